@@ -92,15 +92,18 @@ usize heap_in_use() {
   return info.uordblks + info.hblkhd + object_tree_mapped_bytes();
 }
 
-// Bytes of this process in memory: what a load faulted in, however it was allocated.
+// Anonymous bytes of this process in memory: what a load faulted in, however it was allocated.
+// File pages are left out: a forked child maps the program's code afresh, and what of it the load
+// runs would count as memory of the tree.
 usize resident_bytes() {
   long pages = 0;
   long resident = 0;
+  long file_backed = 0;
   if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    if (std::fscanf(statm, "%ld %ld %ld", &pages, &resident, &file_backed) != 3) resident = file_backed = 0;
     std::fclose(statm);
   }
-  return static_cast<usize>(resident) * static_cast<usize>(::sysconf(_SC_PAGESIZE));
+  return static_cast<usize>(resident - file_backed) * static_cast<usize>(::sysconf(_SC_PAGESIZE));
 }
 
 // Loads `bytes` each iteration; reports the tree's heap bytes per file byte and the speed as a

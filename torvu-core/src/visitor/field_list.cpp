@@ -17,13 +17,17 @@ constexpr usize kHeaderBytes = (sizeof(Block) + alignof(Field) - 1) / alignof(Fi
 // Blocks grow with the tree, to a bound: a few allocations for a whole file, none of them far
 // larger than what is in use.
 constexpr usize kFirstBlockFields = 1024;
-constexpr usize kLargestBlockFields = usize{1} << 16;
+// The largest block fills one huge page whole (see new_block).
+constexpr usize kLargestBlockFields = 65535;
 // Requests above this get their own allocation instead of a share of a block.
 constexpr usize kLargestShare = 1024;
 // The arena's own hold on its current block: far more than any count of lists, so that lists
 // freed while the arena still lends from the block never bring the count to zero.
 constexpr u64 kArenaHold = u64{1} << 62;
-constexpr usize kMaxFields = usize{1} << 31;
+constexpr usize kMaxFields = usize{1} << 30;
+// Where a share starts in its block is kept in the list's room word, which bounds a block's size.
+constexpr usize kMaxBlockFields = usize{1} << 19;
+
 
 Field* fields_of(Block* block) { return reinterpret_cast<Field*>(reinterpret_cast<std::byte*>(block) + kHeaderBytes); }
 
@@ -50,7 +54,7 @@ Block* new_block(usize& fields) {
   const usize mapped = huge_pages::round_up(wanted);
   auto* block = reinterpret_cast<Block*>(static_cast<std::byte*>(huge_pages::map(mapped)) + kPrefixBytes);
   mapped_bytes_of(block) = mapped;
-  fields = (mapped - kPrefixBytes - kHeaderBytes) / sizeof(Field);
+  fields = std::min(kMaxBlockFields, (mapped - kPrefixBytes - kHeaderBytes) / sizeof(Field));
   return block;
 }
 
@@ -76,7 +80,9 @@ FieldList& FieldList::operator=(const FieldList& other) {
   return *this;
 }
 
-void FieldList::release_block(field_list_detail::Block* block) {
+void FieldList::release_share() {
+  const usize offset = (capacity_ & kShareOffsetMask) >> kShareRoomBits;
+  auto* block = reinterpret_cast<field_list_detail::Block*>(reinterpret_cast<std::byte*>(data_ - offset) - field_list::kHeaderBytes);
   if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) field_list::delete_block(block);
 }
 
@@ -90,11 +96,12 @@ void FieldList::grow_to(usize count) {
   if (size_ != 0) std::memcpy(static_cast<void*>(storage), static_cast<const void*>(data_), size_ * sizeof(Field));
   release_storage();
   data_ = storage;
-  block_ = nullptr;
   capacity_ = static_cast<u32>(count) | (capacity_ & kMayOwnHeap);
 }
 
 void FieldArena::reserve(FieldList& list, usize count) {
+  static_assert(FieldList::kShareOffsetMask >> FieldList::kShareRoomBits == field_list::kMaxBlockFields - 1);
+  static_assert(field_list::kLargestShare <= FieldList::kShareRoomMask);
   if (!list.empty() || count <= list.capacity()) return;
   if (count > field_list::kLargestShare) {
     list.reserve(count);
@@ -106,8 +113,9 @@ void FieldArena::reserve(FieldList& list, usize count) {
   }
   list.release_storage();
   list.data_ = next_;
-  list.block_ = block_;
-  list.capacity_ = static_cast<u32>(count) | (list.capacity_ & FieldList::kMayOwnHeap);
+  const auto offset = static_cast<u32>(next_ - field_list::fields_of(block_));
+  list.capacity_ = static_cast<u32>(count) | (offset << FieldList::kShareRoomBits) | FieldList::kShare |
+                   (list.capacity_ & FieldList::kMayOwnHeap);
   next_ += count;
   left_ -= count;
   ++lent_;
@@ -120,6 +128,18 @@ void FieldArena::start_block(usize fields) {
   next_ = field_list::fields_of(block_);
   left_ = fields;
   last_block_fields_ = fields;
+}
+
+void FieldArena::expect_many() { last_block_fields_ = field_list::kLargestBlockFields; }
+
+void FieldArena::finish() {
+  if (block_ == nullptr) return;
+  if (const usize mapped = field_list::mapped_bytes_of(block_); mapped != 0) {
+    std::byte* raw = reinterpret_cast<std::byte*>(block_) - field_list::kPrefixBytes;
+    const auto used = static_cast<usize>(reinterpret_cast<std::byte*>(next_) - raw);
+    field_list::mapped_bytes_of(block_) = huge_pages::trim(raw, mapped, used);
+  }
+  drop_block();
 }
 
 void FieldArena::drop_block() {

@@ -1,8 +1,10 @@
 #include "visitor/huge_pages.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -34,6 +36,15 @@ void* map(usize bytes) {
 void unmap(void* at, usize bytes) {
   ::munmap(at, bytes);
   mapped_total.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+usize trim(void* at, usize bytes, usize used) {
+  static const auto small_page = static_cast<usize>(::sysconf(_SC_PAGESIZE));
+  const usize kept = (used + small_page - 1) / small_page * small_page;
+  if (kept >= bytes) return bytes;
+  if (::munmap(static_cast<std::byte*>(at) + kept, bytes - kept) != 0) return bytes;
+  mapped_total.fetch_sub(bytes - kept, std::memory_order_relaxed);
+  return kept;
 }
 
 }  // namespace huge_pages

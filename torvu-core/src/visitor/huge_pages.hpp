@@ -14,5 +14,8 @@ inline constexpr usize round_up(usize bytes) { return (bytes + kPageBytes - 1) /
 // `bytes` (a multiple of kPageBytes) at an address aligned to it; throws std::bad_alloc.
 void* map(usize bytes);
 void unmap(void* at, usize bytes);
+// Gives back the whole small pages of the mapping of `bytes` at `at` past its first `used` bytes;
+// the size the mapping keeps.
+usize trim(void* at, usize bytes, usize used);
 
 }  // namespace torvu::huge_pages

@@ -1,7 +1,9 @@
 #include "torvu-core/visitor/visitor.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -24,7 +26,11 @@ Visitor::NodeStore& Visitor::NodeStore::operator=(NodeStore&& other) noexcept {
   if (this != &other) {
     clear();
     chunks_ = std::exchange(other.chunks_, {});
+    mappings_ = std::exchange(other.mappings_, {});
     size_ = std::exchange(other.size_, 0);
+    free_chunks_ = std::exchange(other.free_chunks_, 0);
+    allocated_chunks_ = std::exchange(other.allocated_chunks_, 0);
+    expect_many_ = std::exchange(other.expect_many_, false);
   }
   return *this;
 }
@@ -34,29 +40,32 @@ Visitor::NodeStore::~NodeStore() { clear(); }
 namespace visitor_tree {
 
 // The first chunks of a tree come from the allocator; a tree that grows past them takes its
-// further chunks in groups that fill a mapping of one huge page (see huge_pages.hpp), the first
-// chunk of a group at its start. Where a chunk lives follows from its position alone.
+// further chunks in groups that fill a mapping of one huge page (see huge_pages.hpp).
 constexpr usize kAllocatedChunks = 8;
 constexpr usize kChunkBytes = (usize{1} << 10) * sizeof(VisitorNode);
 constexpr usize kChunksPerGroup = huge_pages::kPageBytes / kChunkBytes;
 static_assert(kChunksPerGroup >= 1);
-
-bool starts_group(usize chunk) { return chunk >= kAllocatedChunks && (chunk - kAllocatedChunks) % kChunksPerGroup == 0; }
 
 }  // namespace visitor_tree
 
 void Visitor::NodeStore::clear() noexcept {
   static_assert(kChunkNodes * sizeof(VisitorNode) == visitor_tree::kChunkBytes);
   for (usize i = 0; i < size_; ++i) (*this)[i].~VisitorNode();
-  for (usize chunk = 0; chunk < chunks_.size(); ++chunk) {
-    if (chunk < visitor_tree::kAllocatedChunks) {
-      ::operator delete(static_cast<void*>(chunks_[chunk]));
-    } else if (visitor_tree::starts_group(chunk)) {
-      huge_pages::unmap(chunks_[chunk], huge_pages::kPageBytes);
-    }
-  }
+  for (usize chunk = 0; chunk < allocated_chunks_; ++chunk) ::operator delete(static_cast<void*>(chunks_[chunk]));
+  for (const Mapping& mapping : mappings_) huge_pages::unmap(mapping.at, mapping.bytes);
   chunks_.clear();
+  mappings_.clear();
   size_ = 0;
+  free_chunks_ = 0;
+  allocated_chunks_ = 0;
+}
+
+void Visitor::NodeStore::trim() {
+  if (free_chunks_ == 0) return;
+  Mapping& last = mappings_.back();
+  last.bytes = huge_pages::trim(last.at, last.bytes, last.bytes - free_chunks_ * visitor_tree::kChunkBytes);
+  // Chunks past what is kept come from a new mapping.
+  free_chunks_ = 0;
 }
 
 VisitorNode& Visitor::NodeStore::operator[](usize index) { return chunks_[index >> kChunkShift][index & kChunkMask]; }
@@ -71,12 +80,17 @@ void Visitor::NodeStore::push_back(VisitorNode&& node) {
     // Room first: a failure here leaves no chunk behind.
     if (next == chunks_.capacity()) chunks_.reserve(std::max<usize>(16, next * 2));
     VisitorNode* chunk = nullptr;
-    if (next < visitor_tree::kAllocatedChunks) {
+    if (next < visitor_tree::kAllocatedChunks && !expect_many_) {
       chunk = static_cast<VisitorNode*>(::operator new(visitor_tree::kChunkBytes));
-    } else if (visitor_tree::starts_group(next)) {
-      chunk = static_cast<VisitorNode*>(huge_pages::map(huge_pages::kPageBytes));
-    } else {
+      ++allocated_chunks_;
+    } else if (free_chunks_ != 0) {
       chunk = chunks_.back() + kChunkNodes;
+      --free_chunks_;
+    } else {
+      if (mappings_.size() == mappings_.capacity()) mappings_.reserve(std::max<usize>(4, mappings_.size() * 2));
+      chunk = static_cast<VisitorNode*>(huge_pages::map(huge_pages::kPageBytes));
+      mappings_.push_back({chunk, huge_pages::kPageBytes});
+      free_chunks_ = visitor_tree::kChunksPerGroup - 1;
     }
     chunks_.push_back(chunk);
   }
@@ -100,6 +114,40 @@ void RegionGuard::leave() {
 }
 
 // ---- Nodes --------------------------------------------------------------------------------
+
+VisitorChildList::VisitorChildList(std::initializer_list<VisitorNodeHandle> handles) {
+  reserve(handles.size());
+  for (const VisitorNodeHandle handle : handles) data_[size_++] = handle;
+}
+
+VisitorChildList::VisitorChildList(const VisitorChildList& other) {
+  reserve(other.size_);
+  if (other.size_ != 0) std::memcpy(data_, other.data_, other.size_ * sizeof(VisitorNodeHandle));
+  size_ = other.size_;
+}
+
+VisitorChildList& VisitorChildList::operator=(const VisitorChildList& other) {
+  if (this != &other) *this = VisitorChildList(other);
+  return *this;
+}
+
+const VisitorNodeHandle& VisitorChildList::at(usize i) const {
+  if (i >= size_) throw std::out_of_range(fmt::format("child {} of a node with {} children", i, size_));
+  return data_[i];
+}
+
+void VisitorChildList::grow_to(usize count) {
+  if (count > std::numeric_limits<u32>::max()) panic("a visitor node holds more than 2^32 children");
+  auto* storage = static_cast<VisitorNodeHandle*>(::operator new(count * sizeof(VisitorNodeHandle)));
+  if (size_ != 0) std::memcpy(storage, data_, size_ * sizeof(VisitorNodeHandle));
+  ::operator delete(static_cast<void*>(data_));
+  data_ = storage;
+  capacity_ = static_cast<u32>(count);
+}
+
+bool operator==(const VisitorChildList& a, const VisitorChildList& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 const Field* VisitorNode::find_field(std::string_view field_name) const {
   for (const Field& field : fields) {
@@ -138,7 +186,7 @@ struct Visitor::ChildIndex {
 };
 
 VisitorNodeHandle Visitor::find_child(VisitorNodeHandle parent, std::string_view name) {
-  const std::vector<VisitorNodeHandle>& children = node(parent).children;
+  const VisitorChildList& children = node(parent).children;
   if (children.size() < visitor_tree::kIndexedChildCount) {
     for (const VisitorNodeHandle child : children) {
       if (node(child).name == name) return child;
@@ -187,7 +235,7 @@ VisitorNode& Visitor::current_node() { return node(current_node_); }
 const VisitorNode& Visitor::current_node() const { return node(current_node_); }
 usize Visitor::node_count() const { return nodes_.size(); }
 
-VisitorNodeHandle Visitor::spawn_node(VisitorNode node) {
+VisitorNodeHandle Visitor::spawn_node(VisitorNode&& node) {
   if (nodes_.size() >= std::numeric_limits<u32>::max()) panic("visitor node count overflowed u32");
   nodes_.push_back(std::move(node));
   return VisitorNodeHandle{static_cast<u32>(nodes_.size() - 1), 1};

@@ -22,6 +22,7 @@ std::expected<Visitor, VisitError> Visitor::load_from_memory(std::string_view by
 }
 
 std::expected<Visitor, VisitError> Visitor::load_from_memory(std::span<const u8> bytes) {
+  const bool large = bytes.size() >= kLargeObjectTreeFileBytes;
   switch (detect_format(bytes)) {
     case VisitorFormat::Unknown:
       return std::unexpected(VisitError::not_supported_format());
@@ -32,9 +33,11 @@ std::expected<Visitor, VisitError> Visitor::load_from_memory(std::span<const u8>
       auto version = reader.read_u32();
       if (!version) return std::unexpected(std::move(version).error());
       Visitor visitor(ReadingTag{}, *version);
+      if (large) visitor.nodes_.expect_many();
       auto root = reader.read_node(visitor);
       if (!root) return std::unexpected(std::move(root).error());
       visitor.set_root_node(*root);
+      visitor.nodes_.trim();
       return visitor;
     }
     case VisitorFormat::Ascii: {
@@ -53,9 +56,11 @@ std::expected<Visitor, VisitError> Visitor::load_from_memory(std::span<const u8>
       auto version = reader.read_num_until<u32>(';');
       if (!version) return std::unexpected(std::move(version).error());
       Visitor visitor(ReadingTag{}, *version);
+      if (large) visitor.nodes_.expect_many();
       auto root = AsciiReader::read_node(reader, visitor);
       if (!root) return std::unexpected(std::move(root).error());
       visitor.set_root_node(*root);
+      visitor.nodes_.trim();
       return visitor;
     }
   }

@@ -114,6 +114,70 @@ TEST(BinaryFormatTest, LargeTreeReadsAndWritesBackByteForByte) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<std::ptrdiff_t>(seen.size()));
 }
 
+// Records read one way with bytes to spare after them and another near the end of the file; the
+// same fields, written twice over so that the second copy ends the file, read alike in both places
+// and write back byte for byte. Every cut of the file is refused.
+TEST(BinaryFormatTest, FieldsReadAlikeWhereverTheyStandInTheFile) {
+  using namespace std::string_literals;
+  const std::vector<Field> fields = {
+      {"", FieldKind(u8{7})},
+      {"I", FieldKind(i8{-7})},
+      {"Visible", FieldKind(true)},
+      {"Position", FieldKind(glm::vec3(1.5f, -2.0f, 3.25f))},
+      {"Position", FieldKind(false)},
+      {"Rotation", FieldKind(glm::quat(0.5f, 0.5f, 0.5f, 0.5f))},
+      {"Position9", FieldKind(glm::vec4(1, 2, 3, 4))},
+      {"h\xC3\xA9llo", FieldKind(u16{65535})},
+      {"nul\0"s, FieldKind(i16{-300})},
+      {"a\0b"s, FieldKind(u32{0xDEADBEEF})},
+      {std::string(15, 'n'), FieldKind(i32{-5})},
+      {"Id", FieldKind(u64{1} << 63)},
+      {"Layer", FieldKind(i64{-1})},
+      {"Weight", FieldKind(0.125f)},
+      {"Double", FieldKind(-0.0)},
+      {"Tint", FieldKind(glm::u8vec4(255, 128, 64, 1))},
+      {"V2", FieldKind(glm::vec2(0.5f, 8.0f))},
+      {"D2", FieldKind(glm::dvec2(0.1, 0.2))},
+      {"D3", FieldKind(glm::dvec3(0.1, 0.2, 0.3))},
+      {"S3", FieldKind(glm::i16vec3(-1, 2, -3))},
+      {"U3", FieldKind(glm::u32vec3(1, 2, 3))},
+      {"L2", FieldKind(FieldVec<2, i64>(-1, 1))},
+      {"L4", FieldKind(FieldVec<4, u64>(1, 2, 3, 4))},
+      {"B3", FieldKind(glm::i8vec3(-128, 0, 127))},
+      {"Empty", FieldKind(std::string())},
+      {"Name", FieldKind(std::string("Node12345"))},
+      {"Sixteen!", FieldKind(std::string(16, 's'))},
+      {"Long", FieldKind(std::string(17, 'l'))},
+      {"Utf8", FieldKind(std::string("\xE2\x82\xAC"))},
+      {"Uuid", FieldKind(Uuid::parse("02C23A44-55FA-411A-BC39-EB7A5EADF15C").value())},
+      {"Turn", FieldKind(UnitComplex{0.6f, 0.8f})},
+      {"M2", FieldKind(glm::mat2(glm::vec2(1, 2), glm::vec2(3, 4)))},
+      {"Blob", FieldKind(std::vector<u8>{1, 2, 3})},
+      {"Pod", FieldKind(PodArray{3, 2, {1, 0, 2, 0}})},
+      {"Last", FieldKind(u8{9})},
+  };
+  Visitor writer;
+  for (int copy = 0; copy < 2; ++copy) {
+    for (const Field& field : fields) writer.current_node().fields.push_back(field);
+  }
+  const auto bytes = writer.save_binary_to_vec().value();
+  const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+  const VisitorNode& root = reader.node(reader.root_node_handle());
+  ASSERT_EQ(root.fields.size(), 2 * fields.size());
+  for (usize i = 0; i < root.fields.size(); ++i) {
+    const Field& expected = fields[i % fields.size()];
+    EXPECT_EQ(root.fields[i].name, expected.name.view()) << i;
+    EXPECT_EQ(root.fields[i].name.owns_heap(), expected.name.owns_heap()) << expected.name;
+    EXPECT_EQ(root.fields[i].kind, expected.kind) << i << " " << root.fields[i].kind.debug();
+    EXPECT_EQ(root.fields[i].kind.debug(), expected.kind.debug()) << i;
+  }
+  EXPECT_EQ(reader.save_binary_to_vec().value(), bytes);
+  for (usize cut = 0; cut < bytes.size(); ++cut) {
+    const std::vector<u8> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_FALSE(Visitor::load_from_memory(std::span<const u8>(prefix))) << "cut at " << cut;
+  }
+}
+
 TEST(BinaryFormatTest, TagsAreTheFormatsOwnNumbers) {
   const std::pair<FieldType, u8> cases[] = {
       {FieldType::U8, 1},           {FieldType::I8, 2},           {FieldType::U16, 3},

@@ -85,7 +85,7 @@ TEST(FieldListTest, SettledListsFreeWhatLaterChangesAllocate) {
   using Change = void (*)(FieldList&);
   const Change changes[] = {
       [](FieldList& list) { list[0].kind = FieldKind(std::vector<u8>(100, 1)); },
-      [](FieldList& list) { list.back().name = VisitorName(std::string(30, 'n')); },
+      [](FieldList& list) { list.back().name = FieldName(std::string(30, 'n')); },
       [](FieldList& list) { list.front().kind.emplace_text(std::string(50, 't')); },
       [](FieldList& list) { list.data()[1].kind = FieldKind(glm::mat4(1.0f)); },
       [](FieldList& list) {
@@ -182,6 +182,38 @@ TEST(FieldListTest, ALargeTreeReadsBackWholeAndGivesBackWhatItMapped) {
   EXPECT_GT(object_tree_mapped_bytes(), mapped_before);  // the field blocks the taken nodes hold
   taken.clear();
   EXPECT_EQ(object_tree_mapped_bytes(), mapped_before);
+}
+
+// A loaded tree gives back what its last mappings hold past its fields and nodes, whatever its
+// size, and a tree that grows after its load takes new room instead of the room it gave back.
+TEST(FieldListTest, ALoadedTreeKeepsNoMappedRoomItDoesNotUse) {
+  constexpr usize kFields = 6;
+  for (const usize nodes : {usize{20'000}, usize{45'000}, usize{70'000}, usize{101'000}}) {
+    const usize mapped_before = object_tree_mapped_bytes();
+    const std::vector<u8> bytes = [&] {
+      Visitor writer;
+      for (usize n = 0; n < nodes; ++n) {
+        auto region = writer.enter_region("N" + std::to_string(n));
+        for (usize i = 0; i < kFields; ++i) (*region)->current_node().fields.emplace_back("F", FieldKind(u32(i)));
+      }
+      return writer.save_binary_to_vec().value();
+    }();
+    auto loaded = Visitor::load_from_memory(std::span<const u8>(bytes));
+    ASSERT_TRUE(loaded);
+    const usize mapped = object_tree_mapped_bytes() - mapped_before;
+    // Everything, as if all were mapped, and one chunk of nodes past the last node.
+    const usize needed = nodes * kFields * sizeof(Field) + (nodes + 1) * sizeof(VisitorNode);
+    EXPECT_LE(mapped, needed + 1024 * sizeof(VisitorNode) + 64 * 1024) << nodes << " nodes";
+
+    for (u32 extra = 0; extra < 5'000; ++extra) {
+      const VisitorNodeHandle handle = loaded->spawn_node(VisitorNode(VisitorName("Extra")));
+      loaded->node(handle).fields.emplace_back("x", FieldKind(extra));
+    }
+    const VisitorNode& last = loaded->node({static_cast<u32>(loaded->node_count() - 1), 1});
+    EXPECT_EQ(*last.fields[0].kind.get_if<u32>(), 4'999u);
+    loaded = Visitor();
+    EXPECT_EQ(object_tree_mapped_bytes(), mapped_before) << nodes << " nodes";
+  }
 }
 
 }  // namespace visitor_field_list_test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace torvu {
 namespace visitor_field_test {
@@ -96,6 +98,93 @@ TEST(FieldTest, EveryStorageFormIsAValue) {
     EXPECT_EQ(copy.name, moved.name.view());
     EXPECT_EQ(*copy.kind.get_if<glm::mat3>(), glm::mat3(1.0f));
   }
+}
+
+// Field names live in one word when they fit and can be told from its zero padding, else on the
+// heap; either way every byte comes back, and copies, moves and assignments between the forms
+// (a name's own bytes included) keep them.
+TEST(FieldTest, FieldNamesKeepEveryByteInPlaceOrOnTheHeap) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"a", true},
+      {"Visible", true},
+      {"Position", true},           // 8 bytes, the most kept in place
+      {"Position1", false},         // 9
+      {std::string(15, 'n'), false},
+      {"h\xC3\xA9llo!", true},    // UTF-8 in place
+      {"\0"s, false},              // a zero byte at the end cannot be told from padding
+      {"nul\0"s, false},
+      {"a\0b"s, true},             // a zero byte inside can
+      {"abcdefg\xFF", false},      // an 8-byte name ending in 0xFF would read as a heap name
+      {"abcdef\xFF", true},        // shorter, it cannot
+      {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", false},
+      {std::string(40, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    const FieldName name(c.text);
+    EXPECT_EQ(name.view(), c.text) << c.text;
+    EXPECT_EQ(name.size(), c.text.size()) << c.text;
+    EXPECT_EQ(name.empty(), c.text.empty()) << c.text;
+    EXPECT_EQ(name.owns_heap(), !c.in_place) << c.text;
+    FieldName copy = name;
+    EXPECT_EQ(copy.view(), c.text);
+    FieldName moved = std::move(copy);
+    EXPECT_EQ(moved.view(), c.text);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_FALSE(copy.owns_heap());
+    for (const Case& other : cases) {
+      FieldName target(other.text);
+      target = name;
+      EXPECT_EQ(target.view(), c.text) << other.text << " <- " << c.text;
+      target.assign(other.text);
+      EXPECT_EQ(target.view(), other.text) << c.text << " <- " << other.text;
+      EXPECT_EQ(target.owns_heap(), !other.in_place) << other.text;
+    }
+    // From its own bytes: the tail of itself, and itself whole.
+    for (usize cut = 0; cut <= c.text.size(); ++cut) {
+      FieldName own(c.text);
+      own.assign(own.view().substr(cut));
+      EXPECT_EQ(own.view(), c.text.substr(cut)) << c.text << " from " << cut;
+    }
+    FieldName self(c.text);
+    self = self;
+    EXPECT_EQ(self.view(), c.text);
+    EXPECT_EQ(Field(c.text, FieldKind(u8{1})).owns_heap(), !c.in_place) << c.text;
+  }
+}
+
+// A reader's one-load name: taken only for ASCII that fits in place, whatever follows in the word.
+TEST(FieldTest, FieldNamesFromAWordTakeOnlyWhatFitsInPlace) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;  // at least 8
+    usize count;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"Position", 8, true},
+      {"Position", 3, true},
+      {"Position", 0, true},
+      {"PositionX", 9, false},
+      {"ab\0\0\0\0\0\0"s, 3, false},  // ends in a zero byte
+      {"a\0bcdefg"s, 3, true},
+      {"h\xC3\xA9llo!!", 7, false},    // not ASCII: the full check decides
+      {"Name\xC3\xA9xx", 4, true},     // what lies past the count is never looked at
+  };
+  for (const Case& c : cases) {
+    FieldName name("old");
+    const bool taken = name.assign_ascii_word(c.bytes.data(), c.count);
+    EXPECT_EQ(taken, c.taken) << c.bytes << " " << c.count;
+    EXPECT_EQ(name.view(), c.taken ? std::string_view(c.bytes).substr(0, c.count) : std::string_view("old"));
+  }
+  FieldName on_heap(std::string(20, 'h'));
+  EXPECT_FALSE(on_heap.assign_ascii_word("Position", 8));
+  EXPECT_EQ(on_heap.view(), std::string(20, 'h'));
 }
 
 }  // namespace visitor_field_test

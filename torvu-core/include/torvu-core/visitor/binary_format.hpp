@@ -16,6 +16,10 @@ namespace torvu {
 
 inline constexpr std::string_view kBinaryMagic = "QXBN";
 
+// From this size on, a file is loaded as a large tree from the start: its nodes and fields go
+// straight into mapped blocks, whose unused tails are given back once it is read.
+inline constexpr usize kLargeObjectTreeFileBytes = usize{4} << 20;
+
 namespace binary_tag_detail {
 
 // Tag by field type ordinal.
@@ -79,6 +83,8 @@ class BinaryReader {
  private:
   std::expected<VisitorNodeHandle, VisitError> read_node_at(Visitor& visitor, usize depth);
   std::expected<void, VisitError> read_field_into(Field& field);
+  // `count` fields into the list (given room beforehand), each made in its slot.
+  std::expected<void, VisitError> read_fields_into(FieldList& fields, u32 count);
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();
@@ -86,6 +92,10 @@ class BinaryReader {
   std::span<const u8> data_;
   usize position_ = 0;
   FieldArena field_storage_;  // the nodes' fields
+  // Child lists are given room for the count they announce up to this many handles in all, as
+  // many as the file could hold nodes: a long list is allocated once, and nested crafted counts
+  // cannot reserve more than the file's size allows.
+  usize child_room_left_ = 0;
 };
 
 }  // namespace torvu

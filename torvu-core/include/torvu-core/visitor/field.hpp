@@ -3,9 +3,11 @@
 // One named, typed value of a visitor node and the closed set of kinds such values have.
 // Heavier than visitor.hpp (full GLM types): included by code that builds or inspects trees.
 //
-// Loaded trees hold millions of fields, so a field is kept small (40 bytes): values of up to 16
+// Loaded trees hold millions of fields, so a field is kept small (32 bytes): values of up to 16
 // bytes and texts of up to 16 bytes live in place, larger ones (matrices, wide vectors, byte
-// lists, long texts) in one allocation of their own; names of up to 15 bytes live in place.
+// lists, long texts) in one allocation of their own; field names of up to 8 bytes live in place
+// (node names of up to 15).
+#include <bit>
 #include <cstring>
 #include <iosfwd>
 #include <new>
@@ -139,8 +141,27 @@ inline void copy_short(void* to, const void* from, usize count) {
 
 }  // namespace field_detail
 
-// The name of a field or of a node. Names of up to 15 bytes (nearly all) are kept in place.
-class VisitorName {
+namespace field_detail {
+
+// What a name class with `data()` and `size()` gives as text.
+template <class Name>
+class NameText {
+ public:
+  std::string_view view() const {
+    const auto& name = static_cast<const Name&>(*this);
+    return {name.data(), name.size()};
+  }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const Name& a, std::string_view b) { return a.view() == b; }
+  friend auto operator<=>(const Name& a, std::string_view b) { return a.view() <=> b; }
+};
+
+}  // namespace field_detail
+
+// The name of a node. Names of up to 15 bytes (nearly all) are kept in place.
+class VisitorName : public field_detail::NameText<VisitorName> {
  public:
   VisitorName() noexcept { clear_inline(); }
   VisitorName(std::string_view text) { init(text); }
@@ -178,14 +199,8 @@ class VisitorName {
   const char* data() const { return is_heap() ? heap_.data : inline_; }
   usize size() const { return is_heap() ? static_cast<usize>(heap_.size & ~kHeapFlag) : inline_size(); }
   bool empty() const { return size() == 0; }
-  std::string_view view() const { return {data(), size()}; }
-  operator std::string_view() const { return view(); }
   // Whether the bytes are kept on the heap (destroying the name frees them).
   bool owns_heap() const { return is_heap(); }
-  std::string str() const { return std::string(view()); }
-
-  friend bool operator==(const VisitorName& a, std::string_view b) { return a.view() == b; }
-  friend auto operator<=>(const VisitorName& a, std::string_view b) { return a.view() <=> b; }
   friend std::ostream& operator<<(std::ostream& out, const VisitorName& name);
 
  private:
@@ -225,6 +240,110 @@ class VisitorName {
   };
 };
 static_assert(sizeof(VisitorName) == 16);
+
+// The name of a field, in one word: names of up to 8 bytes (nearly all) are kept in place, the
+// bytes zero-padded, so the length is where the last non-zero byte stands. Names that cannot be
+// told apart from that padding (ending in a zero byte), longer names and the rare 8-byte name
+// ending in 0xFF (never in valid UTF-8) are kept on the heap, the word then being 0xFF in its top
+// byte over the address.
+class FieldName : public field_detail::NameText<FieldName> {
+ public:
+  FieldName() noexcept = default;
+  FieldName(std::string_view text) { init(text); }
+  FieldName(const std::string& text) { init(text); }
+  FieldName(const char* text) { init(std::string_view(text)); }
+  FieldName(const FieldName& other) {
+    if (other.is_heap()) {
+      init_heap(other.view());
+    } else {
+      word_ = other.word_;
+    }
+  }
+  FieldName(FieldName&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
+  FieldName& operator=(const FieldName& other) {
+    if (this != &other) assign(other.view());
+    return *this;
+  }
+  FieldName& operator=(FieldName&& other) noexcept {
+    if (this != &other) {
+      release();
+      word_ = std::exchange(other.word_, 0);
+    }
+    return *this;
+  }
+  ~FieldName() { release(); }
+
+  void assign(std::string_view text) {
+    if (!is_heap() && in_place(text)) {
+      word_ = pack(text);
+      return;
+    }
+    // `text` may lie inside this name's own storage.
+    FieldName copy(text);
+    *this = std::move(copy);
+  }
+  // The name of the `count` bytes at `at` when they are ASCII and fit in place, taken with one
+  // load of a word: `at` must have 8 bytes to read whatever `count` is. Otherwise false, and the
+  // name is unchanged. For names known to be empty or in place (a reader's new fields).
+  bool assign_ascii_word(const void* at, usize count) {
+    if (count > kInlineCapacity || is_heap()) return false;
+    u64 word;
+    std::memcpy(&word, at, sizeof word);
+    word = count == 0 ? 0 : word & (~u64{0} >> (64 - 8 * count));
+    if ((word & 0x8080808080808080ull) != 0 || inline_size(word) != count) return false;
+    word_ = word;
+    return true;
+  }
+
+  const char* data() const { return is_heap() ? heap_bytes() : reinterpret_cast<const char*>(&word_); }
+  usize size() const { return is_heap() ? heap_size() : inline_size(word_); }
+  bool empty() const { return word_ == 0; }  // an empty name is always in place
+  // Whether the bytes are kept on the heap (destroying the name frees them).
+  bool owns_heap() const { return is_heap(); }
+  friend std::ostream& operator<<(std::ostream& out, const FieldName& name);
+
+ private:
+  static_assert(std::endian::native == std::endian::little, "a name's bytes are the word's low bytes first");
+  static constexpr usize kInlineCapacity = 8;
+  static constexpr u64 kHeapTag = u64{0xFF} << 56;
+
+  static usize inline_size(u64 word) { return (64 - static_cast<usize>(std::countl_zero(word)) + 7) / 8; }
+  static bool in_place(std::string_view text) {
+    const usize n = text.size();
+    if (n == 0) return true;
+    if (n > kInlineCapacity || text[n - 1] == '\0') return false;
+    return n < kInlineCapacity || static_cast<u8>(text[n - 1]) != 0xFF;
+  }
+  static u64 pack(std::string_view text) {
+    u64 word = 0;
+    field_detail::copy_short(&word, text.data(), text.size());
+    return word;
+  }
+  bool is_heap() const { return (word_ & kHeapTag) == kHeapTag; }
+  // A heap name is its size followed by its bytes.
+  const char* heap_block() const { return reinterpret_cast<const char*>(word_ & ~kHeapTag); }
+  usize heap_size() const {
+    usize n;
+    std::memcpy(&n, heap_block(), sizeof n);
+    return n;
+  }
+  const char* heap_bytes() const { return heap_block() + sizeof(usize); }
+  void init(std::string_view text) {
+    if (in_place(text)) {
+      word_ = pack(text);
+    } else {
+      init_heap(text);
+    }
+  }
+  void init_heap(std::string_view text);
+  void release() {
+    if (is_heap()) release_heap();
+  }
+  void release_heap();
+
+  u64 word_ = 0;
+};
+static_assert(sizeof(FieldName) == 8);
 
 // A value with its kind.
 class FieldKind {
@@ -301,6 +420,21 @@ class FieldKind {
     }
     release();
     set_text(text);
+  }
+
+  // For readers: a value of `type`, a kind whose value is `count` (at most 16) bytes kept in
+  // place as they are (numbers, small vectors), taken from `from`, which must have 16 bytes to
+  // read. The rest of the storage is zeroed. The kind must hold nothing on the heap.
+  void assign_in_place_bytes(FieldType type, const void* from, usize count) {
+    u64 low, high;
+    std::memcpy(&low, from, 8);
+    std::memcpy(&high, static_cast<const unsigned char*>(from) + 8, 8);
+    const u64 ones = ~u64{0};
+    low &= count >= 8 ? ones : ones >> 1 >> (63 - 8 * count);
+    high &= count >= 16 ? ones : count <= 8 ? 0 : ones >> (128 - 8 * count);
+    std::memcpy(storage_.bytes, &low, 8);
+    std::memcpy(storage_.bytes + 8, &high, 8);
+    type_ = type;
   }
 
   // The value when it is of kind T, else null. Texts are read with `text()`.
@@ -421,14 +555,15 @@ class FieldKind {
 static_assert(sizeof(FieldKind) == 24);
 
 struct Field {
-  VisitorName name;
+  FieldName name;
   FieldKind kind;
 
   Field() = default;
-  Field(VisitorName field_name, FieldKind field_kind) : name(std::move(field_name)), kind(std::move(field_kind)) {}
+  Field(FieldName field_name, FieldKind field_kind) : name(std::move(field_name)), kind(std::move(field_kind)) {}
 
   // Whether destroying the field frees anything.
   bool owns_heap() const { return name.owns_heap() || kind.owns_heap(); }
 };
+static_assert(sizeof(Field) == 32);
 
 }  // namespace torvu

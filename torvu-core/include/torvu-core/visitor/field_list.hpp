@@ -3,7 +3,8 @@
 // The fields of one visitor node: a small vector of Field whose storage may be a share of a block
 // that many lists use (FieldArena), so that a loaded tree keeps the fields of all its nodes in a
 // few large allocations instead of one per node. A block lives until the last list in it is gone,
-// so lists move, copy and outlive their tree like any vector.
+// so lists move, copy and outlive their tree like any vector. A list is 16 bytes: a share of a
+// block keeps its place in the block beside its room, in the word that holds the room.
 #include <atomic>
 #include <new>
 #include <utility>
@@ -33,7 +34,6 @@ class FieldList {
   FieldList(const FieldList& other);
   FieldList(FieldList&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
-        block_(std::exchange(other.block_, nullptr)),
         size_(std::exchange(other.size_, 0)),
         capacity_(std::exchange(other.capacity_, 0)) {}
   FieldList& operator=(const FieldList& other);
@@ -50,14 +50,13 @@ class FieldList {
   }
   void swap(FieldList& other) noexcept {
     std::swap(data_, other.data_);
-    std::swap(block_, other.block_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
   }
 
   usize size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  usize capacity() const { return capacity_ & ~kMayOwnHeap; }
+  usize capacity() const { return (capacity_ & kShare) != 0 ? capacity_ & kShareRoomMask : capacity_ & kRoomMask; }
 
   // Any access that can change a field counts as one that may give it heap storage.
   Field* data() { return mutable_data(); }
@@ -102,8 +101,16 @@ class FieldList {
 
  private:
   friend class FieldArena;
-  // In `capacity_`: set unless no field holds heap storage (a list's room is below 2^31 fields).
+  // In `capacity_`: set unless no field holds heap storage.
   static constexpr u32 kMayOwnHeap = u32{1} << 31;
+  // In `capacity_`: the storage is a share of a block. Its room (at most kShareRoomMask) is
+  // then in the low bits, and above them where the share starts among the block's fields.
+  static constexpr u32 kShare = u32{1} << 30;
+  static constexpr u32 kShareRoomBits = 11;
+  static constexpr u32 kShareRoomMask = (u32{1} << kShareRoomBits) - 1;
+  static constexpr u32 kShareOffsetMask = kShare - 1 - kShareRoomMask;
+  // Room of a list with storage of its own: below 2^30 fields.
+  static constexpr u32 kRoomMask = kShare - 1;
 
   Field* mutable_data() {
     capacity_ |= kMayOwnHeap;
@@ -116,20 +123,19 @@ class FieldList {
     for (u32 i = 0; i < size_; ++i) data_[i].~Field();
   }
   void release_storage() {
-    if (block_ != nullptr) {
-      release_block(block_);
+    if ((capacity_ & kShare) != 0) {
+      release_share();
     } else if (data_ != nullptr) {
       ::operator delete(static_cast<void*>(data_));
     }
   }
-  static void release_block(field_list_detail::Block* block);
+  void release_share();
 
   Field* data_ = nullptr;
-  field_list_detail::Block* block_ = nullptr;  // the shared block holding `data_`, if any
   u32 size_ = 0;
-  u32 capacity_ = 0;  // with kMayOwnHeap
+  u32 capacity_ = 0;  // room, with kMayOwnHeap and kShare (and the share's offset)
 };
-static_assert(sizeof(FieldList) == 24);
+static_assert(sizeof(FieldList) == 16);
 
 // Hands out field storage for many lists from shared blocks (a reader gives each node's list room
 // for the fields it announces). The arena and every list given room hold the block; the last of
@@ -139,10 +145,15 @@ class FieldArena {
   FieldArena() = default;
   FieldArena(const FieldArena&) = delete;
   FieldArena& operator=(const FieldArena&) = delete;
-  ~FieldArena() { drop_block(); }
+  ~FieldArena() { finish(); }
 
   // Gives the empty `list` room for `count` fields. Large requests get an allocation of their own.
   void reserve(FieldList& list, usize count);
+  // Many fields are to come (a reader of a large file): the next block is the largest.
+  void expect_many();
+  // Lends no more from the current block and gives back the part of it no list was given, where
+  // that part is whole pages of a mapping (a reader calls it once its tree is complete).
+  void finish();
 
  private:
   void drop_block();

@@ -115,7 +115,7 @@ class Visitor {
   usize node_count() const;
 
   // Stores a node and returns its handle; linking it into the tree is the caller's (the readers).
-  VisitorNodeHandle spawn_node(VisitorNode node);
+  VisitorNodeHandle spawn_node(VisitorNode&& node);
   // Makes `handle` the root and the current node (the readers, once the tree is complete).
   void set_root_node(VisitorNodeHandle handle);
 
@@ -172,7 +172,12 @@ class Visitor {
    public:
     NodeStore() = default;
     NodeStore(NodeStore&& other) noexcept
-        : chunks_(std::exchange(other.chunks_, {})), size_(std::exchange(other.size_, 0)) {}
+        : chunks_(std::exchange(other.chunks_, {})),
+          mappings_(std::exchange(other.mappings_, {})),
+          size_(std::exchange(other.size_, 0)),
+          free_chunks_(std::exchange(other.free_chunks_, 0)),
+          allocated_chunks_(std::exchange(other.allocated_chunks_, 0)),
+          expect_many_(std::exchange(other.expect_many_, false)) {}
     NodeStore& operator=(NodeStore&& other) noexcept;
     NodeStore(const NodeStore&) = delete;
     NodeStore& operator=(const NodeStore&) = delete;
@@ -182,14 +187,26 @@ class Visitor {
     VisitorNode& operator[](usize index);
     const VisitorNode& operator[](usize index) const;
     void push_back(VisitorNode&& node);
+    // Gives back the chunks of the last mapping no node uses yet (once a reader is done).
+    void trim();
+    // A reader of a large file: chunks are mapped from the first one on.
+    void expect_many() { expect_many_ = true; }
 
    private:
     static constexpr usize kChunkShift = 10;
     static constexpr usize kChunkNodes = usize{1} << kChunkShift;
     static constexpr usize kChunkMask = kChunkNodes - 1;
     void clear() noexcept;
+    struct Mapping {
+      void* at;
+      usize bytes;
+    };
     std::vector<VisitorNode*> chunks_;  // raw storage for kChunkNodes nodes each
+    std::vector<Mapping> mappings_;     // the mapped groups of chunks
     usize size_ = 0;
+    usize free_chunks_ = 0;       // chunks of the last mapping not yet in `chunks_`
+    usize allocated_chunks_ = 0;  // the first chunks, from the allocator
+    bool expect_many_ = false;
   };
 
   NodeStore nodes_;

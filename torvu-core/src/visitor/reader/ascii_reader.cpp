@@ -251,7 +251,7 @@ std::expected<VisitorNodeHandle, VisitError> read_node_at(ByteReader& reader, Vi
   }
 
   const VisitorNodeHandle handle = visitor.spawn_node(std::move(node));
-  const std::vector<VisitorNodeHandle>& children = visitor.node(handle).children;
+  const VisitorChildList& children = visitor.node(handle).children;
   for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
   return handle;
 }

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -16,6 +19,9 @@ namespace binary_reader {
 
 // Kept out of line so that the reads on the success path stay small enough to inline.
 [[gnu::cold, gnu::noinline]] VisitError end_of_input() { return VisitError::unexpected_eof(); }
+[[gnu::cold, gnu::noinline]] VisitError too_deep() {
+  return VisitError::io(fmt::format("object tree is nested deeper than {} levels", kMaxObjectTreeDepth));
+}
 
 }  // namespace binary_reader
 
@@ -57,8 +63,8 @@ namespace binary_reader {
 // with an empty name, no fields and no children.
 constexpr usize kMinFieldRecordBytes = 4 + 1 + 1;
 constexpr usize kMinNodeRecordBytes = 4 + 4 + 4;
-// Reservations stop here (longer lists grow as they are read): nested nodes each reserve before
-// their records are read, and a deep crafted tree must not multiply the file's size.
+// Field reservations stop here (longer lists grow as they are read): nested nodes each reserve
+// before their records are read, and a deep crafted tree must not multiply the file's size.
 constexpr usize kMaxReservedRecords = 1024;
 
 usize reservable(u32 count, usize bytes_left, usize min_record_bytes) {
@@ -109,6 +115,96 @@ template <class V>
 
 }  // namespace binary_reader
 
+namespace binary_reader {
+
+template <class T>
+struct IsFieldVec : std::false_type {};
+template <glm::length_t N, class T>
+struct IsFieldVec<FieldVec<N, T>> : std::true_type {};
+
+// By kind: how many bytes its value is when the file's bytes are the value kept in place
+// (numbers and vectors of up to 16 bytes), else 0.
+template <usize... I>
+constexpr std::array<u8, kFieldTypeCount> plain_sizes(std::index_sequence<I...>) {
+  constexpr auto size_of = []<class T>(std::type_identity<T>) -> u8 {
+    if constexpr ((std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || IsFieldVec<T>::value) {
+      return sizeof(T) <= 16 && std::is_trivially_copyable_v<T> ? static_cast<u8>(sizeof(T)) : 0;
+    } else {
+      return 0;
+    }
+  };
+  return {size_of(std::type_identity<FieldAlternative<I>>{})...};
+}
+constexpr auto kPlainSize = plain_sizes(std::make_index_sequence<kFieldTypeCount>{});
+static_assert(kPlainSize[static_cast<usize>(FieldType::Vector3F32)] == 12);
+static_assert(kPlainSize[static_cast<usize>(FieldType::Vector3F64)] == 0);
+static_assert(kPlainSize[static_cast<usize>(FieldType::Bool)] == 0);
+static_assert(kPlainSize[static_cast<usize>(FieldType::Uuid)] == 0);
+
+// Bytes a field record may need past its start for the quick path to read without a check:
+// length, name word, tag and a 16-byte value (or a text's length and 16 bytes).
+constexpr usize kQuickRecordBytes = 4 + 8 + 1 + 4 + 16;
+
+}  // namespace binary_reader
+
+std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields, u32 count) {
+  using binary_reader::kPlainSize;
+  using binary_reader::load;
+  const u8* const bytes = data_.data();
+  const usize size = data_.size();
+  // Kept in a register: the fields' stores could otherwise be taken to change it.
+  usize at = position_;
+  for (u32 i = 0; i < count; ++i) {
+    Field& field = fields.emplace_back();
+    // The quick path: a short ASCII name and a value kept in place, with bytes to spare. Anything
+    // else (and every fault) is the full reader's, from the record's start.
+    if (size - at >= binary_reader::kQuickRecordBytes) [[likely]] {
+      const u32 name_length = load<u32>(bytes + at);
+      if (name_length <= 8) {
+        const usize value_at = at + 4 + name_length + 1;
+        const i8 type = binary_tag_detail::kTypeOfTag[bytes[value_at - 1]];
+        if (type >= 0 && field.name.assign_ascii_word(bytes + at + 4, name_length)) {
+          const u8* const value = bytes + value_at;
+          if (const usize plain = kPlainSize[static_cast<usize>(type)]; plain != 0) {
+            field.kind.assign_in_place_bytes(static_cast<FieldType>(type), value, plain);
+            at = value_at + plain;
+            continue;
+          }
+          switch (static_cast<FieldType>(type)) {
+            case FieldType::Bool:
+              field.kind.emplace<bool>(*value != 0);
+              at = value_at + 1;
+              continue;
+            case FieldType::UnitQuaternion: {
+              const std::string_view name(reinterpret_cast<const char*>(bytes + at + 4), name_length);
+              field.kind.emplace<glm::quat>(visitor_normalize::unit_quaternion_inline(load<glm::vec4>(value), name));
+              at = value_at + sizeof(glm::vec4);
+              continue;
+            }
+            case FieldType::String: {
+              const u32 text_length = load<u32>(value);
+              const std::string_view text(reinterpret_cast<const char*>(value + 4), text_length);
+              if (text_length <= 16 && binary_reader::is_valid_text(text)) {
+                field.kind.emplace_text(text);
+                at = value_at + 4 + text_length;
+                continue;
+              }
+              break;
+            }
+            default:
+              break;
+          }
+        }
+      }
+    }
+    position_ = at;
+    if (auto r = read_field_into(field); !r) return r;
+    at = position_;
+  }
+  position_ = at;
+  return {};
+}
+
 std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
   using binary_reader::end_of_input;
   using binary_reader::load;
@@ -124,14 +220,18 @@ std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
   const u32 name_length = load<u32>(bytes + position_);
   position_ += 4;
   if (name_length > size - position_) return short_of_input();
-  const std::string_view name(reinterpret_cast<const char*>(bytes + position_), name_length);
+  const usize name_at = position_;
+  const std::string_view name(reinterpret_cast<const char*>(bytes + name_at), name_length);
   position_ += name_length;
   if (position_ == size) return short_of_input();
   const u8 tag = bytes[position_++];
-  if (!binary_reader::is_valid_text(name)) return std::unexpected(VisitError::invalid_name());
+  // A short ASCII name (nearly every one) is checked and stored in place with one word's load.
+  if (size - name_at < 8 || !field.name.assign_ascii_word(bytes + name_at, name_length)) {
+    if (!binary_reader::is_valid_text(name)) return std::unexpected(VisitError::invalid_name());
+    field.name.assign(name);
+  }
   const auto type = field_type_of_binary_tag(tag);
   if (!type) return std::unexpected(VisitError::unknown_field_type(tag));
-  field.name.assign(name);
 
   // A value of kind V read whole.
   const auto component = [&]<class V>(std::type_identity<V>) -> std::expected<void, VisitError> {
@@ -234,6 +334,8 @@ std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
 }
 
 std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node(Visitor& visitor) {
+  child_room_left_ = (data_.size() - position_) / binary_reader::kMinNodeRecordBytes;
+  if (data_.size() >= kLargeObjectTreeFileBytes) field_storage_.expect_many();
   return read_node_at(visitor, 1);
 }
 
@@ -241,39 +343,49 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   using binary_reader::kMinFieldRecordBytes;
   using binary_reader::kMinNodeRecordBytes;
   using binary_reader::reservable;
-  if (depth > kMaxObjectTreeDepth) {
-    return std::unexpected(
-        VisitError::io(fmt::format("object tree is nested deeper than {} levels", kMaxObjectTreeDepth)));
-  }
-  auto name_length = read_u32();
-  if (!name_length) return std::unexpected(std::move(name_length).error());
-  auto name_bytes = take(*name_length);
-  if (!name_bytes) return std::unexpected(std::move(name_bytes).error());
-  const std::string_view name(reinterpret_cast<const char*>(name_bytes->data()), name_bytes->size());
+  if (depth > kMaxObjectTreeDepth) [[unlikely]] return std::unexpected(binary_reader::too_deep());
+  // On any shortfall the reader stands at the end, as a byte-wise reader would.
+  const auto short_of_input = [&]() {
+    position_ = data_.size();
+    return std::unexpected(binary_reader::end_of_input());
+  };
+  const u8* const bytes = data_.data();
+  const usize size = data_.size();
+  // Name length, name, field count.
+  if (size - position_ < 4) return short_of_input();
+  const u32 name_length = binary_reader::load<u32>(bytes + position_);
+  position_ += 4;
+  if (name_length > size - position_) return short_of_input();
+  const std::string_view name(reinterpret_cast<const char*>(bytes + position_), name_length);
+  position_ += name_length;
   if (!binary_reader::is_valid_text(name)) return std::unexpected(VisitError::invalid_name());
   VisitorNode node{VisitorName(name)};
 
   // Counts are trusted for reservations only as far as the bytes left could hold that many
   // records, so a crafted count cannot make the reader allocate what the file does not hold.
-  auto field_count = read_u32();
-  if (!field_count) return std::unexpected(std::move(field_count).error());
-  field_storage_.reserve(node.fields, reservable(*field_count, data_.size() - position_, kMinFieldRecordBytes));
-  for (u32 i = 0; i < *field_count; ++i) {
-    if (auto r = read_field_into(node.fields.emplace_back()); !r) return std::unexpected(std::move(r).error());
-  }
+  if (size - position_ < 4) return short_of_input();
+  const u32 field_count = binary_reader::load<u32>(bytes + position_);
+  position_ += 4;
+  field_storage_.reserve(node.fields, reservable(field_count, size - position_, kMinFieldRecordBytes));
+  if (auto r = read_fields_into(node.fields, field_count); !r) return std::unexpected(std::move(r).error());
   node.fields.settle();
 
-  auto child_count = read_u32();
-  if (!child_count) return std::unexpected(std::move(child_count).error());
-  node.children.reserve(reservable(*child_count, data_.size() - position_, kMinNodeRecordBytes));
-  for (u32 i = 0; i < *child_count; ++i) {
+  if (size - position_ < 4) return short_of_input();
+  const u32 child_count = binary_reader::load<u32>(bytes + position_);
+  position_ += 4;
+  if (child_count != 0) {
+    const usize room = std::min({usize{child_count}, (size - position_) / kMinNodeRecordBytes, child_room_left_});
+    node.children.reserve(room);
+    child_room_left_ -= room;
+  }
+  for (u32 i = 0; i < child_count; ++i) {
     auto child = read_node_at(visitor, depth + 1);
     if (!child) return std::unexpected(std::move(child).error());
     node.children.push_back(*child);
   }
 
   const VisitorNodeHandle handle = visitor.spawn_node(std::move(node));
-  const std::vector<VisitorNodeHandle>& children = visitor.node(handle).children;
+  const VisitorChildList& children = visitor.node(handle).children;
   for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
   return handle;
 }
