@@ -560,8 +560,10 @@ std::expected<void, VertexFetchError> calculate_tangents_with(VertexBuffer& vert
   return {};
 }
 
-// Triangles or vertices a job takes.
+// Triangles a job takes.
 constexpr usize kTangentRange = usize(1) << 13;
+// At least this many vertices a summing job: each goes over every triangle.
+constexpr usize kMinSumVertices = usize(1) << 12;
 // Below this many triangles the pool is not woken.
 constexpr usize kSharedTangentTriangles = usize(1) << 14;
 
@@ -590,23 +592,32 @@ std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, Task
     // Direct reads never fail.
     for (usize i = r * kTangentRange; i < end; ++i) directions[i] = *directions_of(triangles[i], count, *direct, false);
   });
-  std::vector<glm::vec3> t_sum(count, glm::vec3(0.0f));
-  std::vector<glm::vec3> u_sum(count, glm::vec3(0.0f));
   for (usize k = 0; k < triangles.size(); ++k) {
-    const TriangleDirections& d = directions[k];
-    if (d.degenerate) warn_degenerate(triangles[k], *direct);
-    if (!d.adds) continue;
-    for (usize i = 0; i < 3; ++i) {
-      t_sum[triangles[k][i]] += d.s;
-      u_sum[triangles[k][i]] += d.t;
-    }
+    if (directions[k].degenerate) warn_degenerate(triangles[k], *direct);
   }
   ++data.vertex_buffer.modifications_counter;
-  const usize vertex_ranges = (usize(count) + kTangentRange - 1) / kTangentRange;
+  // Each job sums the directions of its own vertices over every triangle in triangle order, so
+  // every sum has the serial pass's bits, then finishes those vertices' tangents.
+  const usize vertex_ranges = std::clamp<usize>(usize(count) / kMinSumVertices, 1, pool->thread_count() + 1);
   run_pool_jobs(pool, vertex_ranges, [&](usize r) {
+    const u32 first = static_cast<u32>(usize(count) * r / vertex_ranges);
+    const u32 end = static_cast<u32>(usize(count) * (r + 1) / vertex_ranges);
+    const u32 span = end - first;
+    std::vector<glm::vec3> t_sum(span, glm::vec3(0.0f));
+    std::vector<glm::vec3> u_sum(span, glm::vec3(0.0f));
+    for (usize k = 0; k < triangles.size(); ++k) {
+      const TriangleDirections& d = directions[k];
+      if (!d.adds) continue;
+      for (usize i = 0; i < 3; ++i) {
+        // Unsigned: vertices below `first` wrap past `span` too.
+        const u32 v = triangles[k][i] - first;
+        if (v >= span) continue;
+        t_sum[v] += d.s;
+        u_sum[v] += d.t;
+      }
+    }
     DirectTangentAccess access = *direct;
-    const u32 end = static_cast<u32>(std::min<usize>(count, (r + 1) * kTangentRange));
-    for (u32 i = static_cast<u32>(r * kTangentRange); i < end; ++i) (void)finish_tangent(i, t_sum[i], u_sum[i], access);
+    for (u32 i = first; i < end; ++i) (void)finish_tangent(i, t_sum[i - first], u_sum[i - first], access);
   });
   return {};
 }
