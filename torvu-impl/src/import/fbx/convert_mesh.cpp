@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -74,8 +75,11 @@ struct ChunkWeld {
 // vertices in the order they first occur in it, so in chunk order the first of each vertex is
 // where it first occurs in the whole list, and one weld over the lists numbers them as a weld
 // over every corner would. Each corner's index then goes through its chunk's list.
+// With `triangles`, whole triangles a chunk, the corners go there as triangles instead of into the
+// result's indices.
 template <class V>
-WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex_capacity, TaskPool* pool) {
+WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex_capacity, TaskPool* pool,
+                              std::vector<TriangleDefinition>* triangles) {
   std::vector<usize> vertex_base(parts.size() + 1, 0), corner_base(parts.size() + 1, 0);
   for (usize k = 0; k < parts.size(); ++k) {
     vertex_base[k + 1] = vertex_base[k] + parts[k].vertices.size();
@@ -100,6 +104,22 @@ WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex
     listed.reserve(vertex_base.back());
     for (const WeldedCorners<V>& part : parts) listed.insert(listed.end(), part.vertices.begin(), part.vertices.end());
     merged = weld_corners(std::span<const V>(listed), vertex_capacity, pool);
+  }
+  const bool whole = triangles != nullptr && std::all_of(parts.begin(), parts.end(), [](const WeldedCorners<V>& part) {
+    return part.indices.size() % 3 == 0;
+  });
+  if (whole) {
+    triangles->assign(corner_base.back() / 3, TriangleDefinition{});
+    run_pool_jobs(pool, parts.size(), [&](usize k) {
+      const u32* global = merged.indices.data() + vertex_base[k];
+      const std::vector<u32>& local = parts[k].indices;
+      TriangleDefinition* out = triangles->data() + corner_base[k] / 3;
+      for (usize i = 0; i < local.size(); i += 3, ++out) {
+        *out = TriangleDefinition{{global[local[i]], global[local[i + 1]], global[local[i + 2]]}};
+      }
+    });
+    merged.indices.clear();
+    return merged;
   }
   std::vector<u32> indices(corner_base.back());
   run_pool_jobs(pool, parts.size(), [&](usize k) {
@@ -427,6 +447,8 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       for (usize s = 0; s < builds.size(); ++s) {
         WeldedCorners<V> welded;
         std::vector<i32> points;
+        // Made by the merge when no corner's weld is followed.
+        std::optional<std::vector<TriangleDefinition>> triangles;
         if (chunk_count == 1) {
           welded = std::move(welds[0].builders[s]).take();
           if (followed) points = std::move(welds[0].points[s]);
@@ -437,7 +459,9 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
             parts.push_back(std::move(weld.builders[s]).take());
             if (followed) points.insert(points.end(), weld.points[s].begin(), weld.points[s].end());
           }
-          welded = merge_chunks(parts, vertex_capacity, pool);
+          if (!followed) triangles.emplace();
+          welded = merge_chunks(parts, vertex_capacity, pool, triangles ? &*triangles : nullptr);
+          if (triangles && !welded.indices.empty()) triangles.reset();
         }
         // Skin and blend-shape entries in corner order, as each corner's weld left them.
         if (followed) {
@@ -448,7 +472,8 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
             next += index == next;
           }
         }
-        builds[s].mesh = RawMesh<V>{std::move(welded.vertices), triangles_of(welded.indices)};
+        builds[s].mesh =
+            RawMesh<V>{std::move(welded.vertices), triangles ? std::move(*triangles) : triangles_of(welded.indices)};
       }
       return {};
     };
