@@ -453,14 +453,19 @@ struct DirectTangentAccess {
   }
 };
 
-// A triangle's share of its corners' tangent sums: none when it names a vertex that does not
-// exist or has no area in texture space.
-struct TriangleDirections {
-  glm::vec3 s{0.0f};
-  glm::vec3 t{0.0f};
-  bool adds = false;
-  bool degenerate = false;  // two corners at one position: warned about
-};
+// The directions of a triangle from its corners (`degenerate` left as it is).
+[[gnu::always_inline]] inline void directions_from(const glm::vec3 (&p)[3], const glm::vec2 (&uv)[3],
+                                                   TriangleDirections& out) {
+  const glm::vec3 e1 = p[1] - p[0];
+  const glm::vec3 e2 = p[2] - p[0];
+  const glm::vec2 d1 = uv[1] - uv[0];
+  const glm::vec2 d2 = uv[2] - uv[0];
+  const f32 r = 1.0f / (d1.x * d2.y - d2.x * d1.y);
+  out.s = (d2.y * e1 - d1.y * e2) * r;
+  out.t = (d1.x * e2 - d2.x * e1) * r;
+  // Without area in texture space the direction is undefined: the triangle adds nothing.
+  out.adds = std::isfinite(r) && finite(out.s) && finite(out.t);
+}
 
 template <class Access>
 void warn_degenerate(const TriangleDefinition& triangle, const Access& access);
@@ -486,15 +491,7 @@ template <class Access>
     if (!coord) return std::unexpected(coord.error());
     uv[i] = *coord;
   }
-  const glm::vec3 e1 = p[1] - p[0];
-  const glm::vec3 e2 = p[2] - p[0];
-  const glm::vec2 d1 = uv[1] - uv[0];
-  const glm::vec2 d2 = uv[2] - uv[0];
-  const f32 r = 1.0f / (d1.x * d2.y - d2.x * d1.y);
-  out.s = (d2.y * e1 - d1.y * e2) * r;
-  out.t = (d1.x * e2 - d2.x * e1) * r;
-  // Without area in texture space the direction is undefined: the triangle adds nothing.
-  out.adds = std::isfinite(r) && finite(out.s) && finite(out.t);
+  directions_from(p, uv, out);
   return out;
 }
 
@@ -577,7 +574,19 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
                                                    surface_data_cpp::CheckedTangentAccess{vertex_buffer});
 }
 
+TriangleDirections triangle_directions(const glm::vec3 (&positions)[3], const glm::vec2 (&tex_coords)[3]) {
+  TriangleDirections out;
+  out.degenerate = positions[0] == positions[1] || positions[1] == positions[2] || positions[0] == positions[2];
+  surface_data_cpp::directions_from(positions, tex_coords, out);
+  return out;
+}
+
 std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool) {
+  return calculate_tangents(data, pool, {});
+}
+
+std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool,
+                                                         std::span<const std::span<const TriangleDirections>> pieces) {
   using namespace surface_data_cpp;
   const std::vector<TriangleDefinition>& triangles = data.geometry_buffer.triangles;
   const auto direct = DirectTangentAccess::of(data.vertex_buffer);
@@ -585,16 +594,31 @@ std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, Task
   // The directions are worked out apart, then summed in triangle order, so every sum is the one
   // the serial pass makes.
   const u32 count = data.vertex_buffer.vertex_count;
-  std::vector<TriangleDirections> directions(triangles.size());
-  const usize triangle_ranges = (triangles.size() + kTangentRange - 1) / kTangentRange;
-  run_pool_jobs(pool, triangle_ranges, [&](usize r) {
-    const usize end = std::min(triangles.size(), (r + 1) * kTangentRange);
-    // Direct reads never fail.
-    for (usize i = r * kTangentRange; i < end; ++i) directions[i] = *directions_of(triangles[i], count, *direct, false);
-  });
-  for (usize k = 0; k < triangles.size(); ++k) {
-    if (directions[k].degenerate) warn_degenerate(triangles[k], *direct);
+  usize given = 0;
+  for (const std::span<const TriangleDirections> piece : pieces) given += piece.size();
+  std::vector<TriangleDirections> worked_out;
+  std::span<const TriangleDirections> whole;
+  if (given != triangles.size()) {
+    worked_out.resize(triangles.size());
+    const usize triangle_ranges = (triangles.size() + kTangentRange - 1) / kTangentRange;
+    run_pool_jobs(pool, triangle_ranges, [&](usize r) {
+      const usize end = std::min(triangles.size(), (r + 1) * kTangentRange);
+      // Direct reads never fail.
+      for (usize i = r * kTangentRange; i < end; ++i) worked_out[i] = *directions_of(triangles[i], count, *direct, false);
+    });
+    whole = worked_out;
+    pieces = std::span<const std::span<const TriangleDirections>>(&whole, 1);
   }
+  // Each piece's directions with the triangles they belong to, in triangle order.
+  const auto for_each_direction = [&](auto&& visit) {
+    usize k = 0;
+    for (const std::span<const TriangleDirections> piece : pieces) {
+      for (const TriangleDirections& d : piece) visit(triangles[k++], d);
+    }
+  };
+  for_each_direction([&](const TriangleDefinition& triangle, const TriangleDirections& d) {
+    if (d.degenerate) warn_degenerate(triangle, *direct);
+  });
   ++data.vertex_buffer.modifications_counter;
   // Each job sums the directions of its own vertices over every triangle in triangle order, so
   // every sum has the serial pass's bits, then finishes those vertices' tangents.
@@ -605,17 +629,16 @@ std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, Task
     const u32 span = end - first;
     std::vector<glm::vec3> t_sum(span, glm::vec3(0.0f));
     std::vector<glm::vec3> u_sum(span, glm::vec3(0.0f));
-    for (usize k = 0; k < triangles.size(); ++k) {
-      const TriangleDirections& d = directions[k];
-      if (!d.adds) continue;
+    for_each_direction([&](const TriangleDefinition& triangle, const TriangleDirections& d) {
+      if (!d.adds) return;
       for (usize i = 0; i < 3; ++i) {
         // Unsigned: vertices below `first` wrap past `span` too.
-        const u32 v = triangles[k][i] - first;
+        const u32 v = triangle[i] - first;
         if (v >= span) continue;
         t_sum[v] += d.s;
         u_sum[v] += d.t;
       }
-    }
+    });
     DirectTangentAccess access = *direct;
     for (u32 i = first; i < end; ++i) (void)finish_tangent(i, t_sum[i - first], u_sum[i - first], access);
   });

@@ -43,6 +43,8 @@ struct SurfaceBuild {
   Mesh mesh;
   std::vector<InputBlendShapeData> blend_shapes;
   std::vector<VertexWeightSet> skin;
+  // The tangent directions of its triangles, a piece a chunk, when the chunks worked them out.
+  std::vector<std::vector<TriangleDirections>> directions;
 };
 
 // Corners are inserted in runs of this many: their table slots are prefetched first, so that a
@@ -68,8 +70,29 @@ SurfaceData build_data(Mesh&& built) {
 template <class V>
 struct ChunkWeld {
   std::vector<RawMeshBuilder<V>> builders;
+  std::vector<WeldedCorners<V>> welded;  // each surface's, once the walk is done
   std::vector<std::vector<i32>> points;  // each surface's corners' control points, when followed
+  // Each surface's triangles' tangent directions, from the chunk's vertices while they are in cache.
+  std::vector<std::vector<TriangleDirections>> directions;
 };
+
+// The tangent directions of the chunk's triangles, consecutive index triples of its corners.
+template <class V>
+std::vector<TriangleDirections> directions_of(const WeldedCorners<V>& chunk) {
+  std::vector<TriangleDirections> out;
+  out.reserve(chunk.indices.size() / 3);
+  for (usize i = 0; i + 3 <= chunk.indices.size(); i += 3) {
+    glm::vec3 positions[3];
+    glm::vec2 tex_coords[3];
+    for (usize c = 0; c < 3; ++c) {
+      const V& vertex = chunk.vertices[chunk.indices[i + c]];
+      positions[c] = vertex.position;
+      tex_coords[c] = vertex.tex_coord;
+    }
+    out.push_back(triangle_directions(positions, tex_coords));
+  }
+  return out;
+}
 
 // Welds the chunks' vertex lists of one surface into the surface's: each chunk's list holds its
 // vertices in the order they first occur in it, so in chunk order the first of each vertex is
@@ -392,6 +415,8 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       }
 
       std::vector<ChunkWeld<V>> welds(chunk_count);
+      // Tangents to be worked out over a pool: each chunk finds its triangles' directions.
+      const bool chunk_directions = chunk_count > 1 && !geometry.tangents;
       std::vector<u8> refused(chunk_count, 0);
       run_pool_jobs(shared ? pool : nullptr, chunk_count, [&](usize k) {
         ChunkWeld<V>& weld = welds[k];
@@ -441,6 +466,12 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           return;
         }
         insert_run();
+        weld.welded.reserve(builders.size());
+        for (RawMeshBuilder<V>& builder : builders) weld.welded.push_back(std::move(builder).take());
+        if (chunk_directions) {
+          weld.directions.reserve(builders.size());
+          for (const WeldedCorners<V>& welded : weld.welded) weld.directions.push_back(directions_of(welded));
+        }
       });
       if (std::find(refused.begin(), refused.end(), u8(1)) != refused.end()) return out_of_bounds();
 
@@ -450,15 +481,19 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         // Made by the merge when no corner's weld is followed.
         std::optional<std::vector<TriangleDefinition>> triangles;
         if (chunk_count == 1) {
-          welded = std::move(welds[0].builders[s]).take();
+          welded = std::move(welds[0].welded[s]);
           if (followed) points = std::move(welds[0].points[s]);
         } else {
           std::vector<WeldedCorners<V>> parts;
           parts.reserve(chunk_count);
           for (ChunkWeld<V>& weld : welds) {
-            parts.push_back(std::move(weld.builders[s]).take());
+            parts.push_back(std::move(weld.welded[s]));
+            if (chunk_directions) builds[s].directions.push_back(std::move(weld.directions[s]));
             if (followed) points.insert(points.end(), weld.points[s].begin(), weld.points[s].end());
           }
+          // Pieces line up with the triangles only when each chunk holds whole ones.
+          if (std::any_of(parts.begin(), parts.end(), [](const WeldedCorners<V>& part) { return part.indices.size() % 3 != 0; }))
+            builds[s].directions.clear();
           if (!followed) triangles.emplace();
           welded = merge_chunks(parts, vertex_capacity, pool, triangles ? &*triangles : nullptr);
           if (triangles && !welded.indices.empty()) triangles.reset();
@@ -496,7 +531,12 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         data.blend_shapes_container =
             BlendShapesContainer::from_lists(data.vertex_buffer.vertex_count, builds[s].blend_shapes);
       }
-      if (!geometry.tangents) (void)calculate_tangents(data, pool);
+      if (!geometry.tangents) {
+        std::vector<std::span<const TriangleDirections>> pieces(builds[s].directions.begin(),
+                                                                 builds[s].directions.end());
+        (void)calculate_tangents(data, pool, pieces);
+        builds[s].directions = {};
+      }
       Surface surface;
       surface.data.replace_and_mark(
           SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(data)));
