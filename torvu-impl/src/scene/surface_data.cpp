@@ -582,11 +582,11 @@ TriangleDirections triangle_directions(const glm::vec3 (&positions)[3], const gl
 }
 
 std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool) {
-  return calculate_tangents(data, pool, {});
+  return calculate_tangents(data, pool, std::span<const TangentPiece>());
 }
 
 std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool,
-                                                         std::span<const std::span<const TriangleDirections>> pieces) {
+                                                         std::span<const TangentPiece> pieces) {
   using namespace surface_data_cpp;
   const std::vector<TriangleDefinition>& triangles = data.geometry_buffer.triangles;
   const auto direct = DirectTangentAccess::of(data.vertex_buffer);
@@ -595,9 +595,9 @@ std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, Task
   // the serial pass makes.
   const u32 count = data.vertex_buffer.vertex_count;
   usize given = 0;
-  for (const std::span<const TriangleDirections> piece : pieces) given += piece.size();
+  for (const TangentPiece& piece : pieces) given += piece.directions.size();
   std::vector<TriangleDirections> worked_out;
-  std::span<const TriangleDirections> whole;
+  TangentPiece whole;
   if (given != triangles.size()) {
     worked_out.resize(triangles.size());
     const usize triangle_ranges = (triangles.size() + kTangentRange - 1) / kTangentRange;
@@ -606,17 +606,22 @@ std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, Task
       // Direct reads never fail.
       for (usize i = r * kTangentRange; i < end; ++i) worked_out[i] = *directions_of(triangles[i], count, *direct, false);
     });
-    whole = worked_out;
-    pieces = std::span<const std::span<const TriangleDirections>>(&whole, 1);
+    whole.directions = worked_out;
+    pieces = std::span<const TangentPiece>(&whole, 1);
   }
-  // Each piece's directions with the triangles they belong to, in triangle order.
-  const auto for_each_direction = [&](auto&& visit) {
+  // The directions of the pieces that may name a vertex in [first, end), with the triangles they
+  // belong to, in triangle order.
+  const auto for_each_direction = [&](u32 first, u32 end, auto&& visit) {
     usize k = 0;
-    for (const std::span<const TriangleDirections> piece : pieces) {
-      for (const TriangleDirections& d : piece) visit(triangles[k++], d);
+    for (const TangentPiece& piece : pieces) {
+      if (piece.highest < first || piece.lowest >= end) {
+        k += piece.directions.size();
+        continue;
+      }
+      for (const TriangleDirections& d : piece.directions) visit(triangles[k++], d);
     }
   };
-  for_each_direction([&](const TriangleDefinition& triangle, const TriangleDirections& d) {
+  for_each_direction(0, ~u32(0), [&](const TriangleDefinition& triangle, const TriangleDirections& d) {
     if (d.degenerate) warn_degenerate(triangle, *direct);
   });
   ++data.vertex_buffer.modifications_counter;
@@ -629,7 +634,7 @@ std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, Task
     const u32 span = end - first;
     std::vector<glm::vec3> t_sum(span, glm::vec3(0.0f));
     std::vector<glm::vec3> u_sum(span, glm::vec3(0.0f));
-    for_each_direction([&](const TriangleDefinition& triangle, const TriangleDirections& d) {
+    for_each_direction(first, end, [&](const TriangleDefinition& triangle, const TriangleDirections& d) {
       if (!d.adds) return;
       for (usize i = 0; i < 3; ++i) {
         // Unsigned: vertices below `first` wrap past `span` too.

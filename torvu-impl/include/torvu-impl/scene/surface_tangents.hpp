@@ -27,10 +27,18 @@ TriangleDirections triangle_directions(const glm::vec3 (&positions)[3], const gl
 // given) working out the triangles' directions and the vertices' tangents beside the calling
 // thread. Completes when called from the only thread of its pool.
 std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool);
+// The directions of a run of consecutive triangles, with bounds on the vertices they name: a
+// vertex outside [lowest, highest] is in none of them.
+struct TangentPiece {
+  std::span<const TriangleDirections> directions;
+  u32 lowest = 0;
+  u32 highest = ~u32(0);
+};
+
 // The same, with the directions of the triangles already worked out by `triangle_directions` from
 // the surface's own vertices: `pieces` in triangle order, one direction a triangle. Pieces that do
 // not cover the triangles exactly are not used.
 std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool,
-                                                         std::span<const std::span<const TriangleDirections>> pieces);
+                                                         std::span<const TangentPiece> pieces);
 
 }  // namespace torvu

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -43,8 +45,10 @@ struct SurfaceBuild {
   Mesh mesh;
   std::vector<InputBlendShapeData> blend_shapes;
   std::vector<VertexWeightSet> skin;
-  // The tangent directions of its triangles, a piece a chunk, when the chunks worked them out.
+  // The tangent directions of its triangles, a piece a chunk, when the chunks worked them out,
+  // with the lowest and highest vertex each chunk's triangles name once merged.
   std::vector<std::vector<TriangleDirections>> directions;
+  std::vector<std::pair<u32, u32>> named;
 };
 
 // Corners are inserted in runs of this many: their table slots are prefetched first, so that a
@@ -99,10 +103,10 @@ std::vector<TriangleDirections> directions_of(const WeldedCorners<V>& chunk) {
 // where it first occurs in the whole list, and one weld over the lists numbers them as a weld
 // over every corner would. Each corner's index then goes through its chunk's list.
 // With `triangles`, whole triangles a chunk, the corners go there as triangles instead of into the
-// result's indices.
+// result's indices, and `named` gets the lowest and highest vertex of each chunk's.
 template <class V>
 WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex_capacity, TaskPool* pool,
-                              std::vector<TriangleDefinition>* triangles) {
+                              std::vector<TriangleDefinition>* triangles, std::vector<std::pair<u32, u32>>& named) {
   std::vector<usize> vertex_base(parts.size() + 1, 0), corner_base(parts.size() + 1, 0);
   for (usize k = 0; k < parts.size(); ++k) {
     vertex_base[k + 1] = vertex_base[k] + parts[k].vertices.size();
@@ -133,10 +137,16 @@ WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex
   });
   if (whole) {
     triangles->assign(corner_base.back() / 3, TriangleDefinition{});
+    named.assign(parts.size(), {~u32(0), 0});
     run_pool_jobs(pool, parts.size(), [&](usize k) {
       const u32* global = merged.indices.data() + vertex_base[k];
       const std::vector<u32>& local = parts[k].indices;
       TriangleDefinition* out = triangles->data() + corner_base[k] / 3;
+      // A chunk's vertices are all its corners name.
+      for (const u32 index : std::span<const u32>(global, parts[k].vertices.size())) {
+        named[k].first = std::min(named[k].first, index);
+        named[k].second = std::max(named[k].second, index);
+      }
       for (usize i = 0; i < local.size(); i += 3, ++out) {
         *out = TriangleDefinition{{global[local[i]], global[local[i + 1]], global[local[i + 2]]}};
       }
@@ -495,7 +505,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           if (std::any_of(parts.begin(), parts.end(), [](const WeldedCorners<V>& part) { return part.indices.size() % 3 != 0; }))
             builds[s].directions.clear();
           if (!followed) triangles.emplace();
-          welded = merge_chunks(parts, vertex_capacity, pool, triangles ? &*triangles : nullptr);
+          welded = merge_chunks(parts, vertex_capacity, pool, triangles ? &*triangles : nullptr, builds[s].named);
           if (triangles && !welded.indices.empty()) triangles.reset();
         }
         // Skin and blend-shape entries in corner order, as each corner's weld left them.
@@ -532,8 +542,11 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
             BlendShapesContainer::from_lists(data.vertex_buffer.vertex_count, builds[s].blend_shapes);
       }
       if (!geometry.tangents) {
-        std::vector<std::span<const TriangleDirections>> pieces(builds[s].directions.begin(),
-                                                                 builds[s].directions.end());
+        std::vector<TangentPiece> pieces(builds[s].directions.size());
+        for (usize k = 0; k < pieces.size(); ++k) {
+          pieces[k].directions = builds[s].directions[k];
+          if (k < builds[s].named.size()) std::tie(pieces[k].lowest, pieces[k].highest) = builds[s].named[k];
+        }
         (void)calculate_tangents(data, pool, pieces);
         builds[s].directions = {};
       }
