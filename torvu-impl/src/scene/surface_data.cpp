@@ -453,14 +453,19 @@ struct DirectTangentAccess {
   }
 };
 
-// A triangle's share of its corners' tangent sums: none when it names a vertex that does not
-// exist or has no area in texture space.
-struct TriangleDirections {
-  glm::vec3 s{0.0f};
-  glm::vec3 t{0.0f};
-  bool adds = false;
-  bool degenerate = false;  // two corners at one position: warned about
-};
+// The directions of a triangle from its corners (`degenerate` left as it is).
+[[gnu::always_inline]] inline void directions_from(const glm::vec3 (&p)[3], const glm::vec2 (&uv)[3],
+                                                   TriangleDirections& out) {
+  const glm::vec3 e1 = p[1] - p[0];
+  const glm::vec3 e2 = p[2] - p[0];
+  const glm::vec2 d1 = uv[1] - uv[0];
+  const glm::vec2 d2 = uv[2] - uv[0];
+  const f32 r = 1.0f / (d1.x * d2.y - d2.x * d1.y);
+  out.s = (d2.y * e1 - d1.y * e2) * r;
+  out.t = (d1.x * e2 - d2.x * e1) * r;
+  // Without area in texture space the direction is undefined: the triangle adds nothing.
+  out.adds = std::isfinite(r) && finite(out.s) && finite(out.t);
+}
 
 template <class Access>
 void warn_degenerate(const TriangleDefinition& triangle, const Access& access);
@@ -486,15 +491,7 @@ template <class Access>
     if (!coord) return std::unexpected(coord.error());
     uv[i] = *coord;
   }
-  const glm::vec3 e1 = p[1] - p[0];
-  const glm::vec3 e2 = p[2] - p[0];
-  const glm::vec2 d1 = uv[1] - uv[0];
-  const glm::vec2 d2 = uv[2] - uv[0];
-  const f32 r = 1.0f / (d1.x * d2.y - d2.x * d1.y);
-  out.s = (d2.y * e1 - d1.y * e2) * r;
-  out.t = (d1.x * e2 - d2.x * e1) * r;
-  // Without area in texture space the direction is undefined: the triangle adds nothing.
-  out.adds = std::isfinite(r) && finite(out.s) && finite(out.t);
+  directions_from(p, uv, out);
   return out;
 }
 
@@ -560,8 +557,10 @@ std::expected<void, VertexFetchError> calculate_tangents_with(VertexBuffer& vert
   return {};
 }
 
-// Triangles or vertices a job takes.
+// Triangles a job takes.
 constexpr usize kTangentRange = usize(1) << 13;
+// At least this many vertices a summing job: each goes over every triangle.
+constexpr usize kMinSumVertices = usize(1) << 12;
 // Below this many triangles the pool is not woken.
 constexpr usize kSharedTangentTriangles = usize(1) << 14;
 
@@ -575,7 +574,19 @@ std::expected<void, VertexFetchError> SurfaceData::calculate_tangents() {
                                                    surface_data_cpp::CheckedTangentAccess{vertex_buffer});
 }
 
+TriangleDirections triangle_directions(const glm::vec3 (&positions)[3], const glm::vec2 (&tex_coords)[3]) {
+  TriangleDirections out;
+  out.degenerate = positions[0] == positions[1] || positions[1] == positions[2] || positions[0] == positions[2];
+  surface_data_cpp::directions_from(positions, tex_coords, out);
+  return out;
+}
+
 std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool) {
+  return calculate_tangents(data, pool, std::span<const TangentPiece>());
+}
+
+std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, TaskPool* pool,
+                                                         std::span<const TangentPiece> pieces) {
   using namespace surface_data_cpp;
   const std::vector<TriangleDefinition>& triangles = data.geometry_buffer.triangles;
   const auto direct = DirectTangentAccess::of(data.vertex_buffer);
@@ -583,30 +594,58 @@ std::expected<void, VertexFetchError> calculate_tangents(SurfaceData& data, Task
   // The directions are worked out apart, then summed in triangle order, so every sum is the one
   // the serial pass makes.
   const u32 count = data.vertex_buffer.vertex_count;
-  std::vector<TriangleDirections> directions(triangles.size());
-  const usize triangle_ranges = (triangles.size() + kTangentRange - 1) / kTangentRange;
-  run_pool_jobs(pool, triangle_ranges, [&](usize r) {
-    const usize end = std::min(triangles.size(), (r + 1) * kTangentRange);
-    // Direct reads never fail.
-    for (usize i = r * kTangentRange; i < end; ++i) directions[i] = *directions_of(triangles[i], count, *direct, false);
-  });
-  std::vector<glm::vec3> t_sum(count, glm::vec3(0.0f));
-  std::vector<glm::vec3> u_sum(count, glm::vec3(0.0f));
-  for (usize k = 0; k < triangles.size(); ++k) {
-    const TriangleDirections& d = directions[k];
-    if (d.degenerate) warn_degenerate(triangles[k], *direct);
-    if (!d.adds) continue;
-    for (usize i = 0; i < 3; ++i) {
-      t_sum[triangles[k][i]] += d.s;
-      u_sum[triangles[k][i]] += d.t;
-    }
+  usize given = 0;
+  for (const TangentPiece& piece : pieces) given += piece.directions.size();
+  std::vector<TriangleDirections> worked_out;
+  TangentPiece whole;
+  if (given != triangles.size()) {
+    worked_out.resize(triangles.size());
+    const usize triangle_ranges = (triangles.size() + kTangentRange - 1) / kTangentRange;
+    run_pool_jobs(pool, triangle_ranges, [&](usize r) {
+      const usize end = std::min(triangles.size(), (r + 1) * kTangentRange);
+      // Direct reads never fail.
+      for (usize i = r * kTangentRange; i < end; ++i) worked_out[i] = *directions_of(triangles[i], count, *direct, false);
+    });
+    whole.directions = worked_out;
+    pieces = std::span<const TangentPiece>(&whole, 1);
   }
+  // The directions of the pieces that may name a vertex in [first, end), with the triangles they
+  // belong to, in triangle order.
+  const auto for_each_direction = [&](u32 first, u32 end, auto&& visit) {
+    usize k = 0;
+    for (const TangentPiece& piece : pieces) {
+      if (piece.highest < first || piece.lowest >= end) {
+        k += piece.directions.size();
+        continue;
+      }
+      for (const TriangleDirections& d : piece.directions) visit(triangles[k++], d);
+    }
+  };
+  for_each_direction(0, ~u32(0), [&](const TriangleDefinition& triangle, const TriangleDirections& d) {
+    if (d.degenerate) warn_degenerate(triangle, *direct);
+  });
   ++data.vertex_buffer.modifications_counter;
-  const usize vertex_ranges = (usize(count) + kTangentRange - 1) / kTangentRange;
+  // Each job sums the directions of its own vertices over every triangle in triangle order, so
+  // every sum has the serial pass's bits, then finishes those vertices' tangents.
+  const usize vertex_ranges = std::clamp<usize>(usize(count) / kMinSumVertices, 1, pool->thread_count() + 1);
   run_pool_jobs(pool, vertex_ranges, [&](usize r) {
+    const u32 first = static_cast<u32>(usize(count) * r / vertex_ranges);
+    const u32 end = static_cast<u32>(usize(count) * (r + 1) / vertex_ranges);
+    const u32 span = end - first;
+    std::vector<glm::vec3> t_sum(span, glm::vec3(0.0f));
+    std::vector<glm::vec3> u_sum(span, glm::vec3(0.0f));
+    for_each_direction(first, end, [&](const TriangleDefinition& triangle, const TriangleDirections& d) {
+      if (!d.adds) return;
+      for (usize i = 0; i < 3; ++i) {
+        // Unsigned: vertices below `first` wrap past `span` too.
+        const u32 v = triangle[i] - first;
+        if (v >= span) continue;
+        t_sum[v] += d.s;
+        u_sum[v] += d.t;
+      }
+    });
     DirectTangentAccess access = *direct;
-    const u32 end = static_cast<u32>(std::min<usize>(count, (r + 1) * kTangentRange));
-    for (u32 i = static_cast<u32>(r * kTangentRange); i < end; ++i) (void)finish_tangent(i, t_sum[i], u_sum[i], access);
+    for (u32 i = first; i < end; ++i) (void)finish_tangent(i, t_sum[i - first], u_sum[i - first], access);
   });
   return {};
 }

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -42,6 +45,10 @@ struct SurfaceBuild {
   Mesh mesh;
   std::vector<InputBlendShapeData> blend_shapes;
   std::vector<VertexWeightSet> skin;
+  // The tangent directions of its triangles, a piece a chunk, when the chunks worked them out,
+  // with the lowest and highest vertex each chunk's triangles name once merged.
+  std::vector<std::vector<TriangleDirections>> directions;
+  std::vector<std::pair<u32, u32>> named;
 };
 
 // Corners are inserted in runs of this many: their table slots are prefetched first, so that a
@@ -67,15 +74,39 @@ SurfaceData build_data(Mesh&& built) {
 template <class V>
 struct ChunkWeld {
   std::vector<RawMeshBuilder<V>> builders;
+  std::vector<WeldedCorners<V>> welded;  // each surface's, once the walk is done
   std::vector<std::vector<i32>> points;  // each surface's corners' control points, when followed
+  // Each surface's triangles' tangent directions, from the chunk's vertices while they are in cache.
+  std::vector<std::vector<TriangleDirections>> directions;
 };
+
+// The tangent directions of the chunk's triangles, consecutive index triples of its corners.
+template <class V>
+std::vector<TriangleDirections> directions_of(const WeldedCorners<V>& chunk) {
+  std::vector<TriangleDirections> out;
+  out.reserve(chunk.indices.size() / 3);
+  for (usize i = 0; i + 3 <= chunk.indices.size(); i += 3) {
+    glm::vec3 positions[3];
+    glm::vec2 tex_coords[3];
+    for (usize c = 0; c < 3; ++c) {
+      const V& vertex = chunk.vertices[chunk.indices[i + c]];
+      positions[c] = vertex.position;
+      tex_coords[c] = vertex.tex_coord;
+    }
+    out.push_back(triangle_directions(positions, tex_coords));
+  }
+  return out;
+}
 
 // Welds the chunks' vertex lists of one surface into the surface's: each chunk's list holds its
 // vertices in the order they first occur in it, so in chunk order the first of each vertex is
 // where it first occurs in the whole list, and one weld over the lists numbers them as a weld
 // over every corner would. Each corner's index then goes through its chunk's list.
+// With `triangles`, whole triangles a chunk, the corners go there as triangles instead of into the
+// result's indices, and `named` gets the lowest and highest vertex of each chunk's.
 template <class V>
-WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex_capacity, TaskPool* pool) {
+WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex_capacity, TaskPool* pool,
+                              std::vector<TriangleDefinition>* triangles, std::vector<std::pair<u32, u32>>& named) {
   std::vector<usize> vertex_base(parts.size() + 1, 0), corner_base(parts.size() + 1, 0);
   for (usize k = 0; k < parts.size(); ++k) {
     vertex_base[k + 1] = vertex_base[k] + parts[k].vertices.size();
@@ -100,6 +131,28 @@ WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex
     listed.reserve(vertex_base.back());
     for (const WeldedCorners<V>& part : parts) listed.insert(listed.end(), part.vertices.begin(), part.vertices.end());
     merged = weld_corners(std::span<const V>(listed), vertex_capacity, pool);
+  }
+  const bool whole = triangles != nullptr && std::all_of(parts.begin(), parts.end(), [](const WeldedCorners<V>& part) {
+    return part.indices.size() % 3 == 0;
+  });
+  if (whole) {
+    triangles->assign(corner_base.back() / 3, TriangleDefinition{});
+    named.assign(parts.size(), {~u32(0), 0});
+    run_pool_jobs(pool, parts.size(), [&](usize k) {
+      const u32* global = merged.indices.data() + vertex_base[k];
+      const std::vector<u32>& local = parts[k].indices;
+      TriangleDefinition* out = triangles->data() + corner_base[k] / 3;
+      // A chunk's vertices are all its corners name.
+      for (const u32 index : std::span<const u32>(global, parts[k].vertices.size())) {
+        named[k].first = std::min(named[k].first, index);
+        named[k].second = std::max(named[k].second, index);
+      }
+      for (usize i = 0; i < local.size(); i += 3, ++out) {
+        *out = TriangleDefinition{{global[local[i]], global[local[i + 1]], global[local[i + 2]]}};
+      }
+    });
+    merged.indices.clear();
+    return merged;
   }
   std::vector<u32> indices(corner_base.back());
   run_pool_jobs(pool, parts.size(), [&](usize k) {
@@ -372,6 +425,8 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       }
 
       std::vector<ChunkWeld<V>> welds(chunk_count);
+      // Tangents to be worked out over a pool: each chunk finds its triangles' directions.
+      const bool chunk_directions = chunk_count > 1 && !geometry.tangents;
       std::vector<u8> refused(chunk_count, 0);
       run_pool_jobs(shared ? pool : nullptr, chunk_count, [&](usize k) {
         ChunkWeld<V>& weld = welds[k];
@@ -421,23 +476,37 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           return;
         }
         insert_run();
+        weld.welded.reserve(builders.size());
+        for (RawMeshBuilder<V>& builder : builders) weld.welded.push_back(std::move(builder).take());
+        if (chunk_directions) {
+          weld.directions.reserve(builders.size());
+          for (const WeldedCorners<V>& welded : weld.welded) weld.directions.push_back(directions_of(welded));
+        }
       });
       if (std::find(refused.begin(), refused.end(), u8(1)) != refused.end()) return out_of_bounds();
 
       for (usize s = 0; s < builds.size(); ++s) {
         WeldedCorners<V> welded;
         std::vector<i32> points;
+        // Made by the merge when no corner's weld is followed.
+        std::optional<std::vector<TriangleDefinition>> triangles;
         if (chunk_count == 1) {
-          welded = std::move(welds[0].builders[s]).take();
+          welded = std::move(welds[0].welded[s]);
           if (followed) points = std::move(welds[0].points[s]);
         } else {
           std::vector<WeldedCorners<V>> parts;
           parts.reserve(chunk_count);
           for (ChunkWeld<V>& weld : welds) {
-            parts.push_back(std::move(weld.builders[s]).take());
+            parts.push_back(std::move(weld.welded[s]));
+            if (chunk_directions) builds[s].directions.push_back(std::move(weld.directions[s]));
             if (followed) points.insert(points.end(), weld.points[s].begin(), weld.points[s].end());
           }
-          welded = merge_chunks(parts, vertex_capacity, pool);
+          // Pieces line up with the triangles only when each chunk holds whole ones.
+          if (std::any_of(parts.begin(), parts.end(), [](const WeldedCorners<V>& part) { return part.indices.size() % 3 != 0; }))
+            builds[s].directions.clear();
+          if (!followed) triangles.emplace();
+          welded = merge_chunks(parts, vertex_capacity, pool, triangles ? &*triangles : nullptr, builds[s].named);
+          if (triangles && !welded.indices.empty()) triangles.reset();
         }
         // Skin and blend-shape entries in corner order, as each corner's weld left them.
         if (followed) {
@@ -448,7 +517,8 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
             next += index == next;
           }
         }
-        builds[s].mesh = RawMesh<V>{std::move(welded.vertices), triangles_of(welded.indices)};
+        builds[s].mesh =
+            RawMesh<V>{std::move(welded.vertices), triangles ? std::move(*triangles) : triangles_of(welded.indices)};
       }
       return {};
     };
@@ -471,7 +541,15 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         data.blend_shapes_container =
             BlendShapesContainer::from_lists(data.vertex_buffer.vertex_count, builds[s].blend_shapes);
       }
-      if (!geometry.tangents) (void)calculate_tangents(data, pool);
+      if (!geometry.tangents) {
+        std::vector<TangentPiece> pieces(builds[s].directions.size());
+        for (usize k = 0; k < pieces.size(); ++k) {
+          pieces[k].directions = builds[s].directions[k];
+          if (k < builds[s].named.size()) std::tie(pieces[k].lowest, pieces[k].highest) = builds[s].named[k];
+        }
+        (void)calculate_tangents(data, pool, pieces);
+        builds[s].directions = {};
+      }
       Surface surface;
       surface.data.replace_and_mark(
           SurfaceResource::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(data)));

@@ -537,6 +537,8 @@ TEST_F(FbxConvertCases, ALargeMeshIsTheSameWhetherAPoolSharesItsCorners) {
        true},
       {"the last corners without normals", file_of(big_grid_geometry(kCells, "", 5) + model(1, "Grid"), base_links),
        false},
+      // Enough triangles that the pool works out the tangents, from directions the chunks found.
+      {"a larger grid", file_of(big_grid_geometry(kCells * 3 / 2, "") + model(1, "Grid"), base_links), true},
   };
   TaskPool one(1);
   TaskPool three(3);

@@ -106,11 +106,26 @@ std::expected<void, FbxError> inflate_into(std::span<const u8> stored, std::span
   return stream_into(stored, out);
 }
 
-template <class T>
-std::vector<T> typed_elements(std::span<const u8> raw, u32 count) {
-  std::vector<T> out(count);
-  if (count != 0) std::memcpy(out.data(), raw.data(), usize(count) * sizeof(T));
-  return out;
+// An array of `count` elements of type `code`, zeroed.
+FbxAttributes::Array make_array(u8 code, u32 count) {
+  switch (code) {
+    case 'f':
+      return std::vector<f32>(count);
+    case 'd':
+      return std::vector<f64>(count);
+    case 'l':
+      return std::vector<i64>(count);
+    case 'i':
+      return std::vector<i32>(count);
+    default:
+      return std::vector<u8>(count);
+  }
+}
+
+std::span<u8> bytes_of(FbxAttributes::Array& array) {
+  return std::visit(
+      [](auto& list) { return std::span<u8>(reinterpret_cast<u8*>(list.data()), list.size() * sizeof(list[0])); },
+      array);
 }
 
 // An array: element count, encoding (0 plain, anything else zlib), compressed length, then the
@@ -122,49 +137,31 @@ std::expected<FbxAttributes, FbxError> read_array(BinaryReader& reader, u8 code,
   if (count > kMaxArrayElements) {
     return std::unexpected(FbxError::custom(fmt::format("an array of {} elements is too long", count)));
   }
-  const usize size = element_size(code);
-  const usize raw_size = usize(count) * size;
+  const usize raw_size = usize(count) * element_size(code);
   if (auto spent = budget.spend(raw_size); !spent) return std::unexpected(spent.error());
-  const auto make = [&](auto element) {
-    using T = decltype(element);
-    return FbxAttributes::Array(std::vector<T>(count));
-  };
-  FbxAttributes::Array array;
-  switch (code) {
-    case 'f':
-      array = make(f32{});
-      break;
-    case 'd':
-      array = make(f64{});
-      break;
-    case 'l':
-      array = make(i64{});
-      break;
-    case 'i':
-      array = make(i32{});
-      break;
-    default:
-      array = make(u8{});
-      break;
-  }
-  const std::span<u8> storage = std::visit(
-      [](auto& list) {
-        return std::span<u8>(reinterpret_cast<u8*>(list.data()), list.size() * sizeof(list[0]));
-      },
-      array);
   if (encoding == 0) {
     FBX_TRY(raw, take_bytes(reader, raw_size));
-    if (!raw.empty()) std::memcpy(storage.data(), raw.data(), raw.size());
-  } else {
-    FBX_TRY(stored, take_bytes(reader, compressed_length));
-    if (reader.deferred != nullptr) {
-      // The storage moves along with the list into its node, so it stays where it is.
-      if (!storage.empty()) reader.deferred->push_back(FbxInflateJob{stored, storage});
-    } else if (auto inflated = inflate_into(stored, storage); !inflated) {
-      return std::unexpected(inflated.error());
-    }
+    FbxAttributes::Array array = make_array(code, count);
+    if (!raw.empty()) std::memcpy(bytes_of(array).data(), raw.data(), raw.size());
+    return FbxAttributes(std::move(array));
   }
+  FBX_TRY(stored, take_bytes(reader, compressed_length));
+  if (reader.deferred != nullptr && count != 0) {
+    // Made where it is inflated: zeroing it here would keep the reading thread from the records.
+    reader.deferred->push_back(FbxInflateJob{stored, code, count, Handle<FbxNode>(), nullptr});
+    return FbxAttributes(make_array(code, 0));
+  }
+  FbxAttributes::Array array = make_array(code, count);
+  if (auto inflated = inflate_into(stored, bytes_of(array)); !inflated) return std::unexpected(inflated.error());
   return FbxAttributes(std::move(array));
+}
+
+// Makes the job's array, inflates it and puts it into its node.
+std::expected<void, FbxError> run_inflate_job(const FbxInflateJob& job) {
+  FbxAttributes::Array array = make_array(job.code, job.count);
+  if (auto inflated = inflate_into(job.stored, bytes_of(array)); !inflated) return inflated;
+  if (job.into != nullptr) *job.into = FbxAttributes(std::move(array));
+  return {};
 }
 
 // Below this many bytes in all, waking helpers costs more than they save.
@@ -181,22 +178,22 @@ Handle<FbxNode> add_child(FbxNodeContainer& pool, Handle<FbxNode> parent, FbxNod
 
 std::expected<void, FbxError> inflate_all(std::span<const FbxInflateJob> jobs, TaskPool* pool) {
   using namespace fbx_document_cpp;
+  const auto size_of = [](const FbxInflateJob& job) { return usize(job.count) * element_size(job.code); };
   usize bytes = 0;
-  for (const FbxInflateJob& job : jobs) bytes += job.out.size();
+  for (const FbxInflateJob& job : jobs) bytes += size_of(job);
   if (pool == nullptr || pool->thread_count() == 0 || jobs.size() < 2 || bytes < kParallelInflateBytes) {
     for (const FbxInflateJob& job : jobs) {
-      if (auto inflated = inflate_into(job.stored, job.out); !inflated) return inflated;
+      if (auto inflated = run_inflate_job(job); !inflated) return inflated;
     }
     return {};
   }
   // Largest first: the longest stream starts at once.
   std::vector<usize> order(jobs.size());
   for (usize i = 0; i < jobs.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](usize a, usize b) { return jobs[a].out.size() > jobs[b].out.size(); });
+  std::stable_sort(order.begin(), order.end(), [&](usize a, usize b) { return size_of(jobs[a]) > size_of(jobs[b]); });
   std::vector<std::optional<FbxError>> errors(jobs.size());
   run_pool_jobs(pool, jobs.size(), [&](usize claimed) {
-    const FbxInflateJob& job = jobs[order[claimed]];
-    if (auto inflated = inflate_into(job.stored, job.out); !inflated) errors[order[claimed]] = std::move(inflated).error();
+    if (auto inflated = run_inflate_job(jobs[order[claimed]]); !inflated) errors[order[claimed]] = std::move(inflated).error();
   });
   for (std::optional<FbxError>& error : errors) {
     if (error) return std::unexpected(std::move(*error));
@@ -340,12 +337,14 @@ std::expected<Handle<FbxNode>, FbxError> read_binary_node(BinaryReader& reader, 
       case 'l':
       case 'i':
       case 'b': {
+        const usize listed = reader.deferred != nullptr ? reader.deferred->size() : 0;
         FBX_TRY(elements, read_array(reader, code, budget));
         if (auto spent = budget.spend(sizeof(FbxNode)); !spent) return std::unexpected(spent.error());
         FbxNode array;
         array.name = std::string(kArrayNodeName);
         array.attributes = std::move(elements);
-        add_child(pool, handle, std::move(array));
+        const Handle<FbxNode> child = add_child(pool, handle, std::move(array));
+        if (reader.deferred != nullptr && reader.deferred->size() > listed) reader.deferred->back().node = child;
         break;
       }
       default:
@@ -394,6 +393,10 @@ std::expected<FbxDocument, FbxError> FbxDocument::read_binary(std::span<const u8
     if (node->is_none()) break;
     document.nodes.borrow_mut(*node).parent = document.root;
     document.nodes.borrow_mut(document.root).children.push_back(*node);
+  }
+  // No node is added from here on: the arrays can be put in place.
+  for (FbxInflateJob& job : deferred) {
+    if (const auto node = document.nodes.try_borrow_mut(job.node)) job.into = &(*node)->attributes;
   }
   // Every listed array stands before a broken record, so its error is the one met first.
   if (auto inflated = inflate_all(deferred, inflate_pool); !inflated)

@@ -64,23 +64,28 @@ class FbxDocument {
   FbxDocument();
 };
 
-// A compressed array whose elements are still to be inflated into `out`.
+// A compressed array of `count` elements of type `code` still to be made and inflated into
+// `into`, the attributes of its node `node` (found once the document's nodes stay in place).
 struct FbxInflateJob {
   std::span<const u8> stored;
-  std::span<u8> out;
+  u8 code = 0;
+  u32 count = 0;
+  Handle<FbxNode> node;
+  FbxAttributes* into = nullptr;
 };
 
 // A reading position in the bytes of a binary FBX file; offsets are absolute. With `deferred`,
-// compressed arrays are listed there in file order (their storage made, not yet filled) instead
-// of being inflated as they are met.
+// compressed arrays are listed there in file order (their budget spent, their storage not yet
+// made) instead of being inflated as they are met, with the node they go to.
 struct BinaryReader {
   std::span<const u8> data;
   usize position = 0;
   std::vector<FbxInflateJob>* deferred = nullptr;
 };
 
-// Inflates every job, on the calling thread and, when given, on `pool`'s threads; the error of
-// the first job in list order that fails.
+// Makes and inflates every job's array, on the calling thread and, when given, on `pool`'s
+// threads, so that a large array is zeroed by the thread that fills it; the error of the first
+// job in list order that fails.
 std::expected<void, FbxError> inflate_all(std::span<const FbxInflateJob> jobs, TaskPool* pool);
 
 // The bytes a document's reading may still spend on nodes and attributes.
