@@ -5,6 +5,16 @@
 
 namespace varlen::game::protocol {
 
+static_assert(std::is_nothrow_move_constructible_v<ClientMessage::Value> &&
+              std::is_nothrow_move_assignable_v<ClientMessage::Value>);
+ClientMessage::ClientMessage() = default;
+ClientMessage::ClientMessage(const ClientMessage&) = default;
+ClientMessage::ClientMessage(ClientMessage&&) noexcept = default;
+ClientMessage& ClientMessage::operator=(const ClientMessage&) = default;
+ClientMessage& ClientMessage::operator=(ClientMessage&&) noexcept = default;
+ClientMessage::~ClientMessage() = default;
+bool operator==(const ClientMessage& a, const ClientMessage& b) { return a.value == b.value; }
+
 VARLEN_WIRE_RECORD(ShotRequest) {
   io(s.weapon_id, s.origin, s.direction, s.shot_seed, s.rewind_to_server_tick, s.hand);
 }

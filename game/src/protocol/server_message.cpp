@@ -5,6 +5,16 @@
 
 namespace varlen::game::protocol {
 
+static_assert(std::is_nothrow_move_constructible_v<ServerMessage::Value> &&
+              std::is_nothrow_move_assignable_v<ServerMessage::Value>);
+ServerMessage::ServerMessage() = default;
+ServerMessage::ServerMessage(const ServerMessage&) = default;
+ServerMessage::ServerMessage(ServerMessage&&) noexcept = default;
+ServerMessage& ServerMessage::operator=(const ServerMessage&) = default;
+ServerMessage& ServerMessage::operator=(ServerMessage&&) noexcept = default;
+ServerMessage::~ServerMessage() = default;
+bool operator==(const ServerMessage& a, const ServerMessage& b) { return a.value == b.value; }
+
 VARLEN_WIRE_RECORD(BaselineSnapshot) {
   io(s.tick, s.match_state, s.players, s.grenades, s.bomb_state, s.bomb_carrier, s.bomb_carrier_team,
      s.inventory, s.money, s.peer_money, s.glass_panes, s.fire_zones, s.dropped_weapons, s.peer_client_ids,

@@ -255,13 +255,20 @@ struct ClientMessage {
 
   Value value;
 
-  ClientMessage() = default;
+  // Copied, moved, compared and destroyed out of line: over every alternative those members cost
+  // seconds of compile in each unit that holds a message.
+  ClientMessage();
+  ClientMessage(const ClientMessage&);
+  ClientMessage(ClientMessage&&) noexcept;
+  ClientMessage& operator=(const ClientMessage&);
+  ClientMessage& operator=(ClientMessage&&) noexcept;
+  ~ClientMessage();
   // From one of the messages (exactly its type: cheaper to compile than the variant's own
   // converting constructor).
   template <MessageOf<Value> V>
   ClientMessage(V&& v) : value(std::in_place_type<std::remove_cvref_t<V>>, std::forward<V>(v)) {}  // NOLINT
 
-  friend bool operator==(const ClientMessage&, const ClientMessage&) = default;
+  friend bool operator==(const ClientMessage&, const ClientMessage&);
   // The variant's name: "Connect", "InputFrames", ...
   std::string_view name() const;
 };

@@ -494,13 +494,20 @@ struct ServerMessage {
 
   Value value;
 
-  ServerMessage() = default;
+  // Copied, moved, compared and destroyed out of line: over every alternative those members cost
+  // seconds of compile in each unit that holds a message.
+  ServerMessage();
+  ServerMessage(const ServerMessage&);
+  ServerMessage(ServerMessage&&) noexcept;
+  ServerMessage& operator=(const ServerMessage&);
+  ServerMessage& operator=(ServerMessage&&) noexcept;
+  ~ServerMessage();
   // From one of the messages (exactly its type: cheaper to compile than the variant's own
   // converting constructor).
   template <MessageOf<Value> V>
   ServerMessage(V&& v) : value(std::in_place_type<std::remove_cvref_t<V>>, std::forward<V>(v)) {}  // NOLINT
 
-  friend bool operator==(const ServerMessage&, const ServerMessage&) = default;
+  friend bool operator==(const ServerMessage&, const ServerMessage&);
   std::string_view name() const;
 };
 
