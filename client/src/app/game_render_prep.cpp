@@ -76,8 +76,9 @@ void blend_character_poses(game::CharacterManager& manager, torvu::Graph& graph,
 
 torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   using namespace game_render_prep_cpp;
-  torvu::set_world_saturation(settings.world_saturation);
-  torvu::set_world_brightness(settings.world_brightness);
+  if (const auto* graphics = context.graphics_context.as_initialized();
+      graphics && graphics->renderer && graphics->renderer->scene_renderer)
+    graphics->renderer->scene_renderer->set_world_grading({settings.world_saturation, settings.world_brightness});
   ++fps_frame_count;
 
   const Instant now = run_services.monotonic_clock();

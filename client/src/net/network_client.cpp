@@ -104,6 +104,12 @@ class StallKeepAlive {
     return away;
   }
   u64 resent() const { return resent_.load(std::memory_order_relaxed); }
+  // The input held so far belongs to a stage of the sign-on that is over: nothing is sent again
+  // until the next input.
+  void forget_input() {
+    std::lock_guard lock(mutex_);
+    input_.clear();
+  }
 
  private:
   static constexpr std::chrono::milliseconds kLook{100};
@@ -213,6 +219,12 @@ void NetworkClient::send(const proto::ClientMessage& message) {
     VLOG_WARN(kNetworkClientTarget, "Failed to serialize message: {}", framed.error().to_string());
     return;
   }
+  // The loading screen's inputs only keep the connection open: sent again after the ClientReady
+  // they would be the first input of play, and the server would start the round while this
+  // client has not yet taken its baseline. Forgotten before the ClientReady goes out, so that
+  // none can follow it.
+  if (keep_alive_ && std::holds_alternative<proto::ClientMessage::ClientReady>(message.value))
+    keep_alive_->forget_input();
   transmit(datagram_buffer_, "Failed to send message");
   if (!keep_alive_) return;
   if (const auto away = keep_alive_->sent(

@@ -6,9 +6,19 @@
 #include "client/scenario/test_input.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/log.hpp"
+#include "map/game/map_frame_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/engine/engine.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/light/directional_light.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/surface.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
+#include "torvu-impl/scene/transform.hpp"
+#include "torvu-material/material.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace varlen::client::app_test {
@@ -199,6 +209,57 @@ TEST_F(GraphicsContextHook, WithoutAContextItOnlyLogsAndMarksTheGameInitialised)
                "The container must have at least one user interface.");
   EXPECT_PANIC((void)ui_container::first_mut(engine.user_interfaces),
                "The container must have at least one user interface.");
+}
+
+// A game's colour grading is its own renderer's. A renderer made after it in the same process
+// (a second game, a picture taken by a tool) draws its world as it is.
+TEST_F(GraphicsContextHook, TheWorldGradingGoesToTheGamesRendererAndNoOther) {
+  constexpr torvu::u32 kSize = 16;
+  torvu::SceneContainer scenes;
+  torvu::Scene& scene = *scenes.try_get(scenes.add(torvu::Scene::make_new()));
+  scene.sky_box.get_mut().reset();
+  scene.rendering_options.get_mut().environment_lighting_source = torvu::EnvironmentLightingSource::AmbientColor;
+  (void)torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(scene.graph);
+  torvu::DirectionalLightBuilder(torvu::BaseLightBuilder(torvu::BaseBuilder().with_name("Sun")).with_intensity(2.0f))
+      .build(scene.graph);
+  torvu::Material material = torvu::Material::standard();
+  material.set_property("diffuseColor", torvu::MaterialProperty(torvu::Color::opaque(200, 40, 40)));
+  const auto resource = torvu::Resource<torvu::Material>::new_embedded(std::move(material));
+  std::vector<torvu::Surface> surfaces;
+  surfaces.push_back(torvu::SurfaceBuilder(torvu::Resource<torvu::SurfaceData>::new_embedded(
+                                               torvu::make_cube(glm::mat4(1.0f))))
+                         .with_material(resource.untyped)
+                         .build());
+  torvu::MeshBuilder(torvu::BaseBuilder().with_name("Box").with_local_transform(
+                         torvu::TransformBuilder().with_local_position({0, 0, 2}).with_local_scale(glm::vec3(2)).build()))
+      .with_surfaces(std::move(surfaces))
+      .build(scene.graph);
+  scene.update(glm::vec2(kSize), 1.0f / 60.0f, {});
+  std::string error;
+  const auto before = map_test::render_scenes(server, scenes.pool, kSize, kSize, error);
+  ASSERT_EQ(before.size(), usize{kSize} * kSize * 4) << error;
+  const torvu::u8* centre = &before[(kSize / 2 * kSize + kSize / 2) * 4];
+  ASSERT_GT(centre[0], centre[1] + 40) << "the red box fills the view";
+
+  {
+    auto engine = initialised_engine();
+    Game game;
+    game.settings.world_saturation = 0.25f;
+    game.settings.world_brightness = 1.5f;
+    bool running = true;
+    torvu::f32 lag = 0.0f;
+    torvu::PluginContext context = engine->plugin_context(torvu::LoopController::running_flag(running), lag, 0.0f);
+    EXPECT_TRUE(game.before_rendering(context));
+    EXPECT_EQ(engine->graphics_context.as_initialized()->renderer->scene_renderer->world_grading(),
+              (torvu::WorldGrading{0.25f, 1.5f}));
+  }
+  const auto after = map_test::render_scenes(server, scenes.pool, kSize, kSize, error);
+  ASSERT_EQ(after.size(), before.size()) << error;
+  EXPECT_TRUE(after == before) << "graded by a game that has gone: the centre was " << int{centre[0]} << ", "
+                               << int{centre[1]} << ", " << int{centre[2]} << " and is "
+                               << int{after[(kSize / 2 * kSize + kSize / 2) * 4]} << ", "
+                               << int{after[(kSize / 2 * kSize + kSize / 2) * 4 + 1]} << ", "
+                               << int{after[(kSize / 2 * kSize + kSize / 2) * 4 + 2]};
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <glm/geometric.hpp>
 
 #include "client/map/custom_shaders.hpp"
@@ -23,8 +22,6 @@ TEST(RenderPrep, ColourGradingAndFrameTimesAreKeptFromTheSecondFrame) {
   r.game.settings.world_saturation = 0.25f;
   r.game.settings.world_brightness = 1.5f;
   r.before_rendering();
-  EXPECT_EQ(torvu::WORLD_SATURATION_BITS.load(), std::bit_cast<u32>(0.25f));
-  EXPECT_EQ(torvu::WORLD_BRIGHTNESS_BITS.load(), std::bit_cast<u32>(1.5f));
   EXPECT_EQ(r.game.fps_frame_count, 1u);
   EXPECT_TRUE(r.game.frame_times.empty()) << "the first frame only records its moment";
   EXPECT_EQ(r.game.last_frame_wall, r.clock.fn()());

@@ -1,7 +1,6 @@
 #include "torvu-impl/renderer/renderer.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -19,11 +18,6 @@
 #include "torvu-texture/texture.hpp"
 
 namespace torvu {
-
-std::atomic<u32> WORLD_SATURATION_BITS{std::bit_cast<u32>(1.0f)};
-std::atomic<u32> WORLD_BRIGHTNESS_BITS{std::bit_cast<u32>(1.0f)};
-void set_world_saturation(f32 value) { WORLD_SATURATION_BITS.store(std::bit_cast<u32>(value)); }
-void set_world_brightness(f32 value) { WORLD_BRIGHTNESS_BITS.store(std::bit_cast<u32>(value)); }
 
 namespace renderer_cpp {
 
@@ -590,7 +584,8 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   // HDR to LDR: sRGB encoding with the world saturation and brightness.
   auto mapped = HighDynamicRangeRenderer::render(*server_, viewport, container->hdr_scene_frame_texture(),
                                                  *container->ldr_temp_framebuffers[0], uniform_buffer_cache_,
-                                                 *resources_, world_saturation(), world_brightness());
+                                                 *resources_, world_grading_.saturation,
+                                                 world_grading_.brightness);
   if (!mapped) return std::unexpected(mapped.error());
   container->statistics.geometry += *mapped;
   usize final_index = 0;

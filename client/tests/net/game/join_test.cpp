@@ -279,5 +279,35 @@ TEST(JoinOnLoopback, AClientHeldUpInOneLongUpdateIsKeptByTheServer) {
   EXPECT_TRUE(g.network);
 }
 
+// Between its ClientReady and its first input the client plays nothing yet: an update that holds
+// it there for seconds (the baseline's first frame) must not pass for play, or the server starts
+// the round without it. Its first tick's input is what promotes it.
+TEST(JoinOnLoopback, AClientHeldUpBeforeItsFirstInputIsNotTakenForAPlayingOne) {
+  Loopback l;
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  Game& g = l.c.game;
+  ASSERT_TRUE(l.c.wait_while(GameState::LoadingMap, [&] { l.h.pass(); }));
+  ASSERT_EQ(g.game_state, GameState::JoiningGame);
+  const PlayerId me = *g.my_player_id;
+  const auto stage = [&] { return l.h.core().clients.at(me).stage; };
+  for (int i = 0; i < 400 && stage() == server::ClientStage::AwaitingReady; ++i) {
+    std::this_thread::sleep_for(5ms);
+    l.h.pass();
+  }
+  ASSERT_EQ(stage(), server::ClientStage::BaselineSent);
+
+  // Twice the keep-alive's wait with the client away, the server passing meanwhile.
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(50ms);
+    l.h.pass();
+  }
+  EXPECT_EQ(stage(), server::ClientStage::BaselineSent) << "a loading screen's input sent again";
+  EXPECT_EQ(g.network->stall_resends(), 0u);
+
+  ASSERT_TRUE(l.c.wait_while(GameState::JoiningGame, [&] { l.h.pass(); }));
+  ASSERT_NO_FATAL_FAILURE(l.play());
+  EXPECT_EQ(stage(), server::ClientStage::Playing);
+}
+
 }  // namespace
 }  // namespace varlen::client::join_test

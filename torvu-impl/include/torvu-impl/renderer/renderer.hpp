@@ -46,11 +46,13 @@ class ResourceManager;
 // top edge.
 glm::mat4 make_viewport_matrix(Rect<i32> viewport);
 
-// The world colour settings the game writes before every frame, as f32 bit patterns.
-extern std::atomic<u32> WORLD_SATURATION_BITS;
-extern std::atomic<u32> WORLD_BRIGHTNESS_BITS;
-void set_world_saturation(f32 value);
-void set_world_brightness(f32 value);
+// How a renderer grades its world after the HDR mapping: mixed towards its luma by `saturation`
+// (0 grey, 1 as drawn), then multiplied by `brightness`.
+struct WorldGrading {
+  f32 saturation = 1.0f;
+  f32 brightness = 1.0f;
+  friend bool operator==(const WorldGrading&, const WorldGrading&) = default;
+};
 
 struct CascadeShadowSettings {
   usize size = 2048;
@@ -110,6 +112,9 @@ class Renderer {
   // variants are never made (a process whose frames nobody watches).
   void set_scenes_drawn(bool drawn) { scenes_drawn_ = drawn; }
   bool scenes_drawn() const { return scenes_drawn_; }
+  // The renderer's own: another renderer in the process, or a later one, starts ungraded.
+  void set_world_grading(WorldGrading grading) { world_grading_ = grading; }
+  const WorldGrading& world_grading() const { return world_grading_; }
 
   // One redraw: every enabled scene (when scenes are drawn), then present. Errors of a scene are logged and the scene is
   // skipped for the frame.
@@ -198,6 +203,7 @@ class Renderer {
   RendererStatistics statistics_;
   QualitySettings quality_settings_;
   bool scenes_drawn_ = true;
+  WorldGrading world_grading_;
   glm::uvec2 frame_size_{1, 1};
   std::optional<u64> ssao_seed_;
   std::optional<ResourceEventReceiver> resource_events_;

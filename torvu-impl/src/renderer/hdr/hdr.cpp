@@ -1,14 +1,9 @@
 #include "torvu-impl/renderer/hdr/hdr.hpp"
 
-#include <bit>
-
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/renderer/resources.hpp"
 
 namespace torvu {
-
-f32 world_saturation() { return std::bit_cast<f32>(WORLD_SATURATION_BITS.load()); }
-f32 world_brightness() { return std::bit_cast<f32>(WORLD_BRIGHTNESS_BITS.load()); }
 
 std::expected<RenderPassStatistics, FrameworkError> HighDynamicRangeRenderer::render(
     GraphicsServer& server, Rect<i32> viewport, const GpuTexture& hdr_texture,

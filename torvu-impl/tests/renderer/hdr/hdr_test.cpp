@@ -81,13 +81,17 @@ TEST_F(HdrTest, EncodesThenAppliesSaturationAndBrightness) {
   }
 }
 
-TEST(HdrWorldSettings, ReadBackAsWritten) {
-  set_world_saturation(0.25f);
-  set_world_brightness(1.75f);
-  EXPECT_EQ(world_saturation(), 0.25f);
-  EXPECT_EQ(world_brightness(), 1.75f);
-  set_world_saturation(1.0f);
-  set_world_brightness(1.0f);
+// The grading is a renderer's own: one made after it in the same process starts ungraded.
+TEST_F(HdrTest, TheWorldGradingBelongsToOneRenderer) {
+  auto graded = Renderer::create(server, {8, 8});
+  ASSERT_TRUE(graded);
+  EXPECT_EQ(graded->world_grading(), WorldGrading{});
+  graded->set_world_grading({0.25f, 1.75f});
+  EXPECT_EQ(graded->world_grading(), (WorldGrading{0.25f, 1.75f}));
+  auto fresh = Renderer::create(server, {8, 8});
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->world_grading(), WorldGrading{});
+  EXPECT_EQ(graded->world_grading(), (WorldGrading{0.25f, 1.75f}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // luma by the world saturation and multiplied by the world brightness. No exposure, no curve.
 //
 //   HighDynamicRangeRenderer::render(server, viewport, hdr_texture, *ldr_temp_framebuffer_0, cache,
-//                                    resources, world_saturation(), world_brightness());
+//                                    resources, grading.saturation, grading.brightness);
 #include <expected>
 
 #include "torvu-graphics/server.hpp"
@@ -14,10 +14,6 @@ namespace torvu {
 
 struct RendererResources;
 class UniformBufferCache;
-
-// The world colour settings as the game last wrote them.
-f32 world_saturation();
-f32 world_brightness();
 
 class HighDynamicRangeRenderer {
  public:
