@@ -25,11 +25,11 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 # GCC collects its garbage from 128 MB of heap on, again each time the heap doubles. A unity unit
-# here grows to 2-3 GB, and those collections took a tenth to a fifth of its CPU: none below 2 GB
-# instead. The objects come out byte for byte the same; a unit peaks about 1 GB higher, which the
-# memory per compile below allows for.
+# here grows to 2-3 GB, and those collections took a tenth to a fifth of its CPU. None below 1 GB:
+# about half that saving with no higher peak (from 2 GB on, units peaked 1 GB higher, so fewer
+# compiles would fit in a small machine's memory). The objects come out byte for byte the same.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(--param=ggc-min-heapsize=2097152)
+  add_compile_options(--param=ggc-min-heapsize=1048576)
 endif()
 
 # ccache with paths relative to the source tree, so that clones at different places (and CI's clean
@@ -41,7 +41,7 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${varlen_ccache})
 endif()
 
-# A unity unit of the tests takes up to 4.4 GB in the compiler: no more compiles at once than the
+# A unity unit of the tests takes up to 3.5 GB in the compiler: no more compiles at once than the
 # memory free at configure time holds, whatever -j says (a machine with many cores and 24 GB killed
 # compilers at -j15). VARLEN_COMPILE_JOBS overrides the count.
 if(NOT VARLEN_COMPILE_JOBS)
@@ -59,7 +59,7 @@ if(NOT VARLEN_COMPILE_JOBS)
       endif()
     endif()
   endif()
-  math(EXPR VARLEN_COMPILE_JOBS "${varlen_free_mb} / 4500")
+  math(EXPR VARLEN_COMPILE_JOBS "${varlen_free_mb} / 3600")
   if(VARLEN_COMPILE_JOBS LESS 1)
     set(VARLEN_COMPILE_JOBS 1)
   endif()
