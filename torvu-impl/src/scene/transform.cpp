@@ -15,6 +15,48 @@ bool same_bits(const glm::quat& a, const glm::quat& b) { return std::memcmp(&a, 
 
 glm::vec3 apply(const glm::mat3& m, const glm::vec3& v) { return m * v; }
 
+bool is_identity(const glm::quat& q) { return same_bits(q, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)); }
+
+bool is_identity_matrix(const glm::mat3& m) {
+  const glm::mat3 identity(1.0f);
+  return std::memcmp(&m, &identity, sizeof(glm::mat3)) == 0;
+}
+
+bool is_positive_zero(const glm::vec3& v) {
+  const glm::vec3 zero(0.0f);
+  return std::memcmp(&v, &zero, sizeof(glm::vec3)) == 0;
+}
+
+// The nine entries' bits, four at a time (the last lane of the third group is padding), so that
+// the tests below look at them all at once.
+using Lanes = u32 __attribute__((vector_size(16)));
+
+struct EntryBits {
+  Lanes lanes[3];
+  explicit EntryBits(const glm::mat3& m) : lanes{} { std::memcpy(lanes, &m, sizeof(m)); }
+};
+
+constexpr u32 kExponentBits = 0x7f800000u;
+constexpr u32 kNegativeZeroBits = 0x80000000u;
+
+bool any_lane(Lanes v) { return (v[0] | v[1] | v[2] | v[3]) != 0; }
+
+Lanes not_finite(Lanes v) { return (v & kExponentBits) == kExponentBits; }
+
+bool finite_entries(const glm::mat3& m) {
+  const EntryBits e(m);
+  return !any_lane(not_finite(e.lanes[0]) | not_finite(e.lanes[1]) | not_finite(e.lanes[2]));
+}
+
+// Finite, and no entry a negative zero: adding zeros of either sign to such an entry keeps its
+// bits.
+bool plain_entries(const glm::mat3& m) {
+  const EntryBits e(m);
+  Lanes bad = not_finite(e.lanes[0]) | not_finite(e.lanes[1]) | not_finite(e.lanes[2]);
+  for (const Lanes& v : e.lanes) bad |= v == kNegativeZeroBits;
+  return !any_lane(bad);
+}
+
 template <class T>
 std::string debug_of(const T& value, bool alternate) {
   return ReflectRef::of(value).debug(alternate);
@@ -134,6 +176,30 @@ glm::vec3 Transform::set_scaling_pivot(const glm::vec3& value) {
 //     T(scaling_offset) T(scaling_pivot) S(scale) T(-scaling_pivot), in closed form.
 void Transform::compute_matrix() const {
   using transform_cpp::apply;
+  // A plain position, rotation and scale (what most nodes have). The general sums below then
+  // give the rotation's matrix unchanged, bit for bit, as long as none of its entries is a
+  // negative zero or not finite (the identity's zero products add only zeros of either sign),
+  // and the translation's zero terms leave the position, a -0 turned into +0.
+  if (transform_cpp::is_identity(pre_rotation_.get()) &&
+      transform_cpp::is_identity_matrix(post_rotation_matrix_) &&
+      transform_cpp::is_positive_zero(rotation_offset_.get()) &&
+      transform_cpp::is_positive_zero(rotation_pivot_.get()) &&
+      transform_cpp::is_positive_zero(scaling_offset_.get()) &&
+      transform_cpp::is_positive_zero(scaling_pivot_.get())) {
+    const glm::mat3 b = quaternion_rotation_matrix(local_rotation_.get());
+    if (transform_cpp::plain_entries(b)) {
+      const glm::vec3& s = local_scale_.get();
+      glm::mat3 bs = b;
+      bs[0] *= s.x;
+      bs[1] *= s.y;
+      bs[2] *= s.z;
+      if (transform_cpp::finite_entries(bs)) {
+        for (int c = 0; c < 3; ++c) matrix_[c] = glm::vec4(bs[c], 0.0f);
+        matrix_[3] = glm::vec4(local_position_.get() + 0.0f, 1.0f);
+        return;
+      }
+    }
+  }
   const glm::mat3 b = quaternion_rotation_matrix(pre_rotation_.get()) *
                       quaternion_rotation_matrix(local_rotation_.get()) * post_rotation_matrix_;
   const glm::vec3& s = local_scale_.get();
