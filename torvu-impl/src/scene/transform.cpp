@@ -1,6 +1,7 @@
 #include "torvu-impl/scene/transform.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -48,13 +49,30 @@ bool finite_entries(const glm::mat3& m) {
   return !any_lane(not_finite(e.lanes[0]) | not_finite(e.lanes[1]) | not_finite(e.lanes[2]));
 }
 
-// Finite, and no entry a negative zero: adding zeros of either sign to such an entry keeps its
-// bits.
-bool plain_entries(const glm::mat3& m) {
+bool any_negative_zero(const glm::mat3& m) {
   const EntryBits e(m);
-  Lanes bad = not_finite(e.lanes[0]) | not_finite(e.lanes[1]) | not_finite(e.lanes[2]);
-  for (const Lanes& v : e.lanes) bad |= v == kNegativeZeroBits;
-  return !any_lane(bad);
+  return any_lane((e.lanes[0] == kNegativeZeroBits) | (e.lanes[1] == kNegativeZeroBits) |
+                  (e.lanes[2] == kNegativeZeroBits));
+}
+
+f32 zero_signed(bool negative) { return negative ? -0.0f : 0.0f; }
+
+// What the identity times `m` times the identity gives, for finite entries: `m` itself, but for
+// its negative zeros. Each product entry sums one entry with zeros of the signs of its row (then
+// of its column), and a sum of zeros is -0 only when all of them are: a +0 stays +0.
+glm::mat3 through_identities(const glm::mat3& m) {
+  glm::mat3 left = m;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (m[c][r] == 0.0f)
+        left[c][r] = zero_signed(std::signbit(m[c][0]) && std::signbit(m[c][1]) && std::signbit(m[c][2]));
+  glm::mat3 both = left;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (left[c][r] == 0.0f)
+        both[c][r] =
+            zero_signed(std::signbit(left[0][r]) && std::signbit(left[1][r]) && std::signbit(left[2][r]));
+  return both;
 }
 
 template <class T>
@@ -176,18 +194,19 @@ glm::vec3 Transform::set_scaling_pivot(const glm::vec3& value) {
 //     T(scaling_offset) T(scaling_pivot) S(scale) T(-scaling_pivot), in closed form.
 void Transform::compute_matrix() const {
   using transform_cpp::apply;
-  // A plain position, rotation and scale (what most nodes have). The general sums below then
-  // give the rotation's matrix unchanged, bit for bit, as long as none of its entries is a
-  // negative zero or not finite (the identity's zero products add only zeros of either sign),
-  // and the translation's zero terms leave the position, a -0 turned into +0.
+  // A plain position, rotation and scale (what most nodes have). For finite entries the general
+  // sums below then give the rotation's matrix itself, the identity's zero products adding only
+  // zeros (which only decide the signs of its own zeros), and the translation's zero terms leave
+  // the position, a -0 turned into +0.
   if (transform_cpp::is_identity(pre_rotation_.get()) &&
       transform_cpp::is_identity_matrix(post_rotation_matrix_) &&
       transform_cpp::is_positive_zero(rotation_offset_.get()) &&
       transform_cpp::is_positive_zero(rotation_pivot_.get()) &&
       transform_cpp::is_positive_zero(scaling_offset_.get()) &&
       transform_cpp::is_positive_zero(scaling_pivot_.get())) {
-    const glm::mat3 b = quaternion_rotation_matrix(local_rotation_.get());
-    if (transform_cpp::plain_entries(b)) {
+    glm::mat3 b = quaternion_rotation_matrix(local_rotation_.get());
+    if (transform_cpp::finite_entries(b)) {
+      if (transform_cpp::any_negative_zero(b)) b = transform_cpp::through_identities(b);
       const glm::vec3& s = local_scale_.get();
       glm::mat3 bs = b;
       bs[0] *= s.x;

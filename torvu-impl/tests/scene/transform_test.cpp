@@ -170,7 +170,7 @@ TEST(TransformMatrix, APlainTransformGivesTheBitsOfTheFullSums) {
   const glm::mat3 flipped_matrix = quaternion_rotation_matrix(flipped_identity), identity(1.0f);
   ASSERT_EQ(std::memcmp(&flipped_matrix, &identity, sizeof(glm::mat3)), 0);
   const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
-  const glm::quat rotations[] = {
+  std::vector<glm::quat> rotations = {
       kIdentity,
       kRotZ90,
       kRotX90,
@@ -183,6 +183,13 @@ TEST(TransformMatrix, APlainTransformGivesTheBitsOfTheFullSums) {
       glm::quat(nan, 0.0f, 0.0f, 0.0f),
       glm::quat(1.0f, inf, 0.0f, 0.0f),
   };
+  // Every mix of zeros of either sign with other components: the signs of the matrix's own zeros
+  // come from the zeros the full sums add.
+  const f32 parts[] = {1.0f, -1.0f, 0.0f, -0.0f, 0.6f, -0.8f};
+  for (const f32 w : parts)
+    for (const f32 x : parts)
+      for (const f32 y : parts)
+        for (const f32 z : parts) rotations.emplace_back(w, x, y, z);
   const glm::vec3 scales[] = {glm::vec3(1.0f),      {2.0f, -3.0f, 0.5f},  {0.0f, 1.0f, 1.0f},
                               {-0.0f, 1.0f, -0.0f}, {1e30f, 1e30f, 1.0f}, {inf, 1.0f, 1.0f},
                               {1.0f, nan, 1.0f}};
