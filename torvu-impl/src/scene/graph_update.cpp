@@ -67,6 +67,10 @@ struct TransformStep {
 thread_local std::vector<TransformStep> transform_steps;
 thread_local bool transform_steps_in_use = false;
 
+// The update's list of nodes that got messages, kept between updates for its capacity; an update
+// run from inside another one finds it taken and starts a list of its own.
+thread_local std::vector<Handle<Node>> spare_changed_nodes;
+
 // Recomputes the global transforms of the subtree at `start`, pre-order, leaving out the subtrees
 // at the nodes `skip` answers true for. Each node's global is its parent's times its local matrix,
 // the start's parent being its live parent, or the identity.
@@ -119,7 +123,8 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
   {
     // The bits each node got messages for, and the nodes in the order of their first message.
     update_flags_.assign(pool_.record_count(), 0);
-    std::vector<Handle<Node>> changed;
+    std::vector<Handle<Node>> changed = std::move(spare_changed_nodes);
+    changed.clear();
     NativeSyncContext context{pool_, physics, physics2d, sound_context, &switches};
     while (message_receiver_.try_recv_all(message_batch_)) {
       for (const NodeMessage message : message_batch_) {
@@ -170,6 +175,7 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
       if ((bits & kVisibilityBit) != 0) update_visibility_recursively(pool_, handle);
       if ((bits & kEnabledBit) != 0) update_enabled_flag_recursively(pool_, handle);
     }
+    spare_changed_nodes = std::move(changed);
   }
   performance_statistics.hierarchical_properties_time = Clock::now() - messages_start;
 

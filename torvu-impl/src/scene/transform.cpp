@@ -1,6 +1,7 @@
 #include "torvu-impl/scene/transform.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,65 @@ namespace transform_cpp {
 bool same_bits(const glm::quat& a, const glm::quat& b) { return std::memcmp(&a, &b, sizeof(glm::quat)) == 0; }
 
 glm::vec3 apply(const glm::mat3& m, const glm::vec3& v) { return m * v; }
+
+bool is_identity(const glm::quat& q) { return same_bits(q, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)); }
+
+bool is_identity_matrix(const glm::mat3& m) {
+  const glm::mat3 identity(1.0f);
+  return std::memcmp(&m, &identity, sizeof(glm::mat3)) == 0;
+}
+
+bool is_positive_zero(const glm::vec3& v) {
+  const glm::vec3 zero(0.0f);
+  return std::memcmp(&v, &zero, sizeof(glm::vec3)) == 0;
+}
+
+// The nine entries' bits, four at a time (the last lane of the third group is padding), so that
+// the tests below look at them all at once.
+using Lanes = u32 __attribute__((vector_size(16)));
+
+struct EntryBits {
+  Lanes lanes[3];
+  explicit EntryBits(const glm::mat3& m) : lanes{} { std::memcpy(lanes, &m, sizeof(m)); }
+};
+
+constexpr u32 kExponentBits = 0x7f800000u;
+constexpr u32 kNegativeZeroBits = 0x80000000u;
+
+bool any_lane(Lanes v) { return (v[0] | v[1] | v[2] | v[3]) != 0; }
+
+Lanes not_finite(Lanes v) { return (v & kExponentBits) == kExponentBits; }
+
+bool finite_entries(const glm::mat3& m) {
+  const EntryBits e(m);
+  return !any_lane(not_finite(e.lanes[0]) | not_finite(e.lanes[1]) | not_finite(e.lanes[2]));
+}
+
+bool any_negative_zero(const glm::mat3& m) {
+  const EntryBits e(m);
+  return any_lane((e.lanes[0] == kNegativeZeroBits) | (e.lanes[1] == kNegativeZeroBits) |
+                  (e.lanes[2] == kNegativeZeroBits));
+}
+
+f32 zero_signed(bool negative) { return negative ? -0.0f : 0.0f; }
+
+// What the identity times `m` times the identity gives, for finite entries: `m` itself, but for
+// its negative zeros. Each product entry sums one entry with zeros of the signs of its row (then
+// of its column), and a sum of zeros is -0 only when all of them are: a +0 stays +0.
+glm::mat3 through_identities(const glm::mat3& m) {
+  glm::mat3 left = m;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (m[c][r] == 0.0f)
+        left[c][r] = zero_signed(std::signbit(m[c][0]) && std::signbit(m[c][1]) && std::signbit(m[c][2]));
+  glm::mat3 both = left;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (left[c][r] == 0.0f)
+        both[c][r] =
+            zero_signed(std::signbit(left[0][r]) && std::signbit(left[1][r]) && std::signbit(left[2][r]));
+  return both;
+}
 
 template <class T>
 std::string debug_of(const T& value, bool alternate) {
@@ -134,6 +194,31 @@ glm::vec3 Transform::set_scaling_pivot(const glm::vec3& value) {
 //     T(scaling_offset) T(scaling_pivot) S(scale) T(-scaling_pivot), in closed form.
 void Transform::compute_matrix() const {
   using transform_cpp::apply;
+  // A plain position, rotation and scale (what most nodes have). For finite entries the general
+  // sums below then give the rotation's matrix itself, the identity's zero products adding only
+  // zeros (which only decide the signs of its own zeros), and the translation's zero terms leave
+  // the position, a -0 turned into +0.
+  if (transform_cpp::is_identity(pre_rotation_.get()) &&
+      transform_cpp::is_identity_matrix(post_rotation_matrix_) &&
+      transform_cpp::is_positive_zero(rotation_offset_.get()) &&
+      transform_cpp::is_positive_zero(rotation_pivot_.get()) &&
+      transform_cpp::is_positive_zero(scaling_offset_.get()) &&
+      transform_cpp::is_positive_zero(scaling_pivot_.get())) {
+    glm::mat3 b = quaternion_rotation_matrix(local_rotation_.get());
+    if (transform_cpp::finite_entries(b)) {
+      if (transform_cpp::any_negative_zero(b)) b = transform_cpp::through_identities(b);
+      const glm::vec3& s = local_scale_.get();
+      glm::mat3 bs = b;
+      bs[0] *= s.x;
+      bs[1] *= s.y;
+      bs[2] *= s.z;
+      if (transform_cpp::finite_entries(bs)) {
+        for (int c = 0; c < 3; ++c) matrix_[c] = glm::vec4(bs[c], 0.0f);
+        matrix_[3] = glm::vec4(local_position_.get() + 0.0f, 1.0f);
+        return;
+      }
+    }
+  }
   const glm::mat3 b = quaternion_rotation_matrix(pre_rotation_.get()) *
                       quaternion_rotation_matrix(local_rotation_.get()) * post_rotation_matrix_;
   const glm::vec3& s = local_scale_.get();

@@ -1,7 +1,10 @@
 #include "torvu-impl/scene/transform.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,59 @@ TEST(TransformMatrix, ClosedFormEqualsTheProductChain) {
                           glm::mat4(glm::inverse(quaternion_rotation_matrix(post))) * T(-rotation_pivot) *
                           T(scaling_offset) * T(scaling_pivot) * glm::scale(glm::mat4(1.0f), scale) * T(-scaling_pivot);
   expect_mat_near(t.matrix(), chain, 1e-4f);
+}
+
+// A transform of position, rotation and scale alone is worked out without the pre/post rotation
+// products and pivot terms; it must give the very bits the full sums give. The same transform
+// with its pre-rotation spelt (w = -1), whose matrix is the identity bit for bit too, goes the
+// full way.
+TEST(TransformMatrix, APlainTransformGivesTheBitsOfTheFullSums) {
+  const glm::quat flipped_identity(-1.0f, 0.0f, 0.0f, 0.0f);
+  const glm::mat3 flipped_matrix = quaternion_rotation_matrix(flipped_identity), identity(1.0f);
+  ASSERT_EQ(std::memcmp(&flipped_matrix, &identity, sizeof(glm::mat3)), 0);
+  const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
+  std::vector<glm::quat> rotations = {
+      kIdentity,
+      kRotZ90,
+      kRotX90,
+      glm::quat(0.9f, 0.1f, -0.3f, 0.2f),
+      glm::quat(1.2f, -0.4f, 0.5f, 0.1f),  // not of unit length
+      glm::quat(-1.0f, 0.0f, 0.0f, 0.0f),  // zeros of both signs in its matrix
+      glm::quat(0.0f, -1.0f, 0.0f, 0.0f),  // half a turn: negative zeros
+      glm::quat(1.0f, -0.0f, 0.0f, -0.0f),
+      glm::quat(1e20f, 1e20f, 0.0f, 0.0f),  // a matrix that overflows
+      glm::quat(nan, 0.0f, 0.0f, 0.0f),
+      glm::quat(1.0f, inf, 0.0f, 0.0f),
+  };
+  // Every mix of zeros of either sign with other components: the signs of the matrix's own zeros
+  // come from the zeros the full sums add.
+  const f32 parts[] = {1.0f, -1.0f, 0.0f, -0.0f, 0.6f, -0.8f};
+  for (const f32 w : parts)
+    for (const f32 x : parts)
+      for (const f32 y : parts)
+        for (const f32 z : parts) rotations.emplace_back(w, x, y, z);
+  const glm::vec3 scales[] = {glm::vec3(1.0f),      {2.0f, -3.0f, 0.5f},  {0.0f, 1.0f, 1.0f},
+                              {-0.0f, 1.0f, -0.0f}, {1e30f, 1e30f, 1.0f}, {inf, 1.0f, 1.0f},
+                              {1.0f, nan, 1.0f}};
+  const glm::vec3 positions[] = {{1.5f, -2.0f, 0.25f}, {-0.0f, 0.0f, -0.0f}, {nan, inf, -inf}};
+  const auto bits = [](const glm::mat4& m) {
+    std::array<u32, 16> out{};
+    std::memcpy(out.data(), &m, sizeof(m));
+    return out;
+  };
+  for (const glm::quat& rotation : rotations)
+    for (const glm::vec3& scale : scales)
+      for (const glm::vec3& position : positions) {
+        const TransformBuilder builder =
+            TransformBuilder().with_local_rotation(rotation).with_local_scale(scale).with_local_position(
+                position);
+        const Transform plain = builder.build();
+        const Transform full = TransformBuilder(builder).with_pre_rotation(flipped_identity).build();
+        EXPECT_EQ(bits(plain.matrix()), bits(full.matrix()))
+            << "rotation (" << rotation.w << ", " << rotation.x << ", " << rotation.y << ", " << rotation.z
+            << "), scale (" << scale.x << ", " << scale.y << ", " << scale.z << "), position (" << position.x
+            << ", " << position.y << ", " << position.z << ")";
+      }
 }
 
 TEST(TransformMatrix, CachedUntilASetterRuns) {
