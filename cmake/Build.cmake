@@ -26,8 +26,9 @@ endif()
 
 # GCC collects its garbage from 128 MB of heap on, again each time the heap doubles. A unity unit
 # here grows to 2-3 GB, and those collections took a tenth to a fifth of its CPU. None below 1 GB:
-# about half that saving with no higher peak (from 2 GB on, units peaked 1 GB higher, so fewer
-# compiles would fit in a small machine's memory). The objects come out byte for byte the same.
+# the app tests' unity 0 44.5 s to 39.3 s, its peak 3.23 to 3.42 GB (from 2 GB on, units peaked
+# 1 GB higher, so fewer compiles would fit in a small machine). The objects are byte for byte the
+# same.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(--param=ggc-min-heapsize=1048576)
 endif()
