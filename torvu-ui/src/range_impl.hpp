@@ -4,8 +4,9 @@
 // (six scalar types each). What does not depend on the scalar type is in range.cpp.
 #include <cmath>
 #include <functional>
+#include <memory>
 
-#include "torvu-core/reflect/debug_text.hpp"
+#include "editor_fields.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/range.hpp"
 #include "torvu-ui/user_interface.hpp"
@@ -50,13 +51,13 @@ std::string RangeEditorMessage<T>::debug() const {
 
 template <NumericScalar T>
 std::string RangeEditor<T>::debug(bool alternate) const {
-  const debug_text::Field fields[] = {
-      {"widget", ReflectRef::of(widget).debug(alternate)},
-      {"value", ReflectRef::of(value).debug(alternate)},
-      {"start", ReflectRef::of(start).debug(alternate)},
-      {"end", ReflectRef::of(end).debug(alternate)},
+  const editor_fields::Shown fields[] = {
+      {"widget", ReflectRef::of(widget)},
+      {"value", ReflectRef::of(value)},
+      {"start", ReflectRef::of(start)},
+      {"end", ReflectRef::of(end)},
   };
-  return debug_text::struct_text("RangeEditor", fields, alternate);
+  return editor_fields::struct_debug("RangeEditor", fields, alternate);
 }
 
 template <NumericScalar T>
@@ -115,12 +116,10 @@ void RangeEditor<T>::handle_field_edit(UserInterface& ui, Handle<UiNode> field, 
 
 template <NumericScalar T>
 VisitResult RangeEditor<T>::visit(std::string_view name, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  TORVU_VISIT_TRY(value.visit("Value", visitor));
-  TORVU_VISIT_TRY(start.visit("Start", visitor));
-  return end.visit("End", visitor);
+  using editor_fields::visited;
+  const editor_fields::Visited fields[] = {visited("Widget", widget), visited("Value", value),
+                                           visited("Start", start), visited("End", end)};
+  return editor_fields::visit_region(visitor, name, fields);
 }
 
 template <NumericScalar T>
@@ -141,12 +140,14 @@ Handle<RangeEditor<T>> RangeEditorBuilder<T>::build(const BuildContext& ctx) && 
   };
   const Handle<NumericUpDown<T>> start = make_field(0, value_.start);
   const Handle<NumericUpDown<T>> end = make_field(2, value_.end);
-  RangeEditor<T> editor(range_cpp::build_frame(ctx, std::move(widget_builder_), start.template transmute<UiNode>(),
-                                               end.template transmute<UiNode>()));
+  // Made where the node keeps it: the editor is never moved.
+  auto made = std::make_unique<RangeEditor<T>>(range_cpp::build_frame(
+      ctx, std::move(widget_builder_), start.template transmute<UiNode>(), end.template transmute<UiNode>()));
+  RangeEditor<T>& editor = *made;
   editor.value = InheritableVariable<Range<T>>(value_);
   editor.start = InheritableVariable<Handle<NumericUpDown<T>>>(start);
   editor.end = InheritableVariable<Handle<NumericUpDown<T>>>(end);
-  return ctx.add(std::move(editor)).template transmute<RangeEditor<T>>();
+  return ctx.add_node(UiNode(std::move(made))).template transmute<RangeEditor<T>>();
 }
 
 }  // namespace torvu

@@ -3,7 +3,9 @@
 // The rectangle editor's member definitions, included only by the two units that instantiate
 // them (six scalar types each). What does not depend on the scalar type is in rect.cpp.
 #include <functional>
+#include <memory>
 
+#include "editor_fields.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/rect.hpp"
@@ -90,12 +92,10 @@ void RectEditor<T>::handle_row_report(UserInterface& ui, Handle<UiNode> row, con
 
 template <NumericScalar T>
 VisitResult RectEditor<T>::visit(std::string_view name, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  TORVU_VISIT_TRY(position.visit("Position", visitor));
-  TORVU_VISIT_TRY(size.visit("Size", visitor));
-  return value.visit("Value", visitor);
+  using editor_fields::visited;
+  const editor_fields::Visited fields[] = {visited("Widget", widget), visited("Position", position),
+                                           visited("Size", size), visited("Value", value)};
+  return editor_fields::visit_region(visitor, name, fields);
 }
 
 template <NumericScalar T>
@@ -128,11 +128,14 @@ template <NumericScalar T>
 Handle<UiNode> RectEditorBuilder<T>::build(const BuildContext& ctx) && {
   const auto [position_row, position] = create_field(ctx, "Position", value_.position, 0);
   const auto [size_row, size] = create_field(ctx, "Size", value_.size, 1);
-  RectEditor<T> editor(rect_cpp::build_frame(ctx, std::move(widget_builder_), position_row, size_row));
+  // Made where the node keeps it: the editor is never moved.
+  auto made = std::make_unique<RectEditor<T>>(
+      rect_cpp::build_frame(ctx, std::move(widget_builder_), position_row, size_row));
+  RectEditor<T>& editor = *made;
   editor.position = InheritableVariable<Handle<VecEditor<T, 2>>>(position);
   editor.size = InheritableVariable<Handle<VecEditor<T, 2>>>(size);
   editor.value = InheritableVariable<Rect<T>>(value_);
-  return ctx.add(std::move(editor));
+  return ctx.add_node(UiNode(std::move(made)));
 }
 
 }  // namespace torvu

@@ -419,6 +419,34 @@ WidgetBuilder::WidgetBuilder(WidgetBuilder&&) noexcept = default;
 WidgetBuilder& WidgetBuilder::operator=(WidgetBuilder&&) noexcept = default;
 WidgetBuilder::~WidgetBuilder() = default;
 
+#define TORVU_WIDGET_BUILDER_DEFINE_SETTER(field, Type)        \
+  WidgetBuilder&& WidgetBuilder::with_##field(Type value) && { \
+    field = std::move(value);                                  \
+    return std::move(*this);                                   \
+  }
+TORVU_WIDGET_BUILDER_PLAIN_SETTERS(TORVU_WIDGET_BUILDER_DEFINE_SETTER)
+#undef TORVU_WIDGET_BUILDER_DEFINE_SETTER
+
+WidgetBuilder&& WidgetBuilder::with_name(std::string_view text) && {
+  name = std::string(text);
+  return std::move(*this);
+}
+
+WidgetBuilder&& WidgetBuilder::with_min_size(glm::vec2 size) && {
+  min_size = size;
+  return std::move(*this);
+}
+
+WidgetBuilder&& WidgetBuilder::with_max_size(glm::vec2 size) && {
+  max_size = size;
+  return std::move(*this);
+}
+
+WidgetBuilder&& WidgetBuilder::with_child(Handle<UiNode> handle) && {
+  if (handle.is_some()) children.push_back(handle);
+  return std::move(*this);
+}
+
 WidgetBuilder&& WidgetBuilder::with_children(std::initializer_list<Handle<UiNode>> handles) && {
   for (const Handle<UiNode> h : handles)
     if (h.is_some()) children.push_back(h);

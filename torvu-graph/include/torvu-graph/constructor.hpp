@@ -29,13 +29,13 @@
 
 namespace torvu {
 
-// How a holder N wraps a new value of a concrete type T. By default N is made from a
-// std::unique_ptr<T>; a holder that is made otherwise specialises this.
+// How a holder N is made around a default value of a concrete type T, built in place. By
+// default N is made from a std::unique_ptr<T>; a holder that is made otherwise specialises this.
 template <class N>
 struct NodeHolderTraits {
   template <class T>
-  static N wrap(T value) {
-    return N(std::make_unique<T>(std::move(value)));
+  static N make_default() {
+    return N(std::make_unique<T>());
   }
 };
 
@@ -84,7 +84,7 @@ class GraphNodeConstructor {
   template <class T>
   static GraphNodeConstructor of() {
     GraphNodeConstructor entry;
-    entry.default_constructor = [] { return NodeHolderTraits<N>::template wrap<T>(T{}); };
+    entry.default_constructor = [] { return NodeHolderTraits<N>::template make_default<T>(); };
     entry.assembly_name = Reflector<T>::assembly_name_text;
     return entry;
   }

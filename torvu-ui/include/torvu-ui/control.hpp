@@ -278,8 +278,8 @@ struct Reflector<UiNode> : HolderReflector<UiNode, ui_node_detail::UiNodeAccess>
 template <>
 struct NodeHolderTraits<UiNode> {
   template <class T>
-  static UiNode wrap(T value) {
-    return UiNode(std::move(value));
+  static UiNode make_default() {
+    return UiNode(std::unique_ptr<Control>(std::make_unique<T>()));
   }
 };
 

@@ -302,77 +302,55 @@ class WidgetBuilder {
   WidgetBuilder& operator=(WidgetBuilder&&) noexcept;
   ~WidgetBuilder();
 
-#define TORVU_WIDGET_BUILDER_SETTER(field, Type)      \
-  WidgetBuilder&& with_##field(Type value) && {       \
-    field = std::move(value);                         \
-    return std::move(*this);                          \
-  }
-  TORVU_WIDGET_BUILDER_SETTER(width, f32)
-  TORVU_WIDGET_BUILDER_SETTER(height, f32)
-  TORVU_WIDGET_BUILDER_SETTER(desired_local_position, glm::vec2)
-  TORVU_WIDGET_BUILDER_SETTER(row, usize)
-  TORVU_WIDGET_BUILDER_SETTER(column, usize)
-  TORVU_WIDGET_BUILDER_SETTER(vertical_alignment, VerticalAlignment)
-  TORVU_WIDGET_BUILDER_SETTER(horizontal_alignment, HorizontalAlignment)
-  TORVU_WIDGET_BUILDER_SETTER(margin, Thickness)
-  TORVU_WIDGET_BUILDER_SETTER(visibility, bool)
-  TORVU_WIDGET_BUILDER_SETTER(hit_test_visibility, bool)
-  TORVU_WIDGET_BUILDER_SETTER(z_index, usize)
-  TORVU_WIDGET_BUILDER_SETTER(allow_drag, bool)
-  TORVU_WIDGET_BUILDER_SETTER(allow_drop, bool)
-  TORVU_WIDGET_BUILDER_SETTER(draw_on_top, bool)
-  TORVU_WIDGET_BUILDER_SETTER(enabled, bool)
-  TORVU_WIDGET_BUILDER_SETTER(cursor, std::optional<CursorIcon>)
-  TORVU_WIDGET_BUILDER_SETTER(opacity, std::optional<f32>)
-  TORVU_WIDGET_BUILDER_SETTER(tooltip_time, f32)
-  TORVU_WIDGET_BUILDER_SETTER(clip_to_bounds, bool)
-  TORVU_WIDGET_BUILDER_SETTER(layout_transform, glm::mat3)
-  TORVU_WIDGET_BUILDER_SETTER(render_transform, glm::mat3)
-  TORVU_WIDGET_BUILDER_SETTER(preview_messages, bool)
-  TORVU_WIDGET_BUILDER_SETTER(handle_os_events, bool)
-  TORVU_WIDGET_BUILDER_SETTER(tab_index, std::optional<usize>)
-  TORVU_WIDGET_BUILDER_SETTER(tab_stop, bool)
-  TORVU_WIDGET_BUILDER_SETTER(need_update, bool)
-  TORVU_WIDGET_BUILDER_SETTER(accepts_input, bool)
-  TORVU_WIDGET_BUILDER_SETTER(id, Uuid)
-  TORVU_WIDGET_BUILDER_SETTER(material, WidgetMaterial)
-#undef TORVU_WIDGET_BUILDER_SETTER
+// The setters that store their argument as it is, listed once for the declarations here and the
+// definitions in widget.cpp. Out of line, a builder chain is a row of calls in each caller rather
+// than an inlined move of every field it sets.
+#define TORVU_WIDGET_BUILDER_PLAIN_SETTERS(X) \
+  X(width, f32)                                 \
+  X(height, f32)                                \
+  X(desired_local_position, glm::vec2)          \
+  X(row, usize)                                 \
+  X(column, usize)                              \
+  X(vertical_alignment, VerticalAlignment)      \
+  X(horizontal_alignment, HorizontalAlignment)  \
+  X(margin, Thickness)                          \
+  X(visibility, bool)                           \
+  X(hit_test_visibility, bool)                  \
+  X(z_index, usize)                             \
+  X(allow_drag, bool)                           \
+  X(allow_drop, bool)                           \
+  X(draw_on_top, bool)                          \
+  X(enabled, bool)                              \
+  X(cursor, std::optional<CursorIcon>)          \
+  X(opacity, std::optional<f32>)                \
+  X(tooltip_time, f32)                          \
+  X(clip_to_bounds, bool)                       \
+  X(layout_transform, glm::mat3)                \
+  X(render_transform, glm::mat3)                \
+  X(preview_messages, bool)                     \
+  X(handle_os_events, bool)                     \
+  X(tab_index, std::optional<usize>)            \
+  X(tab_stop, bool)                             \
+  X(need_update, bool)                          \
+  X(accepts_input, bool)                        \
+  X(id, Uuid)                                   \
+  X(material, WidgetMaterial)                   \
+  X(background, StyledProperty<Brush>)          \
+  X(foreground, StyledProperty<Brush>)          \
+  X(tooltip, RcUiNodeHandle)                    \
+  X(context_menu, RcUiNodeHandle)
 
-  WidgetBuilder&& with_name(std::string_view text) && {
-    name = std::string(text);
-    return std::move(*this);
-  }
-  WidgetBuilder&& with_min_size(glm::vec2 size) && {
-    min_size = size;
-    return std::move(*this);
-  }
-  WidgetBuilder&& with_max_size(glm::vec2 size) && {
-    max_size = size;
-    return std::move(*this);
-  }
-  WidgetBuilder&& with_background(StyledProperty<Brush> brush) && {
-    background = std::move(brush);
-    return std::move(*this);
-  }
-  WidgetBuilder&& with_foreground(StyledProperty<Brush> brush) && {
-    foreground = std::move(brush);
-    return std::move(*this);
-  }
-  WidgetBuilder&& with_tooltip(RcUiNodeHandle handle) && {
-    tooltip = std::move(handle);
-    return std::move(*this);
-  }
-  WidgetBuilder&& with_context_menu(RcUiNodeHandle handle) && {
-    context_menu = std::move(handle);
-    return std::move(*this);
-  }
+#define TORVU_WIDGET_BUILDER_DECLARE_SETTER(field, Type) WidgetBuilder&& with_##field(Type value) &&;
+  TORVU_WIDGET_BUILDER_PLAIN_SETTERS(TORVU_WIDGET_BUILDER_DECLARE_SETTER)
+#undef TORVU_WIDGET_BUILDER_DECLARE_SETTER
+
+  WidgetBuilder&& with_name(std::string_view text) &&;
+  WidgetBuilder&& with_min_size(glm::vec2 size) &&;
+  WidgetBuilder&& with_max_size(glm::vec2 size) &&;
   // Appends each handle in order, skipping none handles.
   WidgetBuilder&& with_children(std::initializer_list<Handle<UiNode>> handles) &&;
   WidgetBuilder&& with_children(std::span<const Handle<UiNode>> handles) &&;
-  WidgetBuilder&& with_child(Handle<UiNode> handle) && {
-    if (handle.is_some()) children.push_back(handle);
-    return std::move(*this);
-  }
+  WidgetBuilder&& with_child(Handle<UiNode> handle) &&;
   // With a value, replaces the user data by a new shared holder of it.
   WidgetBuilder&& with_user_data_value_opt(std::optional<std::any> value) &&;
 

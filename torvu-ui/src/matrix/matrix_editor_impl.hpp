@@ -4,6 +4,7 @@
 // instantiate them (a few of the 36 members each). What does not depend on the member lives in
 // vec/editor_cells.cpp.
 #include <array>
+#include <memory>
 
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
@@ -74,7 +75,9 @@ template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::build(
     const BuildContext& ctx) && {
   std::array<Handle<UiNode>, R * C> cells;
-  MatrixEditor<R, C, T> editor;
+  // Made where the node keeps it: the editor is never moved.
+  auto made = std::make_unique<MatrixEditor<R, C, T>>();
+  MatrixEditor<R, C, T>& editor = *made;
   editor.fields.reserve(R * C);
   for (usize i = 0; i < R; ++i) {
     for (usize j = 0; j < C; ++j) {
@@ -95,7 +98,7 @@ requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::bu
   editor.min = min_;
   editor.max = max_;
   editor.step = step_;
-  return ctx.add(std::move(editor));
+  return ctx.add_node(UiNode(std::move(made)));
 }
 
 }  // namespace torvu

@@ -144,6 +144,15 @@ std::optional<std::string> field_text(const UserInterface& ui, Handle<TextBox> f
   return box->text();
 }
 
+void send_field_text(UserInterface& ui, Handle<TextBox> field, std::string text, bool handled) {
+  TextMessage message(TextMessage::Text{std::move(text)});
+  if (handled) {
+    ui.send_handled(field, std::move(message));
+  } else {
+    ui.send(field, std::move(message));
+  }
+}
+
 void warn_unusable_step(Handle<UiNode> self, const std::string& summary, const std::string& step_text) {
   // A step from a file, a message or reflection: the stepping functions would stop the program,
   // so the widget leaves the value alone and says so once per widget and step.
@@ -151,21 +160,6 @@ void warn_unusable_step(Handle<UiNode> self, const std::string& summary, const s
       std::hash<Handle<UiNode>>()(self) ^ 0x6e756d65726963ull, LogLevel::Warning,
       fmt::format("{}: the step {} is negative or NaN; arrow clicks, arrow keys and drags are ignored",
                   summary, step_text));
-}
-
-VisitResult visit_head(Visitor& visitor, Widget& widget, InheritableVariable<Handle<TextBox>>& field,
-                       InheritableVariable<Handle<Button>>& increase,
-                       InheritableVariable<Handle<Button>>& decrease) {
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  TORVU_VISIT_TRY(field.visit("Field", visitor));
-  TORVU_VISIT_TRY(increase.visit("Increase", visitor));
-  return decrease.visit("Decrease", visitor);
-}
-
-VisitResult visit_tail(Visitor& visitor, InheritableVariable<usize>& precision,
-                       InheritableVariable<f32>& drag_value_scaling) {
-  TORVU_VISIT_TRY(precision.visit("Precision", visitor));
-  return drag_value_scaling.visit("DragValueScaling", visitor);
 }
 
 std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<TextBox>>& field,
@@ -178,13 +172,13 @@ std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<
       {"field", common_debug_of(field, alternate)},
       {"increase", common_debug_of(increase, alternate)},
       {"decrease", common_debug_of(decrease, alternate)},
-      {"value", typed.value},
-      {"formatted_value", typed.formatted_value},
-      {"step", typed.step},
-      {"min_value", typed.min_value},
-      {"max_value", typed.max_value},
+      {"value", typed.value.debug(alternate)},
+      {"formatted_value", typed.formatted_value.debug(alternate)},
+      {"step", typed.step.debug(alternate)},
+      {"min_value", typed.min_value.debug(alternate)},
+      {"max_value", typed.max_value.debug(alternate)},
       {"precision", common_debug_of(precision, alternate)},
-      {"drag_context", typed.drag_context},
+      {"drag_context", typed.drag_context ? "Some(" + *typed.drag_context + ")" : "None"},
       {"drag_value_scaling", common_debug_of(drag_value_scaling, alternate)},
   };
   return debug_text::struct_text("NumericUpDown", fields, alternate);
@@ -204,10 +198,19 @@ std::string pre_drag_debug(f32 start_mouse_pos, bool alternate) {
   return debug_text::struct_text("PreDrag", fields, alternate);
 }
 
-std::string dragging_debug(const std::string& start_value, f32 start_mouse_pos, bool alternate) {
-  const debug_text::Field fields[] = {{"start_value", start_value},
+std::string dragging_debug(ReflectRef start_value, f32 start_mouse_pos, bool alternate) {
+  const debug_text::Field fields[] = {{"start_value", start_value.debug(alternate)},
                                       {"start_mouse_pos", common_debug_of(start_mouse_pos, alternate)}};
   return debug_text::struct_text("Dragging", fields, alternate);
+}
+
+std::string message_debug(usize case_index, ReflectRef payload) {
+  static constexpr std::string_view kNames[] = {"Value", "MinValue", "MaxValue", "Step", "Precision"};
+  std::string out(kNames[case_index]);
+  out += '(';
+  out += payload.debug(false);
+  out += ')';
+  return out;
 }
 
 }  // namespace numeric_detail

@@ -3,24 +3,16 @@
 // The numeric field's member definitions, included only by the units of this folder that
 // instantiate them (each a few of the twelve scalar types).
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "apply_request.hpp"
+#include "editor_fields.hpp"
 #include "numeric_up_down_parts.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
-
-namespace numeric_detail {
-
-// Through the reflected value's own text, called rather than inlined once per field and type.
-template <class V>
-std::string typed_debug(const V& value, bool alternate) {
-  return ReflectRef::of(value).debug(alternate);
-}
-
-}  // namespace numeric_detail
 
 // ---- Drag state and messages -----------------------------------------------------------------
 
@@ -30,32 +22,25 @@ std::string numeric::DragContext<T>::debug(bool alternate) const {
     return numeric_detail::pre_drag_debug(pre->start_mouse_pos, alternate);
   }
   const Dragging& drag = std::get<Dragging>(state);
-  return numeric_detail::dragging_debug(numeric_detail::typed_debug(drag.start_value, alternate),
-                                        drag.start_mouse_pos, alternate);
+  return numeric_detail::dragging_debug(ReflectRef::of(drag.start_value), drag.start_mouse_pos, alternate);
 }
 
 template <NumericScalar T>
 std::string NumericUpDownMessage<T>::debug() const {
-  static constexpr std::string_view kNames[] = {"Value", "MinValue", "MaxValue", "Step", "Precision"};
-  std::string out(kNames[value.index()]);
-  out += '(';
-  out += std::visit([](const auto& c) { return numeric_detail::typed_debug(c.value, false); }, value);
-  out += ')';
-  return out;
+  return std::visit(
+      [this](const auto& c) { return numeric_detail::message_debug(value.index(), ReflectRef::of(c.value)); },
+      value);
 }
 
 // ---- The widget --------------------------------------------------------------------------------
 
 template <NumericScalar T>
 std::string NumericUpDown<T>::debug(bool alternate) const {
-  using numeric_detail::typed_debug;
+  const std::optional<std::string> drag_text =
+      drag_context ? std::optional<std::string>(drag_context->debug(alternate)) : std::nullopt;
   const numeric_detail::TypedDebug typed{
-      typed_debug(value, alternate),
-      typed_debug(formatted_value, alternate),
-      typed_debug(step, alternate),
-      typed_debug(min_value, alternate),
-      typed_debug(max_value, alternate),
-      drag_context ? "Some(" + drag_context->debug(alternate) + ")" : "None",
+      ReflectRef::of(value),     ReflectRef::of(formatted_value), ReflectRef::of(step),
+      ReflectRef::of(min_value), ReflectRef::of(max_value),       drag_text ? &*drag_text : nullptr,
   };
   return numeric_detail::widget_debug(widget, field, increase, decrease, typed, precision, drag_value_scaling,
                                       alternate);
@@ -63,14 +48,14 @@ std::string NumericUpDown<T>::debug(bool alternate) const {
 
 template <NumericScalar T>
 VisitResult NumericUpDown<T>::visit(std::string_view name, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(numeric_detail::visit_head(visitor, widget, field, increase, decrease));
-  TORVU_VISIT_TRY(value.visit("Value", visitor));
-  TORVU_VISIT_TRY(step.visit("Step", visitor));
-  TORVU_VISIT_TRY(min_value.visit("MinValue", visitor));
-  TORVU_VISIT_TRY(max_value.visit("MaxValue", visitor));
-  return numeric_detail::visit_tail(visitor, precision, drag_value_scaling);
+  using editor_fields::visited;
+  const editor_fields::Visited fields[] = {
+      visited("Widget", widget),       visited("Field", field),          visited("Increase", increase),
+      visited("Decrease", decrease),   visited("Value", value),          visited("Step", step),
+      visited("MinValue", min_value),  visited("MaxValue", max_value),   visited("Precision", precision),
+      visited("DragValueScaling", drag_value_scaling),
+  };
+  return editor_fields::visit_region(visitor, name, fields);
 }
 
 template <NumericScalar T>
@@ -89,7 +74,7 @@ void NumericUpDown<T>::sync_text_field(UserInterface& ui) {
   std::string text = ScalarTraits<T>::to_text(value.get(), precision.get());
   formatted_value = ScalarTraits<T>::parse(text).value_or(value.get());
   // Marked handled: the text box takes it without reporting it back as typed text.
-  ui.send_handled(field.get(), TextMessage(TextMessage::Text{std::move(text)}));
+  numeric_detail::send_field_text(ui, field.get(), std::move(text), true);
 }
 
 template <NumericScalar T>
@@ -101,8 +86,7 @@ void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface& ui) const {
 template <NumericScalar T>
 bool NumericUpDown<T>::step_is_usable() const {
   if (is_usable_step(step.get())) return true;
-  numeric_detail::warn_unusable_step(widget.handle, this->summary(),
-                                     numeric_detail::typed_debug(step.get(), false));
+  numeric_detail::warn_unusable_step(widget.handle, this->summary(), ReflectRef::of(step.get()).debug(false));
   return false;
 }
 
@@ -161,7 +145,7 @@ void NumericUpDown<T>::handle_move(UserInterface& ui, f32 y) {
   if (offset != 0 && !step_is_usable()) return;
   const T preview =
       calculate_value_by_offset(drag.start_value, offset, step.get(), min_value.get(), max_value.get());
-  ui.send(field.get(), TextMessage(TextMessage::Text{ScalarTraits<T>::to_text(preview, precision.get())}));
+  numeric_detail::send_field_text(ui, field.get(), ScalarTraits<T>::to_text(preview, precision.get()), false);
 }
 
 template <NumericScalar T>
@@ -226,7 +210,9 @@ Handle<NumericUpDown<T>> NumericUpDownBuilder<T>::build(const BuildContext& ctx)
   numeric_detail::BuiltTree tree =
       numeric_detail::build_tree(ctx, std::move(widget_builder_), std::move(text), editable_);
 
-  NumericUpDown<T> numeric(std::move(tree.widget));
+  // Made where the node keeps it: the field is never moved.
+  auto made = std::make_unique<NumericUpDown<T>>(std::move(tree.widget));
+  NumericUpDown<T>& numeric = *made;
   numeric.field = InheritableVariable<Handle<TextBox>>(tree.field);
   numeric.increase = InheritableVariable<Handle<Button>>(tree.increase);
   numeric.decrease = InheritableVariable<Handle<Button>>(tree.decrease);
@@ -237,7 +223,7 @@ Handle<NumericUpDown<T>> NumericUpDownBuilder<T>::build(const BuildContext& ctx)
   numeric.max_value = InheritableVariable<T>(max_value_);
   numeric.precision = InheritableVariable<usize>(precision_);
   numeric.drag_value_scaling = InheritableVariable<f32>(drag_value_scaling_);
-  return ctx.ui().template typed<NumericUpDown<T>>(ctx.add(std::move(numeric)));
+  return ctx.add_node(UiNode(std::move(made))).template transmute<NumericUpDown<T>>();
 }
 
 }  // namespace torvu

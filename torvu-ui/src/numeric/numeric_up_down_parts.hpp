@@ -40,22 +40,19 @@ std::optional<Handle<UiNode>> clicked_arrow(const UiMessage& message, Handle<But
 
 // The text box's text; none when the handle names no text box.
 std::optional<std::string> field_text(const UserInterface& ui, Handle<TextBox> field);
+// A Text request to the text box; a handled one is taken without being reported back as typed.
+void send_field_text(UserInterface& ui, Handle<TextBox> field, std::string text, bool handled);
 void warn_unusable_step(Handle<UiNode> self, const std::string& summary, const std::string& step_text);
 
-VisitResult visit_head(Visitor& visitor, Widget& widget, InheritableVariable<Handle<TextBox>>& field,
-                       InheritableVariable<Handle<Button>>& increase,
-                       InheritableVariable<Handle<Button>>& decrease);
-VisitResult visit_tail(Visitor& visitor, InheritableVariable<usize>& precision,
-                       InheritableVariable<f32>& drag_value_scaling);
 
-// The typed fields already written out, in the field's order.
+// The typed fields as reflected views, in the field's order; written out by the untyped code.
 struct TypedDebug {
-  std::string value;
-  std::string formatted_value;
-  std::string step;
-  std::string min_value;
-  std::string max_value;
-  std::string drag_context;
+  ReflectRef value;
+  ReflectRef formatted_value;
+  ReflectRef step;
+  ReflectRef min_value;
+  ReflectRef max_value;
+  const std::string* drag_context;  // the drag state's text; null when there is none
 };
 std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<TextBox>>& field,
                          const InheritableVariable<Handle<Button>>& increase,
@@ -68,6 +65,8 @@ WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view sc
 WidgetBuilder default_widget();
 
 std::string pre_drag_debug(f32 start_mouse_pos, bool alternate);
-std::string dragging_debug(const std::string& start_value, f32 start_mouse_pos, bool alternate);
+std::string dragging_debug(ReflectRef start_value, f32 start_mouse_pos, bool alternate);
+// A request's text, "Value(1.5)", from its case index and payload.
+std::string message_debug(usize case_index, ReflectRef payload);
 
 }  // namespace torvu::numeric_detail

@@ -5,6 +5,7 @@
 // editor_cells.cpp and vec_editor_common.cpp.
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -88,7 +89,9 @@ requires VecEditorSize<N> WidgetConstructor VecEditor<T, N>::constructor() {
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const BuildContext& ctx) && {
-  VecEditor<T, N> editor;
+  // Made where the node keeps it: the editor is never moved.
+  auto made = std::make_unique<VecEditor<T, N>>();
+  VecEditor<T, N>& editor = *made;
   editor.fields.reserve(N);
   const Handle<UiNode> grid = vec_detail::build_row(ctx, N, [&](usize column, usize component) {
     const auto c = static_cast<glm::length_t>(component);
@@ -102,7 +105,7 @@ requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const Bui
   editor.min = min_;
   editor.max = max_;
   editor.step = step_;
-  return ctx.add(std::move(editor));
+  return ctx.add_node(UiNode(std::move(made)));
 }
 
 }  // namespace torvu

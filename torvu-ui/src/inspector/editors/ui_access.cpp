@@ -1,7 +1,9 @@
 #include "torvu-ui/inspector/editors/ui_access.hpp"
 
+#include <string>
 #include <utility>
 
+#include "torvu-core/reflect/reflect.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu::inspector_ui {
@@ -13,6 +15,12 @@ const Control* control_of_type(const UserInterface& ui, Handle<UiNode> handle, T
   if (node == nullptr) return nullptr;
   const Control& control = node->object();
   return control.reflect().type_id() == type ? &control : nullptr;
+}
+
+std::expected<const void*, CastError> cast_field(const FieldRef& property, TypeId type) {
+  const AnyRef any = property.value.field_value_as_any_ref();
+  if (any.id == type) return any.ptr;
+  return std::unexpected(CastError{std::string(property.descriptor->name), type, property.value.type_id()});
 }
 
 Handle<UiNode> add_control(BuildContext& ctx, std::unique_ptr<Control> widget) {

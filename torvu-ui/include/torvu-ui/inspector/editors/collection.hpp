@@ -227,11 +227,22 @@ std::expected<Handle<UiNode>, InspectorError> build(WidgetBuilder widget, Collec
                                                     const FieldDescriptor& descriptor, f32 name_column_width,
                                                     std::string base_path, bool has_parent_object);
 
-// The list definitions' work. `editor` is the row's editor as a CollectionEditor of T, or null.
-CreateInstanceResult create_instance(const ElementType& type, Elements elements, AddEditor add_editor,
-                                     PropertyEditorBuildContext& ctx);
-CreateMessageResult create_message(const ElementType& type, const CollectionEditorState* editor,
-                                   std::expected<Elements, CastError> elements, PropertyEditorMessageContext& ctx);
+// The elements of a list field's value, a std::vector of the element type.
+using ListElements = Elements (*)(const void* list);
+template <class T>
+Elements list_elements(const void* list) {
+  const std::vector<T>& typed = *static_cast<const std::vector<T>*>(list);
+  return Elements{typed.data(), typed.size()};
+}
+
+// The list definitions' work, over a field that must be exactly a `list_type` (else the cast
+// error). `editor` is the row's editor as a CollectionEditor of T, or null.
+CreateInstanceResult create_instance(const ElementType& type, TypeId list_type, ListElements elements,
+                                     AddEditor add_editor, PropertyEditorBuildContext& ctx);
+CreateMessageResult create_message(const ElementType& type, const CollectionEditorState* editor, TypeId list_type,
+                                   ListElements elements, PropertyEditorMessageContext& ctx);
+// "VecCollectionPropertyEditorDefinition { phantom: PhantomData<{element type name}> }"
+std::string definition_debug(std::string_view element_type_name);
 std::optional<PropertyChanged> translate_message(TypeId element_type, PropertyEditorTranslationContext& ctx);
 
 }  // namespace collection_detail
@@ -309,16 +320,12 @@ template <class T>
 class VecCollectionPropertyEditorDefinition final : public PropertyEditorDefinition {
  public:
   // "VecCollectionPropertyEditorDefinition { phantom: PhantomData<torvu_ui::brush::GradientPoint> }"
-  std::string debug() const override {
-    return "VecCollectionPropertyEditorDefinition { phantom: PhantomData<" + std::string(type_name_v<T>) + "> }";
-  }
+  std::string debug() const override { return collection_detail::definition_debug(type_name_v<T>); }
   TypeId value_type_id() const override { return TypeId::of<std::vector<T>>(); }
   // An expander: the name and the add button in its header, the collection editor beneath.
   CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override {
-    const auto list = ctx.property.template cast_value<std::vector<T>>();
-    if (!list) return std::unexpected(InspectorError(list.error()));
-    return collection_detail::create_instance(collection_detail::element_type_of<T>(),
-                                              collection_detail::elements_of(std::span<const T>(**list)),
+    return collection_detail::create_instance(collection_detail::element_type_of<T>(), TypeId::of<std::vector<T>>(),
+                                              &collection_detail::list_elements<T>,
                                               &collection_detail::add_editor<T>, ctx);
   }
   // A length change: the `Items` message with new rows. Otherwise each element editor's own

@@ -40,14 +40,9 @@ Handle<UiNode> add_editor(BuildContext& ctx, CollectionEditorState state) {
 
 template <class T>
 CreateMessageResult VecCollectionPropertyEditorDefinition<T>::create_message(PropertyEditorMessageContext ctx) const {
-  const auto list = ctx.property.template cast_value<std::vector<T>>();
-  std::expected<collection_detail::Elements, CastError> elements =
-      list ? std::expected<collection_detail::Elements, CastError>(
-                 collection_detail::elements_of(std::span<const T>(**list)))
-           : std::unexpected(list.error());
   return collection_detail::create_message(collection_detail::element_type_of<T>(),
                                            inspector_ui::try_get_of<CollectionEditor<T>>(ctx.ui, ctx.editor),
-                                           std::move(elements), ctx);
+                                           TypeId::of<std::vector<T>>(), &collection_detail::list_elements<T>, ctx);
 }
 
 // X(T) for each of them, in the registration order.

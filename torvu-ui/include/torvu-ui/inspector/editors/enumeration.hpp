@@ -274,11 +274,14 @@ namespace enumeration_editors {
 
 // What the definitions share whatever T is.
 using AddEditor = EnumPropertyEditorBuilder::AddEditor;
-CreateInstanceResult create_instance(PropertyEditorBuildContext ctx, const void* value, ReflectRef reflected,
+// Each first takes the field as exactly the functions' value type (else the cast error), seen
+// through `value_vtable`, the type's own table.
+CreateInstanceResult create_instance(PropertyEditorBuildContext& ctx, const ReflectVTable& value_vtable,
                                      const ErasedVariantFunctions& functions, AddEditor add);
-// `state` is the row's editor (already checked to be an EnumPropertyEditor of the value's type).
-CreateMessageResult create_message(PropertyEditorMessageContext ctx, const void* value, ReflectRef reflected,
-                                   const EnumPropertyEditorState& state, const ErasedVariantFunctions& functions);
+// The row's editor as the state of an EnumPropertyEditor of the value's type, or null.
+using FindEditor = const EnumPropertyEditorState* (*)(const UiNode& node);
+CreateMessageResult create_message(PropertyEditorMessageContext& ctx, const ReflectVTable& value_vtable,
+                                   FindEditor find_editor, const ErasedVariantFunctions& functions);
 std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx,
                                                  const ErasedVariantFunctions& functions);
 [[noreturn]] void panic_not_an_enum_editor();

@@ -31,6 +31,10 @@ std::vector<std::string> names(const void* functions) {
   return typed<T>(functions).variant_names();
 }
 template <class T>
+const EnumPropertyEditorState* find_editor(const UiNode& node) {
+  return node.cast<EnumPropertyEditor<T>>();
+}
+template <class T>
 Handle<UiNode> add_editor(BuildContext& ctx, EnumPropertyEditorState state, const void* functions) {
   return inspector_ui::add_control(ctx, std::make_unique<EnumPropertyEditor<T>>(std::move(state), typed<T>(functions)));
 }
@@ -79,22 +83,13 @@ Handle<UiNode> EnumPropertyEditorBuilder::build(BuildContext& ctx, const EnumPro
 
 template <class T>
 CreateInstanceResult EnumPropertyEditorDefinition<T>::create_instance(PropertyEditorBuildContext ctx) const {
-  const auto value = ctx.property.template cast_value<T>();
-  if (!value) return std::unexpected(InspectorError(value.error()));
-  return enumeration_editors::create_instance(std::move(ctx), *value, ReflectRef::of(**value),
-                                              erase_variant_functions(functions),
+  return enumeration_editors::create_instance(ctx, reflect_vtable<T>, erase_variant_functions(functions),
                                               &enumeration_members::add_editor<T>);
 }
 
 template <class T>
 CreateMessageResult EnumPropertyEditorDefinition<T>::create_message(PropertyEditorMessageContext ctx) const {
-  const auto value = ctx.property.template cast_value<T>();
-  if (!value) return std::unexpected(InspectorError(value.error()));
-  const UiNode* node = inspector_ui::try_get(ctx.ui, ctx.editor);
-  if (node == nullptr) enumeration_editors::panic_unwrap_err();
-  const EnumPropertyEditor<T>* editor = node->cast<EnumPropertyEditor<T>>();
-  if (editor == nullptr) enumeration_editors::panic_not_an_enum_editor();
-  return enumeration_editors::create_message(std::move(ctx), *value, ReflectRef::of(**value), *editor,
+  return enumeration_editors::create_message(ctx, reflect_vtable<T>, &enumeration_members::find_editor<T>,
                                              erase_variant_functions(functions));
 }
 

@@ -3,6 +3,7 @@
 // headers only here.
 #include <algorithm>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "torvu-ui/expander.hpp"
@@ -12,6 +13,7 @@
 #include "torvu-ui/inspector/context.hpp"
 #include "torvu-ui/inspector/editors/collection.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
+#include "torvu-ui/inspector/editors/ui_access.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 #include "row_parts.hpp"
@@ -214,8 +216,16 @@ std::expected<Handle<UiNode>, InspectorError> collection_detail::build(
 // ---------------------------------------------------------------------------------------------
 // The list definitions' work
 
-CreateInstanceResult collection_detail::create_instance(const ElementType& type, Elements elements,
-                                                        AddEditor add_editor, PropertyEditorBuildContext& ctx) {
+std::string collection_detail::definition_debug(std::string_view element_type_name) {
+  return "VecCollectionPropertyEditorDefinition { phantom: PhantomData<" + std::string(element_type_name) + "> }";
+}
+
+CreateInstanceResult collection_detail::create_instance(const ElementType& type, TypeId list_type,
+                                                        ListElements list_elements, AddEditor add_editor,
+                                                        PropertyEditorBuildContext& ctx) {
+  const auto list = inspector_ui::cast_field(ctx.property, list_type);
+  if (!list) return std::unexpected(InspectorError(list.error()));
+  const Elements elements = list_elements(*list);
   const FieldDescriptor& descriptor = *ctx.property.descriptor;
   ImageButtonBuilder add;
   add.tooltip = "Add Item";
@@ -261,15 +271,18 @@ CreateInstanceResult collection_detail::create_instance(const ElementType& type,
 }
 
 CreateMessageResult collection_detail::create_message(const ElementType& type, const CollectionEditorState* editor,
-                                                      std::expected<Elements, CastError> elements,
+                                                      TypeId list_type, ListElements list_elements,
                                                       PropertyEditorMessageContext& ctx) {
+  // A row whose editor is not a list editor reports that before a cast error.
+  const auto list = inspector_ui::cast_field(ctx.property, list_type);
   if (editor == nullptr) return std::unexpected(InspectorError::custom("Property editor is not CollectionEditor!"));
-  if (!elements) return std::unexpected(InspectorError(std::move(elements).error()));
+  if (!list) return std::unexpected(InspectorError(list.error()));
+  const Elements elements = list_elements(*list);
   const FieldDescriptor& descriptor = *ctx.property.descriptor;
 
-  if (elements->count != editor->items.size()) {
+  if (elements.count != editor->items.size()) {
     BuildContext build_ctx(ctx.ui);
-    auto items = create_items(type, *elements,
+    auto items = create_items(type, elements,
                               ItemSettings{
                                   .environment = ctx.environment,
                                   .definition_container = ctx.definition_container,
@@ -291,7 +304,7 @@ CreateMessageResult collection_detail::create_message(const ElementType& type, c
   // Sending may reach widgets that change the editor; walk a copy.
   const std::vector<collection::Item> items = editor->items;
   for (usize index = 0; index < items.size(); ++index) {
-    const collection_rows_cpp::ElementView view(descriptor, ctx.base_path, index, type, *elements);
+    const collection_rows_cpp::ElementView view(descriptor, ctx.base_path, index, type, elements);
     CreateMessageResult message =
         definition->create_message(ctx.element(items[index].editor_instance.editor(), view.field, view.path));
     if (!message) return std::unexpected(std::move(message).error());

@@ -16,6 +16,7 @@
 #include "torvu-ui/expander.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
+#include "torvu-ui/inspector/editors/ui_access.hpp"
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/user_interface.hpp"
 
@@ -248,8 +249,12 @@ namespace enumeration_editors {
 void panic_not_an_enum_editor() { panic("Must be EnumPropertyEditor!"); }
 void panic_unwrap_err() { panic("called `Result::unwrap()` on an `Err` value"); }
 
-CreateInstanceResult create_instance(PropertyEditorBuildContext ctx, const void* value, ReflectRef reflected,
+CreateInstanceResult create_instance(PropertyEditorBuildContext& ctx, const ReflectVTable& value_vtable,
                                      const ErasedVariantFunctions& functions, AddEditor add) {
+  const auto cast = inspector_ui::cast_field(ctx.property, functions.value_type);
+  if (!cast) return std::unexpected(InspectorError(cast.error()));
+  const void* value = *cast;
+  const ReflectRef reflected(value, &value_vtable);
   const FieldDescriptor& descriptor = *ctx.property.descriptor;
   std::vector<Handle<UiNode>> items;
   for (const std::string& name : functions.variant_names()) items.push_back(make_dropdown_list_option(ctx.build_ctx, name));
@@ -284,9 +289,18 @@ CreateInstanceResult create_instance(PropertyEditorBuildContext ctx, const void*
   return PropertyEditorInstance::custom(expander, editor);
 }
 
-CreateMessageResult create_message(PropertyEditorMessageContext ctx, const void* value, ReflectRef reflected,
-                                   const EnumPropertyEditorState& state, const ErasedVariantFunctions& functions) {
+CreateMessageResult create_message(PropertyEditorMessageContext& ctx, const ReflectVTable& value_vtable,
+                                   FindEditor find_editor, const ErasedVariantFunctions& functions) {
+  const auto cast = inspector_ui::cast_field(ctx.property, functions.value_type);
+  if (!cast) return std::unexpected(InspectorError(cast.error()));
+  const void* value = *cast;
+  const ReflectRef reflected(value, &value_vtable);
   UserInterface& ui = ctx.ui;
+  const UiNode* node = ui.try_get(ctx.editor);
+  if (node == nullptr) panic_unwrap_err();
+  const EnumPropertyEditorState* found = find_editor(*node);
+  if (found == nullptr) panic_not_an_enum_editor();
+  const EnumPropertyEditorState& state = *found;
   const UiNode* selector_node = ui.try_get(state.variant_selector);
   if (selector_node == nullptr) panic_unwrap_err();
   const DropdownList* selector = selector_node->cast<DropdownList>();
