@@ -1,6 +1,7 @@
 #include "torvu-math/rect.hpp"
 
 #include "math_debug_text.hpp"
+#include "torvu-core/reflect/table_home.hpp"
 
 namespace torvu {
 
@@ -33,5 +34,20 @@ template struct Rect<u32>;
 template struct Rect<u64>;
 template struct Rect<isize>;
 template struct Rect<usize>;
+
+#define TORVU_RECT_TABLE_HOME(T) TORVU_REFLECT_TABLE_HOME(Rect<T>)
+TORVU_RECT_TABLE_HOME(f32)
+TORVU_RECT_TABLE_HOME(f64)
+TORVU_RECT_TABLE_HOME(i8)
+TORVU_RECT_TABLE_HOME(i16)
+TORVU_RECT_TABLE_HOME(i32)
+TORVU_RECT_TABLE_HOME(i64)
+TORVU_RECT_TABLE_HOME(u8)
+TORVU_RECT_TABLE_HOME(u16)
+TORVU_RECT_TABLE_HOME(u32)
+TORVU_RECT_TABLE_HOME(u64)
+TORVU_RECT_TABLE_HOME(isize)
+TORVU_RECT_TABLE_HOME(usize)
+#undef TORVU_RECT_TABLE_HOME
 
 }  // namespace torvu

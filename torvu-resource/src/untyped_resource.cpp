@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/reflect/table_home.hpp"
 
 namespace torvu {
 namespace untyped_resource_detail {
@@ -143,5 +144,12 @@ void Reflector<UntypedResource>::fields_mut(UntypedResource& self, FieldsMutCall
                FieldValueMut(&self.cell_, &reflect_vtable<std::shared_ptr<untyped_detail::HeaderCell>>)}};
   f(fields);
 }
+
+AnyBox Reflector<std::shared_ptr<untyped_detail::HeaderCell>>::into_any(
+    std::unique_ptr<std::shared_ptr<untyped_detail::HeaderCell>> owned) {
+  return shared_holder_into_any<ResourceHeader>(std::move(owned));
+}
+
+TORVU_REFLECT_TABLE_HOME(UntypedResource)
 
 }  // namespace torvu

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "torvu-core/reflect/table_home.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
 #include "ui_text.hpp"
@@ -71,5 +72,9 @@ std::string Brush::debug(bool) const {
       },
       cases_);
 }
+
+TORVU_REFLECT_TABLE_HOME(GradientPoint)
+TORVU_REFLECT_TABLE_HOME(std::vector<GradientPoint>)
+TORVU_REFLECT_TABLE_HOME(Brush)
 
 }  // namespace torvu

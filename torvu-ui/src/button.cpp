@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "control_helpers.hpp"
+#include "torvu-core/reflect/table_home.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/text.hpp"
@@ -156,5 +158,7 @@ Handle<UiNode> ButtonBuilder::build(const BuildContext& ctx) && {
 }
 
 TORVU_INSTANTIATE_WIDGET(Button)
+TORVU_REFLECT_TABLE_HOME(Handle<Button>)
+TORVU_REFLECT_TABLE_HOME(InheritableVariable<Handle<Button>>)
 
 }  // namespace torvu

@@ -4,6 +4,7 @@
 
 #include "layout_math.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-core/reflect/table_home.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
@@ -63,5 +64,7 @@ std::expected<UiNode, VisitError> UiNodeKind::make(const Uuid& type_uuid, Visito
         VisitError::user(fmt::format("Unknown widget type uuid {}!", type_uuid.to_string())));
   return std::move(*node);
 }
+
+TORVU_REFLECT_TABLE_HOME(UiNode)
 
 }  // namespace torvu

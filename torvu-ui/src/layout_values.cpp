@@ -1,4 +1,5 @@
 // Saved forms of the small layout values: thickness, alignments, orientation.
+#include "torvu-core/reflect/table_home.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-ui/alignment.hpp"
 #include "torvu-ui/thickness.hpp"
@@ -42,5 +43,7 @@ VisitResult visit_vertical_alignment(std::string_view name, VerticalAlignment& v
 VisitResult visit_orientation(std::string_view name, Orientation& value, Visitor& visitor) {
   return layout_values_cpp::visit_id_enum(name, value, 2, "Orientation", visitor);
 }
+
+TORVU_REFLECT_TABLE_HOME(Thickness)
 
 }  // namespace torvu

@@ -9,6 +9,7 @@
 #include "control_helpers.hpp"
 #include "layout_math.hpp"
 #include "saved_form.hpp"
+#include "torvu-core/reflect/table_home.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-core/utf8.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -821,5 +822,7 @@ Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
 }
 
 TORVU_INSTANTIATE_WIDGET(TextBox)
+TORVU_REFLECT_TABLE_HOME(Handle<TextBox>)
+TORVU_REFLECT_TABLE_HOME(InheritableVariable<Handle<TextBox>>)
 
 }  // namespace torvu

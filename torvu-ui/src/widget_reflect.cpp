@@ -9,6 +9,7 @@
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/table_home.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/uuid.hpp"
 #include "torvu-core/reflect/vector.hpp"
@@ -211,5 +212,8 @@ void Reflector<Widget>::set_field(Widget& w, std::string_view name, ReflectBox v
   }
   reflect_detail::set_field_from_listing(&reflect_vtable<Widget>, &w, name, std::move(value), f);
 }
+
+TORVU_REFLECT_TABLE_HOME(Widget)
+TORVU_REFLECT_TABLE_HOME(Handle<UiNode>)
 
 }  // namespace torvu

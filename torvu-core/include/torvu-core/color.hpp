@@ -199,6 +199,8 @@ struct Color {
   static const Color YELLOW;
   static const Color YELLOW_GREEN;
 };
+// A field of most widgets and materials: built once, in tables.cpp.
+TORVU_REFLECT_TABLE_ELSEWHERE(Color)
 
 // Hue in degrees (0..360), saturation and brightness in percent (0..100); nothing is clamped.
 struct Hsv {

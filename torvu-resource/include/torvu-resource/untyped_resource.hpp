@@ -160,9 +160,8 @@ struct Reflector<std::shared_ptr<untyped_detail::HeaderCell>>
                           reflect_detail::SharedAccess<untyped_detail::HeaderCell, ResourceHeader>> {
   static constexpr std::string_view type_name_text =
       "std::shared_ptr<torvu_core::sync::Locked<torvu_resource::untyped::ResourceHeader>>";
-  static AnyBox into_any(std::unique_ptr<std::shared_ptr<untyped_detail::HeaderCell>> owned) {
-    return shared_holder_into_any<ResourceHeader>(std::move(owned));
-  }
+  // Out of line: inline, it would build the header's tables in every unit that includes this.
+  static AnyBox into_any(std::unique_ptr<std::shared_ptr<untyped_detail::HeaderCell>> owned);
 };
 
 template <>
@@ -180,6 +179,8 @@ struct Reflector<UntypedResource> : ReflectorDefaults {
     out += self.debug(alternate);
   }
 };
+// A field of every resource handle: built once, in untyped_resource.cpp.
+TORVU_REFLECT_TABLE_ELSEWHERE(UntypedResource)
 
 }  // namespace torvu
 

@@ -30,6 +30,8 @@ struct GradientPoint {
                 TORVU_FIELD(stop).doc(" A distance from the origin of the gradient."),
                 TORVU_FIELD(color).doc(" Color of the point."))
 };
+// A brush is a field of most widgets: its tables are built once, in brush.cpp.
+TORVU_REFLECT_TABLE_ELSEWHERE(GradientPoint)
 
 class Brush {
  public:
@@ -91,5 +93,7 @@ class Brush {
  private:
   Cases cases_;
 };
+TORVU_REFLECT_TABLE_ELSEWHERE(std::vector<GradientPoint>)
+TORVU_REFLECT_TABLE_ELSEWHERE(Brush)
 
 }  // namespace torvu

@@ -117,5 +117,8 @@ class ButtonBuilder {
 };
 
 TORVU_EXTERN_WIDGET(Button)
+// As for the text box: the editors' arrow buttons, built once in button.cpp.
+TORVU_REFLECT_TABLE_ELSEWHERE(Handle<Button>)
+TORVU_REFLECT_TABLE_ELSEWHERE(InheritableVariable<Handle<Button>>)
 
 }  // namespace torvu

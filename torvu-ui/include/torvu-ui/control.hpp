@@ -265,6 +265,9 @@ struct UiNodeAccess {
 };
 }  // namespace ui_node_detail
 
+// Named wherever a node is copied: built once, in control.cpp.
+TORVU_REFLECT_TABLE_ELSEWHERE(UiNode)
+
 // A node reflects as its widget; a copy clones the widget into a new node.
 template <>
 struct Reflector<UiNode> : HolderReflector<UiNode, ui_node_detail::UiNodeAccess> {

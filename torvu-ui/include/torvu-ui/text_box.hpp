@@ -217,5 +217,8 @@ class TextBoxBuilder {
 };
 
 TORVU_EXTERN_WIDGET(TextBox)
+// The field editors hold their text box in a variable: both tables are built once, in text_box.cpp.
+TORVU_REFLECT_TABLE_ELSEWHERE(Handle<TextBox>)
+TORVU_REFLECT_TABLE_ELSEWHERE(InheritableVariable<Handle<TextBox>>)
 
 }  // namespace torvu

@@ -35,5 +35,7 @@ struct Thickness {
                             "primarily used to define margins and to define stroke thickness for various widgets."),
                 TORVU_FIELD(left), TORVU_FIELD(top), TORVU_FIELD(right), TORVU_FIELD(bottom))
 };
+// A field of every widget: built once, in layout_values.cpp.
+TORVU_REFLECT_TABLE_ELSEWHERE(Thickness)
 
 }  // namespace torvu

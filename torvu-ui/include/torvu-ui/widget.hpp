@@ -33,6 +33,8 @@ class UiNode;
 class UserInterface;
 class WidgetBuilder;
 class BuildContext;
+// Every widget names its parent and children: the handle's table is built once (widget_reflect.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Handle<UiNode>)
 using UiResource = Resource<UserInterface>;
 // The UI resource type, known here without the user interface itself.
 inline constexpr Uuid kUserInterfaceTypeUuid = uuid_literal("0d065c93-ef9c-4dd2-9fe7-e2b33c1a21b6");
@@ -251,6 +253,7 @@ struct Reflector<Widget> : ReflectorDefaults {
   static void set_field(Widget& widget, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
   static void fmt(const Widget& widget, std::string& out, bool alternate) { out += widget.debug(alternate); }
 };
+TORVU_REFLECT_TABLE_ELSEWHERE(Widget)
 
 // Collects the settable properties and turns them into a `Widget`.
 class WidgetBuilder {

@@ -258,9 +258,31 @@ std::optional<ReflectBox> no_clone(const void* self);
 
 }  // namespace reflect_detail
 
+// Where T's operation table lives. By default each unit that names it builds it, a constant the
+// optimiser sees through. A type named by many units gives it one home instead: after its reflector,
+// TORVU_REFLECT_TABLE_ELSEWHERE(T) (which every unit naming the table must see), and in one source
+// TORVU_REFLECT_TABLE_HOME(T) (table_home.hpp). The other units then refer to that one object and
+// instantiate none of its functions.
+template <class T>
+struct ReflectTableElsewhere : std::false_type {};
+
+template <class T>
+struct ReflectTable {
+  static constexpr ReflectVTable value = reflect_detail::VTableBuilder<T>::make();
+};
+template <class T>
+requires ReflectTableElsewhere<T>::value
+struct ReflectTable<T> {
+  static const ReflectVTable value;
+};
+
+#define TORVU_REFLECT_TABLE_ELSEWHERE(...) \
+  template <>                              \
+  struct ReflectTableElsewhere<__VA_ARGS__> : std::true_type {};
+
 // The operation table of T.
 template <class T>
-inline constexpr ReflectVTable reflect_vtable = reflect_detail::VTableBuilder<T>::make();
+inline constexpr const ReflectVTable& reflect_vtable = ReflectTable<T>::value;
 
 // The reflected type name of T, a static text.
 template <class T>

@@ -105,5 +105,8 @@ struct Reflector<T> : LeafReflector {
     }
   }
 };
+// Named by nearly every unit: built once, in tables.cpp.
+template <reflect_detail::ReflectScalar T>
+struct ReflectTableElsewhere<T> : std::true_type {};
 
 }  // namespace torvu

@@ -25,6 +25,7 @@ struct Reflector<std::string> : LeafReflector {
     reflect_detail::quoted_fmt(value, out);
   }
 };
+TORVU_REFLECT_TABLE_ELSEWHERE(std::string)
 
 template <>
 struct Reflector<std::filesystem::path> : LeafReflector {
@@ -43,6 +44,7 @@ struct Reflector<ImmutableString> : LeafReflector {
     reflect_detail::quoted_fmt(value.as_str(), out);
   }
 };
+TORVU_REFLECT_TABLE_ELSEWHERE(ImmutableString)
 
 // Indexable and growable like a list of char32_t; "self" is the whole text.
 template <>

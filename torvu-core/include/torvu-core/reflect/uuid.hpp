@@ -12,5 +12,6 @@ struct Reflector<Uuid> : OpaqueReflector {
   static constexpr bool holds_no_variables = true;
   static void fmt(const Uuid& value, std::string& out, bool) { out += value.to_string(); }
 };
+TORVU_REFLECT_TABLE_ELSEWHERE(Uuid)
 
 }  // namespace torvu

@@ -7,6 +7,7 @@
 
 #include "torvu-core/panic.hpp"
 #include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/reflect/traverse.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/variable/value_equality.hpp"
@@ -284,5 +285,9 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
 
 template <class T>
 struct ReflectCopyable<InheritableVariable<T>> : ReflectCopyable<T> {};
+
+// The variables of scalars are fields of most widgets: their tables are built once, in tables.cpp.
+template <reflect_detail::ReflectScalar T>
+struct ReflectTableElsewhere<InheritableVariable<T>> : std::true_type {};
 
 }  // namespace torvu

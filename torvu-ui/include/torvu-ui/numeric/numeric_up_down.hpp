@@ -221,4 +221,12 @@ class NumericUpDownBuilder {
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_EXTERN_WIDGET)
 #undef TORVU_NUMERIC_EXTERN_WIDGET
 
+// The editors made of numeric fields hold their handles: those tables are built once, in
+// numeric_handle_tables.cpp.
+#define TORVU_NUMERIC_HANDLE_TABLES_ELSEWHERE(T)                 \
+  TORVU_REFLECT_TABLE_ELSEWHERE(Handle<NumericUpDown<T>>) \
+  TORVU_REFLECT_TABLE_ELSEWHERE(InheritableVariable<Handle<NumericUpDown<T>>>)
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_HANDLE_TABLES_ELSEWHERE)
+#undef TORVU_NUMERIC_HANDLE_TABLES_ELSEWHERE
+
 }  // namespace torvu
