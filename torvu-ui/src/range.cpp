@@ -1,18 +1,47 @@
-// The range editor's parts that do not depend on the scalar type, and its instances for the
-// integers up to 32 bits; range_wide.cpp holds the other six.
-#include "range_impl.hpp"
+// The range editor for the twelve scalar types, in one unit: what does not depend on the
+// scalar type (the frame, the registry entry's texts) is plain code here, and each member's
+// typed shell calls it.
+#include "torvu-ui/range.hpp"
+
+#include <cmath>
+#include <functional>
+#include <memory>
 
 #include "torvu-ui/grid.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/text.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "editor_fields.hpp"
 
 namespace torvu {
 
 namespace range_cpp {
 
+template <NumericScalar T>
+bool is_nan(T x) {
+  if constexpr (ScalarTraits<T>::is_float) {
+    return std::isnan(x);
+  } else {
+    (void)x;
+    return false;
+  }
+}
+
+// Whether a typed bound may stand beside the stored other one: strictly on its side of it. A
+// typed NaN is never taken; a stored NaN bound imposes no order, or a range holding one could
+// never be edited again.
+template <NumericScalar T>
+bool keeps_order(T typed, T stored_other, bool typed_is_start) {
+  if (is_nan(typed)) return false;
+  if (is_nan(stored_other)) return true;
+  return typed_is_start ? typed < stored_other : stored_other < typed;
+}
+
 WidgetBuilder field_widget(usize column) {
   return WidgetBuilder().with_margin(Thickness::uniform(1.0f)).with_column(column);
 }
 
+// The separator and the grid around the two fields, then the editor's own widget.
 Widget build_frame(const BuildContext& ctx, WidgetBuilder widget_builder, Handle<UiNode> start, Handle<UiNode> end) {
   const Handle<UiNode> separator = TextBuilder(field_widget(1))
                                        .with_text("..")
@@ -36,11 +65,119 @@ WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view sc
 
 }  // namespace range_cpp
 
-TORVU_RANGE_INSTANTIATE_MEMBER(i8)
-TORVU_RANGE_INSTANTIATE_MEMBER(u8)
-TORVU_RANGE_INSTANTIATE_MEMBER(i16)
-TORVU_RANGE_INSTANTIATE_MEMBER(u16)
-TORVU_RANGE_INSTANTIATE_MEMBER(i32)
-TORVU_RANGE_INSTANTIATE_MEMBER(u32)
+template <NumericScalar T>
+std::string RangeEditorMessage<T>::debug() const {
+  return "Value(" + ReflectRef::of(value.value).debug(false) + ")";
+}
+
+template <NumericScalar T>
+std::string RangeEditor<T>::debug(bool alternate) const {
+  const editor_fields::Shown fields[] = {
+      {"widget", ReflectRef::of(widget)},
+      {"value", ReflectRef::of(value)},
+      {"start", ReflectRef::of(start)},
+      {"end", ReflectRef::of(end)},
+  };
+  return editor_fields::struct_debug("RangeEditor", fields, alternate);
+}
+
+template <NumericScalar T>
+void RangeEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  widget.handle_routed_message(ui, message);
+  if (message.direction() != MessageDirection::ToWidget || message.flags() == kCorrectionFlags) return;
+
+  if (const Message* request = message.data<Message>()) {
+    // A request for a nested editor bubbles through this one: not ours.
+    if (message.destination() == widget.handle) handle_request(ui, message, request->value.value);
+    return;
+  }
+  // The fields' own value requests, bubbling up: what was typed, stepped or dragged, and what
+  // this editor sent them.
+  using FieldMessage = NumericUpDownMessage<T>;
+  if (const FieldMessage* edit = message.data<FieldMessage>()) {
+    if (const auto* typed = edit->template as<typename FieldMessage::Value>()) {
+      handle_field_edit(ui, message.destination(), typed->value);
+    }
+  }
+}
+
+template <NumericScalar T>
+void RangeEditor<T>::handle_request(UserInterface& ui, const UiMessage& message, const Range<T>& requested) {
+  // The type's own equality: a range holding a NaN is always a change.
+  if (requested == value.get()) return;
+  value.replace_and_mark(requested);
+  using FieldMessage = NumericUpDownMessage<T>;
+  ui.send(start.get(), FieldMessage(typename FieldMessage::Value{requested.start}));
+  ui.send(end.get(), FieldMessage(typename FieldMessage::Value{requested.end}));
+  ui.try_send_response(message);
+}
+
+template <NumericScalar T>
+void RangeEditor<T>::handle_field_edit(UserInterface& ui, Handle<UiNode> field, T typed) {
+  const Range<T> stored = value.get();
+  const bool is_start = field == start.get().template transmute<UiNode>();
+  if (!is_start && field != end.get().template transmute<UiNode>()) return;
+
+  const T other = is_start ? stored.end : stored.start;
+  if (!range_cpp::keeps_order(typed, other, is_start)) {
+    // Refused: the field shows the limit again; the stored range stays.
+    using FieldMessage = NumericUpDownMessage<T>;
+    ui.send_message(UiMessage::to_widget(field, FieldMessage(typename FieldMessage::Value{other}))
+                        .with_flags(kCorrectionFlags));
+    return;
+  }
+  const Range<T> wanted = is_start ? Range<T>{typed, stored.end} : Range<T>{stored.start, typed};
+  // Equal but for a NaN bound that stays NaN: the request would count as a change, send the
+  // fields their values again and come back here for ever.
+  if (!(wanted == stored) && same_value(wanted.start, stored.start) && same_value(wanted.end, stored.end)) {
+    return;
+  }
+  ui.send(widget.handle, Message(typename Message::Value{wanted}));
+}
+
+template <NumericScalar T>
+VisitResult RangeEditor<T>::visit(std::string_view name, Visitor& visitor) {
+  using editor_fields::visited;
+  const editor_fields::Visited fields[] = {visited("Widget", widget), visited("Value", value),
+                                           visited("Start", start), visited("End", end)};
+  return editor_fields::visit_region(visitor, name, fields);
+}
+
+template <NumericScalar T>
+WidgetConstructor RangeEditor<T>::constructor() {
+  return range_cpp::constructor_entry(WidgetConstructor::of<RangeEditor<T>>(), ScalarTraits<T>::name,
+                                      [](UserInterface& ui) {
+                                        const Handle<RangeEditor<T>> made =
+                                            RangeEditorBuilder<T>(WidgetBuilder().with_name("Range Editor"))
+                                                .build(BuildContext(ui));
+                                        return VariantResult<UiNode>::handle(made.template transmute<UiNode>());
+                                      });
+}
+
+template <NumericScalar T>
+Handle<RangeEditor<T>> RangeEditorBuilder<T>::build(const BuildContext& ctx) && {
+  const auto make_field = [&ctx](usize column, T value) {
+    return NumericUpDownBuilder<T>(range_cpp::field_widget(column)).with_value(value).build(ctx);
+  };
+  const Handle<NumericUpDown<T>> start = make_field(0, value_.start);
+  const Handle<NumericUpDown<T>> end = make_field(2, value_.end);
+  // Made where the node keeps it: the editor is never moved.
+  auto made = std::make_unique<RangeEditor<T>>(range_cpp::build_frame(
+      ctx, std::move(widget_builder_), start.template transmute<UiNode>(), end.template transmute<UiNode>()));
+  RangeEditor<T>& editor = *made;
+  editor.value = InheritableVariable<Range<T>>(value_);
+  editor.start = InheritableVariable<Handle<NumericUpDown<T>>>(start);
+  editor.end = InheritableVariable<Handle<NumericUpDown<T>>>(end);
+  return ctx.add_node(UiNode(std::move(made))).template transmute<RangeEditor<T>>();
+}
+
+#define TORVU_RANGE_INSTANTIATE_MEMBER(T)                                  \
+  template struct RangeEditorMessage<T>;                                   \
+  template class ReflectedAs<RangeEditor<T>, Control>;                     \
+  template class ControlOf<RangeEditor<T>, ComponentQueries::OwnTypeOnly>; \
+  template class RangeEditor<T>;                                           \
+  template class RangeEditorBuilder<T>;
+TORVU_NUMERIC_SCALARS(TORVU_RANGE_INSTANTIATE_MEMBER)
+#undef TORVU_RANGE_INSTANTIATE_MEMBER
 
 }  // namespace torvu

@@ -1,9 +1,16 @@
-// The rectangle editor's parts that do not depend on the scalar type, and its instances for the
-// integers up to 32 bits; rect_wide.cpp holds the other six.
-#include "rect_impl.hpp"
+// The rectangle editor for the twelve scalar types, in one unit: what does not depend on the
+// scalar type (labels, rows, the frame, the registry entry's texts) is plain code here, and
+// each member's typed shell calls it.
+#include "torvu-ui/rect.hpp"
 
+#include <functional>
+#include <memory>
+
+#include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/text.hpp"
+#include "torvu-ui/user_interface.hpp"
+#include "editor_fields.hpp"
 
 namespace torvu {
 
@@ -13,6 +20,7 @@ Handle<UiNode> make_label(const BuildContext& ctx, std::string_view label) {
   return TextBuilder(WidgetBuilder()).with_text(label).with_vertical_text_alignment(VerticalAlignment::Center).build(ctx);
 }
 
+// The row holding a label and its vector editor.
 Handle<UiNode> make_row(const BuildContext& ctx, usize row, Handle<UiNode> label, Handle<UiNode> editor) {
   return GridBuilder(WidgetBuilder()
                          .with_margin(Thickness{10.0f, 0.0f, 0.0f, 0.0f})
@@ -25,6 +33,7 @@ Handle<UiNode> make_row(const BuildContext& ctx, usize row, Handle<UiNode> label
       .build(ctx);
 }
 
+// The grid of the two rows, then the editor's own widget.
 Widget build_frame(const BuildContext& ctx, WidgetBuilder widget_builder, Handle<UiNode> position_row,
                    Handle<UiNode> size_row) {
   const Handle<UiNode> rows[] = {position_row, size_row};
@@ -45,11 +54,124 @@ WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view sc
 
 }  // namespace rect_cpp
 
-TORVU_RECT_INSTANTIATE_MEMBER(i8)
-TORVU_RECT_INSTANTIATE_MEMBER(u8)
-TORVU_RECT_INSTANTIATE_MEMBER(i16)
-TORVU_RECT_INSTANTIATE_MEMBER(u16)
-TORVU_RECT_INSTANTIATE_MEMBER(i32)
-TORVU_RECT_INSTANTIATE_MEMBER(u32)
+template <NumericScalar T>
+std::string RectEditorMessage<T>::debug() const {
+  return "Value(" + value.value.debug() + ")";
+}
+
+template <NumericScalar T>
+std::string RectEditor<T>::debug(bool alternate) const {
+  const debug_text::Field fields[] = {
+      {"widget", ReflectRef::of(widget).debug(alternate)},
+      {"position", ReflectRef::of(position).debug(alternate)},
+      {"size", ReflectRef::of(size).debug(alternate)},
+      {"value", value.get().debug(alternate)},
+  };
+  return debug_text::struct_text("RectEditor", fields, alternate);
+}
+
+template <NumericScalar T>
+void RectEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  widget.handle_routed_message(ui, message);
+
+  if (const Message* request = message.data<Message>()) {
+    if (message.destination() == widget.handle && message.direction() == MessageDirection::ToWidget) {
+      handle_request(ui, message, request->value.value);
+    }
+    return;
+  }
+  using RowMessage = VecEditorMessage<T, 2>;
+  if (const RowMessage* report = message.data<RowMessage>();
+      report != nullptr && message.direction() == MessageDirection::FromWidget) {
+    handle_row_report(ui, message.destination(), report->value.value);
+  }
+}
+
+template <NumericScalar T>
+void RectEditor<T>::handle_request(UserInterface& ui, const UiMessage& message, const Rect<T>& requested) {
+  // IEEE equality: a NaN anywhere is always a change, -0 equals +0.
+  if (requested == value.get()) return;
+  value.replace_and_mark(requested);
+  // The rows show the stored halves again, or the next row edit would write a stale half back.
+  // Sync-only: a row's answer to a half it cannot hold equal (a NaN) must not come back here as
+  // an edit.
+  using RowMessage = VecEditorMessage<T, 2>;
+  ui.send_sync(position.get(), RowMessage(typename RowMessage::Value{requested.position}));
+  ui.send_sync(size.get(), RowMessage(typename RowMessage::Value{requested.size}));
+  ui.try_send_response(message);
+}
+
+template <NumericScalar T>
+void RectEditor<T>::handle_row_report(UserInterface& ui, Handle<UiNode> row, const glm::vec<2, T>& reported) {
+  const Rect<T>& stored = value.get();
+  Rect<T> wanted = stored;
+  if (row == position.get().template transmute<UiNode>()) {
+    if (reported == stored.position) return;
+    wanted.position = reported;
+  } else if (row == size.get().template transmute<UiNode>()) {
+    if (reported == stored.size) return;
+    wanted.size = reported;
+  } else {
+    return;
+  }
+  ui.send(widget.handle, Message(typename Message::Value{wanted}));
+}
+
+template <NumericScalar T>
+VisitResult RectEditor<T>::visit(std::string_view name, Visitor& visitor) {
+  using editor_fields::visited;
+  const editor_fields::Visited fields[] = {visited("Widget", widget), visited("Position", position),
+                                           visited("Size", size), visited("Value", value)};
+  return editor_fields::visit_region(visitor, name, fields);
+}
+
+template <NumericScalar T>
+WidgetConstructor RectEditor<T>::constructor() {
+  return rect_cpp::constructor_entry(WidgetConstructor::of<RectEditor<T>>(), ScalarTraits<T>::name,
+                                     [](UserInterface& ui) {
+                                       return VariantResult<UiNode>::handle(
+                                           RectEditorBuilder<T>(WidgetBuilder()).build(BuildContext(ui)));
+                                     });
+}
+
+template <NumericScalar T>
+std::pair<Handle<UiNode>, Handle<VecEditor<T, 2>>> RectEditorBuilder<T>::create_field(const BuildContext& ctx,
+                                                                                     std::string_view label,
+                                                                                     glm::vec<2, T> value,
+                                                                                     usize row) {
+  const Handle<UiNode> text = rect_cpp::make_label(ctx, label);
+  using V = glm::vec<2, T>;
+  const Handle<UiNode> editor = VecEditorBuilder<T, 2>(WidgetBuilder().with_column(1))
+                                    .with_value(value)
+                                    .with_min(V(ScalarTraits<T>::lowest()))
+                                    .with_max(V(ScalarTraits<T>::highest()))
+                                    .with_step(V(T(1)))
+                                    .with_precision(3)
+                                    .build(ctx);
+  return {rect_cpp::make_row(ctx, row, text, editor), editor.template transmute<VecEditor<T, 2>>()};
+}
+
+template <NumericScalar T>
+Handle<UiNode> RectEditorBuilder<T>::build(const BuildContext& ctx) && {
+  const auto [position_row, position] = create_field(ctx, "Position", value_.position, 0);
+  const auto [size_row, size] = create_field(ctx, "Size", value_.size, 1);
+  // Made where the node keeps it: the editor is never moved.
+  auto made = std::make_unique<RectEditor<T>>(
+      rect_cpp::build_frame(ctx, std::move(widget_builder_), position_row, size_row));
+  RectEditor<T>& editor = *made;
+  editor.position = InheritableVariable<Handle<VecEditor<T, 2>>>(position);
+  editor.size = InheritableVariable<Handle<VecEditor<T, 2>>>(size);
+  editor.value = InheritableVariable<Rect<T>>(value_);
+  return ctx.add_node(UiNode(std::move(made)));
+}
+
+#define TORVU_RECT_INSTANTIATE_MEMBER(T)                                  \
+  template struct RectEditorMessage<T>;                                   \
+  template class ReflectedAs<RectEditor<T>, Control>;                     \
+  template class ControlOf<RectEditor<T>, ComponentQueries::OwnTypeOnly>; \
+  template class RectEditor<T>;                                           \
+  template class RectEditorBuilder<T>;
+TORVU_NUMERIC_SCALARS(TORVU_RECT_INSTANTIATE_MEMBER)
+#undef TORVU_RECT_INSTANTIATE_MEMBER
 
 }  // namespace torvu
