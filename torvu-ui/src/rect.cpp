@@ -45,6 +45,17 @@ Widget build_frame(const BuildContext& ctx, WidgetBuilder widget_builder, Handle
   return std::move(widget_builder).with_child(grid).build(ctx);
 }
 
+// The editor's debug text; the rectangle is written by its own debug, not through reflection.
+std::string editor_debug(ReflectRef widget, ReflectRef position, ReflectRef size, std::string value, bool alternate) {
+  const debug_text::Field fields[] = {
+      {"widget", widget.debug(alternate)},
+      {"position", position.debug(alternate)},
+      {"size", size.debug(alternate)},
+      {"value", std::move(value)},
+  };
+  return debug_text::struct_text("RectEditor", fields, alternate);
+}
+
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
                                     std::function<VariantResult<UiNode>(UserInterface&)> make) {
   return std::move(entry)
@@ -61,13 +72,8 @@ std::string RectEditorMessage<T>::debug() const {
 
 template <NumericScalar T>
 std::string RectEditor<T>::debug(bool alternate) const {
-  const debug_text::Field fields[] = {
-      {"widget", ReflectRef::of(widget).debug(alternate)},
-      {"position", ReflectRef::of(position).debug(alternate)},
-      {"size", ReflectRef::of(size).debug(alternate)},
-      {"value", value.get().debug(alternate)},
-  };
-  return debug_text::struct_text("RectEditor", fields, alternate);
+  return rect_cpp::editor_debug(ReflectRef::of(widget), ReflectRef::of(position), ReflectRef::of(size),
+                                value.get().debug(alternate), alternate);
 }
 
 template <NumericScalar T>

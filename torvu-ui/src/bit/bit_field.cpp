@@ -2,6 +2,8 @@
 // share is in bit_layout.cpp.
 #include "torvu-ui/bit/bit_field.hpp"
 
+#include <memory>
+
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/user_interface.hpp"
 
@@ -77,8 +79,9 @@ WidgetConstructor BitField<T>::constructor() {
   return WidgetConstructor::of<BitField<T>>()
       .with_variant("Bit Field<" + std::string(Reflector<T>::type_name_text) + ">",
                     [](UserInterface& ui) {
-                      BitField<T> field(WidgetBuilder().build(BuildContext(ui)));
-                      return VariantResult<UiNode>::handle(ui.add_node(UiNode(std::move(field))));
+                      // Made where the node keeps it: the field is never moved.
+                      auto made = std::make_unique<BitField<T>>(WidgetBuilder().build(BuildContext(ui)));
+                      return VariantResult<UiNode>::handle(ui.add_node(UiNode(std::move(made))));
                     })
       .with_group("Bit");
 }
