@@ -175,6 +175,25 @@ TEST(RectEditorSaving, WidgetThenBothRowHandlesThenTheRectangle) {
   EXPECT_EQ(rect_message(Rect<u8>(1, 2, 3, 4)).debug(), "Value(Rect { position: [[1, 2]], size: [[3, 4]] })");
 }
 
+// The editor's debug text: its widget and both row handles through reflection, then the
+// rectangle in its own form, plain and alternate.
+TEST(RectEditorSaving, DebugTextNamesTheFieldsInOrderAndWritesTheRectangleItself) {
+  RectEditor<i16> e;
+  e.value = InheritableVariable<Rect<i16>>(Rect<i16>(-1, 2, 30, 40));
+  const std::string plain = e.debug();
+  EXPECT_TRUE(plain.starts_with("RectEditor { widget: ")) << plain;
+  const usize position = plain.find(", position: ");
+  const usize size = plain.find(", size: ", position);
+  ASSERT_NE(position, std::string::npos) << plain;
+  ASSERT_NE(size, std::string::npos) << plain;
+  EXPECT_TRUE(plain.ends_with(", value: Rect { position: [[-1, 2]], size: [[30, 40]] } }")) << plain;
+
+  const std::string alternate = e.debug(true);
+  EXPECT_TRUE(alternate.starts_with("RectEditor {\n    widget: ")) << alternate;
+  EXPECT_NE(alternate.find("\n    value: Rect {\n"), std::string::npos) << alternate;
+  EXPECT_NE(alternate, plain);
+}
+
 // ---- End to end ----------------------------------------------------------------------------------
 
 TEST(RectEditorEndToEnd, ACellTypedThroughTheKeyboardAfterARequestKeepsTheOtherThreeNumbers) {
