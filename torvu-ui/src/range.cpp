@@ -4,7 +4,6 @@
 #include "torvu-ui/range.hpp"
 
 #include <cmath>
-#include <functional>
 #include <memory>
 
 #include "torvu-ui/grid.hpp"
@@ -56,10 +55,13 @@ Widget build_frame(const BuildContext& ctx, WidgetBuilder widget_builder, Handle
   return std::move(widget_builder).with_child(grid).build(ctx);
 }
 
+// The registry entry around the default editor that `make` builds: one variant maker for every
+// scalar type, over a plain function.
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+                                    Handle<UiNode> (*make)(UserInterface&)) {
   return std::move(entry)
-      .with_variant("Range Editor<" + std::string(scalar_name) + ">", std::move(make))
+      .with_variant("Range Editor<" + std::string(scalar_name) + ">",
+                    [make](UserInterface& ui) { return VariantResult<UiNode>::handle(make(ui)); })
       .with_group("Range");
 }
 
@@ -147,10 +149,9 @@ template <NumericScalar T>
 WidgetConstructor RangeEditor<T>::constructor() {
   return range_cpp::constructor_entry(WidgetConstructor::of<RangeEditor<T>>(), ScalarTraits<T>::name,
                                       [](UserInterface& ui) {
-                                        const Handle<RangeEditor<T>> made =
-                                            RangeEditorBuilder<T>(WidgetBuilder().with_name("Range Editor"))
-                                                .build(BuildContext(ui));
-                                        return VariantResult<UiNode>::handle(made.template transmute<UiNode>());
+                                        return RangeEditorBuilder<T>(WidgetBuilder().with_name("Range Editor"))
+                                            .build(BuildContext(ui))
+                                            .template transmute<UiNode>();
                                       });
 }
 

@@ -3,7 +3,6 @@
 // each member's typed shell calls it.
 #include "torvu-ui/rect.hpp"
 
-#include <functional>
 #include <memory>
 
 #include "torvu-core/reflect/debug_text.hpp"
@@ -56,10 +55,13 @@ std::string editor_debug(ReflectRef widget, ReflectRef position, ReflectRef size
   return debug_text::struct_text("RectEditor", fields, alternate);
 }
 
+// The registry entry around the default editor that `make` builds: one variant maker for every
+// scalar type, over a plain function.
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+                                    Handle<UiNode> (*make)(UserInterface&)) {
   return std::move(entry)
-      .with_variant("Rect Editor<" + std::string(scalar_name) + ">", std::move(make))
+      .with_variant("Rect Editor<" + std::string(scalar_name) + ">",
+                    [make](UserInterface& ui) { return VariantResult<UiNode>::handle(make(ui)); })
       .with_group("Rect");
 }
 
@@ -135,8 +137,7 @@ template <NumericScalar T>
 WidgetConstructor RectEditor<T>::constructor() {
   return rect_cpp::constructor_entry(WidgetConstructor::of<RectEditor<T>>(), ScalarTraits<T>::name,
                                      [](UserInterface& ui) {
-                                       return VariantResult<UiNode>::handle(
-                                           RectEditorBuilder<T>(WidgetBuilder()).build(BuildContext(ui)));
+                                       return RectEditorBuilder<T>(WidgetBuilder()).build(BuildContext(ui));
                                      });
 }
 

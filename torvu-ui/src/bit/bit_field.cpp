@@ -18,6 +18,16 @@ std::string debug_of(const V& value, bool alternate) {
   return out;
 }
 
+// The registry entry around the default field that `make` adds: one variant maker for every
+// integer type, over a plain function.
+WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
+                                    Handle<UiNode> (*make)(UserInterface&)) {
+  return std::move(entry)
+      .with_variant("Bit Field<" + std::string(scalar_name) + ">",
+                    [make](UserInterface& ui) { return VariantResult<UiNode>::handle(make(ui)); })
+      .with_group("Bit");
+}
+
 }  // namespace bit_field_cpp
 
 template <BitFieldScalar T>
@@ -76,14 +86,13 @@ VisitResult BitField<T>::visit(std::string_view name, Visitor& visitor) {
 
 template <BitFieldScalar T>
 WidgetConstructor BitField<T>::constructor() {
-  return WidgetConstructor::of<BitField<T>>()
-      .with_variant("Bit Field<" + std::string(Reflector<T>::type_name_text) + ">",
-                    [](UserInterface& ui) {
-                      // Made where the node keeps it: the field is never moved.
-                      auto made = std::make_unique<BitField<T>>(WidgetBuilder().build(BuildContext(ui)));
-                      return VariantResult<UiNode>::handle(ui.add_node(UiNode(std::move(made))));
-                    })
-      .with_group("Bit");
+  return bit_field_cpp::constructor_entry(WidgetConstructor::of<BitField<T>>(), Reflector<T>::type_name_text,
+                                          [](UserInterface& ui) {
+                                            // Made where the node keeps it: the field is never moved.
+                                            auto made =
+                                                std::make_unique<BitField<T>>(WidgetBuilder().build(BuildContext(ui)));
+                                            return ui.add_node(UiNode(std::move(made)));
+                                          });
 }
 
 #define TORVU_BIT_FIELD_INSTANTIATE_MEMBER(T)                               \
