@@ -174,6 +174,7 @@ Handle<RangeEditor<T>> RangeEditorBuilder<T>::build(const BuildContext& ctx) && 
 
 #define TORVU_RANGE_INSTANTIATE_MEMBER(T)                                  \
   template struct RangeEditorMessage<T>;                                   \
+  template class MessagePayload<RangeEditorMessage<T>>;                    \
   template class ReflectedAs<RangeEditor<T>, Control>;                     \
   template class ControlOf<RangeEditor<T>, ComponentQueries::OwnTypeOnly>; \
   template class RangeEditor<T>;                                           \

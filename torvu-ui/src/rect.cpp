@@ -174,6 +174,7 @@ Handle<UiNode> RectEditorBuilder<T>::build(const BuildContext& ctx) && {
 
 #define TORVU_RECT_INSTANTIATE_MEMBER(T)                                  \
   template struct RectEditorMessage<T>;                                   \
+  template class MessagePayload<RectEditorMessage<T>>;                    \
   template class ReflectedAs<RectEditor<T>, Control>;                     \
   template class ControlOf<RectEditor<T>, ComponentQueries::OwnTypeOnly>; \
   template class RectEditor<T>;                                           \

@@ -102,6 +102,7 @@ class RangeEditorBuilder {
 
 #define TORVU_RANGE_EXTERN_MEMBER(T)                                                \
   extern template struct RangeEditorMessage<T>;                                     \
+  extern template class MessagePayload<RangeEditorMessage<T>>;                      \
   extern template class ReflectedAs<RangeEditor<T>, Control>;                       \
   extern template class ControlOf<RangeEditor<T>, ComponentQueries::OwnTypeOnly>;   \
   extern template class RangeEditor<T>;                                             \

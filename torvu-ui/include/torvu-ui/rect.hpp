@@ -104,6 +104,7 @@ class RectEditorBuilder {
 
 #define TORVU_RECT_EXTERN_MEMBER(T)                                               \
   extern template struct RectEditorMessage<T>;                                    \
+  extern template class MessagePayload<RectEditorMessage<T>>;                     \
   extern template class ReflectedAs<RectEditor<T>, Control>;                      \
   extern template class ControlOf<RectEditor<T>, ComponentQueries::OwnTypeOnly>;  \
   extern template class RectEditor<T>;                                            \

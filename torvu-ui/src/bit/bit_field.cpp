@@ -97,6 +97,7 @@ WidgetConstructor BitField<T>::constructor() {
 
 #define TORVU_BIT_FIELD_INSTANTIATE_MEMBER(T)                               \
   template struct BitFieldMessage<T>;                                       \
+  template class MessagePayload<BitFieldMessage<T>>;                        \
   template class ReflectedAs<BitField<T>, Control>;                         \
   template class ControlOf<BitField<T>, ComponentQueries::OwnTypeOnly>;     \
   template class BitField<T>;

@@ -95,6 +95,7 @@ class BitField final : public ControlOf<BitField<T>, ComponentQueries::OwnTypeOn
 
 #define TORVU_BIT_FIELD_EXTERN_MEMBER(T)                                         \
   extern template struct BitFieldMessage<T>;                                     \
+  extern template class MessagePayload<BitFieldMessage<T>>;                      \
   extern template class ReflectedAs<BitField<T>, Control>;                       \
   extern template class ControlOf<BitField<T>, ComponentQueries::OwnTypeOnly>;   \
   extern template class BitField<T>;
