@@ -1,5 +1,6 @@
-// The holder definitions' calls into the inner definition, the sixteen Cell members, and the
-// registration of every holder member.
+// The holder definitions' calls into the inner definition, the sixteen Cell members, the two
+// RefCell members (a grid's rows or columns, and laid-out text) and the registration of every
+// holder member.
 #include "torvu-ui/inspector/editors/cell.hpp"
 
 #include <glm/mat2x2.hpp>
@@ -10,6 +11,7 @@
 #include "torvu-ui/formatted_text.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
+#include "torvu-ui/inspector/value_table.hpp"
 
 namespace torvu {
 
@@ -52,9 +54,14 @@ std::optional<PropertyChanged> holder_editors::translate_message(TypeId inner, P
 TORVU_CELL_EDITOR_VALUES(TORVU_CELL_EDITOR_INSTANTIATE)
 #undef TORVU_CELL_EDITOR_INSTANTIATE
 
-// Made in refcell.cpp.
-extern template class RefCellPropertyEditorDefinition<std::vector<GridDimension>>;
-extern template class RefCellPropertyEditorDefinition<FormattedText>;
+// Laid-out text's table is built with the inspector's nested records.
+template <>
+const ReflectVTable* holder_editors::inner_table<FormattedText>() {
+  return inspector::value_table<FormattedText>();
+}
+
+template class RefCellPropertyEditorDefinition<std::vector<GridDimension>>;
+template class RefCellPropertyEditorDefinition<FormattedText>;
 
 void register_cell_editors(PropertyEditorDefinitionContainer& container) {
 #define TORVU_CELL_EDITOR_INSERT(T) container.insert(CellPropertyEditorDefinition<T>{});

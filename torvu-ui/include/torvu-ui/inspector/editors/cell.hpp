@@ -5,7 +5,7 @@
 // with the inner value in place of the holder (a copy for a Cell, a shared borrow for a
 // RefCell, ended before the call returns). No row, level or record of their own.
 //
-// The members of the default set are made in src/inspector/editors/cell.cpp and refcell.cpp.
+// The members of the default set are made in src/inspector/editors/cell.cpp.
 #include <memory>
 #include <string>
 
@@ -29,7 +29,18 @@ CreateMessageResult create_message(const PropertyEditorDefinition& inner, Proper
                                    FieldValueRef value);
 std::optional<PropertyChanged> translate_message(TypeId inner, PropertyEditorTranslationContext& ctx);
 
+// The held value's table. A member whose value has a large field graph names the table built with
+// the inspector's nested records (value_table.hpp) instead of building that graph again.
+template <class T>
+const ReflectVTable* inner_table() {
+  return &reflect_vtable<T>;
+}
+
 }  // namespace holder_editors
+
+class FormattedText;
+template <>
+const ReflectVTable* holder_editors::inner_table<FormattedText>();
 
 // `Cell<T>`, edited by the registry's definition of T over a copy of the held value.
 template <class T>
@@ -72,7 +83,7 @@ class RefCellPropertyEditorDefinition final : public PropertyEditorDefinition {
     const auto cell = ctx.property.template cast_value<RefCell<T>>();
     if (!cell) return std::unexpected(InspectorError(cell.error()));
     const auto borrow = borrow_of(**cell);
-    return holder_editors::create_instance(*inner, ctx, FieldValueRef(&*borrow, &reflect_vtable<T>));
+    return holder_editors::create_instance(*inner, ctx, FieldValueRef(&*borrow, holder_editors::inner_table<T>()));
   }
   CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override {
     const auto inner = holder_editors::inner_definition(ctx.definition_container, TypeId::of<T>());
@@ -80,7 +91,7 @@ class RefCellPropertyEditorDefinition final : public PropertyEditorDefinition {
     const auto cell = ctx.property.template cast_value<RefCell<T>>();
     if (!cell) return std::unexpected(InspectorError(cell.error()));
     const auto borrow = borrow_of(**cell);
-    return holder_editors::create_message(*inner, ctx, FieldValueRef(&*borrow, &reflect_vtable<T>));
+    return holder_editors::create_message(*inner, ctx, FieldValueRef(&*borrow, holder_editors::inner_table<T>()));
   }
   // Never borrows: works while the cell is lent out for writing.
   std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override {

@@ -11,7 +11,7 @@
 // Everything that does not depend on T works over an erased element view (`ElementType` and
 // the elements' address and count) and is compiled once, in src/inspector/editors/collection/;
 // the templates add the cast, the type identity, the names and the new item. The fifteen
-// members are declared in collection_members.hpp and made in collection/members*.cpp.
+// members are declared in collection_members.hpp and made in collection/members.cpp.
 #include <expected>
 #include <optional>
 #include <span>

@@ -2,8 +2,8 @@
 
 // The typed parts of the collection editors and list definitions over any element type, and the
 // element types of the default set that are the engine's values (paths, matrices, texts), made
-// in collection/members_values.cpp. collection_members.hpp adds the toolkit's own; include this
-// one where only these are used.
+// in collection/members.cpp. collection_members.hpp adds the toolkit's own; include this one
+// where only these are used.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,10 +64,5 @@ CreateMessageResult VecCollectionPropertyEditorDefinition<T>::create_message(Pro
   extern template class VecCollectionPropertyEditorDefinition<T>;
 TORVU_COLLECTION_EDITOR_VALUE_ELEMENTS(TORVU_COLLECTION_EDITOR_EXTERN)
 #undef TORVU_COLLECTION_EDITOR_EXTERN
-
-namespace collection_detail {
-// Inserts their list definitions.
-void insert_value_lists(PropertyEditorDefinitionContainer& container);
-}  // namespace collection_detail
 
 }  // namespace torvu

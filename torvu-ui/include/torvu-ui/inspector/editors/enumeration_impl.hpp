@@ -41,6 +41,13 @@ Handle<UiNode> add_editor(BuildContext& ctx, EnumPropertyEditorState state, cons
 
 }  // namespace enumeration_members
 
+// The edited type's table. A member whose type has a large field graph names the table built with
+// the inspector's nested records (value_table.hpp) instead of building that graph again.
+template <class T>
+struct EnumValueTable {
+  static const ReflectVTable& get() { return reflect_vtable<T>; }
+};
+
 template <class T>
 ErasedVariantFunctions erase_variant_functions(const EnumVariantFunctions<T>& functions) {
   return ErasedVariantFunctions{&functions, TypeId::of<T>(), &enumeration_members::make_boxed<T>,
@@ -74,7 +81,7 @@ template <class T>
 Handle<UiNode> EnumPropertyEditorBuilder::build(BuildContext& ctx, const EnumPropertyEditorDefinition<T>& definition,
                                                 const T& value, f32 name_column_width, std::string_view base_path,
                                                 bool has_parent_object) && {
-  return std::move(*this).build_erased(ctx, ReflectRef::of(value), &definition.functions,
+  return std::move(*this).build_erased(ctx, ReflectRef(&value, &EnumValueTable<T>::get()), &definition.functions,
                                        &enumeration_members::add_editor<T>, name_column_width, base_path,
                                        has_parent_object);
 }
@@ -83,13 +90,13 @@ Handle<UiNode> EnumPropertyEditorBuilder::build(BuildContext& ctx, const EnumPro
 
 template <class T>
 CreateInstanceResult EnumPropertyEditorDefinition<T>::create_instance(PropertyEditorBuildContext ctx) const {
-  return enumeration_editors::create_instance(ctx, reflect_vtable<T>, erase_variant_functions(functions),
+  return enumeration_editors::create_instance(ctx, EnumValueTable<T>::get(), erase_variant_functions(functions),
                                               &enumeration_members::add_editor<T>);
 }
 
 template <class T>
 CreateMessageResult EnumPropertyEditorDefinition<T>::create_message(PropertyEditorMessageContext ctx) const {
-  return enumeration_editors::create_message(ctx, reflect_vtable<T>, &enumeration_members::find_editor<T>,
+  return enumeration_editors::create_message(ctx, EnumValueTable<T>::get(), &enumeration_members::find_editor<T>,
                                              erase_variant_functions(functions));
 }
 

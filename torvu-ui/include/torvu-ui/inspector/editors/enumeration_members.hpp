@@ -14,6 +14,7 @@
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/input.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
+#include "torvu-ui/inspector/value_table.hpp"
 #include "torvu-ui/nine_patch.hpp"
 #include "torvu-ui/style.hpp"
 #include "torvu-ui/text_box.hpp"
@@ -42,6 +43,17 @@ TORVU_ENUMERATION_EDITOR_NAME(StyleProperty, "torvu_ui::style::StyleProperty")
 TORVU_ENUMERATION_EDITOR_NAME(Primitive, "torvu_ui::vector_image::Primitive")
 TORVU_ENUMERATION_EDITOR_NAME(machine::Parameter, "torvu_animation::machine::parameter::Parameter")
 #undef TORVU_ENUMERATION_EDITOR_NAME
+
+template <class T>
+struct EnumValueTable;
+#define TORVU_ENUMERATION_VALUE_TABLE(T)                                                 \
+  template <>                                                                            \
+  struct EnumValueTable<T> {                                                             \
+    static const ReflectVTable& get() { return *inspector::value_table<T>(); }           \
+  };
+TORVU_ENUMERATION_VALUE_TABLE(StyleProperty)
+TORVU_ENUMERATION_VALUE_TABLE(Primitive)
+#undef TORVU_ENUMERATION_VALUE_TABLE
 
 // In registration order.
 using EnumerationEditorValues =

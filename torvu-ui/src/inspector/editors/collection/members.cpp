@@ -1,6 +1,5 @@
-// The typed parts of the collection editors and list definitions of the toolkit's own element
-// types, and the registration of all fifteen with the holder definitions. The engine's value
-// types are made in members_values.cpp: those need none of the toolkit's value headers.
+// The typed parts of the collection editors and list definitions of all fifteen element types,
+// and their registration with the holder definitions.
 #include "torvu-texture/texture.hpp"
 #include "torvu-ui/inspector/editors/cell.hpp"
 #include "torvu-ui/inspector/editors/collection_members.hpp"
@@ -9,11 +8,10 @@
 
 namespace torvu {
 
-TORVU_COLLECTION_EDITOR_UI_ELEMENTS(TORVU_COLLECTION_EDITOR_INSTANTIATE)
+TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_INSTANTIATE)
 
 void register_collection_editors(PropertyEditorDefinitionContainer& container) {
-  TORVU_COLLECTION_EDITOR_UI_ELEMENTS(TORVU_COLLECTION_EDITOR_INSERT)
-  collection_detail::insert_value_lists(container);
+  TORVU_COLLECTION_EDITOR_ELEMENTS(TORVU_COLLECTION_EDITOR_INSERT)
   register_cell_editors(container);
 }
 

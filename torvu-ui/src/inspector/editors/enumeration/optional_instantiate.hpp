@@ -1,8 +1,7 @@
 #pragma once
 
-// The typed parts of one optional value's enumeration editor. The 32 element types are spread
-// over the optional members units, a few each, so that none is slow to compile; a type left out
-// of all of them fails to link.
+// The typed parts of one optional value's enumeration editor, made for the 32 element types in
+// optional_members.cpp; a type left out fails to link.
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/inspector/editors/enumeration_impl.hpp"
 #include "torvu-ui/inspector/editors/enumeration_optional.hpp"
