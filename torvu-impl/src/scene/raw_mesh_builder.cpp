@@ -191,6 +191,16 @@ void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<bool> added
   }
 }
 
+template <class V>
+void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<const u64> hashes, std::span<bool> added) {
+  constexpr usize kSlice = 32;
+  for (usize from = 0; from < run.size(); from += kSlice) {
+    const usize count = std::min(kSlice, run.size() - from);
+    for (usize i = from; i < from + count; ++i) prefetch(hashes[i]);
+    for (usize i = from; i < from + count; ++i) added[i] = insert_hashed(run[i], hashes[i]);
+  }
+}
+
 std::vector<TriangleDefinition> triangles_of(std::span<const u32> indices) {
   std::vector<TriangleDefinition> triangles;
   triangles.reserve(indices.size() / 3);

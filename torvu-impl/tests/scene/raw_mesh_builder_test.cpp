@@ -137,7 +137,7 @@ TEST(RawMeshBuilder, GrowsPastItsCapacityKeepingIndices) {
 
 // A run inserts as its corners would one by one: the same vertices, indices and "new" answers,
 // across the builder's internal slices, a table that grows within the run, and corners that
-// repeat one inserted earlier in the same run.
+// repeat one inserted earlier in the same run; with the hashes handed in or taken by the builder.
 TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
   std::vector<StaticVertex> corners;
   for (u32 i = 0; i < 300; ++i) {
@@ -152,15 +152,25 @@ TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
   for (const StaticVertex& v : corners) expected.push_back(single.insert(v));
   const RawMesh<StaticVertex> one_by_one = std::move(single).build();
 
-  for (const usize run : {usize(1), usize(7), usize(32), usize(33), corners.size()}) {
-    SCOPED_TRACE(run);
+  std::vector<u64> hashes;
+  for (const StaticVertex& v : corners) hashes.push_back(RawMeshBuilder<StaticVertex>::hash(v));
+  for (const auto& [run, hashed] : {std::pair(usize(1), false), std::pair(usize(7), false), std::pair(usize(32), false),
+                                    std::pair(usize(33), false), std::pair(corners.size(), false),
+                                    std::pair(usize(7), true), std::pair(usize(33), true),
+                                    std::pair(corners.size(), true)}) {
+    SCOPED_TRACE(::testing::Message() << run << (hashed ? " hashed" : ""));
     RawMeshBuilder<StaticVertex> runs(1, 1);
     std::vector<bool> added;
     std::vector<u32> indices;
     for (usize from = 0; from < corners.size(); from += run) {
       const usize count = std::min(run, corners.size() - from);
       bool flags[512];
-      runs.insert_run(std::span(corners).subspan(from, count), std::span(flags, count));
+      if (hashed) {
+        runs.insert_run(std::span(corners).subspan(from, count), std::span<const u64>(hashes).subspan(from, count),
+                        std::span(flags, count));
+      } else {
+        runs.insert_run(std::span(corners).subspan(from, count), std::span(flags, count));
+      }
       added.insert(added.end(), flags, flags + count);
       for (const u32 index : runs.last_indices(count)) indices.push_back(index);
     }

@@ -58,6 +58,9 @@ class RawMeshBuilder {
   // tells whether corner i's vertex was new. Their hashes are taken and their slots loaded
   // together first, so a run waits for about one cache miss.
   void insert_run(std::span<const V> run, std::span<bool> added);
+  // The same with `hashes[i]` = `hash(run[i])` worked out already: a merge of welds that kept the
+  // hashes of their vertices need not hash them again.
+  void insert_run(std::span<const V> run, std::span<const u64> hashes, std::span<bool> added);
   // The indices the last `count` corners were given.
   std::span<const u32> last_indices(usize count) const { return std::span<const u32>(indices_).last(count); }
 
