@@ -532,12 +532,17 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         // straight after the stores that made its vertex waits for each of them.
         const auto insert_run = [&] {
           u64 hashes[kCornerRun];
-          for (usize r = 0; r < run_length; ++r) hashes[r] = RawMeshBuilder<V>::hash(run[r]);
-          if (builders.size() == 1) {
-            builders[0].insert_run(std::span<const V>(run.data(), run_length), std::span<const u64>(hashes, run_length),
-                                   std::span<bool>(run_added.data(), run_length));
+          const std::span<const V> corners(run.data(), run_length);
+          const std::span<bool> added(run_added.data(), run_length);
+          if (builders.size() == 1 && !chunked) {
+            builders[0].insert_run(corners, added);
+          } else if (builders.size() == 1) {
+            builders[0].insert_run(corners, added, std::span<u64>(hashes, run_length));
           } else {
-            for (usize r = 0; r < run_length; ++r) builders[run_surfaces[r]].prefetch(hashes[r]);
+            for (usize r = 0; r < run_length; ++r) {
+              hashes[r] = RawMeshBuilder<V>::hash(run[r]);
+              builders[run_surfaces[r]].prefetch(hashes[r]);
+            }
             for (usize r = 0; r < run_length; ++r) {
               run_added[r] = builders[run_surfaces[r]].insert(run[r], hashes[r]);
             }
