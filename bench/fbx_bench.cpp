@@ -194,7 +194,7 @@ void import_grid(benchmark::State& state, usize helpers) {
   for (auto _ : state) {
     std::optional<Scene> scene(Scene::make_new());
     auto document = fbx::FbxDocument::read(fbx_file(), fbx::kMaxDecodedBytes, shared_pool);
-    auto components = fbx::FbxScene::from_document(std::move(*document));
+    auto components = fbx::FbxScene::from_document(std::move(*document), shared_pool);
     auto converted = block_on(
         fbx::convert(std::move(*components), manager, *scene, "data/grid.fbx", ModelImportOptions{}, shared_pool));
     if (!converted) {

@@ -117,6 +117,8 @@ struct TaskPool::Shared {
   std::deque<TaskContext*> queue;  // each entry owns one reference
   std::atomic<usize> queued{0};
   usize sleepers = 0;  // workers waiting on `available`, counted under `mutex`
+  // Sleepers notified that have not woken yet, counted under `mutex`: each will take a task.
+  usize waking = 0;
   // Workers looking at the queue before they sleep; changed under `mutex` when they give up, so
   // that a push either sees a looking worker (which then finds the task) or a sleeper to wake.
   std::atomic<usize> spinning{0};
@@ -130,11 +132,18 @@ struct TaskPool::Shared {
       if (stopping) return false;
       queue.push_back(context);
       queued.fetch_add(1, std::memory_order_relaxed);
-      // A looking worker takes the task without the cost of a wake-up; it wakes a sleeper in its
-      // turn when more are queued (see `pop`).
-      wake = sleepers > 0 && spinning.load(std::memory_order_relaxed) == 0;
+      wake = wake_for_queue();
     }
     if (wake) available.notify_one();
+    return true;
+  }
+
+  // True when a sleeper is to be woken for the tasks queued: each looking or already notified
+  // worker takes one, and a sleeper wakes for every task past them. A burst of spawns (a round of
+  // pool jobs) so wakes all its helpers at once instead of one after another. Under `mutex`.
+  bool wake_for_queue() {
+    if (sleepers <= waking || queue.size() <= spinning.load(std::memory_order_relaxed) + waking) return false;
+    ++waking;
     return true;
   }
 
@@ -149,13 +158,16 @@ struct TaskPool::Shared {
       ++sleepers;
       available.wait(lock);
       --sleepers;
+      // A spurious wake-up may take a notified sleeper's count: that costs one wake-up too many.
+      if (waking > 0) --waking;
     }
     if (stopping) return nullptr;
     TaskContext* context = queue.front();
     queue.pop_front();
     queued.fetch_sub(1, std::memory_order_relaxed);
-    // Tasks left behind with nobody looking: one more worker joins in, and it does the same.
-    const bool wake = !queue.empty() && sleepers > 0 && spinning.load(std::memory_order_relaxed) == 0;
+    // Tasks left behind with too few workers to take them (a looking worker that gave up): one
+    // more joins in, and it does the same.
+    const bool wake = wake_for_queue();
     lock.unlock();
     if (wake) available.notify_one();
     return context;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "torvu-core/panic.hpp"
+#include "torvu-core/pool_jobs.hpp"
 #include "torvu-test/expect_panic.hpp"
 
 namespace torvu {
@@ -271,6 +272,62 @@ TEST(TaskPool, DroppingThePoolDropsQueuedTasks) {
   }
   EXPECT_LE(ran.load(), 100);
   never.drop_wakers();
+}
+
+// Every job runs once whoever claims it: without a pool, with fewer helpers than jobs, with the
+// helpers capped, and from the only thread of the pool (which runs them all itself).
+TEST(PoolJobs, EveryJobRunsOnce) {
+  TaskPool one(1);
+  TaskPool three(3);
+  struct Case {
+    const char* name;
+    TaskPool* pool;
+    usize max_helpers;
+  };
+  const Case cases[] = {
+      {"no pool", nullptr, ~usize(0)},
+      {"one helper", &one, ~usize(0)},
+      {"three helpers", &three, ~usize(0)},
+      {"capped at two", &three, 2},
+      {"capped at none", &three, 0},
+  };
+  for (const Case& c : cases) {
+    for (const usize count : {usize(0), usize(1), usize(2), usize(200)}) {
+      std::vector<std::atomic<int>> runs(count);
+      run_pool_jobs(c.pool, count, [&](usize i) { runs[i].fetch_add(1); }, c.max_helpers);
+      for (usize i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << c.name << ", job " << i << " of " << count;
+    }
+  }
+  std::promise<int> total;
+  one.spawn_fn([&] {
+    std::atomic<int> ran{0};
+    run_pool_jobs(&one, 50, [&](usize) { ran.fetch_add(1); });
+    total.set_value(ran.load());
+  });
+  auto done = total.get_future();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(done.get(), 50);
+}
+
+// A round of as many jobs as the caller and its helpers, each waiting until all have started:
+// it completes only when every helper wakes and claims one, whether the workers were asleep or
+// still looking at the queue after the round before.
+TEST(PoolJobs, EveryHelperOfARoundJoinsIn) {
+  TaskPool pool(4);
+  for (const usize helpers : {usize(1), usize(3), usize(4)}) {
+    for (int round = 0; round < 12; ++round) {
+      if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::atomic<usize> started{0};
+      std::atomic<usize> met{0};
+      run_pool_jobs(&pool, helpers + 1, [&](usize) {
+        started.fetch_add(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started.load() < helpers + 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        if (started.load() == helpers + 1) met.fetch_add(1);
+      }, helpers);
+      ASSERT_EQ(met.load(), helpers + 1) << helpers << " helpers, round " << round;
+    }
+  }
 }
 
 // Blocks of every size class and past them, freed on another thread: the small ones come back

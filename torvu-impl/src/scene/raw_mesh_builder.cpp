@@ -18,28 +18,8 @@ namespace torvu {
 namespace raw_mesh_builder_cpp {
 
 constexpr u32 kEmpty = 0;
-constexpr u64 kSeed = 0x517CC1B727220A95ull;
 
-template <class V>
-u64 hash_bytes(const V& vertex) {
-  static_assert(sizeof(V) % 4 == 0);
-  const auto* bytes = reinterpret_cast<const u8*>(&vertex);
-  u64 h = 0;
-  usize i = 0;
-  // Unrolled: the words load ahead and only the multiply chain is left in the way.
-#pragma GCC unroll 16
-  for (; i + 8 <= sizeof(V); i += 8) {
-    u64 word;
-    std::memcpy(&word, bytes + i, 8);
-    h = (std::rotl(h, 5) ^ word) * kSeed;
-  }
-  if (i + 4 <= sizeof(V)) {
-    u32 word;
-    std::memcpy(&word, bytes + i, 4);
-    h = (std::rotl(h, 5) ^ u64(word)) * kSeed;
-  }
-  return h;
-}
+using raw_mesh_builder_detail::hash_bytes;
 
 // `Words` 4-byte words equal, four at a time with no branch: most probes of a mesh hit, and a
 // chain of scalar compares costs more than the hash. Bytes alone decide: a vertex holding NaN,
@@ -107,11 +87,6 @@ usize slots_for(usize vertices) {
 }
 
 }  // namespace raw_mesh_builder_cpp
-
-template <class V>
-u64 RawMeshBuilder<V>::hash(const V& vertex) {
-  return raw_mesh_builder_cpp::hash_bytes(vertex);
-}
 
 template <class V>
 RawMeshBuilder<V>::RawMeshBuilder(usize vertex_capacity, usize index_capacity) {
@@ -188,6 +163,29 @@ void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<bool> added
       prefetch(hashes[i]);
     }
     for (usize i = 0; i < count; ++i) added[from + i] = insert_hashed(run[from + i], hashes[i]);
+  }
+}
+
+template <class V>
+void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<bool> added, std::span<u64> hashes) {
+  constexpr usize kSlice = 32;
+  for (usize from = 0; from < run.size(); from += kSlice) {
+    const usize count = std::min(kSlice, run.size() - from);
+    for (usize i = from; i < from + count; ++i) {
+      hashes[i] = raw_mesh_builder_cpp::hash_bytes(run[i]);
+      prefetch(hashes[i]);
+    }
+    for (usize i = from; i < from + count; ++i) added[i] = insert_hashed(run[i], hashes[i]);
+  }
+}
+
+template <class V>
+void RawMeshBuilder<V>::insert_run(std::span<const V> run, std::span<const u64> hashes, std::span<bool> added) {
+  constexpr usize kSlice = 32;
+  for (usize from = 0; from < run.size(); from += kSlice) {
+    const usize count = std::min(kSlice, run.size() - from);
+    for (usize i = from; i < from + count; ++i) prefetch(hashes[i]);
+    for (usize i = from; i < from + count; ++i) added[i] = insert_hashed(run[i], hashes[i]);
   }
 }
 

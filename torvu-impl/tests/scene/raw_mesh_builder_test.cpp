@@ -137,7 +137,8 @@ TEST(RawMeshBuilder, GrowsPastItsCapacityKeepingIndices) {
 
 // A run inserts as its corners would one by one: the same vertices, indices and "new" answers,
 // across the builder's internal slices, a table that grows within the run, and corners that
-// repeat one inserted earlier in the same run.
+// repeat one inserted earlier in the same run; with the hashes taken by the builder, handed in, or
+// taken and handed out.
 TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
   std::vector<StaticVertex> corners;
   for (u32 i = 0; i < 300; ++i) {
@@ -152,15 +153,32 @@ TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
   for (const StaticVertex& v : corners) expected.push_back(single.insert(v));
   const RawMesh<StaticVertex> one_by_one = std::move(single).build();
 
-  for (const usize run : {usize(1), usize(7), usize(32), usize(33), corners.size()}) {
-    SCOPED_TRACE(run);
+  std::vector<u64> hashes;
+  for (const StaticVertex& v : corners) hashes.push_back(RawMeshBuilder<StaticVertex>::hash(v));
+  enum class Hashes { Taken, HandedIn, HandedOut };
+  for (const auto& [run, mode] : {std::pair(usize(1), Hashes::Taken), std::pair(usize(7), Hashes::Taken),
+                                  std::pair(usize(32), Hashes::Taken), std::pair(usize(33), Hashes::Taken),
+                                  std::pair(corners.size(), Hashes::Taken), std::pair(usize(7), Hashes::HandedIn),
+                                  std::pair(usize(33), Hashes::HandedIn), std::pair(corners.size(), Hashes::HandedIn),
+                                  std::pair(usize(7), Hashes::HandedOut), std::pair(corners.size(), Hashes::HandedOut)}) {
+    SCOPED_TRACE(::testing::Message() << run << " hashes " << int(mode));
     RawMeshBuilder<StaticVertex> runs(1, 1);
     std::vector<bool> added;
     std::vector<u32> indices;
+    std::vector<u64> handed_out;
     for (usize from = 0; from < corners.size(); from += run) {
       const usize count = std::min(run, corners.size() - from);
       bool flags[512];
-      runs.insert_run(std::span(corners).subspan(from, count), std::span(flags, count));
+      const auto part = std::span(corners).subspan(from, count);
+      if (mode == Hashes::HandedIn) {
+        runs.insert_run(part, std::span<const u64>(hashes).subspan(from, count), std::span(flags, count));
+      } else if (mode == Hashes::HandedOut) {
+        u64 taken[512];
+        runs.insert_run(part, std::span(flags, count), std::span(taken, count));
+        handed_out.insert(handed_out.end(), taken, taken + count);
+      } else {
+        runs.insert_run(part, std::span(flags, count));
+      }
       added.insert(added.end(), flags, flags + count);
       for (const u32 index : runs.last_indices(count)) indices.push_back(index);
     }
@@ -178,6 +196,7 @@ TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
       triangle_indices.insert(triangle_indices.end(), t.indices.begin(), t.indices.end());
     EXPECT_EQ(std::vector<u32>(indices.begin(), indices.begin() + 300), triangle_indices);
     EXPECT_EQ(indices[300], indices[299]);
+    if (mode == Hashes::HandedOut) EXPECT_EQ(handed_out, hashes);
   }
 }
 

@@ -3,6 +3,8 @@
 // Collects the corners of triangles one vertex at a time and stores each distinct vertex once:
 // a corner equal to one already seen (field by field, as numbers) reuses its index. Built for
 // the static and animated vertices of surfaces and for the bare positions the physics welds.
+#include <bit>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -23,6 +25,32 @@ struct RawVertex {
   friend bool operator==(const RawVertex&, const RawVertex&) = default;
 };
 static_assert(sizeof(RawVertex) == 12);
+
+namespace raw_mesh_builder_detail {
+
+// Inline: a walk that hashes its corners before inserting them calls this once a corner.
+template <class V>
+u64 hash_bytes(const V& vertex) {
+  static_assert(sizeof(V) % 4 == 0);
+  const auto* bytes = reinterpret_cast<const u8*>(&vertex);
+  u64 h = 0;
+  usize i = 0;
+  // Unrolled: the words load ahead and only the multiply chain is left in the way.
+#pragma GCC unroll 16
+  for (; i + 8 <= sizeof(V); i += 8) {
+    u64 word;
+    std::memcpy(&word, bytes + i, 8);
+    h = (std::rotl(h, 5) ^ word) * 0x517CC1B727220A95ull;
+  }
+  if (i + 4 <= sizeof(V)) {
+    u32 word;
+    std::memcpy(&word, bytes + i, 4);
+    h = (std::rotl(h, 5) ^ u64(word)) * 0x517CC1B727220A95ull;
+  }
+  return h;
+}
+
+}  // namespace raw_mesh_builder_detail
 
 template <class V>
 struct RawMesh {
@@ -58,6 +86,11 @@ class RawMeshBuilder {
   // tells whether corner i's vertex was new. Their hashes are taken and their slots loaded
   // together first, so a run waits for about one cache miss.
   void insert_run(std::span<const V> run, std::span<bool> added);
+  // The same, handing out `hashes[i]` = `hash(run[i])` as it takes them.
+  void insert_run(std::span<const V> run, std::span<bool> added, std::span<u64> hashes);
+  // The same with `hashes[i]` = `hash(run[i])` worked out already: a merge of welds that kept the
+  // hashes of their vertices need not hash them again.
+  void insert_run(std::span<const V> run, std::span<const u64> hashes, std::span<bool> added);
   // The indices the last `count` corners were given.
   std::span<const u32> last_indices(usize count) const { return std::span<const u32>(indices_).last(count); }
 
@@ -67,7 +100,7 @@ class RawMeshBuilder {
 
   // Over the record's bytes: each 8-byte word w folds in as h = (rotl(h, 5) ^ w) * 0x517CC1B727220A95,
   // a last 4-byte word the same way with its upper half zero.
-  static u64 hash(const V& vertex);
+  static u64 hash(const V& vertex) { return raw_mesh_builder_detail::hash_bytes(vertex); }
 
   // The vertices in index order and the triangles of consecutive index triples; a trailing one
   // or two indices are dropped.

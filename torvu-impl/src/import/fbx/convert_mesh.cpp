@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -78,6 +79,87 @@ struct ChunkWeld {
   std::vector<std::vector<i32>> points;  // each surface's corners' control points, when followed
   // Each surface's triangles' tangent directions, from the chunk's vertices while they are in cache.
   std::vector<std::vector<TriangleDirections>> directions;
+  // Each surface's vertices' hashes, in vertex order: the merge does not hash them again.
+  std::vector<std::vector<u64>> hashes;
+};
+
+// Inserts a chunk's vertex list with its hashes into a surface's builder, in order.
+template <class V>
+void insert_listed(RawMeshBuilder<V>& builder, std::span<const V> listed, std::span<const u64> hashes) {
+  constexpr usize kRun = 256;
+  bool added[kRun];
+  for (usize from = 0; from < listed.size(); from += kRun) {
+    const usize count = std::min(kRun, listed.size() - from);
+    builder.insert_run(listed.subspan(from, count), hashes.subspan(from, count), std::span<bool>(added, count));
+  }
+}
+
+// Welds each surface's chunk lists in chunk order while the walk goes on (see `merge_chunks`):
+// whichever thread finishes the chunk next in line merges it and every finished one after it, so
+// the merge is not left to the calling thread once the walk is done. It stops, leaving the weld to
+// `merge_chunks`, at a refused chunk or once a surface has more chunk vertices than one builder
+// should weld alone.
+template <class V>
+class ChunkMerger {
+ public:
+  ChunkMerger(usize chunks, usize surfaces, usize vertex_capacity, usize index_capacity)
+      : done_(chunks, 0), listed_(surfaces, 0) {
+    builders_.reserve(surfaces);
+    for (usize s = 0; s < surfaces; ++s) builders_.emplace_back(vertex_capacity, index_capacity);
+  }
+
+  // Called once by the thread that has walked chunk `k` (refused or not).
+  void finished(usize k, const std::vector<ChunkWeld<V>>& welds, const std::vector<u8>& refused) {
+    std::unique_lock lock(mutex_);
+    done_[k] = 1;
+    if (merging_) return;  // the merging thread sees it before it lets go
+    merging_ = true;
+    while (cursor_ < done_.size() && done_[cursor_] != 0) {
+      const usize next = cursor_;
+      lock.unlock();
+      merge(welds[next], refused[next] != 0);
+      lock.lock();
+      ++cursor_;
+    }
+    merging_ = false;
+  }
+
+  // Each surface's weld over every chunk, when the merge went through.
+  std::optional<std::vector<WeldedCorners<V>>> take() && {
+    if (stopped_ || cursor_ != done_.size()) return std::nullopt;
+    std::vector<WeldedCorners<V>> merged;
+    merged.reserve(builders_.size());
+    for (RawMeshBuilder<V>& builder : builders_) merged.push_back(std::move(builder).take());
+    return merged;
+  }
+
+ private:
+  // Only the merging thread is here.
+  void merge(const ChunkWeld<V>& weld, bool chunk_refused) {
+    if (stopped_) return;
+    if (chunk_refused) {
+      stopped_ = true;
+      return;
+    }
+    for (usize s = 0; s < builders_.size(); ++s) {
+      listed_[s] += weld.welded[s].vertices.size();
+      if (listed_[s] >= kSharedWeldCorners) {
+        stopped_ = true;
+        return;
+      }
+    }
+    for (usize s = 0; s < builders_.size(); ++s) {
+      insert_listed(builders_[s], std::span<const V>(weld.welded[s].vertices), std::span<const u64>(weld.hashes[s]));
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<u8> done_;  // under `mutex_`
+  usize cursor_ = 0;      // the next chunk to merge, under `mutex_`
+  bool merging_ = false;  // under `mutex_`
+  std::vector<RawMeshBuilder<V>> builders_;
+  std::vector<usize> listed_;
+  bool stopped_ = false;
 };
 
 // The tangent directions of the chunk's triangles, consecutive index triples of its corners.
@@ -104,8 +186,11 @@ std::vector<TriangleDirections> directions_of(const WeldedCorners<V>& chunk) {
 // over every corner would. Each corner's index then goes through its chunk's list.
 // With `triangles`, whole triangles a chunk, the corners go there as triangles instead of into the
 // result's indices, and `named` gets the lowest and highest vertex of each chunk's.
+// `premerged`, when given, is that weld done already (by a `ChunkMerger`); `hashes` holds each
+// chunk's vertices' hashes.
 template <class V>
-WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex_capacity, TaskPool* pool,
+WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, std::span<const std::vector<u64>> hashes,
+                              std::optional<WeldedCorners<V>> premerged, usize vertex_capacity, TaskPool* pool,
                               std::vector<TriangleDefinition>* triangles, std::vector<std::pair<u32, u32>>& named) {
   std::vector<usize> vertex_base(parts.size() + 1, 0), corner_base(parts.size() + 1, 0);
   for (usize k = 0; k < parts.size(); ++k) {
@@ -113,17 +198,13 @@ WeldedCorners<V> merge_chunks(std::vector<WeldedCorners<V>>& parts, usize vertex
     corner_base[k + 1] = corner_base[k] + parts[k].indices.size();
   }
   WeldedCorners<V> merged;
-  if (pool == nullptr || vertex_base.back() < kSharedWeldCorners) {
+  if (premerged) {
+    merged = std::move(*premerged);
+  } else if (pool == nullptr || vertex_base.back() < kSharedWeldCorners) {
     // One builder's weld, straight from the chunks' lists.
     RawMeshBuilder<V> builder(vertex_capacity, vertex_base.back());
-    constexpr usize kRun = 256;
-    bool added[kRun];
-    for (const WeldedCorners<V>& part : parts) {
-      const std::span<const V> listed(part.vertices);
-      for (usize from = 0; from < listed.size(); from += kRun) {
-        const usize count = std::min(kRun, listed.size() - from);
-        builder.insert_run(listed.subspan(from, count), std::span<bool>(added, count));
-      }
+    for (usize k = 0; k < parts.size(); ++k) {
+      insert_listed(builder, std::span<const V>(parts[k].vertices), std::span<const u64>(hashes[k]));
     }
     merged = std::move(builder).take();
   } else {
@@ -425,10 +506,12 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       }
 
       std::vector<ChunkWeld<V>> welds(chunk_count);
+      const bool chunked = chunk_count > 1;
       // Tangents to be worked out over a pool: each chunk finds its triangles' directions.
-      const bool chunk_directions = chunk_count > 1 && !geometry.tangents;
+      const bool chunk_directions = chunked && !geometry.tangents;
       std::vector<u8> refused(chunk_count, 0);
-      run_pool_jobs(shared ? pool : nullptr, chunk_count, [&](usize k) {
+      // Walks and welds chunk k.
+      const auto walk_chunk = [&](usize k) {
         ChunkWeld<V>& weld = welds[k];
         const Stretch& stretch = stretches[k];
         // A chunk's share of the capacities; growth past them is rare.
@@ -437,6 +520,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         weld.builders.reserve(builds.size());
         for (usize s = 0; s < builds.size(); ++s) weld.builders.emplace_back(chunk_vertices, chunk_indices);
         weld.points.resize(followed ? builds.size() : 0);
+        weld.hashes.resize(chunked ? builds.size() : 0);
         std::vector<RawMeshBuilder<V>>& builders = weld.builders;
         // The run of corners waiting to be inserted: their vertices, surfaces and control points.
         std::vector<V> run(kCornerRun);
@@ -447,16 +531,26 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
         // Inserts the run in order. Hashed here, well after the corners were written: a hash read
         // straight after the stores that made its vertex waits for each of them.
         const auto insert_run = [&] {
-          if (builders.size() == 1) {
-            builders[0].insert_run(std::span<const V>(run.data(), run_length),
-                                   std::span<bool>(run_added.data(), run_length));
+          u64 hashes[kCornerRun];
+          const std::span<const V> corners(run.data(), run_length);
+          const std::span<bool> added(run_added.data(), run_length);
+          if (builders.size() == 1 && !chunked) {
+            builders[0].insert_run(corners, added);
+          } else if (builders.size() == 1) {
+            builders[0].insert_run(corners, added, std::span<u64>(hashes, run_length));
           } else {
-            u64 hashes[kCornerRun];
             for (usize r = 0; r < run_length; ++r) {
               hashes[r] = RawMeshBuilder<V>::hash(run[r]);
               builders[run_surfaces[r]].prefetch(hashes[r]);
             }
-            for (usize r = 0; r < run_length; ++r) builders[run_surfaces[r]].insert(run[r], hashes[r]);
+            for (usize r = 0; r < run_length; ++r) {
+              run_added[r] = builders[run_surfaces[r]].insert(run[r], hashes[r]);
+            }
+          }
+          if (chunked) {
+            for (usize r = 0; r < run_length; ++r) {
+              if (run_added[r]) weld.hashes[run_surfaces[r]].push_back(hashes[r]);
+            }
           }
           if (followed) {
             for (usize r = 0; r < run_length; ++r) weld.points[run_surfaces[r]].push_back(run_points[r]);
@@ -482,8 +576,16 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           weld.directions.reserve(builders.size());
           for (const WeldedCorners<V>& welded : weld.welded) weld.directions.push_back(directions_of(welded));
         }
+      };
+      std::optional<ChunkMerger<V>> merger;
+      if (chunked) merger.emplace(chunk_count, builds.size(), vertex_capacity, list.size() / 2 + 64 * chunk_count);
+      run_pool_jobs(shared ? pool : nullptr, chunk_count, [&](usize k) {
+        walk_chunk(k);
+        if (merger) merger->finished(k, welds, refused);
       });
       if (std::find(refused.begin(), refused.end(), u8(1)) != refused.end()) return out_of_bounds();
+      std::optional<std::vector<WeldedCorners<V>>> premerged;
+      if (merger) premerged = std::move(*merger).take();
 
       for (usize s = 0; s < builds.size(); ++s) {
         WeldedCorners<V> welded;
@@ -495,9 +597,12 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           if (followed) points = std::move(welds[0].points[s]);
         } else {
           std::vector<WeldedCorners<V>> parts;
+          std::vector<std::vector<u64>> hashes;
           parts.reserve(chunk_count);
+          hashes.reserve(chunk_count);
           for (ChunkWeld<V>& weld : welds) {
             parts.push_back(std::move(weld.welded[s]));
+            hashes.push_back(std::move(weld.hashes[s]));
             if (chunk_directions) builds[s].directions.push_back(std::move(weld.directions[s]));
             if (followed) points.insert(points.end(), weld.points[s].begin(), weld.points[s].end());
           }
@@ -505,7 +610,10 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
           if (std::any_of(parts.begin(), parts.end(), [](const WeldedCorners<V>& part) { return part.indices.size() % 3 != 0; }))
             builds[s].directions.clear();
           if (!followed) triangles.emplace();
-          welded = merge_chunks(parts, vertex_capacity, pool, triangles ? &*triangles : nullptr, builds[s].named);
+          std::optional<WeldedCorners<V>> merged;
+          if (premerged) merged = std::move((*premerged)[s]);
+          welded = merge_chunks(parts, std::span<const std::vector<u64>>(hashes), std::move(merged), vertex_capacity, pool,
+                                triangles ? &*triangles : nullptr, builds[s].named);
           if (triangles && !welded.indices.empty()) triangles.reset();
         }
         // Skin and blend-shape entries in corner order, as each corner's weld left them.

@@ -29,15 +29,15 @@ Task<std::expected<void, FbxError>> load_to_scene(Scene& scene, ResourceManager 
   Log::info(fmt::format("Trying to load {}", resource_path::quoted(path)));
 
   const Clock::time_point parse_start = Clock::now();
-  // The manager's pool helps inflate the arrays and weld the corners; this task may run on one of
-  // its threads.
+  // The manager's pool helps inflate the arrays, read a large mesh's parts and weld the corners;
+  // this task may run on one of its threads.
   const std::shared_ptr<TaskPool> pool = resource_manager.state()->task_pool;
   auto document = co_await FbxDocument::load(path, io, pool);
   if (!document) co_return std::unexpected(std::move(document.error()));
   const u64 parse_time = fbx_load_cpp::millis_since(parse_start);
 
   const Clock::time_point prepare_start = Clock::now();
-  auto fbx_scene = FbxScene::from_document(std::move(*document));
+  auto fbx_scene = FbxScene::from_document(std::move(*document), pool.get());
   if (!fbx_scene) co_return std::unexpected(std::move(fbx_scene.error()));
   const u64 prepare_time = fbx_load_cpp::millis_since(prepare_start);
 

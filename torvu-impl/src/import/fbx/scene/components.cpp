@@ -1,5 +1,6 @@
 #include "torvu-impl/import/fbx/scene/components.hpp"
 
+#include <array>
 #include <cmath>
 #include <compare>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "torvu-core/base64.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/pool_jobs.hpp"
 
 namespace torvu::fbx {
 
@@ -449,27 +451,37 @@ std::expected<FbxLayerElement<T>, FbxError> read_layer_element(const FbxNodeCont
   return element;
 }
 
-// Each part on its own: one that cannot be read keeps its default, with a warning.
-FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at, bool take) {
+// From this many polygon-list entries up a mesh's parts are read by a pool's threads too: below,
+// waking a helper costs more than converting the arrays.
+constexpr usize kParallelGeometryCorners = usize(1) << 15;
+
+// Each part on its own: one that cannot be read keeps its default, with a warning. The parts of a
+// large mesh are read by `pool`'s threads beside the calling one, the longest (the corners'
+// normals) first; the warnings still come in part order.
+FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at, bool take, TaskPool* pool) {
   FbxMeshGeometry geometry;
-  const auto warn = [](const FbxError& error) {
-    Log::warn(fmt::format("Unable to read FBX element, fallback to defaults. Reason: {}", error.debug()));
-  };
-  if (auto array = array_of(nodes, at, "Vertices")) {
-    if (auto vertices = attributes_to_vec3_array(**array)) {
-      geometry.vertices = std::move(*vertices);
+  // The part order: vertices, corners, then the layers as listed below.
+  constexpr usize kParts = 7;
+  std::array<std::optional<FbxError>, kParts> errors;
+  const auto read_vertices = [&] {
+    if (auto array = array_of(nodes, at, "Vertices")) {
+      if (auto vertices = attributes_to_vec3_array(**array)) {
+        geometry.vertices = std::move(*vertices);
+      } else {
+        errors[0] = FbxError::custom(std::move(vertices).error());
+      }
     } else {
-      warn(FbxError::custom(std::move(vertices).error()));
+      errors[0] = FbxError::custom(std::move(array).error());
     }
-  } else {
-    warn(FbxError::custom(std::move(array).error()));
-  }
-  if (auto indices = read_indices(nodes, at, "PolygonVertexIndex", take)) {
-    geometry.indices = std::move(*indices);
-  } else {
-    warn(FbxError::custom(std::move(indices).error()));
-  }
-  const auto layer = [&]<class T>(std::optional<FbxLayerElement<T>>& out, std::string_view layer_name,
+  };
+  const auto read_corners = [&] {
+    if (auto indices = read_indices(nodes, at, "PolygonVertexIndex", take)) {
+      geometry.indices = std::move(*indices);
+    } else {
+      errors[1] = FbxError::custom(std::move(indices).error());
+    }
+  };
+  const auto layer = [&]<class T>(usize part, std::optional<FbxLayerElement<T>>& out, std::string_view layer_name,
                                   std::string_view data_name) {
     auto found = nodes.find(at, layer_name);
     if (!found) return;
@@ -477,21 +489,41 @@ FbxMeshGeometry read_mesh_geometry(const FbxNodeContainer& nodes, NodeHandle at,
     if (element) {
       out = std::move(*element);
     } else {
-      warn(element.error());
+      errors[part] = std::move(element).error();
     }
   };
-  layer(geometry.normals, "LayerElementNormal", "Normals");
-  layer(geometry.uvs, "LayerElementUV", "UV");
-  layer(geometry.materials, "LayerElementMaterial", "Materials");
-  layer(geometry.tangents, "LayerElementTangent", "Tangents");
-  layer(geometry.binormals, "LayerElementBinormal", "Binormals");
+  const auto read_part = [&](usize part) {
+    switch (part) {
+      case 0:
+        return layer(2, geometry.normals, "LayerElementNormal", "Normals");
+      case 1:
+        return layer(3, geometry.uvs, "LayerElementUV", "UV");
+      case 2:
+        return read_vertices();
+      case 3:
+        return read_corners();
+      case 4:
+        return layer(4, geometry.materials, "LayerElementMaterial", "Materials");
+      case 5:
+        return layer(5, geometry.tangents, "LayerElementTangent", "Tangents");
+      default:
+        return layer(6, geometry.binormals, "LayerElementBinormal", "Binormals");
+    }
+  };
+  // Each part touches its own nodes alone; a small mesh is read before a helper would wake.
+  const auto corners = array_of(nodes, at, "PolygonVertexIndex");
+  const bool large = corners && (*corners)->attributes.size() >= kParallelGeometryCorners;
+  run_pool_jobs(large ? pool : nullptr, kParts, read_part);
+  for (const std::optional<FbxError>& error : errors) {
+    if (error) Log::warn(fmt::format("Unable to read FBX element, fallback to defaults. Reason: {}", error->debug()));
+  }
   return geometry;
 }
 
 // ---- Reading the objects and their links ------------------------------------------------------
 
 std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeContainer& nodes, NodeHandle at,
-                                                                 bool take) {
+                                                                 bool take, TaskPool* pool) {
   const FbxNode& node = nodes.borrow(at);
   const auto wrap = []<class T>(TextResult<T> read) -> std::expected<std::optional<FbxComponent>, FbxError> {
     if (!read) return std::unexpected(FbxError::custom(std::move(read).error()));
@@ -525,7 +557,7 @@ std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeCo
   }
   if (node.name == "Geometry") {
     if (kind == "Mesh")
-      return FbxComponent{std::make_unique<FbxMeshGeometry>(read_mesh_geometry(nodes, at, take))};
+      return FbxComponent{std::make_unique<FbxMeshGeometry>(read_mesh_geometry(nodes, at, take, pool))};
     if (kind != "Shape") return std::nullopt;
     auto shape = read_shape_geometry(nodes, at);
     if (!shape) return std::unexpected(std::move(shape).error());
@@ -574,7 +606,7 @@ void link(FbxComponent& parent, const FbxComponent& child, ComponentHandle child
 }
 
 // The scene of `document`; with `take`, its arrays may be moved out of it.
-std::expected<FbxScene, FbxError> scene_from(const FbxDocument& document, bool take);
+std::expected<FbxScene, FbxError> scene_from(const FbxDocument& document, bool take, TaskPool* pool);
 
 }  // namespace fbx_components_cpp
 
@@ -610,17 +642,17 @@ std::string object_name(std::string_view stored) {
   return std::string(stored);
 }
 
-std::expected<FbxScene, FbxError> FbxScene::from_document(const FbxDocument& document) {
-  return fbx_components_cpp::scene_from(document, false);
+std::expected<FbxScene, FbxError> FbxScene::from_document(const FbxDocument& document, TaskPool* pool) {
+  return fbx_components_cpp::scene_from(document, false, pool);
 }
 
-std::expected<FbxScene, FbxError> FbxScene::from_document(FbxDocument&& document) {
-  return fbx_components_cpp::scene_from(document, true);
+std::expected<FbxScene, FbxError> FbxScene::from_document(FbxDocument&& document, TaskPool* pool) {
+  return fbx_components_cpp::scene_from(document, true, pool);
 }
 
 namespace fbx_components_cpp {
 
-std::expected<FbxScene, FbxError> scene_from(const FbxDocument& document, bool take) {
+std::expected<FbxScene, FbxError> scene_from(const FbxDocument& document, bool take, TaskPool* pool) {
   const FbxNodeContainer& nodes = document.nodes;
   const auto custom = [](std::string text) { return std::unexpected(FbxError::custom(std::move(text))); };
   auto header = nodes.find(document.root, "FBXHeaderExtension");
@@ -642,7 +674,7 @@ std::expected<FbxScene, FbxError> scene_from(const FbxDocument& document, bool t
     if (!id_attribute) return custom(std::move(id_attribute).error());
     auto id = id_attribute->as_i64();
     if (!id) return custom(std::move(id).error());
-    auto component = read_object(nodes, child, take);
+    auto component = read_object(nodes, child, take, pool);
     if (!component) return std::unexpected(std::move(component).error());
     if (!*component) continue;
     by_id[*id] = scene.components.spawn(std::move(**component));

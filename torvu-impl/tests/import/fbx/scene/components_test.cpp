@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <optional>
+
+#include "torvu-core/task_pool.hpp"
 
 #include "scene/scene_test_support.hpp"
 #include "varlen-tools/fbx_writer.hpp"
@@ -289,6 +292,116 @@ a: 1,0
     EXPECT_EQ(b->uvs->index, (std::vector<i32>{0, 1, 2, 0, 2, 1}));
     EXPECT_EQ(b->uvs->elements, a->uvs->elements);
     EXPECT_EQ(b->materials->elements, (std::vector<i32>{1, 0}));
+  }
+}
+
+// A mesh large enough for a pool's threads to read its parts comes out as the serial read gives
+// it, kept or given up, on pools of one and three threads; parts that cannot be read (the vertices
+// missing, the normals' mapping unknown, the tangents without a reference) warn in part order.
+TEST(FbxScene, ALargeMeshReadOverAPoolIsTheSerialOne) {
+  using varlen::tools::FbxProperty;
+  using varlen::tools::FbxRecord;
+  const auto text = [](std::string s) { return FbxProperty::text(std::move(s)); };
+  const auto layer = [&](std::string name, std::string mapping, std::optional<std::string> reference,
+                         std::vector<FbxRecord> data) {
+    std::vector<FbxRecord> children{FbxRecord{"MappingInformationType", {text(mapping)}, {}}};
+    if (reference) children.push_back(FbxRecord{"ReferenceInformationType", {text(*reference)}, {}});
+    for (FbxRecord& record : data) children.push_back(std::move(record));
+    return FbxRecord{std::move(name), {FbxProperty{i32(0)}}, std::move(children)};
+  };
+  // Triangles over a strip of points: more corners than the parts are read alone below.
+  constexpr i32 kTriangles = 12000;
+  constexpr i32 kPoints = kTriangles + 2;
+  std::vector<f64> points, normals, uvs, tangents;
+  std::vector<i32> corners, uv_index, materials;
+  for (i32 p = 0; p < kPoints; ++p) points.insert(points.end(), {f64(p / 2), f64(p % 2), 0.25 * (p % 5)});
+  for (i32 t = 0; t < kTriangles; ++t) {
+    corners.insert(corners.end(), {t, t + 1, ~(t + 2)});
+    for (i32 c = 0; c < 3; ++c) {
+      normals.insert(normals.end(), {0.0, f64((t + c) % 3) * 0.5, 1.0});
+      tangents.insert(tangents.end(), {1.0, 0.0, f64(c)});
+      uv_index.push_back((t + c) % 7);
+    }
+    materials.push_back(t % 3);
+  }
+  for (i32 u = 0; u < 7; ++u) uvs.insert(uvs.end(), {0.125 * u, 1.0 - 0.125 * u});
+  const auto geometry_of = [&](bool broken) {
+    std::vector<FbxRecord> parts;
+    if (!broken) parts.push_back(FbxRecord{"Vertices", {FbxProperty{points}}, {}});
+    parts.push_back(FbxRecord{"PolygonVertexIndex", {FbxProperty{corners}}, {}});
+    parts.push_back(layer("LayerElementNormal", broken ? "Sideways" : "ByPolygonVertex", "Direct",
+                          {FbxRecord{"Normals", {FbxProperty{normals}}, {}}}));
+    parts.push_back(layer("LayerElementUV", "ByPolygonVertex", "IndexToDirect",
+                          {FbxRecord{"UV", {FbxProperty{uvs}}, {}}, FbxRecord{"UVIndex", {FbxProperty{uv_index}}, {}}}));
+    parts.push_back(layer("LayerElementMaterial", "ByPolygon", "IndexToDirect",
+                          {FbxRecord{"Materials", {FbxProperty{materials}}, {}}}));
+    parts.push_back(layer("LayerElementTangent", "ByPolygonVertex",
+                          broken ? std::nullopt : std::optional<std::string>("Direct"),
+                          {FbxRecord{"Tangents", {FbxProperty{tangents}}, {}}}));
+    FbxRecord objects{"Objects", {}, {}};
+    objects.add(FbxRecord{"Geometry", {FbxProperty{i64(1)}, text("Geometry::Strip"), text("Mesh")}, std::move(parts)});
+    const std::vector<FbxRecord> records{
+        FbxRecord{"FBXHeaderExtension", {}, {FbxRecord{"FBXVersion", {FbxProperty{i32(7500)}}, {}}}}, objects,
+        FbxRecord{"Connections", {}, {}}};
+    return varlen::tools::write_fbx(records, {.version = 7500, .compress_arrays = true});
+  };
+  const auto same_layer = [](const auto& got, const auto& expected) {
+    ASSERT_EQ(bool(got), bool(expected));
+    if (!expected) return;
+    EXPECT_EQ(got->elements, expected->elements);
+    EXPECT_EQ(got->index, expected->index);
+    EXPECT_EQ(got->mapping, expected->mapping);
+    EXPECT_EQ(got->reference, expected->reference);
+  };
+  TaskPool one(1);
+  TaskPool three(3);
+  for (const bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "broken parts" : "every part");
+    const std::vector<u8> file = geometry_of(broken);
+    for (const bool given_up : {false, true}) {
+      SCOPED_TRACE(given_up ? "given up" : "kept");
+      const auto read = [&](TaskPool* pool, std::vector<scene_testing::Logged>& logged) {
+        auto document = FbxDocument::read(file);
+        EXPECT_TRUE(document);
+        std::optional<std::expected<FbxScene, FbxError>> scene;
+        logged = scene_testing::logged_during([&] {
+          scene = given_up ? FbxScene::from_document(std::move(*document), pool)
+                           : FbxScene::from_document(*document, pool);
+        });
+        return std::move(*scene);
+      };
+      std::vector<scene_testing::Logged> serial_log;
+      const auto serial = read(nullptr, serial_log);
+      ASSERT_TRUE(serial) << serial.error().to_string();
+      const FbxMeshGeometry* expected = first<FbxMeshGeometry>(*serial);
+      ASSERT_NE(expected, nullptr);
+      ASSERT_EQ(expected->indices.size(), usize(3 * kTriangles));
+      EXPECT_EQ(expected->vertices.size(), broken ? 0u : usize(kPoints));
+      EXPECT_EQ(bool(expected->normals), !broken);
+      const std::string warning = "Unable to read FBX element, fallback to defaults. Reason: ";
+      std::vector<std::string> warnings;
+      if (broken) {
+        warnings = {warning + R"(Custom("FBX DOM: Unable to find Vertices node"))", warning + "InvalidMapping",
+                    warning + R"(Custom("FBX DOM: Unable to find ReferenceInformationType node"))"};
+      }
+      EXPECT_EQ(scene_testing::texts_at(serial_log, LogLevel::Warning), warnings);
+      for (TaskPool* pool : {&one, &three}) {
+        SCOPED_TRACE(pool->thread_count());
+        std::vector<scene_testing::Logged> shared_log;
+        const auto shared = read(pool, shared_log);
+        ASSERT_TRUE(shared);
+        const FbxMeshGeometry* got = first<FbxMeshGeometry>(*shared);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->vertices, expected->vertices);
+        EXPECT_EQ(got->indices, expected->indices);
+        same_layer(got->normals, expected->normals);
+        same_layer(got->uvs, expected->uvs);
+        same_layer(got->materials, expected->materials);
+        same_layer(got->tangents, expected->tangents);
+        same_layer(got->binormals, expected->binormals);
+        EXPECT_EQ(scene_testing::texts_at(shared_log, LogLevel::Warning), scene_testing::texts_at(serial_log, LogLevel::Warning));
+      }
+    }
   }
 }
 

@@ -206,10 +206,11 @@ class FbxScene {
   Pool<FbxComponent> components;
 
   // Reads the document's "Objects" and links them by its "Connections". Files older than 7100
-  // are refused; an object the importer understands but cannot read fails the import.
-  static std::expected<FbxScene, FbxError> from_document(const FbxDocument& document);
+  // are refused; an object the importer understands but cannot read fails the import. A pool's
+  // threads help read the parts of a large mesh.
+  static std::expected<FbxScene, FbxError> from_document(const FbxDocument& document, TaskPool* pool = nullptr);
   // The same, moving the arrays it can use as they are out of the document instead of copying.
-  static std::expected<FbxScene, FbxError> from_document(FbxDocument&& document);
+  static std::expected<FbxScene, FbxError> from_document(FbxDocument&& document, TaskPool* pool = nullptr);
 
   // The component at `handle` as one kind; another kind is `UnexpectedType`.
   template <class T>
