@@ -31,14 +31,16 @@ T descriptor_number(const std::optional<f64>& number, T fallback) {
   return converted ? *converted : fallback;
 }
 
-// The field's value as exactly a V, as `FieldRef::cast_value` reads it; the failure is made once
-// for all families, as a std::expected for each of the 110 value types only adds compile time.
-template <class V>
-const V* field_value(const FieldRef& field) {
-  return field.value.field_value_as_any_ref().template downcast<V>();
-}
 // The cast error naming the field, the expected type and the field's own.
 InspectorError cast_error(const FieldRef& field, TypeId expected);
+
+// The untyped halves of create_instance and create_message: the field's value read as exactly
+// `value_type` (as `FieldRef::cast_value` reads it), the cast error otherwise, and the results
+// wrapped once for all 110 families; `build` and `message` get the value as a `value_type`.
+using BuildEditor = Handle<UiNode> (*)(const void* value, const FieldDescriptor&, const BuildContext&);
+using MakeMessage = CreateMessageResult (*)(const PropertyEditorMessageContext&, const void* value);
+CreateInstanceResult create_instance(const PropertyEditorBuildContext& ctx, TypeId value_type, BuildEditor build);
+CreateMessageResult create_message(const PropertyEditorMessageContext& ctx, TypeId value_type, MakeMessage message);
 
 // The request for a new value: ToWidget, flags 0, not handled, bubbling, full cycle.
 template <class Payload>
@@ -57,18 +59,19 @@ TypeId ValueEditorDefinition<Family>::value_type_id() const {
 
 template <class Family>
 CreateInstanceResult ValueEditorDefinition<Family>::create_instance(PropertyEditorBuildContext ctx) const {
-  const Value* value = value_editors::field_value<Value>(ctx.property);
-  if (value == nullptr) return std::unexpected(value_editors::cast_error(ctx.property, TypeId::of<Value>()));
   // Built editable: the inspector disables the editor of a read-only field.
-  return PropertyEditorInstance::simple(
-      value_editors::Ops<Family>::build(*value, *ctx.property.descriptor, ctx.build_ctx));
+  return value_editors::create_instance(
+      ctx, TypeId::of<Value>(), [](const void* value, const FieldDescriptor& descriptor, const BuildContext& build) {
+        return value_editors::Ops<Family>::build(*static_cast<const Value*>(value), descriptor, build);
+      });
 }
 
 template <class Family>
 CreateMessageResult ValueEditorDefinition<Family>::create_message(PropertyEditorMessageContext ctx) const {
-  const Value* value = value_editors::field_value<Value>(ctx.property);
-  if (value == nullptr) return std::unexpected(value_editors::cast_error(ctx.property, TypeId::of<Value>()));
-  return value_editors::Ops<Family>::message(ctx, *value);
+  return value_editors::create_message(
+      ctx, TypeId::of<Value>(), [](const PropertyEditorMessageContext& message_ctx, const void* value) {
+        return value_editors::Ops<Family>::message(message_ctx, *static_cast<const Value*>(value));
+      });
 }
 
 template <class Family>
