@@ -41,6 +41,11 @@ using BuildEditor = Handle<UiNode> (*)(const void* value, const FieldDescriptor&
 using MakeMessage = CreateMessageResult (*)(const PropertyEditorMessageContext&, const void* value);
 CreateInstanceResult create_instance(const PropertyEditorBuildContext& ctx, TypeId value_type, BuildEditor build);
 CreateMessageResult create_message(const PropertyEditorMessageContext& ctx, TypeId value_type, MakeMessage message);
+// The untyped half of translate_message: a FromWidget report of exactly `report_type`, whose value
+// `accept` takes, becomes the change record of the whole field.
+using AcceptReport = std::optional<inspector::Value> (*)(const void* report);
+std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx, TypeId report_type,
+                                                 AcceptReport accept);
 
 // The request for a new value: ToWidget, flags 0, not handled, bubbling, full cycle.
 template <class Payload>
@@ -77,14 +82,13 @@ CreateMessageResult ValueEditorDefinition<Family>::create_message(PropertyEditor
 template <class Family>
 std::optional<PropertyChanged> ValueEditorDefinition<Family>::translate_message(
     PropertyEditorTranslationContext ctx) const {
-  // Requests (the inspector's own synchronisation among them) are never edits.
-  if (ctx.message.direction() != MessageDirection::FromWidget) return std::nullopt;
   using Message = typename value_editors::Ops<Family>::Message;
-  const Message* report = ctx.message.template data<Message>();
-  if (report == nullptr) return std::nullopt;
-  std::optional<Value> value = value_editors::Ops<Family>::accept(*report);
-  if (!value) return std::nullopt;
-  return PropertyChanged{std::string(ctx.name), FieldAction::object(inspector::Value::of(std::move(*value)))};
+  return value_editors::translate_message(
+      ctx, TypeId::of<Message>(), [](const void* report) -> std::optional<inspector::Value> {
+        std::optional<Value> value = value_editors::Ops<Family>::accept(*static_cast<const Message*>(report));
+        if (!value) return std::nullopt;
+        return inspector::Value::of(std::move(*value));
+      });
 }
 
 }  // namespace torvu

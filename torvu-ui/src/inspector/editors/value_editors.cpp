@@ -34,6 +34,17 @@ CreateMessageResult create_message(const PropertyEditorMessageContext& ctx, Type
   return message(ctx, value.ptr);
 }
 
+std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx, TypeId report_type,
+                                                 AcceptReport accept) {
+  // Requests (the inspector's own synchronisation among them) are never edits.
+  if (ctx.message.direction() != MessageDirection::FromWidget) return std::nullopt;
+  const MessageData& report = ctx.message.payload();
+  if (report.type_id() != report_type) return std::nullopt;
+  std::optional<inspector::Value> value = accept(report.as_any());
+  if (!value) return std::nullopt;
+  return PropertyChanged{std::string(ctx.name), FieldAction::object(std::move(*value))};
+}
+
 }  // namespace value_editors
 
 namespace {
