@@ -34,13 +34,13 @@ T descriptor_number(const std::optional<f64>& number, T fallback) {
 // The cast error naming the field, the expected type and the field's own.
 InspectorError cast_error(const FieldRef& field, TypeId expected);
 
-// The untyped halves of create_instance and create_message: the field's value read as exactly
-// `value_type` (as `FieldRef::cast_value` reads it), the cast error otherwise, and the results
-// wrapped once for all 110 families; `build` and `message` get the value as a `value_type`.
+// The untyped half of create_instance: the field's value read as exactly `value_type` (as
+// `FieldRef::cast_value` reads it), the cast error otherwise, and the result wrapped once for all
+// 110 families; `build` gets the value as a `value_type`.
 using BuildEditor = Handle<UiNode> (*)(const void* value, const FieldDescriptor&, const BuildContext&);
-using MakeMessage = CreateMessageResult (*)(const PropertyEditorMessageContext&, const void* value);
 CreateInstanceResult create_instance(const PropertyEditorBuildContext& ctx, TypeId value_type, BuildEditor build);
-CreateMessageResult create_message(const PropertyEditorMessageContext& ctx, TypeId value_type, MakeMessage message);
+// create_message's failure, made once for all families.
+CreateMessageResult message_cast_error(const FieldRef& field, TypeId expected);
 // The untyped half of translate_message: a FromWidget report of exactly `report_type`, whose value
 // `accept` takes, becomes the change record of the whole field.
 using AcceptReport = std::optional<inspector::Value> (*)(const void* report);
@@ -73,10 +73,10 @@ CreateInstanceResult ValueEditorDefinition<Family>::create_instance(PropertyEdit
 
 template <class Family>
 CreateMessageResult ValueEditorDefinition<Family>::create_message(PropertyEditorMessageContext ctx) const {
-  return value_editors::create_message(
-      ctx, TypeId::of<Value>(), [](const PropertyEditorMessageContext& message_ctx, const void* value) {
-        return value_editors::Ops<Family>::message(message_ctx, *static_cast<const Value*>(value));
-      });
+  // Run on every refresh of every field: the value is read here, only the failure is out of line.
+  const AnyRef value = ctx.property.value.field_value_as_any_ref();
+  if (value.type_id() != TypeId::of<Value>()) return value_editors::message_cast_error(ctx.property, TypeId::of<Value>());
+  return value_editors::Ops<Family>::message(ctx, *static_cast<const Value*>(value.ptr));
 }
 
 template <class Family>

@@ -28,10 +28,8 @@ CreateInstanceResult create_instance(const PropertyEditorBuildContext& ctx, Type
   return PropertyEditorInstance::simple(build(value.ptr, *ctx.property.descriptor, ctx.build_ctx));
 }
 
-CreateMessageResult create_message(const PropertyEditorMessageContext& ctx, TypeId value_type, MakeMessage message) {
-  const AnyRef value = ctx.property.value.field_value_as_any_ref();
-  if (value.type_id() != value_type) return std::unexpected(cast_error(ctx.property, value_type));
-  return message(ctx, value.ptr);
+CreateMessageResult message_cast_error(const FieldRef& field, TypeId expected) {
+  return std::unexpected(cast_error(field, expected));
 }
 
 std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx, TypeId report_type,
