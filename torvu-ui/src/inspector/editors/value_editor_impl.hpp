@@ -31,14 +31,21 @@ T descriptor_number(const std::optional<f64>& number, T fallback) {
   return converted ? *converted : fallback;
 }
 
-// The field's value as exactly a V, as `FieldRef::cast_value` reads it; the failure is made once
-// for all families, as a std::expected for each of the 110 value types only adds compile time.
-template <class V>
-const V* field_value(const FieldRef& field) {
-  return field.value.field_value_as_any_ref().template downcast<V>();
-}
 // The cast error naming the field, the expected type and the field's own.
 InspectorError cast_error(const FieldRef& field, TypeId expected);
+
+// The untyped half of create_instance: the field's value read as exactly `value_type` (as
+// `FieldRef::cast_value` reads it), the cast error otherwise, and the result wrapped once for all
+// 110 families; `build` gets the value as a `value_type`.
+using BuildEditor = Handle<UiNode> (*)(const void* value, const FieldDescriptor&, const BuildContext&);
+CreateInstanceResult create_instance(const PropertyEditorBuildContext& ctx, TypeId value_type, BuildEditor build);
+// create_message's failure, made once for all families.
+CreateMessageResult message_cast_error(const FieldRef& field, TypeId expected);
+// The untyped half of translate_message: a FromWidget report of exactly `report_type`, whose value
+// `accept` takes, becomes the change record of the whole field.
+using AcceptReport = std::optional<inspector::Value> (*)(const void* report);
+std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx, TypeId report_type,
+                                                 AcceptReport accept);
 
 // The request for a new value: ToWidget, flags 0, not handled, bubbling, full cycle.
 template <class Payload>
@@ -57,31 +64,31 @@ TypeId ValueEditorDefinition<Family>::value_type_id() const {
 
 template <class Family>
 CreateInstanceResult ValueEditorDefinition<Family>::create_instance(PropertyEditorBuildContext ctx) const {
-  const Value* value = value_editors::field_value<Value>(ctx.property);
-  if (value == nullptr) return std::unexpected(value_editors::cast_error(ctx.property, TypeId::of<Value>()));
   // Built editable: the inspector disables the editor of a read-only field.
-  return PropertyEditorInstance::simple(
-      value_editors::Ops<Family>::build(*value, *ctx.property.descriptor, ctx.build_ctx));
+  return value_editors::create_instance(
+      ctx, TypeId::of<Value>(), [](const void* value, const FieldDescriptor& descriptor, const BuildContext& build) {
+        return value_editors::Ops<Family>::build(*static_cast<const Value*>(value), descriptor, build);
+      });
 }
 
 template <class Family>
 CreateMessageResult ValueEditorDefinition<Family>::create_message(PropertyEditorMessageContext ctx) const {
-  const Value* value = value_editors::field_value<Value>(ctx.property);
-  if (value == nullptr) return std::unexpected(value_editors::cast_error(ctx.property, TypeId::of<Value>()));
-  return value_editors::Ops<Family>::message(ctx, *value);
+  // Run on every refresh of every field: the value is read here, only the failure is out of line.
+  const AnyRef value = ctx.property.value.field_value_as_any_ref();
+  if (value.type_id() != TypeId::of<Value>()) return value_editors::message_cast_error(ctx.property, TypeId::of<Value>());
+  return value_editors::Ops<Family>::message(ctx, *static_cast<const Value*>(value.ptr));
 }
 
 template <class Family>
 std::optional<PropertyChanged> ValueEditorDefinition<Family>::translate_message(
     PropertyEditorTranslationContext ctx) const {
-  // Requests (the inspector's own synchronisation among them) are never edits.
-  if (ctx.message.direction() != MessageDirection::FromWidget) return std::nullopt;
   using Message = typename value_editors::Ops<Family>::Message;
-  const Message* report = ctx.message.template data<Message>();
-  if (report == nullptr) return std::nullopt;
-  std::optional<Value> value = value_editors::Ops<Family>::accept(*report);
-  if (!value) return std::nullopt;
-  return PropertyChanged{std::string(ctx.name), FieldAction::object(inspector::Value::of(std::move(*value)))};
+  return value_editors::translate_message(
+      ctx, TypeId::of<Message>(), [](const void* report) -> std::optional<inspector::Value> {
+        std::optional<Value> value = value_editors::Ops<Family>::accept(*static_cast<const Message*>(report));
+        if (!value) return std::nullopt;
+        return inspector::Value::of(std::move(*value));
+      });
 }
 
 }  // namespace torvu
