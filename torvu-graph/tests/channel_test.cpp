@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace torvu::channel_test {
@@ -46,6 +47,43 @@ TEST(Channel, SendersOnOtherThreadsLoseNothing) {
   std::vector<int> all;
   receiver.try_recv_all(all);
   EXPECT_EQ(all.size(), 4000u);
+}
+
+// Senders racing a receiver that takes batches and single values: nothing is lost or repeated,
+// and each sender's values arrive in the order it sent them.
+TEST(Channel, ARacingReceiverGetsEachSendersValuesInOrder) {
+  constexpr int kSenders = 4;
+  constexpr int kEach = 20000;
+  auto [sender, receiver] = make_channel<std::pair<int, int>>();
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < kSenders; ++t) {
+    threads.emplace_back([sender = sender, t] {
+      for (int i = 0; i < kEach; ++i) ASSERT_TRUE(sender.send({t, i}));
+    });
+  }
+  std::vector<int> next(kSenders, 0);
+  int received = 0;
+  const auto take = [&](std::pair<int, int> value) {
+    ASSERT_GE(value.first, 0);
+    ASSERT_LT(value.first, kSenders);
+    ASSERT_EQ(value.second, next[value.first]) << "sender " << value.first;
+    ++next[value.first];
+    ++received;
+  };
+  std::vector<std::pair<int, int>> batch;
+  for (int round = 0; received < kSenders * kEach; ++round) {
+    if (round % 2 == 0) {
+      if (auto value = receiver.try_recv()) take(*value);
+    } else if (receiver.try_recv_all(batch)) {
+      for (const auto& value : batch) take(value);
+      batch.clear();
+    }
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  threads.clear();
+  EXPECT_EQ(received, kSenders * kEach);
+  EXPECT_EQ(receiver.pending(), 0u);
+  EXPECT_EQ(next, std::vector<int>(kSenders, kEach));
 }
 
 // A receiver that reads one value at a time and never quite drains: the read prefix is dropped

@@ -51,10 +51,7 @@ void panic_same_index(u32 a, u32 b) {
 
 void panic_borrow_count_overflow() { panic("borrow count overflowed i64"); }
 
-u32 record_count_u32(usize count) {
-  if (count > std::numeric_limits<u32>::max()) panic("records.len() overflowed u32");
-  return static_cast<u32>(count);
-}
+void panic_record_count_overflow() { panic("records.len() overflowed u32"); }
 
 u32 alive_count_u32(usize count) {
   if (count > std::numeric_limits<u32>::max()) panic("alive_count overflowed u32");

@@ -4,6 +4,9 @@
 // graph-event channels of a scene graph. Senders may be copied and used from any thread; a send
 // fails (and hands the value back) once the receiving end is gone, so a node that outlives its
 // graph never queues into nothing.
+#include <sched.h>
+
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -24,11 +27,37 @@ struct SendError {
 };
 
 namespace channel_detail {
+// Guards the queue's short critical sections. Uncontended it is one exchange and one store,
+// where a mutex costs two library calls: nodes send a message for every transform they change.
+// A contended lock spins briefly, then gives the core away so that a preempted holder can finish.
+class QueueLock {
+ public:
+  void lock() noexcept {
+    while (locked_.exchange(true, std::memory_order_acquire)) wait_until_free();
+  }
+  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+ private:
+  void wait_until_free() const noexcept {
+    for (int spin = 0; locked_.load(std::memory_order_relaxed); ++spin) {
+      if (spin < 128) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else {
+        sched_yield();
+      }
+    }
+  }
+
+  std::atomic<bool> locked_{false};
+};
+
 // Values live in a vector read from `head`: once drained it is cleared, keeping its capacity, so
 // a channel that is emptied every frame stops allocating after its first busy frame.
 template <class T>
 struct State {
-  std::mutex mutex;
+  QueueLock guard;
   std::vector<T> queue;
   usize head = 0;
   bool receiver_alive = true;
@@ -48,7 +77,7 @@ template <class T>
 class Sender {
  public:
   std::expected<void, SendError<T>> send(T value) const {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->guard);
     if (!state_->receiver_alive) return std::unexpected(SendError<T>{std::move(value)});
     state_->queue.push_back(std::move(value));
     return {};
@@ -84,7 +113,7 @@ class Receiver {
 
   // The oldest queued value, without waiting.
   std::optional<T> try_recv() {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->guard);
     auto& state = *state_;
     if (state.size() == 0) return std::nullopt;
     T value = std::move(state.queue[state.head++]);
@@ -102,7 +131,7 @@ class Receiver {
   // lock per batch instead of one per value; an empty `out` trades buffers with the channel, so
   // a caller that clears `out` after each batch keeps both capacities.
   bool try_recv_all(std::vector<T>& out) {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->guard);
     auto& state = *state_;
     if (state.size() == 0) return false;
     if (out.empty() && state.head == 0) {
@@ -115,7 +144,7 @@ class Receiver {
   }
 
   usize pending() const {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->guard);
     return state_->size();
   }
 
@@ -130,7 +159,7 @@ class Receiver {
     if (!state_) return;
     std::vector<T> dropped;
     {
-      std::lock_guard lock(state_->mutex);
+      std::lock_guard lock(state_->guard);
       state_->receiver_alive = false;
       dropped.swap(state_->queue);
       state_->head = 0;

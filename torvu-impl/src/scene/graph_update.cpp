@@ -111,6 +111,37 @@ void Graph::defer_global_transforms_once(Handle<Node> subtree) {
   deferred_transform_roots_.push_back(subtree);
 }
 
+void Graph::learn_slot_work(SlotWork& work, const NodeTrait& object) {
+  work = SlotWork{&object, &typeid(object), &object.base(), object.syncs_native(), object.updates()};
+}
+
+std::span<const u32> Graph::nodes_with_native_sync() {
+  const u32 count = pool_.record_count();
+  bool changed = native_sync_slots_stale_ || slot_work_.size() != count;
+  slot_work_.resize(count);
+  for (u32 index = 0; index < count; ++index) {
+    SlotWork& work = slot_work_[index];
+    const Node* node = pool_.object_at(index);
+    if (node == nullptr) {
+      if (work.object != nullptr) {
+        work = SlotWork{};
+        changed = true;
+      }
+      continue;
+    }
+    if (work.knows(node->object())) continue;
+    learn_slot_work(work, node->object());
+    changed = true;
+  }
+  if (changed) {
+    native_sync_slots_.clear();
+    for (u32 index = 0; index < count; ++index)
+      if (slot_work_[index].syncs) native_sync_slots_.push_back(index);
+    native_sync_slots_stale_ = false;
+  }
+  return native_sync_slots_;
+}
+
 void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
   sound_context.prepare_update(switches.suspended);
   if (switches.suspended) {
@@ -182,12 +213,10 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
   // ---- Synchronisation with the native worlds: every live node, enabled or not.
   const auto sync_start = Clock::now();
   {
+    // The hooks see the pool as const: no slot changes while the list is walked.
     NativeSyncContext context{pool_, physics, physics2d, sound_context, &switches};
-    for (u32 index = 0; index < pool_.record_count(); ++index) {
-      Node* node = pool_.object_at_mut(index);
-      if (node == nullptr) continue;
-      (*node)->sync_native(pool_.handle_from_index(index), context);
-    }
+    for (const u32 index : nodes_with_native_sync())
+      (*pool_.object_at_mut(index))->sync_native(pool_.handle_from_index(index), context);
   }
   performance_statistics.sync_time = Clock::now() - sync_start;
 
@@ -208,12 +237,20 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
     for (const Handle<Node> handle : *switches.only_nodes)
       update_node(handle, frame_size, switches.remove_dead_nodes, dt);
   } else {
+    // Each slot is looked at when it is reached: the updates before it may have changed it. The
+    // nodes with nothing to do (most of them) are passed over through their slot's entry, without
+    // a handle made and checked or a virtual call for each.
     const u32 count = pool_.record_count();
+    if (slot_work_.size() < count) slot_work_.resize(count);
     for (u32 index = 0; index < count; ++index) {
-      // The nodes with nothing to do (most of them) are passed over here, without a handle made
-      // and checked for each.
       const Node* node = pool_.object_at(index);
-      if (node == nullptr || (!(*node)->updates() && !(*node)->base().lifetime().get())) continue;
+      if (node == nullptr) continue;
+      SlotWork& work = slot_work_[index];
+      if (!work.knows(node->object())) {
+        learn_slot_work(work, node->object());
+        native_sync_slots_stale_ = true;
+      }
+      if (!work.updates && !work.base->lifetime().get()) continue;
       update_node(pool_.handle_from_index(index), frame_size, switches.remove_dead_nodes, dt);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -482,6 +483,122 @@ TEST(GraphUpdate, LifetimesRunOutOnlyWhileEnabled) {
   EXPECT_TRUE(graph.is_valid_handle(dying));
   graph.update({1, 1}, 0.02f, {});
   EXPECT_FALSE(graph.is_valid_handle(dying));
+}
+
+// Puts a linker in place of the node at `target` when it is updated, keeping its links.
+class Replacer final : public NodeOf<Replacer> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("5e2c7a10-3b4d-4f6e-8a9b-0c1d2e3f4a5b");
+  Base base;
+  Handle<Node> target;
+
+  Replacer() = default;
+  explicit Replacer(Base b) : base(std::move(b)) {}
+  VisitResult visit(std::string_view name, Visitor& visitor) override { return base.visit(name, visitor); }
+  void update(NodeUpdateContext& context) override {
+    auto node = context.nodes.try_borrow_mut(target);
+    if (!node) return;
+    Node linker(Linker{});
+    linker.base_mut() = (*node)->base();
+    **node = std::move(linker);
+    target = Handle<Node>();
+  }
+
+  TORVU_REFLECT(Replacer, "torvu_impl::scene::test::Replacer", "torvu-impl-tests", reflect_derived<Node>(),
+                TORVU_FIELD(base))
+};
+
+// The sync pass's kept list against a fresh look at every slot, over spawns into freed slots,
+// removals and nodes replaced inside their slots, with and without updates in between; each
+// update syncs and updates exactly the nodes that have a sync or an update of their own.
+TEST(GraphUpdate, TheKeptSyncListFollowsEveryChangeOfTheSlots) {
+  Graph graph;
+  const auto fresh_scan = [&] {
+    std::vector<u32> out;
+    for (u32 index = 0; index < graph.pool().record_count(); ++index)
+      if (const Node* node = graph.pool().object_at(index); node != nullptr && node->object().syncs_native())
+        out.push_back(index);
+    return out;
+  };
+  const auto kept = [&] {
+    const std::span<const u32> list = graph.nodes_with_native_sync();
+    return std::vector<u32>(list.begin(), list.end());
+  };
+  const auto replace = [&](Handle<Node> handle, Node node) {
+    node.base_mut() = graph.node(handle).base();
+    graph.node_mut(handle) = std::move(node);
+  };
+  // Updates once and checks that each live linker was synced and updated once by it.
+  const auto update_and_check = [&](const char* step) {
+    std::vector<std::pair<Handle<Node>, std::pair<u32, u32>>> before;
+    for (u32 index = 0; index < graph.pool().record_count(); ++index) {
+      const Handle<Node> handle = graph.pool().handle_from_index(index);
+      if (const Linker* l = graph.try_get_as<Linker>(handle))
+        before.push_back({handle, {l->syncs, l->updates}});
+    }
+    graph.update({1, 1}, 0.02f, {});
+    for (const auto& [handle, counts] : before) {
+      const Linker* l = graph.try_get_as<Linker>(handle);
+      ASSERT_NE(l, nullptr) << step;
+      EXPECT_EQ(l->syncs, counts.first + 1) << step;
+      EXPECT_EQ(l->updates, counts.second + 1) << step;
+    }
+  };
+  EXPECT_FALSE(Node(Pivot()).object().syncs_native());
+  EXPECT_TRUE(Node(Linker()).object().syncs_native());
+
+  const Handle<Node> root = add_pivot(graph, "Root");
+  const Handle<Node> a = add_linker(graph, "A", root);
+  const Handle<Node> b = add_pivot(graph, "B", root);
+  const Handle<Node> c = add_linker(graph, "C", b);
+  EXPECT_EQ(kept(), fresh_scan());
+  update_and_check("first");
+  const Handle<Node> d = add_linker(graph, "D", root);
+  EXPECT_EQ(kept(), fresh_scan());
+  graph.remove_node(a);
+  EXPECT_EQ(kept(), fresh_scan()) << "removed";
+  const Handle<Node> e = add_pivot(graph, "E", root);
+  ASSERT_EQ(e.index(), a.index());
+  EXPECT_EQ(kept(), fresh_scan()) << "a pivot where a linker was";
+  update_and_check("after the spawns");
+  replace(b, Node(Linker()));
+  update_and_check("a linker in the pivot's slot");
+  EXPECT_EQ(graph.try_get_as<Linker>(b)->syncs, 1u);
+  EXPECT_EQ(kept(), fresh_scan());
+  replace(c, Node(Pivot()));
+  replace(d, Node(Linker()));
+  EXPECT_EQ(kept(), fresh_scan()) << "replaced without an update";
+  update_and_check("replaced");
+  EXPECT_EQ(graph.try_get_as<Linker>(d)->syncs, 1u);
+  graph.remove_node(e);
+  const Handle<Node> f = add_linker(graph, "F", root);
+  ASSERT_EQ(f.index(), e.index());
+  update_and_check("a linker where a pivot was");
+  EXPECT_EQ(kept(), fresh_scan());
+  std::vector<u32> linkers{b.index(), d.index(), f.index()};
+  std::sort(linkers.begin(), linkers.end());
+  EXPECT_EQ(kept(), linkers);
+
+  // A lifetime given to a node that has no update of its own, after the update knew it.
+  graph.node_mut(c).base_mut().lifetime_mut().get_value_mut_silent() = 0.03f;
+  update_and_check("a lifetime set");
+  EXPECT_TRUE(graph.is_valid_handle(c));
+  update_and_check("its lifetime run out");
+  EXPECT_FALSE(graph.is_valid_handle(c));
+  EXPECT_EQ(kept(), fresh_scan());
+
+  // A node replaced by an update earlier in the same pass is updated as what it has become, and
+  // synced from the next update on.
+  const Handle<Node> replacer = graph.add_node(Node(Replacer(BaseBuilder().with_name("R").build_base())));
+  const Handle<Node> later = add_pivot(graph, "Later", root);
+  ASSERT_LT(replacer.index(), later.index());
+  graph.try_get_as_mut<Replacer>(replacer)->target = later;
+  graph.update({1, 1}, 0.02f, {});
+  ASSERT_NE(graph.try_get_as<Linker>(later), nullptr);
+  EXPECT_EQ(graph.try_get_as<Linker>(later)->updates, 1u);
+  EXPECT_EQ(graph.try_get_as<Linker>(later)->syncs, 0u);
+  EXPECT_EQ(kept(), fresh_scan()) << "replaced during the update";
+  update_and_check("after the replacement");
 }
 
 TEST(GraphUpdate, OnlyTheListedNodesAreUpdated) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,8 +42,14 @@ namespace pool_detail {
 [[noreturn]] void panic_same_index(u32 a, u32 b);
 [[noreturn]] void panic_borrow_count_overflow();
 
-// Panics "records.len() overflowed u32" past the 32-bit range.
-u32 record_count_u32(usize count);
+[[noreturn]] void panic_record_count_overflow();
+// Panics "records.len() overflowed u32" past the 32-bit range. Inline: graph loops ask for the
+// count on every step.
+inline u32 record_count_u32(usize count) {
+  if (count > std::numeric_limits<u32>::max()) [[unlikely]]
+    panic_record_count_overflow();
+  return static_cast<u32>(count);
+}
 // Panics "alive_count overflowed u32" past the 32-bit range.
 u32 alive_count_u32(usize count);
 // generation + 1; a generation never wraps back to 0.

@@ -8,8 +8,9 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <tuple>
 #include <string>
+#include <tuple>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -154,6 +155,10 @@ class Graph final : public SceneGraph<Node> {
   // itself (update_global_transform_recursively) right after that update, when nothing the
   // update does reads those globals: no rigid bodies, colliders, joints or sounds in it.
   void defer_global_transforms_once(Handle<Node> subtree);
+  // The record positions of the live nodes whose type has a `sync_native` of its own, lowest
+  // first: the nodes the update's sync pass calls. Kept between calls, and brought up to date
+  // with every slot's node, however it was put there.
+  std::span<const u32> nodes_with_native_sync();
 
   // The three recursive recomputations: they need only the graph's parts.
   static void update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context,
@@ -224,6 +229,25 @@ class Graph final : public SceneGraph<Node> {
   std::vector<u8> update_flags_;
   std::vector<NodeMessage> message_batch_;
   std::vector<Handle<Node>> deferred_transform_roots_;
+  // What each slot's node asks of the update, from its type, known by the object the slot held
+  // when last looked at: a node put in its slot in any way (a spawn, or an assignment through
+  // `node_mut`) is another object or another type. Its `Base` lives inside the object, so the
+  // same object and type have it at the same place.
+  struct SlotWork {
+    const NodeTrait* object = nullptr;
+    const std::type_info* type = nullptr;
+    const Base* base = nullptr;
+    bool syncs = false;
+    bool updates = false;
+
+    bool knows(const NodeTrait& live) const { return object == &live && type == &typeid(live); }
+  };
+  // Fills a slot's entry from its live node.
+  static void learn_slot_work(SlotWork& work, const NodeTrait& object);
+  std::vector<SlotWork> slot_work_;
+  std::vector<u32> native_sync_slots_;
+  // An entry was brought up to date outside `nodes_with_native_sync`, which must list anew.
+  bool native_sync_slots_stale_ = true;
 };
 
 // Rewrites the node handles inside every copy listed in `map`.

@@ -94,6 +94,8 @@ class NodeTrait : public ReflectPolymorphic {
   // Whether the type has an `update` or an `is_alive` of its own: without either, and without a
   // lifetime, a node's graph update does nothing.
   virtual bool updates() const { return true; }
+  // Whether the type has a `sync_native` of its own: the update's sync pass calls only those.
+  virtual bool syncs_native() const { return true; }
   virtual RenderCollectFlow collect_render_data(RenderCollectContext& context) {
     (void)context;
     return RenderCollectFlow::Continue;
@@ -135,6 +137,9 @@ class NodeOf : public ReflectedAs<Derived, NodeTrait> {
   bool updates() const override {
     return !std::is_same_v<decltype(&Derived::update), decltype(&NodeTrait::update)> ||
            !std::is_same_v<decltype(&Derived::is_alive), decltype(&NodeTrait::is_alive)>;
+  }
+  bool syncs_native() const override {
+    return !std::is_same_v<decltype(&Derived::sync_native), decltype(&NodeTrait::sync_native)>;
   }
 };
 
