@@ -296,3 +296,10 @@ struct Reflector<Base> : ReflectorDefaults {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Base)
+
+}  // namespace torvu

@@ -242,3 +242,10 @@ struct Reflector<Graph> : ReflectorDefaults {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Graph)
+
+}  // namespace torvu
