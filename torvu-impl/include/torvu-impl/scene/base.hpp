@@ -44,9 +44,10 @@ class Base {
   // own handle and hierarchy are copied unchanged; the graph's copies reset what they must.
   Base(const Base& other);
   Base& operator=(const Base& other);
-  Base(Base&&) noexcept = default;
+  // Out of line, like the copy: the inline moves of every field were built in each node's unit.
+  Base(Base&&) noexcept;
   // The scripts this base held are dropped with it, not handed to the script processing.
-  Base& operator=(Base&&) noexcept = default;
+  Base& operator=(Base&&) noexcept;
   // Hands every remaining script to the script processing (or destroys it, when detached).
   ~Base();
 

@@ -57,8 +57,9 @@ class Graph final : public SceneGraph<Node> {
  public:
   // No root, an empty pool, new worlds and sound context, new channels, no subscribers.
   Graph();
-  Graph(Graph&&) noexcept = default;
-  Graph& operator=(Graph&&) noexcept = default;
+  // Out of line: moving every pool, world and channel inline cost each unit that moves a graph.
+  Graph(Graph&&) noexcept;
+  Graph& operator=(Graph&&) noexcept;
   Graph(const Graph&) = delete;
   Graph& operator=(const Graph&) = delete;
   ~Graph() override;
