@@ -24,7 +24,11 @@
 #include "torvu-impl/scene/surface.hpp"
 #include "torvu-impl/scene/surface_data.hpp"
 #include "torvu-impl/scene/terrain/terrain.hpp"
+#include "torvu-impl/scene/tilemap/brush.hpp"
+#include "torvu-impl/scene/tilemap/data.hpp"
+#include "torvu-impl/scene/tilemap/tile_collider.hpp"
 #include "torvu-impl/scene/tilemap/tile_map.hpp"
+#include "torvu-impl/scene/tilemap/tileset.hpp"
 #include "torvu-impl/scene/transform.hpp"
 
 namespace torvu {
@@ -45,6 +49,10 @@ TORVU_REFLECT_TABLE_HOME(NavigationalMesh)
 TORVU_REFLECT_TABLE_HOME(Terrain)
 TORVU_REFLECT_TABLE_HOME(Sprite)
 TORVU_REFLECT_TABLE_HOME(tilemap::TileMap)
+TORVU_REFLECT_TABLE_HOME(tilemap::CustomTileCollider)
+TORVU_REFLECT_TABLE_HOME(tilemap::TileMapData)
+TORVU_REFLECT_TABLE_HOME(tilemap::TileMapBrush)
+TORVU_REFLECT_TABLE_HOME(tilemap::TileSet)
 TORVU_REFLECT_TABLE_HOME(Camera)
 TORVU_REFLECT_TABLE_HOME(AnimationPlayer)
 TORVU_REFLECT_TABLE_HOME(AnimationBlendingStateMachine)

@@ -105,7 +105,7 @@ using TileMapBrushResource = Resource<TileMapBrush>;
 
 namespace torvu {
 
-// Built once, in the library (scene/tilemap/tilemap_tables.cpp).
+// Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMapBrush)
 
 }  // namespace torvu

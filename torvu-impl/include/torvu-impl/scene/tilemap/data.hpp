@@ -225,7 +225,7 @@ using TileMapDataResource = Resource<TileMapData>;
 
 namespace torvu {
 
-// Built once, in the library (scene/tilemap/tilemap_tables.cpp).
+// Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMapData)
 
 }  // namespace torvu

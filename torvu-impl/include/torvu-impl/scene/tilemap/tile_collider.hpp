@@ -133,7 +133,7 @@ struct Reflector<tilemap::TileCollider> : RecordReflector<tilemap::TileCollider>
 
 namespace torvu {
 
-// Built once, in the library (scene/tilemap/tilemap_tables.cpp).
+// Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::CustomTileCollider)
 
 }  // namespace torvu

@@ -367,7 +367,7 @@ using TileSetResource = Resource<TileSet>;
 
 namespace torvu {
 
-// Built once, in the library (scene/tilemap/tilemap_tables.cpp).
+// Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSet)
 
 }  // namespace torvu
