@@ -120,6 +120,9 @@ Base& Base::operator=(const Base& other) {
   return *this;
 }
 
+Base::Base(Base&&) noexcept = default;
+Base& Base::operator=(Base&&) noexcept = default;
+
 Base::~Base() {
   for (usize i = 0; i < scripts_.size(); ++i) remove_script(i);
 }

@@ -33,6 +33,8 @@ Graph::Graph()
                           std::move(receiver));
       }()) {}
 
+Graph::Graph(Graph&&) noexcept = default;
+Graph& Graph::operator=(Graph&&) noexcept = default;
 Graph::~Graph() = default;
 
 // The channels are made together so that the senders and receivers can be initialised as

@@ -44,9 +44,10 @@ class Base {
   // own handle and hierarchy are copied unchanged; the graph's copies reset what they must.
   Base(const Base& other);
   Base& operator=(const Base& other);
-  Base(Base&&) noexcept = default;
+  // Out of line, like the copy: the inline moves of every field were built in each node's unit.
+  Base(Base&&) noexcept;
   // The scripts this base held are dropped with it, not handed to the script processing.
-  Base& operator=(Base&&) noexcept = default;
+  Base& operator=(Base&&) noexcept;
   // Hands every remaining script to the script processing (or destroys it, when detached).
   ~Base();
 
@@ -294,5 +295,12 @@ struct Reflector<Base> : ReflectorDefaults {
   static void set_field(Base& base, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
   static void fmt(const Base& base, std::string& out, bool alternate) { out += base.debug(alternate); }
 };
+
+}  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Base)
 
 }  // namespace torvu

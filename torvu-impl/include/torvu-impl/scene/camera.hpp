@@ -220,3 +220,10 @@ class CameraBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Camera)
+
+}  // namespace torvu

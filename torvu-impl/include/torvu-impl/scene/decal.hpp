@@ -72,3 +72,10 @@ class DecalBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Decal)
+
+}  // namespace torvu

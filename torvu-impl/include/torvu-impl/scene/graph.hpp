@@ -58,8 +58,9 @@ class Graph final : public SceneGraph<Node> {
  public:
   // No root, an empty pool, new worlds and sound context, new channels, no subscribers.
   Graph();
-  Graph(Graph&&) noexcept = default;
-  Graph& operator=(Graph&&) noexcept = default;
+  // Out of line: moving every pool, world and channel inline cost each unit that moves a graph.
+  Graph(Graph&&) noexcept;
+  Graph& operator=(Graph&&) noexcept;
   Graph(const Graph&) = delete;
   Graph& operator=(const Graph&) = delete;
   ~Graph() override;
@@ -264,5 +265,12 @@ struct Reflector<Graph> : ReflectorDefaults {
   static std::optional<ReflectBox> try_clone_box(const Graph& graph);
   static void fmt(const Graph& graph, std::string& out, bool alternate) { out += graph.debug(alternate); }
 };
+
+}  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Graph)
 
 }  // namespace torvu

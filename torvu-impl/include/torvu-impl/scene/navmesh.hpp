@@ -83,3 +83,10 @@ class NavigationalMeshBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(NavigationalMesh)
+
+}  // namespace torvu

@@ -40,3 +40,10 @@ class PivotBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Pivot)
+
+}  // namespace torvu

@@ -65,3 +65,10 @@ class Rectangle final : public NodeOf<Rectangle> {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Rectangle)
+
+}  // namespace torvu

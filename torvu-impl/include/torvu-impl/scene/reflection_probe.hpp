@@ -132,3 +132,10 @@ class ReflectionProbeBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(ReflectionProbe)
+
+}  // namespace torvu

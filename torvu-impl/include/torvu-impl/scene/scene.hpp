@@ -162,3 +162,10 @@ struct Reflector<Scene> : ReflectorDefaults {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Scene)
+
+}  // namespace torvu

@@ -117,3 +117,10 @@ class SpriteBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Sprite)
+
+}  // namespace torvu

@@ -109,3 +109,10 @@ MaterialResource new_standard_material();
 const SurfaceResource& unit_cube_surface_data();
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Surface)
+
+}  // namespace torvu

@@ -438,3 +438,10 @@ class SurfaceData final : public ResourceDataOf<SurfaceData> {
 using SurfaceResource = Resource<SurfaceData>;
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(SurfaceData)
+
+}  // namespace torvu

@@ -190,3 +190,10 @@ struct Reflector<Transform> : RecordReflector<Transform> {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Transform)
+
+}  // namespace torvu

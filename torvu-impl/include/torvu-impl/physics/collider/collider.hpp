@@ -159,3 +159,10 @@ class ColliderBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (physics/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Collider)
+
+}  // namespace torvu

@@ -109,3 +109,10 @@ class Collider final : public NodeOf<Collider> {
 };
 
 }  // namespace torvu::dim2
+
+namespace torvu {
+
+// Built once, in the library (physics/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(dim2::Collider)
+
+}  // namespace torvu

@@ -278,3 +278,10 @@ NativeJointDesc convert_joint_params(const JointParams& params, const LocalFrame
 }  // namespace physics
 
 }  // namespace torvu::dim2
+
+namespace torvu {
+
+// Built once, in the library (physics/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(dim2::Joint)
+
+}  // namespace torvu

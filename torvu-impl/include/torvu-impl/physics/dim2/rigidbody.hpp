@@ -282,3 +282,10 @@ class RigidBodyBuilder {
 };
 
 }  // namespace torvu::dim2
+
+namespace torvu {
+
+// Built once, in the library (physics/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(dim2::RigidBody)
+
+}  // namespace torvu

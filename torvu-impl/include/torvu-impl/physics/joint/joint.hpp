@@ -135,3 +135,10 @@ class JointBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (physics/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Joint)
+
+}  // namespace torvu

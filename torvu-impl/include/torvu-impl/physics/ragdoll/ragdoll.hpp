@@ -114,3 +114,10 @@ class Ragdoll final : public NodeOf<Ragdoll> {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (physics/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Ragdoll)
+
+}  // namespace torvu

@@ -302,3 +302,10 @@ class RigidBodyBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (physics/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(RigidBody)
+
+}  // namespace torvu

@@ -97,3 +97,10 @@ class AnimationBlendingStateMachineBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(AnimationBlendingStateMachine)
+
+}  // namespace torvu

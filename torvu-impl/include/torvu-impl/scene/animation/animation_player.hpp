@@ -93,3 +93,10 @@ class AnimationPlayerBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(AnimationPlayer)
+
+}  // namespace torvu

@@ -103,3 +103,10 @@ class DirectionalLightBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(DirectionalLight)
+
+}  // namespace torvu

@@ -62,3 +62,10 @@ class PointLightBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(PointLight)
+
+}  // namespace torvu

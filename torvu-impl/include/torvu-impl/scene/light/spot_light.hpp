@@ -95,3 +95,10 @@ class SpotLightBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(SpotLight)
+
+}  // namespace torvu

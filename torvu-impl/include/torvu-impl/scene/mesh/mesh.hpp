@@ -196,3 +196,10 @@ class MeshBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Mesh)
+
+}  // namespace torvu

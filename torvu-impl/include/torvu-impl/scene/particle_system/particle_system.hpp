@@ -208,3 +208,10 @@ class ParticleSystemBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(ParticleSystem)
+
+}  // namespace torvu

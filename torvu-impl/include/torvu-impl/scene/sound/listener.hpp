@@ -54,3 +54,10 @@ class ListenerBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Listener)
+
+}  // namespace torvu

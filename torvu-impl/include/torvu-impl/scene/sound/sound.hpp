@@ -219,3 +219,10 @@ class SoundBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Sound)
+
+}  // namespace torvu

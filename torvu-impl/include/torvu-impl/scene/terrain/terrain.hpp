@@ -450,3 +450,10 @@ class TerrainBuilder {
 };
 
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Terrain)
+
+}  // namespace torvu

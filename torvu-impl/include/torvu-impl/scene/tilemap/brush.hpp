@@ -102,3 +102,10 @@ class TileMapBrush final : public ResourceDataOf<TileMapBrush> {
 using TileMapBrushResource = Resource<TileMapBrush>;
 
 }  // namespace torvu::tilemap
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMapBrush)
+
+}  // namespace torvu

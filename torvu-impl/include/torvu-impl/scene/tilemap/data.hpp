@@ -222,3 +222,10 @@ class TileMapData final : public ResourceDataOf<TileMapData> {
 using TileMapDataResource = Resource<TileMapData>;
 
 }  // namespace torvu::tilemap
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMapData)
+
+}  // namespace torvu

@@ -130,3 +130,10 @@ struct Reflector<tilemap::TileCollider> : RecordReflector<tilemap::TileCollider>
   }
 };
 }  // namespace torvu
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::CustomTileCollider)
+
+}  // namespace torvu

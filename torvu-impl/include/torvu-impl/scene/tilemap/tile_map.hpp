@@ -235,3 +235,10 @@ std::optional<TileRect> visible_tile_bounds(const Frustum& frustum, const glm::v
                                             const glm::vec3& plane_normal, const glm::mat4& grid_to_world);
 
 }  // namespace torvu::tilemap
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMap)
+
+}  // namespace torvu

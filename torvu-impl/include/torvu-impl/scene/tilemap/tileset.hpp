@@ -364,3 +364,10 @@ class TileSet final : public ResourceDataOf<TileSet> {
 using TileSetResource = Resource<TileSet>;
 
 }  // namespace torvu::tilemap
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSet)
+
+}  // namespace torvu
