@@ -19,6 +19,7 @@
 #include "torvu-core/type_list.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/numeric/scalar_traits.hpp"
+#include "torvu-ui/vec/cell_list.hpp"
 
 namespace torvu {
 
@@ -78,6 +79,10 @@ class MatrixEditor final : public ControlOf<MatrixEditor<R, C, T>, ComponentQuer
 
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
+  // Part by part, the widget through one shared body: a whole-value swap would move the editor three
+  // times over in every member.
+  void swap_with(MatrixEditor& other);
+  friend void swap(MatrixEditor& a, MatrixEditor& b) { a.swap_with(b); }
 
   // "MatrixEditor { widget: ..., fields: [...], value: [[1, 0], [0, 1]], min: ..., max: ..., step: ... }".
   std::string debug(bool alternate = false) const;
