@@ -28,20 +28,24 @@ const { return editor_cells::value_message_debug(&value.value, &editor_cells::va
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
 void MatrixEditor<R, C, T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  using Cells = editor_cells::Cells<T>;
+  constexpr editor_cells::Shape shape = matrix_detail::kShape<R, C>;
   widget.handle_routed_message(ui, message);
+  const editor_cells::Values<T> values{&value[0][0], &min[0][0], &max[0][0], &step[0][0]};
+  // A loaded editor's first message and the cells' reports go out of line; requests stay here.
+  if ((take_from_cells || message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>()) &&
+      Cells::take_report(ui, message, fields, shape, values, take_from_cells, [&](const T* wanted) {
+        Matrix whole;
+        std::copy_n(wanted, R * C, &whole[0][0]);
+        ui.send(widget.handle, Message(typename Message::Value{whole}));
+      })) {
+    return;
+  }
   // Only its own: a request for another matrix editor inside this one bubbles past it.
-  const Message* request = message.data<Message>();
-  const T* requested = request != nullptr && message.is_for(widget.handle) &&
-                               message.direction() == MessageDirection::ToWidget
-                           ? &request->value.value[0][0]
-                           : nullptr;
-  editor_cells::Cells<T>::route(ui, message, fields, matrix_detail::kShape<R, C>,
-                                {&value[0][0], &min[0][0], &max[0][0], &step[0][0]}, take_from_cells, requested,
-                                [&](const T* wanted) {
-                                  Matrix whole;
-                                  std::copy_n(wanted, R * C, &whole[0][0]);
-                                  ui.send(widget.handle, Message(typename Message::Value{whole}));
-                                });
+  if (const Message* request = message.data<Message>(); request != nullptr && message.is_for(widget.handle) &&
+                                                        message.direction() == MessageDirection::ToWidget) {
+    if (Cells::apply(ui, fields, shape, &request->value.value[0][0], values)) ui.try_send_response(message);
+  }
 }
 
 template <usize R, usize C, NumericScalar T>

@@ -63,26 +63,25 @@ void Cells<T>::take_from(const UserInterface& ui, const List& fields, Shape shap
 }
 
 template <NumericScalar T>
-void Cells<T>::route(UserInterface& ui, UiMessage& message, const List& fields, Shape shape, Values<T> values,
-                     bool& take_from_cells, const T* requested, FunctionRef<void(const T*)> request_whole) {
+bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const List& fields, Shape shape,
+                           Values<T> values, bool& take_from_cells, FunctionRef<void(const T*)> request_whole) {
   if (take_from_cells) {
     take_from_cells = false;
     take_from(ui, fields, shape, values);
   }
 
   using CellMessage = NumericUpDownMessage<T>;
-  if (const CellMessage* report = message.data<CellMessage>()) {
-    const auto* reported = report->template as<typename CellMessage::Value>();
-    if (reported == nullptr || message.direction() != MessageDirection::FromWidget) return;
-    each_cell_at(fields, shape, message.destination(), [&](usize k) {
-      std::array<T, 16> wanted{};
-      std::copy_n(values.value, shape.cells(), wanted.begin());
-      wanted[shape.storage_of(k)] = reported->value;
-      request_whole(wanted.data());
-    });
-    return;
-  }
-  if (requested != nullptr && apply(ui, fields, shape, requested, values)) ui.try_send_response(message);
+  const CellMessage* report = message.data<CellMessage>();
+  if (report == nullptr) return false;
+  const auto* reported = report->template as<typename CellMessage::Value>();
+  if (reported == nullptr || message.direction() != MessageDirection::FromWidget) return true;
+  each_cell_at(fields, shape, message.destination(), [&](usize k) {
+    std::array<T, 16> wanted{};
+    std::copy_n(values.value, shape.cells(), wanted.begin());
+    wanted[shape.storage_of(k)] = reported->value;
+    request_whole(wanted.data());
+  });
+  return true;
 }
 
 template <NumericScalar T>

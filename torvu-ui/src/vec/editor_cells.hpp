@@ -76,14 +76,13 @@ struct Cells {
   // The value, bounds and step each cell holds; an element without a live cell of type T gets 0,
   // T's whole range and step 0.
   static void take_from(const UserInterface& ui, const List& fields, Shape shape, Values<T> values);
-  // What an editor does with a routed message once its widget has handled it. A loaded editor
-  // (`take_from_cells`) first takes its values from its cells. A cell's FromWidget value report
-  // becomes, for each cell position holding that cell, a request for the whole value with that
-  // element changed, handed to `request_whole` (R x C elements in storage order). `requested` is
-  // the elements of a request the editor is to apply (else null): applied, and answered when
-  // something changed.
-  static void route(UserInterface& ui, UiMessage& message, const List& fields, Shape shape, Values<T> values,
-                    bool& take_from_cells, const T* requested, FunctionRef<void(const T*)> request_whole);
+  // What an editor does with a routed message, once its widget has handled it, before it looks
+  // for a request. A loaded editor (`take_from_cells`) first takes its values from its cells. When
+  // the message is a cell's value report (true), each cell position holding that cell makes, for a
+  // FromWidget report, a request for the whole value with that element changed, handed to
+  // `request_whole` (R x C elements in storage order).
+  static bool take_report(UserInterface& ui, const UiMessage& message, const List& fields, Shape shape,
+                          Values<T> values, bool& take_from_cells, FunctionRef<void(const T*)> request_whole);
   // Region `name`: "Widget", then "Fields"; reading sets `read`.
   static VisitResult visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields, bool& read);
   // The structure text of an editor: widget, fields, then the four values (value, min, max, step),

@@ -52,18 +52,26 @@ const { return editor_cells::value_message_debug(&value.value, &editor_cells::va
 template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  using Cells = editor_cells::Cells<T>;
   widget.handle_routed_message(ui, message);
+  const editor_cells::Values<T> values{&value[0], &min[0], &max[0], &step[0]};
+  // A loaded editor's first message and the cells' reports go out of line; requests stay here.
+  if ((take_from_cells || message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>()) &&
+      Cells::take_report(ui, message, fields, vec_detail::kShape<T, N>, values, take_from_cells,
+                         [&](const T* wanted) {
+                           Vector whole;
+                           for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
+                           ui.send(widget.handle, Message(typename Message::Value{whole}));
+                         })) {
+    return;
+  }
   // Whatever its destination: a request for a widget inside the editor bubbles through it too.
-  const Message* request = message.data<Message>();
-  const T* requested =
-      request != nullptr && message.direction() == MessageDirection::ToWidget ? &request->value.value[0] : nullptr;
-  editor_cells::Cells<T>::route(ui, message, fields, vec_detail::kShape<T, N>,
-                                {&value[0], &min[0], &max[0], &step[0]}, take_from_cells, requested,
-                                [&](const T* wanted) {
-                                  Vector whole;
-                                  for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
-                                  ui.send(widget.handle, Message(typename Message::Value{whole}));
-                                });
+  if (const Message* request = message.data<Message>();
+      request != nullptr && message.direction() == MessageDirection::ToWidget) {
+    if (Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0], values)) {
+      ui.try_send_response(message);
+    }
+  }
 }
 
 template <NumericScalar T, usize N>
