@@ -1,7 +1,7 @@
 #pragma once
 
-// The matrix editor's member definitions, included only by the units of this folder that
-// instantiate them (a few of the 36 members each). What does not depend on the member lives in
+// The matrix editor's member definitions, included only by the units that instantiate them
+// (vec/vec_matrix_*.cpp, a few of the 36 members each). What does not depend on the member lives in
 // vec/editor_cells.cpp.
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-// The vector editor's member definitions, included only by the units of this folder that
-// instantiate them (a few of the 36 members each). What does not depend on the member lives in
+// The vector editor's member definitions, included only by the units that instantiate them
+// (vec_matrix_*.cpp, a few of the 36 members each). What does not depend on the member lives in
 // editor_cells.cpp and vec_editor_common.cpp.
 #include <array>
 #include <memory>

@@ -4,7 +4,8 @@
 // order 2, 3 or 4 with a lower bound, an upper bound and a step for every element. A typed cell
 // becomes a request for the whole matrix, which the editor clamps, keeps its cells in step with
 // and reports as one message. The cells run row by row while the matrix is stored column after
-// column: element (r, c) is m[c][r]. The 36 instances are compiled in src/matrix/.
+// column: element (r, c) is m[c][r]. The 36 instances are compiled in src/vec/,
+// beside the vector editors.
 #include <string>
 #include <type_traits>
 #include <vector>
