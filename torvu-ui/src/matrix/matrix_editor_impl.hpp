@@ -57,13 +57,7 @@ requires MatrixEditorOrder<R, C> VisitResult MatrixEditor<R, C, T>::visit(std::s
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
 void MatrixEditor<R, C, T>::swap_with(MatrixEditor& other) {
-  editor_cells::swap_widgets(widget, other.widget);
-  fields.swap(other.fields);
-  std::swap(value, other.value);
-  std::swap(min, other.min);
-  std::swap(max, other.max);
-  std::swap(step, other.step);
-  std::swap(take_from_cells, other.take_from_cells);
+  editor_cells::swap_parts(*this, other);
 }
 
 template <usize R, usize C, NumericScalar T>

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "torvu-core/function_ref.hpp"
@@ -113,6 +114,17 @@ Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builde
                           std::unique_ptr<Control> made);
 // Two editors' widgets swapped, in one place for every member.
 void swap_widgets(Widget& a, Widget& b);
+// Two editors of one member swapped part by part: widget, cells, the four values, the loaded flag.
+template <class Editor>
+void swap_parts(Editor& a, Editor& b) {
+  swap_widgets(a.widget, b.widget);
+  a.fields.swap(b.fields);
+  std::swap(a.value, b.value);
+  std::swap(a.min, b.min);
+  std::swap(a.max, b.max);
+  std::swap(a.step, b.step);
+  std::swap(a.take_from_cells, b.take_from_cells);
+}
 
 }  // namespace editor_cells
 }  // namespace torvu

@@ -82,13 +82,7 @@ requires VecEditorSize<N> VisitResult VecEditor<T, N>::visit(std::string_view na
 template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::swap_with(VecEditor& other) {
-  editor_cells::swap_widgets(widget, other.widget);
-  fields.swap(other.fields);
-  std::swap(value, other.value);
-  std::swap(min, other.min);
-  std::swap(max, other.max);
-  std::swap(step, other.step);
-  std::swap(take_from_cells, other.take_from_cells);
+  editor_cells::swap_parts(*this, other);
 }
 
 template <NumericScalar T, usize N>
