@@ -5,7 +5,6 @@
 #include <array>
 
 #include "torvu-core/reflect/debug_text.hpp"
-#include "torvu-core/reflect/table_home.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -177,7 +176,12 @@ void swap_widgets(Widget& a, Widget& b) {
 }  // namespace torvu::editor_cells
 
 namespace torvu {
-#define TORVU_NUMERIC_CELL_LIST_TABLE(T) TORVU_REFLECT_TABLE_HOME(NumericCellList<T>)
+// The cell lists' tables, each defined on its own rather than through the homes' shared definition
+// (table_home.hpp), which would also build here every other homed table this unit names.
+#define TORVU_NUMERIC_CELL_LIST_TABLE(T)                             \
+  template <>                                                        \
+  constinit const ReflectVTable ReflectTable<NumericCellList<T>>::value = \
+      reflect_detail::VTableBuilder<NumericCellList<T>>::make();
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_CELL_LIST_TABLE)
 #undef TORVU_NUMERIC_CELL_LIST_TABLE
 }  // namespace torvu
