@@ -33,7 +33,8 @@ void MatrixEditor<R, C, T>::handle_routed_message(UserInterface& ui, UiMessage& 
   widget.handle_routed_message(ui, message);
   const editor_cells::Values<T> values{&value[0][0], &min[0][0], &max[0][0], &step[0][0]};
   // A loaded editor's first message and the cells' reports go out of line; requests stay here.
-  if ((take_from_cells || message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>()) &&
+  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
       Cells::take_report(ui, message, fields, shape, values, take_from_cells, [&](const T* wanted) {
         Matrix whole;
         std::copy_n(wanted, R * C, &whole[0][0]);
@@ -41,6 +42,7 @@ void MatrixEditor<R, C, T>::handle_routed_message(UserInterface& ui, UiMessage& 
       })) {
     return;
   }
+  if (from_cell) return;
   // Only its own: a request for another matrix editor inside this one bubbles past it.
   if (const Message* request = message.data<Message>(); request != nullptr && message.is_for(widget.handle) &&
                                                         message.direction() == MessageDirection::ToWidget) {

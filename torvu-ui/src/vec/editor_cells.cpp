@@ -75,7 +75,7 @@ bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const Li
   const auto* reported = report->template as<typename CellMessage::Value>();
   if (reported == nullptr || message.direction() != MessageDirection::FromWidget) return true;
   each_cell_at(fields, shape, message.destination(), [&](usize k) {
-    std::array<T, 16> wanted{};
+    std::array<T, 16> wanted;
     std::copy_n(values.value, shape.cells(), wanted.begin());
     wanted[shape.storage_of(k)] = reported->value;
     request_whole(wanted.data());

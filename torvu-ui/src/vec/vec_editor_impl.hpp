@@ -56,7 +56,8 @@ void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& messag
   widget.handle_routed_message(ui, message);
   const editor_cells::Values<T> values{&value[0], &min[0], &max[0], &step[0]};
   // A loaded editor's first message and the cells' reports go out of line; requests stay here.
-  if ((take_from_cells || message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>()) &&
+  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
       Cells::take_report(ui, message, fields, vec_detail::kShape<T, N>, values, take_from_cells,
                          [&](const T* wanted) {
                            Vector whole;
@@ -65,6 +66,7 @@ void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& messag
                          })) {
     return;
   }
+  if (from_cell) return;
   // Whatever its destination: a request for a widget inside the editor bubbles through it too.
   if (const Message* request = message.data<Message>();
       request != nullptr && message.direction() == MessageDirection::ToWidget) {
