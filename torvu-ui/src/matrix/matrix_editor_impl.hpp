@@ -1,9 +1,9 @@
 #pragma once
 
-// The matrix editor's member definitions, included only by the units of this folder that
-// instantiate them (a few of the 36 members each). What does not depend on the member lives in
+// The matrix editor's member definitions, included only by the units that instantiate them
+// (vec/vec_matrix_*.cpp, a few of the 36 members each). What does not depend on the member lives in
 // vec/editor_cells.cpp.
-#include <array>
+#include <algorithm>
 #include <memory>
 
 #include "torvu-ui/grid.hpp"
@@ -23,7 +23,7 @@ constexpr editor_cells::Shape kShape{R, C};
 
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> std::string MatrixEditorMessage<R, C, T>::debug()
-const { return editor_cells::value_message_debug(ReflectRef::of(value.value).debug()); }
+const { return editor_cells::value_message_debug(&value.value, &editor_cells::value_text<Matrix>); }
 
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
@@ -31,29 +31,22 @@ void MatrixEditor<R, C, T>::handle_routed_message(UserInterface& ui, UiMessage& 
   using Cells = editor_cells::Cells<T>;
   constexpr editor_cells::Shape shape = matrix_detail::kShape<R, C>;
   widget.handle_routed_message(ui, message);
-  if (take_from_cells) {
-    take_from_cells = false;
-    Cells::take_from(ui, fields, shape, {&value[0][0], &min[0][0], &max[0][0], &step[0][0]});
-  }
-
-  using CellMessage = NumericUpDownMessage<T>;
-  if (const CellMessage* report = message.data<CellMessage>()) {
-    const auto* reported = report->template as<typename CellMessage::Value>();
-    if (reported == nullptr || message.direction() != MessageDirection::FromWidget) return;
-    Cells::each_cell_at(fields, shape, message.destination(), [&](usize k) {
-      Matrix wanted = value;
-      (&wanted[0][0])[shape.storage_of(k)] = reported->value;
-      ui.send(widget.handle, Message(typename Message::Value{wanted}));
-    });
+  const editor_cells::Values<T> values{&value[0][0], &min[0][0], &max[0][0], &step[0][0]};
+  // A loaded editor's first message and the cells' reports go out of line; requests stay here.
+  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
+      Cells::take_report(ui, message, fields, shape, values, take_from_cells, [&](const T* wanted) {
+        Matrix whole;
+        std::copy_n(wanted, R * C, &whole[0][0]);
+        ui.send(widget.handle, Message(typename Message::Value{whole}));
+      })) {
     return;
   }
+  if (from_cell) return;
   // Only its own: a request for another matrix editor inside this one bubbles past it.
   if (const Message* request = message.data<Message>(); request != nullptr && message.is_for(widget.handle) &&
                                                         message.direction() == MessageDirection::ToWidget) {
-    if (Cells::apply(ui, fields, shape, &request->value.value[0][0],
-                     {&value[0][0], &min[0][0], &max[0][0], &step[0][0]})) {
-      ui.try_send_response(message);
-    }
+    if (Cells::apply(ui, fields, shape, &request->value.value[0][0], values)) ui.try_send_response(message);
   }
 }
 
@@ -64,41 +57,33 @@ requires MatrixEditorOrder<R, C> VisitResult MatrixEditor<R, C, T>::visit(std::s
 }
 
 template <usize R, usize C, NumericScalar T>
+requires MatrixEditorOrder<R, C>
+void MatrixEditor<R, C, T>::swap_with(MatrixEditor& other) {
+  editor_cells::swap_parts(*this, other);
+}
+
+template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> std::string MatrixEditor<R, C, T>::debug(bool alternate)
 const {
-  const std::string texts[4] = {ReflectRef::of(value).debug(alternate), ReflectRef::of(min).debug(alternate),
-                                ReflectRef::of(max).debug(alternate), ReflectRef::of(step).debug(alternate)};
-  return editor_cells::Cells<T>::debug("MatrixEditor", widget, fields, texts, alternate);
+  const void* const values[4] = {&value, &min, &max, &step};
+  return editor_cells::Cells<T>::debug("MatrixEditor", widget, fields, values, &editor_cells::value_text<Matrix>,
+                                       alternate);
 }
 
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::build(
     const BuildContext& ctx) && {
-  std::array<Handle<UiNode>, R * C> cells;
   // Made where the node keeps it: the editor is never moved.
   auto made = std::make_unique<MatrixEditor<R, C, T>>();
   MatrixEditor<R, C, T>& editor = *made;
-  editor.fields.reserve(R * C);
-  for (usize i = 0; i < R; ++i) {
-    for (usize j = 0; j < C; ++j) {
-      const auto r = static_cast<glm::length_t>(i);
-      const auto c = static_cast<glm::length_t>(j);
-      cells[i * C + j] = editor_cells::Cells<T>::build_cell(ctx, i, j, value_[c][r], min_[c][r], max_[c][r],
-                                                            step_[c][r], precision_, editable_);
-      editor.fields.push_back(cells[i * C + j].template transmute<NumericUpDown<T>>());
-    }
-  }
-  std::array<GridDimension, R> rows;
-  rows.fill(GridDimension::stretch());
-  std::array<GridDimension, C> columns;
-  columns.fill(GridDimension::stretch());
-  const Handle<UiNode> grid = editor_cells::build_grid(ctx, cells, rows, columns);
-  editor.widget = std::move(widget_builder_).with_child(grid).build(ctx);
+  const Handle<UiNode> grid = editor_cells::Cells<T>::build_grid_of_cells(
+      ctx, matrix_detail::kShape<R, C>, {&value_[0][0], &min_[0][0], &max_[0][0], &step_[0][0]}, precision_,
+      editable_, editor.fields);
   editor.value = value_;
   editor.min = min_;
   editor.max = max_;
   editor.step = step_;
-  return ctx.add_node(UiNode(std::move(made)));
+  return editor_cells::add_editor(ctx, std::move(widget_builder_), grid, editor.widget, std::move(made));
 }
 
 }  // namespace torvu

@@ -2,6 +2,7 @@
 #include "vec/editor_cells.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -61,6 +62,28 @@ void Cells<T>::take_from(const UserInterface& ui, const List& fields, Shape shap
 }
 
 template <NumericScalar T>
+bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const List& fields, Shape shape,
+                           Values<T> values, bool& take_from_cells, FunctionRef<void(const T*)> request_whole) {
+  if (take_from_cells) {
+    take_from_cells = false;
+    take_from(ui, fields, shape, values);
+  }
+
+  using CellMessage = NumericUpDownMessage<T>;
+  const CellMessage* report = message.data<CellMessage>();
+  if (report == nullptr) return false;
+  const auto* reported = report->template as<typename CellMessage::Value>();
+  if (reported == nullptr || message.direction() != MessageDirection::FromWidget) return true;
+  each_cell_at(fields, shape, message.destination(), [&](usize k) {
+    std::array<T, 16> wanted;
+    std::copy_n(values.value, shape.cells(), wanted.begin());
+    wanted[shape.storage_of(k)] = reported->value;
+    request_whole(wanted.data());
+  });
+  return true;
+}
+
+template <NumericScalar T>
 VisitResult Cells<T>::visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields,
                             bool& read) {
   auto region = visitor.enter_region(name);
@@ -72,14 +95,16 @@ VisitResult Cells<T>::visit(std::string_view name, Visitor& visitor, Widget& wid
 
 template <NumericScalar T>
 std::string Cells<T>::debug(std::string_view type, const Widget& widget, const List& fields,
-                            const std::string (&value_texts)[4], bool alternate) {
+                            const void* const (&values)[4], ValueText text, bool alternate) {
+  std::string texts[4];
+  for (usize i = 0; i < 4; ++i) text(values[i], texts[i], alternate);
   const debug_text::Field parts[] = {
       {"widget", ReflectRef::of(widget).debug(alternate)},
       {"fields", ReflectRef::of(fields).debug(alternate)},
-      {"value", value_texts[0]},
-      {"min", value_texts[1]},
-      {"max", value_texts[2]},
-      {"step", value_texts[3]},
+      {"value", texts[0]},
+      {"min", texts[1]},
+      {"max", texts[2]},
+      {"step", texts[3]},
   };
   return debug_text::struct_text(type, parts, alternate);
 }
@@ -99,6 +124,25 @@ Handle<UiNode> Cells<T>::build_cell(const BuildContext& ctx, usize row, usize co
       .template transmute<UiNode>();
 }
 
+template <NumericScalar T>
+Handle<UiNode> Cells<T>::build_grid_of_cells(const BuildContext& ctx, Shape shape, Initial<T> initial,
+                                             usize precision, bool editable, List& fields) {
+  constexpr usize kMost = 16;
+  std::array<Handle<UiNode>, kMost> cells;
+  const usize count = std::min(shape.cells(), kMost);
+  fields.reserve(fields.size() + count);
+  for (usize k = 0; k < count; ++k) {
+    const usize at = shape.storage_of(k);
+    cells[k] = build_cell(ctx, k / shape.columns, k % shape.columns, initial.value[at], initial.min[at],
+                          initial.max[at], initial.step[at], precision, editable);
+    fields.push_back(cells[k].template transmute<NumericUpDown<T>>());
+  }
+  std::array<GridDimension, 4> dimensions;
+  dimensions.fill(GridDimension::stretch());
+  return build_grid(ctx, std::span(cells.data(), count), std::span(dimensions.data(), std::min<usize>(shape.rows, 4)),
+                    std::span(dimensions.data(), std::min<usize>(shape.columns, 4)));
+}
+
 #define TORVU_EDITOR_CELLS_INSTANTIATE(T) template struct Cells<T>;
 TORVU_NUMERIC_SCALARS(TORVU_EDITOR_CELLS_INSTANTIATE)
 #undef TORVU_EDITOR_CELLS_INSTANTIATE
@@ -111,6 +155,33 @@ Handle<UiNode> build_grid(const BuildContext& ctx, std::span<const Handle<UiNode
       .build(ctx);
 }
 
-std::string value_message_debug(const std::string& value_text) { return "Value(" + value_text + ")"; }
+std::string value_message_debug(const void* value, ValueText text) {
+  std::string out = "Value(";
+  text(value, out, false);
+  out += ')';
+  return out;
+}
+
+Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builder, Handle<UiNode> grid, Widget& widget,
+                          std::unique_ptr<Control> made) {
+  widget = std::move(widget_builder).with_child(grid).build(ctx);
+  return ctx.add_node(UiNode(std::move(made)));
+}
+
+void swap_widgets(Widget& a, Widget& b) {
+  using std::swap;
+  swap(a, b);
+}
 
 }  // namespace torvu::editor_cells
+
+namespace torvu {
+// The cell lists' tables, each defined on its own rather than through the homes' shared definition
+// (table_home.hpp), which would also build here every other homed table this unit names.
+#define TORVU_NUMERIC_CELL_LIST_TABLE(T)                             \
+  template <>                                                        \
+  constinit const ReflectVTable ReflectTable<NumericCellList<T>>::value = \
+      reflect_detail::VTableBuilder<NumericCellList<T>>::make();
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_CELL_LIST_TABLE)
+#undef TORVU_NUMERIC_CELL_LIST_TABLE
+}  // namespace torvu

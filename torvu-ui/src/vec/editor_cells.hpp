@@ -4,14 +4,17 @@
 // type in editor_cells.cpp: a value is R x C scalars stored column after column (a vector is
 // N x 1), and cell k edits the element at row k div C, column k mod C. The instantiating units
 // of the 72 editors pass their values as plain arrays.
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "torvu-core/function_ref.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/numeric/scalar_traits.hpp"
+#include "torvu-ui/vec/cell_list.hpp"
 
 namespace torvu {
 
@@ -39,9 +42,28 @@ struct Values {
   T* step;
 };
 
+// What a builder starts its cells from, laid out as Values.
+template <NumericScalar T>
+struct Initial {
+  const T* value;
+  const T* min;
+  const T* max;
+  const T* step;
+};
+
+// Writes the reflected text of one vector or matrix value.
+using ValueText = void (*)(const void* value, std::string& out, bool alternate);
+
+// The reflected text of V, written by its reflector's out-of-line body, so that no unit builds the
+// value's operation tables only to print it.
+template <class V>
+void value_text(const void* value, std::string& out, bool alternate) {
+  Reflector<V>::fmt(*static_cast<const V*>(value), out, alternate);
+}
+
 template <NumericScalar T>
 struct Cells {
-  using List = std::vector<Handle<NumericUpDown<T>>>;
+  using List = NumericCellList<T>;
 
   // Each position k below both the shape's cell count and the list's length whose handle is
   // `destination`; a loaded list may be longer or shorter than the shape.
@@ -55,14 +77,26 @@ struct Cells {
   // The value, bounds and step each cell holds; an element without a live cell of type T gets 0,
   // T's whole range and step 0.
   static void take_from(const UserInterface& ui, const List& fields, Shape shape, Values<T> values);
+  // What an editor does with a routed message, once its widget has handled it, before it looks
+  // for a request. A loaded editor (`take_from_cells`) first takes its values from its cells. When
+  // the message is a cell's value report (true), each cell position holding that cell makes, for a
+  // FromWidget report, a request for the whole value with that element changed, handed to
+  // `request_whole` (R x C elements in storage order).
+  static bool take_report(UserInterface& ui, const UiMessage& message, const List& fields, Shape shape,
+                          Values<T> values, bool& take_from_cells, FunctionRef<void(const T*)> request_whole);
   // Region `name`: "Widget", then "Fields"; reading sets `read`.
   static VisitResult visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields, bool& read);
-  // The structure text of an editor: widget, fields, then the four values (column lists).
+  // The structure text of an editor: widget, fields, then the four values (value, min, max, step),
+  // each written by `text`.
   static std::string debug(std::string_view type, const Widget& widget, const List& fields,
-                           const std::string (&value_texts)[4], bool alternate);
+                           const void* const (&values)[4], ValueText text, bool alternate);
   // One cell at the grid place, limited as NumericUpDownBuilder limits: value, then min, then max.
   static Handle<UiNode> build_cell(const BuildContext& ctx, usize row, usize column, T value, T min, T max,
                                    T step, usize precision, bool editable);
+  // The cells of element k at storage_of(k), row by row on grid place (k div C, k mod C), then their
+  // grid of stretched rows and columns; the cells are appended to `fields`.
+  static Handle<UiNode> build_grid_of_cells(const BuildContext& ctx, Shape shape, Initial<T> initial,
+                                            usize precision, bool editable, List& fields);
 };
 
 #define TORVU_EDITOR_CELLS_EXTERN(T) extern template struct Cells<T>;
@@ -73,7 +107,24 @@ TORVU_NUMERIC_SCALARS(TORVU_EDITOR_CELLS_EXTERN)
 Handle<UiNode> build_grid(const BuildContext& ctx, std::span<const Handle<UiNode>> children,
                           std::span<const GridDimension> rows, std::span<const GridDimension> columns);
 // "Value(<text>)".
-std::string value_message_debug(const std::string& value_text);
+std::string value_message_debug(const void* value, ValueText text);
+// The last step of an editor's builder: its widget, built from `widget_builder` over `grid`, then
+// the editor `made` (which owns `widget`) added to the UI.
+Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builder, Handle<UiNode> grid, Widget& widget,
+                          std::unique_ptr<Control> made);
+// Two editors' widgets swapped, in one place for every member.
+void swap_widgets(Widget& a, Widget& b);
+// Two editors of one member swapped part by part: widget, cells, the four values, the loaded flag.
+template <class Editor>
+void swap_parts(Editor& a, Editor& b) {
+  swap_widgets(a.widget, b.widget);
+  a.fields.swap(b.fields);
+  std::swap(a.value, b.value);
+  std::swap(a.min, b.min);
+  std::swap(a.max, b.max);
+  std::swap(a.step, b.step);
+  std::swap(a.take_from_cells, b.take_from_cells);
+}
 
 }  // namespace editor_cells
 }  // namespace torvu

@@ -1,7 +1,6 @@
 // The vector editor's parts that do not depend on the member: its axis marks, its cells and its
 // registry entries.
 #include <array>
-#include <functional>
 #include <span>
 
 #include <fmt/format.h>
@@ -38,9 +37,9 @@ Handle<UiNode> make_mark(const BuildContext& ctx, usize column, Color color) {
 namespace vec_detail {
 
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
-                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+                                    VariantResult<UiNode> (*make)(UserInterface&)) {
   return std::move(entry)
-      .with_variant(fmt::format("Vec Editor<{}, {}>", scalar_name, size), std::move(make))
+      .with_variant(fmt::format("Vec Editor<{}, {}>", scalar_name, size), make)
       .with_group("Vector");
 }
 
@@ -57,6 +56,25 @@ Handle<UiNode> build_row(const BuildContext& ctx, usize size, FunctionRef<Handle
   return editor_cells::build_grid(ctx, std::span(children.data(), 2 * size), std::span(&row, 1),
                                   std::span(columns.data(), 2 * size));
 }
+
+template <NumericScalar T>
+Handle<UiNode> build_row_of_cells(const BuildContext& ctx, usize size, editor_cells::Initial<T> initial,
+                                  usize precision, bool editable, std::vector<Handle<NumericUpDown<T>>>& fields) {
+  fields.reserve(fields.size() + size);
+  return build_row(ctx, size, [&](usize column, usize component) {
+    const Handle<UiNode> cell = make_numeric_input<T>(ctx, column, initial.value[component], initial.min[component],
+                                                      initial.max[component], initial.step[component], editable,
+                                                      precision);
+    fields.push_back(cell.template transmute<NumericUpDown<T>>());
+    return cell;
+  });
+}
+
+#define TORVU_VEC_ROW_OF_CELLS(T)                                                                           \
+  template Handle<UiNode> build_row_of_cells<T>(const BuildContext&, usize, editor_cells::Initial<T>, usize, \
+                                                bool, std::vector<Handle<NumericUpDown<T>>>&);
+TORVU_NUMERIC_SCALARS(TORVU_VEC_ROW_OF_CELLS)
+#undef TORVU_VEC_ROW_OF_CELLS
 
 }  // namespace vec_detail
 

@@ -1,10 +1,9 @@
 #pragma once
 
-// The vector editor's member definitions, included only by the units of this folder that
-// instantiate them (a few of the 36 members each). What does not depend on the member lives in
+// The vector editor's member definitions, included only by the units that instantiate them
+// (vec_matrix_*.cpp, a few of the 36 members each). What does not depend on the member lives in
 // editor_cells.cpp and vec_editor_common.cpp.
 #include <array>
-#include <functional>
 #include <memory>
 
 #include "torvu-ui/grid.hpp"
@@ -24,41 +23,54 @@ constexpr editor_cells::Shape kShape{N, 1};
 // the grid row of `size` axis marks each followed by its cell, which `make_cell(column, component)`
 // builds.
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
-                                    std::function<VariantResult<UiNode>(UserInterface&)> make);
+                                    VariantResult<UiNode> (*make)(UserInterface&));
 Handle<UiNode> build_row(const BuildContext& ctx, usize size, FunctionRef<Handle<UiNode>(usize, usize)> make_cell);
+// That row over cells made from `initial`, component by component, appended to `fields`; once per
+// scalar type.
+template <NumericScalar T>
+Handle<UiNode> build_row_of_cells(const BuildContext& ctx, usize size, editor_cells::Initial<T> initial,
+                                  usize precision, bool editable, std::vector<Handle<NumericUpDown<T>>>& fields);
+#define TORVU_VEC_EXTERN_ROW_OF_CELLS(T)                                                                           \
+  extern template Handle<UiNode> build_row_of_cells<T>(const BuildContext&, usize, editor_cells::Initial<T>, usize, \
+                                                       bool, std::vector<Handle<NumericUpDown<T>>>&);
+TORVU_NUMERIC_SCALARS(TORVU_VEC_EXTERN_ROW_OF_CELLS)
+#undef TORVU_VEC_EXTERN_ROW_OF_CELLS
+
+// The registry's maker of member (T, N): the editor as the "Vec Editor" widget.
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> VariantResult<UiNode> make_registered(UserInterface& ui) {
+  return VariantResult<UiNode>::handle(
+      VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor")).build(BuildContext(ui)));
+}
 
 }  // namespace vec_detail
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> std::string VecEditorMessage<T, N>::debug()
-const { return editor_cells::value_message_debug(ReflectRef::of(value.value).debug()); }
+const { return editor_cells::value_message_debug(&value.value, &editor_cells::value_text<Vector>); }
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& message) {
   using Cells = editor_cells::Cells<T>;
   widget.handle_routed_message(ui, message);
-  if (take_from_cells) {
-    take_from_cells = false;
-    Cells::take_from(ui, fields, vec_detail::kShape<T, N>, {&value[0], &min[0], &max[0], &step[0]});
-  }
-
-  using CellMessage = NumericUpDownMessage<T>;
-  if (const CellMessage* report = message.data<CellMessage>()) {
-    const auto* reported = report->template as<typename CellMessage::Value>();
-    if (reported == nullptr || message.direction() != MessageDirection::FromWidget) return;
-    Cells::each_cell_at(fields, vec_detail::kShape<T, N>, message.destination(), [&](usize k) {
-      Vector wanted = value;
-      wanted[static_cast<glm::length_t>(k)] = reported->value;
-      ui.send(widget.handle, Message(typename Message::Value{wanted}));
-    });
+  const editor_cells::Values<T> values{&value[0], &min[0], &max[0], &step[0]};
+  // A loaded editor's first message and the cells' reports go out of line; requests stay here.
+  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
+      Cells::take_report(ui, message, fields, vec_detail::kShape<T, N>, values, take_from_cells,
+                         [&](const T* wanted) {
+                           Vector whole;
+                           for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
+                           ui.send(widget.handle, Message(typename Message::Value{whole}));
+                         })) {
     return;
   }
+  if (from_cell) return;
   // Whatever its destination: a request for a widget inside the editor bubbles through it too.
   if (const Message* request = message.data<Message>();
       request != nullptr && message.direction() == MessageDirection::ToWidget) {
-    if (Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0],
-                     {&value[0], &min[0], &max[0], &step[0]})) {
+    if (Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0], values)) {
       ui.try_send_response(message);
     }
   }
@@ -70,21 +82,23 @@ requires VecEditorSize<N> VisitResult VecEditor<T, N>::visit(std::string_view na
 }
 
 template <NumericScalar T, usize N>
+requires VecEditorSize<N>
+void VecEditor<T, N>::swap_with(VecEditor& other) {
+  editor_cells::swap_parts(*this, other);
+}
+
+template <NumericScalar T, usize N>
 requires VecEditorSize<N> std::string VecEditor<T, N>::debug(bool alternate)
 const {
-  const std::string texts[4] = {ReflectRef::of(value).debug(alternate), ReflectRef::of(min).debug(alternate),
-                                ReflectRef::of(max).debug(alternate), ReflectRef::of(step).debug(alternate)};
-  return editor_cells::Cells<T>::debug("VecEditor", widget, fields, texts, alternate);
+  const void* const values[4] = {&value, &min, &max, &step};
+  return editor_cells::Cells<T>::debug("VecEditor", widget, fields, values, &editor_cells::value_text<Vector>,
+                                       alternate);
 }
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> WidgetConstructor VecEditor<T, N>::constructor() {
   return vec_detail::constructor_entry(WidgetConstructor::of<VecEditor<T, N>>(), ScalarTraits<T>::name, N,
-                                       [](UserInterface& ui) {
-                                         return VariantResult<UiNode>::handle(
-                                             VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor"))
-                                                 .build(BuildContext(ui)));
-                                       });
+                                       &vec_detail::make_registered<T, N>);
 }
 
 template <NumericScalar T, usize N>
@@ -92,20 +106,13 @@ requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const Bui
   // Made where the node keeps it: the editor is never moved.
   auto made = std::make_unique<VecEditor<T, N>>();
   VecEditor<T, N>& editor = *made;
-  editor.fields.reserve(N);
-  const Handle<UiNode> grid = vec_detail::build_row(ctx, N, [&](usize column, usize component) {
-    const auto c = static_cast<glm::length_t>(component);
-    const Handle<UiNode> cell =
-        make_numeric_input<T>(ctx, column, value_[c], min_[c], max_[c], step_[c], editable_, precision_);
-    editor.fields.push_back(cell.template transmute<NumericUpDown<T>>());
-    return cell;
-  });
-  editor.widget = std::move(widget_builder_).with_child(grid).build(ctx);
+  const Handle<UiNode> grid = vec_detail::build_row_of_cells<T>(
+      ctx, N, {&value_[0], &min_[0], &max_[0], &step_[0]}, precision_, editable_, editor.fields);
   editor.value = value_;
   editor.min = min_;
   editor.max = max_;
   editor.step = step_;
-  return ctx.add_node(UiNode(std::move(made)));
+  return editor_cells::add_editor(ctx, std::move(widget_builder_), grid, editor.widget, std::move(made));
 }
 
 }  // namespace torvu

@@ -273,6 +273,7 @@ TEST(VecEditorReflection, ShowsWidgetAndFieldsOnly) {
 
 TEST(VecEditorReflection, SetTakesOnlyTheSameMemberAndACloneSharesTheCells) {
   VecEditor<f32, 2> editor;
+  editor.widget.name = ImmutableString("first");
   editor.value = glm::vec2(1.0f, 2.0f);
   editor.fields = {Handle<NumericUpDown<f32>>(4, 1), Handle<NumericUpDown<f32>>(5, 1)};
   VecEditor<f32, 3> other_size;
@@ -284,16 +285,22 @@ TEST(VecEditorReflection, SetTakesOnlyTheSameMemberAndACloneSharesTheCells) {
   EXPECT_EQ(editor.value, glm::vec2(1.0f, 2.0f));
 
   VecEditor<f32, 2> replacement;
+  replacement.widget.name = ImmutableString("second");
   replacement.value = glm::vec2(7.0f, 8.0f);
   replacement.max = glm::vec2(3.0f);
+  replacement.step = glm::vec2(0.5f);
   SetResult taken = ReflectMut::of(editor).set(make_reflect_box(replacement));
   ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(editor.widget.name, ImmutableString("second"));
   EXPECT_EQ(editor.value, glm::vec2(7.0f, 8.0f));
   EXPECT_EQ(editor.max, glm::vec2(3.0f));
+  EXPECT_EQ(editor.step, glm::vec2(0.5f));
   EXPECT_TRUE(editor.fields.empty());
   auto previous = std::move(*taken).into_any().downcast<VecEditor<f32, 2>>();
   ASSERT_TRUE(previous.has_value());
+  EXPECT_EQ((*previous)->widget.name, ImmutableString("first"));
   EXPECT_EQ((*previous)->value, glm::vec2(1.0f, 2.0f));
+  EXPECT_EQ((*previous)->step, glm::vec2(0.0f));
   EXPECT_EQ((*previous)->fields.size(), 2u);
 
   std::optional<ReflectBox> clone = ReflectRef::of(**previous).try_clone_box();

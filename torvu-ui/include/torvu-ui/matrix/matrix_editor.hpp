@@ -4,7 +4,8 @@
 // order 2, 3 or 4 with a lower bound, an upper bound and a step for every element. A typed cell
 // becomes a request for the whole matrix, which the editor clamps, keeps its cells in step with
 // and reports as one message. The cells run row by row while the matrix is stored column after
-// column: element (r, c) is m[c][r]. The 36 instances are compiled in src/matrix/.
+// column: element (r, c) is m[c][r]. The 36 instances are compiled in src/vec/,
+// beside the vector editors.
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "torvu-core/type_list.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/numeric/scalar_traits.hpp"
+#include "torvu-ui/vec/cell_list.hpp"
 
 namespace torvu {
 
@@ -78,6 +80,10 @@ class MatrixEditor final : public ControlOf<MatrixEditor<R, C, T>, ComponentQuer
 
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
+  // Part by part, the widget through one shared body: a whole-value swap would move the editor three
+  // times over in every member.
+  void swap_with(MatrixEditor& other);
+  friend void swap(MatrixEditor& a, MatrixEditor& b) { a.swap_with(b); }
 
   // "MatrixEditor { widget: ..., fields: [...], value: [[1, 0], [0, 1]], min: ..., max: ..., step: ... }".
   std::string debug(bool alternate = false) const;

@@ -20,6 +20,7 @@
 #include "torvu-core/type_list.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/numeric/scalar_traits.hpp"
+#include "torvu-ui/vec/cell_list.hpp"
 
 namespace torvu {
 
@@ -76,6 +77,10 @@ class VecEditor final : public ControlOf<VecEditor<T, N>, ComponentQueries::OwnT
 
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
+  // Part by part, the widget through one shared body: a whole-value swap would move the editor three
+  // times over in every member.
+  void swap_with(VecEditor& other);
+  friend void swap(VecEditor& a, VecEditor& b) { a.swap_with(b); }
   static WidgetConstructor constructor();
 
   // "VecEditor { widget: ..., fields: [...], value: [[1, 2]], min: ..., max: ..., step: ... }".
