@@ -10,6 +10,7 @@
 
 #include "alloc_counter.hpp"
 #include "torvu-core/engine_hash.hpp"
+#include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/array.hpp"
 #include "torvu-core/reflect/glm.hpp"
 #include "torvu-core/reflect/hash_map.hpp"
@@ -113,6 +114,47 @@ void BM_ReflectSetFieldScalar(benchmark::State& state) {
   benchmark::DoNotOptimize(body.angular_damping);
 }
 BENCHMARK(BM_ReflectSetFieldScalar);
+
+// Variables of values whose tables have no home of their own, as most widget and node fields:
+// a by-name write into one (the variable marks itself, then forwards to its value), and the walk
+// that marks every variable of an object.
+struct Anchor {
+  f32 weight = 1.0f;
+  u32 layer = 0;
+  friend bool operator==(const Anchor&, const Anchor&) = default;
+  TORVU_REFLECT(Anchor, "bench::Anchor", "game", TORVU_FIELD(weight), TORVU_FIELD(layer))
+};
+struct Rig {
+  InheritableVariable<Anchor> anchor;
+  InheritableVariable<glm::vec3> offset{glm::vec3(0.0f)};
+  InheritableVariable<std::string> label{std::string("rig")};
+  InheritableVariable<std::vector<u32>> layers{std::vector<u32>{1, 2, 3}};
+  InheritableVariable<Handle<Anchor>> target{Handle<Anchor>(3, 1)};
+  std::vector<InheritableVariable<Anchor>> spares{4};
+  TORVU_REFLECT(Rig, "bench::Rig", "game", TORVU_FIELD(anchor), TORVU_FIELD(offset), TORVU_FIELD(label),
+                TORVU_FIELD(layers), TORVU_FIELD(target), TORVU_FIELD(spares))
+};
+
+void BM_ReflectVariableSetField(benchmark::State& state) {
+  InheritableVariable<Anchor> variable;
+  const ReflectMut view = ReflectMut::of(variable);
+  std::optional<ReflectBox> box = make_reflect_box<u32>(2);
+  for (auto _ : state) {
+    view.set_field("layer", std::move(*box), [&](SetFieldResult result) { box = std::move(*result); });
+  }
+  benchmark::DoNotOptimize(variable.get().layer);
+}
+BENCHMARK(BM_ReflectVariableSetField);
+
+void BM_ReflectMarkVariables(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    mark_inheritable_properties_modified(ReflectMut::of(rig), {});
+    mark_inheritable_properties_non_modified(ReflectMut::of(rig), {});
+  }
+  benchmark::DoNotOptimize(rig.anchor.flags());
+}
+BENCHMARK(BM_ReflectMarkVariables);
 
 // A name that no field has, 16 bytes (past the small-string buffer): the one allocation is the
 // name's copy in the error; the value comes back in its own box.

@@ -23,4 +23,21 @@ VisitResult AnimationTracksData::visit(std::string_view name, Visitor& visitor) 
 
 std::expected<void, io::FileError> AnimationTracksData::save(const std::filesystem::path&) { return {}; }
 
+void Reflector<AnimationTracksData>::fields_mut(AnimationTracksData& self, FieldsMutCallback f) {
+  self.touch();
+  Base::fields_mut(self, f);
+}
+void Reflector<AnimationTracksData>::field_mut(AnimationTracksData& self, std::string_view name,
+                                               FunctionRef<void(std::optional<ReflectMut>)> f) {
+  self.touch();
+  Base::field_mut(self, name, f);
+}
+void Reflector<AnimationTracksData>::set_field(AnimationTracksData& self, std::string_view name, ReflectBox value,
+                                               FunctionRef<void(SetFieldResult)> f) {
+  self.touch();
+  Base::set_field(self, name, std::move(value), f);
+}
+
+template class ReflectedAs<AnimationTracksData, ResourceData>;
+
 }  // namespace torvu

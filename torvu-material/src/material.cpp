@@ -244,4 +244,6 @@ VisitResult Material::visit(std::string_view name, Visitor& visitor) {
   return {};
 }
 
+template class ReflectedAs<Material, ResourceData>;
+
 }  // namespace torvu

@@ -45,4 +45,6 @@ VisitResult Shader::visit(std::string_view name, Visitor& visitor) {
   return definition.visit("Definition", visitor);
 }
 
+template class ReflectedAs<Shader, ResourceData>;
+
 }  // namespace torvu

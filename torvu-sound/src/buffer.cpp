@@ -153,3 +153,7 @@ std::string SoundBuffer::debug(bool alternate) const {
 }
 
 }  // namespace torvu::sound
+
+namespace torvu {
+template class ReflectedAs<sound::SoundBuffer, ResourceData>;
+}  // namespace torvu

@@ -189,3 +189,7 @@ Task<ResourceLoader::LoadResult> HrirSphereLoader::load(std::filesystem::path pa
 }
 
 }  // namespace torvu::sound
+
+namespace torvu {
+template class ReflectedAs<sound::HrirSphereResourceData, ResourceData>;
+}  // namespace torvu

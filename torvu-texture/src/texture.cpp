@@ -307,4 +307,6 @@ VisitResult Texture::visit(std::string_view name, Visitor& visitor) {
   return torvu::visit("LodBias", lod_bias, visitor);
 }
 
+template class ReflectedAs<Texture, ResourceData>;
+
 }  // namespace torvu

@@ -361,4 +361,6 @@ const BuiltInResource<Font>& built_in_font() {
   return font;
 }
 
+template class ReflectedAs<Font, ResourceData>;
+
 }  // namespace torvu

@@ -311,4 +311,6 @@ const BuiltInResource<Style>& light_style() {
   return style;
 }
 
+template class ReflectedAs<Style, ResourceData>;
+
 }  // namespace torvu

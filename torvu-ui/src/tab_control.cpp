@@ -353,4 +353,6 @@ Handle<UiNode> TabControlBuilder::build(const BuildContext& ctx) && {
   return ctx.add(std::move(control));
 }
 
+TORVU_INSTANTIATE_WIDGET(TabControl)
+
 }  // namespace torvu

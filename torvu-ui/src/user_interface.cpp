@@ -334,4 +334,6 @@ void UserInterface::try_send_response(const UiMessage& message) const {
   if (auto answer = message.response()) send_message(std::move(*answer));
 }
 
+template class ReflectedAs<UserInterface, ResourceData>;
+
 }  // namespace torvu

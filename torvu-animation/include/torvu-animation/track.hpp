@@ -84,32 +84,26 @@ class AnimationTracksData final : public ResourceDataOf<AnimationTracksData> {
 
 using AnimationTracksDataResource = Resource<AnimationTracksData>;
 
-// Every write through reflection stamps the list anew.
+// Every write through reflection stamps the list anew. Defined in track.cpp, so that the units
+// that only name the list do not build its field listing.
 template <>
 struct Reflector<AnimationTracksData> : RecordReflector<AnimationTracksData> {
   using Base = RecordReflector<AnimationTracksData>;
-  static void fields_mut(AnimationTracksData& self, FieldsMutCallback f) {
-    self.touch();
-    Base::fields_mut(self, f);
-  }
+  static void fields_mut(AnimationTracksData& self, FieldsMutCallback f);
   // The same fields as the table: what they hold still decides whether the walks look inside.
   static constexpr FieldsMutFn<AnimationTracksData> fields_mut_of_table = &fields_mut;
   // Its extra step is for writers: a walk that only marks variables lists the table's fields.
   static constexpr FieldsMutFn<AnimationTracksData> variable_fields_of = &fields_mut;
   static void field_mut(AnimationTracksData& self, std::string_view name,
-                        FunctionRef<void(std::optional<ReflectMut>)> f) {
-    self.touch();
-    Base::field_mut(self, name, f);
-  }
+                        FunctionRef<void(std::optional<ReflectMut>)> f);
   static void set_field(AnimationTracksData& self, std::string_view name, ReflectBox value,
-                        FunctionRef<void(SetFieldResult)> f) {
-    self.touch();
-    Base::set_field(self, name, std::move(value), f);
-  }
+                        FunctionRef<void(SetFieldResult)> f);
   static void as_any_mut(AnimationTracksData& self, FunctionRef<void(AnyMut)> f) {
     self.touch();
     f(AnyMut{&self, TypeId::of<AnimationTracksData>()});
   }
 };
+
+extern template class ReflectedAs<AnimationTracksData, ResourceData>;
 
 }  // namespace torvu

@@ -170,3 +170,22 @@ VisitResult PoseWeight::visit(std::string_view name, Visitor& visitor) {
 }
 
 }  // namespace torvu::machine
+
+namespace torvu {
+
+void Reflector<machine::ParameterContainer>::fields_mut(machine::ParameterContainer& self, FieldsMutCallback f) {
+  self.mark_dirty();
+  Base::fields_mut(self, f);
+}
+void Reflector<machine::ParameterContainer>::field_mut(machine::ParameterContainer& self, std::string_view name,
+                                                       FunctionRef<void(std::optional<ReflectMut>)> f) {
+  self.mark_dirty();
+  Base::field_mut(self, name, f);
+}
+void Reflector<machine::ParameterContainer>::set_field(machine::ParameterContainer& self, std::string_view name,
+                                                       ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+  self.mark_dirty();
+  Base::set_field(self, name, std::move(value), f);
+}
+
+}  // namespace torvu

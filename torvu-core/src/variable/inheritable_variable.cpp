@@ -68,6 +68,73 @@ void mark_inheritable_properties_modified(ReflectMut object, std::span<const Typ
       object, [](const ReflectInheritableVariableMut& variable) { variable.mark_modified(); }, ignored);
 }
 
+namespace variable_detail::shared_variable {
+
+namespace {
+ReflectRef inner(const VariableLayout& l, const void* s) { return ReflectRef(s, l.value); }
+ReflectMut inner(const VariableLayout& l, void* s) { return ReflectMut(s, l.value); }
+ReflectMut marked(const VariableLayout& l, void* s) {
+  reinterpret_cast<VariableFlags*>(static_cast<char*>(s) + l.flags_at)
+      ->insert(VariableFlags::MODIFIED | VariableFlags::NEED_SYNC);
+  return inner(l, s);
+}
+}  // namespace
+
+// 2.5 (flags:MOD)
+void fmt(const VariableLayout& l, const void* s, std::string& out, bool alternate) {
+  inner(l, s).fmt(out, alternate);
+  out += " (flags:";
+  out += reinterpret_cast<const VariableFlags*>(static_cast<const char*>(s) + l.flags_at)->debug();
+  out += ')';
+}
+std::optional<ReflectBox> try_clone_box(const VariableLayout& l, const void* s) {
+  return inner(l, s).try_clone_box();
+}
+std::span<const TypeId> query_derived_types(const VariableLayout& l, const void* s) {
+  return inner(l, s).query_derived_types();
+}
+std::string_view type_name(const VariableLayout& l, const void* s) { return inner(l, s).type_name(); }
+std::string_view doc(const VariableLayout& l, const void* s) { return inner(l, s).doc(); }
+void fields_ref(const VariableLayout& l, const void* s, FieldsRefCallback f) { inner(l, s).fields_ref(f); }
+void fields_mut(const VariableLayout& l, void* s, FieldsMutCallback f) { inner(l, s).fields_mut(f); }
+void as_any(const VariableLayout& l, const void* s, FunctionRef<void(AnyRef)> f) { inner(l, s).as_any(f); }
+void as_any_mut(const VariableLayout& l, void* s, FunctionRef<void(AnyMut)> f) { inner(l, s).as_any_mut(f); }
+void as_reflect(const VariableLayout& l, const void* s, FunctionRef<void(ReflectRef)> f) {
+  inner(l, s).as_reflect(f);
+}
+void as_reflect_mut(const VariableLayout& l, void* s, FunctionRef<void(ReflectMut)> f) {
+  inner(l, s).as_reflect_mut(f);
+}
+SetResult set(const VariableLayout& l, void* s, ReflectBox value) { return marked(l, s).set(std::move(value)); }
+void set_field(const VariableLayout& l, void* s, std::string_view name, ReflectBox value,
+               FunctionRef<void(SetFieldResult)> f) {
+  marked(l, s).set_field(name, std::move(value), f);
+}
+void field(const VariableLayout& l, const void* s, std::string_view name,
+           FunctionRef<void(std::optional<ReflectRef>)> f) {
+  inner(l, s).field(name, f);
+}
+void field_mut(const VariableLayout& l, void* s, std::string_view name,
+               FunctionRef<void(std::optional<ReflectMut>)> f) {
+  marked(l, s).field_mut(name, f);
+}
+void as_array(const VariableLayout& l, const void* s, FunctionRef<void(std::optional<ReflectArrayRef>)> f) {
+  inner(l, s).as_array(f);
+}
+void as_array_mut(const VariableLayout& l, void* s, FunctionRef<void(std::optional<ReflectArrayMut>)> f) {
+  marked(l, s).as_array_mut(f);
+}
+void as_list(const VariableLayout& l, const void* s, FunctionRef<void(std::optional<ReflectListRef>)> f) {
+  inner(l, s).as_list(f);
+}
+void as_list_mut(const VariableLayout& l, void* s, FunctionRef<void(std::optional<ReflectListMut>)> f) {
+  marked(l, s).as_list_mut(f);
+}
+ReflectMut inner_value_mut(const VariableLayout& l, void* s) { return inner(l, s); }
+ReflectRef inner_value_ref(const VariableLayout& l, const void* s) { return inner(l, s); }
+
+}  // namespace variable_detail::shared_variable
+
 void mark_inheritable_properties_non_modified(ReflectMut object, std::span<const TypeId> ignored) {
   walk_variables<walk_contents::Listing::VariableFields>(
       object, [](const ReflectInheritableVariableMut& variable) { variable.reset_modified_flag(); }, ignored);

@@ -61,4 +61,6 @@ Handle<Node> instantiate_model(const ModelResource& model, Scene& scene, const I
   return root;
 }
 
+template class ReflectedAs<Model, ResourceData>;
+
 }  // namespace torvu

@@ -242,4 +242,6 @@ class Material final : public ReflectedAs<Material, ResourceData> {
   EngineMap<ImmutableString, MaterialResourceBinding> resource_bindings_;
 };
 
+extern template class ReflectedAs<Material, ResourceData>;
+
 }  // namespace torvu

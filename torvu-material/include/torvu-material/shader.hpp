@@ -74,4 +74,6 @@ class Shader final : public ReflectedAs<Shader, ResourceData> {
                                             "passes."))
 };
 
+extern template class ReflectedAs<Shader, ResourceData>;
+
 }  // namespace torvu

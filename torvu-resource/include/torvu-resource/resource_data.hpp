@@ -66,8 +66,13 @@ class ResourceDataOf : public ReflectedAs<Derived, ResourceData> {
   // Records save their field table; other types override this (and then their table need not
   // be one that saves).
   VisitResult visit(std::string_view name, Visitor& visitor) override {
-    if constexpr (requires { Reflector<Derived>::entries; } && !overrides_visit()) {
-      return visit_fields(name, static_cast<Derived&>(*this), visitor);
+    // Nested, so that a type with a visit of its own does not make its field table here.
+    if constexpr (!overrides_visit()) {
+      if constexpr (requires { Reflector<Derived>::entries; }) {
+        return visit_fields(name, static_cast<Derived&>(*this), visitor);
+      } else {
+        return {};
+      }
     } else {
       return {};
     }

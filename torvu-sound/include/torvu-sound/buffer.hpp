@@ -163,3 +163,7 @@ class SoundBuffer final : public ReflectedAs<SoundBuffer, ResourceData> {
 };
 
 }  // namespace torvu::sound
+
+namespace torvu {
+extern template class ReflectedAs<sound::SoundBuffer, ResourceData>;
+}  // namespace torvu

@@ -103,3 +103,7 @@ class HrirSphereLoader final : public ResourceLoader {
 };
 
 }  // namespace torvu::sound
+
+namespace torvu {
+extern template class ReflectedAs<sound::HrirSphereResourceData, ResourceData>;
+}  // namespace torvu

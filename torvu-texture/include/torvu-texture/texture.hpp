@@ -285,4 +285,6 @@ class Texture final : public ReflectedAs<Texture, ResourceData> {
                 TORVU_FIELD(is_render_target))
 };
 
+extern template class ReflectedAs<Texture, ResourceData>;
+
 }  // namespace torvu

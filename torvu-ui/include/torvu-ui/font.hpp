@@ -199,4 +199,6 @@ const BuiltInResource<Font>& built_in_bold();  // "Bold Font"
 const BuiltInResource<Font>& built_in_italic();  // "Italic Font"
 const BuiltInResource<Font>& bold_italic();  // "Bold Italic Font"
 
+extern template class ReflectedAs<Font, ResourceData>;
+
 }  // namespace torvu

@@ -229,4 +229,6 @@ Brush style_brush_or_default(const StyleResource& style, std::string_view name);
 const BuiltInResource<Style>& default_style();
 const BuiltInResource<Style>& light_style();
 
+extern template class ReflectedAs<Style, ResourceData>;
+
 }  // namespace torvu

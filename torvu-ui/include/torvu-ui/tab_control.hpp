@@ -166,6 +166,8 @@ class TabControl final : public ControlOf<TabControl> {
   void drag_tab(UserInterface& ui, glm::vec2 pos);
 };
 
+TORVU_EXTERN_WIDGET(TabControl)
+
 class TabControlBuilder {
  public:
   explicit TabControlBuilder(WidgetBuilder widget_builder) : widget_builder_(std::move(widget_builder)) {}

@@ -447,4 +447,6 @@ class BuildContext {
   StyleResource style;
 };
 
+extern template class ReflectedAs<UserInterface, ResourceData>;
+
 }  // namespace torvu

@@ -210,26 +210,18 @@ class PoseWeight {
 
 namespace torvu {
 
-// Handing out the list for writing marks the lookup stale.
+// Handing out the list for writing marks the lookup stale. Defined in parameter.cpp, so that the
+// units that only name the container do not build its field listing.
 template <>
 struct Reflector<machine::ParameterContainer> : RecordReflector<machine::ParameterContainer> {
   using Base = RecordReflector<machine::ParameterContainer>;
-  static void fields_mut(machine::ParameterContainer& self, FieldsMutCallback f) {
-    self.mark_dirty();
-    Base::fields_mut(self, f);
-  }
+  static void fields_mut(machine::ParameterContainer& self, FieldsMutCallback f);
   // The same fields as the table: what they hold still decides whether the walks look inside.
   static constexpr FieldsMutFn<machine::ParameterContainer> fields_mut_of_table = &fields_mut;
   static void field_mut(machine::ParameterContainer& self, std::string_view name,
-                        FunctionRef<void(std::optional<ReflectMut>)> f) {
-    self.mark_dirty();
-    Base::field_mut(self, name, f);
-  }
+                        FunctionRef<void(std::optional<ReflectMut>)> f);
   static void set_field(machine::ParameterContainer& self, std::string_view name, ReflectBox value,
-                        FunctionRef<void(SetFieldResult)> f) {
-    self.mark_dirty();
-    Base::set_field(self, name, std::move(value), f);
-  }
+                        FunctionRef<void(SetFieldResult)> f);
 };
 
 }  // namespace torvu

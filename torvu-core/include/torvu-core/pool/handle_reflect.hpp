@@ -5,6 +5,8 @@
 // handle also offers the `ReflectHandle` view through which handle remapping recognises handles
 // by their element type and rewrites them.
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -77,6 +79,39 @@ constexpr std::span<const TypeId> derived_types_of() {
   return HandleNodeKinds<T>::value;
 }
 
+// What the shared body of the typed handles' tables needs to tell the element types apart.
+struct HandleFamily {
+  TypeId id;
+  const ReflectVTable* table;
+  const ReflectHandleVTable* shape;
+  void (*destroy)(void*);
+};
+
+// Every typed handle is the index and then the generation, so the operations that do not name the
+// element type are shared by all of them (handle_reflect.cpp).
+namespace shared_handle {
+inline constexpr usize kGenerationAt = sizeof(u32);
+void fmt(const void* s, std::string& out, bool alternate);
+void fields_ref(const void* s, FieldsRefCallback f);
+void fields_mut(void* s, FieldsMutCallback f);
+SetResult set(const HandleFamily& c, void* s, ReflectBox value);
+void set_field(const HandleFamily& c, void* s, std::string_view name, ReflectBox value,
+               FunctionRef<void(SetFieldResult)> f);
+void field(const HandleFamily& c, const void* s, std::string_view name,
+           FunctionRef<void(std::optional<ReflectRef>)> f);
+void field_mut(const HandleFamily& c, void* s, std::string_view name,
+               FunctionRef<void(std::optional<ReflectMut>)> f);
+AnyBox into_any(const HandleFamily& c, void* owned);
+void as_handle(const HandleFamily& c, const void* s, FunctionRef<void(std::optional<ReflectHandleRef>)> f);
+void as_handle_mut(const HandleFamily& c, void* s, FunctionRef<void(std::optional<ReflectHandleMut>)> f);
+bool is_some(const void* s);
+void set_index(void* s, u32 index);
+u32 index(const void* s);
+void set_generation(void* s, u32 generation);
+u32 generation(const void* s);
+ErasedHandle as_erased(const void* s);
+}  // namespace shared_handle
+
 }  // namespace handle_reflect_detail
 
 template <class T>
@@ -111,6 +146,71 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
     static void reflect_set_generation(Handle<T>& h, u32 generation) { h.set_generation(generation); }
     static u32 reflect_generation(const Handle<T>& h) { return h.generation(); }
     static ErasedHandle reflect_as_erased(const Handle<T>& h) { return h.to_erased(); }
+  };
+
+  // The table, unless it has a home: the shared body plus what names T.
+  struct SharedTable {
+    static_assert(offsetof(Handle<T>, index_) == 0 &&
+                  offsetof(Handle<T>, generation_) == handle_reflect_detail::shared_handle::kGenerationAt);
+    static TypeId inner_type_id(const void*) { return TypeId::of<T>(); }
+    static std::string_view inner_type_name(const void*) { return reflect_detail::TypeNamePart<T>::text; }
+    static std::span<const TypeId> derived_types(const void*) {
+      return handle_reflect_detail::derived_types_of<T>();
+    }
+    static std::optional<ReflectBox> clone(const void* s) {
+      return ReflectBox::make<Handle<T>>(*static_cast<const Handle<T>*>(s));
+    }
+
+    static constexpr ReflectHandleVTable shape{
+        .reflect_inner_type_id = &inner_type_id,
+        .reflect_inner_type_name = &inner_type_name,
+        .reflect_is_some = &handle_reflect_detail::shared_handle::is_some,
+        .reflect_set_index = &handle_reflect_detail::shared_handle::set_index,
+        .reflect_index = &handle_reflect_detail::shared_handle::index,
+        .reflect_set_generation = &handle_reflect_detail::shared_handle::set_generation,
+        .reflect_generation = &handle_reflect_detail::shared_handle::generation,
+        .reflect_as_erased = &handle_reflect_detail::shared_handle::as_erased,
+    };
+
+    static constexpr handle_reflect_detail::HandleFamily family{
+        TypeId::of<Handle<T>>(), &ReflectTable<Handle<T>>::value, &shape, &reflect_detail::destroy<Handle<T>>};
+    template <auto F>
+    static constexpr auto bound = &reflect_detail::WithContext<family, F>::call;
+
+    static constexpr ReflectVTable make() {
+      namespace sh = handle_reflect_detail::shared_handle;
+      ReflectVTable t;
+      t.type_id = TypeId::of<Handle<T>>();
+      t.own_type_name = type_name_text;
+      t.doc_text = doc_text;
+      t.assembly_name_text = assembly_name_text;
+      t.destroy = &reflect_detail::destroy<Handle<T>>;
+      t.no_variables_inside = &reflect_detail::holds_none;
+      t.same_types_inside = &reflect_detail::holds_none;
+      t.fmt = &sh::fmt;
+      t.try_clone_box = &clone;
+      t.query_derived_types = &derived_types;
+      t.fields_ref = &sh::fields_ref;
+      t.fields_mut = &sh::fields_mut;
+      t.into_any = bound<&sh::into_any>;
+      t.set = bound<&sh::set>;
+      t.set_field = bound<&sh::set_field>;
+      t.field = bound<&sh::field>;
+      t.field_mut = bound<&sh::field_mut>;
+      t.as_array = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectArrayRef>)>>;
+      t.as_array_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectArrayMut>)>>;
+      t.as_list = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectListRef>)>>;
+      t.as_list_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectListMut>)>>;
+      t.as_inheritable_variable =
+          &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>>;
+      t.as_inheritable_variable_mut =
+          &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>>;
+      t.as_hash_map = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
+      t.as_hash_map_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
+      t.as_handle = bound<&sh::as_handle>;
+      t.as_handle_mut = bound<&sh::as_handle_mut>;
+      return t;
+    }
   };
 };
 

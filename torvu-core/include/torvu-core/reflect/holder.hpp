@@ -33,13 +33,30 @@ class ReflectPolymorphic {
 };
 
 // Implements the hooks for `Derived`, a concrete kind below `Base` (itself a ReflectPolymorphic).
+//
+// Any unit that builds Derived's vtable (an inline copy or constructor is enough) instantiates
+// these hooks and with them Derived's whole reflection table. A type declares
+// `extern template class ReflectedAs<Derived, Base>;` after itself in its header and
+// `template class ReflectedAs<Derived, Base>;` in its own source, so only that source builds the
+// table. The hooks are defined out of the class, not inline, so the declaration holds even in
+// units that call them directly.
 template <class Derived, class Base>
 class ReflectedAs : public Base {
  public:
   using Base::Base;
-  ReflectRef reflect() const final { return ReflectRef::of(static_cast<const Derived&>(*this)); }
-  ReflectMut reflect_mut() final { return ReflectMut::of(static_cast<Derived&>(*this)); }
+  ReflectRef reflect() const final;
+  ReflectMut reflect_mut() final;
 };
+
+template <class Derived, class Base>
+ReflectRef ReflectedAs<Derived, Base>::reflect() const {
+  return ReflectRef::of(static_cast<const Derived&>(*this));
+}
+
+template <class Derived, class Base>
+ReflectMut ReflectedAs<Derived, Base>::reflect_mut() {
+  return ReflectMut::of(static_cast<Derived&>(*this));
+}
 
 template <class H, class Access>
 struct HolderReflector : ReflectorDefaults {

@@ -266,9 +266,36 @@ std::optional<ReflectBox> no_clone(const void* self);
 template <class T>
 struct ReflectTableElsewhere : std::false_type {};
 
+namespace reflect_detail {
+
+// A family of types whose tables differ only in a few entries (variables, handles) has its
+// reflector name `SharedTable`, whose `make()` fills the table from one body defined once in a
+// source, plus the entries that need the type: each member of the family then costs a small
+// constant. A table with a home is built by the typed builder still: it is made once, and the
+// optimiser sees through its calls.
+template <class T>
+constexpr ReflectVTable built_table() {
+  if constexpr (requires { typename Reflector<T>::SharedTable; }) {
+    return Reflector<T>::SharedTable::make();
+  } else {
+    return VTableBuilder<T>::make();
+  }
+}
+
+// A table function made from a shared body that takes what tells the family's members apart
+// (`Context`) first: `&WithContext<layout, &shared_fmt>::call`.
+template <const auto& Context, auto F>
+struct WithContext;
+template <const auto& Context, class R, class C, class... A, R (*F)(const C&, A...)>
+struct WithContext<Context, F> {
+  static R call(A... args) { return F(Context, static_cast<A&&>(args)...); }
+};
+
+}  // namespace reflect_detail
+
 template <class T>
 struct ReflectTable {
-  static constexpr ReflectVTable value = reflect_detail::VTableBuilder<T>::make();
+  static constexpr ReflectVTable value = reflect_detail::built_table<T>();
 };
 template <class T>
 requires ReflectTableElsewhere<T>::value

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -49,6 +52,9 @@ T copy_value(const T& value) {
     panic("the value of this inheritable variable cannot be copied");
   }
 }
+
+template <class T>
+struct SharedVariableTable;
 
 }  // namespace variable_detail
 
@@ -121,6 +127,18 @@ class InheritableVariable {
   }
 
  private:
+  template <class>
+  friend struct variable_detail::SharedVariableTable;
+
+  // Where the variables' shared table body finds the flags; the value is at the start.
+  static constexpr usize flags_offset() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(InheritableVariable, value_) == 0);
+    return offsetof(InheritableVariable, flags_);
+#pragma GCC diagnostic pop
+  }
+
   VisitResult visit_value(std::string_view name, Visitor& visitor) {
     if constexpr (variable_detail::kCopyable<T> && std::is_move_assignable_v<T>) {
       if (visitor.is_reading()) {
@@ -163,6 +181,8 @@ inline constexpr std::string_view kInheritableOpen = "torvu_core::variable::Inhe
 template <class T>
 struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
   using Variable = InheritableVariable<T>;
+  // The table, unless it has a home: the functions below that need T, the rest shared.
+  using SharedTable = variable_detail::SharedVariableTable<T>;
   // The variable's own name, seen only through field values; `type_name` gives the value's.
   static constexpr std::string_view type_name_text =
       joined_text_v<reflect_detail::kInheritableOpen, type_name_v<T>, reflect_detail::kCloseAngle>;
@@ -285,6 +305,150 @@ struct Reflector<InheritableVariable<T>> : ReflectorDefaults {
 
 template <class T>
 struct ReflectCopyable<InheritableVariable<T>> : ReflectCopyable<T> {};
+
+namespace variable_detail {
+
+// What the shared body of the variable tables needs to tell the variable types apart: the value's
+// table (the value is at the start) and where the flags are.
+struct VariableLayout {
+  const ReflectVTable* value;
+  usize flags_at;
+};
+
+// The operations every variable type answers alike, through its value's table (inheritable_variable.cpp).
+// Those that reach into the value mutably mark the variable first, as Reflector<InheritableVariable<T>>'s.
+namespace shared_variable {
+using VarCb = FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>;
+void fmt(const VariableLayout& l, const void* s, std::string& out, bool alternate);
+std::optional<ReflectBox> try_clone_box(const VariableLayout& l, const void* s);
+std::span<const TypeId> query_derived_types(const VariableLayout& l, const void* s);
+std::string_view type_name(const VariableLayout& l, const void* s);
+std::string_view doc(const VariableLayout& l, const void* s);
+void fields_ref(const VariableLayout& l, const void* s, FieldsRefCallback f);
+void fields_mut(const VariableLayout& l, void* s, FieldsMutCallback f);
+void as_any(const VariableLayout& l, const void* s, FunctionRef<void(AnyRef)> f);
+void as_any_mut(const VariableLayout& l, void* s, FunctionRef<void(AnyMut)> f);
+void as_reflect(const VariableLayout& l, const void* s, FunctionRef<void(ReflectRef)> f);
+void as_reflect_mut(const VariableLayout& l, void* s, FunctionRef<void(ReflectMut)> f);
+SetResult set(const VariableLayout& l, void* s, ReflectBox value);
+void set_field(const VariableLayout& l, void* s, std::string_view name, ReflectBox value,
+               FunctionRef<void(SetFieldResult)> f);
+void field(const VariableLayout& l, const void* s, std::string_view name,
+           FunctionRef<void(std::optional<ReflectRef>)> f);
+void field_mut(const VariableLayout& l, void* s, std::string_view name,
+               FunctionRef<void(std::optional<ReflectMut>)> f);
+void as_array(const VariableLayout& l, const void* s, FunctionRef<void(std::optional<ReflectArrayRef>)> f);
+void as_array_mut(const VariableLayout& l, void* s, FunctionRef<void(std::optional<ReflectArrayMut>)> f);
+void as_list(const VariableLayout& l, const void* s, FunctionRef<void(std::optional<ReflectListRef>)> f);
+void as_list_mut(const VariableLayout& l, void* s, FunctionRef<void(std::optional<ReflectListMut>)> f);
+ReflectMut inner_value_mut(const VariableLayout& l, void* s);
+ReflectRef inner_value_ref(const VariableLayout& l, const void* s);
+}  // namespace shared_variable
+
+// The flag operations depend only on where the flags are, so types of one layout share them.
+template <usize At>
+struct FlagsAt {
+  static VariableFlags& of(void* s) { return *reinterpret_cast<VariableFlags*>(static_cast<char*>(s) + At); }
+  static VariableFlags of(const void* s) {
+    return *reinterpret_cast<const VariableFlags*>(static_cast<const char*>(s) + At);
+  }
+  static void reset_modified_flag(void* s) { of(s).remove(VariableFlags::MODIFIED); }
+  static VariableFlags flags(const void* s) { return of(s); }
+  static void set_flags(void* s, VariableFlags flags) { of(s) = flags; }
+  static bool is_modified(const void* s) { return of(s).contains(VariableFlags::MODIFIED); }
+  static void mark_modified(void* s) { of(s).insert(VariableFlags::MODIFIED | VariableFlags::NEED_SYNC); }
+};
+
+// The table of InheritableVariable<T> from the shared body: T itself is needed only to copy,
+// compare, inherit and give up the value, and to name the variable's own tables.
+template <class T>
+struct SharedVariableTable {
+  using Variable = InheritableVariable<T>;
+  using R = Reflector<Variable>;
+  using V = typename R::VariableShape;
+  using Flags = FlagsAt<Variable::flags_offset()>;
+  static constexpr VariableLayout layout{&reflect_vtable<T>, Variable::flags_offset()};
+
+  static const Variable& as(const void* s) { return *static_cast<const Variable*>(s); }
+  static Variable& as(void* s) { return *static_cast<Variable*>(s); }
+
+  static std::optional<ReflectBox> clone_cell(const void* s) { return R::try_clone_box(as(s)); }
+  static AnyBox into_any(void* owned) { return R::into_any(std::unique_ptr<Variable>(static_cast<Variable*>(owned))); }
+  static void as_variable(const void* s, shared_variable::VarCb f) {
+    f(ReflectInheritableVariableRef(ReflectRef(s, &reflect_vtable<Variable>), &shape));
+  }
+  static void as_variable_mut(void* s, FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) {
+    f(ReflectInheritableVariableMut(ReflectMut(s, &reflect_vtable<Variable>), &shape));
+  }
+  static InheritResult try_inherit(void* s, ReflectInheritableVariableRef parent, std::span<const TypeId> ignored) {
+    return V::try_inherit(as(s), parent, ignored);
+  }
+  static bool value_equals(const void* s, ReflectInheritableVariableRef other) {
+    return V::value_equals(as(s), other);
+  }
+  static ReflectBox clone_value_box(const void* s) { return V::clone_value_box(as(s)); }
+
+  template <auto F>
+  static constexpr auto bound = &reflect_detail::WithContext<layout, F>::call;
+
+  static constexpr ReflectInheritableVariableVTable shape{
+      .try_inherit = &try_inherit,
+      .reset_modified_flag = &Flags::reset_modified_flag,
+      .flags = &Flags::flags,
+      .set_flags = &Flags::set_flags,
+      .is_modified = &Flags::is_modified,
+      .value_equals = &value_equals,
+      .clone_value_box = &clone_value_box,
+      .mark_modified = &Flags::mark_modified,
+      .inner_value_mut = bound<&shared_variable::inner_value_mut>,
+      .inner_value_ref = bound<&shared_variable::inner_value_ref>,
+      .value_no_variables_inside = &reflect_detail::folded_answer<reflect_detail::HeldQuestion::NoVariables, T>,
+  };
+
+  static constexpr ReflectVTable make() {
+    namespace sv = shared_variable;
+    ReflectVTable t;
+    t.type_id = TypeId::of<Variable>();
+    t.own_type_name = R::type_name_text;
+    t.doc_text = R::doc_text;
+    t.assembly_name_text = R::assembly_name_text;
+    t.destroy = &reflect_detail::destroy<Variable>;
+    t.variable_shape = &shape;
+    t.fmt = bound<&sv::fmt>;
+    if constexpr (IsRefCell<T>::value) {
+      t.try_clone_box = &clone_cell;
+    } else {
+      t.try_clone_box = bound<&sv::try_clone_box>;
+    }
+    t.query_derived_types = bound<&sv::query_derived_types>;
+    t.type_name = bound<&sv::type_name>;
+    t.doc = bound<&sv::doc>;
+    t.fields_ref = bound<&sv::fields_ref>;
+    t.fields_mut = bound<&sv::fields_mut>;
+    t.into_any = &into_any;
+    t.as_any = bound<&sv::as_any>;
+    t.as_any_mut = bound<&sv::as_any_mut>;
+    t.as_reflect = bound<&sv::as_reflect>;
+    t.as_reflect_mut = bound<&sv::as_reflect_mut>;
+    t.set = bound<&sv::set>;
+    t.set_field = bound<&sv::set_field>;
+    t.field = bound<&sv::field>;
+    t.field_mut = bound<&sv::field_mut>;
+    t.as_array = bound<&sv::as_array>;
+    t.as_array_mut = bound<&sv::as_array_mut>;
+    t.as_list = bound<&sv::as_list>;
+    t.as_list_mut = bound<&sv::as_list_mut>;
+    t.as_inheritable_variable = &as_variable;
+    t.as_inheritable_variable_mut = &as_variable_mut;
+    t.as_hash_map = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
+    t.as_hash_map_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
+    t.as_handle = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHandleRef>)>>;
+    t.as_handle_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHandleMut>)>>;
+    return t;
+  }
+};
+
+}  // namespace variable_detail
 
 // The variables of scalars are fields of most widgets: their tables are built once, in tables.cpp.
 template <reflect_detail::ReflectScalar T>

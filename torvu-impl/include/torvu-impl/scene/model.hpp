@@ -60,4 +60,6 @@ struct InstantiationOptions {
 // computed. A prefab that is not loaded is logged as an error and yields the empty handle.
 Handle<Node> instantiate_model(const ModelResource& model, Scene& scene, const InstantiationOptions& options = {});
 
+extern template class ReflectedAs<Model, ResourceData>;
+
 }  // namespace torvu
