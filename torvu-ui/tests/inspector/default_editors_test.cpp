@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -158,18 +159,27 @@ class RegistryTouchingDefinition final : public PropertyEditorDefinition {
 };
 
 TEST(DefaultEditorSet, AReplacedDefinitionIsDestroyedAfterBothLocksAreFree) {
-  auto registry = std::make_shared<PropertyEditorDefinitionContainer>(
-      PropertyEditorDefinitionContainer::with_default_editors());
-  registry->insert_shared(std::make_shared<const RegistryTouchingDefinition>(registry.get()));
-  // On a thread of its own, so that a hang fails the test instead of stopping the run.
-  auto result = std::make_shared<std::promise<std::string>>();
-  std::future<std::string> done = result->get_future();
-  std::thread([registry, result] {
-    registry->insert(NumericPropertyEditorDefinition<u8>{});  // the replaced entry dies here
-    result->set_value(registry->definition_of(TypeId::of<u8>())->debug());
-  }).detach();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "insert hung";
-  EXPECT_EQ(done.get(), "NumericPropertyEditorDefinition { phantom: u8 }");
+  // One insert, and a whole family registered under locks taken once.
+  const std::function<void(PropertyEditorDefinitionContainer&)> replacers[] = {
+      [](PropertyEditorDefinitionContainer& registry) { registry.insert(NumericPropertyEditorDefinition<u8>{}); },
+      [](PropertyEditorDefinitionContainer& registry) { register_value_editors(registry); },
+  };
+  for (const auto& replace : replacers) {
+    auto registry = std::make_shared<PropertyEditorDefinitionContainer>(
+        PropertyEditorDefinitionContainer::with_default_editors());
+    const usize count = registry->len();
+    registry->insert_shared(std::make_shared<const RegistryTouchingDefinition>(registry.get()));
+    // On a thread of its own, so that a hang fails the test instead of stopping the run.
+    auto result = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> done = result->get_future();
+    std::thread([registry, result, replace] {
+      replace(*registry);  // the replaced entry dies here
+      result->set_value(registry->definition_of(TypeId::of<u8>())->debug());
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "insert hung";
+    EXPECT_EQ(done.get(), "NumericPropertyEditorDefinition { phantom: u8 }");
+    EXPECT_EQ(registry->len(), count);
+  }
 }
 
 }  // namespace

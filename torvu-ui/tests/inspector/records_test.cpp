@@ -194,13 +194,13 @@ TEST(PropertyEditorRegistry, InsertReplacesAndReturnsTheOldEntry) {
   std::optional<PropertyEditorDefinitionContainerEntry> old = registry.insert(BrokenDefinition{});
   ASSERT_TRUE(old.has_value());
   EXPECT_EQ(old->definition, first);
+  EXPECT_EQ(old->context_type, TypeId::of<std::monostate>());
   // The replaced definition goes with its last holder: the returned entry and a caller running it.
   const std::weak_ptr<const PropertyEditorDefinition> replaced = old->definition;
   old.reset();
   EXPECT_FALSE(replaced.expired());
   first.reset();
   EXPECT_TRUE(replaced.expired());
-  EXPECT_EQ(old->context_type, TypeId::of<std::monostate>());
   EXPECT_NE(registry.definition_of(TypeId::of<Broken>()), first);
   EXPECT_EQ(registry.entry_of(TypeId::of<Broken>())->context_type, TypeId::of<Record>());
   EXPECT_EQ(registry.len(), 1u);

@@ -31,6 +31,22 @@ std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionCo
   return replaced;
 }
 
+std::vector<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::insert_shared_all(
+    std::span<std::shared_ptr<const PropertyEditorDefinition>> definitions) {
+  std::vector<PropertyEditorDefinitionContainerEntry> replaced;
+  std::unique_lock entries_lock(entries_mutex_);
+  const auto context_lock = safe_lock(registering_type_mutex_);
+  entries_.reserve(entries_.size() + definitions.size());
+  for (auto& definition : definitions) {
+    const TypeId key = definition->value_type_id();
+    PropertyEditorDefinitionContainerEntry entry{std::move(definition), registering_type_};
+    auto [at, inserted] = entries_.try_emplace(key, std::move(entry));
+    if (!inserted) replaced.push_back(std::exchange(at->second, std::move(entry)));
+  }
+  // The locks go before the replaced entries, which the caller drops.
+  return replaced;
+}
+
 std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::entry_of(
     TypeId value_type) const {
   std::shared_lock lock(entries_mutex_);

@@ -61,9 +61,9 @@ struct Block : Slot<Families>... {};
 template <class... Families>
 void register_families(PropertyEditorDefinitionContainer& container, TypeList<Families...>) {
   const auto block = std::make_shared<const Block<Families...>>();
-  (container.insert_shared(std::shared_ptr<const PropertyEditorDefinition>(
-       block, &static_cast<const Slot<Families>&>(*block).definition)),
-   ...);
+  std::shared_ptr<const PropertyEditorDefinition> definitions[] = {std::shared_ptr<const PropertyEditorDefinition>(
+      block, &static_cast<const Slot<Families>&>(*block).definition)...};
+  container.insert_shared_all(definitions);
 }
 
 }  // namespace

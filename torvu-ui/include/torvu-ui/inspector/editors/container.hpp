@@ -12,7 +12,9 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "torvu-core/reflect/type_id.hpp"
 #include "torvu-ui/inspector/editors/definition.hpp"
@@ -47,6 +49,10 @@ class PropertyEditorDefinitionContainer {
   }
   std::optional<PropertyEditorDefinitionContainerEntry> insert_shared(
       std::shared_ptr<const PropertyEditorDefinition> definition);
+  // Registers many at once, both locks taken once (a whole family of the default set); returns the
+  // entries they replaced, for the caller to drop after the locks are released.
+  std::vector<PropertyEditorDefinitionContainerEntry> insert_shared_all(
+      std::span<std::shared_ptr<const PropertyEditorDefinition>> definitions);
 
   // The definition registered for the value type, or null.
   std::shared_ptr<const PropertyEditorDefinition> definition_of(TypeId value_type) const {
