@@ -147,7 +147,13 @@ std::optional<std::string> X11Client::clipboard_text(double seconds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    if (event.xselection.property == None) break;
+    if (event.xselection.property == None) {
+      // No owner yet: the copying process may not have flushed its claim to the server. Ask again.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      XConvertSelection(d, clipboard, utf8, property, requestor, CurrentTime);
+      XFlush(d);
+      continue;
+    }
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
