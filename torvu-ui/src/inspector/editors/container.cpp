@@ -16,19 +16,29 @@ PropertyEditorDefinitionContainer::PropertyEditorDefinitionContainer(
   entries_ = std::move(other.entries_);
 }
 
+namespace {
+
+using Entries = std::unordered_map<TypeId, PropertyEditorDefinitionContainerEntry>;
+
+// Puts one definition under its value type; the caller holds both locks and drops what comes back
+// only after releasing them.
+std::optional<PropertyEditorDefinitionContainerEntry> put(Entries& entries, TypeId registering_type,
+                                                          std::shared_ptr<const PropertyEditorDefinition> definition) {
+  const TypeId key = definition->value_type_id();
+  PropertyEditorDefinitionContainerEntry entry{std::move(definition), registering_type};
+  auto [at, inserted] = entries.try_emplace(key, std::move(entry));
+  if (inserted) return std::nullopt;
+  return std::exchange(at->second, std::move(entry));
+}
+
+}  // namespace
+
 std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::insert_shared(
     std::shared_ptr<const PropertyEditorDefinition> definition) {
-  const TypeId key = definition->value_type_id();
-  std::optional<PropertyEditorDefinitionContainerEntry> replaced;
-  {
-    std::unique_lock entries_lock(entries_mutex_);
-    const auto context_lock = safe_lock(registering_type_mutex_);
-    PropertyEditorDefinitionContainerEntry entry{std::move(definition), registering_type_};
-    auto [at, inserted] = entries_.try_emplace(key, std::move(entry));
-    if (!inserted) replaced = std::exchange(at->second, std::move(entry));
-    // The context lock goes first, then the map's.
-  }
-  return replaced;
+  std::unique_lock entries_lock(entries_mutex_);
+  const auto context_lock = safe_lock(registering_type_mutex_);
+  // The context lock goes first, then the map's, then the caller drops the replaced entry.
+  return put(entries_, registering_type_, std::move(definition));
 }
 
 std::vector<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::insert_shared_all(
@@ -38,10 +48,7 @@ std::vector<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionCont
   const auto context_lock = safe_lock(registering_type_mutex_);
   entries_.reserve(entries_.size() + definitions.size());
   for (auto& definition : definitions) {
-    const TypeId key = definition->value_type_id();
-    PropertyEditorDefinitionContainerEntry entry{std::move(definition), registering_type_};
-    auto [at, inserted] = entries_.try_emplace(key, std::move(entry));
-    if (!inserted) replaced.push_back(std::exchange(at->second, std::move(entry)));
+    if (auto old = put(entries_, registering_type_, std::move(definition))) replaced.push_back(std::move(*old));
   }
   // The locks go before the replaced entries, which the caller drops.
   return replaced;
