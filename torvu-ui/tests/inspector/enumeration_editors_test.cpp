@@ -4,11 +4,13 @@
 // rebuilds queued before either was applied).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
 
 #include "torvu-ui/text_box.hpp"
+#include "inspector/enumeration_table_support.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
@@ -643,6 +645,20 @@ TEST(EnumerationEditorWidget, ReflectedSavedAndQueried) {
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error().to_string(), "user defined error: Unknown widget type uuid " +
                                             EnumPropertyEditor<Orientation>::kTypeUuid.to_string() + "!");
+}
+
+// Every editor type's table lists, finds, writes, copies and releases the same fields at the same
+// places as the general builder's table made from the editor's own declarations would: the
+// thirteen members and a type made here.
+TEST(EnumerationEditorWidget, EveryEditorTypesTableAnswersAsItsDeclaredFieldsDo) {
+  using enumeration_table_test::table_answers;
+  using enumeration_table_test::typed_table;
+  for_each_type(type_list_concat<EnumPropertyEditorTypes, TypeList<EnumPropertyEditor<Probe>>>{}, [&]<class E>() {
+    SCOPED_TRACE(std::string(type_name_v<E>));
+    const std::vector<std::string> answers = table_answers<E>(reflect_vtable<E>);
+    EXPECT_EQ(answers, table_answers<E>(typed_table<E>()));
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "after 3 4"), answers.end());
+  });
 }
 
 // Editors live in blocks of their own: copies of each kind are whole editors, a block freed is

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "torvu-ui/text_box.hpp"
+#include "inspector/enumeration_table_support.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-ui/dropdown_list.hpp"
@@ -74,6 +75,17 @@ TEST(OptionalMembers, AlternativesPayloadsAndKeys) {
     ++members;
   });
   EXPECT_EQ(members, 32u);
+}
+
+// Each optional member's editor table answers as the general builder's table of the editor's
+// declared fields would.
+TEST(OptionalMembers, EditorTablesAnswerAsTheirDeclaredFieldsDo) {
+  for_each_type(OptionalEditorElements{}, [&]<class X>() {
+    using E = EnumPropertyEditor<std::optional<X>>;
+    SCOPED_TRACE(std::string(type_name_v<E>));
+    EXPECT_EQ(enumeration_table_test::table_answers<E>(reflect_vtable<E>),
+              enumeration_table_test::table_answers<E>(enumeration_table_test::typed_table<E>()));
+  });
 }
 
 TEST(OptionalMembers, ParticularPayloadsAndPresentZeros) {

@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -149,7 +151,18 @@ struct EnumPropertyEditorState {
   void route(UserInterface& ui, const UiMessage& message, const ErasedVariantFunctions& functions) const;
   // Region `name` with "Widget", "VariantSelector" and "Inspector"; the hidden fields stay.
   VisitResult visit_fields(std::string_view name, Visitor& visitor);
+
+  // The fields every editor type reflects, listed once: the editor types' tables list them
+  // through this one listing (editor.cpp) instead of building their own.
+  TORVU_REFLECT(EnumPropertyEditorState, "torvu_ui::inspector::editors::enumeration::EnumPropertyEditorState",
+                "torvu-ui", TORVU_FIELD(widget).display_name("Widget"),
+                TORVU_FIELD(variant_selector).display_name("Variant Selector"),
+                TORVU_FIELD(inspector).display_name("Inspector"))
 };
+
+namespace enumeration_editors {
+inline constexpr std::string_view kEditorDebugText = "EnumPropertyEditor\n";
+}  // namespace enumeration_editors
 
 // The editor type's name and type UUID for each edited type: `type_name`
 // "torvu_ui::inspector::editors::enumeration::EnumPropertyEditor<{argument}>" and `uuid`, as the
@@ -178,7 +191,7 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
   // "EnumPropertyEditor\n", whatever T is.
   std::string debug(bool alternate = false) const {
     (void)alternate;
-    return "EnumPropertyEditor\n";
+    return std::string(enumeration_editors::kEditorDebugText);
   }
 
   static EnumVariantFunctions<T> own_functions() {
@@ -193,6 +206,74 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
                 TORVU_FIELD(widget).display_name("Widget"),
                 TORVU_FIELD(variant_selector).display_name("Variant Selector"),
                 TORVU_FIELD(inspector).display_name("Inspector"))
+};
+
+namespace enumeration_editors {
+
+// Where every editor type keeps its state: right after the widget base's table pointer, the one
+// thing that base holds (checked where each type's table is made). The editor types' reflection
+// tables then share one body over the state's listing (editor.cpp).
+inline constexpr usize kEditorStateOffset = sizeof(void*);
+namespace editor_table {
+void fmt(const void* self, std::string& out, bool alternate);
+std::span<const TypeId> derived_types(const void* self);
+void fields_ref(const void* self, FieldsRefCallback f);
+void fields_mut(void* self, FieldsMutCallback f);
+void variable_fields_mut(void* self, FieldsMutCallback f);
+void field(const void* self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f);
+void field_mut(void* self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
+void set_field(void* self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+}  // namespace editor_table
+
+}  // namespace enumeration_editors
+
+// An editor type's table: what needs T (identity, copy, swap, release) and the shared body.
+template <class T>
+struct Reflector<EnumPropertyEditor<T>> : RecordReflector<EnumPropertyEditor<T>> {
+  struct SharedTable {
+    using E = EnumPropertyEditor<T>;
+    using R = Reflector<E>;
+    static std::optional<ReflectBox> clone(const void* s) { return ReflectBox::make<E>(*static_cast<const E*>(s)); }
+    // The previous value goes back in the box that brought the new one.
+    static SetResult set(void* s, ReflectBox v) {
+      if (v.type_id() != TypeId::of<E>()) return std::unexpected(std::move(v));
+      using std::swap;
+      swap(*static_cast<E*>(s), *static_cast<E*>(v.get_mut().data()));
+      return v;
+    }
+    static AnyBox into_any(void* owned) { return AnyBox(owned, TypeId::of<E>(), &reflect_detail::destroy<E>); }
+
+    static constexpr ReflectVTable make() {
+      namespace et = enumeration_editors::editor_table;
+      static_assert(std::is_swappable_v<E> && ReflectCopyable<E>::value && reflect_detail::copyable<R>());
+      // The state follows the base's table pointer (the Itanium layout of a dynamic primary base
+      // of that size and a second base aligned no stricter).
+      using Base = ControlOf<E, ComponentQueries::OwnTypeOnly>;
+      static_assert(std::is_polymorphic_v<Base> && sizeof(Base) == enumeration_editors::kEditorStateOffset &&
+                    !std::is_polymorphic_v<EnumPropertyEditorState> &&
+                    alignof(EnumPropertyEditorState) <= enumeration_editors::kEditorStateOffset);
+      // The state's own table answers the views (none) and what the fields hold; the rest is
+      // the editor type's.
+      ReflectVTable t = reflect_detail::VTableBuilder<EnumPropertyEditorState>::make();
+      t.type_id = TypeId::of<E>();
+      t.own_type_name = R::type_name_text;
+      t.doc_text = R::doc_text;
+      t.assembly_name_text = R::assembly_name_text;
+      t.destroy = &reflect_detail::destroy<E>;
+      t.fmt = &et::fmt;
+      t.try_clone_box = &clone;
+      t.query_derived_types = &et::derived_types;
+      t.fields_ref = &et::fields_ref;
+      t.fields_mut = &et::fields_mut;
+      t.variable_fields_mut = &et::variable_fields_mut;
+      t.into_any = &into_any;
+      t.set = &set;
+      t.set_field = &et::set_field;
+      t.field = &et::field;
+      t.field_mut = &et::field_mut;
+      return t;
+    }
+  };
 };
 
 // ---- The builder -------------------------------------------------------------------------------

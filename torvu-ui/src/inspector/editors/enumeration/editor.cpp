@@ -3,6 +3,7 @@
 // records, the message preview and routing of the editor widget, and its saved form.
 #include <sys/mman.h>
 
+#include <array>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -245,6 +246,42 @@ Handle<UiNode> EnumPropertyEditorBuilder::build_erased(BuildContext& ctx, Reflec
 // ---- The definition ----------------------------------------------------------------------------
 
 namespace enumeration_editors {
+
+namespace editor_table {
+
+using StateFields = Reflector<EnumPropertyEditorState>;
+
+const EnumPropertyEditorState& state_of(const void* self) {
+  return *reinterpret_cast<const EnumPropertyEditorState*>(static_cast<const char*>(self) + kEditorStateOffset);
+}
+EnumPropertyEditorState& state_of(void* self) {
+  return *reinterpret_cast<EnumPropertyEditorState*>(static_cast<char*>(self) + kEditorStateOffset);
+}
+
+void fmt(const void* self, std::string& out, bool alternate) {
+  (void)self;
+  (void)alternate;
+  out += kEditorDebugText;
+}
+std::span<const TypeId> derived_types(const void* self) {
+  (void)self;
+  static constexpr std::array<TypeId, 1> kDerived{TypeId::of<UiNode>()};
+  return kDerived;
+}
+void fields_ref(const void* self, FieldsRefCallback f) { StateFields::fields_ref(state_of(self), f); }
+void fields_mut(void* self, FieldsMutCallback f) { StateFields::fields_mut(state_of(self), f); }
+void variable_fields_mut(void* self, FieldsMutCallback f) { StateFields::variable_fields_mut(state_of(self), f); }
+void field(const void* self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
+  StateFields::field(state_of(self), name, f);
+}
+void field_mut(void* self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
+  StateFields::field_mut(state_of(self), name, f);
+}
+void set_field(void* self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+  StateFields::set_field(state_of(self), name, std::move(value), f);
+}
+
+}  // namespace editor_table
 
 void panic_not_an_enum_editor() { panic("Must be EnumPropertyEditor!"); }
 void panic_unwrap_err() { panic("called `Result::unwrap()` on an `Err` value"); }

@@ -1,0 +1,117 @@
+#pragma once
+
+// What an enumeration editor type's reflection table answers about a default editor, as texts:
+// two tables of one type answer alike exactly when the lists are equal. Field values are given
+// as their offset in the editor, so a listing that reaches the wrong bytes shows.
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "torvu-ui/inspector/editors/enumeration.hpp"
+
+namespace torvu::enumeration_table_test {
+
+template <class E>
+std::vector<std::string> table_answers(const ReflectVTable& table) {
+  E editor;
+  const char* base = reinterpret_cast<const char*>(&editor);
+  const auto offset = [&](const void* p) { return static_cast<const char*>(p) - base; };
+  const ReflectMut view(&editor, &table);
+  std::vector<std::string> out;
+  const auto slot = [&](const char* name, const void* p) { out.push_back(fmt::format("{} {}", name, p != nullptr)); };
+
+  out.push_back(fmt::format("type {} {} '{}' {}", table.type_id == TypeId::of<E>(), table.own_type_name,
+                            table.doc_text, table.assembly_name_text));
+  slot("type_name", reinterpret_cast<const void*>(table.type_name));
+  slot("doc", reinterpret_cast<const void*>(table.doc));
+  slot("assembly_name", reinterpret_cast<const void*>(table.assembly_name));
+  slot("as_any", reinterpret_cast<const void*>(table.as_any));
+  slot("as_any_mut", reinterpret_cast<const void*>(table.as_any_mut));
+  slot("as_reflect", reinterpret_cast<const void*>(table.as_reflect));
+  slot("as_reflect_mut", reinterpret_cast<const void*>(table.as_reflect_mut));
+  slot("variable_fields_mut", reinterpret_cast<const void*>(table.variable_fields_mut));
+  slot("variable_shape", table.variable_shape);
+  out.push_back(fmt::format("holds {} {}", table.holds_no_variables(), table.holds_same_types()));
+  out.push_back(fmt::format("debug '{}' '{}'", view.debug(false), view.debug(true)));
+  for (const TypeId id : view.query_derived_types()) out.push_back(fmt::format("derived {}", id == TypeId::of<UiNode>()));
+
+  const auto field_text = [&](const FieldDescriptor& d, const void* value, const ReflectVTable* vt) {
+    return fmt::format("{}|{}|{}|{}|{}", d.name, d.display_name, d.read_only, offset(value), vt->own_type_name);
+  };
+  view.fields_ref([&](std::span<const FieldRef> list) {
+    for (const FieldRef& f : list) {
+      const ReflectRef v = f.value.field_value_as_reflect();
+      out.push_back("ref " + field_text(*f.descriptor, v.data(), v.vtable()));
+    }
+  });
+  const auto list_mut = [&](const char* kind) {
+    return [&, kind](std::span<FieldMut> list) {
+      for (FieldMut& f : list) {
+        const ReflectMut v = f.value.field_value_as_reflect_mut();
+        out.push_back(std::string(kind) + " " + field_text(*f.descriptor, v.data(), v.vtable()));
+      }
+    };
+  };
+  view.fields_mut(list_mut("mut"));
+  view.variable_fields_mut(list_mut("walk"));
+
+  for (const char* name : {"widget", "variant_selector", "inspector", "Widget", "nothing"}) {
+    view.field(name, [&](std::optional<ReflectRef> f) {
+      out.push_back(fmt::format("field {} {}", name, f ? offset(f->data()) : -1));
+    });
+    view.field_mut(name, [&](std::optional<ReflectMut> f) {
+      out.push_back(fmt::format("field_mut {} {}", name, f ? offset(f->data()) : -1));
+    });
+  }
+  const auto set_text = [&](const char* name, ReflectBox value) {
+    view.set_field(name, std::move(value), [&](SetFieldResult r) {
+      out.push_back(fmt::format("set_field {} {} {}", name, r.has_value(),
+                                r.has_value() ? std::string(r->get().type_name())
+                                              : fmt::format("{} {}", r.error().is_missing_field(),
+                                                            r.error().is_wrong_value_type())));
+    });
+  };
+  set_text("inspector", ReflectBox::make<Handle<Inspector>>(Handle<Inspector>(3, 4)));
+  set_text("variant_selector", ReflectBox::make<Handle<Inspector>>());
+  set_text("nothing", ReflectBox::make<Handle<UiNode>>());
+  out.push_back(fmt::format("after {} {}", editor.inspector.index(), editor.inspector.generation()));
+
+  const SetResult wrong = view.set(ReflectBox::make<Handle<UiNode>>());
+  out.push_back(fmt::format("set other {}", wrong.has_value()));
+  E replacement;
+  replacement.inspector = Handle<Inspector>(7, 8);
+  const SetResult swapped = view.set(ReflectBox::make<E>(replacement));
+  out.push_back(fmt::format("set own {} {} {}", swapped.has_value(), editor.inspector.index(),
+                            swapped ? swapped->get().type_id() == TypeId::of<E>() : false));
+  const std::optional<ReflectBox> copy = view.try_clone_box();
+  out.push_back(fmt::format("clone {}", copy && copy->get().type_id() == TypeId::of<E>() &&
+                                            static_cast<const E*>(copy->get().data())->inspector == editor.inspector));
+
+  int none = 0;
+  view.as_array([&](auto v) { none += !v; });
+  view.as_list([&](auto v) { none += !v; });
+  view.as_inheritable_variable([&](auto v) { none += !v; });
+  view.as_hash_map([&](auto v) { none += !v; });
+  view.as_handle([&](auto v) { none += !v; });
+  view.as_array_mut([&](auto v) { none += !v; });
+  view.as_list_mut([&](auto v) { none += !v; });
+  view.as_inheritable_variable_mut([&](auto v) { none += !v; });
+  view.as_hash_map_mut([&](auto v) { none += !v; });
+  view.as_handle_mut([&](auto v) { none += !v; });
+  out.push_back(fmt::format("views none {}", none));
+
+  E* owned = new E(editor);
+  AnyBox any = table.into_any(owned);
+  out.push_back(fmt::format("into_any {} {}", any.type_id() == TypeId::of<E>(), any.get().ptr == owned));
+  return out;
+}
+
+// The table the general builder makes for E, from the editor's own field declarations.
+template <class E>
+const ReflectVTable& typed_table() {
+  static constexpr ReflectVTable table = reflect_detail::VTableBuilder<E>::make();
+  return table;
+}
+
+}  // namespace torvu::enumeration_table_test
