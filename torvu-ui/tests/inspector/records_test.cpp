@@ -242,6 +242,27 @@ TEST(PropertyEditorRegistry, DefaultEditorsAreRegisteredUnderTheirValueTypes) {
   EXPECT_NE(other.definition_of(TypeId::of<bool>()), registry.definition_of(TypeId::of<bool>()));
 }
 
+TEST(PropertyEditorRegistry, AMoveTakesTheEntriesAndLeavesAnEmptyRegistryThatStillRegisters) {
+  PropertyEditorDefinitionContainer source;
+  source.set_registering_type(TypeId::of<Record>());
+  source.insert(BrokenDefinition{});
+  const std::shared_ptr<const PropertyEditorDefinition> broken = source.definition_of(TypeId::of<Broken>());
+  PropertyEditorDefinitionContainer moved(std::move(source));
+  EXPECT_EQ(moved.definition_of(TypeId::of<Broken>()), broken);
+  EXPECT_EQ(moved.registering_type(), TypeId::of<Record>());
+  EXPECT_EQ(moved.len(), 1u);
+  EXPECT_EQ(source.len(), 0u);
+  EXPECT_EQ(source.definition_of(TypeId::of<Broken>()), nullptr);
+  // Each goes on with a table of its own: an insert into one is not seen by the other.
+  EXPECT_FALSE(source.insert(FramedDefinition{}).has_value());
+  EXPECT_NE(source.definition_of(TypeId::of<Framed>()), nullptr);
+  EXPECT_EQ(moved.definition_of(TypeId::of<Framed>()), nullptr);
+  EXPECT_TRUE(moved.insert(BrokenDefinition{}).has_value());
+  EXPECT_EQ(source.definition_of(TypeId::of<Broken>()), nullptr);
+  EXPECT_EQ(moved.len(), 1u);
+  EXPECT_EQ(source.len(), 1u);
+}
+
 // A definition that nests a context for its value's fields and registers a definition while it
 // builds, as an editor of nested objects may.
 struct Outer {
