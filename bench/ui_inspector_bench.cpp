@@ -73,6 +73,23 @@ void BM_BareMapFind(benchmark::State& state) {
 }
 BENCHMARK(BM_BareMapFind);
 
+// The bare find copying out the shared pointer as a lookup must: the floor under any lookup that
+// hands out an owner (its increment and the caller's decrement are two atomic read-modify-writes).
+void BM_BareMapFindCopied(benchmark::State& state) {
+  PropertyEditorDefinitionContainer registry;
+  fill(registry, std::make_index_sequence<kKeys>());
+  const std::vector<TypeId> keys = tag_ids(std::make_index_sequence<kKeys>());
+  std::unordered_map<TypeId, PropertyEditorDefinitionContainerEntry> map;
+  for (const TypeId key : keys) map.emplace(key, PropertyEditorDefinitionContainerEntry{registry.definition_of(key), key});
+  usize i = 0;
+  for (auto _ : state) {
+    const auto found = map.find(keys[i]);
+    benchmark::DoNotOptimize(std::shared_ptr<const PropertyEditorDefinition>(found->second.definition));
+    i = (i + 97) % keys.size();
+  }
+}
+BENCHMARK(BM_BareMapFindCopied);
+
 #define TORVU_BENCH_FIELDS8(n)                                                                    \
   bool flag##n = true;                                                                            \
   std::string text##n = "text";                                                                   \

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -240,6 +242,27 @@ TEST(PropertyEditorRegistry, DefaultEditorsAreRegisteredUnderTheirValueTypes) {
   EXPECT_NE(other.definition_of(TypeId::of<bool>()), registry.definition_of(TypeId::of<bool>()));
 }
 
+TEST(PropertyEditorRegistry, AMoveTakesTheEntriesAndLeavesAnEmptyRegistryThatStillRegisters) {
+  PropertyEditorDefinitionContainer source;
+  source.set_registering_type(TypeId::of<Record>());
+  source.insert(BrokenDefinition{});
+  const std::shared_ptr<const PropertyEditorDefinition> broken = source.definition_of(TypeId::of<Broken>());
+  PropertyEditorDefinitionContainer moved(std::move(source));
+  EXPECT_EQ(moved.definition_of(TypeId::of<Broken>()), broken);
+  EXPECT_EQ(moved.registering_type(), TypeId::of<Record>());
+  EXPECT_EQ(moved.len(), 1u);
+  EXPECT_EQ(source.len(), 0u);
+  EXPECT_EQ(source.definition_of(TypeId::of<Broken>()), nullptr);
+  // Each goes on with a table of its own: an insert into one is not seen by the other.
+  EXPECT_FALSE(source.insert(FramedDefinition{}).has_value());
+  EXPECT_NE(source.definition_of(TypeId::of<Framed>()), nullptr);
+  EXPECT_EQ(moved.definition_of(TypeId::of<Framed>()), nullptr);
+  EXPECT_TRUE(moved.insert(BrokenDefinition{}).has_value());
+  EXPECT_EQ(source.definition_of(TypeId::of<Broken>()), nullptr);
+  EXPECT_EQ(moved.len(), 1u);
+  EXPECT_EQ(source.len(), 1u);
+}
+
 // A definition that nests a context for its value's fields and registers a definition while it
 // builds, as an editor of nested objects may.
 struct Outer {
@@ -294,6 +317,120 @@ TEST(PropertyEditorRegistry, ANestedBuildThatRegistersFinishes) {
   }
   builder.join();
   EXPECT_EQ(entries->load(), 1u);
+}
+
+// A definition under any key that tells which insert made it; its destructor clears a mark, so a
+// reader handed a dead one sees it.
+class VersionedDefinition final : public PropertyEditorDefinition {
+ public:
+  VersionedDefinition(TypeId key, u32 version) : key_(key), version_(version) {}
+  ~VersionedDefinition() override { mark_ = 0; }
+  std::string debug() const override { return "VersionedDefinition"; }
+  TypeId value_type_id() const override { return key_; }
+  CreateInstanceResult create_instance(PropertyEditorBuildContext) const override {
+    return std::unexpected(InspectorError::out_of_sync());
+  }
+  CreateMessageResult create_message(PropertyEditorMessageContext) const override { return std::nullopt; }
+  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext) const override {
+    return std::nullopt;
+  }
+  u32 version() const { return version_; }
+  bool alive() const { return mark_ == kAlive; }
+
+ private:
+  static constexpr u32 kAlive = 0x5eed1e55;
+  TypeId key_;
+  u32 version_;
+  volatile u32 mark_ = kAlive;
+};
+
+template <usize N>
+struct RaceKey {};
+template <usize... Ns>
+std::vector<TypeId> race_keys(std::index_sequence<Ns...>) {
+  return {TypeId::of<RaceKey<Ns>>()...};
+}
+
+TEST(PropertyEditorRegistry, ReadersRacingAWriterSeeTheOldOrTheNewDefinition) {
+  // Enough keys added under the readers for the table to grow several times while they probe it.
+  constexpr usize kBefore = 40;
+  constexpr usize kKeys = 400;
+  constexpr u32 kRounds = 6000;
+  constexpr usize kReaders = 3;
+  const std::vector<TypeId> keys = race_keys(std::make_index_sequence<kKeys>());
+  PropertyEditorDefinitionContainer registry;
+  // Per key: the newest version whose insert has returned, and the newest one begun.
+  std::vector<std::atomic<u32>> done(kKeys);
+  std::vector<std::atomic<u32>> begun(kKeys);
+  for (usize k = 0; k < kBefore; ++k) {
+    registry.insert(VersionedDefinition(keys[k], 1));
+    done[k] = 1;
+    begun[k] = 1;
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<usize> running{0};
+  struct Faults {
+    usize missing = 0, dead = 0, wrong_key = 0, stale = 0, unknown = 0, reads = 0;
+  };
+  std::vector<Faults> faults(kReaders);
+  std::vector<std::thread> readers;
+  for (usize r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&, r] {
+      Faults& f = faults[r];
+      for (usize i = r; !stop.load(std::memory_order_relaxed); i = (i + 7) % kKeys) {
+        const u32 floor = done[i].load(std::memory_order_acquire);
+        const std::shared_ptr<const PropertyEditorDefinition> found = registry.definition_of(keys[i]);
+        const u32 ceiling = begun[i].load(std::memory_order_acquire);
+        if (++f.reads == 1) running.fetch_add(1);
+        if (found == nullptr) {
+          f.missing += floor != 0;
+          continue;
+        }
+        const auto& versioned = static_cast<const VersionedDefinition&>(*found);
+        f.dead += !versioned.alive();
+        f.wrong_key += versioned.value_type_id() != keys[i];
+        f.stale += versioned.version() < floor;
+        f.unknown += versioned.version() > ceiling;
+      }
+    });
+  }
+  // The writer adds the other keys one by one and replaces the early ones in turn, dropping each
+  // replaced definition at once, so that a reader still holding one is its last owner.
+  // The readers are all probing before the first write.
+  while (running.load() < kReaders) std::this_thread::yield();
+  usize next_key = kBefore;
+  for (u32 round = 0; round < kRounds; ++round) {
+    const usize k = round % kBefore;
+    const u32 version = begun[k].load() + 1;
+    begun[k].store(version, std::memory_order_release);
+    std::optional<PropertyEditorDefinitionContainerEntry> old =
+        registry.insert(VersionedDefinition(keys[k], version));
+    EXPECT_TRUE(old.has_value());
+    old.reset();
+    done[k].store(version, std::memory_order_release);
+    if (next_key < kKeys && round % 8 == 0) {
+      begun[next_key].store(1, std::memory_order_release);
+      EXPECT_FALSE(registry.insert(VersionedDefinition(keys[next_key], 1)).has_value());
+      done[next_key].store(1, std::memory_order_release);
+      ++next_key;
+    }
+  }
+  stop = true;
+  for (std::thread& reader : readers) reader.join();
+  for (const Faults& f : faults) {
+    EXPECT_GT(f.reads, 0u);
+    EXPECT_EQ(f.missing, 0u) << "a key present before the read was not found";
+    EXPECT_EQ(f.dead, 0u) << "a definition was handed out after it died";
+    EXPECT_EQ(f.wrong_key, 0u);
+    EXPECT_EQ(f.stale, 0u) << "a definition replaced before the read began";
+    EXPECT_EQ(f.unknown, 0u);
+  }
+  EXPECT_EQ(registry.len(), kKeys);
+  for (usize k = 0; k < kKeys; ++k) {
+    const auto found = registry.definition_of(keys[k]);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(static_cast<const VersionedDefinition&>(*found).version(), done[k].load());
+  }
 }
 
 }  // namespace
