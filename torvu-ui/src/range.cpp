@@ -4,6 +4,7 @@
 #include "torvu-ui/range.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "torvu-ui/grid.hpp"
@@ -11,6 +12,7 @@
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "editor_fields.hpp"
+#include "range_variable_visit.hpp"
 
 namespace torvu {
 
@@ -66,6 +68,24 @@ WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view sc
 }
 
 }  // namespace range_cpp
+
+namespace range_variable_visit {
+
+VisitResult visit_variable(std::string_view name, Visitor& visitor, VariableFlags& flags, void* value, usize size,
+                           ValueVisit visit_value) {
+  return variable_detail::visit_inheritable(
+      name, visitor, flags, [&](std::string_view n, Visitor& v) -> VisitResult {
+        if (!v.is_reading()) return visit_value(n, value, v);
+        // A value that fails half way must not be left half read.
+        alignas(std::max_align_t) std::byte staged[kMaxValueSize];
+        std::memcpy(staged, value, size);
+        TORVU_VISIT_TRY(visit_value(n, staged, v));
+        std::memcpy(value, staged, size);
+        return {};
+      });
+}
+
+}  // namespace range_variable_visit
 
 template <NumericScalar T>
 std::string RangeEditorMessage<T>::debug() const {
@@ -139,8 +159,8 @@ void RangeEditor<T>::handle_field_edit(UserInterface& ui, Handle<UiNode> field, 
 
 template <NumericScalar T>
 VisitResult RangeEditor<T>::visit(std::string_view name, Visitor& visitor) {
-  using editor_fields::visited;
-  const editor_fields::Visited fields[] = {visited("Widget", widget), visited("Value", value),
+  using range_variable_visit::visited;
+  const editor_fields::Visited fields[] = {editor_fields::visited("Widget", widget), visited("Value", value),
                                            visited("Start", start), visited("End", end)};
   return editor_fields::visit_region(visitor, name, fields);
 }

@@ -10,6 +10,7 @@
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "editor_fields.hpp"
+#include "range_variable_visit.hpp"
 
 namespace torvu {
 
@@ -127,8 +128,8 @@ void RectEditor<T>::handle_row_report(UserInterface& ui, Handle<UiNode> row, con
 
 template <NumericScalar T>
 VisitResult RectEditor<T>::visit(std::string_view name, Visitor& visitor) {
-  using editor_fields::visited;
-  const editor_fields::Visited fields[] = {visited("Widget", widget), visited("Position", position),
+  using range_variable_visit::visited;
+  const editor_fields::Visited fields[] = {editor_fields::visited("Widget", widget), visited("Position", position),
                                            visited("Size", size), visited("Value", value)};
   return editor_fields::visit_region(visitor, name, fields);
 }
