@@ -38,6 +38,9 @@ bool keeps_order(T typed, T stored_other, bool typed_is_start) {
   return typed_is_start ? typed < stored_other : stored_other < typed;
 }
 
+// A message's text, "Value(1..5)", written once for every scalar type.
+std::string value_text(ReflectRef range) { return "Value(" + range.debug(false) + ")"; }
+
 WidgetBuilder field_widget(usize column) {
   return WidgetBuilder().with_margin(Thickness::uniform(1.0f)).with_column(column);
 }
@@ -89,7 +92,7 @@ VisitResult visit_variable(std::string_view name, Visitor& visitor, VariableFlag
 
 template <NumericScalar T>
 std::string RangeEditorMessage<T>::debug() const {
-  return "Value(" + ReflectRef::of(value.value).debug(false) + ")";
+  return range_cpp::value_text(ReflectRef::of(value.value));
 }
 
 template <NumericScalar T>
@@ -175,8 +178,9 @@ WidgetConstructor RangeEditor<T>::constructor() {
                                       });
 }
 
+// Called, not inlined, by the registry entry's maker: one body per type is enough.
 template <NumericScalar T>
-Handle<RangeEditor<T>> RangeEditorBuilder<T>::build(const BuildContext& ctx) && {
+[[gnu::noinline]] Handle<RangeEditor<T>> RangeEditorBuilder<T>::build(const BuildContext& ctx) && {
   const auto make_field = [&ctx](usize column, T value) {
     return NumericUpDownBuilder<T>(range_cpp::field_widget(column)).with_value(value).build(ctx);
   };
