@@ -2,6 +2,7 @@
 
 #include "math_debug_text.hpp"
 #include "torvu-core/reflect/table_home.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
 
 namespace torvu {
 
@@ -35,7 +36,9 @@ template struct Rect<u64>;
 template struct Rect<isize>;
 template struct Rect<usize>;
 
-#define TORVU_RECT_TABLE_HOME(T) TORVU_REFLECT_TABLE_HOME(Rect<T>)
+#define TORVU_RECT_TABLE_HOME(T)   \
+  TORVU_REFLECT_TABLE_HOME(Rect<T>) \
+  TORVU_REFLECT_TABLE_HOME(InheritableVariable<Rect<T>>)
 TORVU_RECT_TABLE_HOME(f32)
 TORVU_RECT_TABLE_HOME(f64)
 TORVU_RECT_TABLE_HOME(i8)

@@ -4,6 +4,7 @@
 #include "torvu-ui/range.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "torvu-ui/grid.hpp"
@@ -11,6 +12,7 @@
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "editor_fields.hpp"
+#include "range_variable_visit.hpp"
 
 namespace torvu {
 
@@ -35,6 +37,9 @@ bool keeps_order(T typed, T stored_other, bool typed_is_start) {
   if (is_nan(stored_other)) return true;
   return typed_is_start ? typed < stored_other : stored_other < typed;
 }
+
+// A message's text, "Value(1..5)", written once for every scalar type.
+std::string value_text(ReflectRef range) { return "Value(" + range.debug(false) + ")"; }
 
 WidgetBuilder field_widget(usize column) {
   return WidgetBuilder().with_margin(Thickness::uniform(1.0f)).with_column(column);
@@ -67,9 +72,27 @@ WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view sc
 
 }  // namespace range_cpp
 
+namespace range_variable_visit {
+
+VisitResult visit_variable(std::string_view name, Visitor& visitor, VariableFlags& flags, void* value, usize size,
+                           ValueVisit visit_value) {
+  return variable_detail::visit_inheritable(
+      name, visitor, flags, [&](std::string_view n, Visitor& v) -> VisitResult {
+        if (!v.is_reading()) return visit_value(n, value, v);
+        // A value that fails half way must not be left half read.
+        alignas(std::max_align_t) std::byte staged[kMaxValueSize];
+        std::memcpy(staged, value, size);
+        TORVU_VISIT_TRY(visit_value(n, staged, v));
+        std::memcpy(value, staged, size);
+        return {};
+      });
+}
+
+}  // namespace range_variable_visit
+
 template <NumericScalar T>
 std::string RangeEditorMessage<T>::debug() const {
-  return "Value(" + ReflectRef::of(value.value).debug(false) + ")";
+  return range_cpp::value_text(ReflectRef::of(value.value));
 }
 
 template <NumericScalar T>
@@ -139,8 +162,8 @@ void RangeEditor<T>::handle_field_edit(UserInterface& ui, Handle<UiNode> field, 
 
 template <NumericScalar T>
 VisitResult RangeEditor<T>::visit(std::string_view name, Visitor& visitor) {
-  using editor_fields::visited;
-  const editor_fields::Visited fields[] = {visited("Widget", widget), visited("Value", value),
+  using range_variable_visit::visited;
+  const editor_fields::Visited fields[] = {editor_fields::visited("Widget", widget), visited("Value", value),
                                            visited("Start", start), visited("End", end)};
   return editor_fields::visit_region(visitor, name, fields);
 }
@@ -155,8 +178,9 @@ WidgetConstructor RangeEditor<T>::constructor() {
                                       });
 }
 
+// Called, not inlined, by the registry entry's maker: one body per type is enough.
 template <NumericScalar T>
-Handle<RangeEditor<T>> RangeEditorBuilder<T>::build(const BuildContext& ctx) && {
+[[gnu::noinline]] Handle<RangeEditor<T>> RangeEditorBuilder<T>::build(const BuildContext& ctx) && {
   const auto make_field = [&ctx](usize column, T value) {
     return NumericUpDownBuilder<T>(range_cpp::field_widget(column)).with_value(value).build(ctx);
   };

@@ -10,6 +10,7 @@
 #include "torvu-ui/text.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "editor_fields.hpp"
+#include "range_variable_visit.hpp"
 
 namespace torvu {
 
@@ -44,6 +45,9 @@ Widget build_frame(const BuildContext& ctx, WidgetBuilder widget_builder, Handle
   return std::move(widget_builder).with_child(grid).build(ctx);
 }
 
+// A message's text, "Value(Rect { ... })", around the rectangle's own.
+std::string value_text(const std::string& rect) { return "Value(" + rect + ")"; }
+
 // The editor's debug text; the rectangle is written by its own debug, not through reflection.
 std::string editor_debug(ReflectRef widget, ReflectRef position, ReflectRef size, std::string value, bool alternate) {
   const debug_text::Field fields[] = {
@@ -69,7 +73,7 @@ WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view sc
 
 template <NumericScalar T>
 std::string RectEditorMessage<T>::debug() const {
-  return "Value(" + value.value.debug() + ")";
+  return rect_cpp::value_text(value.value.debug());
 }
 
 template <NumericScalar T>
@@ -127,8 +131,8 @@ void RectEditor<T>::handle_row_report(UserInterface& ui, Handle<UiNode> row, con
 
 template <NumericScalar T>
 VisitResult RectEditor<T>::visit(std::string_view name, Visitor& visitor) {
-  using editor_fields::visited;
-  const editor_fields::Visited fields[] = {visited("Widget", widget), visited("Position", position),
+  using range_variable_visit::visited;
+  const editor_fields::Visited fields[] = {editor_fields::visited("Widget", widget), visited("Position", position),
                                            visited("Size", size), visited("Value", value)};
   return editor_fields::visit_region(visitor, name, fields);
 }
@@ -158,8 +162,9 @@ std::pair<Handle<UiNode>, Handle<VecEditor<T, 2>>> RectEditorBuilder<T>::create_
   return {rect_cpp::make_row(ctx, row, text, editor), editor.template transmute<VecEditor<T, 2>>()};
 }
 
+// Called, not inlined, by the registry entry's maker: one body per type is enough.
 template <NumericScalar T>
-Handle<UiNode> RectEditorBuilder<T>::build(const BuildContext& ctx) && {
+[[gnu::noinline]] Handle<UiNode> RectEditorBuilder<T>::build(const BuildContext& ctx) && {
   const auto [position_row, position] = create_field(ctx, "Position", value_.position, 0);
   const auto [size_row, size] = create_field(ctx, "Size", value_.size, 1);
   // Made where the node keeps it: the editor is never moved.

@@ -228,6 +228,65 @@ TEST(RangeEditorSaving, TheRangeAndBothHandlesUnderTheirNamesAndAnUnmodifiedRang
   EXPECT_FALSE(kept.value.flags().contains(VariableFlags::MODIFIED));
 }
 
+// The editor reads its range as the variable alone would: a stored range that is broken or only
+// half there leaves the range whole, and the flags come out the same.
+TEST(RangeEditorSaving, AStoredRangeIsReadAsTheVariableAloneReadsIt) {
+  // What is stored under "Value": the current form, its parts, or the older bare form.
+  enum class Stored { Whole, StartOnly, EndOfAnotherType, Nothing, OlderForm };
+  const auto store = [](Visitor& w, Stored stored) {
+    const auto put_range = [&](bool start, bool end, bool end_as_i32) {
+      u32 s = 7, e = 8;
+      i32 other = 8;
+      if (start) ASSERT_TRUE(torvu::visit("Start", s, w).has_value());
+      if (end && !end_as_i32) ASSERT_TRUE(torvu::visit("End", e, w).has_value());
+      if (end && end_as_i32) ASSERT_TRUE(torvu::visit("End", other, w).has_value());
+    };
+    if (stored == Stored::Nothing) return;
+    auto variable = w.enter_region("Value");
+    ASSERT_TRUE(variable.has_value());
+    if (stored == Stored::OlderForm) return put_range(true, true, false);
+    u8 flags = 1;
+    ASSERT_TRUE(torvu::visit("Flags", flags, w).has_value());
+    auto value = w.enter_region("Value");
+    ASSERT_TRUE(value.has_value());
+    put_range(true, stored != Stored::StartOnly, stored == Stored::EndOfAnotherType);
+  };
+  struct Case {
+    Stored stored;
+    Range<u32> read;
+  };
+  const Case cases[] = {{Stored::Whole, {7, 8}},
+                        {Stored::StartOnly, {1, 2}},
+                        {Stored::EndOfAnotherType, {1, 2}},
+                        {Stored::Nothing, {1, 2}},
+                        {Stored::OlderForm, {7, 8}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stored));
+    Visitor writer;
+    {
+      auto editor_region = writer.enter_region("Editor");
+      ASSERT_TRUE(editor_region.has_value());
+      ASSERT_TRUE(RangeEditor<u32>().widget.visit("Widget", writer).has_value());
+      store(writer, c.stored);
+    }
+    RangeEditor<u32> editor;
+    editor.value = InheritableVariable<Range<u32>>(Range<u32>{1, 2});
+    Visitor editor_reader = ui_test::reader_of(writer);
+    ASSERT_TRUE(editor.visit("Editor", editor_reader).has_value());
+
+    InheritableVariable<Range<u32>> alone(Range<u32>{1, 2});
+    Visitor alone_reader = ui_test::reader_of(writer);
+    {
+      auto editor_region = alone_reader.enter_region("Editor");
+      ASSERT_TRUE(editor_region.has_value());
+      ASSERT_TRUE(alone.visit("Value", alone_reader).has_value());
+    }
+    EXPECT_EQ(editor.value.get(), c.read);
+    EXPECT_EQ(alone.get(), c.read);
+    EXPECT_EQ(editor.value.flags(), alone.flags());
+  }
+}
+
 TEST(RangeEditorSaving, DebugTextsNameTheRange) {
   EXPECT_EQ(range_message<f32>(-1.5f, 2.0f).debug(), "Value(-1.5..2.0)");
   EXPECT_EQ(range_message<i8>(5, 3).debug(), "Value(5..3)");

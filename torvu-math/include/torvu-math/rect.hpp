@@ -57,8 +57,13 @@ extern template struct Rect<u64>;
 extern template struct Rect<isize>;
 extern template struct Rect<usize>;
 
-// Their tables too, in rect.cpp.
-#define TORVU_RECT_TABLE_ELSEWHERE(T) TORVU_REFLECT_TABLE_ELSEWHERE(Rect<T>)
+template <class T>
+class InheritableVariable;
+
+// Their tables too, and their variables', in rect.cpp.
+#define TORVU_RECT_TABLE_ELSEWHERE(T)     \
+  TORVU_REFLECT_TABLE_ELSEWHERE(Rect<T>) \
+  TORVU_REFLECT_TABLE_ELSEWHERE(InheritableVariable<Rect<T>>)
 TORVU_RECT_TABLE_ELSEWHERE(f32)
 TORVU_RECT_TABLE_ELSEWHERE(f64)
 TORVU_RECT_TABLE_ELSEWHERE(i8)

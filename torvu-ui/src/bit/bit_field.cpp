@@ -18,6 +18,9 @@ std::string debug_of(const V& value, bool alternate) {
   return out;
 }
 
+// A message's text, "Value(32)", written once for every integer type.
+std::string value_text(ReflectRef value) { return "Value(" + value.debug(false) + ")"; }
+
 // The registry entry around the default field that `make` adds: one variant maker for every
 // integer type, over a plain function.
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
@@ -32,7 +35,7 @@ WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view sc
 
 template <BitFieldScalar T>
 std::string BitFieldMessage<T>::debug() const {
-  return "Value(" + bit_field_cpp::debug_of(value.value, false) + ")";
+  return bit_field_cpp::value_text(ReflectRef::of(value.value));
 }
 
 template <BitFieldScalar T>

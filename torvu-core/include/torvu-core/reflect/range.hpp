@@ -52,4 +52,17 @@ struct Reflector<Range<T>> : ReflectorDefaults {
   }
 };
 
+template <class T>
+class InheritableVariable;
+
+// The ranges of the numeric scalars, and their variables, are fields of the range editors and of
+// many components: their tables are built once, in src/reflect/range.cpp.
+#define TORVU_RANGE_REFLECT_SCALARS(X) \
+  X(i8) X(u8) X(i16) X(u16) X(i32) X(u32) X(i64) X(u64) X(isize) X(usize) X(f32) X(f64)
+#define TORVU_RANGE_TABLE_ELSEWHERE(T)       \
+  TORVU_REFLECT_TABLE_ELSEWHERE(Range<T>) \
+  TORVU_REFLECT_TABLE_ELSEWHERE(InheritableVariable<Range<T>>)
+TORVU_RANGE_REFLECT_SCALARS(TORVU_RANGE_TABLE_ELSEWHERE)
+#undef TORVU_RANGE_TABLE_ELSEWHERE
+
 }  // namespace torvu
