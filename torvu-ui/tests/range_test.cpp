@@ -237,9 +237,15 @@ TEST(RangeEditorSaving, AStoredRangeIsReadAsTheVariableAloneReadsIt) {
     const auto put_range = [&](bool start, bool end, bool end_as_i32) {
       u32 s = 7, e = 8;
       i32 other = 8;
-      if (start) ASSERT_TRUE(torvu::visit("Start", s, w).has_value());
-      if (end && !end_as_i32) ASSERT_TRUE(torvu::visit("End", e, w).has_value());
-      if (end && end_as_i32) ASSERT_TRUE(torvu::visit("End", other, w).has_value());
+      if (start) {
+        ASSERT_TRUE(torvu::visit("Start", s, w).has_value());
+      }
+      if (end && !end_as_i32) {
+        ASSERT_TRUE(torvu::visit("End", e, w).has_value());
+      }
+      if (end && end_as_i32) {
+        ASSERT_TRUE(torvu::visit("End", other, w).has_value());
+      }
     };
     if (stored == Stored::Nothing) return;
     auto variable = w.enter_region("Value");
