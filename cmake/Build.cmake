@@ -108,6 +108,18 @@ function(varlen_even_unity_batches target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${even})
 endfunction()
 
+# varlen_unity_groups_evenly(<prefix> <units> <sources...>): for a target in UNITY_BUILD_MODE GROUP,
+# the sources in order into <units> groups of even size, named <prefix>_0, <prefix>_1, ...
+function(varlen_unity_groups_evenly prefix units)
+  list(LENGTH ARGN count)
+  set(index 0)
+  foreach(source ${ARGN})
+    math(EXPR unit "${units} * ${index} / ${count}")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${prefix}_${unit})
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
 # torvu_add_library(<target> [DEPS <libs...>] [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>])
 # Called from a layout folder: builds src/ into a static library with include/ public,
 # and tests/ into one GoogleTest binary <target>_tests registered with CTest.
