@@ -25,12 +25,24 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 # GCC collects its garbage from 128 MB of heap on, again each time the heap doubles. A unity unit
-# here grows to 2-3 GB, and those collections took a tenth to a fifth of its CPU. None below 1 GB:
-# the app tests' unity 0 44.5 s to 39.3 s, its peak 3.23 to 3.42 GB (from 2 GB on, units peaked
-# 1 GB higher, so fewer compiles would fit in a small machine). The objects are byte for byte the
-# same.
+# here grows to 2-4 GB, and those collections took a tenth to a fifth of its CPU. Where each core
+# has 6 GB or more (a 2-core machine with 24 GB), none below 4 GB, which no unit reaches: none
+# collects at all. Elsewhere none below 1 GB: part of that saving with no higher peak, so that a
+# machine with many cores for its memory still fits as many compiles. The objects come out byte for
+# byte the same either way. Decided at a build folder's first configure (VARLEN_GC_HEAP_MB), so
+# that a later one never changes every unit's flags.
+include(${CMAKE_CURRENT_LIST_DIR}/CompileMemory.cmake)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(--param=ggc-min-heapsize=1048576)
+  if(NOT VARLEN_GC_HEAP_MB)
+    varlen_memory_limit_mb(varlen_total_mb TOTAL_PHYSICAL_MEMORY)
+    varlen_usable_cores(varlen_cores)
+    varlen_gc_heap_mb(varlen_heap_mb ${varlen_total_mb} ${varlen_cores})
+    set(VARLEN_GC_HEAP_MB ${varlen_heap_mb} CACHE STRING
+        "Heap (MB) below which GCC collects no garbage (from the memory per core at the first configure)")
+  endif()
+  math(EXPR varlen_gc_heap_kb "${VARLEN_GC_HEAP_MB} * 1024")
+  add_compile_options(--param=ggc-min-heapsize=${varlen_gc_heap_kb})
+  message(STATUS "GCC collects no garbage below ${VARLEN_GC_HEAP_MB} MB of heap")
 endif()
 
 # ccache with paths relative to the source tree, so that clones at different places (and CI's clean
@@ -42,25 +54,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${varlen_ccache})
 endif()
 
-# A unity unit of the tests takes up to 3.5 GB in the compiler: no more compiles at once than the
-# memory free at configure time holds, whatever -j says (a machine with many cores and 24 GB killed
-# compilers at -j15). VARLEN_COMPILE_JOBS overrides the count.
+# A unity unit of the tests takes up to 3.5 GB in the compiler (4.1 GB where it collects no garbage):
+# no more compiles at once than the memory free at configure time holds, whatever -j says (a machine
+# with many cores and 24 GB killed compilers at -j15). VARLEN_COMPILE_JOBS overrides the count.
 if(NOT VARLEN_COMPILE_JOBS)
-  cmake_host_system_information(RESULT varlen_free_mb QUERY AVAILABLE_PHYSICAL_MEMORY)
-  # A container's own limit, where one is set, holds over what the host has free.
-  if(EXISTS /sys/fs/cgroup/memory.max AND EXISTS /sys/fs/cgroup/memory.current)
-    file(READ /sys/fs/cgroup/memory.max varlen_cg_max)
-    file(READ /sys/fs/cgroup/memory.current varlen_cg_used)
-    string(STRIP "${varlen_cg_max}" varlen_cg_max)
-    string(STRIP "${varlen_cg_used}" varlen_cg_used)
-    if(varlen_cg_max MATCHES "^[0-9]+$")
-      math(EXPR varlen_cg_free_mb "(${varlen_cg_max} - ${varlen_cg_used}) / 1048576")
-      if(varlen_cg_free_mb LESS varlen_free_mb)
-        set(varlen_free_mb ${varlen_cg_free_mb})
-      endif()
-    endif()
-  endif()
-  math(EXPR VARLEN_COMPILE_JOBS "${varlen_free_mb} / 3600")
+  varlen_memory_limit_mb(varlen_free_mb AVAILABLE_PHYSICAL_MEMORY)
+  varlen_mb_per_compile(varlen_compile_mb "${VARLEN_GC_HEAP_MB}")
+  math(EXPR VARLEN_COMPILE_JOBS "${varlen_free_mb} / ${varlen_compile_mb}")
   if(VARLEN_COMPILE_JOBS LESS 1)
     set(VARLEN_COMPILE_JOBS 1)
   endif()
@@ -106,6 +106,18 @@ function(varlen_even_unity_batches target)
   endif()
   math(EXPR even "(${count} + ${units} - 1) / ${units}")
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${even})
+endfunction()
+
+# varlen_unity_groups_evenly(<prefix> <units> <sources...>): for a target in UNITY_BUILD_MODE GROUP,
+# the sources in order into <units> groups of even size, named <prefix>_0, <prefix>_1, ...
+function(varlen_unity_groups_evenly prefix units)
+  list(LENGTH ARGN count)
+  set(index 0)
+  foreach(source ${ARGN})
+    math(EXPR unit "${units} * ${index} / ${count}")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${prefix}_${unit})
+    math(EXPR index "${index} + 1")
+  endforeach()
 endfunction()
 
 # torvu_add_library(<target> [DEPS <libs...>] [PRIVATE_DEPS <libs...>] [TEST_DEPS <libs...>])
