@@ -8,7 +8,6 @@
 
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
-#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "vec/editor_cells.hpp"
 

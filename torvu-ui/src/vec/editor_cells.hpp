@@ -21,6 +21,8 @@ namespace torvu {
 struct GridDimension;
 template <NumericScalar T>
 class NumericUpDown;
+template <NumericScalar T>
+struct NumericUpDownMessage;
 
 namespace editor_cells {
 

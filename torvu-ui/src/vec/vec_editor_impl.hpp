@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "torvu-ui/grid.hpp"
-#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
 #include "vec/editor_cells.hpp"
