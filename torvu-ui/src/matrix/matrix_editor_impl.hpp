@@ -73,8 +73,8 @@ template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::build(
     const BuildContext& ctx) && {
   // Made where the node keeps it: the editor is never moved.
-  auto made = std::make_unique<MatrixEditor<R, C, T>>();
-  MatrixEditor<R, C, T>& editor = *made;
+  MatrixEditor<R, C, T>& editor = *new MatrixEditor<R, C, T>();
+  std::unique_ptr<Control> made(&editor);
   const Handle<UiNode> grid = editor_cells::Cells<T>::build_grid_of_cells(
       ctx, matrix_detail::kShape<R, C>, {&value_[0][0], &min_[0][0], &max_[0][0], &step_[0][0]}, precision_,
       editable_, editor.fields);

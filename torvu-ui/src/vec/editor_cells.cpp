@@ -86,11 +86,18 @@ bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const Li
 template <NumericScalar T>
 VisitResult Cells<T>::visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields,
                             bool& read) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  if (visitor.is_reading()) read = true;
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  return torvu::visit("Fields", fields, visitor);
+  // A handle is saved alike whatever it names: the list goes through the one untyped body, and
+  // whatever a read left there (all of it, part of it or the list as it was) comes back.
+  std::vector<Handle<UiNode>> cells;
+  cells.reserve(fields.size());
+  for (const Handle<NumericUpDown<T>> cell : fields) cells.push_back(cell.template transmute<UiNode>());
+  VisitResult result = visit_editor(name, visitor, widget, cells, read);
+  if (visitor.is_reading()) {
+    fields.clear();
+    fields.reserve(cells.size());
+    for (const Handle<UiNode> cell : cells) fields.push_back(cell.template transmute<NumericUpDown<T>>());
+  }
+  return result;
 }
 
 template <NumericScalar T>
@@ -141,6 +148,15 @@ Handle<UiNode> Cells<T>::build_grid_of_cells(const BuildContext& ctx, Shape shap
   dimensions.fill(GridDimension::stretch());
   return build_grid(ctx, std::span(cells.data(), count), std::span(dimensions.data(), std::min<usize>(shape.rows, 4)),
                     std::span(dimensions.data(), std::min<usize>(shape.columns, 4)));
+}
+
+VisitResult visit_editor(std::string_view name, Visitor& visitor, Widget& widget, std::vector<Handle<UiNode>>& cells,
+                         bool& read) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  if (visitor.is_reading()) read = true;
+  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
+  return torvu::visit("Fields", cells, visitor);
 }
 
 #define TORVU_EDITOR_CELLS_INSTANTIATE(T) template struct Cells<T>;

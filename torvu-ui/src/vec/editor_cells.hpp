@@ -105,6 +105,10 @@ struct Cells {
 TORVU_NUMERIC_SCALARS(TORVU_EDITOR_CELLS_EXTERN)
 #undef TORVU_EDITOR_CELLS_EXTERN
 
+// An editor's region `name`: its widget under "Widget", then its cells under "Fields"; reading sets
+// `read`.
+VisitResult visit_editor(std::string_view name, Visitor& visitor, Widget& widget, std::vector<Handle<UiNode>>& cells,
+                         bool& read);
 // A grid of `rows` x `columns` dimensions over `children`, added to the UI.
 Handle<UiNode> build_grid(const BuildContext& ctx, std::span<const Handle<UiNode>> children,
                           std::span<const GridDimension> rows, std::span<const GridDimension> columns);

@@ -36,8 +36,12 @@ Handle<UiNode> make_mark(const BuildContext& ctx, usize column, Color color) {
 
 namespace vec_detail {
 
-WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
+WidgetConstructor constructor_entry(UiNode (*make_blank)(), std::string_view assembly_name,
+                                    std::string_view scalar_name, usize size,
                                     VariantResult<UiNode> (*make)(UserInterface&)) {
+  WidgetConstructor entry;
+  entry.default_constructor = make_blank;
+  entry.assembly_name = assembly_name;
   return std::move(entry)
       .with_variant(fmt::format("Vec Editor<{}, {}>", scalar_name, size), make)
       .with_group("Vector");

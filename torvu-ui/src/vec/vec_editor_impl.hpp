@@ -18,10 +18,11 @@ namespace vec_detail {
 template <NumericScalar T, usize N>
 constexpr editor_cells::Shape kShape{N, 1};
 
-// Compiled once in vec_editor_common.cpp: the registry entry around member (T, N)'s maker, and
-// the grid row of `size` axis marks each followed by its cell, which `make_cell(column, component)`
-// builds.
-WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
+// Compiled once in vec_editor_common.cpp: the registry entry of member (T, N) from its blank node,
+// its package name and its maker, and the grid row of `size` axis marks each followed by its cell,
+// which `make_cell(column, component)` builds.
+WidgetConstructor constructor_entry(UiNode (*make_blank)(), std::string_view assembly_name,
+                                    std::string_view scalar_name, usize size,
                                     VariantResult<UiNode> (*make)(UserInterface&));
 Handle<UiNode> build_row(const BuildContext& ctx, usize size, FunctionRef<Handle<UiNode>(usize, usize)> make_cell);
 // That row over cells made from `initial`, component by component, appended to `fields`; once per
@@ -34,6 +35,12 @@ Handle<UiNode> build_row_of_cells(const BuildContext& ctx, usize size, editor_ce
                                                        bool, std::vector<Handle<NumericUpDown<T>>>&);
 TORVU_NUMERIC_SCALARS(TORVU_VEC_EXTERN_ROW_OF_CELLS)
 #undef TORVU_VEC_EXTERN_ROW_OF_CELLS
+
+// What a saved member (T, N) is read into: a default editor.
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> UiNode make_blank() {
+  return UiNode(std::unique_ptr<Control>(new VecEditor<T, N>()));
+}
 
 // The registry's maker of member (T, N): the editor as the "Vec Editor" widget.
 template <NumericScalar T, usize N>
@@ -96,15 +103,15 @@ const {
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> WidgetConstructor VecEditor<T, N>::constructor() {
-  return vec_detail::constructor_entry(WidgetConstructor::of<VecEditor<T, N>>(), ScalarTraits<T>::name, N,
-                                       &vec_detail::make_registered<T, N>);
+  return vec_detail::constructor_entry(&vec_detail::make_blank<T, N>, Reflector<VecEditor>::assembly_name_text,
+                                       ScalarTraits<T>::name, N, &vec_detail::make_registered<T, N>);
 }
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const BuildContext& ctx) && {
   // Made where the node keeps it: the editor is never moved.
-  auto made = std::make_unique<VecEditor<T, N>>();
-  VecEditor<T, N>& editor = *made;
+  VecEditor<T, N>& editor = *new VecEditor<T, N>();
+  std::unique_ptr<Control> made(&editor);
   const Handle<UiNode> grid = vec_detail::build_row_of_cells<T>(
       ctx, N, {&value_[0], &min_[0], &max_[0], &step_[0]}, precision_, editable_, editor.fields);
   editor.value = value_;
