@@ -27,26 +27,16 @@ const { return editor_cells::value_message_debug(&value.value, &editor_cells::va
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
 void MatrixEditor<R, C, T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  using Cells = editor_cells::Cells<T>;
-  constexpr editor_cells::Shape shape = matrix_detail::kShape<R, C>;
-  widget.handle_routed_message(ui, message);
-  const editor_cells::Values<T> values{&value[0][0], &min[0][0], &max[0][0], &step[0][0]};
-  // A loaded editor's first message and the cells' reports go out of line; requests stay here.
-  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
-  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
-      Cells::take_report(ui, message, fields, shape, values, take_from_cells, [&](const T* wanted) {
-        Matrix whole;
-        std::copy_n(wanted, R * C, &whole[0][0]);
-        ui.send(widget.handle, Message(typename Message::Value{whole}));
-      })) {
-    return;
-  }
-  if (from_cell) return;
+  const Message* request = message.data<Message>();
   // Only its own: a request for another matrix editor inside this one bubbles past it.
-  if (const Message* request = message.data<Message>(); request != nullptr && message.is_for(widget.handle) &&
-                                                        message.direction() == MessageDirection::ToWidget) {
-    if (Cells::apply(ui, fields, shape, &request->value.value[0][0], values)) ui.try_send_response(message);
-  }
+  editor_cells::Cells<T>::route(ui, message, widget, fields, matrix_detail::kShape<R, C>,
+                                {&value[0][0], &min[0][0], &max[0][0], &step[0][0]}, take_from_cells,
+                                request != nullptr ? &request->value.value[0][0] : nullptr, false,
+                                [&](const T* wanted) {
+                                  Matrix whole;
+                                  std::copy_n(wanted, R * C, &whole[0][0]);
+                                  ui.send(widget.handle, Message(typename Message::Value{whole}));
+                                });
 }
 
 template <usize R, usize C, NumericScalar T>
@@ -56,9 +46,23 @@ requires MatrixEditorOrder<R, C> VisitResult MatrixEditor<R, C, T>::visit(std::s
 }
 
 template <usize R, usize C, NumericScalar T>
+requires MatrixEditorOrder<R, C> MatrixEditor<R, C, T>::MatrixEditor(const MatrixEditor& other)
+    : ControlOf<MatrixEditor<R, C, T>, ComponentQueries::OwnTypeOnly>(other),
+      widget(other.widget),
+      fields(other.fields),
+      value(other.value),
+      min(other.min),
+      max(other.max),
+      step(other.step),
+      take_from_cells(other.take_from_cells) {}
+
+template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
 void MatrixEditor<R, C, T>::swap_with(MatrixEditor& other) {
-  editor_cells::swap_parts(*this, other);
+  editor_cells::Cells<T>::swap_parts(widget, other.widget, fields, other.fields,
+                                     {&value[0][0], &min[0][0], &max[0][0], &step[0][0]},
+                                     {&other.value[0][0], &other.min[0][0], &other.max[0][0], &other.step[0][0]},
+                                     R * C, take_from_cells, other.take_from_cells);
 }
 
 template <usize R, usize C, NumericScalar T>

@@ -84,6 +84,36 @@ bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const Li
 }
 
 template <NumericScalar T>
+void Cells<T>::route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
+                     Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
+                     FunctionRef<void(const T*)> request_whole) {
+  widget.handle_routed_message(ui, message);
+  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
+      take_report(ui, message, fields, shape, values, take_from_cells, request_whole)) {
+    return;
+  }
+  if (from_cell) return;
+  if (requested != nullptr && (any_destination || message.is_for(widget.handle)) &&
+      message.direction() == MessageDirection::ToWidget) {
+    if (apply(ui, fields, shape, requested, values)) ui.try_send_response(message);
+  }
+}
+
+template <NumericScalar T>
+void Cells<T>::swap_parts(Widget& widget_a, Widget& widget_b, List& fields_a, List& fields_b, Values<T> a,
+                          Values<T> b, usize count, bool& loaded_a, bool& loaded_b) {
+  using std::swap;
+  swap(widget_a, widget_b);
+  fields_a.swap(fields_b);
+  std::swap_ranges(a.value, a.value + count, b.value);
+  std::swap_ranges(a.min, a.min + count, b.min);
+  std::swap_ranges(a.max, a.max + count, b.max);
+  std::swap_ranges(a.step, a.step + count, b.step);
+  swap(loaded_a, loaded_b);
+}
+
+template <NumericScalar T>
 VisitResult Cells<T>::visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields,
                             bool& read) {
   // A handle is saved alike whatever it names: the list goes through the one untyped body, and
@@ -182,11 +212,6 @@ Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builde
                           std::unique_ptr<Control> made) {
   widget = std::move(widget_builder).with_child(grid).build(ctx);
   return ctx.add_node(UiNode(std::move(made)));
-}
-
-void swap_widgets(Widget& a, Widget& b) {
-  using std::swap;
-  swap(a, b);
 }
 
 }  // namespace torvu::editor_cells

@@ -86,6 +86,17 @@ struct Cells {
   // `request_whole` (R x C elements in storage order).
   static bool take_report(UserInterface& ui, const UiMessage& message, const List& fields, Shape shape,
                           Values<T> values, bool& take_from_cells, FunctionRef<void(const T*)> request_whole);
+  // Two editors of one member swapped part by part: widget, cells, the `count` elements of each of
+  // the four values, the loaded flag.
+  static void swap_parts(Widget& widget_a, Widget& widget_b, List& fields_a, List& fields_b, Values<T> a,
+                         Values<T> b, usize count, bool& loaded_a, bool& loaded_b);
+  // What an editor does with a routed message: its widget's handling, then take_report, then, unless
+  // the message came from a cell, the editor's own ToWidget request (`requested`, null for any other
+  // message) is applied, for any destination or only the editor's own, and answered when it changed
+  // something.
+  static void route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
+                    Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
+                    FunctionRef<void(const T*)> request_whole);
   // Region `name`: "Widget", then "Fields"; reading sets `read`.
   static VisitResult visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields, bool& read);
   // The structure text of an editor: widget, fields, then the four values (value, min, max, step),
@@ -118,19 +129,6 @@ std::string value_message_debug(const void* value, ValueText text);
 // the editor `made` (which owns `widget`) added to the UI.
 Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builder, Handle<UiNode> grid, Widget& widget,
                           std::unique_ptr<Control> made);
-// Two editors' widgets swapped, in one place for every member.
-void swap_widgets(Widget& a, Widget& b);
-// Two editors of one member swapped part by part: widget, cells, the four values, the loaded flag.
-template <class Editor>
-void swap_parts(Editor& a, Editor& b) {
-  swap_widgets(a.widget, b.widget);
-  a.fields.swap(b.fields);
-  std::swap(a.value, b.value);
-  std::swap(a.min, b.min);
-  std::swap(a.max, b.max);
-  std::swap(a.step, b.step);
-  std::swap(a.take_from_cells, b.take_from_cells);
-}
 
 }  // namespace editor_cells
 }  // namespace torvu

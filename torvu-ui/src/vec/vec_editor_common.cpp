@@ -47,6 +47,10 @@ WidgetConstructor constructor_entry(UiNode (*make_blank)(), std::string_view ass
       .with_group("Vector");
 }
 
+VariantResult<UiNode> make_named(UserInterface& ui, Handle<UiNode> (*build)(const BuildContext&, WidgetBuilder&&)) {
+  return VariantResult<UiNode>::handle(build(BuildContext(ui), WidgetBuilder().with_name("Vec Editor")));
+}
+
 Handle<UiNode> build_row(const BuildContext& ctx, usize size, FunctionRef<Handle<UiNode>(usize, usize)> make_cell) {
   std::array<Handle<UiNode>, 8> children;
   std::array<GridDimension, 8> columns;

@@ -42,11 +42,17 @@ requires VecEditorSize<N> UiNode make_blank() {
   return UiNode(std::unique_ptr<Control>(new VecEditor<T, N>()));
 }
 
+// The registry's maker: `build` of member (T, N) over the "Vec Editor" widget; once, in
+// vec_editor_common.cpp.
+VariantResult<UiNode> make_named(UserInterface& ui, Handle<UiNode> (*build)(const BuildContext&, WidgetBuilder&&));
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> Handle<UiNode> build_default(const BuildContext& ctx, WidgetBuilder&& widget_builder) {
+  return VecEditorBuilder<T, N>(std::move(widget_builder)).build(ctx);
+}
 // The registry's maker of member (T, N): the editor as the "Vec Editor" widget.
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> VariantResult<UiNode> make_registered(UserInterface& ui) {
-  return VariantResult<UiNode>::handle(
-      VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor")).build(BuildContext(ui)));
+  return make_named(ui, &build_default<T, N>);
 }
 
 }  // namespace vec_detail
@@ -58,28 +64,15 @@ const { return editor_cells::value_message_debug(&value.value, &editor_cells::va
 template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  using Cells = editor_cells::Cells<T>;
-  widget.handle_routed_message(ui, message);
-  const editor_cells::Values<T> values{&value[0], &min[0], &max[0], &step[0]};
-  // A loaded editor's first message and the cells' reports go out of line; requests stay here.
-  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
-  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
-      Cells::take_report(ui, message, fields, vec_detail::kShape<T, N>, values, take_from_cells,
-                         [&](const T* wanted) {
-                           Vector whole;
-                           for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
-                           ui.send(widget.handle, Message(typename Message::Value{whole}));
-                         })) {
-    return;
-  }
-  if (from_cell) return;
+  const Message* request = message.data<Message>();
   // Whatever its destination: a request for a widget inside the editor bubbles through it too.
-  if (const Message* request = message.data<Message>();
-      request != nullptr && message.direction() == MessageDirection::ToWidget) {
-    if (Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0], values)) {
-      ui.try_send_response(message);
-    }
-  }
+  editor_cells::Cells<T>::route(ui, message, widget, fields, vec_detail::kShape<T, N>,
+                                {&value[0], &min[0], &max[0], &step[0]}, take_from_cells,
+                                request != nullptr ? &request->value.value[0] : nullptr, true, [&](const T* wanted) {
+                                  Vector whole;
+                                  for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
+                                  ui.send(widget.handle, Message(typename Message::Value{whole}));
+                                });
 }
 
 template <NumericScalar T, usize N>
@@ -88,9 +81,23 @@ requires VecEditorSize<N> VisitResult VecEditor<T, N>::visit(std::string_view na
 }
 
 template <NumericScalar T, usize N>
+requires VecEditorSize<N> VecEditor<T, N>::VecEditor(const VecEditor& other)
+    : ControlOf<VecEditor<T, N>, ComponentQueries::OwnTypeOnly>(other),
+      widget(other.widget),
+      fields(other.fields),
+      value(other.value),
+      min(other.min),
+      max(other.max),
+      step(other.step),
+      take_from_cells(other.take_from_cells) {}
+
+template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::swap_with(VecEditor& other) {
-  editor_cells::swap_parts(*this, other);
+  editor_cells::Cells<T>::swap_parts(widget, other.widget, fields, other.fields,
+                                     {&value[0], &min[0], &max[0], &step[0]},
+                                     {&other.value[0], &other.min[0], &other.max[0], &other.step[0]}, N,
+                                     take_from_cells, other.take_from_cells);
 }
 
 template <NumericScalar T, usize N>
