@@ -133,17 +133,7 @@ VisitResult Cells<T>::visit(std::string_view name, Visitor& visitor, Widget& wid
 template <NumericScalar T>
 std::string Cells<T>::debug(std::string_view type, const Widget& widget, const List& fields,
                             const void* const (&values)[4], ValueText text, bool alternate) {
-  std::string texts[4];
-  for (usize i = 0; i < 4; ++i) text(values[i], texts[i], alternate);
-  const debug_text::Field parts[] = {
-      {"widget", ReflectRef::of(widget).debug(alternate)},
-      {"fields", ReflectRef::of(fields).debug(alternate)},
-      {"value", texts[0]},
-      {"min", texts[1]},
-      {"max", texts[2]},
-      {"step", texts[3]},
-  };
-  return debug_text::struct_text(type, parts, alternate);
+  return editor_debug(type, widget, ReflectRef::of(fields), values, text, alternate);
 }
 
 template <NumericScalar T>
@@ -164,20 +154,13 @@ Handle<UiNode> Cells<T>::build_cell(const BuildContext& ctx, usize row, usize co
 template <NumericScalar T>
 Handle<UiNode> Cells<T>::build_grid_of_cells(const BuildContext& ctx, Shape shape, Initial<T> initial,
                                              usize precision, bool editable, List& fields) {
-  constexpr usize kMost = 16;
-  std::array<Handle<UiNode>, kMost> cells;
-  const usize count = std::min(shape.cells(), kMost);
-  fields.reserve(fields.size() + count);
-  for (usize k = 0; k < count; ++k) {
-    const usize at = shape.storage_of(k);
-    cells[k] = build_cell(ctx, k / shape.columns, k % shape.columns, initial.value[at], initial.min[at],
-                          initial.max[at], initial.step[at], precision, editable);
-    fields.push_back(cells[k].template transmute<NumericUpDown<T>>());
-  }
-  std::array<GridDimension, 4> dimensions;
-  dimensions.fill(GridDimension::stretch());
-  return build_grid(ctx, std::span(cells.data(), count), std::span(dimensions.data(), std::min<usize>(shape.rows, 4)),
-                    std::span(dimensions.data(), std::min<usize>(shape.columns, 4)));
+  fields.reserve(fields.size() + std::min<usize>(shape.cells(), kMostCells));
+  return build_cell_grid(ctx, shape, [&](usize k, usize at) {
+    const Handle<UiNode> cell = build_cell(ctx, k / shape.columns, k % shape.columns, initial.value[at],
+                                           initial.min[at], initial.max[at], initial.step[at], precision, editable);
+    fields.push_back(cell.template transmute<NumericUpDown<T>>());
+    return cell;
+  });
 }
 
 VisitResult visit_editor(std::string_view name, Visitor& visitor, Widget& widget, std::vector<Handle<UiNode>>& cells,
@@ -199,6 +182,31 @@ Handle<UiNode> build_grid(const BuildContext& ctx, std::span<const Handle<UiNode
       .add_rows(std::vector<GridDimension>(rows.begin(), rows.end()))
       .add_columns(std::vector<GridDimension>(columns.begin(), columns.end()))
       .build(ctx);
+}
+
+Handle<UiNode> build_cell_grid(const BuildContext& ctx, Shape shape, FunctionRef<Handle<UiNode>(usize, usize)> make_cell) {
+  std::array<Handle<UiNode>, kMostCells> cells;
+  const usize count = std::min(shape.cells(), kMostCells);
+  for (usize k = 0; k < count; ++k) cells[k] = make_cell(k, shape.storage_of(k));
+  std::array<GridDimension, 4> dimensions;
+  dimensions.fill(GridDimension::stretch());
+  return build_grid(ctx, std::span(cells.data(), count), std::span(dimensions.data(), std::min<usize>(shape.rows, 4)),
+                    std::span(dimensions.data(), std::min<usize>(shape.columns, 4)));
+}
+
+std::string editor_debug(std::string_view type, const Widget& widget, ReflectRef fields, const void* const (&values)[4],
+                         ValueText text, bool alternate) {
+  std::string texts[4];
+  for (usize i = 0; i < 4; ++i) text(values[i], texts[i], alternate);
+  const debug_text::Field parts[] = {
+      {"widget", ReflectRef::of(widget).debug(alternate)},
+      {"fields", fields.debug(alternate)},
+      {"value", texts[0]},
+      {"min", texts[1]},
+      {"max", texts[2]},
+      {"step", texts[3]},
+  };
+  return debug_text::struct_text(type, parts, alternate);
 }
 
 std::string value_message_debug(const void* value, ValueText text) {

@@ -53,6 +53,9 @@ struct Initial {
   const T* step;
 };
 
+// The most cells an editor has: a 4 x 4 matrix.
+inline constexpr usize kMostCells = 16;
+
 // Writes the reflected text of one vector or matrix value.
 using ValueText = void (*)(const void* value, std::string& out, bool alternate);
 
@@ -123,6 +126,13 @@ VisitResult visit_editor(std::string_view name, Visitor& visitor, Widget& widget
 // A grid of `rows` x `columns` dimensions over `children`, added to the UI.
 Handle<UiNode> build_grid(const BuildContext& ctx, std::span<const Handle<UiNode>> children,
                           std::span<const GridDimension> rows, std::span<const GridDimension> columns);
+// The cell grid of `shape`: cell k, made by `make_cell(k, storage_of(k))`, on grid place
+// (k div C, k mod C), in a grid of stretched rows and columns.
+Handle<UiNode> build_cell_grid(const BuildContext& ctx, Shape shape, FunctionRef<Handle<UiNode>(usize, usize)> make_cell);
+// The structure text of an editor of `type`: widget, fields, then the four values, each written by
+// `text`.
+std::string editor_debug(std::string_view type, const Widget& widget, ReflectRef fields, const void* const (&values)[4],
+                         ValueText text, bool alternate);
 // "Value(<text>)".
 std::string value_message_debug(const void* value, ValueText text);
 // The last step of an editor's builder: its widget, built from `widget_builder` over `grid`, then
