@@ -27,16 +27,26 @@ const { return editor_cells::value_message_debug(&value.value, &editor_cells::va
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
 void MatrixEditor<R, C, T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  using Cells = editor_cells::Cells<T>;
+  const editor_cells::Values<T> values{&value[0][0], &min[0][0], &max[0][0], &step[0][0]};
   const Message* request = message.data<Message>();
-  // Only its own: a request for another matrix editor inside this one bubbles past it.
-  editor_cells::Cells<T>::route(ui, message, widget, fields, matrix_detail::kShape<R, C>,
-                                {&value[0][0], &min[0][0], &max[0][0], &step[0][0]}, take_from_cells,
-                                request != nullptr ? &request->value.value[0][0] : nullptr, false,
-                                [&](const T* wanted) {
-                                  Matrix whole;
-                                  std::copy_n(wanted, R * C, &whole[0][0]);
-                                  ui.send(widget.handle, Message(typename Message::Value{whole}));
-                                });
+  // The messages that pass through every editor stay here: its own requests (only those for it: a
+  // request for another matrix editor inside this one bubbles past it) and those it has nothing to
+  // do with. A loaded editor's first message and the cells' reports go out of line.
+  if (!take_from_cells && !editor_cells::is_cell_report<T>(message)) {
+    widget.handle_routed_message(ui, message);
+    if (request != nullptr && message.is_for(widget.handle) && message.direction() == MessageDirection::ToWidget &&
+        Cells::apply(ui, fields, matrix_detail::kShape<R, C>, &request->value.value[0][0], values)) {
+      ui.try_send_response(message);
+    }
+    return;
+  }
+  Cells::route(ui, message, widget, fields, matrix_detail::kShape<R, C>, values, take_from_cells,
+               request != nullptr ? &request->value.value[0][0] : nullptr, false, [&](const T* wanted) {
+    Matrix whole;
+    std::copy_n(wanted, R * C, &whole[0][0]);
+    ui.send(widget.handle, Message(typename Message::Value{whole}));
+  });
 }
 
 template <usize R, usize C, NumericScalar T>

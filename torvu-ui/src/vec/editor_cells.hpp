@@ -53,6 +53,13 @@ struct Initial {
   const T* step;
 };
 
+// A cell's report of its value or bounds, on its way up from the cell.
+template <NumericScalar T>
+bool is_cell_report(const UiMessage& message) {
+  return message.direction() == MessageDirection::FromWidget &&
+         message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+}
+
 // The most cells an editor has: a 4 x 4 matrix.
 inline constexpr usize kMostCells = 16;
 

@@ -64,15 +64,26 @@ const { return editor_cells::value_message_debug(&value.value, &editor_cells::va
 template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  using Cells = editor_cells::Cells<T>;
+  const editor_cells::Values<T> values{&value[0], &min[0], &max[0], &step[0]};
   const Message* request = message.data<Message>();
-  // Whatever its destination: a request for a widget inside the editor bubbles through it too.
-  editor_cells::Cells<T>::route(ui, message, widget, fields, vec_detail::kShape<T, N>,
-                                {&value[0], &min[0], &max[0], &step[0]}, take_from_cells,
-                                request != nullptr ? &request->value.value[0] : nullptr, true, [&](const T* wanted) {
-                                  Vector whole;
-                                  for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
-                                  ui.send(widget.handle, Message(typename Message::Value{whole}));
-                                });
+  // The messages that pass through every editor stay here: its own requests (whatever their
+  // destination: a request for a widget inside the editor bubbles through it too) and those it
+  // has nothing to do with. A loaded editor's first message and the cells' reports go out of line.
+  if (!take_from_cells && !editor_cells::is_cell_report<T>(message)) {
+    widget.handle_routed_message(ui, message);
+    if (request != nullptr && message.direction() == MessageDirection::ToWidget &&
+        Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0], values)) {
+      ui.try_send_response(message);
+    }
+    return;
+  }
+  Cells::route(ui, message, widget, fields, vec_detail::kShape<T, N>, values, take_from_cells,
+               request != nullptr ? &request->value.value[0] : nullptr, true, [&](const T* wanted) {
+    Vector whole;
+    for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
+    ui.send(widget.handle, Message(typename Message::Value{whole}));
+  });
 }
 
 template <NumericScalar T, usize N>

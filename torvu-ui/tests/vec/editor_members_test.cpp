@@ -82,8 +82,8 @@ template <class E>
 void fill(E& editor, std::string_view name, usize base, bool loaded) {
   using T = typename decltype(E::value)::value_type;
   editor.widget.name = ImmutableString(name);
-  const std::array<T*, 4> parts{glm::value_ptr(editor.value), glm::value_ptr(editor.min), glm::value_ptr(editor.max),
-                                glm::value_ptr(editor.step)};
+  const std::array<T*, 4> parts{glm::value_ptr(editor.value), glm::value_ptr(editor.min),
+                                glm::value_ptr(editor.max), glm::value_ptr(editor.step)};
   constexpr usize kElements = sizeof(editor.value) / sizeof(T);
   for (usize part = 0; part < 4; ++part) {
     for (usize i = 0; i < kElements; ++i) parts[part][i] = static_cast<T>(base + 20 * part + i);
