@@ -56,15 +56,7 @@ requires MatrixEditorOrder<R, C> VisitResult MatrixEditor<R, C, T>::visit(std::s
 }
 
 template <usize R, usize C, NumericScalar T>
-requires MatrixEditorOrder<R, C> MatrixEditor<R, C, T>::MatrixEditor(const MatrixEditor& other)
-    : ControlOf<MatrixEditor<R, C, T>, ComponentQueries::OwnTypeOnly>(other),
-      widget(other.widget),
-      fields(other.fields),
-      value(other.value),
-      min(other.min),
-      max(other.max),
-      step(other.step),
-      take_from_cells(other.take_from_cells) {}
+requires MatrixEditorOrder<R, C> MatrixEditor<R, C, T>::MatrixEditor(const MatrixEditor&) = default;
 
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>

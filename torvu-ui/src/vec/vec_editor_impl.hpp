@@ -92,15 +92,7 @@ requires VecEditorSize<N> VisitResult VecEditor<T, N>::visit(std::string_view na
 }
 
 template <NumericScalar T, usize N>
-requires VecEditorSize<N> VecEditor<T, N>::VecEditor(const VecEditor& other)
-    : ControlOf<VecEditor<T, N>, ComponentQueries::OwnTypeOnly>(other),
-      widget(other.widget),
-      fields(other.fields),
-      value(other.value),
-      min(other.min),
-      max(other.max),
-      step(other.step),
-      take_from_cells(other.take_from_cells) {}
+requires VecEditorSize<N> VecEditor<T, N>::VecEditor(const VecEditor&) = default;
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N>
