@@ -53,7 +53,7 @@ struct Initial {
   const T* step;
 };
 
-// A cell's report of its value or bounds, on its way up from the cell.
+// A message of a numeric cell over T on its way up (FromWidget): what an editor takes as a report.
 template <NumericScalar T>
 bool is_cell_report(const UiMessage& message) {
   return message.direction() == MessageDirection::FromWidget &&
