@@ -8,7 +8,6 @@
 
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/matrix/matrix_editor.hpp"
-#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "vec/editor_cells.hpp"
 
@@ -29,25 +28,25 @@ template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
 void MatrixEditor<R, C, T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
   using Cells = editor_cells::Cells<T>;
-  constexpr editor_cells::Shape shape = matrix_detail::kShape<R, C>;
-  widget.handle_routed_message(ui, message);
   const editor_cells::Values<T> values{&value[0][0], &min[0][0], &max[0][0], &step[0][0]};
-  // A loaded editor's first message and the cells' reports go out of line; requests stay here.
-  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
-  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
-      Cells::take_report(ui, message, fields, shape, values, take_from_cells, [&](const T* wanted) {
-        Matrix whole;
-        std::copy_n(wanted, R * C, &whole[0][0]);
-        ui.send(widget.handle, Message(typename Message::Value{whole}));
-      })) {
+  const Message* request = message.data<Message>();
+  // The messages that pass through every editor stay here: its own requests (only those for it: a
+  // request for another matrix editor inside this one bubbles past it) and those it has nothing to
+  // do with. A loaded editor's first message and the cells' reports go out of line.
+  if (!take_from_cells && !editor_cells::is_cell_report<T>(message)) {
+    widget.handle_routed_message(ui, message);
+    if (request != nullptr && message.is_for(widget.handle) && message.direction() == MessageDirection::ToWidget &&
+        Cells::apply(ui, fields, matrix_detail::kShape<R, C>, &request->value.value[0][0], values)) {
+      ui.try_send_response(message);
+    }
     return;
   }
-  if (from_cell) return;
-  // Only its own: a request for another matrix editor inside this one bubbles past it.
-  if (const Message* request = message.data<Message>(); request != nullptr && message.is_for(widget.handle) &&
-                                                        message.direction() == MessageDirection::ToWidget) {
-    if (Cells::apply(ui, fields, shape, &request->value.value[0][0], values)) ui.try_send_response(message);
-  }
+  Cells::route(ui, message, widget, fields, matrix_detail::kShape<R, C>, values, take_from_cells,
+               request != nullptr ? &request->value.value[0][0] : nullptr, false, [&](const T* wanted) {
+    Matrix whole;
+    std::copy_n(wanted, R * C, &whole[0][0]);
+    ui.send(widget.handle, Message(typename Message::Value{whole}));
+  });
 }
 
 template <usize R, usize C, NumericScalar T>
@@ -57,9 +56,15 @@ requires MatrixEditorOrder<R, C> VisitResult MatrixEditor<R, C, T>::visit(std::s
 }
 
 template <usize R, usize C, NumericScalar T>
+requires MatrixEditorOrder<R, C> MatrixEditor<R, C, T>::MatrixEditor(const MatrixEditor&) = default;
+
+template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
 void MatrixEditor<R, C, T>::swap_with(MatrixEditor& other) {
-  editor_cells::swap_parts(*this, other);
+  editor_cells::Cells<T>::swap_parts(widget, other.widget, fields, other.fields,
+                                     {&value[0][0], &min[0][0], &max[0][0], &step[0][0]},
+                                     {&other.value[0][0], &other.min[0][0], &other.max[0][0], &other.step[0][0]},
+                                     R * C, take_from_cells, other.take_from_cells);
 }
 
 template <usize R, usize C, NumericScalar T>
@@ -74,8 +79,8 @@ template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::build(
     const BuildContext& ctx) && {
   // Made where the node keeps it: the editor is never moved.
-  auto made = std::make_unique<MatrixEditor<R, C, T>>();
-  MatrixEditor<R, C, T>& editor = *made;
+  MatrixEditor<R, C, T>& editor = *new MatrixEditor<R, C, T>();
+  std::unique_ptr<Control> made(&editor);
   const Handle<UiNode> grid = editor_cells::Cells<T>::build_grid_of_cells(
       ctx, matrix_detail::kShape<R, C>, {&value_[0][0], &min_[0][0], &max_[0][0], &step_[0][0]}, precision_,
       editable_, editor.fields);

@@ -84,29 +84,56 @@ bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const Li
 }
 
 template <NumericScalar T>
+void Cells<T>::route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
+                     Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
+                     FunctionRef<void(const T*)> request_whole) {
+  widget.handle_routed_message(ui, message);
+  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
+      take_report(ui, message, fields, shape, values, take_from_cells, request_whole)) {
+    return;
+  }
+  if (from_cell) return;
+  if (requested != nullptr && (any_destination || message.is_for(widget.handle)) &&
+      message.direction() == MessageDirection::ToWidget) {
+    if (apply(ui, fields, shape, requested, values)) ui.try_send_response(message);
+  }
+}
+
+template <NumericScalar T>
+void Cells<T>::swap_parts(Widget& widget_a, Widget& widget_b, List& fields_a, List& fields_b, Values<T> a,
+                          Values<T> b, usize count, bool& loaded_a, bool& loaded_b) {
+  using std::swap;
+  swap(widget_a, widget_b);
+  fields_a.swap(fields_b);
+  std::swap_ranges(a.value, a.value + count, b.value);
+  std::swap_ranges(a.min, a.min + count, b.min);
+  std::swap_ranges(a.max, a.max + count, b.max);
+  std::swap_ranges(a.step, a.step + count, b.step);
+  swap(loaded_a, loaded_b);
+}
+
+template <NumericScalar T>
 VisitResult Cells<T>::visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields,
                             bool& read) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  if (visitor.is_reading()) read = true;
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  return torvu::visit("Fields", fields, visitor);
+  // A handle is saved alike whatever it names: the list goes through the one untyped body, and
+  // whatever a read left there (all of it, part of it or the list as it was) comes back.
+  std::vector<Handle<UiNode>> cells;
+  cells.reserve(fields.size());
+  for (const Handle<NumericUpDown<T>> cell : fields) cells.push_back(cell.template transmute<UiNode>());
+  VisitResult result = visit_editor(name, visitor, widget, cells, read);
+  if (visitor.is_reading()) {
+    fields.clear();
+    fields.reserve(cells.size());
+    for (const Handle<UiNode> cell : cells) fields.push_back(cell.template transmute<NumericUpDown<T>>());
+  }
+  return result;
 }
 
 template <NumericScalar T>
 std::string Cells<T>::debug(std::string_view type, const Widget& widget, const List& fields,
                             const void* const (&values)[4], ValueText text, bool alternate) {
-  std::string texts[4];
-  for (usize i = 0; i < 4; ++i) text(values[i], texts[i], alternate);
-  const debug_text::Field parts[] = {
-      {"widget", ReflectRef::of(widget).debug(alternate)},
-      {"fields", ReflectRef::of(fields).debug(alternate)},
-      {"value", texts[0]},
-      {"min", texts[1]},
-      {"max", texts[2]},
-      {"step", texts[3]},
-  };
-  return debug_text::struct_text(type, parts, alternate);
+  return editor_debug(type, widget, ReflectRef::of(fields), values, text, alternate);
 }
 
 template <NumericScalar T>
@@ -127,20 +154,22 @@ Handle<UiNode> Cells<T>::build_cell(const BuildContext& ctx, usize row, usize co
 template <NumericScalar T>
 Handle<UiNode> Cells<T>::build_grid_of_cells(const BuildContext& ctx, Shape shape, Initial<T> initial,
                                              usize precision, bool editable, List& fields) {
-  constexpr usize kMost = 16;
-  std::array<Handle<UiNode>, kMost> cells;
-  const usize count = std::min(shape.cells(), kMost);
-  fields.reserve(fields.size() + count);
-  for (usize k = 0; k < count; ++k) {
-    const usize at = shape.storage_of(k);
-    cells[k] = build_cell(ctx, k / shape.columns, k % shape.columns, initial.value[at], initial.min[at],
-                          initial.max[at], initial.step[at], precision, editable);
-    fields.push_back(cells[k].template transmute<NumericUpDown<T>>());
-  }
-  std::array<GridDimension, 4> dimensions;
-  dimensions.fill(GridDimension::stretch());
-  return build_grid(ctx, std::span(cells.data(), count), std::span(dimensions.data(), std::min<usize>(shape.rows, 4)),
-                    std::span(dimensions.data(), std::min<usize>(shape.columns, 4)));
+  fields.reserve(fields.size() + std::min<usize>(shape.cells(), kMostCells));
+  return build_cell_grid(ctx, shape, [&](usize k, usize at) {
+    const Handle<UiNode> cell = build_cell(ctx, k / shape.columns, k % shape.columns, initial.value[at],
+                                           initial.min[at], initial.max[at], initial.step[at], precision, editable);
+    fields.push_back(cell.template transmute<NumericUpDown<T>>());
+    return cell;
+  });
+}
+
+VisitResult visit_editor(std::string_view name, Visitor& visitor, Widget& widget, std::vector<Handle<UiNode>>& cells,
+                         bool& read) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  if (visitor.is_reading()) read = true;
+  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
+  return torvu::visit("Fields", cells, visitor);
 }
 
 #define TORVU_EDITOR_CELLS_INSTANTIATE(T) template struct Cells<T>;
@@ -155,6 +184,31 @@ Handle<UiNode> build_grid(const BuildContext& ctx, std::span<const Handle<UiNode
       .build(ctx);
 }
 
+Handle<UiNode> build_cell_grid(const BuildContext& ctx, Shape shape, FunctionRef<Handle<UiNode>(usize, usize)> make_cell) {
+  std::array<Handle<UiNode>, kMostCells> cells;
+  const usize count = std::min(shape.cells(), kMostCells);
+  for (usize k = 0; k < count; ++k) cells[k] = make_cell(k, shape.storage_of(k));
+  std::array<GridDimension, 4> dimensions;
+  dimensions.fill(GridDimension::stretch());
+  return build_grid(ctx, std::span(cells.data(), count), std::span(dimensions.data(), std::min<usize>(shape.rows, 4)),
+                    std::span(dimensions.data(), std::min<usize>(shape.columns, 4)));
+}
+
+std::string editor_debug(std::string_view type, const Widget& widget, ReflectRef fields, const void* const (&values)[4],
+                         ValueText text, bool alternate) {
+  std::string texts[4];
+  for (usize i = 0; i < 4; ++i) text(values[i], texts[i], alternate);
+  const debug_text::Field parts[] = {
+      {"widget", ReflectRef::of(widget).debug(alternate)},
+      {"fields", fields.debug(alternate)},
+      {"value", texts[0]},
+      {"min", texts[1]},
+      {"max", texts[2]},
+      {"step", texts[3]},
+  };
+  return debug_text::struct_text(type, parts, alternate);
+}
+
 std::string value_message_debug(const void* value, ValueText text) {
   std::string out = "Value(";
   text(value, out, false);
@@ -166,11 +220,6 @@ Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builde
                           std::unique_ptr<Control> made) {
   widget = std::move(widget_builder).with_child(grid).build(ctx);
   return ctx.add_node(UiNode(std::move(made)));
-}
-
-void swap_widgets(Widget& a, Widget& b) {
-  using std::swap;
-  swap(a, b);
 }
 
 }  // namespace torvu::editor_cells

@@ -21,6 +21,8 @@ namespace torvu {
 struct GridDimension;
 template <NumericScalar T>
 class NumericUpDown;
+template <NumericScalar T>
+struct NumericUpDownMessage;
 
 namespace editor_cells {
 
@@ -50,6 +52,16 @@ struct Initial {
   const T* max;
   const T* step;
 };
+
+// A message of a numeric cell over T on its way up (FromWidget): what an editor takes as a report.
+template <NumericScalar T>
+bool is_cell_report(const UiMessage& message) {
+  return message.direction() == MessageDirection::FromWidget &&
+         message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+}
+
+// The most cells an editor has: a 4 x 4 matrix.
+inline constexpr usize kMostCells = 16;
 
 // Writes the reflected text of one vector or matrix value.
 using ValueText = void (*)(const void* value, std::string& out, bool alternate);
@@ -84,6 +96,17 @@ struct Cells {
   // `request_whole` (R x C elements in storage order).
   static bool take_report(UserInterface& ui, const UiMessage& message, const List& fields, Shape shape,
                           Values<T> values, bool& take_from_cells, FunctionRef<void(const T*)> request_whole);
+  // Two editors of one member swapped part by part: widget, cells, the `count` elements of each of
+  // the four values, the loaded flag.
+  static void swap_parts(Widget& widget_a, Widget& widget_b, List& fields_a, List& fields_b, Values<T> a,
+                         Values<T> b, usize count, bool& loaded_a, bool& loaded_b);
+  // What an editor does with a routed message: its widget's handling, then take_report, then, unless
+  // the message came from a cell, the editor's own ToWidget request (`requested`, null for any other
+  // message) is applied, for any destination or only the editor's own, and answered when it changed
+  // something.
+  static void route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
+                    Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
+                    FunctionRef<void(const T*)> request_whole);
   // Region `name`: "Widget", then "Fields"; reading sets `read`.
   static VisitResult visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields, bool& read);
   // The structure text of an editor: widget, fields, then the four values (value, min, max, step),
@@ -103,28 +126,26 @@ struct Cells {
 TORVU_NUMERIC_SCALARS(TORVU_EDITOR_CELLS_EXTERN)
 #undef TORVU_EDITOR_CELLS_EXTERN
 
+// An editor's region `name`: its widget under "Widget", then its cells under "Fields"; reading sets
+// `read`.
+VisitResult visit_editor(std::string_view name, Visitor& visitor, Widget& widget, std::vector<Handle<UiNode>>& cells,
+                         bool& read);
 // A grid of `rows` x `columns` dimensions over `children`, added to the UI.
 Handle<UiNode> build_grid(const BuildContext& ctx, std::span<const Handle<UiNode>> children,
                           std::span<const GridDimension> rows, std::span<const GridDimension> columns);
+// The cell grid of `shape`: cell k, made by `make_cell(k, storage_of(k))`, on grid place
+// (k div C, k mod C), in a grid of stretched rows and columns.
+Handle<UiNode> build_cell_grid(const BuildContext& ctx, Shape shape, FunctionRef<Handle<UiNode>(usize, usize)> make_cell);
+// The structure text of an editor of `type`: widget, fields, then the four values, each written by
+// `text`.
+std::string editor_debug(std::string_view type, const Widget& widget, ReflectRef fields, const void* const (&values)[4],
+                         ValueText text, bool alternate);
 // "Value(<text>)".
 std::string value_message_debug(const void* value, ValueText text);
 // The last step of an editor's builder: its widget, built from `widget_builder` over `grid`, then
 // the editor `made` (which owns `widget`) added to the UI.
 Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builder, Handle<UiNode> grid, Widget& widget,
                           std::unique_ptr<Control> made);
-// Two editors' widgets swapped, in one place for every member.
-void swap_widgets(Widget& a, Widget& b);
-// Two editors of one member swapped part by part: widget, cells, the four values, the loaded flag.
-template <class Editor>
-void swap_parts(Editor& a, Editor& b) {
-  swap_widgets(a.widget, b.widget);
-  a.fields.swap(b.fields);
-  std::swap(a.value, b.value);
-  std::swap(a.min, b.min);
-  std::swap(a.max, b.max);
-  std::swap(a.step, b.step);
-  std::swap(a.take_from_cells, b.take_from_cells);
-}
 
 }  // namespace editor_cells
 }  // namespace torvu

@@ -36,11 +36,19 @@ Handle<UiNode> make_mark(const BuildContext& ctx, usize column, Color color) {
 
 namespace vec_detail {
 
-WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
+WidgetConstructor constructor_entry(UiNode (*make_blank)(), std::string_view assembly_name,
+                                    std::string_view scalar_name, usize size,
                                     VariantResult<UiNode> (*make)(UserInterface&)) {
+  WidgetConstructor entry;
+  entry.default_constructor = make_blank;
+  entry.assembly_name = assembly_name;
   return std::move(entry)
       .with_variant(fmt::format("Vec Editor<{}, {}>", scalar_name, size), make)
       .with_group("Vector");
+}
+
+VariantResult<UiNode> make_named(UserInterface& ui, Handle<UiNode> (*build)(const BuildContext&, WidgetBuilder&&)) {
+  return VariantResult<UiNode>::handle(build(BuildContext(ui), WidgetBuilder().with_name("Vec Editor")));
 }
 
 Handle<UiNode> build_row(const BuildContext& ctx, usize size, FunctionRef<Handle<UiNode>(usize, usize)> make_cell) {

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "torvu-ui/grid.hpp"
-#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/vec/vec_editor.hpp"
 #include "vec/editor_cells.hpp"
@@ -19,10 +18,11 @@ namespace vec_detail {
 template <NumericScalar T, usize N>
 constexpr editor_cells::Shape kShape{N, 1};
 
-// Compiled once in vec_editor_common.cpp: the registry entry around member (T, N)'s maker, and
-// the grid row of `size` axis marks each followed by its cell, which `make_cell(column, component)`
-// builds.
-WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name, usize size,
+// Compiled once in vec_editor_common.cpp: the registry entry of member (T, N) from its blank node,
+// its package name and its maker, and the grid row of `size` axis marks each followed by its cell,
+// which `make_cell(column, component)` builds.
+WidgetConstructor constructor_entry(UiNode (*make_blank)(), std::string_view assembly_name,
+                                    std::string_view scalar_name, usize size,
                                     VariantResult<UiNode> (*make)(UserInterface&));
 Handle<UiNode> build_row(const BuildContext& ctx, usize size, FunctionRef<Handle<UiNode>(usize, usize)> make_cell);
 // That row over cells made from `initial`, component by component, appended to `fields`; once per
@@ -36,11 +36,23 @@ Handle<UiNode> build_row_of_cells(const BuildContext& ctx, usize size, editor_ce
 TORVU_NUMERIC_SCALARS(TORVU_VEC_EXTERN_ROW_OF_CELLS)
 #undef TORVU_VEC_EXTERN_ROW_OF_CELLS
 
+// What a saved member (T, N) is read into: a default editor.
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> UiNode make_blank() {
+  return UiNode(std::unique_ptr<Control>(new VecEditor<T, N>()));
+}
+
+// The registry's maker: `build` of member (T, N) over the "Vec Editor" widget; once, in
+// vec_editor_common.cpp.
+VariantResult<UiNode> make_named(UserInterface& ui, Handle<UiNode> (*build)(const BuildContext&, WidgetBuilder&&));
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> Handle<UiNode> build_default(const BuildContext& ctx, WidgetBuilder&& widget_builder) {
+  return VecEditorBuilder<T, N>(std::move(widget_builder)).build(ctx);
+}
 // The registry's maker of member (T, N): the editor as the "Vec Editor" widget.
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> VariantResult<UiNode> make_registered(UserInterface& ui) {
-  return VariantResult<UiNode>::handle(
-      VecEditorBuilder<T, N>(WidgetBuilder().with_name("Vec Editor")).build(BuildContext(ui)));
+  return make_named(ui, &build_default<T, N>);
 }
 
 }  // namespace vec_detail
@@ -53,27 +65,25 @@ template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& message) {
   using Cells = editor_cells::Cells<T>;
-  widget.handle_routed_message(ui, message);
   const editor_cells::Values<T> values{&value[0], &min[0], &max[0], &step[0]};
-  // A loaded editor's first message and the cells' reports go out of line; requests stay here.
-  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
-  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
-      Cells::take_report(ui, message, fields, vec_detail::kShape<T, N>, values, take_from_cells,
-                         [&](const T* wanted) {
-                           Vector whole;
-                           for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
-                           ui.send(widget.handle, Message(typename Message::Value{whole}));
-                         })) {
-    return;
-  }
-  if (from_cell) return;
-  // Whatever its destination: a request for a widget inside the editor bubbles through it too.
-  if (const Message* request = message.data<Message>();
-      request != nullptr && message.direction() == MessageDirection::ToWidget) {
-    if (Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0], values)) {
+  const Message* request = message.data<Message>();
+  // The messages that pass through every editor stay here: its own requests (whatever their
+  // destination: a request for a widget inside the editor bubbles through it too) and those it
+  // has nothing to do with. A loaded editor's first message and the cells' reports go out of line.
+  if (!take_from_cells && !editor_cells::is_cell_report<T>(message)) {
+    widget.handle_routed_message(ui, message);
+    if (request != nullptr && message.direction() == MessageDirection::ToWidget &&
+        Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0], values)) {
       ui.try_send_response(message);
     }
+    return;
   }
+  Cells::route(ui, message, widget, fields, vec_detail::kShape<T, N>, values, take_from_cells,
+               request != nullptr ? &request->value.value[0] : nullptr, true, [&](const T* wanted) {
+    Vector whole;
+    for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
+    ui.send(widget.handle, Message(typename Message::Value{whole}));
+  });
 }
 
 template <NumericScalar T, usize N>
@@ -82,9 +92,15 @@ requires VecEditorSize<N> VisitResult VecEditor<T, N>::visit(std::string_view na
 }
 
 template <NumericScalar T, usize N>
+requires VecEditorSize<N> VecEditor<T, N>::VecEditor(const VecEditor&) = default;
+
+template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::swap_with(VecEditor& other) {
-  editor_cells::swap_parts(*this, other);
+  editor_cells::Cells<T>::swap_parts(widget, other.widget, fields, other.fields,
+                                     {&value[0], &min[0], &max[0], &step[0]},
+                                     {&other.value[0], &other.min[0], &other.max[0], &other.step[0]}, N,
+                                     take_from_cells, other.take_from_cells);
 }
 
 template <NumericScalar T, usize N>
@@ -97,15 +113,15 @@ const {
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> WidgetConstructor VecEditor<T, N>::constructor() {
-  return vec_detail::constructor_entry(WidgetConstructor::of<VecEditor<T, N>>(), ScalarTraits<T>::name, N,
-                                       &vec_detail::make_registered<T, N>);
+  return vec_detail::constructor_entry(&vec_detail::make_blank<T, N>, Reflector<VecEditor>::assembly_name_text,
+                                       ScalarTraits<T>::name, N, &vec_detail::make_registered<T, N>);
 }
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const BuildContext& ctx) && {
   // Made where the node keeps it: the editor is never moved.
-  auto made = std::make_unique<VecEditor<T, N>>();
-  VecEditor<T, N>& editor = *made;
+  VecEditor<T, N>& editor = *new VecEditor<T, N>();
+  std::unique_ptr<Control> made(&editor);
   const Handle<UiNode> grid = vec_detail::build_row_of_cells<T>(
       ctx, N, {&value_[0], &min_[0], &max_[0], &step_[0]}, precision_, editable_, editor.fields);
   editor.value = value_;

@@ -76,6 +76,9 @@ class MatrixEditor final : public ControlOf<MatrixEditor<R, C, T>, ComponentQuer
   bool take_from_cells = false;
 
   MatrixEditor() = default;
+  // Defined with the member and never inlined: the node's copy and the reflected copy call one body.
+  [[gnu::noinline]] MatrixEditor(const MatrixEditor& other);
+  MatrixEditor& operator=(const MatrixEditor&) = default;
   explicit MatrixEditor(Widget base) : widget(std::move(base)) {}
 
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;

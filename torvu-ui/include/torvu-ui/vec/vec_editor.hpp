@@ -73,6 +73,9 @@ class VecEditor final : public ControlOf<VecEditor<T, N>, ComponentQueries::OwnT
   bool take_from_cells = false;
 
   VecEditor() = default;
+  // Defined with the member and never inlined: the node's copy and the reflected copy call one body.
+  [[gnu::noinline]] VecEditor(const VecEditor& other);
+  VecEditor& operator=(const VecEditor&) = default;
   explicit VecEditor(Widget base) : widget(std::move(base)) {}
 
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
