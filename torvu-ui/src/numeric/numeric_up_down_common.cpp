@@ -451,16 +451,11 @@ T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE)
 #undef TORVU_NUMERIC_INSTANTIATE
 
-
 // ---- The handles' tables (declared in numeric_up_down.hpp) --------------------------------------
 
 #define TORVU_NUMERIC_HANDLE_TABLE(...) \
   constinit const ReflectVTable ReflectTable<__VA_ARGS__>::value = reflect_detail::built_table<__VA_ARGS__>();
-#define TORVU_NUMERIC_HANDLE_TABLES(T)                 \
-  TORVU_NUMERIC_HANDLE_TABLE(Handle<NumericUpDown<T>>) \
-  TORVU_NUMERIC_HANDLE_TABLE(InheritableVariable<Handle<NumericUpDown<T>>>)
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_HANDLE_TABLES)
-#undef TORVU_NUMERIC_HANDLE_TABLES
 #undef TORVU_NUMERIC_HANDLE_TABLE
 
 }  // namespace torvu
