@@ -1,4 +1,10 @@
-// The numeric field's parts that do not depend on the scalar type, and its arrow buttons.
+// What the twelve numeric field types and the editors made of them share, in one unit (apart,
+// each part paid again for the headers and what a unit costs before its first line): the field's
+// untyped parts and arrow buttons, the scalar types' text form, parsing and drag steps, and the
+// tables of the fields' handles.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -7,6 +13,7 @@
 #include "numeric_up_down_parts.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/scroll_bar.hpp"
@@ -214,5 +221,241 @@ std::string message_debug(usize case_index, ReflectRef payload) {
 }
 
 }  // namespace numeric_detail
+
+// ---- The scalar types' text form, parsing and drag steps -------------------------------------
+
+namespace {
+
+// Sign, 309 integer digits of the largest f64, point: what a float text needs besides its decimals.
+constexpr usize kFloatTextOverhead = 1 + 309 + 1;
+constexpr usize kStackText = 512;
+
+template <class F>
+void append_float(F value, usize precision, std::string& out) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+    return;
+  }
+  const int places = static_cast<int>(std::min(precision, kMaxTextPrecision));
+  const usize bound = kFloatTextOverhead + static_cast<usize>(places);
+  if (bound <= kStackText) {
+    char buffer[kStackText];
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + bound, value, std::chars_format::fixed, places);
+    out.append(buffer, r.ptr);
+    return;
+  }
+  const usize start = out.size();
+  out.resize(start + bound);
+  const std::to_chars_result r =
+      std::to_chars(out.data() + start, out.data() + out.size(), value, std::chars_format::fixed, places);
+  out.resize(static_cast<usize>(r.ptr - out.data()));
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (usize i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+template <class T>
+std::optional<T> parse_integer(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if constexpr (!std::is_signed_v<T>) {
+    if (text[0] == '-') return std::nullopt;
+  }
+  // from_chars takes a "-" but no "+"; after the one sign there must be a digit.
+  const std::string_view body = text[0] == '+' ? text.substr(1) : text;
+  const usize first_digit = text[0] == '-' ? 1 : 0;
+  if (body.size() <= first_digit || !is_digit(body[first_digit])) return std::nullopt;
+  T value{};
+  const std::from_chars_result r = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;
+  return value;
+}
+
+template <class F>
+std::optional<F> parse_float(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const bool negative = text[0] == '-';
+  const usize body_at = text[0] == '+' || negative ? 1 : 0;
+  const std::string_view body = text.substr(body_at);
+  if (body.empty()) return std::nullopt;
+  if (!is_digit(body[0]) && body[0] != '.') {
+    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+      return negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
+    }
+    if (equals_ignoring_case(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
+    return std::nullopt;  // "nan(...)", hexadecimal and the rest
+  }
+
+  // From a digit or a point on, from_chars reads exactly the decimal form accepted here, so a text
+  // it reads whole is taken at once; only one out of range needs the scan below. It is given the
+  // "-" itself when there is one: it reads a leading minus but no plus.
+  {
+    const char* first = negative ? text.data() : body.data();
+    const char* last = body.data() + body.size();
+    F value{};
+    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
+    if (r.ec == std::errc() && r.ptr == last) return value;
+    if (r.ec != std::errc::result_out_of_range) return std::nullopt;
+  }
+
+  // Out of range: the decimal order of the first significant digit tells an overflow from an
+  // underflow (and the text must still be whole).
+  usize i = 0;
+  usize digits = 0;
+  i64 order = 0;  // position of the first significant digit relative to the point
+  bool significant = false;
+  for (; i < body.size() && is_digit(body[i]); ++i, ++digits) {
+    if (body[i] != '0') significant = true;
+    if (significant) ++order;
+  }
+  if (i < body.size() && body[i] == '.') {
+    for (++i; i < body.size() && is_digit(body[i]); ++i, ++digits) {
+      if (!significant && body[i] == '0') --order;
+      if (body[i] != '0') significant = true;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) exponent_negative = body[i++] == '-';
+    if (i == body.size() || !is_digit(body[i])) return std::nullopt;
+    i64 exponent = 0;
+    for (; i < body.size() && is_digit(body[i]); ++i)
+      exponent = std::min<i64>(exponent * 10 + (body[i] - '0'), 1'000'000'000);
+    order += exponent_negative ? -exponent : exponent;
+  }
+  if (i != body.size()) return std::nullopt;
+  const F magnitude = order > 0 ? std::numeric_limits<F>::infinity() : F(0);
+  return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+template <NumericScalar T>
+void ScalarTraits<T>::append_text(T value, usize precision, std::string& out) {
+  if constexpr (is_float) {
+    append_float(value, precision, out);
+  } else {
+    char buffer[24];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    out.append(buffer, r.ptr);
+  }
+}
+
+template <NumericScalar T>
+std::optional<T> ScalarTraits<T>::parse(std::string_view text) {
+  if constexpr (is_float) {
+    return parse_float<T>(text);
+  } else {
+    return parse_integer<T>(text);
+  }
+}
+
+template <NumericScalar T>
+std::optional<T> ScalarTraits<T>::from_f64(f64 value) {
+  if constexpr (std::is_same_v<T, f64>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, f32>) {
+    return static_cast<f32>(value);
+  } else {
+    if (std::isnan(value)) return std::nullopt;
+    const f64 whole = std::trunc(value);
+    // The type's range is [lowest, 2^digits): both ends are exact in an f64.
+    const f64 above = std::ldexp(1.0, std::numeric_limits<T>::digits);
+    if (whole < static_cast<f64>(lowest()) || whole >= above) return std::nullopt;
+    return static_cast<T>(whole);
+  }
+}
+
+i32 drag_offset(f32 start_y, f32 y, f32 scaling) {
+  const f32 steps = (start_y - y) * scaling;
+  if (std::isnan(steps)) return 0;
+  // Compared explicitly: converting a float outside i32 is undefined.
+  if (steps >= 2147483648.0f) return std::numeric_limits<i32>::max();
+  if (steps <= -2147483648.0f) return std::numeric_limits<i32>::min();
+  return static_cast<i32>(steps);
+}
+
+namespace {
+
+// Up to this many steps a float drag adds one step at a time, as the rounding of each addition
+// is part of the result; beyond it one multiplication in a wider type stands for the rest.
+constexpr u64 kFloatStepLoopLimit = 4096;
+
+template <class T>
+T offset_integer(T start, bool up, u64 steps, T step) {
+  using Wide = __int128;
+  const Wide moved = static_cast<Wide>(steps) * static_cast<Wide>(step);
+  if (up) return static_cast<T>(std::min<Wide>(static_cast<Wide>(start) + moved, ScalarTraits<T>::highest()));
+  return static_cast<T>(std::max<Wide>(static_cast<Wide>(start) - moved, ScalarTraits<T>::lowest()));
+}
+
+template <class T>
+T offset_float(T start, bool up, u64 steps, T step) {
+  constexpr T high = ScalarTraits<T>::highest();
+  constexpr T low = ScalarTraits<T>::lowest();
+  if (steps <= kFloatStepLoopLimit) {
+    T x = start;
+    for (u64 i = 0; i < steps; ++i) {
+      const T next = up ? saturating_add(x, step) : saturating_sub(x, step);
+      const bool settled = next == x || (up ? next == high : next == low);
+      x = next;
+      if (settled) break;  // saturated or a fixed point: every further step gives the same
+    }
+    return x;
+  }
+  // A NaN start saturates at the first step, as the loop's comparisons fail.
+  if (std::isnan(start)) return up ? high : low;
+  using Wide = std::conditional_t<std::is_same_v<T, f32>, f64, long double>;
+  const Wide moved = static_cast<Wide>(steps) * static_cast<Wide>(step);
+  const Wide x = up ? static_cast<Wide>(start) + moved : static_cast<Wide>(start) - moved;
+  if (up && x >= static_cast<Wide>(high)) return high;
+  if (!up && x <= static_cast<Wide>(low)) return low;
+  return static_cast<T>(x);
+}
+
+}  // namespace
+
+template <NumericScalar T>
+T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
+  T x = start_value;
+  if (offset != 0) {
+    if (!is_usable_step(step)) panic("assertion failed: b >= T::zero()");
+    // In 64 bits: the lowest offset counts 2^31 steps.
+    const u64 steps = offset < 0 ? static_cast<u64>(-static_cast<i64>(offset)) : static_cast<u64>(offset);
+    if constexpr (ScalarTraits<T>::is_float) {
+      x = offset_float(start_value, offset > 0, steps, step);
+    } else {
+      x = offset_integer(start_value, offset > 0, steps, step);
+    }
+  }
+  return limit_to_bounds(x, min, max);
+}
+
+#define TORVU_NUMERIC_INSTANTIATE(T) \
+  template struct ScalarTraits<T>;   \
+  template T calculate_value_by_offset<T>(T, i32, T, T, T);
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE)
+#undef TORVU_NUMERIC_INSTANTIATE
+
+// ---- The handles' tables (declared in numeric_up_down.hpp) --------------------------------------
+
+#define TORVU_NUMERIC_HANDLE_TABLE(...) \
+  constinit const ReflectVTable ReflectTable<__VA_ARGS__>::value = reflect_detail::built_table<__VA_ARGS__>();
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_HANDLE_TABLES)
+#undef TORVU_NUMERIC_HANDLE_TABLE
 
 }  // namespace torvu

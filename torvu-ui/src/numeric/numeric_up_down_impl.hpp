@@ -14,6 +14,17 @@
 
 namespace torvu {
 
+namespace numeric_detail {
+
+// The field's own Value request, made in one place per type rather than inlined at each of its
+// four uses: less code for each of the twelve types to compile.
+template <NumericScalar T>
+[[gnu::noinline]] void send_value(UserInterface& ui, Handle<UiNode> self, T value) {
+  ui.send(self, NumericUpDownMessage<T>(typename NumericUpDownMessage<T>::Value{value}));
+}
+
+}  // namespace numeric_detail
+
 // ---- Drag state and messages -----------------------------------------------------------------
 
 template <NumericScalar T>
@@ -80,7 +91,7 @@ void NumericUpDown<T>::sync_text_field(UserInterface& ui) {
 template <NumericScalar T>
 void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface& ui) const {
   const T bounded = limit_to_bounds(value.get(), min_value.get(), max_value.get());
-  if (bounded != value.get()) ui.send(widget.handle, Message(typename Message::Value{bounded}));
+  if (bounded != value.get()) numeric_detail::send_value(ui, widget.handle, bounded);
 }
 
 template <NumericScalar T>
@@ -102,8 +113,7 @@ void NumericUpDown<T>::commit_text(UserInterface& ui) {
   // The rounded display typed back (or untouched) keeps the exact value.
   if (*number == formatted_value) return;
   formatted_value = *number;
-  ui.send(widget.handle,
-          Message(typename Message::Value{limit_to_bounds(*number, min_value.get(), max_value.get())}));
+  numeric_detail::send_value(ui, widget.handle, limit_to_bounds(*number, min_value.get(), max_value.get()));
 }
 
 template <NumericScalar T>
@@ -156,8 +166,9 @@ void NumericUpDown<T>::handle_click(UserInterface& ui, Handle<UiNode> button) {
     if (const auto* drag = std::get_if<typename Drag::Dragging>(&previous->state)) {
       const i32 offset = drag_offset(drag->start_mouse_pos, ui.cursor_position.y, drag_value_scaling.get());
       if (offset != 0 && !step_is_usable()) return;
-      ui.send(widget.handle, Message(typename Message::Value{calculate_value_by_offset(
-                                 drag->start_value, offset, step.get(), min_value.get(), max_value.get())}));
+      numeric_detail::send_value(ui, widget.handle,
+                                 calculate_value_by_offset(drag->start_value, offset, step.get(),
+                                                           min_value.get(), max_value.get()));
       return;
     }
   }
@@ -165,8 +176,7 @@ void NumericUpDown<T>::handle_click(UserInterface& ui, Handle<UiNode> button) {
   const T stepped = button == Handle<UiNode>(increase.get())
                         ? saturating_add(value.get(), step.get())
                         : saturating_sub(value.get(), step.get());
-  ui.send(widget.handle,
-          Message(typename Message::Value{limit_to_bounds(stepped, min_value.get(), max_value.get())}));
+  numeric_detail::send_value(ui, widget.handle, limit_to_bounds(stepped, min_value.get(), max_value.get()));
 }
 
 template <NumericScalar T>
