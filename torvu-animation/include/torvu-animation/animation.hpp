@@ -62,6 +62,8 @@ struct AnimationSignal {
       TORVU_FIELD(enabled).doc(" The flag defines whether the signal is enabled or not. Disabled signals "
                                "won't produce any events."))
 };
+// Built once, in the library (tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(AnimationSignal)
 
 // One firing of a signal.
 struct AnimationEvent {
