@@ -14,6 +14,15 @@ class Graph;
 using NodeAnimation = Animation<Handle<Node>>;
 using NodeAnimationContainer = AnimationContainer<Handle<Node>>;
 
+// Made once, with their tables, in the library (scene/animation/animation_instances.cpp).
+extern template class Animation<Handle<Node>>;
+extern template class AnimationContainer<Handle<Node>>;
+extern template class AnimationPose<Handle<Node>>;
+TORVU_REFLECT_TABLE_ELSEWHERE(TrackBinding<Handle<Node>>)
+TORVU_REFLECT_TABLE_ELSEWHERE(RootMotionSettings<Handle<Node>>)
+TORVU_REFLECT_TABLE_ELSEWHERE(NodeAnimation)
+TORVU_REFLECT_TABLE_ELSEWHERE(NodeAnimationContainer)
+
 class AnimationPlayer final : public NodeOf<AnimationPlayer> {
  public:
   static constexpr Uuid kTypeUuid = uuid_literal("44d1c94e-354f-4f9a-b918-9d31c28aa16a");
