@@ -30,6 +30,10 @@ extern template class machine::State<Handle<UiNode>>;
 extern template class machine::Transition<Handle<UiNode>>;
 extern template class machine::PoseNode<Handle<UiNode>>;
 extern template class machine::LogicNode<Handle<UiNode>>;
+// Their tables too (animation/instances.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(machine::LayerMask<Handle<UiNode>>)
+TORVU_REFLECT_TABLE_ELSEWHERE(UiMachineLayer)
+TORVU_REFLECT_TABLE_ELSEWHERE(UiMachine)
 
 namespace ui {
 

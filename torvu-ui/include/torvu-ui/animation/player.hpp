@@ -29,6 +29,11 @@ using UiAnimationPose = AnimationPose<Handle<UiNode>>;
 extern template class Animation<Handle<UiNode>>;
 extern template class AnimationContainer<Handle<UiNode>>;
 extern template class AnimationPose<Handle<UiNode>>;
+// Their tables too (animation/instances.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(TrackBinding<Handle<UiNode>>)
+TORVU_REFLECT_TABLE_ELSEWHERE(RootMotionSettings<Handle<UiNode>>)
+TORVU_REFLECT_TABLE_ELSEWHERE(UiAnimation)
+TORVU_REFLECT_TABLE_ELSEWHERE(UiAnimationContainer)
 
 namespace ui {
 
