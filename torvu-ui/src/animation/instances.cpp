@@ -6,22 +6,7 @@
 
 namespace torvu {
 
-template class Animation<Handle<UiNode>>;
-template class AnimationContainer<Handle<UiNode>>;
-template class AnimationPose<Handle<UiNode>>;
-template class machine::Machine<Handle<UiNode>>;
-template class machine::MachineLayer<Handle<UiNode>>;
-template class machine::State<Handle<UiNode>>;
-template class machine::Transition<Handle<UiNode>>;
-template class machine::PoseNode<Handle<UiNode>>;
-template class machine::LogicNode<Handle<UiNode>>;
-
-TORVU_REFLECT_TABLE_HOME(TrackBinding<Handle<UiNode>>)
-TORVU_REFLECT_TABLE_HOME(RootMotionSettings<Handle<UiNode>>)
-TORVU_REFLECT_TABLE_HOME(UiAnimation)
-TORVU_REFLECT_TABLE_HOME(UiAnimationContainer)
-TORVU_REFLECT_TABLE_HOME(machine::LayerMask<Handle<UiNode>>)
-TORVU_REFLECT_TABLE_HOME(UiMachineLayer)
-TORVU_REFLECT_TABLE_HOME(UiMachine)
+TORVU_MAKE_ANIMATIONS(Handle<UiNode>)
+TORVU_MAKE_MACHINES(Handle<UiNode>)
 
 }  // namespace torvu

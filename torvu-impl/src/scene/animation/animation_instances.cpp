@@ -8,22 +8,7 @@
 
 namespace torvu {
 
-template class Animation<Handle<Node>>;
-template class AnimationContainer<Handle<Node>>;
-template class AnimationPose<Handle<Node>>;
-template class machine::Machine<Handle<Node>>;
-template class machine::MachineLayer<Handle<Node>>;
-template class machine::State<Handle<Node>>;
-template class machine::Transition<Handle<Node>>;
-template class machine::PoseNode<Handle<Node>>;
-template class machine::LogicNode<Handle<Node>>;
-
-TORVU_REFLECT_TABLE_HOME(TrackBinding<Handle<Node>>)
-TORVU_REFLECT_TABLE_HOME(RootMotionSettings<Handle<Node>>)
-TORVU_REFLECT_TABLE_HOME(NodeAnimation)
-TORVU_REFLECT_TABLE_HOME(NodeAnimationContainer)
-TORVU_REFLECT_TABLE_HOME(machine::LayerMask<Handle<Node>>)
-TORVU_REFLECT_TABLE_HOME(machine::MachineLayer<Handle<Node>>)
-TORVU_REFLECT_TABLE_HOME(NodeMachine)
+TORVU_MAKE_ANIMATIONS(Handle<Node>)
+TORVU_MAKE_MACHINES(Handle<Node>)
 
 }  // namespace torvu

@@ -28,15 +28,7 @@ class Graph;
 using NodeMachine = machine::Machine<Handle<Node>>;
 
 // Made once, with their tables, in the library (scene/animation/animation_instances.cpp).
-extern template class machine::Machine<Handle<Node>>;
-extern template class machine::MachineLayer<Handle<Node>>;
-extern template class machine::State<Handle<Node>>;
-extern template class machine::Transition<Handle<Node>>;
-extern template class machine::PoseNode<Handle<Node>>;
-extern template class machine::LogicNode<Handle<Node>>;
-TORVU_REFLECT_TABLE_ELSEWHERE(machine::LayerMask<Handle<Node>>)
-TORVU_REFLECT_TABLE_ELSEWHERE(machine::MachineLayer<Handle<Node>>)
-TORVU_REFLECT_TABLE_ELSEWHERE(NodeMachine)
+TORVU_EXTERN_MACHINES(Handle<Node>)
 
 class AnimationBlendingStateMachine final : public NodeOf<AnimationBlendingStateMachine> {
  public:

@@ -15,13 +15,7 @@ using NodeAnimation = Animation<Handle<Node>>;
 using NodeAnimationContainer = AnimationContainer<Handle<Node>>;
 
 // Made once, with their tables, in the library (scene/animation/animation_instances.cpp).
-extern template class Animation<Handle<Node>>;
-extern template class AnimationContainer<Handle<Node>>;
-extern template class AnimationPose<Handle<Node>>;
-TORVU_REFLECT_TABLE_ELSEWHERE(TrackBinding<Handle<Node>>)
-TORVU_REFLECT_TABLE_ELSEWHERE(RootMotionSettings<Handle<Node>>)
-TORVU_REFLECT_TABLE_ELSEWHERE(NodeAnimation)
-TORVU_REFLECT_TABLE_ELSEWHERE(NodeAnimationContainer)
+TORVU_EXTERN_ANIMATIONS(Handle<Node>)
 
 class AnimationPlayer final : public NodeOf<AnimationPlayer> {
  public:
