@@ -62,6 +62,8 @@ struct AnimationSignal {
       TORVU_FIELD(enabled).doc(" The flag defines whether the signal is enabled or not. Disabled signals "
                                "won't produce any events."))
 };
+// Built once, in the library (tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(AnimationSignal)
 
 // One firing of a signal.
 struct AnimationEvent {
@@ -654,3 +656,24 @@ class AnimationContainer {
 };
 
 }  // namespace torvu
+
+// The animation types over one handle type, made once by the library that owns the handles'
+// targets: TORVU_EXTERN_ANIMATIONS(H) in its header (namespace torvu), TORVU_MAKE_ANIMATIONS(H)
+// in one of its sources, after torvu-core/reflect/table_home.hpp. The tables are those of the
+// types reflected by their own names; the rest of the field graph is built with them.
+#define TORVU_EXTERN_ANIMATIONS(...)                             \
+  extern template class Animation<__VA_ARGS__>;                  \
+  extern template class AnimationContainer<__VA_ARGS__>;         \
+  extern template class AnimationPose<__VA_ARGS__>;              \
+  TORVU_REFLECT_TABLE_ELSEWHERE(TrackBinding<__VA_ARGS__>)       \
+  TORVU_REFLECT_TABLE_ELSEWHERE(RootMotionSettings<__VA_ARGS__>) \
+  TORVU_REFLECT_TABLE_ELSEWHERE(Animation<__VA_ARGS__>)          \
+  TORVU_REFLECT_TABLE_ELSEWHERE(AnimationContainer<__VA_ARGS__>)
+#define TORVU_MAKE_ANIMATIONS(...)                        \
+  template class Animation<__VA_ARGS__>;                  \
+  template class AnimationContainer<__VA_ARGS__>;         \
+  template class AnimationPose<__VA_ARGS__>;              \
+  TORVU_REFLECT_TABLE_HOME(TrackBinding<__VA_ARGS__>)       \
+  TORVU_REFLECT_TABLE_HOME(RootMotionSettings<__VA_ARGS__>) \
+  TORVU_REFLECT_TABLE_HOME(Animation<__VA_ARGS__>)          \
+  TORVU_REFLECT_TABLE_HOME(AnimationContainer<__VA_ARGS__>)

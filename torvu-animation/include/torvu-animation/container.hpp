@@ -71,4 +71,7 @@ struct TrackDataContainer {
                 TORVU_FIELD(curves), TORVU_FIELD(kind))
 };
 
+// Built once, in the library (tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(TrackDataContainer)
+
 }  // namespace torvu

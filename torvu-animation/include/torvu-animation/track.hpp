@@ -106,4 +106,9 @@ struct Reflector<AnimationTracksData> : RecordReflector<AnimationTracksData> {
 
 extern template class ReflectedAs<AnimationTracksData, ResourceData>;
 
+// Built once, in the library (tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Track)
+TORVU_REFLECT_TABLE_ELSEWHERE(AnimationTracksData)
+TORVU_REFLECT_TABLE_ELSEWHERE(AnimationTracksDataResource)
+
 }  // namespace torvu

@@ -234,4 +234,7 @@ namespace value_detail {
 
 }  // namespace value_detail
 
+// Built once, in the library (tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(ValueBinding)
+
 }  // namespace torvu

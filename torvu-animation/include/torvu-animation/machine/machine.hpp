@@ -174,3 +174,27 @@ class Machine {
 };
 
 }  // namespace torvu::machine
+
+// The state machine types over one handle type, made once like the animations
+// (TORVU_EXTERN_ANIMATIONS): TORVU_EXTERN_MACHINES(H) in a header, TORVU_MAKE_MACHINES(H) in one
+// source.
+#define TORVU_EXTERN_MACHINES(...)                                     \
+  extern template class machine::Machine<__VA_ARGS__>;                 \
+  extern template class machine::MachineLayer<__VA_ARGS__>;            \
+  extern template class machine::State<__VA_ARGS__>;                   \
+  extern template class machine::Transition<__VA_ARGS__>;              \
+  extern template class machine::PoseNode<__VA_ARGS__>;                \
+  extern template class machine::LogicNode<__VA_ARGS__>;               \
+  TORVU_REFLECT_TABLE_ELSEWHERE(machine::LayerMask<__VA_ARGS__>)       \
+  TORVU_REFLECT_TABLE_ELSEWHERE(machine::MachineLayer<__VA_ARGS__>)    \
+  TORVU_REFLECT_TABLE_ELSEWHERE(machine::Machine<__VA_ARGS__>)
+#define TORVU_MAKE_MACHINES(...)                                \
+  template class machine::Machine<__VA_ARGS__>;                 \
+  template class machine::MachineLayer<__VA_ARGS__>;            \
+  template class machine::State<__VA_ARGS__>;                   \
+  template class machine::Transition<__VA_ARGS__>;              \
+  template class machine::PoseNode<__VA_ARGS__>;                \
+  template class machine::LogicNode<__VA_ARGS__>;               \
+  TORVU_REFLECT_TABLE_HOME(machine::LayerMask<__VA_ARGS__>)       \
+  TORVU_REFLECT_TABLE_HOME(machine::MachineLayer<__VA_ARGS__>)    \
+  TORVU_REFLECT_TABLE_HOME(machine::Machine<__VA_ARGS__>)

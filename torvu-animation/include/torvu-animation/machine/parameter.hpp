@@ -224,4 +224,9 @@ struct Reflector<machine::ParameterContainer> : RecordReflector<machine::Paramet
                         FunctionRef<void(SetFieldResult)> f);
 };
 
+// Built once, in the library (tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(machine::Parameter)
+TORVU_REFLECT_TABLE_ELSEWHERE(machine::ParameterDefinition)
+TORVU_REFLECT_TABLE_ELSEWHERE(machine::ParameterContainer)
+
 }  // namespace torvu

@@ -225,5 +225,10 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(Camera)
+TORVU_REFLECT_TABLE_ELSEWHERE(Projection)
+TORVU_REFLECT_TABLE_ELSEWHERE(PerspectiveProjection)
+TORVU_REFLECT_TABLE_ELSEWHERE(OrthographicProjection)
+TORVU_REFLECT_TABLE_ELSEWHERE(Exposure)
+TORVU_REFLECT_TABLE_ELSEWHERE(ColorGradingLut)
 
 }  // namespace torvu

@@ -148,4 +148,8 @@ const LightmapMaterials& material_lightmap_materials();
 void apply_lightmap(const Lightmap& lightmap, FunctionRef<LightmapNode(Handle<Node>)> find_node,
                     const LightmapMaterials& materials);
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Lightmap)
+TORVU_REFLECT_TABLE_ELSEWHERE(LightmapEntry)
+
 }  // namespace torvu

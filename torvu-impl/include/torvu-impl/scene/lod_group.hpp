@@ -54,4 +54,8 @@ struct LodGroup {
                 TORVU_FIELD(levels).doc(" Set of cascades."))
 };
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(LodGroup)
+TORVU_REFLECT_TABLE_ELSEWHERE(LevelOfDetail)
+
 }  // namespace torvu

@@ -62,4 +62,7 @@ Handle<Node> instantiate_model(const ModelResource& model, Scene& scene, const I
 
 extern template class ReflectedAs<Model, ResourceData>;
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Model)
+
 }  // namespace torvu

@@ -78,4 +78,8 @@ struct Property {
                 TORVU_FIELD(name).doc(" Name of the property."), TORVU_FIELD(value).doc(" A value of the property."))
 };
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Property)
+TORVU_REFLECT_TABLE_ELSEWHERE(PropertyValue)
+
 }  // namespace torvu

@@ -167,5 +167,6 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(Scene)
+TORVU_REFLECT_TABLE_ELSEWHERE(SceneRenderingOptions)
 
 }  // namespace torvu

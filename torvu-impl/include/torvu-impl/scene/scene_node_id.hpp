@@ -32,4 +32,7 @@ struct HashWords<SceneNodeId> {
   static void feed(const SceneNodeId& id, EngineHasher& hasher) { HashWords<Uuid>::feed(id.value, hasher); }
 };
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(SceneNodeId)
+
 }  // namespace torvu

@@ -164,4 +164,8 @@ class ScriptConstructorContainer {
   std::map<Uuid, std::string> assemblies_;
 };
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Script)
+TORVU_REFLECT_TABLE_ELSEWHERE(ScriptRecord)
+
 }  // namespace torvu

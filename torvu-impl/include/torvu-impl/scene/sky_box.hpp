@@ -108,4 +108,7 @@ SkyBox make_gradient_skybox(u32 edge);
 // on first use.
 const UntypedResource& built_in_skybox_face(std::string_view face);
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(SkyBox)
+
 }  // namespace torvu

@@ -443,5 +443,12 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(SurfaceData)
+TORVU_REFLECT_TABLE_ELSEWHERE(VertexAttribute)
+TORVU_REFLECT_TABLE_ELSEWHERE(VertexBuffer)
+TORVU_REFLECT_TABLE_ELSEWHERE(TriangleBuffer)
+TORVU_REFLECT_TABLE_ELSEWHERE(BlendShape)
+TORVU_REFLECT_TABLE_ELSEWHERE(BlendShapesContainer)
+TORVU_REFLECT_TABLE_ELSEWHERE(BytesStorage)
+TORVU_REFLECT_TABLE_ELSEWHERE(TriangleDefinition)
 
 }  // namespace torvu

@@ -23,13 +23,8 @@ using UiTransition = machine::Transition<Handle<UiNode>>;
 using UiPoseNode = machine::PoseNode<Handle<UiNode>>;
 using UiMachineEvent = machine::Event<Handle<UiNode>>;
 
-// Made once, in the library.
-extern template class machine::Machine<Handle<UiNode>>;
-extern template class machine::MachineLayer<Handle<UiNode>>;
-extern template class machine::State<Handle<UiNode>>;
-extern template class machine::Transition<Handle<UiNode>>;
-extern template class machine::PoseNode<Handle<UiNode>>;
-extern template class machine::LogicNode<Handle<UiNode>>;
+// Made once, with their tables, in the library (animation/instances.cpp).
+TORVU_EXTERN_MACHINES(Handle<UiNode>)
 
 namespace ui {
 

@@ -25,10 +25,8 @@ using UiAnimation = Animation<Handle<UiNode>>;
 using UiAnimationContainer = AnimationContainer<Handle<UiNode>>;
 using UiAnimationPose = AnimationPose<Handle<UiNode>>;
 
-// Made once, in the library.
-extern template class Animation<Handle<UiNode>>;
-extern template class AnimationContainer<Handle<UiNode>>;
-extern template class AnimationPose<Handle<UiNode>>;
+// Made once, with their tables, in the library (animation/instances.cpp).
+TORVU_EXTERN_ANIMATIONS(Handle<UiNode>)
 
 namespace ui {
 

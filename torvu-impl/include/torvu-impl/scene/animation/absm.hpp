@@ -27,6 +27,9 @@ class Graph;
 
 using NodeMachine = machine::Machine<Handle<Node>>;
 
+// Made once, with their tables, in the library (scene/animation/animation_instances.cpp).
+TORVU_EXTERN_MACHINES(Handle<Node>)
+
 class AnimationBlendingStateMachine final : public NodeOf<AnimationBlendingStateMachine> {
  public:
   static constexpr Uuid kTypeUuid = uuid_literal("4b08c753-2a10-41e3-8fb2-4fd0517e86bc");

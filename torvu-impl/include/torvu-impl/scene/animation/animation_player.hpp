@@ -14,6 +14,9 @@ class Graph;
 using NodeAnimation = Animation<Handle<Node>>;
 using NodeAnimationContainer = AnimationContainer<Handle<Node>>;
 
+// Made once, with their tables, in the library (scene/animation/animation_instances.cpp).
+TORVU_EXTERN_ANIMATIONS(Handle<Node>)
+
 class AnimationPlayer final : public NodeOf<AnimationPlayer> {
  public:
   static constexpr Uuid kTypeUuid = uuid_literal("44d1c94e-354f-4f9a-b918-9d31c28aa16a");

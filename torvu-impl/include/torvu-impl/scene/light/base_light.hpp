@@ -91,4 +91,7 @@ class LightNodeOf : public ReflectedAs<Derived, NodeTrait> {
   Derived& self_mut() { return static_cast<Derived&>(*this); }
 };
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(BaseLight)
+
 }  // namespace torvu

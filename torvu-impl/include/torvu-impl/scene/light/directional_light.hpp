@@ -108,5 +108,7 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(DirectionalLight)
+TORVU_REFLECT_TABLE_ELSEWHERE(CsmOptions)
+TORVU_REFLECT_TABLE_ELSEWHERE(FrustumSplitOptions)
 
 }  // namespace torvu

@@ -162,4 +162,12 @@ struct VisitTraits<std::vector<Emitter>> {
   static VisitResult visit(std::string_view name, std::vector<Emitter>& list, Visitor& visitor);
 };
 
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(Emitter)
+TORVU_REFLECT_TABLE_ELSEWHERE(BaseEmitter)
+TORVU_REFLECT_TABLE_ELSEWHERE(SphereEmitter)
+TORVU_REFLECT_TABLE_ELSEWHERE(CuboidEmitter)
+TORVU_REFLECT_TABLE_ELSEWHERE(CylinderEmitter)
+TORVU_REFLECT_TABLE_ELSEWHERE(ParticleSystemRng)
+
 }  // namespace torvu

@@ -455,5 +455,7 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(Terrain)
+TORVU_REFLECT_TABLE_ELSEWHERE(Layer)
+TORVU_REFLECT_TABLE_ELSEWHERE(Chunk)
 
 }  // namespace torvu

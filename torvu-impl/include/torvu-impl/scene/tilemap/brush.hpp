@@ -107,5 +107,7 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMapBrush)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::BrushMacroData)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::BrushMacroInstanceList)
 
 }  // namespace torvu

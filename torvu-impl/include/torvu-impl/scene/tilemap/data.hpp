@@ -227,5 +227,6 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMapData)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::Chunk)
 
 }  // namespace torvu

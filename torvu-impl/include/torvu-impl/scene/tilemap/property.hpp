@@ -183,3 +183,16 @@ struct TileSetColliderLayer {
 };
 
 }  // namespace torvu::tilemap
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::NamableValue)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::NamedValue)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::NineI8)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSetColliderLayer)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSetPropertyLayer)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSetPropertyType)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSetPropertyValue)
+
+}  // namespace torvu

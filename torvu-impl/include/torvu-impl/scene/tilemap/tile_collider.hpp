@@ -135,5 +135,7 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::CustomTileCollider)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileCollider)
+TORVU_REFLECT_TABLE_ELSEWHERE(Resource<tilemap::CustomTileCollider>)
 
 }  // namespace torvu

@@ -170,3 +170,10 @@ struct Tiles {
 
 template <>
 struct std::hash<torvu::tilemap::TileDefinitionHandle> : torvu::tilemap::TileDefinitionHandleHash {};
+
+namespace torvu {
+
+// Built once, in the library (scene/node_tables.cpp).
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileDefinitionHandle)
+
+}  // namespace torvu

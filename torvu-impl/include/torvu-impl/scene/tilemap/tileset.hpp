@@ -369,5 +369,16 @@ namespace torvu {
 
 // Built once, in the library (scene/node_tables.cpp).
 TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSet)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::AnimationTiles)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileBounds)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileData)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileDefinition)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileGridMap<tilemap::TileData>)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileGridMap<tilemap::TileDefinition>)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMaterial)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileMaterialBounds)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSetPage)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TileSetPageSource)
+TORVU_REFLECT_TABLE_ELSEWHERE(tilemap::TransformSetTiles)
 
 }  // namespace torvu
