@@ -178,7 +178,8 @@ function(torvu_add_layer target)
     if(target STREQUAL "varlen_tools" OR "varlen_tools" IN_LIST ARG_TEST_DEPS)
       target_link_libraries(${target}_tests PRIVATE varlen_tools_test_support)
     endif()
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL varlen_register_tests [[${target}_tests]])")
+    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
 endfunction()
 
@@ -194,29 +195,4 @@ function(varlen_game_root_fixture fixture root)
   add_test(NAME ${fixture}_root COMMAND ${CMAKE_COMMAND} -DFROM=${VARLEN_MADE_DATA_DIR} -DROOT=${root}
                                         -P ${PROJECT_SOURCE_DIR}/cmake/game_root.cmake)
   set_tests_properties(${fixture}_root PROPERTIES FIXTURES_SETUP ${fixture})
-endfunction()
-
-# varlen_tests_suites_in_one_process(<test target> <suites...>)
-# CTest runs each gtest case in a process of its own, so a suite's SetUpTestSuite and the statics
-# its cases share run once per case. A suite named here runs as one CTest entry "<suite>.*" (its
-# cases in one process, in their order) where a costly shared setup makes up most of each case.
-function(varlen_tests_suites_in_one_process tests)
-  set_property(TARGET ${tests} APPEND PROPERTY VARLEN_ONE_PROCESS_SUITES ${ARGN})
-endfunction()
-
-# Registers a test binary's cases with CTest at the end of its folder's CMakeLists.txt, once the
-# suites it runs in one process are known: one entry per case, one per such suite.
-function(varlen_register_tests tests)
-  get_property(suites TARGET ${tests} PROPERTY VARLEN_ONE_PROCESS_SUITES)
-  set(filter)
-  if(suites)
-    list(TRANSFORM suites APPEND ".*" OUTPUT_VARIABLE patterns)
-    foreach(pattern ${patterns})
-      add_test(NAME ${pattern} COMMAND ${tests} --gtest_filter=${pattern}
-               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    endforeach()
-    list(JOIN patterns ":" joined)
-    set(filter TEST_FILTER "-${joined}")
-  endif()
-  gtest_discover_tests(${tests} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${filter})
 endfunction()
