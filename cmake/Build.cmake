@@ -185,7 +185,26 @@ function(torvu_add_layer target)
     endif()
     # Tests find shared test data relative to the project root (torvu::test::source_dir).
     target_link_libraries(${target}_tests PRIVATE torvu_test_source_dir)
+    # Tests that may use the data tool copy its output from the data set the build made
+    # (varlen-tools-test/made_data.hpp) rather than generate it in each process.
+    if(target STREQUAL "varlen_tools" OR "varlen_tools" IN_LIST ARG_TEST_DEPS)
+      target_link_libraries(${target}_tests PRIVATE varlen_tools_test_support)
+    endif()
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+endfunction()
+
+# The data set the build makes once for the tests (tools/CMakeLists.txt): its data/ folder.
+set(VARLEN_MADE_DATA_DIR ${CMAKE_BINARY_DIR}/made-data/data)
+set(VARLEN_MADE_DATA_STAMP ${CMAKE_BINARY_DIR}/made-data/made.stamp)
+
+# varlen_game_root_fixture(<fixture> <root>)
+# A CTest fixture that lays <root> out afresh before the tests that require it: an empty folder
+# holding a copy of the made data set as data/. The game writes into its root (settings.json, the
+# resource registry), so every such test run starts from what the generator wrote.
+function(varlen_game_root_fixture fixture root)
+  add_test(NAME ${fixture}_root COMMAND ${CMAKE_COMMAND} -DFROM=${VARLEN_MADE_DATA_DIR} -DROOT=${root}
+                                        -P ${PROJECT_SOURCE_DIR}/cmake/game_root.cmake)
+  set_tests_properties(${fixture}_root PROPERTIES FIXTURES_SETUP ${fixture})
 endfunction()

@@ -11,6 +11,7 @@
 
 #include "support/import_helper.hpp"
 #include "torvu-core/io.hpp"
+#include "varlen-tools-test/made_data.hpp"
 
 namespace varlen::tools {
 namespace {
@@ -78,6 +79,65 @@ TEST(DataSet, ReportsAFolderThatCannotBeMade) {
   const auto written = write_data_set("blocker", maps);
   ASSERT_FALSE(written);
   EXPECT_NE(written.error().find("blocker"), std::string::npos) << written.error();
+}
+
+// The data set the build made for the tests, as the tests receive it: a set older than the
+// generator, or a copy that loses bytes, would hand every test other data than it asks for.
+// (The quick parts only: the maps and sounds would make this as slow as what it replaces.)
+constexpr DataPart kQuickParts[] = {DataPart::Characters, DataPart::Weapons, DataPart::Fonts, DataPart::Shaders,
+                                    DataPart::Scripts};
+
+std::vector<std::string> paths_of(const std::vector<DataFile>& files) {
+  std::vector<std::string> out;
+  for (const DataFile& f : files) out.push_back(f.path);
+  return out;
+}
+
+TEST(MadeDataSet, HoldsEveryPartAndPlacesTheGeneratorsBytes) {
+  for (const std::string& path : data_set_paths())
+    EXPECT_TRUE(std::filesystem::is_regular_file(test::made_data_dir() / path)) << path;
+  test_support::ScratchDataFolder scratch;
+  // A file a test changed in its copy is put back.
+  const std::filesystem::path changed = std::filesystem::path("placed") / data_set_paths(kQuickParts).front();
+  std::filesystem::create_directories(changed.parent_path());
+  std::ofstream(changed) << "changed";
+  const auto placed = test::place_data_set("placed", kQuickParts);
+  ASSERT_TRUE(placed) << placed.error();
+  const auto written = write_data_set("written", kQuickParts);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(paths_of(*placed), data_set_paths(kQuickParts));
+  EXPECT_EQ(hashes_of("placed", *placed), hashes_of("written", *written));
+}
+
+// A made set that lacks a file (a build that was stopped, a folder someone cleared) gives way
+// to the generator: the parts are written in place, whole, not copied in part.
+TEST(MadeDataSet, OneThatLacksAFileGivesWayToTheGenerator) {
+  test_support::ScratchDataFolder scratch;
+  const DataPart fonts[] = {DataPart::Fonts, DataPart::Shaders};
+  const std::vector<std::string> paths = data_set_paths(fonts);
+  ASSERT_GE(paths.size(), 2u);
+  for (const std::string& path : paths) {
+    std::filesystem::create_directories((std::filesystem::path("partial") / path).parent_path());
+    std::filesystem::copy_file(test::made_data_dir() / path, std::filesystem::path("partial") / path);
+  }
+  std::filesystem::remove(std::filesystem::path("partial") / paths.back());
+  const auto placed = test::place_data_set_from("partial", "placed", fonts);
+  ASSERT_TRUE(placed) << placed.error();
+  const auto written = write_data_set("written", fonts);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(paths_of(*placed), paths);
+  EXPECT_EQ(hashes_of("placed", *placed), hashes_of("written", *written));
+  const auto from_nowhere = test::place_data_set_from("missing", "nowhere", fonts);
+  ASSERT_TRUE(from_nowhere) << from_nowhere.error();
+  EXPECT_EQ(hashes_of("nowhere", *from_nowhere), hashes_of("written", *written));
+}
+
+TEST(MadeDataSet, AFolderThatCannotBeMadeIsAnError) {
+  test_support::ScratchDataFolder scratch;
+  std::ofstream("blocker") << "a file where a folder should be";
+  const auto placed = test::place_data_set("blocker", kQuickParts);
+  ASSERT_FALSE(placed);
+  EXPECT_NE(placed.error().find("blocker"), std::string::npos) << placed.error();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "torvu-core/io.hpp"
 #include "torvu-sound/data_source.hpp"
 #include "torvu-sound/decoder.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/data_set.hpp"
 
 namespace varlen::tools {
@@ -22,13 +23,13 @@ struct DecodedSound {
   std::vector<f32> samples;
 };
 
-// Every sound file, written once by the data tool and read back through the engine's decoder.
+// Every sound file, as the data tool writes it, read back through the engine's decoder.
 class SoundFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new test_support::ScratchDataFolder;
     const DataPart parts[] = {DataPart::Sounds};
-    auto written = write_data_set("data", parts);
+    auto written = test::place_data_set("data", parts);
     ASSERT_TRUE(written) << written.error();
     decoded_ = new std::map<std::string, DecodedSound>;
     for (const DataFile& f : *written) {

@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "audio/map_ambience_support.hpp"
-#include "varlen-tools/data_set.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/sounds.hpp"
 
 extern char** environ;
@@ -85,7 +85,7 @@ const std::filesystem::path& generated_data(bool maps) {
     std::vector<tools::DataPart> parts = {tools::DataPart::Characters, tools::DataPart::Weapons,
                                           tools::DataPart::Hrir, tools::DataPart::Shaders};
     if (maps) parts.push_back(tools::DataPart::Maps);
-    auto written = tools::write_data_set(root / "data", parts);
+    auto written = tools::test::place_data_set(root / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     if (maps) audio_test::add_map_ambience(root / "data");
     if (maps) add_map_load_extras(root / "data");

@@ -12,7 +12,7 @@
 #include "console_test_support.hpp"
 #include "game/protocol/server_message.hpp"
 #include "server/game_server.hpp"
-#include "varlen-tools/data_set.hpp"
+#include "varlen-tools-test/made_data.hpp"
 
 namespace varlen::client::app_test {
 namespace console_server_test {
@@ -39,7 +39,7 @@ TEST(ConsoleOnServer, AReplicatedTunableChangesOnlyThroughTheServer) {
   TunableReset tunables;
   Workspace folder;
   const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
-  auto written = tools::write_data_set(folder.path() / "data", parts);
+  auto written = tools::test::place_data_set(folder.path() / "data", parts);
   ASSERT_TRUE(written) << (written ? "" : written.error());
   server::ServerConfig config;
   config.map = "data/maps/yard/map_baked.glb";

@@ -24,7 +24,7 @@
 #include "game/protocol/server_message.hpp"
 #include "server/game_server.hpp"
 #include "server_core.hpp"
-#include "varlen-tools/data_set.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "torvu-test/scratch_folder.hpp"
 
 namespace varlen::server::testing {
@@ -37,7 +37,7 @@ class DataFolder {
  public:
   static constexpr tools::DataPart kMapsAndCharacters[] = {tools::DataPart::Maps, tools::DataPart::Characters};
   explicit DataFolder(std::span<const tools::DataPart> parts = kMapsAndCharacters) {
-    auto written = tools::write_data_set(folder_.path() / "data", parts);
+    auto written = tools::test::place_data_set(folder_.path() / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
   }
   const std::filesystem::path& path() const { return folder_.path(); }

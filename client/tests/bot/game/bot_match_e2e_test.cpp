@@ -8,6 +8,7 @@
 
 #include "client/scenario/test_input.hpp"
 #include "net/game/join_support.hpp"
+#include "varlen-tools-test/made_data.hpp"
 
 namespace varlen::client::join_test {
 namespace {
@@ -28,7 +29,7 @@ struct GauntletBot {
   // The scene's sound sources are made when it is stepped: the weapons' sounds must be there.
   bool sounds = [this] {
     const tools::DataPart parts[] = {tools::DataPart::Sounds};
-    auto written = tools::write_data_set(data.path() / "data", parts);
+    auto written = tools::test::place_data_set(data.path() / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     return written.has_value();
   }();

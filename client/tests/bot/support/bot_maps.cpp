@@ -12,7 +12,7 @@
 #include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
-#include "varlen-tools/data_set.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/map_library.hpp"
 
 namespace varlen::client::bot::testing {
@@ -41,7 +41,7 @@ class GeneratedData {
       : root_(std::filesystem::temp_directory_path() / ("varlen-bot-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(root_);
     const tools::DataPart parts[] = {tools::DataPart::Maps};
-    auto written = tools::write_data_set(root_ / "data", parts);
+    auto written = tools::test::place_data_set(root_ / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     WorkingDirectory at(root_);
     manager_ = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),

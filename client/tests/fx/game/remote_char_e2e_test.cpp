@@ -7,6 +7,7 @@
 #include "game/character/character_manager.hpp"
 #include "net/game/join_support.hpp"
 #include "server_core.hpp"
+#include "varlen-tools-test/made_data.hpp"
 
 namespace varlen::client::join_test {
 namespace remote_char_e2e {
@@ -16,7 +17,7 @@ namespace CM = proto::client_messages;
 TEST(RemoteCharactersOnLoopback, AWalkingPeerAnimatesAndItsDeathBecomesARagdollThatGoes) {
   JoinFolder data;
   const tools::DataPart parts[] = {tools::DataPart::Sounds, tools::DataPart::Fonts, tools::DataPart::Characters};
-  ASSERT_TRUE(tools::write_data_set(data.path() / "data", parts));
+  ASSERT_TRUE(tools::test::place_data_set(data.path() / "data", parts));
   Harness h{data.folder()};
   JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
   c.e.load_registry();

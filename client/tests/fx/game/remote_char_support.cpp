@@ -1,6 +1,7 @@
 #include "fx/game/remote_char_support.hpp"
 
 #include "torvu-test/scratch_folder.hpp"
+#include "varlen-tools-test/made_data.hpp"
 
 namespace varlen::client::remote_char_test {
 
@@ -24,7 +25,7 @@ const std::filesystem::path& sounds_and_fonts() {
   static const bool filled = [] {
     const std::filesystem::path& path = folder.path();
     const tools::DataPart parts[] = {tools::DataPart::Sounds, tools::DataPart::Fonts};
-    auto written = tools::write_data_set(path / "data", parts);
+    auto written = tools::test::place_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     return true;
   }();

@@ -28,7 +28,7 @@
 #include "torvu-sound/buffer.hpp"
 #include "torvu-sound/buffer_loader.hpp"
 #include "audio/map_ambience_support.hpp"
-#include "varlen-tools/data_set.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/glb_writer.hpp"
 #include "varlen-tools/gltf_builder.hpp"
 #include "varlen-tools/map_description.hpp"
@@ -54,7 +54,7 @@ class GeneratedData {
       : root_(std::filesystem::temp_directory_path() / ("varlen-map-load-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(root_);
     const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders, tools::DataPart::Fonts};
-    auto written = tools::write_data_set(root_ / "data", parts);
+    auto written = tools::test::place_data_set(root_ / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     // Copied: the resource registry skips links that leave the data folder.
     std::filesystem::copy(std::filesystem::path(VARLEN_LOUDNESS_DATA) / "sounds", root_ / "data/sounds",

@@ -20,8 +20,10 @@ TEST(VarlenWindowMenu, TheMainMenuStandsOverTheHomeSceneAndIsCaptured) {
   app_test::add_client_data(w.path());
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[640,360]})");
   const app_test::StubImport import(w, "echo picture > \"$4\"");
+  // Both count game time, so the capture at one second comes before the exit at two however slow
+  // the frames are (llvmpipe draws the home scene at a few frames a second).
   const app_test::Child c = app_test::run_child(
-      VARLEN_EXECUTABLE, {"--screenshot-interval", "1", "--exit-after", "4", "--update-url", "https://127.0.0.1:1"},
+      VARLEN_EXECUTABLE, {"--screenshot-interval", "1", "--exit-after", "2", "--update-url", "https://127.0.0.1:1"},
       w.path());
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.err.find("Built 3D home-menu scene (idle soldier)"), std::string::npos) << c.err;

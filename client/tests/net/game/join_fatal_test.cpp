@@ -10,7 +10,7 @@
 
 #include "app/app_test_support.hpp"
 #include "server/game_server.hpp"
-#include "varlen-tools/data_set.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/glb_writer.hpp"
 
 namespace varlen::client::join_fatal_test {
@@ -40,7 +40,7 @@ TEST(VarlenWindowJoin, AScenarioRunStopsWithTheHashTextWhenTheServersMapDiffersB
       fs::temp_directory_path() / ("varlen-join-server-" + std::to_string(::getpid()));
   fs::remove_all(server_root);
   const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
-  auto written = tools::write_data_set(server_root / "data", parts);
+  auto written = tools::test::place_data_set(server_root / "data", parts);
   ASSERT_TRUE(written) << (written ? "" : written.error());
   ASSERT_NO_FATAL_FAILURE(change_one_byte(server_root / "data/maps/yard/map_baked.glb"));
   // The server's resources are found under its working directory: its own root while it runs.

@@ -48,11 +48,14 @@ TEST(LocalFireOnLoopback, APistolShotAtAPeerInTheSightsIsRegisteredByTheServer) 
     f.yaw = 3.14159f;
     peer.send(proto::ClientMessage::InputFrames{{f}, std::nullopt});
   };
+  // The server sends within its step, so what it sent is waiting already when the client looks.
+  // Until the client fires it has sent nothing the server answers: a longer wait only slept
+  // through each of the forty ticks.
   const auto tick = [&] {
     peer_frame();
     h.pass();
     h.step();
-    if (c.readable(200ms)) c.step();
+    if (c.readable(20ms)) c.step();
   };
   for (int i = 0; i < 40; ++i) {
     place();

@@ -1,6 +1,7 @@
 #include "tick/game/tick_support.hpp"
 
 #include "torvu-test/scratch_folder.hpp"
+#include "varlen-tools-test/made_data.hpp"
 
 namespace varlen::client::tick_test {
 
@@ -11,7 +12,7 @@ const std::filesystem::path& generated_data() {
     const std::filesystem::path& path = folder.path();
     const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders, tools::DataPart::Characters,
                                      tools::DataPart::Weapons};
-    auto written = tools::write_data_set(path / "data", parts);
+    auto written = tools::test::place_data_set(path / "data", parts);
     EXPECT_TRUE(written) << (written ? "" : written.error());
     audio_test::add_map_ambience(path / "data");
     app_test::add_map_load_extras(path / "data");
