@@ -171,18 +171,18 @@ void warn_unusable_step(Handle<UiNode> self, const std::string& summary, const s
                   summary, step_text));
 }
 
+// The rarer paths are kept out of line (noinline) so that the common one, an unchanged Value
+// request, stays as short as the typed code was.
 namespace {
 
-const void* value_of(const FieldView& f, const void* variable) { return f.ops.get(variable); }
-
 bool step_is_usable(const FieldView& f) {
-  const void* step = value_of(f, f.step);
+  const void* step = f.step.value;
   if (f.ops.usable_step(step)) return true;
   warn_unusable_step(f.widget.handle, f.control.summary(), f.ops.reflect(step).debug(false));
   return false;
 }
 
-void commit_text(UserInterface& ui, const FieldView& f) {
+[[gnu::noinline]] void commit_text(UserInterface& ui, const FieldView& f) {
   const std::optional<std::string> text = field_text(ui, f.field.get());
   if (!text) return;
   ScalarSlot number;
@@ -193,15 +193,16 @@ void commit_text(UserInterface& ui, const FieldView& f) {
   // The rounded display typed back (or untouched) keeps the exact value.
   if (f.ops.equal(number.get(), f.formatted_value)) return;
   f.ops.copy(f.formatted_value, number.get());
-  f.ops.limit(number.get(), value_of(f, f.min_value), value_of(f, f.max_value));
-  f.ops.send_value(ui, f.widget.handle, number.get());
+  ScalarSlot bounded;
+  f.ops.limit(bounded.get(), number.get(), f.min_value.value, f.max_value.value);
+  f.ops.send_value(ui, f.widget.handle, bounded.get());
 }
 
 // A bound or the step taken from a request: replaced and answered when it changes.
-bool apply_and_respond(UserInterface& ui, const UiMessage& message, const FieldView& f, void* variable,
-                       const void* value) {
-  if (f.ops.equal(value_of(f, variable), value)) return false;
-  f.ops.replace_and_mark(variable, value);
+bool apply_and_respond(UserInterface& ui, const UiMessage& message, const FieldView& f,
+                       const FieldView::Variable& variable, const void* value) {
+  if (f.ops.equal(variable.value, value)) return false;
+  f.ops.replace_and_mark(variable.variable, value);
   ui.try_send_response(message);
   return true;
 }
@@ -209,20 +210,19 @@ bool apply_and_respond(UserInterface& ui, const UiMessage& message, const FieldV
 // The request cases, in the message's order.
 enum RequestCase : usize { kValue, kMinValue, kMaxValue, kStep, kPrecision };
 
-void handle_request(UserInterface& ui, const UiMessage& message, const FieldView& f, usize which,
-                    const void* payload) {
+// A Value request that changes the value.
+[[gnu::noinline]] void take_value(UserInterface& ui, const UiMessage& message, const FieldView& f,
+                                  const void* bounded) {
+  f.ops.replace_and_mark(f.value.variable, bounded);
+  sync_text_field(ui, f);
+  // Reported whatever the request's delivery: observers hear of every change.
+  f.ops.report_value(ui, message, f.widget.handle, f.value.value);
+}
+
+// The bounds, the step and the precision.
+[[gnu::noinline]] void handle_setting(UserInterface& ui, const UiMessage& message, const FieldView& f,
+                                      usize which, const void* payload) {
   switch (which) {
-    case kValue: {
-      ScalarSlot bounded;
-      f.ops.copy(bounded.get(), payload);
-      f.ops.limit(bounded.get(), value_of(f, f.min_value), value_of(f, f.max_value));
-      if (f.ops.same(bounded.get(), value_of(f, f.value))) return;
-      f.ops.replace_and_mark(f.value, bounded.get());
-      sync_text_field(ui, f);
-      // Reported whatever the request's delivery: observers hear of every change.
-      f.ops.report_value(ui, message, f.widget.handle, value_of(f, f.value));
-      return;
-    }
     case kMinValue:
       if (apply_and_respond(ui, message, f, f.min_value, payload)) sync_value_to_bounds(ui, f);
       return;
@@ -242,26 +242,38 @@ void handle_request(UserInterface& ui, const UiMessage& message, const FieldView
   }
 }
 
-void handle_move(UserInterface& ui, const FieldView& f, f32 y) {
+void handle_request(UserInterface& ui, const UiMessage& message, const FieldView& f, usize which,
+                    const void* payload) {
+  if (which != kValue) {
+    handle_setting(ui, message, f, which, payload);
+    return;
+  }
+  ScalarSlot bounded;
+  f.ops.limit(bounded.get(), payload, f.min_value.value, f.max_value.value);
+  if (f.ops.same(bounded.get(), f.value.value)) return;
+  take_value(ui, message, f, bounded.get());
+}
+
+[[gnu::noinline]] void handle_move(UserInterface& ui, const FieldView& f, f32 y) {
   const DragView drag = f.ops.drag(f.drag_context);
   if (drag.kind == DragView::Kind::None) return;
   if (drag.kind == DragView::Kind::PreDrag) {
     if (std::abs(y - drag.start_mouse_pos) >= kDragThreshold) {
-      f.ops.start_drag(f.drag_context, value_of(f, f.value), drag.start_mouse_pos);
+      f.ops.start_drag(f.drag_context, f.value.value, drag.start_mouse_pos);
     }
     return;
   }
   const i32 offset = drag_offset(drag.start_mouse_pos, y, f.drag_value_scaling.get());
   if (offset != 0 && !step_is_usable(f)) return;
   ScalarSlot preview;
-  f.ops.by_offset(preview.get(), drag.start_value, offset, value_of(f, f.step), value_of(f, f.min_value),
-                  value_of(f, f.max_value));
+  f.ops.by_offset(preview.get(), drag.start_value, offset, f.step.value, f.min_value.value,
+                  f.max_value.value);
   std::string text;
   f.ops.append_text(preview.get(), f.precision.get(), text);
   send_field_text(ui, f.field.get(), std::move(text), false);
 }
 
-void handle_click(UserInterface& ui, const FieldView& f, Handle<UiNode> button) {
+[[gnu::noinline]] void handle_click(UserInterface& ui, const FieldView& f, Handle<UiNode> button) {
   // The drag, if any, ends here: taken out before anything is sent.
   const DragView drag = f.ops.drag(f.drag_context);
   ScalarSlot start;
@@ -271,23 +283,24 @@ void handle_click(UserInterface& ui, const FieldView& f, Handle<UiNode> button) 
     const i32 offset = drag_offset(drag.start_mouse_pos, ui.cursor_position.y, f.drag_value_scaling.get());
     if (offset != 0 && !step_is_usable(f)) return;
     ScalarSlot moved;
-    f.ops.by_offset(moved.get(), start.get(), offset, value_of(f, f.step), value_of(f, f.min_value),
-                    value_of(f, f.max_value));
+    f.ops.by_offset(moved.get(), start.get(), offset, f.step.value, f.min_value.value,
+                    f.max_value.value);
     f.ops.send_value(ui, f.widget.handle, moved.get());
     return;
   }
   if (!step_is_usable(f)) return;
   ScalarSlot stepped;
-  f.ops.copy(stepped.get(), value_of(f, f.value));
-  f.ops.step_once(stepped.get(), value_of(f, f.step), button == Handle<UiNode>(f.increase.get()));
-  f.ops.limit(stepped.get(), value_of(f, f.min_value), value_of(f, f.max_value));
-  f.ops.send_value(ui, f.widget.handle, stepped.get());
+  f.ops.copy(stepped.get(), f.value.value);
+  f.ops.step_once(stepped.get(), f.step.value, button == Handle<UiNode>(f.increase.get()));
+  ScalarSlot bounded;
+  f.ops.limit(bounded.get(), stepped.get(), f.min_value.value, f.max_value.value);
+  f.ops.send_value(ui, f.widget.handle, bounded.get());
 }
 
 }  // namespace
 
 void sync_text_field(UserInterface& ui, const FieldView& f) {
-  const void* value = value_of(f, f.value);
+  const void* value = f.value.value;
   std::string text;
   f.ops.append_text(value, f.precision.get(), text);
   ScalarSlot parsed;
@@ -298,13 +311,11 @@ void sync_text_field(UserInterface& ui, const FieldView& f) {
 
 void sync_value_to_bounds(UserInterface& ui, const FieldView& f) {
   ScalarSlot bounded;
-  f.ops.copy(bounded.get(), value_of(f, f.value));
-  f.ops.limit(bounded.get(), value_of(f, f.min_value), value_of(f, f.max_value));
-  if (!f.ops.equal(bounded.get(), value_of(f, f.value))) f.ops.send_value(ui, f.widget.handle, bounded.get());
+  f.ops.limit(bounded.get(), f.value.value, f.min_value.value, f.max_value.value);
+  if (!f.ops.equal(bounded.get(), f.value.value)) f.ops.send_value(ui, f.widget.handle, bounded.get());
 }
 
-void handle_routed(UserInterface& ui, UiMessage& message, const FieldView& f) {
-  const Routed routed = route_input(ui, message, f.widget, f.field.get(), f.increase.get(), f.decrease.get());
+void handle_routed(UserInterface& ui, UiMessage& message, Routed routed, const FieldView& f) {
   switch (routed.kind) {
     case RouteKind::Done:
       return;
@@ -355,9 +366,9 @@ std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<
 }
 
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+                                    VariantResult<UiNode> (*make)(UserInterface&)) {
   return std::move(entry)
-      .with_variant("Numeric Up Down<" + std::string(scalar_name) + ">", std::move(make))
+      .with_variant("Numeric Up Down<" + std::string(scalar_name) + ">", make)
       .with_group("Numeric");
 }
 
@@ -508,7 +519,7 @@ std::optional<F> parse_float(std::string_view text) {
 }  // namespace
 
 template <NumericScalar T>
-[[gnu::noinline]] void ScalarTraits<T>::append_text(T value, usize precision, std::string& out) {
+void ScalarTraits<T>::append_text(T value, usize precision, std::string& out) {
   if constexpr (is_float) {
     append_float(value, precision, out);
   } else {
@@ -519,7 +530,7 @@ template <NumericScalar T>
 }
 
 template <NumericScalar T>
-[[gnu::noinline]] std::optional<T> ScalarTraits<T>::parse(std::string_view text) {
+std::optional<T> ScalarTraits<T>::parse(std::string_view text) {
   if constexpr (is_float) {
     return parse_float<T>(text);
   } else {
@@ -593,7 +604,7 @@ T offset_float(T start, bool up, u64 steps, T step) {
 }  // namespace
 
 template <NumericScalar T>
-[[gnu::noinline]] T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
+T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
   T x = start_value;
   if (offset != 0) {
     if (!is_usable_step(step)) panic("assertion failed: b >= T::zero()");
@@ -615,8 +626,6 @@ TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE)
 #undef TORVU_NUMERIC_INSTANTIATE
 
 // ---- The typed operations of the field's behaviour ----------------------------------------------
-// The text form, parsing and drag steps are kept out of line here (noinline): inlined into these
-// thunks they would be compiled twice for each type.
 
 namespace numeric_detail {
 
@@ -628,14 +637,13 @@ const ScalarOps& scalar_ops() {
   using Context = std::optional<Drag>;
   static constexpr auto of = [](const void* p) { return *static_cast<const T*>(p); };
   static constexpr ScalarOps ops{
-      .get = [](const void* v) -> const void* { return &static_cast<const Variable*>(v)->get(); },
       .replace_and_mark = [](void* v, const void* x) { static_cast<Variable*>(v)->replace_and_mark(of(x)); },
       .copy = [](void* to, const void* from) { *static_cast<T*>(to) = of(from); },
       .equal = [](const void* a, const void* b) { return of(a) == of(b); },
       .same = [](const void* a, const void* b) { return same_value(of(a), of(b)); },
       .usable_step = [](const void* step) { return is_usable_step(of(step)); },
-      .limit = [](void* x, const void* min,
-                  const void* max) { *static_cast<T*>(x) = limit_to_bounds(of(x), of(min), of(max)); },
+      .limit = [](void* out, const void* x, const void* min,
+                  const void* max) { *static_cast<T*>(out) = limit_to_bounds(of(x), of(min), of(max)); },
       .step_once =
           [](void* x, const void* step, bool up) {
             *static_cast<T*>(x) = up ? saturating_add(of(x), of(step)) : saturating_sub(of(x), of(step));

@@ -59,13 +59,13 @@ VisitResult NumericUpDown<T>::visit(std::string_view name, Visitor& visitor) {
 
 template <NumericScalar T>
 WidgetConstructor NumericUpDown<T>::constructor() {
-  return numeric_detail::constructor_entry(WidgetConstructor::of<NumericUpDown<T>>(), ScalarTraits<T>::name,
-                                           [](UserInterface& ui) {
-                                             const Handle<NumericUpDown<T>> made =
-                                                 NumericUpDownBuilder<T>(numeric_detail::default_widget())
-                                                     .build(BuildContext(ui));
-                                             return VariantResult<UiNode>::handle(made);
-                                           });
+  // A plain function: the entry's std::function is then of one type for all twelve.
+  return numeric_detail::constructor_entry(
+      WidgetConstructor::of<NumericUpDown<T>>(), ScalarTraits<T>::name, +[](UserInterface& ui) {
+        const Handle<NumericUpDown<T>> made =
+            NumericUpDownBuilder<T>(numeric_detail::default_widget()).build(BuildContext(ui));
+        return VariantResult<UiNode>::handle(made);
+      });
 }
 
 // The behaviour is written once, over the members' addresses (numeric_up_down.cpp).
@@ -77,11 +77,11 @@ numeric_detail::FieldView NumericUpDown<T>::view() {
           field,
           increase,
           decrease,
-          &value,
+          {&value, &value.get()},
           &formatted_value,
-          &step,
-          &min_value,
-          &max_value,
+          {&step, &step.get()},
+          {&min_value, &min_value.get()},
+          {&max_value, &max_value.get()},
           precision,
           &drag_context,
           drag_value_scaling};
@@ -100,7 +100,21 @@ void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface& ui) const {
 
 template <NumericScalar T>
 void NumericUpDown<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  numeric_detail::handle_routed(ui, message, view());
+  using numeric_detail::RouteKind;
+  const numeric_detail::Routed routed =
+      numeric_detail::route_input(ui, message, widget, field.get(), increase.get(), decrease.get());
+  if (routed.kind == RouteKind::Done) return;
+  // The most common request, a Value that changes nothing (editors syncing their cells), is
+  // answered here, before the untyped part is handed the members.
+  if (routed.kind == RouteKind::Unrouted && message.is_for(widget.handle)) {
+    if (const Message* request = message.data<Message>()) {
+      if (const auto* v = request->template as<typename Message::Value>();
+          v != nullptr && same_value(limit_to_bounds(v->value, min_value.get(), max_value.get()), value.get())) {
+        return;
+      }
+    }
+  }
+  numeric_detail::handle_routed(ui, message, routed, view());
 }
 
 // ---- Building ----------------------------------------------------------------------------------

@@ -61,7 +61,7 @@ std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<
                          const InheritableVariable<f32>& drag_value_scaling, bool alternate);
 // The registry entry around the typed default instance's maker; the builder it starts from.
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    std::function<VariantResult<UiNode>(UserInterface&)> make);
+                                    VariantResult<UiNode> (*make)(UserInterface&));
 WidgetBuilder default_widget();
 
 // ---- The behaviour, written once over the values' addresses ------------------------------------
@@ -82,15 +82,14 @@ struct DragView {
 };
 
 // What the behaviour needs done in the field's own type T, one table a type (scalar_ops<T>):
-// `value` arguments point at a T, `variable` ones at an InheritableVariable<T>.
+// `variable` arguments point at an InheritableVariable<T>, the others at a T.
 struct ScalarOps {
-  const void* (*get)(const void* variable);
   void (*replace_and_mark)(void* variable, const void* value);
   void (*copy)(void* to, const void* from);
   bool (*equal)(const void* a, const void* b);  // ==, so a NaN differs from itself
   bool (*same)(const void* a, const void* b);   // same_value
   bool (*usable_step)(const void* step);
-  void (*limit)(void* x, const void* min, const void* max);
+  void (*limit)(void* out, const void* x, const void* min, const void* max);
   void (*step_once)(void* x, const void* step, bool up);
   void (*by_offset)(void* out, const void* start, i32 offset, const void* step, const void* min,
                     const void* max);
@@ -120,16 +119,22 @@ struct FieldView {
   const InheritableVariable<Handle<TextBox>>& field;
   const InheritableVariable<Handle<Button>>& increase;
   const InheritableVariable<Handle<Button>>& decrease;
-  void* value;
+  // An InheritableVariable<T> and the T it holds (replacing the value keeps its address).
+  struct Variable {
+    void* variable;
+    const void* value;
+  };
+  Variable value;
   void* formatted_value;
-  void* step;
-  void* min_value;
-  void* max_value;
+  Variable step;
+  Variable min_value;
+  Variable max_value;
   InheritableVariable<usize>& precision;
   void* drag_context;
   const InheritableVariable<f32>& drag_value_scaling;
 };
-void handle_routed(UserInterface& ui, UiMessage& message, const FieldView& field);
+// What a routed message asks once route_input has routed it.
+void handle_routed(UserInterface& ui, UiMessage& message, Routed routed, const FieldView& field);
 void sync_text_field(UserInterface& ui, const FieldView& field);
 void sync_value_to_bounds(UserInterface& ui, const FieldView& field);
 
