@@ -1,8 +1,8 @@
 #pragma once
 
-// What the numeric field does alike for every scalar type, compiled once in
-// numeric_up_down_common.cpp: the instantiating units pass it the few typed parts as text or
-// handles.
+// What the numeric field does alike for every scalar type, compiled once in numeric_up_down.cpp:
+// the typed parts hand it their members' addresses, texts and handles.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,8 +61,82 @@ std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<
                          const InheritableVariable<f32>& drag_value_scaling, bool alternate);
 // The registry entry around the typed default instance's maker; the builder it starts from.
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    std::function<VariantResult<UiNode>(UserInterface&)> make);
+                                    VariantResult<UiNode> (*make)(UserInterface&));
 WidgetBuilder default_widget();
+
+// ---- The behaviour, written once over the values' addresses ------------------------------------
+
+// Room for a value of any of the twelve types.
+struct alignas(8) ScalarSlot {
+  std::byte bytes[8];
+  void* get() { return bytes; }
+  const void* get() const { return bytes; }
+};
+
+// The drag state as the untyped behaviour reads it; start_value is set only while dragging.
+struct DragView {
+  enum class Kind : u8 { None, PreDrag, Dragging };
+  Kind kind = Kind::None;
+  f32 start_mouse_pos = 0.0f;
+  const void* start_value = nullptr;
+};
+
+// What the behaviour needs done in the field's own type T, one table a type (scalar_ops<T>):
+// `variable` arguments point at an InheritableVariable<T>, the others at a T.
+struct ScalarOps {
+  void (*replace_and_mark)(void* variable, const void* value);
+  void (*copy)(void* to, const void* from);
+  bool (*equal)(const void* a, const void* b);  // ==, so a NaN differs from itself
+  bool (*same)(const void* a, const void* b);   // same_value
+  bool (*usable_step)(const void* step);
+  void (*limit)(void* out, const void* x, const void* min, const void* max);
+  void (*step_once)(void* x, const void* step, bool up);
+  void (*by_offset)(void* out, const void* start, i32 offset, const void* step, const void* min,
+                    const void* max);
+  void (*append_text)(const void* value, usize precision, std::string& out);
+  bool (*parse)(std::string_view text, void* out);
+  ReflectRef (*reflect)(const void* value);
+  // The request's case index and its payload's address when `message` carries the field's own
+  // message type; null otherwise.
+  const void* (*request)(const UiMessage& message, usize& case_index);
+  // The field's own Value request, and the Value report answering `request`.
+  void (*send_value)(UserInterface& ui, Handle<UiNode> self, const void* value);
+  void (*report_value)(UserInterface& ui, const UiMessage& request, Handle<UiNode> self, const void* value);
+  // Over a std::optional<DragContext<T>>.
+  DragView (*drag)(const void* context);
+  void (*press)(void* context, f32 y);
+  void (*start_drag)(void* context, const void* start_value, f32 start_mouse_pos);
+  void (*end_drag)(void* context);
+};
+template <NumericScalar T>
+const ScalarOps& scalar_ops();
+
+// One field's members, as its typed wrappers hand them over.
+struct FieldView {
+  const ScalarOps& ops;
+  const Control& control;
+  Widget& widget;
+  const InheritableVariable<Handle<TextBox>>& field;
+  const InheritableVariable<Handle<Button>>& increase;
+  const InheritableVariable<Handle<Button>>& decrease;
+  // An InheritableVariable<T> and the T it holds (replacing the value keeps its address).
+  struct Variable {
+    void* variable;
+    const void* value;
+  };
+  Variable value;
+  void* formatted_value;
+  Variable step;
+  Variable min_value;
+  Variable max_value;
+  InheritableVariable<usize>& precision;
+  void* drag_context;
+  const InheritableVariable<f32>& drag_value_scaling;
+};
+// What a routed message asks once route_input has routed it.
+void handle_routed(UserInterface& ui, UiMessage& message, Routed routed, const FieldView& field);
+void sync_text_field(UserInterface& ui, const FieldView& field);
+void sync_value_to_bounds(UserInterface& ui, const FieldView& field);
 
 std::string pre_drag_debug(f32 start_mouse_pos, bool alternate);
 std::string dragging_debug(ReflectRef start_value, f32 start_mouse_pos, bool alternate);

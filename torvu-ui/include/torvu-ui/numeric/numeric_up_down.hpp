@@ -18,6 +18,10 @@ namespace torvu {
 
 enum class ArrowHeading : u8;
 
+namespace numeric_detail {
+struct FieldView;
+}  // namespace numeric_detail
+
 namespace numeric {
 
 // A press on an arrow button and the drag that may follow; nothing to do with the UI's
@@ -146,12 +150,8 @@ class NumericUpDown final : public ControlOf<NumericUpDown<T>, ComponentQueries:
                "scaling modifier."))
 
  private:
-  // Logs once per bad step that it is ignored; false for a step the stepping cannot take.
-  bool step_is_usable() const;
-  void commit_text(UserInterface& ui);
-  void handle_request(UserInterface& ui, const UiMessage& message, const Message& request);
-  void handle_click(UserInterface& ui, Handle<UiNode> button);
-  void handle_move(UserInterface& ui, f32 y);
+  // The members as the behaviour, written once for every type, takes them.
+  numeric_detail::FieldView view();
 };
 
 // One arrow button of a numeric field: a rounded decorator holding a 6 x 6 arrow in `row`,
@@ -214,6 +214,7 @@ class NumericUpDownBuilder {
 #define TORVU_NUMERIC_EXTERN_WIDGET(T)                                              \
   extern template struct numeric::DragContext<T>;                                   \
   extern template struct NumericUpDownMessage<T>;                                   \
+  extern template class MessagePayload<NumericUpDownMessage<T>>;                    \
   extern template class ReflectedAs<NumericUpDown<T>, Control>;                     \
   extern template class ControlOf<NumericUpDown<T>, ComponentQueries::OwnTypeOnly>; \
   extern template class NumericUpDown<T>;                                           \
@@ -222,7 +223,7 @@ TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_EXTERN_WIDGET)
 #undef TORVU_NUMERIC_EXTERN_WIDGET
 
 // The editors made of numeric fields hold their handles: those tables are built once, in
-// numeric_up_down_common.cpp, from the handles' and variables' shared bodies: typed ones cost that
+// numeric_up_down.cpp, from the handles' and variables' shared bodies: typed ones cost that
 // unit about 1.6 times as much, and nothing walks these tables often.
 // TORVU_NUMERIC_HANDLE_TABLE(X) of both handle types of T: declared here, defined in that unit.
 #define TORVU_NUMERIC_HANDLE_TABLES(T)                 \

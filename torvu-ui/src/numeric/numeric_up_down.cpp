@@ -1,7 +1,7 @@
-// What the twelve numeric field types and the editors made of them share, in one unit (apart,
-// each part paid again for the headers and what a unit costs before its first line): the field's
-// untyped parts and arrow buttons, the scalar types' text form, parsing and drag steps, and the
-// tables of the fields' handles.
+// The numeric field, in one unit: its behaviour, written once over the values' addresses, the
+// arrow buttons, the scalar types' text form, parsing and drag steps, the handles' tables, and
+// the twelve types' thin typed parts (apart, the shared and the typed halves each paid again for
+// the headers and for the templates both instantiate).
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "apply_request.hpp"
+#include "numeric_up_down_impl.hpp"
 #include "numeric_up_down_parts.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
@@ -169,6 +171,178 @@ void warn_unusable_step(Handle<UiNode> self, const std::string& summary, const s
                   summary, step_text));
 }
 
+// The rarer paths are kept out of line (noinline) so that the common one, an unchanged Value
+// request, stays as short as the typed code was.
+namespace {
+
+bool step_is_usable(const FieldView& f) {
+  const void* step = f.step.value;
+  if (f.ops.usable_step(step)) return true;
+  warn_unusable_step(f.widget.handle, f.control.summary(), f.ops.reflect(step).debug(false));
+  return false;
+}
+
+[[gnu::noinline]] void commit_text(UserInterface& ui, const FieldView& f) {
+  const std::optional<std::string> text = field_text(ui, f.field.get());
+  if (!text) return;
+  ScalarSlot number;
+  if (!f.ops.parse(*text, number.get())) {
+    sync_text_field(ui, f);
+    return;
+  }
+  // The rounded display typed back (or untouched) keeps the exact value.
+  if (f.ops.equal(number.get(), f.formatted_value)) return;
+  f.ops.copy(f.formatted_value, number.get());
+  ScalarSlot bounded;
+  f.ops.limit(bounded.get(), number.get(), f.min_value.value, f.max_value.value);
+  f.ops.send_value(ui, f.widget.handle, bounded.get());
+}
+
+// A bound or the step taken from a request: replaced and answered when it changes.
+bool apply_and_respond(UserInterface& ui, const UiMessage& message, const FieldView& f,
+                       const FieldView::Variable& variable, const void* value) {
+  if (f.ops.equal(variable.value, value)) return false;
+  f.ops.replace_and_mark(variable.variable, value);
+  ui.try_send_response(message);
+  return true;
+}
+
+// The request cases, in the message's order.
+enum RequestCase : usize { kValue, kMinValue, kMaxValue, kStep, kPrecision };
+
+// A Value request that changes the value.
+[[gnu::noinline]] void take_value(UserInterface& ui, const UiMessage& message, const FieldView& f,
+                                  const void* bounded) {
+  f.ops.replace_and_mark(f.value.variable, bounded);
+  sync_text_field(ui, f);
+  // Reported whatever the request's delivery: observers hear of every change.
+  f.ops.report_value(ui, message, f.widget.handle, f.value.value);
+}
+
+// The bounds, the step and the precision.
+[[gnu::noinline]] void handle_setting(UserInterface& ui, const UiMessage& message, const FieldView& f,
+                                      usize which, const void* payload) {
+  switch (which) {
+    case kMinValue:
+      if (apply_and_respond(ui, message, f, f.min_value, payload)) sync_value_to_bounds(ui, f);
+      return;
+    case kMaxValue:
+      if (apply_and_respond(ui, message, f, f.max_value, payload)) sync_value_to_bounds(ui, f);
+      return;
+    case kStep:
+      if (apply_and_respond(ui, message, f, f.step, payload)) sync_text_field(ui, f);
+      return;
+    case kPrecision:
+      if (control_helpers::apply_and_respond(ui, message, f.precision, *static_cast<const usize*>(payload))) {
+        sync_text_field(ui, f);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void handle_request(UserInterface& ui, const UiMessage& message, const FieldView& f, usize which,
+                    const void* payload) {
+  if (which != kValue) {
+    handle_setting(ui, message, f, which, payload);
+    return;
+  }
+  ScalarSlot bounded;
+  f.ops.limit(bounded.get(), payload, f.min_value.value, f.max_value.value);
+  if (f.ops.same(bounded.get(), f.value.value)) return;
+  take_value(ui, message, f, bounded.get());
+}
+
+[[gnu::noinline]] void handle_move(UserInterface& ui, const FieldView& f, f32 y) {
+  const DragView drag = f.ops.drag(f.drag_context);
+  if (drag.kind == DragView::Kind::None) return;
+  if (drag.kind == DragView::Kind::PreDrag) {
+    if (std::abs(y - drag.start_mouse_pos) >= kDragThreshold) {
+      f.ops.start_drag(f.drag_context, f.value.value, drag.start_mouse_pos);
+    }
+    return;
+  }
+  const i32 offset = drag_offset(drag.start_mouse_pos, y, f.drag_value_scaling.get());
+  if (offset != 0 && !step_is_usable(f)) return;
+  ScalarSlot preview;
+  f.ops.by_offset(preview.get(), drag.start_value, offset, f.step.value, f.min_value.value,
+                  f.max_value.value);
+  std::string text;
+  f.ops.append_text(preview.get(), f.precision.get(), text);
+  send_field_text(ui, f.field.get(), std::move(text), false);
+}
+
+[[gnu::noinline]] void handle_click(UserInterface& ui, const FieldView& f, Handle<UiNode> button) {
+  // The drag, if any, ends here: taken out before anything is sent.
+  const DragView drag = f.ops.drag(f.drag_context);
+  ScalarSlot start;
+  if (drag.kind == DragView::Kind::Dragging) f.ops.copy(start.get(), drag.start_value);
+  f.ops.end_drag(f.drag_context);
+  if (drag.kind == DragView::Kind::Dragging) {
+    const i32 offset = drag_offset(drag.start_mouse_pos, ui.cursor_position.y, f.drag_value_scaling.get());
+    if (offset != 0 && !step_is_usable(f)) return;
+    ScalarSlot moved;
+    f.ops.by_offset(moved.get(), start.get(), offset, f.step.value, f.min_value.value,
+                    f.max_value.value);
+    f.ops.send_value(ui, f.widget.handle, moved.get());
+    return;
+  }
+  if (!step_is_usable(f)) return;
+  ScalarSlot stepped;
+  f.ops.copy(stepped.get(), f.value.value);
+  f.ops.step_once(stepped.get(), f.step.value, button == Handle<UiNode>(f.increase.get()));
+  ScalarSlot bounded;
+  f.ops.limit(bounded.get(), stepped.get(), f.min_value.value, f.max_value.value);
+  f.ops.send_value(ui, f.widget.handle, bounded.get());
+}
+
+}  // namespace
+
+void sync_text_field(UserInterface& ui, const FieldView& f) {
+  const void* value = f.value.value;
+  std::string text;
+  f.ops.append_text(value, f.precision.get(), text);
+  ScalarSlot parsed;
+  f.ops.copy(f.formatted_value, f.ops.parse(text, parsed.get()) ? parsed.get() : value);
+  // Marked handled: the text box takes it without reporting it back as typed text.
+  send_field_text(ui, f.field.get(), std::move(text), true);
+}
+
+void sync_value_to_bounds(UserInterface& ui, const FieldView& f) {
+  ScalarSlot bounded;
+  f.ops.limit(bounded.get(), f.value.value, f.min_value.value, f.max_value.value);
+  if (!f.ops.equal(bounded.get(), f.value.value)) f.ops.send_value(ui, f.widget.handle, bounded.get());
+}
+
+void handle_routed(UserInterface& ui, UiMessage& message, Routed routed, const FieldView& f) {
+  switch (routed.kind) {
+    case RouteKind::Done:
+      return;
+    case RouteKind::Commit:
+      commit_text(ui, f);
+      return;
+    case RouteKind::Press:
+      f.ops.press(f.drag_context, routed.y);
+      return;
+    case RouteKind::Move:
+      handle_move(ui, f, routed.y);
+      return;
+    case RouteKind::Unrouted:
+      break;
+  }
+  if (message.is_for(f.widget.handle)) {
+    usize which = 0;
+    if (const void* payload = f.ops.request(message, which)) {
+      handle_request(ui, message, f, which, payload);
+      return;
+    }
+  }
+  if (const std::optional<Handle<UiNode>> clicked = clicked_arrow(message, f.increase.get(), f.decrease.get())) {
+    handle_click(ui, f, *clicked);
+  }
+}
+
 std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<TextBox>>& field,
                          const InheritableVariable<Handle<Button>>& increase,
                          const InheritableVariable<Handle<Button>>& decrease, const TypedDebug& typed,
@@ -192,9 +366,9 @@ std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<
 }
 
 WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    std::function<VariantResult<UiNode>(UserInterface&)> make) {
+                                    VariantResult<UiNode> (*make)(UserInterface&)) {
   return std::move(entry)
-      .with_variant("Numeric Up Down<" + std::string(scalar_name) + ">", std::move(make))
+      .with_variant("Numeric Up Down<" + std::string(scalar_name) + ">", make)
       .with_group("Numeric");
 }
 
@@ -451,6 +625,89 @@ T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE)
 #undef TORVU_NUMERIC_INSTANTIATE
 
+// ---- The typed operations of the field's behaviour ----------------------------------------------
+
+namespace numeric_detail {
+
+template <NumericScalar T>
+const ScalarOps& scalar_ops() {
+  using Variable = InheritableVariable<T>;
+  using Message = NumericUpDownMessage<T>;
+  using Drag = numeric::DragContext<T>;
+  using Context = std::optional<Drag>;
+  static constexpr auto of = [](const void* p) { return *static_cast<const T*>(p); };
+  static constexpr ScalarOps ops{
+      .replace_and_mark = [](void* v, const void* x) { static_cast<Variable*>(v)->replace_and_mark(of(x)); },
+      .copy = [](void* to, const void* from) { *static_cast<T*>(to) = of(from); },
+      .equal = [](const void* a, const void* b) { return of(a) == of(b); },
+      .same = [](const void* a, const void* b) { return same_value(of(a), of(b)); },
+      .usable_step = [](const void* step) { return is_usable_step(of(step)); },
+      .limit = [](void* out, const void* x, const void* min,
+                  const void* max) { *static_cast<T*>(out) = limit_to_bounds(of(x), of(min), of(max)); },
+      .step_once =
+          [](void* x, const void* step, bool up) {
+            *static_cast<T*>(x) = up ? saturating_add(of(x), of(step)) : saturating_sub(of(x), of(step));
+          },
+      .by_offset =
+          [](void* out, const void* start, i32 offset, const void* step, const void* min, const void* max) {
+            *static_cast<T*>(out) = calculate_value_by_offset(of(start), offset, of(step), of(min), of(max));
+          },
+      .append_text = [](const void* x, usize precision,
+                        std::string& out) { ScalarTraits<T>::append_text(of(x), precision, out); },
+      .parse =
+          [](std::string_view text, void* out) {
+            const std::optional<T> parsed = ScalarTraits<T>::parse(text);
+            if (parsed) *static_cast<T*>(out) = *parsed;
+            return parsed.has_value();
+          },
+      .reflect = [](const void* x) { return ReflectRef::of(*static_cast<const T*>(x)); },
+      .request = [](const UiMessage& message, usize& which) -> const void* {
+        const Message* request = message.data<Message>();
+        if (request == nullptr) return nullptr;
+        which = request->value.index();
+        return std::visit([](const auto& c) -> const void* { return &c.value; }, request->value);
+      },
+      .send_value =
+          [](UserInterface& ui, Handle<UiNode> self, const void* x) {
+            ui.send(self, Message(typename Message::Value{of(x)}));
+          },
+      .report_value =
+          [](UserInterface& ui, const UiMessage& request, Handle<UiNode> self, const void* x) {
+            ui.send_message(UiMessage::from_widget(self, Message(typename Message::Value{of(x)}))
+                                .with_flags(request.flags())
+                                .with_handled(request.handled())
+                                .with_delivery(request.delivery()));
+          },
+      .drag = [](const void* c) -> DragView {
+        const Context& context = *static_cast<const Context*>(c);
+        if (!context) return {};
+        if (const auto* pre = std::get_if<typename Drag::PreDrag>(&context->state)) {
+          return {DragView::Kind::PreDrag, pre->start_mouse_pos, nullptr};
+        }
+        const auto& drag = std::get<typename Drag::Dragging>(context->state);
+        return {DragView::Kind::Dragging, drag.start_mouse_pos, &drag.start_value};
+      },
+      .press = [](void* c, f32 y) { *static_cast<Context*>(c) = Drag{typename Drag::PreDrag{y}}; },
+      .start_drag =
+          [](void* c, const void* start, f32 y) {
+            (*static_cast<Context*>(c))->state = typename Drag::Dragging{of(start), y};
+          },
+      .end_drag = [](void* c) { static_cast<Context*>(c)->reset(); },
+  };
+  return ops;
+}
+
+#define TORVU_NUMERIC_INSTANTIATE_OPS(T) template const ScalarOps& scalar_ops<T>();
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_OPS)
+#undef TORVU_NUMERIC_INSTANTIATE_OPS
+
+}  // namespace numeric_detail
+
+// The message's payload, built here for every editor that sends a field its value.
+#define TORVU_NUMERIC_INSTANTIATE_PAYLOAD(T) template class MessagePayload<NumericUpDownMessage<T>>;
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_PAYLOAD)
+#undef TORVU_NUMERIC_INSTANTIATE_PAYLOAD
+
 // ---- The handles' tables (declared in numeric_up_down.hpp) --------------------------------------
 
 #define TORVU_NUMERIC_HANDLE_TABLE(...) \
@@ -458,4 +715,8 @@ TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE)
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_HANDLE_TABLES)
 #undef TORVU_NUMERIC_HANDLE_TABLE
 
+}  // namespace torvu
+
+namespace torvu {
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_WIDGET)
 }  // namespace torvu
