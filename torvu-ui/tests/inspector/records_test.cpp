@@ -433,5 +433,60 @@ TEST(PropertyEditorRegistry, ReadersRacingAWriterSeeTheOldOrTheNewDefinition) {
   }
 }
 
+TEST(PropertyEditorRegistry, EntriesReadDuringReplacementsPairEachDefinitionWithItsOwnContext) {
+  // Odd versions are registered under one registering type and even ones under another, so an
+  // entry whose context does not match its definition's version was put together from two nodes.
+  constexpr usize kKeys = 16;
+  constexpr u32 kRounds = 4000;
+  constexpr usize kReaders = 2;
+  const auto context_of = [](u32 version) { return version % 2 == 1 ? TypeId::of<Record>() : TypeId::of<Opaque>(); };
+  const std::vector<TypeId> keys = race_keys(std::make_index_sequence<kKeys>());
+  PropertyEditorDefinitionContainer registry;
+  registry.set_registering_type(context_of(1));
+  for (const TypeId key : keys) registry.insert(VersionedDefinition(key, 1));
+  std::atomic<bool> stop{false};
+  std::atomic<usize> running{0};
+  struct Faults {
+    usize missing = 0, dead = 0, torn = 0, reads = 0;
+  };
+  std::vector<Faults> faults(kReaders);
+  std::vector<std::thread> readers;
+  for (usize r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&, r] {
+      Faults& f = faults[r];
+      for (usize i = r; !stop.load(std::memory_order_relaxed); i = (i + 5) % kKeys) {
+        const std::optional<PropertyEditorDefinitionContainerEntry> entry = registry.entry_of(keys[i]);
+        if (++f.reads == 1) running.fetch_add(1);
+        if (!entry.has_value() || entry->definition == nullptr) {
+          ++f.missing;
+          continue;
+        }
+        const auto& versioned = static_cast<const VersionedDefinition&>(*entry->definition);
+        f.dead += !versioned.alive();
+        f.torn += entry->context_type != context_of(versioned.version());
+      }
+    });
+  }
+  while (running.load() < kReaders) std::this_thread::yield();
+  std::vector<u32> versions(kKeys, 1);
+  for (u32 round = 0; round < kRounds; ++round) {
+    const usize k = round % kKeys;
+    const u32 version = ++versions[k];
+    registry.set_registering_type(context_of(version));
+    std::optional<PropertyEditorDefinitionContainerEntry> old = registry.insert(VersionedDefinition(keys[k], version));
+    EXPECT_TRUE(old.has_value());
+    if (old.has_value()) EXPECT_EQ(old->context_type, context_of(version - 1));
+    old.reset();
+  }
+  stop = true;
+  for (std::thread& reader : readers) reader.join();
+  for (const Faults& f : faults) {
+    EXPECT_GT(f.reads, 0u);
+    EXPECT_EQ(f.missing, 0u);
+    EXPECT_EQ(f.dead, 0u) << "an entry held a definition after it died";
+    EXPECT_EQ(f.torn, 0u) << "an entry paired a definition with another version's context";
+  }
+}
+
 }  // namespace
 }  // namespace torvu::inspector_records_test

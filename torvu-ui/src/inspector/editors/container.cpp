@@ -1,13 +1,91 @@
 #include "torvu-ui/inspector/editors/container.hpp"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <variant>
 
 #include "torvu-core/sync.hpp"
 #include "torvu-ui/inspector/editors/default_editors.hpp"
 
 namespace torvu {
+
+namespace {
+
+// The kernel's expedited barrier: every running thread of the process executes a full fence
+// before it returns, so readers pair a compiler-only fence with it.
+bool has_process_barrier() {
+  static const bool registered = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  return registered;
+}
+
+void process_barrier() {
+  if (!has_process_barrier()) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);  // readers fence themselves
+    return;
+  }
+  if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) {
+    // Cannot fail once registered; carrying on would let a reader copy a dead definition.
+    std::fputs("property editor registry: the process-wide barrier failed after registering\n", stderr);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+constinit thread_local PropertyEditorDefinitionContainer::Reader* PropertyEditorDefinitionContainer::this_thread_reader_ =
+    nullptr;
+
+constinit std::atomic<PropertyEditorDefinitionContainer::Reader*> PropertyEditorDefinitionContainer::readers_{nullptr};
+
+PropertyEditorDefinitionContainer::Reader& PropertyEditorDefinitionContainer::join_readers() {
+  // Gives the thread's record back when the thread ends. A lookup from a later thread-exit
+  // destructor joins again rather than share a record another thread may have taken.
+  struct Lease {
+    Reader* reader = nullptr;
+    ~Lease() {
+      this_thread_reader_ = nullptr;
+      if (reader != nullptr) reader->taken.store(false, std::memory_order_release);
+    }
+  };
+  thread_local Lease lease;
+  Reader* reader = nullptr;
+  for (Reader* free = readers_.load(std::memory_order_acquire); free != nullptr; free = free->next) {
+    bool taken = false;
+    if (free->taken.compare_exchange_strong(taken, true, std::memory_order_acquire)) {
+      reader = free;
+      break;
+    }
+  }
+  if (reader == nullptr) {
+    reader = new Reader;  // never freed: a writer may be walking the list
+    reader->next = readers_.load(std::memory_order_relaxed);
+    // Sequentially consistent, so that a writer's barrier orders its walk against this reader's
+    // first announcement.
+    while (!readers_.compare_exchange_weak(reader->next, reader, std::memory_order_seq_cst)) {
+    }
+  }
+  reader->fences = !has_process_barrier();
+  lease.reader = reader;
+  this_thread_reader_ = reader;
+  return *reader;
+}
+
+void PropertyEditorDefinitionContainer::wait_for_readers(std::span<Node* const> replaced) {
+  if (replaced.empty()) return;
+  process_barrier();
+  for (Reader* reader = readers_.load(std::memory_order_acquire); reader != nullptr; reader = reader->next) {
+    while (std::ranges::find(replaced, reader->copying.load(std::memory_order_acquire)) != replaced.end()) {
+      std::this_thread::yield();
+    }
+  }
+}
 
 const PropertyEditorDefinitionContainer::Table* PropertyEditorDefinitionContainer::empty_table() noexcept {
   static Slot slot;
@@ -42,10 +120,9 @@ void PropertyEditorDefinitionContainer::reserve(usize count) {
   for (usize i = 0; i <= current->mask; ++i) {
     const TypeId key = current->slots[i].key.load(std::memory_order_relaxed);
     if (key == kNoKey) continue;
-    usize at = std::hash<TypeId>{}(key) & table->mask;
-    while (table->slots[at].key.load(std::memory_order_relaxed) != kNoKey) at = (at + 1) & table->mask;
-    table->slots[at].node.store(current->slots[i].node.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    table->slots[at].key.store(key, std::memory_order_relaxed);
+    Slot* const free = probe(*table, key).slot;
+    free->node.store(current->slots[i].node.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    free->key.store(key, std::memory_order_relaxed);
   }
   tables_.reserve(tables_.size() + 1);
   // The old table stays for readers still probing it; they find the same nodes there.
@@ -53,35 +130,23 @@ void PropertyEditorDefinitionContainer::reserve(usize count) {
   tables_.push_back(std::move(table));
 }
 
-// The caller holds both locks, has reserved room for one more key, and drops what comes back only
-// after releasing them.
-std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::put(
+PropertyEditorDefinitionContainer::Node* PropertyEditorDefinitionContainer::put(
     std::shared_ptr<const PropertyEditorDefinition> definition) {
   const TypeId key = definition->value_type_id();
   nodes_.reserve(nodes_.size() + 1);
-  auto node = std::make_unique<Node>(Node{.definition = definition, .context_type = registering_type_,
-                                          .owner = std::move(definition)});
-  const Table* table = table_.load(std::memory_order_relaxed);
-  usize at = std::hash<TypeId>{}(key) & table->mask;
-  for (;; at = (at + 1) & table->mask) {
-    const TypeId held = table->slots[at].key.load(std::memory_order_relaxed);
-    if (held == key || held == kNoKey) break;
-  }
-  Slot& slot = table->slots[at];
-  Node* const published = node.get();
-  nodes_.push_back(std::move(node));
-  if (slot.key.load(std::memory_order_relaxed) == kNoKey) {
+  nodes_.push_back(std::make_unique<Node>(Node{.definition = std::move(definition), .context_type = registering_type_}));
+  Node* const published = nodes_.back().get();
+  const Probe at = probe(*table_.load(std::memory_order_relaxed), key);
+  if (!at.found) {
     // The node before the key: a reader that sees the key finds its node.
-    slot.node.store(published, std::memory_order_relaxed);
-    slot.key.store(key, std::memory_order_release);
+    at.slot->node.store(published, std::memory_order_relaxed);
+    at.slot->key.store(key, std::memory_order_release);
     count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    return std::nullopt;
+    return nullptr;
   }
-  Node* const old = slot.node.load(std::memory_order_relaxed);
-  slot.node.store(published, std::memory_order_release);
-  // Readers only touch the old node's weak pointer, which stays; the registry's hold leaves with
-  // the returned entry, so the definition goes with its last caller.
-  return PropertyEditorDefinitionContainerEntry{std::move(old->owner), old->context_type};
+  Node* const old = at.slot->node.load(std::memory_order_relaxed);
+  at.slot->node.store(published, std::memory_order_release);
+  return old;
 }
 
 std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::insert_shared(
@@ -89,32 +154,36 @@ std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionCo
   std::unique_lock entries_lock(entries_mutex_);
   const auto context_lock = safe_lock(registering_type_mutex_);
   reserve(1);
+  Node* const old = put(std::move(definition));
+  if (old == nullptr) return std::nullopt;
+  wait_for_readers({&old, 1});
   // The context lock goes first, then the table's, then the caller drops the replaced entry.
-  return put(std::move(definition));
+  return PropertyEditorDefinitionContainerEntry{std::move(old->definition), old->context_type};
 }
 
 std::vector<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::insert_shared_all(
     std::span<std::shared_ptr<const PropertyEditorDefinition>> definitions) {
   std::vector<PropertyEditorDefinitionContainerEntry> replaced;
+  std::vector<Node*> old_nodes;
   std::unique_lock entries_lock(entries_mutex_);
   const auto context_lock = safe_lock(registering_type_mutex_);
   reserve(definitions.size());
   for (auto& definition : definitions) {
-    if (auto old = put(std::move(definition))) replaced.push_back(std::move(*old));
+    if (Node* const old = put(std::move(definition))) old_nodes.push_back(old);
   }
+  // One barrier for the whole batch.
+  wait_for_readers(old_nodes);
+  replaced.reserve(old_nodes.size());
+  for (Node* const old : old_nodes) replaced.push_back({std::move(old->definition), old->context_type});
   // The locks go before the replaced entries, which the caller drops.
   return replaced;
 }
 
 std::optional<PropertyEditorDefinitionContainerEntry> PropertyEditorDefinitionContainer::entry_of(
     TypeId value_type) const {
-  for (;;) {
-    const Node* node = find(value_type);
-    if (node == nullptr) return std::nullopt;
-    if (auto definition = node->definition.lock()) {
-      return PropertyEditorDefinitionContainerEntry{std::move(definition), node->context_type};
-    }
-  }
+  return copy_out(value_type, [](const Node& node) {
+    return std::optional(PropertyEditorDefinitionContainerEntry{node.definition, node.context_type});
+  });
 }
 
 TypeId PropertyEditorDefinitionContainer::registering_type() const {
