@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "torvu-test/table_answers.hpp"
 
 namespace optional_test {
 using namespace torvu;
@@ -62,20 +63,7 @@ std::vector<std::string> table_answers(const ReflectVTable& table, bool present)
   const auto offset = [&](const void* p) { return static_cast<const char*>(p) - base; };
   const ReflectMut view(&value, &table);
   std::vector<std::string> out;
-  const auto slot = [&](const char* name, const void* p) { out.push_back(fmt::format("{} {}", name, p != nullptr)); };
-
-  out.push_back(fmt::format("type {} {} '{}' {}", table.type_id == TypeId::of<V>(), table.own_type_name,
-                            table.doc_text, table.assembly_name_text));
-  slot("type_name", reinterpret_cast<const void*>(table.type_name));
-  slot("doc", reinterpret_cast<const void*>(table.doc));
-  slot("assembly_name", reinterpret_cast<const void*>(table.assembly_name));
-  slot("as_any", reinterpret_cast<const void*>(table.as_any));
-  slot("as_any_mut", reinterpret_cast<const void*>(table.as_any_mut));
-  slot("as_reflect", reinterpret_cast<const void*>(table.as_reflect));
-  slot("as_reflect_mut", reinterpret_cast<const void*>(table.as_reflect_mut));
-  slot("variable_fields_mut", reinterpret_cast<const void*>(table.variable_fields_mut));
-  slot("variable_shape", table.variable_shape);
-  out.push_back(fmt::format("holds {} {}", table.holds_no_variables(), table.holds_same_types()));
+  torvu::table_answers::describe_slots<V>(table, out);
   out.push_back(fmt::format("debug '{}' '{}'", view.debug(false), view.debug(true)));
   out.push_back(fmt::format("derived {}", view.query_derived_types().size()));
 
@@ -135,22 +123,8 @@ std::vector<std::string> table_answers(const ReflectVTable& table, bool present)
   out.push_back(fmt::format("clone {} {}", copy.has_value(), copy ? copy->get().debug() : ""));
   if (copy) out.push_back(fmt::format("clone apart {}", copy->get().data() != &value));
 
-  int none = 0;
-  view.as_array([&](auto v) { none += !v; });
-  view.as_list([&](auto v) { none += !v; });
-  view.as_inheritable_variable([&](auto v) { none += !v; });
-  view.as_hash_map([&](auto v) { none += !v; });
-  view.as_handle([&](auto v) { none += !v; });
-  view.as_array_mut([&](auto v) { none += !v; });
-  view.as_list_mut([&](auto v) { none += !v; });
-  view.as_inheritable_variable_mut([&](auto v) { none += !v; });
-  view.as_hash_map_mut([&](auto v) { none += !v; });
-  view.as_handle_mut([&](auto v) { none += !v; });
-  out.push_back(fmt::format("views none {}", none));
-
-  V* owned = new V();
-  AnyBox any = table.into_any(owned);
-  out.push_back(fmt::format("into_any {} {}", any.type_id() == TypeId::of<V>(), any.get().ptr == owned));
+  torvu::table_answers::describe_views(view, out);
+  torvu::table_answers::describe_release(table, new V(), out);
   return out;
 }
 
