@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "torvu-test/table_answers.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
 
 namespace torvu::enumeration_table_test {
@@ -19,20 +20,7 @@ std::vector<std::string> table_answers(const ReflectVTable& table) {
   const auto offset = [&](const void* p) { return static_cast<const char*>(p) - base; };
   const ReflectMut view(&editor, &table);
   std::vector<std::string> out;
-  const auto slot = [&](const char* name, const void* p) { out.push_back(fmt::format("{} {}", name, p != nullptr)); };
-
-  out.push_back(fmt::format("type {} {} '{}' {}", table.type_id == TypeId::of<E>(), table.own_type_name,
-                            table.doc_text, table.assembly_name_text));
-  slot("type_name", reinterpret_cast<const void*>(table.type_name));
-  slot("doc", reinterpret_cast<const void*>(table.doc));
-  slot("assembly_name", reinterpret_cast<const void*>(table.assembly_name));
-  slot("as_any", reinterpret_cast<const void*>(table.as_any));
-  slot("as_any_mut", reinterpret_cast<const void*>(table.as_any_mut));
-  slot("as_reflect", reinterpret_cast<const void*>(table.as_reflect));
-  slot("as_reflect_mut", reinterpret_cast<const void*>(table.as_reflect_mut));
-  slot("variable_fields_mut", reinterpret_cast<const void*>(table.variable_fields_mut));
-  slot("variable_shape", table.variable_shape);
-  out.push_back(fmt::format("holds {} {}", table.holds_no_variables(), table.holds_same_types()));
+  torvu::table_answers::describe_slots<E>(table, out);
   out.push_back(fmt::format("debug '{}' '{}'", view.debug(false), view.debug(true)));
   for (const TypeId id : view.query_derived_types()) out.push_back(fmt::format("derived {}", id == TypeId::of<UiNode>()));
 
@@ -88,22 +76,9 @@ std::vector<std::string> table_answers(const ReflectVTable& table) {
   out.push_back(fmt::format("clone {}", copy && copy->get().type_id() == TypeId::of<E>() &&
                                             static_cast<const E*>(copy->get().data())->inspector == editor.inspector));
 
-  int none = 0;
-  view.as_array([&](auto v) { none += !v; });
-  view.as_list([&](auto v) { none += !v; });
-  view.as_inheritable_variable([&](auto v) { none += !v; });
-  view.as_hash_map([&](auto v) { none += !v; });
-  view.as_handle([&](auto v) { none += !v; });
-  view.as_array_mut([&](auto v) { none += !v; });
-  view.as_list_mut([&](auto v) { none += !v; });
-  view.as_inheritable_variable_mut([&](auto v) { none += !v; });
-  view.as_hash_map_mut([&](auto v) { none += !v; });
-  view.as_handle_mut([&](auto v) { none += !v; });
-  out.push_back(fmt::format("views none {}", none));
+  torvu::table_answers::describe_views(view, out);
 
-  E* owned = new E(editor);
-  AnyBox any = table.into_any(owned);
-  out.push_back(fmt::format("into_any {} {}", any.type_id() == TypeId::of<E>(), any.get().ptr == owned));
+  torvu::table_answers::describe_release(table, new E(editor), out);
   return out;
 }
 
