@@ -703,8 +703,25 @@ TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_OPS)
 
 }  // namespace numeric_detail
 
-// The message's payload, built here for every editor that sends a field its value.
-#define TORVU_NUMERIC_INSTANTIATE_PAYLOAD(T) template class MessagePayload<NumericUpDownMessage<T>>;
+// The message's payload and its two helpers, built here for every editor that sends a field its
+// value.
+template <NumericScalar T>
+UiMessage numeric::value_message(Handle<UiNode> field, T value) {
+  return UiMessage::to_widget(field, NumericUpDownMessage<T>(typename NumericUpDownMessage<T>::Value{value}));
+}
+
+template <NumericScalar T>
+const T* numeric::value_in(const UiMessage& message) {
+  const auto* sent = message.data<NumericUpDownMessage<T>>();
+  if (sent == nullptr) return nullptr;
+  const auto* value = sent->template as<typename NumericUpDownMessage<T>::Value>();
+  return value ? &value->value : nullptr;
+}
+
+#define TORVU_NUMERIC_INSTANTIATE_PAYLOAD(T)                                 \
+  template class MessagePayload<NumericUpDownMessage<T>>;                    \
+  template UiMessage numeric::value_message<T>(Handle<UiNode>, T);           \
+  template const T* numeric::value_in<T>(const UiMessage&);
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_PAYLOAD)
 #undef TORVU_NUMERIC_INSTANTIATE_PAYLOAD
 

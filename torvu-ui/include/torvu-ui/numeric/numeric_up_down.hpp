@@ -211,6 +211,18 @@ class NumericUpDownBuilder {
   f32 drag_value_scaling_ = 0.1f;
 };
 
+namespace numeric {
+
+// A field told its value, and the value a field's message carries: made once, beside the field,
+// for every editor built of fields (the message's variant and payload cost each sender a lot).
+template <NumericScalar T>
+UiMessage value_message(Handle<UiNode> field, T value);
+// The value of a `Value` message of a T field, or null for any other message.
+template <NumericScalar T>
+const T* value_in(const UiMessage& message);
+
+}  // namespace numeric
+
 #define TORVU_NUMERIC_EXTERN_WIDGET(T)                                              \
   extern template struct numeric::DragContext<T>;                                   \
   extern template struct NumericUpDownMessage<T>;                                   \
@@ -218,7 +230,9 @@ class NumericUpDownBuilder {
   extern template class ReflectedAs<NumericUpDown<T>, Control>;                     \
   extern template class ControlOf<NumericUpDown<T>, ComponentQueries::OwnTypeOnly>; \
   extern template class NumericUpDown<T>;                                           \
-  extern template class NumericUpDownBuilder<T>;
+  extern template class NumericUpDownBuilder<T>;                                    \
+  extern template UiMessage numeric::value_message<T>(Handle<UiNode>, T);           \
+  extern template const T* numeric::value_in<T>(const UiMessage&);
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_EXTERN_WIDGET)
 #undef TORVU_NUMERIC_EXTERN_WIDGET
 
