@@ -8,6 +8,25 @@
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 
+namespace torvu::handle_reflect_detail::shared_table {
+
+void set_field(const TableFamily& c, void* s, std::string_view name, ReflectBox value,
+               FunctionRef<void(SetFieldResult)> f) {
+  reflect_detail::set_field_from_listing(c.table, s, name, std::move(value), f);
+}
+void field(const TableFamily& c, const void* s, std::string_view name,
+           FunctionRef<void(std::optional<ReflectRef>)> f) {
+  reflect_detail::field_from_listing(c.table, s, name, f);
+}
+void field_mut(const TableFamily& c, void* s, std::string_view name,
+               FunctionRef<void(std::optional<ReflectMut>)> f) {
+  reflect_detail::field_mut_from_listing(c.table, s, name, f);
+}
+
+AnyBox into_any(const TableFamily& c, void* owned) { return AnyBox(owned, c.id, c.destroy); }
+
+}  // namespace torvu::handle_reflect_detail::shared_table
+
 namespace torvu::handle_reflect_detail::shared_handle {
 
 namespace {
@@ -36,21 +55,6 @@ SetResult set(const HandleFamily& c, void* s, ReflectBox value) {
   std::swap(generation_of(s), generation_of(other));
   return value;
 }
-
-void set_field(const HandleFamily& c, void* s, std::string_view name, ReflectBox value,
-               FunctionRef<void(SetFieldResult)> f) {
-  reflect_detail::set_field_from_listing(c.table, s, name, std::move(value), f);
-}
-void field(const HandleFamily& c, const void* s, std::string_view name,
-           FunctionRef<void(std::optional<ReflectRef>)> f) {
-  reflect_detail::field_from_listing(c.table, s, name, f);
-}
-void field_mut(const HandleFamily& c, void* s, std::string_view name,
-               FunctionRef<void(std::optional<ReflectMut>)> f) {
-  reflect_detail::field_mut_from_listing(c.table, s, name, f);
-}
-
-AnyBox into_any(const HandleFamily& c, void* owned) { return AnyBox(owned, c.id, c.destroy); }
 
 void as_handle(const HandleFamily& c, const void* s, FunctionRef<void(std::optional<ReflectHandleRef>)> f) {
   f(ReflectHandleRef(ReflectRef(s, c.table), c.shape));
@@ -92,21 +96,6 @@ SetResult set(const HandleListFamily& c, void* s, ReflectBox value) {
   return value;
 }
 
-void set_field(const HandleListFamily& c, void* s, std::string_view name, ReflectBox value,
-               FunctionRef<void(SetFieldResult)> f) {
-  reflect_detail::set_field_from_listing(c.table, s, name, std::move(value), f);
-}
-void field(const HandleListFamily& c, const void* s, std::string_view name,
-           FunctionRef<void(std::optional<ReflectRef>)> f) {
-  reflect_detail::field_from_listing(c.table, s, name, f);
-}
-void field_mut(const HandleListFamily& c, void* s, std::string_view name,
-               FunctionRef<void(std::optional<ReflectMut>)> f) {
-  reflect_detail::field_mut_from_listing(c.table, s, name, f);
-}
-
-AnyBox into_any(const HandleListFamily& c, void* owned) { return AnyBox(owned, c.id, c.destroy); }
-
 void as_array(const HandleListFamily& c, const void* s, FunctionRef<void(std::optional<ReflectArrayRef>)> f) {
   f(ReflectArrayRef(ReflectRef(s, c.table), c.array));
 }
@@ -119,19 +108,6 @@ void as_list(const HandleListFamily& c, const void* s, FunctionRef<void(std::opt
 void as_list_mut(const HandleListFamily& c, void* s, FunctionRef<void(std::optional<ReflectListMut>)> f) {
   f(ReflectListMut(ReflectArrayMut(ReflectMut(s, c.table), c.array), c.list));
 }
-
-std::optional<ReflectRef> index(const HandleListFamily& c, const void* s, usize i) {
-  const HandleItems items = c.items(s);
-  if (i >= items.size) return std::nullopt;
-  return ReflectRef(element_at(items, i), c.element);
-}
-// The list is the caller's own, writable one.
-std::optional<ReflectMut> index_mut(const HandleListFamily& c, void* s, usize i) {
-  const HandleItems items = c.items(s);
-  if (i >= items.size) return std::nullopt;
-  return ReflectMut(const_cast<char*>(element_at(items, i)), c.element);
-}
-usize len(const HandleListFamily& c, const void* s) { return c.items(s).size; }
 
 ListInsertResult push(const HandleListFamily& c, void* s, ReflectBox value) {
   if (value.type_id() != c.element_id) return std::unexpected(std::move(value));
