@@ -97,17 +97,4 @@ Handle<UiNode> make_numeric_input(const BuildContext& ctx, usize column, T value
 TORVU_NUMERIC_SCALARS(TORVU_VEC_CELL)
 #undef TORVU_VEC_CELL
 
-// The members' handles and their variables (vec_editor.hpp), from their families' shared bodies as
-// every unit without a home would build them.
-#define TORVU_VEC_HANDLE_TABLE(...)                                  \
-  template <>                                                        \
-  constinit const ReflectVTable ReflectTable<__VA_ARGS__>::value = \
-      reflect_detail::built_table<__VA_ARGS__>();
-#define TORVU_VEC_HANDLE_TABLES_OF(T)                \
-  TORVU_VEC_HANDLE_TABLE(Handle<VecEditor<T, 2>>) \
-  TORVU_VEC_HANDLE_TABLE(InheritableVariable<Handle<VecEditor<T, 2>>>)
-TORVU_NUMERIC_SCALARS(TORVU_VEC_HANDLE_TABLES_OF)
-#undef TORVU_VEC_HANDLE_TABLES_OF
-#undef TORVU_VEC_HANDLE_TABLE
-
 }  // namespace torvu

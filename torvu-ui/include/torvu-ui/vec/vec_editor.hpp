@@ -170,7 +170,7 @@ TORVU_NUMERIC_SCALARS(TORVU_VEC_EXTERN_SIZES)
 #undef TORVU_VEC_EXTERN_MEMBER
 
 // The handles of the members and their variables, which the rectangle editor's rows hold: made
-// once, in vec_editor_common.cpp.
+// once, each beside its member (src/vec/vec_editor_impl.hpp).
 #define TORVU_VEC_HANDLE_TABLES_ELSEWHERE(T, N)                  \
   TORVU_REFLECT_TABLE_ELSEWHERE(Handle<VecEditor<T, N>>) \
   TORVU_REFLECT_TABLE_ELSEWHERE(InheritableVariable<Handle<VecEditor<T, N>>>)
