@@ -10,6 +10,7 @@
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/cells.hpp"
 #include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/table_home.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
@@ -33,6 +34,17 @@ struct Leaf {
   TORVU_REFLECT(Leaf, "family_tables_test::Leaf", "torvu-core-tests", TORVU_FIELD(weight),
                 reflect_derived<Node>())
 };
+
+}  // namespace family_tables_test
+
+// A list of handles whose table has a home, as a type named by many units would have.
+namespace torvu {
+TORVU_REFLECT_TABLE_ELSEWHERE(std::vector<Handle<family_tables_test::Node>>)
+TORVU_REFLECT_TABLE_HOME(std::vector<Handle<family_tables_test::Node>>)
+}  // namespace torvu
+
+namespace family_tables_test {
+using namespace torvu;
 
 template <class T>
 constexpr ReflectVTable kTyped = reflect_detail::VTableBuilder<T>::make();
@@ -372,6 +384,19 @@ TEST(FamilyTables, HandleListsAnswerAsEveryOtherList) {
         << shared_list;
     EXPECT_EQ(shared, (SharedList{Handle<Leaf>(6, 6)}));
   }
+}
+
+TEST(FamilyTables, AHomedHandleListAnswersAsEveryOtherList) {
+  using Homed = std::vector<Handle<Node>>;
+  using Plain = std::vector<Handle<Node>, OtherAllocator<Handle<Node>>>;
+  static_assert(ReflectTableElsewhere<Homed>::value);
+  Homed homed{Handle<Node>(4, 2)};
+  Plain plain(homed.begin(), homed.end());
+  const std::string through_home = transcript(ReflectMut::of(homed), "", make_reflect_box<Homed>(Homed{}),
+                                              make_reflect_box<SharedList>(SharedList{}));
+  EXPECT_EQ(through_home, transcript(ReflectMut::of(plain), "", make_reflect_box<Plain>(Plain{}),
+                                     make_reflect_box<SharedList>(SharedList{})));
+  EXPECT_NE(through_home.find("list some"), std::string::npos) << through_home;
 }
 
 }  // namespace family_tables_test
