@@ -1,6 +1,7 @@
 // The tables of variables and typed handles are made from one shared body, except where a table
 // has a home (built by the typed builder, as every other type's). Both must answer alike: each
 // case below runs one script of operations through either table and compares the transcripts.
+// Lists of handles share a body too; they must answer as a list of any other element does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/cells.hpp"
 #include "torvu-core/reflect/record.hpp"
+#include "torvu-core/reflect/table_home.hpp"
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
@@ -32,6 +34,17 @@ struct Leaf {
   TORVU_REFLECT(Leaf, "family_tables_test::Leaf", "torvu-core-tests", TORVU_FIELD(weight),
                 reflect_derived<Node>())
 };
+
+}  // namespace family_tables_test
+
+// A list of handles whose table has a home, as a type named by many units would have.
+namespace torvu {
+TORVU_REFLECT_TABLE_ELSEWHERE(std::vector<Handle<family_tables_test::Node>>)
+TORVU_REFLECT_TABLE_HOME(std::vector<Handle<family_tables_test::Node>>)
+}  // namespace torvu
+
+namespace family_tables_test {
+using namespace torvu;
 
 template <class T>
 constexpr ReflectVTable kTyped = reflect_detail::VTableBuilder<T>::make();
@@ -284,6 +297,106 @@ TEST(FamilyTables, VariableTablesPassInheritanceAndEqualityThroughTheValue) {
     EXPECT_EQ(r.error().child_type, "family_tables_test::Probe");
     EXPECT_EQ(r.error().parent_type, "i32");
   });
+}
+
+// A list of handles with another allocator is reflected as any other list: the answers of the
+// shared body are compared with it.
+template <class T>
+struct OtherAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = OtherAllocator<U>;
+  };
+  OtherAllocator() = default;
+  template <class U>
+  OtherAllocator(const OtherAllocator<U>&) {}  // NOLINT(google-explicit-constructor)
+};
+using SharedList = std::vector<Handle<Leaf>>;
+using PlainList = std::vector<Handle<Leaf>, OtherAllocator<Handle<Leaf>>>;
+static_assert(type_name_v<SharedList> == type_name_v<PlainList>);
+
+std::string box_text(const std::optional<ReflectBox>& box) {
+  return box ? std::string(box->get().vtable()->own_type_name) + " " + box->get().debug() : "none";
+}
+std::string insert_text(const ListInsertResult& r) { return r ? "ok" : "refused " + r.error().get().debug(); }
+
+// Every list operation, in and out of range, with elements of the right and of a wrong type.
+std::string list_transcript(ReflectMut view) {
+  std::string out;
+  auto line = [&](std::string text) { out += text + "\n"; };
+  view.as_list_mut([&](std::optional<ReflectListMut> l) {
+    if (!l) return line("no list");
+    line("push " + insert_text(l->reflect_push(make_reflect_box<Handle<Leaf>>(Handle<Leaf>(8, 1)))));
+    line("push node " + insert_text(l->reflect_push(make_reflect_box<Handle<Node>>(Handle<Node>(9, 1)))));
+    line("push u32 " + insert_text(l->reflect_push(make_reflect_box<u32>(2))));
+    line("insert front " + insert_text(l->reflect_insert(0, make_reflect_box<Handle<Leaf>>(Handle<Leaf>(1, 7)))));
+    const usize len = l->reflect_len();
+    line("insert end " + insert_text(l->reflect_insert(len, make_reflect_box<Handle<Leaf>>(Handle<Leaf>(2, 7)))));
+    line("insert past " +
+         insert_text(l->reflect_insert(len + 2, make_reflect_box<Handle<Leaf>>(Handle<Leaf>(3, 7)))));
+    line("insert node " + insert_text(l->reflect_insert(1, make_reflect_box<Handle<Node>>(Handle<Node>(4, 7)))));
+    line("now " + view.debug() + " len " + std::to_string(l->reflect_len()));
+    for (const usize i : {usize{1}, l->reflect_len(), l->reflect_len() + 5}) {
+      std::optional<ReflectRef> at = l->reflect_index(i);
+      std::optional<ReflectMut> at_mut = l->reflect_index_mut(i);
+      std::string written = "none";
+      if (at_mut) written = at_mut->set(make_reflect_box<Handle<Leaf>>(Handle<Leaf>(5, 5))) ? "written" : "refused";
+      line("index " + std::to_string(i) + ": " + (at ? std::string(at->type_name()) + " " + at->debug() : "none") +
+           " " + written);
+    }
+    line("remove past " + box_text(l->reflect_remove(l->reflect_len())));
+    line("remove 1 " + box_text(l->reflect_remove(1)));
+    line("now " + view.debug(true));
+    while (l->reflect_len() > 0) line("pop " + box_text(l->reflect_pop()));
+    line("pop empty " + box_text(l->reflect_pop()));
+    line("insert into empty " +
+         insert_text(l->reflect_insert(0, make_reflect_box<Handle<Leaf>>(Handle<Leaf>(6, 6)))));
+    line("now " + view.debug());
+  });
+  return out;
+}
+
+TEST(FamilyTables, HandleListsAnswerAsEveryOtherList) {
+  for (const SharedList& value : {SharedList{}, SharedList{Handle<Leaf>(3, 1)},
+                                  SharedList{Handle<Leaf>(), Handle<Leaf>(2, 4), Handle<Leaf>(0, 5)}}) {
+    SCOPED_TRACE(ReflectRef::of(value).debug());
+    SharedList shared = value;
+    PlainList plain(value.begin(), value.end());
+    const SharedList other{Handle<Leaf>(6, 2), Handle<Leaf>(7, 3)};
+    // Another list of handles is a value of the wrong type, as a single handle is.
+    const ReflectBox wrongs[] = {make_reflect_box<std::vector<Handle<Node>>>({Handle<Node>(1, 1)}),
+                                 make_reflect_box<Handle<Leaf>>(Handle<Leaf>(1, 1))};
+    for (const ReflectBox& wrong : wrongs) {
+      SharedList shared_copy = shared;
+      PlainList plain_copy = plain;
+      const std::string through_shared = transcript(ReflectMut::of(shared_copy), "", make_reflect_box<SharedList>(other),
+                                                    *wrong.get().try_clone_box());
+      const std::string through_plain =
+          transcript(ReflectMut::of(plain_copy), "", make_reflect_box<PlainList>(PlainList(other.begin(), other.end())),
+                     *wrong.get().try_clone_box());
+      EXPECT_EQ(through_shared, through_plain);
+      EXPECT_NE(through_shared.find("array 2 mut"), std::string::npos) << through_shared;
+    }
+    const std::string shared_list = list_transcript(ReflectMut::of(shared));
+    EXPECT_EQ(shared_list, list_transcript(ReflectMut::of(plain)));
+    EXPECT_NE(shared_list.find("pop torvu_core::pool::handle::Handle<family_tables_test::Leaf> [Idx: 2; Gen: 7]"),
+              std::string::npos)
+        << shared_list;
+    EXPECT_EQ(shared, (SharedList{Handle<Leaf>(6, 6)}));
+  }
+}
+
+TEST(FamilyTables, AHomedHandleListAnswersAsEveryOtherList) {
+  using Homed = std::vector<Handle<Node>>;
+  using Plain = std::vector<Handle<Node>, OtherAllocator<Handle<Node>>>;
+  static_assert(ReflectTableElsewhere<Homed>::value);
+  Homed homed{Handle<Node>(4, 2)};
+  Plain plain(homed.begin(), homed.end());
+  const std::string through_home = transcript(ReflectMut::of(homed), "", make_reflect_box<Homed>(Homed{}),
+                                              make_reflect_box<SharedList>(SharedList{}));
+  EXPECT_EQ(through_home, transcript(ReflectMut::of(plain), "", make_reflect_box<Plain>(Plain{}),
+                                     make_reflect_box<SharedList>(SharedList{})));
+  EXPECT_NE(through_home.find("list some"), std::string::npos) << through_home;
 }
 
 }  // namespace family_tables_test

@@ -230,7 +230,7 @@ namespace torvu {
 #define TORVU_NUMERIC_CELL_LIST_TABLE(T)                             \
   template <>                                                        \
   constinit const ReflectVTable ReflectTable<NumericCellList<T>>::value = \
-      reflect_detail::VTableBuilder<NumericCellList<T>>::make();
+      reflect_detail::built_table<NumericCellList<T>>();
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_CELL_LIST_TABLE)
 #undef TORVU_NUMERIC_CELL_LIST_TABLE
 }  // namespace torvu

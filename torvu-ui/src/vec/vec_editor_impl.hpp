@@ -140,5 +140,13 @@ requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const Bui
   template class torvu::ControlOf<torvu::VecEditor<T, N>, torvu::ComponentQueries::OwnTypeOnly>; \
   template class torvu::VecEditor<T, N>;                                                         \
   template class torvu::VecEditorBuilder<T, N>;
-#define TORVU_VEC_INSTANTIATE(T) \
-  TORVU_VEC_INSTANTIATE_MEMBER(T, 2) TORVU_VEC_INSTANTIATE_MEMBER(T, 3) TORVU_VEC_INSTANTIATE_MEMBER(T, 4)
+// The handle tables declared in vec_editor.hpp, from their families' shared bodies as any unit
+// without a home would build them: here the member's own reflection is made already.
+#define TORVU_VEC_HANDLE_TABLE(...)                                             \
+  template <>                                                                   \
+  constinit const torvu::ReflectVTable torvu::ReflectTable<__VA_ARGS__>::value = \
+      torvu::reflect_detail::built_table<__VA_ARGS__>();
+#define TORVU_VEC_INSTANTIATE(T)                                                                          \
+  TORVU_VEC_INSTANTIATE_MEMBER(T, 2) TORVU_VEC_INSTANTIATE_MEMBER(T, 3) TORVU_VEC_INSTANTIATE_MEMBER(T, 4) \
+  TORVU_VEC_HANDLE_TABLE(torvu::Handle<torvu::VecEditor<T, 2>>)                                           \
+  TORVU_VEC_HANDLE_TABLE(torvu::InheritableVariable<torvu::Handle<torvu::VecEditor<T, 2>>>)

@@ -9,10 +9,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-core/reflect/reflector.hpp"
 #include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/vector.hpp"
 
 namespace torvu {
 
@@ -79,12 +81,47 @@ constexpr std::span<const TypeId> derived_types_of() {
   return HandleNodeKinds<T>::value;
 }
 
-// What the shared body of the typed handles' tables needs to tell the element types apart.
-struct HandleFamily {
+// What tells the members of a family of tables apart in the answers all of them share.
+struct TableFamily {
   TypeId id;
   const ReflectVTable* table;
-  const ReflectHandleVTable* shape;
   void (*destroy)(void*);
+};
+
+// The by-name answers and the owned view of both families below: from the table's own listing.
+namespace shared_table {
+void set_field(const TableFamily& c, void* s, std::string_view name, ReflectBox value,
+               FunctionRef<void(SetFieldResult)> f);
+void field(const TableFamily& c, const void* s, std::string_view name,
+           FunctionRef<void(std::optional<ReflectRef>)> f);
+void field_mut(const TableFamily& c, void* s, std::string_view name,
+               FunctionRef<void(std::optional<ReflectMut>)> f);
+AnyBox into_any(const TableFamily& c, void* owned);
+}  // namespace shared_table
+
+// What the shared body of the typed handles' tables needs to tell the element types apart.
+struct HandleFamily : TableFamily {
+  const ReflectHandleVTable* shape;
+};
+
+// Where a list of handles keeps its elements; any handle is kHandleSize bytes.
+struct HandleItems {
+  const char* data;
+  usize size;
+};
+inline constexpr usize kHandleSize = 2 * sizeof(u32);
+
+// What the shared body of the handle lists' tables needs: the list's own tables, its element's,
+// and the few typed steps that read or change the list.
+struct HandleListFamily : TableFamily {
+  const ReflectArrayVTable* array;
+  const ReflectListVTable* list;
+  TypeId element_id;
+  const ReflectVTable* element;
+  HandleItems (*items)(const void* list);
+  void (*insert)(void* list, usize at, const void* element);
+  void (*erase)(void* list, usize at);
+  void (*swap)(void* list, void* other);
 };
 
 // Every typed handle is the index and then the generation, so the operations that do not name the
@@ -95,13 +132,6 @@ void fmt(const void* s, std::string& out, bool alternate);
 void fields_ref(const void* s, FieldsRefCallback f);
 void fields_mut(void* s, FieldsMutCallback f);
 SetResult set(const HandleFamily& c, void* s, ReflectBox value);
-void set_field(const HandleFamily& c, void* s, std::string_view name, ReflectBox value,
-               FunctionRef<void(SetFieldResult)> f);
-void field(const HandleFamily& c, const void* s, std::string_view name,
-           FunctionRef<void(std::optional<ReflectRef>)> f);
-void field_mut(const HandleFamily& c, void* s, std::string_view name,
-               FunctionRef<void(std::optional<ReflectMut>)> f);
-AnyBox into_any(const HandleFamily& c, void* owned);
 void as_handle(const HandleFamily& c, const void* s, FunctionRef<void(std::optional<ReflectHandleRef>)> f);
 void as_handle_mut(const HandleFamily& c, void* s, FunctionRef<void(std::optional<ReflectHandleMut>)> f);
 bool is_some(const void* s);
@@ -111,6 +141,21 @@ void set_generation(void* s, u32 generation);
 u32 generation(const void* s);
 ErasedHandle as_erased(const void* s);
 }  // namespace shared_handle
+
+// A list of handles reads and writes its elements through their own table; only indexing,
+// growing, shrinking and swapping the list name the element type (handle_reflect.cpp).
+namespace shared_handle_list {
+void fmt(const HandleListFamily& c, const void* s, std::string& out, bool alternate);
+SetResult set(const HandleListFamily& c, void* s, ReflectBox value);
+void as_array(const HandleListFamily& c, const void* s, FunctionRef<void(std::optional<ReflectArrayRef>)> f);
+void as_array_mut(const HandleListFamily& c, void* s, FunctionRef<void(std::optional<ReflectArrayMut>)> f);
+void as_list(const HandleListFamily& c, const void* s, FunctionRef<void(std::optional<ReflectListRef>)> f);
+void as_list_mut(const HandleListFamily& c, void* s, FunctionRef<void(std::optional<ReflectListMut>)> f);
+ListInsertResult push(const HandleListFamily& c, void* s, ReflectBox value);
+std::optional<ReflectBox> pop(const HandleListFamily& c, void* s);
+std::optional<ReflectBox> remove(const HandleListFamily& c, void* s, usize i);
+ListInsertResult insert(const HandleListFamily& c, void* s, usize i, ReflectBox value);
+}  // namespace shared_handle_list
 
 }  // namespace handle_reflect_detail
 
@@ -173,12 +218,13 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
     };
 
     static constexpr handle_reflect_detail::HandleFamily family{
-        TypeId::of<Handle<T>>(), &ReflectTable<Handle<T>>::value, &shape, &reflect_detail::destroy<Handle<T>>};
+        {TypeId::of<Handle<T>>(), &ReflectTable<Handle<T>>::value, &reflect_detail::destroy<Handle<T>>}, &shape};
     template <auto F>
     static constexpr auto bound = &reflect_detail::WithContext<family, F>::call;
 
     static constexpr ReflectVTable make() {
       namespace sh = handle_reflect_detail::shared_handle;
+      namespace st = handle_reflect_detail::shared_table;
       ReflectVTable t;
       t.type_id = TypeId::of<Handle<T>>();
       t.own_type_name = type_name_text;
@@ -192,11 +238,11 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
       t.query_derived_types = &derived_types;
       t.fields_ref = &sh::fields_ref;
       t.fields_mut = &sh::fields_mut;
-      t.into_any = bound<&sh::into_any>;
+      t.into_any = bound<&st::into_any>;
       t.set = bound<&sh::set>;
-      t.set_field = bound<&sh::set_field>;
-      t.field = bound<&sh::field>;
-      t.field_mut = bound<&sh::field_mut>;
+      t.set_field = bound<&st::set_field>;
+      t.field = bound<&st::field>;
+      t.field_mut = bound<&st::field_mut>;
       t.as_array = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectArrayRef>)>>;
       t.as_array_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectArrayMut>)>>;
       t.as_list = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectListRef>)>>;
@@ -213,6 +259,112 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
     }
   };
 };
+
+// A list of handles: an indexable list without fields (as every std::vector), whose table is the
+// shared body plus the steps that name the element type.
+template <class T>
+struct Reflector<std::vector<Handle<T>>> : OpaqueReflector {
+  using V = std::vector<Handle<T>>;
+  static constexpr std::string_view type_name_text =
+      joined_text_v<reflect_detail::kVectorOpen, type_name_v<Handle<T>>, reflect_detail::kCloseAngle>;
+  static constexpr bool holds_no_variables = true;
+
+  struct SharedTable {
+    static_assert(sizeof(Handle<T>) == handle_reflect_detail::kHandleSize);
+    static handle_reflect_detail::HandleItems items(const void* s) {
+      const V& v = *static_cast<const V*>(s);
+      return {reinterpret_cast<const char*>(v.data()), v.size()};
+    }
+    static void insert(void* s, usize at, const void* element) {
+      V& v = *static_cast<V*>(s);
+      reflect_detail::reserve_for_one_more(v);
+      v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), *static_cast<const Handle<T>*>(element));
+    }
+    static void erase(void* s, usize at) {
+      V& v = *static_cast<V*>(s);
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    static void swap(void* s, void* other) { static_cast<V*>(s)->swap(*static_cast<V*>(other)); }
+    static std::optional<ReflectBox> clone(const void* s) { return ReflectBox::make<V>(*static_cast<const V*>(s)); }
+
+    static const handle_reflect_detail::HandleListFamily family;
+    template <auto F>
+    static constexpr auto bound = &reflect_detail::WithContext<family, F>::call;
+
+    // Typed, as the walks that remap handles take every element through them.
+    static std::optional<ReflectRef> index(const void* s, usize i) {
+      const V& v = *static_cast<const V*>(s);
+      if (i >= v.size()) return std::nullopt;
+      return ReflectRef(&v[i], &ReflectTable<Handle<T>>::value);
+    }
+    static std::optional<ReflectMut> index_mut(void* s, usize i) {
+      V& v = *static_cast<V*>(s);
+      if (i >= v.size()) return std::nullopt;
+      return ReflectMut(&v[i], &ReflectTable<Handle<T>>::value);
+    }
+    static usize len(const void* s) { return static_cast<const V*>(s)->size(); }
+    static constexpr ReflectArrayVTable array{
+        .reflect_index = &index,
+        .reflect_index_mut = &index_mut,
+        .reflect_len = &len,
+    };
+    static constexpr ReflectListVTable list{
+        .reflect_push = bound<&handle_reflect_detail::shared_handle_list::push>,
+        .reflect_pop = bound<&handle_reflect_detail::shared_handle_list::pop>,
+        .reflect_remove = bound<&handle_reflect_detail::shared_handle_list::remove>,
+        .reflect_insert = bound<&handle_reflect_detail::shared_handle_list::insert>,
+    };
+
+    static constexpr ReflectVTable make() {
+      namespace sh = handle_reflect_detail::shared_handle_list;
+      namespace st = handle_reflect_detail::shared_table;
+      ReflectVTable t;
+      t.type_id = TypeId::of<V>();
+      t.own_type_name = type_name_text;
+      t.doc_text = doc_text;
+      t.assembly_name_text = assembly_name_text;
+      t.destroy = &reflect_detail::destroy<V>;
+      t.no_variables_inside = &reflect_detail::holds_none;
+      t.same_types_inside = &reflect_detail::holds_none;
+      t.fmt = bound<&sh::fmt>;
+      t.try_clone_box = &clone;
+      t.query_derived_types = &reflect_detail::no_derived_types;
+      t.fields_ref = &reflect_detail::list_nothing;
+      t.fields_mut = &reflect_detail::list_nothing_mut;
+      t.into_any = bound<&st::into_any>;
+      t.set = bound<&sh::set>;
+      t.set_field = bound<&st::set_field>;
+      t.field = bound<&st::field>;
+      t.field_mut = bound<&st::field_mut>;
+      t.as_array = bound<&sh::as_array>;
+      t.as_array_mut = bound<&sh::as_array_mut>;
+      t.as_list = bound<&sh::as_list>;
+      t.as_list_mut = bound<&sh::as_list_mut>;
+      t.as_inheritable_variable =
+          &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>>;
+      t.as_inheritable_variable_mut =
+          &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>>;
+      t.as_hash_map = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
+      t.as_hash_map_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
+      t.as_handle = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHandleRef>)>>;
+      t.as_handle_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHandleMut>)>>;
+      return t;
+    }
+  };
+};
+
+template <class T>
+constexpr handle_reflect_detail::HandleListFamily Reflector<std::vector<Handle<T>>>::SharedTable::family{
+    {TypeId::of<std::vector<Handle<T>>>(), &ReflectTable<std::vector<Handle<T>>>::value,
+     &reflect_detail::destroy<std::vector<Handle<T>>>},
+    &array,
+    &list,
+    TypeId::of<Handle<T>>(),
+    &ReflectTable<Handle<T>>::value,
+    &items,
+    &insert,
+    &erase,
+    &swap};
 
 template <>
 struct Reflector<ErasedHandle> : ReflectorDefaults {

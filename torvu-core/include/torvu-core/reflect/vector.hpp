@@ -29,6 +29,13 @@ void fmt_elements(const Range& values, std::string& out, bool alternate) {
 }
 }  // namespace reflect_detail
 
+// Lists of handles share one body whatever the element type: their reflector is in
+// handle_reflect.hpp, which every unit that reflects such a list includes.
+template <class T>
+class Handle;
+template <class T>
+struct Reflector<std::vector<Handle<T>>>;
+
 template <class T, class A>
 struct Reflector<std::vector<T, A>> : OpaqueReflector {
   static_assert(!std::is_same_v<T, bool>, "std::vector<bool> has no addressable elements");

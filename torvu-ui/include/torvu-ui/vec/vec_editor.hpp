@@ -169,6 +169,16 @@ TORVU_NUMERIC_SCALARS(TORVU_VEC_EXTERN_SIZES)
 #undef TORVU_VEC_EXTERN_SIZES
 #undef TORVU_VEC_EXTERN_MEMBER
 
+// The handles of the members and their variables, which the rectangle editor's rows hold: made
+// once, each beside its member (src/vec/vec_editor_impl.hpp).
+#define TORVU_VEC_HANDLE_TABLES_ELSEWHERE(T, N)                  \
+  TORVU_REFLECT_TABLE_ELSEWHERE(Handle<VecEditor<T, N>>) \
+  TORVU_REFLECT_TABLE_ELSEWHERE(InheritableVariable<Handle<VecEditor<T, N>>>)
+#define TORVU_VEC_HANDLE_TABLES_OF(T) TORVU_VEC_HANDLE_TABLES_ELSEWHERE(T, 2)
+TORVU_NUMERIC_SCALARS(TORVU_VEC_HANDLE_TABLES_OF)
+#undef TORVU_VEC_HANDLE_TABLES_OF
+#undef TORVU_VEC_HANDLE_TABLES_ELSEWHERE
+
 // The 36 members, for the checks that walk every widget type.
 #define TORVU_VEC_MEMBERS_OF(T) VecEditor<T, 2>, VecEditor<T, 3>, VecEditor<T, 4>
 using VecEditorTypes =
