@@ -24,7 +24,6 @@ void Cells<T>::each_cell_at(const List& fields, Shape shape, Handle<UiNode> dest
 template <NumericScalar T>
 bool Cells<T>::apply(UserInterface& ui, const List& fields, Shape shape, const T* requested,
                      Values<T> values) {
-  using Message = NumericUpDownMessage<T>;
   bool changed = false;
   // Elements without a cell (a shorter loaded list) stay as they are.
   const usize count = std::min(shape.cells(), fields.size());
@@ -41,7 +40,7 @@ bool Cells<T>::apply(UserInterface& ui, const List& fields, Shape shape, const T
     // IEEE inequality: a NaN always differs, -0 equals +0.
     if (x != stored) {
       values.value[at] = x;
-      ui.send(fields[k], Message(typename Message::Value{x}));
+      ui.send_message(numeric::value_message(fields[k].template transmute<UiNode>(), x));
       changed = true;
     }
   }
@@ -69,15 +68,13 @@ bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const Li
     take_from(ui, fields, shape, values);
   }
 
-  using CellMessage = NumericUpDownMessage<T>;
-  const CellMessage* report = message.data<CellMessage>();
-  if (report == nullptr) return false;
-  const auto* reported = report->template as<typename CellMessage::Value>();
+  if (message.payload().type_id() != TypeId::of<NumericUpDownMessage<T>>()) return false;
+  const T* reported = numeric::value_in<T>(message);
   if (reported == nullptr || message.direction() != MessageDirection::FromWidget) return true;
   each_cell_at(fields, shape, message.destination(), [&](usize k) {
     std::array<T, 16> wanted;
     std::copy_n(values.value, shape.cells(), wanted.begin());
-    wanted[shape.storage_of(k)] = reported->value;
+    wanted[shape.storage_of(k)] = *reported;
     request_whole(wanted.data());
   });
   return true;
