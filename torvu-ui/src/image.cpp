@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <glm/matrix.hpp>
 
+#include "bit/label_icon.hpp"
 #include "built_in_icon_data.hpp"
 #include "layout_math.hpp"
 #include "torvu-core/panic.hpp"
@@ -254,6 +255,8 @@ const std::optional<TextureResource>& BuiltInIcon::get() const {
 }
 
 std::span<const u8> BuiltInIcon::png() const { return built_in_icon_data::png(index_); }
+
+const std::optional<TextureResource>& bit_layout::label_icon() { return *BITS_ICON; }
 
 TORVU_INSTANTIATE_WIDGET(Image)
 

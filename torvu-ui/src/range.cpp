@@ -60,10 +60,13 @@ Widget build_frame(const BuildContext& ctx, WidgetBuilder widget_builder, Handle
   return std::move(widget_builder).with_child(grid).build(ctx);
 }
 
-// The registry entry around the default editor that `make` builds: one variant maker for every
-// scalar type, over a plain function.
-WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    Handle<UiNode> (*make)(UserInterface&)) {
+// The registry entry, WidgetConstructor::of's with one variant that `make` builds, made once for
+// every scalar type from plain functions.
+WidgetConstructor constructor_entry(UiNode (*make_default)(), std::string_view assembly_name,
+                                    std::string_view scalar_name, Handle<UiNode> (*make)(UserInterface&)) {
+  WidgetConstructor entry;
+  entry.default_constructor = make_default;
+  entry.assembly_name = assembly_name;
   return std::move(entry)
       .with_variant("Range Editor<" + std::string(scalar_name) + ">",
                     [make](UserInterface& ui) { return VariantResult<UiNode>::handle(make(ui)); })
@@ -95,8 +98,9 @@ std::string RangeEditorMessage<T>::debug() const {
   return range_cpp::value_text(ReflectRef::of(value.value));
 }
 
+// Called, not inlined, by the table's debug text too.
 template <NumericScalar T>
-std::string RangeEditor<T>::debug(bool alternate) const {
+[[gnu::noinline]] std::string RangeEditor<T>::debug(bool alternate) const {
   const editor_fields::Shown fields[] = {
       {"widget", ReflectRef::of(widget)},
       {"value", ReflectRef::of(value)},
@@ -160,17 +164,43 @@ void RangeEditor<T>::handle_field_edit(UserInterface& ui, Handle<UiNode> field, 
   ui.send(widget.handle, Message(typename Message::Value{wanted}));
 }
 
+namespace range_cpp {
+
+using range_variable_visit::ValueVisit;
+
+// A range in Range<T>::visit's form, "Start" then "End" in a region, over the bound's own visit.
+VisitResult visit_range(std::string_view name, Visitor& visitor, void* start, void* end,
+                        ValueVisit visit_bound) {
+  auto region = visitor.enter_region(name);
+  if (!region) return std::unexpected(std::move(region).error());
+  TORVU_VISIT_TRY(visit_bound("Start", start, visitor));
+  return visit_bound("End", end, visitor);
+}
+
+template <NumericScalar T>
+VisitResult visit_range_value(std::string_view name, void* value, Visitor& visitor) {
+  Range<T>& range = *static_cast<Range<T>*>(value);
+  return visit_range(name, visitor, &range.start, &range.end, &range_variable_visit::visit_value<T>);
+}
+
+}  // namespace range_cpp
+
 template <NumericScalar T>
 VisitResult RangeEditor<T>::visit(std::string_view name, Visitor& visitor) {
   using range_variable_visit::visited;
-  const editor_fields::Visited fields[] = {editor_fields::visited("Widget", widget), visited("Value", value),
-                                           visited("Start", start), visited("End", end)};
+  const editor_fields::Visited fields[] = {
+      editor_fields::visited("Widget", widget),
+      {"Value", &value,
+       &range_variable_visit::visit_trivial_variable<Range<T>, &range_cpp::visit_range_value<T>>},
+      visited("Start", start),
+      visited("End", end)};
   return editor_fields::visit_region(visitor, name, fields);
 }
 
 template <NumericScalar T>
 WidgetConstructor RangeEditor<T>::constructor() {
-  return range_cpp::constructor_entry(WidgetConstructor::of<RangeEditor<T>>(), ScalarTraits<T>::name,
+  return range_cpp::constructor_entry([] { return NodeHolderTraits<UiNode>::make_default<RangeEditor<T>>(); },
+                                      Reflector<RangeEditor<T>>::assembly_name_text, ScalarTraits<T>::name,
                                       [](UserInterface& ui) {
                                         return RangeEditorBuilder<T>(WidgetBuilder().with_name("Range Editor"))
                                             .build(BuildContext(ui))

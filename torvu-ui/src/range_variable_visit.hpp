@@ -26,13 +26,14 @@ VisitResult visit_value(std::string_view name, void* value, Visitor& visitor) {
   return torvu::visit(name, *static_cast<T*>(value), visitor);
 }
 
-template <class T>
+// The value is visited by `Visit`, its own visit unless given.
+template <class T, ValueVisit Visit = &visit_value<T>>
 VisitResult visit_trivial_variable(void* variable, std::string_view name, Visitor& visitor) {
   static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= kMaxValueSize);
   auto& v = *static_cast<InheritableVariable<T>*>(variable);
   VariableFlags flags = v.flags();
   const VisitResult result =
-      visit_variable(name, visitor, flags, &v.get_value_mut_silent(), sizeof(T), &visit_value<T>);
+      visit_variable(name, visitor, flags, &v.get_value_mut_silent(), sizeof(T), Visit);
   v.set_flags(flags);
   return result;
 }

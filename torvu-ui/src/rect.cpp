@@ -59,10 +59,13 @@ std::string editor_debug(ReflectRef widget, ReflectRef position, ReflectRef size
   return debug_text::struct_text("RectEditor", fields, alternate);
 }
 
-// The registry entry around the default editor that `make` builds: one variant maker for every
-// scalar type, over a plain function.
-WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    Handle<UiNode> (*make)(UserInterface&)) {
+// The registry entry, WidgetConstructor::of's with one variant that `make` builds, made once for
+// every scalar type from plain functions.
+WidgetConstructor constructor_entry(UiNode (*make_default)(), std::string_view assembly_name,
+                                    std::string_view scalar_name, Handle<UiNode> (*make)(UserInterface&)) {
+  WidgetConstructor entry;
+  entry.default_constructor = make_default;
+  entry.assembly_name = assembly_name;
   return std::move(entry)
       .with_variant("Rect Editor<" + std::string(scalar_name) + ">",
                     [make](UserInterface& ui) { return VariantResult<UiNode>::handle(make(ui)); })
@@ -76,8 +79,9 @@ std::string RectEditorMessage<T>::debug() const {
   return rect_cpp::value_text(value.value.debug());
 }
 
+// Called, not inlined, by the table's debug text too.
 template <NumericScalar T>
-std::string RectEditor<T>::debug(bool alternate) const {
+[[gnu::noinline]] std::string RectEditor<T>::debug(bool alternate) const {
   return rect_cpp::editor_debug(ReflectRef::of(widget), ReflectRef::of(position), ReflectRef::of(size),
                                 value.get().debug(alternate), alternate);
 }
@@ -139,10 +143,10 @@ VisitResult RectEditor<T>::visit(std::string_view name, Visitor& visitor) {
 
 template <NumericScalar T>
 WidgetConstructor RectEditor<T>::constructor() {
-  return rect_cpp::constructor_entry(WidgetConstructor::of<RectEditor<T>>(), ScalarTraits<T>::name,
-                                     [](UserInterface& ui) {
-                                       return RectEditorBuilder<T>(WidgetBuilder()).build(BuildContext(ui));
-                                     });
+  return rect_cpp::constructor_entry(
+      [] { return NodeHolderTraits<UiNode>::make_default<RectEditor<T>>(); },
+      Reflector<RectEditor<T>>::assembly_name_text, ScalarTraits<T>::name,
+      [](UserInterface& ui) { return RectEditorBuilder<T>(WidgetBuilder()).build(BuildContext(ui)); });
 }
 
 template <NumericScalar T>

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "torvu-test/table_answers.hpp"
 #include "torvu-ui/bit/bit_field.hpp"
 #include "torvu-ui/constructor.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
@@ -130,6 +131,17 @@ TEST(ScalarEditorMembers, EachNamesItselfReflectsCopiesAndIsRegisteredOrNot) {
   for_each_type(BitFieldTypes{}, check);
   EXPECT_EQ(members, 32u);
   EXPECT_EQ(registered, 28u);
+}
+
+// Each member's table lists, finds, writes, copies and releases its fields as the table the
+// general builder makes from the member's own declaration would.
+TEST(ScalarEditorMembers, EachTableAnswersAsItsDeclaredFieldsDo) {
+  using table_answers::record_answers;
+  using table_answers::typed_record_table;
+  for_each_type(type_list_concat<RangeEditorTypes, RectEditorTypes, BitFieldTypes>{}, [&]<class E>() {
+    SCOPED_TRACE(std::string(type_name_v<E>));
+    EXPECT_EQ(record_answers<E>(reflect_vtable<E>), record_answers<E>(typed_record_table<E>()));
+  });
 }
 
 TEST(ScalarEditorMembers, MessagesOfOneScalarTypeAreNotAnothers) {

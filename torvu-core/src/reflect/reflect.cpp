@@ -1,10 +1,14 @@
 #include "torvu-core/reflect/reflect.hpp"
 
+#include <cstddef>
+#include <new>
+
 #include <fmt/format.h>
 
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/reflect/shared_record.hpp"
 
 namespace torvu {
 namespace reflect_cpp {
@@ -212,6 +216,56 @@ void record_set_field(std::span<const FieldEntry> entries, void* self, std::stri
     f(reflect_cpp::missing_field(name, std::move(value)));
   }
 }
+
+namespace shared_record {
+
+namespace {
+// The listing of every field, or of those a variable walk enters, built in place.
+template <class Item, class Value, class Self, class F>
+void list_fields(const SharedRecordLayout& layout, Self* self, bool all, F f) {
+  alignas(Item) std::byte storage[kSharedRecordMaxFields * sizeof(Item)];
+  Item* items = reinterpret_cast<Item*>(storage);
+  void* owner = const_cast<void*>(static_cast<const void*>(self));
+  usize count = 0;
+  const auto add = [&](const FieldEntry& entry) {
+    new (&items[count++]) Item{&entry.descriptor, Value(entry.address(owner), entry.vtable())};
+  };
+  if (all) {
+    for (const FieldEntry& entry : layout.entries) add(entry);
+  } else {
+    for (const usize at : layout.variable_fields) add(layout.entries[at]);
+  }
+  f(std::span<Item>(items, count));
+}
+}  // namespace
+
+void fields_ref(const SharedRecordLayout& layout, const void* self, FieldsRefCallback f) {
+  list_fields<FieldRef, FieldValueRef>(layout, self, true, [&](std::span<FieldRef> list) { f(list); });
+}
+void fields_mut(const SharedRecordLayout& layout, void* self, FieldsMutCallback f) {
+  list_fields<FieldMut, FieldValueMut>(layout, self, true, [&](std::span<FieldMut> list) { f(list); });
+}
+void variable_fields_mut(const SharedRecordLayout& layout, void* self, FieldsMutCallback f) {
+  list_fields<FieldMut, FieldValueMut>(layout, self, false, [&](std::span<FieldMut> list) { f(list); });
+}
+std::span<const TypeId> derived_types(const SharedRecordLayout& layout, const void* self) {
+  (void)self;
+  return layout.derived;
+}
+void field(const SharedRecordLayout& layout, const void* self, std::string_view name,
+           FunctionRef<void(std::optional<ReflectRef>)> f) {
+  record_field(layout.entries, self, name, f);
+}
+void field_mut(const SharedRecordLayout& layout, void* self, std::string_view name,
+               FunctionRef<void(std::optional<ReflectMut>)> f) {
+  record_field_mut(layout.entries, self, name, f);
+}
+void set_field(const SharedRecordLayout& layout, void* self, std::string_view name, ReflectBox value,
+               FunctionRef<void(SetFieldResult)> f) {
+  record_set_field(layout.entries, self, name, std::move(value), f);
+}
+
+}  // namespace shared_record
 
 void record_fmt(std::string_view name, std::span<const FieldEntry> entries, const void* self,
                 std::string& out, bool alternate) {

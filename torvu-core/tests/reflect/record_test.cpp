@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures.hpp"
 #include "torvu-core/pool/handle_reflect.hpp"
+#include "torvu-core/reflect/record_setter.hpp"
+#include "torvu-core/reflect/shared_record.hpp"
 #include "torvu-core/reflect/vector.hpp"
+#include "torvu-core/type_list.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
+#include "torvu-test/table_answers.hpp"
 
 namespace record_test {
 using namespace torvu;
@@ -189,6 +196,63 @@ TEST(RecordDeclaration, NamingARecordLeavesItsFieldTablesUnmade) {
   const std::span<const TypeId> derived = view.query_derived_types();
   ASSERT_EQ(derived.size(), 1u);
   EXPECT_EQ(derived[0], TypeId::of<TreeNode>());
+}
+
+// A family of records whose tables share one body: every answer is the general builder's.
+struct SharedHolder {};
+template <class T>
+struct SharedFamily {
+  u32 count = 3;
+  T value{};
+  InheritableVariable<f32> weight{0.5f};
+  std::vector<u32> marks{1, 2};
+
+  TORVU_REFLECT(SharedFamily, (generic_type_name_v<"record_test::SharedFamily", T>), "torvu-core",
+                reflect_doc(" One of a family."), reflect_derived<SharedHolder>(),
+                TORVU_FIELD(count).read_only(), TORVU_FIELD(value).display_name("Value").doc(" The value."),
+                TORVU_FIELD(weight).setter(), TORVU_FIELD(marks).saved_as("Marks"))
+};
+struct SharedLeaves {
+  u8 a = 1;
+  f64 b = 2.5;
+  TORVU_REFLECT(SharedLeaves, "record_test::SharedLeaves", "torvu-core", TORVU_FIELD(a), TORVU_FIELD(b))
+};
+
+}  // namespace record_test
+
+namespace torvu {
+template <>
+struct Reflector<record_test::SharedHolder> : OpaqueReflector {
+  static constexpr std::string_view type_name_text = "record_test::SharedHolder";
+};
+template <class T>
+struct Reflector<record_test::SharedFamily<T>> : RecordReflector<record_test::SharedFamily<T>> {
+  using SharedTable = reflect_detail::SharedRecordTable<record_test::SharedFamily<T>>;
+};
+template <>
+struct Reflector<record_test::SharedLeaves> : RecordReflector<record_test::SharedLeaves> {
+  using SharedTable = reflect_detail::SharedRecordTable<record_test::SharedLeaves>;
+};
+}  // namespace torvu
+TORVU_INSTANTIATE_SETTERS(record_test::SharedFamily<torvu::u8>)
+TORVU_INSTANTIATE_SETTERS(record_test::SharedFamily<std::string>)
+
+namespace record_test {
+
+// Lists, finds, writes (through a setter too), copies, swaps and releases as the typed table
+// does; a record whose fields hold no variables walks none.
+TEST(SharedRecordTable, AnswersAsTheGeneralBuildersTable) {
+  using table_answers::record_answers;
+  using table_answers::typed_record_table;
+  for_each_type(TypeList<SharedFamily<u8>, SharedFamily<std::string>, SharedLeaves>{}, [&]<class E>() {
+    SCOPED_TRACE(std::string(type_name_v<E>));
+    const std::vector<std::string> answers = record_answers<E>(reflect_vtable<E>);
+    EXPECT_EQ(answers, record_answers<E>(typed_record_table<E>()));
+    const usize walked = std::count_if(answers.begin(), answers.end(),
+                                       [](const std::string& a) { return a.starts_with("walk "); });
+    EXPECT_EQ(walked, (std::is_same_v<E, SharedLeaves> ? 0u : 1u));
+  });
+  EXPECT_NE(reflect_vtable<SharedLeaves>.fields_ref, typed_record_table<SharedLeaves>().fields_ref);
 }
 
 }  // namespace record_test

@@ -6,25 +6,46 @@
 
 #include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-ui/user_interface.hpp"
+#include "editor_fields.hpp"
 
 namespace torvu {
 
 namespace bit_field_cpp {
 
-template <class V>
-std::string debug_of(const V& value, bool alternate) {
+std::string debug_of(ReflectRef value, bool alternate) {
   std::string out;
-  ReflectRef::of(value).fmt(out, alternate);
+  value.fmt(out, alternate);
   return out;
+}
+
+// The field's debug text, written once for every integer type.
+std::string field_debug(ReflectRef widget, ReflectRef value, usize current_bit, BitState bit_state,
+                        bool current_value, bool alternate) {
+  const debug_text::Field fields[] = {
+      {"widget", debug_of(widget, alternate)},
+      {"value", debug_of(value, alternate)},
+      {"current_bit", debug_of(ReflectRef::of(current_bit), alternate)},
+      {"bit_state", std::string(bit_state_name(bit_state))},
+      {"current_value", current_value ? "true" : "false"},
+  };
+  return debug_text::struct_text("BitField", fields, alternate);
+}
+
+template <BitFieldScalar T>
+VisitResult visit_value(void* value, std::string_view name, Visitor& visitor) {
+  return torvu::visit(name, *static_cast<T*>(value), visitor);
 }
 
 // A message's text, "Value(32)", written once for every integer type.
 std::string value_text(ReflectRef value) { return "Value(" + value.debug(false) + ")"; }
 
-// The registry entry around the default field that `make` adds: one variant maker for every
-// integer type, over a plain function.
-WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    Handle<UiNode> (*make)(UserInterface&)) {
+// The registry entry, WidgetConstructor::of's with one variant that `make` adds, made once for
+// every integer type from plain functions.
+WidgetConstructor constructor_entry(UiNode (*make_default)(), std::string_view assembly_name,
+                                    std::string_view scalar_name, Handle<UiNode> (*make)(UserInterface&)) {
+  WidgetConstructor entry;
+  entry.default_constructor = make_default;
+  entry.assembly_name = assembly_name;
   return std::move(entry)
       .with_variant("Bit Field<" + std::string(scalar_name) + ">",
                     [make](UserInterface& ui) { return VariantResult<UiNode>::handle(make(ui)); })
@@ -38,17 +59,11 @@ std::string BitFieldMessage<T>::debug() const {
   return bit_field_cpp::value_text(ReflectRef::of(value.value));
 }
 
+// Called, not inlined, by the table's debug text too.
 template <BitFieldScalar T>
-std::string BitField<T>::debug(bool alternate) const {
-  using bit_field_cpp::debug_of;
-  const debug_text::Field fields[] = {
-      {"widget", debug_of(widget, alternate)},
-      {"value", debug_of(value, alternate)},
-      {"current_bit", debug_of(current_bit, alternate)},
-      {"bit_state", std::string(bit_state_name(bit_state))},
-      {"current_value", current_value ? "true" : "false"},
-  };
-  return debug_text::struct_text("BitField", fields, alternate);
+[[gnu::noinline]] std::string BitField<T>::debug(bool alternate) const {
+  return bit_field_cpp::field_debug(ReflectRef::of(widget), ReflectRef::of(value), current_bit, bit_state,
+                                    current_value, alternate);
 }
 
 template <BitFieldScalar T>
@@ -81,21 +96,21 @@ void BitField<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
 
 template <BitFieldScalar T>
 VisitResult BitField<T>::visit(std::string_view name, Visitor& visitor) {
-  auto region = visitor.enter_region(name);
-  if (!region) return std::unexpected(std::move(region).error());
-  TORVU_VISIT_TRY(widget.visit("Widget", visitor));
-  return torvu::visit("Value", value, visitor);
+  const editor_fields::Visited fields[] = {editor_fields::visited("Widget", widget),
+                                           {"Value", &value, &bit_field_cpp::visit_value<T>}};
+  return editor_fields::visit_region(visitor, name, fields);
 }
 
 template <BitFieldScalar T>
 WidgetConstructor BitField<T>::constructor() {
-  return bit_field_cpp::constructor_entry(WidgetConstructor::of<BitField<T>>(), Reflector<T>::type_name_text,
-                                          [](UserInterface& ui) {
-                                            // Made where the node keeps it: the field is never moved.
-                                            auto made =
-                                                std::make_unique<BitField<T>>(WidgetBuilder().build(BuildContext(ui)));
-                                            return ui.add_node(UiNode(std::move(made)));
-                                          });
+  return bit_field_cpp::constructor_entry(
+      [] { return NodeHolderTraits<UiNode>::make_default<BitField<T>>(); },
+      Reflector<BitField<T>>::assembly_name_text, Reflector<T>::type_name_text,
+      [](UserInterface& ui) {
+        // Made where the node keeps it: the field is never moved.
+        auto made = std::make_unique<BitField<T>>(WidgetBuilder().build(BuildContext(ui)));
+        return ui.add_node(UiNode(std::move(made)));
+      });
 }
 
 #define TORVU_BIT_FIELD_INSTANTIATE_MEMBER(T)                               \

@@ -9,13 +9,12 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
-#include "torvu-texture/texture.hpp"
 #include "torvu-ui/draw.hpp"
 #include "torvu-ui/draw_known_bounds.hpp"
-#include "torvu-ui/image.hpp"
 #include "torvu-ui/message.hpp"
 #include "torvu-ui/widget.hpp"
 #include "torvu-ui/widget_message.hpp"
+#include "label_icon.hpp"
 
 namespace torvu {
 
@@ -246,7 +245,7 @@ void draw(DrawingContext& ctx, const Widget& widget, u64 value, usize bit_count,
   }
   commit(kOutline, CommandTexture::none());
 
-  const std::optional<TextureResource>& icon = *BITS_ICON;
+  const std::optional<TextureResource>& icon = label_icon();
   const auto labels = [&] { return icon ? CommandTexture::texture(*icon) : CommandTexture::none(); };
   for (usize bit = 0; bit < bit_count; ++bit)
     if (bit_of(value, bit)) push_label(ctx, bit, per_row, bounds);

@@ -85,8 +85,7 @@ std::vector<std::string> table_answers(const ReflectVTable& table) {
 // The table the general builder makes for E, from the editor's own field declarations.
 template <class E>
 const ReflectVTable& typed_table() {
-  static constexpr ReflectVTable table = reflect_detail::VTableBuilder<E>::make();
-  return table;
+  return table_answers::typed_record_table<E>();
 }
 
 }  // namespace torvu::enumeration_table_test

@@ -3,12 +3,15 @@
 // What a reflection table of T answers beside its fields and by-name access, as texts, for tests
 // that hold a table made from a shared body to the one the general builder makes: two tables
 // answer alike exactly when the lists are equal.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "torvu-core/reflect/reflect.hpp"
+#include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/reflect/text.hpp"
 
 namespace torvu::table_answers {
 
@@ -51,6 +54,91 @@ template <class T>
 void describe_release(const ReflectVTable& table, T* owned, std::vector<std::string>& out) {
   AnyBox any = table.into_any(owned);
   out.push_back(fmt::format("into_any {} {}", any.type_id() == TypeId::of<T>(), any.get().ptr == owned));
+}
+
+// Everything a record type's table answers about a default E, as texts; field values are given as
+// their offset in the value, so a listing that reaches the wrong bytes shows.
+//
+//   EXPECT_EQ(record_answers<E>(reflect_vtable<E>), record_answers<E>(typed_record_table<E>()));
+template <class E>
+std::vector<std::string> record_answers(const ReflectVTable& table) {
+  auto value = std::make_unique<E>();
+  const char* base = reinterpret_cast<const char*>(value.get());
+  const auto offset = [&](const void* p) { return static_cast<const char*>(p) - base; };
+  const ReflectMut view(value.get(), &table);
+  std::vector<std::string> out;
+  describe_slots<E>(table, out);
+  out.push_back(fmt::format("debug '{}' '{}'", view.debug(false), view.debug(true)));
+  for (const TypeId id : view.query_derived_types()) out.push_back(fmt::format("derived {}", id.debug()));
+
+  std::vector<std::string> names;
+  const auto field_text = [&](const FieldDescriptor& d, const void* p, const ReflectVTable* vt) {
+    return fmt::format("{}|{}|{}|{}|{}|{}", d.name, d.display_name, d.doc, d.read_only, offset(p),
+                       vt->own_type_name);
+  };
+  view.fields_ref([&](std::span<const FieldRef> list) {
+    for (const FieldRef& f : list) {
+      const ReflectRef v = f.value.field_value_as_reflect();
+      out.push_back("ref " + field_text(*f.descriptor, v.data(), v.vtable()));
+      names.emplace_back(f.descriptor->name);
+    }
+  });
+  const auto list_mut = [&](const char* kind) {
+    return [&, kind](std::span<FieldMut> list) {
+      for (FieldMut& f : list) {
+        const ReflectMut v = f.value.field_value_as_reflect_mut();
+        out.push_back(std::string(kind) + " " + field_text(*f.descriptor, v.data(), v.vtable()));
+      }
+    };
+  };
+  view.fields_mut(list_mut("mut"));
+  view.variable_fields_mut(list_mut("walk"));
+
+  names.emplace_back("nothing");
+  for (const std::string& name : names) {
+    view.field(name, [&](std::optional<ReflectRef> f) {
+      out.push_back(fmt::format("field {} {}", name, f ? offset(f->data()) : -1));
+    });
+    view.field_mut(name, [&](std::optional<ReflectMut> f) {
+      out.push_back(fmt::format("field_mut {} {}", name, f ? offset(f->data()) : -1));
+    });
+    // The field's own value and one of a type no field has.
+    std::optional<ReflectBox> own;
+    view.field(name, [&](std::optional<ReflectRef> f) {
+      if (f) own = f->try_clone_box();
+    });
+    std::vector<ReflectBox> offered;
+    if (own) offered.push_back(std::move(*own));
+    offered.push_back(ReflectBox::make<std::string>("stranger"));
+    for (ReflectBox& box : offered) {
+      view.set_field(name, std::move(box), [&](SetFieldResult r) {
+        out.push_back(fmt::format("set_field {} {} {}", name, r.has_value(),
+                                  r.has_value() ? std::string(r->get().type_name())
+                                                : fmt::format("{} {}", r.error().is_missing_field(),
+                                                              r.error().is_wrong_value_type())));
+      });
+    }
+  }
+
+  const SetResult wrong = view.set(ReflectBox::make<std::string>());
+  out.push_back(fmt::format("set other {}", wrong.has_value()));
+  const SetResult swapped = view.set(ReflectBox::make<E>());
+  out.push_back(fmt::format("set own {} {}", swapped.has_value(),
+                            swapped ? swapped->get().type_id() == TypeId::of<E>() : false));
+  const std::optional<ReflectBox> copy = view.try_clone_box();
+  out.push_back(fmt::format("clone {} '{}'", copy && copy->get().type_id() == TypeId::of<E>(),
+                            copy ? copy->get().debug(false) : std::string()));
+
+  describe_views(view, out);
+  describe_release(table, new E(*value), out);
+  return out;
+}
+
+// The table the general builder makes for E from its own declaration.
+template <class E>
+const ReflectVTable& typed_record_table() {
+  static constexpr ReflectVTable table = reflect_detail::VTableBuilder<E>::make();
+  return table;
 }
 
 }  // namespace torvu::table_answers
