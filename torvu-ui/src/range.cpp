@@ -122,12 +122,7 @@ void RangeEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& message
   }
   // The fields' own value requests, bubbling up: what was typed, stepped or dragged, and what
   // this editor sent them.
-  using FieldMessage = NumericUpDownMessage<T>;
-  if (const FieldMessage* edit = message.data<FieldMessage>()) {
-    if (const auto* typed = edit->template as<typename FieldMessage::Value>()) {
-      handle_field_edit(ui, message.destination(), typed->value);
-    }
-  }
+  if (const T* typed = numeric::value_in<T>(message)) handle_field_edit(ui, message.destination(), *typed);
 }
 
 template <NumericScalar T>
@@ -135,9 +130,8 @@ void RangeEditor<T>::handle_request(UserInterface& ui, const UiMessage& message,
   // The type's own equality: a range holding a NaN is always a change.
   if (requested == value.get()) return;
   value.replace_and_mark(requested);
-  using FieldMessage = NumericUpDownMessage<T>;
-  ui.send(start.get(), FieldMessage(typename FieldMessage::Value{requested.start}));
-  ui.send(end.get(), FieldMessage(typename FieldMessage::Value{requested.end}));
+  ui.send_message(numeric::value_message(start.get().template transmute<UiNode>(), requested.start));
+  ui.send_message(numeric::value_message(end.get().template transmute<UiNode>(), requested.end));
   ui.try_send_response(message);
 }
 
@@ -150,9 +144,7 @@ void RangeEditor<T>::handle_field_edit(UserInterface& ui, Handle<UiNode> field, 
   const T other = is_start ? stored.end : stored.start;
   if (!range_cpp::keeps_order(typed, other, is_start)) {
     // Refused: the field shows the limit again; the stored range stays.
-    using FieldMessage = NumericUpDownMessage<T>;
-    ui.send_message(UiMessage::to_widget(field, FieldMessage(typename FieldMessage::Value{other}))
-                        .with_flags(kCorrectionFlags));
+    ui.send_message(numeric::value_message(field, other).with_flags(kCorrectionFlags));
     return;
   }
   const Range<T> wanted = is_start ? Range<T>{typed, stored.end} : Range<T>{stored.start, typed};
