@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "built_in_font_data.hpp"
+#include "inspector/value_of_impl.hpp"
 #include "torvu-ui/font_face.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -362,5 +363,10 @@ const BuiltInResource<Font>& built_in_font() {
 }
 
 template class ReflectedAs<Font, ResourceData>;
+
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<Font>();
+template const ReflectVTable* inspector::value_table<std::optional<FontResource>>();
 
 }  // namespace torvu

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "control_helpers.hpp"
+#include "inspector/value_of_impl.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
@@ -338,5 +339,10 @@ Handle<UiNode> GridBuilder::build(const BuildContext& ctx) && {
 }
 
 TORVU_INSTANTIATE_WIDGET(Grid)
+
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<GridDimension>();
+template const ReflectVTable* inspector::value_table<SizeMode>();
 
 }  // namespace torvu

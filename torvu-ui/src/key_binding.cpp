@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "control_helpers.hpp"
+#include "inspector/value_of_impl.hpp"
 #include "saved_form.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-ui/text.hpp"
@@ -209,5 +210,10 @@ Handle<UiNode> HotKeyEditorBuilder::build(const BuildContext& ctx) && {
 
 TORVU_INSTANTIATE_WIDGET(KeyBindingEditor)
 TORVU_INSTANTIATE_WIDGET(HotKeyEditor)
+
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<KeyBinding>();
+template const ReflectVTable* inspector::value_table<KeyboardModifiers>();
 
 }  // namespace torvu

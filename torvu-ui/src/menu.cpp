@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "control_helpers.hpp"
+#include "inspector/value_of_impl.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
@@ -724,5 +725,9 @@ Handle<UiNode> ContextMenuBuilder::build(const BuildContext& ctx) && {
 TORVU_INSTANTIATE_WIDGET(Menu)
 TORVU_INSTANTIATE_WIDGET(MenuItem)
 TORVU_INSTANTIATE_WIDGET(ContextMenu)
+
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<ItemsContainer>();
 
 }  // namespace torvu

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "control_helpers.hpp"
+#include "inspector/value_of_impl.hpp"
 #include "saved_form.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -263,5 +264,10 @@ Handle<UiNode> NinePatchBuilder::build(const BuildContext& ctx) && {
 }
 
 TORVU_INSTANTIATE_WIDGET(NinePatch)
+
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<TextureSlice>();
+template const ReflectVTable* inspector::value_table<StretchMode>();
 
 }  // namespace torvu

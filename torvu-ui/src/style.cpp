@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "inspector/value_of_impl.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
@@ -312,5 +313,11 @@ const BuiltInResource<Style>& light_style() {
 }
 
 template class ReflectedAs<Style, ResourceData>;
+
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<Style>();
+template const ReflectVTable* inspector::value_table<StyleProperty>();
+template const ReflectVTable* inspector::value_table<StylePropertyContainer>();
 
 }  // namespace torvu

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "inspector/value_of_impl.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-ui/bbcode.hpp"
@@ -270,5 +271,16 @@ Handle<UiNode> TextBuilder::build(const BuildContext& ctx) && {
 }
 
 TORVU_INSTANTIATE_WIDGET(Text)
+
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<FormattedText>();
+template const ReflectVTable* inspector::value_table<RunSet>();
+template const ReflectVTable* inspector::value_table<Run>();
+template const ReflectVTable* inspector::value_table<WrapMode>();
+template const ReflectVTable* inspector::value_table<HorizontalAlignment>();
+template const ReflectVTable* inspector::value_table<VerticalAlignment>();
+template const ReflectVTable* inspector::value_table<StyledProperty<f32>>();
+template const ReflectVTable* inspector::value_table<std::optional<Brush>>();
 
 }  // namespace torvu

@@ -7,6 +7,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "control_helpers.hpp"
+#include "inspector/value_of_impl.hpp"
 #include "layout_math.hpp"
 #include "saved_form.hpp"
 #include "torvu-core/reflect/table_home.hpp"
@@ -824,5 +825,12 @@ Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
 TORVU_INSTANTIATE_WIDGET(TextBox)
 TORVU_REFLECT_TABLE_HOME(Handle<TextBox>)
 TORVU_REFLECT_TABLE_HOME(InheritableVariable<Handle<TextBox>>)
+
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<Position>();
+template const ReflectVTable* inspector::value_table<SelectionRange>();
+template const ReflectVTable* inspector::value_table<std::optional<SelectionRange>>();
+template const ReflectVTable* inspector::value_table<TextCommitMode>();
 
 }  // namespace torvu

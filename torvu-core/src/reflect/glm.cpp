@@ -229,5 +229,7 @@ void QuaternionReflector<T>::field_mut(Q&, std::string_view, FunctionRef<void(st
 
 template struct reflect_detail::QuaternionReflector<f32>;
 template struct reflect_detail::QuaternionReflector<f64>;
+TORVU_REFLECT_TABLE_HOME(UnitQuaternion<f32>)
+TORVU_REFLECT_TABLE_HOME(UnitQuaternion<f64>)
 
 }  // namespace torvu

@@ -3,6 +3,7 @@
 // The matrix family's reflector bodies, instantiated for a few scalars by each glm_family_*.cpp
 // (one unit for all 144 would be the slowest of the library to compile).
 #include "torvu-core/reflect/glm.hpp"
+#include "torvu-core/reflect/table_home.hpp"
 
 #include "in_place.hpp"
 
@@ -160,6 +161,21 @@ void MatrixFamilyReflector<V, Field, R, C>::set_field(V& value, std::string_view
                                                       FunctionRef<void(SetFieldResult)> f) {
   glm_family::family_set_field(&value, name, std::move(given), f, glm_family::kShape<V, Field, R, C>);
 }
+
+// The tables of one scalar's members and storages (glm.hpp declares them made here).
+#define TORVU_GLM_TABLE_HOMES(T)                         \
+  TORVU_REFLECT_TABLE_HOME(Vector2<T>)                   \
+  TORVU_REFLECT_TABLE_HOME(Vector3<T>)                   \
+  TORVU_REFLECT_TABLE_HOME(Vector4<T>)                   \
+  TORVU_REFLECT_TABLE_HOME(Matrix2<T>)                   \
+  TORVU_REFLECT_TABLE_HOME(Matrix3<T>)                   \
+  TORVU_REFLECT_TABLE_HOME(Matrix4<T>)                   \
+  TORVU_REFLECT_TABLE_HOME(math::MatrixStorage<T, 2, 1>) \
+  TORVU_REFLECT_TABLE_HOME(math::MatrixStorage<T, 3, 1>) \
+  TORVU_REFLECT_TABLE_HOME(math::MatrixStorage<T, 4, 1>) \
+  TORVU_REFLECT_TABLE_HOME(math::MatrixStorage<T, 2, 2>) \
+  TORVU_REFLECT_TABLE_HOME(math::MatrixStorage<T, 3, 3>) \
+  TORVU_REFLECT_TABLE_HOME(math::MatrixStorage<T, 4, 4>)
 
 // ---- Parts in place ------------------------------------------------------------------------
 // "data" and "0" are the value's own bytes (see glm.cpp); a column array's columns and a column's

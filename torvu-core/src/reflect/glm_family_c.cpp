@@ -7,6 +7,10 @@ TORVU_REFLECT_MATRIX_FAMILY(, isize)
 TORVU_REFLECT_MATRIX_FAMILY(, usize)
 TORVU_REFLECT_MATRIX_FAMILY(, f32)
 TORVU_REFLECT_MATRIX_FAMILY(, f64)
+TORVU_GLM_TABLE_HOMES(isize)
+TORVU_GLM_TABLE_HOMES(usize)
+TORVU_GLM_TABLE_HOMES(f32)
+TORVU_GLM_TABLE_HOMES(f64)
 
 namespace reflect_detail::glm_family {
 void add_in_place_c(std::vector<InPlaceEntry>& out) {

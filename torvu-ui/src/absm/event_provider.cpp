@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "inspector/value_of_impl.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 #include "torvu-ui/absm/state_machine.hpp"
 #include "torvu-ui/user_interface.hpp"
@@ -167,4 +168,10 @@ Handle<UiNode> AbsmEventProviderBuilder::build(const BuildContext& ctx) && {
 
 namespace torvu {
 TORVU_INSTANTIATE_WIDGET(ui::AbsmEventProvider)
+// The inspector's value family takes these tables from here (inspector/value_table.hpp): this
+// unit builds them anyway, and the family's unit then builds none of their field graphs.
+template const ReflectVTable* inspector::value_table<ui::EventAction>();
+template const ReflectVTable* inspector::value_table<ui::EventKind>();
+template const ReflectVTable* inspector::value_table<MouseButton>();
+
 }  // namespace torvu

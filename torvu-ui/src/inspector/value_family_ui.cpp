@@ -1,5 +1,5 @@
-// The value family's members that are UI values, made once; in the library's shared units,
-// whose UI headers they need anyway.
+// The value family's members that are UI values, made once, in a unit of their own (see
+// torvu-ui/CMakeLists.txt for why).
 #include <array>
 #include <optional>
 #include <span>
@@ -29,6 +29,38 @@
 
 namespace torvu::inspector {
 
+// Tables taken from the units that build them anyway with their types' behaviour (text.cpp,
+// text_box.cpp, style.cpp, nine_patch.cpp, vector_image.cpp, key_binding.cpp, grid.cpp, menu.cpp,
+// absm/event_provider.cpp, font.cpp): this unit builds none of their field graphs.
+extern template const ReflectVTable* value_table<FormattedText>();
+extern template const ReflectVTable* value_table<RunSet>();
+extern template const ReflectVTable* value_table<Run>();
+extern template const ReflectVTable* value_table<WrapMode>();
+extern template const ReflectVTable* value_table<HorizontalAlignment>();
+extern template const ReflectVTable* value_table<VerticalAlignment>();
+extern template const ReflectVTable* value_table<StyledProperty<f32>>();
+extern template const ReflectVTable* value_table<std::optional<Brush>>();
+extern template const ReflectVTable* value_table<Position>();
+extern template const ReflectVTable* value_table<SelectionRange>();
+extern template const ReflectVTable* value_table<std::optional<SelectionRange>>();
+extern template const ReflectVTable* value_table<TextCommitMode>();
+extern template const ReflectVTable* value_table<Style>();
+extern template const ReflectVTable* value_table<StyleProperty>();
+extern template const ReflectVTable* value_table<StylePropertyContainer>();
+extern template const ReflectVTable* value_table<TextureSlice>();
+extern template const ReflectVTable* value_table<StretchMode>();
+extern template const ReflectVTable* value_table<Primitive>();
+extern template const ReflectVTable* value_table<KeyBinding>();
+extern template const ReflectVTable* value_table<KeyboardModifiers>();
+extern template const ReflectVTable* value_table<GridDimension>();
+extern template const ReflectVTable* value_table<SizeMode>();
+extern template const ReflectVTable* value_table<ItemsContainer>();
+extern template const ReflectVTable* value_table<ui::EventAction>();
+extern template const ReflectVTable* value_table<ui::EventKind>();
+extern template const ReflectVTable* value_table<MouseButton>();
+extern template const ReflectVTable* value_table<Font>();
+extern template const ReflectVTable* value_table<std::optional<FontResource>>();
+
 template struct ValueOf<Brush>;
 template struct ValueOf<GradientPoint>;  // a brush gradient's stop
 template struct ValueOf<std::optional<Brush>>;
@@ -55,13 +87,8 @@ template struct ValueOf<ui::EventAction>;
 template struct ValueOf<ui::EventKind>;
 template struct ValueOf<machine::Parameter>;
 
-// The tables of the list editors' element types.
+// The table of the gradient list editor's element type (the other list editors' are above).
 template const ReflectVTable* value_table<GradientPoint>();
-template const ReflectVTable* value_table<Run>();
-template const ReflectVTable* value_table<GridDimension>();
-template const ReflectVTable* value_table<Primitive>();
-template const ReflectVTable* value_table<StylePropertyContainer>();
-template const ReflectVTable* value_table<ui::EventAction>();
 
 // The tables of the records the inspector shows nested, and of the UI core's own records (the
 // widget's and its material's are made in widget.cpp): built here once, so that code boxing such
@@ -71,25 +98,13 @@ template const ReflectVTable* value_table<RcUiNodeHandleInner>();
 template const ReflectVTable* value_table<RestrictionEntry>();
 template const ReflectVTable* value_table<DragContext>();
 template const ReflectVTable* value_table<MouseState>();
-template const ReflectVTable* value_table<KeyboardModifiers>();
-template const ReflectVTable* value_table<MouseButton>();
-template const ReflectVTable* value_table<Style>();
-template const ReflectVTable* value_table<StyleProperty>();
-template const ReflectVTable* value_table<StyledProperty<f32>>();
 template const ReflectVTable* value_table<StyledProperty<Color>>();
 template const ReflectVTable* value_table<StyledProperty<Brush>>();
 template const ReflectVTable* value_table<StyledProperty<Thickness>>();
 template const ReflectVTable* value_table<StyledProperty<TextureResource>>();
 template const ReflectVTable* value_table<Brush>();
 template const ReflectVTable* value_table<Thickness>();
-template const ReflectVTable* value_table<FormattedText>();
-template const ReflectVTable* value_table<RunSet>();
-template const ReflectVTable* value_table<Position>();
-template const ReflectVTable* value_table<SelectionRange>();
-template const ReflectVTable* value_table<Font>();
 template const ReflectVTable* value_table<FontImportOptions>();
-template const ReflectVTable* value_table<TextureSlice>();
-template const ReflectVTable* value_table<ItemsContainer>();
 
 }  // namespace torvu::inspector
 

@@ -7,14 +7,16 @@
 
 namespace torvu::inspector {
 
+// The table through value_table, which a unit may take from the unit that builds it anyway
+// (`extern template`), so that making a member builds none of its field graph again.
 template <class T>
 Value ValueOf<T>::make(T value) {
-  return Value(ReflectBox::make<T>(std::move(value)), &ValueOf<T>::clone);
+  return Value(ReflectBox(new T(std::move(value)), value_table<T>()), &ValueOf<T>::clone);
 }
 
 template <class T>
 ReflectBox ValueOf<T>::clone(const void* value) {
-  return ReflectBox::make<T>(*static_cast<const T*>(value));
+  return ReflectBox(new T(*static_cast<const T*>(value)), value_table<T>());
 }
 
 template <class T>

@@ -273,4 +273,29 @@ TORVU_REFLECT_MATRIX_SCALARS(TORVU_REFLECT_MATRIX_EXTERN)
 extern template struct reflect_detail::QuaternionReflector<f32>;
 extern template struct reflect_detail::QuaternionReflector<f64>;
 
+// The tables of the vectors, matrices, their storages and the quaternions are made once, beside
+// the bodies above (glm_family.hpp, glm.cpp): a unit that boxes or walks one refers to that table
+// instead of building it and its field graph again.
+template <glm::length_t L, class T>
+requires reflect_detail::MatrixScalar<T> && reflect_detail::MatrixDim<L>
+struct ReflectTableElsewhere<glm::vec<L, T, glm::defaultp>> : std::true_type {
+};
+template <glm::length_t L, class T>
+requires reflect_detail::MatrixScalar<T> && reflect_detail::MatrixDim<L>
+struct ReflectTableElsewhere<glm::mat<L, L, T, glm::defaultp>> : std::true_type {
+};
+namespace reflect_detail {
+// The storages of the vectors (R x 1) and of the square matrices.
+template <usize R, usize C>
+concept FamilyStorageShape = R >= 2 && R <= 4 && (C == 1 || C == R);
+}  // namespace reflect_detail
+template <class T, usize R, usize C>
+requires reflect_detail::MatrixScalar<T> && reflect_detail::FamilyStorageShape<R, C>
+struct ReflectTableElsewhere<math::MatrixStorage<T, R, C>> : std::true_type {
+};
+template <class T>
+requires std::is_same_v<T, f32> || std::is_same_v<T, f64>
+struct ReflectTableElsewhere<glm::qua<T, glm::defaultp>> : std::true_type {
+};
+
 }  // namespace torvu
