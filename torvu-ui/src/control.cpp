@@ -64,12 +64,12 @@ AnyBox Control::into_any(std::unique_ptr<Control> control) {
 }
 
 std::unique_ptr<Control> Control::clone_boxed() const {
-  const ControlSelf self = concrete();
-  std::optional<ReflectBox> copy = reflect().try_clone_box();
-  if (!copy) panic(fmt::format("the widget type {} cannot be copied", self.type->type_name));
+  const ReflectRef self = reflect();
+  std::optional<ReflectBox> copy = self.try_clone_box();
+  if (!copy) panic(fmt::format("the widget type {} cannot be copied", self.type_name()));
   // The copy is a new object of the same concrete type, so its Control part sits at the same
   // offset from its start as ours does.
-  const std::ptrdiff_t offset = reinterpret_cast<const char*>(this) - static_cast<const char*>(self.object);
+  const std::ptrdiff_t offset = reinterpret_cast<const char*>(this) - static_cast<const char*>(self.data());
   return std::unique_ptr<Control>(reinterpret_cast<Control*>(static_cast<char*>(copy->release()) + offset));
 }
 
