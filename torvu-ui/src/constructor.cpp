@@ -27,12 +27,17 @@ template <class T>
 UiNode new_default_node() {
   return UiNode(new_default_widget<T>());
 }
+template <class T>
+VariantResult<UiNode> add_default_node(UserInterface& ui) {
+  return VariantResult<UiNode>::handle(ui.add_node(new_default_node<T>()));
+}
 
 // T's entry without variants, as `WidgetConstructor::of<T>()` makes it.
 template <class T>
 WidgetConstructor default_entry() {
   WidgetConstructor entry;
-  entry.default_constructor = [] { return new_default_node<T>(); };
+  // Plain functions: every type's entry then shares one std::function handler.
+  entry.default_constructor = &new_default_node<T>;
   entry.assembly_name = Reflector<T>::assembly_name_text;
   return entry;
 }
@@ -47,10 +52,7 @@ WidgetConstructor constructor_of() {
     const WidgetEntryInfo* info = entry_info(T::kTypeUuid);
     if (info == nullptr) return default_entry<T>();
     return default_entry<T>()
-        .with_variant(std::string(info->variant),
-                      [](UserInterface& ui) {
-                        return VariantResult<UiNode>::handle(ui.add_node(new_default_node<T>()));
-                      })
+        .with_variant(std::string(info->variant), &add_default_node<T>)
         .with_group(info->group);
   }
 }

@@ -39,9 +39,54 @@ std::string widget_summary(const Widget& widget, std::string_view type_name) {
   return out;
 }
 
+AnyRef Control::as_any() const {
+  const ControlSelf self = concrete();
+  return AnyRef{self.object, self.type->type};
+}
+
+AnyMut Control::as_any_mut() {
+  const ControlSelf self = concrete();
+  return AnyMut{self.object, self.type->type};
+}
+
+std::string_view Control::type_name() const { return concrete().type->type_name; }
+
+Uuid Control::id() const { return concrete().type->uuid; }
+
+usize Control::self_size() const { return concrete().type->size; }
+
 AnyBox Control::into_any(std::unique_ptr<Control> control) {
   if (!control) panic("into_any needs a widget");
-  return control.release()->into_any_owned();
+  const ControlSelf self = control->concrete();
+  void (*const destroy)(void*) = control->reflect().vtable()->destroy;
+  control.release();  // now owned through its concrete type
+  return AnyBox(self.object, self.type->type, destroy);
+}
+
+std::unique_ptr<Control> Control::clone_boxed() const {
+  const ReflectRef self = reflect();
+  std::optional<ReflectBox> copy = self.try_clone_box();
+  if (!copy) panic(fmt::format("the widget type {} cannot be copied", self.type_name()));
+  // The copy is a new object of the same concrete type, so its Control part sits at the same
+  // offset from its start as ours does.
+  const std::ptrdiff_t offset = reinterpret_cast<const char*>(this) - static_cast<const char*>(self.data());
+  return std::unique_ptr<Control>(reinterpret_cast<Control*>(static_cast<char*>(copy->release()) + offset));
+}
+
+std::optional<AnyRef> Control::query_component_ref(TypeId type) const {
+  const ControlSelf self = concrete();
+  if (type == self.type->type) return AnyRef{self.object, type};
+  if (self.type->queries == ComponentQueries::OwnTypeAndWidget && type == TypeId::of<Widget>())
+    return AnyRef{&widget(), type};
+  return std::nullopt;
+}
+
+std::optional<AnyMut> Control::query_component_mut(TypeId type) {
+  const ControlSelf self = concrete();
+  if (type == self.type->type) return AnyMut{self.object, type};
+  if (self.type->queries == ComponentQueries::OwnTypeAndWidget && type == TypeId::of<Widget>())
+    return AnyMut{&widget_mut(), type};
+  return std::nullopt;
 }
 
 UiNode::UiNode(std::unique_ptr<Control> object) : object_(std::move(object)) {

@@ -94,8 +94,49 @@ TEST(UiMessage, NeedPerformLayoutOnlyForPlacementRequests) {
       case 40: message = WidgetMessage(WidgetMessage::AdjustPositionToFit{}); break;
       default: break;
     }
-    EXPECT_EQ(UiMessage::to_widget(kTarget, message).payload().need_perform_layout(), layout) << int(kind);
+    const UiMessage request = UiMessage::to_widget(kTarget, message);
+    EXPECT_EQ(request.payload().need_perform_layout(), layout) << int(kind);
+    // A copied message and a cloned payload answer as the original.
+    EXPECT_EQ(UiMessage(request).payload().need_perform_layout(), layout) << int(kind);
+    EXPECT_EQ(request.payload().clone_box()->need_perform_layout(), layout) << int(kind);
   }
+}
+
+TEST(UiMessage, PayloadsCompareByTypeThenValueAndClonesKeepBoth) {
+  const UiMessage five = width(5.0f);
+  const UiMessage five_again = width(5.0f);
+  const UiMessage six = width(6.0f);
+  const UiMessage other = UiMessage::to_widget(kTarget, OtherPayload{});
+  const UiMessage other_again = UiMessage::to_widget(kTarget, OtherPayload{});
+  struct Case {
+    const UiMessage& a;
+    const UiMessage& b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {five, five_again, true}, {five, six, false}, {five, other, false}, {other, other_again, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a.payload().compare(c.b.payload()), c.equal) << c.a.debug() << " against " << c.b.debug();
+    EXPECT_EQ(c.b.payload().compare(c.a.payload()), c.equal) << c.b.debug() << " against " << c.a.debug();
+  }
+
+  for (const UiMessage* message : {&five, &other}) {
+    const MessageData& payload = message->payload();
+    const std::unique_ptr<MessageData> clone = payload.clone_box();
+    EXPECT_NE(clone.get(), &payload);
+    EXPECT_EQ(clone->type_id(), payload.type_id());
+    EXPECT_EQ(clone->fmt(), payload.fmt());
+    EXPECT_TRUE(clone->compare(payload));
+    EXPECT_NE(clone->as_any(), payload.as_any());
+  }
+  EXPECT_EQ(five.payload().type_id(), TypeId::of<WidgetMessage>());
+  EXPECT_EQ(other.payload().type_id(), TypeId::of<OtherPayload>());
+  // The typed view is the payload's own value.
+  EXPECT_EQ(static_cast<const void*>(five.data<WidgetMessage>()), five.payload().as_any());
+  EXPECT_EQ(static_cast<const void*>(other.data<OtherPayload>()), other.payload().as_any());
+  EXPECT_EQ(other.data<WidgetMessage>(), nullptr);
+  EXPECT_EQ(five.data<int>(), nullptr);
 }
 
 }  // namespace

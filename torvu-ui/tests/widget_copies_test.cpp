@@ -105,6 +105,102 @@ TEST(WidgetBoilerplate, EveryBuiltTypeCopiesAndNamesItselfAlike) {
     }();
 }
 
+TEST(WidgetBoilerplate, EveryBuiltTypeOffersItselfAndAtMostItsWidgetToQueries) {
+  for (const BuiltWidgetType& type : built_widget_types())
+    [&] {
+      SCOPED_TRACE(std::string(type.type_name));
+      std::unique_ptr<Control> widget = new_built_widget(type.type_name);
+      ASSERT_NE(widget, nullptr);
+      const Control& control = *widget;
+      const void* self = control.as_any().ptr;
+
+      const std::optional<AnyRef> own = control.query_component_ref(type.type_id);
+      ASSERT_TRUE(own.has_value());
+      EXPECT_EQ(own->ptr, self);
+      EXPECT_EQ(own->type_id(), type.type_id);
+      const std::optional<AnyMut> own_mut = widget->query_component_mut(type.type_id);
+      ASSERT_TRUE(own_mut.has_value());
+      EXPECT_EQ(own_mut->ptr, self);
+
+      // The base, when offered, is the widget's own.
+      const std::optional<AnyRef> base = control.query_component_ref(TypeId::of<Widget>());
+      const std::optional<AnyMut> base_mut = widget->query_component_mut(TypeId::of<Widget>());
+      EXPECT_EQ(base.has_value(), base_mut.has_value());
+      if (base) EXPECT_EQ(base->ptr, &control.widget());
+      if (base_mut) EXPECT_EQ(base_mut->ptr, &widget->widget_mut());
+      EXPECT_FALSE(control.query_component_ref(TypeId::of<u64>()).has_value());
+      EXPECT_FALSE(widget->query_component_mut(TypeId::of<u64>()).has_value());
+
+      // A copy answers as itself, and is owned as its type once consumed.
+      std::unique_ptr<Control> copy = control.clone_boxed();
+      const void* copy_self = copy->as_any().ptr;
+      EXPECT_NE(copy_self, self);
+      EXPECT_EQ(copy->query_component_ref(type.type_id)->ptr, copy_self);
+      const AnyBox owned = Control::into_any(std::move(copy));
+      EXPECT_EQ(owned.type_id(), type.type_id);
+      EXPECT_EQ(owned.get().ptr, copy_self);
+    }();
+
+  // Both kinds are among them.
+  const std::unique_ptr<Control> canvas = new_built_widget("torvu_ui::canvas::Canvas");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_TRUE(canvas->query_component_ref(TypeId::of<Widget>()).has_value());
+  const std::unique_ptr<Control> field = new_built_widget("torvu_ui::numeric::NumericUpDown<f32>");
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->query_component_ref(TypeId::of<Widget>()).has_value());
+}
+
+// A widget whose Control part does not start the object: the concrete address and the copy's
+// Control part must both be found through the type, not assumed to be the same address.
+struct Tag {
+  virtual ~Tag() = default;
+  u64 mark = 0x5eed;
+};
+
+class Tagged final : public Tag, public ControlOf<Tagged> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("3e1f9c2a-7b44-4d0e-8a15-c2d9e6f4b781");
+  Widget widget;
+  i32 count = 0;
+
+  VisitResult visit(std::string_view name, Visitor& visitor) override { return widget.visit(name, visitor); }
+  TORVU_REFLECT(Tagged, "widget_copies_test::Tagged", "torvu-ui", TORVU_FIELD(widget), TORVU_FIELD(count))
+};
+
+TEST(WidgetBoilerplate, AWidgetWhoseControlPartIsNotFirstCopiesAndCastsToItself) {
+  auto tagged = std::make_unique<Tagged>();
+  tagged->count = 7;
+  tagged->mark = 11;
+  tagged->widget = widget_with(Handle<UiNode>(2, 1), "Tagged", 1);
+  Tagged* raw = tagged.get();
+  std::unique_ptr<Control> control = std::move(tagged);
+  ASSERT_NE(static_cast<const void*>(control.get()), static_cast<const void*>(raw));
+
+  EXPECT_EQ(control->as_any().downcast<Tagged>(), raw);
+  EXPECT_EQ(control->as_any_mut().downcast<Tagged>(), raw);
+  EXPECT_EQ(control->query_component_ref(TypeId::of<Tagged>())->downcast<Tagged>(), raw);
+  EXPECT_EQ(control->query_component_ref(TypeId::of<Widget>())->downcast<Widget>(), &raw->widget);
+  EXPECT_EQ(control->type_name(), "widget_copies_test::Tagged");
+  EXPECT_EQ(control->id(), Tagged::kTypeUuid);
+  EXPECT_EQ(control->self_size(), sizeof(Tagged));
+  EXPECT_EQ(UiNode(control->clone_boxed()).cast<Tagged>()->count, 7);
+
+  const std::unique_ptr<Control> copy = control->clone_boxed();
+  const Tagged* copied = copy->as_any().downcast<Tagged>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, raw);
+  EXPECT_EQ(static_cast<const Control*>(copied), copy.get());
+  EXPECT_EQ(copied->count, 7);
+  EXPECT_EQ(copied->mark, 11u);
+  EXPECT_EQ(&copy->widget(), &copied->widget);
+  EXPECT_EQ(copy->widget().name.as_str(), "Tagged");
+
+  AnyBox owned = Control::into_any(std::move(control));
+  auto back = std::move(owned).downcast<Tagged>();
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->get(), raw);
+}
+
 TEST(WidgetBoilerplate, GuardedMembersCopy) {
   NotCopied<std::vector<int>> watcher(std::vector<int>{1, 2, 3});
   const NotCopied<std::vector<int>> copy = watcher;

@@ -45,31 +45,53 @@ class DrawingContext;
 // any). The widgets built on another widget give that widget's type here.
 std::string widget_summary(const Widget& widget, std::string_view type_name);
 
+// Which parts a widget offers to component queries: itself and its `Widget` base, or only itself
+// (the value editors, whose base must not stand in for the editor).
+enum class ComponentQueries : u8 { OwnTypeAndWidget, OwnTypeOnly };
+
+// What the boilerplate needs of a concrete widget type: one constant a type, filled by ControlOf,
+// so the boilerplate itself is compiled once (control.cpp) instead of once a type.
+struct ControlType {
+  TypeId type;
+  std::string_view type_name;
+  Uuid uuid;
+  usize size;
+  ComponentQueries queries;
+};
+
+// A widget seen as its concrete type: that object's address and its type's constant.
+struct ControlSelf {
+  void* object;
+  const ControlType* type;
+};
+
 class Control : public ReflectPolymorphic {
  public:
   // ---- Boilerplate, the same for every widget type (ControlOf) ---------------------------------
 
   // The widget as its own concrete type: a downcast to that type succeeds, to any other (the
   // Widget base included) fails.
-  virtual AnyRef as_any() const = 0;
-  virtual AnyMut as_any_mut() = 0;
+  AnyRef as_any() const;
+  AnyMut as_any_mut();
   // Consumes the widget: the very same object, owned as its concrete type (no copy).
   static AnyBox into_any(std::unique_ptr<Control> control);
-  // A copy with storage of its own (every field, children, parent and handle as they are).
-  virtual std::unique_ptr<Control> clone_boxed() const = 0;
+  // A copy with storage of its own (every field, children, parent and handle as they are): the
+  // copy the type's reflection makes.
+  virtual std::unique_ptr<Control> clone_boxed() const;
   // The widget type's type-name text, as its reflection gives it.
-  virtual std::string_view type_name() const = 0;
+  std::string_view type_name() const;
   // The widget type's UUID: what saved user interfaces store before the widget's data.
-  virtual Uuid id() const = 0;
+  Uuid id() const;
   // The size of the widget type's record.
-  virtual usize self_size() const = 0;
+  usize self_size() const;
 
   virtual const Widget& widget() const = 0;
   virtual Widget& widget_mut() = 0;
   // The widget's own data under `name`.
   virtual VisitResult visit(std::string_view name, Visitor& visitor) = 0;
-  virtual std::optional<AnyRef> query_component_ref(TypeId type) const = 0;
-  virtual std::optional<AnyMut> query_component_mut(TypeId type) = 0;
+  // Its own type, and its `Widget` base unless the type offers only itself.
+  virtual std::optional<AnyRef> query_component_ref(TypeId type) const;
+  virtual std::optional<AnyMut> query_component_mut(TypeId type);
 
   // ---- Hooks ---------------------------------------------------------------------------------
 
@@ -116,8 +138,8 @@ class Control : public ReflectPolymorphic {
   virtual std::string summary() const { return widget_summary(widget(), type_name()); }
 
  protected:
-  // Adopts `this`, made with `new` of the concrete type, into an owner of that type.
-  virtual AnyBox into_any_owned() = 0;
+  // The widget as its concrete type (ControlOf answers it).
+  virtual ControlSelf concrete() const = 0;
 };
 
 // A handle to a concrete widget type names a node of the user interface's pool: `Handle<Button>`
@@ -134,23 +156,17 @@ struct HandleNodeKinds<W> {
   static constexpr std::span<const TypeId> value{ids};
 };
 
-// Which parts a widget offers to component queries: itself and its `Widget` base, or only itself
-// (the value editors, whose base must not stand in for the editor).
-enum class ComponentQueries : u8 { OwnTypeAndWidget, OwnTypeOnly };
+// The constant ControlOf gives for `Derived`.
+template <class Derived, ComponentQueries Queries>
+inline constexpr ControlType control_type_v{TypeId::of<Derived>(), type_name_v<Derived>, Derived::kTypeUuid,
+                                            sizeof(Derived), Queries};
 
-// The boilerplate of a widget type: one body for every type, told apart only by `Derived` (its
-// reflection's type name, its `kTypeUuid`, its size and its copy constructor). The widget base
+// The boilerplate of a widget type, told apart only by `Derived` (its reflection's type name, its
+// `kTypeUuid` and its size, in one constant; its copy through its reflection). The widget base
 // is the member `widget`, or what `base_widget()` gives for a widget built on another one.
 template <class Derived, ComponentQueries Queries = ComponentQueries::OwnTypeAndWidget>
 class ControlOf : public ReflectedAs<Derived, Control> {
  public:
-  AnyRef as_any() const final { return AnyRef{self(), TypeId::of<Derived>()}; }
-  AnyMut as_any_mut() final { return AnyMut{self(), TypeId::of<Derived>()}; }
-  std::unique_ptr<Control> clone_boxed() const override { return std::make_unique<Derived>(*self()); }
-  std::string_view type_name() const final { return type_name_v<Derived>; }
-  Uuid id() const final { return Derived::kTypeUuid; }
-  usize self_size() const final { return sizeof(Derived); }
-
   const Widget& widget() const override {
     if constexpr (requires(const Derived& d) { d.base_widget(); }) {
       return self()->base_widget();
@@ -165,24 +181,10 @@ class ControlOf : public ReflectedAs<Derived, Control> {
       return self()->widget;
     }
   }
-  std::optional<AnyRef> query_component_ref(TypeId type) const override {
-    if (type == TypeId::of<Derived>()) return AnyRef{static_cast<const Derived*>(this), type};
-    if constexpr (Queries == ComponentQueries::OwnTypeAndWidget) {
-      if (type == TypeId::of<Widget>()) return AnyRef{&widget(), type};
-    }
-    return std::nullopt;
-  }
-  std::optional<AnyMut> query_component_mut(TypeId type) override {
-    if (type == TypeId::of<Derived>()) return AnyMut{static_cast<Derived*>(this), type};
-    if constexpr (Queries == ComponentQueries::OwnTypeAndWidget) {
-      if (type == TypeId::of<Widget>()) return AnyMut{&widget_mut(), type};
-    }
-    return std::nullopt;
-  }
 
  protected:
-  AnyBox into_any_owned() final {
-    return AnyBox(self(), TypeId::of<Derived>(), [](void* p) { delete static_cast<Derived*>(p); });
+  ControlSelf concrete() const final {
+    return ControlSelf{const_cast<Derived*>(self()), &control_type_v<Derived, Queries>};
   }
 
  private:
@@ -205,7 +207,7 @@ class UiNode {
  public:
   template <class T>
   requires std::derived_from<T, Control>
-  explicit UiNode(T object) : object_(std::make_unique<T>(std::move(object))) {}
+  explicit UiNode(T object) : object_(new T(std::move(object))) {}
   // `object` must not be null.
   explicit UiNode(std::unique_ptr<Control> object);
   UiNode(UiNode&&) noexcept = default;
@@ -282,7 +284,8 @@ template <>
 struct NodeHolderTraits<UiNode> {
   template <class T>
   static UiNode make_default() {
-    return UiNode(std::unique_ptr<Control>(std::make_unique<T>()));
+    // Owned as a Control from the start: no typed owner to build for each widget type.
+    return UiNode(std::unique_ptr<Control>(new T()));
   }
 };
 

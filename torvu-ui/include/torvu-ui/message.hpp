@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "torvu-core/pool/handle.hpp"
@@ -30,14 +31,23 @@ class MessageData {
   virtual ~MessageData() = default;
   // The payload's text form: its variant name and fields.
   virtual std::string fmt() const = 0;
-  virtual TypeId type_id() const = 0;
+  TypeId type_id() const { return type_; }
   // The payload's address; read `type_id` before casting it.
   virtual const void* as_any() const = 0;
   // Same concrete type and equal value.
   virtual bool compare(const MessageData& other) const = 0;
   virtual std::unique_ptr<MessageData> clone_box() const = 0;
   // Whether handling the payload needs an up-to-date layout first.
-  virtual bool need_perform_layout() const = 0;
+  bool need_perform_layout() const { return need_perform_layout_; }
+
+ protected:
+  // What every payload type would answer alike is kept here, read without a call: the type is
+  // asked by each widget a message is routed past.
+  MessageData(TypeId type, bool need_perform_layout) : type_(type), need_perform_layout_(need_perform_layout) {}
+
+ private:
+  TypeId type_;
+  bool need_perform_layout_;
 };
 
 template <class T>
@@ -48,26 +58,28 @@ concept MessagePayloadType = std::copy_constructible<T> && std::equality_compara
 template <MessagePayloadType T>
 class MessagePayload final : public MessageData {
  public:
-  explicit MessagePayload(T value) : value_(std::move(value)) {}
+  explicit MessagePayload(T value)
+      : MessageData(TypeId::of<T>(), needs_layout(value)), value_(std::move(value)) {}
 
   const T& value() const { return value_; }
 
   std::string fmt() const override { return value_.debug(); }
-  TypeId type_id() const override { return TypeId::of<T>(); }
   const void* as_any() const override { return &value_; }
   bool compare(const MessageData& other) const override {
-    return other.type_id() == TypeId::of<T>() && *static_cast<const T*>(other.as_any()) == value_;
+    // Payloads of one type are all this class.
+    return other.type_id() == TypeId::of<T>() && static_cast<const MessagePayload&>(other).value_ == value_;
   }
   std::unique_ptr<MessageData> clone_box() const override { return std::make_unique<MessagePayload>(value_); }
-  bool need_perform_layout() const override {
-    if constexpr (requires { { value_.need_perform_layout() } -> std::convertible_to<bool>; }) {
-      return value_.need_perform_layout();
+
+ private:
+  static bool needs_layout(const T& value) {
+    if constexpr (requires { { value.need_perform_layout() } -> std::convertible_to<bool>; }) {
+      return value.need_perform_layout();
     } else {
       return false;
     }
   }
 
- private:
   T value_;
 };
 
@@ -120,8 +132,12 @@ class UiMessage {
   // The payload as a T when its concrete type is T.
   template <class T>
   const T* data() const {
-    if (data_->type_id() != TypeId::of<T>()) return nullptr;
-    return static_cast<const T*>(data_->as_any());
+    if constexpr (!MessagePayloadType<std::remove_cv_t<T>>) {
+      return nullptr;  // no payload is of such a type
+    } else {
+      if (data_->type_id() != TypeId::of<T>()) return nullptr;
+      return &static_cast<const MessagePayload<std::remove_cv_t<T>>*>(data_.get())->value();
+    }
   }
   const MessageData& payload() const { return *data_; }
   Handle<UiNode> destination() const { return destination_; }
