@@ -243,16 +243,7 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
       t.set_field = bound<&st::set_field>;
       t.field = bound<&st::field>;
       t.field_mut = bound<&st::field_mut>;
-      t.as_array = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectArrayRef>)>>;
-      t.as_array_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectArrayMut>)>>;
-      t.as_list = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectListRef>)>>;
-      t.as_list_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectListMut>)>>;
-      t.as_inheritable_variable =
-          &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>>;
-      t.as_inheritable_variable_mut =
-          &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>>;
-      t.as_hash_map = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
-      t.as_hash_map_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
+      reflect_detail::answer_no_views(t);
       t.as_handle = bound<&sh::as_handle>;
       t.as_handle_mut = bound<&sh::as_handle_mut>;
       return t;
@@ -336,18 +327,11 @@ struct Reflector<std::vector<Handle<T>>> : OpaqueReflector {
       t.set_field = bound<&st::set_field>;
       t.field = bound<&st::field>;
       t.field_mut = bound<&st::field_mut>;
+      reflect_detail::answer_no_views(t);
       t.as_array = bound<&sh::as_array>;
       t.as_array_mut = bound<&sh::as_array_mut>;
       t.as_list = bound<&sh::as_list>;
       t.as_list_mut = bound<&sh::as_list_mut>;
-      t.as_inheritable_variable =
-          &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>>;
-      t.as_inheritable_variable_mut =
-          &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>>;
-      t.as_hash_map = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
-      t.as_hash_map_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
-      t.as_handle = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHandleRef>)>>;
-      t.as_handle_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHandleMut>)>>;
       return t;
     }
   };

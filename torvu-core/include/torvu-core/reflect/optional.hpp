@@ -109,8 +109,6 @@ struct Reflector<std::optional<T>> : ReflectorDefaults {
 
     static constexpr ReflectVTable make() {
       namespace sh = optional_reflect_detail;
-      using reflect_detail::answer_none;
-      using reflect_detail::answer_none_mut;
       ReflectVTable t;
       t.type_id = TypeId::of<V>();
       t.own_type_name = type_name_text;
@@ -133,17 +131,7 @@ struct Reflector<std::optional<T>> : ReflectorDefaults {
       t.set_field = bound<&sh::set_field>;
       t.field = bound<&sh::field>;
       t.field_mut = bound<&sh::field_mut>;
-      t.as_array = &answer_none<FunctionRef<void(std::optional<ReflectArrayRef>)>>;
-      t.as_array_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectArrayMut>)>>;
-      t.as_list = &answer_none<FunctionRef<void(std::optional<ReflectListRef>)>>;
-      t.as_list_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectListMut>)>>;
-      t.as_inheritable_variable = &answer_none<FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>>;
-      t.as_inheritable_variable_mut =
-          &answer_none_mut<FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>>;
-      t.as_hash_map = &answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
-      t.as_hash_map_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
-      t.as_handle = &answer_none<FunctionRef<void(std::optional<ReflectHandleRef>)>>;
-      t.as_handle_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectHandleMut>)>>;
+      reflect_detail::answer_no_views(t);
       return t;
     }
   };

@@ -251,6 +251,19 @@ template <class Callback>
 void answer_none_mut(void*, Callback f) {
   f(std::nullopt);
 }
+// The ten views of a type that is no array, list, variable, map or handle: each answers none.
+constexpr void answer_no_views(ReflectVTable& t) {
+  t.as_array = &answer_none<FunctionRef<void(std::optional<ReflectArrayRef>)>>;
+  t.as_array_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectArrayMut>)>>;
+  t.as_list = &answer_none<FunctionRef<void(std::optional<ReflectListRef>)>>;
+  t.as_list_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectListMut>)>>;
+  t.as_inheritable_variable = &answer_none<FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>>;
+  t.as_inheritable_variable_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>>;
+  t.as_hash_map = &answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
+  t.as_hash_map_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
+  t.as_handle = &answer_none<FunctionRef<void(std::optional<ReflectHandleRef>)>>;
+  t.as_handle_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectHandleMut>)>>;
+}
 void list_nothing(const void* self, FieldsRefCallback f);
 void list_nothing_mut(void* self, FieldsMutCallback f);
 std::span<const TypeId> no_derived_types(const void* self);

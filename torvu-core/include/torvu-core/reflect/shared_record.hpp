@@ -89,17 +89,7 @@ struct SharedRecordTable {
     t.set_field = bound<&sr::set_field>;
     t.field = bound<&sr::field>;
     t.field_mut = bound<&sr::field_mut>;
-    t.as_array = &answer_none<FunctionRef<void(std::optional<ReflectArrayRef>)>>;
-    t.as_array_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectArrayMut>)>>;
-    t.as_list = &answer_none<FunctionRef<void(std::optional<ReflectListRef>)>>;
-    t.as_list_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectListMut>)>>;
-    t.as_inheritable_variable = &answer_none<FunctionRef<void(std::optional<ReflectInheritableVariableRef>)>>;
-    t.as_inheritable_variable_mut =
-        &answer_none_mut<FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>>;
-    t.as_hash_map = &answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
-    t.as_hash_map_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
-    t.as_handle = &answer_none<FunctionRef<void(std::optional<ReflectHandleRef>)>>;
-    t.as_handle_mut = &answer_none_mut<FunctionRef<void(std::optional<ReflectHandleMut>)>>;
+    answer_no_views(t);
     return t;
   }
 };

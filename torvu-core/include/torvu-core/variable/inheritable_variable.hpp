@@ -434,16 +434,13 @@ struct SharedVariableTable {
     t.set_field = bound<&sv::set_field>;
     t.field = bound<&sv::field>;
     t.field_mut = bound<&sv::field_mut>;
+    reflect_detail::answer_no_views(t);
     t.as_array = bound<&sv::as_array>;
     t.as_array_mut = bound<&sv::as_array_mut>;
     t.as_list = bound<&sv::as_list>;
     t.as_list_mut = bound<&sv::as_list_mut>;
     t.as_inheritable_variable = &as_variable;
     t.as_inheritable_variable_mut = &as_variable_mut;
-    t.as_hash_map = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHashMapRef>)>>;
-    t.as_hash_map_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHashMapMut>)>>;
-    t.as_handle = &reflect_detail::answer_none<FunctionRef<void(std::optional<ReflectHandleRef>)>>;
-    t.as_handle_mut = &reflect_detail::answer_none_mut<FunctionRef<void(std::optional<ReflectHandleMut>)>>;
     return t;
   }
 };
