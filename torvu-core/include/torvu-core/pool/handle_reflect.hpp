@@ -225,12 +225,7 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
     static constexpr ReflectVTable make() {
       namespace sh = handle_reflect_detail::shared_handle;
       namespace st = handle_reflect_detail::shared_table;
-      ReflectVTable t;
-      t.type_id = TypeId::of<Handle<T>>();
-      t.own_type_name = type_name_text;
-      t.doc_text = doc_text;
-      t.assembly_name_text = assembly_name_text;
-      t.destroy = &reflect_detail::destroy<Handle<T>>;
+      ReflectVTable t = reflect_detail::identified_table<Handle<T>, Reflector>();
       t.no_variables_inside = &reflect_detail::holds_none;
       t.same_types_inside = &reflect_detail::holds_none;
       t.fmt = &sh::fmt;
@@ -309,12 +304,7 @@ struct Reflector<std::vector<Handle<T>>> : OpaqueReflector {
     static constexpr ReflectVTable make() {
       namespace sh = handle_reflect_detail::shared_handle_list;
       namespace st = handle_reflect_detail::shared_table;
-      ReflectVTable t;
-      t.type_id = TypeId::of<V>();
-      t.own_type_name = type_name_text;
-      t.doc_text = doc_text;
-      t.assembly_name_text = assembly_name_text;
-      t.destroy = &reflect_detail::destroy<V>;
+      ReflectVTable t = reflect_detail::identified_table<V, Reflector>();
       t.no_variables_inside = &reflect_detail::holds_none;
       t.same_types_inside = &reflect_detail::holds_none;
       t.fmt = bound<&sh::fmt>;

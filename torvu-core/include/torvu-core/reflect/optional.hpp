@@ -109,12 +109,7 @@ struct Reflector<std::optional<T>> : ReflectorDefaults {
 
     static constexpr ReflectVTable make() {
       namespace sh = optional_reflect_detail;
-      ReflectVTable t;
-      t.type_id = TypeId::of<V>();
-      t.own_type_name = type_name_text;
-      t.doc_text = doc_text;
-      t.assembly_name_text = assembly_name_text;
-      t.destroy = &reflect_detail::destroy<V>;
+      ReflectVTable t = reflect_detail::identified_table<V, Reflector>();
       t.no_variables_inside = held<reflect_detail::HeldQuestion::NoVariables>();
       t.same_types_inside = held<reflect_detail::HeldQuestion::SameTypes>();
       t.fmt = bound<&sh::fmt>;

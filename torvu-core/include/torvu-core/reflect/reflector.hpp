@@ -514,16 +514,21 @@ struct HandleTable {
   static constexpr ReflectHandleVTable value = VTableBuilder<T>::handle_vtable();
 };
 
-template <class T>
-constexpr ReflectVTable VTableBuilder<T>::make() {
-  static_assert(
-      !requires { R::not_reflected; },
-      "this type is not reflected: declare its field table (TORVU_REFLECT) or include the header of "
-      "its reflector");
+// What every table says first: the type, the texts its reflector R gives and how to destroy one.
+template <class T, class R>
+constexpr ReflectVTable identified_table() {
   ReflectVTable t;
   t.type_id = TypeId::of<T>();
   t.own_type_name = R::type_name_text;
+  t.doc_text = R::doc_text;
+  t.assembly_name_text = R::assembly_name_text;
   t.destroy = &destroy<T>;
+  return t;
+}
+
+// The held-types answers, worked out at compile time where the type allows.
+template <class T>
+constexpr void answer_held(ReflectVTable& t) {
   if constexpr (held_answer<T>() == HeldAnswer::None) {
     t.no_variables_inside = &holds_none;
     t.same_types_inside = &holds_none;
@@ -531,6 +536,16 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
     t.no_variables_inside = &folded_answer<HeldQuestion::NoVariables, T>;
     t.same_types_inside = &folded_answer<HeldQuestion::SameTypes, T>;
   }
+}
+
+template <class T>
+constexpr ReflectVTable VTableBuilder<T>::make() {
+  static_assert(
+      !requires { R::not_reflected; },
+      "this type is not reflected: declare its field table (TORVU_REFLECT) or include the header of "
+      "its reflector");
+  ReflectVTable t = identified_table<T, R>();
+  answer_held<T>(t);
 
   t.fmt = [](const void* s, std::string& out, bool alternate) {
     if constexpr (requires { R::fmt(as<T>(s), out, alternate); }) {
@@ -565,8 +580,6 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   }
 
   // Null text and self-view slots mean the value itself (see ReflectVTable).
-  t.doc_text = R::doc_text;
-  t.assembly_name_text = R::assembly_name_text;
   if constexpr (requires { R::type_name(std::declval<const T&>()); }) {
     t.type_name = [](const void* s) -> std::string_view { return R::type_name(as<T>(s)); };
   }

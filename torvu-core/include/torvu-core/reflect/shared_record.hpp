@@ -65,19 +65,8 @@ struct SharedRecordTable {
   static constexpr ReflectVTable make() {
     static_assert(std::is_swappable_v<T> && ReflectCopyable<T>::value);
     namespace sr = shared_record;
-    ReflectVTable t;
-    t.type_id = TypeId::of<T>();
-    t.own_type_name = R::type_name_text;
-    t.doc_text = R::doc_text;
-    t.assembly_name_text = R::assembly_name_text;
-    t.destroy = &destroy<T>;
-    if constexpr (held_answer<T>() == HeldAnswer::None) {
-      t.no_variables_inside = &holds_none;
-      t.same_types_inside = &holds_none;
-    } else if constexpr (held_answer<T>() == HeldAnswer::Fold) {
-      t.no_variables_inside = &folded_answer<HeldQuestion::NoVariables, T>;
-      t.same_types_inside = &folded_answer<HeldQuestion::SameTypes, T>;
-    }
+    ReflectVTable t = identified_table<T, R>();
+    answer_held<T>(t);
     t.fmt = &fmt;
     t.try_clone_box = &clone;
     t.query_derived_types = bound<&sr::derived_types>;
