@@ -1,7 +1,7 @@
-// The numeric field, in one unit: its behaviour, written once over the values' addresses, the
-// arrow buttons, the scalar types' text form, parsing and drag steps, the handles' tables, and
-// the twelve types' thin typed parts (apart, the shared and the typed halves each paid again for
-// the headers and for the templates both instantiate).
+// The numeric field's behaviour, written once over the values' addresses, with what each message
+// runs in the field's own type: the routing members, the typed operations, the scalar types' text
+// form, parsing and drag steps. The typed shells (tables, builder, boilerplate) are the lean units
+// beside this one.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "apply_request.hpp"
-#include "numeric_up_down_impl.hpp"
 #include "numeric_up_down_parts.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
@@ -703,8 +702,8 @@ TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_OPS)
 
 }  // namespace numeric_detail
 
-// The message's payload and its two helpers, built here for every editor that sends a field its
-// value.
+// The message's two helpers, built here for every editor that sends a field its value (the
+// payload itself is a shell).
 template <NumericScalar T>
 UiMessage numeric::value_message(Handle<UiNode> field, T value) {
   return UiMessage::to_widget(field, NumericUpDownMessage<T>(typename NumericUpDownMessage<T>::Value{value}));
@@ -719,21 +718,69 @@ const T* numeric::value_in(const UiMessage& message) {
 }
 
 #define TORVU_NUMERIC_INSTANTIATE_PAYLOAD(T)                                 \
-  template class MessagePayload<NumericUpDownMessage<T>>;                    \
   template UiMessage numeric::value_message<T>(Handle<UiNode>, T);           \
   template const T* numeric::value_in<T>(const UiMessage&);
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_PAYLOAD)
 #undef TORVU_NUMERIC_INSTANTIATE_PAYLOAD
 
-// ---- The handles' tables (declared in numeric_up_down.hpp) --------------------------------------
+// ---- The members every message runs ---------------------------------------------------------
 
-#define TORVU_NUMERIC_HANDLE_TABLE(...) \
-  constinit const ReflectVTable ReflectTable<__VA_ARGS__>::value = reflect_detail::built_table<__VA_ARGS__>();
-TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_HANDLE_TABLES)
-#undef TORVU_NUMERIC_HANDLE_TABLE
+// The behaviour is written once, over the members' addresses (numeric_detail, above).
+template <NumericScalar T>
+numeric_detail::FieldView NumericUpDown<T>::view() {
+  return {numeric_detail::scalar_ops<T>(),
+          *this,
+          widget,
+          field,
+          increase,
+          decrease,
+          {&value, &value.get()},
+          &formatted_value,
+          {&step, &step.get()},
+          {&min_value, &min_value.get()},
+          {&max_value, &max_value.get()},
+          precision,
+          &drag_context,
+          drag_value_scaling};
+}
 
-}  // namespace torvu
+template <NumericScalar T>
+void NumericUpDown<T>::sync_text_field(UserInterface& ui) {
+  numeric_detail::sync_text_field(ui, view());
+}
 
-namespace torvu {
-TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_WIDGET)
+template <NumericScalar T>
+void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface& ui) const {
+  // The view is writable, but this only reads the field.
+  numeric_detail::sync_value_to_bounds(ui, const_cast<NumericUpDown&>(*this).view());
+}
+
+template <NumericScalar T>
+void NumericUpDown<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  using numeric_detail::RouteKind;
+  const numeric_detail::Routed routed =
+      numeric_detail::route_input(ui, message, widget, field.get(), increase.get(), decrease.get());
+  if (routed.kind == RouteKind::Done) return;
+  // The most common request, a Value that changes nothing (editors syncing their cells), is
+  // answered here, before the untyped part is handed the members.
+  if (routed.kind == RouteKind::Unrouted && message.is_for(widget.handle)) {
+    if (const Message* request = message.data<Message>()) {
+      if (const auto* v = request->template as<typename Message::Value>();
+          v != nullptr && same_value(limit_to_bounds(v->value, min_value.get(), max_value.get()), value.get())) {
+        return;
+      }
+    }
+  }
+  numeric_detail::handle_routed(ui, message, routed, view());
+}
+
+// The class itself is instantiated with the shells; these members only here.
+#define TORVU_NUMERIC_INSTANTIATE_ROUTING(T)                                              \
+  template numeric_detail::FieldView NumericUpDown<T>::view();                            \
+  template void NumericUpDown<T>::sync_text_field(UserInterface&);                        \
+  template void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface&) const;   \
+  template void NumericUpDown<T>::handle_routed_message(UserInterface&, UiMessage&);
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_ROUTING)
+#undef TORVU_NUMERIC_INSTANTIATE_ROUTING
+
 }  // namespace torvu
