@@ -152,7 +152,9 @@ std::optional<std::string> field_text(const UserInterface& ui, Handle<TextBox> f
   return box->text();
 }
 
-void send_field_text(UserInterface& ui, Handle<TextBox> field, std::string text, bool handled) {
+// Flattened, as the integer parse is: every changed value goes through here, and what the inliner
+// made of the message's construction changed with the unit's other contents.
+[[gnu::flatten]] void send_field_text(UserInterface& ui, Handle<TextBox> field, std::string text, bool handled) {
   TextMessage message(TextMessage::Text{std::move(text)});
   if (handled) {
     ui.send_handled(field, std::move(message));
@@ -440,8 +442,10 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   return true;
 }
 
+// Flattened: whether from_chars' digit loop is inlined here must not depend on what else the unit
+// holds (left to the inliner, it was not once the unit shrank, and the parse cost 46 % more).
 template <class T>
-std::optional<T> parse_integer(std::string_view text) {
+[[gnu::flatten]] std::optional<T> parse_integer(std::string_view text) {
   if (text.empty()) return std::nullopt;
   if constexpr (!std::is_signed_v<T>) {
     if (text[0] == '-') return std::nullopt;
@@ -456,35 +460,20 @@ std::optional<T> parse_integer(std::string_view text) {
   return value;
 }
 
+// A text that starts with neither a digit nor a point: an infinity, a NaN or nothing.
 template <class F>
-std::optional<F> parse_float(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const bool negative = text[0] == '-';
-  const usize body_at = text[0] == '+' || negative ? 1 : 0;
-  const std::string_view body = text.substr(body_at);
-  if (body.empty()) return std::nullopt;
-  if (!is_digit(body[0]) && body[0] != '.') {
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
-      return negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
-    }
-    if (equals_ignoring_case(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
-    return std::nullopt;  // "nan(...)", hexadecimal and the rest
+[[gnu::noinline]] std::optional<F> parse_float_word(std::string_view body, bool negative) {
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    return negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
   }
+  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
+  return std::nullopt;  // "nan(...)", hexadecimal and the rest
+}
 
-  // From a digit or a point on, from_chars reads exactly the decimal form accepted here, so a text
-  // it reads whole is taken at once; only one out of range needs the scan below. It is given the
-  // "-" itself when there is one: it reads a leading minus but no plus.
-  {
-    const char* first = negative ? text.data() : body.data();
-    const char* last = body.data() + body.size();
-    F value{};
-    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
-    if (r.ec == std::errc() && r.ptr == last) return value;
-    if (r.ec != std::errc::result_out_of_range) return std::nullopt;
-  }
-
-  // Out of range: the decimal order of the first significant digit tells an overflow from an
-  // underflow (and the text must still be whole).
+// A decimal text out of range: the decimal order of the first significant digit tells an
+// overflow from an underflow (and the text must still be whole).
+template <class F>
+[[gnu::noinline]] std::optional<F> parse_float_out_of_range(std::string_view body, bool negative) {
   usize i = 0;
   usize digits = 0;
   i64 order = 0;  // position of the first significant digit relative to the point
@@ -513,6 +502,28 @@ std::optional<F> parse_float(std::string_view text) {
   if (i != body.size()) return std::nullopt;
   const F magnitude = order > 0 ? std::numeric_limits<F>::infinity() : F(0);
   return negative ? -magnitude : magnitude;
+}
+
+// The common text, a number in range, is read here at once; the rarer ones are out of line so
+// that this path stays as short as from_chars' own.
+template <class F>
+std::optional<F> parse_float(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const bool negative = text[0] == '-';
+  const char* const last = text.data() + text.size();
+  const char* const body = text.data() + (text[0] == '+' || negative ? 1 : 0);
+  if (body == last) return std::nullopt;
+  if (!is_digit(*body) && *body != '.') return parse_float_word<F>(std::string_view(body, last), negative);
+
+  // From a digit or a point on, from_chars reads exactly the decimal form accepted here, so a text
+  // it reads whole is taken at once; only one out of range needs the scan. It is given the "-"
+  // itself when there is one: it reads a leading minus but no plus.
+  F value{};
+  const std::from_chars_result r =
+      std::from_chars(negative ? text.data() : body, last, value, std::chars_format::general);
+  if (r.ec == std::errc() && r.ptr == last) return value;
+  if (r.ec != std::errc::result_out_of_range) return std::nullopt;
+  return parse_float_out_of_range<F>(std::string_view(body, last), negative);
 }
 
 }  // namespace
