@@ -1,7 +1,7 @@
 #pragma once
 
 // The numeric field's typed shells (debug text, visit, registry entry, builder, the drag state's
-// and the messages' text), included by the lean units that instantiate them by scalar type. The
+// and the messages' text), included by the lean unit that instantiates them for the twelve types. The
 // message handling is defined and instantiated in numeric_up_down.cpp alone, at full optimisation.
 #include <cmath>
 #include <memory>
@@ -9,8 +9,8 @@
 
 #include "editor_fields.hpp"
 #include "numeric_up_down_parts.hpp"
-#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
+#include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu {
