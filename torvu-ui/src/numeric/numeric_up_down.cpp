@@ -1,7 +1,7 @@
-// The numeric field, in one unit: its behaviour, written once over the values' addresses, the
-// arrow buttons, the scalar types' text form, parsing and drag steps, the handles' tables, and
-// the twelve types' thin typed parts (apart, the shared and the typed halves each paid again for
-// the headers and for the templates both instantiate).
+// The numeric field's behaviour, written once over the values' addresses, with what each message
+// runs in the field's own type: the routing members, the typed operations, the scalar types' text
+// form, parsing and drag steps. The typed shells (tables, builder, boilerplate) are the lean units
+// beside this one.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "apply_request.hpp"
-#include "numeric_up_down_impl.hpp"
 #include "numeric_up_down_parts.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
@@ -153,7 +152,9 @@ std::optional<std::string> field_text(const UserInterface& ui, Handle<TextBox> f
   return box->text();
 }
 
-void send_field_text(UserInterface& ui, Handle<TextBox> field, std::string text, bool handled) {
+// Flattened, as the integer parse is: every changed value goes through here, and what the inliner
+// made of the message's construction changed with the unit's other contents.
+[[gnu::flatten]] void send_field_text(UserInterface& ui, Handle<TextBox> field, std::string text, bool handled) {
   TextMessage message(TextMessage::Text{std::move(text)});
   if (handled) {
     ui.send_handled(field, std::move(message));
@@ -441,8 +442,10 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   return true;
 }
 
+// Flattened: whether from_chars' digit loop is inlined here must not depend on what else the unit
+// holds (left to the inliner, it was not once the unit shrank, and the parse cost 46 % more).
 template <class T>
-std::optional<T> parse_integer(std::string_view text) {
+[[gnu::flatten]] std::optional<T> parse_integer(std::string_view text) {
   if (text.empty()) return std::nullopt;
   if constexpr (!std::is_signed_v<T>) {
     if (text[0] == '-') return std::nullopt;
@@ -457,35 +460,20 @@ std::optional<T> parse_integer(std::string_view text) {
   return value;
 }
 
+// A text that starts with neither a digit nor a point: an infinity, a NaN or nothing.
 template <class F>
-std::optional<F> parse_float(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const bool negative = text[0] == '-';
-  const usize body_at = text[0] == '+' || negative ? 1 : 0;
-  const std::string_view body = text.substr(body_at);
-  if (body.empty()) return std::nullopt;
-  if (!is_digit(body[0]) && body[0] != '.') {
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
-      return negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
-    }
-    if (equals_ignoring_case(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
-    return std::nullopt;  // "nan(...)", hexadecimal and the rest
+[[gnu::noinline]] std::optional<F> parse_float_word(std::string_view body, bool negative) {
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    return negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
   }
+  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<F>::quiet_NaN();
+  return std::nullopt;  // "nan(...)", hexadecimal and the rest
+}
 
-  // From a digit or a point on, from_chars reads exactly the decimal form accepted here, so a text
-  // it reads whole is taken at once; only one out of range needs the scan below. It is given the
-  // "-" itself when there is one: it reads a leading minus but no plus.
-  {
-    const char* first = negative ? text.data() : body.data();
-    const char* last = body.data() + body.size();
-    F value{};
-    const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
-    if (r.ec == std::errc() && r.ptr == last) return value;
-    if (r.ec != std::errc::result_out_of_range) return std::nullopt;
-  }
-
-  // Out of range: the decimal order of the first significant digit tells an overflow from an
-  // underflow (and the text must still be whole).
+// A decimal text out of range: the decimal order of the first significant digit tells an
+// overflow from an underflow (and the text must still be whole).
+template <class F>
+[[gnu::noinline]] std::optional<F> parse_float_out_of_range(std::string_view body, bool negative) {
   usize i = 0;
   usize digits = 0;
   i64 order = 0;  // position of the first significant digit relative to the point
@@ -514,6 +502,28 @@ std::optional<F> parse_float(std::string_view text) {
   if (i != body.size()) return std::nullopt;
   const F magnitude = order > 0 ? std::numeric_limits<F>::infinity() : F(0);
   return negative ? -magnitude : magnitude;
+}
+
+// The common text, a number in range, is read here at once; the rarer ones are out of line so
+// that this path stays as short as from_chars' own.
+template <class F>
+std::optional<F> parse_float(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const bool negative = text[0] == '-';
+  const char* const last = text.data() + text.size();
+  const char* const body = text.data() + (text[0] == '+' || negative ? 1 : 0);
+  if (body == last) return std::nullopt;
+  if (!is_digit(*body) && *body != '.') return parse_float_word<F>(std::string_view(body, last), negative);
+
+  // From a digit or a point on, from_chars reads exactly the decimal form accepted here, so a text
+  // it reads whole is taken at once; only one out of range needs the scan. It is given the "-"
+  // itself when there is one: it reads a leading minus but no plus.
+  F value{};
+  const std::from_chars_result r =
+      std::from_chars(negative ? text.data() : body, last, value, std::chars_format::general);
+  if (r.ec == std::errc() && r.ptr == last) return value;
+  if (r.ec != std::errc::result_out_of_range) return std::nullopt;
+  return parse_float_out_of_range<F>(std::string_view(body, last), negative);
 }
 
 }  // namespace
@@ -703,8 +713,8 @@ TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_OPS)
 
 }  // namespace numeric_detail
 
-// The message's payload and its two helpers, built here for every editor that sends a field its
-// value.
+// The message's two helpers, built here for every editor that sends a field its value (the
+// payload itself is a shell).
 template <NumericScalar T>
 UiMessage numeric::value_message(Handle<UiNode> field, T value) {
   return UiMessage::to_widget(field, NumericUpDownMessage<T>(typename NumericUpDownMessage<T>::Value{value}));
@@ -719,21 +729,69 @@ const T* numeric::value_in(const UiMessage& message) {
 }
 
 #define TORVU_NUMERIC_INSTANTIATE_PAYLOAD(T)                                 \
-  template class MessagePayload<NumericUpDownMessage<T>>;                    \
   template UiMessage numeric::value_message<T>(Handle<UiNode>, T);           \
   template const T* numeric::value_in<T>(const UiMessage&);
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_PAYLOAD)
 #undef TORVU_NUMERIC_INSTANTIATE_PAYLOAD
 
-// ---- The handles' tables (declared in numeric_up_down.hpp) --------------------------------------
+// ---- The members every message runs ---------------------------------------------------------
 
-#define TORVU_NUMERIC_HANDLE_TABLE(...) \
-  constinit const ReflectVTable ReflectTable<__VA_ARGS__>::value = reflect_detail::built_table<__VA_ARGS__>();
-TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_HANDLE_TABLES)
-#undef TORVU_NUMERIC_HANDLE_TABLE
+// The behaviour is written once, over the members' addresses (numeric_detail, above).
+template <NumericScalar T>
+numeric_detail::FieldView NumericUpDown<T>::view() {
+  return {numeric_detail::scalar_ops<T>(),
+          *this,
+          widget,
+          field,
+          increase,
+          decrease,
+          {&value, &value.get()},
+          &formatted_value,
+          {&step, &step.get()},
+          {&min_value, &min_value.get()},
+          {&max_value, &max_value.get()},
+          precision,
+          &drag_context,
+          drag_value_scaling};
+}
 
-}  // namespace torvu
+template <NumericScalar T>
+void NumericUpDown<T>::sync_text_field(UserInterface& ui) {
+  numeric_detail::sync_text_field(ui, view());
+}
 
-namespace torvu {
-TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_WIDGET)
+template <NumericScalar T>
+void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface& ui) const {
+  // The view is writable, but this only reads the field.
+  numeric_detail::sync_value_to_bounds(ui, const_cast<NumericUpDown&>(*this).view());
+}
+
+template <NumericScalar T>
+void NumericUpDown<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
+  using numeric_detail::RouteKind;
+  const numeric_detail::Routed routed =
+      numeric_detail::route_input(ui, message, widget, field.get(), increase.get(), decrease.get());
+  if (routed.kind == RouteKind::Done) return;
+  // The most common request, a Value that changes nothing (editors syncing their cells), is
+  // answered here, before the untyped part is handed the members.
+  if (routed.kind == RouteKind::Unrouted && message.is_for(widget.handle)) {
+    if (const Message* request = message.data<Message>()) {
+      if (const auto* v = request->template as<typename Message::Value>();
+          v != nullptr && same_value(limit_to_bounds(v->value, min_value.get(), max_value.get()), value.get())) {
+        return;
+      }
+    }
+  }
+  numeric_detail::handle_routed(ui, message, routed, view());
+}
+
+// The class itself is instantiated with the shells; these members only here.
+#define TORVU_NUMERIC_INSTANTIATE_ROUTING(T)                                              \
+  template numeric_detail::FieldView NumericUpDown<T>::view();                            \
+  template void NumericUpDown<T>::sync_text_field(UserInterface&);                        \
+  template void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface&) const;   \
+  template void NumericUpDown<T>::handle_routed_message(UserInterface&, UiMessage&);
+TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE_ROUTING)
+#undef TORVU_NUMERIC_INSTANTIATE_ROUTING
+
 }  // namespace torvu

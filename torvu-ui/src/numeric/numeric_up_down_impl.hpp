@@ -1,13 +1,15 @@
 #pragma once
 
-// The numeric field's typed member definitions, included only by numeric_up_down.cpp, which
-// instantiates them for the twelve scalar types.
+// The numeric field's typed shells (debug text, visit, registry entry, builder, the drag state's
+// and the messages' text), included by the lean unit that instantiates them for the twelve types. The
+// message handling is defined and instantiated in numeric_up_down.cpp alone, at full optimisation.
 #include <cmath>
 #include <memory>
 #include <utility>
 
 #include "editor_fields.hpp"
 #include "numeric_up_down_parts.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-ui/numeric/numeric_up_down.hpp"
 #include "torvu-ui/user_interface.hpp"
 
@@ -68,55 +70,6 @@ WidgetConstructor NumericUpDown<T>::constructor() {
       });
 }
 
-// The behaviour is written once, over the members' addresses (numeric_up_down.cpp).
-template <NumericScalar T>
-numeric_detail::FieldView NumericUpDown<T>::view() {
-  return {numeric_detail::scalar_ops<T>(),
-          *this,
-          widget,
-          field,
-          increase,
-          decrease,
-          {&value, &value.get()},
-          &formatted_value,
-          {&step, &step.get()},
-          {&min_value, &min_value.get()},
-          {&max_value, &max_value.get()},
-          precision,
-          &drag_context,
-          drag_value_scaling};
-}
-
-template <NumericScalar T>
-void NumericUpDown<T>::sync_text_field(UserInterface& ui) {
-  numeric_detail::sync_text_field(ui, view());
-}
-
-template <NumericScalar T>
-void NumericUpDown<T>::sync_value_to_bounds_if_needed(UserInterface& ui) const {
-  // The view is writable, but this only reads the field.
-  numeric_detail::sync_value_to_bounds(ui, const_cast<NumericUpDown&>(*this).view());
-}
-
-template <NumericScalar T>
-void NumericUpDown<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  using numeric_detail::RouteKind;
-  const numeric_detail::Routed routed =
-      numeric_detail::route_input(ui, message, widget, field.get(), increase.get(), decrease.get());
-  if (routed.kind == RouteKind::Done) return;
-  // The most common request, a Value that changes nothing (editors syncing their cells), is
-  // answered here, before the untyped part is handed the members.
-  if (routed.kind == RouteKind::Unrouted && message.is_for(widget.handle)) {
-    if (const Message* request = message.data<Message>()) {
-      if (const auto* v = request->template as<typename Message::Value>();
-          v != nullptr && same_value(limit_to_bounds(v->value, min_value.get(), max_value.get()), value.get())) {
-        return;
-      }
-    }
-  }
-  numeric_detail::handle_routed(ui, message, routed, view());
-}
-
 // ---- Building ----------------------------------------------------------------------------------
 
 template <NumericScalar T>
@@ -144,11 +97,17 @@ Handle<NumericUpDown<T>> NumericUpDownBuilder<T>::build(const BuildContext& ctx)
 
 }  // namespace torvu
 
-// Every definition of the family for T, compiled in the unit that names it.
-#define TORVU_NUMERIC_INSTANTIATE_WIDGET(T)                                                       \
-  template struct torvu::numeric::DragContext<T>;                                                 \
-  template struct torvu::NumericUpDownMessage<T>;                                                 \
-  template class torvu::ReflectedAs<torvu::NumericUpDown<T>, torvu::Control>;                     \
-  template class torvu::ControlOf<torvu::NumericUpDown<T>, torvu::ComponentQueries::OwnTypeOnly>; \
-  template class torvu::NumericUpDown<T>;                                                         \
-  template class torvu::NumericUpDownBuilder<T>;
+// The typed shells of T, each built once, in the lean unit that names T: the drag state, the
+// message and its payload, the reflection and component tables, the field's remaining members,
+// the builder, and the tables of the handles the editors hold (declared in numeric_up_down.hpp).
+#define TORVU_NUMERIC_HANDLE_TABLE(...) \
+  constinit const ReflectVTable ReflectTable<__VA_ARGS__>::value = reflect_detail::built_table<__VA_ARGS__>();
+#define TORVU_NUMERIC_INSTANTIATE_SHELLS(T)                                         \
+  template struct numeric::DragContext<T>;                                          \
+  template struct NumericUpDownMessage<T>;                                          \
+  template class MessagePayload<NumericUpDownMessage<T>>;                           \
+  template class ReflectedAs<NumericUpDown<T>, Control>;                            \
+  template class ControlOf<NumericUpDown<T>, ComponentQueries::OwnTypeOnly>;        \
+  template class NumericUpDown<T>;                                                  \
+  template class NumericUpDownBuilder<T>;                                           \
+  TORVU_NUMERIC_HANDLE_TABLES(T)
