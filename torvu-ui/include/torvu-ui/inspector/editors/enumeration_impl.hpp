@@ -41,8 +41,8 @@ Handle<UiNode> add_editor(BuildContext& ctx, EnumPropertyEditorState state, cons
 
 }  // namespace enumeration_members
 
-// The edited type's table. A member whose type has a large field graph names the table built with
-// the inspector's nested records (value_table.hpp) instead of building that graph again.
+// The edited type's table. A member whose table the value family or the type's own unit already
+// makes (value_table.hpp) names that table instead of building it again.
 template <class T>
 struct EnumValueTable {
   static const ReflectVTable& get() { return reflect_vtable<T>; }
@@ -64,9 +64,10 @@ void EnumPropertyEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& 
 
 template <class T>
 void EnumPropertyEditor<T>::preview_message(const UserInterface& ui, UiMessage& message) {
-  // Nearly every previewed message is for another widget than the drop-down: answered here,
-  // without a further call.
-  if (message.destination() != variant_selector) return;
+  // Nearly every previewed message is for another widget than the drop-down: answered here by
+  // the index alone (generations mostly agree, so testing them first costs a compare more at any
+  // level of optimisation), without a further call; the whole handle is checked in the call.
+  if (message.destination().index() != variant_selector.index()) return;
   preview_variant_pick(ui, message);
 }
 

@@ -51,6 +51,13 @@ struct EnumValueTable;
   struct EnumValueTable<T> {                                                             \
     static const ReflectVTable& get() { return *inspector::value_table<T>(); }           \
   };
+TORVU_ENUMERATION_VALUE_TABLE(HorizontalAlignment)
+TORVU_ENUMERATION_VALUE_TABLE(VerticalAlignment)
+TORVU_ENUMERATION_VALUE_TABLE(WrapMode)
+TORVU_ENUMERATION_VALUE_TABLE(TextCommitMode)
+TORVU_ENUMERATION_VALUE_TABLE(SizeMode)
+TORVU_ENUMERATION_VALUE_TABLE(StretchMode)
+TORVU_ENUMERATION_VALUE_TABLE(ui::EventKind)
 TORVU_ENUMERATION_VALUE_TABLE(StyleProperty)
 TORVU_ENUMERATION_VALUE_TABLE(Primitive)
 #undef TORVU_ENUMERATION_VALUE_TABLE
