@@ -90,6 +90,12 @@ template struct ValueOf<machine::Parameter>;
 // The table of the gradient list editor's element type (the other list editors' are above).
 template const ReflectVTable* value_table<GradientPoint>();
 
+// The tables of the members above that the enumeration editors edit, for the same reason.
+template const ReflectVTable* value_table<CursorIcon>();
+template const ReflectVTable* value_table<std::optional<CursorIcon>>();
+template const ReflectVTable* value_table<Orientation>();
+template const ReflectVTable* value_table<std::optional<RcUiNodeHandle>>();
+
 // The tables of the records the inspector shows nested, and of the UI core's own records (the
 // widget's and its material's are made in widget.cpp): built here once, so that code boxing such
 // a record (the field rows among it) builds none of their field graphs again.

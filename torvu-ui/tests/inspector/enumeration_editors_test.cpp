@@ -129,6 +129,9 @@ TEST(EnumerationMembers, NamesIndicesAndIdentities) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->debug(), "EnumPropertyEditorDefinition");
     EXPECT_EQ(found->value_type_id(), TypeId::of<T>());
+    // The table the editors view the field through, taken from the unit that makes it, is the
+    // type's own.
+    EXPECT_EQ(&EnumValueTable<T>::get(), &reflect_vtable<T>);
     // The editor type's name and UUID are its identity row's.
     const WidgetIdentity* identity = find_widget_identity(type_name_v<EnumPropertyEditor<T>>);
     ASSERT_NE(identity, nullptr);

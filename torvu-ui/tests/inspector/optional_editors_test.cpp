@@ -68,6 +68,9 @@ TEST(OptionalMembers, AlternativesPayloadsAndKeys) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->value_type_id(), TypeId::of<T>());
     EXPECT_NE(dynamic_cast<const EnumPropertyEditorDefinition<T>*>(found.get()), nullptr);
+    // The table the editors view the field through, taken from the unit that makes it, is the
+    // optional type's own.
+    EXPECT_EQ(&EnumValueTable<T>::get(), &reflect_vtable<T>);
     // The editor type's name and UUID are its identity row's.
     const WidgetIdentity* identity = find_widget_identity(EnumEditorIdentity<T>::type_name);
     ASSERT_NE(identity, nullptr);

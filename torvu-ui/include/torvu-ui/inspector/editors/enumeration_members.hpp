@@ -51,6 +51,8 @@ struct EnumValueTable;
   struct EnumValueTable<T> {                                                             \
     static const ReflectVTable& get() { return *inspector::value_table<T>(); }           \
   };
+TORVU_ENUMERATION_VALUE_TABLE(CursorIcon)
+TORVU_ENUMERATION_VALUE_TABLE(Orientation)
 TORVU_ENUMERATION_VALUE_TABLE(HorizontalAlignment)
 TORVU_ENUMERATION_VALUE_TABLE(VerticalAlignment)
 TORVU_ENUMERATION_VALUE_TABLE(WrapMode)

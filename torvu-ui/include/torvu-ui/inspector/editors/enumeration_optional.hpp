@@ -18,6 +18,7 @@
 #include "torvu-ui/font.hpp"
 #include "torvu-ui/input.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
+#include "torvu-ui/inspector/value_table.hpp"
 #include "torvu-ui/rc_handle.hpp"
 #include "torvu-ui/selection_range.hpp"
 #include "torvu-ui/widget_identity.hpp"
@@ -102,6 +103,18 @@ static_assert(OptionalEditorElements::size == 32);
   X(isize) X(usize) X(u8) X(i8) X(u16) X(i16) X(u32) X(i32) X(u64) X(i64) X(f32) X(f64) X(Rect<isize>)          \
   X(Rect<usize>) X(Rect<u8>) X(Rect<i8>) X(Rect<u16>) X(Rect<i16>) X(Rect<u32>) X(Rect<i32>) X(Rect<u64>)       \
   X(Rect<i64>) X(Rect<f32>) X(Rect<f64>)
+
+// Each member's optional type has its table from the unit that makes it anyway (value_table.hpp):
+// the members build none of the element types' field graphs.
+template <class T>
+struct EnumValueTable;
+#define TORVU_OPTIONAL_EDITOR_VALUE_TABLE(E)                                                  \
+  template <>                                                                                 \
+  struct EnumValueTable<std::optional<E>> {                                                   \
+    static const ReflectVTable& get() { return *inspector::value_table<std::optional<E>>(); } \
+  };
+TORVU_OPTIONAL_EDITOR_ELEMENTS(TORVU_OPTIONAL_EDITOR_VALUE_TABLE)
+#undef TORVU_OPTIONAL_EDITOR_VALUE_TABLE
 
 #define TORVU_OPTIONAL_EDITOR_EXTERN(E)                                                                       \
   extern template class ReflectedAs<EnumPropertyEditor<std::optional<E>>, Control>;                          \
