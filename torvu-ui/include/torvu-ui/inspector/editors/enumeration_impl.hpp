@@ -5,6 +5,7 @@
 // test for its probe types.
 #include <memory>
 
+#include "torvu-core/type_list.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
 #include "torvu-ui/inspector/editors/ui_access.hpp"
@@ -37,6 +38,30 @@ const EnumPropertyEditorState* find_editor(const UiNode& node) {
 template <class T>
 Handle<UiNode> add_editor(BuildContext& ctx, EnumPropertyEditorState state, const void* functions) {
   return inspector_ui::add_control(ctx, std::make_unique<EnumPropertyEditor<T>>(std::move(state), typed<T>(functions)));
+}
+
+// One definition of a registry's block: an enumeration's own, or an optional value's.
+template <class T>
+struct DefinitionSlot {
+  static EnumPropertyEditorDefinition<T> made() {
+    if constexpr (HasNamesTable<T>) {
+      return EnumPropertyEditorDefinition<T>();
+    } else {
+      return EnumPropertyEditorDefinition<T>::new_optional();
+    }
+  }
+  EnumPropertyEditorDefinition<T> definition = made();
+};
+template <class... Ts>
+struct DefinitionBlock : DefinitionSlot<Ts>... {};
+
+// A registry's definitions of one family are made in one allocation; each entry shares its owner.
+template <class... Ts>
+void register_block(PropertyEditorDefinitionContainer& container, TypeList<Ts...>) {
+  const auto block = std::make_shared<const DefinitionBlock<Ts...>>();
+  std::shared_ptr<const PropertyEditorDefinition> definitions[] = {std::shared_ptr<const PropertyEditorDefinition>(
+      block, &static_cast<const DefinitionSlot<Ts>&>(*block).definition)...};
+  container.insert_shared_all(definitions);
 }
 
 }  // namespace enumeration_members

@@ -41,9 +41,7 @@ TORVU_ENUMERATION_EDITOR_VALUES(TORVU_ENUMERATION_EDITOR_INSTANTIATE)
 #undef TORVU_ENUMERATION_EDITOR_INSTANTIATE
 
 void register_enumeration_editors(PropertyEditorDefinitionContainer& container) {
-#define TORVU_ENUMERATION_EDITOR_INSERT(T) container.insert(EnumPropertyEditorDefinition<T>{});
-  TORVU_ENUMERATION_EDITOR_VALUES(TORVU_ENUMERATION_EDITOR_INSERT)
-#undef TORVU_ENUMERATION_EDITOR_INSERT
+  enumeration_members::register_block(container, EnumerationEditorValues{});
 }
 
 }  // namespace torvu

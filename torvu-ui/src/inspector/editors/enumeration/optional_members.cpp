@@ -55,9 +55,7 @@ TORVU_OPTIONAL_EDITOR_INSTANTIATE(Rect<f32>)
 TORVU_OPTIONAL_EDITOR_INSTANTIATE(Rect<f64>)
 
 void register_optional_editors(PropertyEditorDefinitionContainer& container) {
-#define TORVU_OPTIONAL_EDITOR_INSERT(E) container.insert(EnumPropertyEditorDefinition<std::optional<E>>::new_optional());
-  TORVU_OPTIONAL_EDITOR_ELEMENTS(TORVU_OPTIONAL_EDITOR_INSERT)
-#undef TORVU_OPTIONAL_EDITOR_INSERT
+  enumeration_members::register_block(container, type_list_map<std::optional, OptionalEditorElements>{});
 }
 
 }  // namespace torvu
