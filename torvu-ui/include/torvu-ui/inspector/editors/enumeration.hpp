@@ -151,6 +151,10 @@ struct EnumPropertyEditorState {
   void route(UserInterface& ui, const UiMessage& message, const ErasedVariantFunctions& functions) const;
   // Region `name` with "Widget", "VariantSelector" and "Inspector"; the hidden fields stay.
   VisitResult visit_fields(std::string_view name, Visitor& visitor);
+  // Exchanges the two states (the editor types' tables swap whole editors through it).
+  void swap_state(EnumPropertyEditorState& other) noexcept;
+  // "EnumPropertyEditor\n": every editor's text, whatever its T.
+  std::string debug(bool alternate = false) const;
 
   // The fields every editor type reflects, listed once: the editor types' tables list them
   // through this one listing (editor.cpp) instead of building their own.
@@ -188,11 +192,6 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   void preview_message(const UserInterface& ui, UiMessage& message) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
-  // "EnumPropertyEditor\n", whatever T is.
-  std::string debug(bool alternate = false) const {
-    (void)alternate;
-    return std::string(enumeration_editors::kEditorDebugText);
-  }
 
   static EnumVariantFunctions<T> own_functions() {
     if constexpr (HasNamesTable<T>) {
@@ -237,8 +236,11 @@ struct Reflector<EnumPropertyEditor<T>> : RecordReflector<EnumPropertyEditor<T>>
     // The previous value goes back in the box that brought the new one.
     static SetResult set(void* s, ReflectBox v) {
       if (v.type_id() != TypeId::of<E>()) return std::unexpected(std::move(v));
-      using std::swap;
-      swap(*static_cast<E*>(s), *static_cast<E*>(v.get_mut().data()));
+      E& self = *static_cast<E*>(s);
+      E& other = *static_cast<E*>(v.get_mut().data());
+      // What std::swap of the editors does: their bases hold nothing but the table pointer.
+      self.swap_state(other);
+      std::swap(self.editor_definition, other.editor_definition);
       return v;
     }
     static AnyBox into_any(void* owned) { return AnyBox(owned, TypeId::of<E>(), &reflect_detail::destroy<E>); }
@@ -330,37 +332,69 @@ class EnumPropertyEditorBuilder {
 
 // ---- The definition ----------------------------------------------------------------------------
 
+// What a definition needs of its value type T, one constant a type (enumeration_impl.hpp): the
+// definitions' virtual members are compiled once, in editor.cpp, over it.
+struct EnumDefinitionType {
+  TypeId value_type;
+  const ReflectVTable& (*value_vtable)();  // T's own table
+  inspector::Value (*make_boxed)(const void* functions, usize index);
+  usize (*index_of)(const void* functions, const void* value);
+  std::vector<std::string> (*names)(const void* functions);
+  EnumPropertyEditorBuilder::AddEditor add_editor;
+  // The row's editor as the state of an EnumPropertyEditor<T>, or null.
+  const EnumPropertyEditorState* (*find_editor)(const UiNode& node);
+};
 template <class T>
-class EnumPropertyEditorDefinition final : public PropertyEditorDefinition {
+const EnumDefinitionType& enum_definition_type();
+
+// The part of every definition that does not depend on T. A definition's typed functions follow
+// it in memory (checked where each definition type is made).
+class EnumPropertyEditorDefinitionCore : public PropertyEditorDefinition {
+ public:
+  std::string debug() const final;
+  TypeId value_type_id() const final;
+  CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const final;
+  CreateMessageResult create_message(PropertyEditorMessageContext ctx) const final;
+  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const final;
+
+ protected:
+  explicit EnumPropertyEditorDefinitionCore(const EnumDefinitionType& type) : type_(&type) {}
+
+ private:
+  ErasedVariantFunctions erased() const;
+
+  const EnumDefinitionType* type_;
+};
+
+template <class T>
+class EnumPropertyEditorDefinition final : public EnumPropertyEditorDefinitionCore {
  public:
   EnumVariantFunctions<T> functions;
 
   // An enumeration's definition: its names table.
   EnumPropertyEditorDefinition()
   requires HasNamesTable<T>
-      : functions(default_variant_functions<T>()) {}
-  explicit EnumPropertyEditorDefinition(EnumVariantFunctions<T> f) : functions(f) {}
+      : EnumPropertyEditorDefinition(default_variant_functions<T>()) {}
+  explicit EnumPropertyEditorDefinition(EnumVariantFunctions<T> f)
+      : EnumPropertyEditorDefinitionCore(enum_definition_type<T>()), functions(f) {
+    // Nothing between the shared part and the functions: the shared part finds them right after it.
+    static_assert(sizeof(EnumPropertyEditorDefinition) ==
+                  sizeof(EnumPropertyEditorDefinitionCore) + sizeof(EnumVariantFunctions<T>));
+  }
   // The definition of an optional value, T = std::optional<X>: "None" and "Some"
   // (inspector/editors/enumeration_optional.hpp).
   static EnumPropertyEditorDefinition new_optional();
-
-  std::string debug() const override { return "EnumPropertyEditorDefinition"; }
-  TypeId value_type_id() const override { return TypeId::of<T>(); }
-  CreateInstanceResult create_instance(PropertyEditorBuildContext ctx) const override;
-  CreateMessageResult create_message(PropertyEditorMessageContext ctx) const override;
-  std::optional<PropertyChanged> translate_message(PropertyEditorTranslationContext ctx) const override;
 };
 
 namespace enumeration_editors {
 
 // What the definitions share whatever T is.
 using AddEditor = EnumPropertyEditorBuilder::AddEditor;
+using FindEditor = const EnumPropertyEditorState* (*)(const UiNode& node);
 // Each first takes the field as exactly the functions' value type (else the cast error), seen
 // through `value_vtable`, the type's own table.
 CreateInstanceResult create_instance(PropertyEditorBuildContext& ctx, const ReflectVTable& value_vtable,
                                      const ErasedVariantFunctions& functions, AddEditor add);
-// The row's editor as the state of an EnumPropertyEditor of the value's type, or null.
-using FindEditor = const EnumPropertyEditorState* (*)(const UiNode& node);
 CreateMessageResult create_message(PropertyEditorMessageContext& ctx, const ReflectVTable& value_vtable,
                                    FindEditor find_editor, const ErasedVariantFunctions& functions);
 std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx,

@@ -115,21 +115,15 @@ Handle<UiNode> EnumPropertyEditorBuilder::build(BuildContext& ctx, const EnumPro
 // ---- The definition ----------------------------------------------------------------------------
 
 template <class T>
-CreateInstanceResult EnumPropertyEditorDefinition<T>::create_instance(PropertyEditorBuildContext ctx) const {
-  return enumeration_editors::create_instance(ctx, EnumValueTable<T>::get(), erase_variant_functions(functions),
-                                              &enumeration_members::add_editor<T>);
-}
-
-template <class T>
-CreateMessageResult EnumPropertyEditorDefinition<T>::create_message(PropertyEditorMessageContext ctx) const {
-  return enumeration_editors::create_message(ctx, EnumValueTable<T>::get(), &enumeration_members::find_editor<T>,
-                                             erase_variant_functions(functions));
-}
-
-template <class T>
-std::optional<PropertyChanged> EnumPropertyEditorDefinition<T>::translate_message(
-    PropertyEditorTranslationContext ctx) const {
-  return enumeration_editors::translate_message(ctx, erase_variant_functions(functions));
+const EnumDefinitionType& enum_definition_type() {
+  static constexpr EnumDefinitionType kType{TypeId::of<T>(),
+                                            &EnumValueTable<T>::get,
+                                            &enumeration_members::make_boxed<T>,
+                                            &enumeration_members::index_of<T>,
+                                            &enumeration_members::names<T>,
+                                            &enumeration_members::add_editor<T>,
+                                            &enumeration_members::find_editor<T>};
+  return kType;
 }
 
 }  // namespace torvu

@@ -80,6 +80,7 @@ using EnumerationEditorValues =
   extern template class ControlOf<EnumPropertyEditor<T>, ComponentQueries::OwnTypeOnly>; \
   extern template class EnumPropertyEditor<T>;                                           \
   extern template class EnumPropertyEditorDefinition<T>;                                 \
+  extern template const EnumDefinitionType& enum_definition_type<T>();                   \
   extern template Handle<UiNode> EnumPropertyEditorBuilder::build<T>(                    \
       BuildContext&, const EnumPropertyEditorDefinition<T>&, const T&, f32, std::string_view, bool) &&;
 TORVU_ENUMERATION_EDITOR_VALUES(TORVU_ENUMERATION_EDITOR_EXTERN)

@@ -120,7 +120,8 @@ TORVU_OPTIONAL_EDITOR_ELEMENTS(TORVU_OPTIONAL_EDITOR_VALUE_TABLE)
   extern template class ReflectedAs<EnumPropertyEditor<std::optional<E>>, Control>;                          \
   extern template class ControlOf<EnumPropertyEditor<std::optional<E>>, ComponentQueries::OwnTypeOnly>;      \
   extern template class EnumPropertyEditor<std::optional<E>>;                                                \
-  extern template class EnumPropertyEditorDefinition<std::optional<E>>;
+  extern template class EnumPropertyEditorDefinition<std::optional<E>>;                                      \
+  extern template const EnumDefinitionType& enum_definition_type<std::optional<E>>();
 TORVU_OPTIONAL_EDITOR_ELEMENTS(TORVU_OPTIONAL_EDITOR_EXTERN)
 #undef TORVU_OPTIONAL_EDITOR_EXTERN
 

@@ -198,6 +198,13 @@ void EnumPropertyEditorState::route(UserInterface& ui, const UiMessage& message,
   }
 }
 
+void EnumPropertyEditorState::swap_state(EnumPropertyEditorState& other) noexcept { std::swap(*this, other); }
+
+std::string EnumPropertyEditorState::debug(bool alternate) const {
+  (void)alternate;
+  return std::string(enumeration_editors::kEditorDebugText);
+}
+
 VisitResult EnumPropertyEditorState::visit_fields(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
@@ -391,5 +398,27 @@ std::optional<PropertyChanged> translate_message(const PropertyEditorTranslation
 }
 
 }  // namespace enumeration_editors
+
+ErasedVariantFunctions EnumPropertyEditorDefinitionCore::erased() const {
+  const void* functions = reinterpret_cast<const char*>(this) + sizeof(EnumPropertyEditorDefinitionCore);
+  return ErasedVariantFunctions{functions, type_->value_type, type_->make_boxed, type_->index_of, type_->names};
+}
+
+std::string EnumPropertyEditorDefinitionCore::debug() const { return "EnumPropertyEditorDefinition"; }
+
+TypeId EnumPropertyEditorDefinitionCore::value_type_id() const { return type_->value_type; }
+
+CreateInstanceResult EnumPropertyEditorDefinitionCore::create_instance(PropertyEditorBuildContext ctx) const {
+  return enumeration_editors::create_instance(ctx, type_->value_vtable(), erased(), type_->add_editor);
+}
+
+CreateMessageResult EnumPropertyEditorDefinitionCore::create_message(PropertyEditorMessageContext ctx) const {
+  return enumeration_editors::create_message(ctx, type_->value_vtable(), type_->find_editor, erased());
+}
+
+std::optional<PropertyChanged> EnumPropertyEditorDefinitionCore::translate_message(
+    PropertyEditorTranslationContext ctx) const {
+  return enumeration_editors::translate_message(ctx, erased());
+}
 
 }  // namespace torvu

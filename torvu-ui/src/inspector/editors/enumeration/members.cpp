@@ -34,6 +34,7 @@ EnumVariantFunctions<StyleProperty> default_variant_functions<StyleProperty>() {
   template class ControlOf<EnumPropertyEditor<T>, ComponentQueries::OwnTypeOnly>;            \
   template class EnumPropertyEditor<T>;                                                      \
   template class EnumPropertyEditorDefinition<T>;                                            \
+  template const EnumDefinitionType& enum_definition_type<T>();                              \
   template ErasedVariantFunctions erase_variant_functions<T>(const EnumVariantFunctions<T>&); \
   template Handle<UiNode> EnumPropertyEditorBuilder::build<T>(                               \
       BuildContext&, const EnumPropertyEditorDefinition<T>&, const T&, f32, std::string_view, bool) &&;

@@ -11,5 +11,6 @@
   template class ControlOf<EnumPropertyEditor<std::optional<E>>, ComponentQueries::OwnTypeOnly>; \
   template class EnumPropertyEditor<std::optional<E>>;                                           \
   template class EnumPropertyEditorDefinition<std::optional<E>>;                                 \
+  template const EnumDefinitionType& enum_definition_type<std::optional<E>>();                   \
   template ErasedVariantFunctions erase_variant_functions<std::optional<E>>(                     \
       const EnumVariantFunctions<std::optional<E>>&);
