@@ -383,7 +383,8 @@ class EnumPropertyEditorDefinition final : public EnumPropertyEditorDefinitionCo
   }
   // The definition of an optional value, T = std::optional<X>: "None" and "Some"
   // (inspector/editors/enumeration_optional.hpp).
-  static EnumPropertyEditorDefinition new_optional();
+  static EnumPropertyEditorDefinition new_optional()
+  requires std::is_same_v<T, std::optional<typename T::value_type>>;
 };
 
 namespace enumeration_editors {

@@ -3,7 +3,7 @@
 // The enumeration editors of optional values: "None" (absent) and "Some" (present, with a new
 // payload). The nested inspector of a present value shows its one field "Some@0", edited by the
 // registry's definition for the element type. The 32 members of the default set are compiled in
-// src/inspector/editors/enumeration/optional_members.cpp. Pulls in every element type's header.
+// src/inspector/editors/enumeration/members.cpp. Pulls in every element type's header.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,7 +69,9 @@ constexpr EnumVariantFunctions<std::optional<X>> optional_variant_functions() {
 }
 
 template <class T>
-EnumPropertyEditorDefinition<T> EnumPropertyEditorDefinition<T>::new_optional() {
+EnumPropertyEditorDefinition<T> EnumPropertyEditorDefinition<T>::new_optional()
+requires std::is_same_v<T, std::optional<typename T::value_type>>
+{
   return EnumPropertyEditorDefinition(optional_variant_functions<typename T::value_type>());
 }
 

@@ -1,8 +1,12 @@
-// The typed parts of the enumeration editors (cast, type identity, name, UUID), compiled once
-// for each of the thirteen enumerations, and their registration.
-#include "torvu-ui/inspector/editors/enumeration_impl.hpp"
+// The typed parts of the enumeration editors (cast, type identity, name, UUID), compiled once for
+// each of the thirteen enumerations and the 32 optional values (the UI's own values, numbers and
+// rectangles of numbers), their particular payloads and their registration. One unit: the two
+// families read the same headers, and apart each paid for them.
 #include "torvu-texture/texture.hpp"
+#include "torvu-ui/inspector/editors/container.hpp"
+#include "torvu-ui/inspector/editors/enumeration_impl.hpp"
 #include "torvu-ui/inspector/editors/enumeration_members.hpp"
+#include "torvu-ui/inspector/editors/enumeration_optional.hpp"
 
 namespace torvu {
 
@@ -27,6 +31,21 @@ EnumVariantFunctions<StyleProperty> default_variant_functions<StyleProperty>() {
   return functions;
 }
 
+FontResource OptionalPayload<FontResource>::make() {
+  Font font;
+  font.page_size = 0;
+  return FontResource::new_embedded(std::move(font));
+}
+
+RcUiNodeHandle OptionalPayload<RcUiNodeHandle>::make() { return RcUiNodeHandle(Handle<UiNode>::NONE); }
+
+namespace optional_editors {
+
+std::vector<std::string> variant_names() { return {"None", "Some"}; }
+void panic_unreachable() { panic("internal error: entered unreachable code"); }
+
+}  // namespace optional_editors
+
 // ---- The members -------------------------------------------------------------------------------
 
 #define TORVU_ENUMERATION_EDITOR_INSTANTIATE(T)                                              \
@@ -35,14 +54,24 @@ EnumVariantFunctions<StyleProperty> default_variant_functions<StyleProperty>() {
   template class EnumPropertyEditor<T>;                                                      \
   template class EnumPropertyEditorDefinition<T>;                                            \
   template const EnumDefinitionType& enum_definition_type<T>();                              \
-  template ErasedVariantFunctions erase_variant_functions<T>(const EnumVariantFunctions<T>&); \
-  template Handle<UiNode> EnumPropertyEditorBuilder::build<T>(                               \
+  template ErasedVariantFunctions erase_variant_functions<T>(const EnumVariantFunctions<T>&);
+#define TORVU_ENUMERATION_EDITOR_BUILD(T)                      \
+  template Handle<UiNode> EnumPropertyEditorBuilder::build<T>( \
       BuildContext&, const EnumPropertyEditorDefinition<T>&, const T&, f32, std::string_view, bool) &&;
 TORVU_ENUMERATION_EDITOR_VALUES(TORVU_ENUMERATION_EDITOR_INSTANTIATE)
+TORVU_ENUMERATION_EDITOR_VALUES(TORVU_ENUMERATION_EDITOR_BUILD)
+#define TORVU_OPTIONAL_EDITOR_INSTANTIATE(E) TORVU_ENUMERATION_EDITOR_INSTANTIATE(std::optional<E>)
+TORVU_OPTIONAL_EDITOR_ELEMENTS(TORVU_OPTIONAL_EDITOR_INSTANTIATE)
+#undef TORVU_OPTIONAL_EDITOR_INSTANTIATE
+#undef TORVU_ENUMERATION_EDITOR_BUILD
 #undef TORVU_ENUMERATION_EDITOR_INSTANTIATE
 
 void register_enumeration_editors(PropertyEditorDefinitionContainer& container) {
   enumeration_members::register_block(container, EnumerationEditorValues{});
+}
+
+void register_optional_editors(PropertyEditorDefinitionContainer& container) {
+  enumeration_members::register_block(container, type_list_map<std::optional, OptionalEditorElements>{});
 }
 
 }  // namespace torvu
