@@ -98,6 +98,23 @@ void Cells<T>::route(UserInterface& ui, UiMessage& message, Widget& widget, cons
 }
 
 template <NumericScalar T>
+void Cells<T>::handle(UserInterface& ui, UiMessage& message, const Parts<T>& editor, const T* requested,
+                      const Member<T>& member) {
+  Widget& widget = editor.widget;
+  if (!editor.take_from_cells && !is_cell_report<T>(message)) {
+    widget.handle_routed_message(ui, message);
+    if (requested != nullptr && (member.any_destination || message.is_for(widget.handle)) &&
+        message.direction() == MessageDirection::ToWidget &&
+        apply(ui, editor.fields, member.shape, requested, editor.values)) {
+      ui.try_send_response(message);
+    }
+    return;
+  }
+  route(ui, message, widget, editor.fields, member.shape, editor.values, editor.take_from_cells, requested,
+        member.any_destination, [&](const T* wanted) { member.send_whole(ui, widget.handle, wanted); });
+}
+
+template <NumericScalar T>
 void Cells<T>::swap_parts(Widget& widget_a, Widget& widget_b, List& fields_a, List& fields_b, Values<T> a,
                           Values<T> b, usize count, bool& loaded_a, bool& loaded_b) {
   using std::swap;

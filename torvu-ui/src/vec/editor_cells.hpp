@@ -73,6 +73,28 @@ void value_text(const void* value, std::string& out, bool alternate) {
   Reflector<V>::fmt(*static_cast<const V*>(value), out, alternate);
 }
 
+// Sends an editor a request for its whole value (R x C elements in storage order).
+template <NumericScalar T>
+using SendWhole = void (*)(UserInterface& ui, Handle<UiNode> editor, const T* whole);
+
+// What tells one editor member's handling of messages from another's: a constant of each member.
+template <NumericScalar T>
+struct Member {
+  Shape shape;
+  // Whether the editor takes a request of its own type whatever its destination.
+  bool any_destination;
+  SendWhole<T> send_whole;
+};
+
+// The parts of an editor its handling of a message reads and changes.
+template <NumericScalar T>
+struct Parts {
+  Widget& widget;
+  const NumericCellList<T>& fields;
+  Values<T> values;
+  bool& take_from_cells;
+};
+
 template <NumericScalar T>
 struct Cells {
   using List = NumericCellList<T>;
@@ -107,6 +129,13 @@ struct Cells {
   static void route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
                     Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
                     FunctionRef<void(const T*)> request_whole);
+  // An editor's handling of a routed message, whole: `requested` is the value of its own request
+  // (null for any other message). The messages that pass through every editor (its requests and
+  // those it has nothing to do with) take the short way; a loaded editor's first message and the
+  // cells' reports go through `route`, and a report's request goes out through the member's
+  // `send_whole`.
+  static void handle(UserInterface& ui, UiMessage& message, const Parts<T>& editor, const T* requested,
+                     const Member<T>& member);
   // Region `name`: "Widget", then "Fields"; reading sets `read`.
   static VisitResult visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields, bool& read);
   // The structure text of an editor: widget, fields, then the four values (value, min, max, step),
