@@ -1,9 +1,10 @@
 #pragma once
 
 // What the vector and matrix editors do alike over their numeric cells, compiled once per scalar
-// type in editor_cells.cpp: a value is R x C scalars stored column after column (a vector is
-// N x 1), and cell k edits the element at row k div C, column k mod C. The instantiating units
-// of the 72 editors pass their values as plain arrays.
+// type, in editor_cells.cpp (what runs per message) or with the type's members (what runs on a
+// save, a read, a swap or a print: editor_cells_rare.hpp): a value is R x C scalars stored column
+// after column (a vector is N x 1), and cell k edits the element at row k div C, column k mod C.
+// The instantiating units of the 72 editors pass their values as plain arrays.
 #include <memory>
 #include <span>
 #include <string>
