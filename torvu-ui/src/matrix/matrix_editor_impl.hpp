@@ -93,6 +93,7 @@ requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::bu
 // Every definition of member (N, N, T), compiled in the unit that names it.
 #define TORVU_MATRIX_INSTANTIATE_MEMBER(N, T)                                                          \
   template struct torvu::MatrixEditorMessage<N, N, T>;                                                 \
+  template class torvu::MessagePayload<torvu::MatrixEditorMessage<N, N, T>>;                           \
   template class torvu::ReflectedAs<torvu::MatrixEditor<N, N, T>, torvu::Control>;                     \
   template class torvu::ControlOf<torvu::MatrixEditor<N, N, T>, torvu::ComponentQueries::OwnTypeOnly>; \
   template class torvu::MatrixEditor<N, N, T>;                                                         \

@@ -133,6 +133,7 @@ requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const Bui
 // Every definition of member (T, N), compiled in the unit that names it.
 #define TORVU_VEC_INSTANTIATE_MEMBER(T, N)                                                       \
   template struct torvu::VecEditorMessage<T, N>;                                                 \
+  template class torvu::MessagePayload<torvu::VecEditorMessage<T, N>>;                           \
   template class torvu::ReflectedAs<torvu::VecEditor<T, N>, torvu::Control>;                     \
   template class torvu::ControlOf<torvu::VecEditor<T, N>, torvu::ComponentQueries::OwnTypeOnly>; \
   template class torvu::VecEditor<T, N>;                                                         \
