@@ -81,37 +81,24 @@ bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const Li
 }
 
 template <NumericScalar T>
-void Cells<T>::route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
-                     Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
-                     FunctionRef<void(const T*)> request_whole) {
-  widget.handle_routed_message(ui, message);
-  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
-  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
-      take_report(ui, message, fields, shape, values, take_from_cells, request_whole)) {
-    return;
-  }
-  if (from_cell) return;
-  if (requested != nullptr && (any_destination || message.is_for(widget.handle)) &&
-      message.direction() == MessageDirection::ToWidget) {
-    if (apply(ui, fields, shape, requested, values)) ui.try_send_response(message);
-  }
-}
-
-template <NumericScalar T>
 void Cells<T>::handle(UserInterface& ui, UiMessage& message, const Parts<T>& editor, const T* requested,
                       const Member<T>& member) {
   Widget& widget = editor.widget;
-  if (!editor.take_from_cells && !is_cell_report<T>(message)) {
-    widget.handle_routed_message(ui, message);
-    if (requested != nullptr && (member.any_destination || message.is_for(widget.handle)) &&
-        message.direction() == MessageDirection::ToWidget &&
-        apply(ui, editor.fields, member.shape, requested, editor.values)) {
-      ui.try_send_response(message);
-    }
+  widget.handle_routed_message(ui, message);
+  // A cell's message on its way up is a report; a loaded editor takes its values first, whatever
+  // the message.
+  const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
+  if ((editor.take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
+      take_report(ui, message, editor.fields, member.shape, editor.values, editor.take_from_cells,
+                  [&](const T* wanted) { member.send_whole(ui, widget.handle, wanted); })) {
     return;
   }
-  route(ui, message, widget, editor.fields, member.shape, editor.values, editor.take_from_cells, requested,
-        member.any_destination, [&](const T* wanted) { member.send_whole(ui, widget.handle, wanted); });
+  if (from_cell) return;
+  if (requested != nullptr && (member.any_destination || message.is_for(widget.handle)) &&
+      message.direction() == MessageDirection::ToWidget &&
+      apply(ui, editor.fields, member.shape, requested, editor.values)) {
+    ui.try_send_response(message);
+  }
 }
 
 template <NumericScalar T>

@@ -54,13 +54,6 @@ struct Initial {
   const T* step;
 };
 
-// A message of a numeric cell over T on its way up (FromWidget): what an editor takes as a report.
-template <NumericScalar T>
-bool is_cell_report(const UiMessage& message) {
-  return message.direction() == MessageDirection::FromWidget &&
-         message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
-}
-
 // The most cells an editor has: a 4 x 4 matrix.
 inline constexpr usize kMostCells = 16;
 
@@ -123,18 +116,11 @@ struct Cells {
   // the four values, the loaded flag.
   static void swap_parts(Widget& widget_a, Widget& widget_b, List& fields_a, List& fields_b, Values<T> a,
                          Values<T> b, usize count, bool& loaded_a, bool& loaded_b);
-  // What an editor does with a routed message: its widget's handling, then take_report, then, unless
-  // the message came from a cell, the editor's own ToWidget request (`requested`, null for any other
-  // message) is applied, for any destination or only the editor's own, and answered when it changed
-  // something.
-  static void route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
-                    Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
-                    FunctionRef<void(const T*)> request_whole);
-  // An editor's handling of a routed message, whole: `requested` is the value of its own request
-  // (null for any other message). The messages that pass through every editor (its requests and
-  // those it has nothing to do with) take the short way; a loaded editor's first message and the
-  // cells' reports go through `route`, and a report's request goes out through the member's
-  // `send_whole`.
+  // What an editor does with a routed message (`requested`: the value of its own request, null for
+  // any other message): its widget's handling, then take_report, then, unless the message came from
+  // a cell, its own ToWidget request is applied (for any destination or only the editor's own, as
+  // the member says) and answered when it changed something. A report's request goes out through
+  // the member's `send_whole`.
   static void handle(UserInterface& ui, UiMessage& message, const Parts<T>& editor, const T* requested,
                      const Member<T>& member);
   // Region `name`: "Widget", then "Fields"; reading sets `read`.
