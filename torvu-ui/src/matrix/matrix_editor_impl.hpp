@@ -18,6 +18,17 @@ namespace matrix_detail {
 template <usize R, usize C>
 constexpr editor_cells::Shape kShape{R, C};
 
+// A request to the editor for the whole matrix, its elements in storage order.
+template <usize R, usize C, NumericScalar T>
+requires MatrixEditorOrder<R, C> void send_whole(UserInterface& ui, Handle<UiNode> editor, const T* whole) {
+  typename MatrixEditorMessage<R, C, T>::Matrix matrix;
+  std::copy_n(whole, R * C, &matrix[0][0]);
+  ui.send(editor, MatrixEditorMessage<R, C, T>(typename MatrixEditorMessage<R, C, T>::Value{matrix}));
+}
+
+template <usize R, usize C, NumericScalar T>
+constexpr editor_cells::Member<T> kMember{kShape<R, C>, false, &send_whole<R, C, T>};
+
 }  // namespace matrix_detail
 
 template <usize R, usize C, NumericScalar T>
@@ -27,26 +38,12 @@ const { return editor_cells::value_message_debug(&value.value, &editor_cells::va
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C>
 void MatrixEditor<R, C, T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  using Cells = editor_cells::Cells<T>;
-  const editor_cells::Values<T> values{&value[0][0], &min[0][0], &max[0][0], &step[0][0]};
+  // Only its own requests are taken: a request for another matrix editor inside this one bubbles
+  // past it.
   const Message* request = message.data<Message>();
-  // The messages that pass through every editor stay here: its own requests (only those for it: a
-  // request for another matrix editor inside this one bubbles past it) and those it has nothing to
-  // do with. A loaded editor's first message and the cells' reports go out of line.
-  if (!take_from_cells && !editor_cells::is_cell_report<T>(message)) {
-    widget.handle_routed_message(ui, message);
-    if (request != nullptr && message.is_for(widget.handle) && message.direction() == MessageDirection::ToWidget &&
-        Cells::apply(ui, fields, matrix_detail::kShape<R, C>, &request->value.value[0][0], values)) {
-      ui.try_send_response(message);
-    }
-    return;
-  }
-  Cells::route(ui, message, widget, fields, matrix_detail::kShape<R, C>, values, take_from_cells,
-               request != nullptr ? &request->value.value[0][0] : nullptr, false, [&](const T* wanted) {
-    Matrix whole;
-    std::copy_n(wanted, R * C, &whole[0][0]);
-    ui.send(widget.handle, Message(typename Message::Value{whole}));
-  });
+  editor_cells::Cells<T>::handle(
+      ui, message, {widget, fields, {&value[0][0], &min[0][0], &max[0][0], &step[0][0]}, take_from_cells},
+      request != nullptr ? &request->value.value[0][0] : nullptr, matrix_detail::kMember<R, C, T>);
 }
 
 template <usize R, usize C, NumericScalar T>
@@ -96,6 +93,7 @@ requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::bu
 // Every definition of member (N, N, T), compiled in the unit that names it.
 #define TORVU_MATRIX_INSTANTIATE_MEMBER(N, T)                                                          \
   template struct torvu::MatrixEditorMessage<N, N, T>;                                                 \
+  template class torvu::MessagePayload<torvu::MatrixEditorMessage<N, N, T>>;                           \
   template class torvu::ReflectedAs<torvu::MatrixEditor<N, N, T>, torvu::Control>;                     \
   template class torvu::ControlOf<torvu::MatrixEditor<N, N, T>, torvu::ComponentQueries::OwnTypeOnly>; \
   template class torvu::MatrixEditor<N, N, T>;                                                         \

@@ -81,56 +81,24 @@ bool Cells<T>::take_report(UserInterface& ui, const UiMessage& message, const Li
 }
 
 template <NumericScalar T>
-void Cells<T>::route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
-                     Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
-                     FunctionRef<void(const T*)> request_whole) {
+void Cells<T>::handle(UserInterface& ui, UiMessage& message, const Parts<T>& editor, const T* requested,
+                      const Member<T>& member) {
+  Widget& widget = editor.widget;
   widget.handle_routed_message(ui, message);
+  // A cell's message on its way up is a report; a loaded editor takes its values first, whatever
+  // the message.
   const bool from_cell = message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
-  if ((take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
-      take_report(ui, message, fields, shape, values, take_from_cells, request_whole)) {
+  if ((editor.take_from_cells || (from_cell && message.direction() == MessageDirection::FromWidget)) &&
+      take_report(ui, message, editor.fields, member.shape, editor.values, editor.take_from_cells,
+                  [&](const T* wanted) { member.send_whole(ui, widget.handle, wanted); })) {
     return;
   }
   if (from_cell) return;
-  if (requested != nullptr && (any_destination || message.is_for(widget.handle)) &&
-      message.direction() == MessageDirection::ToWidget) {
-    if (apply(ui, fields, shape, requested, values)) ui.try_send_response(message);
+  if (requested != nullptr && (member.any_destination || message.is_for(widget.handle)) &&
+      message.direction() == MessageDirection::ToWidget &&
+      apply(ui, editor.fields, member.shape, requested, editor.values)) {
+    ui.try_send_response(message);
   }
-}
-
-template <NumericScalar T>
-void Cells<T>::swap_parts(Widget& widget_a, Widget& widget_b, List& fields_a, List& fields_b, Values<T> a,
-                          Values<T> b, usize count, bool& loaded_a, bool& loaded_b) {
-  using std::swap;
-  swap(widget_a, widget_b);
-  fields_a.swap(fields_b);
-  std::swap_ranges(a.value, a.value + count, b.value);
-  std::swap_ranges(a.min, a.min + count, b.min);
-  std::swap_ranges(a.max, a.max + count, b.max);
-  std::swap_ranges(a.step, a.step + count, b.step);
-  swap(loaded_a, loaded_b);
-}
-
-template <NumericScalar T>
-VisitResult Cells<T>::visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields,
-                            bool& read) {
-  // A handle is saved alike whatever it names: the list goes through the one untyped body, and
-  // whatever a read left there (all of it, part of it or the list as it was) comes back.
-  std::vector<Handle<UiNode>> cells;
-  cells.reserve(fields.size());
-  for (const Handle<NumericUpDown<T>> cell : fields) cells.push_back(cell.template transmute<UiNode>());
-  VisitResult result = visit_editor(name, visitor, widget, cells, read);
-  if (visitor.is_reading()) {
-    fields.clear();
-    fields.reserve(cells.size());
-    for (const Handle<UiNode> cell : cells) fields.push_back(cell.template transmute<NumericUpDown<T>>());
-  }
-  return result;
-}
-
-template <NumericScalar T>
-std::string Cells<T>::debug(std::string_view type, const Widget& widget, const List& fields,
-                            const void* const (&values)[4], ValueText text, bool alternate) {
-  return editor_debug(type, widget, ReflectRef::of(fields), values, text, alternate);
 }
 
 template <NumericScalar T>
@@ -169,6 +137,7 @@ VisitResult visit_editor(std::string_view name, Visitor& visitor, Widget& widget
   return torvu::visit("Fields", cells, visitor);
 }
 
+// What editor_cells_rare.hpp defines is instantiated with each scalar type's members.
 #define TORVU_EDITOR_CELLS_INSTANTIATE(T) template struct Cells<T>;
 TORVU_NUMERIC_SCALARS(TORVU_EDITOR_CELLS_INSTANTIATE)
 #undef TORVU_EDITOR_CELLS_INSTANTIATE

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the vector and matrix editors do alike over their numeric cells, compiled once per scalar
-// type in editor_cells.cpp: a value is R x C scalars stored column after column (a vector is
-// N x 1), and cell k edits the element at row k div C, column k mod C. The instantiating units
-// of the 72 editors pass their values as plain arrays.
+// type, in editor_cells.cpp (what runs per message) or with the type's members (what runs on a
+// save, a read, a swap or a print: editor_cells_rare.hpp): a value is R x C scalars stored column
+// after column (a vector is N x 1), and cell k edits the element at row k div C, column k mod C.
+// The instantiating units of the 72 editors pass their values as plain arrays.
 #include <memory>
 #include <span>
 #include <string>
@@ -53,13 +54,6 @@ struct Initial {
   const T* step;
 };
 
-// A message of a numeric cell over T on its way up (FromWidget): what an editor takes as a report.
-template <NumericScalar T>
-bool is_cell_report(const UiMessage& message) {
-  return message.direction() == MessageDirection::FromWidget &&
-         message.payload().type_id() == TypeId::of<NumericUpDownMessage<T>>();
-}
-
 // The most cells an editor has: a 4 x 4 matrix.
 inline constexpr usize kMostCells = 16;
 
@@ -72,6 +66,28 @@ template <class V>
 void value_text(const void* value, std::string& out, bool alternate) {
   Reflector<V>::fmt(*static_cast<const V*>(value), out, alternate);
 }
+
+// Sends an editor a request for its whole value (R x C elements in storage order).
+template <NumericScalar T>
+using SendWhole = void (*)(UserInterface& ui, Handle<UiNode> editor, const T* whole);
+
+// What tells one editor member's handling of messages from another's: a constant of each member.
+template <NumericScalar T>
+struct Member {
+  Shape shape;
+  // Whether the editor takes a request of its own type whatever its destination.
+  bool any_destination;
+  SendWhole<T> send_whole;
+};
+
+// The parts of an editor its handling of a message reads and changes.
+template <NumericScalar T>
+struct Parts {
+  Widget& widget;
+  const NumericCellList<T>& fields;
+  Values<T> values;
+  bool& take_from_cells;
+};
 
 template <NumericScalar T>
 struct Cells {
@@ -100,13 +116,13 @@ struct Cells {
   // the four values, the loaded flag.
   static void swap_parts(Widget& widget_a, Widget& widget_b, List& fields_a, List& fields_b, Values<T> a,
                          Values<T> b, usize count, bool& loaded_a, bool& loaded_b);
-  // What an editor does with a routed message: its widget's handling, then take_report, then, unless
-  // the message came from a cell, the editor's own ToWidget request (`requested`, null for any other
-  // message) is applied, for any destination or only the editor's own, and answered when it changed
-  // something.
-  static void route(UserInterface& ui, UiMessage& message, Widget& widget, const List& fields, Shape shape,
-                    Values<T> values, bool& take_from_cells, const T* requested, bool any_destination,
-                    FunctionRef<void(const T*)> request_whole);
+  // What an editor does with a routed message (`requested`: the value of its own request, null for
+  // any other message): its widget's handling, then take_report, then, unless the message came from
+  // a cell, its own ToWidget request is applied (for any destination or only the editor's own, as
+  // the member says) and answered when it changed something. A report's request goes out through
+  // the member's `send_whole`.
+  static void handle(UserInterface& ui, UiMessage& message, const Parts<T>& editor, const T* requested,
+                     const Member<T>& member);
   // Region `name`: "Widget", then "Fields"; reading sets `read`.
   static VisitResult visit(std::string_view name, Visitor& visitor, Widget& widget, List& fields, bool& read);
   // The structure text of an editor: widget, fields, then the four values (value, min, max, step),

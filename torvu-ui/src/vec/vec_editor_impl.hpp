@@ -55,6 +55,17 @@ requires VecEditorSize<N> VariantResult<UiNode> make_registered(UserInterface& u
   return make_named(ui, &build_default<T, N>);
 }
 
+// A request to the editor for the whole vector.
+template <NumericScalar T, usize N>
+requires VecEditorSize<N> void send_whole(UserInterface& ui, Handle<UiNode> editor, const T* whole) {
+  EditedVector<T, N> vector;
+  for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) vector[i] = whole[i];
+  ui.send(editor, VecEditorMessage<T, N>(typename VecEditorMessage<T, N>::Value{vector}));
+}
+
+template <NumericScalar T, usize N>
+constexpr editor_cells::Member<T> kMember{kShape<T, N>, true, &send_whole<T, N>};
+
 }  // namespace vec_detail
 
 template <NumericScalar T, usize N>
@@ -64,26 +75,12 @@ const { return editor_cells::value_message_debug(&value.value, &editor_cells::va
 template <NumericScalar T, usize N>
 requires VecEditorSize<N>
 void VecEditor<T, N>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  using Cells = editor_cells::Cells<T>;
-  const editor_cells::Values<T> values{&value[0], &min[0], &max[0], &step[0]};
+  // Its own requests are taken whatever their destination: a request for a widget inside the
+  // editor bubbles through it too.
   const Message* request = message.data<Message>();
-  // The messages that pass through every editor stay here: its own requests (whatever their
-  // destination: a request for a widget inside the editor bubbles through it too) and those it
-  // has nothing to do with. A loaded editor's first message and the cells' reports go out of line.
-  if (!take_from_cells && !editor_cells::is_cell_report<T>(message)) {
-    widget.handle_routed_message(ui, message);
-    if (request != nullptr && message.direction() == MessageDirection::ToWidget &&
-        Cells::apply(ui, fields, vec_detail::kShape<T, N>, &request->value.value[0], values)) {
-      ui.try_send_response(message);
-    }
-    return;
-  }
-  Cells::route(ui, message, widget, fields, vec_detail::kShape<T, N>, values, take_from_cells,
-               request != nullptr ? &request->value.value[0] : nullptr, true, [&](const T* wanted) {
-    Vector whole;
-    for (glm::length_t i = 0; i < static_cast<glm::length_t>(N); ++i) whole[i] = wanted[i];
-    ui.send(widget.handle, Message(typename Message::Value{whole}));
-  });
+  editor_cells::Cells<T>::handle(ui, message,
+                                 {widget, fields, {&value[0], &min[0], &max[0], &step[0]}, take_from_cells},
+                                 request != nullptr ? &request->value.value[0] : nullptr, vec_detail::kMember<T, N>);
 }
 
 template <NumericScalar T, usize N>
@@ -136,6 +133,7 @@ requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const Bui
 // Every definition of member (T, N), compiled in the unit that names it.
 #define TORVU_VEC_INSTANTIATE_MEMBER(T, N)                                                       \
   template struct torvu::VecEditorMessage<T, N>;                                                 \
+  template class torvu::MessagePayload<torvu::VecEditorMessage<T, N>>;                           \
   template class torvu::ReflectedAs<torvu::VecEditor<T, N>, torvu::Control>;                     \
   template class torvu::ControlOf<torvu::VecEditor<T, N>, torvu::ComponentQueries::OwnTypeOnly>; \
   template class torvu::VecEditor<T, N>;                                                         \

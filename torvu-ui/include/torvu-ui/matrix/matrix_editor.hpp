@@ -153,8 +153,11 @@ class MatrixEditorBuilder {
   }
 };
 
+// The message's payload too: the inspector's rows send these messages, and would each build its
+// operations again.
 #define TORVU_MATRIX_EXTERN_MEMBER(N, T)                                                 \
   extern template struct MatrixEditorMessage<N, N, T>;                                   \
+  extern template class MessagePayload<MatrixEditorMessage<N, N, T>>;                    \
   extern template class ReflectedAs<MatrixEditor<N, N, T>, Control>;                     \
   extern template class ControlOf<MatrixEditor<N, N, T>, ComponentQueries::OwnTypeOnly>; \
   extern template class MatrixEditor<N, N, T>;                                           \

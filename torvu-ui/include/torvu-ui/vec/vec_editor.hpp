@@ -157,8 +157,11 @@ Handle<UiNode> make_numeric_input(const BuildContext& ctx, usize column, T value
 TORVU_NUMERIC_SCALARS(TORVU_VEC_EXTERN_CELL)
 #undef TORVU_VEC_EXTERN_CELL
 
+// The message's payload too: the inspector's rows and the rectangle editor send these messages, and
+// would each build its operations again.
 #define TORVU_VEC_EXTERN_MEMBER(T, N)                                              \
   extern template struct VecEditorMessage<T, N>;                                   \
+  extern template class MessagePayload<VecEditorMessage<T, N>>;                    \
   extern template class ReflectedAs<VecEditor<T, N>, Control>;                     \
   extern template class ControlOf<VecEditor<T, N>, ComponentQueries::OwnTypeOnly>; \
   extern template class VecEditor<T, N>;                                           \
