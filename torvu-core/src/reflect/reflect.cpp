@@ -1,7 +1,9 @@
 #include "torvu-core/reflect/reflect.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -86,6 +88,7 @@ void list_nothing(const void*, FieldsRefCallback f) { f({}); }
 void list_nothing_mut(void*, FieldsMutCallback f) { f({}); }
 std::span<const TypeId> no_derived_types(const void*) { return {}; }
 std::optional<ReflectBox> no_clone(const void*) { return std::nullopt; }
+SetResult refuse_set(void*, ReflectBox value) { return std::unexpected(std::move(value)); }
 bool holds_none() { return true; }
 
 void field_from_listing(const ReflectVTable* vt, const void* self, std::string_view name,
@@ -220,11 +223,20 @@ void record_set_field(std::span<const FieldEntry> entries, void* self, std::stri
 namespace shared_record {
 
 namespace {
-// The listing of every field, or of those a variable walk enters, built in place.
+// The listing of every field, or of those a variable walk enters, built in place: on the stack
+// for the usual record, on the heap for a long one.
 template <class Item, class Value, class Self, class F>
 void list_fields(const SharedRecordLayout& layout, Self* self, bool all, F f) {
-  alignas(Item) std::byte storage[kSharedRecordMaxFields * sizeof(Item)];
+  const usize wanted = all ? layout.entries.size() : layout.variable_fields.size();
+  alignas(Item) std::byte storage[kSharedRecordStackFields * sizeof(Item)];
+  std::unique_ptr<std::byte[]> heap;
   Item* items = reinterpret_cast<Item*>(storage);
+  if (wanted > kSharedRecordStackFields) {
+    static_assert(alignof(Item) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    heap = std::make_unique_for_overwrite<std::byte[]>(wanted * sizeof(Item));
+    items = reinterpret_cast<Item*>(heap.get());
+  }
+  static_assert(std::is_trivially_destructible_v<Item>);
   void* owner = const_cast<void*>(static_cast<const void*>(self));
   usize count = 0;
   const auto add = [&](const FieldEntry& entry) {
@@ -264,6 +276,10 @@ void set_field(const SharedRecordLayout& layout, void* self, std::string_view na
                FunctionRef<void(SetFieldResult)> f) {
   record_set_field(layout.entries, self, name, std::move(value), f);
 }
+void fmt(const SharedRecordLayout& layout, const void* self, std::string& out, bool alternate) {
+  record_fmt(short_type_name(layout.type_name), layout.entries, self, out, alternate);
+}
+AnyBox into_any(const SharedRecordLayout& layout, void* owned) { return AnyBox(owned, layout.type, layout.destroy); }
 
 }  // namespace shared_record
 
