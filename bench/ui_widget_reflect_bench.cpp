@@ -26,6 +26,26 @@ BENCHMARK(BM_WidgetFieldLastName);
 void BM_WidgetFieldMiss(benchmark::State& state) { field_by_name(state, "materials"); }
 BENCHMARK(BM_WidgetFieldMiss);
 
+// The listings a walk over a widget enters: every field, and those that may hold a variable.
+void BM_ButtonFieldListing(benchmark::State& state) {
+  Button button;
+  const ReflectMut view = ReflectMut::of(button);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    view.fields_mut([&](std::span<FieldMut> fields) { benchmark::DoNotOptimize(fields.data()); });
+  }
+}
+BENCHMARK(BM_ButtonFieldListing);
+void BM_ButtonVariableFieldListing(benchmark::State& state) {
+  Button button;
+  const ReflectMut view = ReflectMut::of(button);
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    view.variable_fields_mut([&](std::span<FieldMut> fields) { benchmark::DoNotOptimize(fields.data()); });
+  }
+}
+BENCHMARK(BM_ButtonVariableFieldListing);
+
 // The previous value comes back in the box offered, which the next iteration offers again.
 template <class T>
 void set_by_name(benchmark::State& state, std::string_view name) {

@@ -223,15 +223,18 @@ void record_set_field(std::span<const FieldEntry> entries, void* self, std::stri
 namespace shared_record {
 
 namespace {
-// The listing of every field, or of those a variable walk enters, built in place: on the stack
-// for the usual record, on the heap for a long one.
+// Listings of up to this many fields are built on the stack (a widget record's fit), longer
+// ones on the heap.
+constexpr usize kStackFields = 32;
+
+// The listing of every field, or of those a variable walk enters, built in place.
 template <class Item, class Value, class Self, class F>
 void list_fields(const SharedRecordLayout& layout, Self* self, bool all, F f) {
   const usize wanted = all ? layout.entries.size() : layout.variable_fields.size();
-  alignas(Item) std::byte storage[kSharedRecordStackFields * sizeof(Item)];
+  alignas(Item) std::byte storage[kStackFields * sizeof(Item)];
   std::unique_ptr<std::byte[]> heap;
   Item* items = reinterpret_cast<Item*>(storage);
-  if (wanted > kSharedRecordStackFields) {
+  if (wanted > kStackFields) {
     static_assert(alignof(Item) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     heap = std::make_unique_for_overwrite<std::byte[]>(wanted * sizeof(Item));
     items = reinterpret_cast<Item*>(heap.get());

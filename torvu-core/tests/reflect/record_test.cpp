@@ -218,17 +218,23 @@ struct SharedLeaves {
   f64 b = 2.5;
   TORVU_REFLECT(SharedLeaves, "record_test::SharedLeaves", "torvu-core", TORVU_FIELD(a), TORVU_FIELD(b))
 };
-// Longer than a listing kept on the stack, every field walked; it writes its own debug text.
+// Longer than a listing kept on the stack, every field but the last walked; it writes its own
+// debug text.
 struct SharedLong {
-  InheritableVariable<u8> f0{0}, f1{1}, f2{2}, f3{3}, f4{4}, f5{5}, f6{6}, f7{7}, f8{8}, f9{9};
-  InheritableVariable<u8> f10{10}, f11{11}, f12{12}, f13{13}, f14{14}, f15{15}, f16{16}, f17{17};
+  InheritableVariable<u8> f0{0}, f1{1}, f2{2}, f3{3}, f4{4}, f5{5}, f6{6}, f7{7}, f8{8};
+  InheritableVariable<u8> f9{9}, f10{10}, f11{11}, f12{12}, f13{13}, f14{14}, f15{15}, f16{16}, f17{17};
+  InheritableVariable<u8> f18{18}, f19{19}, f20{20}, f21{21}, f22{22}, f23{23}, f24{24}, f25{25}, f26{26};
+  InheritableVariable<u8> f27{27}, f28{28}, f29{29}, f30{30}, f31{31}, f32{32}, f33{33};
   std::string tail = "end";
   std::string debug(bool alternate) const { return alternate ? "SharedLong(long)" : "SharedLong"; }
-  TORVU_REFLECT(SharedLong, "record_test::SharedLong", "torvu-core", TORVU_FIELD(f0), TORVU_FIELD(f1),
-                TORVU_FIELD(f2), TORVU_FIELD(f3), TORVU_FIELD(f4), TORVU_FIELD(f5), TORVU_FIELD(f6),
-                TORVU_FIELD(f7), TORVU_FIELD(f8), TORVU_FIELD(f9), TORVU_FIELD(f10), TORVU_FIELD(f11),
-                TORVU_FIELD(f12), TORVU_FIELD(f13), TORVU_FIELD(f14), TORVU_FIELD(f15), TORVU_FIELD(f16),
-                TORVU_FIELD(f17), TORVU_FIELD(tail))
+  TORVU_REFLECT(SharedLong, "record_test::SharedLong", "torvu-core",
+                TORVU_FIELD(f0), TORVU_FIELD(f1), TORVU_FIELD(f2), TORVU_FIELD(f3), TORVU_FIELD(f4),
+                TORVU_FIELD(f5), TORVU_FIELD(f6), TORVU_FIELD(f7), TORVU_FIELD(f8), TORVU_FIELD(f9),
+                TORVU_FIELD(f10), TORVU_FIELD(f11), TORVU_FIELD(f12), TORVU_FIELD(f13), TORVU_FIELD(f14),
+                TORVU_FIELD(f15), TORVU_FIELD(f16), TORVU_FIELD(f17), TORVU_FIELD(f18), TORVU_FIELD(f19),
+                TORVU_FIELD(f20), TORVU_FIELD(f21), TORVU_FIELD(f22), TORVU_FIELD(f23), TORVU_FIELD(f24),
+                TORVU_FIELD(f25), TORVU_FIELD(f26), TORVU_FIELD(f27), TORVU_FIELD(f28), TORVU_FIELD(f29),
+                TORVU_FIELD(f30), TORVU_FIELD(f31), TORVU_FIELD(f32), TORVU_FIELD(f33), TORVU_FIELD(tail))
 };
 // Marked for the shared body, with a reflector that adds nothing, and one that adds a listing.
 struct MarkedPlain {
@@ -282,7 +288,7 @@ TEST(SharedRecordTable, AnswersAsTheGeneralBuildersTable) {
   const std::map<std::string_view, usize> walked_fields{{type_name_v<SharedFamily<u8>>, 1},
                                                         {type_name_v<SharedFamily<std::string>>, 1},
                                                         {type_name_v<SharedLeaves>, 0},
-                                                        {type_name_v<SharedLong>, 18},
+                                                        {type_name_v<SharedLong>, 34},
                                                         {type_name_v<MarkedPlain>, 1}};
   for_each_type(TypeList<SharedFamily<u8>, SharedFamily<std::string>, SharedLeaves, SharedLong, MarkedPlain>{},
                 [&]<class E>() {
@@ -317,12 +323,12 @@ TEST(SharedRecordTable, ListsALongRecordWhole) {
       });
     }
   });
-  ASSERT_EQ(listed.size(), 19u);
+  ASSERT_EQ(listed.size(), 35u);
   EXPECT_EQ(listed.front(), "f0");
-  EXPECT_EQ(listed[17], "f17");
+  EXPECT_EQ(listed[33], "f33");
   EXPECT_EQ(listed.back(), "tail");
   EXPECT_EQ(walked, std::vector<std::string_view>(listed.begin(), listed.end() - 1));
-  EXPECT_TRUE(value.f17.is_modified());
+  EXPECT_TRUE(value.f33.is_modified());
   EXPECT_EQ(view.debug(true), "SharedLong(long)");
 }
 

@@ -33,9 +33,6 @@ struct SharedRecordLayout {
   void (*destroy)(void* owned);
 };
 
-// Listings of up to this many fields are built on the stack, longer ones on the heap.
-inline constexpr usize kSharedRecordStackFields = 16;
-
 namespace shared_record {
 void fields_ref(const SharedRecordLayout& layout, const void* self, FieldsRefCallback f);
 void fields_mut(const SharedRecordLayout& layout, void* self, FieldsMutCallback f);
