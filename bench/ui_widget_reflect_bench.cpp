@@ -26,24 +26,23 @@ BENCHMARK(BM_WidgetFieldLastName);
 void BM_WidgetFieldMiss(benchmark::State& state) { field_by_name(state, "materials"); }
 BENCHMARK(BM_WidgetFieldMiss);
 
-// The listings a walk over a widget enters: every field, and those that may hold a variable.
-void BM_ButtonFieldListing(benchmark::State& state) {
+// The listings a walk over a widget enters: every field, or those that may hold a variable.
+void button_listing(benchmark::State& state, bool variable_fields) {
   Button button;
   const ReflectMut view = ReflectMut::of(button);
+  const auto each = [&](std::span<FieldMut> fields) { benchmark::DoNotOptimize(fields.data()); };
   varlen_bench::AllocationsPerIteration count(state);
   for (auto _ : state) {
-    view.fields_mut([&](std::span<FieldMut> fields) { benchmark::DoNotOptimize(fields.data()); });
+    if (variable_fields) {
+      view.variable_fields_mut(each);
+    } else {
+      view.fields_mut(each);
+    }
   }
 }
+void BM_ButtonFieldListing(benchmark::State& state) { button_listing(state, false); }
 BENCHMARK(BM_ButtonFieldListing);
-void BM_ButtonVariableFieldListing(benchmark::State& state) {
-  Button button;
-  const ReflectMut view = ReflectMut::of(button);
-  varlen_bench::AllocationsPerIteration count(state);
-  for (auto _ : state) {
-    view.variable_fields_mut([&](std::span<FieldMut> fields) { benchmark::DoNotOptimize(fields.data()); });
-  }
-}
+void BM_ButtonVariableFieldListing(benchmark::State& state) { button_listing(state, true); }
 BENCHMARK(BM_ButtonVariableFieldListing);
 
 // The previous value comes back in the box offered, which the next iteration offers again.
