@@ -227,6 +227,31 @@ namespace {
 // ones on the heap.
 constexpr usize kStackFields = 32;
 
+// The record's fields as offsets and tables. A record's fields are its own members (the entries'
+// addresses are member accesses), so the offsets found on one value hold for every value of
+// the type. Threads that race here compute the same answer; one keeps its copy.
+[[gnu::noinline]] const SharedRecordField* resolve_fields(const SharedRecordLayout& layout,
+                                                          const void* self) {
+  const SharedRecordField* known = nullptr;
+  if (layout.entries.empty()) return known;
+  auto made = std::make_unique<SharedRecordField[]>(layout.entries.size());
+  const auto* base = static_cast<const std::byte*>(self);
+  void* owner = const_cast<void*>(self);
+  for (usize i = 0; i < layout.entries.size(); ++i) {
+    const FieldEntry& entry = layout.entries[i];
+    const auto* at = static_cast<const std::byte*>(entry.address(owner));
+    made[i] = SharedRecordField{static_cast<usize>(at - base), entry.vtable()};
+  }
+  if (layout.fields->resolved.compare_exchange_strong(known, made.get(), std::memory_order_acq_rel)) {
+    return made.release();  // kept for the life of the process
+  }
+  return known;
+}
+const SharedRecordField* resolved_fields(const SharedRecordLayout& layout, const void* self) {
+  const SharedRecordField* known = layout.fields->resolved.load(std::memory_order_acquire);
+  return known != nullptr ? known : resolve_fields(layout, self);
+}
+
 // The listing of every field, or of those a variable walk enters, built in place.
 template <class Item, class Value, class Self, class F>
 void list_fields(const SharedRecordLayout& layout, Self* self, bool all, F f) {
@@ -240,17 +265,17 @@ void list_fields(const SharedRecordLayout& layout, Self* self, bool all, F f) {
     items = reinterpret_cast<Item*>(heap.get());
   }
   static_assert(std::is_trivially_destructible_v<Item>);
-  void* owner = const_cast<void*>(static_cast<const void*>(self));
-  usize count = 0;
-  const auto add = [&](const FieldEntry& entry) {
-    new (&items[count++]) Item{&entry.descriptor, Value(entry.address(owner), entry.vtable())};
+  const SharedRecordField* fields = resolved_fields(layout, self);
+  auto* base = static_cast<std::byte*>(const_cast<void*>(static_cast<const void*>(self)));
+  const auto add = [&](usize at, usize i) {
+    new (&items[at]) Item{&layout.entries[i].descriptor, Value(base + fields[i].offset, fields[i].vtable)};
   };
   if (all) {
-    for (const FieldEntry& entry : layout.entries) add(entry);
+    for (usize i = 0; i < wanted; ++i) add(i, i);
   } else {
-    for (const usize at : layout.variable_fields) add(layout.entries[at]);
+    for (usize i = 0; i < wanted; ++i) add(i, layout.variable_fields[i]);
   }
-  f(std::span<Item>(items, count));
+  f(std::span<Item>(items, wanted));
 }
 }  // namespace
 
@@ -282,7 +307,9 @@ void set_field(const SharedRecordLayout& layout, void* self, std::string_view na
 void fmt(const SharedRecordLayout& layout, const void* self, std::string& out, bool alternate) {
   record_fmt(short_type_name(layout.type_name), layout.entries, self, out, alternate);
 }
-AnyBox into_any(const SharedRecordLayout& layout, void* owned) { return AnyBox(owned, layout.type, layout.destroy); }
+AnyBox into_any(const SharedRecordLayout& layout, void* owned) {
+  return AnyBox(owned, layout.type, layout.destroy);
+}
 
 }  // namespace shared_record
 

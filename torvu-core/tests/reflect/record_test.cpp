@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "fixtures.hpp"
 #include "torvu-core/pool/handle_reflect.hpp"
@@ -290,15 +291,15 @@ TEST(SharedRecordTable, AnswersAsTheGeneralBuildersTable) {
                                                         {type_name_v<SharedLeaves>, 0},
                                                         {type_name_v<SharedLong>, 34},
                                                         {type_name_v<MarkedPlain>, 1}};
-  for_each_type(TypeList<SharedFamily<u8>, SharedFamily<std::string>, SharedLeaves, SharedLong, MarkedPlain>{},
-                [&]<class E>() {
-                  SCOPED_TRACE(std::string(type_name_v<E>));
-                  const std::vector<std::string> answers = record_answers<E>(reflect_vtable<E>);
-                  EXPECT_EQ(answers, record_answers<E>(typed_record_table<E>()));
-                  const usize walked = std::count_if(answers.begin(), answers.end(),
-                                                     [](const std::string& a) { return a.starts_with("walk "); });
-                  EXPECT_EQ(walked, walked_fields.at(type_name_v<E>));
-                });
+  using Shared = TypeList<SharedFamily<u8>, SharedFamily<std::string>, SharedLeaves, SharedLong, MarkedPlain>;
+  for_each_type(Shared{}, [&]<class E>() {
+    SCOPED_TRACE(std::string(type_name_v<E>));
+    const std::vector<std::string> answers = record_answers<E>(reflect_vtable<E>);
+    EXPECT_EQ(answers, record_answers<E>(typed_record_table<E>()));
+    const usize walked = std::count_if(answers.begin(), answers.end(),
+                                       [](const std::string& a) { return a.starts_with("walk "); });
+    EXPECT_EQ(walked, walked_fields.at(type_name_v<E>));
+  });
   EXPECT_NE(reflect_vtable<SharedLeaves>.fields_ref, typed_record_table<SharedLeaves>().fields_ref);
   // A marked type takes the shared body only while its reflector adds nothing to the table.
   EXPECT_NE(reflect_vtable<MarkedPlain>.fields_ref, typed_record_table<MarkedPlain>().fields_ref);
@@ -330,6 +331,17 @@ TEST(SharedRecordTable, ListsALongRecordWhole) {
   EXPECT_EQ(walked, std::vector<std::string_view>(listed.begin(), listed.end() - 1));
   EXPECT_TRUE(value.f33.is_modified());
   EXPECT_EQ(view.debug(true), "SharedLong(long)");
+
+  // Every value's listing reaches its own fields, whichever value was listed first.
+  for (int round = 0; round < 2; ++round) {
+    const auto other = std::make_unique<SharedLong>();
+    ReflectRef::of(*other).fields_ref([&](std::span<const FieldRef> list) {
+      ASSERT_EQ(list.size(), 35u);
+      EXPECT_EQ(list[0].value.field_value_as_reflect().data(), &other->f0);
+      EXPECT_EQ(list[34].value.field_value_as_reflect().data(), &other->tail);
+      EXPECT_EQ(list[34].value.field_value_as_reflect().vtable(), &reflect_vtable<std::string>);
+    });
+  }
 }
 
 }  // namespace record_test

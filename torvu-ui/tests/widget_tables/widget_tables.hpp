@@ -34,7 +34,8 @@ void expect_general_answers_of(TypeList<Ts...>) {
   static_assert(First <= Last && Last <= sizeof...(Ts));
   [&]<usize... I>(std::index_sequence<I...>) {
     (expect_general_answers<std::tuple_element_t<First + I, std::tuple<Ts...>>>(), ...);
-  }(std::make_index_sequence<Last - First>());
+  }
+  (std::make_index_sequence<Last - First>());
 }
 
 inline constexpr usize kBuiltCount = BuiltWidgetTypes::size;

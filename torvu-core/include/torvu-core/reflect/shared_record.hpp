@@ -12,6 +12,7 @@
 //   };
 //
 // The table answers exactly as the one the general builder makes from the same declaration.
+#include <atomic>
 #include <concepts>
 #include <span>
 #include <string>
@@ -21,9 +22,19 @@
 namespace torvu {
 namespace reflect_detail {
 
+// Where each field of a record lies and its table, worked out from the entries on the first
+// listing: a listing then reads them instead of calling two functions a field.
+struct SharedRecordField {
+  usize offset;
+  const ReflectVTable* vtable;
+};
+struct SharedRecordFields {
+  std::atomic<const SharedRecordField*> resolved{nullptr};
+};
+
 // What the shared body reads: the field entries, the positions of the fields a variable walk
-// enters, the holder types that may stand for the record, and what its debug text and release
-// need of the type.
+// enters, the holder types that may stand for the record, what its debug text and release need
+// of the type, and the type's resolved fields.
 struct SharedRecordLayout {
   std::span<const FieldEntry> entries;
   std::span<const usize> variable_fields;
@@ -31,6 +42,7 @@ struct SharedRecordLayout {
   std::string_view type_name;
   TypeId type;
   void (*destroy)(void* owned);
+  SharedRecordFields* fields;
 };
 
 namespace shared_record {
@@ -58,8 +70,9 @@ template <class T>
 struct SharedRecordTable {
   using R = RecordReflector<T>;
   static constexpr auto positions = variable_field_positions(typename R::FieldTypes{});
-  static constexpr SharedRecordLayout layout{R::entries,        positions,          R::derived_types,
-                                             R::type_name_text, TypeId::of<T>(),    &destroy<T>};
+  static inline SharedRecordFields fields;
+  static constexpr SharedRecordLayout layout{
+      R::entries, positions, R::derived_types, R::type_name_text, TypeId::of<T>(), &destroy<T>, &fields};
   template <auto F>
   static constexpr auto bound = &WithContext<layout, F>::call;
 
