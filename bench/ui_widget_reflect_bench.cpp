@@ -26,6 +26,25 @@ BENCHMARK(BM_WidgetFieldLastName);
 void BM_WidgetFieldMiss(benchmark::State& state) { field_by_name(state, "materials"); }
 BENCHMARK(BM_WidgetFieldMiss);
 
+// The listings a walk over a widget enters: every field, or those that may hold a variable.
+void button_listing(benchmark::State& state, bool variable_fields) {
+  Button button;
+  const ReflectMut view = ReflectMut::of(button);
+  const auto each = [&](std::span<FieldMut> fields) { benchmark::DoNotOptimize(fields.data()); };
+  varlen_bench::AllocationsPerIteration count(state);
+  for (auto _ : state) {
+    if (variable_fields) {
+      view.variable_fields_mut(each);
+    } else {
+      view.fields_mut(each);
+    }
+  }
+}
+void BM_ButtonFieldListing(benchmark::State& state) { button_listing(state, false); }
+BENCHMARK(BM_ButtonFieldListing);
+void BM_ButtonVariableFieldListing(benchmark::State& state) { button_listing(state, true); }
+BENCHMARK(BM_ButtonVariableFieldListing);
+
 // The previous value comes back in the box offered, which the next iteration offers again.
 template <class T>
 void set_by_name(benchmark::State& state, std::string_view name) {

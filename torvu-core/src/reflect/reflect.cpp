@@ -1,7 +1,9 @@
 #include "torvu-core/reflect/reflect.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -86,6 +88,7 @@ void list_nothing(const void*, FieldsRefCallback f) { f({}); }
 void list_nothing_mut(void*, FieldsMutCallback f) { f({}); }
 std::span<const TypeId> no_derived_types(const void*) { return {}; }
 std::optional<ReflectBox> no_clone(const void*) { return std::nullopt; }
+SetResult refuse_set(void*, ReflectBox value) { return std::unexpected(std::move(value)); }
 bool holds_none() { return true; }
 
 void field_from_listing(const ReflectVTable* vt, const void* self, std::string_view name,
@@ -220,22 +223,59 @@ void record_set_field(std::span<const FieldEntry> entries, void* self, std::stri
 namespace shared_record {
 
 namespace {
+// Listings of up to this many fields are built on the stack (a widget record's fit), longer
+// ones on the heap.
+constexpr usize kStackFields = 32;
+
+// The record's fields as offsets and tables. A record's fields are its own members (the entries'
+// addresses are member accesses), so the offsets found on one value hold for every value of
+// the type. Threads that race here compute the same answer; one keeps its copy.
+[[gnu::noinline]] const SharedRecordField* resolve_fields(const SharedRecordLayout& layout,
+                                                          const void* self) {
+  const SharedRecordField* known = nullptr;
+  if (layout.entries.empty()) return known;
+  auto made = std::make_unique<SharedRecordField[]>(layout.entries.size());
+  const auto* base = static_cast<const std::byte*>(self);
+  void* owner = const_cast<void*>(self);
+  for (usize i = 0; i < layout.entries.size(); ++i) {
+    const FieldEntry& entry = layout.entries[i];
+    const auto* at = static_cast<const std::byte*>(entry.address(owner));
+    made[i] = SharedRecordField{static_cast<usize>(at - base), entry.vtable()};
+  }
+  if (layout.fields->resolved.compare_exchange_strong(known, made.get(), std::memory_order_acq_rel)) {
+    return made.release();  // kept for the life of the process
+  }
+  return known;
+}
+const SharedRecordField* resolved_fields(const SharedRecordLayout& layout, const void* self) {
+  const SharedRecordField* known = layout.fields->resolved.load(std::memory_order_acquire);
+  return known != nullptr ? known : resolve_fields(layout, self);
+}
+
 // The listing of every field, or of those a variable walk enters, built in place.
 template <class Item, class Value, class Self, class F>
 void list_fields(const SharedRecordLayout& layout, Self* self, bool all, F f) {
-  alignas(Item) std::byte storage[kSharedRecordMaxFields * sizeof(Item)];
+  const usize wanted = all ? layout.entries.size() : layout.variable_fields.size();
+  alignas(Item) std::byte storage[kStackFields * sizeof(Item)];
+  std::unique_ptr<std::byte[]> heap;
   Item* items = reinterpret_cast<Item*>(storage);
-  void* owner = const_cast<void*>(static_cast<const void*>(self));
-  usize count = 0;
-  const auto add = [&](const FieldEntry& entry) {
-    new (&items[count++]) Item{&entry.descriptor, Value(entry.address(owner), entry.vtable())};
+  if (wanted > kStackFields) {
+    static_assert(alignof(Item) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    heap = std::make_unique_for_overwrite<std::byte[]>(wanted * sizeof(Item));
+    items = reinterpret_cast<Item*>(heap.get());
+  }
+  static_assert(std::is_trivially_destructible_v<Item>);
+  const SharedRecordField* fields = resolved_fields(layout, self);
+  auto* base = static_cast<std::byte*>(const_cast<void*>(static_cast<const void*>(self)));
+  const auto add = [&](usize at, usize i) {
+    new (&items[at]) Item{&layout.entries[i].descriptor, Value(base + fields[i].offset, fields[i].vtable)};
   };
   if (all) {
-    for (const FieldEntry& entry : layout.entries) add(entry);
+    for (usize i = 0; i < wanted; ++i) add(i, i);
   } else {
-    for (const usize at : layout.variable_fields) add(layout.entries[at]);
+    for (usize i = 0; i < wanted; ++i) add(i, layout.variable_fields[i]);
   }
-  f(std::span<Item>(items, count));
+  f(std::span<Item>(items, wanted));
 }
 }  // namespace
 
@@ -263,6 +303,12 @@ void field_mut(const SharedRecordLayout& layout, void* self, std::string_view na
 void set_field(const SharedRecordLayout& layout, void* self, std::string_view name, ReflectBox value,
                FunctionRef<void(SetFieldResult)> f) {
   record_set_field(layout.entries, self, name, std::move(value), f);
+}
+void fmt(const SharedRecordLayout& layout, const void* self, std::string& out, bool alternate) {
+  record_fmt(short_type_name(layout.type_name), layout.entries, self, out, alternate);
+}
+AnyBox into_any(const SharedRecordLayout& layout, void* owned) {
+  return AnyBox(owned, layout.type, layout.destroy);
 }
 
 }  // namespace shared_record

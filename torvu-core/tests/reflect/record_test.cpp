@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "fixtures.hpp"
 #include "torvu-core/pool/handle_reflect.hpp"
@@ -217,6 +219,34 @@ struct SharedLeaves {
   f64 b = 2.5;
   TORVU_REFLECT(SharedLeaves, "record_test::SharedLeaves", "torvu-core", TORVU_FIELD(a), TORVU_FIELD(b))
 };
+// Longer than a listing kept on the stack, every field but the last walked; it writes its own
+// debug text.
+struct SharedLong {
+  InheritableVariable<u8> f0{0}, f1{1}, f2{2}, f3{3}, f4{4}, f5{5}, f6{6}, f7{7}, f8{8};
+  InheritableVariable<u8> f9{9}, f10{10}, f11{11}, f12{12}, f13{13}, f14{14}, f15{15}, f16{16}, f17{17};
+  InheritableVariable<u8> f18{18}, f19{19}, f20{20}, f21{21}, f22{22}, f23{23}, f24{24}, f25{25}, f26{26};
+  InheritableVariable<u8> f27{27}, f28{28}, f29{29}, f30{30}, f31{31}, f32{32}, f33{33};
+  std::string tail = "end";
+  std::string debug(bool alternate) const { return alternate ? "SharedLong(long)" : "SharedLong"; }
+  TORVU_REFLECT(SharedLong, "record_test::SharedLong", "torvu-core",
+                TORVU_FIELD(f0), TORVU_FIELD(f1), TORVU_FIELD(f2), TORVU_FIELD(f3), TORVU_FIELD(f4),
+                TORVU_FIELD(f5), TORVU_FIELD(f6), TORVU_FIELD(f7), TORVU_FIELD(f8), TORVU_FIELD(f9),
+                TORVU_FIELD(f10), TORVU_FIELD(f11), TORVU_FIELD(f12), TORVU_FIELD(f13), TORVU_FIELD(f14),
+                TORVU_FIELD(f15), TORVU_FIELD(f16), TORVU_FIELD(f17), TORVU_FIELD(f18), TORVU_FIELD(f19),
+                TORVU_FIELD(f20), TORVU_FIELD(f21), TORVU_FIELD(f22), TORVU_FIELD(f23), TORVU_FIELD(f24),
+                TORVU_FIELD(f25), TORVU_FIELD(f26), TORVU_FIELD(f27), TORVU_FIELD(f28), TORVU_FIELD(f29),
+                TORVU_FIELD(f30), TORVU_FIELD(f31), TORVU_FIELD(f32), TORVU_FIELD(f33), TORVU_FIELD(tail))
+};
+// Marked for the shared body, with a reflector that adds nothing, and one that adds a listing.
+struct MarkedPlain {
+  u16 a = 7;
+  InheritableVariable<f32> b{1.5f};
+  TORVU_REFLECT(MarkedPlain, "record_test::MarkedPlain", "torvu-core", TORVU_FIELD(a), TORVU_FIELD(b))
+};
+struct MarkedOwnListing {
+  u16 a = 7;
+  TORVU_REFLECT(MarkedOwnListing, "record_test::MarkedOwnListing", "torvu-core", TORVU_FIELD(a))
+};
 
 }  // namespace record_test
 
@@ -233,6 +263,18 @@ template <>
 struct Reflector<record_test::SharedLeaves> : RecordReflector<record_test::SharedLeaves> {
   using SharedTable = reflect_detail::SharedRecordTable<record_test::SharedLeaves>;
 };
+template <>
+struct Reflector<record_test::SharedLong> : RecordReflector<record_test::SharedLong> {
+  using SharedTable = reflect_detail::SharedRecordTable<record_test::SharedLong>;
+};
+template <>
+struct RecordTableShared<record_test::MarkedPlain> : std::true_type {};
+template <>
+struct RecordTableShared<record_test::MarkedOwnListing> : std::true_type {};
+template <>
+struct Reflector<record_test::MarkedOwnListing> : RecordReflector<record_test::MarkedOwnListing> {
+  static void fields_ref(const record_test::MarkedOwnListing&, FieldsRefCallback f) { f({}); }
+};
 }  // namespace torvu
 TORVU_INSTANTIATE_SETTERS(record_test::SharedFamily<torvu::u8>)
 TORVU_INSTANTIATE_SETTERS(record_test::SharedFamily<std::string>)
@@ -244,15 +286,62 @@ namespace record_test {
 TEST(SharedRecordTable, AnswersAsTheGeneralBuildersTable) {
   using table_answers::record_answers;
   using table_answers::typed_record_table;
-  for_each_type(TypeList<SharedFamily<u8>, SharedFamily<std::string>, SharedLeaves>{}, [&]<class E>() {
+  const std::map<std::string_view, usize> walked_fields{{type_name_v<SharedFamily<u8>>, 1},
+                                                        {type_name_v<SharedFamily<std::string>>, 1},
+                                                        {type_name_v<SharedLeaves>, 0},
+                                                        {type_name_v<SharedLong>, 34},
+                                                        {type_name_v<MarkedPlain>, 1}};
+  using Shared = TypeList<SharedFamily<u8>, SharedFamily<std::string>, SharedLeaves, SharedLong, MarkedPlain>;
+  for_each_type(Shared{}, [&]<class E>() {
     SCOPED_TRACE(std::string(type_name_v<E>));
     const std::vector<std::string> answers = record_answers<E>(reflect_vtable<E>);
     EXPECT_EQ(answers, record_answers<E>(typed_record_table<E>()));
     const usize walked = std::count_if(answers.begin(), answers.end(),
                                        [](const std::string& a) { return a.starts_with("walk "); });
-    EXPECT_EQ(walked, (std::is_same_v<E, SharedLeaves> ? 0u : 1u));
+    EXPECT_EQ(walked, walked_fields.at(type_name_v<E>));
   });
   EXPECT_NE(reflect_vtable<SharedLeaves>.fields_ref, typed_record_table<SharedLeaves>().fields_ref);
+  // A marked type takes the shared body only while its reflector adds nothing to the table.
+  EXPECT_NE(reflect_vtable<MarkedPlain>.fields_ref, typed_record_table<MarkedPlain>().fields_ref);
+  EXPECT_EQ(reflect_vtable<MarkedOwnListing>.fields_ref, typed_record_table<MarkedOwnListing>().fields_ref);
+}
+
+// A listing longer than the stack keeps reaches every field, in order, in both walks.
+TEST(SharedRecordTable, ListsALongRecordWhole) {
+  SharedLong value;
+  const ReflectMut view = ReflectMut::of(value);
+  std::vector<std::string_view> listed;
+  std::vector<std::string_view> walked;
+  view.fields_ref([&](std::span<const FieldRef> list) {
+    for (const FieldRef& f : list) listed.push_back(f.name());
+  });
+  view.variable_fields_mut([&](std::span<FieldMut> list) {
+    for (FieldMut& f : list) {
+      walked.push_back(f.name());
+      f.value.field_value_as_reflect_mut().as_inheritable_variable_mut([](auto variable) {
+        ASSERT_TRUE(variable);
+        variable->mark_modified();
+      });
+    }
+  });
+  ASSERT_EQ(listed.size(), 35u);
+  EXPECT_EQ(listed.front(), "f0");
+  EXPECT_EQ(listed[33], "f33");
+  EXPECT_EQ(listed.back(), "tail");
+  EXPECT_EQ(walked, std::vector<std::string_view>(listed.begin(), listed.end() - 1));
+  EXPECT_TRUE(value.f33.is_modified());
+  EXPECT_EQ(view.debug(true), "SharedLong(long)");
+
+  // Every value's listing reaches its own fields, whichever value was listed first.
+  for (int round = 0; round < 2; ++round) {
+    const auto other = std::make_unique<SharedLong>();
+    ReflectRef::of(*other).fields_ref([&](std::span<const FieldRef> list) {
+      ASSERT_EQ(list.size(), 35u);
+      EXPECT_EQ(list[0].value.field_value_as_reflect().data(), &other->f0);
+      EXPECT_EQ(list[34].value.field_value_as_reflect().data(), &other->tail);
+      EXPECT_EQ(list[34].value.field_value_as_reflect().vtable(), &reflect_vtable<std::string>);
+    });
+  }
 }
 
 }  // namespace record_test

@@ -84,7 +84,8 @@ class GraphNodeConstructor {
   template <class T>
   static GraphNodeConstructor of() {
     GraphNodeConstructor entry;
-    entry.default_constructor = [] { return NodeHolderTraits<N>::template make_default<T>(); };
+    // A plain function: every type's entry then shares one std::function handler.
+    entry.default_constructor = &NodeHolderTraits<N>::template make_default<T>;
     entry.assembly_name = Reflector<T>::assembly_name_text;
     return entry;
   }

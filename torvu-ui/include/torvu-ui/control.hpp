@@ -30,6 +30,7 @@
 #include "torvu-core/pool/polymorphic_payload.hpp"
 #include "torvu-core/pool/pool.hpp"
 #include "torvu-core/reflect/holder.hpp"
+#include "torvu-core/reflect/shared_record.hpp"
 #include "torvu-core/uuid.hpp"
 #include "torvu-graph/constructor.hpp"
 #include "torvu-ui/input_event.hpp"
@@ -155,6 +156,12 @@ struct HandleNodeKinds<W> {
   static constexpr std::array<TypeId, 1> ids{TypeId::of<UiNode>()};
   static constexpr std::span<const TypeId> value{ids};
 };
+
+// Every widget type's table comes from the shared record body: hundreds of them differ only in
+// their field entries.
+template <class W>
+requires std::derived_from<W, Control>
+struct RecordTableShared<W> : std::true_type {};
 
 // The constant ControlOf gives for `Derived`.
 template <class Derived, ComponentQueries Queries>

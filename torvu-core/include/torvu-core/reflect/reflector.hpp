@@ -60,8 +60,17 @@ struct OpaqueReflector : ReflectorDefaults {};
 template <class T>
 struct RecordReflector;
 
+// A type without a reflector of its own: its declared field table, as it declares it.
 template <class T>
-struct Reflector : RecordReflector<T> {};
+struct Reflector : RecordReflector<T> {
+  using PlainRecordOf = T;
+};
+
+// Record types whose tables come from the shared record body (shared_record.hpp) whenever their
+// reflector is the plain record one: the header of a kind of type that many types share
+// (widgets, say) marks the kind, and includes shared_record.hpp.
+template <class T>
+struct RecordTableShared : std::false_type {};
 
 // Whether copies of T can be made; containers answer for their elements, since the standard
 // traits say yes for a std::vector of move-only values.
@@ -268,6 +277,7 @@ void list_nothing(const void* self, FieldsRefCallback f);
 void list_nothing_mut(void* self, FieldsMutCallback f);
 std::span<const TypeId> no_derived_types(const void* self);
 std::optional<ReflectBox> no_clone(const void* self);
+SetResult refuse_set(void* self, ReflectBox value);
 
 }  // namespace reflect_detail
 
@@ -287,9 +297,21 @@ namespace reflect_detail {
 // constant. A table with a home is built by the typed builder still: it is made once, and the
 // optimiser sees through its calls.
 template <class T>
+struct SharedRecordTable;
+
+// A marked record type whose reflector adds nothing to its field table.
+template <class T>
+concept SharedPlainRecord = RecordTableShared<T>::value && requires {
+  typename Reflector<T>::PlainRecordOf;
+  typename Reflector<T>::FieldTypes;
+} && std::is_same_v<typename Reflector<T>::PlainRecordOf, T>;
+
+template <class T>
 constexpr ReflectVTable built_table() {
   if constexpr (requires { typename Reflector<T>::SharedTable; }) {
     return Reflector<T>::SharedTable::make();
+  } else if constexpr (SharedPlainRecord<T>) {
+    return SharedRecordTable<T>::make();
   } else {
     return VTableBuilder<T>::make();
   }

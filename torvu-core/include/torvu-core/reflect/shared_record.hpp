@@ -1,9 +1,10 @@
 #pragma once
 
-// One body for the tables of records that many types instantiate from one template (a widget
-// over each scalar type, say). Such a record's table differs from its siblings' only in its
-// field entries and a few typed entries (identity, debug text, copy, swap, release); the rest
-// is plain code over the entries (reflect.cpp). A record opts in from its reflector:
+// One body for the tables of records: a record's table differs from another's only in its field
+// entries and a few typed entries (identity, copy, swap; the debug text where the type writes its
+// own); the rest is plain code over the entries (reflect.cpp). The widget types take it by default
+// (control.hpp marks them, `RecordTableShared`); a family of records over many types opts in from
+// its reflector:
 //
 //   template <NumericScalar T>
 //   struct Reflector<RangeEditor<T>> : RecordReflector<RangeEditor<T>> {
@@ -11,23 +12,38 @@
 //   };
 //
 // The table answers exactly as the one the general builder makes from the same declaration.
+#include <atomic>
+#include <concepts>
 #include <span>
+#include <string>
 
 #include "torvu-core/reflect/record.hpp"
 
 namespace torvu {
 namespace reflect_detail {
 
+// Where each field of a record lies and its table, worked out from the entries on the first
+// listing: a listing then reads them instead of calling two functions a field.
+struct SharedRecordField {
+  usize offset;
+  const ReflectVTable* vtable;
+};
+struct SharedRecordFields {
+  std::atomic<const SharedRecordField*> resolved{nullptr};
+};
+
 // What the shared body reads: the field entries, the positions of the fields a variable walk
-// enters, and the holder types that may stand for the record.
+// enters, the holder types that may stand for the record, what its debug text and release need
+// of the type, and the type's resolved fields.
 struct SharedRecordLayout {
   std::span<const FieldEntry> entries;
   std::span<const usize> variable_fields;
   std::span<const TypeId> derived;
+  std::string_view type_name;
+  TypeId type;
+  void (*destroy)(void* owned);
+  SharedRecordFields* fields;
 };
-
-// Listings are built on the stack: a record of the family has at most this many fields.
-inline constexpr usize kSharedRecordMaxFields = 8;
 
 namespace shared_record {
 void fields_ref(const SharedRecordLayout& layout, const void* self, FieldsRefCallback f);
@@ -40,18 +56,27 @@ void field_mut(const SharedRecordLayout& layout, void* self, std::string_view na
                FunctionRef<void(std::optional<ReflectMut>)> f);
 void set_field(const SharedRecordLayout& layout, void* self, std::string_view name, ReflectBox value,
                FunctionRef<void(SetFieldResult)> f);
+void fmt(const SharedRecordLayout& layout, const void* self, std::string& out, bool alternate);
+AnyBox into_any(const SharedRecordLayout& layout, void* owned);
 }  // namespace shared_record
+
+// Whether a record type's value writes its own debug text.
+template <class T>
+concept WritesOwnDebug = requires(const T& self, bool alternate) {
+  { self.debug(alternate) } -> std::convertible_to<std::string>;
+};
 
 template <class T>
 struct SharedRecordTable {
   using R = RecordReflector<T>;
-  static_assert(R::entries.size() <= kSharedRecordMaxFields);
   static constexpr auto positions = variable_field_positions(typename R::FieldTypes{});
-  static constexpr SharedRecordLayout layout{R::entries, positions, R::derived_types};
+  static inline SharedRecordFields fields;
+  static constexpr SharedRecordLayout layout{
+      R::entries, positions, R::derived_types, R::type_name_text, TypeId::of<T>(), &destroy<T>, &fields};
   template <auto F>
   static constexpr auto bound = &WithContext<layout, F>::call;
 
-  static void fmt(const void* s, std::string& out, bool alternate) { R::fmt(as<T>(s), out, alternate); }
+  static void fmt(const void* s, std::string& out, bool alternate) { out += as<T>(s).debug(alternate); }
   static std::optional<ReflectBox> clone(const void* s) { return ReflectBox::make<T>(as<T>(s)); }
   // The previous value goes back in the box that brought the new one.
   static SetResult set(void* s, ReflectBox v) {
@@ -60,21 +85,31 @@ struct SharedRecordTable {
     swap(as<T>(s), as<T>(v.get_mut().data()));
     return v;
   }
-  static AnyBox into_any(void* owned) { return AnyBox(owned, TypeId::of<T>(), &destroy<T>); }
 
   static constexpr ReflectVTable make() {
-    static_assert(std::is_swappable_v<T> && ReflectCopyable<T>::value);
     namespace sr = shared_record;
     ReflectVTable t = identified_table<T, R>();
     answer_held<T>(t);
-    t.fmt = &fmt;
-    t.try_clone_box = &clone;
+    if constexpr (WritesOwnDebug<T>) {
+      t.fmt = &fmt;
+    } else {
+      t.fmt = bound<&sr::fmt>;
+    }
+    if constexpr (copyable<R>() && ReflectCopyable<T>::value) {
+      t.try_clone_box = &clone;
+    } else {
+      t.try_clone_box = &no_clone;
+    }
+    if constexpr (std::is_swappable_v<T>) {
+      t.set = &set;
+    } else {
+      t.set = &refuse_set;
+    }
     t.query_derived_types = bound<&sr::derived_types>;
     t.fields_ref = bound<&sr::fields_ref>;
     t.fields_mut = bound<&sr::fields_mut>;
     t.variable_fields_mut = bound<&sr::variable_fields_mut>;
-    t.into_any = &into_any;
-    t.set = &set;
+    t.into_any = bound<&sr::into_any>;
     t.set_field = bound<&sr::set_field>;
     t.field = bound<&sr::field>;
     t.field_mut = bound<&sr::field_mut>;
