@@ -126,8 +126,12 @@ TEST(WidgetBoilerplate, EveryBuiltTypeOffersItselfAndAtMostItsWidgetToQueries) {
       const std::optional<AnyRef> base = control.query_component_ref(TypeId::of<Widget>());
       const std::optional<AnyMut> base_mut = widget->query_component_mut(TypeId::of<Widget>());
       EXPECT_EQ(base.has_value(), base_mut.has_value());
-      if (base) EXPECT_EQ(base->ptr, &control.widget());
-      if (base_mut) EXPECT_EQ(base_mut->ptr, &widget->widget_mut());
+      if (base) {
+        EXPECT_EQ(base->ptr, &control.widget());
+      }
+      if (base_mut) {
+        EXPECT_EQ(base_mut->ptr, &widget->widget_mut());
+      }
       EXPECT_FALSE(control.query_component_ref(TypeId::of<u64>()).has_value());
       EXPECT_FALSE(widget->query_component_mut(TypeId::of<u64>()).has_value());
 

@@ -135,8 +135,7 @@ TileContent minus_window(const TileContent& content, Handle<UiNode> window) {
     return w->window == window ? TileContent() : content;
   }
   if (const auto* m = content.as<MW>()) {
-    const std::optional<Handle<UiNode>> shown =
-        m->index < m->windows.size() ? std::optional(m->windows[m->index]) : std::nullopt;
+    const Handle<UiNode>* shown = m->index < m->windows.size() ? &m->windows[m->index] : nullptr;
     std::vector<Handle<UiNode>> left;
     for (const Handle<UiNode> h : m->windows)
       if (h != window) left.push_back(h);
