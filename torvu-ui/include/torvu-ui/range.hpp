@@ -9,7 +9,6 @@
 
 #include "torvu-core/pool/handle_reflect.hpp"
 #include "torvu-core/reflect/range.hpp"
-#include "torvu-core/reflect/shared_record.hpp"
 #include "torvu-core/type_list.hpp"
 #include "torvu-ui/control.hpp"
 #include "torvu-ui/numeric/scalar_traits.hpp"
@@ -80,12 +79,6 @@ class RangeEditor final : public ControlOf<RangeEditor<T>, ComponentQueries::Own
  private:
   void handle_request(UserInterface& ui, const UiMessage& message, const Range<T>& requested);
   void handle_field_edit(UserInterface& ui, Handle<UiNode> field, T typed);
-};
-
-// The twelve tables share one body; each adds only what names its type.
-template <NumericScalar T>
-struct Reflector<RangeEditor<T>> : RecordReflector<RangeEditor<T>> {
-  using SharedTable = reflect_detail::SharedRecordTable<RangeEditor<T>>;
 };
 
 template <NumericScalar T>

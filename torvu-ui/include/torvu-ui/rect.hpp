@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "torvu-core/pool/handle_reflect.hpp"
-#include "torvu-core/reflect/shared_record.hpp"
 #include "torvu-core/type_list.hpp"
 #include "torvu-math/rect.hpp"
 #include "torvu-ui/control.hpp"
@@ -76,12 +75,6 @@ class RectEditor final : public ControlOf<RectEditor<T>, ComponentQueries::OwnTy
  private:
   void handle_request(UserInterface& ui, const UiMessage& message, const Rect<T>& requested);
   void handle_row_report(UserInterface& ui, Handle<UiNode> row, const glm::vec<2, T>& reported);
-};
-
-// The twelve tables share one body; each adds only what names its type.
-template <NumericScalar T>
-struct Reflector<RectEditor<T>> : RecordReflector<RectEditor<T>> {
-  using SharedTable = reflect_detail::SharedRecordTable<RectEditor<T>>;
 };
 
 template <NumericScalar T>

@@ -9,7 +9,6 @@
 #include <string>
 #include <type_traits>
 
-#include "torvu-core/reflect/shared_record.hpp"
 #include "torvu-core/type_list.hpp"
 #include "torvu-ui/bit/bit_layout.hpp"
 #include "torvu-ui/control.hpp"
@@ -90,12 +89,6 @@ class BitField final : public ControlOf<BitField<T>, ComponentQueries::OwnTypeOn
   TORVU_REFLECT(BitField, (generic_type_name_v<"torvu_ui::bit::BitField", T>), "torvu-ui",
                 reflect_derived<UiNode>(), TORVU_FIELD(widget).display_name("Widget"),
                 TORVU_FIELD(value).display_name("Value"))
-};
-
-// The eight tables share one body; each adds only what names its type.
-template <BitFieldScalar T>
-struct Reflector<BitField<T>> : RecordReflector<BitField<T>> {
-  using SharedTable = reflect_detail::SharedRecordTable<BitField<T>>;
 };
 
 #define TORVU_BIT_FIELD_SCALARS(X) X(i8) X(u8) X(i16) X(u16) X(i32) X(u32) X(i64) X(u64)
