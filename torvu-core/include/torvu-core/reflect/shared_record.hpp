@@ -3,12 +3,12 @@
 // One body for the tables of records: a record's table differs from another's only in its field
 // entries and a few typed entries (identity, copy, swap; the debug text where the type writes its
 // own); the rest is plain code over the entries (reflect.cpp). The widget types take it by default
-// (control.hpp marks them, `RecordTableShared`); a family of records over many types opts in from
-// its reflector:
+// (control.hpp marks them, `RecordTableShared`); a family of other records over many types opts in
+// from its reflector:
 //
-//   template <NumericScalar T>
-//   struct Reflector<RangeEditor<T>> : RecordReflector<RangeEditor<T>> {
-//     using SharedTable = reflect_detail::SharedRecordTable<RangeEditor<T>>;
+//   template <class T>
+//   struct Reflector<Sample<T>> : RecordReflector<Sample<T>> {
+//     using SharedTable = reflect_detail::SharedRecordTable<Sample<T>>;
 //   };
 //
 // The table answers exactly as the one the general builder makes from the same declaration.
