@@ -1,4 +1,4 @@
-// The plain widgets, the numeric fields and the first editors: each table answers as the general builder's.
+// The plain widgets and the first numeric fields: each table answers as the general builder's.
 #include "widget_tables.hpp"
 
 namespace torvu::widget_tables_test {

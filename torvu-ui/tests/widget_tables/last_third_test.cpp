@@ -1,4 +1,5 @@
-// The rest of the list, to its end: each table answers as the general builder's.
+// The matrix editors and the editor families after them, to the end of the list: each table answers
+// as the general builder's.
 #include "widget_tables.hpp"
 
 namespace torvu::widget_tables_test {

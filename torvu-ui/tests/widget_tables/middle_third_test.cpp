@@ -1,4 +1,5 @@
-// The middle of the list: each table answers as the general builder's.
+// The other numeric fields, the composite widgets and the vector editors: each table answers as the
+// general builder's.
 #include "widget_tables.hpp"
 
 namespace torvu::widget_tables_test {

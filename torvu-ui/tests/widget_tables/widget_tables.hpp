@@ -39,8 +39,8 @@ void expect_general_answers_of(TypeList<Ts...>) {
 }
 
 inline constexpr usize kBuiltCount = BuiltWidgetTypes::size;
-// Where the units split the list.
-inline constexpr usize kFirstSplit = std::min<usize>(90, kBuiltCount);
-inline constexpr usize kSecondSplit = std::min<usize>(180, kBuiltCount);
+// Where the units split the list: the early types cost the most to build (each unit about 40 s).
+inline constexpr usize kFirstSplit = std::min<usize>(42, kBuiltCount);
+inline constexpr usize kSecondSplit = std::min<usize>(118, kBuiltCount);
 
 }  // namespace torvu::widget_tables_test
