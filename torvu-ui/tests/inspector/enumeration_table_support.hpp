@@ -24,25 +24,7 @@ std::vector<std::string> table_answers(const ReflectVTable& table) {
   out.push_back(fmt::format("debug '{}' '{}'", view.debug(false), view.debug(true)));
   for (const TypeId id : view.query_derived_types()) out.push_back(fmt::format("derived {}", id == TypeId::of<UiNode>()));
 
-  const auto field_text = [&](const FieldDescriptor& d, const void* value, const ReflectVTable* vt) {
-    return fmt::format("{}|{}|{}|{}|{}", d.name, d.display_name, d.read_only, offset(value), vt->own_type_name);
-  };
-  view.fields_ref([&](std::span<const FieldRef> list) {
-    for (const FieldRef& f : list) {
-      const ReflectRef v = f.value.field_value_as_reflect();
-      out.push_back("ref " + field_text(*f.descriptor, v.data(), v.vtable()));
-    }
-  });
-  const auto list_mut = [&](const char* kind) {
-    return [&, kind](std::span<FieldMut> list) {
-      for (FieldMut& f : list) {
-        const ReflectMut v = f.value.field_value_as_reflect_mut();
-        out.push_back(std::string(kind) + " " + field_text(*f.descriptor, v.data(), v.vtable()));
-      }
-    };
-  };
-  view.fields_mut(list_mut("mut"));
-  view.variable_fields_mut(list_mut("walk"));
+  torvu::table_answers::describe_listings(view, offset, out);
 
   for (const char* name : {"widget", "variant_selector", "inspector", "Widget", "nothing"}) {
     view.field(name, [&](std::optional<ReflectRef> f) {

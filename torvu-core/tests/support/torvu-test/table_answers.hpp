@@ -4,6 +4,7 @@
 // that hold a table made from a shared body to the one the general builder makes: two tables
 // answer alike exactly when the lists are equal.
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,21 +57,11 @@ void describe_release(const ReflectVTable& table, T* owned, std::vector<std::str
   out.push_back(fmt::format("into_any {} {}", any.type_id() == TypeId::of<T>(), any.get().ptr == owned));
 }
 
-// Everything a record type's table answers about a default E, as texts; field values are given as
-// their offset in the value, so a listing that reaches the wrong bytes shows.
-//
-//   EXPECT_EQ(record_answers<E>(reflect_vtable<E>), record_answers<E>(typed_record_table<E>()));
-template <class E>
-std::vector<std::string> record_answers(const ReflectVTable& table) {
-  auto value = std::make_unique<E>();
-  const char* base = reinterpret_cast<const char*>(value.get());
-  const auto offset = [&](const void* p) { return static_cast<const char*>(p) - base; };
-  const ReflectMut view(value.get(), &table);
-  std::vector<std::string> out;
-  describe_slots<E>(table, out);
-  out.push_back(fmt::format("debug '{}' '{}'", view.debug(false), view.debug(true)));
-  for (const TypeId id : view.query_derived_types()) out.push_back(fmt::format("derived {}", id.debug()));
-
+// The three listings (read, write, the variable walk), each field with its texts, its value's
+// offset (`offset` maps an address to it) and its value's type; returns the read listing's names.
+template <class Offset>
+std::vector<std::string> describe_listings(const ReflectMut& view, const Offset& offset,
+                                           std::vector<std::string>& out) {
   std::vector<std::string> names;
   const auto field_text = [&](const FieldDescriptor& d, const void* p, const ReflectVTable* vt) {
     return fmt::format("{}|{}|{}|{}|{}|{}", d.name, d.display_name, d.doc, d.read_only, offset(p),
@@ -93,7 +84,25 @@ std::vector<std::string> record_answers(const ReflectVTable& table) {
   };
   view.fields_mut(list_mut("mut"));
   view.variable_fields_mut(list_mut("walk"));
+  return names;
+}
 
+// Everything a record type's table answers about a default E, as texts; field values are given as
+// their offset in the value, so a listing that reaches the wrong bytes shows.
+//
+//   EXPECT_EQ(record_answers<E>(reflect_vtable<E>), record_answers<E>(typed_record_table<E>()));
+template <class E>
+std::vector<std::string> record_answers(const ReflectVTable& table) {
+  auto value = std::make_unique<E>();
+  const char* base = reinterpret_cast<const char*>(value.get());
+  const auto offset = [&](const void* p) { return static_cast<const char*>(p) - base; };
+  const ReflectMut view(value.get(), &table);
+  std::vector<std::string> out;
+  describe_slots<E>(table, out);
+  out.push_back(fmt::format("debug '{}' '{}'", view.debug(false), view.debug(true)));
+  for (const TypeId id : view.query_derived_types()) out.push_back(fmt::format("derived {}", id.debug()));
+
+  std::vector<std::string> names = describe_listings(view, offset, out);
   names.emplace_back("nothing");
   for (const std::string& name : names) {
     view.field(name, [&](std::optional<ReflectRef> f) {
