@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "control_helpers.hpp"
@@ -130,7 +131,9 @@ Border BorderBuilder::build_border(const BuildContext& ctx) && {
   return border;
 }
 
-Handle<UiNode> BorderBuilder::build(const BuildContext& ctx) && { return ctx.add(std::move(*this).build_border(ctx)); }
+Handle<UiNode> BorderBuilder::build(const BuildContext& ctx) && {
+  return ctx.add_node(UiNode(std::make_unique<Border>(std::move(*this).build_border(ctx))));
+}
 
 TORVU_INSTANTIATE_WIDGET(Border)
 

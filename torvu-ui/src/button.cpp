@@ -1,6 +1,7 @@
 #include "torvu-ui/button.hpp"
 
 #include <cmath>
+#include <memory>
 
 #include "control_helpers.hpp"
 #include "torvu-core/reflect/table_home.hpp"
@@ -149,12 +150,18 @@ Handle<UiNode> ButtonBuilder::build(const BuildContext& ctx) && {
                  .build(ctx);
   }
   if (content.is_some()) (void)ctx.link(content, holder);
-  Button button(std::move(widget_builder_).with_need_update(true).with_accepts_input(true).with_child(holder).build(ctx));
+  // Made where the node keeps it: the widget is moved once.
+  std::unique_ptr<Button> made(new Button(std::move(widget_builder_)
+                                              .with_need_update(true)
+                                              .with_accepts_input(true)
+                                              .with_child(holder)
+                                              .build(ctx)));
+  Button& button = *made;
   button.repeat_interval = InheritableVariable<f32>(repeat_interval_);
   button.repeat_clicks_on_hold = InheritableVariable<bool>(repeat_);
   button.decorator = InheritableVariable<Handle<UiNode>>(holder);
   button.content = InheritableVariable<Handle<UiNode>>(content);
-  return ctx.add(std::move(button));
+  return ctx.add_node(UiNode(std::move(made)));
 }
 
 TORVU_INSTANTIATE_WIDGET(Button)

@@ -1,5 +1,8 @@
 #include "torvu-ui/decorator.hpp"
 
+#include <memory>
+#include <string_view>
+
 #include "control_helpers.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
 
@@ -107,22 +110,29 @@ WidgetConstructor Decorator::constructor() {
 }
 
 Handle<UiNode> DecoratorBuilder::build(const BuildContext& ctx) && {
-  StyledProperty<Brush> normal = normal_brush.value_or(style_brush(ctx.style, "Global.Brush.Light"));
-  StyledProperty<Brush> hover = hover_brush.value_or(style_brush(ctx.style, "Global.Brush.Lighter"));
-  StyledProperty<Brush> pressed = pressed_brush.value_or(style_brush(ctx.style, "Global.Brush.Lightest"));
-  StyledProperty<Brush> selected_look = selected_brush.value_or(style_brush(ctx.style, "Global.Brush.Bright"));
-  if (!border_builder.widget_builder.foreground) {
-    border_builder.widget_builder.foreground = style_brush(ctx.style, "Global.Brush.Darker");
-  }
-  Decorator decorator(std::move(border_builder).build_border(ctx));
-  decorator.border.widget.background.replace_and_mark(selected ? selected_look : normal);
+  // A brush the caller gave is taken as it is; the style is asked only for the others.
+  const auto given_or = [&ctx](std::optional<StyledProperty<Brush>>& given, std::string_view key) {
+    return given ? std::move(*given) : style_brush(ctx.style, key);
+  };
+  StyledProperty<Brush> normal = given_or(normal_brush, "Global.Brush.Light");
+  StyledProperty<Brush> hover = given_or(hover_brush, "Global.Brush.Lighter");
+  StyledProperty<Brush> pressed = given_or(pressed_brush, "Global.Brush.Lightest");
+  StyledProperty<Brush> selected_look = given_or(selected_brush, "Global.Brush.Bright");
+  WidgetBuilder& base = border_builder.widget_builder;
+  if (!base.foreground) base.foreground = style_brush(ctx.style, "Global.Brush.Darker");
+  // The background always starts as the brush the state shows, marked as set by this builder.
+  base.background = selected ? selected_look : normal;
+  // Made where the node keeps it.
+  auto made = std::make_unique<Decorator>(std::move(border_builder).build_border(ctx));
+  Decorator& decorator = *made;
+  decorator.border.widget.background.mark_modified();
   decorator.normal_brush = InheritableVariable<StyledProperty<Brush>>(std::move(normal));
   decorator.hover_brush = InheritableVariable<StyledProperty<Brush>>(std::move(hover));
   decorator.pressed_brush = InheritableVariable<StyledProperty<Brush>>(std::move(pressed));
   decorator.selected_brush = InheritableVariable<StyledProperty<Brush>>(std::move(selected_look));
   decorator.is_selected = InheritableVariable<bool>(selected);
   decorator.is_pressable = InheritableVariable<bool>(pressable);
-  return ctx.add(std::move(decorator));
+  return ctx.add_node(UiNode(std::move(made)));
 }
 
 TORVU_INSTANTIATE_WIDGET(Decorator)

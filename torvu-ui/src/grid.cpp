@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "control_helpers.hpp"
 #include "inspector/value_of_impl.hpp"
@@ -330,12 +331,14 @@ WidgetConstructor Grid::constructor() {
 }
 
 Handle<UiNode> GridBuilder::build(const BuildContext& ctx) && {
-  Grid grid(std::move(widget_builder_).build(ctx));
+  // Made where the node keeps it: the widget is moved once.
+  std::unique_ptr<Grid> made(new Grid(std::move(widget_builder_).build(ctx)));
+  Grid& grid = *made;
   grid.rows = InheritableVariable<std::vector<GridDimension>>(std::move(rows_));
   grid.columns = InheritableVariable<std::vector<GridDimension>>(std::move(columns_));
   grid.draw_border = InheritableVariable<bool>(draw_border_);
   grid.border_thickness = InheritableVariable<f32>(border_thickness_);
-  return ctx.add(std::move(grid));
+  return ctx.add_node(UiNode(std::move(made)));
 }
 
 TORVU_INSTANTIATE_WIDGET(Grid)

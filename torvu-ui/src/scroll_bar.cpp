@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "arrow_image.hpp"
 #include "control_helpers.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/variable/inheritable_visit.hpp"
@@ -225,7 +226,8 @@ WidgetConstructor ScrollBar::constructor() {
       .with_group("Input");
 }
 
-Handle<UiNode> make_arrow_non_uniform_size(const BuildContext& ctx, ArrowHeading heading, f32 width, f32 height) {
+Handle<UiNode> make_arrow_from(const BuildContext& ctx, WidgetBuilder widget_builder, ArrowHeading heading,
+                               f32 width, f32 height) {
   const f32 w = width;
   const f32 h = height;
   std::array<glm::vec2, 3> points{};
@@ -235,14 +237,19 @@ Handle<UiNode> make_arrow_non_uniform_size(const BuildContext& ctx, ArrowHeading
     case ArrowHeading::Left: points = {glm::vec2(0.0f, h * 0.5f), glm::vec2(w, 0.0f), glm::vec2(w, h)}; break;
     case ArrowHeading::Right: points = {glm::vec2(0.0f, 0.0f), glm::vec2(w, h * 0.5f), glm::vec2(0.0f, h)}; break;
   }
-  return VectorImageBuilder(WidgetBuilder()
-                                .with_foreground(style_brush(ctx.style, "Global.Brush.Bright"))
+  if (!widget_builder.foreground) widget_builder.foreground = style_brush(ctx.style, "Global.Brush.Bright");
+  return VectorImageBuilder(std::move(widget_builder)
                                 .with_width(width)
                                 .with_height(height)
                                 .with_vertical_alignment(VerticalAlignment::Center)
                                 .with_horizontal_alignment(HorizontalAlignment::Center))
       .with_primitives({Primitive(Primitive::Triangle{points})})
       .build(ctx);
+}
+
+Handle<UiNode> make_arrow_non_uniform_size(const BuildContext& ctx, ArrowHeading heading, f32 width,
+                                           f32 height) {
+  return make_arrow_from(ctx, WidgetBuilder(), heading, width, height);
 }
 
 Handle<UiNode> ScrollBarBuilder::build(const BuildContext& ctx) && {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include <glm/mat3x3.hpp>
@@ -809,7 +810,9 @@ Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
   text.shadow_offset.replace_and_mark(shadow_offset_);
   text.padding.replace_and_mark(padding_);
   text.font_size.replace_and_mark(font_size_ ? *font_size_ : style_number(ctx.style, "Global.Font.Size"));
-  TextBox box(std::move(widget_builder_).build(ctx), std::move(text));
+  // Made where the node keeps it: the widget and its text are moved once.
+  std::unique_ptr<TextBox> made(new TextBox(std::move(widget_builder_).build(ctx), std::move(text)));
+  TextBox& box = *made;
   box.caret_brush.replace_and_mark(std::move(caret_brush_));
   box.selection_brush.replace_and_mark(std::move(selection_brush_));
   box.commit_mode.replace_and_mark(commit_mode_);
@@ -819,7 +822,7 @@ Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
   box.skip_chars.replace_and_mark(std::move(skip_chars_));
   box.corner_radius.replace_and_mark(corner_radius_);
   box.placeholder = placeholder;
-  return ctx.add(std::move(box));
+  return ctx.add_node(UiNode(std::move(made)));
 }
 
 TORVU_INSTANTIATE_WIDGET(TextBox)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "control_helpers.hpp"
 #include "inspector/value_of_impl.hpp"
@@ -183,9 +184,10 @@ WidgetConstructor VectorImage::constructor() {
 }
 
 Handle<UiNode> VectorImageBuilder::build(const BuildContext& ctx) && {
-  VectorImage image(std::move(widget_builder_).build(ctx));
-  image.primitives = InheritableVariable<std::vector<Primitive>>(std::move(primitives_));
-  return ctx.add(std::move(image));
+  // Made where the node keeps it: the widget is moved once.
+  std::unique_ptr<VectorImage> made(new VectorImage(std::move(widget_builder_).build(ctx)));
+  made->primitives = InheritableVariable<std::vector<Primitive>>(std::move(primitives_));
+  return ctx.add_node(UiNode(std::move(made)));
 }
 
 TORVU_INSTANTIATE_WIDGET(VectorImage)

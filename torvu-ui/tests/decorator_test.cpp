@@ -81,6 +81,56 @@ TEST(Decorator, TheShownBrushFollowsEnterPressReleaseLeaveAndSelection) {
   }
 }
 
+// Given brushes are kept and the style gives the rest; the background always starts as the shown
+// brush, marked as set by the builder (modified and due to sync), whatever the caller put there.
+TEST(Decorator, TheBuilderKeepsGivenBrushesAndStartsOnTheShownOne) {
+  const auto named = [](const char* name) {
+    return StyledProperty<Brush>(Brush::solid(Color(1, 2, 3, 255)), ImmutableString(name));
+  };
+  struct Case {
+    bool selected;
+    bool given;
+    bool caller_background;
+    const char* shown;
+    const char* foreground;
+  };
+  const Case cases[] = {
+      {false, false, false, "Global.Brush.Light", "Global.Brush.Darker"},
+      {true, false, true, "Global.Brush.Bright", "Global.Brush.Darker"},
+      {false, true, true, "Test.Normal", "Test.Foreground"},
+      {true, true, false, "Test.Selected", "Test.Foreground"},
+  };
+  const VariableFlags set_here = VariableFlags::MODIFIED | VariableFlags::NEED_SYNC;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    UserInterface ui(glm::vec2(100.0f));
+    WidgetBuilder base;
+    if (c.caller_background) base.background = named("Test.Background");
+    if (c.given) base.foreground = named("Test.Foreground");
+    DecoratorBuilder builder(BorderBuilder(std::move(base)));
+    if (c.given) {
+      builder.normal_brush = named("Test.Normal");
+      builder.hover_brush = named("Test.Hover");
+      builder.pressed_brush = named("Test.Pressed");
+      builder.selected_brush = named("Test.Selected");
+    }
+    const Handle<UiNode> h = std::move(builder).with_selected(c.selected).build(BuildContext(ui));
+    const Decorator& d = *ui.try_get_of<Decorator>(h);
+    EXPECT_EQ(d.border.widget.background.get().name.as_str(), c.shown);
+    EXPECT_EQ(d.border.widget.background.get(), c.selected ? d.selected_brush.get() : d.normal_brush.get());
+    EXPECT_EQ(d.border.widget.background.flags(), set_here);
+    EXPECT_EQ(d.border.widget.foreground.get().name.as_str(), c.foreground);
+    EXPECT_EQ(d.border.widget.foreground.flags(), VariableFlags::MODIFIED);
+    using Names = std::vector<std::string_view>;
+    const Names brushes = {d.normal_brush.get().name.as_str(), d.hover_brush.get().name.as_str(),
+                           d.pressed_brush.get().name.as_str(), d.selected_brush.get().name.as_str()};
+    const Names want = c.given ? Names{"Test.Normal", "Test.Hover", "Test.Pressed", "Test.Selected"}
+                               : Names{"Global.Brush.Light", "Global.Brush.Lighter", "Global.Brush.Lightest",
+                                       "Global.Brush.Bright"};
+    EXPECT_EQ(brushes, want);
+  }
+}
+
 TEST(Decorator, RedundantSelectionSendsNothingResetAlwaysSends) {
   DecoratorFixture selected(true);
   selected.ui.send(selected.decorator, DecoratorMessage(DecoratorMessage::Select{true}));

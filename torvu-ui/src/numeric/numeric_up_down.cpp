@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "../arrow_image.hpp"
 #include "apply_request.hpp"
 #include "numeric_up_down_parts.hpp"
 #include "torvu-core/log.hpp"
@@ -24,28 +25,63 @@
 
 namespace torvu {
 
-Handle<Button> make_button(const BuildContext& ctx, ArrowHeading direction, usize row, bool editable) {
-  const Handle<UiNode> back =
-      DecoratorBuilder(
-          BorderBuilder(WidgetBuilder().with_foreground(style_brush(ctx.style, "Global.Brush.Lighter")))
-              .with_corner_radius(2.0f)
-              .with_pad_by_corner_radius(false))
-          .with_normal_brush(style_brush(ctx.style, "Global.Brush.Primary"))
-          .with_hover_brush(style_brush(ctx.style, "Global.Brush.Light"))
-          .with_pressed_brush(style_brush(ctx.style, "Global.Brush.BrightBlue"))
-          .with_pressable(true)
-          .with_selected(false)
-          .build(ctx);
-  const Handle<UiNode> arrow = make_arrow_non_uniform_size(ctx, direction, 6.0f, 6.0f);
+namespace {
+
+// The brushes of the field's parts, each taken from the style once for the whole tree: a field is
+// built inside every vector, matrix and range editor, so a lookup per part adds up.
+struct FieldBrushes {
+  explicit FieldBrushes(const StyleResource& style)
+      : dark(style_brush(style, "Global.Brush.Dark")),
+        light(style_brush(style, "Global.Brush.Light")),
+        lighter(style_brush(style, "Global.Brush.Lighter")),
+        primary(style_brush(style, "Global.Brush.Primary")),
+        bright(style_brush(style, "Global.Brush.Bright")),
+        bright_blue(style_brush(style, "Global.Brush.BrightBlue")),
+        foreground(style_brush(style, "Global.Brush.Foreground")),
+        text(style_brush(style, "Global.Brush.Text")),
+        darker(style_brush(style, "Global.Brush.Darker")) {}
+
+  // What a widget builder left unset gets: the style's defaults for every widget.
+  WidgetBuilder&& plain(WidgetBuilder&& builder) const {
+    if (!builder.background) builder.background = primary;
+    if (!builder.foreground) builder.foreground = foreground;
+    return std::move(builder);
+  }
+
+  StyledProperty<Brush> dark, light, lighter, primary, bright, bright_blue, foreground, text, darker;
+};
+
+Handle<Button> make_arrow_button(const BuildContext& ctx, const FieldBrushes& brushes, ArrowHeading direction,
+                                 usize row, bool editable) {
+  const Handle<UiNode> back = DecoratorBuilder(BorderBuilder(WidgetBuilder().with_foreground(brushes.lighter))
+                                                   .with_corner_radius(2.0f)
+                                                   .with_pad_by_corner_radius(false))
+                                  .with_normal_brush(brushes.primary)
+                                  .with_hover_brush(brushes.light)
+                                  .with_pressed_brush(brushes.bright_blue)
+                                  .with_selected_brush(brushes.bright)
+                                  .with_pressable(true)
+                                  .with_selected(false)
+                                  .build(ctx);
+  const Handle<UiNode> arrow = make_arrow_from(
+      ctx, brushes.plain(WidgetBuilder().with_foreground(brushes.bright)), direction, 6.0f, 6.0f);
   const Handle<UiNode> button =
-      ButtonBuilder(
-          WidgetBuilder().with_enabled(editable).with_margin(Thickness{0.0f, 0.0f, 1.0f, 0.0f}).with_row(row))
+      ButtonBuilder(brushes.plain(WidgetBuilder()
+                                      .with_enabled(editable)
+                                      .with_margin(Thickness{0.0f, 0.0f, 1.0f, 0.0f})
+                                      .with_row(row)))
           .with_back(back)
           .with_content(arrow)
           .build(ctx);
   // Button builders mark every button as taking keyboard input; these arrows take none.
   ctx.ui().try_get_of_mut<Button>(button)->widget.accepts_input = false;
   return ctx.ui().typed<Button>(button);
+}
+
+}  // namespace
+
+Handle<Button> make_button(const BuildContext& ctx, ArrowHeading direction, usize row, bool editable) {
+  return make_arrow_button(ctx, FieldBrushes(ctx.style), direction, row, editable);
 }
 
 namespace numeric_detail {
@@ -62,39 +98,40 @@ std::string common_debug_of(const V& value, bool alternate) {
 }  // namespace
 
 BuiltTree build_tree(const BuildContext& ctx, WidgetBuilder widget_builder, std::string text, bool editable) {
+  const FieldBrushes brushes(ctx.style);
   const Handle<UiNode> border =
-      BorderBuilder(WidgetBuilder()
-                        .with_background(style_brush(ctx.style, "Global.Brush.Dark"))
-                        .with_foreground(style_brush(ctx.style, "Global.Brush.Light")))
+      BorderBuilder(WidgetBuilder().with_background(brushes.dark).with_foreground(brushes.light))
           .with_corner_radius(4.0f)
           .with_pad_by_corner_radius(false)
           .with_stroke_thickness(Thickness::uniform(1.0f))
           .build(ctx);
-  const Handle<UiNode> field = TextBoxBuilder(WidgetBuilder().with_row(0).with_column(0))
+  const Handle<UiNode> field = TextBoxBuilder(WidgetBuilder()
+                                                  .with_row(0)
+                                                  .with_column(0)
+                                                  .with_foreground(brushes.text)
+                                                  .with_background(brushes.darker))
                                    .with_text(std::move(text))
                                    .with_text_commit_mode(TextCommitMode::Changed)
                                    .with_vertical_text_alignment(VerticalAlignment::Center)
                                    .with_horizontal_text_alignment(HorizontalAlignment::Left)
                                    .with_editable(editable)
                                    .build(ctx);
-  const Handle<Button> increase = make_button(ctx, ArrowHeading::Up, 0, editable);
-  const Handle<Button> decrease = make_button(ctx, ArrowHeading::Down, 1, editable);
-  const Handle<UiNode> arrows = GridBuilder(WidgetBuilder()
-                                                .with_column(1)
-                                                .with_child(increase)
-                                                .with_child(decrease))
-                                    .add_column(GridDimension::automatic())
-                                    .add_row(GridDimension::stretch())
-                                    .add_row(GridDimension::stretch())
-                                    .build(ctx);
-  const Handle<UiNode> grid = GridBuilder(WidgetBuilder().with_child(field).with_child(arrows))
+  const Handle<Button> increase = make_arrow_button(ctx, brushes, ArrowHeading::Up, 0, editable);
+  const Handle<Button> decrease = make_arrow_button(ctx, brushes, ArrowHeading::Down, 1, editable);
+  const Handle<UiNode> arrows =
+      GridBuilder(brushes.plain(WidgetBuilder().with_column(1).with_child(increase).with_child(decrease)))
+          .add_column(GridDimension::automatic())
+          .add_row(GridDimension::stretch())
+          .add_row(GridDimension::stretch())
+          .build(ctx);
+  const Handle<UiNode> grid = GridBuilder(brushes.plain(WidgetBuilder().with_child(field).with_child(arrows)))
                                   .add_row(GridDimension::stretch())
                                   .add_column(GridDimension::stretch())
                                   .add_column(GridDimension::automatic())
                                   .build(ctx);
   (void)ctx.link(grid, border);
-  return BuiltTree{std::move(widget_builder).with_child(border).build(ctx), ctx.ui().typed<TextBox>(field),
-                   increase, decrease};
+  return BuiltTree{brushes.plain(std::move(widget_builder)).with_child(border).build(ctx),
+                   ctx.ui().typed<TextBox>(field), increase, decrease};
 }
 
 namespace {
