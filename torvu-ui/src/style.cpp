@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "inspector/value_of_impl.hpp"
+#include "style_keys.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
@@ -37,8 +38,7 @@ void log_invalid_style(const StyleResource& style) {
 }
 
 template <class T>
-StyledProperty<T> lookup(const StyleResource& style, std::string_view name) {
-  const ImmutableString key(name);
+StyledProperty<T> lookup(const StyleResource& style, const ImmutableString& key) {
   auto guard = style.untyped.lock();
   if (const Style* data = loaded_style(guard)) {
     if (const StyleProperty* found = data->find(key)) {
@@ -238,16 +238,22 @@ template void StyledProperty<Color>::update(const StyleResource&);
 template void StyledProperty<TextureResource>::update(const StyleResource&);
 
 StyledProperty<Brush> style_brush(const StyleResource& style, std::string_view name) {
-  return style_cpp::lookup<Brush>(style, name);
+  return style_cpp::lookup<Brush>(style, ImmutableString(name));
 }
 StyledProperty<f32> style_number(const StyleResource& style, std::string_view name) {
-  return style_cpp::lookup<f32>(style, name);
+  return style_cpp::lookup<f32>(style, ImmutableString(name));
 }
 StyledProperty<Thickness> style_thickness(const StyleResource& style, std::string_view name) {
-  return style_cpp::lookup<Thickness>(style, name);
+  return style_cpp::lookup<Thickness>(style, ImmutableString(name));
 }
 Brush style_brush_or_default(const StyleResource& style, std::string_view name) {
-  return style_cpp::lookup<Brush>(style, name).property;
+  return style_cpp::lookup<Brush>(style, ImmutableString(name)).property;
+}
+StyledProperty<Brush> style_brush(const StyleResource& style, const ImmutableString& name) {
+  return style_cpp::lookup<Brush>(style, name);
+}
+StyledProperty<f32> style_number(const StyleResource& style, const ImmutableString& name) {
+  return style_cpp::lookup<f32>(style, name);
 }
 
 // ---- Built-in styles -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "../arrow_image.hpp"
+#include "../style_keys.hpp"
 #include "apply_request.hpp"
 #include "numeric_up_down_parts.hpp"
 #include "torvu-core/log.hpp"
@@ -27,19 +28,31 @@ namespace torvu {
 
 namespace {
 
-// The brushes of the field's parts, each taken from the style once for the whole tree: a field is
-// built inside every vector, matrix and range editor, so a lookup per part adds up.
+// The style entries of the field's parts, each read once for the whole tree: a field is built
+// inside every vector, matrix and range editor, so a lookup per part adds up.
 struct FieldBrushes {
+  struct Keys {
+    ImmutableString dark{"Global.Brush.Dark"}, light{"Global.Brush.Light"}, lighter{"Global.Brush.Lighter"},
+        primary{"Global.Brush.Primary"}, bright{"Global.Brush.Bright"},
+        bright_blue{"Global.Brush.BrightBlue"}, foreground{"Global.Brush.Foreground"},
+        text{"Global.Brush.Text"}, darker{"Global.Brush.Darker"}, font_size{"Global.Font.Size"};
+  };
+  static const Keys& keys() {
+    static const Keys interned;
+    return interned;
+  }
+
   explicit FieldBrushes(const StyleResource& style)
-      : dark(style_brush(style, "Global.Brush.Dark")),
-        light(style_brush(style, "Global.Brush.Light")),
-        lighter(style_brush(style, "Global.Brush.Lighter")),
-        primary(style_brush(style, "Global.Brush.Primary")),
-        bright(style_brush(style, "Global.Brush.Bright")),
-        bright_blue(style_brush(style, "Global.Brush.BrightBlue")),
-        foreground(style_brush(style, "Global.Brush.Foreground")),
-        text(style_brush(style, "Global.Brush.Text")),
-        darker(style_brush(style, "Global.Brush.Darker")) {}
+      : dark(style_brush(style, keys().dark)),
+        light(style_brush(style, keys().light)),
+        lighter(style_brush(style, keys().lighter)),
+        primary(style_brush(style, keys().primary)),
+        bright(style_brush(style, keys().bright)),
+        bright_blue(style_brush(style, keys().bright_blue)),
+        foreground(style_brush(style, keys().foreground)),
+        text(style_brush(style, keys().text)),
+        darker(style_brush(style, keys().darker)),
+        font_size(style_number(style, keys().font_size)) {}
 
   // What a widget builder left unset gets: the style's defaults for every widget.
   WidgetBuilder&& plain(WidgetBuilder&& builder) const {
@@ -49,6 +62,7 @@ struct FieldBrushes {
   }
 
   StyledProperty<Brush> dark, light, lighter, primary, bright, bright_blue, foreground, text, darker;
+  StyledProperty<f32> font_size;
 };
 
 Handle<Button> make_arrow_button(const BuildContext& ctx, const FieldBrushes& brushes, ArrowHeading direction,
@@ -115,6 +129,7 @@ BuiltTree build_tree(const BuildContext& ctx, WidgetBuilder widget_builder, std:
                                    .with_vertical_text_alignment(VerticalAlignment::Center)
                                    .with_horizontal_text_alignment(HorizontalAlignment::Left)
                                    .with_editable(editable)
+                                   .with_font_size(brushes.font_size)
                                    .build(ctx);
   const Handle<Button> increase = make_arrow_button(ctx, brushes, ArrowHeading::Up, 0, editable);
   const Handle<Button> decrease = make_arrow_button(ctx, brushes, ArrowHeading::Down, 1, editable);

@@ -88,6 +88,11 @@ std::string node_text(UserInterface& ui, Handle<UiNode> node, bool whole) {
   const Widget& w = n.widget();
   out += "\nbackground " + binding(w.background) + ", foreground " + binding(w.foreground);
   out += ", update " + std::to_string(w.need_update) + ", input " + std::to_string(w.accepts_input);
+  if (const TextBox* box = n.cast<TextBox>()) {
+    const InheritableVariable<StyledProperty<f32>>& size = box->formatted_text.font_size;
+    out += ", font size " + std::string(size.get().name.as_str()) + " flags " +
+           std::to_string(size.flags().bits);
+  }
   if (const Decorator* d = n.cast<Decorator>()) {
     for (const auto* brush : {&d->normal_brush, &d->hover_brush, &d->pressed_brush, &d->selected_brush})
       out += ", " + binding(*brush);
