@@ -55,10 +55,18 @@ struct FieldBrushes {
         font_size(style_number(style, keys().font_size)) {}
 
   // What a widget builder left unset gets: the style's defaults for every widget.
-  WidgetBuilder&& plain(WidgetBuilder&& builder) const {
+  void fill_defaults(WidgetBuilder& builder) const {
     if (!builder.background) builder.background = primary;
     if (!builder.foreground) builder.foreground = foreground;
-    return std::move(builder);
+  }
+  // A widget builder set up by `setup`, with the defaults: a new value, so that the part's
+  // builder takes it in without another move (a builder is over 500 bytes).
+  template <class Setup>
+  WidgetBuilder widget(Setup&& setup) const {
+    WidgetBuilder builder;
+    setup(builder);
+    fill_defaults(builder);
+    return builder;
   }
 
   StyledProperty<Brush> dark, light, lighter, primary, bright, bright_blue, foreground, text, darker;
@@ -67,26 +75,27 @@ struct FieldBrushes {
 
 Handle<Button> make_arrow_button(const BuildContext& ctx, const FieldBrushes& brushes, ArrowHeading direction,
                                  usize row, bool editable) {
-  const Handle<UiNode> back = DecoratorBuilder(BorderBuilder(WidgetBuilder().with_foreground(brushes.lighter))
-                                                   .with_corner_radius(2.0f)
-                                                   .with_pad_by_corner_radius(false))
-                                  .with_normal_brush(brushes.primary)
-                                  .with_hover_brush(brushes.light)
-                                  .with_pressed_brush(brushes.bright_blue)
-                                  .with_selected_brush(brushes.bright)
-                                  .with_pressable(true)
-                                  .with_selected(false)
-                                  .build(ctx);
+  DecoratorBuilder back(
+      BorderBuilder(brushes.widget([&](WidgetBuilder& b) { b.foreground = brushes.lighter; })));
+  back.border_builder.corner_radius = 2.0f;
+  back.border_builder.pad_by_corner_radius = false;
+  back.normal_brush = brushes.primary;
+  back.hover_brush = brushes.light;
+  back.pressed_brush = brushes.bright_blue;
+  back.selected_brush = brushes.bright;
+  back.pressable = true;
+  back.selected = false;
+  const Handle<UiNode> decorator = std::move(back).build(ctx);
   const Handle<UiNode> arrow = make_arrow_from(
-      ctx, brushes.plain(WidgetBuilder().with_foreground(brushes.bright)), direction, 6.0f, 6.0f);
-  const Handle<UiNode> button =
-      ButtonBuilder(brushes.plain(WidgetBuilder()
-                                      .with_enabled(editable)
-                                      .with_margin(Thickness{0.0f, 0.0f, 1.0f, 0.0f})
-                                      .with_row(row)))
-          .with_back(back)
-          .with_content(arrow)
-          .build(ctx);
+      ctx, brushes.widget([&](WidgetBuilder& b) { b.foreground = brushes.bright; }), direction, 6.0f, 6.0f);
+  const Handle<UiNode> button = ButtonBuilder(brushes.widget([&](WidgetBuilder& b) {
+                                  b.enabled = editable;
+                                  b.margin = Thickness{0.0f, 0.0f, 1.0f, 0.0f};
+                                  b.row = row;
+                                }))
+                                    .with_back(decorator)
+                                    .with_content(arrow)
+                                    .build(ctx);
   // Button builders mark every button as taking keyboard input; these arrows take none.
   ctx.ui().try_get_of_mut<Button>(button)->widget.accepts_input = false;
   return ctx.ui().typed<Button>(button);
@@ -113,17 +122,19 @@ std::string common_debug_of(const V& value, bool alternate) {
 
 BuiltTree build_tree(const BuildContext& ctx, WidgetBuilder widget_builder, std::string text, bool editable) {
   const FieldBrushes brushes(ctx.style);
-  const Handle<UiNode> border =
-      BorderBuilder(WidgetBuilder().with_background(brushes.dark).with_foreground(brushes.light))
-          .with_corner_radius(4.0f)
-          .with_pad_by_corner_radius(false)
-          .with_stroke_thickness(Thickness::uniform(1.0f))
-          .build(ctx);
-  const Handle<UiNode> field = TextBoxBuilder(WidgetBuilder()
-                                                  .with_row(0)
-                                                  .with_column(0)
-                                                  .with_foreground(brushes.text)
-                                                  .with_background(brushes.darker))
+  const Handle<UiNode> border = BorderBuilder(brushes.widget([&](WidgetBuilder& b) {
+                                  b.background = brushes.dark;
+                                  b.foreground = brushes.light;
+                                }))
+                                    .with_corner_radius(4.0f)
+                                    .with_pad_by_corner_radius(false)
+                                    .with_stroke_thickness(Thickness::uniform(1.0f))
+                                    .build(ctx);
+  // Row 0 and column 0 of the outer grid are a widget's defaults.
+  const Handle<UiNode> field = TextBoxBuilder(brushes.widget([&](WidgetBuilder& b) {
+                                 b.foreground = brushes.text;
+                                 b.background = brushes.darker;
+                               }))
                                    .with_text(std::move(text))
                                    .with_text_commit_mode(TextCommitMode::Changed)
                                    .with_vertical_text_alignment(VerticalAlignment::Center)
@@ -133,20 +144,25 @@ BuiltTree build_tree(const BuildContext& ctx, WidgetBuilder widget_builder, std:
                                    .build(ctx);
   const Handle<Button> increase = make_arrow_button(ctx, brushes, ArrowHeading::Up, 0, editable);
   const Handle<Button> decrease = make_arrow_button(ctx, brushes, ArrowHeading::Down, 1, editable);
-  const Handle<UiNode> arrows =
-      GridBuilder(brushes.plain(WidgetBuilder().with_column(1).with_child(increase).with_child(decrease)))
-          .add_column(GridDimension::automatic())
-          .add_row(GridDimension::stretch())
-          .add_row(GridDimension::stretch())
-          .build(ctx);
-  const Handle<UiNode> grid = GridBuilder(brushes.plain(WidgetBuilder().with_child(field).with_child(arrows)))
+  const Handle<UiNode> arrows = GridBuilder(brushes.widget([&](WidgetBuilder& b) {
+                                  b.column = 1;
+                                  b.children = {increase, decrease};
+                                }))
+                                    .add_column(GridDimension::automatic())
+                                    .add_row(GridDimension::stretch())
+                                    .add_row(GridDimension::stretch())
+                                    .build(ctx);
+  const Handle<UiNode> grid = GridBuilder(brushes.widget([&](WidgetBuilder& b) {
+                                b.children = {field, arrows};
+                              }))
                                   .add_row(GridDimension::stretch())
                                   .add_column(GridDimension::stretch())
                                   .add_column(GridDimension::automatic())
                                   .build(ctx);
   (void)ctx.link(grid, border);
-  return BuiltTree{brushes.plain(std::move(widget_builder)).with_child(border).build(ctx),
-                   ctx.ui().typed<TextBox>(field), increase, decrease};
+  brushes.fill_defaults(widget_builder);
+  return BuiltTree{std::move(widget_builder).with_child(border).build(ctx), ctx.ui().typed<TextBox>(field),
+                   increase, decrease};
 }
 
 namespace {
