@@ -30,6 +30,7 @@ namespace torvu {
 
 class Inspector;
 class PropertyEditorDefinitionContainer;
+struct EnumDefinitionType;
 
 // The three functions that tell the editors a type's alternatives. They must agree: index i of
 // `make_variant` and `variant_index` is the alternative named by entry i of `variant_names`.
@@ -55,8 +56,6 @@ struct ErasedVariantFunctions {
   std::vector<std::string> variant_names() const { return names(functions); }
 };
 
-template <class T>
-ErasedVariantFunctions erase_variant_functions(const EnumVariantFunctions<T>& functions);
 
 // The functions of a reflected enumeration: its names table, made by index.
 template <HasNamesTable T>
@@ -79,6 +78,17 @@ class StyleProperty;
 // "Texture" makes a new embedded texture resource (a default texture, a fresh UUID).
 template <>
 EnumVariantFunctions<StyleProperty> default_variant_functions<StyleProperty>();
+
+// An editor's functions when no definition made it: T's own, never null ones, where T has them.
+// A plain function rather than a member of the editor, so that it is not compiled once a member.
+template <class T>
+EnumVariantFunctions<T> editor_own_functions() {
+  if constexpr (HasNamesTable<T>) {
+    return default_variant_functions<T>();
+  } else {
+    return {};
+  }
+}
 
 // ---- Messages ----------------------------------------------------------------------------------
 
@@ -149,6 +159,9 @@ struct EnumPropertyEditorState {
   // Answers `Variant` requests (rebuilding the nested inspector) and relays the nested
   // inspector's change records.
   void route(UserInterface& ui, const UiMessage& message, const ErasedVariantFunctions& functions) const;
+  // What every editor does with a routed message: the widget's reaction, then `route` over the
+  // editor's functions (`functions`, an EnumVariantFunctions of the type `type` describes).
+  void handle_routed(UserInterface& ui, UiMessage& message, const EnumDefinitionType& type, const void* functions);
   // Region `name` with "Widget", "VariantSelector" and "Inspector"; the hidden fields stay.
   VisitResult visit_fields(std::string_view name, Visitor& visitor);
   // Exchanges the two states (the editor types' tables swap whole editors through it).
@@ -183,7 +196,7 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
 
   // A copy of the definition's functions that built the editor; only `make_variant` is called.
   // An editor made otherwise (a default one) has T's own, never null ones.
-  EnumVariantFunctions<T> editor_definition = own_functions();
+  EnumVariantFunctions<T> editor_definition = editor_own_functions<T>();
 
   EnumPropertyEditor() = default;
   EnumPropertyEditor(EnumPropertyEditorState state, EnumVariantFunctions<T> functions)
@@ -192,14 +205,6 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   void preview_message(const UserInterface& ui, UiMessage& message) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
-
-  static EnumVariantFunctions<T> own_functions() {
-    if constexpr (HasNamesTable<T>) {
-      return default_variant_functions<T>();
-    } else {
-      return {};
-    }
-  }
 
   TORVU_REFLECT(EnumPropertyEditor, EnumEditorIdentity<T>::type_name, "torvu-ui", reflect_derived<UiNode>(),
                 TORVU_FIELD(widget).display_name("Widget"),
@@ -336,7 +341,7 @@ class EnumPropertyEditorBuilder {
 // definitions' virtual members are compiled once, in editor.cpp, over it.
 struct EnumDefinitionType {
   TypeId value_type;
-  const ReflectVTable& (*value_vtable)();  // T's own table
+  const ReflectVTable* (*value_table)();  // T's own table
   inspector::Value (*make_boxed)(const void* functions, usize index);
   usize (*index_of)(const void* functions, const void* value);
   std::vector<std::string> (*names)(const void* functions);

@@ -49,7 +49,8 @@ struct EnumValueTable;
 #define TORVU_ENUMERATION_VALUE_TABLE(T)                                                 \
   template <>                                                                            \
   struct EnumValueTable<T> {                                                             \
-    static const ReflectVTable& get() { return *inspector::value_table<T>(); }           \
+    static constexpr const ReflectVTable* (*source)() = &inspector::value_table<T>; \
+    static const ReflectVTable& get() { return *source(); }           \
   };
 TORVU_ENUMERATION_VALUE_TABLE(CursorIcon)
 TORVU_ENUMERATION_VALUE_TABLE(Orientation)

@@ -113,7 +113,8 @@ struct EnumValueTable;
 #define TORVU_OPTIONAL_EDITOR_VALUE_TABLE(E)                                                  \
   template <>                                                                                 \
   struct EnumValueTable<std::optional<E>> {                                                   \
-    static const ReflectVTable& get() { return *inspector::value_table<std::optional<E>>(); } \
+    static constexpr const ReflectVTable* (*source)() = &inspector::value_table<std::optional<E>>; \
+    static const ReflectVTable& get() { return *source(); } \
   };
 TORVU_OPTIONAL_EDITOR_ELEMENTS(TORVU_OPTIONAL_EDITOR_VALUE_TABLE)
 #undef TORVU_OPTIONAL_EDITOR_VALUE_TABLE

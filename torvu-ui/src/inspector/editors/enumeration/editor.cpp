@@ -198,6 +198,12 @@ void EnumPropertyEditorState::route(UserInterface& ui, const UiMessage& message,
   }
 }
 
+void EnumPropertyEditorState::handle_routed(UserInterface& ui, UiMessage& message, const EnumDefinitionType& type,
+                                            const void* functions) {
+  widget.handle_routed_message(ui, message);
+  route(ui, message, ErasedVariantFunctions{functions, type.value_type, type.make_boxed, type.index_of, type.names});
+}
+
 void EnumPropertyEditorState::swap_state(EnumPropertyEditorState& other) noexcept { std::swap(*this, other); }
 
 std::string EnumPropertyEditorState::debug(bool alternate) const {
@@ -409,11 +415,11 @@ std::string EnumPropertyEditorDefinitionCore::debug() const { return "EnumProper
 TypeId EnumPropertyEditorDefinitionCore::value_type_id() const { return type_->value_type; }
 
 CreateInstanceResult EnumPropertyEditorDefinitionCore::create_instance(PropertyEditorBuildContext ctx) const {
-  return enumeration_editors::create_instance(ctx, type_->value_vtable(), erased(), type_->add_editor);
+  return enumeration_editors::create_instance(ctx, *type_->value_table(), erased(), type_->add_editor);
 }
 
 CreateMessageResult EnumPropertyEditorDefinitionCore::create_message(PropertyEditorMessageContext ctx) const {
-  return enumeration_editors::create_message(ctx, type_->value_vtable(), type_->find_editor, erased());
+  return enumeration_editors::create_message(ctx, *type_->value_table(), type_->find_editor, erased());
 }
 
 std::optional<PropertyChanged> EnumPropertyEditorDefinitionCore::translate_message(
