@@ -218,6 +218,9 @@ namespace enumeration_editors {
 // thing that base holds (checked where each type's table is made). The editor types' reflection
 // tables then share one body over the state's listing (editor.cpp).
 inline constexpr usize kEditorStateOffset = sizeof(void*);
+// An editor's functions (three pointers, whatever T is) follow its state.
+inline constexpr usize kEditorFunctionsOffset = kEditorStateOffset + sizeof(EnumPropertyEditorState);
+inline constexpr usize kEditorFunctionsSize = 3 * sizeof(void*);
 namespace editor_table {
 void fmt(const void* self, std::string& out, bool alternate);
 std::span<const TypeId> derived_types(const void* self);
@@ -227,6 +230,9 @@ void variable_fields_mut(void* self, FieldsMutCallback f);
 void field(const void* self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f);
 void field_mut(void* self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
 void set_field(void* self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+// Swaps the editor of type `type` at `self` with the one `value` holds (if of that type): their
+// states and the functions after them, `kEditorFunctionsSize` bytes of pointers.
+SetResult set(void* self, ReflectBox value, TypeId type);
 }  // namespace editor_table
 
 }  // namespace enumeration_editors
@@ -239,15 +245,7 @@ struct Reflector<EnumPropertyEditor<T>> : RecordReflector<EnumPropertyEditor<T>>
     using R = Reflector<E>;
     static std::optional<ReflectBox> clone(const void* s) { return ReflectBox::make<E>(*static_cast<const E*>(s)); }
     // The previous value goes back in the box that brought the new one.
-    static SetResult set(void* s, ReflectBox v) {
-      if (v.type_id() != TypeId::of<E>()) return std::unexpected(std::move(v));
-      E& self = *static_cast<E*>(s);
-      E& other = *static_cast<E*>(v.get_mut().data());
-      // What std::swap of the editors does: their bases hold nothing but the table pointer.
-      self.swap_state(other);
-      std::swap(self.editor_definition, other.editor_definition);
-      return v;
-    }
+    static SetResult set(void* s, ReflectBox v) { return enumeration_editors::editor_table::set(s, std::move(v), TypeId::of<E>()); }
     static AnyBox into_any(void* owned) { return AnyBox(owned, TypeId::of<E>(), &reflect_detail::destroy<E>); }
 
     static constexpr ReflectVTable make() {
@@ -259,6 +257,10 @@ struct Reflector<EnumPropertyEditor<T>> : RecordReflector<EnumPropertyEditor<T>>
       static_assert(std::is_polymorphic_v<Base> && sizeof(Base) == enumeration_editors::kEditorStateOffset &&
                     !std::is_polymorphic_v<EnumPropertyEditorState> &&
                     alignof(EnumPropertyEditorState) <= enumeration_editors::kEditorStateOffset);
+      // ...and the functions, the one member, follow the state: the table's set swaps them as bytes.
+      static_assert(std::is_trivially_copyable_v<EnumVariantFunctions<T>> &&
+                    sizeof(EnumVariantFunctions<T>) == enumeration_editors::kEditorFunctionsSize &&
+                    sizeof(E) == enumeration_editors::kEditorFunctionsOffset + enumeration_editors::kEditorFunctionsSize);
       // The state's own table answers the views (none) and what the fields hold; the rest is
       // the editor type's.
       ReflectVTable t = reflect_detail::VTableBuilder<EnumPropertyEditorState>::make();
@@ -346,8 +348,7 @@ struct EnumDefinitionType {
   usize (*index_of)(const void* functions, const void* value);
   std::vector<std::string> (*names)(const void* functions);
   EnumPropertyEditorBuilder::AddEditor add_editor;
-  // The row's editor as the state of an EnumPropertyEditor<T>, or null.
-  const EnumPropertyEditorState* (*find_editor)(const UiNode& node);
+  TypeId editor_type;  // EnumPropertyEditor<T>'s
 };
 template <class T>
 const EnumDefinitionType& enum_definition_type();
@@ -396,13 +397,12 @@ namespace enumeration_editors {
 
 // What the definitions share whatever T is.
 using AddEditor = EnumPropertyEditorBuilder::AddEditor;
-using FindEditor = const EnumPropertyEditorState* (*)(const UiNode& node);
 // Each first takes the field as exactly the functions' value type (else the cast error), seen
-// through `value_vtable`, the type's own table.
+// through `value_vtable`, the type's own table; the row's editor must be of type `editor_type`.
 CreateInstanceResult create_instance(PropertyEditorBuildContext& ctx, const ReflectVTable& value_vtable,
                                      const ErasedVariantFunctions& functions, AddEditor add);
 CreateMessageResult create_message(PropertyEditorMessageContext& ctx, const ReflectVTable& value_vtable,
-                                   FindEditor find_editor, const ErasedVariantFunctions& functions);
+                                   TypeId editor_type, const ErasedVariantFunctions& functions);
 std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx,
                                                  const ErasedVariantFunctions& functions);
 [[noreturn]] void panic_not_an_enum_editor();

@@ -32,10 +32,6 @@ std::vector<std::string> names(const void* functions) {
   return typed<T>(functions).variant_names();
 }
 template <class T>
-const EnumPropertyEditorState* find_editor(const UiNode& node) {
-  return node.cast<EnumPropertyEditor<T>>();
-}
-template <class T>
 Handle<UiNode> add_editor(BuildContext& ctx, EnumPropertyEditorState state, const void* functions) {
   // Not make_unique: that would be one more function compiled for every member.
   return inspector_ui::add_control(
@@ -123,7 +119,7 @@ const EnumDefinitionType& enum_definition_type() {
                                             &enumeration_members::index_of<T>,
                                             &enumeration_members::names<T>,
                                             &enumeration_members::add_editor<T>,
-                                            &enumeration_members::find_editor<T>};
+                                            TypeId::of<EnumPropertyEditor<T>>()};
   return kType;
 }
 
