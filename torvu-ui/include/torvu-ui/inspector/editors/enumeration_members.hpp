@@ -15,9 +15,9 @@
 #include "torvu-ui/input.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
 #include "torvu-ui/inspector/value_table.hpp"
-#include "torvu-ui/nine_patch.hpp"
+#include "torvu-ui/stretch_mode.hpp"
 #include "torvu-ui/style.hpp"
-#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/text_commit_mode.hpp"
 #include "torvu-ui/vector_image.hpp"
 
 namespace torvu {
