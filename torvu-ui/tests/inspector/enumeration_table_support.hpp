@@ -59,9 +59,9 @@ std::vector<std::string> table_answers(const ReflectVTable& table) {
   const SetResult swapped = view.set(ReflectBox::make<E>(replacement));
   out.push_back(fmt::format("set own {} {} {}", swapped.has_value(), editor.inspector.index(),
                             swapped ? swapped->get().type_id() == TypeId::of<E>() : false));
-  out.push_back(fmt::format(
-      "set functions {} {}", editor.editor_definition.variant_names == &replacement_names,
-      swapped && static_cast<const E*>(swapped->get().data())->editor_definition.variant_names == previous_names));
+  const E* previous = swapped ? static_cast<const E*>(swapped->get().data()) : nullptr;
+  out.push_back(fmt::format("set functions {} {}", editor.editor_definition.variant_names == &replacement_names,
+                            previous != nullptr && previous->editor_definition.variant_names == previous_names));
   const std::optional<ReflectBox> copy = view.try_clone_box();
   out.push_back(fmt::format("clone {}", copy && copy->get().type_id() == TypeId::of<E>() &&
                                             static_cast<const E*>(copy->get().data())->inspector == editor.inspector));

@@ -161,7 +161,8 @@ struct EnumPropertyEditorState {
   void route(UserInterface& ui, const UiMessage& message, const ErasedVariantFunctions& functions) const;
   // What every editor does with a routed message: the widget's reaction, then `route` over the
   // editor's functions (`functions`, an EnumVariantFunctions of the type `type` describes).
-  void handle_routed(UserInterface& ui, UiMessage& message, const EnumDefinitionType& type, const void* functions);
+  void handle_routed(UserInterface& ui, UiMessage& message, const EnumDefinitionType& type,
+                     const void* functions);
   // Region `name` with "Widget", "VariantSelector" and "Inspector"; the hidden fields stay.
   VisitResult visit_fields(std::string_view name, Visitor& visitor);
   // Exchanges the two states (the editor types' tables swap whole editors through it).
@@ -245,7 +246,9 @@ struct Reflector<EnumPropertyEditor<T>> : RecordReflector<EnumPropertyEditor<T>>
     using R = Reflector<E>;
     static std::optional<ReflectBox> clone(const void* s) { return ReflectBox::make<E>(*static_cast<const E*>(s)); }
     // The previous value goes back in the box that brought the new one.
-    static SetResult set(void* s, ReflectBox v) { return enumeration_editors::editor_table::set(s, std::move(v), TypeId::of<E>()); }
+    static SetResult set(void* s, ReflectBox v) {
+      return enumeration_editors::editor_table::set(s, std::move(v), TypeId::of<E>());
+    }
     static AnyBox into_any(void* owned) { return AnyBox(owned, TypeId::of<E>(), &reflect_detail::destroy<E>); }
 
     static constexpr ReflectVTable make() {
@@ -258,9 +261,10 @@ struct Reflector<EnumPropertyEditor<T>> : RecordReflector<EnumPropertyEditor<T>>
                     !std::is_polymorphic_v<EnumPropertyEditorState> &&
                     alignof(EnumPropertyEditorState) <= enumeration_editors::kEditorStateOffset);
       // ...and the functions, the one member, follow the state: the table's set swaps them as bytes.
+      constexpr usize kFunctionsSize = enumeration_editors::kEditorFunctionsSize;
       static_assert(std::is_trivially_copyable_v<EnumVariantFunctions<T>> &&
-                    sizeof(EnumVariantFunctions<T>) == enumeration_editors::kEditorFunctionsSize &&
-                    sizeof(E) == enumeration_editors::kEditorFunctionsOffset + enumeration_editors::kEditorFunctionsSize);
+                    sizeof(EnumVariantFunctions<T>) == kFunctionsSize &&
+                    sizeof(E) == enumeration_editors::kEditorFunctionsOffset + kFunctionsSize);
       // The state's own table answers the views (none) and what the fields hold; the rest is
       // the editor type's.
       ReflectVTable t = reflect_detail::VTableBuilder<EnumPropertyEditorState>::make();

@@ -104,7 +104,8 @@ template <class T>
 Handle<UiNode> EnumPropertyEditorBuilder::build(BuildContext& ctx, const EnumPropertyEditorDefinition<T>& definition,
                                                 const T& value, f32 name_column_width, std::string_view base_path,
                                                 bool has_parent_object) && {
-  return std::move(*this).build_erased(ctx, ReflectRef(&value, EnumValueTable<T>::source()), &definition.functions,
+  return std::move(*this).build_erased(ctx, ReflectRef(&value, EnumValueTable<T>::source()),
+                                       &definition.functions,
                                        &enumeration_members::add_editor<T>, name_column_width, base_path,
                                        has_parent_object);
 }

@@ -46,11 +46,11 @@ TORVU_ENUMERATION_EDITOR_NAME(machine::Parameter, "torvu_animation::machine::par
 
 template <class T>
 struct EnumValueTable;
-#define TORVU_ENUMERATION_VALUE_TABLE(T)                                                 \
-  template <>                                                                            \
-  struct EnumValueTable<T> {                                                             \
+#define TORVU_ENUMERATION_VALUE_TABLE(T)                                            \
+  template <>                                                                       \
+  struct EnumValueTable<T> {                                                        \
     static constexpr const ReflectVTable* (*source)() = &inspector::value_table<T>; \
-    static const ReflectVTable& get() { return *source(); }           \
+    static const ReflectVTable& get() { return *source(); }                         \
   };
 TORVU_ENUMERATION_VALUE_TABLE(CursorIcon)
 TORVU_ENUMERATION_VALUE_TABLE(Orientation)

@@ -199,10 +199,11 @@ void EnumPropertyEditorState::route(UserInterface& ui, const UiMessage& message,
   }
 }
 
-void EnumPropertyEditorState::handle_routed(UserInterface& ui, UiMessage& message, const EnumDefinitionType& type,
-                                            const void* functions) {
+void EnumPropertyEditorState::handle_routed(UserInterface& ui, UiMessage& message,
+                                            const EnumDefinitionType& type, const void* functions) {
   widget.handle_routed_message(ui, message);
-  route(ui, message, ErasedVariantFunctions{functions, type.value_type, type.make_boxed, type.index_of, type.names});
+  const ErasedVariantFunctions erased{functions, type.value_type, type.make_boxed, type.index_of, type.names};
+  route(ui, message, erased);
 }
 
 void EnumPropertyEditorState::swap_state(EnumPropertyEditorState& other) noexcept { std::swap(*this, other); }
