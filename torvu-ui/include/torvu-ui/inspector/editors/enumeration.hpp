@@ -56,7 +56,6 @@ struct ErasedVariantFunctions {
   std::vector<std::string> variant_names() const { return names(functions); }
 };
 
-
 // The functions of a reflected enumeration: its names table, made by index.
 template <HasNamesTable T>
 std::vector<std::string> names_table_names() {

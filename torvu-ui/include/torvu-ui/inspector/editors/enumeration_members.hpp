@@ -7,7 +7,7 @@
 
 #include "torvu-animation/machine/parameter.hpp"
 #include "torvu-core/type_list.hpp"
-#include "torvu-ui/absm/event_provider.hpp"
+#include "torvu-ui/absm/event_kind.hpp"
 #include "torvu-ui/alignment.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/formatted_text.hpp"
