@@ -11,16 +11,9 @@
 #include "torvu-math/rect.hpp"
 #include "torvu-texture/texture.hpp"
 #include "torvu-ui/control.hpp"
+#include "torvu-ui/stretch_mode.hpp"
 
 namespace torvu {
-
-enum class StretchMode : u8 { Stretch = 0, Tile = 1 };
-TORVU_REFLECT_ENUM(StretchMode, "torvu_ui::nine_patch::StretchMode", "torvu-ui", "Stretch", "Tile")
-
-template <>
-struct Reflector<StretchMode> : RecordReflector<StretchMode> {
-  static constexpr std::string_view doc_text = " Stretch mode for the middle sections of [`NinePatch`] widget.";
-};
 
 // Margins and region in texels of the texture.
 struct TextureSlice {

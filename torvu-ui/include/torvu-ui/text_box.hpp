@@ -16,13 +16,11 @@
 #include "torvu-ui/key_code.hpp"
 #include "torvu-ui/selection_range.hpp"
 #include "torvu-ui/text.hpp"
+#include "torvu-ui/text_commit_mode.hpp"
 #include "torvu-ui/widget_message.hpp"
 
 namespace torvu {
 
-enum class TextCommitMode : u32 { Immediate = 0, LostFocus = 1, LostFocusPlusEnter = 2, Changed = 3 };
-TORVU_REFLECT_ENUM(TextCommitMode, "torvu_ui::text_box::TextCommitMode", "torvu-ui", "Immediate", "LostFocus",
-                   "LostFocusPlusEnter", "Changed")
 enum class EraseDirection : u8 { Backward, Forward };
 
 // The requests that change a text box's own properties; a request with the current value does

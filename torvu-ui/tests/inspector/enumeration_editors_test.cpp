@@ -661,6 +661,7 @@ TEST(EnumerationEditorWidget, EveryEditorTypesTableAnswersAsItsDeclaredFieldsDo)
     const std::vector<std::string> answers = table_answers<E>(reflect_vtable<E>);
     EXPECT_EQ(answers, table_answers<E>(typed_table<E>()));
     EXPECT_NE(std::find(answers.begin(), answers.end(), "after 3 4"), answers.end());
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "set functions true true"), answers.end());
   });
 }
 

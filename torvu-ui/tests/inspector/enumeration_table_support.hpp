@@ -13,6 +13,9 @@
 
 namespace torvu::enumeration_table_test {
 
+// Functions no editor has of its own: a set must carry them with the editor it brings in.
+inline std::vector<std::string> replacement_names() { return {}; }
+
 template <class E>
 std::vector<std::string> table_answers(const ReflectVTable& table) {
   E editor;
@@ -51,9 +54,14 @@ std::vector<std::string> table_answers(const ReflectVTable& table) {
   out.push_back(fmt::format("set other {}", wrong.has_value()));
   E replacement;
   replacement.inspector = Handle<Inspector>(7, 8);
+  replacement.editor_definition.variant_names = &replacement_names;
+  const auto previous_names = editor.editor_definition.variant_names;
   const SetResult swapped = view.set(ReflectBox::make<E>(replacement));
   out.push_back(fmt::format("set own {} {} {}", swapped.has_value(), editor.inspector.index(),
                             swapped ? swapped->get().type_id() == TypeId::of<E>() : false));
+  const E* previous = swapped ? static_cast<const E*>(swapped->get().data()) : nullptr;
+  out.push_back(fmt::format("set functions {} {}", editor.editor_definition.variant_names == &replacement_names,
+                            previous != nullptr && previous->editor_definition.variant_names == previous_names));
   const std::optional<ReflectBox> copy = view.try_clone_box();
   out.push_back(fmt::format("clone {}", copy && copy->get().type_id() == TypeId::of<E>() &&
                                             static_cast<const E*>(copy->get().data())->inspector == editor.inspector));

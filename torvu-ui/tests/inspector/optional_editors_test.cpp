@@ -1,6 +1,7 @@
 // The enumeration editors of optional values: the 32 members' alternatives and payloads, an
 // optional number edited through its nested row, payloads without an editor, the node handle's
 // release warning, and the mends (an index past "Some", a read-only field's list).
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -86,8 +87,9 @@ TEST(OptionalMembers, EditorTablesAnswerAsTheirDeclaredFieldsDo) {
   for_each_type(OptionalEditorElements{}, [&]<class X>() {
     using E = EnumPropertyEditor<std::optional<X>>;
     SCOPED_TRACE(std::string(type_name_v<E>));
-    EXPECT_EQ(enumeration_table_test::table_answers<E>(reflect_vtable<E>),
-              enumeration_table_test::table_answers<E>(enumeration_table_test::typed_table<E>()));
+    const std::vector<std::string> answers = enumeration_table_test::table_answers<E>(reflect_vtable<E>);
+    EXPECT_EQ(answers, enumeration_table_test::table_answers<E>(enumeration_table_test::typed_table<E>()));
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "set functions true true"), answers.end());
   });
 }
 

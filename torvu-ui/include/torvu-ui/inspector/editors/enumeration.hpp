@@ -30,6 +30,7 @@ namespace torvu {
 
 class Inspector;
 class PropertyEditorDefinitionContainer;
+struct EnumDefinitionType;
 
 // The three functions that tell the editors a type's alternatives. They must agree: index i of
 // `make_variant` and `variant_index` is the alternative named by entry i of `variant_names`.
@@ -55,9 +56,6 @@ struct ErasedVariantFunctions {
   std::vector<std::string> variant_names() const { return names(functions); }
 };
 
-template <class T>
-ErasedVariantFunctions erase_variant_functions(const EnumVariantFunctions<T>& functions);
-
 // The functions of a reflected enumeration: its names table, made by index.
 template <HasNamesTable T>
 std::vector<std::string> names_table_names() {
@@ -79,6 +77,17 @@ class StyleProperty;
 // "Texture" makes a new embedded texture resource (a default texture, a fresh UUID).
 template <>
 EnumVariantFunctions<StyleProperty> default_variant_functions<StyleProperty>();
+
+// An editor's functions when no definition made it: T's own, never null ones, where T has them.
+// A plain function rather than a member of the editor, so that it is not compiled once a member.
+template <class T>
+EnumVariantFunctions<T> editor_own_functions() {
+  if constexpr (HasNamesTable<T>) {
+    return default_variant_functions<T>();
+  } else {
+    return {};
+  }
+}
 
 // ---- Messages ----------------------------------------------------------------------------------
 
@@ -149,6 +158,10 @@ struct EnumPropertyEditorState {
   // Answers `Variant` requests (rebuilding the nested inspector) and relays the nested
   // inspector's change records.
   void route(UserInterface& ui, const UiMessage& message, const ErasedVariantFunctions& functions) const;
+  // What every editor does with a routed message: the widget's reaction, then `route` over the
+  // editor's functions (`functions`, an EnumVariantFunctions of the type `type` describes).
+  void handle_routed(UserInterface& ui, UiMessage& message, const EnumDefinitionType& type,
+                     const void* functions);
   // Region `name` with "Widget", "VariantSelector" and "Inspector"; the hidden fields stay.
   VisitResult visit_fields(std::string_view name, Visitor& visitor);
   // Exchanges the two states (the editor types' tables swap whole editors through it).
@@ -183,7 +196,7 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
 
   // A copy of the definition's functions that built the editor; only `make_variant` is called.
   // An editor made otherwise (a default one) has T's own, never null ones.
-  EnumVariantFunctions<T> editor_definition = own_functions();
+  EnumVariantFunctions<T> editor_definition = editor_own_functions<T>();
 
   EnumPropertyEditor() = default;
   EnumPropertyEditor(EnumPropertyEditorState state, EnumVariantFunctions<T> functions)
@@ -192,14 +205,6 @@ class EnumPropertyEditor final : public ControlOf<EnumPropertyEditor<T>, Compone
   void handle_routed_message(UserInterface& ui, UiMessage& message) override;
   void preview_message(const UserInterface& ui, UiMessage& message) override;
   VisitResult visit(std::string_view name, Visitor& visitor) override;
-
-  static EnumVariantFunctions<T> own_functions() {
-    if constexpr (HasNamesTable<T>) {
-      return default_variant_functions<T>();
-    } else {
-      return {};
-    }
-  }
 
   TORVU_REFLECT(EnumPropertyEditor, EnumEditorIdentity<T>::type_name, "torvu-ui", reflect_derived<UiNode>(),
                 TORVU_FIELD(widget).display_name("Widget"),
@@ -213,6 +218,9 @@ namespace enumeration_editors {
 // thing that base holds (checked where each type's table is made). The editor types' reflection
 // tables then share one body over the state's listing (editor.cpp).
 inline constexpr usize kEditorStateOffset = sizeof(void*);
+// An editor's functions (three pointers, whatever T is) follow its state.
+inline constexpr usize kEditorFunctionsOffset = kEditorStateOffset + sizeof(EnumPropertyEditorState);
+inline constexpr usize kEditorFunctionsSize = 3 * sizeof(void*);
 namespace editor_table {
 void fmt(const void* self, std::string& out, bool alternate);
 std::span<const TypeId> derived_types(const void* self);
@@ -222,6 +230,9 @@ void variable_fields_mut(void* self, FieldsMutCallback f);
 void field(const void* self, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f);
 void field_mut(void* self, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
 void set_field(void* self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+// Swaps the editor of type `type` at `self` with the one `value` holds (if of that type): their
+// states and the functions after them, `kEditorFunctionsSize` bytes of pointers.
+SetResult set(void* self, ReflectBox value, TypeId type);
 }  // namespace editor_table
 
 }  // namespace enumeration_editors
@@ -235,13 +246,7 @@ struct Reflector<EnumPropertyEditor<T>> : RecordReflector<EnumPropertyEditor<T>>
     static std::optional<ReflectBox> clone(const void* s) { return ReflectBox::make<E>(*static_cast<const E*>(s)); }
     // The previous value goes back in the box that brought the new one.
     static SetResult set(void* s, ReflectBox v) {
-      if (v.type_id() != TypeId::of<E>()) return std::unexpected(std::move(v));
-      E& self = *static_cast<E*>(s);
-      E& other = *static_cast<E*>(v.get_mut().data());
-      // What std::swap of the editors does: their bases hold nothing but the table pointer.
-      self.swap_state(other);
-      std::swap(self.editor_definition, other.editor_definition);
-      return v;
+      return enumeration_editors::editor_table::set(s, std::move(v), TypeId::of<E>());
     }
     static AnyBox into_any(void* owned) { return AnyBox(owned, TypeId::of<E>(), &reflect_detail::destroy<E>); }
 
@@ -254,6 +259,11 @@ struct Reflector<EnumPropertyEditor<T>> : RecordReflector<EnumPropertyEditor<T>>
       static_assert(std::is_polymorphic_v<Base> && sizeof(Base) == enumeration_editors::kEditorStateOffset &&
                     !std::is_polymorphic_v<EnumPropertyEditorState> &&
                     alignof(EnumPropertyEditorState) <= enumeration_editors::kEditorStateOffset);
+      // ...and the functions, the one member, follow the state: the table's set swaps them as bytes.
+      constexpr usize kFunctionsSize = enumeration_editors::kEditorFunctionsSize;
+      static_assert(std::is_trivially_copyable_v<EnumVariantFunctions<T>> &&
+                    sizeof(EnumVariantFunctions<T>) == kFunctionsSize &&
+                    sizeof(E) == enumeration_editors::kEditorFunctionsOffset + kFunctionsSize);
       // The state's own table answers the views (none) and what the fields hold; the rest is
       // the editor type's.
       ReflectVTable t = reflect_detail::VTableBuilder<EnumPropertyEditorState>::make();
@@ -336,13 +346,12 @@ class EnumPropertyEditorBuilder {
 // definitions' virtual members are compiled once, in editor.cpp, over it.
 struct EnumDefinitionType {
   TypeId value_type;
-  const ReflectVTable& (*value_vtable)();  // T's own table
+  const ReflectVTable* (*value_table)();  // T's own table
   inspector::Value (*make_boxed)(const void* functions, usize index);
   usize (*index_of)(const void* functions, const void* value);
   std::vector<std::string> (*names)(const void* functions);
   EnumPropertyEditorBuilder::AddEditor add_editor;
-  // The row's editor as the state of an EnumPropertyEditor<T>, or null.
-  const EnumPropertyEditorState* (*find_editor)(const UiNode& node);
+  TypeId editor_type;  // EnumPropertyEditor<T>'s
 };
 template <class T>
 const EnumDefinitionType& enum_definition_type();
@@ -391,13 +400,12 @@ namespace enumeration_editors {
 
 // What the definitions share whatever T is.
 using AddEditor = EnumPropertyEditorBuilder::AddEditor;
-using FindEditor = const EnumPropertyEditorState* (*)(const UiNode& node);
 // Each first takes the field as exactly the functions' value type (else the cast error), seen
-// through `value_vtable`, the type's own table.
+// through `value_vtable`, the type's own table; the row's editor must be of type `editor_type`.
 CreateInstanceResult create_instance(PropertyEditorBuildContext& ctx, const ReflectVTable& value_vtable,
                                      const ErasedVariantFunctions& functions, AddEditor add);
 CreateMessageResult create_message(PropertyEditorMessageContext& ctx, const ReflectVTable& value_vtable,
-                                   FindEditor find_editor, const ErasedVariantFunctions& functions);
+                                   TypeId editor_type, const ErasedVariantFunctions& functions);
 std::optional<PropertyChanged> translate_message(const PropertyEditorTranslationContext& ctx,
                                                  const ErasedVariantFunctions& functions);
 [[noreturn]] void panic_not_an_enum_editor();

@@ -32,12 +32,10 @@ std::vector<std::string> names(const void* functions) {
   return typed<T>(functions).variant_names();
 }
 template <class T>
-const EnumPropertyEditorState* find_editor(const UiNode& node) {
-  return node.cast<EnumPropertyEditor<T>>();
-}
-template <class T>
 Handle<UiNode> add_editor(BuildContext& ctx, EnumPropertyEditorState state, const void* functions) {
-  return inspector_ui::add_control(ctx, std::make_unique<EnumPropertyEditor<T>>(std::move(state), typed<T>(functions)));
+  // Not make_unique: that would be one more function compiled for every member.
+  return inspector_ui::add_control(
+      ctx, std::unique_ptr<Control>(new EnumPropertyEditor<T>(std::move(state), typed<T>(functions))));
 }
 
 // One definition of a registry's block: an enumeration's own, or an optional value's.
@@ -66,25 +64,24 @@ void register_block(PropertyEditorDefinitionContainer& container, TypeList<Ts...
 
 }  // namespace enumeration_members
 
+template <class T>
+const ReflectVTable* own_value_table() {
+  return &reflect_vtable<T>;
+}
+
 // The edited type's table. A member whose table the value family or the type's own unit already
 // makes (value_table.hpp) names that table instead of building it again.
 template <class T>
 struct EnumValueTable {
-  static const ReflectVTable& get() { return reflect_vtable<T>; }
+  static constexpr const ReflectVTable* (*source)() = &own_value_table<T>;
+  static const ReflectVTable& get() { return *source(); }
 };
-
-template <class T>
-ErasedVariantFunctions erase_variant_functions(const EnumVariantFunctions<T>& functions) {
-  return ErasedVariantFunctions{&functions, TypeId::of<T>(), &enumeration_members::make_boxed<T>,
-                                &enumeration_members::index_of<T>, &enumeration_members::names<T>};
-}
 
 // ---- The editor widget -------------------------------------------------------------------------
 
 template <class T>
 void EnumPropertyEditor<T>::handle_routed_message(UserInterface& ui, UiMessage& message) {
-  widget.handle_routed_message(ui, message);
-  route(ui, message, erase_variant_functions(editor_definition));
+  handle_routed(ui, message, enum_definition_type<T>(), &editor_definition);
 }
 
 template <class T>
@@ -107,7 +104,8 @@ template <class T>
 Handle<UiNode> EnumPropertyEditorBuilder::build(BuildContext& ctx, const EnumPropertyEditorDefinition<T>& definition,
                                                 const T& value, f32 name_column_width, std::string_view base_path,
                                                 bool has_parent_object) && {
-  return std::move(*this).build_erased(ctx, ReflectRef(&value, &EnumValueTable<T>::get()), &definition.functions,
+  return std::move(*this).build_erased(ctx, ReflectRef(&value, EnumValueTable<T>::source()),
+                                       &definition.functions,
                                        &enumeration_members::add_editor<T>, name_column_width, base_path,
                                        has_parent_object);
 }
@@ -117,12 +115,12 @@ Handle<UiNode> EnumPropertyEditorBuilder::build(BuildContext& ctx, const EnumPro
 template <class T>
 const EnumDefinitionType& enum_definition_type() {
   static constexpr EnumDefinitionType kType{TypeId::of<T>(),
-                                            &EnumValueTable<T>::get,
+                                            EnumValueTable<T>::source,
                                             &enumeration_members::make_boxed<T>,
                                             &enumeration_members::index_of<T>,
                                             &enumeration_members::names<T>,
                                             &enumeration_members::add_editor<T>,
-                                            &enumeration_members::find_editor<T>};
+                                            TypeId::of<EnumPropertyEditor<T>>()};
   return kType;
 }
 

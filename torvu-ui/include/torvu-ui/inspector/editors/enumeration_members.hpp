@@ -7,7 +7,7 @@
 
 #include "torvu-animation/machine/parameter.hpp"
 #include "torvu-core/type_list.hpp"
-#include "torvu-ui/absm/event_provider.hpp"
+#include "torvu-ui/absm/event_kind.hpp"
 #include "torvu-ui/alignment.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/formatted_text.hpp"
@@ -15,9 +15,9 @@
 #include "torvu-ui/input.hpp"
 #include "torvu-ui/inspector/editors/enumeration.hpp"
 #include "torvu-ui/inspector/value_table.hpp"
-#include "torvu-ui/nine_patch.hpp"
+#include "torvu-ui/stretch_mode.hpp"
 #include "torvu-ui/style.hpp"
-#include "torvu-ui/text_box.hpp"
+#include "torvu-ui/text_commit_mode.hpp"
 #include "torvu-ui/vector_image.hpp"
 
 namespace torvu {
@@ -46,10 +46,11 @@ TORVU_ENUMERATION_EDITOR_NAME(machine::Parameter, "torvu_animation::machine::par
 
 template <class T>
 struct EnumValueTable;
-#define TORVU_ENUMERATION_VALUE_TABLE(T)                                                 \
-  template <>                                                                            \
-  struct EnumValueTable<T> {                                                             \
-    static const ReflectVTable& get() { return *inspector::value_table<T>(); }           \
+#define TORVU_ENUMERATION_VALUE_TABLE(T)                                            \
+  template <>                                                                       \
+  struct EnumValueTable<T> {                                                        \
+    static constexpr const ReflectVTable* (*source)() = &inspector::value_table<T>; \
+    static const ReflectVTable& get() { return *source(); }                         \
   };
 TORVU_ENUMERATION_VALUE_TABLE(CursorIcon)
 TORVU_ENUMERATION_VALUE_TABLE(Orientation)

@@ -110,10 +110,11 @@ static_assert(OptionalEditorElements::size == 32);
 // the members build none of the element types' field graphs.
 template <class T>
 struct EnumValueTable;
-#define TORVU_OPTIONAL_EDITOR_VALUE_TABLE(E)                                                  \
-  template <>                                                                                 \
-  struct EnumValueTable<std::optional<E>> {                                                   \
-    static const ReflectVTable& get() { return *inspector::value_table<std::optional<E>>(); } \
+#define TORVU_OPTIONAL_EDITOR_VALUE_TABLE(E)                                                       \
+  template <>                                                                                      \
+  struct EnumValueTable<std::optional<E>> {                                                        \
+    static constexpr const ReflectVTable* (*source)() = &inspector::value_table<std::optional<E>>; \
+    static const ReflectVTable& get() { return *source(); }                                        \
   };
 TORVU_OPTIONAL_EDITOR_ELEMENTS(TORVU_OPTIONAL_EDITOR_VALUE_TABLE)
 #undef TORVU_OPTIONAL_EDITOR_VALUE_TABLE

@@ -3,6 +3,7 @@
 // records, the message preview and routing of the editor widget, and its saved form.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <mutex>
@@ -198,6 +199,13 @@ void EnumPropertyEditorState::route(UserInterface& ui, const UiMessage& message,
   }
 }
 
+void EnumPropertyEditorState::handle_routed(UserInterface& ui, UiMessage& message,
+                                            const EnumDefinitionType& type, const void* functions) {
+  widget.handle_routed_message(ui, message);
+  const ErasedVariantFunctions erased{functions, type.value_type, type.make_boxed, type.index_of, type.names};
+  route(ui, message, erased);
+}
+
 void EnumPropertyEditorState::swap_state(EnumPropertyEditorState& other) noexcept { std::swap(*this, other); }
 
 std::string EnumPropertyEditorState::debug(bool alternate) const {
@@ -287,6 +295,16 @@ void field_mut(void* self, std::string_view name, FunctionRef<void(std::optional
 void set_field(void* self, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
   StateFields::set_field(state_of(self), name, std::move(value), f);
 }
+SetResult set(void* self, ReflectBox value, TypeId type) {
+  if (value.type_id() != type) return std::unexpected(std::move(value));
+  void* other = value.get_mut().data();
+  // What std::swap of the editors does: their bases hold nothing but the table pointer.
+  state_of(self).swap_state(state_of(other));
+  std::swap_ranges(static_cast<unsigned char*>(self) + kEditorFunctionsOffset,
+                   static_cast<unsigned char*>(self) + kEditorFunctionsOffset + kEditorFunctionsSize,
+                   static_cast<unsigned char*>(other) + kEditorFunctionsOffset);
+  return value;
+}
 
 }  // namespace editor_table
 
@@ -334,7 +352,7 @@ CreateInstanceResult create_instance(PropertyEditorBuildContext& ctx, const Refl
 }
 
 CreateMessageResult create_message(PropertyEditorMessageContext& ctx, const ReflectVTable& value_vtable,
-                                   FindEditor find_editor, const ErasedVariantFunctions& functions) {
+                                   TypeId editor_type, const ErasedVariantFunctions& functions) {
   const auto cast = inspector_ui::cast_field(ctx.property, functions.value_type);
   if (!cast) return std::unexpected(InspectorError(cast.error()));
   const void* value = *cast;
@@ -342,9 +360,9 @@ CreateMessageResult create_message(PropertyEditorMessageContext& ctx, const Refl
   UserInterface& ui = ctx.ui;
   const UiNode* node = ui.try_get(ctx.editor);
   if (node == nullptr) panic_unwrap_err();
-  const EnumPropertyEditorState* found = find_editor(*node);
-  if (found == nullptr) panic_not_an_enum_editor();
-  const EnumPropertyEditorState& state = *found;
+  // An editor's widget object is the editor itself (its first base), its state at the fixed offset.
+  if (node->object().reflect().type_id() != editor_type) panic_not_an_enum_editor();
+  const EnumPropertyEditorState& state = editor_table::state_of(&node->object());
   const UiNode* selector_node = ui.try_get(state.variant_selector);
   if (selector_node == nullptr) panic_unwrap_err();
   const DropdownList* selector = selector_node->cast<DropdownList>();
@@ -409,11 +427,11 @@ std::string EnumPropertyEditorDefinitionCore::debug() const { return "EnumProper
 TypeId EnumPropertyEditorDefinitionCore::value_type_id() const { return type_->value_type; }
 
 CreateInstanceResult EnumPropertyEditorDefinitionCore::create_instance(PropertyEditorBuildContext ctx) const {
-  return enumeration_editors::create_instance(ctx, type_->value_vtable(), erased(), type_->add_editor);
+  return enumeration_editors::create_instance(ctx, *type_->value_table(), erased(), type_->add_editor);
 }
 
 CreateMessageResult EnumPropertyEditorDefinitionCore::create_message(PropertyEditorMessageContext ctx) const {
-  return enumeration_editors::create_message(ctx, type_->value_vtable(), type_->find_editor, erased());
+  return enumeration_editors::create_message(ctx, *type_->value_table(), type_->editor_type, erased());
 }
 
 std::optional<PropertyChanged> EnumPropertyEditorDefinitionCore::translate_message(

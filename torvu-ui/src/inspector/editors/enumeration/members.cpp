@@ -53,8 +53,7 @@ void panic_unreachable() { panic("internal error: entered unreachable code"); }
   template class ControlOf<EnumPropertyEditor<T>, ComponentQueries::OwnTypeOnly>;            \
   template class EnumPropertyEditor<T>;                                                      \
   template class EnumPropertyEditorDefinition<T>;                                            \
-  template const EnumDefinitionType& enum_definition_type<T>();                              \
-  template ErasedVariantFunctions erase_variant_functions<T>(const EnumVariantFunctions<T>&);
+  template const EnumDefinitionType& enum_definition_type<T>();
 #define TORVU_ENUMERATION_EDITOR_BUILD(T)                      \
   template Handle<UiNode> EnumPropertyEditorBuilder::build<T>( \
       BuildContext&, const EnumPropertyEditorDefinition<T>&, const T&, f32, std::string_view, bool) &&;
