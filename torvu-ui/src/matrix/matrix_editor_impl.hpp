@@ -75,8 +75,9 @@ const {
 template <usize R, usize C, NumericScalar T>
 requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::build(
     const BuildContext& ctx) && {
-  // Made where the node keeps it: the editor is never moved.
-  MatrixEditor<R, C, T>& editor = *new MatrixEditor<R, C, T>();
+  // Made where the node keeps it, around the widget its builder describes: the editor is never
+  // moved, and no default widget (with a material of its own) is made only to be replaced.
+  MatrixEditor<R, C, T>& editor = *new MatrixEditor<R, C, T>(std::move(widget_builder_).build(ctx));
   std::unique_ptr<Control> made(&editor);
   const Handle<UiNode> grid = editor_cells::Cells<T>::build_grid_of_cells(
       ctx, matrix_detail::kShape<R, C>, {&value_[0][0], &min_[0][0], &max_[0][0], &step_[0][0]}, precision_,
@@ -85,7 +86,7 @@ requires MatrixEditorOrder<R, C> Handle<UiNode> MatrixEditorBuilder<R, C, T>::bu
   editor.min = min_;
   editor.max = max_;
   editor.step = step_;
-  return editor_cells::add_editor(ctx, std::move(widget_builder_), grid, editor.widget, std::move(made));
+  return editor_cells::add_editor(ctx, grid, editor.widget, std::move(made));
 }
 
 }  // namespace torvu

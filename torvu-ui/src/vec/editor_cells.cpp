@@ -182,9 +182,10 @@ std::string value_message_debug(const void* value, ValueText text) {
   return out;
 }
 
-Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builder, Handle<UiNode> grid, Widget& widget,
+Handle<UiNode> add_editor(const BuildContext& ctx, Handle<UiNode> grid, Widget& widget,
                           std::unique_ptr<Control> made) {
-  widget = std::move(widget_builder).with_child(grid).build(ctx);
+  // What the widget's builder would do with it as its last child.
+  if (grid.is_some()) widget.children.push_back(grid);
   return ctx.add_node(UiNode(std::move(made)));
 }
 

@@ -158,9 +158,9 @@ std::string editor_debug(std::string_view type, const Widget& widget, ReflectRef
                          ValueText text, bool alternate);
 // "Value(<text>)".
 std::string value_message_debug(const void* value, ValueText text);
-// The last step of an editor's builder: its widget, built from `widget_builder` over `grid`, then
-// the editor `made` (which owns `widget`) added to the UI.
-Handle<UiNode> add_editor(const BuildContext& ctx, WidgetBuilder&& widget_builder, Handle<UiNode> grid, Widget& widget,
+// The last step of an editor's builder: `grid` becomes the last child of the editor's `widget`, then
+// the editor `made` (which owns `widget`) is added to the UI.
+Handle<UiNode> add_editor(const BuildContext& ctx, Handle<UiNode> grid, Widget& widget,
                           std::unique_ptr<Control> made);
 
 }  // namespace editor_cells

@@ -116,8 +116,9 @@ requires VecEditorSize<N> WidgetConstructor VecEditor<T, N>::constructor() {
 
 template <NumericScalar T, usize N>
 requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const BuildContext& ctx) && {
-  // Made where the node keeps it: the editor is never moved.
-  VecEditor<T, N>& editor = *new VecEditor<T, N>();
+  // Made where the node keeps it, around the widget its builder describes: the editor is never
+  // moved, and no default widget (with a material of its own) is made only to be replaced.
+  VecEditor<T, N>& editor = *new VecEditor<T, N>(std::move(widget_builder_).build(ctx));
   std::unique_ptr<Control> made(&editor);
   const Handle<UiNode> grid = vec_detail::build_row_of_cells<T>(
       ctx, N, {&value_[0], &min_[0], &max_[0], &step_[0]}, precision_, editable_, editor.fields);
@@ -125,7 +126,7 @@ requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const Bui
   editor.min = min_;
   editor.max = max_;
   editor.step = step_;
-  return editor_cells::add_editor(ctx, std::move(widget_builder_), grid, editor.widget, std::move(made));
+  return editor_cells::add_editor(ctx, grid, editor.widget, std::move(made));
 }
 
 }  // namespace torvu

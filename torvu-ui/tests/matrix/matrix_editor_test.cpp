@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "torvu-ui/canvas.hpp"
 #include "torvu-ui/grid.hpp"
 #include "torvu-ui/text_box.hpp"
 #include "vec/editor_fixture.hpp"
@@ -137,6 +138,23 @@ TEST(MatrixEditorBuilding, CellsRowByRowInAStretchGridAndTheIdentityByDefault) {
   EXPECT_EQ(shown(2), 3.4028235e38f);
   EXPECT_EQ(shown(3), 3.0f);  // crossed bounds start at max
   EXPECT_EQ(editor.value[0][0], -4.0f);
+
+  // The editor's widget is the one its builder describes: the caller's name, margin and children
+  // first, then the grid, whose parent is the editor.
+  const Handle<UiNode> own = ui.add_node(UiNode(Canvas(WidgetBuilder().build(BuildContext(ui)))));
+  const Handle<UiNode> named =
+      MatrixEditorBuilder<3, 3, f32>(
+          WidgetBuilder().with_name("Basis").with_margin(Thickness::uniform(3.0f)).with_child(own))
+          .build(BuildContext(ui));
+  const Widget& widget = ui.try_get_of<MatrixEditor<3, 3, f32>>(named)->widget;
+  EXPECT_EQ(widget.handle, named);
+  EXPECT_EQ(widget.name.as_str(), "Basis");
+  EXPECT_EQ(widget.margin.get(), Thickness::uniform(3.0f));
+  ASSERT_EQ(widget.children.size(), 2u);
+  EXPECT_EQ(widget.children[0], own);
+  ASSERT_NE(ui.try_get_of<Grid>(widget.children[1]), nullptr);
+  EXPECT_EQ(ui.node(widget.children[1]).widget().parent, named);
+  EXPECT_EQ(ui.node(own).widget().parent, named);
 }
 
 TEST(MatrixEditorText, TheMessagePrintsItsColumns) {
