@@ -134,7 +134,9 @@ BENCHMARK(BM_CalculateValueByOffset<f64>)->Apply(offsets);
 
 // ---- Building ------------------------------------------------------------------------------------
 
-// Builds `make` into a user interface, taking the built nodes out again untimed.
+// Builds `make` into a user interface, taking the built nodes out again untimed. A layout pass
+// follows each removal, as a frame would: otherwise every build's layout events stay queued for
+// the whole run and the timed builds pay for the queue's growth.
 template <class Make>
 void time_builds(benchmark::State& state, Make make) {
   UserInterface ui(glm::vec2(800.0f, 600.0f));
@@ -144,6 +146,7 @@ void time_builds(benchmark::State& state, Make make) {
     ui.remove_node(built);
     while (ui.poll_message()) {
     }
+    ui.update_layout(ui.screen_size);
     state.ResumeTiming();
   }
 }
