@@ -620,12 +620,18 @@ bool read_short_decimal(const char* p, const char* const last, bool negative, F&
   return true;
 }
 
-// What the short path leaves: from a digit or a point on, from_chars reads exactly the decimal
-// form accepted here, so a text it reads whole is taken at once; only one out of range needs the
-// scan. It is given the "-" itself when there is one: it reads a leading minus but no plus.
+// Every text but a short decimal: from a digit or a point on, from_chars reads exactly the
+// decimal form accepted here, so a text it reads whole is taken at once; only one out of range
+// needs the scan. It is given the "-" itself when there is one: it reads a leading minus but no
+// plus.
 template <class F>
-[[gnu::noinline]] std::optional<F> parse_float_general(std::string_view text, const char* body, bool negative) {
+[[gnu::noinline]] std::optional<F> parse_float_general(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const bool negative = text[0] == '-';
   const char* const last = text.data() + text.size();
+  const char* const body = text.data() + (text[0] == '+' || negative ? 1 : 0);
+  if (body == last) return std::nullopt;
+  if (!is_digit(*body) && *body != '.') return parse_float_word<F>(std::string_view(body, last), negative);
   F value{};
   const std::from_chars_result r =
       std::from_chars(negative ? text.data() : body, last, value, std::chars_format::general);
@@ -634,19 +640,20 @@ template <class F>
   return parse_float_out_of_range<F>(std::string_view(body, last), negative);
 }
 
-// The common text, a short number, is read at once; the rarer ones are out of line so that this
-// path stays short.
+// The common text, a short decimal, is read at once and the rest out of line.
 template <class F>
-std::optional<F> parse_float_text(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const bool negative = text[0] == '-';
-  const char* const last = text.data() + text.size();
-  const char* const body = text.data() + (text[0] == '+' || negative ? 1 : 0);
-  if (body == last) return std::nullopt;
-  if (!is_digit(*body) && *body != '.') return parse_float_word<F>(std::string_view(body, last), negative);
+scalar_text::ParsedFloat<F> parse_float_text(std::string_view text) {
   F value{};
-  if (read_short_decimal(body, last, negative, value)) return value;
-  return parse_float_general<F>(text, body, negative);
+  if (!text.empty()) {
+    const char* const last = text.data() + text.size();
+    const bool negative = text[0] == '-';
+    const char* const body = text.data() + (text[0] == '+' || negative ? 1 : 0);
+    if (body != last && (is_digit(*body) || *body == '.') && read_short_decimal(body, last, negative, value)) {
+      return {value, 1};
+    }
+  }
+  const std::optional<F> general = parse_float_general<F>(text);
+  return {general.value_or(F{}), general.has_value() ? 1u : 0u};
 }
 
 }  // namespace
@@ -655,8 +662,8 @@ namespace scalar_text {
 
 void append_float(f32 value, usize precision, std::string& out) { append_float_text(value, precision, out); }
 void append_float(f64 value, usize precision, std::string& out) { append_float_text(value, precision, out); }
-std::optional<f32> parse_float(std::string_view text, f32) { return parse_float_text<f32>(text); }
-std::optional<f64> parse_float(std::string_view text, f64) { return parse_float_text<f64>(text); }
+ParsedFloat<f32> parse_float(std::string_view text, f32) { return parse_float_text<f32>(text); }
+ParsedFloat<f64> parse_float(std::string_view text, f64) { return parse_float_text<f64>(text); }
 
 }  // namespace scalar_text
 

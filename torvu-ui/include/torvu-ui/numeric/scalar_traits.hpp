@@ -32,9 +32,16 @@ namespace scalar_text {
 
 void append_float(f32 value, usize precision, std::string& out);
 void append_float(f64 value, usize precision, std::string& out);
-// The second argument only picks the type.
-std::optional<f32> parse_float(std::string_view text, f32);
-std::optional<f64> parse_float(std::string_view text, f64);
+// A float read out of line, with the flag a whole word: returned as an optional, the compiler
+// wrote its flag byte and read it back as a word, a stalled load on every parse. The second
+// argument only picks the type.
+template <class F>
+struct ParsedFloat {
+  F value;
+  u64 ok;
+};
+ParsedFloat<f32> parse_float(std::string_view text, f32);
+ParsedFloat<f64> parse_float(std::string_view text, f64);
 
 // clang-format off
 inline constexpr u64 kPowersOfTen[20] = {
@@ -165,7 +172,9 @@ struct ScalarTraits {
   // large reads as an infinity, too small as a zero of its sign.
   [[gnu::always_inline]] static std::optional<T> parse(std::string_view text) {
     if constexpr (is_float) {
-      return scalar_text::parse_float(text, T{});
+      const scalar_text::ParsedFloat<T> parsed = scalar_text::parse_float(text, T{});
+      if (parsed.ok == 0) return std::nullopt;
+      return parsed.value;
     } else {
       return scalar_text::parse_integer<T>(text);
     }
