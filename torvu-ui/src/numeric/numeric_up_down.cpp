@@ -648,7 +648,8 @@ scalar_text::ParsedFloat<F> parse_float_text(std::string_view text) {
     const char* const last = text.data() + text.size();
     const bool negative = text[0] == '-';
     const char* const body = text.data() + (text[0] == '+' || negative ? 1 : 0);
-    if (body != last && (is_digit(*body) || *body == '.') && read_short_decimal(body, last, negative, value)) {
+    if (body != last && (is_digit(*body) || *body == '.') &&
+        read_short_decimal(body, last, negative, value)) {
       return {value, 1};
     }
   }
@@ -748,8 +749,15 @@ T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
   return limit_to_bounds(x, min, max);
 }
 
-#define TORVU_NUMERIC_INSTANTIATE(T) \
-  template struct ScalarTraits<T>;   \
+// The text and parse members are always inlined where they are used: no copy of them here.
+#define TORVU_NUMERIC_INSTANTIATE(T)                        \
+  template const std::string_view ScalarTraits<T>::name;    \
+  template const bool ScalarTraits<T>::is_float;            \
+  template const bool ScalarTraits<T>::is_signed;           \
+  template T ScalarTraits<T>::lowest();                     \
+  template T ScalarTraits<T>::highest();                    \
+  template std::string ScalarTraits<T>::to_text(T, usize);  \
+  template std::optional<T> ScalarTraits<T>::from_f64(f64); \
   template T calculate_value_by_offset<T>(T, i32, T, T, T);
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE)
 #undef TORVU_NUMERIC_INSTANTIATE
