@@ -58,6 +58,8 @@ void BM_NumericText(benchmark::State& state) {
 BENCHMARK(BM_NumericText<f32>);
 BENCHMARK(BM_NumericText<f64>);
 BENCHMARK(BM_NumericText<i32>);
+BENCHMARK(BM_NumericText<i64>);
+BENCHMARK(BM_NumericText<u64>);
 
 template <class T>
 void BM_BareToChars(benchmark::State& state) {
@@ -78,6 +80,8 @@ void BM_BareToChars(benchmark::State& state) {
 BENCHMARK(BM_BareToChars<f32>);
 BENCHMARK(BM_BareToChars<f64>);
 BENCHMARK(BM_BareToChars<i32>);
+BENCHMARK(BM_BareToChars<i64>);
+BENCHMARK(BM_BareToChars<u64>);
 
 template <class T>
 std::array<std::string, 64> sample_texts() {
@@ -96,6 +100,8 @@ void BM_NumericParse(benchmark::State& state) {
 BENCHMARK(BM_NumericParse<f32>);
 BENCHMARK(BM_NumericParse<f64>);
 BENCHMARK(BM_NumericParse<i32>);
+BENCHMARK(BM_NumericParse<i64>);
+BENCHMARK(BM_NumericParse<u64>);
 
 template <class T>
 void BM_BareFromChars(benchmark::State& state) {
@@ -112,6 +118,8 @@ void BM_BareFromChars(benchmark::State& state) {
 BENCHMARK(BM_BareFromChars<f32>);
 BENCHMARK(BM_BareFromChars<f64>);
 BENCHMARK(BM_BareFromChars<i32>);
+BENCHMARK(BM_BareFromChars<i64>);
+BENCHMARK(BM_BareFromChars<u64>);
 
 // ---- Drag arithmetic -----------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // form, parsing and drag steps. The typed shells (tables, builder, boilerplate) are the lean units
 // beside this one.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -474,7 +475,85 @@ constexpr usize kFloatTextOverhead = 1 + 309 + 1;
 constexpr usize kStackText = 512;
 
 template <class F>
-void append_float(F value, usize precision, std::string& out) {
+struct FloatLayout;
+template <>
+struct FloatLayout<f32> {
+  using Bits = u32;
+  static constexpr int mantissa_bits = 23;
+  static constexpr int bias = 127;
+  // The exact powers of ten and the largest exact integer: one operation on them rounds correctly.
+  static constexpr int max_exact_power = 10;
+  static constexpr u64 max_exact_integer = u64(1) << 24;
+  static constexpr f32 powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+};
+template <>
+struct FloatLayout<f64> {
+  using Bits = u64;
+  static constexpr int mantissa_bits = 52;
+  static constexpr int bias = 1023;
+  static constexpr int max_exact_power = 22;
+  static constexpr u64 max_exact_integer = u64(1) << 53;
+  static constexpr f64 powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+};
+
+using u128 = unsigned __int128;
+
+// A finite value at up to 19 places, when value * 10^places rounds to below 2^64: the value is
+// m * 2^e exactly, so m * 10^places shifted by e, rounded half to even, gives the very digits
+// to_chars writes, without its general machinery. Writes backward from `end`; null when the
+// value is not in reach.
+template <class F>
+char* exact_fixed_text(F value, int places, char* end) {
+  using L = FloatLayout<F>;
+  const auto bits = std::bit_cast<typename L::Bits>(value);
+  const int biased =
+      static_cast<int>((bits >> L::mantissa_bits) & ((1u << (sizeof(F) * 8 - 1 - L::mantissa_bits)) - 1));
+  u64 mantissa = static_cast<u64>(bits & ((typename L::Bits(1) << L::mantissa_bits) - 1));
+  int exponent = 1 - L::bias - L::mantissa_bits;
+  if (biased != 0) {
+    mantissa |= u64(1) << L::mantissa_bits;
+    exponent = biased - L::bias - L::mantissa_bits;
+  }
+  const u128 scaled = static_cast<u128>(mantissa) * scalar_text::kPowersOfTen[places];  // below 2^117
+  u64 q = 0;
+  if (exponent >= 0) {
+    if (exponent >= 64 || (scaled >> (64 - exponent)) != 0) return nullptr;
+    q = static_cast<u64>(scaled << exponent);
+  } else if (exponent > -128) {
+    const int shift = -exponent;
+    const u128 whole = scaled >> shift;
+    const u128 rest = scaled - (whole << shift);
+    const u128 half = u128(1) << (shift - 1);
+    const u128 rounded = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    if ((rounded >> 64) != 0) return nullptr;
+    q = static_cast<u64>(rounded);
+  }  // else below 2^-11 of the last place: 0
+  char* p = end;
+  if (places > 0) {
+    int left = places;
+    for (; left >= 2; left -= 2) {
+      const u64 pair = q % 100;
+      q /= 100;
+      p -= 2;
+      p[0] = scalar_text::kDigitPairs[2 * pair];
+      p[1] = scalar_text::kDigitPairs[2 * pair + 1];
+    }
+    if (left != 0) {
+      *--p = static_cast<char>('0' + q % 10);
+      q /= 10;
+    }
+    *--p = '.';
+  }
+  const int digits = scalar_text::decimal_digits(q);
+  scalar_text::write_digits(q, p);
+  p -= digits;
+  if (bits >> (sizeof(F) * 8 - 1)) *--p = '-';
+  return p;
+}
+
+template <class F>
+void append_float_text(F value, usize precision, std::string& out) {
   if (std::isnan(value)) {
     out += "NaN";
     return;
@@ -484,6 +563,14 @@ void append_float(F value, usize precision, std::string& out) {
     return;
   }
   const int places = static_cast<int>(std::min(precision, kMaxTextPrecision));
+  if (places <= 19) {
+    char buffer[48];
+    char* const end = buffer + sizeof(buffer);
+    if (const char* begin = exact_fixed_text(value, places, end)) {
+      out.append(begin, static_cast<usize>(end - begin));
+      return;
+    }
+  }
   const usize bound = kFloatTextOverhead + static_cast<usize>(places);
   if (bound <= kStackText) {
     char buffer[kStackText];
@@ -508,24 +595,6 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
     if (c != lower[i]) return false;
   }
   return true;
-}
-
-// Flattened: whether from_chars' digit loop is inlined here must not depend on what else the unit
-// holds (left to the inliner, it was not once the unit shrank, and the parse cost 46 % more).
-template <class T>
-[[gnu::flatten]] std::optional<T> parse_integer(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if constexpr (!std::is_signed_v<T>) {
-    if (text[0] == '-') return std::nullopt;
-  }
-  // from_chars takes a "-" but no "+"; after the one sign there must be a digit.
-  const std::string_view body = text[0] == '+' ? text.substr(1) : text;
-  const usize first_digit = text[0] == '-' ? 1 : 0;
-  if (body.size() <= first_digit || !is_digit(body[first_digit])) return std::nullopt;
-  T value{};
-  const std::from_chars_result r = std::from_chars(body.data(), body.data() + body.size(), value);
-  if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;
-  return value;
 }
 
 // A text that starts with neither a digit nor a point: an infinity, a NaN or nothing.
@@ -572,20 +641,65 @@ template <class F>
   return negative ? -magnitude : magnitude;
 }
 
-// The common text, a number in range, is read here at once; the rarer ones are out of line so
-// that this path stays as short as from_chars' own.
+// The common short decimal, read at once: at most 19 significant digits whose integer and power
+// of ten are both exact in F, so one multiplication or division rounds correctly, as from_chars
+// does. False for anything else, which the general path reads.
 template <class F>
-std::optional<F> parse_float(std::string_view text) {
+bool read_short_decimal(const char* p, const char* const last, bool negative, F& out) {
+  using L = FloatLayout<F>;
+  u64 mantissa = 0;
+  int digits = 0;  // from the first significant one
+  int scale = 0;
+  bool any = false;
+  for (; p != last && *p == '0'; ++p) any = true;
+  for (; p != last && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<u64>(*p - '0');
+  if (p != last && *p == '.') {
+    ++p;
+    if (digits == 0) {
+      for (; p != last && *p == '0'; ++p, --scale) any = true;
+    }
+    for (; p != last && is_digit(*p); ++p, ++digits, --scale)
+      mantissa = mantissa * 10 + static_cast<u64>(*p - '0');
+  }
+  // Past 19 digits the mantissa has wrapped; the general path reads those.
+  if ((!any && digits == 0) || digits > 19) return false;
+  if (p != last) {
+    if (*p != 'e' && *p != 'E') return false;
+    ++p;
+    bool exponent_negative = false;
+    if (p != last && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+    if (p == last) return false;
+    int exponent = 0;
+    for (; p != last; ++p) {
+      if (!is_digit(*p)) return false;
+      exponent = exponent * 10 + (*p - '0');
+      if (exponent > 9999) return false;
+    }
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  F value = 0;
+  if (mantissa != 0) {
+    if (mantissa > L::max_exact_integer || scale < -L::max_exact_power || scale > L::max_exact_power)
+      return false;
+    value = static_cast<F>(mantissa);
+    value = scale < 0 ? value / L::powers[-scale] : value * L::powers[scale];
+  }
+  out = negative ? -value : value;
+  return true;
+}
+
+// Every text but a short decimal: from a digit or a point on, from_chars reads exactly the
+// decimal form accepted here, so a text it reads whole is taken at once; only one out of range
+// needs the scan. It is given the "-" itself when there is one: it reads a leading minus but no
+// plus.
+template <class F>
+[[gnu::noinline]] std::optional<F> parse_float_general(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const bool negative = text[0] == '-';
   const char* const last = text.data() + text.size();
   const char* const body = text.data() + (text[0] == '+' || negative ? 1 : 0);
   if (body == last) return std::nullopt;
   if (!is_digit(*body) && *body != '.') return parse_float_word<F>(std::string_view(body, last), negative);
-
-  // From a digit or a point on, from_chars reads exactly the decimal form accepted here, so a text
-  // it reads whole is taken at once; only one out of range needs the scan. It is given the "-"
-  // itself when there is one: it reads a leading minus but no plus.
   F value{};
   const std::from_chars_result r =
       std::from_chars(negative ? text.data() : body, last, value, std::chars_format::general);
@@ -594,27 +708,33 @@ std::optional<F> parse_float(std::string_view text) {
   return parse_float_out_of_range<F>(std::string_view(body, last), negative);
 }
 
+// The common text, a short decimal, is read at once and the rest out of line.
+template <class F>
+scalar_text::ParsedFloat<F> parse_float_text(std::string_view text) {
+  F value{};
+  if (!text.empty()) {
+    const char* const last = text.data() + text.size();
+    const bool negative = text[0] == '-';
+    const char* const body = text.data() + (text[0] == '+' || negative ? 1 : 0);
+    if (body != last && (is_digit(*body) || *body == '.') &&
+        read_short_decimal(body, last, negative, value)) {
+      return {value, 1};
+    }
+  }
+  const std::optional<F> general = parse_float_general<F>(text);
+  return {general.value_or(F{}), general.has_value() ? 1u : 0u};
+}
+
 }  // namespace
 
-template <NumericScalar T>
-void ScalarTraits<T>::append_text(T value, usize precision, std::string& out) {
-  if constexpr (is_float) {
-    append_float(value, precision, out);
-  } else {
-    char buffer[24];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    out.append(buffer, r.ptr);
-  }
-}
+namespace scalar_text {
 
-template <NumericScalar T>
-std::optional<T> ScalarTraits<T>::parse(std::string_view text) {
-  if constexpr (is_float) {
-    return parse_float<T>(text);
-  } else {
-    return parse_integer<T>(text);
-  }
-}
+void append_float(f32 value, usize precision, std::string& out) { append_float_text(value, precision, out); }
+void append_float(f64 value, usize precision, std::string& out) { append_float_text(value, precision, out); }
+ParsedFloat<f32> parse_float(std::string_view text, f32) { return parse_float_text<f32>(text); }
+ParsedFloat<f64> parse_float(std::string_view text, f64) { return parse_float_text<f64>(text); }
+
+}  // namespace scalar_text
 
 template <NumericScalar T>
 std::optional<T> ScalarTraits<T>::from_f64(f64 value) {
@@ -697,8 +817,15 @@ T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
   return limit_to_bounds(x, min, max);
 }
 
-#define TORVU_NUMERIC_INSTANTIATE(T) \
-  template struct ScalarTraits<T>;   \
+// The text and parse members are always inlined where they are used: no copy of them here.
+#define TORVU_NUMERIC_INSTANTIATE(T)                        \
+  template const std::string_view ScalarTraits<T>::name;    \
+  template const bool ScalarTraits<T>::is_float;            \
+  template const bool ScalarTraits<T>::is_signed;           \
+  template T ScalarTraits<T>::lowest();                     \
+  template T ScalarTraits<T>::highest();                    \
+  template std::string ScalarTraits<T>::to_text(T, usize);  \
+  template std::optional<T> ScalarTraits<T>::from_f64(f64); \
   template T calculate_value_by_offset<T>(T, i32, T, T, T);
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE)
 #undef TORVU_NUMERIC_INSTANTIATE

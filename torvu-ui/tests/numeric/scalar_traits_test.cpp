@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "torvu-core/type_list.hpp"
 #include "torvu-test/expect_panic.hpp"
@@ -167,6 +170,236 @@ TEST(ScalarText, EveryTextReadsBackAsTheValueAtItsPrecision) {
   EXPECT_EQ(ScalarTraits<f64>::parse(ScalarTraits<f64>::to_text(-kInfD, 3)), -kInfD);
   EXPECT_EQ(ScalarTraits<i64>::parse(ScalarTraits<i64>::to_text(std::numeric_limits<i64>::min(), 3)),
             std::numeric_limits<i64>::min());
+}
+
+// The short paths against to_chars and from_chars themselves, over generated values and texts
+// that reach past each edge of the short paths: every text must be the one the general path gives.
+struct Lcg {
+  u64 state = 0x9e3779b97f4a7c15ull;
+  u64 next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state ^ (state >> 29);
+  }
+};
+
+template <class T>
+std::string bare_fixed(T value, int places) {
+  char buffer[1024];
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, places);
+  return std::string(buffer, r.ptr);
+}
+
+template <class F>
+std::vector<F> generated_floats() {
+  using Bits = std::conditional_t<sizeof(F) == 4, u32, u64>;
+  std::vector<F> values = {F(0),
+                           -F(0),
+                           std::numeric_limits<F>::denorm_min(),
+                           std::numeric_limits<F>::min(),
+                           std::numeric_limits<F>::max(),
+                           F(0.5),
+                           F(2.5),
+                           F(-3.5),
+                           F(0.125),
+                           F(0.375),
+                           F(9.9995),
+                           F(0.0005),
+                           F(1.8446744073709552e16),  // at precision 3, at 2^64 in the last place
+                           F(1.8446744073709552e19),
+                           F(16777216),
+                           F(9007199254740992.0)};
+  Lcg random;
+  for (int i = 0; i < 400; ++i) {
+    // Any bit pattern; a short decimal; a tie at a few places; a power of two near 2^64.
+    const F any = std::bit_cast<F>(static_cast<Bits>(random.next()));
+    if (std::isfinite(any)) values.push_back(any);
+    values.push_back(static_cast<F>(static_cast<i64>(random.next() % 2000001) - 1000000) / F(1000));
+    values.push_back(static_cast<F>(static_cast<i64>(random.next() % 100001)) /
+                     F(1u << (random.next() % 12)));
+    values.push_back(
+        std::ldexp(F(1) + F(random.next() % 1024) / F(1024), static_cast<int>(random.next() % 140) - 70));
+  }
+  return values;
+}
+
+TEST(ScalarText, EveryFloatAtEveryShortPrecisionIsTheTextToCharsWrites) {
+  for_each_type(TypeList<f32, f64>{}, []<class F>() {
+    for (const F value : generated_floats<F>()) {
+      for (int places = 0; places <= 21; ++places) {
+        ASSERT_EQ(ScalarTraits<F>::to_text(value, static_cast<usize>(places)), bare_fixed(value, places))
+            << ScalarTraits<F>::name << " "
+            << std::bit_cast<std::conditional_t<sizeof(F) == 4, u32, u64>>(value) << " at " << places;
+      }
+    }
+  });
+}
+
+TEST(ScalarText, EveryIntegerIsTheTextToCharsWrites) {
+  for_each_type(TypeList<i8, u8, i16, u16, i32, u32, i64, u64, isize, usize>{}, []<class T>() {
+    Lcg random;
+    std::vector<T> values = {T(0),
+                             T(1),
+                             T(9),
+                             T(10),
+                             T(99),
+                             T(100),
+                             std::numeric_limits<T>::min(),
+                             std::numeric_limits<T>::max(),
+                             static_cast<T>(std::numeric_limits<T>::min() + 1),
+                             static_cast<T>(std::numeric_limits<T>::max() - 1)};
+    for (int i = 0; i < 300; ++i) {
+      const u64 bits = random.next();
+      values.push_back(static_cast<T>(bits));
+      values.push_back(static_cast<T>(bits >> (bits % 64)));  // every length of number
+      if constexpr (sizeof(T) == 8)
+        values.push_back(static_cast<T>(scalar_text::kPowersOfTen[i % 20] - i % 2));
+    }
+    for (const T value : values) {
+      char buffer[32];
+      const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value);
+      std::string out = "a";
+      ScalarTraits<T>::append_text(value, 3, out);
+      ASSERT_EQ(out, "a" + std::string(buffer, r.ptr)) << ScalarTraits<T>::name;
+    }
+  });
+}
+
+// What the general path makes of a decimal text: from_chars on all of it (a "+" dropped), an
+// out-of-range one as an infinity or a zero of its sign.
+template <class T>
+std::optional<T> general_parse(const std::string& text) {
+  std::string_view body = text;
+  if (!body.empty() && body[0] == '+') {
+    body.remove_prefix(1);
+    if (!body.empty() && (body[0] == '+' || body[0] == '-')) return std::nullopt;
+  }
+  if (!ScalarTraits<T>::is_signed && !body.empty() && body[0] == '-') return std::nullopt;
+  T value{};
+  const std::from_chars_result r = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (r.ptr != body.data() + body.size() || body.empty()) return std::nullopt;
+  if (r.ec == std::errc()) return value;
+  if constexpr (ScalarTraits<T>::is_float) {
+    // Out of range: the sign's infinity or zero; which one the table's cases tell.
+    if (r.ec == std::errc::result_out_of_range)
+      return body[0] == '-' ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+  }
+  return std::nullopt;
+}
+
+template <class T>
+void expect_general_parse(const std::string& text) {
+  const std::optional<T> got = ScalarTraits<T>::parse(text);
+  const std::optional<T> expected = general_parse<T>(text);
+  if constexpr (ScalarTraits<T>::is_float) {
+    using Bits = std::conditional_t<sizeof(T) == 4, u32, u64>;
+    if (expected && std::isinf(*expected) && got && *got == 0) {
+      ASSERT_EQ(std::signbit(*got), std::signbit(*expected))
+          << ScalarTraits<T>::name << " \"" << text << "\"";
+      return;
+    }
+    ASSERT_EQ(got.has_value(), expected.has_value()) << ScalarTraits<T>::name << " \"" << text << "\"";
+    if (got) {
+      ASSERT_EQ(std::bit_cast<Bits>(*got), std::bit_cast<Bits>(*expected))
+          << ScalarTraits<T>::name << " \"" << text << "\"";
+    }
+  } else {
+    ASSERT_EQ(got, expected) << ScalarTraits<T>::name << " \"" << text << "\"";
+  }
+}
+
+std::string random_digits(Lcg& random, usize count) {
+  std::string digits;
+  for (usize i = 0; i < count; ++i) digits += static_cast<char>('0' + random.next() % 10);
+  return digits;
+}
+
+TEST(ScalarParse, EveryDecimalTextReadsAsFromCharsReadsIt) {
+  // Mantissas at the exact-integer and 19-digit edges, trailing and leading zeros, and random ones.
+  std::vector<std::string> mantissas = {"0",
+                                        "00",
+                                        "5",
+                                        "16777215",
+                                        "16777216",
+                                        "16777217",
+                                        "33554432",
+                                        "33554433",
+                                        "9007199254740991",
+                                        "9007199254740992",
+                                        "9007199254740993",
+                                        "1000000000",
+                                        "10000000000",
+                                        "9999999999999999999",
+                                        "10000000000000000000",
+                                        "18446744073709551615",
+                                        "18446744073709551616",
+                                        "12345678901234567890",
+                                        "1230000000000000000000",
+                                        "000000000000000000000012"};
+  Lcg random;
+  for (usize length = 1; length <= 22; ++length) {
+    for (int i = 0; i < 6; ++i) mantissas.push_back(random_digits(random, length));
+  }
+  const char* const exponents[] = {
+      "",    "e0",  "e1",   "E+5",  "e-1", "e9",   "e10",  "e11",  "e-10",  "e-11",  "e21",
+      "e22", "e23", "e-22", "e-23", "e38", "e-38", "e-45", "e300", "e-300", "e-330", "e0000000000012",
+      "e",   "e+",  "e-",   "E5x",  "x"};
+  std::vector<std::string> texts;
+  for (const std::string& mantissa : mantissas) {
+    // The point anywhere, or none; nothing on one side of it.
+    std::vector<std::string> decimals = {mantissa, "." + mantissa, mantissa + "."};
+    for (usize at = 1; at < mantissa.size(); at += 1 + mantissa.size() / 4)
+      decimals.push_back(mantissa.substr(0, at) + "." + mantissa.substr(at));
+    for (const std::string& decimal : decimals) {
+      for (const char* exponent : exponents) {
+        for (const char* sign : {"", "-", "+"}) texts.push_back(sign + decimal + exponent);
+      }
+    }
+  }
+  for (const char* odd : {".", "-.", "+.", ".e5", "1..5", "1.5.", "1e5.", "--1", "+-1", "1e+-5"})
+    texts.push_back(odd);
+  for (const std::string& text : texts) {
+    expect_general_parse<f32>(text);
+    expect_general_parse<f64>(text);
+  }
+  // The integers, at and past each type's ends and with leading zeros.
+  for_each_type(TypeList<i8, u8, i16, u16, i32, u32, i64, u64, isize, usize>{}, []<class T>() {
+    std::vector<std::string> numbers = {"0",
+                                        "-0",
+                                        "+0",
+                                        "",
+                                        "-",
+                                        "+",
+                                        "0000",
+                                        "-007",
+                                        "+-1",
+                                        "1e3",
+                                        "1.0",
+                                        "12a",
+                                        "00000000000000000000000000042"};
+    for (int offset = -2; offset <= 2; ++offset) {
+      for (const __int128 end : {static_cast<__int128>(std::numeric_limits<T>::max()),
+                                 static_cast<__int128>(std::numeric_limits<T>::min())}) {
+        const __int128 n = end + offset;
+        const unsigned __int128 magnitude =
+            n < 0 ? static_cast<unsigned __int128>(-n) : static_cast<unsigned __int128>(n);
+        std::string digits;
+        for (unsigned __int128 m = magnitude; digits.empty() || m != 0; m /= 10)
+          digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+        for (const std::string_view sign :
+             n < 0 ? std::vector<std::string_view>{"-"} : std::vector<std::string_view>{"", "+"}) {
+          numbers.push_back(std::string(sign) + digits);
+          numbers.push_back(std::string(sign) + "000" + digits);
+        }
+      }
+    }
+    Lcg random;
+    for (usize length = 1; length <= 22; ++length) {
+      numbers.push_back(random_digits(random, length));
+      numbers.push_back("-" + random_digits(random, length));
+    }
+    for (const std::string& text : numbers) expect_general_parse<T>(text);
+  });
 }
 
 TEST(ScalarConversion, DescriptorValuesTruncateAndRefuseWhatDoesNotFit) {

@@ -26,6 +26,117 @@ concept NumericScalar =
 // The most decimal places a text shows; a larger precision is kept as it is and shows this many.
 inline constexpr usize kMaxTextPrecision = 65535;
 
+// The integers' text and parse are short enough to inline where they are used; the floats' are
+// out of line.
+namespace scalar_text {
+
+void append_float(f32 value, usize precision, std::string& out);
+void append_float(f64 value, usize precision, std::string& out);
+// A float read out of line, with the flag a whole word: returned as an optional, the compiler
+// wrote its flag byte and read it back as a word, a stalled load on every parse. The second
+// argument only picks the type.
+template <class F>
+struct ParsedFloat {
+  F value;
+  u64 ok;
+};
+ParsedFloat<f32> parse_float(std::string_view text, f32);
+ParsedFloat<f64> parse_float(std::string_view text, f64);
+
+// clang-format off
+inline constexpr u64 kPowersOfTen[20] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+// clang-format on
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of x: at most one more than the estimate from its bit length.
+inline int decimal_digits(u64 x) {
+  const int bits = 64 - __builtin_clzll(x | 1);
+  const int estimate = (bits * 1233) >> 12;  // floor(bits * log10(2))
+  return estimate + ((x | 1) >= kPowersOfTen[estimate] ? 1 : 0);
+}
+
+// x's decimal digits written backward from `end`.
+template <class U>
+[[gnu::always_inline]] inline void write_digits(U x, char* end) {
+  while (x >= 100) {
+    const U pair = x % 100;
+    x /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[2 * pair];
+    end[1] = kDigitPairs[2 * pair + 1];
+  }
+  if (x >= 10) {
+    end[-2] = kDigitPairs[2 * x];
+    end[-1] = kDigitPairs[2 * x + 1];
+  } else {
+    end[-1] = static_cast<char>('0' + x);
+  }
+}
+
+// Always inlined: as a call it saved and restored six registers, more than its digits cost.
+template <class I>
+[[gnu::always_inline]] inline void append_integer(I value, std::string& out) {
+  bool negative = false;
+  if constexpr (std::is_signed_v<I>) negative = value < 0;
+  // Unsigned before negating, so the lowest value's magnitude does not overflow.
+  using U = std::conditional_t<(sizeof(I) <= 4), u32, u64>;
+  const U magnitude = negative ? U(0) - static_cast<U>(value) : static_cast<U>(value);
+  const int digits = decimal_digits(magnitude);
+  const usize start = out.size();
+  const usize size = start + static_cast<usize>(negative) + static_cast<usize>(digits);
+  // The size the operation is given is not used: when the string grows, this library passes the
+  // grown capacity instead.
+  out.resize_and_overwrite(size, [&](char* text, usize) {
+    if (negative) text[start] = '-';
+    write_digits(magnitude, text + size);
+    return size;
+  });
+}
+
+// One optional sign ("-" for the signed types only), then digits only, within the type's range.
+template <class I>
+[[gnu::always_inline]] inline std::optional<I> parse_integer(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    if (negative && !std::is_signed_v<I>) return std::nullopt;
+    ++p;
+  }
+  if (p == end) return std::nullopt;
+  while (p != end && *p == '0') ++p;
+  // Past its leading zeros a number in range has at most 20 digits, and only a u64 has 20.
+  const usize length = static_cast<usize>(end - p);
+  if (length > (sizeof(I) == 8 && !std::is_signed_v<I> ? 20u : 19u)) return std::nullopt;
+  u64 value = 0;
+  const char* const unchecked_end = length == 20 ? end - 1 : end;
+  for (; p != unchecked_end; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (p != end) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9 || value > (std::numeric_limits<u64>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  using U = std::make_unsigned_t<I>;
+  const u64 limit = static_cast<u64>(std::numeric_limits<I>::max()) + (negative ? 1 : 0);
+  if (value > limit) return std::nullopt;
+  return static_cast<I>(negative ? static_cast<U>(U(0) - static_cast<U>(value)) : static_cast<U>(value));
+}
+
+}  // namespace scalar_text
+
 template <NumericScalar T>
 struct ScalarTraits {
   static constexpr bool is_float = std::is_floating_point_v<T>;
@@ -42,7 +153,13 @@ struct ScalarTraits {
 
   // Floats in fixed notation with min(precision, kMaxTextPrecision) decimals (no point at 0),
   // correctly rounded with ties to even, "NaN", "inf", "-inf"; integers in plain decimal.
-  static void append_text(T value, usize precision, std::string& out);
+  [[gnu::always_inline]] static void append_text(T value, usize precision, std::string& out) {
+    if constexpr (is_float) {
+      scalar_text::append_float(value, precision, out);
+    } else {
+      scalar_text::append_integer(value, out);
+    }
+  }
   static std::string to_text(T value, usize precision) {
     std::string out;
     append_text(value, precision, out);
@@ -53,7 +170,15 @@ struct ScalarTraits {
   // unsigned types), digits, within range. Floats: an optional sign, then digits with an optional
   // point and fraction and an optional exponent, or "inf", "infinity", "nan" in any case; too
   // large reads as an infinity, too small as a zero of its sign.
-  static std::optional<T> parse(std::string_view text);
+  [[gnu::always_inline]] static std::optional<T> parse(std::string_view text) {
+    if constexpr (is_float) {
+      const scalar_text::ParsedFloat<T> parsed = scalar_text::parse_float(text, T{});
+      if (parsed.ok == 0) return std::nullopt;
+      return parsed.value;
+    } else {
+      return scalar_text::parse_integer<T>(text);
+    }
+  }
 
   // A descriptor's f64 as a T: integers truncate toward zero and refuse NaN and what lies outside
   // their range; f32 takes the nearest value; f64 is itself.
