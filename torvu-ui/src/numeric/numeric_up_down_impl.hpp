@@ -29,9 +29,15 @@ std::string numeric::DragContext<T>::debug(bool alternate) const {
 
 template <NumericScalar T>
 std::string NumericUpDownMessage<T>::debug() const {
-  return std::visit(
-      [this](const auto& c) { return numeric_detail::message_debug(value.index(), ReflectRef::of(c.value)); },
-      value);
+  // Four cases carry a T, Precision a usize: two payload views, not one per case.
+  const Precision* precision = std::get_if<Precision>(&value);
+  const T* number = nullptr;
+  if (const auto* c = std::get_if<Value>(&value)) number = &c->value;
+  if (const auto* c = std::get_if<MinValue>(&value)) number = &c->value;
+  if (const auto* c = std::get_if<MaxValue>(&value)) number = &c->value;
+  if (const auto* c = std::get_if<Step>(&value)) number = &c->value;
+  return numeric_detail::message_debug(value.index(),
+                                       precision ? ReflectRef::of(precision->value) : ReflectRef::of(*number));
 }
 
 // ---- What a press, a drag or an arrow click does in T ----------------------------------------
