@@ -599,8 +599,19 @@ const ScalarOps& scalar_ops() {
       .request = [](const UiMessage& message, usize& which) -> const void* {
         const Message* request = message.data<Message>();
         if (request == nullptr) return nullptr;
-        which = request->value.index();
-        return std::visit([](const auto& c) -> const void* { return &c.value; }, request->value);
+        // By case, not through std::visit: its dispatch tables cost each type more to build.
+        const typename Message::Cases& cases = request->value;
+        which = cases.index();
+        switch (which) {
+          case 0: return &std::get_if<0>(&cases)->value;
+          case 1: return &std::get_if<1>(&cases)->value;
+          case 2: return &std::get_if<2>(&cases)->value;
+          case 3: return &std::get_if<3>(&cases)->value;
+          default: {
+            const auto* precision = std::get_if<4>(&cases);
+            return precision ? &precision->value : nullptr;
+          }
+        }
       },
       .send_value =
           [](UserInterface& ui, Handle<UiNode> self, const void* x) {
