@@ -137,3 +137,113 @@ ListInsertResult insert(const HandleListFamily& c, void* s, usize i, ReflectBox 
 }
 
 }  // namespace torvu::handle_reflect_detail::shared_handle_list
+
+namespace torvu::handle_reflect_detail::shared_handle {
+
+namespace {
+// What a by-name answer reads of a handle's table: its listing.
+constexpr ReflectVTable listing_table() {
+  ReflectVTable t;
+  t.fields_ref = &fields_ref;
+  t.fields_mut = &fields_mut;
+  return t;
+}
+constexpr ReflectVTable kListing = listing_table();
+}  // namespace
+
+void set_field(void* s, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+  reflect_detail::set_field_from_listing(&kListing, s, name, std::move(value), f);
+}
+void field(const void* s, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
+  reflect_detail::field_from_listing(&kListing, s, name, f);
+}
+void field_mut(void* s, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
+  reflect_detail::field_mut_from_listing(&kListing, s, name, f);
+}
+
+}  // namespace torvu::handle_reflect_detail::shared_handle
+
+namespace torvu::handle_reflect_detail::shared_handle_variable {
+
+namespace {
+VariableFlags& flags_of(void* s) { return *reinterpret_cast<VariableFlags*>(static_cast<char*>(s) + kFlagsAt); }
+const VariableFlags& flags_of(const void* s) {
+  return *reinterpret_cast<const VariableFlags*>(static_cast<const char*>(s) + kFlagsAt);
+}
+// The mutable answers that reach into the value mark the variable first, whatever they answer.
+void* marked(void* s) {
+  flags_of(s).insert(VariableFlags::MODIFIED | VariableFlags::NEED_SYNC);
+  return s;
+}
+bool same_handle(const void* a, const void* b) { return std::memcmp(a, b, kHandleSize) == 0; }
+}  // namespace
+
+// The handle's text, then the flags: "[Idx: 1; Gen: 2] (flags:MOD)".
+void fmt(const void* s, std::string& out, bool alternate) {
+  shared_handle::fmt(s, out, alternate);
+  out += " (flags:";
+  out += flags_of(s).debug();
+  out += ')';
+}
+std::string_view doc(const void*) { return ""; }
+void fields_ref(const void* s, FieldsRefCallback f) { shared_handle::fields_ref(s, f); }
+void fields_mut(void* s, FieldsMutCallback f) { shared_handle::fields_mut(s, f); }
+void set_field(void* s, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f) {
+  shared_handle::set_field(marked(s), name, std::move(value), f);
+}
+void field(const void* s, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f) {
+  shared_handle::field(s, name, f);
+}
+void field_mut(void* s, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f) {
+  shared_handle::field_mut(marked(s), name, f);
+}
+void as_array(const void*, FunctionRef<void(std::optional<ReflectArrayRef>)> f) { f(std::nullopt); }
+void as_array_mut(void* s, FunctionRef<void(std::optional<ReflectArrayMut>)> f) {
+  marked(s);
+  f(std::nullopt);
+}
+void as_list(const void*, FunctionRef<void(std::optional<ReflectListRef>)> f) { f(std::nullopt); }
+void as_list_mut(void* s, FunctionRef<void(std::optional<ReflectListMut>)> f) {
+  marked(s);
+  f(std::nullopt);
+}
+
+SetResult set(const HandleVariableFamily& c, void* s, ReflectBox value) {
+  return c.value->set(marked(s), std::move(value));
+}
+
+// The variable gives up its handle: a new box of the handle alone.
+AnyBox into_any(const HandleVariableFamily& c, void* owned) {
+  std::optional<ReflectBox> value = c.clone(owned);
+  c.variable->destroy(owned);
+  return std::move(*value).into_any();
+}
+
+void as_variable(const HandleVariableFamily& c, const void* s,
+                 FunctionRef<void(std::optional<ReflectInheritableVariableRef>)> f) {
+  f(ReflectInheritableVariableRef(ReflectRef(s, c.variable), c.shape));
+}
+void as_variable_mut(const HandleVariableFamily& c, void* s,
+                     FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) {
+  f(ReflectInheritableVariableMut(ReflectMut(s, c.variable), c.shape));
+}
+
+InheritResult try_inherit(const HandleVariableFamily& c, void* s, ReflectInheritableVariableRef parent) {
+  const ReflectRef parent_value = parent.inner_value_ref();
+  if (parent_value.type_id() != c.value_id) return std::unexpected(InheritError{c.value_name, parent_value.type_name()});
+  if (flags_of(s).contains(VariableFlags::MODIFIED)) return std::optional<ReflectBox>();
+  // The previous handle goes back in a box, as any variable's previous value does.
+  std::optional<ReflectBox> previous = c.clone(s);
+  std::memcpy(s, parent_value.data(), kHandleSize);
+  return std::optional<ReflectBox>(std::move(*previous));
+}
+
+bool value_equals(const HandleVariableFamily& c, const void* s, ReflectInheritableVariableRef other) {
+  bool equal = false;
+  other.as_reflect([&](ReflectRef value) {
+    value.as_any([&](AnyRef any) { equal = any.id == c.value_id && same_handle(s, any.ptr); });
+  });
+  return equal;
+}
+
+}  // namespace torvu::handle_reflect_detail::shared_handle_variable

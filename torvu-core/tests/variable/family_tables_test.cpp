@@ -216,6 +216,10 @@ void expect_same_answers(const T& value, std::string_view field, const ReflectBo
   EXPECT_NE(through_shared.find("type " + std::string(type_name_v<T>)), std::string::npos) << through_shared;
 }
 
+std::string box_text_of(const ReflectBox& box) {
+  return std::string(box.get().vtable()->own_type_name) + " " + box.get().debug();
+}
+
 TEST(FamilyTables, VariablesAnswerAsTheTypedBuilder) {
   {
     SCOPED_TRACE("record");
@@ -297,6 +301,66 @@ TEST(FamilyTables, VariableTablesPassInheritanceAndEqualityThroughTheValue) {
     EXPECT_EQ(r.error().child_type, "family_tables_test::Probe");
     EXPECT_EQ(r.error().parent_type, "i32");
   });
+}
+
+// The variables of handles share one body for all element types: inheritance and equality go
+// by the element type, as the typed builder's do.
+TEST(FamilyTables, HandleVariablesInheritAndCompareAsTheTypedBuilder) {
+  using Variable = InheritableVariable<Handle<Leaf>>;
+  const ReflectVTable* tables[] = {&reflect_vtable<Variable>, &kTyped<Variable>};
+  auto parent = Variable(Handle<Leaf>(7, 3));
+  auto other_type = InheritableVariable<Handle<Node>>(Handle<Node>(7, 3));
+  const ReflectInheritableVariableRef parents[] = {
+      ReflectInheritableVariableRef(ReflectRef(&parent, &reflect_vtable<Variable>),
+                                    reflect_vtable<Variable>.variable_shape),
+      ReflectInheritableVariableRef(ReflectRef(&parent, &kTyped<Variable>), kTyped<Variable>.variable_shape),
+      ReflectInheritableVariableRef(ReflectRef::of(other_type),
+                                    reflect_vtable<InheritableVariable<Handle<Node>>>.variable_shape),
+  };
+  struct Case {
+    const char* name;
+    Handle<Leaf> own;
+    VariableFlags flags;
+  };
+  const Case cases[] = {
+      {"not modified", Handle<Leaf>(1, 1), VariableFlags::NONE},
+      {"modified", Handle<Leaf>(1, 1), VariableFlags::MODIFIED},
+      {"equal, with need-sync", Handle<Leaf>(7, 3), VariableFlags::NEED_SYNC},
+      {"same index", Handle<Leaf>(7, 4), VariableFlags::NONE},
+  };
+  for (const Case& c : cases) {
+    for (const ReflectInheritableVariableRef& parent_view : parents) {
+      SCOPED_TRACE(std::string(c.name) + " from " + std::string(parent_view.vtable()->own_type_name));
+      std::string answers[2];
+      Variable values[2] = {Variable::new_with_flags(c.own, c.flags), Variable::new_with_flags(c.own, c.flags)};
+      for (int i = 0; i < 2; ++i) {
+        ReflectMut(&values[i], tables[i]).as_inheritable_variable_mut([&](std::optional<ReflectInheritableVariableMut> v) {
+          ASSERT_TRUE(v);
+          answers[i] += "equal before " + std::to_string(v->value_equals(parent_view));
+          InheritResult r = v->try_inherit(parent_view, {});
+          if (!r) {
+            answers[i] += " refused " + r.error().to_string();
+            return;
+          }
+          answers[i] += std::string(" previous ") + (*r ? box_text_of(**r) : "none");
+          answers[i] += " equal after " + std::to_string(v->value_equals(parent_view));
+          answers[i] += " " + v->flags().debug();
+        });
+        answers[i] += " value " + values[i].get().debug();
+      }
+      EXPECT_EQ(answers[0], answers[1]);
+    }
+  }
+  // The refusal names both handle types.
+  auto mine = Variable::new_non_modified(Handle<Leaf>(1, 1));
+  ReflectMut::of(mine).as_inheritable_variable_mut([&](std::optional<ReflectInheritableVariableMut> v) {
+    ASSERT_TRUE(v);
+    const InheritResult r = v->try_inherit(parents[2], {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().child_type, "torvu_core::pool::handle::Handle<family_tables_test::Leaf>");
+    EXPECT_EQ(r.error().parent_type, "torvu_core::pool::handle::Handle<family_tables_test::Node>");
+  });
+  EXPECT_EQ(mine.get(), Handle<Leaf>(1, 1));
 }
 
 // A list of handles with another allocator is reflected as any other list: the answers of the

@@ -1,7 +1,7 @@
 // The numeric field's behaviour, written once over the values' addresses, with what each message
 // runs in the field's own type: the routing members, the typed operations, the scalar types' text
-// form, parsing and drag steps. The typed shells (tables, builder, boilerplate) are the lean units
-// beside this one.
+// form, parsing and drag steps. The typed shells (tables, builder, boilerplate, what a press, a
+// drag or an arrow click does in the type, the debug texts) are the lean unit beside this one.
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -16,7 +16,6 @@
 #include "apply_request.hpp"
 #include "numeric_up_down_parts.hpp"
 #include "torvu-core/log.hpp"
-#include "torvu-core/reflect/debug_text.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/grid.hpp"
@@ -109,17 +108,6 @@ Handle<Button> make_button(const BuildContext& ctx, ArrowHeading direction, usiz
 }
 
 namespace numeric_detail {
-
-namespace {
-
-template <class V>
-std::string common_debug_of(const V& value, bool alternate) {
-  std::string out;
-  ReflectRef::of(value).fmt(out, alternate);
-  return out;
-}
-
-}  // namespace
 
 BuiltTree build_tree(const BuildContext& ctx, WidgetBuilder widget_builder, std::string text, bool editable) {
   const FieldBrushes brushes(ctx.style);
@@ -247,8 +235,8 @@ namespace {
 
 bool step_is_usable(const FieldView& f) {
   const void* step = f.step.value;
-  if (f.ops.usable_step(step)) return true;
-  warn_unusable_step(f.widget.handle, f.control.summary(), f.ops.reflect(step).debug(false));
+  if (f.ops.edit->usable_step(step)) return true;
+  warn_unusable_step(f.widget.handle, f.control.summary(), f.ops.edit->reflect(step).debug(false));
   return false;
 }
 
@@ -325,18 +313,18 @@ void handle_request(UserInterface& ui, const UiMessage& message, const FieldView
 }
 
 [[gnu::noinline]] void handle_move(UserInterface& ui, const FieldView& f, f32 y) {
-  const DragView drag = f.ops.drag(f.drag_context);
+  const DragView drag = f.ops.edit->drag(f.drag_context);
   if (drag.kind == DragView::Kind::None) return;
   if (drag.kind == DragView::Kind::PreDrag) {
     if (std::abs(y - drag.start_mouse_pos) >= kDragThreshold) {
-      f.ops.start_drag(f.drag_context, f.value.value, drag.start_mouse_pos);
+      f.ops.edit->start_drag(f.drag_context, f.value.value, drag.start_mouse_pos);
     }
     return;
   }
   const i32 offset = drag_offset(drag.start_mouse_pos, y, f.drag_value_scaling.get());
   if (offset != 0 && !step_is_usable(f)) return;
   ScalarSlot preview;
-  f.ops.by_offset(preview.get(), drag.start_value, offset, f.step.value, f.min_value.value,
+  f.ops.edit->by_offset(preview.get(), drag.start_value, offset, f.step.value, f.min_value.value,
                   f.max_value.value);
   std::string text;
   f.ops.append_text(preview.get(), f.precision.get(), text);
@@ -345,15 +333,15 @@ void handle_request(UserInterface& ui, const UiMessage& message, const FieldView
 
 [[gnu::noinline]] void handle_click(UserInterface& ui, const FieldView& f, Handle<UiNode> button) {
   // The drag, if any, ends here: taken out before anything is sent.
-  const DragView drag = f.ops.drag(f.drag_context);
+  const DragView drag = f.ops.edit->drag(f.drag_context);
   ScalarSlot start;
   if (drag.kind == DragView::Kind::Dragging) f.ops.copy(start.get(), drag.start_value);
-  f.ops.end_drag(f.drag_context);
+  f.ops.edit->end_drag(f.drag_context);
   if (drag.kind == DragView::Kind::Dragging) {
     const i32 offset = drag_offset(drag.start_mouse_pos, ui.cursor_position.y, f.drag_value_scaling.get());
     if (offset != 0 && !step_is_usable(f)) return;
     ScalarSlot moved;
-    f.ops.by_offset(moved.get(), start.get(), offset, f.step.value, f.min_value.value,
+    f.ops.edit->by_offset(moved.get(), start.get(), offset, f.step.value, f.min_value.value,
                     f.max_value.value);
     f.ops.send_value(ui, f.widget.handle, moved.get());
     return;
@@ -361,7 +349,7 @@ void handle_request(UserInterface& ui, const UiMessage& message, const FieldView
   if (!step_is_usable(f)) return;
   ScalarSlot stepped;
   f.ops.copy(stepped.get(), f.value.value);
-  f.ops.step_once(stepped.get(), f.step.value, button == Handle<UiNode>(f.increase.get()));
+  f.ops.edit->step_once(stepped.get(), f.step.value, button == Handle<UiNode>(f.increase.get()));
   ScalarSlot bounded;
   f.ops.limit(bounded.get(), stepped.get(), f.min_value.value, f.max_value.value);
   f.ops.send_value(ui, f.widget.handle, bounded.get());
@@ -393,7 +381,7 @@ void handle_routed(UserInterface& ui, UiMessage& message, Routed routed, const F
       commit_text(ui, f);
       return;
     case RouteKind::Press:
-      f.ops.press(f.drag_context, routed.y);
+      f.ops.edit->press(f.drag_context, routed.y);
       return;
     case RouteKind::Move:
       handle_move(ui, f, routed.y);
@@ -411,57 +399,6 @@ void handle_routed(UserInterface& ui, UiMessage& message, Routed routed, const F
   if (const std::optional<Handle<UiNode>> clicked = clicked_arrow(message, f.increase.get(), f.decrease.get())) {
     handle_click(ui, f, *clicked);
   }
-}
-
-std::string widget_debug(const Widget& widget, const InheritableVariable<Handle<TextBox>>& field,
-                         const InheritableVariable<Handle<Button>>& increase,
-                         const InheritableVariable<Handle<Button>>& decrease, const TypedDebug& typed,
-                         const InheritableVariable<usize>& precision,
-                         const InheritableVariable<f32>& drag_value_scaling, bool alternate) {
-  const debug_text::Field fields[] = {
-      {"widget", common_debug_of(widget, alternate)},
-      {"field", common_debug_of(field, alternate)},
-      {"increase", common_debug_of(increase, alternate)},
-      {"decrease", common_debug_of(decrease, alternate)},
-      {"value", typed.value.debug(alternate)},
-      {"formatted_value", typed.formatted_value.debug(alternate)},
-      {"step", typed.step.debug(alternate)},
-      {"min_value", typed.min_value.debug(alternate)},
-      {"max_value", typed.max_value.debug(alternate)},
-      {"precision", common_debug_of(precision, alternate)},
-      {"drag_context", typed.drag_context ? "Some(" + *typed.drag_context + ")" : "None"},
-      {"drag_value_scaling", common_debug_of(drag_value_scaling, alternate)},
-  };
-  return debug_text::struct_text("NumericUpDown", fields, alternate);
-}
-
-WidgetConstructor constructor_entry(WidgetConstructor entry, std::string_view scalar_name,
-                                    VariantResult<UiNode> (*make)(UserInterface&)) {
-  return std::move(entry)
-      .with_variant("Numeric Up Down<" + std::string(scalar_name) + ">", make)
-      .with_group("Numeric");
-}
-
-WidgetBuilder default_widget() { return WidgetBuilder().with_name("Numeric Up Down"); }
-
-std::string pre_drag_debug(f32 start_mouse_pos, bool alternate) {
-  const debug_text::Field fields[] = {{"start_mouse_pos", common_debug_of(start_mouse_pos, alternate)}};
-  return debug_text::struct_text("PreDrag", fields, alternate);
-}
-
-std::string dragging_debug(ReflectRef start_value, f32 start_mouse_pos, bool alternate) {
-  const debug_text::Field fields[] = {{"start_value", start_value.debug(alternate)},
-                                      {"start_mouse_pos", common_debug_of(start_mouse_pos, alternate)}};
-  return debug_text::struct_text("Dragging", fields, alternate);
-}
-
-std::string message_debug(usize case_index, ReflectRef payload) {
-  static constexpr std::string_view kNames[] = {"Value", "MinValue", "MaxValue", "Step", "Precision"};
-  std::string out(kNames[case_index]);
-  out += '(';
-  out += payload.debug(false);
-  out += ')';
-  return out;
 }
 
 }  // namespace numeric_detail
@@ -838,25 +775,14 @@ template <NumericScalar T>
 const ScalarOps& scalar_ops() {
   using Variable = InheritableVariable<T>;
   using Message = NumericUpDownMessage<T>;
-  using Drag = numeric::DragContext<T>;
-  using Context = std::optional<Drag>;
   static constexpr auto of = [](const void* p) { return *static_cast<const T*>(p); };
   static constexpr ScalarOps ops{
       .replace_and_mark = [](void* v, const void* x) { static_cast<Variable*>(v)->replace_and_mark(of(x)); },
       .copy = [](void* to, const void* from) { *static_cast<T*>(to) = of(from); },
       .equal = [](const void* a, const void* b) { return of(a) == of(b); },
       .same = [](const void* a, const void* b) { return same_value(of(a), of(b)); },
-      .usable_step = [](const void* step) { return is_usable_step(of(step)); },
       .limit = [](void* out, const void* x, const void* min,
                   const void* max) { *static_cast<T*>(out) = limit_to_bounds(of(x), of(min), of(max)); },
-      .step_once =
-          [](void* x, const void* step, bool up) {
-            *static_cast<T*>(x) = up ? saturating_add(of(x), of(step)) : saturating_sub(of(x), of(step));
-          },
-      .by_offset =
-          [](void* out, const void* start, i32 offset, const void* step, const void* min, const void* max) {
-            *static_cast<T*>(out) = calculate_value_by_offset(of(start), offset, of(step), of(min), of(max));
-          },
       .append_text = [](const void* x, usize precision,
                         std::string& out) { ScalarTraits<T>::append_text(of(x), precision, out); },
       .parse =
@@ -865,12 +791,22 @@ const ScalarOps& scalar_ops() {
             if (parsed) *static_cast<T*>(out) = *parsed;
             return parsed.has_value();
           },
-      .reflect = [](const void* x) { return ReflectRef::of(*static_cast<const T*>(x)); },
       .request = [](const UiMessage& message, usize& which) -> const void* {
         const Message* request = message.data<Message>();
         if (request == nullptr) return nullptr;
-        which = request->value.index();
-        return std::visit([](const auto& c) -> const void* { return &c.value; }, request->value);
+        // By case, not through std::visit: its dispatch tables cost each type more to build.
+        const typename Message::Cases& cases = request->value;
+        which = cases.index();
+        switch (which) {
+          case 0: return &std::get_if<0>(&cases)->value;
+          case 1: return &std::get_if<1>(&cases)->value;
+          case 2: return &std::get_if<2>(&cases)->value;
+          case 3: return &std::get_if<3>(&cases)->value;
+          default: {
+            const auto* precision = std::get_if<4>(&cases);
+            return precision ? &precision->value : nullptr;
+          }
+        }
       },
       .send_value =
           [](UserInterface& ui, Handle<UiNode> self, const void* x) {
@@ -883,21 +819,7 @@ const ScalarOps& scalar_ops() {
                                 .with_handled(request.handled())
                                 .with_delivery(request.delivery()));
           },
-      .drag = [](const void* c) -> DragView {
-        const Context& context = *static_cast<const Context*>(c);
-        if (!context) return {};
-        if (const auto* pre = std::get_if<typename Drag::PreDrag>(&context->state)) {
-          return {DragView::Kind::PreDrag, pre->start_mouse_pos, nullptr};
-        }
-        const auto& drag = std::get<typename Drag::Dragging>(context->state);
-        return {DragView::Kind::Dragging, drag.start_mouse_pos, &drag.start_value};
-      },
-      .press = [](void* c, f32 y) { *static_cast<Context*>(c) = Drag{typename Drag::PreDrag{y}}; },
-      .start_drag =
-          [](void* c, const void* start, f32 y) {
-            (*static_cast<Context*>(c))->state = typename Drag::Dragging{of(start), y};
-          },
-      .end_drag = [](void* c) { static_cast<Context*>(c)->reset(); },
+      .edit = &EditOpsOf<T>::value,
   };
   return ops;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The numeric field's typed shells (debug text, visit, registry entry, builder, the drag state's
-// and the messages' text), included by the lean unit that instantiates them for the twelve types. The
-// message handling is defined and instantiated in numeric_up_down.cpp alone, at full optimisation.
+// and the messages' text, what a press, a drag or an arrow click does), included by the lean unit
+// that instantiates them for the twelve types. What every message and commit runs is defined and
+// instantiated in numeric_up_down.cpp alone, at full optimisation.
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -28,10 +29,58 @@ std::string numeric::DragContext<T>::debug(bool alternate) const {
 
 template <NumericScalar T>
 std::string NumericUpDownMessage<T>::debug() const {
-  return std::visit(
-      [this](const auto& c) { return numeric_detail::message_debug(value.index(), ReflectRef::of(c.value)); },
-      value);
+  // Four cases carry a T, Precision a usize: two payload views, not one per case.
+  const Precision* precision = std::get_if<Precision>(&value);
+  const T* number = nullptr;
+  if (const auto* c = std::get_if<Value>(&value)) number = &c->value;
+  if (const auto* c = std::get_if<MinValue>(&value)) number = &c->value;
+  if (const auto* c = std::get_if<MaxValue>(&value)) number = &c->value;
+  if (const auto* c = std::get_if<Step>(&value)) number = &c->value;
+  return numeric_detail::message_debug(value.index(),
+                                       precision ? ReflectRef::of(precision->value) : ReflectRef::of(*number));
 }
+
+// ---- What a press, a drag or an arrow click does in T ----------------------------------------
+
+namespace numeric_detail {
+template <class T>
+T at(const void* p) {
+  return *static_cast<const T*>(p);
+}
+}  // namespace numeric_detail
+
+template <NumericScalar T>
+constinit const numeric_detail::EditOps numeric_detail::EditOpsOf<T>::value = [] {
+  using Drag = numeric::DragContext<T>;
+  using Context = std::optional<Drag>;
+  return EditOps{
+      .usable_step = [](const void* step) { return is_usable_step(at<T>(step)); },
+      .step_once =
+          [](void* x, const void* step, bool up) {
+            *static_cast<T*>(x) = up ? saturating_add(at<T>(x), at<T>(step)) : saturating_sub(at<T>(x), at<T>(step));
+          },
+      .by_offset =
+          [](void* out, const void* start, i32 offset, const void* step, const void* min, const void* max) {
+            *static_cast<T*>(out) = calculate_value_by_offset(at<T>(start), offset, at<T>(step), at<T>(min), at<T>(max));
+          },
+      .reflect = [](const void* x) { return ReflectRef::of(*static_cast<const T*>(x)); },
+      .drag = [](const void* c) -> DragView {
+        const Context& context = *static_cast<const Context*>(c);
+        if (!context) return {};
+        if (const auto* pre = std::get_if<typename Drag::PreDrag>(&context->state)) {
+          return {DragView::Kind::PreDrag, pre->start_mouse_pos, nullptr};
+        }
+        const auto& drag = std::get<typename Drag::Dragging>(context->state);
+        return {DragView::Kind::Dragging, drag.start_mouse_pos, &drag.start_value};
+      },
+      .press = [](void* c, f32 y) { *static_cast<Context*>(c) = Drag{typename Drag::PreDrag{y}}; },
+      .start_drag =
+          [](void* c, const void* start, f32 y) {
+            (*static_cast<Context*>(c))->state = typename Drag::Dragging{at<T>(start), y};
+          },
+      .end_drag = [](void* c) { static_cast<Context*>(c)->reset(); },
+  };
+}();
 
 // ---- The widget --------------------------------------------------------------------------------
 
@@ -103,6 +152,7 @@ Handle<NumericUpDown<T>> NumericUpDownBuilder<T>::build(const BuildContext& ctx)
 #define TORVU_NUMERIC_HANDLE_TABLE(...) \
   constinit const ReflectVTable ReflectTable<__VA_ARGS__>::value = reflect_detail::built_table<__VA_ARGS__>();
 #define TORVU_NUMERIC_INSTANTIATE_SHELLS(T)                                         \
+  template struct numeric_detail::EditOpsOf<T>;                                     \
   template struct numeric::DragContext<T>;                                          \
   template struct NumericUpDownMessage<T>;                                          \
   template class MessagePayload<NumericUpDownMessage<T>>;                           \

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the numeric field does alike for every scalar type, compiled once in numeric_up_down.cpp:
-// the typed parts hand it their members' addresses, texts and handles.
+// What the numeric field does alike for every scalar type, compiled once in numeric_up_down.cpp
+// (the debug texts and the registry entry in the shells' unit): the typed parts hand it their
+// members' addresses, texts and handles.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -81,32 +82,42 @@ struct DragView {
   const void* start_value = nullptr;
 };
 
-// What the behaviour needs done in the field's own type T, one table a type (scalar_ops<T>):
-// `variable` arguments point at an InheritableVariable<T>, the others at a T.
+// What only a press, a drag or an arrow click needs done in T, once per user edit: built with the
+// shells (EditOpsOf<T>::value), not at full optimisation.
+struct EditOps {
+  bool (*usable_step)(const void* step);
+  void (*step_once)(void* x, const void* step, bool up);
+  void (*by_offset)(void* out, const void* start, i32 offset, const void* step, const void* min,
+                    const void* max);
+  ReflectRef (*reflect)(const void* value);
+  // Over a std::optional<DragContext<T>>.
+  DragView (*drag)(const void* context);
+  void (*press)(void* context, f32 y);
+  void (*start_drag)(void* context, const void* start_value, f32 start_mouse_pos);
+  void (*end_drag)(void* context);
+};
+template <NumericScalar T>
+struct EditOpsOf {
+  static const EditOps value;
+};
+
+// What the behaviour needs done in the field's own type T on every message and commit, one table a
+// type (scalar_ops<T>): `variable` arguments point at an InheritableVariable<T>, the others at a T.
 struct ScalarOps {
   void (*replace_and_mark)(void* variable, const void* value);
   void (*copy)(void* to, const void* from);
   bool (*equal)(const void* a, const void* b);  // ==, so a NaN differs from itself
   bool (*same)(const void* a, const void* b);   // same_value
-  bool (*usable_step)(const void* step);
   void (*limit)(void* out, const void* x, const void* min, const void* max);
-  void (*step_once)(void* x, const void* step, bool up);
-  void (*by_offset)(void* out, const void* start, i32 offset, const void* step, const void* min,
-                    const void* max);
   void (*append_text)(const void* value, usize precision, std::string& out);
   bool (*parse)(std::string_view text, void* out);
-  ReflectRef (*reflect)(const void* value);
   // The request's case index and its payload's address when `message` carries the field's own
   // message type; null otherwise.
   const void* (*request)(const UiMessage& message, usize& case_index);
   // The field's own Value request, and the Value report answering `request`.
   void (*send_value)(UserInterface& ui, Handle<UiNode> self, const void* value);
   void (*report_value)(UserInterface& ui, const UiMessage& request, Handle<UiNode> self, const void* value);
-  // Over a std::optional<DragContext<T>>.
-  DragView (*drag)(const void* context);
-  void (*press)(void* context, f32 y);
-  void (*start_drag)(void* context, const void* start_value, f32 start_mouse_pos);
-  void (*end_drag)(void* context);
+  const EditOps* edit;
 };
 template <NumericScalar T>
 const ScalarOps& scalar_ops();

@@ -1,9 +1,9 @@
 #pragma once
 
-// Reflection of typed and erased handles. Include this wherever a reflected type holds handles.
-// Both kinds list two u32 fields over their own storage (index, then generation); a typed
-// handle also offers the `ReflectHandle` view through which handle remapping recognises handles
-// by their element type and rewrites them.
+// Reflection of typed and erased handles, and of the inheritable variables that hold a typed one.
+// Include this wherever a reflected type holds handles. Both kinds list two u32 fields over their
+// own storage (index, then generation); a typed handle also offers the `ReflectHandle` view
+// through which handle remapping recognises handles by their element type and rewrites them.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "torvu-core/reflect/reflector.hpp"
 #include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/reflect/vector.hpp"
+#include "torvu-core/variable/inheritable_variable.hpp"
 
 namespace torvu {
 
@@ -134,6 +135,10 @@ void fields_mut(void* s, FieldsMutCallback f);
 SetResult set(const HandleFamily& c, void* s, ReflectBox value);
 void as_handle(const HandleFamily& c, const void* s, FunctionRef<void(std::optional<ReflectHandleRef>)> f);
 void as_handle_mut(const HandleFamily& c, void* s, FunctionRef<void(std::optional<ReflectHandleMut>)> f);
+// By name, over the two fields every handle lists alike.
+void set_field(void* s, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+void field(const void* s, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f);
+void field_mut(void* s, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
 bool is_some(const void* s);
 void set_index(void* s, u32 index);
 u32 index(const void* s);
@@ -235,9 +240,9 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
       t.fields_mut = &sh::fields_mut;
       t.into_any = bound<&st::into_any>;
       t.set = bound<&sh::set>;
-      t.set_field = bound<&st::set_field>;
-      t.field = bound<&st::field>;
-      t.field_mut = bound<&st::field_mut>;
+      t.set_field = &sh::set_field;
+      t.field = &sh::field;
+      t.field_mut = &sh::field_mut;
       reflect_detail::answer_no_views(t);
       t.as_handle = bound<&sh::as_handle>;
       t.as_handle_mut = bound<&sh::as_handle_mut>;
@@ -245,6 +250,147 @@ struct Reflector<Handle<T>> : ReflectorDefaults {
     }
   };
 };
+
+namespace handle_reflect_detail {
+
+// What a variable holding a handle needs of the element type; every other answer of its table is
+// the same for all element types, as the handle's own are.
+struct HandleVariableFamily {
+  TypeId value_id;
+  std::string_view value_name;
+  const ReflectVTable* value;
+  const ReflectVTable* variable;
+  const ReflectInheritableVariableVTable* shape;
+  std::optional<ReflectBox> (*clone)(const void* value);
+};
+
+// The table of a variable holding a handle, as the variables' shared body answers it for that
+// value (handle_reflect.cpp). The flags follow the handle, whatever its element type.
+namespace shared_handle_variable {
+inline constexpr usize kFlagsAt = kHandleSize;
+void fmt(const void* s, std::string& out, bool alternate);
+std::string_view doc(const void* s);
+void fields_ref(const void* s, FieldsRefCallback f);
+void fields_mut(void* s, FieldsMutCallback f);
+void set_field(void* s, std::string_view name, ReflectBox value, FunctionRef<void(SetFieldResult)> f);
+void field(const void* s, std::string_view name, FunctionRef<void(std::optional<ReflectRef>)> f);
+void field_mut(void* s, std::string_view name, FunctionRef<void(std::optional<ReflectMut>)> f);
+void as_array(const void* s, FunctionRef<void(std::optional<ReflectArrayRef>)> f);
+void as_array_mut(void* s, FunctionRef<void(std::optional<ReflectArrayMut>)> f);
+void as_list(const void* s, FunctionRef<void(std::optional<ReflectListRef>)> f);
+void as_list_mut(void* s, FunctionRef<void(std::optional<ReflectListMut>)> f);
+
+SetResult set(const HandleVariableFamily& c, void* s, ReflectBox value);
+AnyBox into_any(const HandleVariableFamily& c, void* owned);
+void as_variable(const HandleVariableFamily& c, const void* s,
+                 FunctionRef<void(std::optional<ReflectInheritableVariableRef>)> f);
+void as_variable_mut(const HandleVariableFamily& c, void* s,
+                     FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f);
+InheritResult try_inherit(const HandleVariableFamily& c, void* s, ReflectInheritableVariableRef parent);
+bool value_equals(const HandleVariableFamily& c, const void* s, ReflectInheritableVariableRef other);
+}  // namespace shared_handle_variable
+
+}  // namespace handle_reflect_detail
+
+namespace variable_detail {
+
+// The table of InheritableVariable<Handle<T>>: the shared body of handle variables plus the
+// identity of T. What needs T are one-line answers reading it from `family`.
+template <class T>
+struct SharedVariableTable<Handle<T>> {
+  using Value = Handle<T>;
+  using Variable = InheritableVariable<Value>;
+  using R = Reflector<Variable>;
+  using ValueTable = typename Reflector<Value>::SharedTable;
+  using Flags = FlagsAt<handle_reflect_detail::shared_handle_variable::kFlagsAt>;
+  static_assert(Variable::flags_offset() == handle_reflect_detail::shared_handle_variable::kFlagsAt);
+
+  static const handle_reflect_detail::HandleVariableFamily family;
+  static const ReflectInheritableVariableVTable shape;
+
+  static std::string_view type_name(const void*) { return type_name_v<Value>; }
+  static void as_any(const void* s, FunctionRef<void(AnyRef)> f) { f(AnyRef{s, TypeId::of<Value>()}); }
+  static void as_any_mut(void* s, FunctionRef<void(AnyMut)> f) { f(AnyMut{s, TypeId::of<Value>()}); }
+  static void as_reflect(const void* s, FunctionRef<void(ReflectRef)> f) { f(ReflectRef(s, &reflect_vtable<Value>)); }
+  static void as_reflect_mut(void* s, FunctionRef<void(ReflectMut)> f) { f(ReflectMut(s, &reflect_vtable<Value>)); }
+  static ReflectRef inner_value_ref(const void* s) { return ReflectRef(s, &reflect_vtable<Value>); }
+  static ReflectMut inner_value_mut(void* s) { return ReflectMut(s, &reflect_vtable<Value>); }
+  static SetResult set(void* s, ReflectBox value) {
+    return handle_reflect_detail::shared_handle_variable::set(family, s, std::move(value));
+  }
+  static AnyBox into_any(void* owned) { return handle_reflect_detail::shared_handle_variable::into_any(family, owned); }
+  static void as_variable(const void* s, FunctionRef<void(std::optional<ReflectInheritableVariableRef>)> f) {
+    handle_reflect_detail::shared_handle_variable::as_variable(family, s, f);
+  }
+  static void as_variable_mut(void* s, FunctionRef<void(std::optional<ReflectInheritableVariableMut>)> f) {
+    handle_reflect_detail::shared_handle_variable::as_variable_mut(family, s, f);
+  }
+  // A handle holds no variables, so the copy it takes needs no flags cleared inside.
+  static InheritResult try_inherit(void* s, ReflectInheritableVariableRef parent, std::span<const TypeId>) {
+    return handle_reflect_detail::shared_handle_variable::try_inherit(family, s, parent);
+  }
+  static bool value_equals(const void* s, ReflectInheritableVariableRef other) {
+    return handle_reflect_detail::shared_handle_variable::value_equals(family, s, other);
+  }
+  static ReflectBox clone_value_box(const void* s) { return *ValueTable::clone(s); }
+
+  static constexpr ReflectVTable make() {
+    namespace sv = handle_reflect_detail::shared_handle_variable;
+    ReflectVTable t;
+    t.type_id = TypeId::of<Variable>();
+    t.own_type_name = R::type_name_text;
+    t.doc_text = R::doc_text;
+    t.assembly_name_text = R::assembly_name_text;
+    t.destroy = &reflect_detail::destroy<Variable>;
+    t.variable_shape = &shape;
+    t.fmt = &sv::fmt;
+    t.try_clone_box = &ValueTable::clone;
+    t.query_derived_types = &ValueTable::derived_types;
+    t.type_name = &type_name;
+    t.doc = &sv::doc;
+    t.fields_ref = &sv::fields_ref;
+    t.fields_mut = &sv::fields_mut;
+    t.into_any = &into_any;
+    t.as_any = &as_any;
+    t.as_any_mut = &as_any_mut;
+    t.as_reflect = &as_reflect;
+    t.as_reflect_mut = &as_reflect_mut;
+    t.set = &set;
+    t.set_field = &sv::set_field;
+    t.field = &sv::field;
+    t.field_mut = &sv::field_mut;
+    reflect_detail::answer_no_views(t);
+    t.as_array = &sv::as_array;
+    t.as_array_mut = &sv::as_array_mut;
+    t.as_list = &sv::as_list;
+    t.as_list_mut = &sv::as_list_mut;
+    t.as_inheritable_variable = &as_variable;
+    t.as_inheritable_variable_mut = &as_variable_mut;
+    return t;
+  }
+};
+
+template <class T>
+constexpr handle_reflect_detail::HandleVariableFamily SharedVariableTable<Handle<T>>::family{
+    TypeId::of<Handle<T>>(), type_name_v<Handle<T>>, &ReflectTable<Handle<T>>::value,
+    &ReflectTable<InheritableVariable<Handle<T>>>::value, &shape, &Reflector<Handle<T>>::SharedTable::clone};
+
+template <class T>
+constexpr ReflectInheritableVariableVTable SharedVariableTable<Handle<T>>::shape{
+    .try_inherit = &try_inherit,
+    .reset_modified_flag = &Flags::reset_modified_flag,
+    .flags = &Flags::flags,
+    .set_flags = &Flags::set_flags,
+    .is_modified = &Flags::is_modified,
+    .value_equals = &value_equals,
+    .clone_value_box = &clone_value_box,
+    .mark_modified = &Flags::mark_modified,
+    .inner_value_mut = &inner_value_mut,
+    .inner_value_ref = &inner_value_ref,
+    .value_no_variables_inside = &reflect_detail::holds_none,
+};
+
+}  // namespace variable_detail
 
 // A list of handles: an indexable list without fields (as every std::vector), whose table is the
 // shared body plus the steps that name the element type.

@@ -58,6 +58,15 @@ struct SharedVariableTable;
 
 }  // namespace variable_detail
 
+template <class T>
+class Handle;
+
+namespace variable_detail {
+// Variables of handles share more (pool/handle_reflect.hpp, which reflects the handles).
+template <class T>
+struct SharedVariableTable<Handle<T>>;
+}  // namespace variable_detail
+
 // A property value with the flags that say whether this object has changed it (MODIFIED: a
 // prefab instance keeps its own value and saving writes it) and whether a native counterpart
 // still has to see the change (NEED_SYNC). Made from a value it is MODIFIED.
