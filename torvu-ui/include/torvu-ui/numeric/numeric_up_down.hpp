@@ -81,9 +81,15 @@ struct NumericUpDownMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const NumericUpDownMessage&, const NumericUpDownMessage&) = default;
+  // The same case with an equal payload (IEEE for floats), as the variant's own compare; built
+  // once per type with the shells rather than in each unit that compares messages.
+  bool operator==(const NumericUpDownMessage& other) const;
   // The case and its payload: "Value(1.5)", "Precision(3)".
   std::string debug() const;
+
+ private:
+  // The T of the four cases that carry one; null for Precision.
+  const T* number() const;
 };
 
 template <NumericScalar T>
