@@ -243,7 +243,7 @@ TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_EXTERN_WIDGET)
 #undef TORVU_NUMERIC_EXTERN_WIDGET
 
 // The editors made of numeric fields hold their handles: those tables are built once, in
-// numeric_up_down.cpp, from the handles' and variables' shared bodies: typed ones cost that
+// numeric_up_down_shells.cpp, from the handles' and variables' shared bodies: typed ones cost that
 // unit about 1.6 times as much, and nothing walks these tables often.
 // TORVU_NUMERIC_HANDLE_TABLE(X) of both handle types of T: declared here, defined in that unit.
 #define TORVU_NUMERIC_HANDLE_TABLES(T)                 \
