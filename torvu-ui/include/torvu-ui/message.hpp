@@ -69,7 +69,11 @@ class MessagePayload final : public MessageData {
     // Payloads of one type are all this class.
     return other.type_id() == TypeId::of<T>() && static_cast<const MessagePayload&>(other).value_ == value_;
   }
-  std::unique_ptr<MessageData> clone_box() const override { return std::make_unique<MessagePayload>(value_); }
+  // Owned as the interface straight away: a std::make_unique of each payload type would build
+  // that type's own unique_ptr and its conversion in every unit that sends or copies it.
+  std::unique_ptr<MessageData> clone_box() const override {
+    return std::unique_ptr<MessageData>(new MessagePayload(value_));
+  }
 
  private:
   static bool needs_layout(const T& value) {
@@ -87,7 +91,7 @@ class UiMessage {
  public:
   template <MessagePayloadType T>
   UiMessage(Handle<UiNode> destination, T payload, MessageDirection direction = MessageDirection::ToWidget)
-      : data_(std::make_unique<MessagePayload<T>>(std::move(payload))),
+      : data_(new MessagePayload<T>(std::move(payload))),  // owned as the interface, as in clone_box
         destination_(destination),
         direction_(direction) {}
   UiMessage(std::unique_ptr<MessageData> data, Handle<UiNode> destination, MessageDirection direction);

@@ -28,16 +28,34 @@ std::string numeric::DragContext<T>::debug(bool alternate) const {
 }
 
 template <NumericScalar T>
+const T* NumericUpDownMessage<T>::number() const {
+  // By case: the four views are one index test each, where a visit builds a table per type.
+  switch (value.index()) {
+    case 0: return &std::get_if<0>(&value)->value;
+    case 1: return &std::get_if<1>(&value)->value;
+    case 2: return &std::get_if<2>(&value)->value;
+    case 3: return &std::get_if<3>(&value)->value;
+    default: return nullptr;
+  }
+}
+
+template <NumericScalar T>
+bool NumericUpDownMessage<T>::operator==(const NumericUpDownMessage& other) const {
+  if (value.index() != other.value.index()) return false;
+  if (const Precision* precision = std::get_if<Precision>(&value)) {
+    return precision->value == std::get_if<Precision>(&other.value)->value;
+  }
+  const T* number_here = number();
+  // Two valueless variants are equal, as the variant's compare has them.
+  return number_here == nullptr || *number_here == *other.number();
+}
+
+template <NumericScalar T>
 std::string NumericUpDownMessage<T>::debug() const {
   // Four cases carry a T, Precision a usize: two payload views, not one per case.
   const Precision* precision = std::get_if<Precision>(&value);
-  const T* number = nullptr;
-  if (const auto* c = std::get_if<Value>(&value)) number = &c->value;
-  if (const auto* c = std::get_if<MinValue>(&value)) number = &c->value;
-  if (const auto* c = std::get_if<MaxValue>(&value)) number = &c->value;
-  if (const auto* c = std::get_if<Step>(&value)) number = &c->value;
   return numeric_detail::message_debug(value.index(),
-                                       precision ? ReflectRef::of(precision->value) : ReflectRef::of(*number));
+                                       precision ? ReflectRef::of(precision->value) : ReflectRef::of(*number()));
 }
 
 // ---- What a press, a drag or an arrow click does in T ----------------------------------------

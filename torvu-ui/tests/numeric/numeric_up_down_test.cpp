@@ -304,6 +304,43 @@ TEST(NumericFamily, EveryScalarTypeAnswersAlikeWithItsOwnIdentity) {
   });
 }
 
+TEST(NumericFamily, MessagesAreEqualInOneCaseWithAnEqualPayloadAndSoAreTheirCopies) {
+  // usize: Precision's payload and the other cases' are one type, so only the case tells them apart.
+  using U = NumericUpDownMessage<usize>;
+  using F = NumericUpDownMessage<f32>;
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  struct Case {
+    UiMessage a;
+    UiMessage b;
+    bool equal;
+  };
+  const auto to = [](auto message) { return UiMessage::to_widget(Handle<UiNode>(1, 1), message); };
+  const Case cases[] = {
+      {to(U(U::Value{3})), to(U(U::Value{3})), true},
+      {to(U(U::Value{3})), to(U(U::Value{4})), false},
+      {to(U(U::Value{3})), to(U(U::Precision{3})), false},
+      {to(U(U::MinValue{3})), to(U(U::MaxValue{3})), false},
+      {to(U(U::Step{3})), to(U(U::Step{3})), true},
+      {to(U(U::Precision{3})), to(U(U::Precision{3})), true},
+      {to(U(U::Precision{3})), to(U(U::Precision{2})), false},
+      // IEEE: a NaN payload is unequal to itself, the two zeros are equal.
+      {to(F(F::Value{nan})), to(F(F::Value{nan})), false},
+      {to(F(F::MaxValue{-0.0f})), to(F(F::MaxValue{0.0f})), true},
+      {to(F(F::Step{0.5f})), to(F(F::Step{0.25f})), false},
+      {to(F(F::Value{1.0f})), to(U(U::Value{1})), false},
+  };
+  for (const Case& c : cases) {
+    const MessageData& a = c.a.payload();
+    const MessageData& b = c.b.payload();
+    EXPECT_EQ(a.compare(b), c.equal) << a.fmt() << " against " << b.fmt();
+    EXPECT_EQ(b.compare(a), c.equal) << b.fmt() << " against " << a.fmt();
+    EXPECT_EQ(a.clone_box()->compare(b), c.equal) << a.fmt() << " copied, against " << b.fmt();
+    EXPECT_EQ(a.clone_box()->fmt(), a.fmt());
+  }
+  EXPECT_TRUE(U(U::Value{3}) == U(U::Value{3}));
+  EXPECT_FALSE(U(U::Value{3}) == U(U::Precision{3}));
+}
+
 TEST(NumericFamily, TheDerivedTypeListIsBuiltOnceForEveryThread) {
   std::vector<const TypeId*> seen(8);
   std::vector<std::thread> threads;

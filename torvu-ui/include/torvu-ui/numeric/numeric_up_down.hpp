@@ -81,9 +81,15 @@ struct NumericUpDownMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const NumericUpDownMessage&, const NumericUpDownMessage&) = default;
+  // The same case with an equal payload (IEEE for floats), as the variant's own compare; built
+  // once per type with the shells rather than in each unit that compares messages.
+  bool operator==(const NumericUpDownMessage& other) const;
   // The case and its payload: "Value(1.5)", "Precision(3)".
   std::string debug() const;
+
+ private:
+  // The T of the four cases that carry one; null for Precision.
+  const T* number() const;
 };
 
 template <NumericScalar T>
@@ -237,7 +243,7 @@ TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_EXTERN_WIDGET)
 #undef TORVU_NUMERIC_EXTERN_WIDGET
 
 // The editors made of numeric fields hold their handles: those tables are built once, in
-// numeric_up_down.cpp, from the handles' and variables' shared bodies: typed ones cost that
+// numeric_up_down_shells.cpp, from the handles' and variables' shared bodies: typed ones cost that
 // unit about 1.6 times as much, and nothing walks these tables often.
 // TORVU_NUMERIC_HANDLE_TABLE(X) of both handle types of T: declared here, defined in that unit.
 #define TORVU_NUMERIC_HANDLE_TABLES(T)                 \
