@@ -3,7 +3,7 @@
 // The numeric field's typed shells (debug text, visit, registry entry, builder, the drag state's
 // and the messages' text, what a press, a drag or an arrow click does), included by the lean unit
 // that instantiates them for the twelve types. What every message and commit runs is defined and
-// instantiated in numeric_up_down.cpp alone, at full optimisation.
+// instantiated in numeric_up_down.cpp, and what every text and drag step runs in scalar_traits.cpp.
 #include <cmath>
 #include <memory>
 #include <utility>

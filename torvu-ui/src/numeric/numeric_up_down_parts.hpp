@@ -1,8 +1,8 @@
 #pragma once
 
 // What the numeric field does alike for every scalar type, compiled once in numeric_up_down.cpp
-// (the debug texts and the registry entry in the shells' unit): the typed parts hand it their
-// members' addresses, texts and handles.
+// (the debug texts and the registry entry in numeric_up_down_shells.cpp): the typed parts hand it
+// their members' addresses, texts and handles.
 #include <cstddef>
 #include <functional>
 #include <optional>

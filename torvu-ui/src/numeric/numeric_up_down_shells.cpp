@@ -1,5 +1,5 @@
-// The numeric field's typed shells for the twelve scalar types, a lean unit: boilerplate, tables
-// and the builder over the untyped part in numeric_up_down.cpp.
+// The numeric field's typed shells for the twelve scalar types, lean, in one unit with
+// numeric_up_down.cpp: boilerplate, tables and the builder over the untyped part there.
 #include "numeric_up_down_impl.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
 

@@ -86,9 +86,9 @@ template <class I>
 [[gnu::always_inline]] inline void append_integer(I value, std::string& out) {
   bool negative = false;
   if constexpr (std::is_signed_v<I>) negative = value < 0;
-  // Unsigned before negating, so the lowest value's magnitude does not overflow.
-  using U = std::conditional_t<(sizeof(I) <= 4), u32, u64>;
-  const U magnitude = negative ? U(0) - static_cast<U>(value) : static_cast<U>(value);
+  // Unsigned before negating, so the lowest value's magnitude does not overflow. In 64 bits for
+  // every type: with a 32-bit magnitude an i32 took a fifth longer than an i64 does.
+  const u64 magnitude = negative ? u64(0) - static_cast<u64>(value) : static_cast<u64>(value);
   const int digits = decimal_digits(magnitude);
   const usize start = out.size();
   const usize size = start + static_cast<usize>(negative) + static_cast<usize>(digits);
