@@ -31,14 +31,7 @@ Digits shortest_digits_impl(F value) {
 
 template <class F>
 void append_positional_impl(std::string& out, F value) {
-  if (std::isnan(value)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
-    return;
-  }
+  if (append_non_finite(out, value)) return;
   const Digits d = shortest_digits_impl(value);
   if (d.negative) out.push_back('-');
   const int whole = d.exponent + 1;  // digits before the point
@@ -65,6 +58,17 @@ void append_with_fraction_impl(std::string& out, F value) {
 }
 
 }  // namespace
+
+bool append_non_finite(std::string& out, f64 value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+  } else if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+  } else {
+    return false;
+  }
+  return true;
+}
 
 Digits shortest_digits(f32 value) { return shortest_digits_impl(value); }
 Digits shortest_digits(f64 value) { return shortest_digits_impl(value); }

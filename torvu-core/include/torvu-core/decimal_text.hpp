@@ -15,6 +15,10 @@ struct Digits {
   bool negative = false;
 };
 
+// "NaN", "inf" or "-inf" for a value that is not finite, and true; nothing and false for a finite
+// one. Every float text here writes these three alike.
+bool append_non_finite(std::string& out, f64 value);
+
 // Finite values only.
 Digits shortest_digits(f32 value);
 Digits shortest_digits(f64 value);

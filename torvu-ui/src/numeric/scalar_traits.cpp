@@ -3,6 +3,8 @@
 // reads only the traits' header and stays at full optimisation while the field itself is lean.
 #include "torvu-ui/numeric/scalar_traits.hpp"
 
+#include "torvu-core/decimal_text.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -95,12 +97,8 @@ char* exact_fixed_text(F value, int places, char* end) {
 
 template <class F>
 void append_float_text(F value, usize precision, std::string& out) {
-  if (std::isnan(value)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
+  if (!std::isfinite(value)) {
+    decimal_text::append_non_finite(out, value);
     return;
   }
   const int places = static_cast<int>(std::min(precision, kMaxTextPrecision));
