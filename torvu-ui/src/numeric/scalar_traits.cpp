@@ -1,14 +1,14 @@
 // The scalar types' text form, parsing and drag steps: what the numeric field and every editor
 // made of it run on each text, commit and drag. They need nothing of the widgets, so this unit
-// reads only the traits' header and stays at full optimisation while the field itself is lean.
+// reads no widget header and stays at full optimisation while the field itself is lean.
 #include "torvu-ui/numeric/scalar_traits.hpp"
-
-#include "torvu-core/decimal_text.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
+
+#include "torvu-core/decimal_text.hpp"
 
 namespace torvu {
 namespace {

@@ -87,7 +87,7 @@ template <class I>
   bool negative = false;
   if constexpr (std::is_signed_v<I>) negative = value < 0;
   // Unsigned before negating, so the lowest value's magnitude does not overflow. In 64 bits for
-  // every type: with a 32-bit magnitude an i32 took a fifth longer than an i64 does.
+  // every type: with a 32-bit magnitude an i32 took half as long again as an i64.
   const u64 magnitude = negative ? u64(0) - static_cast<u64>(value) : static_cast<u64>(value);
   const int digits = decimal_digits(magnitude);
   const usize start = out.size();
