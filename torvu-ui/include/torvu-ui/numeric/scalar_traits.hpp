@@ -64,10 +64,9 @@ inline int decimal_digits(u64 x) {
 }
 
 // x's decimal digits written backward from `end`.
-template <class U>
-[[gnu::always_inline]] inline void write_digits(U x, char* end) {
+[[gnu::always_inline]] inline void write_digits(u64 x, char* end) {
   while (x >= 100) {
-    const U pair = x % 100;
+    const u64 pair = x % 100;
     x /= 100;
     end -= 2;
     end[0] = kDigitPairs[2 * pair];
