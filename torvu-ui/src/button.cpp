@@ -38,6 +38,10 @@ Handle<UiNode> ButtonContent::build(const BuildContext& ctx) const {
       .build(ctx);
 }
 
+UiMessage click_report(Handle<UiNode> button) {
+  return UiMessage::from_widget(button, ButtonMessage(ButtonMessage::Click{}));
+}
+
 std::string ButtonMessage::debug() const {
   return std::visit(
       [](const auto& c) -> std::string {
@@ -62,7 +66,7 @@ void Button::update(f32 dt, UserInterface& ui) {
   if (!repeat_timer) return;
   *repeat_timer -= dt;
   if (*repeat_timer <= 0.0f) {
-    ui.post(widget.handle, ButtonMessage(ButtonMessage::Click{}));
+    ui.send_message(click_report(widget.handle));
     repeat_timer = repeat_interval.get();
   }
 }
@@ -81,7 +85,7 @@ void Button::handle_routed_message(UserInterface& ui, UiMessage& message) {
     } else if (msg->is<WidgetMessage::MouseUp>() || msg->is<WidgetMessage::TouchEnded>()) {
       // A click needs only the release over the button, not a press on it.
       if (button_cpp::contains_inclusive(widget.screen_bounds(), ui.cursor_position) && !message.handled()) {
-        ui.post(self, ButtonMessage(ButtonMessage::Click{}));
+        ui.send_message(click_report(self));
       }
       ui.captured_node = Handle<UiNode>();
       message.set_handled(true);
@@ -89,7 +93,7 @@ void Button::handle_routed_message(UserInterface& ui, UiMessage& message) {
     } else if (const auto* key = msg->as<WidgetMessage::KeyDown>()) {
       if (!message.handled() &&
           (key->key == KeyCode::Enter || key->key == KeyCode::Space || key->key == KeyCode::NumpadEnter)) {
-        ui.post(self, ButtonMessage(ButtonMessage::Click{}));
+        ui.send_message(click_report(self));
         message.set_handled(true);
       }
     }

@@ -95,6 +95,10 @@ bool operator==(const TextMessage::Runs& a, const TextMessage::Runs& b) {
   return true;
 }
 
+UiMessage text_request(Handle<UiNode> destination, std::string text) {
+  return UiMessage::to_widget(destination, TextMessage(TextMessage::Text{std::move(text)}));
+}
+
 std::string TextMessage::debug() const {
   using ui_text::float_text;
   return std::visit(

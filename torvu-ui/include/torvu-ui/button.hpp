@@ -91,6 +91,9 @@ class Button final : public ControlOf<Button> {
                          "not. Default is `false` (disabled)."))
 };
 
+// The Click a button reports when pressed (FromWidget), made in button.cpp for every sender.
+UiMessage click_report(Handle<UiNode> button);
+
 // The body of a standard button: rounded by "Button.CornerRadius", stroked by
 // "Button.BorderThickness", no corner pad, pressable.
 DecoratorBuilder make_decorator_builder(const StyleResource& style);

@@ -47,6 +47,10 @@ struct TextMessage {
   std::string debug() const;
 };
 
+// A Text request of `text` to `destination`, made in text.cpp: building the payload costs a unit
+// the copy, compare and text of all twelve cases.
+UiMessage text_request(Handle<UiNode> destination, std::string text);
+
 class Text final : public ControlOf<Text> {
  public:
   static constexpr Uuid kTypeUuid = widget_type_uuid("torvu_ui::text::Text");

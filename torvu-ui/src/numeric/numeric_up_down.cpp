@@ -182,8 +182,8 @@ Routed route_input(UserInterface& ui, UiMessage& message, Widget& widget, Handle
     } else if (const auto* move = input->as<WidgetMessage::MouseMove>()) {
       return {RouteKind::Move, move->pos.y};
     } else if (const auto* key = input->as<WidgetMessage::KeyDown>()) {
-      if (key->key == KeyCode::ArrowUp) ui.post(increase, ButtonMessage(ButtonMessage::Click{}));
-      if (key->key == KeyCode::ArrowDown) ui.post(decrease, ButtonMessage(ButtonMessage::Click{}));
+      if (key->key == KeyCode::ArrowUp) ui.send_message(click_report(Handle<UiNode>(increase)));
+      if (key->key == KeyCode::ArrowDown) ui.send_message(click_report(Handle<UiNode>(decrease)));
     }
     return {RouteKind::Done};
   }
@@ -205,15 +205,8 @@ std::optional<std::string> field_text(const UserInterface& ui, Handle<TextBox> f
   return box->text();
 }
 
-// Flattened, as the integer parse is: every changed value goes through here, and what the inliner
-// made of the message's construction changed with the unit's other contents.
-[[gnu::flatten]] void send_field_text(UserInterface& ui, Handle<TextBox> field, std::string text, bool handled) {
-  TextMessage message(TextMessage::Text{std::move(text)});
-  if (handled) {
-    ui.send_handled(field, std::move(message));
-  } else {
-    ui.send(field, std::move(message));
-  }
+void send_field_text(UserInterface& ui, Handle<TextBox> field, std::string text, bool handled) {
+  ui.send_message(text_request(Handle<UiNode>(field), std::move(text)).with_handled(handled));
 }
 
 void warn_unusable_step(Handle<UiNode> self, const std::string& summary, const std::string& step_text) {
