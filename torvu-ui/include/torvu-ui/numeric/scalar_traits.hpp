@@ -63,10 +63,11 @@ inline int decimal_digits(u64 x) {
   return estimate + ((x | 1) >= kPowersOfTen[estimate] ? 1 : 0);
 }
 
-// x's decimal digits written backward from `end`.
-[[gnu::always_inline]] inline void write_digits(u64 x, char* end) {
+// x's decimal digits written backward from `end`; U is u32 or u64.
+template <class U>
+[[gnu::always_inline]] inline void write_digits(U x, char* end) {
   while (x >= 100) {
-    const u64 pair = x % 100;
+    const U pair = x % 100;
     x /= 100;
     end -= 2;
     end[0] = kDigitPairs[2 * pair];
@@ -83,12 +84,19 @@ inline int decimal_digits(u64 x) {
 // Always inlined: as a call it saved and restored six registers, more than its digits cost.
 template <class I>
 [[gnu::always_inline]] inline void append_integer(I value, std::string& out) {
+  // The types of 32 bits or fewer in 32-bit arithmetic: an i32 took up to a third longer in 64.
+  using U = std::conditional_t<(sizeof(I) <= 4), u32, u64>;
   bool negative = false;
   if constexpr (std::is_signed_v<I>) negative = value < 0;
-  // Unsigned before negating, so the lowest value's magnitude does not overflow. In 64 bits for
-  // every type: with a 32-bit magnitude an i32 took half as long again as an i64.
-  const u64 magnitude = negative ? u64(0) - static_cast<u64>(value) : static_cast<u64>(value);
-  const int digits = decimal_digits(magnitude);
+  // Unsigned before negating, so the lowest value's magnitude does not overflow.
+  const U magnitude = negative ? U(0) - static_cast<U>(value) : static_cast<U>(value);
+  // Most numbers a field shows are short: below 10 000 a few predictable compares cost less than
+  // the bit-length estimate (about a nanosecond a text).
+  const int digits = magnitude < 10      ? 1
+                     : magnitude < 100   ? 2
+                     : magnitude < 1000  ? 3
+                     : magnitude < 10000 ? 4
+                                         : decimal_digits(magnitude);
   const usize start = out.size();
   const usize size = start + static_cast<usize>(negative) + static_cast<usize>(digits);
   // The size the operation is given is not used: when the string grows, this library passes the
