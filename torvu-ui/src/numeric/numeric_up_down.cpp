@@ -15,7 +15,6 @@
 #include "torvu-core/variable/inheritable_variable.hpp"
 #include "torvu-ui/border.hpp"
 #include "torvu-ui/grid.hpp"
-#include "torvu-ui/scroll_bar.hpp"
 #include "torvu-ui/style.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/widget_message.hpp"
