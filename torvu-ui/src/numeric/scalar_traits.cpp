@@ -314,19 +314,30 @@ T offset_integer(T start, bool up, u64 steps, T step) {
   return static_cast<T>(std::max<Wide>(static_cast<Wide>(start) - moved, ScalarTraits<T>::lowest()));
 }
 
+// `steps` single steps as saturating_add or saturating_sub makes them, with the step's check and
+// the bound hoisted: only the addition stays on the loop's dependency chain (with the saturating
+// select on it too, 4096 steps took a sixth to two fifths longer).
+template <bool Up, class T>
+T step_float(T x, u64 steps, T step) {
+  constexpr T saturated = Up ? ScalarTraits<T>::highest() : ScalarTraits<T>::lowest();
+  const T limit = Up ? static_cast<T>(saturated - step) : static_cast<T>(saturated + step);
+  for (u64 i = 0; i < steps; ++i) {
+    // Past the limit (or NaN) the step saturates, and every further one gives the same.
+    if (Up ? !(x < limit) : !(x >= limit)) return saturated;
+    const T next = Up ? static_cast<T>(x + step) : static_cast<T>(x - step);
+    const bool fixed = next == x;
+    x = next;
+    if (fixed) break;  // a fixed point: every further step gives the same
+  }
+  return x;
+}
+
 template <class T>
 T offset_float(T start, bool up, u64 steps, T step) {
   constexpr T high = ScalarTraits<T>::highest();
   constexpr T low = ScalarTraits<T>::lowest();
   if (steps <= kFloatStepLoopLimit) {
-    T x = start;
-    for (u64 i = 0; i < steps; ++i) {
-      const T next = up ? saturating_add(x, step) : saturating_sub(x, step);
-      const bool settled = next == x || (up ? next == high : next == low);
-      x = next;
-      if (settled) break;  // saturated or a fixed point: every further step gives the same
-    }
-    return x;
+    return up ? step_float<true>(start, steps, step) : step_float<false>(start, steps, step);
   }
   // A NaN start saturates at the first step, as the loop's comparisons fail.
   if (std::isnan(start)) return up ? high : low;
