@@ -273,6 +273,20 @@ void append_float(f64 value, usize precision, std::string& out) { append_float_t
 ParsedFloat<f32> parse_float(std::string_view text, f32) { return parse_float_text<f32>(text); }
 ParsedFloat<f64> parse_float(std::string_view text, f64) { return parse_float_text<f64>(text); }
 
+bool read_long_digits(const char* p, const char* end, u64& value) {
+  while (p != end && *p == '0') ++p;
+  if (end - p > 20) return false;
+  u64 number = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) return false;
+    if (__builtin_mul_overflow(number, u64(10), &number) || __builtin_add_overflow(number, u64(digit), &number))
+      return false;
+  }
+  value = number;
+  return true;
+}
+
 }  // namespace scalar_text
 
 template <NumericScalar T>

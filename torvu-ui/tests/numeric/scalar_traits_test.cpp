@@ -397,6 +397,16 @@ TEST(ScalarParse, EveryDecimalTextReadsAsFromCharsReadsIt) {
     for (usize length = 1; length <= 22; ++length) {
       numbers.push_back(random_digits(random, length));
       numbers.push_back("-" + random_digits(random, length));
+      // One character just outside the digits ('/' and ':' border them) at each place: the
+      // reader takes digits in pairs, so each of a pair's two places is tested.
+      for (usize at = 0; at < length; ++at) {
+        for (const char bad : {'/', ':', ' '}) {
+          std::string text = random_digits(random, length);
+          text[at] = bad;
+          numbers.push_back(text);
+          numbers.push_back("-" + text);
+        }
+      }
     }
     for (const std::string& text : numbers) expect_general_parse<T>(text);
   });

@@ -102,43 +102,58 @@ template <class I>
   // The size the operation is given is not used: when the string grows, this library passes the
   // grown capacity instead.
   out.resize_and_overwrite(size, [&](char* text, usize) {
-    if (negative) text[start] = '-';
+    // Written whatever the sign: the first digit covers it when there is none, one branch fewer.
+    if constexpr (std::is_signed_v<I>) text[start] = '-';
     write_digits(magnitude, text + size);
     return size;
   });
 }
+
+// The digits of a text of 20 or more (leading zeros, or a u64 of 20 digits) as a u64; false if
+// one is not a digit or the number passes the highest u64. Out of line: the rare case.
+bool read_long_digits(const char* p, const char* end, u64& value);
 
 // One optional sign ("-" for the signed types only), then digits only, within the type's range.
 template <class I>
 [[gnu::always_inline]] inline std::optional<I> parse_integer(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    if (negative && !std::is_signed_v<I>) return std::nullopt;
-    ++p;
-  }
   if (p == end) return std::nullopt;
-  while (p != end && *p == '0') ++p;
-  // Past its leading zeros a number in range has at most 20 digits, and only a u64 has 20.
-  const usize length = static_cast<usize>(end - p);
-  if (length > (sizeof(I) == 8 && !std::is_signed_v<I> ? 20u : 19u)) return std::nullopt;
-  u64 value = 0;
-  const char* const unchecked_end = length == 20 ? end - 1 : end;
-  for (; p != unchecked_end; ++p) {
-    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-    if (digit > 9) return std::nullopt;
-    value = value * 10 + digit;
+  bool negative = false;
+  // Most texts start with a digit: one test then, the sign's two only when it fails.
+  if (static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0' > 9u) {
+    if (*p == '-') {
+      if (!std::is_signed_v<I>) return std::nullopt;
+      negative = true;
+    } else if (*p != '+') {
+      return std::nullopt;
+    }
+    if (++p == end) return std::nullopt;
   }
-  if (p != end) {
-    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-    if (digit > 9 || value > (std::numeric_limits<u64>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
+  const usize length = static_cast<usize>(end - p);
+  u64 value = 0;
+  // Nineteen digits never pass the highest u64, so the short texts need no overflow test; two
+  // digits a step halve the chain of multiplications.
+  if (length <= 19) [[likely]] {
+    if (length & 1) {
+      value = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+      if (value > 9) return std::nullopt;
+      ++p;
+    }
+    for (; p != end; p += 2) {
+      const unsigned tens = static_cast<unsigned>(static_cast<unsigned char>(p[0])) - '0';
+      const unsigned ones = static_cast<unsigned>(static_cast<unsigned char>(p[1])) - '0';
+      if ((tens > 9) | (ones > 9)) return std::nullopt;
+      value = value * 100 + (tens * 10 + ones);
+    }
+  } else if (!read_long_digits(p, end, value)) {
+    return std::nullopt;
   }
   using U = std::make_unsigned_t<I>;
-  const u64 limit = static_cast<u64>(std::numeric_limits<I>::max()) + (negative ? 1 : 0);
-  if (value > limit) return std::nullopt;
+  if constexpr (sizeof(I) < 8 || std::is_signed_v<I>) {
+    const u64 limit = static_cast<u64>(std::numeric_limits<I>::max()) + (negative ? 1 : 0);
+    if (value > limit) return std::nullopt;
+  }
   return static_cast<I>(negative ? static_cast<U>(U(0) - static_cast<U>(value)) : static_cast<U>(value));
 }
 
