@@ -42,6 +42,8 @@ UiMessage click_report(Handle<UiNode> button) {
   return UiMessage::from_widget(button, ButtonMessage(ButtonMessage::Click{}));
 }
 
+bool operator==(const ButtonMessage&, const ButtonMessage&) = default;
+
 std::string ButtonMessage::debug() const {
   return std::visit(
       [](const auto& c) -> std::string {

@@ -8,6 +8,8 @@
 
 namespace torvu {
 
+bool operator==(const DecoratorMessage&, const DecoratorMessage&) = default;
+
 std::string DecoratorMessage::debug() const {
   return std::visit(
       [](const auto& c) -> std::string {

@@ -58,6 +58,8 @@ VisitResult visit_indices(std::string_view name, std::vector<usize>& indices, Vi
 
 }  // namespace list_view_cpp
 
+bool operator==(const ListViewMessage&, const ListViewMessage&) = default;
+
 std::string ListViewMessage::debug() const {
   using ui_text::list_text;
   return std::visit(

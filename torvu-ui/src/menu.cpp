@@ -169,7 +169,11 @@ std::string MenuItemContent::debug() const {
       cases_);
 }
 
+bool operator==(const MenuMessage&, const MenuMessage&) = default;
+
 std::string MenuMessage::debug() const { return value.index() == 0 ? "Activate" : "Deactivate"; }
+
+bool operator==(const MenuItemMessage&, const MenuItemMessage&) = default;
 
 std::string MenuItemMessage::debug() const {
   return std::visit(

@@ -112,6 +112,8 @@ VisitResult Placement::visit(std::string_view name, Visitor& visitor) {
       cases_);
 }
 
+bool operator==(const PopupMessage&, const PopupMessage&) = default;
+
 std::string PopupMessage::debug() const {
   return std::visit(
       [](const auto& c) -> std::string {

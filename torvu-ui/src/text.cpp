@@ -99,6 +99,8 @@ UiMessage text_request(Handle<UiNode> destination, std::string text) {
   return UiMessage::to_widget(destination, TextMessage(TextMessage::Text{std::move(text)}));
 }
 
+bool operator==(const TextMessage&, const TextMessage&) = default;
+
 std::string TextMessage::debug() const {
   using ui_text::float_text;
   return std::visit(

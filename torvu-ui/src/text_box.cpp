@@ -699,6 +699,8 @@ void TextBox::handle_text_box_message(UserInterface& ui, const UiMessage& messag
   }
 }
 
+bool operator==(const TextBoxMessage&, const TextBoxMessage&) = default;
+
 std::string TextBoxMessage::debug() const {
   using ui_text::float_text;
   return std::visit(

@@ -65,6 +65,8 @@ std::string_view widget_message_name(u8 kind) {
   return kind < widget_message_cpp::kNames.size() ? widget_message_cpp::kNames[kind] : std::string_view("?");
 }
 
+bool operator==(const WidgetMessage&, const WidgetMessage&) = default;
+
 bool WidgetMessage::need_perform_layout() const { return is<Align>() || is<Center>() || is<AdjustPositionToFit>(); }
 
 std::string WidgetMessage::debug() const {

@@ -121,6 +121,8 @@ std::string WindowTitle::debug() const {
   return fmt::format("Node({})", std::get<Node>(value).handle);
 }
 
+bool operator==(const WindowMessage&, const WindowMessage&) = default;
+
 std::string WindowMessage::debug() const {
   return std::visit(
       [](const auto& c) -> std::string {

@@ -52,7 +52,8 @@ struct ButtonMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const ButtonMessage&, const ButtonMessage&) = default;
+  // Defaulted in button.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const ButtonMessage&, const ButtonMessage&);
   std::string debug() const;
 };
 

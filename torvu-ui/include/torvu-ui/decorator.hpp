@@ -25,7 +25,8 @@ struct DecoratorMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const DecoratorMessage&, const DecoratorMessage&) = default;
+  // Defaulted in decorator.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const DecoratorMessage&, const DecoratorMessage&);
   std::string debug() const;
 };
 

@@ -45,7 +45,8 @@ struct ListViewMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const ListViewMessage&, const ListViewMessage&) = default;
+  // Defaulted in list_view.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const ListViewMessage&, const ListViewMessage&);
   std::string debug() const;
 };
 

@@ -131,7 +131,8 @@ struct MenuMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const MenuMessage&, const MenuMessage&) = default;
+  // Defaulted in menu.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const MenuMessage&, const MenuMessage&);
   std::string debug() const;
 };
 
@@ -191,7 +192,8 @@ struct MenuItemMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const MenuItemMessage&, const MenuItemMessage&) = default;
+  // Defaulted in menu.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const MenuItemMessage&, const MenuItemMessage&);
   std::string debug() const;
 };
 

@@ -129,7 +129,8 @@ struct PopupMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const PopupMessage&, const PopupMessage&) = default;
+  // Defaulted in popup.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const PopupMessage&, const PopupMessage&);
   std::string debug() const;
   // Smart placement reads the bounds the new position gives.
   bool need_perform_layout() const { return as<AdjustPosition>() != nullptr; }

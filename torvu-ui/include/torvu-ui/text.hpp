@@ -42,7 +42,8 @@ struct TextMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const TextMessage&, const TextMessage&) = default;
+  // Defaulted in text.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const TextMessage&, const TextMessage&);
   // The variant name and its payload in parentheses: "Text(\"hi\")".
   std::string debug() const;
 };

@@ -45,7 +45,8 @@ struct TextBoxMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const TextBoxMessage&, const TextBoxMessage&) = default;
+  // Defaulted in text_box.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const TextBoxMessage&, const TextBoxMessage&);
   // The variant name and its payload in parentheses: "Multiline(true)".
   std::string debug() const;
 };

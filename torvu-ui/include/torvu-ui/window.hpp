@@ -182,7 +182,8 @@ struct WindowMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const WindowMessage&, const WindowMessage&) = default;
+  // Defaulted in window.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const WindowMessage&, const WindowMessage&);
   std::string debug() const;
 };
 

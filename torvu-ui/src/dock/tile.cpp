@@ -192,6 +192,8 @@ VisitResult TileContent::visit(std::string_view name, Visitor& visitor) {
       value);
 }
 
+bool operator==(const TileMessage&, const TileMessage&) = default;
+
 std::string TileMessage::debug() const {
   if (const auto* c = as<Content>()) return "Content(" + c->content.debug() + ")";
   const Split& s = std::get<Split>(value);

@@ -88,6 +88,8 @@ VisitResult FileSelectorMode::visit(std::string_view name, Visitor& visitor) {
   return {};
 }
 
+bool operator==(const FileSelectorMessage&, const FileSelectorMessage&) = default;
+
 std::string FileSelectorMessage::debug() const {
   return std::visit(
       [](const auto& c) -> std::string {

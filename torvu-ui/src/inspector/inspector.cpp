@@ -12,6 +12,8 @@
 
 namespace torvu {
 
+bool operator==(const InspectorMessage&, const InspectorMessage&) = default;
+
 std::string InspectorMessage::debug() const {
   return std::visit(
       [](const auto& c) -> std::string {

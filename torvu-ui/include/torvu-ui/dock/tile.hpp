@@ -129,7 +129,8 @@ struct TileMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const TileMessage&, const TileMessage&) = default;
+  // Defaulted in tile.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const TileMessage&, const TileMessage&);
   std::string debug() const;
 };
 

@@ -79,7 +79,8 @@ struct FileSelectorMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const FileSelectorMessage&, const FileSelectorMessage&) = default;
+  // Defaulted in selector.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const FileSelectorMessage&, const FileSelectorMessage&);
   std::string debug() const;
 };
 

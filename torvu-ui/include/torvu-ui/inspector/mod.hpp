@@ -57,7 +57,8 @@ struct InspectorMessage {
   const C* as() const {
     return std::get_if<C>(&value);
   }
-  friend bool operator==(const InspectorMessage&, const InspectorMessage&) = default;
+  // Defaulted in inspector.cpp, so that a unit reading or sending the message does not build it.
+  friend bool operator==(const InspectorMessage&, const InspectorMessage&);
   // Context(InspectorContext\n), PropertyChanged(PropertyChanged { ... }), CopyValue { path: "a.b" }, ...
   std::string debug() const;
 };
