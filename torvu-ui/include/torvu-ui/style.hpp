@@ -187,6 +187,13 @@ struct StyledProperty {
   StyledProperty() = default;
   StyledProperty(T value) : property(std::move(value)) {}  // NOLINT: an unbound value
   StyledProperty(T value, ImmutableString bound) : property(std::move(value)), name(std::move(bound)) {}
+  // Defaulted below the class: defaulted here, every unit that copied a brush property built the
+  // brush's copy, assignment and release itself.
+  StyledProperty(const StyledProperty& other);
+  StyledProperty(StyledProperty&& other) noexcept;
+  StyledProperty& operator=(const StyledProperty& other);
+  StyledProperty& operator=(StyledProperty&& other) noexcept;
+  ~StyledProperty();
 
   const T& get() const { return property; }
   const T& operator*() const { return property; }
@@ -208,6 +215,17 @@ struct StyledProperty {
                 TORVU_FIELD(property).doc(" Property value."),
                 TORVU_FIELD(name).display_name("Property Name").doc(" Name of the property in a style table.").read_only())
 };
+
+template <class T>
+StyledProperty<T>::StyledProperty(const StyledProperty&) = default;
+template <class T>
+StyledProperty<T>::StyledProperty(StyledProperty&&) noexcept = default;
+template <class T>
+StyledProperty<T>& StyledProperty<T>::operator=(const StyledProperty&) = default;
+template <class T>
+StyledProperty<T>& StyledProperty<T>::operator=(StyledProperty&&) noexcept = default;
+template <class T>
+StyledProperty<T>::~StyledProperty() = default;
 
 extern template struct StyledProperty<Brush>;
 extern template struct StyledProperty<f32>;
