@@ -143,6 +143,24 @@ WidgetConstructor Button::constructor() {
       .with_group("Input");
 }
 
+ButtonBuilder::ButtonBuilder(WidgetBuilder widget_builder) : widget_builder_(std::move(widget_builder)) {}
+ButtonBuilder::ButtonBuilder(ButtonBuilder&&) noexcept = default;
+ButtonBuilder& ButtonBuilder::operator=(ButtonBuilder&&) noexcept = default;
+ButtonBuilder::~ButtonBuilder() = default;
+
+ButtonBuilder&& ButtonBuilder::with_text(std::string_view text) && {
+  content_ = ButtonContent::text(text);
+  return std::move(*this);
+}
+ButtonBuilder&& ButtonBuilder::with_content(Handle<UiNode> node) && {
+  content_ = ButtonContent::node(node);
+  return std::move(*this);
+}
+ButtonBuilder&& ButtonBuilder::with_button_content(ButtonContent content) && {
+  content_ = std::move(content);
+  return std::move(*this);
+}
+
 Handle<UiNode> ButtonBuilder::build(const BuildContext& ctx) && {
   const Handle<UiNode> content = content_ ? content_->build(ctx) : Handle<UiNode>();
   Handle<UiNode> holder;

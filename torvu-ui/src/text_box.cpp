@@ -777,6 +777,11 @@ WidgetConstructor TextBox::constructor() {
       .with_group("Input");
 }
 
+TextBoxBuilder::TextBoxBuilder(WidgetBuilder widget_builder) : widget_builder_(std::move(widget_builder)) {}
+TextBoxBuilder::TextBoxBuilder(TextBoxBuilder&&) noexcept = default;
+TextBoxBuilder& TextBoxBuilder::operator=(TextBoxBuilder&&) noexcept = default;
+TextBoxBuilder::~TextBoxBuilder() = default;
+
 Handle<UiNode> TextBoxBuilder::build(const BuildContext& ctx) && {
   if (!widget_builder_.foreground) widget_builder_.foreground = style_brush(ctx.style, "Global.Brush.Text");
   if (!widget_builder_.background) widget_builder_.background = style_brush(ctx.style, "Global.Brush.Darker");

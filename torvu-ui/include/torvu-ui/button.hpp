@@ -101,11 +101,16 @@ DecoratorBuilder make_decorator_builder(const StyleResource& style);
 
 class ButtonBuilder {
  public:
-  explicit ButtonBuilder(WidgetBuilder widget_builder) : widget_builder_(std::move(widget_builder)) {}
+  // The builder's making, moves and release and the three content setters are in button.cpp: inline,
+  // every unit that built a button built the content's variant operations too.
+  explicit ButtonBuilder(WidgetBuilder widget_builder);
+  ButtonBuilder(ButtonBuilder&& other) noexcept;
+  ButtonBuilder& operator=(ButtonBuilder&& other) noexcept;
+  ~ButtonBuilder();
 
-  ButtonBuilder&& with_text(std::string_view text) && { content_ = ButtonContent::text(text); return std::move(*this); }
-  ButtonBuilder&& with_content(Handle<UiNode> node) && { content_ = ButtonContent::node(node); return std::move(*this); }
-  ButtonBuilder&& with_button_content(ButtonContent content) && { content_ = std::move(content); return std::move(*this); }
+  ButtonBuilder&& with_text(std::string_view text) &&;
+  ButtonBuilder&& with_content(Handle<UiNode> node) &&;
+  ButtonBuilder&& with_button_content(ButtonContent content) &&;
   ButtonBuilder&& with_back(Handle<UiNode> back) && { back_ = back; return std::move(*this); }
   ButtonBuilder&& with_repeat_interval(f32 seconds) && { repeat_interval_ = seconds; return std::move(*this); }
   ButtonBuilder&& with_repeat_clicks_on_hold(bool repeat) && { repeat_ = repeat; return std::move(*this); }

@@ -161,7 +161,12 @@ bool text_equals(const std::u32string& characters, std::string_view text);
 
 class TextBoxBuilder {
  public:
-  explicit TextBoxBuilder(WidgetBuilder widget_builder) : widget_builder_(std::move(widget_builder)) {}
+  // Made, moved and released in text_box.cpp: inline, every unit that built a text box built its
+  // three brushes' and placeholder's variant operations too.
+  explicit TextBoxBuilder(WidgetBuilder widget_builder);
+  TextBoxBuilder(TextBoxBuilder&& other) noexcept;
+  TextBoxBuilder& operator=(TextBoxBuilder&& other) noexcept;
+  ~TextBoxBuilder();
   TextBoxBuilder&& with_text(std::string_view text) && { text_ = std::string(text); return std::move(*this); }
   TextBoxBuilder&& with_font(FontResource font) && { font_ = std::move(font); return std::move(*this); }
   TextBoxBuilder&& with_font_size(StyledProperty<f32> size) && { font_size_ = std::move(size); return std::move(*this); }
