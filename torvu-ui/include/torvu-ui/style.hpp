@@ -187,8 +187,8 @@ struct StyledProperty {
   StyledProperty() = default;
   StyledProperty(T value) : property(std::move(value)) {}  // NOLINT: an unbound value
   StyledProperty(T value, ImmutableString bound) : property(std::move(value)), name(std::move(bound)) {}
-  // Defaulted below the class: defaulted here, every unit that copied a brush property built the
-  // brush's copy, assignment and release itself.
+  // Defaulted below the class, so that the extern instances cover them: defaulted in the class,
+  // every unit that copied a brush property built the brush's copy, assignment and release.
   StyledProperty(const StyledProperty& other);
   StyledProperty(StyledProperty&& other) noexcept;
   StyledProperty& operator=(const StyledProperty& other);

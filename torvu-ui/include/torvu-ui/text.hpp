@@ -49,7 +49,7 @@ struct TextMessage {
 };
 
 // A Text request of `text` to `destination`, made in text.cpp: building the payload costs a unit
-// the copy, compare and text of all twelve cases.
+// the copies of all twelve cases.
 UiMessage text_request(Handle<UiNode> destination, std::string text);
 
 class Text final : public ControlOf<Text> {

@@ -130,9 +130,8 @@ struct WidgetMessage {
 
   // Align, Center and AdjustPositionToFit.
   bool need_perform_layout() const;
-  // Case and payload, as a defaulted compare; defined in widget_message.cpp: defaulted here, every
-  // unit that asks whether the message compares (each send and each typed read does) built the
-  // compare of all 56 cases.
+  // Defaulted in widget_message.cpp: defaulted in the class, every unit that reads or sends the
+  // message (both ask whether it compares) built the compare of all 56 cases.
   friend bool operator==(const WidgetMessage&, const WidgetMessage&);
   // The variant name and its payload: "Width(10.0)", "MouseDown { pos: [1.0, 2.0], button: Left }".
   std::string debug() const;
