@@ -142,7 +142,7 @@ WidgetConstructor NumericUpDown<T>::constructor() {
 template <NumericScalar T>
 Handle<NumericUpDown<T>> NumericUpDownBuilder<T>::build(const BuildContext& ctx) && {
   std::string text = ScalarTraits<T>::to_text(value_, precision_);
-  const T formatted = ScalarTraits<T>::parse(text).value_or(value_);
+  const T formatted = ScalarTraits<T>::parse_outlined(text).value_or(value_);
   numeric_detail::BuiltTree tree =
       numeric_detail::build_tree(ctx, std::move(widget_builder_), std::move(text), editable_);
 

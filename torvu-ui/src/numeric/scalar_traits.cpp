@@ -280,7 +280,8 @@ bool read_long_digits(const char* p, const char* end, u64& value) {
   for (; p != end; ++p) {
     const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
     if (digit > 9) return false;
-    if (__builtin_mul_overflow(number, u64(10), &number) || __builtin_add_overflow(number, u64(digit), &number))
+    if (__builtin_mul_overflow(number, u64(10), &number) ||
+        __builtin_add_overflow(number, u64(digit), &number))
       return false;
   }
   value = number;
@@ -381,15 +382,36 @@ T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
   return limit_to_bounds(x, min, max);
 }
 
-// The text and parse members are always inlined where they are used: no copy of them here.
-#define TORVU_NUMERIC_INSTANTIATE(T)                        \
-  template const std::string_view ScalarTraits<T>::name;    \
-  template const bool ScalarTraits<T>::is_float;            \
-  template const bool ScalarTraits<T>::is_signed;           \
-  template T ScalarTraits<T>::lowest();                     \
-  template T ScalarTraits<T>::highest();                    \
-  template std::string ScalarTraits<T>::to_text(T, usize);  \
-  template std::optional<T> ScalarTraits<T>::from_f64(f64); \
+namespace scalar_text {
+
+void append_integer_text(i64 value, std::string& out) { append_integer(value, out); }
+void append_integer_text(u64 value, std::string& out) { append_integer(value, out); }
+
+bool parse_integer_text(std::string_view text, i64& value) {
+  const std::optional<i64> parsed = parse_integer<i64>(text);
+  if (parsed) value = *parsed;
+  return parsed.has_value();
+}
+
+bool parse_integer_text(std::string_view text, u64& value) {
+  const std::optional<u64> parsed = parse_integer<u64>(text);
+  if (parsed) value = *parsed;
+  return parsed.has_value();
+}
+
+}  // namespace scalar_text
+
+// The inline text and parse members have no copy here; to_text goes through the 64-bit forms.
+#define TORVU_NUMERIC_INSTANTIATE(T)                                           \
+  template const std::string_view ScalarTraits<T>::name;                       \
+  template const bool ScalarTraits<T>::is_float;                               \
+  template const bool ScalarTraits<T>::is_signed;                              \
+  template T ScalarTraits<T>::lowest();                                        \
+  template T ScalarTraits<T>::highest();                                       \
+  template std::string ScalarTraits<T>::to_text(T, usize);                     \
+  template void ScalarTraits<T>::append_text_outlined(T, usize, std::string&); \
+  template std::optional<T> ScalarTraits<T>::parse_outlined(std::string_view); \
+  template std::optional<T> ScalarTraits<T>::from_f64(f64);                    \
   template T calculate_value_by_offset<T>(T, i32, T, T, T);
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_INSTANTIATE)
 #undef TORVU_NUMERIC_INSTANTIATE

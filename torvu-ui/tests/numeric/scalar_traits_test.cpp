@@ -255,12 +255,24 @@ TEST(ScalarText, EveryIntegerIsTheTextToCharsWrites) {
       if constexpr (sizeof(T) == 8)
         values.push_back(static_cast<T>(scalar_text::kPowersOfTen[i % 20] - i % 2));
     }
+    // The short numbers' two tests: each count of digits at both its ends, of either sign.
+    for (const i64 edge : {999, 1000, 9999, 10000}) {
+      for (const i64 n : {edge, -edge}) {
+        if (n >= static_cast<i64>(std::numeric_limits<T>::min()) &&
+            (n < 0 || static_cast<u64>(n) <= static_cast<u64>(std::numeric_limits<T>::max())))
+          values.push_back(static_cast<T>(n));
+      }
+    }
     for (const T value : values) {
       char buffer[32];
       const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value);
       std::string out = "a";
       ScalarTraits<T>::append_text(value, 3, out);
       ASSERT_EQ(out, "a" + std::string(buffer, r.ptr)) << ScalarTraits<T>::name;
+      // The out-of-line form, through the 64-bit writer, gives the same text.
+      std::string outlined = "a";
+      ScalarTraits<T>::append_text_outlined(value, 3, outlined);
+      ASSERT_EQ(outlined, out) << ScalarTraits<T>::name;
     }
   });
 }
@@ -305,6 +317,8 @@ void expect_general_parse(const std::string& text) {
     }
   } else {
     ASSERT_EQ(got, expected) << ScalarTraits<T>::name << " \"" << text << "\"";
+    // The out-of-line form reads in 64 bits, then tests the type's range: the same result.
+    ASSERT_EQ(ScalarTraits<T>::parse_outlined(text), got) << ScalarTraits<T>::name << " \"" << text << "\"";
   }
 }
 

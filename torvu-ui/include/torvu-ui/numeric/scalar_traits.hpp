@@ -5,6 +5,7 @@
 // bounds rule and the saturating steps. The vector, matrix, range and rectangle editors and the
 // property-editor definitions use these too, so the numeric field's rules are theirs.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -81,6 +82,8 @@ template <class U>
   }
 }
 
+inline void copy_pair(char* p, u32 pair) { std::memcpy(p, kDigitPairs + 2 * pair, 2); }
+
 // Always inlined: as a call it saved and restored six registers, more than its digits cost.
 template <class I>
 [[gnu::always_inline]] inline void append_integer(I value, std::string& out) {
@@ -90,23 +93,48 @@ template <class I>
   if constexpr (std::is_signed_v<I>) negative = value < 0;
   // Unsigned before negating, so the lowest value's magnitude does not overflow.
   const U magnitude = negative ? U(0) - static_cast<U>(value) : static_cast<U>(value);
-  // Most numbers a field shows are short: below 10 000 a few predictable compares cost less than
-  // the bit-length estimate (about a nanosecond a text).
-  const int digits = magnitude < 10      ? 1
-                     : magnitude < 100   ? 2
-                     : magnitude < 1000  ? 3
-                     : magnitude < 10000 ? 4
-                                         : decimal_digits(magnitude);
   const usize start = out.size();
-  const usize size = start + static_cast<usize>(negative) + static_cast<usize>(digits);
+  const usize sign = static_cast<usize>(negative);
   // The size the operation is given is not used: when the string grows, this library passes the
-  // grown capacity instead.
-  out.resize_and_overwrite(size, [&](char* text, usize) {
-    // Written whatever the sign: the first digit covers it when there is none, one branch fewer.
-    if constexpr (std::is_signed_v<I>) text[start] = '-';
-    write_digits(magnitude, text + size);
-    return size;
-  });
+  // grown capacity instead. Each count of digits has its own operation: one operation for all of
+  // them was too large for the compiler to inline into the string's.
+  const auto put = [&out, start, sign](usize digits, auto write) {
+    out.resize_and_overwrite(start + sign + digits, [=](char* text, usize) {
+      // Written whatever the sign: the first digit covers it when there is none, one branch fewer.
+      if constexpr (std::is_signed_v<I>) text[start] = '-';
+      write(text + start + sign);
+      return start + sign + digits;
+    });
+  };
+  if (magnitude < 10000) {
+    // Most numbers a field shows are short: two tests find their count, and each count writes its
+    // digits straight, without the general loop's tests (a tenth faster).
+    const u32 m = static_cast<u32>(magnitude);
+    if (m < 100) {
+      if (m < 10) {
+        put(1, [m](char* p) { p[0] = static_cast<char>('0' + m); });
+      } else {
+        put(2, [m](char* p) { copy_pair(p, m); });
+      }
+      return;
+    }
+    const u32 high = (m * 5243) >> 19;  // m / 100 below 43 699
+    const u32 low = m - high * 100;
+    if (m < 1000) {
+      put(3, [high, low](char* p) {
+        p[0] = static_cast<char>('0' + high);
+        copy_pair(p + 1, low);
+      });
+    } else {
+      put(4, [high, low](char* p) {
+        copy_pair(p, high);
+        copy_pair(p + 2, low);
+      });
+    }
+    return;
+  }
+  const usize digits = static_cast<usize>(decimal_digits(magnitude));
+  put(digits, [magnitude, digits](char* p) { write_digits(magnitude, p + digits); });
 }
 
 // The digits of a text of 20 or more (leading zeros, or a u64 of 20 digits) as a u64; false if
@@ -157,6 +185,13 @@ template <class I>
   return static_cast<I>(negative ? static_cast<U>(U(0) - static_cast<U>(value)) : static_cast<U>(value));
 }
 
+// The integers' text and parse out of line, in their 64-bit forms, for callers that reach them
+// through a pointer anyway: inline, every unit with such a caller built them again for each type.
+void append_integer_text(i64 value, std::string& out);
+void append_integer_text(u64 value, std::string& out);
+bool parse_integer_text(std::string_view text, i64& value);
+bool parse_integer_text(std::string_view text, u64& value);
+
 }  // namespace scalar_text
 
 template <NumericScalar T>
@@ -166,6 +201,8 @@ struct ScalarTraits {
   // The saved field's type: isize as i64 and usize as u64, every other type as itself.
   using Saved =
       std::conditional_t<std::is_same_v<T, isize>, i64, std::conditional_t<std::is_same_v<T, usize>, u64, T>>;
+  // The integer type the out-of-line text and parse take this one's values in.
+  using Wide = std::conditional_t<is_signed, i64, u64>;
   // "u8", "f32", "isize": the reflection's name of the type.
   static constexpr std::string_view name = Reflector<T>::type_name_text;
 
@@ -184,7 +221,7 @@ struct ScalarTraits {
   }
   static std::string to_text(T value, usize precision) {
     std::string out;
-    append_text(value, precision, out);
+    append_text_outlined(value, precision, out);
     return out;
   }
 
@@ -199,6 +236,27 @@ struct ScalarTraits {
       return parsed.value;
     } else {
       return scalar_text::parse_integer<T>(text);
+    }
+  }
+
+  // append_text and parse out of line (the integers in their 64-bit forms, with the same results):
+  // for callers reached through a pointer or once a build, which gain nothing from the inline
+  // forms.
+  static void append_text_outlined(T value, usize precision, std::string& out) {
+    if constexpr (is_float) {
+      scalar_text::append_float(value, precision, out);
+    } else {
+      scalar_text::append_integer_text(static_cast<Wide>(value), out);
+    }
+  }
+  static std::optional<T> parse_outlined(std::string_view text) {
+    if constexpr (is_float) {
+      return parse(text);
+    } else {
+      Wide value{};
+      if (!scalar_text::parse_integer_text(text, value)) return std::nullopt;
+      if (value < static_cast<Wide>(lowest()) || value > static_cast<Wide>(highest())) return std::nullopt;
+      return static_cast<T>(value);
     }
   }
 
