@@ -3,7 +3,6 @@
 // reads no widget header and stays at full optimisation while the field itself is lean.
 #include "torvu-ui/numeric/scalar_traits.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -101,7 +100,7 @@ void append_float_text(F value, usize precision, std::string& out) {
     decimal_text::append_non_finite(out, value);
     return;
   }
-  const int places = static_cast<int>(std::min(precision, kMaxTextPrecision));
+  const int places = static_cast<int>(precision < kMaxTextPrecision ? precision : kMaxTextPrecision);
   if (places <= 19) {
     char buffer[48];
     char* const end = buffer + sizeof(buffer);
@@ -171,8 +170,10 @@ template <class F>
     if (i < body.size() && (body[i] == '+' || body[i] == '-')) exponent_negative = body[i++] == '-';
     if (i == body.size() || !is_digit(body[i])) return std::nullopt;
     i64 exponent = 0;
-    for (; i < body.size() && is_digit(body[i]); ++i)
-      exponent = std::min<i64>(exponent * 10 + (body[i] - '0'), 1'000'000'000);
+    for (; i < body.size() && is_digit(body[i]); ++i) {
+      const i64 grown = exponent * 10 + (body[i] - '0');
+      exponent = grown < 1'000'000'000 ? grown : 1'000'000'000;
+    }
     order += exponent_negative ? -exponent : exponent;
   }
   if (i != body.size()) return std::nullopt;
@@ -325,8 +326,12 @@ template <class T>
 T offset_integer(T start, bool up, u64 steps, T step) {
   using Wide = __int128;
   const Wide moved = static_cast<Wide>(steps) * static_cast<Wide>(step);
-  if (up) return static_cast<T>(std::min<Wide>(static_cast<Wide>(start) + moved, ScalarTraits<T>::highest()));
-  return static_cast<T>(std::max<Wide>(static_cast<Wide>(start) - moved, ScalarTraits<T>::lowest()));
+  if (up) {
+    const Wide moved_up = static_cast<Wide>(start) + moved;
+    return moved_up < Wide(ScalarTraits<T>::highest()) ? static_cast<T>(moved_up) : ScalarTraits<T>::highest();
+  }
+  const Wide moved_down = static_cast<Wide>(start) - moved;
+  return moved_down > Wide(ScalarTraits<T>::lowest()) ? static_cast<T>(moved_down) : ScalarTraits<T>::lowest();
 }
 
 // `steps` single steps as saturating_add or saturating_sub makes them, with the step's check and
@@ -384,8 +389,12 @@ T calculate_value_by_offset(T start_value, i32 offset, T step, T min, T max) {
 
 namespace scalar_text {
 
-void append_integer_text(i64 value, std::string& out) { append_integer(value, out); }
-void append_integer_text(u64 value, std::string& out) { append_integer(value, out); }
+// The general form only: these are not on a hot path.
+void append_integer_text(i64 value, std::string& out) {
+  const bool negative = value < 0;
+  append_digits(negative ? u64(0) - static_cast<u64>(value) : static_cast<u64>(value), negative, out);
+}
+void append_integer_text(u64 value, std::string& out) { append_digits(value, false, out); }
 
 bool parse_integer_text(std::string_view text, i64& value) {
   const std::optional<i64> parsed = parse_integer<i64>(text);

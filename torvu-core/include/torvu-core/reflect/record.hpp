@@ -654,7 +654,11 @@ constexpr auto reflect_enum(std::string_view type_name, std::string_view assembl
 
 // Inside a record: its type name, package name, then fields (TORVU_FIELD…) and items
 // (torvu::reflect_doc, torvu::reflect_derived) in any order; fields keep their order.
+// The info functions below are templates of an unused parameter so that what their bodies call
+// is instantiated only in a unit that uses them: as plain inline functions, every unit that read
+// the type's header instantiated the field builders at its end, used or not.
 #define TORVU_REFLECT(Type, type_name, assembly_name, ...)                                                   \
+  template <class TorvuReflectUnused = void>                                                               \
   friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {                                      \
     using torvu_reflect_self [[maybe_unused]] = Type;                                                        \
     return ::torvu::reflect_record<torvu_reflect_self>(type_name, assembly_name __VA_OPT__(, ) __VA_ARGS__); \
@@ -667,6 +671,7 @@ constexpr auto reflect_enum(std::string_view type_name, std::string_view assembl
 
 // Inside each case struct of a reflected variant: the case name, then its fields.
 #define TORVU_REFLECT_CASE(Type, case_name, ...)                        \
+  template <class TorvuReflectUnused = void>                            \
   friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) { \
     using torvu_reflect_self [[maybe_unused]] = Type;                   \
     return ::torvu::reflect_case<case_name>(__VA_ARGS__);               \
@@ -674,6 +679,7 @@ constexpr auto reflect_enum(std::string_view type_name, std::string_view assembl
 
 // Inside a type that holds its cases in the std::variant member `member`.
 #define TORVU_REFLECT_VARIANT(Type, type_name, assembly_name, member, ...)                               \
+  template <class TorvuReflectUnused = void>                                                           \
   friend constexpr auto torvu_reflect_info(::torvu::ReflectTag<Type>) {                                  \
     return ::torvu::reflect_variant<&Type::member>(type_name, assembly_name __VA_OPT__(, ) __VA_ARGS__); \
   }

@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "torvu-core/panic.hpp"
-#include "torvu-core/reflect/scalars.hpp"
+#include "torvu-core/reflect/scalar_names.hpp"
 #include "torvu-core/types.hpp"
 
 namespace torvu {
@@ -84,6 +84,21 @@ template <class U>
 
 inline void copy_pair(char* p, u32 pair) { std::memcpy(p, kDigitPairs + 2 * pair, 2); }
 
+// A magnitude's digits after its sign, the count from its bit length: any length, one operation.
+template <class U>
+[[gnu::always_inline]] inline void append_digits(U magnitude, bool negative, std::string& out) {
+  const usize start = out.size();
+  const usize size = start + static_cast<usize>(negative) + static_cast<usize>(decimal_digits(magnitude));
+  // The size the operation is given is not used: when the string grows, this library passes the
+  // grown capacity instead.
+  out.resize_and_overwrite(size, [start, size, magnitude](char* text, usize) {
+    // Written whatever the sign: the first digit covers it when there is none, one branch fewer.
+    text[start] = '-';
+    write_digits(magnitude, text + size);
+    return size;
+  });
+}
+
 // Always inlined: as a call it saved and restored six registers, more than its digits cost.
 template <class I>
 [[gnu::always_inline]] inline void append_integer(I value, std::string& out) {
@@ -93,48 +108,45 @@ template <class I>
   if constexpr (std::is_signed_v<I>) negative = value < 0;
   // Unsigned before negating, so the lowest value's magnitude does not overflow.
   const U magnitude = negative ? U(0) - static_cast<U>(value) : static_cast<U>(value);
+  if (magnitude >= 10000) {
+    append_digits(magnitude, negative, out);
+    return;
+  }
+  // Most numbers a field shows are short: two tests find their count, and each count writes its
+  // digits straight, without the general loop's tests (a tenth faster). Each count has its own
+  // operation: one operation for all of them was too large for the compiler to inline into the
+  // string's.
   const usize start = out.size();
   const usize sign = static_cast<usize>(negative);
-  // The size the operation is given is not used: when the string grows, this library passes the
-  // grown capacity instead. Each count of digits has its own operation: one operation for all of
-  // them was too large for the compiler to inline into the string's.
   const auto put = [&out, start, sign](usize digits, auto write) {
     out.resize_and_overwrite(start + sign + digits, [=](char* text, usize) {
-      // Written whatever the sign: the first digit covers it when there is none, one branch fewer.
       if constexpr (std::is_signed_v<I>) text[start] = '-';
       write(text + start + sign);
       return start + sign + digits;
     });
   };
-  if (magnitude < 10000) {
-    // Most numbers a field shows are short: two tests find their count, and each count writes its
-    // digits straight, without the general loop's tests (a tenth faster).
-    const u32 m = static_cast<u32>(magnitude);
-    if (m < 100) {
-      if (m < 10) {
-        put(1, [m](char* p) { p[0] = static_cast<char>('0' + m); });
-      } else {
-        put(2, [m](char* p) { copy_pair(p, m); });
-      }
-      return;
-    }
-    const u32 high = (m * 5243) >> 19;  // m / 100 below 43 699
-    const u32 low = m - high * 100;
-    if (m < 1000) {
-      put(3, [high, low](char* p) {
-        p[0] = static_cast<char>('0' + high);
-        copy_pair(p + 1, low);
-      });
+  const u32 m = static_cast<u32>(magnitude);
+  if (m < 100) {
+    if (m < 10) {
+      put(1, [m](char* p) { p[0] = static_cast<char>('0' + m); });
     } else {
-      put(4, [high, low](char* p) {
-        copy_pair(p, high);
-        copy_pair(p + 2, low);
-      });
+      put(2, [m](char* p) { copy_pair(p, m); });
     }
     return;
   }
-  const usize digits = static_cast<usize>(decimal_digits(magnitude));
-  put(digits, [magnitude, digits](char* p) { write_digits(magnitude, p + digits); });
+  const u32 high = (m * 5243) >> 19;  // m / 100 below 43 699
+  const u32 low = m - high * 100;
+  if (m < 1000) {
+    put(3, [high, low](char* p) {
+      p[0] = static_cast<char>('0' + high);
+      copy_pair(p + 1, low);
+    });
+  } else {
+    put(4, [high, low](char* p) {
+      copy_pair(p, high);
+      copy_pair(p + 2, low);
+    });
+  }
 }
 
 // The digits of a text of 20 or more (leading zeros, or a u64 of 20 digits) as a u64; false if
@@ -204,7 +216,7 @@ struct ScalarTraits {
   // The integer type the out-of-line text and parse take this one's values in.
   using Wide = std::conditional_t<is_signed, i64, u64>;
   // "u8", "f32", "isize": the reflection's name of the type.
-  static constexpr std::string_view name = Reflector<T>::type_name_text;
+  static constexpr std::string_view name = reflect_detail::ScalarName<T>::value;
 
   // For floats the lowest and highest finite values, not the infinities.
   static constexpr T lowest() { return std::numeric_limits<T>::lowest(); }
