@@ -409,10 +409,10 @@ const ScalarOps& scalar_ops() {
       .limit = [](void* out, const void* x, const void* min,
                   const void* max) { *static_cast<T*>(out) = limit_to_bounds(of(x), of(min), of(max)); },
       .append_text = [](const void* x, usize precision,
-                        std::string& out) { ScalarTraits<T>::append_text_outlined(of(x), precision, out); },
+                        std::string& out) { ScalarTraits<T>::append_text(of(x), precision, out); },
       .parse =
           [](std::string_view text, void* out) {
-            const std::optional<T> parsed = ScalarTraits<T>::parse_outlined(text);
+            const std::optional<T> parsed = ScalarTraits<T>::parse(text);
             if (parsed) *static_cast<T*>(out) = *parsed;
             return parsed.has_value();
           },

@@ -396,17 +396,19 @@ void append_integer_text(i64 value, std::string& out) {
 }
 void append_integer_text(u64 value, std::string& out) { append_digits(value, false, out); }
 
-bool parse_integer_text(std::string_view text, i64& value) {
-  const std::optional<i64> parsed = parse_integer<i64>(text);
+namespace {
+
+template <class I>
+bool parse_into(std::string_view text, I& value) {
+  const std::optional<I> parsed = parse_integer<I>(text);
   if (parsed) value = *parsed;
   return parsed.has_value();
 }
 
-bool parse_integer_text(std::string_view text, u64& value) {
-  const std::optional<u64> parsed = parse_integer<u64>(text);
-  if (parsed) value = *parsed;
-  return parsed.has_value();
-}
+}  // namespace
+
+bool parse_integer_text(std::string_view text, i64& value) { return parse_into(text, value); }
+bool parse_integer_text(std::string_view text, u64& value) { return parse_into(text, value); }
 
 }  // namespace scalar_text
 

@@ -198,8 +198,8 @@ template <class I>
   return static_cast<I>(negative ? static_cast<U>(U(0) - static_cast<U>(value)) : static_cast<U>(value));
 }
 
-// The integers' text and parse out of line, in their 64-bit forms, for callers that reach them
-// through a pointer anyway: inline, every unit with such a caller built them again for each type.
+// The integers' text and parse out of line, in their 64-bit forms, for what runs once a build
+// (the builder's first text): inline, it built them again for each type.
 void append_integer_text(i64 value, std::string& out);
 void append_integer_text(u64 value, std::string& out);
 bool parse_integer_text(std::string_view text, i64& value);
@@ -216,6 +216,8 @@ struct ScalarTraits {
       std::conditional_t<std::is_same_v<T, isize>, i64, std::conditional_t<std::is_same_v<T, usize>, u64, T>>;
   // The integer type the out-of-line text and parse take this one's values in.
   using Wide = std::conditional_t<is_signed, i64, u64>;
+  // The one the inline text and parse take them in: 32 bits for the types of 32 bits or fewer.
+  using Promoted = std::conditional_t<(sizeof(T) <= 4), std::conditional_t<is_signed, i32, u32>, Wide>;
   // "u8", "f32", "isize": the reflection's name of the type.
   static constexpr std::string_view name = reflect_detail::ScalarName<T>::value;
 
@@ -229,7 +231,8 @@ struct ScalarTraits {
     if constexpr (is_float) {
       scalar_text::append_float(value, precision, out);
     } else {
-      scalar_text::append_integer(value, out);
+      // In its 32- or 64-bit form: four instances of the writer serve the ten types.
+      scalar_text::append_integer(static_cast<Promoted>(value), out);
     }
   }
   static std::string to_text(T value, usize precision) {
@@ -248,13 +251,18 @@ struct ScalarTraits {
       if (parsed.ok == 0) return std::nullopt;
       return parsed.value;
     } else {
-      return scalar_text::parse_integer<T>(text);
+      // In its 32- or 64-bit form, then the type's range: four instances of the reader serve the
+      // ten types.
+      const std::optional<Promoted> read = scalar_text::parse_integer<Promoted>(text);
+      if (!read || *read < static_cast<Promoted>(lowest()) || *read > static_cast<Promoted>(highest()))
+        return std::nullopt;
+      return static_cast<T>(*read);
     }
   }
 
   // append_text and parse out of line (the integers in their 64-bit forms, with the same results):
-  // for callers reached through a pointer or once a build, which gain nothing from the inline
-  // forms.
+  // for what runs once a build, which gains nothing from the inline forms. The field's own text
+  // and commits, on every keystroke and drag move, take the inline ones.
   static void append_text_outlined(T value, usize precision, std::string& out) {
     if constexpr (is_float) {
       scalar_text::append_float(value, precision, out);
