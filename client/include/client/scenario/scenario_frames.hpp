@@ -142,7 +142,9 @@ Frames ramp_setup_frames(u32 buy_menu_slot);
 Frames heavy_loadout_buy_frames();
 
 // Where a script below the ten-second floor gets the idle ticks that bring it up to it: at the
-// start when a check reads the end of the run, so that the end stays where the script puts it.
+// start when a check reads the end of the run, so that the end stays where the script puts it,
+// or when a check gathered over the run must not see the ticks after the spawn, in which the
+// player has not yet landed.
 enum class PadAt : game::u8 { Start, End };
 // `frames` with one idle frame at `at` making up the ticks below `kMinScenarioTicks`; unchanged
 // when they already reach it.

@@ -206,7 +206,7 @@ TestScenario crouch_speed_limit() {
                 "Holding crouch caps ground speed near the crouch speed: the run reaches 90% of it and stays below "
                 "120%",
                 seq({t(441).fwd().crouch(), t(144)}),
-                {a::MinSpeed{0.9f * kCrouchSpeed}, a::MaxSpeedBelow{1.2f * kCrouchSpeed}});
+                {a::MinSpeed{0.9f * kCrouchSpeed}, a::MaxSpeedBelow{1.2f * kCrouchSpeed}}, PadAt::Start);
 }
 TestScenario crouch_jump() {
   return ground("crouch_jump", "Jump while crouching",

@@ -129,5 +129,60 @@ TEST(ScenarioRunOnLoopback, TeamSwitchChatAndIdlePassAndEndTheRunWithStatusZero)
   EXPECT_GT(std::count(lines.begin(), lines.end(), "[TEST] switch_chat_idle PASSED"), 300);
 }
 
+// A registered record played to its verdict against the real server on the record's map, the
+// server holding the lone player in its warm-up, so that it moves from its first tick.
+struct RegisteredRun {
+  bool joined = false;
+  std::optional<int> status;
+  std::string out;
+};
+RegisteredRun play_registered(std::string_view name) {
+  JoinFolder data;
+  const TestScenario scenario = *find_scenario(name);
+  Harness h{data.folder(), [&](server::ServerConfig& c) {
+              c.map = std::string(scenario.map);
+              c.warmup_secs = 3600.0f;
+              c.min_players_to_start = 2;
+            }};
+  const std::string address = fmt::format("127.0.0.1:{}", h.port());
+  auto config = parse_command_line(std::vector<std::string>{"--test-scenario", std::string(name), "--server", address,
+                                                            "--update-url", "https://127.0.0.1:1",
+                                                            "--exit-on-complete"});
+  RegisteredRun run;
+  if (!config) {
+    ADD_FAILURE() << config.error().err;
+    return run;
+  }
+  ::testing::internal::CaptureStdout();
+  std::unique_ptr<Game> made = Game::create(std::move(*config), GameNewServices{});
+  if (!made || !made->test_player) {
+    run.out = ::testing::internal::GetCapturedStdout();
+    ADD_FAILURE() << "no scenario run for " << name;
+    return run;
+  }
+  JoinClient c{address, std::move(made)};
+  c.game.run_services.end_process = [&](int s) { run.status = s; };
+  run.joined = c.join_in_lockstep(h);
+  for (int i = 0; run.joined && !run.status && i < 6000; ++i) {
+    c.step();
+    h.step();
+  }
+  run.out = ::testing::internal::GetCapturedStdout();
+  return run;
+}
+
+// Crouching in the air tucks the feet up and the air control outruns the crouch speed: the crouched
+// run is judged on the ground, its idle ticks in front, after the landing from the spawn.
+TEST(ScenarioRunOnLoopback, TheCrouchedRunIsJudgedOnTheGround) {
+  const RegisteredRun run = play_registered("crouch_speed_limit");
+  ASSERT_TRUE(run.joined) << run.out;
+  ASSERT_TRUE(run.status) << run.out;
+  const std::vector<std::string> lines = lines_of(run.out);
+  EXPECT_TRUE(find_line(lines, "[ASSERT:PASS] MinSpeed(1.7): ")) << run.out;
+  EXPECT_TRUE(find_line(lines, "[ASSERT:PASS] MaxSpeedBelow(2.2): ")) << run.out;
+  EXPECT_TRUE(find_line(lines, "[TEST] crouch_speed_limit PASSED")) << run.out;
+  EXPECT_EQ(*run.status, 0);
+}
+
 }  // namespace
 }  // namespace varlen::client::join_test
