@@ -62,6 +62,10 @@ constexpr std::string_view kStartTogether[] = {
     // shooter's admission the target trailed it by 1.3-2.7 s under load, still walking or out of
     // the shot's line when it came.
     "hitbox_leg_shot_target",
+    // The shooters fire from their tick 1170, the listeners standing from their 1065: started after
+    // the shooter's admission the listener trailed it by 1.8-2.7 s, still walking, 5-12 m farther
+    // off than the wide shots are aimed for, when the burst came.
+    "bullet_flyby_crack_target", "bullet_flyby_whiz_only_target",
 };
 
 constexpr Pair kPairs[] = {
@@ -98,8 +102,12 @@ constexpr Pair kPairs[] = {
     {"molly_enemy", "molly_victim", ServerSetup::TwoTeams},
     {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
     // Movement, netcode and match flow.
-    {"boost_walker", "boost_pedestal", ServerSetup::TwoTeams},
-    {"player_collision_fast", "player_collision_slow", ServerSetup::TwoTeams},
+    // The pedestal is the walker's teammate on the spawn 2 m behind it: both Red, which only a
+    // competitive server keeps, the walker joining first for the front spawn.
+    {"boost_walker", "boost_pedestal", ServerSetup::ChosenTeams, Team::Red, Team::Red},
+    // Red attacks by default and its first player carries the bomb (1.5 kg), which holds the
+    // hopper's chain below the run speed: here Red defends and the walker carries it.
+    {"player_collision_fast", "player_collision_slow", ServerSetup::TwoTeamsRedDefends},
     {"netcode_look_a", "netcode_look_b", ServerSetup::TwoTeams},
     {"netcode_ctap_strafer", "netcode_ctap_observer", ServerSetup::TwoTeams},
     {"netcode_strafe_duel_red", "netcode_strafe_duel_blue", ServerSetup::TwoTeams},
@@ -123,7 +131,7 @@ constexpr Pair kPairs[] = {
 // Single runs that buy in the warm-up, or never wait for a phase.
 constexpr std::string_view kWarmupKept[] = {
     "reload_weapon", "cannot_fire_empty", "primary_trade_in", "weapon_switch", "all_weapons", "gun_skins",
-    "fall_damage", "collision_damage_threshold", "warmup_respawn_after_suicide",
+    "fall_damage", "collision_damage_threshold", "warmup_respawn_after_suicide", "fall_death", "wall_death",
     // Movement that starts at once, and the lone warm-up checks.
     "walk_forward", "walk_backward", "strafe_left", "strafe_right", "movement_basic", "diagonal_no_speedboost",
     "friction_deceleration", "wall_graze_speed", "corner_wedge", "corner_turn_jitter", "basic_jump", "gravity_fall",
@@ -152,7 +160,9 @@ constexpr std::string_view kSmoke[] = {
     "throw_smoke", "fall_damage", "nav_gauntlet", "hitbox_chest_shooter", "hitbox_chest_target",
     // Movement, netcode and match flow.
     "wall_graze_speed", "bhop_speed_cap", "stairs_climb", "boost_walker", "boost_pedestal", "netcode_idle_reconcile",
-    "netcode_look_a", "netcode_look_b", "round_win_reward_attacker", "round_win_reward_victim",
+    "netcode_look_a", "netcode_look_b", "round_win_reward_attacker", "round_win_reward_victim", "crouch_speed_limit",
+    // The deaths the world deals, walked from the first tick.
+    "fall_death", "wall_death",
 };
 
 // Rows whose run is expected to fail, with why and what the failure says.
@@ -175,11 +185,11 @@ constexpr KnownFault kKnownFaults[] = {
      "SpeedAboveBase"},
     {"jump_prebuffer_success", "movement rules: a straight hop lands at the wish speed, 6.0 m/s, not above it",
      "SpeedAboveBase"},
-    // The first ticks after the spawn are airborne, where the run's air wish (0.4 x 6.0) applies.
-    {"crouch_speed_limit", "movement rules: 2.4 m/s in the airborne ticks after the spawn, before the crouch speed",
-     "MaxSpeedBelow"},
-    {"player_collision_fast", "movement rules: the hop run stays at the run speed (5.9 m/s measured)",
-     "SpeedAboveBase"},
+    // Without the bomb the chain does pass the run speed (SpeedAboveBase); the collision check is next.
+    {"player_collision_fast",
+     "movement rules: the hop chain tops out near wish / cos(turn), about 6.1 m/s, so the pair closes at under 10 m/s "
+     "and no collision damage is dealt",
+     "TookPlayerCollisionDamage"},
     // Touching or not depends on how far apart their starts fall: no damage, or a graze of about 1.
     {"player_collision_slow",
      "movement rules: two players at the run speed close at under 10 m/s, no damage or a graze short of 15",
@@ -189,11 +199,14 @@ constexpr KnownFault kKnownFaults[] = {
     {"wallbang_test_target", "its record: two of its partner's twelve like shots, head hits through the panel "
                              "(81.4 each), kill it, past the 95 it allows",
      "MaxDamage"},
+    // Both Red, the pedestal on the spawn 2 m behind the walker: the head-on contact of the two
+    // bodies pushes the walker about 1 m aside (it passes x = -7.8 at z = -1.02) instead of
+    // holding it, and the -X wall stops it.
+    {"boost_walker", "player collision: the walker is pushed aside by its teammate's body instead of held, passes it "
+                     "and stops at the -X wall, 5.6 m from its start",
+     "MaxHorizontalDistanceTraveled"},
     // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
     {"multi_round_attacker", "the second volley misses: round 2's target takes no damage", "MinRoundsWon"},
-    // The netcode map's geometry: its spawns face each other 6.3 m apart.
-    {"boost_walker", "map geometry: the pedestal stands 6.3 m off, so the walker stops after 5.5 m, past the 5 m bar",
-     "MaxHorizontalDistanceTraveled"},
 };
 
 // Rows whose outcome the game draws from what differs run to run, with the failure they show
@@ -224,11 +237,6 @@ constexpr ChanceRow kChanceRows[] = {
     {"netcode_strafe_duel_blue", "MinDamage",
      "one shot a side from a held semi-automatic trigger, fired while strafing: its movement spread and where the "
      "other's strafe has taken it decide a miss, a leg (10) or a body hit"},
-    // The fly-by leaves from the shooter's third-person muzzle as its animation holds it on the
-    // frame the shot is shown, not from the eye the bullet was traced from.
-    {"bullet_flyby_crack_target", "FlybyHeard",
-     "the burst passes 1.33-1.65 m from the target's ear, from a muzzle the recoil animation moves shot by shot: "
-     "now and then one bullet comes inside the 1.2 m crack radius"},
 };
 const KnownFault* known_fault(std::string_view name) {
   const auto it = std::ranges::find(kKnownFaults, name, &KnownFault::name);
@@ -256,6 +264,8 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
     }
   }
   if (entry.name == "all_weapons") row.options = {"--money", "16000"};
+  // The walker takes the front Red spawn, the pedestal the one 2 m behind it.
+  if (entry.name == "boost_pedestal") row.joins_last = true;
   // The heavy loadouts, and the rifle that sets off a dropped grenade, cost more than a round's 800.
   if (entry.name.starts_with("weight_") || entry.name == "shoot_dropped_grenade") row.setup = ServerSetup::LoneLongBuy;
   // One network condition, the same run after run.
@@ -341,7 +351,7 @@ game::u32 scripted_limit_s(const client::TestScenario& scenario, ServerSetup set
 }
 
 std::optional<ServerSetup> server_setup_named(std::string_view name) {
-  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::TeamsAtOnce); ++i)
+  for (game::u8 i = 0; i <= static_cast<game::u8>(ServerSetup::TwoTeamsRedDefends); ++i)
     if (server_setup_name(ServerSetup(i)) == name) return ServerSetup(i);
   return std::nullopt;
 }
@@ -369,6 +379,8 @@ std::string_view server_setup_name(ServerSetup setup) {
     case ServerSetup::ChosenTeams: return "chosen-teams";
     case ServerSetup::PlayingPairRich: return "playing-pair-rich";
     case ServerSetup::TeamsAtOnce: return "teams-at-once";
+    case ServerSetup::TeamsAtOnceRich: return "teams-at-once-rich";
+    case ServerSetup::TwoTeamsRedDefends: return "two-teams-red-defends";
   }
   return "?";
 }
@@ -407,6 +419,7 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       break;
     case ServerSetup::BombPair:
     case ServerSetup::TeamsAtOnce:
+    case ServerSetup::TeamsAtOnceRich:
       // A lone player's round starts at once, and goes on with nobody in it: a casual server would
       // go back to its warm-up (for the planter, taking its bomb with it) and hand out the teams.
       config.casual = false;
@@ -415,9 +428,14 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.buy_secs = 1.0f;
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
+      if (setup == ServerSetup::TeamsAtOnceRich) {
+        config.allow_buy_anytime = true;
+        config.per_round_money = 16000;
+      }
       break;
     case ServerSetup::TwoTeams:
     case ServerSetup::TwoTeamsBuyAnytime:
+    case ServerSetup::TwoTeamsRedDefends:
       config.warmup_secs = 8.0f;
       config.buy_secs = 5.0f;
       config.min_players_to_start = 2;
@@ -425,6 +443,7 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
         config.allow_buy_anytime = true;
         config.per_round_money = 16000;
       }
+      if (setup == ServerSetup::TwoTeamsRedDefends) config.first_defenders = Team::Red;
       break;
     case ServerSetup::RoundsAtOnce:
       config.warmup_secs = 0.0f;
@@ -595,8 +614,9 @@ const std::vector<FurtherRun>& further_runs() {
       {{{"spec_hud_freeroam_victim", R}, {"spec_hud_freeroam_killer", B}}, ServerSetup::PlayingPairRich},
       // Audio: the listeners do not wait; the shooters buy 3 s in.
       {{{"reverb_tour", R}, {"reverb_tour_shooter", B}}, ServerSetup::AtOnceBuyAnytime},
-      {{{"bullet_flyby_crack_shooter", R}, {"bullet_flyby_crack_target", B}}, ServerSetup::AtOnceBuyAnytime},
-      {{{"bullet_flyby_whiz_only_shooter", R}, {"bullet_flyby_whiz_only_target", B}}, ServerSetup::AtOnceBuyAnytime},
+      // The listeners start with their shooters, on a server that keeps the asked teams.
+      {{{"bullet_flyby_crack_shooter", R}, {"bullet_flyby_crack_target", B}}, ServerSetup::TeamsAtOnceRich},
+      {{{"bullet_flyby_whiz_only_shooter", R}, {"bullet_flyby_whiz_only_target", B}}, ServerSetup::TeamsAtOnceRich},
       {{{"bullet_flyby_behind_shooter", R}, {"bullet_flyby_behind_target", B}}, ServerSetup::AtOnceBuyAnytime},
       // Animation: walker Red, observer Blue on the netcode map.
       {{{"pose_matrix_walker", R}, {"pose_matrix_observer", B}}, ServerSetup::PairAtOnce},
@@ -645,6 +665,15 @@ constexpr FurtherFault kFurtherFaults[] = {
     // 2.4 m in which the client offers a pickup: the use key finds no target.
     {"throw_he", "TookDamage",
      "the thrower's own blast (101) is the only damage, and a self-inflicted hit records no damage-taken event"},
+    // The 2 s walks leave the fly-by pairs 34.5 m apart (rifle and bomb slow the shooter to 5.36 m/s)
+    // on the spawn line of the hit-zone pairs, whose leg-shot pair walks 27 m farther along it: the
+    // line cannot bring them to the 27 m the wide shots are aimed for without the leg pair meeting.
+    {"bullet_flyby_crack_target", "FlybyHeard",
+     "map geometry: the pair stands 34.5 m apart, not 27: the 0.034 rad burst passes 1.26-1.56 m from the ear, "
+     "outside the 1.2 m crack radius (whizzes only)"},
+    {"bullet_flyby_whiz_only_target", "FlybyHeard",
+     "map geometry: the pair stands 34.5 m apart, not 27: the 0.104 rad burst passes more than 3.5 m from the ear, "
+     "outside the fly-by envelope (no fly-by at all)"},
     {"drop_pickup_swap", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
     {"pickup_left_hand", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
     {"pickup_right_hand", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
@@ -653,16 +682,11 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"test_network_stutter", "MaxFrameTimeSpike",
      "frame-time ratio: llvmpipe on this host draws the example map well below 192 fps"},
     // Measured on the generated maps; each reported with its numbers.
-    {"fall_death", "Died", "the walk after the quarter turn is stopped at (-19.8, -7.6), far from the floor's edge: no fall"},
-    {"wall_death", "TookCollisionDamage",
-     "the run ends on the floor at (13.9, -35.8) without a lethal impact: no collision damage"},
     {"headshot_kill_shooter", "GotKill", "the aim raised 0.19 rad from eye height passes over the target: no hit lands"},
     {"headshot_kill_target", "Died", "its shooter's raised aim passes over it: no hit lands"},
     {"damage_assist_victim_of_kill", "TookDamage", "its partner is refused at start, so nobody shoots at it"},
     {"bomb_defuse_walking", "BombDefused",
      "the defuser stands at (31.6, -17.6), 3.6 m from the walking planter's bomb at (29.1, -15.0): out of reach"},
-    {"bullet_flyby_whiz_only_target", "FlybyHeard",
-     "the wider burst passes 3.5 m or more from the target's ear: no fly-by at all"},
     {"loss_bonus_winner", "MinRoundsWon",
      "only the first round ends (its tick 819, by the kill); the later rounds are not won within the fixed waits"},
     {"tinnitus_decay", "TinnitusPeakAbove",

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "client/scenario/test_scenarios.hpp"
@@ -71,11 +72,10 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  // 30: the standing bomb defuse passes since its round keeps the bomb after the planter leaves,
-  // and the duel and the crack listener are chance, as are the plain kill pair and the chest
-  // target, whose partner's first shot leaves while it still walks.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 30u);
-  EXPECT_EQ(kinds[Expectation::Kind::Chance], 6u);
+  // The duel is chance, as are the plain kill pair and the chest target, whose partner's first
+  // shot leaves while it still walks.
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 28u);
+  EXPECT_EQ(kinds[Expectation::Kind::Chance], 5u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
     return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();
@@ -98,6 +98,140 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     for (const std::string_view partner : row.partners) EXPECT_EQ(row.smoke, smoke.contains(partner)) << row.name;
   EXPECT_TRUE(smoke.contains("cannot_fire_empty"));
   EXPECT_TRUE(smoke.contains("nav_gauntlet"));
+}
+
+namespace {
+
+bool holds_movement(const client::test_input::InputFrame& f) {
+  return f.input.forward || f.input.backward || f.input.left || f.input.right || f.input.jump;
+}
+bool waits_for_a_phase(const client::TestScenario& s) {
+  return std::ranges::any_of(s.frames, [](const client::test_input::InputFrame& f) {
+    return f.wait_for_buy_phase || f.wait_for_playing_phase;
+  });
+}
+// The first tick of a script that holds a movement key, or none.
+std::optional<game::u32> first_move_tick(const client::TestScenario& s) {
+  game::u32 at = 0;
+  for (const client::test_input::InputFrame& f : s.frames) {
+    if (holds_movement(f)) return at;
+    at += f.duration_ticks;
+  }
+  return std::nullopt;
+}
+// The tick after the last one that holds a movement key (0 when none does).
+game::u32 moves_until_tick(const client::TestScenario& s) {
+  game::u32 at = 0, until = 0;
+  for (const client::test_input::InputFrame& f : s.frames) {
+    at += f.duration_ticks;
+    if (holds_movement(f)) until = at;
+  }
+  return until;
+}
+std::optional<game::u32> first_fire_tick(const client::TestScenario& s) {
+  game::u32 at = 0;
+  for (const client::test_input::InputFrame& f : s.frames) {
+    if (f.input.fire) return at;
+    at += f.duration_ticks;
+  }
+  return std::nullopt;
+}
+
+// Whether a check reads where the script's moves take the player, or how fast.
+bool judges_the_walk(const client::TestScenario& s) {
+  namespace a = client::assertion;
+  return std::ranges::any_of(s.assertions, [](const client::TestAssertion& check) {
+    return std::holds_alternative<a::MinSpeed>(check) || std::holds_alternative<a::SpeedAboveBase>(check) ||
+           std::holds_alternative<a::AtPosition>(check) || std::holds_alternative<a::TraversedWaypoints>(check) ||
+           std::holds_alternative<a::Died>(check) || std::holds_alternative<a::DiedFromEnvironment>(check) ||
+           std::holds_alternative<a::TookCollisionDamage>(check);
+  });
+}
+
+}  // namespace
+
+// A script that never waits for a phase plays from its first tick. A server without a warm-up
+// opens with a buy phase in which nobody moves: a lone script's moves held then are lost, and a
+// walk along a route (off the floor's edge, into the pit) runs out short of it.
+TEST(ScenarioManifest, ALoneScriptThatNeverWaitsIsNotHeldInAnOpeningBuyPhase) {
+  for (const ManifestRow& row : scenario_manifest()) {
+    const client::TestScenario scenario = *client::find_scenario(row.name);
+    if (scenario.is_bot || row.expect.kind == Expectation::Kind::Refused || !row.partners.empty() ||
+        !row.guests.empty() || row.prelude || waits_for_a_phase(scenario) || !judges_the_walk(scenario))
+      continue;
+    const std::optional<game::u32> first_move = first_move_tick(scenario);
+    if (!first_move) continue;
+    const server::ServerConfig config = server_config_for(row.setup, scenario.map);
+    if (config.warmup_secs > 0.0f) continue;
+    const auto frozen_ticks = static_cast<game::u32>(config.buy_secs * client::kTestTicksPerSecond);
+    EXPECT_GE(*first_move, frozen_ticks) << row.name << " moves at its tick " << *first_move << " on "
+                                         << server_setup_name(row.setup) << ", whose first "
+                                         << config.buy_secs << " s are a buy phase";
+  }
+  for (const char* name : {"fall_death", "wall_death"})
+    EXPECT_EQ(find_row(name)->expect.kind, Expectation::Kind::Pass) << name;
+}
+
+// Two scripts that never wait for a phase meet in time only as far as their starts agree. A
+// second client that joins once the first was admitted trails it by 1.8-2.7 s under load: where
+// a shooter's first shot comes less than that after its partner has stopped moving, the partner
+// would still be walking, so the two start together.
+TEST(ScenarioManifest, PairsThatMeetInTimeWithoutWaitingStartTogether) {
+  constexpr game::u32 kAdmissionSkewTicks = 345;  // 1.8 s
+  std::set<std::string_view> flagged;
+  std::vector<std::string> unknown;
+  for (const auto& run : plan_runs({}, unknown)) {
+    if (run.size() != 2) continue;
+    const client::TestScenario a = *client::find_scenario(run[0]->name);
+    const client::TestScenario b = *client::find_scenario(run[1]->name);
+    if (a.is_bot || b.is_bot || run[0]->expect.kind == Expectation::Kind::Refused ||
+        run[1]->expect.kind == Expectation::Kind::Refused || waits_for_a_phase(a) || waits_for_a_phase(b))
+      continue;
+    for (const auto& [shooter, target] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+      const std::optional<game::u32> fire = first_fire_tick(*shooter);
+      const game::u32 still = moves_until_tick(*target);
+      if (!fire || still == 0 || *fire < still || *fire - still >= kAdmissionSkewTicks) continue;
+      flagged.insert(run[1]->name);
+      EXPECT_TRUE(run[1]->starts_with_previous)
+          << run[1]->name << ": " << shooter->name << " fires " << *fire - still << " ticks after " << target->name
+          << " stops";
+    }
+  }
+  for (const char* name : {"bullet_flyby_crack_target", "bullet_flyby_whiz_only_target", "hitbox_leg_shot_target"})
+    EXPECT_TRUE(flagged.contains(name)) << name;
+}
+
+// A pair on one team stands where its scripts look for each other: the first to join takes the
+// team's front spawn, the other the one 2 m behind it, on a server that keeps the asked team.
+TEST(ScenarioManifest, TeammatePairsJoinFrontFirstOnTheirTeam) {
+  struct Case {
+    const char* front;
+    const char* behind;
+  };
+  for (const Case& c : {Case{"friendly_fire_target", "friendly_fire_shooter"}, Case{"boost_walker", "boost_pedestal"}}) {
+    std::vector<std::string> unknown;
+    const auto runs = plan_runs({c.behind}, unknown);
+    ASSERT_EQ(runs.size(), 1u) << c.front;
+    ASSERT_EQ(runs[0].size(), 2u) << c.front;
+    EXPECT_EQ(runs[0][0]->name, c.front);
+    EXPECT_EQ(runs[0][1]->name, c.behind);
+    for (const ManifestRow* row : runs[0]) {
+      EXPECT_EQ(row->team, game::Team::Red) << row->name;
+      EXPECT_FALSE(server_config_for(row->setup, "m.glb").casual) << row->name;
+    }
+  }
+}
+
+// The bomb (1.5 kg) holds its carrier's hop chain under the run speed: the hopper of the fast
+// collider plays for the defending side, so the bomb goes to its partner, and its row fails only
+// on the collision the movement rules keep below the damage threshold.
+TEST(ScenarioManifest, TheFastColliderCarriesNoBomb) {
+  const ManifestRow& fast = *find_row("player_collision_fast");
+  const server::ServerConfig config = server_config_for(fast.setup, client::find_scenario(fast.name)->map);
+  EXPECT_EQ(config.first_defenders, fast.team);
+  EXPECT_NE(find_row("player_collision_slow")->team, fast.team);
+  EXPECT_TRUE(run_matches(fast, {RunOutcome::Failed, "TookPlayerCollisionDamage: 0.0 > 0"}, ""));
+  EXPECT_FALSE(run_matches(fast, {RunOutcome::Failed, "SpeedAboveBase: 5.90 > 6.00"}, ""));
 }
 
 // A run's limit is its script played four times slower, the phases it waits for, joining, the

@@ -44,6 +44,8 @@ enum class ServerSetup : game::u8 {
   ChosenTeams,        // competitive (asked teams kept), team size 2, no warm-up once two are in
   PlayingPairRich,    // `PairAtOnce` with 16000 money a round, for buyers of the dearer guns
   TeamsAtOnce,        // competitive (asked teams kept), one a side, rounds at once: partners start together
+  TeamsAtOnceRich,    // `TeamsAtOnce` with buying in any phase and 16000 money a round
+  TwoTeamsRedDefends, // `TwoTeams` with Red defending: the bomb goes to a Blue player
 };
 std::string_view server_setup_name(ServerSetup setup);
 std::optional<ServerSetup> server_setup_named(std::string_view name);
