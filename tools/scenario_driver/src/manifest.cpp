@@ -173,17 +173,28 @@ struct KnownFault {
 };
 constexpr KnownFault kKnownFaults[] = {
     {"team_switch_self", "its record asks for a death (Died) and for none (IsAlive): no run passes both", "IsAlive"},
-    {"corner_wedge", "the frame-time ratio: below 192 frames a second the client's frame times bunch and spike",
+    // The check times the gaps between engine updates, not drawn frames: below 192 drawn frames a
+    // second several updates come back to back and the next gap is long.
+    {"corner_wedge",
+     "frame-time check: the gaps between engine updates bunch below 192 drawn frames a second, which the software "
+     "rasteriser never reaches",
      "MaxFrameTimeSpike"},
-    // The movement rules as they stand (reported to their owner): a landing's ground step stops at
-    // the wish speed along the wish direction, and air control (0.4 of the wish) adds nothing above
-    // the run speed, so forward-held hops with small turns gain about 0.1 m/s in all.
-    {"bhop_speed_cap", "movement rules: the hop chain tops out at 6.1 m/s, short of 7.8", "MinSpeed"},
-    {"bhop_into_wall", "movement rules: at 6.1 m/s the wall never takes a 12 m/s change of velocity",
+    // The movement rules bound a hop chain by wish / cos(turn): a landing accelerates only along the
+    // wish direction, up to the wish speed along it.
+    {"bhop_speed_cap",
+     "movement rules: a hop chain is bounded by wish / cos(turn), about 6.13 m/s for its 0.21 rad turns, short of 7.8",
+     "MinSpeed"},
+    {"bhop_into_wall",
+     "movement rules: a hop chain is bounded by wish / cos(turn), about 6.02 m/s for its 0.08 rad turns: the wall "
+     "never takes a 12 m/s change of velocity",
      "TookCollisionDamage"},
-    {"coyote_jump_success", "movement rules: a straight hop lands at the wish speed, 6.0 m/s, not above it",
+    {"coyote_jump_success",
+     "movement rules: a hop chain is bounded by wish / cos(turn); with no turn that is the run speed, 6.0 m/s, not "
+     "above it",
      "SpeedAboveBase"},
-    {"jump_prebuffer_success", "movement rules: a straight hop lands at the wish speed, 6.0 m/s, not above it",
+    {"jump_prebuffer_success",
+     "movement rules: a hop chain is bounded by wish / cos(turn); with no turn that is the run speed, 6.0 m/s, not "
+     "above it",
      "SpeedAboveBase"},
     // Without the bomb the chain does pass the run speed (SpeedAboveBase); the collision check is next.
     {"player_collision_fast",
@@ -206,7 +217,10 @@ constexpr KnownFault kKnownFaults[] = {
                      "and stops at the -X wall, 5.6 m from its start",
      "MaxHorizontalDistanceTraveled"},
     // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
-    {"multi_round_attacker", "the second volley misses: round 2's target takes no damage", "MinRoundsWon"},
+    {"multi_round_attacker",
+     "empty magazine: fifteen presses empty the 12-round pistol in round 1 and nothing reloads, so round 2 has no "
+     "volley at all",
+     "MinRoundsWon"},
 };
 
 // Rows whose outcome the game draws from what differs run to run, with the failure they show
@@ -217,26 +231,26 @@ struct ChanceRow {
   std::string_view reason;
 };
 constexpr ChanceRow kChanceRows[] = {
-    // One pistol shot on the tick after the run, at 5.7 m/s, where the pistol spreads by up to
-    // 0.033 rad; only the head, which the level shot from 1.70 m meets near its top, kills at once.
+    // A shot is exact below 3.3 m/s; above, the pistol spreads up to 0.09 rad at 10 m/s, drawn from
+    // the shooter's frame counter. These first shots leave while their shooter still runs down
+    // from the walk, at 4.4-5.7 m/s: up to 0.016-0.032 rad.
     {"shoot_target", "GotKill",
-     "its one shot, fired on the tick after its run, spreads by up to 0.033 rad at the speed its frame left the "
-     "shooter with: on the head or off it"},
+     "movement spread: its one level shot leaves at 4.4-5.7 m/s, just after its run, and its spread puts it on the "
+     "head or off it"},
     {"target_stand_still", "TookDamage",
-     "its partner's one shot spreads by up to 0.7 m at 21 m, drawn from the shooter's frame counter: it meets the "
-     "body below the level line or passes it"},
-    // The first shot leaves six ticks after the walk, still at about 4 m/s: its spread now and
-    // then lifts it from the upper chest onto the neck.
+     "movement spread: its partner's one shot leaves at 4.4-5.7 m/s, just after the run, and its spread puts it on "
+     "the body or past it"},
     {"hitbox_chest_target", "MaxDamage",
-     "its partner's first shot, fired six ticks after the walk at about 4 m/s, spreads by the shooter's speed: "
-     "now and then it meets the head (100) instead of the upper chest"},
-    // The spawn pistol is semi-automatic: a trigger held through the strafes fires one shot.
+     "movement spread: its partner's first shot leaves at 4.4-5.7 m/s, six ticks after the walk, and now and then "
+     "its spread lifts it from the upper chest onto the head (200)"},
+    // The spawn pistol is semi-automatic: a trigger held through the strafes fires one shot, on the
+    // first tick of the first strafe, below the speed at which spread starts.
     {"netcode_strafe_duel_red", "MinDamage",
-     "one shot a side from a held semi-automatic trigger, fired while strafing: its movement spread and where the "
-     "other's strafe has taken it decide a miss, a leg (10) or a body hit"},
+     "network timing: its one shot leaves with zero spread; only the simulated network's delay can move the other "
+     "side's strafe off its line"},
     {"netcode_strafe_duel_blue", "MinDamage",
-     "one shot a side from a held semi-automatic trigger, fired while strafing: its movement spread and where the "
-     "other's strafe has taken it decide a miss, a leg (10) or a body hit"},
+     "network timing: the other side's one shot leaves with zero spread; only the simulated network's delay can "
+     "move this side's strafe off its line"},
 };
 const KnownFault* known_fault(std::string_view name) {
   const auto it = std::ranges::find(kKnownFaults, name, &KnownFault::name);
@@ -674,13 +688,17 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"bullet_flyby_whiz_only_target", "FlybyHeard",
      "map geometry: the pair stands 34.5 m apart, not 27: the 0.104 rad burst passes more than 3.5 m from the ear, "
      "outside the fly-by envelope (no fly-by at all)"},
-    {"drop_pickup_swap", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
-    {"pickup_left_hand", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
-    {"pickup_right_hand", "GroundGunGoneSeen", "the dropped pistol rests 3.0 m ahead, past the 2.4 m pickup reach"},
+    {"drop_pickup_swap", "GroundGunGoneSeen",
+     "the firearm drop ignores the view pitch: the pistol rests 2.6-3.0 m ahead, past the 2.4 m pickup reach"},
+    {"pickup_left_hand", "GroundGunGoneSeen",
+     "the firearm drop ignores the view pitch: the pistol rests 2.6-3.0 m ahead, past the 2.4 m pickup reach"},
+    {"pickup_right_hand", "GroundGunGoneSeen",
+     "the firearm drop ignores the view pitch: the pistol rests 2.6-3.0 m ahead, past the 2.4 m pickup reach"},
     {"buy_ak47_fire", "AmmoConsumed",
      "its check compares the rifle's rounds at the end with the run's first sample, the spawn pistol's 12"},
     {"test_network_stutter", "MaxFrameTimeSpike",
-     "frame-time ratio: llvmpipe on this host draws the example map well below 192 fps"},
+     "frame-time check: the gaps between engine updates bunch below 192 drawn frames a second, which the software "
+     "rasteriser never reaches on the example map"},
     // Measured on the generated maps; each reported with its numbers.
     {"headshot_kill_shooter", "GotKill", "the aim raised 0.19 rad from eye height passes over the target: no hit lands"},
     {"headshot_kill_target", "Died", "its shooter's raised aim passes over it: no hit lands"},
@@ -688,7 +706,8 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"bomb_defuse_walking", "BombDefused",
      "the defuser stands at (31.6, -17.6), 3.6 m from the walking planter's bomb at (29.1, -15.0): out of reach"},
     {"loss_bonus_winner", "MinRoundsWon",
-     "only the first round ends (its tick 819, by the kill); the later rounds are not won within the fixed waits"},
+     "empty magazine: fifteen presses empty the 12-round pistol in round 1 and nothing reloads, so the later rounds "
+     "have no volley at all"},
     {"tinnitus_decay", "TinnitusPeakAbove",
      "the walk follows the HE: it bursts 3-4 m away for 101, the thrower dies, and death clears the level"},
     {"limiter_engages", "LimiterEngaged", "with a drive of 7.5 (the override of 40.0 held at 5.0) and an input peak of 0.88 the limiter reports 0.00 dB "
