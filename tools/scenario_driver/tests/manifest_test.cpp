@@ -71,10 +71,10 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
-  // 30: the standing bomb defuse passes since its round keeps the bomb after the planter leaves,
+  // 29: the standing bomb defuse passes since its round keeps the bomb after the planter leaves,
   // and the duel and the crack listener are chance, as are the plain kill pair and the chest
   // target, whose partner's first shot leaves while it still walks.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 30u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 29u);
   EXPECT_EQ(kinds[Expectation::Kind::Chance], 6u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
