@@ -53,7 +53,7 @@ void X11Client::request_close(WindowId window) {
   XFlush(dpy(display_));
 }
 
-void X11Client::tap_key(WindowId window, const char* key_name) {
+void X11Client::send_key(WindowId window, const char* key_name, bool pressed) {
   Display* d = dpy(display_);
   XSetInputFocus(d, window, RevertToParent, CurrentTime);
   XEvent event{};
@@ -63,10 +63,14 @@ void X11Client::tap_key(WindowId window, const char* key_name) {
   event.xkey.same_screen = True;
   event.xkey.time = CurrentTime;
   event.xkey.keycode = XKeysymToKeycode(d, XStringToKeysym(key_name));
-  for (int type : {KeyPress, KeyRelease}) {
-    event.xkey.type = type;
-    XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    XFlush(d);
+  event.xkey.type = pressed ? KeyPress : KeyRelease;
+  XSendEvent(d, window, True, pressed ? KeyPressMask : KeyReleaseMask, &event);
+  XFlush(d);
+}
+
+void X11Client::tap_key(WindowId window, const char* key_name) {
+  for (const bool pressed : {true, false}) {
+    send_key(window, key_name, pressed);
     // Two frames apart, so the game sees the press and the release in separate updates.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }

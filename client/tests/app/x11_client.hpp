@@ -33,6 +33,8 @@ class X11Client {
   // Gives the window the keyboard focus, then presses and releases the key of that X key name
   // ("Down", "Return") the way a keyboard would reach it.
   void tap_key(WindowId window, const char* key_name);
+  // Gives the window the keyboard focus and presses or releases that key, without waiting.
+  void send_key(WindowId window, const char* key_name, bool pressed);
   // RGBA, top row first.
   std::vector<torvu::u8> capture(WindowId window, glm::uvec2 size);
   // The CLIPBOARD selection as UTF-8 text, asked of its owner the way a pasting program asks;

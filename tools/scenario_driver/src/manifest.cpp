@@ -710,8 +710,6 @@ constexpr FurtherFault kFurtherFaults[] = {
      "have no volley at all"},
     {"tinnitus_decay", "TinnitusPeakAbove",
      "the walk follows the HE: it bursts 3-4 m away for 101, the thrower dies, and death clears the level"},
-    {"limiter_engages", "LimiterEngaged", "with a drive of 7.5 (the override of 40.0 held at 5.0) and an input peak of 0.88 the limiter reports 0.00 dB "
-     "of reduction"},
 };
 
 void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) {

@@ -151,8 +151,12 @@ torvu::Sound* ensure_loop(torvu::Graph& graph, NodeHandle& handle, const torvu::
   return graph.try_get_as_mut<torvu::Sound>(handle);
 }
 
-f32 sanitized(f32 value, f32 fallback, f32 low, f32 high) {
-  return std::clamp(std::isfinite(value) ? value : fallback, low, high);
+// A volume is never below 0; a value that is not finite (1e39 in settings.json reads as +inf)
+// takes the field's default. 120 dB above unity is far past anything audible and keeps every
+// product of the mix finite (1e38 in a file would make the reverb's gain infinite).
+constexpr f32 kLoudestVolume = 1e6f;
+f32 floored(f32 value, f32 fallback) {
+  return std::clamp(std::isfinite(value) ? value : fallback, 0.0f, kLoudestVolume);
 }
 
 void record_observations(Game& game, const torvu::sound::AudioBusGraph& buses) {
@@ -210,17 +214,18 @@ bool sound_sources_over_cap(const torvu::Graph& graph) {
 }
 
 MixVolumes mix_volumes(const GameSettings& s) {
-  using audio_bus_update_cpp::sanitized;
+  using audio_bus_update_cpp::floored;
   const GameSettings d;
   MixVolumes v;
-  v.master = sanitized(s.master_volume, d.master_volume, 0.0f, 5.0f);
-  v.combat = sanitized(s.combat_volume, d.combat_volume, 0.5f, 3.0f);
-  v.explosion = sanitized(s.explosion_volume, d.explosion_volume, 1.0f, 3.0f);
-  v.ambience = sanitized(s.ambience_volume, d.ambience_volume, 1.0f, 3.0f);
-  v.movement = sanitized(s.movement_volume, d.movement_volume, 0.0f, 3.0f);
-  v.ui = sanitized(s.ui_volume, d.ui_volume, 0.0f, 3.0f);
-  v.tinnitus = sanitized(s.tinnitus_volume, d.tinnitus_volume, 0.0f, 3.0f);
-  v.reverb = sanitized(s.reverb_volume, d.reverb_volume, 0.0f, 3.0f);
+  // Above the settings screen's 5 the master only drives the limiter harder.
+  v.master = floored(s.master_volume, d.master_volume);
+  v.combat = floored(s.combat_volume, d.combat_volume);
+  v.explosion = floored(s.explosion_volume, d.explosion_volume);
+  v.ambience = floored(s.ambience_volume, d.ambience_volume);
+  v.movement = floored(s.movement_volume, d.movement_volume);
+  v.ui = floored(s.ui_volume, d.ui_volume);
+  v.tinnitus = floored(s.tinnitus_volume, d.tinnitus_volume);
+  v.reverb = floored(s.reverb_volume, d.reverb_volume);
   return v;
 }
 
@@ -283,7 +288,7 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   if (torvu::Sound* wind = ensure_loop(graph, game.wind_loop_handle, *game.wind_loop_buffer)) wind->set_gain(wind_gain);
   // 14-16: the volume settings; values above used the last frame's.
   const MixVolumes volumes = mix_volumes(settings);
-  const f32 drive = volumes.master * 1.5f;
+  const f32 drive = volumes.master * kLimiterDrivePerMaster;
   check_audio_f32("apply_primary_gain.gain", drive);
   {
     auto state = context.state();

@@ -89,24 +89,44 @@ TEST(AudioBusUpdate, TheVolumesDriveTheLimiterAndTheCategories) {
   EXPECT_EQ(m.primary_gain(), 0.0f);
 }
 
-TEST(AudioBusUpdate, AVolumeOutOfRangeOrNotFiniteIsHeldToTheSettingsRange) {
+TEST(AudioBusUpdate, VolumesAreFlooredAtZeroAndANonFiniteOneTakesItsDefault) {
   // 1e39 reads as +inf in f32; the guard used to stop the client at every start.
   MixGame m;
-  m.workspace.write("settings.json", R"({"master_volume": 1e39, "combat_volume": 1e39, "ambience_volume": -3})");
+  m.workspace.write("settings.json", R"({"master_volume": 1e39, "combat_volume": 1e39, "ambience_volume": -3, "reverb_volume": 1e38})");
   m.game.settings = GameSettings::load();
   ASSERT_TRUE(std::isinf(m.game.settings.master_volume));
   m.frames(3);
   EXPECT_FLOAT_EQ(m.limiter_drive(), 0.75f) << "the default 0.5 in place of inf";
   EXPECT_EQ(audio_mix_globals().vol_combat, 1.0f);
-  EXPECT_EQ(audio_mix_globals().vol_ambience, 1.0f) << "held to the screen's lowest, 1.0";
-  m.game.settings.master_volume = 9.0f;
+  EXPECT_EQ(audio_mix_globals().vol_ambience, 0.0f) << "a negative volume is silence";
+  EXPECT_FLOAT_EQ(m.bus("Reverb")->gain, 4.5e6f) << "loud, and finite";
+  // The command line's override reaches the limiter as it is: 40 drives it at 60.
+  m.game.settings.master_volume = 40.0f;
+  m.game.settings.explosion_volume = 7.0f;
+  m.game.settings.ui_volume = 0.2f;
   m.frame();
-  EXPECT_FLOAT_EQ(m.limiter_drive(), 7.5f) << "held to the screen's highest, 5.0";
-  GameSettings nan = GameSettings::make_default();
-  nan.master_volume = NAN;
-  nan.explosion_volume = NAN;
-  EXPECT_EQ(mix_volumes(nan).master, 0.5f);
-  EXPECT_EQ(mix_volumes(nan).explosion, 1.0f);
+  EXPECT_FLOAT_EQ(m.limiter_drive(), 60.0f);
+  EXPECT_EQ(audio_mix_globals().vol_explosion, 7.0f);
+  EXPECT_EQ(audio_mix_globals().vol_ui, 0.2f);
+
+  struct Case {
+    const char* what;
+    f32 master, explosion;
+    f32 want_master, want_explosion;
+  };
+  const Case cases[] = {
+      {"above the screen's range", 9.0f, 4.0f, 9.0f, 4.0f},
+      {"below zero", -2.0f, -1.0f, 0.0f, 0.0f},
+      {"not a number", NAN, NAN, 0.5f, 1.0f},
+      {"past what the mix can carry", 3e38f, 1e38f, 1e6f, 1e6f},
+  };
+  for (const Case& c : cases) {
+    GameSettings s = GameSettings::make_default();
+    s.master_volume = c.master;
+    s.explosion_volume = c.explosion;
+    EXPECT_EQ(mix_volumes(s).master, c.want_master) << c.what;
+    EXPECT_EQ(mix_volumes(s).explosion, c.want_explosion) << c.what;
+  }
 }
 
 TEST(AudioBusUpdate, WithoutTheGameplayBusTheRestStillRuns) {

@@ -2,6 +2,8 @@
 // window, refreshed from what the server sent, and drawn on llvmpipe for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "client/hud/notices.hpp"
 #include "client/ui/ui_container.hpp"
 #include "hud/hud_ui_probe.hpp"
@@ -44,6 +46,107 @@ TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
   const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
   EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_joined_yard"));
+}
+
+// A kill end to end: the client's pistol shot at a peer in its sights, the peer on its last hit
+// point. The server credits the kill to the client, and the client's kill feed and HUD list it.
+TEST_F(HudOnLoopback, AKillByTheClientsShotIsCreditedToItAndListedInItsHudsKillFeed) {
+  constexpr u32 kW = 1280, kH = 720;
+  JoinFolder data;
+  Harness h{data.folder()};
+  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
+  c.e.with_window({kW, kH});
+  server::testing::TestPeer peer{h.port()};
+  ASSERT_TRUE(c.join_and_play(h));
+  const PlayerId target = server::testing::join(h, peer, "Ann", server::testing::client_id_of(1));
+  const PlayerId me = *c.game.my_player_id;
+  Game& g = c.game;
+
+  // Ten metres apart on open ground, the client looking at the peer's chest.
+  const glm::vec3 my_feet{0.0f, 0.0f, -25.0f}, target_feet{0.0f, 0.0f, -15.0f};
+  const auto place = [&] {
+    for (const auto& [id, at] : {std::pair{me, my_feet}, {target, target_feet}}) {
+      auto& p = h.core().players.at(id);
+      p.state.position = game::WorldPos(at);
+      p.state.velocity = {};
+    }
+    h.core().players.at(me).inventory.pistol = game::Weapon::with_ammo(game::WeaponType::Pistol, 12, 48, true);
+    h.core().players.at(me).inventory.current_slot = game::WeaponSlot::Pistol;
+    game::PlayerState& s = g.player.state;
+    s.position = game::WorldPos(my_feet);
+    s.velocity = {};
+    const glm::vec3 aim =
+        glm::normalize(target_feet + glm::vec3(0.0f, 1.3f, 0.0f) - (my_feet + glm::vec3(0.0f, 1.7f, 0.0f)));
+    s.yaw = std::atan2(aim.x, aim.z);
+    s.pitch = std::asin(-aim.y);
+    g.player.weapons.pistol = game::Weapon::with_ammo(game::WeaponType::Pistol, 12, 48, true);
+    g.player.weapons.current_slot = game::WeaponSlot::Pistol;
+    g.player.weapons.offhand.reset();
+    g.player.weapons.offhand_held = false;
+  };
+  // The peer plays on, facing the client: the server keeps the poses it rewinds shots against.
+  u64 peer_tick = 5000;
+  const auto peer_frame = [&] {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(++peer_tick);
+    f.yaw = 3.14159f;
+    peer.send(proto::ClientMessage::InputFrames{{f}, std::nullopt});
+  };
+  const auto tick = [&] {
+    peer_frame();
+    h.pass();
+    h.step();
+    (void)c.readable(20ms);
+    c.step();
+  };
+  for (int i = 0; i < 40; ++i) {
+    place();
+    tick();
+  }
+  ASSERT_TRUE(g.player.state.is_alive);
+  ASSERT_TRUE(g.remote_players.contains(target));
+  // One hit point left: the first hit kills.
+  h.core().game_state.get_player_mut(target)->health = 1.0f;
+  h.core().players.at(target).state.health = game::Hp(1.0f);
+
+  // The pistol comes out with the trigger up, as a player draws before firing.
+  place();
+  for (int i = 0; i < 10 && (g.fire_release_required || !g.last_weapon_slot); ++i) c.step();
+  ASSERT_FALSE(g.fire_release_required);
+  g.input.fire = true;
+  for (int i = 0; i < 20 && g.player.weapons.pistol->ammo == 12; ++i) {
+    c.step();
+    peer_frame();
+    h.pass();
+    h.step();
+  }
+  g.input.fire = false;
+  // Long enough for the death's envelope and the snapshots after it.
+  for (int i = 0; i < 60; ++i) tick();
+
+  EXPECT_EQ(g.player.weapons.pistol->ammo, 11u) << "one round";
+  const proto::NetworkPlayer* killer = h.core().game_state.get_player(me);
+  const proto::NetworkPlayer* victim = h.core().game_state.get_player(target);
+  ASSERT_NE(killer, nullptr);
+  ASSERT_NE(victim, nullptr);
+  EXPECT_FALSE(victim->is_alive);
+  EXPECT_EQ(killer->kills, 1u) << "the server credits the shooter";
+  EXPECT_EQ(victim->deaths, 1u);
+  EXPECT_EQ(g.my_kills, 1u);
+  ASSERT_EQ(g.kill_feed_entries.size(), 1u);
+  EXPECT_EQ(g.kill_feed_entries[0].text, "Tester [Pistol] Ann");
+
+  ASSERT_TRUE(g.hud_created);
+  UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
+  torvu::UserInterface& ui = host.user_interface();
+  c.step();
+  hud_test::settle(ui);
+  EXPECT_EQ(hud_test::look(ui, g.kill_feed_text).text, "Tester [Pistol] Ann");
+  EXPECT_TRUE(hud_test::look(ui, g.kill_feed_text).visible);
+  host.update(glm::vec2(kW, kH), 0.0f);
+  const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
+  ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
+  EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_joined_kill_feed"));
 }
 
 // A peer's chat line goes through the real server to this client's chat overlay, which lets it

@@ -1,10 +1,14 @@
-// The real varlen as a child process under the virtual X server: a scenario run that joins a
-// server whose map differs by one byte stops with the hash text and status 1.
+// The real varlen as a child process under the virtual X server, joining a server in this
+// process: a scenario run that finds the server's map differs by one byte stops with the hash
+// text, and a `--map` run whose map's content is wrong stops with that map's error; both with
+// status 1.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -12,6 +16,8 @@
 #include "server/game_server.hpp"
 #include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/glb_writer.hpp"
+#include "varlen-tools/map_description.hpp"
+#include "varlen-tools/map_library.hpp"
 
 namespace varlen::client::join_fatal_test {
 namespace {
@@ -30,43 +36,82 @@ void change_one_byte(const fs::path& glb) {
   f.put('V');
 }
 
-TEST(VarlenWindowJoin, AScenarioRunStopsWithTheHashTextWhenTheServersMapDiffersByOneByte) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+// The real varlen, with the generated maps in its folder, joining a server that this process
+// hosts on loopback from a folder of its own. `prepare` changes the server's data before it starts.
+Child join_hosted(const std::string& map, const std::vector<std::string>& options,
+                  const std::function<void(const fs::path& client_root, const fs::path& server_root)>& prepare) {
   Workspace w;
   app_test::add_client_data(w.path(), true);
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
-
-  const fs::path server_root =
-      fs::temp_directory_path() / ("varlen-join-server-" + std::to_string(::getpid()));
+  const fs::path server_root = fs::temp_directory_path() / ("varlen-join-server-" + std::to_string(::getpid()));
   fs::remove_all(server_root);
   const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Characters};
   auto written = tools::test::place_data_set(server_root / "data", parts);
-  ASSERT_TRUE(written) << (written ? "" : written.error());
-  ASSERT_NO_FATAL_FAILURE(change_one_byte(server_root / "data/maps/yard/map_baked.glb"));
+  EXPECT_TRUE(written) << (written ? "" : written.error());
+  prepare(w.path(), server_root);
   // The server's resources are found under its working directory: its own root while it runs.
   const fs::path client_root = fs::current_path();
   fs::current_path(server_root);
   server::ServerConfig config;
   config.data_root = server_root.string();
-  config.map = "data/maps/yard/map_baked.glb";
+  config.map = map;
   config.port = 0;
   config.stats_db_path = (server_root / "stats.sqlite").string();
   config.lookups.lan_probe_targets.clear();
   auto hosted = server::HostedServer::start(std::move(config));
-  if (!hosted) fs::current_path(client_root);
-  ASSERT_TRUE(hosted) << (hosted ? "" : hosted.error());
-
-  const Child c = app_test::run_child(
-      VARLEN_EXECUTABLE,
-      {"--test-scenario", "shoot_target", "--server", fmt::format("127.0.0.1:{}", (*hosted)->port()),
-       "--exit-after", "60", "--update-url", "https://127.0.0.1:1"},
-      w.path());
+  if (!hosted) {
+    fs::current_path(client_root);
+    fs::remove_all(server_root);
+    ADD_FAILURE() << hosted.error();
+    return {};
+  }
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {"--server", fmt::format("127.0.0.1:{}", (*hosted)->port()), "--exit-after", "60",
+                           "--update-url", "https://127.0.0.1:1"});
+  Child c = app_test::run_child(VARLEN_EXECUTABLE, args, w.path());
   (*hosted)->stop();
   fs::current_path(client_root);
   fs::remove_all(server_root);
+  return c;
+}
+
+TEST(VarlenWindowJoin, AScenarioRunStopsWithTheHashTextWhenTheServersMapDiffersByOneByte) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  const std::string yard = "data/maps/yard/map_baked.glb";
+  const Child c = join_hosted(yard, {"--test-scenario", "shoot_target"}, [&](const fs::path&, const fs::path& server) {
+    change_one_byte(server / yard);
+  });
   EXPECT_EQ(c.status, 1) << c.err;
   EXPECT_NE(c.err.find("FATAL: server reports map sha256 "), std::string::npos) << c.err;
   EXPECT_NE(c.err.find(" but local 'data/maps/yard/map_baked.glb' has sha256 "), std::string::npos) << c.err;
+}
+
+// The test room whose map-wide light probe became a local one, the same file on both sides: the
+// server plays it, the client's load refuses it.
+TEST(VarlenWindowJoin, AMapRunStopsWithTheMapsErrorWhenItsContentIsWrong) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  const tools::ShippedMap* shipped = tools::find_shipped_map("_tests/test_netcode");
+  ASSERT_NE(shipped, nullptr);
+  std::string text(shipped->text);
+  const usize at = text.find("volume hdri_default ");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string_view("volume hdri_default").size(), "volume hdri_soft   ");
+  ASSERT_EQ(text.find("hdri_default"), std::string::npos);
+  auto description = tools::parse_map_description(text);
+  ASSERT_TRUE(description) << description.error().to_string();
+  const std::string map = "data/maps/no_probe/map.glb";
+  const Child c = join_hosted(map, {"--map", map}, [&](const fs::path& client, const fs::path& server) {
+    for (const fs::path& root : {client, server}) {
+      fs::create_directories((root / map).parent_path());
+      auto glb = tools::write_map_glb_file(*description, root / map);
+      ASSERT_TRUE(glb) << glb.error().to_string();
+    }
+  });
+  EXPECT_EQ(c.status, 1) << c.err;
+  EXPECT_NE(c.err.find("msg=FATAL: no `hdri_default` marker in map; every map needs exactly one map-wide IBL "
+                       "fallback. Add a cube named `hdri_default` somewhere in the .blend."),
+            std::string::npos)
+      << c.err;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The match's events end to end: the real server on loopback with the real client joined and two
-// scripted peers.
+// scripted peers, or with two real clients.
 #include <gtest/gtest.h>
 
 #include <opus.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "join_support.hpp"
+#include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::client::join_test {
 namespace {
@@ -51,6 +52,69 @@ TEST(MatchEventsOnLoopback, AScriptedDeathGivesOneKillFeedLineAndTheVictimsDeath
   EXPECT_EQ(g.kill_feed_entries[0].text, "Bob fell to their death");
   EXPECT_FALSE(g.remote_players.at(m.b_id).is_alive);
   EXPECT_EQ(g.last_life_event_ticks.count(m.b_id), 1u);
+}
+
+// Two real clients on one team in a live round, where the dead stay dead: when Ann dies, her
+// death camera looks on for its time and then follows Bob, from his eyes where the server has him.
+TEST(MatchEventsOnLoopback, ADeadPlayersDeathCameraMovesOnToFollowItsLivingTeammate) {
+  JoinFolder data;
+  Harness h{data.folder(), [](server::ServerConfig& c) {
+    // The asked teams are kept, the round starts at once and goes on with one side empty.
+    c.casual = false;
+    c.warmup_secs = 0.0f;
+    c.buy_secs = 1.0f;
+    c.min_players_to_start = 1;
+    c.allow_empty_team_rounds = true;
+  }};
+  const std::string addr = fmt::format("127.0.0.1:{}", h.port());
+  JoinClient a{addr};
+  a.game.config.player_name = "Ann";
+  a.game.config.preferred_team = game::Team::Red;
+  ASSERT_TRUE(a.join_and_play(h));
+  JoinClient b{addr};
+  b.game.config.player_name = "Bob";
+  b.game.config.preferred_team = game::Team::Red;
+  ASSERT_TRUE(b.join_and_play(h));
+  const PlayerId ann = *a.game.my_player_id, bob = *b.game.my_player_id;
+  // Both clients and the server one tick on.
+  const auto exchange = [&] {
+    for (JoinClient* c : {&a, &b}) {
+      (void)c->readable(c == &a ? 20ms : 0ms);
+      c->step();
+    }
+    h.pass();
+    h.step();
+  };
+  for (int i = 0; i < 400 && !(a.game.remote_players.contains(bob) && a.game.remote_players.at(bob).is_alive &&
+                                a.game.player.state.is_alive);
+       ++i)
+    exchange();
+  ASSERT_EQ(a.game.local_team, game::Team::Red);
+  ASSERT_EQ(b.game.local_team, game::Team::Red);
+  ASSERT_TRUE(a.game.remote_players.contains(bob));
+  ASSERT_TRUE(a.game.remote_players.at(bob).is_alive);
+  ASSERT_TRUE(a.game.player.state.is_alive);
+
+  h.core().kill_player(ann, std::nullopt, proto::KillType{proto::KillType::FallDamage{}});
+  for (int i = 0; i < 100 && a.game.spectator_mode == SpectatorMode::None; ++i) exchange();
+  ASSERT_EQ(a.game.spectator_mode, SpectatorMode::DeathCam);
+  EXPECT_FALSE(a.game.player.state.is_alive);
+  // 1.5 s of death camera, then the teammate.
+  int ticks = 0;
+  for (; ticks < 600 && a.game.spectator_mode == SpectatorMode::DeathCam; ++ticks) exchange();
+  EXPECT_GE(ticks, 250) << "the death camera's own time first";
+  ASSERT_EQ(a.game.spectator_mode, SpectatorMode::FollowPlayer);
+  ASSERT_EQ(a.game.spectated_player_id, bob);
+  for (int i = 0; i < 10; ++i) exchange();
+  EXPECT_EQ(a.game.spectated_player_id, bob);
+  const torvu::Graph& graph = a.e.engine.scenes.pool.borrow(a.game.scene).graph;
+  const glm::vec3 camera = graph[a.game.camera].base().local_transform().position().get();
+  const glm::vec3 eyes = h.core().players.at(bob).state.position.vec() + glm::vec3(0.0f, 1.8f, 0.0f);
+  EXPECT_NEAR(camera.x, eyes.x, 0.05f);
+  EXPECT_NEAR(camera.y, eyes.y, 0.05f);
+  EXPECT_NEAR(camera.z, eyes.z, 0.05f);
+  EXPECT_TRUE(b.game.player.state.is_alive);
+  EXPECT_EQ(b.game.spectator_mode, SpectatorMode::None);
 }
 
 TEST(MatchEventsOnLoopback, APeersVoiceRelayedByTheServerWaitsInSequenceOrder) {

@@ -25,8 +25,10 @@ inline constexpr usize kSourceCap = 256;
 // built then).
 bool sound_sources_over_cap(const torvu::Graph& graph);
 
-// The category volumes and the limiter's drive from the settings: a non-finite value takes the
-// field's default and each is held to the settings screen's range.
+// The category volumes and the master volume from the settings, each at least 0 (and at most
+// 1e6, which keeps the mix finite); a non-finite value takes the field's default. The master
+// scales the signal before the primary limiter.
+inline constexpr f32 kLimiterDrivePerMaster = 1.5f;
 struct MixVolumes {
   f32 master = 0.5f;
   f32 combat = 1.0f;
