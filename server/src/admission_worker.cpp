@@ -48,31 +48,53 @@ game::protocol::CareerCard career_card_of(const stats::CareerSummary& s) {
 
 using namespace admission_worker_detail;
 
-AdmissionWorker::AdmissionWorker(stats::StatsHandle& stats)
-    : stats_(stats), thread_([this](std::stop_token stop) { run(stop); }) {}
+AdmissionWorker::AdmissionWorker(stats::StatsHandle& stats, MonoClock::duration limit)
+    : stats_(&stats), limit_(limit), thread_([this](std::stop_token stop) { run(stop); }) {}
+
+AdmissionWorker::AdmissionWorker(Answer answer, MonoClock::duration limit)
+    : answer_(std::move(answer)), limit_(limit), thread_([this](std::stop_token stop) { run(stop); }) {}
 
 AdmissionWorker::~AdmissionWorker() {
   thread_.request_stop();
   wake_.notify_all();
 }
 
-void AdmissionWorker::submit(AdmissionJob job) {
+void AdmissionWorker::submit(AdmissionJob job, MonoClock::time_point now) {
   {
     std::lock_guard lock(mutex_);
-    in_flight_.push_back(job.addr);
-    jobs_.push_back(std::move(job));
+    const game::u64 seq = next_seq_++;
+    in_flight_.push_back({seq, job, now});
+    jobs_.emplace_back(seq, std::move(job));
   }
   wake_.notify_all();
 }
 
-std::vector<AdmissionResult> AdmissionWorker::take_finished() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(finished_, {});
+std::vector<AdmissionResult> AdmissionWorker::take_finished(MonoClock::time_point now) {
+  std::vector<AdmissionResult> out;
+  {
+    std::lock_guard lock(mutex_);
+    out = std::exchange(finished_, {});
+    for (auto it = in_flight_.begin(); it != in_flight_.end();) {
+      if (now < it->since || now - it->since < limit_) {
+        ++it;
+        continue;
+      }
+      // Still queued: it is not asked at all.
+      std::erase_if(jobs_, [seq = it->seq](const auto& queued) { return queued.first == seq; });
+      AdmissionResult defaults;
+      defaults.job = std::move(it->job);
+      defaults.unanswered = true;
+      out.push_back(std::move(defaults));
+      it = in_flight_.erase(it);
+    }
+  }
+  idle_.notify_all();
+  return out;
 }
 
 bool AdmissionWorker::pending_for(const game::protocol::SocketAddress& addr) const {
   std::lock_guard lock(mutex_);
-  return std::ranges::find(in_flight_, addr) != in_flight_.end();
+  return std::ranges::any_of(in_flight_, [&](const Pending& p) { return p.job.addr == addr; });
 }
 
 void AdmissionWorker::wait_idle() {
@@ -82,36 +104,39 @@ void AdmissionWorker::wait_idle() {
 
 void AdmissionWorker::run(std::stop_token stop) {
   while (true) {
-    AdmissionJob job;
+    std::pair<game::u64, AdmissionJob> job;
     {
       std::unique_lock lock(mutex_);
       if (!wake_.wait(lock, stop, [&] { return !jobs_.empty(); })) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    AdmissionResult result = answer(std::move(job));
+    AdmissionResult result = answer_ ? answer_(std::move(job.second)) : answer_from_store(std::move(job.second));
     {
       std::lock_guard lock(mutex_);
-      auto it = std::ranges::find(in_flight_, result.job.addr);
-      if (it != in_flight_.end()) in_flight_.erase(it);
-      finished_.push_back(std::move(result));
+      const auto it = std::ranges::find_if(in_flight_, [seq = job.first](const Pending& p) { return p.seq == seq; });
+      // Otherwise the job went ahead without this answer.
+      if (it != in_flight_.end()) {
+        in_flight_.erase(it);
+        finished_.push_back(std::move(result));
+      }
     }
     idle_.notify_all();
   }
 }
 
-AdmissionResult AdmissionWorker::answer(AdmissionJob job) {
+AdmissionResult AdmissionWorker::answer_from_store(AdmissionJob job) {
   AdmissionResult r;
-  r.banned = stats_.check_ban(job.client_id, job.mac);
+  r.banned = stats_->check_ban(job.client_id, job.mac);
   if (!r.banned && !job.observer) {
-    const stats::RankSummary comp = stats_.rank(job.client_id, "comp", job.is_bot);
-    const stats::RankSummary casual = stats_.rank(job.client_id, "casual", job.is_bot);
+    const stats::RankSummary comp = stats_->rank(job.client_id, "comp", job.is_bot);
+    const stats::RankSummary casual = stats_->rank(job.client_id, "casual", job.is_bot);
     r.rating = job.casual ? casual.rating : comp.rating;
     if (job.ranked) {
       const std::string_view mode = job.casual ? "casual" : "comp";
-      for (const stats::WeaponAgg& w : stats_.career_weapons(job.client_id, mode))
+      for (const stats::WeaponAgg& w : stats_->career_weapons(job.client_id, mode))
         r.weapons.push_back({w.weapon_id, w.kills, w.damage, w.shots, w.hits, w.headshots});
-      r.career = career_card_of(stats_.career(job.client_id, mode));
+      r.career = career_card_of(stats_->career(job.client_id, mode));
       r.ranks.comp = {comp.rank, comp.total};
       r.ranks.casual = {casual.rank, casual.total};
     }

@@ -80,7 +80,7 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
   job.ranked = ranked;
   job.casual = config.casual;
   job.is_bot = is_hosted_bot(config, job.client_id, from.is_loopback());
-  admissions->submit(std::move(job));
+  admissions->submit(std::move(job), clock());
 }
 
 void ServerCore::send_observer_accept(PlayerId id, const SocketAddress& addr) {
@@ -104,6 +104,11 @@ void ServerCore::finish_admission(AdmissionResult r) {
   const AdmissionJob& job = r.job;
   const SocketAddress& from = job.addr;
   const auto now = clock();
+  if (r.unanswered)
+    VLOG_WARN("server::clients",
+              "The statistics store gave no answer for the Connect from {} ({}) within {:.0f}s; admitting it without "
+              "its ban check, ranks and career",
+              from.to_string(), job.name, std::chrono::duration<double>(admissions->limit()).count());
   if (r.banned) {
     VLOG_WARN("server::clients", "Rejecting Connect from {}: banned (client_id '{}', mac '{}')", from.to_string(),
                           short_hash(job.client_id), short_hash(job.mac));

@@ -279,7 +279,7 @@ void ServerCore::run_iteration() {
   }
   receive_datagrams();
   run_admin_commands();
-  for (AdmissionResult& done : admissions->take_finished()) finish_admission(std::move(done));
+  for (AdmissionResult& done : admissions->take_finished(clock())) finish_admission(std::move(done));
   run_due_ticks();
   report_diagnostics(clock());
 }

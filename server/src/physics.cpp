@@ -225,6 +225,13 @@ void ServerCore::write_replicated_record(PlayerId id, const ServerPlayer& p, gam
   np->throw_end_tick = game::Tick(p.throw_end_tick);
   np->knife_attack_end_tick = game::Tick(p.knife_attack_end_tick);
   np->hit_react_end_tick = game::Tick(p.hit_react_end_tick);
+  // The flash the player suffers, as the clients draw it and their bots feel it.
+  np->flash_peak = np->flash_duration_remaining = 0.0f;
+  if (match)
+    if (const auto flash = match->combat.flash_states.find(id); flash != match->combat.flash_states.end()) {
+      np->flash_peak = flash->second.intensity;
+      np->flash_duration_remaining = flash->second.remaining;
+    }
   np->tinnitus_level = std::max(0.0f, np->tinnitus_level - 0.0009375f);
 }
 

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "game/tuning.hpp"
 #include "support/log_lines.hpp"
@@ -389,6 +393,74 @@ TEST_F(GameServerTest, ConnectFloodsFromOneAddressAreCutBeforeAnyQuery) {
   a.drain();
   EXPECT_GE(a.count<SM::ConnectAccepted>(), 1u);
   EXPECT_LE(a.count<SM::ConnectAccepted>(), 4u);
+}
+
+// A store that never answers an admission: the Connects repeated meanwhile are dropped as
+// repeats, but only up to the answer limit; then the connection goes ahead with the store's
+// defaults, and a later Connect from the same address is answered as well.
+TEST_F(GameServerTest, AnAdmissionTheStoreNeverAnswersDoesNotLockTheAddressOut) {
+  Harness h(*folder_);
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> asked{0};
+  h.core().admissions = std::make_unique<AdmissionWorker>(
+      [&asked, released](AdmissionJob job) {
+        ++asked;
+        released.wait();
+        AdmissionResult r;
+        r.job = std::move(job);
+        r.banned = true;  // an answer that came too late must change nothing
+        return r;
+      },
+      kAdmissionAnswerLimit);
+  LogLines log;
+  TestPeer a(h.port());
+  a.connect("A", client_id_of(1));
+  h.pass();
+  for (int i = 0; i < 2000 && asked == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(asked, 1) << "the worker is asking";
+
+  // The client repeats its Connect four times a second.
+  const auto repeat_for = [&](MonoClock::duration span) {
+    for (MonoClock::duration gone{}; gone < span; gone += std::chrono::milliseconds(250)) {
+      h.clock.advance(std::chrono::milliseconds(250));
+      a.connect("A", client_id_of(1));
+      h.pass();
+    }
+  };
+  repeat_for(kAdmissionAnswerLimit - std::chrono::milliseconds(500));
+  a.drain();
+  EXPECT_EQ(a.count<SM::ConnectAccepted>(), 0u) << "not yet at the limit";
+  EXPECT_TRUE(h.core().clients.empty());
+
+  repeat_for(std::chrono::milliseconds(750));
+  a.drain();
+  ASSERT_EQ(a.count<SM::ConnectAccepted>(), 1u) << "admitted with the defaults";
+  EXPECT_TRUE(saw_log(log, "The statistics store gave no answer for the Connect from"));
+  EXPECT_EQ(h.core().clients.size(), 1u);
+  const PlayerId id = a.last<SM::ConnectAccepted>()->player_id;
+
+  // The Connect sent as that answer was on its way is answered too, though it waits for the
+  // limit behind the stalled query: the same player again.
+  ASSERT_TRUE(h.core().admissions->pending_for(a.local()));
+  a.clear();
+  h.clock.advance(kAdmissionAnswerLimit);
+  h.pass();
+  a.drain();
+  ASSERT_EQ(a.count<SM::ConnectAccepted>(), 1u);
+  EXPECT_EQ(a.last<SM::ConnectAccepted>()->player_id, id);
+  EXPECT_EQ(h.core().clients.size(), 1u);
+  EXPECT_FALSE(h.core().admissions->pending_for(a.local()));
+
+  // The late answer is dropped, and the jobs that went ahead unasked are never asked.
+  a.clear();
+  release.set_value();
+  h.core().admissions->wait_idle();
+  h.pass();
+  a.drain();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(a.count<SM::ConnectRejected>(), 0u);
+  EXPECT_EQ(h.core().clients.size(), 1u);
 }
 
 TEST_F(GameServerTest, GrenadesFallingOffTheMapAreRemoved) {

@@ -109,7 +109,9 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   if (character_manager && !character_manager->characters().empty())
     blend_character_poses(*character_manager, graph, seconds_of(now) - kTickSeconds);
 
-  if (spectator_mode == SpectatorMode::None && player.state.is_alive && last_physics_time) {
+  // A light-probe capture owns the camera: its faces look along the axes from the probe, not
+  // where the player looks.
+  if (!capture_ibl_state && spectator_mode == SpectatorMode::None && player.state.is_alive && last_physics_time) {
     if (torvu::Transform* t = node_writes::transform_of(graph, camera)) {
       const f32 alpha = std::clamp(seconds_between(now, *last_physics_time) / kTickSecondsF32, 0.0f, 1.0f);
       const CameraPose pose = alive_camera_pose(*this, alpha);

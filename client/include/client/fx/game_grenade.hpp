@@ -89,6 +89,9 @@ struct FireZone {
   game::f32 age = 0.0f;
   game::f32 bloom_duration = 0.25f;
 };
-struct FlashEffect {};
+// The flash blindness of the viewed player in the current step, 0 to 1.
+struct FlashEffect {
+  game::f32 intensity = 0.0f;
+};
 
 }  // namespace varlen::client

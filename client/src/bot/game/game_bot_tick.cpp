@@ -188,8 +188,8 @@ void copy_state(const Game& game, bot::BotContext& ctx) {
     ctx.bomb_dropped = true;
     ctx.dropped_bomb_position = glm::vec3(p[0], p[1], p[2]);
   }
-  // The flash record carries no intensity yet: a bot is never blinded.
-  ctx.flash_intensity = 0.0f;
+  // Published by the HUD refresh of the previous step.
+  ctx.flash_intensity = game.flash_effect ? game.flash_effect->intensity : 0.0f;
   i32 mates = s.is_alive ? 1 : 0, enemies = 0;
   for (const auto& [id, remote] : game.remote_players) {
     ctx.remote_players.emplace(id, remote);

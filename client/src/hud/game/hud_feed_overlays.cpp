@@ -135,8 +135,7 @@ void flash(const Step& step) {
     if (const auto found = game.remote_players.find(*whose); found != game.remote_players.end())
       strength = flash_strength(found->second.flash_peak, found->second.flash_duration_remaining);
   }
-  // The published record carries no strength yet: its presence says that a flash covers the view.
-  game.flash_effect = strength > 0.0f ? std::optional<FlashEffect>(FlashEffect{}) : std::nullopt;
+  game.flash_effect = strength > 0.0f ? std::optional<FlashEffect>(FlashEffect{strength}) : std::nullopt;
   if (game.flash_overlay.is_none()) return;
   step.send_visibility(game.flash_overlay, strength > 0.0f);
   if (strength > 0.0f) step.send_background(game.flash_overlay, {0, 0, 0, hud_alpha(strength)});

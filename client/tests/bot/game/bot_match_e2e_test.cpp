@@ -1,5 +1,6 @@
 // A bot end to end: the real client driven by the real brain, joined to the real server on
-// loopback, walks the navigation gauntlet from the red spawn up to the blue site and plants.
+// loopback, walks the navigation gauntlet from the red spawn up to the blue site and plants, and
+// is blinded by a flashbang going off before its eyes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/scenario/test_input.hpp"
+#include "server/match/ordnance.hpp"
 #include "net/game/join_support.hpp"
 #include "varlen-tools-test/made_data.hpp"
 
@@ -100,6 +102,75 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
   // Before the round the bot has no carrier to follow and heads for the enemy spawn.
   EXPECT_EQ(t.c.count("[BOT] objective: blue_spawn -> bomb_blue_0 (round 1, team Red)"), 1u);
   EXPECT_LT(tick, 192 * 40) << "planted within 40 s\n" << trace << decisions;
+}
+
+// Crouched and nothing else: what a blinded brain asks for.
+bool only_crouch(const game::PlayerInput& in) {
+  game::PlayerInput crouched;
+  crouched.crouch = true;
+  return in == crouched;
+}
+
+TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFades) {
+  GauntletBot t;
+  t.c.e.with_window({1280, 720});  // the HUD refresh publishes the flash
+  ASSERT_TRUE(t.c.join_and_play(t.h));
+  ASSERT_TRUE(t.c.game.my_player_id);
+  t.me = *t.c.game.my_player_id;
+  TestInputPlayer runner;
+  runner.bot_brain.emplace(42);
+  t.c.game.test_player = std::move(runner);
+  const bot::BotBrain& brain = *t.c.game.test_player->bot_brain;
+  for (int i = 0; i < 192 * 10 && t.c.game.game_phase != GamePhase::Playing; ++i) t.ticks(1);
+  ASSERT_EQ(t.c.game.game_phase, GamePhase::Playing);
+  t.ticks(96);  // on its way
+  ASSERT_TRUE(t.c.game.hud_created);
+  ASSERT_FALSE(t.c.game.flash_effect);
+
+  // A metre and a half ahead of the eyes the server's own sums give full strength.
+  const game::PlayerState& body = t.h.core().players.at(t.me).state;
+  const server::match::ThrowContext view = server::match::throw_context(body);
+  ASSERT_TRUE(t.h.core().match);
+  t.h.core().match->ordnance.resolve_and_broadcast_grenade_detonation(t.me, WeaponType::Flashbang, 900,
+                                                                      view.eye + view.forward * 1.5f);
+  ASSERT_TRUE(t.h.core().match->combat.flash_states.contains(t.me));
+
+  struct Seen {
+    f32 intensity;  // what the brain was given this tick
+    bool blinded;
+  };
+  std::vector<Seen> seen;
+  f32 peak = 0.0f;
+  for (int i = 0; i < 192 * 6; ++i) {
+    const f32 given = t.c.game.flash_effect ? t.c.game.flash_effect->intensity : 0.0f;
+    const u64 before = t.c.game.game_tick;
+    t.ticks(1);
+    ASSERT_EQ(t.c.game.game_tick, before + 1) << "one client tick a step";
+    ASSERT_FALSE(t.c.game.predicted_states.empty());
+    const bool crouched = only_crouch(t.c.game.predicted_states.back().input_used);
+    seen.push_back({given, crouched && brain.reaction_timer == 0.55f && brain.fire_pattern.shots_since_engaged == 0});
+    peak = std::max(peak, given);
+  }
+  EXPECT_FLOAT_EQ(peak, 1.0f) << "the flash reached the bot at full strength";
+  usize blinded = 0, free_after = 0;
+  bool faded = false;
+  for (const Seen& s : seen) {
+    if (s.intensity > 0.35f) {
+      EXPECT_TRUE(s.blinded) << "intensity " << s.intensity;
+      blinded += s.blinded;
+    }
+    if (blinded > 0 && s.intensity <= 0.35f) {
+      faded = true;
+      free_after += !s.blinded;
+    }
+  }
+  // Full strength holds for about three seconds and fades over two: blind while above 0.35.
+  EXPECT_GT(blinded, 192u * 3);
+  EXPECT_LT(blinded, 192u * 5);
+  ASSERT_TRUE(faded) << "the flash faded within six seconds";
+  EXPECT_GT(free_after, 0u) << "once the flash has faded the bot plays on";
+  EXPECT_FALSE(seen.back().blinded);
+  EXPECT_FALSE(t.c.game.flash_effect) << "gone after five seconds";
 }
 
 }  // namespace

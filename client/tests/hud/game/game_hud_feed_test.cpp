@@ -139,6 +139,9 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
     EXPECT_EQ(t.game.flash_effect.has_value(), c.alpha.has_value());
     if (c.alpha) {
       EXPECT_EQ(t.at(t.game.flash_overlay).background, (torvu::Color{0, 0, 0, *c.alpha}));
+      // The strength itself is published, for the bot brain to read.
+      ASSERT_TRUE(t.game.flash_effect);
+      EXPECT_EQ(static_cast<u8>(t.game.flash_effect->intensity * 255.0f), *c.alpha);
     }
   }
   HudRig followed;

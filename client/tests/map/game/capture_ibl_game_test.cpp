@@ -95,6 +95,17 @@ struct CaptureRun {
     auto context = e.context();
     game.tick_capture_ibl(context);
   }
+  // The player looks elsewhere than any face, as a player standing at the probe would.
+  void turn_player() {
+    game.player.state.yaw = 37.0f * std::numbers::pi_v<f32> / 180.0f;
+    game.player.state.pitch = 20.0f * std::numbers::pi_v<f32> / 180.0f;
+    game.last_physics_time = game.run_services.monotonic_clock();
+  }
+  // What the engine runs before each frame is drawn.
+  void before_rendering() {
+    auto context = e.context();
+    ASSERT_TRUE(game.before_rendering(context));
+  }
   const torvu::Transform& camera() { return graph()[game.camera].base().local_transform(); }
   f32 camera_fov() {
     return graph().try_get_as_mut<torvu::Camera>(game.camera)->projection.get().as_perspective()->fov;
@@ -178,6 +189,7 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
     run.game.game_state = GameState::Playing;
     run.scene().active_hdri_probes = {0, 1};
     run.scene().hdri_probe_blend = 0.5f;
+    run.turn_player();
     usize ticks = 0;
     for (u8 pass = 0; pass < kCapturePasses; ++pass)
       for (usize probe = 0; probe < probes.size(); ++probe)
@@ -186,6 +198,8 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
             ASSERT_TRUE(run.game.capture_ibl_state) << "ended early at update " << ticks;
             run.tick();
             ++ticks;
+            // The frame drawn next sees what the probe sees, wherever the player looks.
+            if (run.game.capture_ibl_state) run.before_rendering();
             if (pass == 0) {
               EXPECT_EQ(run.scene().active_hdri_probes[0], std::nullopt);
               EXPECT_EQ(run.scene().hdri_probe_blend, 0.0f);
@@ -282,8 +296,8 @@ u8 mean_value(const RgbImage& image) {
 
 class CaptureIblFrames : public torvu::test::GlTest {};
 
-// The whole capture over real frames: twelve face files a pass, and the +Z face shows what the
-// camera sees along +Z from the probe.
+// The whole capture over real frames, the player looking elsewhere: twelve face files a pass,
+// and each face shows what the camera sees along its axis from the probe.
 TEST_F(CaptureIblFrames, YardsFacesAreTheFramesAlongEachAxis) {
   constexpr u32 kWidth = 512, kHeight = 256;  // the centred square is a face as it is
   CaptureRun run;
@@ -305,7 +319,9 @@ TEST_F(CaptureIblFrames, YardsFacesAreTheFramesAlongEachAxis) {
   run.load(path);
   ASSERT_TRUE(run.game.capture_ibl_state);
   run.game.game_state = GameState::Playing;
+  run.turn_player();
   const auto draw = [&] {
+    run.before_rendering();
     run.scene().update(glm::vec2(kWidth, kHeight), 1.0f / 192.0f, {});
     auto drawn = scene_renderer.render_frame(run.e.engine.scenes.pool, 0.0f, false);
     ASSERT_TRUE(drawn) << drawn.error().to_string();
@@ -321,27 +337,34 @@ TEST_F(CaptureIblFrames, YardsFacesAreTheFramesAlongEachAxis) {
   for (const auto& entry : fs::directory_iterator(hdris)) files += entry.path().extension() == ".jpg";
   EXPECT_EQ(files, 12u);
 
-  // Pass 0 drew without probes: draw that once more along +Z from the first probe, apart.
+  // Pass 0 drew without probes: draw each axis once more from the first probe, apart, and
+  // compare it with the face written for it.
   const glm::vec3 at = run.game.capture_ibl_state->probes[0].second;
-  auto face = read_rgb_image(capture_face_path(hdris.parent_path().string(), "hdri_default", "posz"));
-  ASSERT_TRUE(face);
-  ASSERT_EQ(face->width, kCaptureFaceSize);
   const auto saved_probes = run.scene().active_hdri_probes;
   run.scene().active_hdri_probes = {std::nullopt, std::nullopt};
-  torvu::Transform& camera = run.graph()[run.game.camera].base_mut().local_transform_mut();
-  camera.set_position(at);
-  camera.set_rotation(capture_face_rotation(0.0f, 0.0f));
-  run.scene().update(glm::vec2(kCaptureFaceSize), 1.0f / 192.0f, {});
-  std::string error;
-  const auto along_z = map_test::render_scenes(server, run.e.engine.scenes.pool, kCaptureFaceSize, kCaptureFaceSize, error);
-  ASSERT_FALSE(along_z.empty()) << error;
-  map_test::write_png(along_z, kCaptureFaceSize, kCaptureFaceSize, "capture_yard_along_z");
-  map_test::write_png(rgba_of(*face), face->width, face->height, "capture_yard_default_posz");
-  EXPECT_LE(mean_difference(*face, rgb_of(along_z, kCaptureFaceSize, kCaptureFaceSize)), 3.0);
-  // The face shows the yard, not a cleared frame: far from its own mean colour in places.
-  EXPECT_GT(mean_difference(*face, RgbImage{face->width, face->height, std::vector<u8>(face->pixels.size(),
-                                                                                      mean_value(*face))}),
-            10.0);
+  for (const CaptureFace& axis : kCaptureFaces) {
+    SCOPED_TRACE(axis.name);
+    auto face = read_rgb_image(capture_face_path(hdris.parent_path().string(), "hdri_default", axis.name));
+    ASSERT_TRUE(face);
+    ASSERT_EQ(face->width, kCaptureFaceSize);
+    torvu::Transform& camera = run.graph()[run.game.camera].base_mut().local_transform_mut();
+    camera.set_position(at);
+    camera.set_rotation(capture_face_rotation(axis.yaw, axis.pitch));
+    run.scene().update(glm::vec2(kCaptureFaceSize), 1.0f / 192.0f, {});
+    std::string error;
+    const auto along =
+        map_test::render_scenes(server, run.e.engine.scenes.pool, kCaptureFaceSize, kCaptureFaceSize, error);
+    ASSERT_FALSE(along.empty()) << error;
+    map_test::write_png(along, kCaptureFaceSize, kCaptureFaceSize, fmt::format("capture_yard_along_{}", axis.name));
+    map_test::write_png(rgba_of(*face), face->width, face->height, fmt::format("capture_yard_default_{}", axis.name));
+    EXPECT_LE(mean_difference(*face, rgb_of(along, kCaptureFaceSize, kCaptureFaceSize)), 3.0);
+    if (axis.name == std::string_view("posz")) {
+      // The face shows the yard, not a cleared frame: far from its own mean colour in places.
+      EXPECT_GT(mean_difference(*face, RgbImage{face->width, face->height,
+                                                std::vector<u8>(face->pixels.size(), mean_value(*face))}),
+                10.0);
+    }
+  }
   run.scene().active_hdri_probes = saved_probes;
 
   while (run.game.capture_ibl_state) {
