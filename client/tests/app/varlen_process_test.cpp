@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "app_test_support.hpp"
@@ -101,6 +102,44 @@ TEST(VarlenProcess, HostingOptionsNeedAHostedMapAndBadCommandLinesAreRefused) {
   c = run_child(kVarlen, {"--help"}, w.path());
   EXPECT_EQ(c.status, 0);
   EXPECT_TRUE(c.out.starts_with("Usage: varlen ")) << c.out;
+}
+
+TEST(VarlenProcess, HelpAndVersionAnswerOutsideAGameFolderInEightyColumns) {
+  Workspace w;
+  // A copy of the executable with no data/ beside it, run from a folder without one either.
+  const std::filesystem::path bin = w.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  const std::filesystem::path nowhere = w.path() / "nowhere";
+  std::filesystem::create_directories(nowhere);
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    const Child c = run_child(bin / "varlen", {flag}, nowhere, kHeadless);
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.err, "");
+    EXPECT_TRUE(c.out.starts_with("Usage: varlen ")) << c.out.substr(0, 200);
+    EXPECT_NE(c.out.find("--host-map <HOST_MAP>"), std::string::npos);
+    std::istringstream lines(c.out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto columns = std::count_if(line.begin(), line.end(),
+                                         [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
+      EXPECT_LE(columns, 80) << line;
+    }
+  }
+  for (const char* flag : {"--version", "-V"}) {
+    const Child c = run_child(bin / "varlen", {flag}, nowhere, kHeadless);
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.err, "");
+    EXPECT_TRUE(std::regex_match(c.out, std::regex("varlen [0-9.]+\n"))) << c.out;
+  }
+  // A rejected command line says why, rather than that there is no data.
+  const Child rejected = run_child(bin / "varlen", {"--no-such-option"}, nowhere, kHeadless);
+  EXPECT_EQ(rejected.status, 2);
+  EXPECT_TRUE(rejected.err.starts_with("error: unexpected argument '--no-such-option' found\n")) << rejected.err;
+  // Anything else still needs the data.
+  const Child plain = run_child(bin / "varlen", kNoUpdates, nowhere, kHeadless);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("data"), std::string::npos) << plain.err;
 }
 
 TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
