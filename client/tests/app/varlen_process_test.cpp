@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "varlen-tools/data_set.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "x11_client.hpp"
 
 namespace varlen::client::app_test {
@@ -333,6 +335,38 @@ TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
         x.request_close(*window);
       });
   EXPECT_EQ(c.status, 0) << c.err;
+}
+
+// The first start over the data set as the data tool writes it: the client's and the hosted
+// server's resource registries find every side file there and write none.
+TEST_F(VarlenWindow, AFirstStartOverTheGeneratedDataWarnsOfNoSideFileAndWritesNone) {
+  Workspace w;
+  auto placed = tools::test::place_data_set(w.path() / "data");
+  ASSERT_TRUE(placed) << placed.error();
+  const auto side_files = [&] {
+    std::set<std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(w.path() / "data"))
+      if (entry.path().extension() == ".meta") out.insert(entry.path().lexically_relative(w.path()).string());
+    return out;
+  };
+  const std::set<std::string> before = side_files();
+  ASSERT_GT(before.size(), 400u);
+  w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
+  X11Client x;
+  ASSERT_TRUE(x);
+  const Child c = run_live_child(
+      kVarlen, with_no_updates({"--host-map", "data/maps/yard/map_baked.glb", "--host-port", "0"}), w.path(), {},
+      [&](LiveChild& live) {
+        // In the match: both registries have been refreshed.
+        ASSERT_TRUE(live.wait_for_err("Applying BaselineSnapshot", 120.0)) << live.err;
+        const auto window = x.find("VarLen", live.pid, 30.0);
+        ASSERT_TRUE(window) << live.err;
+        x.request_close(*window);
+      });
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out.find("Unable to load metadata"), std::string::npos) << c.out.substr(0, 2000);
+  EXPECT_EQ(c.err.find("Unable to load metadata"), std::string::npos);
+  EXPECT_EQ(side_files(), before);
 }
 
 TEST_F(VarlenWindow, AScenarioRunPrintsItsHeaderBeforeTheWindowAndSavesNothing) {
