@@ -30,6 +30,7 @@ using namespace varlen;
 using namespace varlen::client;
 using game::f32;
 using game::u32;
+using game::usize;
 using Surfaces = std::unordered_map<torvu::Handle<torvu::Node>, game::SurfaceMaterial>;
 
 // A floor and a concrete wall 12 m ahead, both tagged.

@@ -7,6 +7,7 @@
 #include "alloc_counter.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-core/variable/inheritable_variable.hpp"
+#include "torvu-ui/grid.hpp"
 #include "torvu-ui/image.hpp"
 #include "torvu-ui/image_button.hpp"
 #include "torvu-ui/inspector/editors/container.hpp"

@@ -1,4 +1,5 @@
-// The export script hosting runs inside Blender for a .blend map: data/scripts/export_blender.py.
+// The scripts that run inside Blender: data/scripts/export_blender.py, which hosting runs to turn
+// a .blend map into a GLB, and the one the data tool runs to make a .blend map from a GLB.
 #include "varlen-tools/blender_script.hpp"
 
 namespace varlen::tools {
@@ -11,10 +12,16 @@ std::string_view blender_export_script() {
 # Writes DIR/<stem>/map_baked.glb (map.glb without a bake) and prints "Exported: <path>". An
 # export newer than the .blend file and this script is reused as it is.
 import argparse
+import math
 import os
 import sys
 
 import bpy
+import numpy
+
+# Blender 3.4's glTF add-on still names numpy.bool, which numpy 1.24 removed.
+if "bool" not in vars(numpy):
+    numpy.bool = bool
 
 
 def parse_args():
@@ -51,69 +58,106 @@ def mesh_objects():
     return [o for o in bpy.context.scene.objects if o.type == "MESH" and o.visible_get()]
 
 
-def lightmap_uv(obj):
-    uv = obj.data.uv_layers.get("Lightmap")
-    if uv is None:
-        uv = obj.data.uv_layers.new(name="Lightmap")
-    bpy.ops.object.select_all(action="DESELECT")
-    obj.select_set(True)
-    bpy.context.view_layer.objects.active = obj
-    obj.data.uv_layers.active = uv
-    bpy.ops.object.mode_set(mode="EDIT")
-    bpy.ops.mesh.select_all(action="SELECT")
-    bpy.ops.uv.smart_project(island_margin=0.02)
-    bpy.ops.object.mode_set(mode="OBJECT")
-    return uv
+def lightmapped(obj):
+    # The map convention: a lit mesh carries its lightmap coordinates in its second UV set; the
+    # meshes the light skips (volumes, markers, the sky dome) leave that set at zero.
+    layers = obj.data.uv_layers
+    if len(layers) < 2 or len(layers[1].data) == 0:
+        return False
+    coords = numpy.empty(len(layers[1].data) * 2, dtype=numpy.float32)
+    layers[1].data.foreach_get("uv", coords)
+    return bool(numpy.any(coords != 0.0))
 
 
-def bake_object(obj, size):
-    image = bpy.data.images.new(f"{obj.name}_lightmap", size, size, float_buffer=False)
-    nodes_made = []
-    for slot in obj.material_slots:
-        mat = slot.material
-        if mat is None or not mat.use_nodes:
-            continue
-        node = mat.node_tree.nodes.new("ShaderNodeTexImage")
-        node.image = image
-        mat.node_tree.nodes.active = node
-        nodes_made.append((mat, node))
-    if not nodes_made:
-        return
-    lightmap_uv(obj)
-    bpy.ops.object.bake(type="DIFFUSE", pass_filter={"DIRECT", "INDIRECT"}, margin=4)
-    # The baked light multiplies the base colour through the lightmap UV set.
-    for mat, node in nodes_made:
-        tree = mat.node_tree
-        uv = tree.nodes.new("ShaderNodeUVMap")
-        uv.uv_map = "Lightmap"
-        tree.links.new(uv.outputs["UV"], node.inputs["Vector"])
-        bsdf = next((n for n in tree.nodes if n.type == "BSDF_PRINCIPLED"), None)
-        if bsdf is None:
-            continue
-        mix = tree.nodes.new("ShaderNodeMixRGB")
-        mix.blend_type = "MULTIPLY"
-        mix.inputs["Fac"].default_value = 1.0
-        base = bsdf.inputs["Base Color"]
-        if base.is_linked:
-            tree.links.new(base.links[0].from_socket, mix.inputs["Color1"])
-        else:
-            mix.inputs["Color1"].default_value = base.default_value
-        tree.links.new(node.outputs["Color"], mix.inputs["Color2"])
-        tree.links.new(mix.outputs["Color"], base)
-    image.pack()
+def lightmap_nodes(material):
+    """The image nodes that feed the material's emission: the map shader reads its lightmap there."""
+    if material is None or not material.use_nodes:
+        return []
+    out = []
+    for link in material.node_tree.links:
+        if link.to_socket.name == "Emission" and link.from_node.type == "TEX_IMAGE":
+            out.append(link.from_node)
+    return out
+
+
+def lit_materials(objects):
+    seen = []
+    for obj in objects:
+        for slot in obj.material_slots:
+            if slot.material is not None and slot.material not in seen and lightmap_nodes(slot.material):
+                seen.append(slot.material)
+    return seen
 
 
 def bake(args):
     scene = bpy.context.scene
+    lit = [o for o in mesh_objects() if lightmapped(o)]
+    materials = lit_materials(lit)
+    if not lit or not materials:
+        print("Nothing to bake: no mesh carries lightmap coordinates in its second UV set")
+        return
     scene.render.engine = "CYCLES"
     scene.cycles.samples = 1 if args.fast_bake else 128
+    # A bake gains nothing from the denoiser, and a Blender built without it fails every render.
+    scene.cycles.use_denoising = False
     scene.render.threads_mode = "FIXED"
     scene.render.threads = bake_threads(args)
     scene.cycles.device = "CPU" if args.no_bake_gpu else "GPU"
-    size = 256 if args.fast_bake else 1024
-    for obj in mesh_objects():
-        print(f"Baking {obj.name} ({size}x{size}, {scene.cycles.samples} samples)")
-        bake_object(obj, size)
+    if scene.world is None:
+        # The sky's light, as the data tool's bake adds it.
+        scene.world = bpy.data.worlds.new("sky")
+        scene.world.use_nodes = True
+        background = scene.world.node_tree.nodes["Background"]
+        background.inputs["Color"].default_value = (0.13, 0.15, 0.20, 1.0)
+        background.inputs["Strength"].default_value = 1.0 / math.pi  # see the scale below
+    # One atlas for the whole map, at the size of the one the materials carry.
+    old = lightmap_nodes(materials[0])[0].image
+    width, height = (old.size[0], old.size[1]) if old is not None and old.size[0] > 0 else (1024, 1024)
+    target = bpy.data.images.new("lightmap_irradiance", width, height, alpha=True, float_buffer=True)
+    made = []
+    for material in materials:
+        node = material.node_tree.nodes.new("ShaderNodeTexImage")
+        node.image = target
+        material.node_tree.nodes.active = node
+        made.append((material, node))
+    # Only what the light reaches casts shadows: the sky dome and the volumes would shut it out.
+    hidden = [o for o in mesh_objects() if o not in lit and not o.hide_render]
+    for obj in hidden:
+        obj.hide_render = True
+    bpy.ops.object.select_all(action="DESELECT")
+    active_uv = {}
+    for obj in lit:
+        obj.select_set(True)
+        active_uv[obj] = obj.data.uv_layers.active_index
+        obj.data.uv_layers.active_index = 1
+    bpy.context.view_layer.objects.active = lit[0]
+    print(f"Baking {len(lit)} meshes into a {width}x{height} lightmap ({scene.cycles.samples} samples, "
+          f"{scene.render.threads} threads)")
+    try:
+        bpy.ops.object.bake(type="DIFFUSE", pass_filter={"DIRECT", "INDIRECT"}, margin=1, use_clear=True)
+    finally:
+        for obj in hidden:
+            obj.hide_render = False
+        for obj, index in active_uv.items():
+            obj.data.uv_layers.active_index = index
+        for material, node in made:
+            material.node_tree.nodes.remove(node)
+    # Stored as the map shader reads it: x = sqrt(E / 2) per channel, alpha 128 marks a bake.
+    # Cycles' diffuse light pass is the irradiance E over pi.
+    pixels = numpy.empty(width * height * 4, dtype=numpy.float32)
+    target.pixels.foreach_get(pixels)
+    pixels = pixels.reshape(-1, 4)
+    if not numpy.any(pixels[:, :3] > 0.0):
+        raise RuntimeError("the bake gave no light at all (Cycles failed, or the map has no light)")
+    pixels[:, :3] = numpy.sqrt(numpy.clip(pixels[:, :3] * (math.pi * 0.5), 0.0, 1.0))
+    pixels[:, 3] = 128.0 / 255.0
+    baked = bpy.data.images.new("lightmap", width, height, alpha=True)
+    baked.pixels.foreach_set(pixels.ravel())
+    baked.pack()
+    bpy.data.images.remove(target)
+    for material in materials:
+        for node in lightmap_nodes(material):
+            node.image = baked
 
 
 def main():
@@ -148,6 +192,34 @@ except SystemExit:
 except Exception as error:  # a Python error must fail Blender's exit status, not only print
     print(f"export_blender.py: {error}", file=sys.stderr)
     sys.exit(1)
+)PY";
+}
+
+std::string_view blender_import_script() {
+  return R"PY(# Makes a .blend map from a GLB map: Blender's glTF importer reads it into an empty scene, the
+# images are packed into the file and the scene is saved. Run by `varlen_datagen --blend MAP`:
+#   blender --background --factory-startup --python-exit-code 1 --python-expr <this> -- GLB BLEND
+import os
+import sys
+
+import bpy
+import numpy
+
+# Blender 3.4's glTF add-on still names numpy.bool, which numpy 1.24 removed.
+if "bool" not in vars(numpy):
+    numpy.bool = bool
+
+argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+if len(argv) != 2:
+    sys.exit("usage: blender --background --python-expr <script> -- GLB BLEND")
+glb, blend = (os.path.abspath(path) for path in argv)
+bpy.ops.wm.read_factory_settings(use_empty=True)
+bpy.ops.import_scene.gltf(filepath=glb)
+for image in bpy.data.images:
+    if image.packed_file is None and image.source == "FILE":
+        image.pack()
+bpy.ops.wm.save_as_mainfile(filepath=blend)
+print(f"Saved: {blend} ({len(bpy.data.objects)} objects, {len(bpy.data.images)} images)")
 )PY";
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "varlen-tools/blender_script.hpp"
 #include "varlen-tools/data_set.hpp"
+#include "varlen-tools/map_library.hpp"
 
 namespace varlen::tools {
 
@@ -32,12 +34,15 @@ std::string_view datagen_usage() {
          "  --only <parts>  write only these parts, comma separated:\n"
          "                  maps, characters, weapons, sounds, hrir, fonts, shaders, scripts\n"
          "  --list          print the paths that would be written and exit\n"
+         "  --blend <map>   then make maps/<map>/map.blend from the map's GLB with Blender (the\n"
+         "                  `blender` on PATH), to host the map through Blender's export and bake\n"
          "  -h, --help      show this text\n";
 }
 
 int run_datagen(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
   std::vector<DataPart> parts(std::begin(kAllDataParts), std::end(kAllDataParts));
   std::optional<std::string> root;
+  std::optional<std::string_view> blend;
   bool list = false;
   auto usage_error = [&](std::string message) {
     err << "varlen_datagen: " << message << "\n" << datagen_usage();
@@ -51,6 +56,9 @@ int run_datagen(std::span<const std::string_view> args, std::ostream& out, std::
     }
     if (arg == "--list") {
       list = true;
+    } else if (arg == "--blend") {
+      if (i + 1 >= args.size()) return usage_error("'--blend' needs a map");
+      blend = args[++i];
     } else if (arg == "--only") {
       if (i + 1 >= args.size()) return usage_error("'--only' needs a value");
       parts.clear();
@@ -71,6 +79,9 @@ int run_datagen(std::span<const std::string_view> args, std::ostream& out, std::
       root = std::string(arg);
     }
   }
+  if (blend && std::none_of(shipped_maps().begin(), shipped_maps().end(),
+                            [&](const ShippedMap& m) { return m.folder == *blend; }))
+    return usage_error(fmt::format("unknown map '{}'", *blend));
   if (list) {
     for (const std::string& path : data_set_paths(parts)) out << path << "\n";
     return 0;
@@ -86,6 +97,14 @@ int run_datagen(std::span<const std::string_view> args, std::ostream& out, std::
   for (const DataFile& f : *written) bytes += f.size;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   out << fmt::format("wrote {} files ({} bytes) into {} in {} ms\n", written->size(), bytes, *root, ms.count());
+  if (blend) {
+    auto made = write_map_blend(*root, *blend);
+    if (!made) {
+      err << "varlen_datagen: " << made.error() << "\n";
+      return 1;
+    }
+    out << fmt::format("wrote {} through Blender\n", made->string());
+  }
   return 0;
 }
 

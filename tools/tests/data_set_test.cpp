@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "support/import_helper.hpp"
 #include "torvu-core/io.hpp"
+#include "torvu-resource/meta.hpp"
 #include "varlen-tools-test/made_data.hpp"
 
 namespace varlen::tools {
@@ -70,6 +73,45 @@ TEST(DataSet, ListsTheMapsTheGameLoads) {
         "maps/_tests/color_box_room/map.glb"})
     EXPECT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected;
   EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
+}
+
+// Every file a resource loader reads comes with the side file the resource registry would
+// otherwise write (with a warning) on the first start: the registry's own record, its UUID
+// decided by the path alone and different for every file.
+TEST(DataSet, EachResourceComesWithItsSideFile) {
+  const std::vector<std::string> paths = data_set_paths();
+  std::set<std::string> listed(paths.begin(), paths.end());
+  std::set<torvu::Uuid> ids;
+  usize resources = 0;
+  for (const std::string& path : paths) {
+    if (path.ends_with(".meta")) {
+      EXPECT_TRUE(listed.contains(path.substr(0, path.size() - 5))) << "a side file of nothing: " << path;
+      continue;
+    }
+    const std::optional<std::string> side = resource_side_file(path);
+    const std::string_view extension = std::string_view(path).substr(path.rfind('.') + 1);
+    const bool is_resource = std::find(std::begin(kResourceExtensions), std::end(kResourceExtensions), extension) !=
+                             std::end(kResourceExtensions);
+    EXPECT_EQ(side.has_value(), is_resource) << path;
+    EXPECT_EQ(listed.contains(path + ".meta"), is_resource) << path;
+    if (!side) continue;
+    ++resources;
+    EXPECT_EQ(side->size(), 60u) << path;
+    const auto record = torvu::ResourceMetadata::from_text(*side);
+    ASSERT_TRUE(record) << path << ": " << *side;
+    EXPECT_TRUE(ids.insert(record->resource_id).second) << "a second file with the UUID of " << path;
+    // What the made set holds is what the generator writes.
+    auto made = torvu::io::load_file(test::made_data_dir() / (path + ".meta"));
+    ASSERT_TRUE(made) << path;
+    EXPECT_EQ(std::string(made->begin(), made->end()), *side) << path;
+  }
+  EXPECT_GT(resources, 100u);
+  // Fixed once and for all: a registry of an older data set names the same file by the same UUID.
+  EXPECT_EQ(resource_side_file("maps/yard/map_baked.glb"), resource_side_file("maps/yard/map_baked.glb"));
+  EXPECT_NE(resource_side_file("maps/yard/map_baked.glb"), resource_side_file("maps/yard/map.glb"));
+  EXPECT_EQ(resource_side_file("scripts/export_blender.py"), std::nullopt);
+  EXPECT_EQ(resource_side_file("maps/yard/map_baked.glb"),
+            "(\n    resource_id: \"ac93f7ad-9e15-8806-bfbe-024cfe46358d\",\n)");
 }
 
 TEST(DataSet, ReportsAFolderThatCannotBeMade) {

@@ -16,6 +16,7 @@
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-core/visitor/visitor_file.hpp"
+#include "torvu-material/material.hpp"
 #include "torvu-texture/texture.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "rc_handle_reads.hpp"

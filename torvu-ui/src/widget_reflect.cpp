@@ -13,6 +13,7 @@
 #include "torvu-core/reflect/text.hpp"
 #include "torvu-core/reflect/uuid.hpp"
 #include "torvu-core/reflect/vector.hpp"
+#include "torvu-material/material.hpp"
 #include "torvu-ui/user_interface.hpp"
 #include "torvu-ui/widget.hpp"
 

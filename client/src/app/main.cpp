@@ -161,12 +161,15 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   // 1-2: the game log and the fatal-error hook, before anything can fail.
   game::log::init_from_env();
   install_fatal_error_hook();
+  // 6 before 3: help, the version and a rejected command line answer wherever the program is
+  // run, also outside a game folder; parsing reads no file. The parser also lets --server and
+  // --name win over the positional values.
+  ClientConfig config = ClientConfig::from_args(argc, argv);
   // 3-5
   game::chdir_to_data_root();
   apply_engine_log_level();
   export_audio_devices();
-  // 6-7: the parser also lets --server and --name win over the positional values.
-  ClientConfig config = ClientConfig::from_args(argc, argv);
+  // 7
   config.player_name = game::protocol::sanitize_player_name(config.player_name);
   // 8-9: the one-shot modes.
   if (config.print_version) {

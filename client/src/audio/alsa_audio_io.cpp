@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "client/audio/audio_io.hpp"
+#include "game/log.hpp"
 #include "torvu-core/thread_name.hpp"
 
 namespace varlen::client {
@@ -17,6 +20,28 @@ using namespace std::chrono_literals;
 
 std::string alsa_error(std::string_view what, int code) {
   return fmt::format("{}: {}", what, snd_strerror(code));
+}
+
+// libasound reports what it finds on its way (a missing card, an unknown PCM name) on standard
+// error by itself. Those details go to the game log instead, at debug level: the failure that
+// matters comes back from the call as an error text, which the caller logs.
+__attribute__((format(printf, 5, 6))) void log_library_message(const char* file, int line, const char* function,
+                                                               int code, const char* format, ...) {
+  if (!game::log::enabled(game::log::Level::Debug, "client::audio::alsa")) return;
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::string message = fmt::format("{}:{}:({}) {}", file != nullptr ? file : "?", line,
+                                    function != nullptr ? function : "?", game::log::escape(text));
+  if (code != 0) message += fmt::format(": {}", snd_strerror(code));
+  game::log::write(game::log::Level::Debug, "client::audio::alsa", message);
+}
+
+void route_library_messages() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&log_library_message); });
 }
 
 struct Pcm {
@@ -361,6 +386,7 @@ MonotonicClock steady_monotonic_clock() {
 }
 
 std::unique_ptr<AudioIo> alsa_audio_io(MonotonicClock clock) {
+  alsa_audio_io_cpp::route_library_messages();
   return std::make_unique<alsa_audio_io_cpp::AlsaAudioIo>(std::move(clock));
 }
 

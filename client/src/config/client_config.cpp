@@ -2,6 +2,7 @@
 // it, the help and version texts, and the record's debug text.
 #include "client/config/client_config.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -335,6 +336,12 @@ CommandLineExit rejected(std::string_view message) {
 
 std::string quoted(std::string_view text) { return torvu::utf8::to_lossy(text); }
 
+// Terminal columns of UTF-8 text: one per character (the help texts hold no wide characters).
+usize columns_of(std::string_view text) {
+  return static_cast<usize>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // Checks and applies one value; the refusal's process exit otherwise.
 std::optional<CommandLineExit> take_value(ClientConfig& config, const OptionSpec& spec,
                                           std::string_view text) {
@@ -366,14 +373,52 @@ std::string_view debug_cam_mode_name(DebugCamMode mode) {
 
 std::string_view command_line_usage() { return ccfg::kUsage; }
 
-std::string command_line_help() {
+usize help_width() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+std::string command_line_help() { return command_line_help(help_width()); }
+
+std::string command_line_help(usize width) {
   using ccfg::OptionSpec;
+  constexpr usize kIndent = 10;
+  // Descriptions keep at least this many columns, however narrow the terminal.
+  const usize columns = std::max<usize>(width, kIndent + 30);
   std::string out = fmt::format("{}\n\nArguments:\n", ccfg::kUsage);
-  auto entry = [&](std::string_view head, const OptionSpec& spec) {
-    out += fmt::format("  {}\n          {}", head, spec.help);
-    if (spec.default_text) out += fmt::format(" [default: {}]", *spec.default_text);
-    if (!spec.alias.empty()) out += fmt::format(" [aliases: --{}]", spec.alias);
+  // Words filled into lines of at most `columns`, each line indented.
+  auto paragraph = [&](std::string_view text) {
+    usize at = 0;  // column of the current line's end, 0 before its first word
+    for (usize i = 0; i < text.size();) {
+      const usize start = text.find_first_not_of(' ', i);
+      if (start == std::string_view::npos) break;
+      const usize end = std::min(text.find(' ', start), text.size());
+      const std::string_view word = text.substr(start, end - start);
+      const usize length = ccfg::columns_of(word);
+      if (at > 0 && at + 1 + length > columns) {
+        out += '\n';
+        at = 0;
+      }
+      if (at == 0) {
+        out.append(kIndent, ' ');
+        at = kIndent;
+      } else {
+        out += ' ';
+        ++at;
+      }
+      out += word;
+      at += length;
+      i = end;
+    }
     out += '\n';
+  };
+  auto entry = [&](std::string_view head, const OptionSpec& spec) {
+    out += fmt::format("  {}\n", head);
+    std::string text(spec.help);
+    if (spec.default_text) text += fmt::format(" [default: {}]", *spec.default_text);
+    if (!spec.alias.empty()) text += fmt::format(" [aliases: --{}]", spec.alias);
+    paragraph(text);
   };
   for (const OptionSpec& spec : ccfg::kOptions)
     if (ccfg::is_positional(spec)) entry(ccfg::display_name(spec), spec);

@@ -17,6 +17,7 @@ namespace detonation_particles_cpp {
 
 using game::f32;
 using game::u32;
+using game::usize;
 using Span = torvu::Range<f32>;
 constexpr f32 kPi = std::numbers::pi_v<f32>;
 

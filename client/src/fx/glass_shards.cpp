@@ -25,6 +25,7 @@ namespace glass_shards_cpp {
 
 using game::f32;
 using game::u32;
+using game::usize;
 
 constexpr f32 kMinCellArea = 0.0004f;
 constexpr f32 kTwoPi = std::bit_cast<f32>(0x40C90FDBu);

@@ -17,6 +17,9 @@
 
 namespace varlen::client {
 
+using game::f32;
+using game::usize;
+
 namespace impact_vfx_cpp {
 
 using game::f32;

@@ -10,6 +10,8 @@
 
 namespace varlen::client {
 
+using game::f32;
+
 namespace zone_ageing_cpp {
 
 using game::f32;

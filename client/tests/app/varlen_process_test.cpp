@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "app_test_support.hpp"
@@ -14,6 +16,7 @@
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "varlen-tools/data_set.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "x11_client.hpp"
 
 namespace varlen::client::app_test {
@@ -101,6 +104,44 @@ TEST(VarlenProcess, HostingOptionsNeedAHostedMapAndBadCommandLinesAreRefused) {
   c = run_child(kVarlen, {"--help"}, w.path());
   EXPECT_EQ(c.status, 0);
   EXPECT_TRUE(c.out.starts_with("Usage: varlen ")) << c.out;
+}
+
+TEST(VarlenProcess, HelpAndVersionAnswerOutsideAGameFolderInEightyColumns) {
+  Workspace w;
+  // A copy of the executable with no data/ beside it, run from a folder without one either.
+  const std::filesystem::path bin = w.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  const std::filesystem::path nowhere = w.path() / "nowhere";
+  std::filesystem::create_directories(nowhere);
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    const Child c = run_child(bin / "varlen", {flag}, nowhere, kHeadless);
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.err, "");
+    EXPECT_TRUE(c.out.starts_with("Usage: varlen ")) << c.out.substr(0, 200);
+    EXPECT_NE(c.out.find("--host-map <HOST_MAP>"), std::string::npos);
+    std::istringstream lines(c.out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto columns = std::count_if(line.begin(), line.end(),
+                                         [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
+      EXPECT_LE(columns, 80) << line;
+    }
+  }
+  for (const char* flag : {"--version", "-V"}) {
+    const Child c = run_child(bin / "varlen", {flag}, nowhere, kHeadless);
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.err, "");
+    EXPECT_TRUE(std::regex_match(c.out, std::regex("varlen [0-9.]+\n"))) << c.out;
+  }
+  // A rejected command line says why, rather than that there is no data.
+  const Child rejected = run_child(bin / "varlen", {"--no-such-option"}, nowhere, kHeadless);
+  EXPECT_EQ(rejected.status, 2);
+  EXPECT_TRUE(rejected.err.starts_with("error: unexpected argument '--no-such-option' found\n")) << rejected.err;
+  // Anything else still needs the data.
+  const Child plain = run_child(bin / "varlen", kNoUpdates, nowhere, kHeadless);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find("data"), std::string::npos) << plain.err;
 }
 
 TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
@@ -294,6 +335,38 @@ TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
         x.request_close(*window);
       });
   EXPECT_EQ(c.status, 0) << c.err;
+}
+
+// The first start over the data set as the data tool writes it: the client's and the hosted
+// server's resource registries find every side file there and write none.
+TEST_F(VarlenWindow, AFirstStartOverTheGeneratedDataWarnsOfNoSideFileAndWritesNone) {
+  Workspace w;
+  auto placed = tools::test::place_data_set(w.path() / "data");
+  ASSERT_TRUE(placed) << placed.error();
+  const auto side_files = [&] {
+    std::set<std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(w.path() / "data"))
+      if (entry.path().extension() == ".meta") out.insert(entry.path().lexically_relative(w.path()).string());
+    return out;
+  };
+  const std::set<std::string> before = side_files();
+  ASSERT_GT(before.size(), 400u);
+  w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
+  X11Client x;
+  ASSERT_TRUE(x);
+  const Child c = run_live_child(
+      kVarlen, with_no_updates({"--host-map", "data/maps/yard/map_baked.glb", "--host-port", "0"}), w.path(), {},
+      [&](LiveChild& live) {
+        // In the match: both registries have been refreshed.
+        ASSERT_TRUE(live.wait_for_err("Applying BaselineSnapshot", 120.0)) << live.err;
+        const auto window = x.find("VarLen", live.pid, 30.0);
+        ASSERT_TRUE(window) << live.err;
+        x.request_close(*window);
+      });
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out.find("Unable to load metadata"), std::string::npos) << c.out.substr(0, 2000);
+  EXPECT_EQ(c.err.find("Unable to load metadata"), std::string::npos);
+  EXPECT_EQ(side_files(), before);
 }
 
 TEST_F(VarlenWindow, AScenarioRunPrintsItsHeaderBeforeTheWindowAndSavesNothing) {

@@ -1,19 +1,23 @@
 // The output stream on real ALSA, in child processes whose HOME holds a throw-away .asoundrc:
 // "default" and the hinted "vtest" are file devices over null, "vtest" taking 16-bit samples
 // only, so that the raw file holds exactly what the stream wrote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "audio_test_support.hpp"
 #include "client/audio/audio_io.hpp"
 #include "client/audio/game_audio_output.hpp"
 #include "client/audio/output_state.hpp"
+#include "game/log.hpp"
 
 namespace varlen::client {
 namespace {
@@ -111,6 +115,38 @@ void lists_and_falls_back(const AlsaHome& home) {
 TEST(AlsaOutput, TheListShowsHintedDevicesAndAnUnknownNameOpensTheDefault) {
   AlsaHome home;
   EXPECT_EXIT(lists_and_falls_back(home), testing::ExitedWithCode(0), "");
+}
+
+// libasound's own report of an unknown PCM name reaches the game log, not standard error.
+void reports_library_messages_through_the_log(const AlsaHome& home) {
+  home.enter();
+  const std::string err_file = (home.root / "stderr.txt").string();
+  const int fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) audio_test::child_fails("cannot redirect stderr");
+  ::close(fd);
+  {
+    game::log::CaptureSink log;  // what the log writes is kept here; stderr is libasound's alone
+    game::log::set_filter(*game::log::Filter::parse("info,client::audio::alsa=debug"));
+    auto io = alsa_audio_io();
+    if (io->default_output_config("varlen_no_such_pcm")) audio_test::child_fails("an unknown PCM opened");
+    const auto lines = log.messages(game::log::Level::Debug, "client::audio::alsa");
+    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+          return line.find("Unknown PCM varlen_no_such_pcm") != std::string::npos;
+        }))
+      audio_test::child_fails("no debug line names the unknown PCM");
+  }
+  std::ifstream in(err_file);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!raw.empty()) {
+    std::fprintf(stdout, "%s", raw.c_str());
+    std::_Exit(3);
+  }
+  std::_Exit(0);
+}
+
+TEST(AlsaOutput, TheLibrarysOwnMessagesGoThroughTheGameLog) {
+  AlsaHome home;
+  EXPECT_EXIT(reports_library_messages_through_the_log(home), testing::ExitedWithCode(0), "");
 }
 
 void paces_by_its_clock(const AlsaHome& home) {

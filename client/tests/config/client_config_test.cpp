@@ -1,5 +1,6 @@
 #include "client/config/client_config.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <regex>
@@ -179,7 +180,8 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
     EXPECT_EQ(help.error().err, "");
     EXPECT_EQ(help.error().out, command_line_help());
   }
-  const std::string help = command_line_help();
+  // Wide enough that no description wraps: the phrases below stay on one line each.
+  const std::string help = command_line_help(100'000);
   EXPECT_TRUE(help.starts_with("Usage: varlen [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]\n"));
   for (std::string_view part :
        {"[SERVER_ADDR]", "[PLAYER_NAME]", "`varlen 192.0.2.10:27015`", "[default: 127.0.0.1:27015]",
@@ -214,6 +216,41 @@ TEST(CommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
     ASSERT_FALSE(version.has_value());
     EXPECT_EQ(version.error().status, 0);
     EXPECT_EQ(version.error().out, "varlen 0.1.0\n");
+  }
+}
+
+TEST(CommandLine, HelpWrapsItsDescriptionsToTheWidthAndLosesNoWord) {
+  const auto words = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+  };
+  const auto columns = [](std::string_view line) {
+    return static_cast<usize>(
+        std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  };
+  const std::string unwrapped = command_line_help(100'000);
+  // The longest description runs past 300 columns unwrapped.
+  usize longest = 0;
+  std::istringstream all(unwrapped);
+  for (std::string line; std::getline(all, line);) longest = std::max(longest, columns(line));
+  EXPECT_GT(longest, 300u);
+  // Below 40 columns the descriptions keep 30 of their own beside the indent.
+  for (const usize width : {20u, 40u, 60u, 80u, 132u}) {
+    SCOPED_TRACE(width);
+    const std::string help = command_line_help(width);
+    EXPECT_EQ(words(help), words(unwrapped));
+    std::istringstream lines(help);
+    usize description_lines = 0;
+    for (std::string line; std::getline(lines, line);) {
+      // The usage and the option names stand as they are; descriptions sit under them, ten
+      // columns in, and a word longer than the line may stand alone past it.
+      if (line.find_first_not_of(' ') != 10) continue;
+      ++description_lines;
+      if (words(line).size() > 1) EXPECT_LE(columns(line), std::max<usize>(width, 40)) << line;
+    }
+    EXPECT_GT(description_lines, kClientConfigFieldCount);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line of `varlen_datagen`, kept in the library so that tests can drive it:
-//   varlen_datagen [--only <part>[,<part>...]] [--list] <data folder>
+//   varlen_datagen [--only <part>[,<part>...]] [--list] [--blend <map>] <data folder>
 #include <iosfwd>
 #include <span>
 #include <string_view>

@@ -110,7 +110,12 @@ std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const 
 
 // "Usage: varlen [OPTIONS] [SERVER_ADDR] [PLAYER_NAME]"
 std::string_view command_line_usage();
+// The help text, each description wrapped to `width` columns (a word longer than a line stands
+// alone on its own); without a width, the terminal's on standard output, else 80.
 std::string command_line_help();
+std::string command_line_help(usize width);
+// The columns of the terminal on standard output; 80 when it is not a terminal.
+usize help_width();
 
 // ---- Value readers -------------------------------------------------------------------------------
 //

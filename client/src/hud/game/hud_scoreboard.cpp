@@ -13,6 +13,7 @@
 #include "client/hud/notices.hpp"
 #include "client/hud/scoreboard.hpp"
 #include "client/net/network_client.hpp"
+#include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/roles.hpp"
 #include "hud_refresh.hpp"

@@ -22,6 +22,7 @@
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"

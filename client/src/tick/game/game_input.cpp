@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "client/audio/sound_class.hpp"
+#include "client/audio/spatial_audio_probe.hpp"
+#include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"

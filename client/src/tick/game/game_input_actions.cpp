@@ -1,3 +1,4 @@
+#include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/game/game_input.hpp"
 #include "game/log.hpp"

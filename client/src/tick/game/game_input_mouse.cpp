@@ -1,5 +1,6 @@
 #include <tuple>
 
+#include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/game/game_input.hpp"
 #include "game/log.hpp"

@@ -20,6 +20,7 @@
 #include "game/simulate.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/scene/scene.hpp"
