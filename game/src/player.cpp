@@ -86,7 +86,8 @@ void simulate_movement_tick_with_all_options(PlayerState& s, const PlayerInput& 
   f32 wz = -fb * cy - lr * sy;
 
   // Pressing into a wall only shortens the wish. In a corner narrower than a right angle,
-  // what is left along one wall still presses into the other: nothing is left.
+  // what is left along one wall still presses into the other: nothing is left, or the player
+  // would shake there, pushed into and out of the walls every tick.
   for (const WorldVec& n : s.wall_contact_normals) {
     const f32 into = wx * n.x + wz * n.z;
     if (into < 0.0f) {

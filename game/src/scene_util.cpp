@@ -405,15 +405,6 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
     }
   }
 
-  // In a corner narrower than a right angle, sliding off one wall runs into the other: the
-  // player is held there.
-  for (const WorldVec& n : contacts)
-    if ((vx + cx) * n.x + (vz + cz) * n.z < -kFaceTolerance) {
-      cx = -vx;
-      cz = -vz;
-      break;
-    }
-
   f32 vy = s.velocity.y;
   const bool rising = vy > 0.0f;
 
