@@ -519,6 +519,62 @@ TEST(BotThink, ABotThatStaysPutBacksOutTurning) {
   EXPECT_FLOAT_EQ(in.mouse_delta.x, std::min(b.unstick_yaw_delta / 0.002f, kMaxMouseDelta));
 }
 
+// Where the bot stood before the buy phase says nothing about the live round: its first check
+// measures from where the bot stood once it could move. Each case ends with the bot walking at
+// 3 m/s from its spawn through the origin, where it was sampled last (or never: a fresh brain's
+// samples are zero).
+TEST(BotThink, NoStuckFromBeforeTheBuyPhase) {
+  struct Case {
+    const char* name;
+    int earlier_ticks;  // of a life standing at the origin, short of a check
+  };
+  const Case cases[] = {{"a fresh brain, never sampled", 0}, {"a round before this one", 100}};
+  const Vec3 spawn(-4.5f, 0.0f, 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BotBrain b(42);
+    BotContext ctx = live_context();
+    for (int i = 0; i < c.earlier_ticks; ++i) (void)b.think(ctx);
+    b.reset_for_new_life();  // as the client's round start does
+    ctx.position = spawn;
+    ctx.round_live = false;
+    ctx.buy_allowed = true;
+    for (int i = 0; i < 15 * 192; ++i) EXPECT_EQ(b.think(ctx), PlayerInput{}) << "standing through it";
+    ctx.round_live = true;
+    ctx.buy_allowed = false;
+    game::log::CaptureSink log;
+    for (int i = 0; i < 2 * 192; ++i) {
+      (void)b.think(ctx);
+      ASSERT_EQ(b.current_action, BotAction::Wander) << "a wandering bot is checked";
+      ctx.position.x += 3.0f / 192.0f;
+    }
+    EXPECT_FALSE(log.contains("[BOT] Stuck!"));
+    EXPECT_EQ(b.stuck_count, 0u);
+  }
+}
+
+// The freeze does not count, but being stuck once the round is live does.
+TEST(BotThink, ABotThatStandsStillAfterTheBuyPhaseIsStuckOneAndAHalfSecondsIn) {
+  BotBrain b(42);
+  BotContext ctx = live_context();
+  ctx.position = {5.0f, 0.0f, 5.0f};
+  b.reset_for_new_life();
+  ctx.round_live = false;
+  ctx.buy_allowed = true;
+  game::log::CaptureSink log;
+  for (int i = 0; i < 15 * 192; ++i) (void)b.think(ctx);
+  EXPECT_FALSE(log.contains("[BOT] Stuck!"));
+  ctx.round_live = true;
+  ctx.buy_allowed = false;
+  int live = 0;
+  while (!log.contains("[BOT] Stuck!") && live < 1000) {
+    (void)b.think(ctx);
+    ++live;
+  }
+  EXPECT_GE(live, 288);
+  EXPECT_LE(live, 290);
+}
+
 TEST(BotThink, LosingSightMidBurstHesitatesAndADownedTargetIsWatched) {
   game::log::CaptureSink log;
   BotBrain b(42);

@@ -226,6 +226,10 @@ struct BotBrain {
   u32 stuck_count = 0;
   Vec3 stuck_hotspot{0.0f};
   f32 stuck_hotspot_ttl = 0.0f;
+  // The tick of the stuck detection's last pass. After a tick without one (dead, standing through
+  // the buy phase, blinded) or a new life its samples restart where the bot stands: time spent
+  // frozen is no sign of being stuck, and a sample from before a respawn says nothing.
+  std::optional<u64> stuck_detection_tick;
   Vec3 spawn_anchor{0.0f};
   u64 spawn_anchor_life = ~u64{0};
   std::optional<Vec3> last_known_target_pos;

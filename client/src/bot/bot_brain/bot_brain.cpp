@@ -164,6 +164,7 @@ void BotBrain::reset_for_new_life() {
   unstick_timer = 0.0f;
   stuck_count = 0;
   stuck_hotspot_ttl = 0.0f;
+  stuck_detection_tick.reset();
   last_known_target_pos.reset();
   los_lost_timer = 0.0f;
   target_stationary_timer = 0.0f;
@@ -368,7 +369,9 @@ void BotBrain::update_stuck_detection(const BotContext& ctx) {
     default:
       break;
   }
-  if (!runs) {
+  const bool resumed = stuck_detection_tick && *stuck_detection_tick + 1 == tick;
+  stuck_detection_tick = tick;
+  if (!runs || !resumed) {
     stuck_sample_pos = p;
     stuck_orbit_sample_pos = p;
     stuck_check_timer = 1.5f;

@@ -173,5 +173,49 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   EXPECT_FALSE(t.c.game.flash_effect) << "gone after five seconds";
 }
 
+// Short rounds one after another on the gauntlet: every round starts with the bot frozen
+// through a two-second buy phase at its spawn.
+TEST(BotOnLoopback, TheStartOfARoundIsNotTakenForBeingStuck) {
+  JoinFolder data;
+  {
+    const tools::DataPart parts[] = {tools::DataPart::Sounds};
+    ASSERT_TRUE(tools::test::place_data_set(data.path() / "data", parts));
+  }
+  Harness h{data.folder(), [](server::ServerConfig& c) {
+              c.map = kGauntletMap;
+              c.warmup_secs = 0.0f;
+              c.buy_secs = 2.0f;
+              c.round_secs = 6.0f;
+              c.round_end_secs = 1.0f;
+              c.min_players_to_start = 1;
+              c.allow_empty_team_rounds = true;
+            }};
+  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
+  ASSERT_TRUE(c.join_and_play(h));
+  TestInputPlayer runner;
+  runner.bot_brain.emplace(42);
+  c.game.test_player = std::move(runner);
+  std::vector<u64> live_from;  // the client tick at which each round went live
+  std::vector<u64> stuck_at;
+  usize seen = 0;
+  GamePhase phase = c.game.game_phase;
+  for (int i = 0; i < 192 * 20; ++i) {
+    c.step();
+    c.e.engine.scenes.pool.borrow_mut(c.game.scene).graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
+    h.step();
+    if (c.game.game_phase != phase && c.game.game_phase == GamePhase::Playing) live_from.push_back(c.game.game_tick);
+    phase = c.game.game_phase;
+    const auto& lines = c.log.lines();
+    for (; seen < lines.size(); ++seen)
+      if (lines[seen].message.starts_with("[BOT] Stuck!")) stuck_at.push_back(c.game.game_tick);
+  }
+  ASSERT_GE(live_from.size(), 2u) << "two rounds went live";
+  // Running from its spawn the bot covers far more than 2 m in the first seconds of a round.
+  for (const u64 start : live_from)
+    for (const u64 stuck : stuck_at)
+      EXPECT_FALSE(stuck >= start && stuck < start + 2 * 192)
+          << "stuck " << (stuck - start) / 192.0 << " s after the round went live";
+}
+
 }  // namespace
 }  // namespace varlen::client::join_test
