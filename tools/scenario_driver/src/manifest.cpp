@@ -738,9 +738,6 @@ void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) 
   if (row.name == "rejoin_observer")
     row.guests = {{"disconnect_short", false, {"--name", "Rejoiner"}}, {"disconnect_short", true, {"--name", "Rejoiner"}}};
   if (row.name == "multi_join_observer") row.guests = {{"disconnect_short", false, {}}};
-  if (row.name == "four_player_join_observer")
-    row.guests = {{"four_player_join_walker", false, {}}, {"four_player_join_walker", false, {}},
-                  {"four_player_join_walker", false, {}}};
   if (row.name == "community_toxic_subject") row.options.insert(row.options.end(), {"--client-id", kToxicSubjectId});
   if (row.name == "report_abuse_offender") row.options.insert(row.options.end(), {"--client-id", kReportFarmerId});
   if (row.name == "coordinated_kick_offender") row.options.insert(row.options.end(), {"--client-id", kKickSpammerId});
