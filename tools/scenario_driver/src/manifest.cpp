@@ -63,7 +63,7 @@ constexpr std::string_view kStartTogether[] = {
     // the shot's line when it came.
     "hitbox_leg_shot_target",
     // The shooters fire from their tick 1170, the listeners standing from their 1065: started after
-    // the shooter's admission the listener trailed it by 1.8-2.7 s, still walking, 5-12 m farther
+    // the shooter's admission the listener trailed it by 1.8-2.7 s and was still walking, farther
     // off than the wide shots are aimed for, when the burst came.
     "bullet_flyby_crack_target", "bullet_flyby_whiz_only_target",
 };
