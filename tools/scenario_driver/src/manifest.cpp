@@ -63,7 +63,7 @@ constexpr std::string_view kStartTogether[] = {
     // the shot's line when it came.
     "hitbox_leg_shot_target",
     // The shooters fire from their tick 1170, the listeners standing from their 1065: started after
-    // the shooter's admission the listener trailed it by 1.8-2.7 s, still walking, 5-12 m farther
+    // the shooter's admission the listener trailed it by 1.8-2.7 s and was still walking, farther
     // off than the wide shots are aimed for, when the burst came.
     "bullet_flyby_crack_target", "bullet_flyby_whiz_only_target",
 };
@@ -196,14 +196,18 @@ constexpr KnownFault kKnownFaults[] = {
      "movement rules: a hop chain is bounded by wish / cos(turn); with no turn that is the run speed, 6.0 m/s, not "
      "above it",
      "SpeedAboveBase"},
-    // Without the bomb the chain does pass the run speed (SpeedAboveBase); the collision check is next.
+    // Without the bomb the chain does pass the run speed (SpeedAboveBase, 6.08 m/s); the hopper's
+    // turns all lean one way (0 to 0.21 rad right), so its path drifts off the walker's line: it
+    // crosses the walker near x = 8 about 1.4 m to the side (z -13.6 against -15.0).
     {"player_collision_fast",
-     "movement rules: the hop chain tops out near wish / cos(turn), about 6.1 m/s, so the pair closes at under 10 m/s "
-     "and no collision damage is dealt",
+     "path and movement rules: the hopper's one-sided turns carry it 1.4 m off the walker's line, so the two pass "
+     "without touching; head-on, its chain (bounded by wish / cos(turn), about 6.1 m/s) would close at 11.9 m/s",
      "TookPlayerCollisionDamage"},
-    // Touching or not depends on how far apart their starts fall: no damage, or a graze of about 1.
+    // Head-on at 6.08 and 5.81 m/s (the walker carries the bomb) the closing speed of 11.9 m/s would
+    // deal the walker about 5; its 15 needs about 16 m/s, past the hop chain's bound.
     {"player_collision_slow",
-     "movement rules: two players at the run speed close at under 10 m/s, no damage or a graze short of 15",
+     "path and movement rules: the hopper passes 1.4 m to the side without touching; even head-on its chain, bounded "
+     "by wish / cos(turn) at about 6.1 m/s, would deal about 5, short of 15",
      "PlayerCollisionDamage"},
     // The shooter stands still, so its twelve shots fly one line, level from its eye at 1.70 m,
     // which meets the head of the target standing in its corner behind the panel.
@@ -214,7 +218,7 @@ constexpr KnownFault kKnownFaults[] = {
     // bodies pushes the walker about 1 m aside (it passes x = -7.8 at z = -1.02) instead of
     // holding it, and the -X wall stops it.
     {"boost_walker", "player collision: the walker is pushed aside by its teammate's body instead of held, passes it "
-                     "and stops at the -X wall, 5.6 m from its start",
+                     "and stops at the -X wall, 5.5-5.6 m from its start",
      "MaxHorizontalDistanceTraveled"},
     // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
     {"multi_round_attacker",
@@ -675,19 +679,21 @@ struct FurtherFault {
   std::string_view reason;
 };
 constexpr FurtherFault kFurtherFaults[] = {
-    // The server's toss lands the pistol and it stops 3.0 m ahead (its own model's box), past the
-    // 2.4 m in which the client offers a pickup: the use key finds no target.
     {"throw_he", "TookDamage",
-     "the thrower's own blast (101) is the only damage, and a self-inflicted hit records no damage-taken event"},
-    // The 2 s walks leave the fly-by pairs 34.5 m apart (rifle and bomb slow the shooter to 5.36 m/s)
-    // on the spawn line of the hit-zone pairs, whose leg-shot pair walks 27 m farther along it: the
-    // line cannot bring them to the 27 m the wide shots are aimed for without the leg pair meeting.
+     "the thrower's own blast (101) is the only damage and kills it, and a self-inflicted hit records no damage-taken "
+     "event"},
+    // The 2 s walks leave the fly-by pairs 33.3 m apart (the shooter at x = -8.8, the listener at
+    // 24.5) on the spawn line of the hit-zone pairs, whose leg-shot pair walks 27 m farther along
+    // it: the shared line cannot bring the fly-by pairs to the 27 m the wide shots are aimed for
+    // without the leg-shot pair running into each other.
     {"bullet_flyby_crack_target", "FlybyHeard",
-     "map geometry: the pair stands 34.5 m apart, not 27: the 0.034 rad burst passes 1.26-1.56 m from the ear, "
+     "map geometry: the pair stands 33.3 m apart, not 27: the 0.034 rad burst passes 1.3-2.3 m from the ear, "
      "outside the 1.2 m crack radius (whizzes only)"},
     {"bullet_flyby_whiz_only_target", "FlybyHeard",
-     "map geometry: the pair stands 34.5 m apart, not 27: the 0.104 rad burst passes more than 3.5 m from the ear, "
+     "map geometry: the pair stands 33.3 m apart, not 27: the 0.104 rad burst passes more than 3.5 m from the ear, "
      "outside the fly-by envelope (no fly-by at all)"},
+    // The server tosses a dropped firearm along the facing, whatever the view pitch, and it stops
+    // 2.6-3.0 m ahead, past the 2.4 m in which the client offers a pickup: the use key finds none.
     {"drop_pickup_swap", "GroundGunGoneSeen",
      "the firearm drop ignores the view pitch: the pistol rests 2.6-3.0 m ahead, past the 2.4 m pickup reach"},
     {"pickup_left_hand", "GroundGunGoneSeen",
@@ -704,7 +710,8 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"headshot_kill_target", "Died", "its shooter's raised aim passes over it: no hit lands"},
     {"damage_assist_victim_of_kill", "TookDamage", "its partner is refused at start, so nobody shoots at it"},
     {"bomb_defuse_walking", "BombDefused",
-     "the defuser stands at (31.6, -17.6), 3.6 m from the walking planter's bomb at (29.1, -15.0): out of reach"},
+     "the defuser's spot (31.6, -17.6) is 3.6 m from the walking planter's bomb at (29.1, -15.0), out of reach, so "
+     "nothing locks it: forward+fire walks it past the bomb, its defuse starting and stopping on the way"},
     {"loss_bonus_winner", "MinRoundsWon",
      "empty magazine: fifteen presses empty the 12-round pistol in round 1 and nothing reloads, so the later rounds "
      "have no volley at all"},
@@ -729,9 +736,6 @@ void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) 
   if (row.name == "rejoin_observer")
     row.guests = {{"disconnect_short", false, {"--name", "Rejoiner"}}, {"disconnect_short", true, {"--name", "Rejoiner"}}};
   if (row.name == "multi_join_observer") row.guests = {{"disconnect_short", false, {}}};
-  if (row.name == "four_player_join_observer")
-    row.guests = {{"four_player_join_walker", false, {}}, {"four_player_join_walker", false, {}},
-                  {"four_player_join_walker", false, {}}};
   if (row.name == "community_toxic_subject") row.options.insert(row.options.end(), {"--client-id", kToxicSubjectId});
   if (row.name == "report_abuse_offender") row.options.insert(row.options.end(), {"--client-id", kReportFarmerId});
   if (row.name == "coordinated_kick_offender") row.options.insert(row.options.end(), {"--client-id", kKickSpammerId});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -232,6 +233,19 @@ TEST(ScenarioManifest, TheFastColliderCarriesNoBomb) {
   EXPECT_NE(find_row("player_collision_slow")->team, fast.team);
   EXPECT_TRUE(run_matches(fast, {RunOutcome::Failed, "TookPlayerCollisionDamage: 0.0 > 0"}, ""));
   EXPECT_FALSE(run_matches(fast, {RunOutcome::Failed, "SpeedAboveBase: 5.90 > 6.00"}, ""));
+}
+
+// The four-player run is three walkers and one observer: the walker row's copies are the three,
+// and nothing adds more.
+TEST(ScenarioManifest, TheFourPlayerRunHasThreeWalkersAndAnObserver) {
+  std::vector<std::string> unknown;
+  const auto runs = plan_runs({"four_player_join_observer"}, unknown);
+  ASSERT_EQ(runs.size(), 1u);
+  std::map<std::string_view, game::u32> clients;
+  for (const ManifestRow* row : runs[0]) clients[row->name] += std::max<game::u32>(row->copies, 1);
+  for (const Guest& guest : runs[0].front()->guests) ++clients[guest.name];
+  EXPECT_EQ(clients, (std::map<std::string_view, game::u32>{{"four_player_join_observer", 1},
+                                                            {"four_player_join_walker", 3}}));
 }
 
 // A run's limit is its script played four times slower, the phases it waits for, joining, the
