@@ -1,5 +1,7 @@
 #include "net/game/join_support.hpp"
 
+#include <cmath>
+
 namespace varlen::client::join_test {
 
 JoinFolder::JoinFolder() {
@@ -86,6 +88,70 @@ usize JoinClient::count(std::string_view part) const {
   usize n = 0;
   for (const auto& line : log.lines()) n += line.message.find(part) != std::string::npos;
   return n;
+}
+
+SightsDuel::SightsDuel(Harness& h, JoinClient& c, server::testing::TestPeer& peer, PlayerId target)
+    : me(*c.game.my_player_id), target(target), h_(h), c_(c), peer_(peer) {}
+
+void SightsDuel::place() {
+  const glm::vec3 my_feet{0.0f, 0.0f, -25.0f}, target_feet{0.0f, 0.0f, -15.0f};
+  for (const auto& [id, at] : {std::pair{me, my_feet}, {target, target_feet}}) {
+    auto& p = h_.core().players.at(id);
+    p.state.position = game::WorldPos(at);
+    p.state.velocity = {};
+  }
+  h_.core().players.at(me).inventory.pistol = game::Weapon::with_ammo(game::WeaponType::Pistol, 12, 48, true);
+  h_.core().players.at(me).inventory.current_slot = game::WeaponSlot::Pistol;
+  Game& g = c_.game;
+  game::PlayerState& s = g.player.state;
+  s.position = game::WorldPos(my_feet);
+  s.velocity = {};
+  const glm::vec3 aim =
+      glm::normalize(target_feet + glm::vec3(0.0f, 1.3f, 0.0f) - (my_feet + glm::vec3(0.0f, 1.7f, 0.0f)));
+  s.yaw = std::atan2(aim.x, aim.z);
+  s.pitch = std::asin(-aim.y);
+  g.player.weapons.pistol = game::Weapon::with_ammo(game::WeaponType::Pistol, 12, 48, true);
+  g.player.weapons.current_slot = game::WeaponSlot::Pistol;
+  g.player.weapons.offhand.reset();
+  g.player.weapons.offhand_held = false;
+}
+
+void SightsDuel::peer_frame() {
+  proto::InputFrame f;
+  f.client_tick = game::Tick(++peer_tick_);
+  f.yaw = 3.14159f;
+  peer_.send(proto::ClientMessage::InputFrames{{f}, std::nullopt});
+}
+
+void SightsDuel::tick(bool always) {
+  peer_frame();
+  h_.pass();
+  h_.step();
+  if (c_.readable(20ms) || always) c_.step();
+}
+
+bool SightsDuel::settle(bool always) {
+  for (int i = 0; i < 40; ++i) {
+    place();
+    tick(always);
+  }
+  return c_.game.player.state.is_alive;
+}
+
+bool SightsDuel::fire_one_round() {
+  Game& g = c_.game;
+  place();
+  for (int i = 0; i < 10 && (g.fire_release_required || !g.last_weapon_slot); ++i) c_.step();
+  if (g.fire_release_required) return false;
+  g.input.fire = true;
+  for (int i = 0; i < 20 && g.player.weapons.pistol->ammo == 12; ++i) {
+    c_.step();
+    peer_frame();
+    h_.pass();
+    h_.step();
+  }
+  g.input.fire = false;
+  return true;
 }
 
 }  // namespace varlen::client::join_test

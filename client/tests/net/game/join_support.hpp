@@ -79,4 +79,33 @@ struct JoinClient {
   Game& game;
 };
 
+// The client and a raw peer ten metres apart on open ground, the client's pistol drawn and its
+// view on the peer's chest. The peer plays on facing the client, so that the server keeps the
+// poses it rewinds shots against.
+class SightsDuel {
+ public:
+  SightsDuel(Harness& h, JoinClient& c, server::testing::TestPeer& peer, PlayerId target);
+  // Both back on their marks, the client's aim and its full pistol restored on both sides.
+  void place();
+  void peer_frame();
+  // A peer frame, a server pass and step, then the client. `always`: the client steps even when
+  // no datagram came; otherwise it steps only on one (until it fires it has sent nothing the
+  // server answers, and waiting longer only sleeps).
+  void tick(bool always);
+  // Forty placed ticks, so both sides see each other; false when the client is not alive.
+  bool settle(bool always);
+  // Draws with the trigger up, as a player does, holds fire until one round leaves (at most
+  // twenty client steps) and lets go; false when the trigger never came free.
+  bool fire_one_round();
+
+  PlayerId me;
+  PlayerId target;
+
+ private:
+  Harness& h_;
+  JoinClient& c_;
+  server::testing::TestPeer& peer_;
+  u64 peer_tick_ = 5000;
+};
+
 }  // namespace varlen::client::join_test
