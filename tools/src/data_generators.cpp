@@ -59,13 +59,18 @@ std::vector<DataGenerator> support_generators() {
   std::vector<DataGenerator> out;
   out.push_back({DataPart::Hrir, std::string(kHrirPath),
                  []() -> std::expected<std::vector<u8>, std::string> { return build_hrir_file(); }});
-  out.push_back({DataPart::Fonts, std::string(kHudFontPath), []() -> std::expected<std::vector<u8>, std::string> {
-                   auto bytes = torvu::io::load_file(kHudFontSource);
-                   if (!bytes)
-                     return std::unexpected(fmt::format("cannot read {} (from the Debian package fonts-dejavu-core): {}",
-                                                        kHudFontSource, bytes.error().to_string()));
-                   return std::move(*bytes);
-                 }});
+  for (const auto& [path, source] :
+       {std::pair{kHudFontPath, kHudFontSource}, std::pair{kFallbackFontPath, kFallbackFontSource}}) {
+    out.push_back(
+        {DataPart::Fonts, std::string(path), [source]() -> std::expected<std::vector<u8>, std::string> {
+           auto bytes = torvu::io::load_file(source);
+           if (!bytes)
+             return std::unexpected(
+                 fmt::format("cannot read {} (from the Debian package fonts-dejavu-core): {}", source,
+                             bytes.error().to_string()));
+           return std::move(*bytes);
+         }});
+  }
   for (const MapShader& shader : map_shaders()) {
     const std::string_view text = shader.text;
     out.push_back({DataPart::Shaders, map_shader_path(shader.stem),

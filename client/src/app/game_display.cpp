@@ -22,6 +22,9 @@ torvu::WindowAttributes start_window_attributes(const GameSettings& settings, co
   if (config.background_window) {
     attributes.active = false;
     attributes.x11_window_type = torvu::X11WindowType::Utility;
+    // Nobody watches a background window (a host's bots), and on a display without a compositor
+    // one that lay over the host's window would show in the host's screenshots.
+    attributes.visible = false;
   }
   return attributes;
 }

@@ -135,14 +135,54 @@ std::vector<HudWidget> hud_root_children(const torvu::UserInterface& ui) {
   return root != nullptr ? root->widget().children : std::vector<HudWidget>{};
 }
 
-std::expected<torvu::Resource<torvu::Font>, std::string> load_hud_font(const std::filesystem::path& path) {
+namespace hud_widgets_cpp {
+
+std::expected<torvu::Resource<torvu::Font>, std::string> load_font_file(const std::filesystem::path& path,
+                                                                        std::string_view what) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected(fmt::format("Failed to read HUD font {}: {}", path.string(), "cannot open the file"));
+  if (!file)
+    return std::unexpected(
+        fmt::format("Failed to read {} font {}: {}", what, path.string(), "cannot open the file"));
   const std::vector<game::u8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::unexpected(fmt::format("Failed to read HUD font {}: {}", path.string(), "read failed"));
+  if (file.bad())
+    return std::unexpected(fmt::format("Failed to read {} font {}: {}", what, path.string(), "read failed"));
   auto font = torvu::Font::from_memory(bytes, 1024, torvu::FontStyles{}, {});
-  if (!font) return std::unexpected(fmt::format("Failed to parse HUD font: {}", font.error()));
+  if (!font) return std::unexpected(fmt::format("Failed to parse {} font: {}", what, font.error()));
   return torvu::Resource<torvu::Font>::new_embedded(std::move(*font));
+}
+
+}  // namespace hud_widgets_cpp
+
+std::expected<torvu::Resource<torvu::Font>, std::string> load_hud_font(const std::filesystem::path& path) {
+  return hud_widgets_cpp::load_font_file(path, "HUD");
+}
+
+std::expected<torvu::Resource<torvu::Font>, std::string> load_fallback_font(
+    const std::filesystem::path& path) {
+  return hud_widgets_cpp::load_font_file(path, "fallback");
+}
+
+void add_font_fallback(const torvu::Resource<torvu::Font>& font,
+                       const torvu::Resource<torvu::Font>& fallback) {
+  if (font.untyped.identity() == fallback.untyped.identity()) return;
+  auto data = font.data_ref();
+  for (const std::optional<torvu::Resource<torvu::Font>>& entry : data->fallbacks)
+    if (entry && entry->untyped.identity() == fallback.untyped.identity()) return;
+  data->fallbacks.push_back(fallback);
+}
+
+std::optional<torvu::Resource<torvu::Font>> built_in_fallback() {
+  const auto data = torvu::built_in_font().resource.data_ref();
+  for (const std::optional<torvu::Resource<torvu::Font>>& entry : data->fallbacks)
+    if (entry) return *entry;
+  return std::nullopt;
+}
+
+void set_built_in_fallback(const torvu::Resource<torvu::Font>& fallback) {
+  if (built_in_fallback()) return;
+  for (const torvu::BuiltInResource<torvu::Font>* font :
+       {&torvu::built_in_font(), &torvu::built_in_bold(), &torvu::built_in_italic(), &torvu::bold_italic()})
+    add_font_fallback(font->resource, fallback);
 }
 
 }  // namespace varlen::client

@@ -145,6 +145,7 @@ TEST(WindowModes, StartAttributesAndTheRequestsOfMatchStartAndSettings) {
   EXPECT_EQ(a.fullscreen, Fullscreen{Fullscreen::Borderless{}});
   EXPECT_FALSE(a.inner_size);
   EXPECT_TRUE(a.active);
+  EXPECT_TRUE(a.visible);
   EXPECT_EQ(a.x11_window_type, torvu::X11WindowType::Normal);
   EXPECT_TRUE(match_start_fullscreen(fake, settings, config));
 
@@ -168,6 +169,7 @@ TEST(WindowModes, StartAttributesAndTheRequestsOfMatchStartAndSettings) {
   a = start_window_attributes(settings, config);
   EXPECT_FALSE(a.fullscreen);
   EXPECT_FALSE(a.active);
+  EXPECT_FALSE(a.visible) << "a host's bots are never shown";
   EXPECT_EQ(a.x11_window_type, torvu::X11WindowType::Utility);
   EXPECT_FALSE(match_start_fullscreen(fake, settings, config));
   EXPECT_FALSE(settings_apply_fullscreen(fake, settings, config));

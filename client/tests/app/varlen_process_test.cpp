@@ -299,6 +299,31 @@ TEST_F(VarlenWindow, OpensAtTheSettingsSizeRunsAndEndsOnADeleteWindowRequest) {
   EXPECT_EQ(c.out.find("[INFO]"), std::string::npos) << "the engine's INFO is off without TORVU_LOG_INFO";
 }
 
+// A host's bots run with background windows, on the host's display: one that were shown would
+// lie over the host's window, and an `import` of that window without a compositor takes it in.
+TEST_F(VarlenWindow, ABackgroundWindowIsNeverShown) {
+  Workspace w;
+  add_client_data(w.path());
+  X11Client x;
+  ASSERT_TRUE(x);
+  bool found = false, shown = true;
+  const Child c = run_live_child(
+      kVarlen, with_no_updates({"--background-window", "--resolution", "200x150"}), w.path(), {},
+      [&](LiveChild& live) {
+        ASSERT_TRUE(live.wait_for_err("Created UserInterface with size 200x150", 30.0)) << live.err;
+        const auto window = x.find("VarLen", live.pid, 10.0);
+        ASSERT_TRUE(window);
+        found = true;
+        // Its first frames have been drawn by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shown = x.viewable(*window);
+        x.request_close(*window);
+      });
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(shown);
+}
+
 TEST_F(VarlenWindow, AHostedServersInfoLinesReachTheClientsStandardError) {
   Workspace w;
   add_client_data(w.path(), true);

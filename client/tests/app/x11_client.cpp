@@ -41,6 +41,16 @@ glm::uvec2 X11Client::size(WindowId window) {
   return glm::uvec2(static_cast<torvu::u32>(a.width), static_cast<torvu::u32>(a.height));
 }
 
+bool X11Client::viewable(WindowId window) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(dpy(display_), window, &a) != 0 && a.map_state == IsViewable;
+}
+
+void X11Client::resize(WindowId window, glm::uvec2 size) {
+  XResizeWindow(dpy(display_), window, size.x, size.y);
+  XFlush(dpy(display_));
+}
+
 void X11Client::request_close(WindowId window) {
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -28,6 +28,10 @@ class X11Client {
   // display each open a window of the same title.
   std::optional<WindowId> find(std::string_view title, long pid, double seconds);
   glm::uvec2 size(WindowId window);
+  // Mapped, and so drawn on the screen over what lies below it.
+  bool viewable(WindowId window);
+  // Sizes the window the way a window manager or its user would.
+  void resize(WindowId window, glm::uvec2 size);
   // WM_PROTOCOLS / WM_DELETE_WINDOW.
   void request_close(WindowId window);
   // Gives the window the keyboard focus, then presses and releases the key of that X key name

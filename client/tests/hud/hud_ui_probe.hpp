@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/hud/hud_widgets.hpp"
@@ -43,5 +44,17 @@ std::vector<HudWidget> drain(torvu::UserInterface& ui);
 void settle(torvu::UserInterface& ui);
 // The interface's widget count, root included.
 usize widget_count(const torvu::UserInterface& ui);
+
+// The characters of `text` (UTF-8, each once, in order) that neither `font` nor a font of its
+// fallback chain maps to a glyph of its own.
+std::u32string missing_glyphs(const torvu::Resource<torvu::Font>& font, std::string_view text);
+// The text of every text widget under the root with the font it is drawn in.
+struct DrawnText {
+  std::string text;
+  torvu::Resource<torvu::Font> font;
+};
+std::vector<DrawnText> drawn_texts(const torvu::UserInterface& ui);
+// The font of the interface's texts that name none.
+torvu::Resource<torvu::Font> default_font(const torvu::UserInterface& ui);
 
 }  // namespace varlen::client::hud_test

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -174,12 +175,8 @@ class SdlWindow final : public Window {
   SdlWindow(SdlEventLoop& loop, SDL_Window* window, SDL_GLContext context);
   ~SdlWindow() override;
 
-  glm::uvec2 inner_size() const override {
-    int w = 0;
-    int h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    return glm::uvec2(static_cast<u32>(std::max(w, 0)), static_cast<u32>(std::max(h, 0)));
-  }
+  // What the loop last read (`refresh_size`), which it also told the handler.
+  glm::uvec2 inner_size() const override { return size_; }
   std::optional<glm::ivec2> outer_position() const override {
     int x = 0;
     int y = 0;
@@ -193,6 +190,7 @@ class SdlWindow final : public Window {
   std::optional<bool> is_visible() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
   void request_inner_size(glm::uvec2 size) override {
     SDL_SetWindowSize(window_, static_cast<int>(size.x), static_cast<int>(size.y));
+    size_check_due = true;
   }
   void unmaximize() override { SDL_RestoreWindow(window_); }
   void request_redraw() override { redraw_requested = true; }
@@ -233,9 +231,11 @@ class SdlWindow final : public Window {
     return {};
   }
   void set_fullscreen(std::optional<Fullscreen> fullscreen) override {
+    size_check_due = true;
     if (!fullscreen) {
       SDL_SetWindowFullscreen(window_, 0);
       fullscreen_.reset();
+      place_where_unmanaged();
       return;
     }
     if (const std::optional<int> display = sdl_fullscreen_display(*fullscreen);
@@ -259,6 +259,7 @@ class SdlWindow final : public Window {
       return;
     }
     fullscreen_ = std::move(fullscreen);
+    place_where_unmanaged();
   }
   std::optional<Fullscreen> fullscreen() const override {
     const Uint32 flags = SDL_GetWindowFlags(window_);
@@ -280,7 +281,45 @@ class SdlWindow final : public Window {
   }
 
   Uint32 id() const { return SDL_GetWindowID(window_); }
+  std::optional<u64> x11_id() const { return x11_id_; }
+
+  // Reads the size GL draws into: the X server's for an X11 window, whose size SDL can get wrong;
+  // true when it changed.
+  bool refresh_size() {
+    size_check_due = false;
+    glm::uvec2 size(0);
+    if (const std::optional<X11Geometry> geometry = sdl_x11_window_geometry(window_)) {
+      size = geometry->size;
+    } else {
+      int w = 0;
+      int h = 0;
+      SDL_GL_GetDrawableSize(window_, &w, &h);
+      size = glm::uvec2(static_cast<u32>(std::max(w, 0)), static_cast<u32>(std::max(h, 0)));
+    }
+    return std::exchange(size_, size) != size;
+  }
+
+  // Without a window manager nobody carries out a fullscreen request on X11: SDL believes the
+  // window covers its monitor while it keeps its old size. The shell then covers the monitor
+  // itself, and gives the window its place back when it leaves fullscreen.
+  void place_where_unmanaged() {
+    if (!sdl_x11_unmanaged(window_)) return;
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+      if (const std::optional<X11Geometry> windowed = std::exchange(windowed_, std::nullopt))
+        sdl_x11_place(window_, windowed->position, windowed->size);
+      return;
+    }
+    SDL_Rect bounds{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return;
+    if (!windowed_) windowed_ = sdl_x11_window_geometry(window_);
+    sdl_x11_place(window_, glm::ivec2(bounds.x, bounds.y),
+                  glm::uvec2(static_cast<u32>(bounds.w), static_cast<u32>(bounds.h)));
+  }
+
   bool redraw_requested = false;
+  // Something may have changed the size: the loop reads it at its next turn.
+  bool size_check_due = false;
   // What was last asked of `set_fullscreen` (or at creation), while SDL reports it in effect.
   std::optional<Fullscreen> fullscreen_;
 
@@ -288,6 +327,10 @@ class SdlWindow final : public Window {
   SdlEventLoop* loop_;
   SDL_Window* window_;
   SDL_GLContext context_;
+  std::optional<u64> x11_id_;
+  glm::uvec2 size_{0};
+  // Where the shell took the window from to cover its monitor itself.
+  std::optional<X11Geometry> windowed_;
 };
 
 class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
@@ -327,7 +370,7 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
 };
 
 SdlWindow::SdlWindow(SdlEventLoop& loop, SDL_Window* window, SDL_GLContext context)
-    : loop_(&loop), window_(window), context_(context) {
+    : loop_(&loop), window_(window), context_(context), x11_id_(sdl_x11_window_id(window)) {
   loop_->windows.push_back(this);
 }
 
@@ -433,9 +476,15 @@ std::expected<std::unique_ptr<Window>, std::string> SdlEventLoop::create_window(
                              static_cast<int>(attributes.max_inner_size->y));
   }
   if (exclusive_mode) SDL_SetWindowDisplayMode(window, &*exclusive_mode);
+  // A window asked to stay out of sight where the platform shows it all the same goes down to
+  // the task bar: it must never lie over another program's window.
+  if (!attributes.visible && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) SDL_MinimizeWindow(window);
   auto made = std::make_unique<SdlWindow>(*this, window, context);
-  if (attributes.fullscreen && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0)
+  if (attributes.fullscreen && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
     made->fullscreen_ = attributes.fullscreen;
+    made->place_where_unmanaged();
+  }
+  made->refresh_size();
   return std::unique_ptr<Window>(std::move(made));
 }
 
@@ -447,14 +496,10 @@ void SdlEventLoop::deliver(const SDL_Event& event, const SDL_Event* next, bool& 
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-          SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
-          int w = event.window.data1;
-          int h = event.window.data2;
-          if (window) SDL_GL_GetDrawableSize(window, &w, &h);
-          window_event(window_event::Resized{static_cast<u32>(std::max(w, 0)), static_cast<u32>(std::max(h, 0))});
+        // SDL's own figures can be wrong (see `SdlWindow::refresh_size`): the size is read anew
+        // at the end of the loop's turn.
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
           break;
-        }
         case SDL_WINDOWEVENT_CLOSE: window_event(window_event::CloseRequested{}); break;
         case SDL_WINDOWEVENT_MOVED: window_event(window_event::Moved{{event.window.data1, event.window.data2}}); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: window_event(window_event::Focused{true}); break;
@@ -465,6 +510,14 @@ void SdlEventLoop::deliver(const SDL_Event& event, const SDL_Event* next, bool& 
           for (SdlWindow* window : windows) window->request_redraw();
           break;
         default: break;
+      }
+      for (SdlWindow* window : windows)
+        if (window->id() == event.window.windowID) window->size_check_due = true;
+      break;
+    case SDL_SYSWMEVENT:
+      if (const std::optional<u64> reconfigured = sdl_x11_reconfigured_window(event.syswm.msg)) {
+        for (SdlWindow* window : windows)
+          if (window->x11_id() == reconfigured) window->size_check_due = true;
       }
       break;
     case SDL_KEYDOWN:
@@ -557,6 +610,11 @@ std::expected<void, std::string> SdlEventLoop::run(EventHandler handler) {
       deliver(batch[i], i + 1 < batch.size() ? &batch[i + 1] : nullptr, consumed_next, handler);
       if (consumed_next) ++i;
     }
+    for (usize i = 0; i < windows.size() && !exiting_; ++i) {
+      if (!windows[i]->size_check_due || !windows[i]->refresh_size()) continue;
+      const glm::uvec2 size = windows[i]->inner_size();
+      emit(make_window_event(window_event::Resized{size.x, size.y}), handler);
+    }
     if (exiting_) break;
     emit(Event{shell_event::AboutToWait{}}, handler);
     for (usize i = 0; i < windows.size() && !exiting_; ++i) {
@@ -577,6 +635,8 @@ std::expected<std::unique_ptr<EventLoop>, std::string> make_sdl_event_loop() {
     return std::unexpected(fmt::format("Unable to start the window shell: {}", SDL_GetError()));
   }
   sdl_shell_user_event_type();
+  // The X server's own word on a window's size comes only through these.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   return std::make_unique<SdlEventLoop>();
 }
 

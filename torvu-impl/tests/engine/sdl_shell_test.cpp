@@ -1,9 +1,14 @@
 #include "torvu-impl/window/sdl_shell.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "engine/engine_test_support.hpp"
+#include "engine/x11_window_probe.hpp"
 
 namespace torvu::sdl_shell_test {
 namespace {
@@ -173,6 +178,83 @@ TEST_F(SdlWindowTest, ListsMonitorsAndCarriesOutPointerAndFullscreenRequests) {
   EXPECT_TRUE(window->set_cursor_position(glm::dvec2(10.0, 20.0)));
   window->set_cursor_visible(false);
   window->set_cursor_visible(true);
+}
+
+// The size a window reports is the one its GL frame has on the X server, whatever SDL believes:
+// Xvfb has no window manager, so the shell itself makes a fullscreen request cover the monitor,
+// gives the window its place back when it leaves, and tells of every change as a resize.
+TEST_F(SdlWindowTest, TheReportedSizeIsTheXServersThroughFullscreenAndResizes) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  auto loop = make_sdl_event_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  struct Stage {
+    const char* name;
+    std::function<void(Window&)> act;
+  };
+  std::unique_ptr<Window> window;
+  std::optional<glm::uvec2> monitor;
+  const std::vector<Stage> stages = {
+      {"created borderless", [](Window&) {}},
+      {"left fullscreen", [](Window& w) { w.set_fullscreen(std::nullopt); }},
+      {"resized", [](Window& w) { w.request_inner_size(glm::uvec2(320, 240)); }},
+      {"borderless again", [](Window& w) { w.set_fullscreen(Fullscreen{Fullscreen::Borderless{}}); }},
+  };
+  struct Seen {
+    glm::uvec2 reported{0};
+    std::optional<glm::uvec2> x_server;
+    std::vector<glm::uvec2> resized;
+  };
+  std::vector<Seen> seen(stages.size());
+  usize stage = 0, turns = 0;
+  std::string failure;
+  auto handler = [&](const Event& event, ActiveEventLoop& active) {
+    active.set_poll();
+    if (const auto* resized = event.window_event<window_event::Resized>(); resized && stage < stages.size())
+      seen[stage].resized.push_back(glm::uvec2(resized->width, resized->height));
+    if (!event.get_if<shell_event::AboutToWait>()) return;
+    if (!window) {
+      WindowAttributes attributes;
+      attributes.title = "torvu sizes";
+      attributes.fullscreen = Fullscreen{Fullscreen::Borderless{}};
+      auto made = active.create_window(attributes, GlContextRequest{VSyncMode::Off, {}, false});
+      if (!made) {
+        failure = made.error();
+        return active.exit();
+      }
+      window = std::move(*made);
+      if (const auto current = window->current_monitor()) monitor = current->size;
+      return;
+    }
+    // A stage ends once the window reports its expected size and told of it (the X server's
+    // answers take some turns of the loop), or after some seconds.
+    const glm::uvec2 want = stage == 1   ? glm::uvec2(800, 600)
+                            : stage == 2 ? glm::uvec2(320, 240)
+                                         : monitor.value_or(glm::uvec2(0));
+    const bool told = stage == 0 || !seen[stage].resized.empty();
+    if (++turns < 20000 && !(window->inner_size() == want && told)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(250));
+      return;
+    }
+    turns = 0;
+    seen[stage].reported = window->inner_size();
+    seen[stage].x_server = engine_testing::x_server_window_size(window->x11_window_id().value_or(0));
+    if (++stage == stages.size()) return active.exit();
+    stages[stage].act(*window);
+  };
+  ASSERT_TRUE((*loop)->run(handler));
+  ASSERT_EQ(failure, "");
+  ASSERT_TRUE(monitor);
+  const glm::uvec2 expected[] = {*monitor, glm::uvec2(800, 600), glm::uvec2(320, 240), *monitor};
+  for (usize i = 0; i < stages.size(); ++i) {
+    SCOPED_TRACE(stages[i].name);
+    ASSERT_TRUE(seen[i].x_server);
+    EXPECT_EQ(*seen[i].x_server, expected[i]);
+    EXPECT_EQ(seen[i].reported, *seen[i].x_server);
+    if (i > 0) {
+      ASSERT_FALSE(seen[i].resized.empty()) << "a change is told as a resize";
+      EXPECT_EQ(seen[i].resized.back(), expected[i]);
+    }
+  }
 }
 
 // Operations a shell does not implement say so instead of pretending.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/hud/hud_text.hpp"
@@ -75,5 +76,21 @@ std::vector<HudWidget> hud_root_children(const torvu::UserInterface& ui);
 // The first face of the font file as an embedded, loaded resource, or the warning to log:
 // "Failed to read HUD font {path}: {error}" or "Failed to parse HUD font: {error}".
 std::expected<torvu::Resource<torvu::Font>, std::string> load_hud_font(const std::filesystem::path& path);
+
+// The face for the characters that the HUD font and the UI's built-in fonts lack (arrows, shapes,
+// block elements), relative to the working directory.
+inline constexpr std::string_view kFallbackFontPath = "data/fonts/DejaVuSans.ttf";
+// The same as `load_hud_font` for that face: "Failed to read fallback font {path}: {error}" or
+// "Failed to parse fallback font: {error}".
+std::expected<torvu::Resource<torvu::Font>, std::string> load_fallback_font(
+    const std::filesystem::path& path);
+// Puts `fallback` last among the font's fallbacks unless it is there already. Glyphs the font
+// drew as missing before are not looked up again: fallbacks come before the first text.
+void add_font_fallback(const torvu::Resource<torvu::Font>& font,
+                       const torvu::Resource<torvu::Font>& fallback);
+// The UI's built-in fonts (every interface's default font and its styles) are one per process, and
+// so is their fallback: the first one given stays.
+std::optional<torvu::Resource<torvu::Font>> built_in_fallback();
+void set_built_in_fallback(const torvu::Resource<torvu::Font>& fallback);
 
 }  // namespace varlen::client

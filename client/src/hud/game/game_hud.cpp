@@ -338,6 +338,18 @@ const game::Weapon* selected_weapon(const game::WeaponInventory& weapons) {
   return weapons.can_select(weapons.current_slot) ? &weapons.current_weapon() : nullptr;
 }
 
+std::optional<torvu::Resource<torvu::Font>> ensure_fallback_font() {
+  if (std::optional<torvu::Resource<torvu::Font>> attached = built_in_fallback()) return attached;
+  auto font = load_fallback_font(std::string(kFallbackFontPath));
+  if (!font) {
+    VLOG_WARN(game_hud_cpp::kTarget, "{}", font.error());
+    return std::nullopt;
+  }
+  set_built_in_fallback(*font);
+  VLOG_INFO(game_hud_cpp::kTarget, "Loaded fallback font: {}", kFallbackFontPath);
+  return std::move(*font);
+}
+
 void Game::create_hud(torvu::PluginContext& context) {
   using namespace game_hud_cpp;
   VLOG_INFO(kTarget, "Creating HUD...");
@@ -347,6 +359,7 @@ void Game::create_hud(torvu::PluginContext& context) {
   const std::unordered_set<HudWidget> existing(before.begin(), before.end());
   const glm::vec2 screen = host.screen_size();
   const f32 s = hud_scale_factor(screen.y, settings.hud_scale);
+  const std::optional<torvu::Resource<torvu::Font>> fallback = ensure_fallback_font();
   if (!hud_font) {
     if (auto font = load_hud_font(std::string(kFontPath))) {
       hud_font = std::move(*font);
@@ -355,6 +368,7 @@ void Game::create_hud(torvu::PluginContext& context) {
       VLOG_WARN(kTarget, "{}", font.error());
     }
   }
+  if (hud_font && fallback) add_font_fallback(*hud_font, *fallback);
   Builder build{ui, *this, screen.x, screen.y, s, screen.x / 2, screen.y / 2};
   build.overlays_and_crosshair();
   build.status_lines();

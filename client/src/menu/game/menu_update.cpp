@@ -7,6 +7,7 @@
 
 #include "client/app/game_display.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/hud/game/game_hud.hpp"
 #include "client/menu/career_text.hpp"
 #include "client/menu/game/home_scene.hpp"
 #include "client/menu/menu_lines.hpp"
@@ -101,6 +102,8 @@ void Game::update_menu_state_and_display(torvu::PluginContext& context) {
 
 void Game::construct_menu_user_interface(torvu::UserInterface& ui) {
   using namespace menu_update_cpp;
+  // The menus' arrows and marks are in no built-in face.
+  ensure_fallback_font();
   const std::vector<WidgetHandle> before_list = menu_root_children(ui);
   const std::unordered_set<WidgetHandle> before(before_list.begin(), before_list.end());
   const glm::vec2 screen = menu_screen_size(ui);

@@ -127,7 +127,9 @@ TEST(HudTree, WithoutTheFontFileTheHudIsBuiltInTheDefaultFontAfterAWarning) {
   HudRig t({1920, 1080}, 1.0f, false);
   EXPECT_FALSE(t.game.hud_font);
   EXPECT_EQ(t.log.messages(Level::Warn, kHudTarget),
-            std::vector<std::string>{"Failed to read HUD font data/fonts/DejaVuSansMono-Bold.ttf: cannot open the file"});
+            (std::vector<std::string>{
+                "Failed to read fallback font data/fonts/DejaVuSans.ttf: cannot open the file",
+                "Failed to read HUD font data/fonts/DejaVuSansMono-Bold.ttf: cannot open the file"}));
   EXPECT_FALSE(t.at(t.game.health_text).own_font);
   EXPECT_EQ(t.game.hud_text_shadows.size(), kHudLines);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "client/hud/game/game_hud.hpp"
 #include "client/hud/notices.hpp"
 #include "client/ui/ui_container.hpp"
 #include "hud/hud_ui_probe.hpp"
@@ -153,6 +154,73 @@ TEST_F(HudOnLoopback, APeersChatIsRelayedIntoTheChatOverlayAndLeavesWhenItsTimeI
   hud_test::settle(ui);
   EXPECT_TRUE(c.game.chat_messages.empty());
   EXPECT_FALSE(hud_test::look(ui, c.game.chat_display_panel).visible);
+}
+
+// An observer's camera director follows a player of the real server, and the observer's status
+// lines show that player: its health, the ammunition and the name of the weapon it holds, as the
+// player's own client has them, where the window shows them.
+TEST_F(HudOnLoopback, AnObserverFollowingAPlayerSeesThatPlayersHealthAmmunitionAndWeapon) {
+  constexpr u32 kW = 1280, kH = 720;
+  JoinFolder data;
+  Harness h{data.folder()};
+  const std::string addr = fmt::format("127.0.0.1:{}", h.port());
+  JoinClient peer{addr};
+  peer.game.config.player_name = "Rookie";
+  ASSERT_TRUE(peer.join_and_play(h));
+  JoinClient c{addr};
+  c.game.config.observer = true;
+  c.game.observer = true;
+  c.e.with_window({kW, kH});
+  ASSERT_TRUE(c.join_and_play(h));
+  const auto exchange = [&] {
+    peer.step();
+    h.pass();
+    h.step();
+    (void)c.readable(100ms);
+    c.step();
+  };
+  const auto followed = [&]() -> const proto::NetworkPlayer* {
+    if (c.game.spectator_mode != SpectatorMode::FollowPlayer ||
+        c.game.spectated_player_id != peer.game.my_player_id)
+      return nullptr;
+    const auto found = c.game.remote_players.find(*c.game.spectated_player_id);
+    return found != c.game.remote_players.end() ? &found->second : nullptr;
+  };
+  // The player draws its pistol, as its key would; its input frames tell the server.
+  peer.game.player.weapons.switch_to_slot(game::WeaponSlot::Pistol);
+  const auto armed = [&] {
+    const game::Weapon* held = selected_weapon(peer.game.player.weapons);
+    return followed() != nullptr && followed()->is_alive && held != nullptr &&
+           held->type() == WeaponType::Pistol &&
+           followed()->current_weapon == game::weapon_index(WeaponType::Pistol);
+  };
+  for (int i = 0; i < 2000 && !armed(); ++i) exchange();
+  ASSERT_NE(followed(), nullptr) << "the director follows the one player";
+  ASSERT_TRUE(armed()) << "alive " << followed()->is_alive << ", weapon " << int(followed()->current_weapon);
+  exchange();
+  const game::Weapon* held = selected_weapon(peer.game.player.weapons);
+  UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
+  torvu::UserInterface& ui = host.user_interface();
+  hud_test::settle(ui);
+  const Game& g = c.game;
+  const auto text = [&](WidgetHandle w) { return hud_test::look(ui, w).text; };
+  EXPECT_EQ(text(g.spec_info_text),
+            fmt::format("[AUTO] ▶ Rookie ({})", followed()->team == game::Team::Red ? "RED" : "BLUE"));
+  EXPECT_EQ(text(g.health_text), fmt::format("{}", static_cast<int>(peer.game.player.state.health.get())));
+  EXPECT_EQ(text(g.ammo_text), fmt::format("{} / {}", held->ammo, held->reserve));
+  EXPECT_EQ(text(g.weapon_text), held->def().name);
+  EXPECT_EQ(text(g.speed_text), fmt::format("{:.0f} m/s", glm::length(followed()->velocity)));
+  for (const WidgetHandle line : {g.health_text, g.ammo_text, g.weapon_text, g.speed_text}) {
+    const hud_test::WidgetLook look = hud_test::look(ui, line);
+    EXPECT_TRUE(look.visible) << look.text;
+    EXPECT_GE(look.position.x, 0.0f);
+    EXPECT_LE(look.position.x + look.actual_size.x, static_cast<f32>(kW)) << look.text;
+    EXPECT_LE(look.position.y + look.actual_size.y, static_cast<f32>(kH)) << look.text;
+  }
+  host.update(glm::vec2(kW, kH), 0.0f);
+  const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
+  ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
+  EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_observer_following"));
 }
 
 }  // namespace

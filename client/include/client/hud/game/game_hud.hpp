@@ -17,4 +17,8 @@ const game::Weapon* selected_weapon(const game::WeaponInventory& weapons);
 // The crosshair look of the weapon in hand, or of the slot the crosshair editor edits.
 const CrosshairConfig& current_crosshair_config(const Game& game);
 
+// The face behind the UI's built-in fonts, read from the data set the first time a HUD or a menu
+// is built (logged, and a warning while it cannot be read); none while it cannot.
+std::optional<torvu::Resource<torvu::Font>> ensure_fallback_font();
+
 }  // namespace varlen::client

@@ -1,0 +1,24 @@
+#include "engine/x11_window_probe.hpp"
+
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xlib.h>
+#define TORVU_TEST_XLIB 1
+#endif
+
+namespace torvu::engine_testing {
+
+#if defined(TORVU_TEST_XLIB)
+std::optional<glm::uvec2> x_server_window_size(u64 window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  XWindowAttributes attributes{};
+  const Status got = XGetWindowAttributes(display, static_cast<::Window>(window), &attributes);
+  XCloseDisplay(display);
+  if (got == 0) return std::nullopt;
+  return glm::uvec2(static_cast<u32>(attributes.width), static_cast<u32>(attributes.height));
+}
+#else
+std::optional<glm::uvec2> x_server_window_size(u64) { return std::nullopt; }
+#endif
+
+}  // namespace torvu::engine_testing
