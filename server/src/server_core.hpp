@@ -222,6 +222,9 @@ class ServerCore {
   void handle_datagram(std::span<const u8> bytes, const SocketAddress& from);
   void run_due_ticks();
   void report_diagnostics(MonoClock::time_point now);
+  // Asked to stop between passes: the open match is recorded void and every player's leave is
+  // recorded; the store writes both before its handle lets go.
+  void stop_in_order();
 
   // ---- Dispatch (dispatch.cpp)
   void dispatch_client_message_to_handler(proto::ClientMessage message, const SocketAddress& from);

@@ -556,6 +556,14 @@ void StatsRecorder::stats_on_match_end(Team winner) {
   m_.clear_moderation_tallies();
 }
 
+void StatsRecorder::stats_on_server_stop() {
+  if (!match_open) return;
+  VLOG_INFO("server::match::stats_recorder",
+            "stats: server stopping mid-match; recording the open match void (no result, no rank change)");
+  match_void = true;
+  stats_on_match_end(Team::Spectator);
+}
+
 void StatsRecorder::abandon_for_map_change() {
   if (match_open) VLOG_INFO("server::match::stats_recorder", "stats: abandoning open match record (map changed mid-match)");
   match_open = false;
