@@ -67,6 +67,24 @@ class StoppingServer : public DataFolderSuite {
   std::vector<Seat> seats;
 };
 
+TEST_F(StoppingServer, AnObserverLeavingHasNothingToDrop) {
+  LogLines log;
+  TestPeer watcher(h->port());
+  watcher.connect("Watcher", client_id_of(70), /*observer=*/true);
+  h->settle();
+  watcher.drain();
+  ASSERT_TRUE(watcher.last<proto::ServerMessage::ConnectAccepted>());
+  ASSERT_TRUE(play_until([&] { return core().round_state == RoundState::Playing; }));
+  (void)log.take();
+  watcher.send(CM::Disconnect{});
+  h->pass();
+  const std::vector<std::string> lines = log.take();
+  EXPECT_TRUE(
+      std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("Player Watcher ("); }));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("drop_guns_on_death"), std::string::npos) << line;
+  EXPECT_EQ(core().clients.size(), 2u);
+}
+
 TEST_F(StoppingServer, StoppedMidRoundItRecordsTheLeavesAndTheMatchAsVoid) {
   ASSERT_TRUE(play_until([&] { return core().round_state == RoundState::Playing; }));
   ASSERT_TRUE(core().match->recorder.match_open);
