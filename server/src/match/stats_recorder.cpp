@@ -113,7 +113,10 @@ RoundAccum* StatsRecorder::stats_round_accum_of(PlayerId player) {
 }
 
 void StatsRecorder::stats_maybe_open_match() {
-  if (match_open || m_.record().phase == RoundState::Warmup || m_.settings.practice_lobby) return;
+  // After the match's end (the players still shoot while the vote is prepared) there is no match
+  // to record until the next one's buy phase.
+  const RoundState phase = m_.record().phase;
+  if (match_open || phase == RoundState::Warmup || phase == RoundState::MatchEnd || m_.settings.practice_lobby) return;
   ServerServices& s = m_.services;
   match_open = true;
   match_void = false;
