@@ -71,7 +71,7 @@ TEST(FrameWatchdog, FiveSecondsOfSilenceAreToleratedAndAMillisecondMoreEndsTheGa
     EXPECT_EQ(t.game.network == nullptr, c.trips);
     if (!c.trips) {
       EXPECT_GT(t.game.game_tick, 0u);
-      if (c.spoke_meanwhile) {
+      if (c.spoke_meanwhile && t.game.network) {
         EXPECT_EQ(t.game.network->last_recv(), *t.clock.now) << "read in the same update";
       }
       continue;
