@@ -271,6 +271,13 @@ void ServerCore::load_moderation_word_list() {
   (void)match->moderation.load_word_list(path);
 }
 
+void ServerCore::stop_in_order() {
+  VLOG_INFO("server::lib", "Server stopping: recording the leave of {} connected player(s)", clients.size());
+  // The match first, while everyone is still in it: a match cut short has no result.
+  if (match) match->recorder.stats_on_server_stop();
+  for (const auto& [id, c] : clients) stats.event(stats::Request::SessionClosed{c.client_id, false});
+}
+
 void ServerCore::run_iteration() {
   if (!loop.started) {
     VLOG_INFO("server::lib", "Server running at {} ticks/second", TICK_RATE);
@@ -361,6 +368,7 @@ void GameServer::run(std::stop_token stop) {
     const auto now = core_->clock();
     if (now < deadline) std::this_thread::sleep_for(std::min<MonoClock::duration>(deadline - now, std::chrono::microseconds(500)));
   }
+  core_->stop_in_order();
 }
 
 void GameServer::execute_tick() { core_->execute_game_server_tick(); }

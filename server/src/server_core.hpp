@@ -19,6 +19,7 @@
 #include "game/character/character_manager.hpp"
 #include "game/game_state.hpp"
 #include "game/glass.hpp"
+#include "game/log_gate.hpp"
 #include "game/net_sim.hpp"
 #include "game/player.hpp"
 #include "game/protocol/client_message.hpp"
@@ -26,7 +27,6 @@
 #include "game/protocol/server_message.hpp"
 #include "game/scene_loader.hpp"
 #include "game/weapon/inventory.hpp"
-#include "log_gate.hpp"
 #include "server/clock.hpp"
 #include "server/lag_compensation.hpp"
 #include "server/match/admin_command.hpp"
@@ -40,6 +40,9 @@ class ResourceManager;
 }
 
 namespace varlen::server {
+
+using game::log::held_back_note;
+using game::log::LogGate;
 
 namespace proto = game::protocol;
 using game::PlayerId;
@@ -219,6 +222,9 @@ class ServerCore {
   void handle_datagram(std::span<const u8> bytes, const SocketAddress& from);
   void run_due_ticks();
   void report_diagnostics(MonoClock::time_point now);
+  // Asked to stop between passes: the open match is recorded void and every player's leave is
+  // recorded; the store writes both before its handle lets go.
+  void stop_in_order();
 
   // ---- Dispatch (dispatch.cpp)
   void dispatch_client_message_to_handler(proto::ClientMessage message, const SocketAddress& from);

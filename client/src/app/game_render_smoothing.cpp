@@ -10,6 +10,7 @@
 #include "client/app/game_struct.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -103,13 +104,14 @@ void Game::smooth_remote_players(torvu::PluginContext& context, Instant now) {
       a.has_prev_position = true;
     }
 
-    if (step_speed > kSpikeSpeed) {
+    // A host's bot draws nothing: a jump in what it would draw is nobody's concern.
+    if (step_speed > kSpikeSpeed && presents_characters) {
       const glm::vec3 residual = target.position - p;
-      VLOG_INFO(kTarget,
-                "[RDRSPIKE] pid={} step_mps={:.2f} render_tick={:.2f} overshoot_ticks={:.2f} "
-                "target_residual=({:.4f},{:.4f},{:.4f})",
-                id.to_string(), step_speed, clock, clock - tick_of(track.buffer.back()), residual.x, residual.y,
-                residual.z);
+      VLOG_INFO_GATED(diagnostic_lines, "RDRSPIKE " + id.to_string(), now, kTarget,
+                      "[RDRSPIKE] pid={} step_mps={:.2f} render_tick={:.2f} overshoot_ticks={:.2f} "
+                      "target_residual=({:.4f},{:.4f},{:.4f})",
+                      id.to_string(), step_speed, clock, clock - tick_of(track.buffer.back()), residual.x,
+                      residual.y, residual.z);
     }
 
     if (graph != nullptr) {

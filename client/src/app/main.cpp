@@ -1,9 +1,14 @@
 #include "client/app/main.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -80,6 +85,21 @@ std::string quoted(std::string_view text) {
   write_fatal_line_and_exit(fatal_error_line(thread, "<unknown>:0:0", message) + "\n");
 }
 
+// The stop signals' handler only writes the signal's number into this pipe, which the stopper
+// thread reads.
+int g_stop_pipe[2] = {-1, -1};
+
+void on_stop_signal(int signal_number) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(SIGTERM, &default_action, nullptr);
+  ::sigaction(SIGINT, &default_action, nullptr);
+  const unsigned char byte = static_cast<unsigned char>(signal_number);
+  const int saved = errno;
+  (void)!::write(g_stop_pipe[1], &byte, 1);
+  errno = saved;
+}
+
 bool env_is_set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0';
@@ -131,7 +151,38 @@ void stop_hosted_services(std::chrono::milliseconds server_wait) {
   }
 }
 
+void install_stop_signals(std::chrono::milliseconds server_wait) {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  if (::pipe2(main_detail::g_stop_pipe, O_CLOEXEC) != 0) {
+    VLOG_WARN("client", "SIGTERM and SIGINT keep their default action: no pipe for them: {}",
+              std::strerror(errno));
+    return;
+  }
+  std::thread([server_wait] {
+    torvu::set_current_thread_name("stop-signal");
+    unsigned char signal_number = 0;
+    while (::read(main_detail::g_stop_pipe[0], &signal_number, 1) != 1) {
+      if (errno != EINTR) return;
+    }
+    VLOG_INFO("client", "Received {}: stopping the embedded server and the bots, then exiting",
+              signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    end_process(0, server_wait);
+  }).detach();
+  struct sigaction action {};
+  action.sa_handler = &main_detail::on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
 void end_process(int status, std::chrono::milliseconds server_wait) {
+  // Two ends at once (a stop signal during the auto-exit) would cut the first one's server stop
+  // short: the first one ends the process.
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true))
+    for (;;) ::pause();
   std::fflush(stdout);
   std::fflush(stderr);
   stop_hosted_services(server_wait);
@@ -150,6 +201,8 @@ EntryServices EntryServices::real() {
                            c.host_map_mr_rounds);
   };
   services.list_scenarios = [] { return client::list_scenarios(); };
+  // The server's statistics store drains its queue for up to 10 s when it goes.
+  services.install_stop_signals = [] { client::install_stop_signals(std::chrono::seconds(15)); };
   return services;
 }
 
@@ -211,6 +264,7 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   std::optional<up::Manifest> pending = services.run_boot_sequence(boot, setup);
   // 15
   if (config.host_map) {
+    if (services.install_stop_signals) services.install_stop_signals();
     host_map::Hosted hosted = services.start_hosting(config);
     config.server_addr = fmt::format("127.0.0.1:{}", hosted.port);
     std::lock_guard lock(hosted_services().mutex);

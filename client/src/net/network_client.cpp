@@ -276,6 +276,11 @@ NetworkClient::ReadResult NetworkClient::read_waiting(std::vector<proto::Datagra
   return result;
 }
 
+bool NetworkClient::server_datagram_waiting() const {
+  const std::optional<proto::SocketAddress> sender = socket_.peek_sender();
+  return sender && *sender == server_addr_;
+}
+
 std::vector<proto::ServerMessage> NetworkClient::receive_all() {
   std::vector<proto::ServerMessage> out;
   usize budget = kMaxDatagramsPerPass;

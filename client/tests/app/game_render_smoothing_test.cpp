@@ -145,16 +145,30 @@ TEST(RemoteSmoothing, TraceAndSpikeLines) {
 
   // A target that runs away faster than 5 m/s in one step is one.
   r.game.config.net_sim_trace = false;
-  r.track().buffer = {sample(1090, glm::vec3(0.0f), glm::vec3(8.0f, 0.0f, 0.0f)),
-                      sample(1200, glm::vec3(8.0f * 110.0f / 192.0f, 0.0f, 0.0f), glm::vec3(8.0f, 0.0f, 0.0f))};
-  r.track().rendered = std::pair{r.clock.fn()(), glm::vec3(-3.0f, 0.0f, 0.0f)};
-  r.received(1100);
-  r.game.smoothed_render_clock.reset();
-  r.frame(10ms);
+  const auto spike_frame = [&] {
+    r.track().buffer = {
+        sample(1090, glm::vec3(0.0f), glm::vec3(8.0f, 0.0f, 0.0f)),
+        sample(1200, glm::vec3(8.0f * 110.0f / 192.0f, 0.0f, 0.0f), glm::vec3(8.0f, 0.0f, 0.0f))};
+    r.track().rendered = std::pair{r.clock.fn()(), glm::vec3(-3.0f, 0.0f, 0.0f)};
+    r.received(1100);
+    r.game.smoothed_render_clock.reset();
+    r.frame(10ms);
+  };
+  spike_frame();
   const auto spikes = log.messages(Level::Info, "client::game_render");
   ASSERT_EQ(spikes.size(), 3u);
   EXPECT_TRUE(spikes[2].starts_with("[RDRSPIKE] pid=#4 step_mps=")) << spikes[2];
   EXPECT_NE(spikes[2].find("target_residual=("), std::string::npos);
+
+  // A spike on every frame is a line a second, which counts the frames held back.
+  for (int i = 0; i < 20; ++i) spike_frame();
+  EXPECT_EQ(log.messages(Level::Info, "client::game_render").size(), 3u);
+  r.clock.advance(1s);
+  spike_frame();
+  const auto later = log.messages(Level::Info, "client::game_render");
+  ASSERT_EQ(later.size(), 4u);
+  EXPECT_TRUE(later[3].starts_with("[RDRSPIKE] pid=#4 step_mps=")) << later[3];
+  EXPECT_TRUE(later[3].ends_with(") (20 more held back)")) << later[3];
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The real `varlen` as a child process: its one-shot modes, its refusals, where it finds its data,
-// and (under a virtual X server) its window.
+// and (under a virtual X server) its window and a hosted match it is stopped in.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "game/build_id.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
+#include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/data_set.hpp"
 #include "varlen-tools-test/made_data.hpp"
 #include "x11_client.hpp"
@@ -460,6 +462,80 @@ TEST_F(VarlenWindow, AHostingClientConnectsAtInitAndLeavesAfterExitAfterSeconds)
   // Disconnect that was just sent.
   EXPECT_NE(c.err.find(") connected to team "), std::string::npos)
       << "the embedded server accepts it: " << c.err;
+}
+
+}  // namespace
+}  // namespace varlen::client::app_test
+
+namespace varlen::client::app_test {
+namespace {
+
+// The rows of a query on a database file, each a row's columns joined by '|' (NULL for none).
+std::vector<std::string> query_rows(const std::filesystem::path& db_path, const char* sql) {
+  std::vector<std::string> out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << db_path;
+    sqlite3_close(db);
+    return out;
+  }
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      const unsigned char* text = sqlite3_column_text(st, i);
+      row += (i ? "|" : "") + (text ? std::string(reinterpret_cast<const char*>(text)) : std::string("NULL"));
+    }
+    out.push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+TEST_F(VarlenWindow, SigtermMidRoundEndsAHostingClientInOrderWithTheMatchInTheStatistics) {
+  Workspace w;
+  auto placed = tools::test::place_data_set(w.path() / "data");
+  ASSERT_TRUE(placed) << placed.error();
+  const std::filesystem::path home = w.path() / "home";
+  std::filesystem::create_directories(home);
+  game::u16 port = 0;
+  {
+    auto probe = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+    ASSERT_TRUE(probe);
+    port = probe->local_address().port();
+  }
+  std::vector<pid_t> bots;
+  const Child c = run_live_child(
+      kVarlen,
+      with_no_updates({"--host-map", "data/maps/yard/map_baked.glb", "--host-bots", "2", "--observer", "--host-port",
+                       std::to_string(port), "--resolution", "320x200"}),
+      w.path(), {{"HOME", home.string()}}, [&](LiveChild& live) {
+        // Two bots, one a side; the first round is under way after the warm-up and the buy phase.
+        ASSERT_TRUE(live.wait_for_err("Round 1 started!", 150.0)) << live.err.substr(live.err.size() - std::min<usize>(live.err.size(), 4000));
+        static const std::regex spawned(R"(\[HOST-MAP\] Spawned Bot_[0-9]+ \(pid ([0-9]+)\))");
+        for (std::sregex_iterator it(live.err.begin(), live.err.end(), spawned), end; it != end; ++it)
+          bots.push_back(static_cast<pid_t>(std::stoi((*it)[1].str())));
+        ASSERT_EQ(::kill(live.pid, SIGTERM), 0);
+        EXPECT_TRUE(live.wait_for_err("Server stopping: recording the leave of", 60.0));
+      });
+  EXPECT_EQ(c.status, 0) << c.err.substr(c.err.size() - std::min<usize>(c.err.size(), 4000));
+  EXPECT_NE(c.err.find("Received SIGTERM: stopping the embedded server and the bots, then exiting"), std::string::npos);
+  EXPECT_NE(c.err.find("stats: server stopping mid-match; recording the open match void"), std::string::npos);
+  EXPECT_EQ(c.err.find("[PANIC]"), std::string::npos);
+  EXPECT_EQ(c.err.find("drop_guns_on_death"), std::string::npos) << "the observer's leave drops nothing";
+  ASSERT_EQ(bots.size(), 2u);
+  for (const pid_t bot : bots) EXPECT_TRUE(::kill(bot, 0) != 0 && errno == ESRCH) << "bot " << bot << " is left";
+
+  const std::filesystem::path db = home / ".varlen" / "stats.sqlite";
+  EXPECT_EQ(query_rows(db, "SELECT mode, winner FROM matches"), std::vector<std::string>{"comp|spectator"});
+  EXPECT_EQ(query_rows(db, "SELECT u.name, mp.won, mp.abandoned FROM match_players mp JOIN users u ON u.id = mp.user_id "
+                           "ORDER BY u.name"),
+            (std::vector<std::string>{"Bot_1|NULL|0", "Bot_2|NULL|0"}));
+  EXPECT_EQ(query_rows(db, "SELECT u.name, s.left_at IS NOT NULL, s.close_reason FROM map_sessions s JOIN users u ON "
+                           "u.id = s.user_id ORDER BY u.name"),
+            (std::vector<std::string>{"Bot_1|1|quit", "Bot_2|1|quit"}));
 }
 
 }  // namespace

@@ -106,6 +106,19 @@ std::expected<std::optional<Datagram>, NetError> NetworkSocket::recv_bytes() con
   }
 }
 
+std::optional<SocketAddress> NetworkSocket::peek_sender() const {
+  sockaddr_storage from{};
+  for (;;) {
+    socklen_t length = sizeof from;
+    u8 byte = 0;
+    const ssize_t n =
+        ::recvfrom(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n >= 0) return SocketAddress(reinterpret_cast<const sockaddr*>(&from), length);
+    if (errno == EINTR) continue;
+    return std::nullopt;
+  }
+}
+
 std::expected<void, NetError> NetworkSocket::recv_many(std::vector<Datagram>& out, usize max_count) const {
   // A full-size slot per datagram, so that none is ever cut short; one set per thread, made on
   // first use (the server's thread and a client's).

@@ -30,7 +30,9 @@ class GameServer {
 
   // One main-loop pass without its sleep.
   void run_iteration();
-  // Passes until `stop` is requested, sleeping at most 500 µs between them.
+  // Passes until `stop` is requested, sleeping at most 500 µs between them; then the open match
+  // is recorded void and every connected player's leave is recorded (the tick under way ends
+  // first). The store writes them before the server's destruction returns.
   void run(std::stop_token stop);
   // One server tick, outside the tick clock (benchmarks, tests).
   void execute_tick();

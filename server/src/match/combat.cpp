@@ -168,6 +168,8 @@ void Combat::apply_environmental_damage_and_check_death(PlayerId player, KillTyp
 }
 
 void Combat::apply_disconnect_kill_and_drop_carried(PlayerId player) {
+  // An observer has no body and carries nothing: there is nothing to kill or drop.
+  if (!m_.services.server_player(player)) return;
   const RoundState phase = m_.record().phase;
   const proto::NetworkPlayer* p = m_.services.game_state().get_player(player);
   if ((phase == RoundState::BuyPhase || phase == RoundState::Playing) && p != nullptr && p->is_alive) {

@@ -113,7 +113,10 @@ RoundAccum* StatsRecorder::stats_round_accum_of(PlayerId player) {
 }
 
 void StatsRecorder::stats_maybe_open_match() {
-  if (match_open || m_.record().phase == RoundState::Warmup || m_.settings.practice_lobby) return;
+  // After the match's end (the players still shoot while the vote is prepared) there is no match
+  // to record until the next one's buy phase.
+  const RoundState phase = m_.record().phase;
+  if (match_open || phase == RoundState::Warmup || phase == RoundState::MatchEnd || m_.settings.practice_lobby) return;
   ServerServices& s = m_.services;
   match_open = true;
   match_void = false;
@@ -554,6 +557,14 @@ void StatsRecorder::stats_on_match_end(Team winner) {
   match_void = false;
   accums.clear();
   m_.clear_moderation_tallies();
+}
+
+void StatsRecorder::stats_on_server_stop() {
+  if (!match_open) return;
+  VLOG_INFO("server::match::stats_recorder",
+            "stats: server stopping mid-match; recording the open match void (no result, no rank change)");
+  match_void = true;
+  stats_on_match_end(Team::Spectator);
 }
 
 void StatsRecorder::abandon_for_map_change() {

@@ -38,6 +38,31 @@ TEST(StatsRecorder, MapNamesAreTheFolder) {
   EXPECT_EQ(map_display_name("data/maps/dust/map_baked.glb"), "dust");
 }
 
+TEST(StatsRecorder, ARecordOpensOnlyWhileAMatchIsPlayed) {
+  struct Case {
+    RoundState phase;
+    bool practice;
+    bool opens;
+  };
+  const Case cases[] = {{RoundState::Warmup, false, false},   {RoundState::BuyPhase, false, true},
+                        {RoundState::Playing, false, true},   {RoundState::RoundEnd, false, true},
+                        {RoundState::MatchEnd, false, false}, {RoundState::Playing, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << proto::round_state_name(c.phase) << (c.practice ? " practice" : ""));
+    FakeServices fake;
+    MatchSettings settings;
+    settings.practice_lobby = c.practice;
+    Match match(fake, settings);
+    fake.add(1, Team::Red);
+    fake.add(2, Team::Blue);
+    match.record().phase = c.phase;
+    // A shot that hurts opens the record, as the buy phase's start does.
+    match.combat.apply_player_damage_and_check_kill(PlayerId(1), PlayerId(2), Hitbox::Chest, kPistol, glm::vec3(0.0f),
+                                                    10.0f, 0.0f, false);
+    EXPECT_EQ(match.recorder.match_open, c.opens);
+  }
+}
+
 TEST(StatsRecorder, OpeningsTradesAndTheTradeWindow) {
   for (u64 gap : {960u, 961u}) {
     SCOPED_TRACE(gap);

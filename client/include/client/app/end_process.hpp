@@ -8,7 +8,8 @@ namespace varlen::client {
 
 // Ends the process: flushes, kills the bots still running, stops the embedded server (waiting
 // at most `server_wait` for it and its statistics), then exits without running destructors,
-// since other threads may still be running.
+// since other threads may still be running. Only the first call does this: a later one (another
+// thread ending the process meanwhile) waits for the first to end it.
 [[noreturn]] void end_process(int status, std::chrono::milliseconds server_wait = std::chrono::seconds(5));
 // What `end_process` stops, also for tests that run the entry in-process.
 void stop_hosted_services(std::chrono::milliseconds server_wait);

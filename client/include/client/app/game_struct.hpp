@@ -77,6 +77,7 @@
 #include "client/voice/voice_playback.hpp"
 #include "game/game_mode.hpp"
 #include "game/glass.hpp"
+#include "game/log_gate.hpp"
 #include "game/player.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/records.hpp"
@@ -322,6 +323,9 @@ class Game final : public torvu::PluginOf<Game> {
   std::optional<std::pair<u8, u64>> debug_ibl_last_wait;
   // Not one of the fields: the warnings of the check every server message passes (made on first use).
   std::shared_ptr<MessageCheckWarnings> message_check_warnings;
+  // Not one of the fields: diagnostic lines that a frame or a tick would repeat pass at most once a
+  // second per kind and player, with the count held back.
+  game::log::LogGate diagnostic_lines;
   // Not one of the fields: set while a screenshot's `import` runs, cleared by its thread.
   std::shared_ptr<std::atomic<bool>> screenshot_in_flight = std::make_shared<std::atomic<bool>>(false);
 

@@ -142,6 +142,9 @@ class NetworkClient {
 
   // When the last datagram came from the server (the creation time until then).
   NetClock::time_point last_recv() const { return last_recv_; }
+  // Whether the next datagram waiting to be read is the server's: a main thread held up longer
+  // than the silence limit finds the server's datagrams waiting, not a silent server.
+  bool server_datagram_waiting() const;
   const NetStats& stats() const { return stats_; }
   // The overlay's rates at the clock's now.
   NetStatsSnapshot stats_snapshot() { return stats_.snapshot(clock_()); }

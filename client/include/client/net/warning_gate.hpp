@@ -3,12 +3,14 @@
 // Warnings that arriving datagrams could repeat without end (junk from the server's address, a
 // hostile server's bad values) pass at most once a second per key; the next one that passes
 // says how many were held back meanwhile. Keys are small numbers (a warning kind, a message
-// kind), so the gate is a fixed table and never grows with what a peer sends.
+// kind), so the gate is a fixed table of the game log's gate entries and never grows with what
+// a peer sends.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "client/net/net_clock.hpp"
+#include "game/log_gate.hpp"
 
 namespace varlen::client {
 
@@ -21,14 +23,9 @@ class WarningGate {
   std::optional<u32> pass(usize key, NetClock::time_point now);
 
  private:
-  struct Entry {
-    std::optional<NetClock::time_point> last;
-    u32 held_back = 0;
-  };
-  std::vector<Entry> entries_;
+  std::vector<game::log::GateEntry> entries_;
 };
 
-// " (N more held back)" when N is not 0.
-std::string held_back_note(u32 held_back);
+using game::log::held_back_note;
 
 }  // namespace varlen::client

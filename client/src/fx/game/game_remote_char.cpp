@@ -15,6 +15,7 @@
 #include "client/scenario/test_input.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "remote_char_steps.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -215,11 +216,16 @@ void step_living_player(Game& g, torvu::Scene& scene, game::CharacterManager& ma
   if (state != anim.last_state) {
     if (anim.transitions_this_window != ~u32(0)) ++anim.transitions_this_window;
     const glm::vec3 v = anim.smoothed_velocity;
-    VLOG_INFO(kRemoteCharTarget,
-              "[ANIMSTATE] pid={} {}->{} v_h={:.2f} v_y={:.2f} intent={:.2f} crouch={} grounded={} reload={} "
-              "throw={} knife={}",
-              id.value, animation_state_text(anim.last_state), animation_state_text(state), std::hypot(v.x, v.z),
-              v.y, intent, p.is_crouching, anim.smoothed_grounded, p.reload_end_tick.value != 0, throwing, knifing);
+    // Only where characters are animated and drawn: a host's bot has nothing to show for it.
+    if (g.presents_characters)
+      VLOG_INFO_GATED(
+          g.diagnostic_lines, fmt::format("ANIMSTATE {}", id.value), g.run_services.monotonic_clock(),
+          kRemoteCharTarget,
+          "[ANIMSTATE] pid={} {}->{} v_h={:.2f} v_y={:.2f} intent={:.2f} crouch={} grounded={} reload={} "
+          "throw={} knife={}",
+          id.value, animation_state_text(anim.last_state), animation_state_text(state), std::hypot(v.x, v.z),
+          v.y, intent, p.is_crouching, anim.smoothed_grounded, p.reload_end_tick.value != 0, throwing,
+          knifing);
     anim.last_state = state;
   }
 

@@ -208,6 +208,9 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   const auto silence = run_services.monotonic_clock() - network->last_recv();
   const f32 seconds = silence.count() < 0 ? 0.0f : std::chrono::duration<f32>(silence).count();
   if (!(seconds > kWatchdogSeconds)) return false;
+  // The silence was this client's own: a frame that took seconds left the server's datagrams
+  // unread, and the receive pass of this update reads them.
+  if (network->server_datagram_waiting()) return false;
   VLOG_WARN(kConnTarget, "No packets from server in >{:.0f}s, returning to main menu", kWatchdogSeconds);
   return_to_main_menu(
       *this, fmt::format("CONNECTION LOST\nNo response from {} for {:.0f}s", config.server_addr, kWatchdogSeconds));

@@ -19,6 +19,7 @@
 #include "game/axis.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin.hpp"
@@ -180,9 +181,11 @@ void death_cam(Game& game, torvu::Graph& graph, f32 dt) {
     game.free_cam_pitch = kFreeRoamPitch;
     VLOG_INFO(kSpectatorTarget, "Free roam spectator mode (WASD to move, mouse to look)");
   } else {
-    // A competitive match has no free camera: ask again on every call until a teammate lives.
+    // A competitive match has no free camera: ask again on every call until a teammate lives,
+    // saying so once a second.
     game.spectated_player_id.reset();
-    VLOG_INFO(kSpectatorTarget, "No teammate to spectate (comp: no free roam)");
+    VLOG_INFO_GATED(game.diagnostic_lines, "No teammate", game.run_services.monotonic_clock(),
+                    kSpectatorTarget, "No teammate to spectate (comp: no free roam)");
   }
 }
 

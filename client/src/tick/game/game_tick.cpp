@@ -59,6 +59,12 @@ void log_netdiag(Game& game, Instant now) {
   std::ranges::sort(ids, [](PlayerId a, PlayerId b) { return a.value < b.value; });
   for (const PlayerId id : ids) {
     RemoteAnimState& anim = game.remote_anim_states[id];
+    // A host's bot animates no character: their states are nobody's to read, and ten bots
+    // telling each other's would be most of a hosted match's log.
+    if (!game.presents_characters) {
+      anim.transitions_this_window = 0;
+      continue;
+    }
     const auto remote = game.remote_players.find(id);
     // A peer's name is theirs to choose: no control character reaches the log.
     const std::string name =
@@ -71,6 +77,7 @@ void log_netdiag(Game& game, Instant now) {
     anim.transitions_this_window = 0;
   }
   game.netdiag_window_start = now;
+  game.diagnostic_lines.age_out(now);
 }
 
 void sync_hud(Game& game, torvu::PluginContext& context) {

@@ -15,6 +15,7 @@
 #include "game/data_root.hpp"
 #include "game/health.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/scene_util.hpp"
 #include "game/simulate.hpp"
@@ -241,8 +242,9 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
 
   const f32 impact = game::horizontal_impact_speed(pre, v);
   if (impact > kWallImpactLogSpeed)
-    log_tick_info("Collision: impact={:.1f}, pre_speed={:.1f}, post_speed={:.1f}", impact,
-                  std::hypot(pre.x, pre.z), std::hypot(v.x, v.z));
+    VLOG_INFO_GATED(game.diagnostic_lines, "Collision", game.run_services.monotonic_clock(), kLoopTarget,
+                    "Collision: impact={:.1f}, pre_speed={:.1f}, post_speed={:.1f}", impact,
+                    std::hypot(pre.x, pre.z), std::hypot(v.x, v.z));
   if (impact > game::kWallImpactSpeed) {
     const f32 scale = game::weight_impact_damage_scale(game.player.weapons.carried_weight_kg());
     const f32 damage = game::Damage(game::calculate_wall_impact_damage(impact, scale)).get();

@@ -51,6 +51,38 @@ TEST(RemoteCharacters, LivingPlayersGetCharactersWhereTheyAreDrawnAndTheDeadNone
   EXPECT_FALSE(s.g.player_outlines.contains(PlayerId(4)));
 }
 
+TEST(RemoteCharacters, StateChangesOnEveryFrameAreLoggedOnceASecondPerPlayer) {
+  RemoteCharScene s;
+  app_test::ManualInstantClock clock;
+  s.g.run_services.monotonic_clock = clock.fn();
+  for (const game::u32 id : {2u, 3u}) s.add(id, glm::vec3(3.0f * static_cast<f32>(id), 0.0f, 1.0f));
+  s.frame();
+  const auto step = [&](bool walk) {
+    for (const game::u32 id : {2u, 3u}) {
+      s.g.remote_anim_states.at(PlayerId(id)).smoothed_velocity = glm::vec3(walk ? 2.0f : 0.0f, 0.0f, 0.0f);
+      s.g.remote_players.at(PlayerId(id)).intent_z = walk ? 1 : 0;
+    }
+    s.frames(2);
+  };
+  for (int i = 0; i < 10; ++i) step(i % 2 == 0);
+  const game::u32 changes = s.g.remote_anim_states.at(PlayerId(2)).transitions_this_window;
+  ASSERT_GE(changes, 5u) << "the state changes back and forth";
+  const auto lines_of = [&](game::u32 id) {
+    std::vector<std::string> out;
+    for (const std::string& line : s.lines(kRemoteChar))
+      if (line.starts_with(fmt::format("[ANIMSTATE] pid={} ", id))) out.push_back(line);
+    return out;
+  };
+  EXPECT_EQ(lines_of(2).size(), 1u);
+  EXPECT_EQ(lines_of(3).size(), 1u) << "each player has its own line";
+  clock.advance(std::chrono::seconds(1));
+  step(true);
+  const std::vector<std::string> later = lines_of(2);
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_TRUE(later[1].ends_with(fmt::format(" ({} more held back)", changes - 1))) << later[1];
+  EXPECT_EQ(lines_of(3).size(), 2u);
+}
+
 // In a host's bot a character follows its player (where it stands, its collider) and nothing
 // else: its animation nodes are off, so its bones keep their pose, and it has no outline.
 TEST(RemoteCharacters, ACharacterNobodySeesFollowsItsPlayerUnanimated) {

@@ -143,9 +143,21 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
       EXPECT_EQ(g.spectated_player_id, std::nullopt);
     }
     if (c.expected == SpectatorMode::DeathCam) {
-      pass(t, 0.05f);  // asked again on every call
-      const auto lines = t.log.messages(Level::Info, "client::game_match");
-      EXPECT_EQ(std::ranges::count(lines, std::string(c.line)), 2);
+      // Asked again on every call, said once a second: a frame's worth of calls is one line,
+      // and the next second's line counts the rest.
+      g.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {9, 0, 9}, false);
+      for (int i = 0; i < 50; ++i) pass(t, 0.05f);
+      EXPECT_EQ(g.spectator_mode, SpectatorMode::DeathCam);
+      const auto count = [&](const std::string& line) {
+        return std::ranges::count(t.log.messages(Level::Info, "client::game_match"), line);
+      };
+      EXPECT_EQ(count(std::string(c.line)), 1);
+      t.clock.advance(std::chrono::seconds(1));
+      pass(t, 0.05f);
+      EXPECT_EQ(count(std::string(c.line) + " (50 more held back)"), 1);
+      g.remote_players[PlayerId{6}].is_alive = true;
+      pass(t, 0.05f);
+      EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer) << "a teammate alive again is followed";
       EXPECT_EQ(camera_position(t), glm::vec3(-3.0f, 4.0f, 5.0f));
     }
   }

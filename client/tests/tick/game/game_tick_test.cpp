@@ -50,17 +50,20 @@ TEST(FrameWatchdog, FiveSecondsOfSilenceAreToleratedAndAMillisecondMoreEndsTheGa
   struct Case {
     std::chrono::nanoseconds silence;
     bool scenario, trips;
+    bool spoke_meanwhile = false;  // the server sent a datagram the held-up client has not read
   };
   const Case cases[] = {
       {5s, false, false},
       {5s + 200ns, false, false},  // still 5.0 as a 32-bit float
       {5001ms, false, true},
       {60s, true, false},  // a scenario's client never gives up
+      {8s, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.silence.count());
     TickGame t;
     if (c.scenario) t.game.config.test_scenario = "shoot_target";
+    if (c.spoke_meanwhile) t.deliver(proto::ServerMessage::TickNotice{game::Tick(7)});
     t.game.input.forward = true;
     t.game.input_press_latch.jump = true;
     t.game.last_physics_time = *t.clock.now;
@@ -68,6 +71,9 @@ TEST(FrameWatchdog, FiveSecondsOfSilenceAreToleratedAndAMillisecondMoreEndsTheGa
     EXPECT_EQ(t.game.network == nullptr, c.trips);
     if (!c.trips) {
       EXPECT_GT(t.game.game_tick, 0u);
+      if (c.spoke_meanwhile && t.game.network) {
+        EXPECT_EQ(t.game.network->last_recv(), *t.clock.now) << "read in the same update";
+      }
       continue;
     }
     EXPECT_EQ(t.game.game_tick, 0u) << "no tick in the call that fired";

@@ -226,6 +226,34 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   }
 }
 
+TEST(StepDamage, AWallImpactOnEveryTickIsLoggedOnceASecond) {
+  TickGame t(false);
+  Game& g = t.game;
+  const torvu::Graph& graph = t.make_scene().graph;
+  game::PlayerState& s = g.player.state;
+  const auto impact_ticks = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      g.pre_collision_velocity = glm::vec3(4.0f, 0.0f, 0.0f);  // too slow to hurt
+      s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
+      apply_step_damage(g, graph, {}, 0.0f);
+    }
+  };
+  const auto lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : t.log.messages(Level::Info, "client::game_tick_loop"))
+      if (line.starts_with("Collision: ")) out.push_back(line);
+    return out;
+  };
+  impact_ticks(192);
+  ASSERT_EQ(lines().size(), 1u);
+  EXPECT_EQ(lines()[0], "Collision: impact=4.0, pre_speed=4.0, post_speed=0.0");
+  t.clock.advance(std::chrono::seconds(1));
+  impact_ticks(1);
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[1], "Collision: impact=4.0, pre_speed=4.0, post_speed=0.0 (191 more held back)");
+  EXPECT_EQ(s.health.get(), 100.0f);
+}
+
 TEST(StepDamage, TheRealKillZoneSensorTakesTheHealthAndLeavesTheLifeToTheServer) {
   TickGame t(false);
   t.load_map(kDeterministic);

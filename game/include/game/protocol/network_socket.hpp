@@ -51,6 +51,9 @@ class NetworkSocket {
   // call and `max_count` in all; nothing appended when none is waiting (never blocks). An error
   // after some datagrams were read is kept for the next call.
   std::expected<void, NetError> recv_many(std::vector<Datagram>& out, usize max_count) const;
+  // The sender of the next waiting datagram, left waiting; nothing when none waits or the socket
+  // cannot tell (never blocks).
+  std::optional<SocketAddress> peek_sender() const;
   // One datagram of exactly these bytes; never raises SIGPIPE.
   std::expected<void, NetError> send_bytes_to(std::span<const u8> bytes, const SocketAddress& to) const;
   // Aims the socket at one peer, for a sender that talks to no one else: `send_bytes` then goes

@@ -134,6 +134,9 @@ class StatsRecorder {
   void stats_on_match_end(Team winner);
   // Map change mid-match: the record goes, nothing is sent.
   void abandon_for_map_change();
+  // The server stops mid-match: the open record is sent as a void match (no result, no rank
+  // change, nobody abandoned), so that what was played stays in the store.
+  void stats_on_server_stop();
 
  private:
   void aim_register_exposure(PlayerId observer, PlayerId target, f32 angle_deg, u64 now);
