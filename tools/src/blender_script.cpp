@@ -62,13 +62,15 @@ def mesh_objects():
 
 def lightmapped(obj):
     # The map convention: a lit mesh carries its lightmap coordinates in its second UV set; the
-    # meshes the light skips (volumes, markers, the sky dome) leave that set at zero.
+    # meshes the light skips (volumes, markers, the sky dome) collapse that set to one point
+    # (0, 0 in the GLB, which Blender's importer turns into 0, 1).
     layers = obj.data.uv_layers
     if len(layers) < 2 or len(layers[1].data) == 0:
         return False
     coords = numpy.empty(len(layers[1].data) * 2, dtype=numpy.float32)
     layers[1].data.foreach_get("uv", coords)
-    return bool(numpy.any(coords != 0.0))
+    coords = coords.reshape(-1, 2)
+    return bool(numpy.any(coords.max(axis=0) - coords.min(axis=0) > 0.0))
 
 
 def lightmap_nodes(material):
