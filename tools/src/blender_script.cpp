@@ -12,8 +12,10 @@ std::string_view blender_export_script() {
 # Writes DIR/<stem>/map_baked.glb (map.glb without a bake) and prints "Exported: <path>". An
 # export newer than the .blend file and this script is reused as it is.
 import argparse
+import json
 import math
 import os
+import struct
 import sys
 
 import bpy
@@ -60,13 +62,15 @@ def mesh_objects():
 
 def lightmapped(obj):
     # The map convention: a lit mesh carries its lightmap coordinates in its second UV set; the
-    # meshes the light skips (volumes, markers, the sky dome) leave that set at zero.
+    # meshes the light skips (volumes, markers, the sky dome) collapse that set to one point
+    # (0, 0 in the GLB, which Blender's importer turns into 0, 1).
     layers = obj.data.uv_layers
     if len(layers) < 2 or len(layers[1].data) == 0:
         return False
     coords = numpy.empty(len(layers[1].data) * 2, dtype=numpy.float32)
     layers[1].data.foreach_get("uv", coords)
-    return bool(numpy.any(coords != 0.0))
+    coords = coords.reshape(-1, 2)
+    return bool(numpy.any(coords.max(axis=0) - coords.min(axis=0) > 0.0))
 
 
 def lightmap_nodes(material):
@@ -160,6 +164,34 @@ def bake(args):
             node.image = baked
 
 
+def write_light_ranges(path):
+    """The exporter writes no light range: a light with a custom distance gets it as its range."""
+    with open(path, "rb") as f:
+        data = f.read()
+    length = struct.unpack_from("<I", data, 12)[0]
+    doc = json.loads(data[20:20 + length])
+    lights = doc.get("extensions", {}).get("KHR_lights_punctual", {}).get("lights", [])
+    changed = False
+    for node in doc.get("nodes", []):
+        index = node.get("extensions", {}).get("KHR_lights_punctual", {}).get("light")
+        obj = bpy.data.objects.get(node.get("name", ""))
+        if index is None or obj is None or obj.type != "LIGHT" or not obj.data.use_custom_distance:
+            continue
+        if lights[index].get("type") != "directional":
+            lights[index]["range"] = obj.data.cutoff_distance
+            changed = True
+    if not changed:
+        return
+    text = json.dumps(doc, separators=(",", ":")).encode()
+    text += b" " * (-len(text) % 4)
+    rest = data[20 + length:]
+    with open(path, "wb") as f:
+        f.write(struct.pack("<4sII", b"glTF", 2, 12 + 8 + len(text) + len(rest)))
+        f.write(struct.pack("<I4s", len(text), b"JSON"))
+        f.write(text)
+        f.write(rest)
+
+
 def main():
     args = parse_args()
     blend = bpy.data.filepath
@@ -182,6 +214,7 @@ def main():
         bake(args)
     bpy.ops.export_scene.gltf(filepath=out, export_format="GLB", export_apply=True,
                               export_extras=True, export_lights=True)
+    write_light_ranges(out)
     print(f"Exported: {out}")
 
 
@@ -199,7 +232,9 @@ std::string_view blender_import_script() {
   return R"PY(# Makes a .blend map from a GLB map: Blender's glTF importer reads it into an empty scene, the
 # images are packed into the file and the scene is saved. Run by `varlen_datagen --blend MAP`:
 #   blender --background --factory-startup --python-exit-code 1 --python-expr <this> -- GLB BLEND
+import json
 import os
+import struct
 import sys
 
 import bpy
@@ -215,6 +250,18 @@ if len(argv) != 2:
 glb, blend = (os.path.abspath(path) for path in argv)
 bpy.ops.wm.read_factory_settings(use_empty=True)
 bpy.ops.import_scene.gltf(filepath=glb)
+# The importer drops a light's range; it is kept as the light's custom distance, which the export
+# script writes back.
+with open(glb, "rb") as f:
+    data = f.read()
+doc = json.loads(data[20:20 + struct.unpack_from("<I", data, 12)[0]])
+lights = doc.get("extensions", {}).get("KHR_lights_punctual", {}).get("lights", [])
+for node in doc.get("nodes", []):
+    index = node.get("extensions", {}).get("KHR_lights_punctual", {}).get("light")
+    obj = bpy.data.objects.get(node.get("name", ""))
+    if index is not None and obj is not None and obj.type == "LIGHT" and "range" in lights[index]:
+        obj.data.use_custom_distance = True
+        obj.data.cutoff_distance = lights[index]["range"]
 for image in bpy.data.images:
     if image.packed_file is None and image.source == "FILE":
         image.pack()

@@ -1,4 +1,5 @@
 // Saved forms of the small layout values: thickness, alignments, orientation.
+#include "torvu-core/reflect/scalars.hpp"
 #include "torvu-core/reflect/table_home.hpp"
 #include "torvu-core/visitor/visit_variant.hpp"
 #include "torvu-ui/alignment.hpp"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/player.hpp"
+
 namespace varlen::client::bot {
 
 namespace senses_cpp {

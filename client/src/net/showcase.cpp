@@ -28,6 +28,7 @@ namespace {
 
 using game::f32;
 using game::u32;
+using game::usize;
 
 constexpr std::string_view kTarget = "client::game_init";
 constexpr f32 kArrowHead = 0.18f;
