@@ -80,7 +80,10 @@ TEST(Sounds, EveryStemOnceInAFolderTheGamePlaysFrom) {
         "sounds/player/land3.ogg", "sounds/grenades/molotov_tick.ogg", "sounds/weapons/knife_hitwall1.ogg"})
     EXPECT_EQ(std::ranges::count(stems, path, [](std::string_view s) { return sound_path(s); }), 1) << path;
   const DataPart parts[] = {DataPart::Sounds};
-  EXPECT_EQ(data_set_paths(parts).size(), stems.size());
+  const std::vector<std::string> paths = data_set_paths(parts);
+  EXPECT_EQ(std::ranges::count_if(paths, [](const std::string& p) { return p.ends_with(".ogg"); }),
+            static_cast<std::ptrdiff_t>(stems.size()));
+  EXPECT_EQ(paths.size(), 2 * stems.size()) << "each sound with its side file";
   EXPECT_TRUE(synthesize_sound("AWP1").empty());
 }
 
