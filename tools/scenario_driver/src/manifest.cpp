@@ -214,12 +214,6 @@ constexpr KnownFault kKnownFaults[] = {
     {"wallbang_test_target", "its record: two of its partner's twelve like shots, head hits through the panel "
                              "(81.4 each), kill it, past the 95 it allows",
      "MaxDamage"},
-    // Both Red, the pedestal on the spawn 2 m behind the walker: the head-on contact of the two
-    // bodies pushes the walker about 1 m aside (it passes x = -7.8 at z = -1.02) instead of
-    // holding it, and the -X wall stops it.
-    {"boost_walker", "player collision: the walker is pushed aside by its teammate's body instead of held, passes it "
-                     "and stops at the -X wall, 5.5-5.6 m from its start",
-     "MaxHorizontalDistanceTraveled"},
     // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
     {"multi_round_attacker",
      "empty magazine: fifteen presses empty the 12-round pistol in round 1 and nothing reloads, so round 2 has no "

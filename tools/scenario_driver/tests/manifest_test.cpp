@@ -75,7 +75,7 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
   }
   // The duel is chance, as are the plain kill pair and the chest target, whose partner's first
   // shot leaves while it still walks.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 27u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 26u);
   EXPECT_EQ(kinds[Expectation::Kind::Chance], 5u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
