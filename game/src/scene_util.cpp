@@ -348,6 +348,8 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
       candidate = !high || high->distance >= 0.4f;
     }
     if (candidate) {
+      // The top is looked for past the face: a player held in the contact band has it up to
+      // 0.5 m ahead, beyond the 0.45 m a closer one is stepped.
       const f32 ahead = std::max(0.45f, low->distance + 0.02f);
       const glm::vec3 from{x + ahead * dx, py + 0.6f, z + ahead * dz};
       if (auto down = raycast_scene_and_get_hit_details_for_player_collision(graph, from, {0.0f, -1.0f, 0.0f},
