@@ -139,6 +139,9 @@ constexpr std::string_view kWarmupKept[] = {
     "bhop_chain_reset", "bhop_into_wall", "coyote_jump_success", "coyote_jump_expired", "jump_prebuffer_success",
     "jump_prebuffer_too_early", "crouch_speed_limit", "ceiling_collision", "spawn_idle", "ground_detection",
     "warmup_indefinite", "team_switch_self",
+    // Lone scripts that move in their first 10 s without waiting for a phase, which a round's buy
+    // phase would hold in place: the shelf jumps, the hops under loss, the walks of the visual rigs.
+    "thin_shelf_jump", "faultnet_drop_20", "viewmodel_motion", "material_showcase", "areas", "disconnect_short",
 };
 // Single runs that buy once the round is playing.
 constexpr std::string_view kBuyAnytime[] = {
@@ -483,6 +486,8 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.casual = false;
       config.team_size = 1;
       config.warmup_secs = 0.0f;
+      // The rejoiner walks 1.5 s after its join, which comes some 12 s into the prelude's round.
+      config.buy_secs = 1.0f;
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       break;

@@ -138,27 +138,17 @@ std::optional<game::u32> first_fire_tick(const client::TestScenario& s) {
   return std::nullopt;
 }
 
-// Whether a check reads where the script's moves take the player, or how fast.
-bool judges_the_walk(const client::TestScenario& s) {
-  namespace a = client::assertion;
-  return std::ranges::any_of(s.assertions, [](const client::TestAssertion& check) {
-    return std::holds_alternative<a::MinSpeed>(check) || std::holds_alternative<a::SpeedAboveBase>(check) ||
-           std::holds_alternative<a::AtPosition>(check) || std::holds_alternative<a::TraversedWaypoints>(check) ||
-           std::holds_alternative<a::Died>(check) || std::holds_alternative<a::DiedFromEnvironment>(check) ||
-           std::holds_alternative<a::TookCollisionDamage>(check);
-  });
-}
-
 }  // namespace
 
 // A script that never waits for a phase plays from its first tick. A server without a warm-up
-// opens with a buy phase in which nobody moves: a lone script's moves held then are lost, and a
-// walk along a route (off the floor's edge, into the pit) runs out short of it.
+// opens with a buy phase in which nobody moves: a lone script's moves held then are lost, a walk
+// along a route (off the floor's edge, into the pit) runs out short of it, and jumps, hops and
+// walks that a check or a recording is about happen standing still.
 TEST(ScenarioManifest, ALoneScriptThatNeverWaitsIsNotHeldInAnOpeningBuyPhase) {
   for (const ManifestRow& row : scenario_manifest()) {
     const client::TestScenario scenario = *client::find_scenario(row.name);
     if (scenario.is_bot || row.expect.kind == Expectation::Kind::Refused || !row.partners.empty() ||
-        !row.guests.empty() || row.prelude || waits_for_a_phase(scenario) || !judges_the_walk(scenario))
+        !row.guests.empty() || waits_for_a_phase(scenario))
       continue;
     const std::optional<game::u32> first_move = first_move_tick(scenario);
     if (!first_move) continue;
@@ -169,7 +159,7 @@ TEST(ScenarioManifest, ALoneScriptThatNeverWaitsIsNotHeldInAnOpeningBuyPhase) {
                                          << server_setup_name(row.setup) << ", whose first "
                                          << config.buy_secs << " s are a buy phase";
   }
-  for (const char* name : {"fall_death", "wall_death"})
+  for (const char* name : {"fall_death", "wall_death", "thin_shelf_jump", "faultnet_drop_20"})
     EXPECT_EQ(find_row(name)->expect.kind, Expectation::Kind::Pass) << name;
 }
 
