@@ -66,6 +66,7 @@ constexpr std::string_view kStartTogether[] = {
     // the shooter's admission the listener trailed it by 1.8-2.7 s and was still walking, farther
     // off than the wide shots are aimed for, when the burst came.
     "bullet_flyby_crack_target", "bullet_flyby_whiz_only_target",
+    "multi_round_target",
 };
 
 constexpr Pair kPairs[] = {
@@ -120,7 +121,9 @@ constexpr Pair kPairs[] = {
     {"comp_round1_wallet_reset_a", "comp_round1_wallet_reset_b", ServerSetup::CompetitiveSolo},
     {"comp_team_switch_blocked_a", "comp_team_switch_blocked_b", ServerSetup::CompetitiveSolo},
     {"no_respawn_killer", "no_respawn_victim", ServerSetup::TwoTeams},
-    {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+    // Neither waits, and the attacker walks 2 s in: a buy phase of their own round held half its
+    // walk. Their round starts with the first and they start together.
+    {"multi_round_attacker", "multi_round_target", ServerSetup::TeamsAtOnce},
     {"dc_round_end_observer", "dc_round_end_victim", ServerSetup::TwoTeams},
     {"round_win_reward_attacker", "round_win_reward_victim", ServerSetup::TwoTeams},
     {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},

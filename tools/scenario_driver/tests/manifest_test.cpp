@@ -141,14 +141,14 @@ std::optional<game::u32> first_fire_tick(const client::TestScenario& s) {
 }  // namespace
 
 // A script that never waits for a phase plays from its first tick. A server without a warm-up
-// opens with a buy phase in which nobody moves: a lone script's moves held then are lost, a walk
-// along a route (off the floor's edge, into the pit) runs out short of it, and jumps, hops and
-// walks that a check or a recording is about happen standing still.
-TEST(ScenarioManifest, ALoneScriptThatNeverWaitsIsNotHeldInAnOpeningBuyPhase) {
+// opens with a buy phase in which nobody moves: a script's moves held then are lost, a walk
+// along a route (off the floor's edge, into the pit, toward a partner) runs out short of it, and
+// jumps, hops and walks that a check or a recording is about happen standing still.
+TEST(ScenarioManifest, AScriptThatNeverWaitsIsNotHeldInAnOpeningBuyPhase) {
   for (const ManifestRow& row : scenario_manifest()) {
     const client::TestScenario scenario = *client::find_scenario(row.name);
-    if (scenario.is_bot || row.expect.kind == Expectation::Kind::Refused || !row.partners.empty() ||
-        !row.guests.empty() || waits_for_a_phase(scenario))
+    if (scenario.is_bot || row.expect.kind == Expectation::Kind::Refused || !row.guests.empty() ||
+        waits_for_a_phase(scenario))
       continue;
     const std::optional<game::u32> first_move = first_move_tick(scenario);
     if (!first_move) continue;
@@ -318,7 +318,7 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
       {"casual_consolidate_no_flap_a", "casual_consolidate_no_flap_b", ServerSetup::CasualCountdown},
       {"half_time_sides_swap_attacker", "half_time_sides_swap_target", ServerSetup::HalfTimeAfterOne},
       {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
-      {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+      {"multi_round_attacker", "multi_round_target", ServerSetup::TeamsAtOnce},
       {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
       {"shoot_target", "target_stand_still", ServerSetup::TeamsAtOnce},
       {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::TeamsAtOnce},
