@@ -66,6 +66,7 @@ constexpr std::string_view kStartTogether[] = {
     // the shooter's admission the listener trailed it by 1.8-2.7 s and was still walking, farther
     // off than the wide shots are aimed for, when the burst came.
     "bullet_flyby_crack_target", "bullet_flyby_whiz_only_target",
+    "multi_round_target",
 };
 
 constexpr Pair kPairs[] = {
@@ -120,7 +121,9 @@ constexpr Pair kPairs[] = {
     {"comp_round1_wallet_reset_a", "comp_round1_wallet_reset_b", ServerSetup::CompetitiveSolo},
     {"comp_team_switch_blocked_a", "comp_team_switch_blocked_b", ServerSetup::CompetitiveSolo},
     {"no_respawn_killer", "no_respawn_victim", ServerSetup::TwoTeams},
-    {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+    // Neither waits, and the attacker walks 2 s in: a buy phase of their own round held half its
+    // walk. Their round starts with the first and they start together.
+    {"multi_round_attacker", "multi_round_target", ServerSetup::TeamsAtOnce},
     {"dc_round_end_observer", "dc_round_end_victim", ServerSetup::TwoTeams},
     {"round_win_reward_attacker", "round_win_reward_victim", ServerSetup::TwoTeams},
     {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
@@ -139,6 +142,9 @@ constexpr std::string_view kWarmupKept[] = {
     "bhop_chain_reset", "bhop_into_wall", "coyote_jump_success", "coyote_jump_expired", "jump_prebuffer_success",
     "jump_prebuffer_too_early", "crouch_speed_limit", "ceiling_collision", "spawn_idle", "ground_detection",
     "warmup_indefinite", "team_switch_self",
+    // Lone scripts that move in their first 10 s without waiting for a phase, which a round's buy
+    // phase would hold in place: the shelf jumps, the hops under loss, the walks of the visual rigs.
+    "thin_shelf_jump", "faultnet_drop_20", "viewmodel_motion", "material_showcase", "areas", "disconnect_short",
 };
 // Single runs that buy once the round is playing.
 constexpr std::string_view kBuyAnytime[] = {
@@ -214,12 +220,6 @@ constexpr KnownFault kKnownFaults[] = {
     {"wallbang_test_target", "its record: two of its partner's twelve like shots, head hits through the panel "
                              "(81.4 each), kill it, past the 95 it allows",
      "MaxDamage"},
-    // Both Red, the pedestal on the spawn 2 m behind the walker: the head-on contact of the two
-    // bodies pushes the walker about 1 m aside (it passes x = -7.8 at z = -1.02) instead of
-    // holding it, and the -X wall stops it.
-    {"boost_walker", "player collision: the walker is pushed aside by its teammate's body instead of held, passes it "
-                     "and stops at the -X wall, 5.5-5.6 m from its start",
-     "MaxHorizontalDistanceTraveled"},
     // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
     {"multi_round_attacker",
      "empty magazine: fifteen presses empty the 12-round pistol in round 1 and nothing reloads, so round 2 has no "
@@ -489,6 +489,8 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.casual = false;
       config.team_size = 1;
       config.warmup_secs = 0.0f;
+      // The rejoiner walks 1.5 s after its join, which comes some 12 s into the prelude's round.
+      config.buy_secs = 1.0f;
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       break;

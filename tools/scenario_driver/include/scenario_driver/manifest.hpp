@@ -38,7 +38,7 @@ enum class ServerSetup : game::u8 {
   CompetitiveSolo,    // competitive, one a side: starts once both ready up
   CompetitiveFive,    // competitive, five a side: a 1v1 starts only short and unranked
   LoneLongBuy,        // a lone player, no warm-up, a 20 s buy phase, 16000 money a round
-  CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once
+  CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once, a 1 s buy phase
   PlayingPairWords,   // `PairAtOnce` with a word list of the run's own for the chat check
   AtOnceBuyAnytime,   // rounds at once, buying in any phase and 16000 money a round
   ChosenTeams,        // competitive (asked teams kept), team size 2, no warm-up once two are in
