@@ -35,6 +35,14 @@ std::vector<std::string> with_no_updates(std::vector<std::string> args) {
 const std::map<std::string, std::optional<std::string>> kHeadless = {
     {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt}};
 
+// A copy of the executable in the workspace's bin/, away from any data/ folder.
+std::filesystem::path copy_of_varlen(const Workspace& w) {
+  const std::filesystem::path bin = w.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  return bin;
+}
+
 // The text after "msg=" of the one "[PANIC]" line, and its thread; none when the line is not
 // exactly of that form.
 std::optional<std::string> panic_message(const std::string& err) {
@@ -111,9 +119,7 @@ TEST(VarlenProcess, HostingOptionsNeedAHostedMapAndBadCommandLinesAreRefused) {
 TEST(VarlenProcess, HelpAndVersionAnswerOutsideAGameFolderInEightyColumns) {
   Workspace w;
   // A copy of the executable with no data/ beside it, run from a folder without one either.
-  const std::filesystem::path bin = w.path() / "bin";
-  std::filesystem::create_directories(bin);
-  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  const std::filesystem::path bin = copy_of_varlen(w);
   const std::filesystem::path nowhere = w.path() / "nowhere";
   std::filesystem::create_directories(nowhere);
   for (const char* flag : {"--help", "-h"}) {
@@ -149,9 +155,7 @@ TEST(VarlenProcess, HelpAndVersionAnswerOutsideAGameFolderInEightyColumns) {
 TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
   Workspace w;
   // A copy of the executable in bin/, and settings.json beside each data/ to tell them apart.
-  const std::filesystem::path bin = w.path() / "bin";
-  std::filesystem::create_directories(bin);
-  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  const std::filesystem::path bin = copy_of_varlen(w);
   const std::filesystem::path elsewhere = w.path() / "elsewhere";
   std::filesystem::create_directories(elsewhere);
   const auto loaded_here = [](const Child& c) {

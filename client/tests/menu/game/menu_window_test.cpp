@@ -75,11 +75,7 @@ TEST(VarlenWindowMenu, TheMenusLayOutInTheSizeTheXServerGaveTheWindow) {
   ASSERT_TRUE(x);
   auto loop = torvu::make_sdl_event_loop();
   ASSERT_TRUE(loop) << loop.error();
-  r.game.menu_scene_built = true;
-  r.game.scene = r.e.engine.scenes.add(torvu::Scene::make_new());
-  r.game.updater.base_url = "https://127.0.0.1:1";
-  r.game.updater.status = updater::UpdateStatus::UpToDate{};
-  r.game.game_state = GameState::MainMenu;
+  r.open_menu(GameState::MainMenu);
   const torvu::WindowAttributes attributes = start_window_attributes(GameSettings{}, ClientConfig{});
   ASSERT_TRUE(attributes.fullscreen) << "the default settings start borderless";
 
