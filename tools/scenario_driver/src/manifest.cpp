@@ -271,6 +271,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
   const client::TestScenario scenario = entry.build();
   ManifestRow row;
   row.name = entry.name;
+  row.map = scenario.map;
   row.smoke = listed(kSmoke, entry.name);
   if (listed(kWarmupKept, entry.name)) row.setup = ServerSetup::WarmupKept;
   if (listed(kBuyAnytime, entry.name)) row.setup = ServerSetup::LoneBuyAnytime;
@@ -647,6 +648,15 @@ const std::vector<FurtherRun>& further_runs() {
 }
 
 // Lone rows and their own setups (the rest keep the default live round).
+// The fly-by pairs stand 27 m apart after their 2 s walks on a spawn line of their own: the shared
+// test map's is 57 m long for the hit-zone pairs' longer walks and leaves these 33 m apart, where
+// the narrow burst passes outside the crack radius and the wide one outside the fly-by envelope.
+// Both processes load it (the command line's map wins over the scenario's).
+constexpr std::string_view kFlybyMap = "data/maps/_tests/test_flyby/map.glb";
+constexpr std::string_view kOnFlybyMap[] = {
+    "bullet_flyby_crack_shooter", "bullet_flyby_crack_target", "bullet_flyby_whiz_only_shooter",
+    "bullet_flyby_whiz_only_target"};
+
 constexpr std::pair<std::string_view, ServerSetup> kFurtherLone[] = {
     {"bomb_zone_marker", ServerSetup::WarmupKept},
     // The shooters without a target of their own kill a guest victim.
@@ -684,16 +694,6 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"throw_he", "TookDamage",
      "the thrower's own blast (101) is the only damage and kills it, and a self-inflicted hit records no damage-taken "
      "event"},
-    // The 2 s walks leave the fly-by pairs 33.3 m apart (the shooter at x = -8.8, the listener at
-    // 24.5) on the spawn line of the hit-zone pairs, whose leg-shot pair walks 27 m farther along
-    // it: the shared line cannot bring the fly-by pairs to the 27 m the wide shots are aimed for
-    // without the leg-shot pair running into each other.
-    {"bullet_flyby_crack_target", "FlybyHeard",
-     "map geometry: the pair stands 33.3 m apart, not 27: the 0.034 rad burst passes 1.3-2.3 m from the ear, "
-     "outside the 1.2 m crack radius (whizzes only)"},
-    {"bullet_flyby_whiz_only_target", "FlybyHeard",
-     "map geometry: the pair stands 33.3 m apart, not 27: the 0.104 rad burst passes more than 3.5 m from the ear, "
-     "outside the fly-by envelope (no fly-by at all)"},
     // The server tosses a dropped firearm along the facing, whatever the view pitch, and it stops
     // 2.6-3.0 m ahead, past the 2.4 m in which the client offers a pickup: the use key finds none.
     {"drop_pickup_swap", "GroundGunGoneSeen",
@@ -744,6 +744,10 @@ void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) 
   // The shooter takes the rear spawn, 2 m behind its teammate's back.
   if (row.name == "friendly_fire_shooter") row.joins_last = true;
   if (row.name == "faultnet_drop_20") row.options.insert(row.options.end(), {"--net-drop", "0.2"});
+  if (listed(kOnFlybyMap, row.name)) {
+    row.map = kFlybyMap;
+    row.options.insert(row.options.end(), {"--map", kFlybyMap});
+  }
   if (row.name == "limiter_engages") row.options.insert(row.options.end(), {"--master-volume-override", "40.0"});
   if (row.name == "hdri_orientation_test") row.options.push_back("--debug-ibl");
   if (listed(kScreenshotted, row.name)) row.options.insert(row.options.end(), {"--screenshot-interval", "0.5"});

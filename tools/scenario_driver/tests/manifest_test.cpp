@@ -75,7 +75,7 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
   }
   // The duel is chance, as are the plain kill pair and the chest target, whose partner's first
   // shot leaves while it still walks.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 26u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 24u);
   EXPECT_EQ(kinds[Expectation::Kind::Chance], 5u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
@@ -190,6 +190,35 @@ TEST(ScenarioManifest, PairsThatMeetInTimeWithoutWaitingStartTogether) {
   }
   for (const char* name : {"bullet_flyby_crack_target", "bullet_flyby_whiz_only_target", "hitbox_leg_shot_target"})
     EXPECT_TRUE(flagged.contains(name)) << name;
+}
+
+// The server loads the run's map and every client must load the same one: a client on another map
+// than its scenario's is told it on its command line. The fly-by pairs play on their own spawn
+// line, 27 m apart after their walks, and are expected to hear their tiers.
+TEST(ScenarioManifest, EveryProcessOfARunPlaysOnTheRunsMap) {
+  std::vector<std::string> unknown;
+  for (const auto& run : plan_runs({}, unknown)) {
+    for (const ManifestRow* row : run) {
+      EXPECT_EQ(row->map, run[0]->map) << row->name;
+      const client::TestScenario scenario = *client::find_scenario(row->name);
+      const auto map_option = std::ranges::find(row->options, std::string_view("--map"));
+      if (row->map == scenario.map) {
+        EXPECT_EQ(map_option, row->options.end()) << row->name;
+        continue;
+      }
+      ASSERT_NE(map_option, row->options.end()) << row->name;
+      ASSERT_NE(map_option + 1, row->options.end()) << row->name;
+      EXPECT_EQ(*(map_option + 1), row->map) << row->name;
+    }
+  }
+  for (const char* name : {"bullet_flyby_crack_shooter", "bullet_flyby_crack_target", "bullet_flyby_whiz_only_shooter",
+                           "bullet_flyby_whiz_only_target"}) {
+    const ManifestRow& row = *find_row(name);
+    EXPECT_EQ(row.map, "data/maps/_tests/test_flyby/map.glb") << name;
+    EXPECT_EQ(row.expect.kind, Expectation::Kind::Pass) << name;
+  }
+  EXPECT_EQ(find_row("bullet_flyby_behind_target")->map, "data/maps/_tests/test_deterministic/map_baked.glb");
+  EXPECT_EQ(find_row("hitbox_leg_shot_target")->map, "data/maps/_tests/test_deterministic/map_baked.glb");
 }
 
 // A pair on one team stands where its scripts look for each other: the first to join takes the

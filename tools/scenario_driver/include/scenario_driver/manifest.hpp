@@ -83,6 +83,7 @@ struct ManifestRow {
   std::string_view name;
   std::vector<std::string_view> partners;  // the other processes of the same run
   ServerSetup setup = ServerSetup::LoneLiveRound;
+  std::string_view map;                    // the run's map: the scenario's own unless the row names another
   game::Team team = game::Team::Red;
   std::vector<std::string_view> options;   // after the common ones
   game::u32 start_offset_ms = 0;
