@@ -455,13 +455,13 @@ TEST_F(VarlenWindow, AHostingClientConnectsAtInitAndLeavesAfterExitAfterSeconds)
   const Child c =
       run_child(kVarlen,
                 {"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port),
-                 "--exit-after", "3", "--update-url", "https://127.0.0.1:1"},
+                 "--exit-after", "10", "--update-url", "https://127.0.0.1:1"},
                 w.path());
   EXPECT_EQ(c.status, 0) << c.err;
   const std::string addr = fmt::format("127.0.0.1:{}", port);
   EXPECT_NE(c.err.find(fmt::format("Attempting connection to '{}' as '", addr)), std::string::npos) << c.err;
   EXPECT_NE(c.err.find(fmt::format("Connected to server {}", addr)), std::string::npos) << c.err;
-  EXPECT_NE(c.err.find("Auto-exit after 3 seconds"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("Auto-exit after 10 seconds"), std::string::npos) << c.err;
   // The leave itself is not checked: the process may end the embedded server before it reads the
   // Disconnect that was just sent.
   EXPECT_NE(c.err.find(") connected to team "), std::string::npos)

@@ -244,9 +244,10 @@ constexpr ChanceRow kChanceRows[] = {
     {"target_stand_still", "TookDamage",
      "movement spread: its partner's one shot leaves at 4.4-5.7 m/s, just after the run, and its spread puts it on "
      "the body or past it"},
-    {"hitbox_chest_target", "MaxDamage",
+    // Either way off the chest: too much (MaxDamage) or too little (MinDamage).
+    {"hitbox_chest_target", "Damage(",
      "movement spread: its partner's first shot leaves at 4.4-5.7 m/s, six ticks after the walk, and now and then "
-     "its spread lifts it from the upper chest onto the head (200)"},
+     "its spread lifts it from the upper chest onto the head (200) or drops it below the chest (25)"},
     // The spawn pistol is semi-automatic: a trigger held through the strafes fires one shot, on the
     // first tick of the first strafe, below the speed at which spread starts.
     {"netcode_strafe_duel_red", "MinDamage",

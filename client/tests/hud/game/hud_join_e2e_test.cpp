@@ -26,12 +26,7 @@ TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
   JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
   c.e.with_window({kW, kH});
   ASSERT_TRUE(c.join_and_play(h));
-  for (int i = 0; i < 8; ++i) {
-    c.game.network->send(proto::ClientMessage::InputFrames{});
-    h.pass();
-    h.step();
-    if (c.readable(200ms)) c.step();
-  }
+  c.play(h, 8);
   Game& g = c.game;
   ASSERT_TRUE(g.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
@@ -65,12 +60,7 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   ASSERT_TRUE(soldiers) << soldiers.error();
   c.game.character_manager.emplace(std::move(*soldiers));
   ASSERT_TRUE(c.join_and_play(*h));
-  for (int i = 0; i < 8; ++i) {
-    c.game.network->send(proto::ClientMessage::InputFrames{});
-    h->pass();
-    h->step();
-    if (c.readable(200ms)) c.step();
-  }
+  c.play(*h, 8);
   Game& g = c.game;
   ASSERT_TRUE(g.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
@@ -101,12 +91,7 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   h.emplace(data.folder());
   g.initiate_server_connection(fmt::format("127.0.0.1:{}", h->port()));
   ASSERT_TRUE(c.join_and_play(*h));
-  for (int i = 0; i < 8; ++i) {
-    c.game.network->send(proto::ClientMessage::InputFrames{});
-    h->pass();
-    h->step();
-    if (c.readable(200ms)) c.step();
-  }
+  c.play(*h, 8);
   hud_test::settle(ui);
   ASSERT_TRUE(g.hud_created);
   EXPECT_TRUE(hud_test::look(ui, g.money_text).visible);
