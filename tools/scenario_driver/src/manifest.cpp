@@ -155,7 +155,7 @@ constexpr std::string_view kBuyAnytime[] = {
     "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
 };
 // The CI smoke set: a few rows of each family, seen to match end to end on two cores, run after
-// run. Of the pairs only the chest pair is in: its lowered shots meet the upper chest, whose
+// run. Of the hit-zone and kill pairs only the chest pair is in: its lowered shots meet the upper chest, whose
 // zone reaches the base of the neck, or now and then the head (a chance row). The plain kill pair's one level shot from 1.70 m only
 // grazes the top of a standing target's head, so it hits or misses by chance on this map and
 // body. The latency pair counts from each side's own start, and on two cores llvmpipe's slow
@@ -169,6 +169,9 @@ constexpr std::string_view kSmoke[] = {
     "netcode_look_a", "netcode_look_b", "round_win_reward_attacker", "round_win_reward_victim", "crouch_speed_limit",
     // The deaths the world deals, walked from the first tick.
     "fall_death", "wall_death",
+    // Fly-bys on their own spawn line, and the limiter driven hard.
+    "bullet_flyby_crack_shooter", "bullet_flyby_crack_target", "bullet_flyby_whiz_only_shooter",
+    "bullet_flyby_whiz_only_target", "limiter_engages",
 };
 
 // Rows whose run is expected to fail, with why and what the failure says.
