@@ -27,7 +27,17 @@ std::unique_ptr<RecordingPlugin> step_recorder(StepsCounter& counter) {
   return plugin;
 }
 
-class GameLoopIterationTest : public EngineTest {};
+class GameLoopIterationTest : public EngineTest {
+ protected:
+  // An engine whose plugins are on, with `counter` recording every step's length.
+  std::unique_ptr<Engine> recording_engine(StepsCounter& counter) {
+    auto engine = make_engine();
+    engine->add_plugin(step_recorder(counter));
+    engine->enable_plugins(std::nullopt, true, LoopController::running_flag(running));
+    return engine;
+  }
+  bool running = true;
+};
 
 TEST_F(GameLoopIterationTest, TurnsElapsedTimeIntoFixedStepsWithCarriedLagAndThrottle) {
   struct Case {
@@ -52,11 +62,8 @@ TEST_F(GameLoopIterationTest, TurnsElapsedTimeIntoFixedStepsWithCarriedLagAndThr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto engine = make_engine();
     StepsCounter counter;
-    engine->add_plugin(step_recorder(counter));
-    bool running = true;
-    engine->enable_plugins(std::nullopt, true, LoopController::running_flag(running));
+    auto engine = recording_engine(counter);
     ManualClock clock;
     LoopState state{clock.now(), c.lag, c.frame, c.last_throttle};
     clock.advance(std::chrono::duration<f64>(c.elapsed));
@@ -74,11 +81,8 @@ TEST_F(GameLoopIterationTest, TurnsElapsedTimeIntoFixedStepsWithCarriedLagAndThr
 // at dt and the throttle every fifth frame takes everything owed, so the engine's clock keeps
 // up with the wall clock instead of falling behind by what a step could not hold.
 TEST_F(GameLoopIterationTest, UnderLoadTheEngineClockKeepsRealTime) {
-  auto engine = make_engine();
   StepsCounter counter;
-  engine->add_plugin(step_recorder(counter));
-  bool running = true;
-  engine->enable_plugins(std::nullopt, true, LoopController::running_flag(running));
+  auto engine = recording_engine(counter);
   ManualClock clock;
   LoopState state{clock.now(), 0.0f, 0, 0};
   constexpr f32 kDt = 1.0f / 192;
