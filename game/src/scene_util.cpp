@@ -49,6 +49,13 @@ bool is_sensor(const torvu::Graph& graph, NodeHandle handle) {
   return collider != nullptr && collider->is_sensor();
 }
 
+// A player's body is a capsule: round all round, it has no face and no edge, and the plane
+// touching it where a sweep met it is the contact.
+bool is_player_body(const torvu::Graph& graph, NodeHandle handle) {
+  const torvu::Collider* collider = graph.try_get_as<torvu::Collider>(handle);
+  return collider != nullptr && collider->shape().as<torvu::ColliderShape::Capsule>() != nullptr;
+}
+
 bool usable_direction(glm::vec3 d) { return d.x * d.x + d.y * d.y + d.z * d.z >= 0.0001f; }
 
 glm::vec3 unit(glm::vec3 d) {
@@ -341,6 +348,8 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
       candidate = !high || high->distance >= 0.4f;
     }
     if (candidate) {
+      // The top is looked for past the face: a player held in the contact band has it up to
+      // 0.5 m ahead, beyond the 0.45 m a closer one is stepped.
       const f32 ahead = std::max(0.45f, low->distance + 0.02f);
       const glm::vec3 from{x + ahead * dx, py + 0.6f, z + ahead * dz};
       if (auto down = raycast_scene_and_get_hit_details_for_player_collision(graph, from, {0.0f, -1.0f, 0.0f},
@@ -374,11 +383,12 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
     // surface. Where a wall ends, the sweeps touch its edge, and that plane passes close by
     // while the edge itself is far: met at a glancing angle, or from the sweep's start behind
     // the player. A contact with its normal would hold the player up or push it off a wall it
-    // does not touch.
+    // does not touch. A player's body is taken as met: a walker pressed into a teammate head on is
+    // held by the contacts on either side of it, where the nearest point alone would let it slide off.
     f32 gap = (hit->toi - kSweepBack) * std::fabs(dx * nx + dz * nz);
     const f32 ax = x - hit->point.x, az = z - hit->point.z;
     const f32 along = ax * nx + az * nz;
-    if (gap < kContactBand && along >= 0.0f) {
+    if (gap < kContactBand && along >= 0.0f && !is_player_body(graph, hit->collider)) {
       const f32 axis_distance = std::sqrt(ax * ax + az * az);
       const f32 reach = axis_distance - kBodyRadius;
       if (reach > gap + kFaceTolerance && !surface_along_normal(*hit, nx, nz, along)) {

@@ -7,6 +7,7 @@
 #include "torvu-core/reflect/hash_map.hpp"
 #include "torvu-core/reflect/reflect.hpp"
 #include "torvu-core/reflect/reflector.hpp"
+#include "torvu-core/reflect/vector.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 #include "torvu-test/reflect_conformance.hpp"
 

@@ -78,6 +78,32 @@ TEST_F(Simulation, StepsUpToHalfAMetre) {
   EXPECT_NEAR(idle.position.y, 0.0f, 5e-3f);
 }
 
+// The contact band holds a player walking into a wall 0.07 m to 0.1 m short of it, its centre up
+// to 0.5 m from the face: the step is tested that far out, and its top looked for past the face,
+// at any pace a player walks into it.
+TEST_F(Simulation, AStepIsClimbedAtEveryPace) {
+  struct Pace {
+    const char* what;
+    bool walk = false;
+    bool crouch = false;
+  };
+  for (const Pace& pace : {Pace{"running"}, Pace{"walking", true}, Pace{"crouched", false, true}}) {
+    SCOPED_TRACE(pace.what);
+    PlayerState s;
+    s.position = WorldPos(-1.0f, 0.0f, 0.0f);
+    s.yaw = kEast;
+    PlayerInput in;
+    in.forward = true;
+    in.walk = pace.walk;
+    in.crouch = pace.crouch;
+    // Onto the step (its face at x = 2) and a metre along its top.
+    for (int i = 0; i < 3 * 192 && s.position.x < 3.0f; ++i) tick(s, in);
+    EXPECT_GE(s.position.x, 3.0f);
+    EXPECT_NEAR(s.position.y, 0.5f, 5e-3f);
+    EXPECT_TRUE(s.is_grounded);
+  }
+}
+
 TEST_F(Simulation, SmallDropsSnapLargeOnesFall) {
   // Walking east off a 0.4 m shelf: grounded in every tick.
   PlayerState s;

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "game/character/character_instance.hpp"
 #include "game/simulate.hpp"
 #include "game/tuning.hpp"
 #include "support/map_fixture.hpp"
@@ -137,6 +138,39 @@ TEST(WallEdgesOnTheTestMap, TheWallbangTargetReachesItsCorner) {
   EXPECT_NEAR(s.position.x, 5.685f, 0.016f) << describe(s);
   EXPECT_NEAR(s.position.z, -46.315f, 0.016f) << describe(s);
   EXPECT_EQ(s.velocity, WorldVec(0.0f, 0.0f, 0.0f)) << describe(s);
+}
+
+
+// A player's body is round: walked into head on it holds the walker, as a wall does, instead of
+// letting the contacts at its curve turn the walker aside and past it. The boost pair of the
+// two-player test map: the walker turns about on its spawn and walks 5 s toward the teammate
+// standing on the spawn 2 m behind it, the -X wall 4 m behind that.
+TEST(PlayerBodies, AWalkerIsHeldByATeammateStandingInItsWay) {
+  reset_tunables_to_defaults();
+  testing::MapFixture map;
+  const tools::ShippedMap* shipped = tools::find_shipped_map("_tests/test_netcode");
+  ASSERT_NE(shipped, nullptr);
+  ASSERT_TRUE(map.load(shipped->text));
+  (void)CharacterInstance::create_player_collider(map.scene.graph, glm::vec3(-6.0f, 0.0f, 0.0f));
+  map.step();
+  PlayerState s;
+  s.position = WorldPos(-4.0f, 0.0f, 0.0f);
+  s.yaw = kPi / 2;
+  s.is_grounded = true;
+  PlayerInput in;
+  in.mouse_delta = {-1570.7963f, 0.0f};  // π at the scenario's 0.002 rad a unit
+  f32 farthest = 0.0f;
+  for (int t = 0; t < 1 + 960; ++t) {
+    execute_player_simulation_tick(s, in, map.scene.graph, false, std::nullopt, 0.002f, 0.998f);
+    in = PlayerInput{};
+    in.forward = true;
+    farthest = std::max(farthest, std::hypot(s.position.x + 4.0f, s.position.z));
+  }
+  // Short of the teammate's body, 0.8 m from its axis at the nearest, and never beside it.
+  EXPECT_LT(farthest, 1.2f) << describe(s);
+  EXPECT_GT(s.position.x, -5.2f) << describe(s);
+  EXPECT_LT(std::fabs(s.position.z), 0.05f) << describe(s);
+  EXPECT_TRUE(s.is_grounded);
 }
 
 }  // namespace varlen::game::wall_edges_test

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # rotating_eighth.sh DRIVER SOURCE_DIR [DRIVER OPTIONS...]: plays one eighth of all the scenario
 # rows (--shard K/8), K taken from the checkout's commit: its number of first-parent commits
-# modulo 8, plus 1. A landing on main adds one first-parent commit, so consecutive landings play
-# consecutive eighths and eight of them play every row. VARLEN_SCENARIO_EIGHTH=K (1 to 8) picks
+# modulo 8, plus 1. Work lands on main as one merge commit, which adds one first-parent commit,
+# so consecutive landings play consecutive eighths and eight of them play every row. VARLEN_SCENARIO_EIGHTH=K (1 to 8) picks
 # one by hand; outside a git checkout it is the first.
 set -euo pipefail
 if (( $# < 2 )); then

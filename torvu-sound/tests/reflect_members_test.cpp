@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "torvu-core/reflect/optional.hpp"
+#include "torvu-resource/resource.hpp"
 #include "torvu-sound/buffer.hpp"
 #include "torvu-test/reflect_conformance.hpp"
 

@@ -8,6 +8,7 @@
 #include "torvu-core/reflect/optional.hpp"
 #include "torvu-core/reflect/vector.hpp"
 #include "torvu-test/reflect_conformance.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-ui/absm/event_provider.hpp"
 #include "torvu-ui/brush.hpp"
 #include "torvu-ui/button.hpp"

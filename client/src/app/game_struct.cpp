@@ -10,6 +10,7 @@
 #include "client/app/end_process.hpp"
 #include "client/app/game_display.hpp"
 #include "client/app/shader_watcher.hpp"
+#include "client/hud/game/game_hud.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "client/ui/ui_container.hpp"
@@ -260,6 +261,12 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
       game_update(context);
       break;
   }
+  // The HUD belongs to a game: a menu with no connection behind it (the connection lost, ended
+  // or refused) and the joining of the next one show none of the last game's.
+  const bool joining = game_state == GameState::Handshaking || game_state == GameState::LoadingMap ||
+                       game_state == GameState::JoiningGame;
+  if (hud_created && game_state != GameState::Playing && (!network || joining))
+    take_down_hud(*this, ui_container::first_mut(context.user_interfaces).user_interface());
 
   step(DriverStep::Crosshair);
   refresh_crosshair(context);

@@ -22,7 +22,6 @@ using game::usize;
 
 namespace impact_vfx_cpp {
 
-using game::f32;
 using game::u32;
 using game::WeaponType;
 

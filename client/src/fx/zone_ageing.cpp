@@ -14,8 +14,6 @@ using game::f32;
 
 namespace zone_ageing_cpp {
 
-using game::f32;
-
 void set_scale(torvu::Graph& graph, torvu::Handle<torvu::Node> node, glm::vec3 scale) {
   if (!effect_node_lives(graph, node)) return;
   torvu::Transform& t = graph[node].base_mut().local_transform_mut();

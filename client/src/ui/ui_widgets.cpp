@@ -27,6 +27,11 @@ void remove_widget(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget
   ui.send(widget, torvu::WidgetMessage(torvu::WidgetMessage::Remove{}));
 }
 
+bool widget_shown(const torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget) {
+  const torvu::UiNode* node = ui.try_get(widget);
+  return node != nullptr && node->widget().is_visible();
+}
+
 torvu::Handle<torvu::UiNode> build_backdrop_image(torvu::UserInterface& ui,
                                                   torvu::Resource<torvu::Texture> texture, torvu::f32 width,
                                                   torvu::f32 height, torvu::f32 x, torvu::f32 y) {

@@ -1,5 +1,8 @@
 #include "app/hook_support.hpp"
 
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/scene.hpp"
+
 namespace varlen::client::app_test {
 
 HookRig::HookRig(bool window, glm::uvec2 size) {
@@ -53,6 +56,14 @@ void HookRig::post_update(torvu::f32 dt) {
 void HookRig::refresh_crosshair() {
   auto context = e.context();
   game.refresh_crosshair(context);
+}
+
+void HookRig::open_menu(GameState state) {
+  game.menu_scene_built = true;
+  game.scene = e.engine.scenes.add(torvu::Scene::make_new());
+  game.updater.base_url = "https://127.0.0.1:1";
+  game.updater.status = updater::UpdateStatus::UpToDate{};
+  game.game_state = state;
 }
 
 }  // namespace varlen::client::app_test

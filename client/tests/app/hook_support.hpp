@@ -34,6 +34,9 @@ struct HookRig {
   void before_rendering();
   void post_update(torvu::f32 dt = 1.0f / 192.0f);
   void refresh_crosshair();
+  // On `state`'s menu page with the home scene built and the update check settled (pointed at a
+  // closed loopback port), so that a frame update draws only the menu.
+  void open_menu(GameState state);
 };
 
 }  // namespace varlen::client::app_test

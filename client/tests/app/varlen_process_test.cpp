@@ -35,6 +35,14 @@ std::vector<std::string> with_no_updates(std::vector<std::string> args) {
 const std::map<std::string, std::optional<std::string>> kHeadless = {
     {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"WAYLAND_SOCKET", std::nullopt}};
 
+// A copy of the executable in the workspace's bin/, away from any data/ folder.
+std::filesystem::path copy_of_varlen(const Workspace& w) {
+  const std::filesystem::path bin = w.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  return bin;
+}
+
 // The text after "msg=" of the one "[PANIC]" line, and its thread; none when the line is not
 // exactly of that form.
 std::optional<std::string> panic_message(const std::string& err) {
@@ -111,9 +119,7 @@ TEST(VarlenProcess, HostingOptionsNeedAHostedMapAndBadCommandLinesAreRefused) {
 TEST(VarlenProcess, HelpAndVersionAnswerOutsideAGameFolderInEightyColumns) {
   Workspace w;
   // A copy of the executable with no data/ beside it, run from a folder without one either.
-  const std::filesystem::path bin = w.path() / "bin";
-  std::filesystem::create_directories(bin);
-  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  const std::filesystem::path bin = copy_of_varlen(w);
   const std::filesystem::path nowhere = w.path() / "nowhere";
   std::filesystem::create_directories(nowhere);
   for (const char* flag : {"--help", "-h"}) {
@@ -149,9 +155,7 @@ TEST(VarlenProcess, HelpAndVersionAnswerOutsideAGameFolderInEightyColumns) {
 TEST(VarlenProcess, TheDataRootIsTheWorkingDirectoryElseBesideTheExecutable) {
   Workspace w;
   // A copy of the executable in bin/, and settings.json beside each data/ to tell them apart.
-  const std::filesystem::path bin = w.path() / "bin";
-  std::filesystem::create_directories(bin);
-  std::filesystem::copy_file(kVarlen, bin / "varlen");
+  const std::filesystem::path bin = copy_of_varlen(w);
   const std::filesystem::path elsewhere = w.path() / "elsewhere";
   std::filesystem::create_directories(elsewhere);
   const auto loaded_here = [](const Child& c) {
@@ -451,13 +455,13 @@ TEST_F(VarlenWindow, AHostingClientConnectsAtInitAndLeavesAfterExitAfterSeconds)
   const Child c =
       run_child(kVarlen,
                 {"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port),
-                 "--exit-after", "3", "--update-url", "https://127.0.0.1:1"},
+                 "--exit-after", "10", "--update-url", "https://127.0.0.1:1"},
                 w.path());
   EXPECT_EQ(c.status, 0) << c.err;
   const std::string addr = fmt::format("127.0.0.1:{}", port);
   EXPECT_NE(c.err.find(fmt::format("Attempting connection to '{}' as '", addr)), std::string::npos) << c.err;
   EXPECT_NE(c.err.find(fmt::format("Connected to server {}", addr)), std::string::npos) << c.err;
-  EXPECT_NE(c.err.find("Auto-exit after 3 seconds"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("Auto-exit after 10 seconds"), std::string::npos) << c.err;
   // The leave itself is not checked: the process may end the embedded server before it reads the
   // Disconnect that was just sent.
   EXPECT_NE(c.err.find(") connected to team "), std::string::npos)

@@ -12,6 +12,7 @@
 #include "client/audio/bus_tree.hpp"
 #include "client/audio/game_audio_output.hpp"
 #include "client/audio/sound_playback.hpp"
+#include "game/scalars.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
@@ -20,6 +21,8 @@
 
 namespace varlen::client {
 namespace {
+
+using game::f32;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_support.hpp"
+#include "game/scalars.hpp"
 #include "torvu-impl/physics/cast.hpp"
 
 namespace varlen::client {
 namespace {
+
+using game::f32;
 
 using audio_test::FreshAudioGlobals;
 using audio_test::WallScene;

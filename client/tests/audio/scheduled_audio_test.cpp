@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_support.hpp"
+#include "game/scalars.hpp"
 
 namespace varlen::client {
 namespace {
+
+using game::f32;
 
 using namespace std::chrono_literals;
 

@@ -5,6 +5,7 @@
 
 #include "audio_test_support.hpp"
 #include "client/audio/audio_gains.hpp"
+#include "game/scalars.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
@@ -12,6 +13,8 @@
 
 namespace varlen::client {
 namespace {
+
+using game::f32;
 
 using audio_test::FreshAudioGlobals;
 using audio_test::WallScene;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "client/bot/objective.hpp"
 
 namespace varlen::client::bot::objective_test {

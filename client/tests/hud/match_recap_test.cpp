@@ -4,10 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "game/scalars.hpp"
 
 namespace varlen::client {
 namespace {
+
+using game::f32;
+using game::u32;
+using game::usize;
 
 using game::Team;
 using game::protocol::MatchStatLine;

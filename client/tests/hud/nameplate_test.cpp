@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/scalars.hpp"
 #include "hud/golden_png.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace varlen::client::nameplate {
 namespace {
+
+using game::usize;
 
 // The HUD font the data generator ships is this file, copied.
 constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";

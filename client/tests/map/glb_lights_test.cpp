@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/log.hpp"
+#include "game/scalars.hpp"
 #include "map/map_test_support.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/directional_light.hpp"
@@ -22,6 +23,11 @@
 
 namespace varlen::client::glb_lights_test {
 namespace {
+
+using game::f32;
+using game::u8;
+using game::u32;
+using game::usize;
 
 using namespace glb_lights;
 using tools::GltfDocument;

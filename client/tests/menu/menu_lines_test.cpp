@@ -2,9 +2,11 @@
 // text maps back to page lines.
 #include "client/menu/menu_lines.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace varlen::client {
 namespace {

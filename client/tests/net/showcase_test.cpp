@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/log.hpp"
+#include "game/scalars.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -14,6 +15,10 @@
 
 namespace varlen::client {
 namespace showcase_test {
+
+using game::f32;
+using game::u32;
+using game::usize;
 
 using Level = game::log::Level;
 

@@ -44,8 +44,7 @@ void write_file(const fs::path& path, std::string_view text) { std::ofstream(pat
 // The server of a run, through the server library: swapped for another host by changing this.
 std::expected<std::unique_ptr<server::HostedServer>, std::string> start_server(
     const ManifestRow& first, const fs::path& run_dir, std::vector<std::string> bot_client_ids) {
-  const client::TestScenario scenario = *client::find_scenario(first.name);
-  server::ServerConfig config = server_config_for(first.setup, scenario.map);
+  server::ServerConfig config = server_config_for(first.setup, first.map);
   // The server flags a bot by the ids its host lists, as a hosted match does.
   config.bot_client_ids = std::move(bot_client_ids);
   // The server's resources resolve against the working folder, which holds `data`.

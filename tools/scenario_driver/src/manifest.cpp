@@ -66,6 +66,7 @@ constexpr std::string_view kStartTogether[] = {
     // the shooter's admission the listener trailed it by 1.8-2.7 s and was still walking, farther
     // off than the wide shots are aimed for, when the burst came.
     "bullet_flyby_crack_target", "bullet_flyby_whiz_only_target",
+    "multi_round_target",
 };
 
 constexpr Pair kPairs[] = {
@@ -120,7 +121,9 @@ constexpr Pair kPairs[] = {
     {"comp_round1_wallet_reset_a", "comp_round1_wallet_reset_b", ServerSetup::CompetitiveSolo},
     {"comp_team_switch_blocked_a", "comp_team_switch_blocked_b", ServerSetup::CompetitiveSolo},
     {"no_respawn_killer", "no_respawn_victim", ServerSetup::TwoTeams},
-    {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+    // Neither waits, and the attacker walks 2 s in: a buy phase of their own round held half its
+    // walk. Their round starts with the first and they start together.
+    {"multi_round_attacker", "multi_round_target", ServerSetup::TeamsAtOnce},
     {"dc_round_end_observer", "dc_round_end_victim", ServerSetup::TwoTeams},
     {"round_win_reward_attacker", "round_win_reward_victim", ServerSetup::TwoTeams},
     {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
@@ -139,6 +142,9 @@ constexpr std::string_view kWarmupKept[] = {
     "bhop_chain_reset", "bhop_into_wall", "coyote_jump_success", "coyote_jump_expired", "jump_prebuffer_success",
     "jump_prebuffer_too_early", "crouch_speed_limit", "ceiling_collision", "spawn_idle", "ground_detection",
     "warmup_indefinite", "team_switch_self",
+    // Lone scripts that move in their first 10 s without waiting for a phase, which a round's buy
+    // phase would hold in place: the shelf jumps, the hops under loss, the walks of the visual rigs.
+    "thin_shelf_jump", "faultnet_drop_20", "viewmodel_motion", "material_showcase", "areas", "disconnect_short",
 };
 // Single runs that buy once the round is playing.
 constexpr std::string_view kBuyAnytime[] = {
@@ -149,7 +155,7 @@ constexpr std::string_view kBuyAnytime[] = {
     "dual_reload_knife_main", "kamikaze_nade_cook", "dual_he_kamikaze_bhop", "dual_smoke_throw_apart",
 };
 // The CI smoke set: a few rows of each family, seen to match end to end on two cores, run after
-// run. Of the pairs only the chest pair is in: its lowered shots meet the upper chest, whose
+// run. Of the hit-zone and kill pairs only the chest pair is in: its lowered shots meet the upper chest, whose
 // zone reaches the base of the neck, or now and then the head (a chance row). The plain kill pair's one level shot from 1.70 m only
 // grazes the top of a standing target's head, so it hits or misses by chance on this map and
 // body. The latency pair counts from each side's own start, and on two cores llvmpipe's slow
@@ -163,6 +169,9 @@ constexpr std::string_view kSmoke[] = {
     "netcode_look_a", "netcode_look_b", "round_win_reward_attacker", "round_win_reward_victim", "crouch_speed_limit",
     // The deaths the world deals, walked from the first tick.
     "fall_death", "wall_death",
+    // Fly-bys on their own spawn line, and the limiter driven hard.
+    "bullet_flyby_crack_shooter", "bullet_flyby_crack_target", "bullet_flyby_whiz_only_shooter",
+    "bullet_flyby_whiz_only_target", "limiter_engages",
 };
 
 // Rows whose run is expected to fail, with why and what the failure says.
@@ -214,12 +223,6 @@ constexpr KnownFault kKnownFaults[] = {
     {"wallbang_test_target", "its record: two of its partner's twelve like shots, head hits through the panel "
                              "(81.4 each), kill it, past the 95 it allows",
      "MaxDamage"},
-    // Both Red, the pedestal on the spawn 2 m behind the walker: the head-on contact of the two
-    // bodies pushes the walker about 1 m aside (it passes x = -7.8 at z = -1.02) instead of
-    // holding it, and the -X wall stops it.
-    {"boost_walker", "player collision: the walker is pushed aside by its teammate's body instead of held, passes it "
-                     "and stops at the -X wall, 5.5-5.6 m from its start",
-     "MaxHorizontalDistanceTraveled"},
     // Round 1's kill lands; in round 2 the volley meets nobody (the target takes no damage).
     {"multi_round_attacker",
      "empty magazine: fifteen presses empty the 12-round pistol in round 1 and nothing reloads, so round 2 has no "
@@ -244,9 +247,10 @@ constexpr ChanceRow kChanceRows[] = {
     {"target_stand_still", "TookDamage",
      "movement spread: its partner's one shot leaves at 4.4-5.7 m/s, just after the run, and its spread puts it on "
      "the body or past it"},
-    {"hitbox_chest_target", "MaxDamage",
+    // Either way off the chest: too much (MaxDamage) or too little (MinDamage).
+    {"hitbox_chest_target", "Damage(",
      "movement spread: its partner's first shot leaves at 4.4-5.7 m/s, six ticks after the walk, and now and then "
-     "its spread lifts it from the upper chest onto the head (200)"},
+     "its spread lifts it from the upper chest onto the head (200) or drops it below the chest (25)"},
     // The spawn pistol is semi-automatic: a trigger held through the strafes fires one shot, on the
     // first tick of the first strafe, below the speed at which spread starts.
     {"netcode_strafe_duel_red", "MinDamage",
@@ -271,6 +275,7 @@ ManifestRow row_for(const client::ScenarioEntry& entry) {
   const client::TestScenario scenario = entry.build();
   ManifestRow row;
   row.name = entry.name;
+  row.map = scenario.map;
   row.smoke = listed(kSmoke, entry.name);
   if (listed(kWarmupKept, entry.name)) row.setup = ServerSetup::WarmupKept;
   if (listed(kBuyAnytime, entry.name)) row.setup = ServerSetup::LoneBuyAnytime;
@@ -489,6 +494,8 @@ server::ServerConfig server_config_for(ServerSetup setup, std::string_view map) 
       config.casual = false;
       config.team_size = 1;
       config.warmup_secs = 0.0f;
+      // The rejoiner walks 1.5 s after its join, which comes some 12 s into the prelude's round.
+      config.buy_secs = 1.0f;
       config.min_players_to_start = 1;
       config.allow_empty_team_rounds = true;
       break;
@@ -645,6 +652,15 @@ const std::vector<FurtherRun>& further_runs() {
 }
 
 // Lone rows and their own setups (the rest keep the default live round).
+// The fly-by pairs stand 27 m apart after their 2 s walks on a spawn line of their own: the shared
+// test map's is 57 m long for the hit-zone pairs' longer walks and leaves these 33 m apart, where
+// the narrow burst passes outside the crack radius and the wide one outside the fly-by envelope.
+// Both processes load it (the command line's map wins over the scenario's).
+constexpr std::string_view kFlybyMap = "data/maps/_tests/test_flyby/map.glb";
+constexpr std::string_view kOnFlybyMap[] = {
+    "bullet_flyby_crack_shooter", "bullet_flyby_crack_target", "bullet_flyby_whiz_only_shooter",
+    "bullet_flyby_whiz_only_target"};
+
 constexpr std::pair<std::string_view, ServerSetup> kFurtherLone[] = {
     {"bomb_zone_marker", ServerSetup::WarmupKept},
     // The shooters without a target of their own kill a guest victim.
@@ -682,16 +698,6 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"throw_he", "TookDamage",
      "the thrower's own blast (101) is the only damage and kills it, and a self-inflicted hit records no damage-taken "
      "event"},
-    // The 2 s walks leave the fly-by pairs 33.3 m apart (the shooter at x = -8.8, the listener at
-    // 24.5) on the spawn line of the hit-zone pairs, whose leg-shot pair walks 27 m farther along
-    // it: the shared line cannot bring the fly-by pairs to the 27 m the wide shots are aimed for
-    // without the leg-shot pair running into each other.
-    {"bullet_flyby_crack_target", "FlybyHeard",
-     "map geometry: the pair stands 33.3 m apart, not 27: the 0.034 rad burst passes 1.3-2.3 m from the ear, "
-     "outside the 1.2 m crack radius (whizzes only)"},
-    {"bullet_flyby_whiz_only_target", "FlybyHeard",
-     "map geometry: the pair stands 33.3 m apart, not 27: the 0.104 rad burst passes more than 3.5 m from the ear, "
-     "outside the fly-by envelope (no fly-by at all)"},
     // The server tosses a dropped firearm along the facing, whatever the view pitch, and it stops
     // 2.6-3.0 m ahead, past the 2.4 m in which the client offers a pickup: the use key finds none.
     {"drop_pickup_swap", "GroundGunGoneSeen",
@@ -742,6 +748,10 @@ void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) 
   // The shooter takes the rear spawn, 2 m behind its teammate's back.
   if (row.name == "friendly_fire_shooter") row.joins_last = true;
   if (row.name == "faultnet_drop_20") row.options.insert(row.options.end(), {"--net-drop", "0.2"});
+  if (listed(kOnFlybyMap, row.name)) {
+    row.map = kFlybyMap;
+    row.options.insert(row.options.end(), {"--map", kFlybyMap});
+  }
   if (row.name == "limiter_engages") row.options.insert(row.options.end(), {"--master-volume-override", "40.0"});
   if (row.name == "hdri_orientation_test") row.options.push_back("--debug-ibl");
   if (listed(kScreenshotted, row.name)) row.options.insert(row.options.end(), {"--screenshot-interval", "0.5"});

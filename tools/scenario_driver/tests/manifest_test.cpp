@@ -75,7 +75,7 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
   }
   // The duel is chance, as are the plain kill pair and the chest target, whose partner's first
   // shot leaves while it still walks.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 27u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 24u);
   EXPECT_EQ(kinds[Expectation::Kind::Chance], 5u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
@@ -138,27 +138,17 @@ std::optional<game::u32> first_fire_tick(const client::TestScenario& s) {
   return std::nullopt;
 }
 
-// Whether a check reads where the script's moves take the player, or how fast.
-bool judges_the_walk(const client::TestScenario& s) {
-  namespace a = client::assertion;
-  return std::ranges::any_of(s.assertions, [](const client::TestAssertion& check) {
-    return std::holds_alternative<a::MinSpeed>(check) || std::holds_alternative<a::SpeedAboveBase>(check) ||
-           std::holds_alternative<a::AtPosition>(check) || std::holds_alternative<a::TraversedWaypoints>(check) ||
-           std::holds_alternative<a::Died>(check) || std::holds_alternative<a::DiedFromEnvironment>(check) ||
-           std::holds_alternative<a::TookCollisionDamage>(check);
-  });
-}
-
 }  // namespace
 
 // A script that never waits for a phase plays from its first tick. A server without a warm-up
-// opens with a buy phase in which nobody moves: a lone script's moves held then are lost, and a
-// walk along a route (off the floor's edge, into the pit) runs out short of it.
-TEST(ScenarioManifest, ALoneScriptThatNeverWaitsIsNotHeldInAnOpeningBuyPhase) {
+// opens with a buy phase in which nobody moves: a script's moves held then are lost, a walk
+// along a route (off the floor's edge, into the pit, toward a partner) runs out short of it, and
+// jumps, hops and walks that a check or a recording is about happen standing still.
+TEST(ScenarioManifest, AScriptThatNeverWaitsIsNotHeldInAnOpeningBuyPhase) {
   for (const ManifestRow& row : scenario_manifest()) {
     const client::TestScenario scenario = *client::find_scenario(row.name);
-    if (scenario.is_bot || row.expect.kind == Expectation::Kind::Refused || !row.partners.empty() ||
-        !row.guests.empty() || row.prelude || waits_for_a_phase(scenario) || !judges_the_walk(scenario))
+    if (scenario.is_bot || row.expect.kind == Expectation::Kind::Refused || !row.guests.empty() ||
+        waits_for_a_phase(scenario))
       continue;
     const std::optional<game::u32> first_move = first_move_tick(scenario);
     if (!first_move) continue;
@@ -169,7 +159,7 @@ TEST(ScenarioManifest, ALoneScriptThatNeverWaitsIsNotHeldInAnOpeningBuyPhase) {
                                          << server_setup_name(row.setup) << ", whose first "
                                          << config.buy_secs << " s are a buy phase";
   }
-  for (const char* name : {"fall_death", "wall_death"})
+  for (const char* name : {"fall_death", "wall_death", "thin_shelf_jump", "faultnet_drop_20"})
     EXPECT_EQ(find_row(name)->expect.kind, Expectation::Kind::Pass) << name;
 }
 
@@ -200,6 +190,35 @@ TEST(ScenarioManifest, PairsThatMeetInTimeWithoutWaitingStartTogether) {
   }
   for (const char* name : {"bullet_flyby_crack_target", "bullet_flyby_whiz_only_target", "hitbox_leg_shot_target"})
     EXPECT_TRUE(flagged.contains(name)) << name;
+}
+
+// The server loads the run's map and every client must load the same one: a client on another map
+// than its scenario's is told it on its command line. The fly-by pairs play on their own spawn
+// line, 27 m apart after their walks, and are expected to hear their tiers.
+TEST(ScenarioManifest, EveryProcessOfARunPlaysOnTheRunsMap) {
+  std::vector<std::string> unknown;
+  for (const auto& run : plan_runs({}, unknown)) {
+    for (const ManifestRow* row : run) {
+      EXPECT_EQ(row->map, run[0]->map) << row->name;
+      const client::TestScenario scenario = *client::find_scenario(row->name);
+      const auto map_option = std::ranges::find(row->options, std::string_view("--map"));
+      if (row->map == scenario.map) {
+        EXPECT_EQ(map_option, row->options.end()) << row->name;
+        continue;
+      }
+      ASSERT_NE(map_option, row->options.end()) << row->name;
+      ASSERT_NE(map_option + 1, row->options.end()) << row->name;
+      EXPECT_EQ(*(map_option + 1), row->map) << row->name;
+    }
+  }
+  for (const char* name : {"bullet_flyby_crack_shooter", "bullet_flyby_crack_target", "bullet_flyby_whiz_only_shooter",
+                           "bullet_flyby_whiz_only_target"}) {
+    const ManifestRow& row = *find_row(name);
+    EXPECT_EQ(row.map, "data/maps/_tests/test_flyby/map.glb") << name;
+    EXPECT_EQ(row.expect.kind, Expectation::Kind::Pass) << name;
+  }
+  EXPECT_EQ(find_row("bullet_flyby_behind_target")->map, "data/maps/_tests/test_deterministic/map_baked.glb");
+  EXPECT_EQ(find_row("hitbox_leg_shot_target")->map, "data/maps/_tests/test_deterministic/map_baked.glb");
 }
 
 // A pair on one team stands where its scripts look for each other: the first to join takes the
@@ -328,7 +347,7 @@ TEST(ScenarioManifest, MatchFlowRowsCarryTheirSettingsAndStartOrder) {
       {"casual_consolidate_no_flap_a", "casual_consolidate_no_flap_b", ServerSetup::CasualCountdown},
       {"half_time_sides_swap_attacker", "half_time_sides_swap_target", ServerSetup::HalfTimeAfterOne},
       {"post_match_recap_shooter", "post_match_recap_target", ServerSetup::MatchOfOneWin},
-      {"multi_round_attacker", "multi_round_target", ServerSetup::PairAtOnce},
+      {"multi_round_attacker", "multi_round_target", ServerSetup::TeamsAtOnce},
       {"bot_plant_bomb", "bot_defuse_bomb", ServerSetup::BombPair},
       {"shoot_target", "target_stand_still", ServerSetup::TeamsAtOnce},
       {"faultnet_latency_150_shooter", "faultnet_latency_150_target", ServerSetup::TeamsAtOnce},

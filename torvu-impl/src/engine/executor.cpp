@@ -105,8 +105,9 @@ void game_loop_iteration(Engine& engine, LoopController loop_controller, LoopClo
       f32 step = dt;
       if (state.lag >= timing.throttle_threshold &&
           state.frame_number - state.last_throttle_frame >= timing.throttle_frame_interval) {
-        // One long step instead of many; beyond the cap the time is dropped, not simulated.
-        step = std::min(state.lag, kMaxThrottleStep);
+        // One long step for all the time owed: a loop that falls behind keeps real time, and
+        // everything that counts time by the step (timers, resends, the clock) stays true.
+        step = state.lag;
         state.lag = 0.0f;
         state.last_throttle_frame = state.frame_number;
       }

@@ -1,5 +1,6 @@
 #include "torvu-impl/engine/executor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,7 +27,17 @@ std::unique_ptr<RecordingPlugin> step_recorder(StepsCounter& counter) {
   return plugin;
 }
 
-class GameLoopIterationTest : public EngineTest {};
+class GameLoopIterationTest : public EngineTest {
+ protected:
+  // An engine whose plugins are on, with `counter` recording every step's length.
+  std::unique_ptr<Engine> recording_engine(StepsCounter& counter) {
+    auto engine = make_engine();
+    engine->add_plugin(step_recorder(counter));
+    engine->enable_plugins(std::nullopt, true, LoopController::running_flag(running));
+    return engine;
+  }
+  bool running = true;
+};
 
 TEST_F(GameLoopIterationTest, TurnsElapsedTimeIntoFixedStepsWithCarriedLagAndThrottle) {
   struct Case {
@@ -47,16 +58,12 @@ TEST_F(GameLoopIterationTest, TurnsElapsedTimeIntoFixedStepsWithCarriedLagAndThr
       {"throttle takes the whole lag", 1.0f / 192, 0.05f, 0.0, 10, 3, 1, 0.05f, 0.0f, 10},
       {"throttle needs five frames", 1.0f / 192, 0.05f, 0.0, 7, 3, 4, 1.0f / 192, 0.05f - 4.0f / 192, 3},
       {"below one step nothing runs", 1.0f / 60, 0.0f, 0.01, 2, 0, 0, 0.0f, 0.01f, 0},
-      {"a throttle step is capped and the excess dropped", 1.0f / 60, 0.0f, 2.5, 10, 0, 1, kMaxThrottleStep, 0.0f,
-       10},
+      {"a long stall is one throttle step of all of it", 1.0f / 60, 0.0f, 2.5, 10, 0, 1, 2.5f, 0.0f, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto engine = make_engine();
     StepsCounter counter;
-    engine->add_plugin(step_recorder(counter));
-    bool running = true;
-    engine->enable_plugins(std::nullopt, true, LoopController::running_flag(running));
+    auto engine = recording_engine(counter);
     ManualClock clock;
     LoopState state{clock.now(), c.lag, c.frame, c.last_throttle};
     clock.advance(std::chrono::duration<f64>(c.elapsed));
@@ -68,6 +75,28 @@ TEST_F(GameLoopIterationTest, TurnsElapsedTimeIntoFixedStepsWithCarriedLagAndThr
     EXPECT_EQ(state.last_update_time, clock.now());
     EXPECT_NEAR(engine->elapsed_time, c.expected_step * static_cast<f32>(c.expected_steps), 1e-4f);
   }
+}
+
+// A loaded machine: every frame takes a quarter of a second. The steps between throttles run
+// at dt and the throttle every fifth frame takes everything owed, so the engine's clock keeps
+// up with the wall clock instead of falling behind by what a step could not hold.
+TEST_F(GameLoopIterationTest, UnderLoadTheEngineClockKeepsRealTime) {
+  StepsCounter counter;
+  auto engine = recording_engine(counter);
+  ManualClock clock;
+  LoopState state{clock.now(), 0.0f, 0, 0};
+  constexpr f32 kDt = 1.0f / 192;
+  constexpr int kFrames = 40;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    clock.advance(std::chrono::milliseconds(250));
+    game_loop_iteration(*engine, LoopController::running_flag(running), clock, state, LoopTiming{}, kDt);
+    ++state.frame_number;
+  }
+  const f32 wall = 0.25f * kFrames;
+  EXPECT_NEAR(engine->elapsed_time + state.lag, wall, 1e-3f);
+  EXPECT_GT(engine->elapsed_time, wall - 1.3f);
+  const usize throttles = static_cast<usize>(std::ranges::count_if(counter.steps, [](f32 s) { return s > 0.1f; }));
+  EXPECT_EQ(throttles, usize{kFrames / 5 - 1}) << fmt::format("{}", counter.steps);
 }
 
 TEST_F(GameLoopIterationTest, LagThatAPluginBreaksIsRepaired) {

@@ -5,6 +5,7 @@
 // and can stitch a 2048 x 1024 equirectangular preview of each probe.
 #include <array>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@
 
 #include "client/map/face_image.hpp"
 #include "game/scalars.hpp"
+#include "torvu-core/pool/handle.hpp"
+
+namespace torvu {
+class UiNode;
+}
 
 namespace varlen::client {
 
@@ -51,6 +57,10 @@ struct CaptureIblState {
   game::u32 wait_frames = kCaptureWaitUpdates;
   game::u8 pass = 0;
   bool started = false;
+  // The HUD as the capture found it: its top-level widgets then, and those of them that were
+  // shown. The capture hides them all; its end shows these again.
+  std::optional<std::vector<torvu::Handle<torvu::UiNode>>> hud_before;
+  std::vector<torvu::Handle<torvu::UiNode>> hud_shown;
 
   friend bool operator==(const CaptureIblState&, const CaptureIblState&) = default;
 };

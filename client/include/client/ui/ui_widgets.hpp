@@ -24,6 +24,10 @@ void set_widget_text(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widg
 void set_widget_visible(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget, bool visible);
 void remove_widget(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget);
 
+// Whether a live widget's own visibility flag is set, as the UI last processed it; false for a
+// handle that names none.
+bool widget_shown(const torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget);
+
 // An image of `width` x `height` at (x, y) on the desktop showing the texture as it is scaled,
 // neither keeping the texture's aspect nor following its size.
 torvu::Handle<torvu::UiNode> build_backdrop_image(torvu::UserInterface& ui,

@@ -63,7 +63,7 @@ void shatter(Game& game, torvu::Scene& scene, const torvu::ResourceManager& reso
   const auto shader = glass_shader(game);
   const usize first = game.glass_shards.size();
   for (const glass::ShardCell& cell : cells) game.glass_shards.push_back(glass::spawn_shard(graph, *pane, cell, shader));
-  VLOG_INFO(kGlassTarget, "GLASS: pane_id={} shattered → {} shards (impact_local_xy=[{:.2},{:.2}], seed={})",
+  VLOG_INFO(kGlassTarget, "GLASS: pane_id={} shattered → {} shards (impact_local_xy=[{:.2f},{:.2f}], seed={})",
             pending.pane_id, game.glass_shards.size() - first, pending.impact_local_xy.x, pending.impact_local_xy.y,
             pending.seed);
   play_3d(graph, game.sound_tracker, resources, SoundClass::SurfaceImpact, glass::shatter_sound_path(pending.seed),

@@ -66,7 +66,7 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
   const bool crack = flyby->kind == FlybyKind::Crack;
   if (game.test_player) game.test_player->record_event(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
   if (!clear) {
-    VLOG_DEBUG(kRemoteShotsTarget, "[FLYBY] PATH BLOCKED shooter={} miss={:.2}m — round stopped before listener",
+    VLOG_DEBUG(kRemoteShotsTarget, "[FLYBY] PATH BLOCKED shooter={} miss={:.2f}m — round stopped before listener",
                shooter.value, flyby->miss);
     return;
   }
@@ -78,7 +78,7 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
                    ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, buffer_of(resources, path),
                                   v.gain * audio_gain(sound_stem_of_path(path)), v.pitch, true, "crack"},
                    now, flyby->delay);
-    VLOG_INFO(kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2}m t*={:.1}m delay={:.3}s", shooter.value,
+    VLOG_INFO(kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
   }
   const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", game.whiz_rr.pick(4) + 1);
@@ -89,7 +89,7 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
                                 crack ? "whiz-layered" : "whiz"},
                  now, flyby->delay);
   if (!crack)
-    VLOG_INFO(kRemoteShotsTarget, "[FLYBY] WHIZ shooter={} miss={:.2}m t*={:.1}m delay={:.3}s", shooter.value,
+    VLOG_INFO(kRemoteShotsTarget, "[FLYBY] WHIZ shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
 }
 

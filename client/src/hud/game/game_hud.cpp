@@ -13,6 +13,7 @@
 #include "client/hud/match_recap.hpp"
 #include "client/hud/scoreboard.hpp"
 #include "client/ui/ui_container.hpp"
+#include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
 #include "hud_refresh.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -332,6 +333,14 @@ void forget_hud_widgets(Game& game) {
   game.hud_text_shadows.clear();
   game.hud_sent.clear();
   game.crosshair = CrosshairWidgets{};
+}
+
+void take_down_hud(Game& game, torvu::UserInterface& ui) {
+  for (const WidgetHandle widget : game.hud_handles)
+    if (!widget.is_none()) remove_widget(ui, widget);
+  game.hud_handles.clear();
+  forget_hud_widgets(game);
+  game.hud_created = false;
 }
 
 const game::Weapon* selected_weapon(const game::WeaponInventory& weapons) {

@@ -46,6 +46,14 @@ void set_widgets_visible(torvu::UserInterface& ui, std::span<const WidgetHandle>
     if (!w.is_none()) set_widget_visible(ui, w, visible);
 }
 
+// The HUD's top-level widgets and which of them are shown, before the capture hides them.
+void remember_hud(CaptureIblState& state, const torvu::UserInterface& ui, const std::vector<WidgetHandle>& hud) {
+  state.hud_before = hud;
+  state.hud_shown.clear();
+  for (WidgetHandle w : hud)
+    if (widget_shown(ui, w)) state.hud_shown.push_back(w);
+}
+
 bool any_face_missing(const std::vector<std::pair<std::string, glm::vec3>>& probes, std::string_view map_dir) {
   for (const auto& [name, position] : probes)
     for (const CaptureFace& face : kCaptureFaces) {
@@ -100,6 +108,7 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
     return;
   }
   torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
+  if (!capture_ibl_state->hud_before) remember_hud(*capture_ibl_state, ui, hud_handles);
   const WidgetHandle overlays[] = {crosshair.root, overlay_bg, buy_menu_panel};
   set_widgets_visible(ui, overlays, false);
   set_widgets_visible(ui, hud_handles, false);
@@ -192,6 +201,13 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
   if (hdri_probes) HdriProbeSystem::reload_cubemaps(hdri_probes->markers, client_scene->hdri_probes, state.map_dir);
   const WidgetHandle shown[] = {crosshair.root};
   set_widgets_visible(ui, shown, true);
+  // The lines the refresh never shows or hides (health, money, scores, ammunition) would stay
+  // hidden for the rest of the session: what was shown is shown again. A HUD rebuilt meanwhile
+  // is built anew, which is its state as found.
+  if (state.hud_before == hud_handles)
+    set_widgets_visible(ui, state.hud_shown, true);
+  else
+    hud_pending_rebuild = true;
   hud_sent.clear();
   for (const std::vector<NodeHandle>* list :
        {&debug_ibl_balls, &bomb_zone_red_indicators, &bomb_zone_blue_indicators, &spawn_markers})

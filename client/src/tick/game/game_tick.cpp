@@ -90,11 +90,7 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
   if (wanted != host.screen_size() || (game.hud_pending_rebuild && game.hud_created)) {
     game.hud_pending_rebuild = false;
     host.set_screen_size(wanted);
-    for (const WidgetHandle widget : game.hud_handles)
-      if (!widget.is_none()) remove_widget(host.user_interface(), widget);
-    game.hud_handles.clear();
-    forget_hud_widgets(game);
-    game.hud_created = false;
+    take_down_hud(game, host.user_interface());
   }
   if (!game.hud_created) {
     game.create_hud(context);

@@ -11,6 +11,7 @@
 #include "fx/game/fx_game_support.hpp"
 #include "fx/game/remote_char_support.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-sound/buffer_loader.hpp"

@@ -2,6 +2,7 @@
 // local and remote shots with their sounds, and impacts with their decals and blood.
 #include <cmath>
 #include <limits>
+#include <regex>
 
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/sound_class.hpp"
@@ -218,6 +219,21 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").size(), 2u);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").back(),
             "WeaponFired: non-finite shot from shooter 8");
+}
+
+// A rifle round passing 0.9 m from the listener 30 m down its path cracks; the line says so in
+// fixed decimals (a general format would print "miss=0.9m t*=3e+01m").
+TEST(ShotFrame, ARoundPastTheListenerLogsItsCrackInFixedDecimals) {
+  EffectsGame t;
+  t.set_listener(glm::vec3(30.0f, 40.0f, 0.9f));
+  t.game.pending_remote_shots.emplace_back(PlayerId{7}, u8{5}, 1u, 0.0f, glm::vec3(0.0f, 40.0f, 0.0f),
+                                           glm::vec3(1.0f, 0.0f, 0.0f), u8{0});
+  update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
+  const std::vector<std::string> lines = t.log.messages(Level::Info, "client::game_remote_shots");
+  const auto crack = std::ranges::find_if(lines, [](const std::string& l) { return l.starts_with("[FLYBY] CRACK"); });
+  ASSERT_NE(crack, lines.end()) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(std::regex_match(*crack, std::regex(R"(\[FLYBY\] CRACK shooter=7 miss=0\.90m t\*=30\.0m delay=[0-9]\.[0-9]{3}s)")))
+      << *crack;
 }
 
 TEST(ShotFrame, ImpactsBurstLeaveDecalsAndAreHeardAfterTheirFlight) {

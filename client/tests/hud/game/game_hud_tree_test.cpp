@@ -5,6 +5,7 @@
 #include <cmath>
 #include <regex>
 
+#include "client/hud/hud_widgets.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "hud/game/hud_support.hpp"
 
@@ -124,12 +125,14 @@ TEST(HudTree, TheHandlesListEveryTopLevelWidgetAndTheLogCountsThem) {
 }
 
 TEST(HudTree, WithoutTheFontFileTheHudIsBuiltInTheDefaultFontAfterAWarning) {
+  // The UI's fallback is one per process: an earlier HUD in this process may have loaded it.
+  const bool fallback_before = built_in_fallback().has_value();
   HudRig t({1920, 1080}, 1.0f, false);
   EXPECT_FALSE(t.game.hud_font);
-  EXPECT_EQ(t.log.messages(Level::Warn, kHudTarget),
-            (std::vector<std::string>{
-                "Failed to read fallback font data/fonts/DejaVuSans.ttf: cannot open the file",
-                "Failed to read HUD font data/fonts/DejaVuSansMono-Bold.ttf: cannot open the file"}));
+  std::vector<std::string> warnings;
+  if (!fallback_before) warnings.push_back("Failed to read fallback font data/fonts/DejaVuSans.ttf: cannot open the file");
+  warnings.push_back("Failed to read HUD font data/fonts/DejaVuSansMono-Bold.ttf: cannot open the file");
+  EXPECT_EQ(t.log.messages(Level::Warn, kHudTarget), warnings);
   EXPECT_FALSE(t.at(t.game.health_text).own_font);
   EXPECT_EQ(t.game.hud_text_shadows.size(), kHudLines);
 }

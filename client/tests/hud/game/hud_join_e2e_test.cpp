@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "client/hud/game/game_hud.hpp"
 #include "client/hud/notices.hpp"
 #include "client/ui/ui_container.hpp"
+#include "game/character/character_manager.hpp"
 #include "hud/hud_ui_probe.hpp"
 #include "net/game/join_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
@@ -24,12 +26,7 @@ TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
   JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
   c.e.with_window({kW, kH});
   ASSERT_TRUE(c.join_and_play(h));
-  for (int i = 0; i < 8; ++i) {
-    c.game.network->send(proto::ClientMessage::InputFrames{});
-    h.pass();
-    h.step();
-    if (c.readable(200ms)) c.step();
-  }
+  c.play(h, 8);
   Game& g = c.game;
   ASSERT_TRUE(g.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
@@ -47,6 +44,58 @@ TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
   const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
   EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_joined_yard"));
+}
+
+// The server of a playing client stops. Five seconds later the client is back in the main menu
+// with the notice, and the HUD of the game it lost goes with it: none of its widgets is left in
+// the interface, under the menu or anywhere. Joining a server again builds a fresh one.
+TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMenu) {
+  constexpr u32 kW = 1280, kH = 720;
+  JoinFolder data;
+  std::optional<Harness> h(std::in_place, data.folder());
+  JoinClient c{fmt::format("127.0.0.1:{}", h->port())};
+  c.e.with_window({kW, kH});
+  // The soldier the main menu stands in its home scene.
+  auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
+  ASSERT_TRUE(soldiers) << soldiers.error();
+  c.game.character_manager.emplace(std::move(*soldiers));
+  ASSERT_TRUE(c.join_and_play(*h));
+  c.play(*h, 8);
+  Game& g = c.game;
+  ASSERT_TRUE(g.hud_created);
+  UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
+  torvu::UserInterface& ui = host.user_interface();
+  hud_test::settle(ui);
+  const std::vector<WidgetHandle> lost_hud = g.hud_handles;
+  const WidgetHandle money = g.money_text;
+  ASSERT_TRUE(hud_test::look(ui, money).visible);
+
+  h.reset();
+  c.step(5001ms);
+  ASSERT_EQ(g.game_state, GameState::MainMenu);
+  ASSERT_TRUE(g.disconnect_notice);
+  EXPECT_TRUE(g.disconnect_notice->starts_with("CONNECTION LOST\nNo response from ")) << *g.disconnect_notice;
+  c.step();
+  hud_test::settle(ui);
+  EXPECT_FALSE(g.hud_created);
+  EXPECT_TRUE(g.hud_handles.empty());
+  EXPECT_TRUE(g.money_text.is_none());
+  usize left = 0;
+  for (const WidgetHandle w : lost_hud) left += hud_test::look(ui, w).alive;
+  EXPECT_EQ(left, 0u) << "of " << lost_hud.size() << " HUD widgets";
+  host.update(glm::vec2(kW, kH), 0.0f);
+  const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
+  ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
+  EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_connection_lost_menu"));
+
+  h.emplace(data.folder());
+  g.initiate_server_connection(fmt::format("127.0.0.1:{}", h->port()));
+  ASSERT_TRUE(c.join_and_play(*h));
+  c.play(*h, 8);
+  hud_test::settle(ui);
+  ASSERT_TRUE(g.hud_created);
+  EXPECT_TRUE(hud_test::look(ui, g.money_text).visible);
+  EXPECT_EQ(hud_test::look(ui, g.money_text).text, fmt::format("${}", g.player.weapons.money));
 }
 
 // A kill end to end: the client's pistol shot at a peer in its sights, the peer on its last hit

@@ -2,6 +2,7 @@
 // it: the frame update builds the HUD for the window in the generated HUD font.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 
@@ -30,11 +31,16 @@ TEST(VarlenWindowJoin, AHostingClientBuildsItsHudInTheHudFont) {
     ASSERT_TRUE(probe);
     port = probe->local_address().port();
   }
-  const app_test::Child c =
-      app_test::run_child(VARLEN_EXECUTABLE,
-                          {"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port),
-                           "--exit-after", "4", "--update-url", "https://127.0.0.1:1"},
-                          w.path());
+  // Ended by SIGTERM once the HUD is up: the host's match clock is real time, so any fixed
+  // --exit-after could come before a slow machine has loaded the map.
+  const app_test::Child c = app_test::run_live_child(
+      VARLEN_EXECUTABLE,
+      {"--host-map", "data/maps/yard/map_baked.glb", "--host-port", std::to_string(port), "--exit-after", "120",
+       "--update-url", "https://127.0.0.1:1"},
+      w.path(), {}, [](app_test::LiveChild& live) {
+        EXPECT_TRUE(live.wait_for_err("HUD created", 90.0)) << live.err;
+        ::kill(live.pid, SIGTERM);
+      });
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.err.find(fmt::format("Connected to server 127.0.0.1:{}", port)), std::string::npos) << c.err;
   EXPECT_NE(c.err.find("Loaded HUD font: data/fonts/DejaVuSansMono-Bold.ttf"), std::string::npos) << c.err;

@@ -11,10 +11,14 @@
 
 #include "app/game_fixture.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/hud/game/game_hud.hpp"
 #include "client/map/capture_ibl.hpp"
 #include "client/map/face_image.hpp"
+#include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
+#include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
+#include "hud/hud_ui_probe.hpp"
 #include "map/game/map_frame_support.hpp"
 #include "map/game/map_load_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
@@ -235,6 +239,78 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
     }
     run.tick();  // nothing left to do
     EXPECT_EQ(run.ends.size(), explicit_flag ? 1u : 0u);
+  }
+}
+
+// While an automatic capture runs no HUD widget is drawn; afterwards the HUD shows what it
+// showed before, the lines the refresh never shows or hides (health, money, scores, ammunition,
+// the crosshair's picture) among them. A HUD rebuilt meanwhile (the window changed size) is
+// built anew once more.
+TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
+  for (const bool rebuilt_midway : {false, true}) {
+    SCOPED_TRACE(rebuilt_midway ? "HUD rebuilt during the capture" : "HUD kept");
+    CaptureRun run;
+    const std::string path = two_probe_map("hud_kept");
+    run.game.config.host_map = path;
+    run.load(path);
+    ASSERT_TRUE(run.game.capture_ibl_state);
+    Game& g = run.game;
+    g.game_state = GameState::Playing;
+    g.player = PlayerController::local(800);
+    g.my_player_id = PlayerId(1);
+    torvu::UserInterface& ui = ui_container::first_mut(run.e.engine.user_interfaces).user_interface();
+    const auto build_hud = [&] {
+      auto context = run.e.context();
+      g.create_hud(context);
+      g.hud_created = true;
+      // A weapon drawn rebuilds the crosshair, which lists its picture among the HUD's widgets.
+      g.crosshair_pending_rebuild = true;
+      g.refresh_crosshair(context);
+    };
+    // One engine update as the client runs it: the HUD refresh, then the capture, then the UI.
+    const auto update = [&] {
+      auto context = run.e.context();
+      g.update_hud_content(context);
+      g.tick_capture_ibl(context);
+      hud_test::settle(ui);
+    };
+    build_hud();
+    {
+      auto context = run.e.context();
+      g.update_hud_content(context);
+      hud_test::settle(ui);
+    }
+    const auto shown = [&] {
+      std::vector<WidgetHandle> out;
+      for (const WidgetHandle w : g.hud_handles)
+        if (hud_test::look(ui, w).visible) out.push_back(w);
+      return out;
+    };
+    const std::vector<WidgetHandle> before = shown();
+    const std::pair<const char*, WidgetHandle> always[] = {
+        {"health", g.health_text},         {"money", g.money_text},      {"red score", g.score_red_text},
+        {"blue score", g.score_blue_text}, {"ammunition", g.ammo_text},  {"weapon", g.weapon_text},
+        {"area callout", g.area_callout_text}, {"crosshair picture", g.crosshair.image},
+        {"crosshair", g.crosshair.root}};
+    for (const auto& [name, w] : always) ASSERT_NE(std::ranges::find(before, w), before.end()) << name;
+
+    usize updates = 0;
+    while (g.capture_ibl_state) {
+      ASSERT_LT(updates++, 400u);
+      if (rebuilt_midway && updates == 50) {
+        for (const WidgetHandle w : g.hud_handles) remove_widget(ui, w);
+        g.hud_handles.clear();
+        forget_hud_widgets(g);
+        build_hud();
+      }
+      update();
+      if (g.capture_ibl_state) EXPECT_TRUE(shown().empty()) << "a HUD widget in a face at update " << updates;
+    }
+    EXPECT_EQ(g.hud_pending_rebuild, rebuilt_midway);
+    if (rebuilt_midway) continue;
+    update();
+    for (const auto& [name, w] : always) EXPECT_TRUE(hud_test::look(ui, w).visible) << name << " after the capture";
+    EXPECT_EQ(shown(), before);
   }
 }
 

@@ -27,15 +27,25 @@ TEST(VarlenWindowMenu, TheMainMenuStandsOverTheHomeSceneAndIsCaptured) {
   app_test::add_client_data(w.path());
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[640,360]})");
   const app_test::StubImport import(w, "echo picture > \"$4\"");
-  // Both count game time, so the capture at one second comes before the exit at two however slow
-  // the frames are (llvmpipe draws the home scene at a few frames a second).
-  const app_test::Child c = app_test::run_child(
-      VARLEN_EXECUTABLE, {"--screenshot-interval", "1", "--exit-after", "2", "--update-url", "https://127.0.0.1:1"},
-      w.path());
+  app_test::X11Client x;
+  ASSERT_TRUE(x);
+  // Quit once the capture is logged: a slow frame is one long step that can pass a short
+  // --exit-after before the menu's own capture comes round.
+  const app_test::Child c = app_test::run_live_child(
+      VARLEN_EXECUTABLE, {"--screenshot-interval", "1", "--exit-after", "120", "--update-url", "https://127.0.0.1:1"},
+      w.path(), {}, [&](app_test::LiveChild& live) {
+        EXPECT_TRUE(live.wait_for_err("home_menu", 60.0)) << live.err;
+        const auto window = x.find("VarLen", live.pid, 10.0);
+        ASSERT_TRUE(window);
+        // Up from Play wraps round to Quit; the second press confirms.
+        x.tap_key(*window, "Up");
+        x.tap_key(*window, "Return");
+        x.tap_key(*window, "Return");
+        EXPECT_TRUE(live.wait_for_err("[EXIT] main-menu Quit", 30.0)) << live.err;
+      });
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.err.find("Built 3D home-menu scene (idle soldier)"), std::string::npos) << c.err;
   EXPECT_TRUE(std::regex_search(c.err, std::regex(R"(Menu UI created \(\d+ widgets\))"))) << c.err;
-  EXPECT_NE(c.err.find("home_menu"), std::string::npos) << c.err;
 }
 
 TEST(VarlenWindowMenu, QuitEndsTheProcessOnlyOnTheSecondPress) {
@@ -75,11 +85,7 @@ TEST(VarlenWindowMenu, TheMenusLayOutInTheSizeTheXServerGaveTheWindow) {
   ASSERT_TRUE(x);
   auto loop = torvu::make_sdl_event_loop();
   ASSERT_TRUE(loop) << loop.error();
-  r.game.menu_scene_built = true;
-  r.game.scene = r.e.engine.scenes.add(torvu::Scene::make_new());
-  r.game.updater.base_url = "https://127.0.0.1:1";
-  r.game.updater.status = updater::UpdateStatus::UpToDate{};
-  r.game.game_state = GameState::MainMenu;
+  r.open_menu(GameState::MainMenu);
   const torvu::WindowAttributes attributes = start_window_attributes(GameSettings{}, ClientConfig{});
   ASSERT_TRUE(attributes.fullscreen) << "the default settings start borderless";
 

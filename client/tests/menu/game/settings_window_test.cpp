@@ -67,11 +67,7 @@ TEST(VarlenWindowSettings, DisplayModesTheClipboardAndTheSavedFileOnARealWindow)
   game::log::CaptureSink log;
   auto loop = torvu::make_sdl_event_loop();
   ASSERT_TRUE(loop) << loop.error();
-  r.game.menu_scene_built = true;
-  r.game.scene = r.e.engine.scenes.add(torvu::Scene::make_new());
-  r.game.updater.base_url = "https://127.0.0.1:1";
-  r.game.updater.status = updater::UpdateStatus::UpToDate{};
-  r.game.game_state = GameState::SettingsMenu;
+  r.open_menu(GameState::SettingsMenu);
   r.game.settings.window_mode = WindowMode::Windowed;
   r.game.settings.resolution = {1920, 1080};
 

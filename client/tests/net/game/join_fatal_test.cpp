@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/app_test_support.hpp"
+#include "game/scalars.hpp"
 #include "server/game_server.hpp"
 #include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/glb_writer.hpp"
@@ -21,6 +22,8 @@
 
 namespace varlen::client::join_fatal_test {
 namespace {
+
+using game::usize;
 
 namespace fs = std::filesystem;
 using app_test::Child;

@@ -42,6 +42,15 @@ bool JoinClient::readable(std::chrono::milliseconds timeout) const {
   return game.network && testing::readable(game.network->native_handle(), timeout);
 }
 
+void JoinClient::play(Harness& h, int ticks) {
+  for (int i = 0; i < ticks; ++i) {
+    game.network->send(proto::ClientMessage::InputFrames{});
+    h.pass();
+    h.step();
+    if (readable(200ms)) step();
+  }
+}
+
 bool JoinClient::wait_while(GameState state, const std::function<void()>& between) {
   for (int i = 0; i < 4000 && game.game_state == state; ++i) {
     if (between) between();

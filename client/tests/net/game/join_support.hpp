@@ -70,6 +70,9 @@ struct JoinClient {
   // with the clocks held. `server_step` moves the server by one period (`Harness::step` when
   // empty). False when the join ends anywhere but in a match, or takes too long.
   bool join_in_lockstep(Harness& h, const std::function<void()>& server_step = {});
+  // `ticks` server ticks, each after an empty input frame standing for the client's own tick;
+  // the client's update reads what each one sent.
+  void play(Harness& h, int ticks = 1);
   usize count(std::string_view part) const;
 
   game::log::CaptureSink log;

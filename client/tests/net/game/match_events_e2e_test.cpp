@@ -29,14 +29,7 @@ struct Match {
     ASSERT_TRUE(c.game.remote_players.contains(b_id));
   }
   // Server ticks, then the client's update reads what they sent.
-  void play(int ticks = 1) {
-    for (int i = 0; i < ticks; ++i) {
-      c.game.network->send(proto::ClientMessage::InputFrames{});
-      h.pass();
-      h.step();
-      if (c.readable(200ms)) c.step();
-    }
-  }
+  void play(int ticks = 1) { c.play(h, ticks); }
 };
 
 TEST(MatchEventsOnLoopback, AScriptedDeathGivesOneKillFeedLineAndTheVictimsDeath) {

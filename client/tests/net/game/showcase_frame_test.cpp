@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/net/showcase.hpp"
+#include "game/scalars.hpp"
 #include "map/game/map_frame_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
@@ -17,6 +18,9 @@
 
 namespace varlen::client::showcase_frame_test {
 namespace {
+
+using game::u32;
+using game::usize;
 
 using torvu::u32;
 

@@ -27,13 +27,7 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
   const PlayerId a_id = server::testing::join(h, a, "Ann", server::testing::client_id_of(1));
   const PlayerId b_id = server::testing::join(h, b, "Bob", server::testing::client_id_of(2));
   Game& g = c.game;
-  auto play = [&] {
-    g.network->send(proto::ClientMessage::InputFrames{});
-    h.pass();
-    h.step();
-    if (c.readable(200ms)) c.step();
-  };
-  for (int i = 0; i < 4; ++i) play();
+  c.play(h, 4);
   // Only the message pass, so that this test's pump on its own scene is the one that plays.
   auto receive = [&] {
     g.network->send(proto::ClientMessage::InputFrames{});

@@ -38,7 +38,7 @@ enum class ServerSetup : game::u8 {
   CompetitiveSolo,    // competitive, one a side: starts once both ready up
   CompetitiveFive,    // competitive, five a side: a 1v1 starts only short and unranked
   LoneLongBuy,        // a lone player, no warm-up, a 20 s buy phase, 16000 money a round
-  CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once
+  CompetitiveRejoin,  // competitive, one a side, a lone player's rounds start at once, a 1 s buy phase
   PlayingPairWords,   // `PairAtOnce` with a word list of the run's own for the chat check
   AtOnceBuyAnytime,   // rounds at once, buying in any phase and 16000 money a round
   ChosenTeams,        // competitive (asked teams kept), team size 2, no warm-up once two are in
@@ -83,6 +83,7 @@ struct ManifestRow {
   std::string_view name;
   std::vector<std::string_view> partners;  // the other processes of the same run
   ServerSetup setup = ServerSetup::LoneLiveRound;
+  std::string_view map;                    // the run's map: the scenario's own unless the row names another
   game::Team team = game::Team::Red;
   std::vector<std::string_view> options;   // after the common ones
   game::u32 start_offset_ms = 0;

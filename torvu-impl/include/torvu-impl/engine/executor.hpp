@@ -38,10 +38,6 @@ struct ExecutorOptions {
   static ExecutorOptions parse(std::span<const std::string> args);
 };
 
-// The longest step the throttle takes: a stall longer than this is dropped rather than fed to
-// physics and scripts in one piece.
-inline constexpr f32 kMaxThrottleStep = 0.1f;
-
 struct LoopTiming {
   usize throttle_frame_interval = 5;
   f32 throttle_threshold = 1.0f / 30.0f;

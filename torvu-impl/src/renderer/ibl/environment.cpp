@@ -163,8 +163,8 @@ bool log_parallax_change(const AmbientLightMaps& maps) {
   if (last.exchange(state) == state) return false;
   const ProbeParallaxBox box = maps.parallax[1].value_or(ProbeParallaxBox{});
   Log::info(fmt::format(
-      "AMBIENT_LIGHT: parallax slot0={} slot1={} blend={:.2} box1_min=[{:.2},{:.2},{:.2}] "
-      "box1_max=[{:.2},{:.2},{:.2}] center1=[{:.2},{:.2},{:.2}]",
+      "AMBIENT_LIGHT: parallax slot0={} slot1={} blend={:.2f} box1_min=[{:.2f},{:.2f},{:.2f}] "
+      "box1_max=[{:.2f},{:.2f},{:.2f}] center1=[{:.2f},{:.2f},{:.2f}]",
       maps.parallax[0].has_value(), maps.parallax[1].has_value(), maps.blend, box.min.x, box.min.y, box.min.z,
       box.max.x, box.max.y, box.max.z, box.center.x, box.center.y, box.center.z));
   return true;

@@ -7,6 +7,7 @@
 #include "scene/scene_test_support.hpp"
 #include "scene/tilemap/tilemap_test_support.hpp"
 #include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/scene.hpp"
 #include "torvu-material/built_in_material.hpp"
 #include "torvu-test/visit_support.hpp"
 

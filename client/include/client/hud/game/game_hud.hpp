@@ -11,6 +11,10 @@ namespace varlen::client {
 // once the teardown has asked the UI to remove `hud_handles`.
 void forget_hud_widgets(Game& game);
 
+// Asks `ui` to remove every HUD widget, forgets them and clears `hud_created`: the next frame
+// update that has a game builds the HUD anew.
+void take_down_hud(Game& game, torvu::UserInterface& ui);
+
 // The weapon of the selected slot; none when an inventory update emptied that slot.
 const game::Weapon* selected_weapon(const game::WeaponInventory& weapons);
 
