@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -89,6 +90,13 @@ std::string quoted(std::string_view text) {
 // thread reads.
 int g_stop_pipe[2] = {-1, -1};
 
+// A stop signal arrived and the game has not yet said goodbye to its server.
+std::atomic<bool> g_stop_requested{false};
+std::mutex g_stop_mutex;
+std::condition_variable g_stop_answered;
+// How long the stopping thread waits for the game loop: a loop stuck in a load is not waited for.
+constexpr std::chrono::seconds kStopAnswerWait{2};
+
 void on_stop_signal(int signal_number) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -151,6 +159,16 @@ void stop_hosted_services(std::chrono::milliseconds server_wait) {
   }
 }
 
+bool stop_requested() { return main_detail::g_stop_requested.load(std::memory_order_acquire); }
+
+void answer_stop_request() {
+  {
+    std::lock_guard lock(main_detail::g_stop_mutex);
+    main_detail::g_stop_requested.store(false, std::memory_order_release);
+  }
+  main_detail::g_stop_answered.notify_all();
+}
+
 void install_stop_signals(std::chrono::milliseconds server_wait) {
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return;
@@ -160,13 +178,31 @@ void install_stop_signals(std::chrono::milliseconds server_wait) {
     return;
   }
   std::thread([server_wait] {
+    using namespace main_detail;
     torvu::set_current_thread_name("stop-signal");
     unsigned char signal_number = 0;
-    while (::read(main_detail::g_stop_pipe[0], &signal_number, 1) != 1) {
+    while (::read(g_stop_pipe[0], &signal_number, 1) != 1) {
       if (errno != EINTR) return;
     }
-    VLOG_INFO("client", "Received {}: stopping the embedded server and the bots, then exiting",
-              signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    const char* name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+    bool hosting = false;
+    {
+      std::lock_guard lock(hosted_services().mutex);
+      hosting = !hosted_services().hosted.empty();
+    }
+    if (hosting)
+      VLOG_INFO("client", "Received {}: stopping the embedded server and the bots, then exiting", name);
+    else
+      VLOG_INFO("client", "Received {}: leaving the server, then exiting", name);
+    // The game loop sends `Disconnect` on its next update, so the server sees the leave at once
+    // instead of waiting out its time-out.
+    {
+      std::unique_lock lock(g_stop_mutex);
+      g_stop_requested.store(true, std::memory_order_release);
+      if (!g_stop_answered.wait_for(lock, kStopAnswerWait, [] { return !g_stop_requested.load(); }))
+        VLOG_WARN("client", "The game loop did not answer the stop within {} s; exiting without a goodbye",
+                  kStopAnswerWait.count());
+    }
     end_process(0, server_wait);
   }).detach();
   struct sigaction action {};
@@ -263,8 +299,8 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
     VLOG_INFO("client", "Running test scenario: {}", game::log::escape(*config.test_scenario));
   std::optional<up::Manifest> pending = services.run_boot_sequence(boot, setup);
   // 15
+  if (services.install_stop_signals) services.install_stop_signals();
   if (config.host_map) {
-    if (services.install_stop_signals) services.install_stop_signals();
     host_map::Hosted hosted = services.start_hosting(config);
     config.server_addr = fmt::format("127.0.0.1:{}", hosted.port);
     std::lock_guard lock(hosted_services().mutex);

@@ -9,6 +9,7 @@
 #include "client/net/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/tuning.hpp"
 #include "torvu-core/panic.hpp"
 
@@ -73,8 +74,22 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
       message.value);
 }
 
+// The server sets only the tunables it replicates: a client-only one (the sound ones) stays as
+// this client has it.
+void take_server_tunable(std::string_view name, f32 value) {
+  const game::Tunable* tunable = game::tunable_named(name);
+  if (tunable != nullptr && !tunable->replicated()) {
+    static game::log::GateEntry gate;
+    if (const std::optional<u32> held = gate.pass(game::log::GateClock::now()))
+      VLOG_WARN(kNetTarget, "Refused the server's value for '{}': it is a client-only tunable{}", tunable->name,
+                game::log::held_back_note(*held));
+    return;
+  }
+  game::client_apply(name, value);
+}
+
 void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSnapshot& b) {
-  for (const auto& [name, value] : b.cvars) game::client_apply(name, value);
+  for (const auto& [name, value] : b.cvars) take_server_tunable(name, value);
   VLOG_INFO(kNetTarget, "Baseline carried {} peer client_ids for cache seeding", b.peer_client_ids.size());
   for (const auto& [id, client_id] : b.peer_client_ids) {
     if (client_id.empty()) continue;
@@ -163,7 +178,7 @@ struct PlayingDispatch {
   void operator()(proto::BaselineSnapshot&) {
     VLOG_DEBUG(kNetTarget, "BaselineSnapshot in Playing state ignored (post-promotion stale send)");
   }
-  void operator()(ServerMsg::CvarUpdate& m) { game::client_apply(m.name, m.value); }
+  void operator()(ServerMsg::CvarUpdate& m) { take_server_tunable(m.name, m.value); }
   void operator()(ServerMsg::ConnectRejected& m) { game.handle_connect_rejected(m.reason); }
   void operator()(ServerMsg::Pong& m) { join::handle_pong(game, m); }
   void operator()(ServerMsg::GameState& m) {
