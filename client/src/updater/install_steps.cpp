@@ -209,6 +209,29 @@ std::expected<fs::path, std::string> check_new_installation(const fs::path& extr
   return new_dir;
 }
 
+std::expected<void, std::string> check_swap_possible(const fs::path& root, const fs::path& new_dir) {
+  // Renaming a folder into another folder rewrites its "..": the folder itself must be writable,
+  // as must both parents. Checked before the first rename, so that what would stop the swap
+  // halfway is an ordinary failure instead.
+  const auto writable = [](const fs::path& path) -> std::expected<void, std::string> {
+    if (::access(path.c_str(), W_OK) != 0)
+      return std::unexpected(fmt::format("cannot install: {}: {}", path.string(), install_errno_text(errno)));
+    return {};
+  };
+  if (auto ok = writable(root); !ok) return ok;
+  std::error_code ec;
+  fs::directory_iterator it(new_dir, ec);
+  if (ec) return std::unexpected(fmt::format("reading {}: {}", new_dir.string(), ec.message()));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    for (const fs::path& moved : {it->path(), root / it->path().filename()}) {
+      if (fs::symlink_status(moved, ec).type() != fs::file_type::directory) continue;
+      if (auto ok = writable(moved); !ok) return ok;
+    }
+  }
+  if (ec) return std::unexpected(fmt::format("reading {}: {}", new_dir.string(), ec.message()));
+  return {};
+}
+
 // ---- Swap ----------------------------------------------------------------------------------------
 
 std::error_code rename_path(const fs::path& from, const fs::path& to) {

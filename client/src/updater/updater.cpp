@@ -220,6 +220,8 @@ std::string download_and_install(std::string_view base_url, const Manifest& mani
   std::expected<fs::path, std::string> new_dir =
       check_new_installation(extract, executable.filename().string());
   if (!new_dir) return failed(new_dir.error());
+  if (std::expected<void, std::string> movable = check_swap_possible(root, *new_dir); !movable)
+    return failed(movable.error());
 
   swap_into_place(root, *new_dir);
 

@@ -354,6 +354,29 @@ TEST(BootSequence, AnUnremovableLeftoverIsAWarningAndTheCheckGoesOn) {
   EXPECT_TRUE(log.contains("Removed leftover update directory " + (bed.root / ".varlen-update").string()));
 }
 
+// A folder of the installation the user may not change (installed by someone else, or closed by
+// hand) would stop the swap halfway: it is found before anything moves.
+TEST(DownloadAndInstall, AnOrdinaryUserIsToldWhatCannotBeReplacedBeforeAnythingMoves) {
+  InstallBed bed;
+  fs::copy_file(bed.setup.transport.ca_file, bed.dir.path() / "ca.pem");
+  bed.setup.transport.ca_file = (bed.dir.path() / "ca.pem").string();
+  const Manifest manifest = bed.publish(make_zip(InstallBed::good_payload()));
+  const fs::path log = bed.dir.path() / "child.log";
+  std::map<std::string, std::string> before;
+  const std::optional<int> status = testing::run_as_ordinary_user(bed.dir.path(), [&] {
+    fs::permissions(bed.root / "data", fs::perms(0555));
+    before = snapshot_root(bed.root);
+    const std::string error = download_and_install(bed.server.base_url(), manifest, nullptr, bed.setup);
+    write_file(log, error);
+    return snapshot_root(bed.root) == before && !fs::exists(bed.root / ".varlen-update") ? 0 : 1;
+  });
+  if (!status) GTEST_SKIP() << testing::kNoOrdinaryUser;
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(read_file(log),
+            fmt::format("cannot install: {}: Permission denied", (bed.root / "data").string()));
+  EXPECT_FALSE(fs::exists(bed.root / kRecordFile));
+}
+
 TEST(BootSequence, AnOrdinaryUserRemovesAHostileLeftover) {
   InstallBed bed;
   bed.publish(make_zip(InstallBed::good_payload()));

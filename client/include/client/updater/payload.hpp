@@ -90,6 +90,11 @@ std::expected<void, std::string> extract_payload(const std::filesystem::path& zi
 std::expected<std::filesystem::path, std::string> check_new_installation(
     const std::filesystem::path& extract_dir, std::string_view executable_name);
 
+// Whether every rename of the swap is allowed: the root, and each folder that would move in or
+// aside, writable. Failure: "cannot install: {}: {}" with the path and the system error.
+std::expected<void, std::string> check_swap_possible(const std::filesystem::path& root,
+                                                     const std::filesystem::path& new_dir);
+
 using RenameFn =
     std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
 std::error_code rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
