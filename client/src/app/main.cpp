@@ -21,6 +21,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/config/settings.hpp"
 #include "client/scenario/test_scenarios.hpp"
+#include "client/updater/updater.hpp"
 #include "game/build_id.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"
@@ -30,8 +31,8 @@
 #include "torvu-core/panic.hpp"
 #include "torvu-core/thread_name.hpp"
 #include "torvu-impl/sound/scene_sound.hpp"
-#include "torvu-sound/buffer_loader.hpp"
 #include "torvu-impl/window/sdl_shell.hpp"
+#include "torvu-sound/buffer_loader.hpp"
 
 namespace varlen::client {
 
@@ -342,6 +343,9 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
         torvu::sound::SoundBufferLoader::silent_loader());
   executor.clock = services.clock;
   executor.resource_hot_reloading = services.resource_hot_reloading;
+  // An install unpacks the payload under the working folder: a hostile one could be thousands of
+  // folders deep, and none of it is a resource.
+  executor.unwatched_folders = {std::string(updater::kStagingDirName), std::string(updater::kOldDirName)};
   game->presents_characters = !hosted_bot;
   // A bot polling between its steps would spend a core on waiting.
   executor.timing.wait_when_idle = hosted_bot;
