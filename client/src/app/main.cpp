@@ -349,7 +349,7 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   game->presents_characters = !hosted_bot;
   // A bot polling between its steps would spend a core on waiting.
   executor.timing.wait_when_idle = hosted_bot;
-  *executor.desired_update_rate = 192;
+  *executor.desired_update_rate = game::kTicksPerSecond;
   *executor.frame_rate_limit = frame_rate_cap(game->settings.fps_cap, game->config.background_window);
   game->fps_cap_handle = executor.frame_rate_limit;
   if (services.before_run) services.before_run(executor, *game);

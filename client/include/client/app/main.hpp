@@ -15,7 +15,7 @@
 
 #include "client/app/end_process.hpp"
 #include "client/config/client_config.hpp"
-#include "client/net/host_map.hpp"
+#include "client/host/host_map.hpp"
 #include "client/updater/updater.hpp"
 #include "torvu-impl/engine/executor.hpp"
 

@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "client/net/blender_export.hpp"
-#include "client/net/bot_processes.hpp"
-#include "client/net/host_map.hpp"
+#include "client/export/blender_export.hpp"
+#include "client/host/bot_processes.hpp"
+#include "client/host/host_map.hpp"
 #include "game/log.hpp"
 #include "host_fakes.hpp"
 

@@ -1,4 +1,4 @@
-#include "client/net/blender_export.hpp"
+#include "client/export/blender_export.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "client/net/bot_processes.hpp"
+#include "client/host/bot_processes.hpp"
 
 #include <fcntl.h>
 #include <linux/close_range.h>

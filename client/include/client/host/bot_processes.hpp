@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/net/host_map.hpp"
+#include "client/host/host_map.hpp"
 #include "game/client_id.hpp"
 
 namespace varlen::client::host_map {

@@ -1,4 +1,4 @@
-#include "client/net/host_map.hpp"
+#include "client/host/host_map.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "client/net/blender_export.hpp"
-#include "client/net/bot_processes.hpp"
+#include "client/export/blender_export.hpp"
+#include "client/host/bot_processes.hpp"
 #include "client/net/loading_screen.hpp"
 #include "game/log.hpp"
 #include "game/tuning.hpp"

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "client/net/bot_processes.hpp"
+#include "client/host/bot_processes.hpp"
 
 namespace varlen::client::host_fakes {
 namespace {
