@@ -381,10 +381,12 @@ std::optional<std::vector<u8>> resample_image(TexturePixelKind kind, std::span<c
   return out;
 }
 
-std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels,
-                                                      u32 width, u32 height, MipFilter filter,
-                                                      CompressionOptions compression) {
-  using namespace mip_cpp;
+namespace mip_cpp {
+
+// `owned`, when given, holds `pixels` and becomes the chain's buffer.
+std::expected<MipChain, TextureError> build_chain(TexturePixelKind kind, std::span<const u8> pixels,
+                                                  std::vector<u8>* owned, u32 width, u32 height, MipFilter filter,
+                                                  CompressionOptions compression) {
   const std::optional<Layout> layout = layout_of(kind);
   const usize pixel = pixel_size(kind);
   if (!layout || pixels.size() != static_cast<u64>(width) * height * pixel) {
@@ -404,8 +406,14 @@ std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std
   if (compression == CompressionOptions::NoCompression || !compressed_kind(kind, compression)) {
     usize total = 0;
     for (const auto& [w, h] : sides) total += usize(w) * h * pixel;
+    // Only the levels after the first are zeroed before they are written.
+    if (owned != nullptr) {
+      chain.bytes = std::move(*owned);
+    } else {
+      chain.bytes.reserve(total);
+      chain.bytes.assign(pixels.begin(), pixels.end());
+    }
     chain.bytes.resize(total);
-    std::memcpy(chain.bytes.data(), pixels.data(), pixels.size());
     usize at = 0;
     for (usize level = 1; level < sides.size(); ++level) {
       const auto [pw, ph] = sides[level - 1];
@@ -432,6 +440,19 @@ std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std
     chain.pixel_kind = compressed->second;
   }
   return chain;
+}
+
+}  // namespace mip_cpp
+
+std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels,
+                                                      u32 width, u32 height, MipFilter filter,
+                                                      CompressionOptions compression) {
+  return mip_cpp::build_chain(kind, pixels, nullptr, width, height, filter, compression);
+}
+
+std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::vector<u8>&& pixels, u32 width,
+                                                      u32 height, MipFilter filter, CompressionOptions compression) {
+  return mip_cpp::build_chain(kind, pixels, &pixels, width, height, filter, compression);
 }
 
 }  // namespace torvu

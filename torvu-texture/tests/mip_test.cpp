@@ -284,6 +284,17 @@ TEST(Mip, ChainsKeepTheirBytes) {
     auto chain = build_mip_chain(c.kind, image, c.w, c.h, c.filter, CompressionOptions::NoCompression);
     ASSERT_TRUE(chain);
     EXPECT_EQ(digest(chain->bytes), c.digest) << static_cast<int>(c.kind) << " " << c.w << "x" << c.h;
+    // Built in the decoded buffer, with and without room for the levels behind the first.
+    std::vector<u8> roomy;
+    roomy.reserve(image.size() * 2);
+    roomy = image;
+    auto in_place = build_mip_chain(c.kind, std::move(roomy), c.w, c.h, c.filter, CompressionOptions::NoCompression);
+    ASSERT_TRUE(in_place);
+    EXPECT_EQ(in_place->bytes, chain->bytes);
+    EXPECT_EQ(in_place->mip_count, chain->mip_count);
+    auto tight = build_mip_chain(c.kind, std::vector<u8>(image), c.w, c.h, c.filter, CompressionOptions::NoCompression);
+    ASSERT_TRUE(tight);
+    EXPECT_EQ(tight->bytes, chain->bytes);
   }
   const std::vector<u16> wide = busy_image<u16>(50, 30, 4, 3);
   std::vector<u8> bytes(wide.size() * 2);
