@@ -76,7 +76,9 @@ SM::GameState snapshot(u64 tick, u32 players = 10, u32 extras = 4) {
   return s;
 }
 
-std::vector<u8> datagram(const proto::ServerMessage& m) { return proto::NetworkSocket::serialize_message(m).value(); }
+std::vector<u8> datagram(const proto::ServerMessage& m) {
+  return proto::NetworkSocket::serialize_message(m).value();
+}
 
 struct Joined {
   bench_support::Headless headless;
@@ -124,7 +126,8 @@ void run(benchmark::State& state, const Attack& attack) {
     j.step();
     ++steps;
   }
-  state.counters["warnings_per_step"] = static_cast<double>(log.warnings - before) / static_cast<double>(steps);
+  state.counters["warnings_per_step"] =
+      static_cast<double>(log.warnings - before) / static_cast<double>(steps);
   state.counters["remote_players"] = static_cast<double>(j.game.remote_players.size());
   benchmark::DoNotOptimize(j.game.latest_server_tick);
 }
@@ -132,14 +135,14 @@ void run(benchmark::State& state, const Attack& attack) {
 void BM_StepNormal(benchmark::State& state) { run(state, nullptr); }
 
 void BM_StepCrowdOf2000(benchmark::State& state) {
-  run(state, [](Joined& j) {
-    return std::vector<std::vector<u8>>{datagram(snapshot(j.tick + 2, 2000, 2000))};
-  });
+  run(state,
+      [](Joined& j) { return std::vector<std::vector<u8>>{datagram(snapshot(j.tick + 2, 2000, 2000))}; });
 }
 
 void BM_StepMapVoteOf10000(benchmark::State& state) {
   run(state, [](Joined&) {
-    return std::vector<std::vector<u8>>{datagram(SM::MapVoteStart{std::vector<std::string>(10'000, "yard"), 30})};
+    return std::vector<std::vector<u8>>{
+        datagram(SM::MapVoteStart{std::vector<std::string>(10'000, "yard"), 30})};
   });
 }
 
@@ -169,8 +172,8 @@ void BM_StepUnknownIds(benchmark::State& state) {
     std::vector<std::vector<u8>> out;
     for (u32 i = 0; i < 3; ++i) {
       out.push_back(datagram(SM::GlassBreak{65535, {0, 0}, {0, 0, 0}, 1}));
-      out.push_back(datagram(SM::CookGrenadeDropped{game::PlayerId(4), static_cast<u8>(WeaponType::HE), 77,
-                                                    {1, 0, 1}, 2.0f}));
+      out.push_back(datagram(
+          SM::CookGrenadeDropped{game::PlayerId(4), static_cast<u8>(WeaponType::HE), 77, {1, 0, 1}, 2.0f}));
     }
     return out;
   });
@@ -185,7 +188,8 @@ void BM_StepStuffedInventory(benchmark::State& state) {
   });
 }
 
-#define HOSTILE_STEP(name) BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly()
+#define HOSTILE_STEP(name) \
+  BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly()
 HOSTILE_STEP(BM_StepNormal);
 HOSTILE_STEP(BM_StepCrowdOf2000);
 HOSTILE_STEP(BM_StepMapVoteOf10000);

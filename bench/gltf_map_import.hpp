@@ -18,7 +18,8 @@
 namespace gltf_map_import {
 
 // False (with the benchmark stopped on the import's error) when an import fails.
-inline bool time_imports(benchmark::State& state, std::span<const torvu::u8> bytes, bool with_textures = false) {
+inline bool time_imports(benchmark::State& state, std::span<const torvu::u8> bytes,
+                         bool with_textures = false) {
   using namespace torvu;
   const SharedResourceIo io = std::make_shared<FsResourceIo>();
   std::optional<Graph> graph;
@@ -27,7 +28,7 @@ inline bool time_imports(benchmark::State& state, std::span<const torvu::u8> byt
     graph.emplace();
     state.ResumeTiming();
     gltf::ImportContext context{"data/maps/blocks/map.glb", ModelImportOptions{}, io, std::nullopt,
-                                 !with_textures};
+                                !with_textures};
     auto imported = block_on(gltf::import_from_slice(bytes, std::move(context), *graph));
     if (!imported) {
       state.SkipWithError(imported.error().to_string().c_str());

@@ -26,9 +26,10 @@ namespace proto = varlen::game::protocol;
 constexpr game::PlayerId kMe{1};
 
 struct World {
-  torvu::Engine engine{torvu::GraphicsContextParams{},
-                       torvu::EngineInit{.resource_io = {}, .task_threads = 1,
-                                         .sound_engine = torvu::make_scene_sound_engine()}};
+  torvu::Engine engine{
+      torvu::GraphicsContextParams{},
+      torvu::EngineInit{
+          .resource_io = {}, .task_threads = 1, .sound_engine = torvu::make_scene_sound_engine()}};
   torvu::f32 lag = 0.0f;
   bool running = true;
   std::unique_ptr<Game> game;
@@ -49,8 +50,8 @@ struct World {
     auto decoded = proto::decode_server_message(*bytes);
     if (!decoded) return;
     std::vector<game::PlayerId> held;
-    auto admitted = admit_server_message(std::move(*decoded), seen, warnings, game->run_services.monotonic_clock(),
-                                         &held);
+    auto admitted = admit_server_message(std::move(*decoded), seen, warnings,
+                                         game->run_services.monotonic_clock(), &held);
     if (!admitted) return;
     torvu::PluginContext context =
         engine.plugin_context(torvu::LoopController::running_flag(running), lag, 1.0f / 60.0f);

@@ -44,7 +44,8 @@ std::filesystem::path temporary_name(const std::filesystem::path& path) {
 
 }  // namespace replace_file_cpp
 
-std::expected<void, ReplaceFileError> replace_file(const std::filesystem::path& path, std::span<const u8> bytes,
+std::expected<void, ReplaceFileError> replace_file(const std::filesystem::path& path,
+                                                   std::span<const u8> bytes,
                                                    const ReplaceFileOptions& options) {
   using replace_file_cpp::Temporary;
   const auto fail = [](ReplaceFileStep step, const std::filesystem::path& at) {
@@ -63,7 +64,8 @@ std::expected<void, ReplaceFileError> replace_file(const std::filesystem::path& 
   if (temp.fd < 0) return fail(ReplaceFileStep::Create, temp.path);
   temp.created = true;
   std::optional<unsigned> mode = options.mode;
-  if (struct stat existing {}; options.keep_permissions && ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+  if (struct stat existing{};
+      options.keep_permissions && ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
     mode = existing.st_mode & 07777;
   if (mode && ::fchmod(temp.fd, *mode) != 0) return fail(ReplaceFileStep::Create, temp.path);
 
@@ -94,7 +96,8 @@ std::expected<void, ReplaceFileError> replace_file(const std::filesystem::path& 
 
 std::expected<void, ReplaceFileError> replace_file(const std::filesystem::path& path, std::string_view text,
                                                    const ReplaceFileOptions& options) {
-  return replace_file(path, std::span<const u8>(reinterpret_cast<const u8*>(text.data()), text.size()), options);
+  return replace_file(path, std::span<const u8>(reinterpret_cast<const u8*>(text.data()), text.size()),
+                      options);
 }
 
 }  // namespace torvu::io

@@ -297,7 +297,8 @@ void resample(std::span<const u8> pixels, u32 width, u32 height, u32 new_width, 
       const f32 w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
       usize i = 0;
       for (; i + 4 <= in_row; i += 4) {
-        const F4 v = (((0.0f + w0 * load4(r0 + i)) + w1 * load4(r1 + i)) + w2 * load4(r2 + i)) + w3 * load4(r3 + i);
+        const F4 v =
+            (((0.0f + w0 * load4(r0 + i)) + w1 * load4(r1 + i)) + w2 * load4(r2 + i)) + w3 * load4(r3 + i);
         std::memcpy(acc + i, &v, sizeof(F4));
       }
       for (; i < in_row; ++i) acc[i] = (((0.0f + w0 * r0[i]) + w1 * r1[i]) + w2 * r2[i]) + w3 * r3[i];
@@ -385,8 +386,8 @@ namespace mip_cpp {
 
 // `owned`, when given, holds `pixels` and becomes the chain's buffer.
 std::expected<MipChain, TextureError> build_chain(TexturePixelKind kind, std::span<const u8> pixels,
-                                                  std::vector<u8>* owned, u32 width, u32 height, MipFilter filter,
-                                                  CompressionOptions compression) {
+                                                  std::vector<u8>* owned, u32 width, u32 height,
+                                                  MipFilter filter, CompressionOptions compression) {
   const std::optional<Layout> layout = layout_of(kind);
   const usize pixel = pixel_size(kind);
   if (!layout || pixels.size() != static_cast<u64>(width) * height * pixel) {
@@ -450,8 +451,9 @@ std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std
   return mip_cpp::build_chain(kind, pixels, nullptr, width, height, filter, compression);
 }
 
-std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::vector<u8>&& pixels, u32 width,
-                                                      u32 height, MipFilter filter, CompressionOptions compression) {
+std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::vector<u8>&& pixels,
+                                                      u32 width, u32 height, MipFilter filter,
+                                                      CompressionOptions compression) {
   return mip_cpp::build_chain(kind, pixels, &pixels, width, height, filter, compression);
 }
 

@@ -104,15 +104,18 @@ TEST(Mip, ChainsRunDownToASideOfOne) {
                                CompressionOptions::NoCompression));
 }
 
-
 // The kernels written out once more, applied as one two-dimensional sum in double precision per
 // output sample: the resampler's separable passes in floats must stay within one step of the
 // component of it.
 f64 reference_weight(MipFilter filter, f64 x) {
-  const auto sinc = [](f64 v) { return v == 0.0 ? 1.0 : std::sin(v * std::numbers::pi) / (v * std::numbers::pi); };
+  const auto sinc = [](f64 v) {
+    return v == 0.0 ? 1.0 : std::sin(v * std::numbers::pi) / (v * std::numbers::pi);
+  };
   switch (filter) {
-    case MipFilter::Nearest: return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0;
-    case MipFilter::Bilinear: return std::max(0.0, 1.0 - std::abs(x));
+    case MipFilter::Nearest:
+      return (x >= -0.5 && x < 0.5) ? 1.0 : 0.0;
+    case MipFilter::Bilinear:
+      return std::max(0.0, 1.0 - std::abs(x));
     case MipFilter::Hamming:
       x = std::abs(x);
       if (x == 0.0) return 1.0;
@@ -123,17 +126,22 @@ f64 reference_weight(MipFilter filter, f64 x) {
       if (x < 1.0) return (1.5 * x - 2.5) * x * x + 1.0;
       if (x < 2.0) return (((x - 5.0) * x + 8.0) * x - 4.0) * -0.5;
       return 0.0;
-    case MipFilter::Lanczos: return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0;
+    case MipFilter::Lanczos:
+      return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0;
   }
   return 0.0;
 }
 
 f64 reference_support(MipFilter filter) {
   switch (filter) {
-    case MipFilter::Nearest: return 0.5;
-    case MipFilter::CatmullRom: return 2.0;
-    case MipFilter::Lanczos: return 3.0;
-    default: return 1.0;
+    case MipFilter::Nearest:
+      return 0.5;
+    case MipFilter::CatmullRom:
+      return 2.0;
+    case MipFilter::Lanczos:
+      return 3.0;
+    default:
+      return 1.0;
   }
 }
 
@@ -160,8 +168,8 @@ std::vector<std::pair<i64, std::vector<f64>>> reference_taps(MipFilter filter, u
 }
 
 template <class T>
-std::vector<f64> reference_resample(const std::vector<T>& in, usize channels, bool alpha, u32 width, u32 height,
-                                    u32 new_width, u32 new_height, MipFilter filter) {
+std::vector<f64> reference_resample(const std::vector<T>& in, usize channels, bool alpha, u32 width,
+                                    u32 height, u32 new_width, u32 new_height, MipFilter filter) {
   const f64 top = std::is_same_v<T, u8> ? 255.0 : 65535.0;
   const auto tx = reference_taps(filter, width, new_width);
   const auto ty = reference_taps(filter, height, new_height);
@@ -181,7 +189,8 @@ std::vector<f64> reference_resample(const std::vector<T>& in, usize channels, bo
         const f64 a = sum[channels - 1] / top;
         for (usize c = 0; c + 1 < channels; ++c) sum[c] = a > 0.0 ? sum[c] / a : 0.0;
       }
-      for (usize c = 0; c < channels; ++c) out[(usize(y) * new_width + x) * channels + c] = std::clamp(sum[c], 0.0, top);
+      for (usize c = 0; c < channels; ++c)
+        out[(usize(y) * new_width + x) * channels + c] = std::clamp(sum[c], 0.0, top);
     }
   }
   return out;
@@ -200,7 +209,8 @@ std::vector<T> busy_image(u32 width, u32 height, usize channels, u32 seed) {
         const f64 smooth = 0.5 + 0.4 * std::sin(0.21 * x + c) * std::cos(0.17 * y);
         const f64 noise = f64(state >> 8) / f64(1u << 24);
         f64 v = ((x / 5 + y / 3) % 3 == 0 ? noise : smooth) * top;
-        if (c + 1 == channels && channels % 2 == 0) v = (x / 4 + y / 4) % 3 == 0 ? 0.0 : (x + y) % 5 == 0 ? top * 0.3 : top;
+        if (c + 1 == channels && channels % 2 == 0)
+          v = (x / 4 + y / 4) % 3 == 0 ? 0.0 : (x + y) % 5 == 0 ? top * 0.3 : top;
         out[(usize(y) * width + x) * channels + c] = static_cast<T>(std::clamp(v, 0.0, top));
       }
     }
@@ -218,7 +228,8 @@ void expect_near_reference(TexturePixelKind kind, usize channels, u32 width, u32
   const auto got = resample_image(kind, bytes, width, height, new_width, new_height, filter);
   ASSERT_TRUE(got);
   ASSERT_EQ(got->size(), usize(new_width) * new_height * channels * sizeof(T));
-  const std::vector<f64> want = reference_resample(image, channels, alpha, width, height, new_width, new_height, filter);
+  const std::vector<f64> want =
+      reference_resample(image, channels, alpha, width, height, new_width, new_height, filter);
   const f64 top = std::is_same_v<T, u8> ? 255.0 : 65535.0;
   usize off = 0;
   for (usize i = 0; i < want.size(); ++i) {
@@ -226,12 +237,13 @@ void expect_near_reference(TexturePixelKind kind, usize channels, u32 width, u32
     std::memcpy(&v, got->data() + i * sizeof(T), sizeof(T));
     // Where alpha is nearly zero the colour is a quotient of two tiny sums: only its range holds.
     const usize pixel = i / channels;
-    const bool faint = alpha && i % channels + 1 < channels && want[pixel * channels + channels - 1] < top / 64.0;
+    const bool faint =
+        alpha && i % channels + 1 < channels && want[pixel * channels + channels - 1] < top / 64.0;
     const f64 tolerance = faint ? top : (std::is_same_v<T, u8> ? 1.0 : 2.0);
     if (std::abs(f64(v) - want[i]) > tolerance && ++off <= 5) {
-      ADD_FAILURE() << "kind " << static_cast<int>(kind) << " filter " << static_cast<int>(filter) << " " << width
-                    << "x" << height << " -> " << new_width << "x" << new_height << " sample " << i << ": " << f64(v)
-                    << " against " << want[i];
+      ADD_FAILURE() << "kind " << static_cast<int>(kind) << " filter " << static_cast<int>(filter) << " "
+                    << width << "x" << height << " -> " << new_width << "x" << new_height << " sample " << i
+                    << ": " << f64(v) << " against " << want[i];
     }
   }
 }
@@ -241,7 +253,8 @@ TEST(Mip, LevelsStayWithinOneStepOfTheTwoDimensionalKernel) {
     u32 w, h, nw, nh;
   };
   // Halvings of even and odd sides (the mip case) and a few other scales.
-  const Size sizes[] = {{64, 48, 32, 24}, {37, 21, 18, 10}, {9, 9, 4, 4}, {5, 3, 2, 1}, {16, 16, 5, 7}, {6, 4, 13, 9}};
+  const Size sizes[] = {{64, 48, 32, 24}, {37, 21, 18, 10}, {9, 9, 4, 4},
+                        {5, 3, 2, 1},     {16, 16, 5, 7},   {6, 4, 13, 9}};
   for (const MipFilter filter : kFilters) {
     for (const Size& s : sizes) {
       expect_near_reference<u8>(TexturePixelKind::Luminance8, 1, s.w, s.h, s.nw, s.nh, filter);
@@ -288,11 +301,13 @@ TEST(Mip, ChainsKeepTheirBytes) {
     std::vector<u8> roomy;
     roomy.reserve(image.size() * 2);
     roomy = image;
-    auto in_place = build_mip_chain(c.kind, std::move(roomy), c.w, c.h, c.filter, CompressionOptions::NoCompression);
+    auto in_place =
+        build_mip_chain(c.kind, std::move(roomy), c.w, c.h, c.filter, CompressionOptions::NoCompression);
     ASSERT_TRUE(in_place);
     EXPECT_EQ(in_place->bytes, chain->bytes);
     EXPECT_EQ(in_place->mip_count, chain->mip_count);
-    auto tight = build_mip_chain(c.kind, std::vector<u8>(image), c.w, c.h, c.filter, CompressionOptions::NoCompression);
+    auto tight = build_mip_chain(c.kind, std::vector<u8>(image), c.w, c.h, c.filter,
+                                 CompressionOptions::NoCompression);
     ASSERT_TRUE(tight);
     EXPECT_EQ(tight->bytes, chain->bytes);
   }

@@ -27,7 +27,8 @@ class OptionalTextureTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "data");
     std::filesystem::current_path(root_);
-    const Texture pixel = *Texture::from_bytes(TextureKind::rectangle(1, 1), TexturePixelKind::RGBA8, {1, 2, 3, 4});
+    const Texture pixel =
+        *Texture::from_bytes(TextureKind::rectangle(1, 1), TexturePixelKind::RGBA8, {1, 2, 3, 4});
     ASSERT_TRUE(pixel.save_image("data/pixel.bmp"));
   }
   void TearDown() override {

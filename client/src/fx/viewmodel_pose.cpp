@@ -140,8 +140,8 @@ Sway follow_view(Viewmodel& vm, const ViewmodelMotion& m, f32 w, f32 dt) {
   out.d_yaw = m.yaw - vm.sway_last_yaw;
   if (std::isfinite(out.d_yaw)) out.d_yaw = std::remainder(out.d_yaw, kTwoPi);
   out.d_pitch = m.pitch - vm.sway_last_pitch;
-  if (std::abs(out.d_yaw) > kSwaySnapRadians || !vm.sway_initialized || std::abs(out.d_pitch) > kSwaySnapRadians ||
-      !std::isfinite(out.d_yaw) || !std::isfinite(out.d_pitch)) {
+  if (std::abs(out.d_yaw) > kSwaySnapRadians || !vm.sway_initialized ||
+      std::abs(out.d_pitch) > kSwaySnapRadians || !std::isfinite(out.d_yaw) || !std::isfinite(out.d_pitch)) {
     vm.sway_initialized = true;
     vm.sway_last_yaw = m.yaw;
     vm.sway_last_pitch = m.pitch;
@@ -156,8 +156,9 @@ Sway follow_view(Viewmodel& vm, const ViewmodelMotion& m, f32 w, f32 dt) {
 }
 
 Bob advance_bob(Viewmodel& vm, const ViewmodelMotion& m, f32 dt) {
-  vm.bob_speed_filtered += (std::sqrt(m.velocity.x * m.velocity.x + m.velocity.z * m.velocity.z) - vm.bob_speed_filtered) *
-                           std::min(1.0f, dt / kBobSpeedFilterSecs);
+  vm.bob_speed_filtered +=
+      (std::sqrt(m.velocity.x * m.velocity.x + m.velocity.z * m.velocity.z) - vm.bob_speed_filtered) *
+      std::min(1.0f, dt / kBobSpeedFilterSecs);
   const f32 target = m.is_grounded ? std::clamp(vm.bob_speed_filtered / kBobFullSpeed, 0.0f, 1.0f) : 0.0f;
   vm.bob_intensity += (target - vm.bob_intensity) * std::min(1.0f, dt / kBobIntensityFilterSecs);
   if (m.is_grounded) {
@@ -204,22 +205,26 @@ f32 switch_dip(Viewmodel& vm, const ViewmodelMotion& m) {
   const f32 dip = m.switch_cooldown > 0.0f && m.switch_time > 0.0f
                       ? -kDipDepth * std::min(1.0f, m.switch_cooldown / m.switch_time)
                       : 0.0f;
-  vm.switch_progress = m.switch_time > 0.0f ? std::clamp(1.0f - m.switch_cooldown / m.switch_time, 0.0f, 1.0f) : 1.0f;
+  vm.switch_progress =
+      m.switch_time > 0.0f ? std::clamp(1.0f - m.switch_cooldown / m.switch_time, 0.0f, 1.0f) : 1.0f;
   return dip;
 }
 
-glm::vec3 model_position(const Viewmodel& vm, const ViewmodelMotion& m, glm::vec3 base, f32 w, const Sway& sway,
-                         const Bob& bob, f32 idle, f32 reload_dip, f32 switch_dip) {
+glm::vec3 model_position(const Viewmodel& vm, const ViewmodelMotion& m, glm::vec3 base, f32 w,
+                         const Sway& sway, const Bob& bob, f32 idle, f32 reload_dip, f32 switch_dip) {
   const f32 beta = bob.beta, phi = bob.phi;
-  return {base.x + vm.recoil_offset.x + std::clamp(-kSwayShift * w * sway.d_yaw, -kMaxSwayShift * w, kMaxSwayShift * w) +
-              kPitchShiftX * w * m.pitch + kBobShiftX * w * beta * std::sin(phi) +
-              std::clamp(kStrafeShift * w * vm.strafe_lag_filtered, -kMaxStrafeShift * w, kMaxStrafeShift * w) +
-              kIdleShiftX * w * (1.0f - beta) * std::sin(kIdleSideRate * idle),
-          base.y + vm.recoil_offset.y + std::clamp(kSwayShift * w * sway.d_pitch, -kMaxSwayShift * w, kMaxSwayShift * w) -
-              kPitchShiftY * w * m.pitch + kBobShiftY * w * beta * std::sin(2.0f * phi) +
-              kIdleShiftY * w * (1.0f - beta) * std::sin(idle) - vm.land_impulse + reload_dip + switch_dip,
-          base.z + vm.recoil_offset.z - std::min(kMaxTurnPullBack * w, kTurnPullBack * w * sway.omega) -
-              kPitchShiftZ * w * m.pitch + kBobShiftZ * w * beta * std::cos(2.0f * phi)};
+  return {
+      base.x + vm.recoil_offset.x +
+          std::clamp(-kSwayShift * w * sway.d_yaw, -kMaxSwayShift * w, kMaxSwayShift * w) +
+          kPitchShiftX * w * m.pitch + kBobShiftX * w * beta * std::sin(phi) +
+          std::clamp(kStrafeShift * w * vm.strafe_lag_filtered, -kMaxStrafeShift * w, kMaxStrafeShift * w) +
+          kIdleShiftX * w * (1.0f - beta) * std::sin(kIdleSideRate * idle),
+      base.y + vm.recoil_offset.y +
+          std::clamp(kSwayShift * w * sway.d_pitch, -kMaxSwayShift * w, kMaxSwayShift * w) -
+          kPitchShiftY * w * m.pitch + kBobShiftY * w * beta * std::sin(2.0f * phi) +
+          kIdleShiftY * w * (1.0f - beta) * std::sin(idle) - vm.land_impulse + reload_dip + switch_dip,
+      base.z + vm.recoil_offset.z - std::min(kMaxTurnPullBack * w, kTurnPullBack * w * sway.omega) -
+          kPitchShiftZ * w * m.pitch + kBobShiftZ * w * beta * std::cos(2.0f * phi)};
 }
 
 // The inspection's envelope, 0 at rest and 1 fully raised; a reload or a switch ends it.
@@ -286,17 +291,17 @@ void pull_back_from_walls(Viewmodel& vm, torvu::Graph& graph, f32 dt) {
 // the tilt's arm, the user's offsets, the wall and the slash's push).
 void pose_pivot(const Viewmodel& vm, torvu::Graph& graph, const ViewmodelMotion& m, f32 side, f32 envelope,
                 const Slash& slash) {
-  const glm::quat rotation = euler_zyx(kInspectTurn * envelope) *
-                             euler_zyx({slash.pitch, side * slash.yaw, side * slash.roll}) *
-                             glm::angleAxis(side * m.tilt, glm::vec3(0, 1, 0)) *
-                             glm::angleAxis(m.muzzle_lift, glm::vec3(1, 0, 0));
+  const glm::quat rotation =
+      euler_zyx(kInspectTurn * envelope) * euler_zyx({slash.pitch, side * slash.yaw, side * slash.roll}) *
+      glm::angleAxis(side * m.tilt, glm::vec3(0, 1, 0)) * glm::angleAxis(m.muzzle_lift, glm::vec3(1, 0, 0));
   torvu::Transform& pivot = graph[vm.weapon_pivot].base_mut().local_transform_mut();
   const glm::quat current = pivot.rotation().get();
   if (current != rotation && current != -rotation) pivot.set_rotation(rotation);
-  const glm::vec3 position{kInspectShiftX * envelope -
-                               side * (kTiltArmAhead * std::sin(m.tilt) + kTiltArmBelow * (1.0f - std::cos(m.tilt))) -
-                               side * m.offset_right,
-                           m.offset_up + kInspectShiftUp * envelope, m.offset_forward - vm.wall_pullback_z + slash.push};
+  const glm::vec3 position{
+      kInspectShiftX * envelope -
+          side * (kTiltArmAhead * std::sin(m.tilt) + kTiltArmBelow * (1.0f - std::cos(m.tilt))) -
+          side * m.offset_right,
+      m.offset_up + kInspectShiftUp * envelope, m.offset_forward - vm.wall_pullback_z + slash.push};
   if (pivot.position().get() != position) pivot.set_position(position);
 }
 
@@ -309,18 +314,21 @@ void Viewmodel::update_weapon_position_and_recoil(torvu::Scene& scene, glm::vec3
                                                   f32 reload_timer, f32 reload_time, f32 switch_cooldown,
                                                   f32 switch_time, f32 fall_speed, f32 tilt, f32 muzzle_lift,
                                                   f32 offset_right, f32 offset_up, f32 offset_forward) {
-  update_weapon_position_and_recoil(scene,
-                                    ViewmodelMotion{velocity, is_grounded, is_reloading, landed, fall_speed, yaw,
-                                                    pitch, reload_timer, reload_time, switch_cooldown, switch_time,
-                                                    tilt, muzzle_lift, offset_right, offset_up, offset_forward},
-                                    dt);
+  update_weapon_position_and_recoil(
+      scene,
+      ViewmodelMotion{velocity, is_grounded, is_reloading, landed, fall_speed, yaw, pitch, reload_timer,
+                      reload_time, switch_cooldown, switch_time, tilt, muzzle_lift, offset_right, offset_up,
+                      offset_forward},
+      dt);
 }
 
-void Viewmodel::update_weapon_position_and_recoil(torvu::Scene& scene, const ViewmodelMotion& motion, f32 dt) {
+void Viewmodel::update_weapon_position_and_recoil(torvu::Scene& scene, const ViewmodelMotion& motion,
+                                                  f32 dt) {
   if (weapon_model.is_none()) return;
   torvu::Graph& graph = scene.graph;
   const f32 w = viewmodel_motion_weight(current_weapon);
-  const glm::vec3 base = current_weapon ? viewmodel_placement(*current_weapon, mirrored).position : glm::vec3(0.0f);
+  const glm::vec3 base =
+      current_weapon ? viewmodel_placement(*current_weapon, mirrored).position : glm::vec3(0.0f);
   const f32 side = mirrored ? -1.0f : 1.0f;
 
   settle_recoil(*this, dt);

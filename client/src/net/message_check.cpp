@@ -124,13 +124,14 @@ class MessageChecks {
   }
   bool operator()(proto::BaselineSnapshot& m) {
     if (!match_state(m.match_state) || !bomb_state(m.bomb_state)) return false;
-    if (!values.count(m.players, kMaxPlayers, "players") || !values.count(m.grenades, kMaxGrenades, "grenades") ||
+    if (!values.count(m.players, kMaxPlayers, "players") ||
+        !values.count(m.grenades, kMaxGrenades, "grenades") ||
         !values.count(m.peer_money, kMaxPlayers, "peer_money") ||
         !values.count(m.glass_panes, kMaxGlassPanes, "glass_panes") ||
         !values.count(m.fire_zones, kMaxFireZones, "fire_zones") ||
         !values.count(m.dropped_weapons, kMaxDroppedWeapons, "dropped_weapons") ||
-        !values.count(m.peer_client_ids, kMaxPlayers, "peer_client_ids") || !values.count(m.cvars, kMaxCvars, "cvars") ||
-        !inventory(m.inventory))
+        !values.count(m.peer_client_ids, kMaxPlayers, "peer_client_ids") ||
+        !values.count(m.cvars, kMaxCvars, "cvars") || !inventory(m.inventory))
       return false;
     for (const proto::FireZoneBaseline& z : m.fire_zones)
       if (!values.count(z.tiles, kMaxFireTiles, "fire_zones.tiles")) return false;
@@ -151,7 +152,8 @@ class MessageChecks {
   // The tunable's own bounds clamp the value when it is applied.
   bool operator()(SM::CvarUpdate& m) { return values.finite(m.value, "value"); }
   bool operator()(SM::GameState& m) {
-    if (!values.count(m.players, kMaxPlayers, "players") || !values.count(m.pos_frames, kMaxPosFrames, "pos_frames") ||
+    if (!values.count(m.players, kMaxPlayers, "players") ||
+        !values.count(m.pos_frames, kMaxPosFrames, "pos_frames") ||
         !values.count(m.grenades, kMaxGrenades, "grenades") ||
         !values.count(m.glass_panes, kMaxGlassPanes, "glass_panes") ||
         !values.count(m.dropped_weapons, kMaxDroppedWeapons, "dropped_weapons"))
@@ -286,7 +288,8 @@ class MessageChecks {
     return true;
   }
   bool operator()(SM::InventoryUpdate& m) {
-    return inventory(m.inventory) && values.count(m.refundable_slots, kMaxRefundableSlots, "refundable_slots");
+    return inventory(m.inventory) &&
+           values.count(m.refundable_slots, kMaxRefundableSlots, "refundable_slots");
   }
   // Everything else carries no float the game feeds to its simulation, scene or sound.
   template <class M>
@@ -378,13 +381,14 @@ void MessageCheckWarnings::report(usize kind, std::string_view kind_name, const 
   auto held = gate_.pass(kind, now);
   if (!held) return;
   if (!result.message && result.limit != 0)
-    VLOG_WARN(kCheckLogTarget, "Dropped {} from the server: {} holds {} (at most {}){}", kind_name, result.field,
-              result.length, result.limit, held_back_note(*held));
+    VLOG_WARN(kCheckLogTarget, "Dropped {} from the server: {} holds {} (at most {}){}", kind_name,
+              result.field, result.length, result.limit, held_back_note(*held));
   else if (!result.message)
     VLOG_WARN(kCheckLogTarget, "Dropped {} from the server: {} is {}{}", kind_name, result.field,
               result.value, held_back_note(*held));
   else if (result.dropped_entries == 0)
-    VLOG_WARN(kCheckLogTarget, "Cut {} texts of {} from the server: {} held {} bytes (at most {} characters){}",
+    VLOG_WARN(kCheckLogTarget,
+              "Cut {} texts of {} from the server: {} held {} bytes (at most {} characters){}",
               result.cut_texts, kind_name, result.field, result.length, result.limit, held_back_note(*held));
   else
     VLOG_WARN(kCheckLogTarget, "Dropped {} of the entries of {} from the server: {} is {}{}",

@@ -37,7 +37,8 @@ std::expected<std::vector<u8>, std::string> decompress_lz4_block(std::span<const
     if (literals > in.size() - pos) return std::unexpected("literal run past the end of the input");
     if (literals > capacity - produced)
       return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity));
-    out.insert(out.end(), in.begin() + static_cast<isize>(pos), in.begin() + static_cast<isize>(pos + literals));
+    out.insert(out.end(), in.begin() + static_cast<isize>(pos),
+               in.begin() + static_cast<isize>(pos + literals));
     pos += literals;
     produced += literals;
     // The last sequence ends after its literals.

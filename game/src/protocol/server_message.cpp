@@ -16,9 +16,12 @@ ServerMessage::~ServerMessage() = default;
 bool operator==(const ServerMessage& a, const ServerMessage& b) { return a.value == b.value; }
 
 VARLEN_WIRE_RECORD(BaselineSnapshot) {
-  io(s.tick, s.match_state, s.players, s.grenades, s.bomb_state, s.bomb_carrier, s.bomb_carrier_team,
-     s.inventory, s.money, s.peer_money, s.glass_panes, s.fire_zones, s.dropped_weapons, s.peer_client_ids,
-     s.cvars);
+  using namespace list_limits;
+  io(s.tick, s.match_state, wire::capped(s.players, kMaxPlayers), wire::capped(s.grenades, kMaxGrenades),
+     s.bomb_state, s.bomb_carrier, s.bomb_carrier_team, s.inventory, s.money,
+     wire::capped(s.peer_money, kMaxPlayers), wire::capped(s.glass_panes, kMaxGlassPanes),
+     wire::capped(s.fire_zones, kMaxFireZones), wire::capped(s.dropped_weapons, kMaxDroppedWeapons),
+     wire::capped(s.peer_client_ids, kMaxPlayers), wire::capped(s.cvars, kMaxCvars));
 }
 
 VARLEN_WIRE_RECORD(ServerMessage) { io(s.value); }
@@ -38,9 +41,12 @@ VARLEN_WIRE_RECORD(M::CvarUpdate) { io(s.name, s.value); }
 VARLEN_WIRE_RECORD(M::ConnectRejected) { io(s.reason); }
 VARLEN_WIRE_RECORD(M::Pong) { io(s.player_count, s.max_players, s.map_name, s.echo); }
 VARLEN_WIRE_RECORD(M::GameState) {
-  io(s.players, s.tick, s.pos_frames, s.grenades, s.glass_panes, s.dropped_weapons);
+  using namespace list_limits;
+  io(wire::capped(s.players, kMaxPlayers), s.tick, wire::capped(s.pos_frames, kMaxPosFrames),
+     wire::capped(s.grenades, kMaxGrenades), wire::capped(s.glass_panes, kMaxGlassPanes),
+     wire::capped(s.dropped_weapons, kMaxDroppedWeapons));
 }
-VARLEN_WIRE_RECORD(M::SpectatorEconomy) { io(s.entries); }
+VARLEN_WIRE_RECORD(M::SpectatorEconomy) { io(wire::capped(s.entries, list_limits::kMaxPlayers)); }
 VARLEN_WIRE_RECORD(M::PlayerJoined) { io(s.player_id, s.name, s.client_id, s.ranks, s.career); }
 VARLEN_WIRE_RECORD(M::PlayerLeft) { io(s.player_id, s.reason); }
 VARLEN_WIRE_RECORD(M::ReportMask) { io(s.target, s.reasons); }
@@ -89,10 +95,12 @@ VARLEN_WIRE_RECORD(M::BombThrown) { io(s.thrower_id, s.position, s.velocity); }
 VARLEN_WIRE_RECORD(M::BombPickedUp) { io(s.carrier_id, s.position); }
 VARLEN_WIRE_RECORD(M::GlassBreak) { io(s.pane_id, s.impact_local_xy, s.impact_velocity, s.seed); }
 VARLEN_WIRE_RECORD(M::MoneyUpdate) { io(s.player_id, s.money, s.change, s.reason); }
-VARLEN_WIRE_RECORD(M::MapVoteStart) { io(s.maps, s.seconds); }
-VARLEN_WIRE_RECORD(M::MapVoteTally) { io(s.tallies); }
+VARLEN_WIRE_RECORD(M::MapVoteStart) { io(wire::capped(s.maps, list_limits::kMaxMapVoteMaps), s.seconds); }
+VARLEN_WIRE_RECORD(M::MapVoteTally) { io(wire::capped(s.tallies, list_limits::kMaxMapVoteMaps)); }
 VARLEN_WIRE_RECORD(M::MapVoteResult) { io(s.map_name); }
-VARLEN_WIRE_RECORD(M::InventoryUpdate) { io(s.player_id, s.tick, s.inventory, s.refundable_slots); }
+VARLEN_WIRE_RECORD(M::InventoryUpdate) {
+  io(s.player_id, s.tick, s.inventory, wire::capped(s.refundable_slots, list_limits::kMaxRefundableSlots));
+}
 VARLEN_WIRE_RECORD(M::Reliable) { io(s.seq, s.message); }
 VARLEN_WIRE_RECORD(M::VoiceFrame) { io(s.speaker_id, s.channel, s.sequence, s.data); }
 

@@ -34,7 +34,8 @@ struct ReplaceFileError {
 };
 
 // On failure the temporary file is removed and the target is as it was.
-std::expected<void, ReplaceFileError> replace_file(const std::filesystem::path& path, std::span<const u8> bytes,
+std::expected<void, ReplaceFileError> replace_file(const std::filesystem::path& path,
+                                                   std::span<const u8> bytes,
                                                    const ReplaceFileOptions& options = {});
 std::expected<void, ReplaceFileError> replace_file(const std::filesystem::path& path, std::string_view text,
                                                    const ReplaceFileOptions& options = {});

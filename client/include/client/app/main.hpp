@@ -65,8 +65,9 @@ void apply_engine_log_level();
 game::u32 frame_rate_cap(game::u32 settings_cap, bool background_window);
 // The first SIGTERM or SIGINT ends the process in order from a thread of its own: the game loop
 // is given a moment to send `Disconnect` (`stop_requested`), then `end_process(0, server_wait)`,
-// so the embedded server records the players' leave and the open match and the bots end. The signals then have their default
-// action again: a second one ends the process at once. Installed once; later calls do nothing.
+// so the embedded server records the players' leave and the open match and the bots end. The signals then
+// have their default action again: a second one ends the process at once. Installed once; later calls do
+// nothing.
 void install_stop_signals(std::chrono::milliseconds server_wait);
 
 }  // namespace varlen::client

@@ -25,8 +25,8 @@
 
 #include "client/bot/bot_context.hpp"
 #include "client/bot/player_map.hpp"
-#include "game/time_units.hpp"
 #include "game/player.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client::bot {
 

@@ -13,6 +13,7 @@
 
 #include "client/net/net_clock.hpp"
 #include "client/net/warning_gate.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace varlen::game::protocol {
@@ -34,23 +35,12 @@ inline constexpr f32 kMinUnitLength = 0.5f;  // a rotation's or a shot direction
 inline constexpr f32 kMaxUnitLength = 2.0f;
 inline constexpr f32 kMaxDirectionLength = 2.0f;  // a push direction, which may be zero
 
-// Counts. A server holds at most twice its largest team, which a Pong's u8 capacity can name.
-inline constexpr usize kMaxPlayers = 256;
-inline constexpr usize kMaxGrenades = 4 * kMaxPlayers;        // in flight, of a snapshot
-inline constexpr usize kMaxDroppedWeapons = 4 * kMaxPlayers;  // on the ground
-inline constexpr usize kMaxGlassPanes = 4096;                 // of a map
-inline constexpr usize kMaxPosFrames = 1;                     // the previous snapshot's poses
-inline constexpr usize kMaxMapVoteMaps = 256;                 // what a u8 ballot index can name
-inline constexpr usize kMaxUtilityItems = 32;                 // grenades and the bomb one player carries
-inline constexpr usize kMaxRefundableSlots = 32;
-inline constexpr usize kMaxFireZones = kMaxPlayers;
-inline constexpr usize kMaxFireTiles = 1024;  // of one fire zone
-inline constexpr usize kMaxCvars = 1024;
-inline constexpr usize kMaxWeaponCareers = 256;  // one per u8 weapon id
+// Counts: what the decoder also refuses.
+using namespace proto::list_limits;
 
 // Texts, in characters.
 inline constexpr usize kMaxChatChars = 256;
-inline constexpr usize kMaxNameChars = 32;  // a player's name as the server cleans it
+inline constexpr usize kMaxNameChars = 32;   // a player's name as the server cleans it
 inline constexpr usize kMaxTextChars = 256;  // map names, reasons, client ids and the rest
 }  // namespace message_bounds
 

@@ -75,8 +75,8 @@ void take_server_tunable(std::string_view name, f32 value) {
   if (tunable != nullptr && !tunable->replicated()) {
     static game::log::GateEntry gate;
     if (const std::optional<u32> held = gate.pass(game::log::GateClock::now()))
-      VLOG_WARN(kNetTarget, "Refused the server's value for '{}': it is a client-only tunable{}", tunable->name,
-                game::log::held_back_note(*held));
+      VLOG_WARN(kNetTarget, "Refused the server's value for '{}': it is a client-only tunable{}",
+                tunable->name, game::log::held_back_note(*held));
     return;
   }
   game::client_apply(name, value);
@@ -291,15 +291,16 @@ std::vector<AdmittedMessage> receive_admitted(Game& game) {
   const Instant now = game.run_services.monotonic_clock();
   std::vector<PlayerId> held;
   for (proto::ServerMessage& message : game.network->receive_all())
-    if (auto admitted = admit_server_message(std::move(message), game.seen_event_ids, *game.message_check_warnings,
-                                             now, &held))
+    if (auto admitted = admit_server_message(std::move(message), game.seen_event_ids,
+                                             *game.message_check_warnings, now, &held))
       out.push_back(AdmittedMessage{std::move(*admitted), std::move(held)});
   return out;
 }
 
 bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
   if (!game.message_check_warnings) game.message_check_warnings = std::make_shared<MessageCheckWarnings>();
-  const std::optional<u32> passed = game.message_check_warnings->pass(kind, game.run_services.monotonic_clock());
+  const std::optional<u32> passed =
+      game.message_check_warnings->pass(kind, game.run_services.monotonic_clock());
   held = passed.value_or(0);
   return passed.has_value();
 }

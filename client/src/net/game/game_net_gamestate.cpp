@@ -32,7 +32,6 @@ constexpr f64 kTickReanchorSeconds = 3.0;
 // Lines one snapshot writes about the players it no longer lists.
 constexpr usize kDepartureLines = 8;
 
-
 bool is_thrown_grenade(u8 type) {
   return type >= static_cast<u8>(WeaponType::Flashbang) && type <= static_cast<u8>(WeaponType::HE);
 }
@@ -68,8 +67,9 @@ void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenad
   for (const proto::NetworkGrenade& g : grenades) {
     const glm::quat rotation = unit_rotation_or_identity(g.rotation);
     const auto index = by_id.find(g.id);
-    const auto known = index != by_id.end() ? game.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
-                                            : game.grenades.end();
+    const auto known = index != by_id.end()
+                           ? game.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
+                           : game.grenades.end();
     if (known != game.grenades.end()) {
       known->physics.position = g.position;
       known->physics.velocity = g.velocity;
@@ -118,8 +118,8 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
 
   if (game.my_kd_authority_initialized && p.kills > game.my_kills) {
     const u32 missed = p.kills - game.my_kills;
-    VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget, "Recovered {} missed PlayerDied (killer side) via GameState.kills",
-               missed);
+    VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget,
+                       "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
     game.pending_kill_confirm_sound = true;
     if (game.test_player)
       for (u32 i = 0; i < missed; ++i) game.test_player->record_event(KillScored{});
@@ -158,15 +158,15 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
       game.spectator_mode = SpectatorMode::DeathCam;
       game.spectated_player_id.reset();
       if (game.test_player) game.test_player->record_event(Died{});
-      VARLEN_SERVER_WARN(game, ServerWarning::LocalDeath, kTarget, "Recovered missed PlayerDied via GameState ({})",
-                 "packet loss");
+      VARLEN_SERVER_WARN(game, ServerWarning::LocalDeath, kTarget,
+                         "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
       game.spawn_reset_local_player(p.position, heading_from_rotation(p.rotation));
       reset_prediction(game);
       game.spectator_mode = SpectatorMode::None;
       game.spectated_player_id.reset();
-      VARLEN_SERVER_WARN(game, ServerWarning::LocalRespawn, kTarget, "Recovered missed PlayerRespawned via GameState ({})",
-                 "packet loss");
+      VARLEN_SERVER_WARN(game, ServerWarning::LocalRespawn, kTarget,
+                         "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
     }
   }
 
@@ -174,8 +174,9 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
   // keeps the health finite and at least 0; the test stays for direct callers.
   const f32 local = state.health.get();
   if (p.is_alive && state.is_alive && std::isfinite(p.health) && local > p.health + 0.5f) {
-    VARLEN_SERVER_WARN(game, ServerWarning::LocalDamage, kTarget, "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})",
-               local, p.health);
+    VARLEN_SERVER_WARN(game, ServerWarning::LocalDamage, kTarget,
+                       "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
+                       p.health);
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
   game.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
@@ -205,9 +206,10 @@ void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
     } else if (glm::dot(velocity, velocity) > 0.25f) {
       direction = velocity / glm::length(velocity), strength = 7.5f;
     }
-    VARLEN_SERVER_WARN(game, ServerWarning::RemoteDeath, kTarget,
-               "Recovered missed PlayerDied for remote {} via GameState (synthesized ragdoll, impulse={:.0f})",
-               id.value, strength);
+    VARLEN_SERVER_WARN(
+        game, ServerWarning::RemoteDeath, kTarget,
+        "Recovered missed PlayerDied for remote {} via GameState (synthesized ragdoll, impulse={:.0f})",
+        id.value, strength);
     game.queue_remote_ragdoll(id, direction, strength);
   } else if (!was_alive && alive) {
     // Interpolation starts afresh from the next snapshot.
@@ -227,8 +229,8 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
   for (const PlayerId id : departed) {
     std::string name = game.resolve_player_name(id);
     if (tell && told < kDepartureLines)
-      VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}", id.value,
-                game::log::escape(name), tick,
+      VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
+                id.value, game::log::escape(name), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
     if (game.test_player) game.test_player->record_event(RemotePlayerLeft{std::move(name), id});
     game.remote_players.erase(id);
@@ -253,17 +255,19 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   const u64 tick = server_tick.value;
   if (!server_tick_in_reach(tick)) {
     const Instant now = run_services.monotonic_clock();
-    const bool stale = last_snapshot_recv &&
-                       std::chrono::duration<f64>(now - last_snapshot_recv->first).count() > kTickReanchorSeconds;
+    const bool stale =
+        last_snapshot_recv &&
+        std::chrono::duration<f64>(now - last_snapshot_recv->first).count() > kTickReanchorSeconds;
     if (!stale) {
-      VARLEN_SERVER_WARN(*this, ServerWarning::SnapshotTick, kTarget,
-                 "Dropped GameState from the server: tick {} is out of reach of the last accepted tick {}", tick,
-                 latest_server_tick);
+      VARLEN_SERVER_WARN(
+          *this, ServerWarning::SnapshotTick, kTarget,
+          "Dropped GameState from the server: tick {} is out of reach of the last accepted tick {}", tick,
+          latest_server_tick);
       return;
     }
     VARLEN_SERVER_WARN(*this, ServerWarning::SnapshotTick, kTarget,
-               "No GameState accepted for {:.0f}s: taking tick {} afresh (was {})", kTickReanchorSeconds, tick,
-               latest_server_tick);
+                       "No GameState accepted for {:.0f}s: taking tick {} afresh (was {})",
+                       kTickReanchorSeconds, tick, latest_server_tick);
     latest_server_tick = 0;
     my_last_snapshot_tick = 0;
     remote_player_last_tick.clear();
@@ -307,8 +311,10 @@ bool Game::server_tick_in_reach(u64 tick) const {
   if (tick < latest_server_tick) return latest_server_tick - tick <= kTickReach;
   u64 reach = kTickReach;
   if (last_snapshot_recv) {
-    const f64 since = std::chrono::duration<f64>(run_services.monotonic_clock() - last_snapshot_recv->first).count();
-    if (since > 0.0) reach += static_cast<u64>(std::min(since, 1e6) * static_cast<f64>(game::kTicksPerSecond));
+    const f64 since =
+        std::chrono::duration<f64>(run_services.monotonic_clock() - last_snapshot_recv->first).count();
+    if (since > 0.0)
+      reach += static_cast<u64>(std::min(since, 1e6) * static_cast<f64>(game::kTicksPerSecond));
   }
   return tick - latest_server_tick <= reach;
 }

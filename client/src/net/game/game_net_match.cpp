@@ -101,8 +101,8 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
   // An update stamped out of reach of the snapshots would outrank every later one.
   if (!server_tick_in_reach(tick.value)) {
     VARLEN_SERVER_WARN(*this, ServerWarning::EventTick, kMoneyTarget,
-                       "Dropped InventoryUpdate for player {} from the server: tick {} is out of reach of {}", id.value,
-                       tick.value, latest_server_tick);
+                       "Dropped InventoryUpdate for player {} from the server: tick {} is out of reach of {}",
+                       id.value, tick.value, latest_server_tick);
     return;
   }
   auto [at, fresh] = last_inventory_ticks.try_emplace(id, tick);

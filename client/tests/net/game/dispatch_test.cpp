@@ -128,12 +128,14 @@ TEST(DispatchServerMessage, TheServerSetsOnlyReplicatedTunablesAndIsToldOffOnceA
   SnapshotGame s;
   s.g.game_state = GameState::Playing;
   auto context = e.context();
-  for (int i = 0; i < 50; ++i) s.g.dispatch_server_message(context, SM::CvarUpdate{"snd_occlusion_lpf_base", 61.0f});
+  for (int i = 0; i < 50; ++i)
+    s.g.dispatch_server_message(context, SM::CvarUpdate{"snd_occlusion_lpf_base", 61.0f});
   s.g.dispatch_server_message(context, SM::CvarUpdate{"movement_jump_force", 7.5f});
   EXPECT_EQ(sound->value(), sound->default_value) << "a client-only tunable stays as the client has it";
   EXPECT_EQ(movement->value(), 7.5f);
   usize refusals = 0;
-  for (const auto& line : s.log.lines()) refusals += line.message.starts_with("Refused the server's value for ");
+  for (const auto& line : s.log.lines())
+    refusals += line.message.starts_with("Refused the server's value for ");
   EXPECT_LE(refusals, 1u) << "fifty refusals within a second are one line";
   game::reset_tunables_to_defaults();
 }

@@ -23,9 +23,7 @@ constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
 struct Hostile : WireEvents {
   u64 tick = 1000;
 
-  Hostile() {
-    w_snapshot({2, 0, 2});
-  }
+  Hostile() { w_snapshot({2, 0, 2}); }
   // A good snapshot: the local player and remote 4 at `at`, the tick moving on.
   void w_snapshot(glm::vec3 at) {
     tick += 4;
@@ -70,7 +68,9 @@ struct Case {
 TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
   const Case cases[] = {
       {"a map vote of 10 000 maps",
-       [](Hostile& h) { h.send(SM::MapVoteStart{std::vector<std::string>(10'000, "yard"), 30}); },
+       [](Hostile& h) {
+         h.send(SM::MapVoteStart{std::vector<std::string>(10'000, "yard"), 30});
+       },
        [](Hostile& h) {
          EXPECT_FALSE(h.g.map_vote_active);
          EXPECT_TRUE(h.g.map_vote_maps.empty());
@@ -151,7 +151,8 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
          for (u32 i = 0; i < 200; ++i)
            h.send(SM::CookGrenadeDropped{PlayerId(4), static_cast<u8>(WeaponType::HE), 77, {1, 0, 1}, 2.0f});
          for (u32 i = 0; i < 1200; ++i)
-           h.send(SM::CookGrenadeDropped{PlayerId(4), static_cast<u8>(WeaponType::HE), 1000 + i, {1, 0, 1}, 2.0f});
+           h.send(SM::CookGrenadeDropped{
+               PlayerId(4), static_cast<u8>(WeaponType::HE), 1000 + i, {1, 0, 1}, 2.0f});
        },
        [](Hostile& h) {
          EXPECT_EQ(std::ranges::count(h.g.grenades, std::optional<u32>(77), &Grenade::id), 1);

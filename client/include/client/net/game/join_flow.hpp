@@ -41,14 +41,15 @@ std::vector<AdmittedMessage> receive_admitted(Game& game);
 bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
 
 // A warning about what the server sent, through that gate, with the held-back note after it.
-#define VARLEN_SERVER_WARN(game_ref, kind, target, ...)                                                     \
-  do {                                                                                                     \
-    if (::varlen::game::log::enabled(::varlen::game::log::Level::Warn, target)) {                          \
-      ::varlen::game::u32 varlen_held_ = 0;                                                                \
-      if (::varlen::client::join::pass_server_warning(game_ref, kind, varlen_held_))                       \
-        ::varlen::game::log::write(::varlen::game::log::Level::Warn, target,                               \
-                                   ::fmt::format(__VA_ARGS__) + ::varlen::game::log::held_back_note(varlen_held_)); \
-    }                                                                                                      \
+#define VARLEN_SERVER_WARN(game_ref, kind, target, ...)                                      \
+  do {                                                                                       \
+    if (::varlen::game::log::enabled(::varlen::game::log::Level::Warn, target)) {            \
+      ::varlen::game::u32 varlen_held_ = 0;                                                  \
+      if (::varlen::client::join::pass_server_warning(game_ref, kind, varlen_held_))         \
+        ::varlen::game::log::write(                                                          \
+            ::varlen::game::log::Level::Warn, target,                                        \
+            ::fmt::format(__VA_ARGS__) + ::varlen::game::log::held_back_note(varlen_held_)); \
+    }                                                                                        \
   } while (false)
 
 // Takes a player the server says joined into the records (name, client id, career; the kick vote
