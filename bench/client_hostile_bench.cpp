@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "bench_headless.hpp"
+#include "bench_joined.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
@@ -80,25 +80,9 @@ std::vector<u8> datagram(const proto::ServerMessage& m) {
   return proto::NetworkSocket::serialize_message(m).value();
 }
 
-struct Joined {
-  bench_support::Headless headless;
-  proto::NetworkSocket server = proto::NetworkSocket::bind("127.0.0.1:0").value();
-  proto::SocketAddress client_addr;
-  client::Game game;
+struct Joined : bench_support::JoinedClient {
   u64 tick = 1000;
 
-  Joined() {
-    auto made = client::NetworkClient::connect(server.local_address().to_string(), "Bench", game::Team::Red,
-                                               "client-1", "", false, std::nullopt,
-                                               [] { return client::NetClock::now(); });
-    game.network = std::make_shared<client::NetworkClient>(std::move(made.value()));
-    pollfd p{server.native_handle(), POLLIN, 0};
-    (void)::poll(&p, 1, 2000);
-    client_addr = (*server.recv_bytes().value()).from;
-    game.my_player_id = game::PlayerId(1);
-    game.game_state = client::GameState::Playing;
-  }
-  void send(const std::vector<u8>& bytes) { (void)server.send_bytes_to(bytes, client_addr); }
   // One frame: what the client received, handled, and the remote players posed.
   void step() {
     auto context = headless.context();

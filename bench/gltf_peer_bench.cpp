@@ -9,11 +9,11 @@
 // libraries are installed (scripts/bench installs them); nothing of the product links them.
 #include <benchmark/benchmark.h>
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <tiny_gltf.h>
+#include <assimp/Importer.hpp>
 #include <optional>
 #include <string>
-#include <tiny_gltf.h>
 #include <vector>
 
 #include "gltf_map_import.hpp"
@@ -78,11 +78,10 @@ bool keep_image_undecoded(tinygltf::Image*, const int, std::string*, std::string
   return true;
 }
 
-void BM_GltfPeerTinygltf(benchmark::State& state) {
-  const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
-  if (bytes.empty()) return state.SkipWithError("the map was not written");
-  tinygltf::TinyGLTF loader;
-  loader.SetImageLoader(keep_image_undecoded, nullptr);
+// Times tinygltf's parse of `bytes` with `loader`; `check` refuses a parsed model (the text of
+// the refusal) or accepts it (nullptr). False when a parse failed or was refused.
+bool time_tinygltf(benchmark::State& state, tinygltf::TinyGLTF& loader, const std::vector<u8>& bytes,
+                   const char* (*check)(const tinygltf::Model&)) {
   std::optional<tinygltf::Model> model;
   for (auto _ : state) {
     model.emplace();
@@ -90,13 +89,26 @@ void BM_GltfPeerTinygltf(benchmark::State& state) {
     std::string warning;
     if (!loader.LoadBinaryFromMemory(&*model, &error, &warning, bytes.data(),
                                      static_cast<unsigned>(bytes.size()))) {
-      return state.SkipWithError(error.c_str());
+      state.SkipWithError(error.c_str());
+      return false;
+    }
+    if (const char* refused = check ? check(*model) : nullptr) {
+      state.SkipWithError(refused);
+      return false;
     }
     state.PauseTiming();
     model.reset();
     state.ResumeTiming();
   }
-  report(state, bytes);
+  return true;
+}
+
+void BM_GltfPeerTinygltf(benchmark::State& state) {
+  const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
+  if (bytes.empty()) return state.SkipWithError("the map was not written");
+  tinygltf::TinyGLTF loader;
+  loader.SetImageLoader(keep_image_undecoded, nullptr);
+  if (time_tinygltf(state, loader, bytes, nullptr)) report(state, bytes);
 }
 
 void BM_GltfPeerAssimp(benchmark::State& state) {
@@ -126,23 +138,11 @@ void BM_GltfPeerTinygltfYardImages(benchmark::State& state) {
   const auto& bytes = yard_glb();
   if (bytes.empty()) return state.SkipWithError("the map was not written");
   tinygltf::TinyGLTF loader;
-  std::optional<tinygltf::Model> model;
-  for (auto _ : state) {
-    model.emplace();
-    std::string error;
-    std::string warning;
-    if (!loader.LoadBinaryFromMemory(&*model, &error, &warning, bytes.data(),
-                                     static_cast<unsigned>(bytes.size()))) {
-      return state.SkipWithError(error.c_str());
-    }
-    if (model->images.empty() || model->images.front().image.empty()) {
-      return state.SkipWithError("tinygltf left the images undecoded");
-    }
-    state.PauseTiming();
-    model.reset();
-    state.ResumeTiming();
-  }
-  report(state, bytes);
+  const auto decoded = [](const tinygltf::Model& model) -> const char* {
+    return model.images.empty() || model.images.front().image.empty() ? "tinygltf left the images undecoded"
+                                                                      : nullptr;
+  };
+  if (time_tinygltf(state, loader, bytes, decoded)) report(state, bytes);
 }
 
 // 14 000 shapes make a file of about 25 MB (1 MB of it the two textures).
