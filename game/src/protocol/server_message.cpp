@@ -34,7 +34,7 @@ using M = ServerMessage;
 VARLEN_WIRE_RECORD(M::ConnectAccepted) {
   io(s.player_id, s.team, s.spawn_position, s.yaw, s.map_name, s.ranks, s.career, s.ranked);
 }
-VARLEN_WIRE_RECORD(M::WeaponCareerUpdate) { io(s.weapons); }
+VARLEN_WIRE_RECORD(M::WeaponCareerUpdate) { io(wire::capped(s.weapons, list_limits::kMaxWeaponCareers)); }
 VARLEN_WIRE_RECORD(M::MapInfo) { io(s.map_name, s.server_tick, s.map_sha256); }
 VARLEN_WIRE_RECORD(M::TickNotice) { io(s.tick); }
 VARLEN_WIRE_RECORD(M::CvarUpdate) { io(s.name, s.value); }
@@ -55,8 +55,8 @@ VARLEN_WIRE_RECORD(M::PlayerDamaged) {
   io(s.victim_id, s.attacker_id, s.damage, s.health, s.collision, s.hitbox);
 }
 VARLEN_WIRE_RECORD(M::PlayerDied) {
-  io(s.victim_id, s.tick, s.killer_id, s.kill_type, s.impulse_direction, s.impulse, s.assisters,
-     s.flash_assister);
+  io(s.victim_id, s.tick, s.killer_id, s.kill_type, s.impulse_direction, s.impulse,
+     wire::capped(s.assisters, list_limits::kMaxPlayers), s.flash_assister);
 }
 VARLEN_WIRE_RECORD(M::PlayerRespawned) { io(s.player_id, s.tick, s.position, s.yaw); }
 VARLEN_WIRE_RECORD(M::ShotFired) {
@@ -69,12 +69,14 @@ VARLEN_WIRE_RECORD(M::WeaponPickedUp) { io(s.dropped_weapon_id, s.player_id, s.w
 VARLEN_WIRE_RECORD(M::PlayerSound) { io(s.player_id, s.sound, s.position); }
 VARLEN_WIRE_RECORD(M::Chat) { io(s.player_id, s.name, s.text, s.team_only); }
 VARLEN_WIRE_RECORD(M::MatchStateUpdate) { io(s.match_state); }
-VARLEN_WIRE_RECORD(M::RoundStart) { io(s.tick, s.round_number, s.spawns); }
+VARLEN_WIRE_RECORD(M::RoundStart) {
+  io(s.tick, s.round_number, wire::capped(s.spawns, list_limits::kMaxPlayers));
+}
 VARLEN_WIRE_RECORD(M::RoundEnd) { io(s.tick, s.winner, s.reason, s.red_score, s.blue_score); }
 VARLEN_WIRE_RECORD(M::HalfTime) { io(s.sides_swapped); }
 VARLEN_WIRE_RECORD(M::OvertimeStart) { io(s.money); }
 VARLEN_WIRE_RECORD(M::MatchEnd) { io(s.winner, s.red_score, s.blue_score, s.void_reason); }
-VARLEN_WIRE_RECORD(M::MatchStats) { io(s.lines); }
+VARLEN_WIRE_RECORD(M::MatchStats) { io(wire::capped(s.lines, list_limits::kMaxPlayers)); }
 VARLEN_WIRE_RECORD(M::BanAnnounce) { io(s.name, s.reason, s.banned, s.voids_match); }
 VARLEN_WIRE_RECORD(M::ReadyChanged) { io(s.player_id, s.ready); }
 VARLEN_WIRE_RECORD(M::ShortStartConsentChanged) { io(s.player_id, s.consent); }

@@ -117,7 +117,9 @@ VARLEN_WIRE_RECORD(NetworkDroppedWeapon) {
   io(s.id, s.weapon_type, wire::Pos{s.position}, wire::Rot{s.rotation}, s.ammo, s.reserve, s.impact_count);
 }
 VARLEN_WIRE_RECORD(GlassPaneBaseline) { io(s.pane_id, s.alive); }
-VARLEN_WIRE_RECORD(FireZoneBaseline) { io(s.owner_id, s.tiles, s.age); }
+VARLEN_WIRE_RECORD(FireZoneBaseline) {
+  io(s.owner_id, wire::capped(s.tiles, list_limits::kMaxFireTiles), s.age);
+}
 VARLEN_WIRE_RECORD(SpectatorEconomyEntry) {
   io(s.id, s.money, s.weight_kg, s.speed_mult, s.flash, s.smoke, s.molotov, s.he);
 }

@@ -219,6 +219,13 @@ TEST(ServerMessage, ListsPastWhatTheGameHoldsAreRefusedAtTheirCount) {
        kMaxGrenades},
       {"map vote", [](usize n) { return M(M::MapVoteStart{std::vector<std::string>(n, "yard"), 20}); },
        kMaxMapVoteMaps},
+      {"round start spawns",
+       [](usize n) {
+         M::RoundStart r;
+         r.spawns.resize(n);
+         return M(std::move(r));
+       },
+       kMaxPlayers},
       {"utility items",
        [](usize n) {
          M::InventoryUpdate u;
