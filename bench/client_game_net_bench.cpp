@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "bench_headless.hpp"
+#include "bench_joined.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
@@ -75,25 +75,8 @@ std::vector<u8> datagram(const proto::ServerMessage& m) {
 }
 
 // A joined client (player 1) whose connection reads a real socket on loopback.
-struct Joined {
-  Headless headless;
-  proto::NetworkSocket server = proto::NetworkSocket::bind("127.0.0.1:0").value();
-  proto::SocketAddress client_addr;
-  client::Game game;
-
-  Joined() {
-    auto made = client::NetworkClient::connect(server.local_address().to_string(), "Bench", game::Team::Red,
-                                               "client-1", "", false, std::nullopt,
-                                               [] { return client::NetClock::now(); });
-    game.network = std::make_shared<client::NetworkClient>(std::move(made.value()));
-    pollfd p{server.native_handle(), POLLIN, 0};
-    (void)::poll(&p, 1, 2000);
-    client_addr = (*server.recv_bytes().value()).from;
-    game.my_player_id = game::PlayerId(1);
-    game.game_state = client::GameState::Playing;
-    game.glass_registry.panes.resize(20);
-  }
-  void send(const std::vector<u8>& bytes) { (void)server.send_bytes_to(bytes, client_addr); }
+struct Joined : bench_support::JoinedClient {
+  Joined() { game.glass_registry.panes.resize(20); }
   void wait_readable() {
     pollfd p{game.network->native_handle(), POLLIN, 0};
     (void)::poll(&p, 1, 2000);

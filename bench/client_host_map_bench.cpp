@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "client/net/bot_processes.hpp"
-#include "client/net/host_map.hpp"
+#include "client/host/bot_processes.hpp"
+#include "client/host/host_map.hpp"
 #include "game/log.hpp"
 #include "server/game_server.hpp"
 #include "torvu-core/log.hpp"

@@ -2,7 +2,8 @@
 
 // The timed loop of a generated map's glTF import, shared by the import benchmark and the
 // comparison with other glTF readers: each import into a fresh scene graph, textures skipped as
-// the server imports maps; making and destroying the graph is not timed.
+// the server imports maps unless `with_textures` (then every embedded image is decoded and
+// gets its mip chain, as the client imports maps); making and destroying the graph is not timed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,7 +18,8 @@
 namespace gltf_map_import {
 
 // False (with the benchmark stopped on the import's error) when an import fails.
-inline bool time_imports(benchmark::State& state, std::span<const torvu::u8> bytes) {
+inline bool time_imports(benchmark::State& state, std::span<const torvu::u8> bytes,
+                         bool with_textures = false) {
   using namespace torvu;
   const SharedResourceIo io = std::make_shared<FsResourceIo>();
   std::optional<Graph> graph;
@@ -25,7 +27,8 @@ inline bool time_imports(benchmark::State& state, std::span<const torvu::u8> byt
     state.PauseTiming();
     graph.emplace();
     state.ResumeTiming();
-    gltf::ImportContext context{"data/maps/blocks/map.glb", ModelImportOptions{}, io, std::nullopt, true};
+    gltf::ImportContext context{"data/maps/blocks/map.glb", ModelImportOptions{}, io, std::nullopt,
+                                !with_textures};
     auto imported = block_on(gltf::import_from_slice(bytes, std::move(context), *graph));
     if (!imported) {
       state.SkipWithError(imported.error().to_string().c_str());

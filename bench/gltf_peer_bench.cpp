@@ -1,20 +1,25 @@
 // The generated map's GLB imported by our importer and by two general-purpose glTF readers, in
 // one process on the same bytes, so that the ratios hold for one machine and one moment. Every
-// reader starts from the bytes in memory and leaves textures undecoded (the server imports maps
-// without them); destroying the result is not timed for any of them. Built only when both peer
+// reader starts from the bytes in memory; destroying the result is not timed for any of them.
+// The block maps are read with textures left undecoded (the server imports maps without them).
+// Yard, the default map, is read with its textures: our import decodes each embedded PNG and
+// builds the whole mip chain of each whose sampler asks for mip-mapped minification (all but
+// the nearest-filtered ones); tinygltf parses the file and decodes each PNG with its stb_image
+// loader and builds no mips. Built only when both peer
 // libraries are installed (scripts/bench installs them); nothing of the product links them.
 #include <benchmark/benchmark.h>
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <tiny_gltf.h>
+#include <assimp/Importer.hpp>
 #include <optional>
 #include <string>
-#include <tiny_gltf.h>
 #include <vector>
 
 #include "gltf_map_import.hpp"
 #include "torvu-impl/import/gltf/document.hpp"
 #include "varlen-tools/glb_writer.hpp"
+#include "varlen-tools/map_description.hpp"
 
 namespace gltf_peer_bench {
 
@@ -29,6 +34,15 @@ const std::vector<u8>& map_glb(usize shapes) {
   auto bytes = varlen::tools::write_map_glb(varlen::tools::make_block_map(shapes));
   made.emplace_back(shapes, bytes ? std::move(*bytes) : std::vector<u8>{});
   return made.back().second;
+}
+
+// Yard's GLB, lightmap and surface textures embedded, made once.
+const std::vector<u8>& yard_glb() {
+  static const std::vector<u8> bytes = [] {
+    auto made = varlen::tools::write_map_glb(varlen::tools::default_map());
+    return made ? std::move(*made) : std::vector<u8>{};
+  }();
+  return bytes;
 }
 
 void report(benchmark::State& state, const std::vector<u8>& bytes) {
@@ -64,11 +78,10 @@ bool keep_image_undecoded(tinygltf::Image*, const int, std::string*, std::string
   return true;
 }
 
-void BM_GltfPeerTinygltf(benchmark::State& state) {
-  const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
-  if (bytes.empty()) return state.SkipWithError("the map was not written");
-  tinygltf::TinyGLTF loader;
-  loader.SetImageLoader(keep_image_undecoded, nullptr);
+// Times tinygltf's parse of `bytes` with `loader`; `check` refuses a parsed model (the text of
+// the refusal) or accepts it (nullptr). False when a parse failed or was refused.
+bool time_tinygltf(benchmark::State& state, tinygltf::TinyGLTF& loader, const std::vector<u8>& bytes,
+                   const char* (*check)(const tinygltf::Model&)) {
   std::optional<tinygltf::Model> model;
   for (auto _ : state) {
     model.emplace();
@@ -76,13 +89,26 @@ void BM_GltfPeerTinygltf(benchmark::State& state) {
     std::string warning;
     if (!loader.LoadBinaryFromMemory(&*model, &error, &warning, bytes.data(),
                                      static_cast<unsigned>(bytes.size()))) {
-      return state.SkipWithError(error.c_str());
+      state.SkipWithError(error.c_str());
+      return false;
+    }
+    if (const char* refused = check ? check(*model) : nullptr) {
+      state.SkipWithError(refused);
+      return false;
     }
     state.PauseTiming();
     model.reset();
     state.ResumeTiming();
   }
-  report(state, bytes);
+  return true;
+}
+
+void BM_GltfPeerTinygltf(benchmark::State& state) {
+  const auto& bytes = map_glb(static_cast<usize>(state.range(0)));
+  if (bytes.empty()) return state.SkipWithError("the map was not written");
+  tinygltf::TinyGLTF loader;
+  loader.SetImageLoader(keep_image_undecoded, nullptr);
+  if (time_tinygltf(state, loader, bytes, nullptr)) report(state, bytes);
 }
 
 void BM_GltfPeerAssimp(benchmark::State& state) {
@@ -100,10 +126,31 @@ void BM_GltfPeerAssimp(benchmark::State& state) {
   report(state, bytes);
 }
 
+// Yard with its textures: every image decoded, and a mip chain built for each mip-mapped one.
+void BM_GltfPeerOursYardTextures(benchmark::State& state) {
+  const auto& bytes = yard_glb();
+  if (bytes.empty()) return state.SkipWithError("the map was not written");
+  if (gltf_map_import::time_imports(state, bytes, true)) report(state, bytes);
+}
+
+// Yard parsed with tinygltf's own image loader: each PNG decoded to pixels, no mips.
+void BM_GltfPeerTinygltfYardImages(benchmark::State& state) {
+  const auto& bytes = yard_glb();
+  if (bytes.empty()) return state.SkipWithError("the map was not written");
+  tinygltf::TinyGLTF loader;
+  const auto decoded = [](const tinygltf::Model& model) -> const char* {
+    return model.images.empty() || model.images.front().image.empty() ? "tinygltf left the images undecoded"
+                                                                      : nullptr;
+  };
+  if (time_tinygltf(state, loader, bytes, decoded)) report(state, bytes);
+}
+
 // 14 000 shapes make a file of about 25 MB (1 MB of it the two textures).
 BENCHMARK(BM_GltfPeerOurs)->Arg(14000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GltfPeerOursDocument)->Arg(14000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GltfPeerTinygltf)->Arg(14000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GltfPeerAssimp)->Arg(14000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GltfPeerOursYardTextures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GltfPeerTinygltfYardImages)->Unit(benchmark::kMillisecond);
 
 }  // namespace gltf_peer_bench

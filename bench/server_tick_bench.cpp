@@ -1,8 +1,8 @@
 // The server tick with ten players moving and shooting on the default map, fed by ten real UDP
 // peers on loopback: mean and 99th percentile of one main-loop pass (the ten input datagrams
 // received, decoded and queued, then the tick with its snapshot sent to all ten), after a second
-// of play and with the log as the server keeps it by default. The goal: p99 under 0.5 ms and a
-// mean under 0.26 ms on one core (twenty ten-player matches per core at 192 Hz).
+// of play and with the log as the server keeps it by default. The goal, on a quiet core: a mean
+// of at most 150 µs and a p99 of at most 350 µs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

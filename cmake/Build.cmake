@@ -59,7 +59,7 @@ endif()
 # with many cores and 24 GB killed compilers at -j15). VARLEN_COMPILE_JOBS overrides the count.
 if(NOT VARLEN_COMPILE_JOBS)
   varlen_memory_limit_mb(varlen_free_mb AVAILABLE_PHYSICAL_MEMORY)
-  varlen_mb_per_compile(varlen_compile_mb "${VARLEN_GC_HEAP_MB}")
+  varlen_mb_per_compile(varlen_compile_mb "${VARLEN_GC_HEAP_MB}" "${CMAKE_BUILD_TYPE}")
   math(EXPR VARLEN_COMPILE_JOBS "${varlen_free_mb} / ${varlen_compile_mb}")
   if(VARLEN_COMPILE_JOBS LESS 1)
     set(VARLEN_COMPILE_JOBS 1)

@@ -50,12 +50,22 @@ function(varlen_gc_heap_mb out total_mb cores)
   endif()
 endfunction()
 
-# The memory (MB) one compile is counted at, for the compile pool, with that heap.
+# The memory (MB) one compile is counted at, for the compile pool, with that heap; an optional
+# build type: under the sanitizers (sanitize) a unit peaks near half as high again (5.1 GB seen
+# collecting from 1 GB, where the four compiles the plain figure let in were killed for memory).
 function(varlen_mb_per_compile out heap_mb)
+  set(build_type "${ARGV2}")
+  string(TOLOWER "${build_type}" build_type)
   if(heap_mb GREATER 1024)
     # A unit that collects nothing below 4 GB peaks up to about 0.8 GB higher (4.1 GB seen).
-    set(${out} 4600 PARENT_SCOPE)
+    set(mb 4600)
+    set(sanitized_mb 6400)
   else()
-    set(${out} 3600 PARENT_SCOPE)
+    set(mb 3600)
+    set(sanitized_mb 5600)
   endif()
+  if(build_type STREQUAL "sanitize")
+    set(mb ${sanitized_mb})
+  endif()
+  set(${out} ${mb} PARENT_SCOPE)
 endfunction()

@@ -25,6 +25,17 @@ foreach(row
   endif()
 endforeach()
 
+# The sanitize build's compiles are counted higher, whatever the case of its name.
+foreach(row "sanitize;1024;5600" "sanitize;4096;6400" "Sanitize;1024;5600" "Checked;1024;3600" "Debug;4096;4600")
+  list(GET row 0 type)
+  list(GET row 1 heap)
+  list(GET row 2 want_compile)
+  varlen_mb_per_compile(compile ${heap} ${type})
+  if(NOT compile EQUAL want_compile)
+    string(APPEND failures "\n  ${type} with heap ${heap} MB: a compile ${compile} MB (want ${want_compile})")
+  endif()
+endforeach()
+
 # A build that never learnt the heap (another compiler) counts a compile at the collecting figure.
 varlen_mb_per_compile(compile "")
 if(NOT compile EQUAL 3600)

@@ -1,7 +1,8 @@
 // Feeds arbitrary entry lists to the updater's payload entry checks, and the same bytes to the
 // manifest parser. Records are a kind byte, a path and (for a link) a target, each ended by a NUL.
 // An accepted entry must be relative without "." or ".." parts, must not lie at or below a link
-// accepted before it, and an accepted link must resolve inside the top folder it sits in.
+// accepted before it, must not be nested deeper than the limit nor come past the entry limit, and
+// an accepted link must resolve inside the top folder it sits in.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,15 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   PayloadEntryCheck check;
   std::set<std::string> links;
+  size_t checked = 0;
   while (!data.empty()) {
     const Kind kind = static_cast<Kind>(static_cast<uint8_t>(data.front()) % 4);
     data.remove_prefix(1);
     const std::string_view path = take_field(data);
     const std::string_view target = kind == Kind::Symlink ? take_field(data) : std::string_view{};
     const auto accepted = check.check(path, kind, target);
+    ++checked;
     if (!accepted) continue;
+    if (checked > PayloadEntryCheck::kMaxEntries) std::abort();
 
     const std::vector<std::string> parts = fuzz_parts(*accepted);
+    if (parts.size() > PayloadEntryCheck::kMaxDepth) std::abort();
     if (!accepted->empty() && accepted->front() == '/') std::abort();
     for (const std::string& p : parts) {
       if (p == "..") std::abort();

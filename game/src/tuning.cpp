@@ -140,6 +140,7 @@ std::string_view tunable_category_name(TunableCategory category) {
 std::span<Tunable> tunables() { return tunable_table(); }
 const Tunable& tunable(TunableId id) { return tunable_table()[static_cast<usize>(id)]; }
 f32 tuned(TunableId id) { return tunable(id).value(); }
+const Tunable* tunable_named(std::string_view name) { return find_tunable(name); }
 
 std::string_view tune_error_text(TuneError error) {
   return error == TuneError::UnknownTunable ? "unknown tunable"

@@ -32,6 +32,117 @@ std::string dispatch_ip_of(const SocketAddress& a) {
 
 using namespace dispatch_detail;
 
+namespace {
+
+// The rules of each client message, one overload per kind: a new kind without one does not
+// compile. `sender` is the admitted player at the datagram's address, if any.
+struct ClientDispatch {
+  ServerCore& core;
+  match::Match& match;
+  const SocketAddress& from;
+  std::optional<PlayerId> sender;
+
+  // The sender when he is admitted and plays on Red or Blue.
+  std::optional<PlayerId> playing() const {
+    return sender && core.on_red_or_blue(*sender) ? sender : std::nullopt;
+  }
+
+  void operator()(CM::Connect& m) { core.handle_connect(std::move(m), from); }
+  void operator()(CM::Disconnect&) { core.process_player_disconnection_and_cleanup(from); }
+  void operator()(CM::Ping& m) { core.handle_ping(m, from); }
+  void operator()(CM::Reliable&) { torvu::panic("ClientMessage::Reliable must be unwrapped before dispatch"); }
+  void operator()(CM::ClientReady& m) { core.handle_client_ready(m, from); }
+  void operator()(CM::InputFrames& m) {
+    if (sender) core.handle_input_frames(m, from);
+  }
+  void operator()(CM::VoiceFrame& m) {
+    if (m.opus.size() <= kMaxVoicePayload && sender && core.on_red_or_blue(*sender)) core.handle_voice(m, *sender);
+  }
+
+  void operator()(CM::Chat& m) {
+    if (auto id = playing()) match.moderation.handle_chat(*id, m.text, m.team_only);
+  }
+  void operator()(CM::SetCvar& m) {
+    if (sender) core.handle_set_cvar(m, *sender, from);
+  }
+  void operator()(CM::SetReady& m) {
+    if (auto id = playing()) {
+      match.start_rules.handle_set_ready(*id, m.ready);
+      core.copy_match_record();
+    }
+  }
+  void operator()(CM::SetShortStartConsent& m) {
+    if (auto id = playing()) {
+      match.start_rules.handle_set_short_start_consent(*id, m.consent);
+      core.copy_match_record();
+    }
+  }
+  void operator()(CM::ChangeTeam& m) {
+    if (auto id = playing()) match.start_rules.handle_change_team(*id, m.team);
+  }
+  void operator()(CM::ThrowGrenade& m) {
+    if (sender) core.handle_throw_grenade(m, *sender);
+  }
+  void operator()(CM::PlayerSound& m) {
+    if (!sender) return;
+    if (auto p = core.players.find(*sender); p != core.players.end())
+      core.broadcast_message_to_all_except_player(
+          *sender, proto::ServerMessage::PlayerSound{*sender, m.sound, p->second.state.position.vec()});
+  }
+  void operator()(CM::StartReload& m) {
+    if (!sender) return;
+    match.ground.resolve_dual_before_reload(*sender, m.keep_hand);
+    core.handle_start_reload(m, *sender);
+  }
+
+  void operator()(CM::BuyWeapon& m) {
+    if (sender) match.economy.process_weapon_purchase_request(*sender, m.slot, m.to_offhand);
+  }
+  void operator()(CM::RefundWeapon& m) {
+    if (sender) match.economy.process_weapon_refund_request(*sender, m.slot);
+  }
+  void operator()(CM::StartPlant&) {
+    if (sender) match.bomb.initiate_bomb_planting(*sender);
+  }
+  void operator()(CM::CancelPlant&) {
+    if (sender) match.bomb.cancel_bomb_planting(*sender);
+  }
+  void operator()(CM::ThrowBomb&) {
+    if (sender) match.bomb.handle_bomb_throw(*sender);
+  }
+  void operator()(CM::StartDefuse&) {
+    if (sender) match.bomb.initiate_bomb_defusal(*sender);
+  }
+  void operator()(CM::CancelDefuse&) {
+    if (sender) match.bomb.cancel_bomb_defusal(*sender);
+  }
+  void operator()(CM::DropWeapon& m) {
+    if (sender) match.ground.handle_drop_weapon(*sender, m.hand);
+  }
+  void operator()(CM::PickupWeapon& m) {
+    if (sender) match.ground.handle_pickup_weapon(*sender, m.dropped_weapon_id, m.mode);
+  }
+  void operator()(CM::LoadOffhand& m) {
+    if (sender) match.ground.handle_load_offhand(*sender, m.weapon_id);
+  }
+  void operator()(CM::StartCookGrenade& m) {
+    if (!sender) return;
+    if (auto p = core.players.find(*sender); p != core.players.end() && p->second.state.is_alive)
+      match.ordnance.start_cook(*sender, m.grenade);
+  }
+  void operator()(CM::MapVote& m) {
+    if (auto id = playing()) match.map_voting.handle_map_vote(*id, m.map_index, m.accept);
+  }
+  void operator()(CM::KickVote& m) {
+    if (sender) match.kick_votes.process_kick_vote(*sender, m.target, m.active);
+  }
+  void operator()(CM::ReportPlayer& m) {
+    if (sender) match.kick_votes.process_player_report(*sender, m.target, m.reason, m.active);
+  }
+};
+
+}  // namespace
+
 bool ServerCore::on_red_or_blue(PlayerId id) const {
   const auto team = game_state.get_player_team(id);
   return team && *team != Team::Spectator;
@@ -100,113 +211,8 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
       it->second -= 1.0f;
     }
   }
-  const auto sender = get_player_id_by_addr(from);
-  std::visit(
-      [&]<class M>(M& m) {
-        if constexpr (std::is_same_v<M, CM::Connect>) {
-          handle_connect(std::move(m), from);
-        } else if constexpr (std::is_same_v<M, CM::Disconnect>) {
-          process_player_disconnection_and_cleanup(from);
-        } else if constexpr (std::is_same_v<M, CM::Ping>) {
-          handle_ping(m, from);
-        } else if constexpr (std::is_same_v<M, CM::Reliable>) {
-          torvu::panic("ClientMessage::Reliable must be unwrapped before dispatch");
-        } else if constexpr (std::is_same_v<M, CM::ClientReady>) {
-          handle_client_ready(m, from);
-        } else if constexpr (std::is_same_v<M, CM::InputFrames>) {
-          if (sender) handle_input_frames(m, from);
-        } else if constexpr (std::is_same_v<M, CM::VoiceFrame>) {
-          if (m.opus.size() <= kMaxVoicePayload && sender && on_red_or_blue(*sender)) handle_voice(m, *sender);
-        } else {
-          if (!sender) return;
-          const PlayerId id = *sender;
-          if constexpr (std::is_same_v<M, CM::Chat>) {
-            if (!on_red_or_blue(id)) return;
-            if (match)
-              match->moderation.handle_chat(id, m.text, m.team_only);
-            else
-              handle_chat(m, id);
-          } else if constexpr (std::is_same_v<M, CM::SetCvar>) {
-            handle_set_cvar(m, id, from);
-          } else if constexpr (std::is_same_v<M, CM::SetReady> || std::is_same_v<M, CM::SetShortStartConsent>) {
-            if (!on_red_or_blue(id)) return;
-            if (match) {
-              if constexpr (std::is_same_v<M, CM::SetReady>)
-                match->start_rules.handle_set_ready(id, m.ready);
-              else
-                match->start_rules.handle_set_short_start_consent(id, m.consent);
-              copy_match_record();
-              return;
-            }
-            constexpr bool kReady = std::is_same_v<M, CM::SetReady>;
-            bool flag;
-            if constexpr (kReady)
-              flag = m.ready;
-            else
-              flag = m.consent;
-            auto& set = kReady ? ready_players : short_start_consent;
-            if (flag)
-              set.insert(id);
-            else
-              set.erase(id);
-            if constexpr (kReady) {
-              broadcast_message_with_reliability(proto::ServerMessage::ReadyChanged{id, flag});
-              VLOG_INFO("server::dispatch", "Player {} is {}", id.value, flag ? "ready" : "not ready");
-            } else {
-              broadcast_message_with_reliability(proto::ServerMessage::ShortStartConsentChanged{id, flag});
-              VLOG_INFO("server::dispatch", "Player {} {} a short (unranked) start", id.value, flag ? "accepts" : "withdraws");
-            }
-            broadcast_message_to_all_clients(proto::ServerMessage::MatchStateUpdate{match_state()});
-          } else if constexpr (std::is_same_v<M, CM::ChangeTeam>) {
-            if (!on_red_or_blue(id)) return;
-            if (match)
-              match->start_rules.handle_change_team(id, m.team);
-            else
-              handle_change_team(m.team, id);
-          } else if constexpr (std::is_same_v<M, CM::ThrowGrenade>) {
-            handle_throw_grenade(m, id);
-          } else if constexpr (std::is_same_v<M, CM::PlayerSound>) {
-            if (auto p = players.find(id); p != players.end())
-              broadcast_message_to_all_except_player(
-                  id, proto::ServerMessage::PlayerSound{id, m.sound, p->second.state.position.vec()});
-          } else if constexpr (std::is_same_v<M, CM::StartReload>) {
-            if (match) match->ground.resolve_dual_before_reload(id, m.keep_hand);
-            handle_start_reload(m, id);
-          } else if (match) {
-            if constexpr (std::is_same_v<M, CM::BuyWeapon>) {
-              match->economy.process_weapon_purchase_request(id, m.slot, m.to_offhand);
-            } else if constexpr (std::is_same_v<M, CM::RefundWeapon>) {
-              match->economy.process_weapon_refund_request(id, m.slot);
-            } else if constexpr (std::is_same_v<M, CM::StartPlant>) {
-              match->bomb.initiate_bomb_planting(id);
-            } else if constexpr (std::is_same_v<M, CM::CancelPlant>) {
-              match->bomb.cancel_bomb_planting(id);
-            } else if constexpr (std::is_same_v<M, CM::ThrowBomb>) {
-              match->bomb.handle_bomb_throw(id);
-            } else if constexpr (std::is_same_v<M, CM::StartDefuse>) {
-              match->bomb.initiate_bomb_defusal(id);
-            } else if constexpr (std::is_same_v<M, CM::CancelDefuse>) {
-              match->bomb.cancel_bomb_defusal(id);
-            } else if constexpr (std::is_same_v<M, CM::DropWeapon>) {
-              match->ground.handle_drop_weapon(id, m.hand);
-            } else if constexpr (std::is_same_v<M, CM::PickupWeapon>) {
-              match->ground.handle_pickup_weapon(id, m.dropped_weapon_id, m.mode);
-            } else if constexpr (std::is_same_v<M, CM::LoadOffhand>) {
-              match->ground.handle_load_offhand(id, m.weapon_id);
-            } else if constexpr (std::is_same_v<M, CM::StartCookGrenade>) {
-              if (auto p = players.find(id); p != players.end() && p->second.state.is_alive)
-                match->ordnance.start_cook(id, m.grenade);
-            } else if constexpr (std::is_same_v<M, CM::MapVote>) {
-              if (on_red_or_blue(id)) match->map_voting.handle_map_vote(id, m.map_index, m.accept);
-            } else if constexpr (std::is_same_v<M, CM::KickVote>) {
-              match->kick_votes.process_kick_vote(id, m.target, m.active);
-            } else if constexpr (std::is_same_v<M, CM::ReportPlayer>) {
-              match->kick_votes.process_player_report(id, m.target, m.reason, m.active);
-            }
-          }
-        }
-      },
-      message.value);
+  if (!match) torvu::panic("ServerCore::dispatch_client_message_to_handler: no match");
+  std::visit(ClientDispatch{*this, *match, from, get_player_id_by_addr(from)}, message.value);
 }
 
 void ServerCore::handle_ping(const CM::Ping& ping, const SocketAddress& from) {
@@ -291,22 +297,6 @@ void ServerCore::handle_set_cvar(const CM::SetCvar& message, PlayerId sender, co
   broadcast_message_with_reliability(proto::ServerMessage::CvarUpdate{message.name, *applied});
 }
 
-void ServerCore::handle_change_team(Team team, PlayerId sender) {
-  if (config.casual) {
-    if (auto it = team_change_cooldown.find(sender); it != team_change_cooldown.end() && it->second > 0.0f) {
-      send_server_chat_to_player(sender, fmt::format("Team switch on cooldown ({}s).", static_cast<int>(std::ceil(it->second))));
-      return;
-    }
-    if (apply_team_change(sender, team)) team_change_cooldown[sender] = kTeamChangeCooldown;
-    return;
-  }
-  if (config.warmup_secs > 0.0f && (round_state == RoundState::BuyPhase || round_state == RoundState::Playing)) {
-    send_server_chat_to_player(sender, "Team switching is disabled during live rounds (comp mode).");
-    return;
-  }
-  apply_team_change(sender, team);
-}
-
 void ServerCore::handle_start_reload(const CM::StartReload& message, PlayerId sender) {
   VLOG_INFO("server::dispatch", "StartReload route: player {} weapon_id {} keep_hand {}", sender.value, message.weapon_id,
                         message.keep_hand);
@@ -321,16 +311,6 @@ void ServerCore::handle_start_reload(const CM::StartReload& message, PlayerId se
   if (n == 0) return;
   p.reload_end_tick = game_state.tick + n;
   p.reload_weapon = message.weapon_id;
-}
-
-void ServerCore::handle_chat(const CM::Chat& chat, PlayerId sender) {
-  const auto* np = game_state.get_player(sender);
-  if (np == nullptr) return;
-  proto::ServerMessage::Chat line{sender, np->name, chat.text, chat.team_only};
-  if (chat.team_only)
-    send_reliable(std::move(line), {ResendTarget::Kind::Team, {}, np->team});
-  else
-    broadcast_message_with_reliability(std::move(line));
 }
 
 void ServerCore::handle_voice(CM::VoiceFrame& voice, PlayerId sender) {

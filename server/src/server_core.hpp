@@ -64,7 +64,6 @@ inline constexpr usize kMaxFramesPerTick = 32;
 inline constexpr usize kInputTickSlots = 1024;
 inline constexpr f32 kRateBucketCapacity = 400.0f;
 inline constexpr f32 kRateRefillPerSecond = 800.0f;
-inline constexpr f32 kTeamChangeCooldown = 10.0f;
 inline constexpr std::chrono::seconds kJoiningTimeout{45};
 inline constexpr std::chrono::seconds kPlayingTimeout{5};
 inline constexpr std::chrono::seconds kTakeoverSilence{2};
@@ -230,10 +229,8 @@ class ServerCore {
   void dispatch_client_message_to_handler(proto::ClientMessage message, const SocketAddress& from);
   void handle_input_frames(proto::ClientMessage::InputFrames& frames, const SocketAddress& from);
   void handle_set_cvar(const proto::ClientMessage::SetCvar& message, PlayerId sender, const SocketAddress& from);
-  void handle_change_team(Team team, PlayerId sender);
   void handle_ping(const proto::ClientMessage::Ping& ping, const SocketAddress& from);
   void handle_start_reload(const proto::ClientMessage::StartReload& message, PlayerId sender);
-  void handle_chat(const proto::ClientMessage::Chat& chat, PlayerId sender);
   void handle_voice(proto::ClientMessage::VoiceFrame& voice, PlayerId sender);
   void handle_client_ready(const proto::ClientMessage::ClientReady& ready, const SocketAddress& from);
   void handle_throw_grenade(const proto::ClientMessage::ThrowGrenade& message, PlayerId sender);

@@ -30,8 +30,18 @@ std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> FileSystemWatche
   return create_with_handler(root, recursive, nullptr);
 }
 
+std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> FileSystemWatcher::create_skipping(
+    const std::filesystem::path& root, std::vector<std::string> skipped) {
+  return create_with(root, true, nullptr, std::move(skipped));
+}
+
 std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> FileSystemWatcher::create_with_handler(
     const std::filesystem::path& root, bool recursive, Handler handler) {
+  return create_with(root, recursive, std::move(handler), {});
+}
+
+std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> FileSystemWatcher::create_with(
+    const std::filesystem::path& root, bool recursive, Handler handler, std::vector<std::string> skipped) {
   std::error_code error;
   if (!std::filesystem::is_directory(root, error)) {
     return std::unexpected(WatcherError{fmt::format("Not a directory: {}", root.string())});
@@ -46,6 +56,7 @@ std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> FileSystemWatche
   }
   std::shared_ptr<FileSystemWatcher> watcher(new FileSystemWatcher(inotify_fd, stop_fd, root, recursive));
   watcher->handler_ = std::move(handler);
+  watcher->skipped_ = std::move(skipped);
   errno = 0;
   watcher->add_watch(root, recursive);
   if (watcher->directories_.empty()) {
@@ -66,7 +77,15 @@ FileSystemWatcher::~FileSystemWatcher() {
   close(stop_fd_);
 }
 
+bool FileSystemWatcher::is_skipped(const std::filesystem::path& directory) const {
+  const std::string name = directory.filename().string();
+  for (const std::string& skipped : skipped_)
+    if (name == skipped) return true;
+  return false;
+}
+
 void FileSystemWatcher::add_watch(const std::filesystem::path& directory, bool with_subdirectories) {
+  if (directory != root_ && is_skipped(directory)) return;
   const int wd = inotify_add_watch(inotify_fd_, directory.c_str(), kWatcherMask);
   if (wd < 0) return;
   directories_[wd] = directory;

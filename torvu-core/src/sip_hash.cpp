@@ -1,9 +1,6 @@
 #include "torvu-core/sip_hash.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <random>
+#include "torvu-core/os_random.hpp"
 
 namespace torvu {
 namespace sip_hash_cpp {
@@ -14,18 +11,7 @@ struct Generator {
 
   void seed() {
     u64 words[2] = {0, 0};
-    auto* bytes = reinterpret_cast<u8*>(words);
-    usize filled = 0;
-    while (filled < sizeof(words)) {
-      const ssize_t n = getrandom(bytes + filled, sizeof(words) - filled, 0);
-      if (n > 0) {
-        filled += static_cast<usize>(n);
-      } else if (n < 0 && errno != EINTR) {
-        std::random_device device;
-        for (usize i = filled; i < sizeof(words); ++i) bytes[i] = static_cast<u8>(device());
-        filled = sizeof(words);
-      }
-    }
+    fill_os_random(std::span(reinterpret_cast<u8*>(words), sizeof(words)));
     keys = SipKeys{words[0], words[1]};
     seeded = true;
   }

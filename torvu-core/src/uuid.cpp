@@ -1,15 +1,15 @@
 #include "torvu-core/uuid.hpp"
 
 #include <pthread.h>
-#include <sys/random.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <span>
 
 #include <fmt/format.h>
+
+#include "torvu-core/os_random.hpp"
 
 namespace torvu {
 
@@ -34,18 +34,7 @@ struct RandomBlock {
   }
 
   void refill(u64 generation) {
-    usize filled = 0;
-    while (filled < bytes.size()) {
-      const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-      if (n > 0) {
-        filled += static_cast<usize>(n);
-      } else if (n < 0 && errno != EINTR) {
-        // No kernel call (very old kernels, seccomp filters): the library's own device.
-        std::random_device device;
-        for (usize i = filled; i < bytes.size(); ++i) bytes[i] = static_cast<u8>(device());
-        filled = bytes.size();
-      }
-    }
+    fill_os_random(bytes);
     used = 0;
     fork_generation = generation;
   }

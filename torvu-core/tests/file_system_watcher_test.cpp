@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace torvu {
 namespace {
@@ -51,6 +52,25 @@ TEST_F(FileSystemWatcherTest, ReportsChangesBelowTheRootIncludingNewFolders) {
   EXPECT_TRUE(saw(**watcher, root_ / "maps" / "arena.glb", FileSystemEvent::Kind::Created));
   std::filesystem::remove(root_ / "maps" / "arena.glb");
   EXPECT_TRUE(saw(**watcher, root_ / "maps" / "arena.glb", FileSystemEvent::Kind::Removed));
+}
+
+TEST_F(FileSystemWatcherTest, SkippedFoldersAreNeitherWatchedNorWalked) {
+  std::filesystem::create_directories(root_ / ".scratch" / "old");
+  auto watcher = FileSystemWatcher::create_skipping(root_, {".scratch"});
+  ASSERT_TRUE(watcher) << watcher.error().text;
+  // One there before the watcher, one made while it runs, and one deeper down: all skipped.
+  write(root_ / ".scratch" / "old" / "a.txt", "a");
+  std::filesystem::create_directories(root_ / "maps" / ".scratch" / "deep");
+  EXPECT_TRUE(saw(**watcher, root_ / "maps", FileSystemEvent::Kind::Created));
+  write(root_ / "maps" / ".scratch" / "deep" / "b.txt", "b");
+  write(root_ / "maps" / "arena.glb", "c");
+  std::vector<std::filesystem::path> seen;
+  while (auto event = (*watcher)->recv_timeout(500ms)) seen.push_back(event->path);
+  ASSERT_FALSE(seen.empty());
+  for (const std::filesystem::path& path : seen) {
+    EXPECT_TRUE(path == root_ / "maps" / ".scratch" || path == root_ / "maps" / "arena.glb") << path;
+  }
+  EXPECT_EQ(seen.back(), root_ / "maps" / "arena.glb");
 }
 
 TEST_F(FileSystemWatcherTest, ANonRecursiveWatcherIgnoresSubfolders) {

@@ -180,7 +180,9 @@ TexturePixelKind kind_of_channels(int channels, usize component) {
   return component == 2 ? k16[i] : k8[i];
 }
 
-std::expected<Image, TextureError> decode_stb(std::span<const u8> data) {
+// `with_levels`: the pixels get room for every mip level behind them, so that the chain is
+// built in their buffer without another copy.
+std::expected<Image, TextureError> decode_stb(std::span<const u8> data, bool with_levels) {
   if (data.size() > static_cast<usize>(INT_MAX)) return std::unexpected(TextureError::image("image too large"));
   const auto* bytes = data.data();
   const int size = static_cast<int>(data.size());
@@ -212,6 +214,8 @@ std::expected<Image, TextureError> decode_stb(std::span<const u8> data) {
   image.height = static_cast<u32>(h);
   image.kind = kind_of_channels(channels, component);
   const usize byte_count = usize(image.width) * image.height * static_cast<usize>(channels) * component;
+  // The levels after the first take less than a third of it.
+  if (with_levels) image.pixels.reserve(byte_count + byte_count / 3 + static_cast<usize>(channels) * component);
   image.pixels.assign(static_cast<u8*>(pixels), static_cast<u8*>(pixels) + byte_count);
   stbi_image_free(pixels);
   return image;
@@ -397,17 +401,20 @@ std::expected<Texture, TextureError> Texture::load_from_memory(std::span<const u
     if (texture) texture->sampler_properties_modifications = 1;
     return texture;
   }
-  std::expected<Image, TextureError> image = is_tiff(data) ? decode_tiff(data) : is_exr(data) ? decode_exr(data)
-                                                                                              : decode_stb(data);
+  const bool with_levels = uses_mip_maps(options.minification_filter);
+  std::expected<Image, TextureError> image = is_tiff(data)  ? decode_tiff(data)
+                                             : is_exr(data) ? decode_exr(data)
+                                                            : decode_stb(data, with_levels);
   if (!image) return std::unexpected(std::move(image.error()));
   if (options.flip_green_channel) flip_green(*image);
 
   Texture texture;
   texture.kind = TextureKind::rectangle(image->width, image->height);
   texture.pixel_kind = image->kind;
-  if (uses_mip_maps(options.minification_filter)) {
+  if (with_levels) {
     auto chain =
-        build_mip_chain(image->kind, image->pixels, image->width, image->height, options.mip_filter, options.compression);
+        build_mip_chain(image->kind, std::move(image->pixels), image->width, image->height, options.mip_filter,
+                        options.compression);
     if (!chain) return std::unexpected(std::move(chain.error()));
     texture.bytes = std::move(chain->bytes);
     texture.pixel_kind = chain->pixel_kind;

@@ -7,6 +7,10 @@
 
 #include "torvu-texture/compress.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace torvu {
 
 namespace mip_cpp {
@@ -152,6 +156,110 @@ void store(u8* p, f32 v) {
   }
 }
 
+// Four floats, one pixel of three or four channels in one register: the same sums as one
+// channel at a time, in the same order, so the levels do not depend on which path made them.
+typedef f32 F4 __attribute__((vector_size(16)));
+
+inline F4 load4(const f32* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof(F4));
+  return v;
+}
+
+// Converts one input row to floats with the colour premultiplied by alpha.
+template <class T, usize C, bool Alpha>
+void convert_row(const u8* src, usize width, f32* row) {
+  const usize n = width * C;
+  if constexpr (std::is_same_v<T, u8>) {
+    // By hand: -O2 leaves these loops scalar.
+    usize i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      const __m128i lo = _mm_unpacklo_epi8(b, zero);
+      const __m128i hi = _mm_unpackhi_epi8(b, zero);
+      _mm_storeu_ps(row + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
+      _mm_storeu_ps(row + i + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
+      _mm_storeu_ps(row + i + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
+      _mm_storeu_ps(row + i + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
+    }
+#endif
+    typedef u8 B4 __attribute__((vector_size(4)));
+    for (; i + 4 <= n; i += 4) {
+      B4 b;
+      std::memcpy(&b, src + i, sizeof(B4));
+      const F4 v = __builtin_convertvector(b, F4);
+      std::memcpy(row + i, &v, sizeof(F4));
+    }
+    for (; i < n; ++i) row[i] = static_cast<f32>(src[i]);
+  } else {
+    for (usize i = 0; i < n; ++i) row[i] = load<T>(src + i * sizeof(T));
+  }
+  if constexpr (Alpha) {
+    constexpr f32 alpha_scale = 1.0f / kMax<T>;
+    if constexpr (C == 4) {
+      for (usize x = 0; x < width; ++x) {
+        F4 px = load4(row + x * 4);
+        const f32 a = px[3] * alpha_scale;
+        px *= F4{a, a, a, 1.0f};
+        std::memcpy(row + x * 4, &px, sizeof(F4));
+      }
+    } else {
+      for (usize x = 0; x < width; ++x) {
+        f32* px = row + x * C;
+        const f32 a = px[C - 1] * alpha_scale;
+        for (usize c = 0; c + 1 < C; ++c) px[c] *= a;
+      }
+    }
+  }
+}
+
+// One output pixel of three or four channels from the filtered line; `line` has one float of
+// room after its last pixel, which the fourth lane of a three-channel pixel reads.
+template <class T, usize C, bool Alpha>
+void horizontal_wide(const Taps& taps, const f32* line, u32 new_width, u8* dst) {
+  static_assert(C == 3 || C == 4);
+  constexpr f32 alpha_scale = 1.0f / kMax<T>;
+  for (u32 x = 0; x < new_width; ++x) {
+    const f32* wx = taps.weights.data() + x * taps.stride;
+    const f32* in = line + static_cast<usize>(taps.first[x]) * C;
+    const u32 count = taps.count[x];
+    F4 px = {};
+    for (u32 k = 0; k < count; ++k) px += wx[k] * load4(in + k * C);
+    if constexpr (Alpha) {
+      const f32 a = px[C - 1] * alpha_scale;
+      const f32 inverse = a > 0.0f ? 1.0f / a : 0.0f;
+      px *= F4{inverse, inverse, inverse, 1.0f};
+    }
+    u8* out = dst + static_cast<usize>(x) * C * sizeof(T);
+    if constexpr (std::is_same_v<T, f32>) {
+      std::memcpy(out, &px, C * sizeof(f32));
+    } else {
+      // std::clamp's comparisons, then rounding by truncation of v + 0.5, as `store` does.
+      constexpr f32 top = kMax<T>;
+      px = px < 0.0f ? F4{} : px;
+      px = top < px ? F4{top, top, top, top} : px;
+      px += 0.5f;
+      typedef i32 I4 __attribute__((vector_size(16)));
+      const I4 q = __builtin_convertvector(px, I4);
+#if defined(__SSE2__)
+      if constexpr (std::is_same_v<T, u8>) {
+        // Every lane is within 0 ..= 255 here: the saturating packs only narrow.
+        const __m128i narrow = _mm_packs_epi32(reinterpret_cast<__m128i>(q), reinterpret_cast<__m128i>(q));
+        const u32 packed = static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(narrow, narrow)));
+        std::memcpy(out, &packed, C);
+        continue;
+      }
+#endif
+      for (usize c = 0; c < C; ++c) {
+        const T v = static_cast<T>(q[c]);
+        std::memcpy(out + c * sizeof(T), &v, sizeof(T));
+      }
+    }
+  }
+}
+
 // Vertical pass first, over input rows converted once each to floats with the colour
 // premultiplied by alpha (a few rows kept in a ring), then the horizontal pass over that one
 // line, then the colour divided by alpha again and stored.
@@ -172,45 +280,60 @@ void resample(std::span<const u8> pixels, u32 width, u32 height, u32 new_width, 
     f32* row = ring.data() + slot * in_row;
     if (ring_rows[slot] == y) return row;
     ring_rows[slot] = y;
-    const u8* src = pixels.data() + static_cast<usize>(y) * in_row * sizeof(T);
-    if constexpr (std::is_same_v<T, u8>) {
-      for (usize i = 0; i < in_row; ++i) row[i] = static_cast<f32>(src[i]);
-    } else {
-      for (usize i = 0; i < in_row; ++i) row[i] = load<T>(src + i * sizeof(T));
-    }
-    if constexpr (Alpha) {
-      for (usize x = 0; x < width; ++x) {
-        f32* px = row + x * C;
-        const f32 a = px[C - 1] * alpha_scale;
-        for (usize c = 0; c + 1 < C; ++c) px[c] *= a;
-      }
-    }
+    convert_row<T, C, Alpha>(pixels.data() + static_cast<usize>(y) * in_row * sizeof(T), width, row);
     return row;
   };
-  std::vector<f32> line(in_row);
+  std::vector<f32> line(in_row + 1, 0.0f);
   for (u32 y = 0; y < new_height; ++y) {
-    std::fill(line.begin(), line.end(), 0.0f);
     const f32* w = vertical.weights.data() + y * vertical.stride;
-    for (u32 k = 0; k < vertical.count[y]; ++k) {
-      const f32* in = input_row(vertical.first[y] + k);
-      const f32 weight = w[k];
-      for (usize i = 0; i < in_row; ++i) line[i] += weight * in[i];
+    const u32 count = vertical.count[y];
+    f32* acc = line.data();
+    if (count == 4) {
+      // The mip case (half size, four taps): one pass instead of four, the same sums in order.
+      const f32* r0 = input_row(vertical.first[y]);
+      const f32* r1 = input_row(vertical.first[y] + 1);
+      const f32* r2 = input_row(vertical.first[y] + 2);
+      const f32* r3 = input_row(vertical.first[y] + 3);
+      const f32 w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+      usize i = 0;
+      for (; i + 4 <= in_row; i += 4) {
+        const F4 v =
+            (((0.0f + w0 * load4(r0 + i)) + w1 * load4(r1 + i)) + w2 * load4(r2 + i)) + w3 * load4(r3 + i);
+        std::memcpy(acc + i, &v, sizeof(F4));
+      }
+      for (; i < in_row; ++i) acc[i] = (((0.0f + w0 * r0[i]) + w1 * r1[i]) + w2 * r2[i]) + w3 * r3[i];
+    } else {
+      std::fill_n(acc, in_row, 0.0f);
+      for (u32 k = 0; k < count; ++k) {
+        const f32* in = input_row(vertical.first[y] + k);
+        const f32 weight = w[k];
+        usize i = 0;
+        for (; i + 4 <= in_row; i += 4) {
+          const F4 v = load4(acc + i) + weight * load4(in + i);
+          std::memcpy(acc + i, &v, sizeof(F4));
+        }
+        for (; i < in_row; ++i) acc[i] += weight * in[i];
+      }
     }
     u8* dst = out + static_cast<usize>(y) * out_row * sizeof(T);
-    for (u32 x = 0; x < new_width; ++x) {
-      f32 px[C] = {};
-      const f32* wx = horizontal.weights.data() + x * horizontal.stride;
-      const f32* in = line.data() + static_cast<usize>(horizontal.first[x]) * C;
-      const u32 count = horizontal.count[x];
-      for (u32 k = 0; k < count; ++k) {
-        for (usize c = 0; c < C; ++c) px[c] += wx[k] * in[k * C + c];
+    if constexpr (C >= 3) {
+      horizontal_wide<T, C, Alpha>(horizontal, line.data(), new_width, dst);
+    } else {
+      for (u32 x = 0; x < new_width; ++x) {
+        f32 px[C] = {};
+        const f32* wx = horizontal.weights.data() + x * horizontal.stride;
+        const f32* in = line.data() + static_cast<usize>(horizontal.first[x]) * C;
+        const u32 taps = horizontal.count[x];
+        for (u32 k = 0; k < taps; ++k) {
+          for (usize c = 0; c < C; ++c) px[c] += wx[k] * in[k * C + c];
+        }
+        if constexpr (Alpha) {
+          const f32 a = px[C - 1] * alpha_scale;
+          const f32 inverse = a > 0.0f ? 1.0f / a : 0.0f;
+          for (usize c = 0; c + 1 < C; ++c) px[c] *= inverse;
+        }
+        for (usize c = 0; c < C; ++c) store<T>(dst + (x * C + c) * sizeof(T), px[c]);
       }
-      if constexpr (Alpha) {
-        const f32 a = px[C - 1] * alpha_scale;
-        const f32 inverse = a > 0.0f ? 1.0f / a : 0.0f;
-        for (usize c = 0; c + 1 < C; ++c) px[c] *= inverse;
-      }
-      for (usize c = 0; c < C; ++c) store<T>(dst + (x * C + c) * sizeof(T), px[c]);
     }
   }
 }
@@ -259,10 +382,12 @@ std::optional<std::vector<u8>> resample_image(TexturePixelKind kind, std::span<c
   return out;
 }
 
-std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels,
-                                                      u32 width, u32 height, MipFilter filter,
-                                                      CompressionOptions compression) {
-  using namespace mip_cpp;
+namespace mip_cpp {
+
+// `owned`, when given, holds `pixels` and becomes the chain's buffer.
+std::expected<MipChain, TextureError> build_chain(TexturePixelKind kind, std::span<const u8> pixels,
+                                                  std::vector<u8>* owned, u32 width, u32 height,
+                                                  MipFilter filter, CompressionOptions compression) {
   const std::optional<Layout> layout = layout_of(kind);
   const usize pixel = pixel_size(kind);
   if (!layout || pixels.size() != static_cast<u64>(width) * height * pixel) {
@@ -282,8 +407,14 @@ std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std
   if (compression == CompressionOptions::NoCompression || !compressed_kind(kind, compression)) {
     usize total = 0;
     for (const auto& [w, h] : sides) total += usize(w) * h * pixel;
+    // Only the levels after the first are zeroed before they are written.
+    if (owned != nullptr) {
+      chain.bytes = std::move(*owned);
+    } else {
+      chain.bytes.reserve(total);
+      chain.bytes.assign(pixels.begin(), pixels.end());
+    }
     chain.bytes.resize(total);
-    std::memcpy(chain.bytes.data(), pixels.data(), pixels.size());
     usize at = 0;
     for (usize level = 1; level < sides.size(); ++level) {
       const auto [pw, ph] = sides[level - 1];
@@ -310,6 +441,20 @@ std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std
     chain.pixel_kind = compressed->second;
   }
   return chain;
+}
+
+}  // namespace mip_cpp
+
+std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels,
+                                                      u32 width, u32 height, MipFilter filter,
+                                                      CompressionOptions compression) {
+  return mip_cpp::build_chain(kind, pixels, nullptr, width, height, filter, compression);
+}
+
+std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::vector<u8>&& pixels,
+                                                      u32 width, u32 height, MipFilter filter,
+                                                      CompressionOptions compression) {
+  return mip_cpp::build_chain(kind, pixels, &pixels, width, height, filter, compression);
 }
 
 }  // namespace torvu

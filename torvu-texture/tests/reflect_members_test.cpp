@@ -11,7 +11,7 @@
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-test/reflect_conformance.hpp"
-#include "torvu-texture/bmp.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-texture/texture_loader.hpp"
 
 namespace torvu::texture_reflect_members_test {
@@ -27,10 +27,9 @@ class OptionalTextureTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "data");
     std::filesystem::current_path(root_);
-    std::vector<u8> bmp;
-    ASSERT_TRUE(encode_bmp_rgba8(1, 1, std::vector<u8>{1, 2, 3, 4}, bmp));
-    std::ofstream("data/pixel.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bmp.data()), bmp.size());
+    const Texture pixel =
+        *Texture::from_bytes(TextureKind::rectangle(1, 1), TexturePixelKind::RGBA8, {1, 2, 3, 4});
+    ASSERT_TRUE(pixel.save_image("data/pixel.bmp"));
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);

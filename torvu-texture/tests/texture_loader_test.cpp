@@ -7,7 +7,7 @@
 
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
-#include "torvu-texture/bmp.hpp"
+#include "torvu-texture/texture.hpp"
 
 namespace torvu::texture_loader_test {
 namespace {
@@ -34,10 +34,9 @@ class TextureLoaderTest : public ::testing::Test {
 };
 
 TEST_F(TextureLoaderTest, LoadsAnImageWithTheOptionsOfItsSideFileElseTheDefaults) {
-  std::vector<u8> bmp;
-  ASSERT_TRUE(encode_bmp_rgba8(1, 1, std::vector<u8>{1, 2, 3, 4}, bmp));
-  write("data/a.bmp", bmp);
-  write("data/b.BMP", bmp);
+  const Texture pixel = *Texture::from_bytes(TextureKind::rectangle(1, 1), TexturePixelKind::RGBA8, {1, 2, 3, 4});
+  ASSERT_TRUE(pixel.save_image("data/a.bmp"));
+  ASSERT_TRUE(pixel.save_image("data/b.BMP"));
   const std::string options = "(minification_filter: Nearest, s_wrap_mode: MirroredRepeat)";
   write("data/a.bmp.options", std::span(reinterpret_cast<const u8*>(options.data()), options.size()));
   write("data/broken.png", std::vector<u8>{1, 2, 3});
@@ -67,11 +66,10 @@ TEST_F(TextureLoaderTest, LoadsAnImageWithTheOptionsOfItsSideFileElseTheDefaults
 }
 
 TEST_F(TextureLoaderTest, SideFilesThatSayLittleOrAreBrokenFallBackToDefaults) {
-  std::vector<u8> bmp;
-  ASSERT_TRUE(encode_bmp_rgba8(4, 4, std::vector<u8>(64, 9), bmp));
+  const Texture image = *Texture::from_bytes(TextureKind::rectangle(4, 4), TexturePixelKind::RGBA8, std::vector<u8>(64, 9));
   const auto text = [](std::string_view s) { return std::span(reinterpret_cast<const u8*>(s.data()), s.size()); };
   for (const char* name : {"empty", "quality", "twice", "lower", "misspelt", "other", "missing_image"}) {
-    write(std::string("data/") + name + ".bmp", bmp);
+    ASSERT_TRUE(image.save_image(std::string("data/") + name + ".bmp"));
   }
   write("data/empty.bmp.options", text("()"));
   write("data/quality.bmp.options", text("TextureImportOptions(compression: Quality) // side note"));

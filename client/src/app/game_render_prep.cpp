@@ -11,6 +11,7 @@
 #include "client/map/custom_shaders.hpp"
 #include "client/tick/game/game_camera.hpp"
 #include "game/character/character_manager.hpp"
+#include "game/time_units.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
@@ -25,8 +26,8 @@ constexpr usize kFrameTimesKept = 500;
 constexpr usize kSparklineKept = 60;
 // How fast a prediction correction's visual offset is taken back, in metres per second.
 constexpr f32 kRenderErrorDecay = 16.0f;
-constexpr f64 kTickSeconds = 1.0 / 192.0;
-constexpr f32 kTickSecondsF32 = 0.0052083334f;
+constexpr f64 kTickSeconds = 1.0 / static_cast<f64>(game::kTicksPerSecond);
+constexpr f32 kTickSecondsF32 = game::kTickSeconds;
 
 f64 seconds_of(Instant t) { return std::chrono::duration<f64>(t.time_since_epoch()).count(); }
 

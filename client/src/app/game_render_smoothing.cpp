@@ -11,6 +11,7 @@
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
+#include "game/time_units.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -19,7 +20,7 @@ namespace varlen::client {
 
 namespace game_render_smoothing_cpp {
 
-constexpr f64 kTicksPerSecond = 192.0;
+constexpr auto kTicksPerSecond = static_cast<f64>(game::kTicksPerSecond);
 constexpr f32 kMaxFrameGap = 0.1f;
 constexpr f32 kCatchUpGain = 4.0f;
 constexpr f32 kCatchUpCap = 2.5f;

@@ -197,6 +197,11 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
     material.data_ref()->set_property("swayTime", torvu::MaterialProperty(elapsed_time));
   }
 
+  if (stop_requested()) {
+    if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
+    answer_stop_request();
+  }
+
   if (config.exit_after && elapsed_time >= *config.exit_after) {
     step(DriverStep::AutoExit);
     VLOG_INFO("client", "Auto-exit after {} seconds", *config.exit_after);

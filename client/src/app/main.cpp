@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/config/settings.hpp"
 #include "client/scenario/test_scenarios.hpp"
+#include "client/updater/updater.hpp"
 #include "game/build_id.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"
@@ -29,8 +31,8 @@
 #include "torvu-core/panic.hpp"
 #include "torvu-core/thread_name.hpp"
 #include "torvu-impl/sound/scene_sound.hpp"
-#include "torvu-sound/buffer_loader.hpp"
 #include "torvu-impl/window/sdl_shell.hpp"
+#include "torvu-sound/buffer_loader.hpp"
 
 namespace varlen::client {
 
@@ -88,6 +90,13 @@ std::string quoted(std::string_view text) {
 // The stop signals' handler only writes the signal's number into this pipe, which the stopper
 // thread reads.
 int g_stop_pipe[2] = {-1, -1};
+
+// A stop signal arrived and the game has not yet said goodbye to its server.
+std::atomic<bool> g_stop_requested{false};
+std::mutex g_stop_mutex;
+std::condition_variable g_stop_answered;
+// How long the stopping thread waits for the game loop: a loop stuck in a load is not waited for.
+constexpr std::chrono::seconds kStopAnswerWait{2};
 
 void on_stop_signal(int signal_number) {
   struct sigaction default_action {};
@@ -151,6 +160,16 @@ void stop_hosted_services(std::chrono::milliseconds server_wait) {
   }
 }
 
+bool stop_requested() { return main_detail::g_stop_requested.load(std::memory_order_acquire); }
+
+void answer_stop_request() {
+  {
+    std::lock_guard lock(main_detail::g_stop_mutex);
+    main_detail::g_stop_requested.store(false, std::memory_order_release);
+  }
+  main_detail::g_stop_answered.notify_all();
+}
+
 void install_stop_signals(std::chrono::milliseconds server_wait) {
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return;
@@ -160,13 +179,31 @@ void install_stop_signals(std::chrono::milliseconds server_wait) {
     return;
   }
   std::thread([server_wait] {
+    using namespace main_detail;
     torvu::set_current_thread_name("stop-signal");
     unsigned char signal_number = 0;
-    while (::read(main_detail::g_stop_pipe[0], &signal_number, 1) != 1) {
+    while (::read(g_stop_pipe[0], &signal_number, 1) != 1) {
       if (errno != EINTR) return;
     }
-    VLOG_INFO("client", "Received {}: stopping the embedded server and the bots, then exiting",
-              signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    const char* name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+    bool hosting = false;
+    {
+      std::lock_guard lock(hosted_services().mutex);
+      hosting = !hosted_services().hosted.empty();
+    }
+    if (hosting)
+      VLOG_INFO("client", "Received {}: stopping the embedded server and the bots, then exiting", name);
+    else
+      VLOG_INFO("client", "Received {}: leaving the server, then exiting", name);
+    // The game loop sends `Disconnect` on its next update, so the server sees the leave at once
+    // instead of waiting out its time-out.
+    {
+      std::unique_lock lock(g_stop_mutex);
+      g_stop_requested.store(true, std::memory_order_release);
+      if (!g_stop_answered.wait_for(lock, kStopAnswerWait, [] { return !g_stop_requested.load(); }))
+        VLOG_WARN("client", "The game loop did not answer the stop within {} s; exiting without a goodbye",
+                  kStopAnswerWait.count());
+    }
     end_process(0, server_wait);
   }).detach();
   struct sigaction action {};
@@ -263,8 +300,8 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
     VLOG_INFO("client", "Running test scenario: {}", game::log::escape(*config.test_scenario));
   std::optional<up::Manifest> pending = services.run_boot_sequence(boot, setup);
   // 15
+  if (services.install_stop_signals) services.install_stop_signals();
   if (config.host_map) {
-    if (services.install_stop_signals) services.install_stop_signals();
     host_map::Hosted hosted = services.start_hosting(config);
     config.server_addr = fmt::format("127.0.0.1:{}", hosted.port);
     std::lock_guard lock(hosted_services().mutex);
@@ -306,10 +343,13 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
         torvu::sound::SoundBufferLoader::silent_loader());
   executor.clock = services.clock;
   executor.resource_hot_reloading = services.resource_hot_reloading;
+  // An install unpacks the payload under the working folder: a hostile one could be thousands of
+  // folders deep, and none of it is a resource.
+  executor.unwatched_folders = {std::string(updater::kStagingDirName), std::string(updater::kOldDirName)};
   game->presents_characters = !hosted_bot;
   // A bot polling between its steps would spend a core on waiting.
   executor.timing.wait_when_idle = hosted_bot;
-  *executor.desired_update_rate = 192;
+  *executor.desired_update_rate = game::kTicksPerSecond;
   *executor.frame_rate_limit = frame_rate_cap(game->settings.fps_cap, game->config.background_window);
   game->fps_cap_handle = executor.frame_rate_limit;
   if (services.before_run) services.before_run(executor, *game);

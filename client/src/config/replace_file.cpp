@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "torvu-core/replace_file.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace varlen::client::config_file {
@@ -18,55 +19,16 @@ namespace replace_file_cpp {
 
 std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
 
-// Closes the descriptor and removes the temporary file unless released.
-struct Temporary {
-  std::string path;
-  int fd = -1;
-  bool done = false;
-  ~Temporary() {
-    if (fd >= 0) ::close(fd);
-    if (!done) ::unlink(path.c_str());
-  }
-};
-
 }  // namespace replace_file_cpp
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                               unsigned mode) {
-  using replace_file_cpp::os_error;
-  // A file the user made read-only stays as it is, as it would for a write in place.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-    return std::unexpected(os_error(errno));
-  const std::filesystem::path folder =
-      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  // Hidden and unique (mkstemp's random part): two writers never share a temporary file.
-  replace_file_cpp::Temporary temp;
-  temp.path = (folder / fmt::format(".{}.XXXXXX", path.filename().string())).string();
-  temp.fd = ::mkostemp(temp.path.data(), O_CLOEXEC);
-  if (temp.fd < 0) {
-    temp.done = true;
-    return std::unexpected(os_error(errno));
-  }
-  if (::fchmod(temp.fd, mode) != 0) return std::unexpected(os_error(errno));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(temp.fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::unexpected(os_error(n == 0 ? EIO : errno));
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(temp.fd) != 0) return std::unexpected(os_error(errno));
-  const int fd = temp.fd;
-  temp.fd = -1;
-  if (::close(fd) != 0) return std::unexpected(os_error(errno));
-  if (::rename(temp.path.c_str(), path.c_str()) != 0) return std::unexpected(os_error(errno));
-  temp.done = true;
-  // The rename itself reaches the disk with the folder's entry.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  torvu::io::ReplaceFileOptions options;
+  options.mode = mode;
+  options.refuse_read_only = true;
+  options.sync = true;
+  const auto replaced = torvu::io::replace_file(path, bytes, options);
+  if (!replaced) return std::unexpected(replace_file_cpp::os_error(replaced.error().error));
   return {};
 }
 

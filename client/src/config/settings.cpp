@@ -2,14 +2,13 @@
 // the client id.
 #include "client/config/settings.hpp"
 
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "config/config_json.hpp"
 #include "config/key_binding_list.hpp"
 #include "game/client_id.hpp"
+#include "torvu-core/os_random.hpp"
 #include "torvu-core/panic.hpp"
 
 #if !defined(VARLEN_DEFAULT_FAVORITE_ADDRESS) || !defined(VARLEN_DEFAULT_FAVORITE_NAME)
@@ -118,16 +117,8 @@ std::string GameSettings::debug() const { return config_json::debug_record(*this
 std::string generate_client_id() {
   // The id is the key to the player's slot on a server: it must not be guessable.
   u64 words[2] = {0, 0};
-  auto* bytes = reinterpret_cast<unsigned char*>(words);
-  usize filled = 0;
-  while (filled < sizeof words) {
-    const ssize_t n = ::getrandom(bytes + filled, sizeof words - filled, 0);
-    if (n > 0) {
-      filled += static_cast<usize>(n);
-    } else if (n < 0 && errno != EINTR) {
-      torvu::panic(fmt::format("getrandom failed: {}", std::strerror(errno)));
-    }
-  }
+  if (auto read = torvu::read_os_random(std::span(reinterpret_cast<torvu::u8*>(words), sizeof words)); !read)
+    torvu::panic(fmt::format("getrandom failed: {}", std::strerror(read.error().error)));
   return fmt::format("{:016x}-{:016x}", words[0], words[1]);
 }
 

@@ -13,6 +13,7 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "fx/viewmodel_math.hpp"
 #include "game/log.hpp"
 #include "game/mesh_fixups.hpp"
 #include "game/scene_util.hpp"
@@ -41,8 +42,10 @@ using NodeHandle = torvu::Handle<torvu::Node>;
 
 namespace viewmodel_cpp {
 
+using viewmodel_math::euler_zyx;
+using viewmodel_math::kPi;
+
 constexpr std::string_view kTarget = "client::viewmodel";
-constexpr f32 kPi = std::numbers::pi_v<f32>;
 
 struct ModelRow {
   std::optional<std::string_view> file;
@@ -78,16 +81,6 @@ std::string lower(std::string_view text) {
 
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
   return std::ranges::any_of(parts, [&](std::string_view p) { return text.find(p) != std::string_view::npos; });
-}
-
-glm::quat euler_zyx(glm::vec3 a) {
-  return glm::angleAxis(a.z, glm::vec3(0, 0, 1)) * glm::angleAxis(a.y, glm::vec3(0, 1, 0)) *
-         glm::angleAxis(a.x, glm::vec3(1, 0, 0));
-}
-
-f32 smoothstep01(f32 x) {
-  const f32 t = std::clamp(x, 0.0f, 1.0f);
-  return t * t * (3.0f - 2.0f * t);
 }
 
 // The subtree of `root` in the walk order of the marker search: the most recently pushed node
@@ -415,175 +408,6 @@ std::optional<std::string_view> Viewmodel::current_mesh_render_path_name(const t
     return false;
   });
   return found;
-}
-
-void Viewmodel::update_weapon_position_and_recoil(torvu::Scene& scene, glm::vec3 velocity, bool is_grounded,
-                                                  bool is_reloading, bool landed, f32 dt, f32 yaw, f32 pitch,
-                                                  f32 reload_timer, f32 reload_time, f32 switch_cooldown,
-                                                  f32 switch_time, f32 fall_speed, f32 tilt, f32 muzzle_lift,
-                                                  f32 offset_right, f32 offset_up, f32 offset_forward) {
-  if (weapon_model.is_none()) return;
-  torvu::Graph& graph = scene.graph;
-  // 1
-  const f32 w = viewmodel_motion_weight(current_weapon);
-  glm::vec3 base(0.0f);
-  if (current_weapon) base = viewmodel_placement(*current_weapon, mirrored).position;
-  const f32 s = mirrored ? -1.0f : 1.0f;
-  // 2
-  const f32 k = std::max(0.0f, 1.0f - 12.0f * dt);
-  recoil_offset *= k;
-  recoil_progress = std::max(0.0f, recoil_progress - 12.0f * dt);
-  // 3
-  const f32 two_pi = 2.0f * kPi;
-  f32 d_yaw = yaw - sway_last_yaw;
-  if (std::isfinite(d_yaw)) {
-    d_yaw = std::remainder(d_yaw, two_pi);
-  }
-  f32 d_pitch = pitch - sway_last_pitch;
-  f32 omega = 0.0f;
-  if (std::abs(d_yaw) > 1.0f || !sway_initialized || std::abs(d_pitch) > 1.0f || !std::isfinite(d_yaw) ||
-      !std::isfinite(d_pitch)) {
-    sway_initialized = true;
-    sway_last_yaw = yaw;
-    sway_last_pitch = pitch;
-    d_yaw = 0.0f;
-    d_pitch = 0.0f;
-  } else {
-    omega = std::sqrt(d_yaw * d_yaw + d_pitch * d_pitch);
-    const f32 m = omega > 0.12f ? omega / 0.12f : 1.0f;
-    const f32 f = std::min(1.0f, 5.0f / std::max(w, 0.1f) * m * dt);
-    sway_last_yaw += d_yaw * f;
-    sway_last_pitch += d_pitch * f;
-  }
-  // 4
-  bob_speed_filtered += (std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z) - bob_speed_filtered) *
-                        std::min(1.0f, dt / 0.1f);
-  // 5
-  const f32 bob_target = is_grounded ? std::clamp(bob_speed_filtered / 6.0f, 0.0f, 1.0f) : 0.0f;
-  bob_intensity += (bob_target - bob_intensity) * std::min(1.0f, dt / 0.15f);
-  const f32 beta = bob_intensity;
-  // 6
-  if (is_grounded) {
-    const f32 r = std::min(1.0f, bob_speed_filtered / 6.0f);
-    bob_phase += 4.0f * r * r * dt;
-  }
-  constexpr f32 kPhaseWrap = 64.0f * kPi;
-  if (bob_phase > kPhaseWrap) bob_phase -= kPhaseWrap;
-  const f32 phi = bob_phase;
-  // 7
-  const f32 lateral = -velocity.x * std::cos(yaw) + velocity.z * std::sin(yaw);
-  strafe_lag_filtered += (lateral - strafe_lag_filtered) * std::min(1.0f, dt / 0.08f);
-  // 8
-  idle_time += dt;
-  if (idle_time > 1000.0f) idle_time -= 1000.0f;
-  const f32 tau = idle_time * (0.6f * kPi);
-  // 9
-  f32 c = land_impulse_target;
-  if (landed) {
-    const f32 product = 0.0042f * w * fall_speed;
-    c = std::isnan(product) ? 0.035f * w : std::min(0.035f * w, product);
-  }
-  land_impulse_target = c * std::exp(-dt / 0.12f);
-  land_impulse += (land_impulse_target - land_impulse) * std::min(1.0f, dt / 0.04f);
-  // 10
-  f32 dip_r = 0.0f;
-  if (is_reloading && reload_time > 0.0f) {
-    const f32 h = std::min(0.5f * reload_time, 0.18f);
-    const f32 since = std::max(0.0f, reload_time - reload_timer);
-    const f32 left = std::max(0.0f, reload_timer);
-    dip_r = since < h ? -0.35f * since / h : left < h ? -0.35f * left / h : -0.35f;
-  }
-  // 11
-  const f32 dip_s =
-      switch_cooldown > 0.0f && switch_time > 0.0f ? -0.35f * std::min(1.0f, switch_cooldown / switch_time) : 0.0f;
-  switch_progress = switch_time > 0.0f ? std::clamp(1.0f - switch_cooldown / switch_time, 0.0f, 1.0f) : 1.0f;
-  // 12
-  if (auto node = graph.try_get_node_mut(weapon_model)) {
-    const glm::vec3 position{
-        base.x + recoil_offset.x + std::clamp(-0.0336f * w * d_yaw, -0.035f * w, 0.035f * w) +
-            0.0301f * w * pitch + 0.0042f * w * beta * std::sin(phi) +
-            std::clamp(0.0014f * w * strafe_lag_filtered, -0.02f * w, 0.02f * w) +
-            0.0007f * w * (1.0f - beta) * std::sin(0.55f * tau),
-        base.y + recoil_offset.y + std::clamp(0.0336f * w * d_pitch, -0.035f * w, 0.035f * w) -
-            0.0203f * w * pitch + 0.005f * w * beta * std::sin(2.0f * phi) +
-            0.00175f * w * (1.0f - beta) * std::sin(tau) - land_impulse + dip_r + dip_s,
-        base.z + recoil_offset.z - std::min(0.035f * w, 0.02f * w * omega) - 0.035f * w * pitch +
-            0.0014f * w * beta * std::cos(2.0f * phi)};
-    torvu::Transform& t = (*node)->base_mut().local_transform_mut();
-    if (t.position().get() != position) t.set_position(position);
-  }
-  // 13
-  f32 envelope = 0.0f;
-  if (is_reloading || switch_cooldown > 0.0f) {
-    inspect_active = false;
-    inspect_time = 0.0f;
-  } else if (inspect_active) {
-    inspect_time += dt;
-    if (inspect_time >= 1.5f) {
-      inspect_active = false;
-      inspect_time = 0.0f;
-    } else if (inspect_time < 0.4f) {
-      envelope = smoothstep01(inspect_time / 0.4f);
-    } else if (inspect_time < 0.8f) {
-      envelope = 1.0f;
-    } else {
-      envelope = 1.0f - smoothstep01((inspect_time - 0.8f) / 0.7f);
-    }
-  }
-  // 14
-  f32 slash_y = 0.0f, slash_x = 0.0f, roll = 0.0f, push = 0.0f;
-  if (slash_active) {
-    slash_time += dt;
-    const f32 t = slash_time;
-    if (t >= 0.27f) {
-      slash_active = false;
-      slash_time = 0.0f;
-    } else if (t < 0.06f) {
-      const f32 e = smoothstep01(t / 0.06f);
-      slash_y = -0.35f * e;
-      slash_x = -0.2f * e;
-    } else if (t < 0.17f) {
-      const f32 e = smoothstep01((t - 0.06f) / 0.11f);
-      slash_y = -0.35f + 1.2f * e;
-      slash_x = -0.2f + 0.42f * e;
-      roll = -0.5f * e;
-      push = 0.1f * std::sin(kPi * e);
-    } else {
-      const f32 e = 1.0f - smoothstep01((t - 0.17f) / 0.1f);
-      slash_y = 0.85f * e;
-      slash_x = 0.22f * e;
-      roll = -0.5f * e;
-    }
-  }
-  // 15
-  if (!graph.try_get_node(weapon_pivot))
-    torvu::panic(fmt::format("viewmodel pivot {} is not a node of the scene", weapon_pivot.debug()));
-  const NodeHandle camera = graph[weapon_pivot].parent();
-  if (!graph.try_get_node(camera))
-    torvu::panic(fmt::format("viewmodel pivot {} has no camera above it", weapon_pivot.debug()));
-  const glm::mat4& camera_world = graph[camera].base().global_transform();
-  const glm::vec3 eye(camera_world[3]);
-  glm::vec3 ahead(camera_world[2]);
-  const f32 ahead_length = glm::length(ahead);
-  f32 pull = 0.0f;
-  if (ahead_length > 0.0f) {
-    if (auto hit = game::raycast_scene_and_get_hit_details(graph, eye, ahead / ahead_length, 0.55f))
-      pull = std::min(0.4f, std::max(0.0f, 0.55f - hit->distance));
-  }
-  wall_pullback_z += (pull - wall_pullback_z) * std::min(1.0f, dt / 0.05f);
-  // 16
-  const glm::quat rotation = euler_zyx({-0.52f * envelope, 0.55f * envelope, 0.18f * envelope}) *
-                             euler_zyx({slash_x, s * slash_y, s * roll}) *
-                             glm::angleAxis(s * tilt, glm::vec3(0, 1, 0)) *
-                             glm::angleAxis(muzzle_lift, glm::vec3(1, 0, 0));
-  torvu::Transform& pivot = graph[weapon_pivot].base_mut().local_transform_mut();
-  const glm::quat current = pivot.rotation().get();
-  if (current != rotation && current != -rotation) pivot.set_rotation(rotation);
-  // 17
-  const glm::vec3 pivot_position{
-      -0.04f * envelope - s * (0.25f * std::sin(tilt) + 0.18f * (1.0f - std::cos(tilt))) - s * offset_right,
-      offset_up + 0.06f * envelope, offset_forward - wall_pullback_z + push};
-  if (pivot.position().get() != pivot_position) pivot.set_position(pivot_position);
 }
 
 std::string Viewmodel::debug() const {

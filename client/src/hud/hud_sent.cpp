@@ -22,6 +22,10 @@ bool HudSentValues::text(HudWidget widget, std::string_view value) {
   return true;
 }
 
+bool HudSentValues::source(HudWidget widget, std::size_t key) {
+  return hud_sent_cpp::replace_if_changed(entries_[widget].source, key);
+}
+
 bool HudSentValues::visibility(HudWidget widget, bool value) {
   return hud_sent_cpp::replace_if_changed(entries_[widget].visible, value);
 }

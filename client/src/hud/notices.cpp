@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <variant>
 
 #include <fmt/format.h>
@@ -25,6 +26,23 @@ std::string map_vote_text(f32 timer, std::span<const std::string> maps, std::spa
   }
   text += "\nPress a key for every map you'd play";
   return text;
+}
+
+std::size_t map_vote_key(f32 timer, std::span<const std::string> maps, std::span<const u32> votes,
+                         const std::unordered_set<u8>& mine, std::optional<std::string_view> current_map) {
+  std::size_t key = 0;
+  const auto mix = [&](std::size_t h) { key ^= h + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2); };
+  const f32 t = timer > 0.0f ? timer : 0.0f;
+  mix(std::hash<std::string>{}(fmt::format("{:.0f}", t)));
+  mix(maps.size());
+  for (const std::string& map : maps) mix(std::hash<std::string_view>{}(map));
+  // Only the counts and marks of the candidates shown count.
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    mix(i < votes.size() ? votes[i] : 0);
+    mix(i < 256 && mine.contains(static_cast<u8>(i)) ? 1 : 0);
+  }
+  mix(current_map ? std::hash<std::string_view>{}(*current_map) : 0x51ed);
+  return key;
 }
 
 std::optional<std::string> current_map_name(const std::optional<std::string>& map_path) {

@@ -42,7 +42,27 @@ MainMenuOption stepped_main_option(std::span<const MainMenuOption> shown, MainMe
   return shown[down ? (i + 1) % n : (i + n - 1) % n];
 }
 
-std::string update_option_label(const updater::Updater& updater) {
+namespace main_menu_cpp {
+
+game::usize char_count(std::string_view text) {
+  game::usize count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+// The first `chars` characters of valid UTF-8 `text`.
+std::string_view first_chars(std::string_view text, game::usize chars) {
+  game::usize at = 0;
+  for (game::usize count = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && count++ == chars) break;
+  }
+  return text.substr(0, at);
+}
+
+}  // namespace main_menu_cpp
+
+std::string update_option_label(const updater::Updater& updater, game::usize max_chars) {
   using S = updater::UpdateStatus;
   const S& status = updater.status;
   if (status.is<S::Available>()) {
@@ -54,13 +74,22 @@ std::string update_option_label(const updater::Updater& updater) {
     // Halves away from zero; NaN and negative fractions show 0.
     return fmt::format("DOWNLOADING UPDATE — {}%", hud_whole(std::round(downloading->fraction * 100.0f)));
   if (status.is<S::Installing>()) return "INSTALLING UPDATE — DO NOT CLOSE";
-  if (const auto* failed = status.get_if<S::Failed>())
-    return fmt::format("UPDATE FAILED: {} — RETRY", outside_text_line(failed->message));
+  if (const auto* failed = status.get_if<S::Failed>()) {
+    using namespace main_menu_cpp;
+    constexpr std::string_view kBefore = "UPDATE FAILED: ", kAfter = " — RETRY", kCut = "…";
+    const std::string message = outside_text_line(failed->message);
+    const game::usize frame = char_count(kBefore) + char_count(kAfter);
+    if (max_chars != kUnlimitedLabel && frame + char_count(message) > max_chars) {
+      const game::usize room = max_chars > frame + 1 ? max_chars - frame - 1 : 0;
+      return fmt::format("{}{}{}{}", kBefore, first_chars(message, room), kCut, kAfter);
+    }
+    return fmt::format("{}{}{}", kBefore, message, kAfter);
+  }
   return "UPDATE";
 }
 
 std::string main_option_label(MainMenuOption option, std::optional<MainMenuOption> confirm,
-                              const updater::Updater& updater) {
+                              const updater::Updater& updater, game::usize max_chars) {
   switch (option) {
     case MainMenuOption::Play:
       return "PLAY";
@@ -73,7 +102,7 @@ std::string main_option_label(MainMenuOption option, std::optional<MainMenuOptio
     case MainMenuOption::Settings:
       return "SETTINGS";
     case MainMenuOption::Update:
-      return update_option_label(updater);
+      return update_option_label(updater, max_chars);
     case MainMenuOption::Quit:
       return confirm == MainMenuOption::Quit ? "QUIT — ARE YOU SURE?" : "QUIT";
   }

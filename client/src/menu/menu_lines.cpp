@@ -59,9 +59,13 @@ std::vector<MenuLine> main_page_lines(const MainPageInput& input) {
   }
   for (const MainMenuOption option : shown_main_options(input.connected, update_is_offered(updater))) {
     if (!lines.empty() && !lines.back().text.empty()) push_blank(lines);
+    // The label's room is the line's less the two characters of the selection mark.
+    const game::usize label_chars = input.line_chars == kUnlimitedLabel ? kUnlimitedLabel
+                                    : input.line_chars > 2              ? input.line_chars - 2
+                                                                        : 0;
     lines.push_back({MenuAction{MenuAction::Main{option}},
                      fmt::format("{}{}", option == input.selection ? "> " : " ",
-                                 main_option_label(option, input.confirm, updater))});
+                                 main_option_label(option, input.confirm, updater, label_chars))});
   }
   push_blank(lines);
   if (input.confirm)
@@ -87,6 +91,17 @@ game::f32 menu_type_size(game::f32 height, bool list_page, game::usize lines) {
   const game::f32 size = avail / (static_cast<game::f32>(std::max<game::usize>(lines, 1)) * 1.3f);
   // NaN (a screen height that is not a number) takes the largest size.
   return std::isnan(size) ? 22.0f : std::clamp(size, 10.0f, 22.0f);
+}
+
+game::usize menu_line_chars(game::f32 screen_width, game::f32 text_left, game::f32 size) {
+  // The built-in font's advance, in type sizes, is at most this for the letters, digits and
+  // punctuation of the messages shown.
+  constexpr game::f32 kAdvance = 0.62f;
+  const game::f32 room = screen_width * 0.98f - text_left;
+  const game::f32 chars = room / (std::max(size, 1.0f) * kAdvance);
+  // NaN (an unknown screen) and a text left of nothing give no limit and no room.
+  if (std::isnan(chars)) return kUnlimitedLabel;
+  return chars < 1.0f ? 0 : static_cast<game::usize>(std::min(chars, 100000.0f));
 }
 
 DisplayedPage display_page(const std::vector<MenuLine>& lines) {

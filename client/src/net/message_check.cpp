@@ -9,6 +9,7 @@
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "game/protocol/reliable.hpp"
+#include "torvu-core/utf8.hpp"
 
 namespace varlen::client {
 
@@ -83,6 +84,31 @@ class ValueChecks {
     }
     return false;
   }
+
+ public:
+  usize length = 0;
+  usize limit = 0;
+  u32 cut_texts = 0;
+
+  // A list the game could not hold drops its message.
+  template <class T>
+  bool count(const std::vector<T>& list, usize most, std::string_view name) {
+    if (list.size() <= most) return true;
+    if (field.empty()) length = list.size(), limit = most;
+    return fail(name, 0.0f);
+  }
+  // A text above its limit is cut, and the message kept.
+  void text(std::string& s, usize most, std::string_view name) {
+    const usize kept = cut_text(s, most).size();
+    if (kept == s.size()) return;
+    if (field.empty()) {
+      field = name;
+      length = s.size();
+      limit = most;
+    }
+    s.resize(kept);
+    ++cut_texts;
+  }
 };
 
 // The checks of each message kind: false drops the whole message; bad list entries are removed
@@ -91,12 +117,26 @@ class MessageChecks {
  public:
   ValueChecks values;
   u32 dropped_entries = 0;
+  std::vector<game::PlayerId> held_players;
 
   bool operator()(SM::ConnectAccepted& m) {
     return values.position(m.spawn_position, "spawn_position") && values.angle(m.yaw, "yaw");
   }
   bool operator()(proto::BaselineSnapshot& m) {
     if (!match_state(m.match_state) || !bomb_state(m.bomb_state)) return false;
+    if (!values.count(m.players, kMaxPlayers, "players") ||
+        !values.count(m.grenades, kMaxGrenades, "grenades") ||
+        !values.count(m.peer_money, kMaxPlayers, "peer_money") ||
+        !values.count(m.glass_panes, kMaxGlassPanes, "glass_panes") ||
+        !values.count(m.fire_zones, kMaxFireZones, "fire_zones") ||
+        !values.count(m.dropped_weapons, kMaxDroppedWeapons, "dropped_weapons") ||
+        !values.count(m.peer_client_ids, kMaxPlayers, "peer_client_ids") ||
+        !values.count(m.cvars, kMaxCvars, "cvars") || !inventory(m.inventory))
+      return false;
+    for (const proto::FireZoneBaseline& z : m.fire_zones)
+      if (!values.count(z.tiles, kMaxFireTiles, "fire_zones.tiles")) return false;
+    for (auto& [id, client_id] : m.peer_client_ids) values.text(client_id, kMaxTextChars, "peer_client_ids");
+    for (auto& [name, value] : m.cvars) values.text(name, kMaxTextChars, "cvars.name");
     keep_sound(m.players, [&](proto::NetworkPlayer& p) { return player(p); });
     keep_sound(m.grenades, [&](proto::NetworkGrenade& g) { return grenade(g); });
     keep_sound(m.fire_zones, [&](proto::FireZoneBaseline& z) {
@@ -112,7 +152,20 @@ class MessageChecks {
   // The tunable's own bounds clamp the value when it is applied.
   bool operator()(SM::CvarUpdate& m) { return values.finite(m.value, "value"); }
   bool operator()(SM::GameState& m) {
-    keep_sound(m.players, [&](proto::NetworkPlayer& p) { return player(p); });
+    if (!values.count(m.players, kMaxPlayers, "players") ||
+        !values.count(m.pos_frames, kMaxPosFrames, "pos_frames") ||
+        !values.count(m.grenades, kMaxGrenades, "grenades") ||
+        !values.count(m.glass_panes, kMaxGlassPanes, "glass_panes") ||
+        !values.count(m.dropped_weapons, kMaxDroppedWeapons, "dropped_weapons"))
+      return false;
+    for (const proto::PosFrame& frame : m.pos_frames)
+      if (!values.count(frame.players, kMaxPlayers, "pos_frames.players")) return false;
+    // A bad entry is that player's state left out of this snapshot, not the player leaving.
+    keep_sound(m.players, [&](proto::NetworkPlayer& p) {
+      if (player(p)) return true;
+      held_players.push_back(p.id);
+      return false;
+    });
     for (proto::PosFrame& frame : m.pos_frames)
       keep_sound(frame.players, [&](proto::PosFrameEntry& e) {
         return values.position(e.position, "pos_frames.position") &&
@@ -124,6 +177,7 @@ class MessageChecks {
     return true;
   }
   bool operator()(SM::SpectatorEconomy& m) {
+    if (!values.count(m.entries, kMaxPlayers, "entries")) return false;
     keep_sound(m.entries, [&](proto::SpectatorEconomyEntry& e) {
       return values.level(e.weight_kg, "entries.weight_kg") &&
              values.level(e.speed_mult, "entries.speed_mult");
@@ -134,6 +188,7 @@ class MessageChecks {
     return values.amount(m.damage, "damage") && values.health(m.health, "health");
   }
   bool operator()(SM::PlayerDied& m) {
+    if (!values.count(m.assisters, kMaxPlayers, "assisters")) return false;
     if (!values.direction(m.impulse_direction, "impulse_direction") || !values.amount(m.impulse, "impulse"))
       return false;
     keep_sound(m.assisters,
@@ -153,6 +208,7 @@ class MessageChecks {
   bool operator()(SM::PlayerSound& m) { return values.position(m.position, "position"); }
   bool operator()(SM::MatchStateUpdate& m) { return match_state(m.match_state); }
   bool operator()(SM::RoundStart& m) {
+    if (!values.count(m.spawns, kMaxPlayers, "spawns")) return false;
     keep_sound(m.spawns, [&](std::tuple<game::PlayerId, glm::vec3, f32>& s) {
       return values.position(std::get<1>(s), "spawns.position") && values.angle(std::get<2>(s), "spawns.yaw");
     });
@@ -184,6 +240,57 @@ class MessageChecks {
     const auto* spatial = std::get_if<game::VoiceChannel::Spatial>(&m.channel.value);
     return !spatial || values.position(spatial->position, "channel.position");
   }
+  bool operator()(SM::WeaponCareerUpdate& m) { return values.count(m.weapons, kMaxWeaponCareers, "weapons"); }
+  bool operator()(SM::MapInfo& m) {
+    values.text(m.map_name, kMaxTextChars, "map_name");
+    return true;
+  }
+  bool operator()(SM::ConnectRejected& m) {
+    values.text(m.reason, kMaxTextChars, "reason");
+    return true;
+  }
+  bool operator()(SM::Pong& m) {
+    values.text(m.map_name, kMaxTextChars, "map_name");
+    return true;
+  }
+  bool operator()(SM::PlayerJoined& m) {
+    values.text(m.name, kMaxNameChars, "name");
+    values.text(m.client_id, kMaxTextChars, "client_id");
+    return true;
+  }
+  // The server cuts chat to the same length; a server that does not costs the rest of the line.
+  bool operator()(SM::Chat& m) {
+    values.text(m.name, kMaxNameChars, "name");
+    values.text(m.text, kMaxChatChars, "text");
+    return true;
+  }
+  bool operator()(SM::MatchEnd& m) {
+    if (m.void_reason) values.text(m.void_reason->first, kMaxNameChars, "void_reason.name");
+    return true;
+  }
+  bool operator()(SM::MatchStats& m) {
+    if (!values.count(m.lines, kMaxPlayers, "lines")) return false;
+    for (proto::MatchStatLine& line : m.lines) values.text(line.name, kMaxNameChars, "lines.name");
+    return true;
+  }
+  bool operator()(SM::BanAnnounce& m) {
+    values.text(m.name, kMaxNameChars, "name");
+    return true;
+  }
+  bool operator()(SM::MapVoteStart& m) {
+    if (!values.count(m.maps, kMaxMapVoteMaps, "maps")) return false;
+    for (std::string& map : m.maps) values.text(map, kMaxTextChars, "maps");
+    return true;
+  }
+  bool operator()(SM::MapVoteTally& m) { return values.count(m.tallies, kMaxMapVoteMaps, "tallies"); }
+  bool operator()(SM::MapVoteResult& m) {
+    values.text(m.map_name, kMaxTextChars, "map_name");
+    return true;
+  }
+  bool operator()(SM::InventoryUpdate& m) {
+    return inventory(m.inventory) &&
+           values.count(m.refundable_slots, kMaxRefundableSlots, "refundable_slots");
+  }
   // Everything else carries no float the game feeds to its simulation, scene or sound.
   template <class M>
   bool operator()(M&) {
@@ -205,7 +312,11 @@ class MessageChecks {
     list.resize(kept);
   }
 
+  bool inventory(const game::WeaponInventory& w) {
+    return values.count(w.utility, kMaxUtilityItems, "inventory.utility");
+  }
   bool player(proto::NetworkPlayer& p) {
+    values.text(p.name, kMaxNameChars, "players.name");
     return values.position(p.position, "players.position") &&
            values.rotation(p.rotation, "players.rotation") &&
            values.velocity(p.velocity, "players.velocity") && values.health(p.health, "players.health") &&
@@ -233,6 +344,15 @@ class MessageChecks {
 
 }  // namespace
 
+std::string_view cut_text(std::string_view text, usize max_chars) {
+  usize at = 0;
+  for (usize chars = 0; at < text.size() && chars < max_chars; ++chars) {
+    const usize n = torvu::utf8::sequence_length(text, at);
+    at += n == 0 ? 1 : n;
+  }
+  return text.substr(0, at);
+}
+
 CheckedMessage check_server_message(proto::ServerMessage message) {
   // An envelope's content is what the game would see: it is checked, and the envelope kept.
   if (auto* envelope = std::get_if<SM::Reliable>(&message.value)) {
@@ -248,6 +368,10 @@ CheckedMessage check_server_message(proto::ServerMessage message) {
   result.dropped_entries = checks.dropped_entries;
   result.field = checks.values.field;
   result.value = checks.values.value;
+  result.length = checks.values.length;
+  result.limit = checks.values.limit;
+  result.cut_texts = checks.values.cut_texts;
+  result.held_players = std::move(checks.held_players);
   return result;
 }
 
@@ -256,9 +380,16 @@ void MessageCheckWarnings::report(usize kind, std::string_view kind_name, const 
   if (result.sound()) return;
   auto held = gate_.pass(kind, now);
   if (!held) return;
-  if (!result.message)
+  if (!result.message && result.limit != 0)
+    VLOG_WARN(kCheckLogTarget, "Dropped {} from the server: {} holds {} (at most {}){}", kind_name,
+              result.field, result.length, result.limit, held_back_note(*held));
+  else if (!result.message)
     VLOG_WARN(kCheckLogTarget, "Dropped {} from the server: {} is {}{}", kind_name, result.field,
               result.value, held_back_note(*held));
+  else if (result.dropped_entries == 0)
+    VLOG_WARN(kCheckLogTarget,
+              "Cut {} texts of {} from the server: {} held {} bytes (at most {} characters){}",
+              result.cut_texts, kind_name, result.field, result.length, result.limit, held_back_note(*held));
   else
     VLOG_WARN(kCheckLogTarget, "Dropped {} of the entries of {} from the server: {} is {}{}",
               result.dropped_entries, kind_name, result.field, result.value, held_back_note(*held));
@@ -267,13 +398,15 @@ void MessageCheckWarnings::report(usize kind, std::string_view kind_name, const 
 std::optional<proto::ServerMessage> admit_server_message(proto::ServerMessage message,
                                                          proto::ReliableReceiver& seen_event_ids,
                                                          MessageCheckWarnings& warnings,
-                                                         NetClock::time_point now) {
+                                                         NetClock::time_point now,
+                                                         std::vector<game::PlayerId>* held_players) {
   auto opened = open_envelope(std::move(message), seen_event_ids);
   if (!opened) return std::nullopt;
   const usize kind = opened->value.index();
   const std::string_view kind_name = opened->name();
   CheckedMessage checked = check_server_message(std::move(*opened));
   warnings.report(kind, kind_name, checked, now);
+  if (held_players) *held_players = std::move(checked.held_players);
   return std::move(checked.message);
 }
 

@@ -7,12 +7,13 @@
 #include <glm/geometric.hpp>
 
 #include "game/character/character_instance.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client {
 
 namespace {
 
-constexpr f64 kTicksPerSecond = 192.0;
+constexpr auto kTicksPerSecond = static_cast<f64>(game::kTicksPerSecond);
 
 f64 seconds_between(std::chrono::steady_clock::time_point later,
                     std::chrono::steady_clock::time_point earlier) {

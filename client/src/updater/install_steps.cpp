@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,12 +78,16 @@ std::expected<void, std::string> download_payload(std::string_view url, const Ma
                                                   const UpdateTransport& transport) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(fmt::format("creating payload: {}", install_errno_text(errno)));
-  struct FdCloser {
+  // A download that fails leaves no file behind: a retry or the next start must not find one.
+  struct PartialFile {
     int fd;
-    ~FdCloser() {
+    const fs::path& path;
+    bool keep = false;
+    ~PartialFile() {
       if (fd >= 0) ::close(fd);
+      if (!keep) ::unlink(path.c_str());
     }
-  } closer{fd};
+  } partial{fd, file};
 
   std::unique_ptr<EVP_MD_CTX, DigestDeleter> sha(EVP_MD_CTX_new());
   if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) {
@@ -94,6 +99,7 @@ std::expected<void, std::string> download_payload(std::string_view url, const Ma
   u64 received = 0;  // bytes that arrived
   u64 flushed = 0;   // bytes hashed and written
   u64 since_report = 0;
+  i64 reported_step = 0;  // tenths of the payload reported so far
   const auto flush = [&]() -> std::expected<void, std::string> {
     if (chunk.empty()) return {};
     EVP_DigestUpdate(sha.get(), chunk.data(), chunk.size());
@@ -112,9 +118,13 @@ std::expected<void, std::string> download_payload(std::string_view url, const Ma
     since_report += chunk.size();
     chunk.clear();
     if (since_report >= kProgressStepBytes) {
-      since_report = 0;
-      const f64 fraction = static_cast<f64>(flushed) / static_cast<f64>(manifest.bytes);
-      if (progress) progress(UpdateMsg::Progress{std::min(static_cast<f32>(fraction), 1.0f)});
+      const f64 fraction = std::min(static_cast<f64>(flushed) / static_cast<f64>(manifest.bytes), 1.0);
+      const i64 step = static_cast<i64>(fraction / kProgressStepShare);
+      if (step > reported_step) {
+        since_report = 0;
+        reported_step = step;
+        if (progress) progress(UpdateMsg::Progress{static_cast<f32>(fraction)});
+      }
     }
     return {};
   };
@@ -144,7 +154,7 @@ std::expected<void, std::string> download_payload(std::string_view url, const Ma
     return std::unexpected(std::move(got.error().text));
   }
   if (std::expected<void, std::string> done = flush(); !done) return done;
-  closer.fd = -1;
+  partial.fd = -1;
   if (::close(fd) != 0) return std::unexpected(fmt::format("writing payload: {}", install_errno_text(errno)));
 
   if (received != manifest.bytes) {
@@ -159,6 +169,21 @@ std::expected<void, std::string> download_payload(std::string_view url, const Ma
   for (unsigned int i = 0; i < digest_size; ++i) fmt::format_to(std::back_inserter(hex), "{:02x}", digest[i]);
   if (hex != manifest.sha256) {
     return std::unexpected(fmt::format("checksum mismatch: got {}, manifest says {}", hex, manifest.sha256));
+  }
+  partial.keep = true;
+  return {};
+}
+
+std::expected<void, std::string> check_free_space(const fs::path& folder, u64 bytes) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) {
+    return std::unexpected(
+        fmt::format("checking free space at {}: {}", folder.string(), install_errno_text(errno)));
+  }
+  const unsigned __int128 free_bytes = static_cast<unsigned __int128>(st.f_bavail) * st.f_frsize;
+  if (free_bytes < bytes) {
+    return std::unexpected(fmt::format("not enough free space at {}: the update needs {} bytes, {} are free",
+                                       folder.string(), bytes, static_cast<u64>(free_bytes)));
   }
   return {};
 }
@@ -184,6 +209,29 @@ std::expected<fs::path, std::string> check_new_installation(const fs::path& extr
   return new_dir;
 }
 
+std::expected<void, std::string> check_swap_possible(const fs::path& root, const fs::path& new_dir) {
+  // Renaming a folder into another folder rewrites its "..": the folder itself must be writable,
+  // as must both parents. Checked before the first rename, so that what would stop the swap
+  // halfway is an ordinary failure instead.
+  const auto writable = [](const fs::path& path) -> std::expected<void, std::string> {
+    if (::access(path.c_str(), W_OK) != 0)
+      return std::unexpected(fmt::format("cannot install: {}: {}", path.string(), install_errno_text(errno)));
+    return {};
+  };
+  if (auto ok = writable(root); !ok) return ok;
+  std::error_code ec;
+  fs::directory_iterator it(new_dir, ec);
+  if (ec) return std::unexpected(fmt::format("reading {}: {}", new_dir.string(), ec.message()));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    for (const fs::path& moved : {it->path(), root / it->path().filename()}) {
+      if (fs::symlink_status(moved, ec).type() != fs::file_type::directory) continue;
+      if (auto ok = writable(moved); !ok) return ok;
+    }
+  }
+  if (ec) return std::unexpected(fmt::format("reading {}: {}", new_dir.string(), ec.message()));
+  return {};
+}
+
 // ---- Swap ----------------------------------------------------------------------------------------
 
 std::error_code rename_path(const fs::path& from, const fs::path& to) {
@@ -196,7 +244,7 @@ void swap_into_place(const fs::path& root, const fs::path& new_dir, const Rename
   const fs::path old = root / kOldDirName;
   std::error_code ec;
   if (path_present(old)) {
-    fs::remove_all(old, ec);
+    ec = remove_tree(old);
     if (ec) torvu::panic(fmt::format("update: clearing {}: {}", old.string(), ec.message()));
   }
   fs::create_directory(old, ec);
@@ -215,7 +263,7 @@ void swap_into_place(const fs::path& root, const fs::path& new_dir, const Rename
       const fs::path placed = root / step->name;
       std::error_code undo;
       if (step->installed) {
-        fs::remove_all(placed, undo);
+        undo = remove_tree(placed);
         if (undo) VLOG_ERROR(kUpdaterLogTarget, "update: removing {}: {}", placed.string(), undo.message());
       }
       if (step->moved_aside) {

@@ -47,6 +47,15 @@ std::string join_entry_path(const std::vector<std::string_view>& parts, usize co
   return out;
 }
 
+// A hostile path may run to kilobytes; the error shows its start, cut on a character boundary.
+std::string shown_entry_path(std::string_view path) {
+  constexpr usize kShownBytes = 96;
+  if (path.size() <= kShownBytes) return std::string(path);
+  usize end = kShownBytes;
+  while (end > 0 && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
+  return std::string(path.substr(0, end)) + "…";
+}
+
 std::string errno_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
 class ExtractFd {
@@ -122,6 +131,7 @@ std::expected<ExtractFd, std::string> open_entry_parent(int root_fd,
 
 std::expected<std::string, std::string> PayloadEntryCheck::check(std::string_view path, Kind kind,
                                                                  std::string_view link_target) {
+  if (++entries_ > kMaxEntries) return std::unexpected(fmt::format("more than {} entries", kMaxEntries));
   if (kind == Kind::Other) return std::unexpected(fmt::format("{} is not a file, folder or link", path));
   if (path.empty() || path.front() == '/')
     return std::unexpected(fmt::format("{} is not a relative path", path));
@@ -132,6 +142,10 @@ std::expected<std::string, std::string> PayloadEntryCheck::check(std::string_vie
   if (parts.empty()) {
     if (kind == Kind::Directory) return std::string();
     return std::unexpected(fmt::format("{} has no name", path));
+  }
+  if (parts.size() > kMaxDepth) {
+    return std::unexpected(
+        fmt::format("{} is nested deeper than {} folders", shown_entry_path(path), kMaxDepth));
   }
   const std::string normalised = join_entry_path(parts, parts.size());
 
@@ -203,7 +217,6 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
   if (!root.valid()) return extracting(fmt::format("opening {}: {}", target.string(), errno_text(errno)));
 
   PayloadEntryCheck checker;
-  std::vector<std::pair<std::string, mode_t>> folder_modes;
   u64 extracted = 0;
   bool first = true;
   for (;;) {
@@ -248,10 +261,12 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
     std::expected<ExtractFd, std::string> parent = open_entry_parent(root.get(), parts, *path);
     if (!parent) return extracting(parent.error());
     const std::string leaf(parts.back());
-    const mode_t mode = static_cast<mode_t>(archive_entry_perm(entry)) & 0777;
+    // Only the executable bit is taken from the zip: no folder closed to its owner, nothing
+    // setuid or writable by others.
+    const mode_t mode = (archive_entry_perm(entry) & 0111) != 0 ? 0755 : 0644;
 
     if (kind == PayloadEntryCheck::Kind::Directory) {
-      if (::mkdirat(parent->get(), leaf.c_str(), 0700) != 0) {
+      if (::mkdirat(parent->get(), leaf.c_str(), 0755) != 0) {
         struct stat st {};
         if (errno != EEXIST || ::fstatat(parent->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(st.st_mode)) {
@@ -259,7 +274,6 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
                                         errno == EEXIST ? "exists and is not a folder" : errno_text(errno)));
         }
       }
-      folder_modes.emplace_back(*path, mode);
       continue;
     }
     if (kind == PayloadEntryCheck::Kind::Symlink) {
@@ -311,18 +325,6 @@ std::expected<void, std::string> extract_payload(const fs::path& zip, const fs::
     }
   }
 
-  // Folder modes last and deepest first, so a folder closed to writing was filled before.
-  std::ranges::sort(folder_modes, std::greater<>{}, &std::pair<std::string, mode_t>::first);
-  for (const auto& [path, mode] : folder_modes) {
-    const std::vector<std::string_view> parts = split_entry_path(path);
-    std::expected<ExtractFd, std::string> parent = open_entry_parent(root.get(), parts, path);
-    if (!parent) return extracting(parent.error());
-    const std::string leaf(parts.back());
-    ExtractFd dir(::openat(parent->get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir.valid() || ::fchmod(dir.get(), mode) != 0) {
-      return extracting(fmt::format("{}: {}", path, errno_text(errno)));
-    }
-  }
   return {};
 }
 

@@ -187,33 +187,46 @@ std::string download_and_install(std::string_view base_url, const Manifest& mani
   std::expected<InstallLock, std::string> lock = InstallLock::try_acquire(root);
   if (!lock) return lock.error();
 
-  const fs::path staging = root / kStagingDirName;
-  std::error_code ec;
-  if (fs::symlink_status(staging, ec).type() != fs::file_type::not_found) {
-    fs::remove_all(staging, ec);
-    if (ec) return fmt::format("clearing {}: {}", staging.string(), ec.message());
+  if (manifest.bytes > kPayloadMaxBytes) {
+    return fmt::format("the update is {} bytes, more than the {} an update may have", manifest.bytes,
+                       kPayloadMaxBytes);
   }
+
+  const fs::path staging = root / kStagingDirName;
+  if (const std::error_code ec = remove_tree(staging))
+    return fmt::format("clearing {}: {}", staging.string(), ec.message());
+  std::error_code ec;
   fs::create_directories(staging, ec);
   if (ec) return fmt::format("creating {}: {}", staging.string(), ec.message());
+  // Whatever a failed install leaves (a partial download, a hostile tree) goes with it.
+  const auto failed = [&staging](std::string error) {
+    if (const std::error_code removed = remove_tree(staging))
+      VLOG_WARN(kUpdaterLogTarget, "Could not remove {}: {}", staging.string(), removed.message());
+    return error;
+  };
 
+  if (std::expected<void, std::string> room = check_free_space(staging, manifest.bytes); !room)
+    return failed(room.error());
   const fs::path zip = staging / "payload.zip";
   std::expected<void, std::string> downloaded =
       download_payload(payload_url(base_url), manifest, zip, progress, setup.transport);
-  if (!downloaded) return downloaded.error();
+  if (!downloaded) return failed(downloaded.error());
 
   if (progress) progress(UpdateMsg::Installing{});
   const fs::path extract = staging / "extract";
   std::expected<void, std::string> extracted =
       extract_payload(zip, extract, saturating_mul(manifest.bytes, kExtractSizeFactor));
-  if (!extracted) return extracted.error();
+  if (!extracted) return failed(extracted.error());
   std::expected<fs::path, std::string> new_dir =
       check_new_installation(extract, executable.filename().string());
-  if (!new_dir) return new_dir.error();
+  if (!new_dir) return failed(new_dir.error());
+  if (std::expected<void, std::string> movable = check_swap_possible(root, *new_dir); !movable)
+    return failed(movable.error());
 
   swap_into_place(root, *new_dir);
 
   VLOG_INFO(kUpdaterLogTarget, "Update installed into {}", root.string());
-  fs::remove_all(staging, ec);
+  (void)remove_tree(staging);
   // The new build removes `.varlen-old` when it starts: it must find the root unlocked.
   lock->release();
 
@@ -354,7 +367,7 @@ void remove_update_leftovers(const fs::path& root) {
     const fs::path dir = root / name;
     std::error_code ec;
     if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) continue;
-    fs::remove_all(dir, ec);
+    ec = remove_tree(dir);
     if (ec) {
       VLOG_WARN(kUpdaterLogTarget, "Could not remove {}: {}", dir.string(), ec.message());
     } else {

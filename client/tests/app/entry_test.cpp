@@ -51,6 +51,7 @@ struct EntryRun {
     std::string update_url;
     std::string server_addr, player_name;
     bool updater_off = false;
+    std::vector<std::string> unwatched;
   } seen;
   ScopedEnv no_bot_marker{kHostedBotVariable, std::nullopt};
   ScopedEnv not_updated{updater::kUpdatedVariable, std::nullopt};
@@ -73,10 +74,10 @@ struct EntryRun {
     };
     s.start_hosting = [this](const ClientConfig& c) { return hosting ? hosting(c) : host_map::Hosted{}; };
     s.list_scenarios = [] { return std::vector<std::string_view>{"a", "b"}; };
-    s.before_run = [this](torvu::Executor&, Game& game) {
-      seen = Seen{*game.fps_cap_handle,  game.updater.status,     game.updater.available,
-                  game.updater.base_url, game.config.server_addr, game.config.player_name,
-                  game.updater.hosted_bot};
+    s.before_run = [this](torvu::Executor& executor, Game& game) {
+      seen = Seen{*game.fps_cap_handle,    game.updater.status,       game.updater.available,
+                  game.updater.base_url,   game.config.server_addr,   game.config.player_name,
+                  game.updater.hosted_bot, executor.unwatched_folders};
     };
     return s;
   }
@@ -219,6 +220,8 @@ TEST(Entry, TheBootSequenceLearnsTheLaunchAndWhatIsPendingIsOffered) {
 
     EXPECT_EQ(e.seen.update_url, "https://updates.test");
     EXPECT_EQ(e.seen.updater_off, c.hosted_bot) << "the menu's check too is the host's";
+    // An install unpacks under the working folder, which the resource watcher walks.
+    EXPECT_EQ(e.seen.unwatched, (std::vector<std::string>{".varlen-update", ".varlen-old"}));
     EXPECT_EQ(e.seen.available.has_value(), c.pending);
     EXPECT_EQ(e.seen.status.is<updater::UpdateStatus::Available>(), c.pending);
     EXPECT_EQ(log.contains(fmt::format("Update available at boot: v2 (hash ffffffffffff), we are {}",

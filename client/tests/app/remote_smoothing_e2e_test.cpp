@@ -6,7 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/app_test_support.hpp"
-#include "client/net/showcase.hpp"
+#include "client/showcase/showcase.hpp"
 #include "game/character/character_manager.hpp"
 #include "map/game/map_frame_support.hpp"
 #include "net/game/join_support.hpp"

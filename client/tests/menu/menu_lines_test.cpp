@@ -103,6 +103,49 @@ TEST(MainPage, TheUpdateLabelFollowsTheUpdater) {
   EXPECT_EQ(update_option_label(odd), "UPDATE AVAILABLE — 1.2  3 (0 MB)") << "a published version is one line";
 }
 
+TEST(MainPage, AFailureTooLongForTheScreenIsCutAndKeepsItsRetry) {
+  const auto chars = [](std::string_view text) {
+    return static_cast<usize>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  struct Case {
+    std::string message;
+    usize max_chars;
+    std::string label;
+  };
+  const std::string long_text(2000, 'x');
+  const Case cases[] = {
+      {"no route", 31, "UPDATE FAILED: no route — RETRY"},  // exactly fits
+      {"no route!", 31, "UPDATE FAILED: no rout… — RETRY"},
+      {long_text, 40, "UPDATE FAILED: " + std::string(16, 'x') + "… — RETRY"},
+      // Cut between characters, never inside one.
+      {"é" + std::string(50, 'e'), 26, "UPDATE FAILED: ée… — RETRY"},
+      {"日本語のエラー", 25, "UPDATE FAILED: 日… — RETRY"},
+      {long_text, 10, "UPDATE FAILED: … — RETRY"},  // no room: the frame stays whole
+  };
+  for (const Case& c : cases) {
+    updater::Updater u;
+    u.status = UpdateStatus::Failed{c.message};
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(update_option_label(u, c.max_chars), c.label);
+    EXPECT_LE(chars(update_option_label(u, c.max_chars)), std::max<usize>(c.max_chars, 24));
+  }
+  // On the page the selection mark takes two of the line's characters.
+  updater::Updater u;
+  u.status = UpdateStatus::Failed{long_text};
+  u.available = Manifest{"v2", "h", "", 1};
+  MainPageInput input{false, nullptr, Option::Update, std::nullopt, &u};
+  input.line_chars = 45;
+  const auto lines = main_page_lines(input);
+  EXPECT_EQ(lines.front().text, "> UPDATE FAILED: " + std::string(19, 'x') + "… — RETRY");
+  EXPECT_EQ(chars(lines.front().text), 45u);
+}
+
+TEST(MenuLineChars, TheRoomRightOfTheTextInCharacters) {
+  EXPECT_EQ(menu_line_chars(1000.0f, 0.0f, 10.0f), 158u);  // 980 / 6.2
+  EXPECT_EQ(menu_line_chars(960.0f, 950.0f, 20.0f), 0u);
+  EXPECT_EQ(menu_line_chars(std::nanf(""), 0.0f, 20.0f), kUnlimitedLabel);
+}
+
 TEST(MainPage, UpAndDownWalkTheShownOptionsAndWrap) {
   const auto plain = shown_main_options(false, false);
   Option o = Option::Play;

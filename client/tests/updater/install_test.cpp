@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -105,6 +106,7 @@ TEST(DownloadAndInstall, FailuresLeaveTheInstallationUnchanged) {
         [](InstallBed& bed, const std::string& zip) { return bed.publish(zip); };
     std::function<std::string(const InstallBed&, const Manifest&, const std::string& zip)> error;
     bool starts_with = false;  // the error begins with the text (its rest is the system's)
+    bool fetched = true;       // the payload was asked for
   };
   const std::vector<Case> cases = {
       {.name = "HTTP 404",
@@ -188,6 +190,14 @@ TEST(DownloadAndInstall, FailuresLeaveTheInstallationUnchanged) {
                    ZipEntry::file("linux/.varlen-update", "x")},
        .error = [](auto&, auto&,
                    auto&) { return std::string("payload holds reserved entry linux/.varlen-update"); }},
+      {.name = "an announced size past the ceiling",
+       .publish = [](InstallBed& bed, const std::string& zip) { return bed.publish(zip, ~u64{0}); },
+       .error =
+           [](auto&, auto&, auto&) {
+             return std::string(
+                 "the update is 18446744073709551615 bytes, more than the 2147483648 an update may have");
+           },
+       .fetched = false},
       {.name = "a base URL that is not https",
        .error = [](auto&, auto&, auto&) { return std::string("update URL must be https: http://"); },
        .starts_with = true},
@@ -213,7 +223,51 @@ TEST(DownloadAndInstall, FailuresLeaveTheInstallationUnchanged) {
     EXPECT_EQ(snapshot_root(bed.root), before);
     EXPECT_EQ(read_file(bed.dir.path() / "home" / ".bashrc"), "mine");
     EXPECT_FALSE(fs::exists(bed.root / kRecordFile));
+    // Nothing of the attempt stays to fill the disk until the next start.
+    EXPECT_FALSE(fs::exists(bed.root / ".varlen-update"));
+    if (!c.fetched) {
+      EXPECT_EQ(bed.server.requests(std::string(kPayloadPath)), 0u);
+    }
   }
+}
+
+// Read-only folders stop an ordinary user (never root) from moving a folder to another parent
+// and from emptying it: neither a payload's modes nor an earlier run's leftovers may jam updates.
+TEST(DownloadAndInstall, AnOrdinaryUserInstallsAPayloadWithClosedFoldersOverAHostileLeftover) {
+  InstallBed bed;
+  fs::copy_file(bed.setup.transport.ca_file, bed.dir.path() / "ca.pem");
+  bed.setup.transport.ca_file = (bed.dir.path() / "ca.pem").string();
+  bed.setup.wait_for_relaunch = false;
+  bed.setup.end_process = [](int status) { std::_Exit(status); };
+  std::vector<ZipEntry> payload = InstallBed::good_payload();
+  payload.push_back(ZipEntry::folder("linux/ro/", 0555));
+  payload.push_back(ZipEntry::file("linux/ro/inside.txt", "in a read-only folder", 0444));
+  payload.push_back(ZipEntry::folder("linux/shut/", 0));
+  payload.push_back(ZipEntry::file("linux/shared.txt", "for all to write", 0666));
+  const Manifest manifest = bed.publish(make_zip(payload));
+  const fs::path log = bed.dir.path() / "child.log";
+  const std::optional<int> status = testing::run_as_ordinary_user(bed.dir.path(), [&] {
+    // What an earlier, hostile install left: closed folders, and a chain past the open-file limit.
+    const fs::path left = bed.root / ".varlen-update" / "extract" / "linux";
+    testing::make_folder_chain(left / "deep", 2000);
+    write_file(left / "ro" / "x.txt", "x");
+    fs::permissions(left / "ro", fs::perms(0555));
+    const rlimit limit{256, 256};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const std::string error = download_and_install(bed.server.base_url(), manifest, nullptr, bed.setup);
+    write_file(log, error);
+    return 1;
+  });
+  if (!status) GTEST_SKIP() << testing::kNoOrdinaryUser;
+  ASSERT_EQ(*status, 0) << read_file(log);
+  expect_relaunched_with(bed, bed.setup.args);
+  std::map<std::string, std::string> got = snapshot_root(bed.root);
+  EXPECT_EQ(got["ro"], "<folder> [755]");
+  EXPECT_EQ(got["ro/inside.txt"], "in a read-only folder [644]");
+  EXPECT_EQ(got["shut"], "<folder> [755]");
+  EXPECT_EQ(got["shared.txt"], "for all to write [644]");
+  EXPECT_EQ(got["varlen"], testing::relaunch_script(0) + " [755]");
+  EXPECT_FALSE(fs::exists(bed.root / ".varlen-update"));
 }
 
 TEST(DownloadAndInstall, OfTwoConcurrentInstallsOneFailsOnTheLock) {
@@ -268,12 +322,10 @@ TEST(BootSequence, ChecksAndOffersWithoutInstallingOnAPlainLaunch) {
   EXPECT_TRUE(log.contains("Update available at boot: v2 (hash ba9876543210), we are 0123456789ab"));
 }
 
-// Marks a folder so that nothing in it can be removed: immutable for root, read-only otherwise.
+// Marks a folder so that nothing in it can be removed: immutable, which only root can make it.
 bool lock_folder(const fs::path& path, bool locked) {
-  if (::geteuid() != 0) {
-    fs::permissions(path, locked ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
-    return true;
-  }
+  // The removal opens a read-only folder of its own user: only root's immutable flag holds.
+  if (::geteuid() != 0) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
   int flags = 0;
@@ -290,7 +342,8 @@ TEST(BootSequence, AnUnremovableLeftoverIsAWarningAndTheCheckGoesOn) {
   fs::create_directories(old / "locked" / "inside");
   fs::create_directories(bed.root / ".varlen-update");
   bed.publish(make_zip(InstallBed::good_payload()));
-  if (!lock_folder(old / "locked", true)) GTEST_SKIP() << "this file system cannot lock a folder";
+  if (!lock_folder(old / "locked", true))
+    GTEST_SKIP() << "only root on a file system with the immutable flag can lock a folder";
   CaptureSink log;
   const std::optional<Manifest> pending = run_boot_sequence({.update_url = bed.server.base_url()}, bed.setup);
   lock_folder(old / "locked", false);
@@ -299,6 +352,50 @@ TEST(BootSequence, AnUnremovableLeftoverIsAWarningAndTheCheckGoesOn) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with(fmt::format("Could not remove {}: ", old.string()))) << warnings[0];
   EXPECT_TRUE(log.contains("Removed leftover update directory " + (bed.root / ".varlen-update").string()));
+}
+
+// A folder of the installation the user may not change (installed by someone else, or closed by
+// hand) would stop the swap halfway: it is found before anything moves.
+TEST(DownloadAndInstall, AnOrdinaryUserIsToldWhatCannotBeReplacedBeforeAnythingMoves) {
+  InstallBed bed;
+  fs::copy_file(bed.setup.transport.ca_file, bed.dir.path() / "ca.pem");
+  bed.setup.transport.ca_file = (bed.dir.path() / "ca.pem").string();
+  const Manifest manifest = bed.publish(make_zip(InstallBed::good_payload()));
+  const fs::path log = bed.dir.path() / "child.log";
+  std::map<std::string, std::string> before;
+  const std::optional<int> status = testing::run_as_ordinary_user(bed.dir.path(), [&] {
+    fs::permissions(bed.root / "data", fs::perms(0555));
+    before = snapshot_root(bed.root);
+    const std::string error = download_and_install(bed.server.base_url(), manifest, nullptr, bed.setup);
+    write_file(log, error);
+    return snapshot_root(bed.root) == before && !fs::exists(bed.root / ".varlen-update") ? 0 : 1;
+  });
+  if (!status) GTEST_SKIP() << testing::kNoOrdinaryUser;
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(read_file(log),
+            fmt::format("cannot install: {}: Permission denied", (bed.root / "data").string()));
+  EXPECT_FALSE(fs::exists(bed.root / kRecordFile));
+}
+
+TEST(BootSequence, AnOrdinaryUserRemovesAHostileLeftover) {
+  InstallBed bed;
+  bed.publish(make_zip(InstallBed::good_payload()));
+  const std::optional<int> status = testing::run_as_ordinary_user(bed.dir.path(), [&] {
+    const fs::path left = bed.root / ".varlen-update" / "extract" / "linux";
+    testing::make_folder_chain(left / "deep", 2000);
+    write_file(left / "ro" / "x.txt", "x");
+    fs::permissions(left / "ro", fs::perms(0555));
+    fs::permissions(left, fs::perms(0));
+    const rlimit limit{256, 256};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    CaptureSink log;
+    remove_update_leftovers(bed.root);
+    const bool removed =
+        log.contains("Removed leftover update directory " + (bed.root / ".varlen-update").string());
+    return removed && !fs::exists(bed.root / ".varlen-update") ? 0 : 1;
+  });
+  if (!status) GTEST_SKIP() << testing::kNoOrdinaryUser;
+  EXPECT_EQ(*status, 0);
 }
 
 TEST(BootSequence, EndsWithNothingPendingWhenTheCheckFailsOrTheBuildIsCurrent) {

@@ -1,9 +1,14 @@
 #include "client/updater/payload.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cstdio>
+#include <functional>
+
+#include <fmt/format.h>
 
 #include "torvu-test/expect_panic.hpp"
 #include "updater_test_support.hpp"
@@ -22,6 +27,16 @@ using testing::ZipEntry;
 namespace fs = std::filesystem;
 
 // ---- Entry checks ------------------------------------------------------------------------------
+
+// "linux/d/d/…/f": `parts` path parts in all.
+std::string nested_path(usize parts) {
+  std::string path = "linux/";
+  for (usize i = 2; i < parts; ++i) path += "d/";
+  return path + "f";
+}
+const std::string kAtDepthLimit = nested_path(PayloadEntryCheck::kMaxDepth);
+const std::string kPastDepthLimit = nested_path(PayloadEntryCheck::kMaxDepth + 1);
+const std::string kPastDepthLimitError = kPastDepthLimit + " is nested deeper than 32 folders";
 
 TEST(PayloadEntryCheck, AcceptsOnlyEntriesThatStayInsideAndWriteThroughNoLink) {
   struct Entry {
@@ -72,6 +87,9 @@ TEST(PayloadEntryCheck, AcceptsOnlyEntriesThatStayInsideAndWriteThroughNoLink) {
         // A link made later where an accepted target passes through.
         {"linux/a/b", Kind::Symlink, ".", no("linux/a/b replaces a folder a link passes through")},
         {"linux/self", Kind::Symlink, "self/..", no("link linux/self passes through a link: self/..")}}},
+      {"nesting",
+       {{kAtDepthLimit, Kind::File, "", ok(kAtDepthLimit)},
+        {kPastDepthLimit, Kind::Directory, "", no(kPastDepthLimitError)}}},
   };
   for (const Case& c : cases) {
     PayloadEntryCheck check;
@@ -79,6 +97,15 @@ TEST(PayloadEntryCheck, AcceptsOnlyEntriesThatStayInsideAndWriteThroughNoLink) {
       EXPECT_EQ(check.check(e.path, e.kind, e.target), e.expected) << c.name << ": " << e.path;
     }
   }
+}
+
+TEST(PayloadEntryCheck, RefusesEveryEntryPastTheLimit) {
+  PayloadEntryCheck check;
+  for (usize i = 0; i < PayloadEntryCheck::kMaxEntries; ++i) {
+    ASSERT_TRUE(check.check(fmt::format("linux/{}", i), Kind::File).has_value()) << i;
+  }
+  EXPECT_EQ(check.check("linux/one-more", Kind::File),
+            std::unexpected(std::string("more than 65536 entries")));
 }
 
 // ---- Extraction ----------------------------------------------------------------------------------
@@ -95,28 +122,46 @@ class ExtractPayload : public ::testing::Test {
   }
 };
 
-TEST_F(ExtractPayload, RecreatesFoldersFilesAndLinksWithMaskedModes) {
+TEST_F(ExtractPayload, RecreatesFoldersFilesAndLinksWithModesOfTheirKind) {
   const std::string big(300000, 'z');
   ASSERT_TRUE(
       extract({ZipEntry::folder("linux/", 0750), ZipEntry::file("linux/varlen", "#!/bin/sh\n", 04755),
                ZipEntry::file("linux/data/deep/big.bin", big, 0600),
                ZipEntry{"linux/data/packed.txt", ZipEntry::Kind::File, std::string(50, 'a'), 0644, true},
                ZipEntry::link("linux/run", "varlen"), ZipEntry::folder("linux/locked/", 0500),
-               ZipEntry::file("linux/locked/inside", "x", 0444)}));
+               ZipEntry::file("linux/locked/inside", "x", 0444), ZipEntry::folder("linux/shut/", 0),
+               ZipEntry::file("linux/shut/tool", "t", 0777), ZipEntry::folder("linux/open/", 0777),
+               ZipEntry::file("linux/open/shared.txt", "s", 0666)}));
   std::map<std::string, std::string> got = snapshot_root(target);
-  EXPECT_TRUE(got["linux/data/deep/big.bin"] == big + " [600]");  // not printed: 300 kB
+  EXPECT_TRUE(got["linux/data/deep/big.bin"] == big + " [644]");  // not printed: 300 kB
   got.erase("linux/data/deep/big.bin");
+  // Folders 0755, files 0755 or 0644 by the executable bit: nothing closed to the updater that
+  // must move and later remove it, nothing setuid or writable by others.
   EXPECT_EQ(got, (std::map<std::string, std::string>{
-                     {"linux", "<folder> [750]"},
-                     {"linux/varlen", "#!/bin/sh\n [755]"},  // setuid dropped
+                     {"linux", "<folder> [755]"},
+                     {"linux/varlen", "#!/bin/sh\n [755]"},
                      {"linux/data", "<folder> [755]"},
                      {"linux/data/deep", "<folder> [755]"},
                      {"linux/data/packed.txt", std::string(50, 'a') + " [644]"},
                      {"linux/run", "-> varlen"},
-                     {"linux/locked", "<folder> [500]"},
-                     {"linux/locked/inside", "x [444]"},
+                     {"linux/locked", "<folder> [755]"},
+                     {"linux/locked/inside", "x [644]"},
+                     {"linux/shut", "<folder> [755]"},
+                     {"linux/shut/tool", "t [755]"},
+                     {"linux/open", "<folder> [755]"},
+                     {"linux/open/shared.txt", "s [644]"},
                  }));
-  fs::permissions(target / "linux" / "locked", fs::perms(0700));  // so the temp folder can go
+}
+
+TEST_F(ExtractPayload, RefusesAPayloadNestedTooDeep) {
+  // As deep as the open-file limit once let a payload go: refused at its first entry too deep.
+  std::string deep = "linux/";
+  for (int i = 0; i < 3000; ++i) deep += "d/";
+  const std::expected<void, std::string> got =
+      extract({ZipEntry::file("linux/varlen", "#!/bin/sh\n", 0755), ZipEntry::file(deep + "f", "x")});
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error(), "extracting payload: " + deep.substr(0, 96) + "… is nested deeper than 32 folders");
+  EXPECT_FALSE(fs::exists(target / "linux" / "d"));
 }
 
 TEST_F(ExtractPayload, NeverWritesOutsideTheTarget) {
@@ -284,6 +329,56 @@ TEST_F(SwapIntoPlace, UnreadableNewFolderStopsTheProgram) {
   EXPECT_EQ(read_file(root / "varlen"), "old build");
 }
 
+// ---- Removal -------------------------------------------------------------------------------------
+
+TEST(RemoveTree, RemovesWhatAHostilePayloadLeavesAsAnOrdinaryUser) {
+  struct Case {
+    std::string_view name;
+    std::function<void(const fs::path& top, const fs::path& outside)> make;
+    rlim_t open_files = 256;
+  };
+  const std::vector<Case> cases = {
+      {"a chain of folders deeper than the open-file limit",
+       [](const fs::path& top, const fs::path&) { testing::make_folder_chain(top, 3000); }, 64},
+      {"folders closed to writing, reading or everything, with files in them",
+       [](const fs::path& top, const fs::path&) {
+         for (const char* name : {"ro/a.txt", "ro/sub/b.txt", "shut/c.txt", "blind/d.txt"})
+           write_file(top / name, "x");
+         fs::permissions(top / "ro" / "sub", fs::perms(0555));
+         fs::permissions(top / "ro", fs::perms(0555));
+         fs::permissions(top / "shut", fs::perms(0));
+         fs::permissions(top / "blind", fs::perms(0300));
+         fs::permissions(top, fs::perms(0500));
+       }},
+      {"links, removed and not followed",
+       [](const fs::path& top, const fs::path& outside) {
+         fs::create_directories(top / "sub");
+         fs::create_directory_symlink(outside, top / "sub" / "out");
+         fs::create_symlink(outside / "keep.txt", top / "file-link");
+       }},
+      {"a plain file", [](const fs::path& top, const fs::path&) { write_file(top, "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path top = dir.path() / "staging", outside = dir.path() / "outside";
+    write_file(outside / "keep.txt", "mine");
+    // Made by the ordinary user, who owns all of it as an extraction would.
+    const std::optional<int> status = testing::run_as_ordinary_user(dir.path(), [&] {
+      c.make(top, outside);
+      const rlimit limit{c.open_files, c.open_files};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+      const std::error_code ec = remove_tree(top);
+      if (ec) std::fprintf(stderr, "remove_tree: %s\n", ec.message().c_str());
+      return ec ? 1 : fs::exists(fs::symlink_status(top)) ? 2 : 0;
+    });
+    if (!status) GTEST_SKIP() << testing::kNoOrdinaryUser;
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read_file(outside / "keep.txt"), "mine");
+  }
+  EXPECT_EQ(remove_tree(fs::path("/nonexistent/varlen-update")), std::error_code());
+}
+
 // ---- Lock ----------------------------------------------------------------------------------------
 
 TEST(InstallLock, OneHolderAtATime) {
@@ -299,22 +394,43 @@ TEST(InstallLock, OneHolderAtATime) {
 
 // ---- Download ------------------------------------------------------------------------------------
 
-TEST(DownloadPayload, ReportsProgressOncePerMillionBytesInWholeChunks) {
+TEST(DownloadPayload, ReportsProgressOncePerMillionBytesAndTenthInWholeChunks) {
   testing::HttpsFixture server;
   TempDir dir;
   std::string body(5'000'000, '\0');
   for (usize i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 2654435761u) >> 13);
   server.serve_body("/p", body);
+  struct Case {
+    std::string_view name;
+    u64 announced;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      // 256 KiB chunks: a report after every fourth (1,048,576 bytes), none for the last 805,696.
+      {"as announced",
+       body.size(),
+       {"[UPDATE] downloading 21%\n", "[UPDATE] downloading 42%\n", "[UPDATE] downloading 63%\n",
+        "[UPDATE] downloading 84%\n"}},
+      // A tenth of 40 MB is 4 MB: one report, after the 16th chunk.
+      {"eight times the body announced", 8 * body.size(), {"[UPDATE] downloading 10%\n"}},
+      // Never a tenth: no line per megabyte saying 0%.
+      {"far more announced", 2'000'000'000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Manifest manifest{"v", "h", testing::sha256_hex(body), c.announced};
+    std::vector<std::string> lines;
+    (void)download_payload(
+        server.base_url() + "/p", manifest, dir.path() / "payload.zip",
+        [&lines](const UpdateMsg& m) { lines.push_back(install_blocking_line(m)); },
+        UpdateTransport{server.ca_file().string()});
+    EXPECT_EQ(lines, c.lines);
+  }
   const Manifest manifest{"v", "h", testing::sha256_hex(body), body.size()};
-  std::vector<std::string> lines;
-  const std::expected<void, std::string> got = download_payload(
-      server.base_url() + "/p", manifest, dir.path() / "payload.zip",
-      [&lines](const UpdateMsg& m) { lines.push_back(install_blocking_line(m)); },
-      UpdateTransport{server.ca_file().string()});
+  const std::expected<void, std::string> got =
+      download_payload(server.base_url() + "/p", manifest, dir.path() / "payload.zip", nullptr,
+                       UpdateTransport{server.ca_file().string()});
   ASSERT_TRUE(got.has_value()) << got.error();
-  // 256 KiB chunks: a report after every fourth (1,048,576 bytes), none for the last 805,696.
-  EXPECT_EQ(lines, (std::vector<std::string>{"[UPDATE] downloading 21%\n", "[UPDATE] downloading 42%\n",
-                                             "[UPDATE] downloading 63%\n", "[UPDATE] downloading 84%\n"}));
   EXPECT_EQ(read_file(dir.path() / "payload.zip"), body);
   struct stat st {};
   ::stat((dir.path() / "payload.zip").c_str(), &st);
@@ -338,7 +454,54 @@ TEST(DownloadPayload, StopsAsSoonAsMoreThanAnnouncedArrived) {
       << got.error();
   EXPECT_GT(received, 1000u);
   EXPECT_LT(received, 1'000'000u);
-  EXPECT_LE(fs::file_size(dir.path() / "payload.zip"), 1000u);  // nothing beyond the announced size written
+  EXPECT_FALSE(fs::exists(dir.path() / "payload.zip"));  // a failed download leaves no file
+}
+
+TEST(DownloadPayload, AFailedDownloadLeavesNoFile) {
+  testing::HttpsFixture server;
+  TempDir dir;
+  const std::string body(3'000'000, 'x');
+  server.serve("/stall", testing::FixtureRoute{.kind = testing::FixtureRoute::Kind::Stall,
+                                               .body = std::make_shared<const std::string>(body),
+                                               .stall_after = 2'000'000});
+  server.serve_body("/short", body);
+  server.serve_body("/other", body);
+  struct Case {
+    std::string_view path;
+    Manifest manifest;
+    std::string_view error;
+  };
+  const std::vector<Case> cases = {
+      {"/stall", {"v", "h", testing::sha256_hex(body), body.size()}, "downloading: Operation timed out"},
+      {"/short", {"v", "h", testing::sha256_hex(body), body.size() + 1}, "size mismatch: got 3000000 bytes"},
+      {"/other", {"v", "h", std::string(64, '0'), body.size()}, "checksum mismatch: got "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    UpdateTransport transport{server.ca_file().string()};
+    transport.payload_timeout = 500ms;
+    const std::expected<void, std::string> got = download_payload(
+        server.base_url() + std::string(c.path), c.manifest, dir.path() / "payload.zip", nullptr, transport);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_TRUE(got.error().starts_with(c.error)) << got.error();
+    EXPECT_FALSE(fs::exists(dir.path() / "payload.zip"));
+  }
+}
+
+TEST(CheckFreeSpace, RefusesWhatTheFolderCannotHold) {
+  TempDir dir;
+  struct statvfs st {};
+  ASSERT_EQ(::statvfs(dir.path().c_str(), &st), 0);
+  const u64 free_bytes = static_cast<u64>(st.f_bavail) * st.f_frsize;
+  EXPECT_TRUE(check_free_space(dir.path(), 1).has_value());
+  // Far more than any free space changes between the two looks.
+  const std::expected<void, std::string> short_of = check_free_space(dir.path(), free_bytes + (u64{1} << 40));
+  ASSERT_FALSE(short_of.has_value());
+  EXPECT_TRUE(
+      short_of.error().starts_with(fmt::format("not enough free space at {}: the update needs {} bytes, ",
+                                               dir.path().string(), free_bytes + (u64{1} << 40))))
+      << short_of.error();
+  EXPECT_TRUE(check_free_space(dir.path() / "none", 1).error().starts_with("checking free space at "));
 }
 
 }  // namespace

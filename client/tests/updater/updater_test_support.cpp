@@ -1,8 +1,16 @@
 #include "updater_test_support.hpp"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <grp.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -61,6 +69,48 @@ std::map<std::string, std::string> snapshot_root(const fs::path& root) {
     }
   }
   return out;
+}
+
+std::optional<int> run_as_ordinary_user(const fs::path& owned, const std::function<int()>& body) {
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  const bool root = uid == 0;
+  if (root) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return std::nullopt;
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    ::lchown(owned.c_str(), uid, gid);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(owned))
+      ::lchown(entry.path().c_str(), uid, gid);
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) std::_Exit(125);
+    std::_Exit(body());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void make_folder_chain(const fs::path& top, usize depth) {
+  fs::create_directories(top);
+  int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (usize i = 0; i < depth && fd >= 0; ++i) {
+    ::mkdirat(fd, "d", 0755);
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  if (fd < 0) return;
+  const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (file >= 0) ::close(file);
+  ::close(fd);
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +48,18 @@ std::string relaunch_script(int status = 0);
 // Every entry under `root` but the staging folder: relative path to a file's bytes, a link's
 // target ("-> target") or "<folder>", with the permission bits.
 std::map<std::string, std::string> snapshot_root(const fs::path& root);
+
+// Runs `body` in a forked child as an ordinary user, for faults that root, whom no mode stops,
+// never meets: as root the child first gives `owned` (recursively) to `nobody` and becomes it.
+// The child's exit status (`body`'s value; 128 + a signal that ended it), or none when no ordinary
+// user is at hand.
+std::optional<int> run_as_ordinary_user(const fs::path& owned, const std::function<int()>& body);
+// Why `run_as_ordinary_user` gave none, for a skip.
+inline constexpr const char* kNoOrdinaryUser = "running as root with no `nobody` user to become";
+
+// A chain of `depth` folders named "d" under `top` (made with one descriptor at a time, so the
+// chain may be longer than a path can be), with a file at its bottom.
+void make_folder_chain(const fs::path& top, usize depth);
 
 void write_file(const fs::path& path, std::string_view bytes);
 std::string read_file(const fs::path& path);

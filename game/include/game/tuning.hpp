@@ -86,6 +86,8 @@ std::span<Tunable> tunables();
 const Tunable& tunable(TunableId id);
 // The current value.
 f32 tuned(TunableId id);
+// The entry named exactly `name` (byte for byte); none when there is no such entry.
+const Tunable* tunable_named(std::string_view name);
 
 enum class TuneError : u8 { UnknownTunable, DevGated };
 std::string_view tune_error_text(TuneError error);

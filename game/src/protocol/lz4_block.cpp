@@ -1,6 +1,7 @@
 #include "lz4_block.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -23,7 +24,10 @@ bool read_length(std::span<const u8> in, usize& pos, usize& length) {
 }  // namespace
 
 std::expected<std::vector<u8>, std::string> decompress_lz4_block(std::span<const u8> in, usize capacity) {
-  std::vector<u8> out(capacity);
+  // Room for the declared length, written only as far as the block fills it: a short block that
+  // declares a large message costs its own bytes, not the declared ones.
+  std::vector<u8> out;
+  out.reserve(capacity);
   usize pos = 0, produced = 0;
   for (;;) {
     if (pos >= in.size()) return std::unexpected("the input ended inside a sequence");
@@ -33,7 +37,8 @@ std::expected<std::vector<u8>, std::string> decompress_lz4_block(std::span<const
     if (literals > in.size() - pos) return std::unexpected("literal run past the end of the input");
     if (literals > capacity - produced)
       return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity));
-    std::copy_n(in.begin() + static_cast<isize>(pos), literals, out.begin() + static_cast<isize>(produced));
+    out.insert(out.end(), in.begin() + static_cast<isize>(pos),
+               in.begin() + static_cast<isize>(pos + literals));
     pos += literals;
     produced += literals;
     // The last sequence ends after its literals.
@@ -49,11 +54,17 @@ std::expected<std::vector<u8>, std::string> decompress_lz4_block(std::span<const
     match += kMinMatch;
     if (match > capacity - produced)
       return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity));
-    // Byte by byte: a match may overlap the bytes it is producing.
-    usize from = produced - offset;
-    for (usize i = 0; i < match; ++i) out[produced++] = out[from++];
+    // A match may overlap the bytes it produces (a run repeating its last `offset` bytes): each
+    // copy takes only bytes already written, from the run's start, twice as many each time.
+    const usize from = produced - offset;
+    out.resize(produced + match);
+    for (usize left = match; left > 0;) {
+      const usize n = std::min(produced - from, left);
+      std::memcpy(out.data() + produced, out.data() + from, n);
+      produced += n;
+      left -= n;
+    }
   }
-  out.resize(produced);
   return out;
 }
 

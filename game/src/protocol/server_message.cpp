@@ -16,9 +16,12 @@ ServerMessage::~ServerMessage() = default;
 bool operator==(const ServerMessage& a, const ServerMessage& b) { return a.value == b.value; }
 
 VARLEN_WIRE_RECORD(BaselineSnapshot) {
-  io(s.tick, s.match_state, s.players, s.grenades, s.bomb_state, s.bomb_carrier, s.bomb_carrier_team,
-     s.inventory, s.money, s.peer_money, s.glass_panes, s.fire_zones, s.dropped_weapons, s.peer_client_ids,
-     s.cvars);
+  using namespace list_limits;
+  io(s.tick, s.match_state, wire::capped(s.players, kMaxPlayers), wire::capped(s.grenades, kMaxGrenades),
+     s.bomb_state, s.bomb_carrier, s.bomb_carrier_team, s.inventory, s.money,
+     wire::capped(s.peer_money, kMaxPlayers), wire::capped(s.glass_panes, kMaxGlassPanes),
+     wire::capped(s.fire_zones, kMaxFireZones), wire::capped(s.dropped_weapons, kMaxDroppedWeapons),
+     wire::capped(s.peer_client_ids, kMaxPlayers), wire::capped(s.cvars, kMaxCvars));
 }
 
 VARLEN_WIRE_RECORD(ServerMessage) { io(s.value); }
@@ -31,16 +34,19 @@ using M = ServerMessage;
 VARLEN_WIRE_RECORD(M::ConnectAccepted) {
   io(s.player_id, s.team, s.spawn_position, s.yaw, s.map_name, s.ranks, s.career, s.ranked);
 }
-VARLEN_WIRE_RECORD(M::WeaponCareerUpdate) { io(s.weapons); }
+VARLEN_WIRE_RECORD(M::WeaponCareerUpdate) { io(wire::capped(s.weapons, list_limits::kMaxWeaponCareers)); }
 VARLEN_WIRE_RECORD(M::MapInfo) { io(s.map_name, s.server_tick, s.map_sha256); }
 VARLEN_WIRE_RECORD(M::TickNotice) { io(s.tick); }
 VARLEN_WIRE_RECORD(M::CvarUpdate) { io(s.name, s.value); }
 VARLEN_WIRE_RECORD(M::ConnectRejected) { io(s.reason); }
 VARLEN_WIRE_RECORD(M::Pong) { io(s.player_count, s.max_players, s.map_name, s.echo); }
 VARLEN_WIRE_RECORD(M::GameState) {
-  io(s.players, s.tick, s.pos_frames, s.grenades, s.glass_panes, s.dropped_weapons);
+  using namespace list_limits;
+  io(wire::capped(s.players, kMaxPlayers), s.tick, wire::capped(s.pos_frames, kMaxPosFrames),
+     wire::capped(s.grenades, kMaxGrenades), wire::capped(s.glass_panes, kMaxGlassPanes),
+     wire::capped(s.dropped_weapons, kMaxDroppedWeapons));
 }
-VARLEN_WIRE_RECORD(M::SpectatorEconomy) { io(s.entries); }
+VARLEN_WIRE_RECORD(M::SpectatorEconomy) { io(wire::capped(s.entries, list_limits::kMaxPlayers)); }
 VARLEN_WIRE_RECORD(M::PlayerJoined) { io(s.player_id, s.name, s.client_id, s.ranks, s.career); }
 VARLEN_WIRE_RECORD(M::PlayerLeft) { io(s.player_id, s.reason); }
 VARLEN_WIRE_RECORD(M::ReportMask) { io(s.target, s.reasons); }
@@ -49,8 +55,8 @@ VARLEN_WIRE_RECORD(M::PlayerDamaged) {
   io(s.victim_id, s.attacker_id, s.damage, s.health, s.collision, s.hitbox);
 }
 VARLEN_WIRE_RECORD(M::PlayerDied) {
-  io(s.victim_id, s.tick, s.killer_id, s.kill_type, s.impulse_direction, s.impulse, s.assisters,
-     s.flash_assister);
+  io(s.victim_id, s.tick, s.killer_id, s.kill_type, s.impulse_direction, s.impulse,
+     wire::capped(s.assisters, list_limits::kMaxPlayers), s.flash_assister);
 }
 VARLEN_WIRE_RECORD(M::PlayerRespawned) { io(s.player_id, s.tick, s.position, s.yaw); }
 VARLEN_WIRE_RECORD(M::ShotFired) {
@@ -63,12 +69,14 @@ VARLEN_WIRE_RECORD(M::WeaponPickedUp) { io(s.dropped_weapon_id, s.player_id, s.w
 VARLEN_WIRE_RECORD(M::PlayerSound) { io(s.player_id, s.sound, s.position); }
 VARLEN_WIRE_RECORD(M::Chat) { io(s.player_id, s.name, s.text, s.team_only); }
 VARLEN_WIRE_RECORD(M::MatchStateUpdate) { io(s.match_state); }
-VARLEN_WIRE_RECORD(M::RoundStart) { io(s.tick, s.round_number, s.spawns); }
+VARLEN_WIRE_RECORD(M::RoundStart) {
+  io(s.tick, s.round_number, wire::capped(s.spawns, list_limits::kMaxPlayers));
+}
 VARLEN_WIRE_RECORD(M::RoundEnd) { io(s.tick, s.winner, s.reason, s.red_score, s.blue_score); }
 VARLEN_WIRE_RECORD(M::HalfTime) { io(s.sides_swapped); }
 VARLEN_WIRE_RECORD(M::OvertimeStart) { io(s.money); }
 VARLEN_WIRE_RECORD(M::MatchEnd) { io(s.winner, s.red_score, s.blue_score, s.void_reason); }
-VARLEN_WIRE_RECORD(M::MatchStats) { io(s.lines); }
+VARLEN_WIRE_RECORD(M::MatchStats) { io(wire::capped(s.lines, list_limits::kMaxPlayers)); }
 VARLEN_WIRE_RECORD(M::BanAnnounce) { io(s.name, s.reason, s.banned, s.voids_match); }
 VARLEN_WIRE_RECORD(M::ReadyChanged) { io(s.player_id, s.ready); }
 VARLEN_WIRE_RECORD(M::ShortStartConsentChanged) { io(s.player_id, s.consent); }
@@ -89,10 +97,12 @@ VARLEN_WIRE_RECORD(M::BombThrown) { io(s.thrower_id, s.position, s.velocity); }
 VARLEN_WIRE_RECORD(M::BombPickedUp) { io(s.carrier_id, s.position); }
 VARLEN_WIRE_RECORD(M::GlassBreak) { io(s.pane_id, s.impact_local_xy, s.impact_velocity, s.seed); }
 VARLEN_WIRE_RECORD(M::MoneyUpdate) { io(s.player_id, s.money, s.change, s.reason); }
-VARLEN_WIRE_RECORD(M::MapVoteStart) { io(s.maps, s.seconds); }
-VARLEN_WIRE_RECORD(M::MapVoteTally) { io(s.tallies); }
+VARLEN_WIRE_RECORD(M::MapVoteStart) { io(wire::capped(s.maps, list_limits::kMaxMapVoteMaps), s.seconds); }
+VARLEN_WIRE_RECORD(M::MapVoteTally) { io(wire::capped(s.tallies, list_limits::kMaxMapVoteMaps)); }
 VARLEN_WIRE_RECORD(M::MapVoteResult) { io(s.map_name); }
-VARLEN_WIRE_RECORD(M::InventoryUpdate) { io(s.player_id, s.tick, s.inventory, s.refundable_slots); }
+VARLEN_WIRE_RECORD(M::InventoryUpdate) {
+  io(s.player_id, s.tick, s.inventory, wire::capped(s.refundable_slots, list_limits::kMaxRefundableSlots));
+}
 VARLEN_WIRE_RECORD(M::Reliable) { io(s.seq, s.message); }
 VARLEN_WIRE_RECORD(M::VoiceFrame) { io(s.speaker_id, s.channel, s.sequence, s.data); }
 

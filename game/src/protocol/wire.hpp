@@ -201,10 +201,13 @@ template <class Io, class E>
 void walk(Io& io, const std::vector<E>& list);
 
 template <class Io, class E>
-void wire_list(Io& io, std::vector<E>& list) {
+void wire_list(Io& io, std::vector<E>& list, u64 limit = std::numeric_limits<u64>::max()) {
   // Reading.
   u64 n = 0;
   if (!read_count(io, n)) return;
+  if (n > limit)
+    return io.fail(WireError::Kind::InvalidValue,
+                   fmt::format("a list of {} entries, more than the {} it may hold", n, limit));
   // A count the remaining bytes cannot hold can never complete: refused before anything is
   // reserved.
   const usize smallest = min_wire_size<E>();
@@ -248,6 +251,27 @@ void walk(Io& io, std::vector<E>& list) {
     wire_list(io, list);
   } else {
     walk(io, static_cast<const std::vector<E>&>(list));
+  }
+}
+
+// A list whose count past `limit` the reader refuses before reading an entry: `capped(s.players,
+// kMaxPlayers)` in a walker. The other passes walk the list as it is.
+template <class V>
+struct Capped {
+  V& list;
+  u64 limit;
+};
+template <class V>
+Capped<V> capped(V& list, u64 limit) {
+  return {list, limit};
+}
+
+template <class Io, class V>
+void walk(Io& io, Capped<V>& c) {
+  if constexpr (Io::kPass == Pass::Read) {
+    wire_list(io, c.list, c.limit);
+  } else {
+    walk(io, std::as_const(c.list));
   }
 }
 

@@ -6,6 +6,7 @@
 // encoder and the decoder alike.
 #include "game/player_id.hpp"
 #include "game/protocol/enums.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/records.hpp"
 #include "game/time_units.hpp"
 #include "game/voice.hpp"
@@ -39,7 +40,8 @@ VARLEN_WIRE_RECORD(Weapon) {
 // The selection and the raised flag are not sent: a decoded inventory has the Pistol slot
 // selected, no previous slot and the off hand lowered.
 VARLEN_WIRE_RECORD(WeaponInventory) {
-  io(s.knife, s.pistol, s.primary, s.utility, s.money, s.offhand);
+  io(s.knife, s.pistol, s.primary, protocol::wire::capped(s.utility, protocol::list_limits::kMaxUtilityItems),
+     s.money, s.offhand);
   if constexpr (Io::kPass == protocol::wire::Pass::Read) {
     s.current_slot = WeaponSlot::Pistol;
     s.previous_slot.reset();
@@ -106,7 +108,7 @@ VARLEN_WIRE_RECORD(NetworkPlayer) {
 VARLEN_WIRE_RECORD(PosFrameEntry) {
   io(s.id, wire::Pos{s.position}, wire::Rot{s.rotation}, wire::Vel{s.velocity}, s.intent_x, s.intent_z);
 }
-VARLEN_WIRE_RECORD(PosFrame) { io(s.tick, s.players); }
+VARLEN_WIRE_RECORD(PosFrame) { io(s.tick, wire::capped(s.players, list_limits::kMaxPlayers)); }
 VARLEN_WIRE_RECORD(NetworkGrenade) {
   io(s.id, s.grenade_type, wire::Pos{s.position}, wire::Rot{s.rotation}, wire::Vel{s.velocity},
      s.bounce_count);
@@ -115,7 +117,9 @@ VARLEN_WIRE_RECORD(NetworkDroppedWeapon) {
   io(s.id, s.weapon_type, wire::Pos{s.position}, wire::Rot{s.rotation}, s.ammo, s.reserve, s.impact_count);
 }
 VARLEN_WIRE_RECORD(GlassPaneBaseline) { io(s.pane_id, s.alive); }
-VARLEN_WIRE_RECORD(FireZoneBaseline) { io(s.owner_id, s.tiles, s.age); }
+VARLEN_WIRE_RECORD(FireZoneBaseline) {
+  io(s.owner_id, wire::capped(s.tiles, list_limits::kMaxFireTiles), s.age);
+}
 VARLEN_WIRE_RECORD(SpectatorEconomyEntry) {
   io(s.id, s.money, s.weight_kg, s.speed_mult, s.flash, s.smoke, s.molotov, s.he);
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
+#include <fmt/format.h>
+
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/network_socket.hpp"
 
 namespace varlen::game::protocol {
@@ -187,6 +191,58 @@ TEST(ServerMessage, DecoderRejections) {
   // Every truncation of a full baseline fails cleanly.
   for (usize n = 0; n < baseline.size(); n += 7)
     EXPECT_FALSE(decode_server_message(Bytes(baseline.begin(), baseline.begin() + static_cast<isize>(n))));
+}
+
+// A list longer than the game can hold is refused at its count, before one entry is read: the
+// limit itself still decodes, one past it does not, whatever follows the count.
+TEST(ServerMessage, ListsPastWhatTheGameHoldsAreRefusedAtTheirCount) {
+  using namespace list_limits;
+  struct Case {
+    std::string_view what;
+    std::function<M(usize)> make;
+    usize limit;
+  };
+  const Case cases[] = {
+      {"snapshot players",
+       [](usize n) {
+         M::GameState s;
+         s.players.assign(n, player(3));
+         return M(std::move(s));
+       },
+       kMaxPlayers},
+      {"snapshot grenades",
+       [](usize n) {
+         M::GameState s;
+         s.grenades.resize(n);
+         return M(std::move(s));
+       },
+       kMaxGrenades},
+      {"map vote", [](usize n) { return M(M::MapVoteStart{std::vector<std::string>(n, "yard"), 20}); },
+       kMaxMapVoteMaps},
+      {"round start spawns",
+       [](usize n) {
+         M::RoundStart r;
+         r.spawns.resize(n);
+         return M(std::move(r));
+       },
+       kMaxPlayers},
+      {"utility items",
+       [](usize n) {
+         M::InventoryUpdate u;
+         u.inventory.utility.resize(n);
+         return M(std::move(u));
+       },
+       kMaxUtilityItems},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(decode_server_message(*encode_server_message(c.make(c.limit))));
+    auto refused = decode_server_message(*encode_server_message(c.make(c.limit + 1)));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, WireError::Kind::InvalidValue);
+    EXPECT_EQ(refused.error().message,
+              fmt::format("a list of {} entries, more than the {} it may hold", c.limit + 1, c.limit));
+  }
 }
 
 }  // namespace server_message_test

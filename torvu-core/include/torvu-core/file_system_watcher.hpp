@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "torvu-core/types.hpp"
 
@@ -47,6 +48,10 @@ class FileSystemWatcher {
 
   static std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> create(const std::filesystem::path& root,
                                                                                 bool recursive);
+  // Recursive, but folders named as one of `skipped` (anywhere below `root`) are not watched
+  // and not walked: their own creation and removal are still reported.
+  static std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> create_skipping(
+      const std::filesystem::path& root, std::vector<std::string> skipped);
   // Events go to `handler`, on the watcher's thread, instead of the queue.
   static std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> create_with_handler(
       const std::filesystem::path& root, bool recursive, Handler handler);
@@ -61,6 +66,9 @@ class FileSystemWatcher {
  private:
   FileSystemWatcher(int inotify_fd, int stop_fd, std::filesystem::path root, bool recursive);
   void run();
+  static std::expected<std::shared_ptr<FileSystemWatcher>, WatcherError> create_with(
+      const std::filesystem::path& root, bool recursive, Handler handler, std::vector<std::string> skipped);
+  bool is_skipped(const std::filesystem::path& directory) const;
   void add_watch(const std::filesystem::path& directory, bool with_subdirectories);
   void push(FileSystemEvent event);
 
@@ -68,6 +76,7 @@ class FileSystemWatcher {
   int stop_fd_;
   std::filesystem::path root_;
   bool recursive_;
+  std::vector<std::string> skipped_;
   // Watch descriptor -> directory; used by the watcher's thread only once it runs.
   std::unordered_map<int, std::filesystem::path> directories_;
   std::mutex mutex_;

@@ -140,7 +140,7 @@ void Executor::run() && {
   Log::info("Initializing resource registry.");
   engine->resource_manager.update_or_load_registry();
   if (resource_hot_reloading) {
-    auto watcher = FileSystemWatcher::create(".", true);
+    auto watcher = FileSystemWatcher::create_skipping(".", unwatched_folders);
     if (watcher) {
       engine->resource_manager.state()->watcher = std::move(*watcher);
     } else {

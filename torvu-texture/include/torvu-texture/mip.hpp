@@ -32,5 +32,9 @@ struct MipChain {
 // Fails with UnsupportedFormat when the kind cannot be resampled or the bytes do not fit.
 std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::span<const u8> pixels, u32 width,
                                                      u32 height, MipFilter filter, CompressionOptions compression);
+// The same, building the uncompressed chain in the buffer of `pixels` (without a copy of the
+// first level when its capacity has room for all of them).
+std::expected<MipChain, TextureError> build_mip_chain(TexturePixelKind kind, std::vector<u8>&& pixels, u32 width,
+                                                     u32 height, MipFilter filter, CompressionOptions compression);
 
 }  // namespace torvu

@@ -14,4 +14,10 @@ namespace varlen::client {
 // What `end_process` stops, also for tests that run the entry in-process.
 void stop_hosted_services(std::chrono::milliseconds server_wait);
 
+// A stop signal (SIGTERM, SIGINT) the main thread has not answered yet: the thread that ends the
+// process waits a moment for the game to say goodbye to its server, then ends it.
+bool stop_requested();
+// The game has done what it does before a stop (sent `Disconnect`); the process may end now.
+void answer_stop_request();
+
 }  // namespace varlen::client

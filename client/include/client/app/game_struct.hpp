@@ -458,13 +458,21 @@ class Game final : public torvu::PluginOf<Game> {
   // the handler of its kind. Nothing without a connection.
   void receive_and_process_server_messages(torvu::PluginContext& context);
   // One admitted message by the rules of the joined client (any screen but the join's).
-  void dispatch_server_message(torvu::PluginContext& context, proto::ServerMessage message);
+  // `held_players`: players of a snapshot whose entry the boundary check left out.
+  void dispatch_server_message(torvu::PluginContext& context, proto::ServerMessage message,
+                               std::span<const PlayerId> held_players = {});
   // One snapshot: glass, grenades, the dropped bomb, weapons on the ground, the poses of the
   // remote players, the local player's authoritative state, and the repair of missed events.
+  // The players of `held_players` are present with their last state. A tick out of reach of the
+  // last accepted one drops the whole snapshot.
   void handle_game_state(std::vector<proto::NetworkPlayer> players, game::Tick tick,
                          std::vector<proto::PosFrame> pos_frames, std::vector<proto::NetworkGrenade> grenades,
                          std::vector<proto::GlassPaneBaseline> glass_panes,
-                         std::vector<proto::NetworkDroppedWeapon> dropped_weapons);
+                         std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
+                         std::span<const PlayerId> held_players = {});
+  // Whether a tick the server stamped on a message lies within reach of the last accepted
+  // snapshot (always, before the first one).
+  bool server_tick_in_reach(u64 tick) const;
   // A pose sample into the player's interpolation buffer (refused below the floor tick).
   void push_remote_snapshot(PlayerId player, const PlayerSnapshot& sample);
   // The pose at the render tick of a non-empty buffer.

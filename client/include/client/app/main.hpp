@@ -15,7 +15,7 @@
 
 #include "client/app/end_process.hpp"
 #include "client/config/client_config.hpp"
-#include "client/net/host_map.hpp"
+#include "client/host/host_map.hpp"
 #include "client/updater/updater.hpp"
 #include "torvu-impl/engine/executor.hpp"
 
@@ -40,8 +40,8 @@ struct EntryServices {
 
   // Called with the executor and the game right before the executor runs (tests, benchmarks).
   std::function<void(torvu::Executor&, Game&)> before_run;
-  // Called before hosting starts: the real one makes SIGTERM and SIGINT end a hosting client in
-  // order (`install_stop_signals`); none: the signals keep their default action.
+  // Called before hosting or the game starts: the real one makes SIGTERM and SIGINT end the
+  // client in order (`install_stop_signals`); none: the signals keep their default action.
   std::function<void()> install_stop_signals;
 
   // The real ones: the SDL shell, the updater over HTTPS, hosting, the scenario registry.
@@ -63,10 +63,11 @@ std::string fatal_error_line(std::string_view thread, std::string_view location,
 void apply_engine_log_level();
 // The frame-rate cap for the settings' cap: at most 60 for a background window, else 10 000.
 game::u32 frame_rate_cap(game::u32 settings_cap, bool background_window);
-// The first SIGTERM or SIGINT ends the process in order from a thread of its own, whatever the
-// main thread is doing: `end_process(0, server_wait)`, so the embedded server records the
-// players' leave and the open match and the bots end. The signals then have their default
-// action again: a second one ends the process at once. Installed once; later calls do nothing.
+// The first SIGTERM or SIGINT ends the process in order from a thread of its own: the game loop
+// is given a moment to send `Disconnect` (`stop_requested`), then `end_process(0, server_wait)`,
+// so the embedded server records the players' leave and the open match and the bots end. The signals then
+// have their default action again: a second one ends the process at once. Installed once; later calls do
+// nothing.
 void install_stop_signals(std::chrono::milliseconds server_wait);
 
 }  // namespace varlen::client

@@ -26,6 +26,7 @@
 #include "client/bot/bot_context.hpp"
 #include "client/bot/player_map.hpp"
 #include "game/player.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client::bot {
 
@@ -180,7 +181,9 @@ struct AimPoint {
 
 // ---- Geometry shared by the brain's parts -----------------------------------------------------
 
-inline constexpr f32 kTickSeconds = 1.0f / 192.0f;
+using game::kTickSeconds;
+// The tick rate as a float, for per-second rates taken per tick.
+inline constexpr f32 kTickRate = static_cast<f32>(game::kTicksPerSecond);
 inline constexpr f32 kEyeHeight = 1.55f;      // of remembered points and enemies' eye points
 inline constexpr f32 kMouseRadians = 0.002f;  // per mouse unit
 // Every mouse delta the brain sends lies within this per axis (0.0078125 rad per tick).

@@ -47,6 +47,27 @@ int viewmodel_marker_score(std::string_view name);
 // A face's mean texture coordinate snapped to the centre of its cell of the 100 × 100 palette grid.
 f32 viewmodel_palette_cell_centre(f32 mean);
 
+// What poses a first-person model for one frame: the holder's motion and view, the weapon's
+// reload and draw progress, and the user's offsets (radians and metres).
+struct ViewmodelMotion {
+  glm::vec3 velocity{0.0f};
+  bool is_grounded = true;
+  bool is_reloading = false;
+  bool landed = false;
+  f32 fall_speed = 0.0f;
+  f32 yaw = 0.0f;
+  f32 pitch = 0.0f;
+  f32 reload_timer = 0.0f;
+  f32 reload_time = 1.0f;
+  f32 switch_cooldown = 0.0f;
+  f32 switch_time = 1.0f;
+  f32 tilt = 0.0f;
+  f32 muzzle_lift = 0.0f;
+  f32 offset_right = 0.0f;
+  f32 offset_up = 0.0f;
+  f32 offset_forward = 0.0f;
+};
+
 struct Viewmodel {
   std::unordered_set<game::WeaponType> processed_weapons;
   torvu::Handle<torvu::Node> weapon_pivot;
@@ -98,12 +119,14 @@ struct Viewmodel {
   // empty or stale handle or a subtree without meshes.
   std::optional<std::string_view> current_mesh_render_path_name(const torvu::Graph& graph) const;
 
-  // The frame's pose of the model root and the pivot. Angles in radians, offsets in metres.
+  // The frame's pose of the model root and the pivot, from `motion` or from its fields one by one.
+  // Angles in radians, offsets in metres.
   void update_weapon_position_and_recoil(torvu::Scene& scene, glm::vec3 velocity, bool is_grounded,
                                          bool is_reloading, bool landed, f32 dt, f32 yaw, f32 pitch,
                                          f32 reload_timer, f32 reload_time, f32 switch_cooldown,
                                          f32 switch_time, f32 fall_speed, f32 tilt, f32 muzzle_lift,
                                          f32 offset_right, f32 offset_up, f32 offset_forward);
+  void update_weapon_position_and_recoil(torvu::Scene& scene, const ViewmodelMotion& motion, f32 dt);
 
   // "Viewmodel { processed_weapons: {..}, weapon_pivot: .., ... }"
   std::string debug() const;

@@ -5,6 +5,7 @@
 // brushes, a new layout or redraw even when the value is the one shown. A widget shows the last
 // value queued to it once the queue is processed, so skipping a repeat changes nothing on screen
 // provided every change of these properties of these widgets goes through here.
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,9 @@ class HudSentValues {
   bool height(HudWidget widget, f32 value);
   bool position(HudWidget widget, glm::vec2 value);
   bool runs(HudWidget widget, std::span<const HudRun> value);
+  // The same for a digest of what a widget's text is made from: a text costly to build is built
+  // only when this is true.
+  bool source(HudWidget widget, std::size_t key);
 
   // Forgets everything: the next value of every property is queued.
   void clear() { entries_.clear(); }
@@ -44,6 +48,7 @@ class HudSentValues {
     std::optional<f32> width, height;
     std::optional<glm::vec2> position;
     std::optional<std::vector<HudRun>> runs;
+    std::optional<std::size_t> source;
   };
   std::unordered_map<HudWidget, Entry> entries_;
 };

@@ -27,6 +27,10 @@ using game::u8;
 // display names; a missing count is 0; the seconds never go below 0.
 std::string map_vote_text(f32 timer, std::span<const std::string> maps, std::span<const u32> votes,
                           const std::unordered_set<u8>& mine, std::optional<std::string_view> current_map);
+// A digest of everything `map_vote_text` shows with these arguments: equal digests, equal texts
+// (but for a collision), so the text is built again only when one of them changed.
+std::size_t map_vote_key(f32 timer, std::span<const std::string> maps, std::span<const u32> votes,
+                         const std::unordered_set<u8>& mine, std::optional<std::string_view> current_map);
 
 // The folder name of the loaded map's path ("data/maps/dust/dust.glb" → "dust"), none without one.
 std::optional<std::string> current_map_name(const std::optional<std::string>& map_path);

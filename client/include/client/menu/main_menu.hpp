@@ -32,11 +32,16 @@ std::span<const MainMenuOption> shown_main_options(bool connected, bool update_o
 // not shown counts as the first.
 MainMenuOption stepped_main_option(std::span<const MainMenuOption> shown, MainMenuOption selection, bool down);
 
+// No limit on a label's length.
+inline constexpr game::usize kUnlimitedLabel = static_cast<game::usize>(-1);
+
 // "UPDATE AVAILABLE — 1.2.3 (45 MB)", "DOWNLOADING UPDATE — 43%", ... by the updater's state;
-// the published version is an outside text, drawn as one line.
-std::string update_option_label(const updater::Updater& updater);
+// the published version is an outside text, drawn as one line. A failure's text is cut, on a
+// character and with "…", so that the label keeps to `max_chars` characters and its "— RETRY"
+// stays on the screen.
+std::string update_option_label(const updater::Updater& updater, game::usize max_chars = kUnlimitedLabel);
 std::string main_option_label(MainMenuOption option, std::optional<MainMenuOption> confirm,
-                              const updater::Updater& updater);
+                              const updater::Updater& updater, game::usize max_chars = kUnlimitedLabel);
 
 // Monitor cycling of the settings screen: position 0 is automatic (none), position k monitor
 // k - 1; an index beyond the list counts as the last monitor. No monitors: none.

@@ -39,6 +39,8 @@ struct MainPageInput {
   MainMenuOption selection = MainMenuOption::Play;
   std::optional<MainMenuOption> confirm;
   const updater::Updater* updater = nullptr;
+  // The characters an option line has room for on the screen.
+  game::usize line_chars = kUnlimitedLabel;
 };
 std::vector<MenuLine> main_page_lines(const MainPageInput& input);
 // "WELCOME", "Enter player name:", the buffer with a cursor and the confirm hint.
@@ -47,6 +49,10 @@ std::vector<MenuLine> name_entry_lines(std::string_view buffer);
 // The type size of a page of `lines` lines on a screen `height` pixels high: the room below the
 // text's top shared out at 1.3 lines per size unit, within 10..22.
 game::f32 menu_type_size(game::f32 height, bool list_page, game::usize lines);
+
+// The characters a line of type `size` has room for from `text_left` to the screen's right edge
+// (less a margin), by the widest advance of the menu's font.
+game::usize menu_line_chars(game::f32 screen_width, game::f32 text_left, game::f32 size);
 
 // The page as the widget shows it: every line made single and joined with "\n", and the actions
 // in the same order.

@@ -4,12 +4,16 @@
 // would feed to the scene, physics, sound, camera or prediction must be finite and plausible. A
 // bad value drops the message, or only its entry of a list (one player, pose, grenade or dropped
 // weapon of a snapshot); a negative health becomes 0; rotations are normalised. A hostile or
-// broken server thus costs the client one message, never a NaN in its physics.
+// broken server thus costs the client one message, never a NaN in its physics. Lists longer than
+// the game can hold drop the message; texts longer than their limit are cut on a character
+// boundary.
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "client/net/net_clock.hpp"
 #include "client/net/warning_gate.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace varlen::game::protocol {
@@ -30,13 +34,29 @@ inline constexpr f32 kMaxAngle = 1e3f;       // |yaw|, spread, in radians
 inline constexpr f32 kMinUnitLength = 0.5f;  // a rotation's or a shot direction's length
 inline constexpr f32 kMaxUnitLength = 2.0f;
 inline constexpr f32 kMaxDirectionLength = 2.0f;  // a push direction, which may be zero
+
+// Counts: what the decoder also refuses.
+using namespace proto::list_limits;
+
+// Texts, in characters.
+inline constexpr usize kMaxChatChars = 256;
+inline constexpr usize kMaxNameChars = 32;   // a player's name as the server cleans it
+inline constexpr usize kMaxTextChars = 256;  // map names, reasons, client ids and the rest
 }  // namespace message_bounds
+
+// The first `max_chars` characters of `text`, cut on a character boundary (a byte that begins no
+// well-formed character counts as one).
+std::string_view cut_text(std::string_view text, usize max_chars);
 
 struct CheckedMessage {
   std::optional<proto::ServerMessage> message;  // empty: the whole message is dropped
   u32 dropped_entries = 0;                      // entries left out of its lists
   std::string_view field;                       // the first bad field ("players.position")
   f32 value = 0.0f;                             // its bad value (the first bad component)
+  usize length = 0;                             // a list's or text's length, when it was that
+  usize limit = 0;                              // which is above this (0: a value was bad)
+  u32 cut_texts = 0;                            // texts cut to their limit
+  std::vector<game::PlayerId> held_players;     // ids of the snapshot entries dropped
 
   bool sound() const { return field.empty(); }
 };
@@ -44,23 +64,51 @@ struct CheckedMessage {
 // Pure: the message as the client may use it, or the reason it may not.
 CheckedMessage check_server_message(proto::ServerMessage message);
 
-// The warnings of the check: at most one a second per message kind, with the count held back.
+// What the handlers warn of in a message that passed the check (a tick out of reach, an id of
+// nothing known, a snapshot that contradicts the client's record): a server can repeat each at
+// its message rate, so each kind has its own gate entry.
+enum class ServerWarning : u8 {
+  SnapshotTick,
+  EventTick,
+  SnapshotRoster,
+  LocalDeath,
+  LocalRespawn,
+  LocalDamage,
+  RemoteDeath,
+  SnapshotScore,
+  UnknownWeapon,
+  UnknownPane,
+  UnknownGrenade,
+  Count,
+};
+
+// The warnings of the check: at most one a second per message kind, with the count held back;
+// the same for each kind of handler warning.
 class MessageCheckWarnings {
  public:
-  MessageCheckWarnings() : gate_(proto::ServerMessage::kVariantCount) {}
+  MessageCheckWarnings()
+      : gate_(proto::ServerMessage::kVariantCount), handler_gate_(static_cast<usize>(ServerWarning::Count)) {}
   // Logs a result that dropped something; `kind` is the message's variant index, `kind_name`
   // its name ("GameState").
   void report(usize kind, std::string_view kind_name, const CheckedMessage& result, NetClock::time_point now);
+  // The lines of `kind` held back since the last one written, when one may be written now.
+  std::optional<u32> pass(ServerWarning kind, NetClock::time_point now) {
+    return handler_gate_.pass(static_cast<usize>(kind), now);
+  }
 
  private:
   WarningGate gate_;
+  WarningGate handler_gate_;
 };
 
 // What each consumer of `NetworkClient::receive_all` does with a message before dispatching it:
 // the envelope rule (`open_envelope`), then the check, whose drops are warned of.
+// `held_players` (when given) receives the ids of the snapshot entries dropped: those players
+// are still present and keep their last good state.
 std::optional<proto::ServerMessage> admit_server_message(proto::ServerMessage message,
                                                          proto::ReliableReceiver& seen_event_ids,
                                                          MessageCheckWarnings& warnings,
-                                                         NetClock::time_point now);
+                                                         NetClock::time_point now,
+                                                         std::vector<game::PlayerId>* held_players = nullptr);
 
 }  // namespace varlen::client

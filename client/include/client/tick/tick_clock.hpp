@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "game/scalars.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client {
 
@@ -18,8 +19,9 @@ using game::u32;
 using game::u64;
 
 // One tick: 1/192 s truncated to whole nanoseconds, and the same span as a 32-bit float.
-inline constexpr std::chrono::nanoseconds kTickDuration{5'208'333};
-inline constexpr f32 kTickSeconds = 0.0052083335f;
+inline constexpr std::chrono::nanoseconds kTickDuration{std::chrono::nanoseconds{std::chrono::seconds{1}} /
+                                                        game::kTicksPerSecond};
+using game::kTickSeconds;
 // A stalled update runs at most this many ticks; the rest of its backlog is dropped.
 inline constexpr u32 kMaxTicksPerUpdate = 20;
 

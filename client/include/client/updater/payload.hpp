@@ -38,21 +38,34 @@ class InstallLock {
 };
 
 // Streams the payload at `url` into `file` (created with 0o666 before the umask) while hashing
-// it: progress at most once per 1,000,000 bytes, the request stopped as soon as more than
-// `manifest.bytes` arrived, then the size and the checksum compared.
+// it: progress at most once per 1,000,000 bytes and once per tenth of the payload, the request
+// stopped as soon as more than `manifest.bytes` arrived, then the size and the checksum compared.
+// On any failure the file is removed.
 std::expected<void, std::string> download_payload(std::string_view url, const Manifest& manifest,
                                                   const std::filesystem::path& file,
                                                   const ProgressSink& progress,
                                                   const UpdateTransport& transport);
 
+// Removes `path` with everything below it, whatever its depth (a few descriptors, never one per
+// level) and whatever the modes of its folders (each is opened to its owner first). A link is
+// removed, never followed; a path that does not exist is no error.
+std::error_code remove_tree(const std::filesystem::path& path);
+
+// Whether the file system of `folder` has room for `bytes` more; failure: "not enough free space
+// at {}: …" or "checking free space at {}: {}".
+std::expected<void, std::string> check_free_space(const std::filesystem::path& folder, u64 bytes);
+
 // The checks every zip entry passes, in archive order, before anything is written for it. Paths
 // are the entry's names inside the zip, '/'-separated. An accepted entry is relative, has no ".."
 // part and lies neither at nor below a link an earlier entry made. A link's target is relative
 // and, resolved from the link's folder, stays inside the top folder the link is installed with
-// (`linux/`), passing through no other link.
+// (`linux/`), passing through no other link. A payload is a program and its data: an entry nested
+// deeper than `kMaxDepth` folders, or more than `kMaxEntries` entries, is refused.
 class PayloadEntryCheck {
  public:
   enum class Kind { File, Directory, Symlink, Other };
+  static constexpr usize kMaxDepth = 32;
+  static constexpr usize kMaxEntries = 65536;
 
   // The entry's path with empty and "." parts dropped ("" for the target folder itself), or the
   // reason it is refused.
@@ -62,12 +75,13 @@ class PayloadEntryCheck {
  private:
   std::unordered_set<std::string> links_;   // normalised paths of the links accepted so far
   std::unordered_set<std::string> walked_;  // folders the accepted links' targets pass through
+  usize entries_ = 0;                       // checked so far
 };
 
-// Extracts the zip `zip` into `target` (created): directories, files with their stored
-// permission bits masked to 0o777, relative links that stay inside; nothing is ever written
-// through a link, and more than `size_cap` extracted bytes stop it. Failures: "opening payload: {}",
-// "reading payload: {}", "extracting payload: {}".
+// Extracts the zip `zip` into `target` (created): folders (0755), files (0755 when the zip marks
+// them executable, else 0644: nothing setuid or writable by others), relative links that stay inside; nothing
+// is ever written through a link, and more than `size_cap` extracted bytes stop it. Failures: "opening
+// payload: {}", "reading payload: {}", "extracting payload: {}".
 std::expected<void, std::string> extract_payload(const std::filesystem::path& zip,
                                                  const std::filesystem::path& target, u64 size_cap);
 
@@ -75,6 +89,11 @@ std::expected<void, std::string> extract_payload(const std::filesystem::path& zi
 // a regular file named `executable_name`.
 std::expected<std::filesystem::path, std::string> check_new_installation(
     const std::filesystem::path& extract_dir, std::string_view executable_name);
+
+// Whether every rename of the swap is allowed: the root, and each folder that would move in or
+// aside, writable. Failure: "cannot install: {}: {}" with the path and the system error.
+std::expected<void, std::string> check_swap_possible(const std::filesystem::path& root,
+                                                     const std::filesystem::path& new_dir);
 
 using RenameFn =
     std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;

@@ -28,6 +28,7 @@ namespace varlen::client::updater {
 
 using game::f32;
 using game::f64;
+using game::i64;
 using game::u32;
 using game::u64;
 using game::usize;
@@ -46,6 +47,10 @@ inline constexpr usize kManifestMaxBytes = 65536;
 // The payload is hashed and written in chunks of this size.
 inline constexpr usize kPayloadChunkBytes = 262144;
 inline constexpr u64 kProgressStepBytes = 1'000'000;
+// Progress is reported when it has grown by this share since the last report.
+inline constexpr f64 kProgressStepShare = 0.1;
+// An announced payload larger than this is refused before anything is fetched.
+inline constexpr u64 kPayloadMaxBytes = u64{2} << 30;
 // Extraction stops beyond this multiple of the payload's size (a zip bomb).
 inline constexpr u64 kExtractSizeFactor = 32;
 

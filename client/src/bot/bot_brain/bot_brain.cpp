@@ -297,7 +297,7 @@ PlayerInput BotBrain::think_stages(const BotContext& ctx) {
       if (target_id) trigger_aim_overshoot(ctx);
     }
   }
-  smoothed_flow_direction += (ctx.flow_direction.value_or(Vec3(0.0f)) - smoothed_flow_direction) / 192.0f;
+  smoothed_flow_direction += (ctx.flow_direction.value_or(Vec3(0.0f)) - smoothed_flow_direction) / kTickRate;
 
   if (unstick_timer > 0.0f) {
     unstick_timer -= kTickSeconds;
@@ -314,7 +314,7 @@ PlayerInput BotBrain::think_stages(const BotContext& ctx) {
   std::optional<PlayerId> candidate;
   f32 candidate_score = 0.0f;
   perceive_enemies(ctx, candidate, candidate_score);
-  if (tick % 192 == 0) log_status(ctx);
+  if (tick % game::kTicksPerSecond == 0) log_status(ctx);
   const bool new_target = choose_target(ctx, candidate, candidate_score);
   update_line_of_sight(ctx);
   track_target(ctx, new_target);
@@ -422,14 +422,14 @@ void BotBrain::update_movement_offsets(const BotContext& ctx) {
     const f32 left = probe_or_open(ctx, 14);
     raw = std::clamp((right - left) / 4.0f, -1.0f, 1.0f) * 0.6f * std::min(1.0f, (4.0f - front) / 4.0f);
   }
-  wall_repulsion_smoothed += (raw - wall_repulsion_smoothed) * (6.5f / 192.0f);
+  wall_repulsion_smoothed += (raw - wall_repulsion_smoothed) * (6.5f / kTickRate);
   path_drift_refresh_timer -= kTickSeconds;
   if (path_drift_refresh_timer <= 0.0f) {
     const u64 st = personality_seed + tick;
     path_drift_target = (bot_rand(st + 555) - 0.5f) * 2.0f * 0.12f;
     path_drift_refresh_timer = 0.6f + 0.6f * bot_rand(st + 556);
   }
-  path_drift_current += (path_drift_target - path_drift_current) * (2.0f / 192.0f);
+  path_drift_current += (path_drift_target - path_drift_current) * (2.0f / kTickRate);
 }
 
 void BotBrain::update_aim_jitter(const BotContext& ctx) {
@@ -445,8 +445,8 @@ void BotBrain::update_aim_jitter(const BotContext& ctx) {
     aim_jitter_target_pitch = (bot_rand(tick + 101) - 0.5f) * a * b * c * d * e;
     aim_jitter_refresh_timer = 0.35f;
   }
-  aim_jitter_yaw += (aim_jitter_target_yaw - aim_jitter_yaw) * (5.0f / 192.0f);
-  aim_jitter_pitch += (aim_jitter_target_pitch - aim_jitter_pitch) * (5.0f / 192.0f);
+  aim_jitter_yaw += (aim_jitter_target_yaw - aim_jitter_yaw) * (5.0f / kTickRate);
+  aim_jitter_pitch += (aim_jitter_target_pitch - aim_jitter_pitch) * (5.0f / kTickRate);
 }
 
 void BotBrain::update_aim_point(const BotContext& ctx) {

@@ -159,7 +159,7 @@ void BotBrain::apply_teammate_separation(const BotContext& ctx, PlayerInput& inp
     spawn_anchor = ctx.position;
     spawn_anchor_life = life_started_tick;
   }
-  const f32 t = static_cast<f32>(saturating_sub(tick, life_started_tick)) / 192.0f;
+  const f32 t = static_cast<f32>(saturating_sub(tick, life_started_tick)) / kTickRate;
   const f32 r = horizontal_distance(spawn_anchor, ctx.position);
   if (t <= 5.0f && r <= 12.0f) {
     f32 vx = s;
@@ -443,7 +443,7 @@ void BotBrain::execute_engage(const BotContext& ctx, std::optional<f32> target_d
       const f32 lateral = -std::cos(target_yaw) * offset.x + std::sin(target_yaw) * offset.z;
       const bool right = std::abs(lateral) < 0.05f ? bot_rand(t + 78) > 0.5f : lateral < 0.0f;
       start_moving(77, right);
-      reactive_jink_cooldown_ticks = 192;
+      reactive_jink_cooldown_ticks = game::kTicksPerSecond;
       VLOG_INFO(kExecution, "[BOT] Reactive jink — target aimed at me, breaking angle {}",
                 right ? "right" : "left");
     } else if (standing->ticks_remaining > 1) {
@@ -571,7 +571,7 @@ void BotBrain::execute_hold_angle(const BotContext& ctx, std::optional<f32> targ
     hold_scan_target_offset = (bot_rand(personality_seed + tick + 777) - 0.5f) * 2.0f * 0.35f;
     hold_scan_refresh_timer = 2.5f;
   }
-  hold_scan_current_offset += (hold_scan_target_offset - hold_scan_current_offset) * (1.2f / 192.0f);
+  hold_scan_current_offset += (hold_scan_target_offset - hold_scan_current_offset) * (1.2f / kTickRate);
 
   if (target_in_sight(ctx)) {
     if (fire_gate(ctx, target_distance, tolerance)) fire_when_ready(input);

@@ -62,7 +62,7 @@ void BotBrain::remember_heard_sounds(const BotContext& ctx) {
     if (it == ctx.remote_players.end()) continue;
     const Team team = it->second.team;
     if (team == Team::Spectator || team == ctx.own_team) continue;
-    const u64 observed = saturating_sub(tick, saturating_ticks(sound.age * 192.0f));
+    const u64 observed = saturating_sub(tick, saturating_ticks(sound.age * kTickRate));
     const Sighting* known = sightings.find(sound.player);
     if (known != nullptr && known->tick_observed >= observed) continue;
     sightings.insert_or_assign(

@@ -139,7 +139,7 @@ bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> cand
   if (const u64* seen_at = respawn_observed_tick.find(*candidate)) {
     const u64 since = saturating_sub(tick, *seen_at);
     respawn_observed_tick.erase(*candidate);
-    if (static_cast<f32>(since) / 192.0f < 1.5f) respawn = 1.0f;
+    if (static_cast<f32>(since) / kTickRate < 1.5f) respawn = 1.0f;
   }
   reaction_timer = reaction_base + surprise + respawn;
   last_known_target_pos.reset();
@@ -269,7 +269,7 @@ ActionScores BotBrain::score_actions(const BotContext& ctx) const {
   if (!target && wander_saturation_sec >= 4.0f &&
       smoothstep(4.0f, 10.0f, wander_saturation_sec) > bot_rand(personality_seed + tick + 42))
     h = std::max(h, 0.38f);
-  const f32 alive_seconds = static_cast<f32>(saturating_sub(tick, life_started_tick)) / 192.0f;
+  const f32 alive_seconds = static_cast<f32>(saturating_sub(tick, life_started_tick)) / kTickRate;
   if (alive_seconds < 1.5f && !visible) h = std::max(h, 0.45f);
   f32 hold = (1.0f - 0.3f * aggression) * h;
   const bool near_goal = ctx.goal_position && distance(ctx.position, *ctx.goal_position) < 8.0f;
@@ -356,7 +356,7 @@ BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
               bot_action_name(list[1].action), list[1].score, bot_action_name(list[0].action), list[0].score);
     return list[1].action;
   }
-  if (tick % 192 == 0 && game::log::enabled(game::log::Level::Info, kStrategy)) {
+  if (tick % game::kTicksPerSecond == 0 && game::log::enabled(game::log::Level::Info, kStrategy)) {
     std::string scores;
     for (usize i = 0; i < 3; ++i)
       scores +=

@@ -13,6 +13,7 @@
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "game/log.hpp"
+#include "game/time_units.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
@@ -24,7 +25,7 @@ constexpr std::string_view kLoopTarget = "client::game_tick_loop";
 constexpr glm::vec3 kDown(0.0f, -1.0f, 0.0f);
 constexpr f32 kChestHeight = 1.2f;
 constexpr f32 kSmokeRise = 3.0f;
-constexpr f64 kTicksPerSecond = 192.0;
+constexpr auto kTicksPerSecond = static_cast<f64>(game::kTicksPerSecond);
 
 bool has_brain(const Game& game) { return game.test_player && game.test_player->bot_brain; }
 

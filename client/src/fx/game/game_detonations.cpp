@@ -13,6 +13,8 @@
 #include "client/fx/detonation_particles.hpp"
 #include "client/fx/game_grenade_fire.hpp"
 #include "client/fx/game_grenade_smoke.hpp"
+#include "client/fx/zone_ageing.hpp"
+#include "client/net/game/join_flow.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/scene_util.hpp"
@@ -32,6 +34,9 @@ constexpr std::string_view kTarget = "client::game_grenade";
 constexpr std::string_view kFireTarget = "client::game_grenade_fire";
 constexpr std::string_view kFireLoop = "data/sounds/grenades/fire_loop.ogg";
 constexpr glm::vec3 kWhite(1.0f);
+// Fires burning at once; a further one puts out the oldest, so detonations a server repeats
+// cannot stack fires without end.
+constexpr usize kMaxFireZones = 32;
 
 // The short flash or fireball of a flashbang or HE grenade: its particle nodes, gone after
 // `lifetime`.
@@ -46,8 +51,9 @@ SmokeCloud burst_cloud(glm::vec3 point, std::vector<NodeHandle> nodes, f32 lifet
 void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
   const auto found = std::ranges::find_if(game.grenades, [&](const Grenade& g) { return g.id == id && g.grenade_type == type; });
   if (found == game.grenades.end()) {
-    VLOG_WARN(kTarget, "GrenadeDetonated for unknown id {} type {} — likely lost GrenadeThrown", id,
-              game::weapon_type_name(type));
+    VARLEN_SERVER_WARN(game, ServerWarning::UnknownGrenade, kTarget,
+                       "GrenadeDetonated for unknown id {} type {} — likely lost GrenadeThrown", id,
+                       game::weapon_type_name(type));
     return;
   }
   remove_effect_node(graph, found->handle);
@@ -154,6 +160,10 @@ void molotov(Game& game, torvu::Graph& graph, const torvu::ResourceManager& reso
     f32 high = tiles.empty() ? point.y : std::numeric_limits<f32>::lowest();
     for (const glm::vec3& tile : tiles) low = std::min(low, tile.y), high = std::max(high, tile.y);
     game.test_player->record_event(FireTilesPlaced{static_cast<u32>(tiles.size()), low, high});
+  }
+  if (game.fire_zones.size() >= kMaxFireZones) {
+    remove_fire_zone_nodes(graph, game.fire_zones.front());
+    game.fire_zones.erase(game.fire_zones.begin());
   }
   FireZone zone = build_fire_zone(graph, point, tiles);
   zone.ambient_sound = fire_loop(game, graph, resources, point);

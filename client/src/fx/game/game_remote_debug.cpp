@@ -7,7 +7,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/fx/remote_character.hpp"
-#include "client/net/showcase.hpp"
+#include "client/showcase/showcase.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/foot_ik.hpp"
 #include "game/log.hpp"

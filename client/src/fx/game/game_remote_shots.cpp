@@ -12,6 +12,7 @@
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/remote_shots.hpp"
 #include "client/fx/shell_eject.hpp"
+#include "client/net/game/join_flow.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
@@ -151,7 +152,9 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
     character->recoil_jitter = remote_recoil_jitter(seed);
   }
   const bool known = weapon_id < game::kWeaponTypeCount;
-  if (!known) VLOG_WARN(kRemoteShotsTarget, "WeaponFired: unrecognized weapon_id={}", weapon_id);
+  if (!known)
+    VARLEN_SERVER_WARN(game, ServerWarning::UnknownWeapon, kRemoteShotsTarget, "WeaponFired: unrecognized weapon_id={}",
+                       weapon_id);
   const WeaponType weapon = known ? static_cast<WeaponType>(weapon_id) : WeaponType::Rifle;
 
   const EffectTexture texture = effect_emission_texture(game);

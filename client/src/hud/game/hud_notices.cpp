@@ -19,6 +19,9 @@ namespace varlen::client {
 
 namespace hud_notices_cpp {
 
+// How long a vote shows 0 seconds, waiting for the server's result, before it closes.
+constexpr f32 kMapVoteGraceSeconds = 1.0f;
+
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kCommandDescriptions{{
     {"help", "command summary"},
     {"list", "list cvars [category]"},
@@ -57,12 +60,21 @@ void match_flow_notices(const Step& step) {
     if (game.map_vote_active) {
       game.map_vote_timer -= step.dt;
       const std::optional<std::string> current = current_map_name(game.current_map_path);
-      step.set_text(game.map_vote_text, map_vote_text(game.map_vote_timer, game.map_vote_maps, game.map_vote_votes,
-                                                      game.my_map_vote, current));
+      // Built again only when what it shows changed: the seconds, a count, a mark.
+      if (game.hud_sent.source(game.map_vote_text, map_vote_key(game.map_vote_timer, game.map_vote_maps,
+                                                                 game.map_vote_votes, game.my_map_vote, current)))
+        step.set_text(game.map_vote_text, map_vote_text(game.map_vote_timer, game.map_vote_maps,
+                                                        game.map_vote_votes, game.my_map_vote, current));
       if (!game.map_vote_text.is_none()) {
         // The last layout's height: one frame behind the text.
         const f32 h = hud_measured_height(step.ui, game.map_vote_text);
         if (std::isfinite(h) && h > 1.0f) step.send_height(game.map_vote_panel, h + 40.0f * step.s);
+      }
+      // A vote whose result never comes closes on its own once its time ran out.
+      if (!(game.map_vote_timer > -kMapVoteGraceSeconds)) {
+        game.map_vote_active = false;
+        step.send_visibility(game.map_vote_panel, false);
+        step.set_visibility(game.map_vote_text, false);
       }
     }
   }

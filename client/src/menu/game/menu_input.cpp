@@ -12,6 +12,8 @@
 #include "client/menu/career_text.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
+#include "client/net/network_client.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {
@@ -102,6 +104,8 @@ void Game::process_main_menu_navigation(torvu::KeyCode key) {
     case MainMenuOption::Quit:
       std::fputs("[EXIT] main-menu Quit\n", stderr);
       std::fflush(stderr);
+      // The process ends without destructors: the server hears the leave now, not at its time-out.
+      if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
       if (run_services.end_process) {
         run_services.end_process(0);
         return;

@@ -211,8 +211,13 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
   if (S == GameState::MainMenu) {
     if (force_name_entry)
       lines = name_entry_lines(text_input_buffer);
-    else
-      lines = main_page_lines({connected, &disconnect_notice, main_menu_selection, main_menu_confirm, &updater});
+    else {
+      MainPageInput input{connected, &disconnect_notice, main_menu_selection, main_menu_confirm, &updater};
+      // The type size follows the number of lines, which no label's length changes.
+      const usize count = main_page_lines(input).size();
+      input.line_chars = menu_line_chars(W, 0.5f * W - (H / 720.0f) * K, menu_type_size(H, list, count));
+      lines = main_page_lines(input);
+    }
   } else if (S == GameState::SettingsMenu) {
     lines = window_settings_page(generate_settings_menu_lines(), H, settings_selection,
                                  pending_display_change.has_value());

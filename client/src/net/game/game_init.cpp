@@ -106,9 +106,9 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
     game.last_connect_sent = clock();
   }
   update_loading_text(game, context);
-  for (proto::ServerMessage& message : join::receive_admitted(game)) {
+  for (join::AdmittedMessage& admitted : join::receive_admitted(game)) {
     if (!game.network) break;
-    join::handle_handshake_message(game, context, std::move(message));
+    join::handle_handshake_message(game, context, std::move(admitted.message));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "client/net/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/tuning.hpp"
 #include "torvu-core/panic.hpp"
 
@@ -39,15 +40,9 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
   return std::visit(
       [&]<class M>(M& m) {
         if constexpr (std::is_same_v<M, ServerMsg::PlayerJoined>) {
-          VLOG_INFO(kNetTarget, "Player {} ({}) joined (backfill during connect)", game::log::escape(m.name),
+          const std::string name = join::admit_joined_player(game, m);
+          VLOG_INFO(kNetTarget, "Player {} ({}) joined (backfill during connect)", game::log::escape(name),
                     m.player_id.value);
-          if (game.test_player) game.test_player->record_event(RemotePlayerJoined{m.name, m.player_id});
-          game.name_cache[m.player_id] = peer_text(m.name);
-          if (!m.client_id.empty()) {
-            game.peer_client_ids[m.player_id] = m.client_id;
-            game.reassert_kick_vote(m.player_id, m.client_id);
-          }
-          game.peer_careers[m.player_id] = m.career;
           return true;
         } else if constexpr (std::is_same_v<M, ServerMsg::BombCarrierUpdate>) {
           VLOG_INFO(kNetTarget,
@@ -73,8 +68,22 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
       message.value);
 }
 
+// The server sets only the tunables it replicates: a client-only one (the sound ones) stays as
+// this client has it.
+void take_server_tunable(std::string_view name, f32 value) {
+  const game::Tunable* tunable = game::tunable_named(name);
+  if (tunable != nullptr && !tunable->replicated()) {
+    static game::log::GateEntry gate;
+    if (const std::optional<u32> held = gate.pass(game::log::GateClock::now()))
+      VLOG_WARN(kNetTarget, "Refused the server's value for '{}': it is a client-only tunable{}",
+                tunable->name, game::log::held_back_note(*held));
+    return;
+  }
+  game::client_apply(name, value);
+}
+
 void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSnapshot& b) {
-  for (const auto& [name, value] : b.cvars) game::client_apply(name, value);
+  for (const auto& [name, value] : b.cvars) take_server_tunable(name, value);
   VLOG_INFO(kNetTarget, "Baseline carried {} peer client_ids for cache seeding", b.peer_client_ids.size());
   for (const auto& [id, client_id] : b.peer_client_ids) {
     if (client_id.empty()) continue;
@@ -153,6 +162,7 @@ constexpr usize kMaxNoticeLines = 256;
 // The joined client's rules, one overload per message kind.
 struct PlayingDispatch {
   Game& game;
+  std::span<const PlayerId> held_players;
 
   void operator()(ServerMsg::ConnectAccepted& m) {
     join::accept_connection(game, m, join::AcceptIn::Playing);
@@ -163,12 +173,12 @@ struct PlayingDispatch {
   void operator()(proto::BaselineSnapshot&) {
     VLOG_DEBUG(kNetTarget, "BaselineSnapshot in Playing state ignored (post-promotion stale send)");
   }
-  void operator()(ServerMsg::CvarUpdate& m) { game::client_apply(m.name, m.value); }
+  void operator()(ServerMsg::CvarUpdate& m) { take_server_tunable(m.name, m.value); }
   void operator()(ServerMsg::ConnectRejected& m) { game.handle_connect_rejected(m.reason); }
   void operator()(ServerMsg::Pong& m) { join::handle_pong(game, m); }
   void operator()(ServerMsg::GameState& m) {
     game.handle_game_state(std::move(m.players), m.tick, std::move(m.pos_frames), std::move(m.grenades),
-                           std::move(m.glass_panes), std::move(m.dropped_weapons));
+                           std::move(m.glass_panes), std::move(m.dropped_weapons), held_players);
   }
   void operator()(ServerMsg::SpectatorEconomy& m) { game.handle_spectator_economy(m); }
   void operator()(ServerMsg::PlayerJoined& m) { game.handle_player_joined(m); }
@@ -274,16 +284,25 @@ void Game::reset_connection_state() {
 
 namespace join {
 
-std::vector<proto::ServerMessage> receive_admitted(Game& game) {
+std::vector<AdmittedMessage> receive_admitted(Game& game) {
   if (!game.network) return {};
   if (!game.message_check_warnings) game.message_check_warnings = std::make_shared<MessageCheckWarnings>();
-  std::vector<proto::ServerMessage> out;
+  std::vector<AdmittedMessage> out;
   const Instant now = game.run_services.monotonic_clock();
+  std::vector<PlayerId> held;
   for (proto::ServerMessage& message : game.network->receive_all())
-    if (auto admitted =
-            admit_server_message(std::move(message), game.seen_event_ids, *game.message_check_warnings, now))
-      out.push_back(std::move(*admitted));
+    if (auto admitted = admit_server_message(std::move(message), game.seen_event_ids,
+                                             *game.message_check_warnings, now, &held))
+      out.push_back(AdmittedMessage{std::move(*admitted), std::move(held)});
   return out;
+}
+
+bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
+  if (!game.message_check_warnings) game.message_check_warnings = std::make_shared<MessageCheckWarnings>();
+  const std::optional<u32> passed =
+      game.message_check_warnings->pass(kind, game.run_services.monotonic_clock());
+  held = passed.value_or(0);
+  return passed.has_value();
 }
 
 void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMessage message) {
@@ -332,35 +351,36 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
 
 void Game::drain_signon_messages(torvu::PluginContext& context) {
   if (!network) return;
-  std::vector<proto::ServerMessage> messages = join::receive_admitted(*this);
+  std::vector<join::AdmittedMessage> messages = join::receive_admitted(*this);
   bool playing = false;
-  for (proto::ServerMessage& message : messages) {
+  for (join::AdmittedMessage& admitted : messages) {
     if (!network) break;
     // What follows the baseline in the same pass belongs to the match, not to the sign-on: the
     // roster behind it gives the players present at join their cards and notices.
     if (playing)
-      dispatch_server_message(context, std::move(message));
+      dispatch_server_message(context, std::move(admitted.message), admitted.held_players);
     else
-      playing = join::handle_signon_message(*this, context, std::move(message));
+      playing = join::handle_signon_message(*this, context, std::move(admitted.message));
   }
 }
 
 void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
   if (!network) return;
-  for (proto::ServerMessage& message : join::receive_admitted(*this)) {
+  for (join::AdmittedMessage& admitted : join::receive_admitted(*this)) {
     // A connection ended by one of them (a rejection, the server's removal) takes the rest along.
     if (!network) break;
     // An acceptance on another map starts a join again: the rest of the pass is the join's.
     if (game_state == GameState::LoadingMap || game_state == GameState::JoiningGame) {
-      join::handle_signon_message(*this, context, std::move(message));
+      join::handle_signon_message(*this, context, std::move(admitted.message));
     } else {
-      dispatch_server_message(context, std::move(message));
+      dispatch_server_message(context, std::move(admitted.message), admitted.held_players);
     }
   }
 }
 
-void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage message) {
-  std::visit(PlayingDispatch{*this}, message.value);
+void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage message,
+                                   std::span<const PlayerId> held_players) {
+  std::visit(PlayingDispatch{*this, held_players}, message.value);
 }
 
 void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {

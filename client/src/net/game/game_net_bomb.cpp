@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
+#include "client/net/game/join_flow.hpp"
 #include "client/net/game/match_events.hpp"
 #include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
@@ -27,8 +28,22 @@ void raise_progress(f32& local, f32 server) {
   if (std::isnan(local) || server > local) local = server;
 }
 
+// A tick out of reach of the snapshots says nothing of the bomb's order; a kept one out of reach
+// (taken before the first snapshot) no longer holds.
+bool bomb_tick_usable(Game& game, game::Tick tick) {
+  if (game.server_tick_in_reach(tick.value)) return true;
+  VARLEN_SERVER_WARN(game, ServerWarning::EventTick, kBombTarget,
+                     "Ignored the bomb's tick {} from the server: out of reach of the last snapshot's {}",
+                     tick.value, game.latest_server_tick);
+  return false;
+}
+bool bomb_tick_older(const Game& game, game::Tick tick) {
+  return tick < game.last_bomb_state_tick && game.server_tick_in_reach(game.last_bomb_state_tick.value);
+}
+
 void raise_bomb_tick(Game& game, game::Tick tick) {
-  game.last_bomb_state_tick = std::max(game.last_bomb_state_tick, tick);
+  if (!bomb_tick_usable(game, tick)) return;
+  if (!bomb_tick_older(game, tick)) game.last_bomb_state_tick = tick;
 }
 
 void release_fire(Game& game) { game.input.fire = false; }
@@ -38,7 +53,7 @@ void release_fire(Game& game) { game.input.fire = false; }
 using namespace game_net_bomb_detail;
 
 void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
-  if (tick < last_bomb_state_tick) return;
+  if (!bomb_tick_usable(*this, tick) || bomb_tick_older(*this, tick)) return;
   last_bomb_state_tick = tick;
   if (!bomb_state.planter_id && next.planter_id) {
     const std::optional<glm::vec3> planter = match_events::player_position(*this, *next.planter_id);

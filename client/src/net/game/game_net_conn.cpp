@@ -236,18 +236,26 @@ constexpr f32 kChatSeconds = 10.0f;
 
 }  // namespace game_net_conn_detail
 
+namespace join {
+
+std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m) {
+  std::string name = peer_text(m.name);
+  if (game.test_player) game.test_player->record_event(RemotePlayerJoined{name, m.player_id});
+  game.name_cache[m.player_id] = name;
+  if (!m.client_id.empty()) {
+    game.peer_client_ids[m.player_id] = m.client_id;
+    game.reassert_kick_vote(m.player_id, m.client_id);
+  }
+  game.peer_careers[m.player_id] = m.career;
+  return name;
+}
+
+}  // namespace join
+
 void Game::handle_player_joined(const server_msg::PlayerJoined& m) {
   const u32 rank = (mode == game::GameMode::Comp ? m.ranks.comp : m.ranks.casual).rank;
-  std::string name = peer_text(m.name);
-  VLOG_INFO(kConnTarget, "Player {} ({}) joined (rank={})", game::log::escape(m.name), m.player_id.value,
-            rank);
-  if (test_player) test_player->record_event(RemotePlayerJoined{name, m.player_id});
-  name_cache[m.player_id] = name;
-  if (!m.client_id.empty()) {
-    peer_client_ids[m.player_id] = m.client_id;
-    reassert_kick_vote(m.player_id, m.client_id);
-  }
-  peer_careers[m.player_id] = m.career;
+  const std::string name = join::admit_joined_player(*this, m);
+  VLOG_INFO(kConnTarget, "Player {} ({}) joined (rank={})", game::log::escape(name), m.player_id.value, rank);
   push_notice_line(std::string(),
                    rank != 0 ? fmt::format("{} joined the game (#{} in the world)", name, rank)
                              : fmt::format("{} joined the game", name),

@@ -1,10 +1,15 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <glm/geometric.hpp>
 
 #include "client/app/game_struct.hpp"
+#include "client/net/game/join_flow.hpp"
+#include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_tick.hpp"
 #include "client/tick/server_rotation.hpp"
@@ -18,6 +23,14 @@ namespace game_net_gamestate_detail {
 constexpr std::string_view kTarget = "client::game_net_gamestate";
 constexpr std::string_view kInterpTarget = "client::game_net";
 constexpr f32 kDeathCamSeconds = 1.5f;
+// How far a stamped tick may lie from the last accepted snapshot's: a few seconds of ticks,
+// ahead by as much more as the time since that snapshot.
+constexpr u64 kTickReach = 5 * game::kTicksPerSecond;
+// Snapshots refused for this long mean the last accepted tick is the wrong one (a server that
+// restarted its clock, a first snapshot out of line): the next one is taken afresh.
+constexpr f64 kTickReanchorSeconds = 3.0;
+// Lines one snapshot writes about the players it no longer lists.
+constexpr usize kDepartureLines = 8;
 
 bool is_thrown_grenade(u8 type) {
   return type >= static_cast<u8>(WeaponType::Flashbang) && type <= static_cast<u8>(WeaponType::HE);
@@ -45,9 +58,18 @@ void apply_glass(Game& game, const std::vector<proto::GlassPaneBaseline>& glass_
 
 void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenades) {
   std::optional<std::pair<Point3, glm::quat>> bomb;
+  // The known grenades by server id: a snapshot of many grenades costs one pass, not one search
+  // each.
+  thread_local std::unordered_map<u32, usize> by_id;
+  by_id.clear();
+  for (usize i = 0; i < game.grenades.size(); ++i)
+    if (game.grenades[i].id) by_id.try_emplace(*game.grenades[i].id, i);
   for (const proto::NetworkGrenade& g : grenades) {
     const glm::quat rotation = unit_rotation_or_identity(g.rotation);
-    auto known = std::ranges::find(game.grenades, std::optional<u32>(g.id), &Grenade::id);
+    const auto index = by_id.find(g.id);
+    const auto known = index != by_id.end()
+                           ? game.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
+                           : game.grenades.end();
     if (known != game.grenades.end()) {
       known->physics.position = g.position;
       known->physics.velocity = g.velocity;
@@ -62,12 +84,14 @@ void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenad
       auto own = std::ranges::find_if(game.grenades,
                                       [&](const Grenade& c) { return !c.id && c.grenade_type == type; });
       if (own != game.grenades.end()) {
+        by_id.try_emplace(g.id, static_cast<usize>(own - game.grenades.begin()));
         own->id = g.id;
         own->physics.position = g.position;
         own->physics.velocity = g.velocity;
         own->rotation = rotation;
         own->last_seen_bounce_count = g.bounce_count;
-      } else {
+      } else if (game.grenades.size() < message_bounds::kMaxGrenades) {
+        by_id.try_emplace(g.id, game.grenades.size());
         Grenade fresh;
         fresh.id = g.id;
         fresh.physics = GrenadePhysics{g.position, g.velocity, 0.0f};
@@ -94,7 +118,8 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
 
   if (game.my_kd_authority_initialized && p.kills > game.my_kills) {
     const u32 missed = p.kills - game.my_kills;
-    VLOG_WARN(kTarget, "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
+    VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget,
+                       "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
     game.pending_kill_confirm_sound = true;
     if (game.test_player)
       for (u32 i = 0; i < missed; ++i) game.test_player->record_event(KillScored{});
@@ -133,13 +158,15 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
       game.spectator_mode = SpectatorMode::DeathCam;
       game.spectated_player_id.reset();
       if (game.test_player) game.test_player->record_event(Died{});
-      VLOG_WARN(kTarget, "Recovered missed PlayerDied via GameState (packet loss)");
+      VARLEN_SERVER_WARN(game, ServerWarning::LocalDeath, kTarget,
+                         "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
       game.spawn_reset_local_player(p.position, heading_from_rotation(p.rotation));
       reset_prediction(game);
       game.spectator_mode = SpectatorMode::None;
       game.spectated_player_id.reset();
-      VLOG_WARN(kTarget, "Recovered missed PlayerRespawned via GameState (packet loss)");
+      VARLEN_SERVER_WARN(game, ServerWarning::LocalRespawn, kTarget,
+                         "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
     }
   }
 
@@ -147,8 +174,9 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
   // keeps the health finite and at least 0; the test stays for direct callers.
   const f32 local = state.health.get();
   if (p.is_alive && state.is_alive && std::isfinite(p.health) && local > p.health + 0.5f) {
-    VLOG_WARN(kTarget, "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
-              p.health);
+    VARLEN_SERVER_WARN(game, ServerWarning::LocalDamage, kTarget,
+                       "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
+                       p.health);
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
   game.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
@@ -178,9 +206,10 @@ void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
     } else if (glm::dot(velocity, velocity) > 0.25f) {
       direction = velocity / glm::length(velocity), strength = 7.5f;
     }
-    VLOG_WARN(kTarget,
-              "Recovered missed PlayerDied for remote {} via GameState (synthesized ragdoll, impulse={:.0f})",
-              id.value, strength);
+    VARLEN_SERVER_WARN(
+        game, ServerWarning::RemoteDeath, kTarget,
+        "Recovered missed PlayerDied for remote {} via GameState (synthesized ragdoll, impulse={:.0f})",
+        id.value, strength);
     game.queue_remote_ragdoll(id, direction, strength);
   } else if (!was_alive && alive) {
     // Interpolation starts afresh from the next snapshot.
@@ -193,10 +222,16 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
   std::vector<PlayerId> departed;
   for (const auto& [id, record] : game.remote_players)
     if (!present.contains(id)) departed.push_back(id);
+  // One snapshot's departures are told together, a few lines at most, and at most once a second.
+  u32 held = 0;
+  const bool tell = !departed.empty() && join::pass_server_warning(game, ServerWarning::SnapshotRoster, held);
+  usize told = 0;
   for (const PlayerId id : departed) {
     std::string name = game.resolve_player_name(id);
-    VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft)",
-              id.value, game::log::escape(name), tick);
+    if (tell && told < kDepartureLines)
+      VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
+                id.value, game::log::escape(name), tick,
+                game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
     if (game.test_player) game.test_player->record_event(RemotePlayerLeft{std::move(name), id});
     game.remote_players.erase(id);
     game.remote_player_last_tick[id] = tick;
@@ -215,8 +250,34 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::vector<proto::PosFrame> pos_frames,
                              std::vector<proto::NetworkGrenade> grenades,
                              std::vector<proto::GlassPaneBaseline> glass_panes,
-                             std::vector<proto::NetworkDroppedWeapon> dropped_weapons) {
+                             std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
+                             std::span<const PlayerId> held_players) {
   const u64 tick = server_tick.value;
+  if (!server_tick_in_reach(tick)) {
+    const Instant now = run_services.monotonic_clock();
+    const bool stale =
+        last_snapshot_recv &&
+        std::chrono::duration<f64>(now - last_snapshot_recv->first).count() > kTickReanchorSeconds;
+    if (!stale) {
+      VARLEN_SERVER_WARN(
+          *this, ServerWarning::SnapshotTick, kTarget,
+          "Dropped GameState from the server: tick {} is out of reach of the last accepted tick {}", tick,
+          latest_server_tick);
+      return;
+    }
+    VARLEN_SERVER_WARN(*this, ServerWarning::SnapshotTick, kTarget,
+                       "No GameState accepted for {:.0f}s: taking tick {} afresh (was {})",
+                       kTickReanchorSeconds, tick, latest_server_tick);
+    latest_server_tick = 0;
+    my_last_snapshot_tick = 0;
+    remote_player_last_tick.clear();
+    last_inventory_ticks.clear();
+    last_bomb_state_tick = {};
+    last_snapshot_recv.reset();
+    smoothed_render_clock.reset();
+    remote_interp_floor_tick = 0;
+    interp_tracks.clear();
+  }
   apply_glass(*this, glass_panes);
   if (tick >= latest_server_tick) {
     latest_dropped_weapons = std::move(dropped_weapons);
@@ -233,6 +294,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   std::unordered_set<PlayerId> present;
   present.reserve(players.size());
   for (const proto::NetworkPlayer& p : players) present.insert(p.id);
+  present.insert(held_players.begin(), held_players.end());
   for (proto::NetworkPlayer& p : players) {
     if (!p.name.empty()) name_cache[p.id] = p.name;
     if (my_player_id == p.id)
@@ -241,6 +303,20 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
       apply_remote_player(*this, std::move(p), tick);
   }
   if (!old) remove_departed(*this, present, tick);
+}
+
+bool Game::server_tick_in_reach(u64 tick) const {
+  // Before the first accepted snapshot of a connection or map there is nothing to measure from.
+  if (latest_server_tick == 0) return true;
+  if (tick < latest_server_tick) return latest_server_tick - tick <= kTickReach;
+  u64 reach = kTickReach;
+  if (last_snapshot_recv) {
+    const f64 since =
+        std::chrono::duration<f64>(run_services.monotonic_clock() - last_snapshot_recv->first).count();
+    if (since > 0.0)
+      reach += static_cast<u64>(std::min(since, 1e6) * static_cast<f64>(game::kTicksPerSecond));
+  }
+  return tick - latest_server_tick <= reach;
 }
 
 void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {

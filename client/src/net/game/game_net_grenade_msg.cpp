@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "client/app/game_struct.hpp"
+#include "client/net/game/join_flow.hpp"
 #include "client/net/game/match_events.hpp"
+#include "client/net/message_check.hpp"
 #include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
 
@@ -46,6 +48,18 @@ void Game::handle_grenade_thrown(const server_msg::GrenadeThrown& m) {
 void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) {
   const std::optional<WeaponType> type = thrown_type(m.grenade_type);
   if (!type) return;
+  // A grenade already known is not dropped twice; past the limit the new one is left out.
+  if (std::ranges::any_of(grenades, [&](const Grenade& g) { return g.id == m.grenade_id; })) {
+    VARLEN_SERVER_WARN(*this, ServerWarning::UnknownGrenade, kGrenadeTarget,
+                       "CookGrenadeDropped for grenade id {} already known — ignoring", m.grenade_id);
+    return;
+  }
+  if (grenades.size() >= message_bounds::kMaxGrenades) {
+    VARLEN_SERVER_WARN(*this, ServerWarning::UnknownGrenade, kGrenadeTarget,
+                       "CookGrenadeDropped (id {}) with {} grenades in flight — ignoring", m.grenade_id,
+                       grenades.size());
+    return;
+  }
   Grenade dropped;
   dropped.id = m.grenade_id;
   dropped.physics = GrenadePhysics{m.position, glm::vec3(0.0f), m.fuse};
@@ -74,8 +88,8 @@ void Game::handle_glass_break(const server_msg::GlassBreak& m) {
   const bool known = std::ranges::any_of(glass_registry.panes,
                                          [&](const game::GlassPane& pane) { return pane.id == m.pane_id; });
   if (!known) {
-    VLOG_WARN(
-        kGlassTarget,
+    VARLEN_SERVER_WARN(
+        *this, ServerWarning::UnknownPane, kGlassTarget,
         "GlassBreak for unknown pane_id={} — ignoring (likely message arrived before map load completed, or "
         "pane id desync between client and server)",
         m.pane_id);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
+#include "client/net/game/join_flow.hpp"
 #include "client/net/game/match_events.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
@@ -97,8 +98,15 @@ void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyR
 
 void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
                                    const std::vector<u8>& refundable) {
+  // An update stamped out of reach of the snapshots would outrank every later one.
+  if (!server_tick_in_reach(tick.value)) {
+    VARLEN_SERVER_WARN(*this, ServerWarning::EventTick, kMoneyTarget,
+                       "Dropped InventoryUpdate for player {} from the server: tick {} is out of reach of {}",
+                       id.value, tick.value, latest_server_tick);
+    return;
+  }
   auto [at, fresh] = last_inventory_ticks.try_emplace(id, tick);
-  if (!fresh && tick < at->second) return;
+  if (!fresh && tick < at->second && server_tick_in_reach(at->second.value)) return;
   at->second = tick;
   if (!is_local(*this, id)) return;
 

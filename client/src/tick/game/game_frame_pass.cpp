@@ -124,32 +124,8 @@ game::WeaponSlot slot_of(WeaponType type) {
   }
 }
 
-// What poses a first-person model for one frame: the holder's motion and view, the weapon's
-// reload and draw progress, and the user's offsets (radians and metres).
-struct ViewmodelMotion {
-  glm::vec3 velocity{0.0f};
-  bool grounded = true;
-  bool reloading = false;
-  bool landed = false;
-  f32 fall_speed = 0.0f;
-  f32 yaw = 0.0f;
-  f32 pitch = 0.0f;
-  f32 reload_timer = 0.0f;
-  f32 reload_time = 1.0f;
-  f32 switch_cooldown = 0.0f;
-  f32 switch_time = 1.0f;
-  f32 tilt = 0.0f;
-  f32 muzzle_lift = 0.0f;
-  f32 offset_right = 0.0f;
-  f32 offset_up = 0.0f;
-  f32 offset_forward = 0.0f;
-};
-
 void pose(Viewmodel& model, torvu::Scene& scene, f32 dt, const ViewmodelMotion& m) {
-  model.update_weapon_position_and_recoil(scene, m.velocity, m.grounded, m.reloading, m.landed, dt, m.yaw,
-                                          m.pitch, m.reload_timer, m.reload_time, m.switch_cooldown,
-                                          m.switch_time, m.fall_speed, m.tilt, m.muzzle_lift, m.offset_right,
-                                          m.offset_up, m.offset_forward);
+  model.update_weapon_position_and_recoil(scene, m, dt);
 }
 
 // The user's first-person offsets, in radians and metres.
@@ -232,7 +208,7 @@ void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::Resourc
   look = length > 0.0f ? look / length : glm::vec3(0.0f, 0.0f, 1.0f);
   ViewmodelMotion motion;
   motion.velocity = followed->velocity;
-  motion.grounded = followed->is_grounded;
+  motion.is_grounded = followed->is_grounded;
   motion.yaw = std::atan2(look.x, look.z);
   motion.pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f));
   apply_viewmodel_settings(game.settings, motion);
@@ -260,8 +236,8 @@ std::string_view deploy_sound(WeaponType type) {
 ViewmodelMotion weapon_motion(const Game& game, const game::Weapon& weapon, const LivingView& view) {
   ViewmodelMotion m;
   m.velocity = game.player.state.velocity.vec();
-  m.grounded = game.player.state.is_grounded;
-  m.reloading = weapon.is_reloading;
+  m.is_grounded = game.player.state.is_grounded;
+  m.is_reloading = weapon.is_reloading;
   m.landed = view.landed;
   m.fall_speed = view.fall_speed;
   m.yaw = view.yaw;

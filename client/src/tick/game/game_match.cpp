@@ -8,6 +8,7 @@
 #include "client/tick/game/tick_stages.hpp"
 #include "game/log.hpp"
 #include "game/player.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client {
 
@@ -15,7 +16,7 @@ namespace game_match_cpp {
 
 constexpr std::string_view kDirectorTarget = "client::game_match";
 constexpr f32 kDirectorDwell = 8.0f;
-constexpr f32 kTickSeconds = 1.0f / 192.0f;
+using game::kTickSeconds;
 constexpr f32 kFreeCamSpeed = 15.0f;
 constexpr f32 kFreeCamWalkSpeed = 7.0f;
 constexpr f32 kPitchLimit = 1.5f;

@@ -7,7 +7,7 @@
 
 #include "client/audio/sound_class.hpp"
 #include "client/audio/sound_playback.hpp"
-#include "client/net/showcase.hpp"
+#include "client/showcase/showcase.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"

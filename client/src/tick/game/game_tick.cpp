@@ -529,8 +529,8 @@ std::string server_view(const Game& game) {
       "SERVER ───────────────────────────\n addr: {}\n tickrate: {} snaprate: {}\n players: {}\n phase: {} "
       "round: "
       "{}\n time: {}\n client tick: {}",
-      game.config.server_addr, 192, 192, game.remote_players.size() + 1, phase, game.round_number,
-      phase_clock_text(game.phase_timer), game.game_tick);
+      game.config.server_addr, game::kTicksPerSecond, game::kTicksPerSecond, game.remote_players.size() + 1,
+      phase, game.round_number, phase_clock_text(game.phase_timer), game.game_tick);
 }
 
 std::string input_view(const Game& game) {

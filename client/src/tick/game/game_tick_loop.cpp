@@ -264,7 +264,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
     }
   }
 
-  if (game.game_tick % 192 == 0) {
+  if (game.game_tick % game::kTicksPerSecond == 0) {
     const glm::vec3 p = s.position.vec();
     log_tick_info("Tick {}: pos=[{:.1f}, {:.1f}, {:.1f}] forward={} walk={} crouch={} fire={}",
                   game.game_tick, p.x, p.y, p.z, game.input.forward, game.input.walk, game.input.crouch,

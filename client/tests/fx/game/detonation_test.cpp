@@ -138,6 +138,27 @@ TEST(GrenadeDetonation, ARepeatedIdWarnsOnceAndBothAreShown) {
   EXPECT_EQ(d.t.game.pending_grenade_sounds.size(), 2u);
 }
 
+TEST(GrenadeDetonation, MolotovsOfUnknownIdsBurnButPutOutTheOldestFiresAndWarnOnce) {
+  Detonations d;
+  d.floor();
+  for (u32 i = 0; i < 40; ++i)
+    d.detonate(1000 + i, static_cast<u8>(WeaponType::Molotov), {static_cast<f32>(i % 10), 0.6f, 1.0f});
+  d.run();
+  EXPECT_EQ(d.t.game.fire_zones.size(), 32u) << "the oldest went";
+  EXPECT_EQ(d.t.game.fire_zones.back().position.x, 9.0f) << "the newest burns";
+  EXPECT_EQ(d.t.log.messages(Level::Warn, "client::game_grenade").size(), 1u);
+  const auto nodes = [&] {
+    usize n = 0;
+    for ([[maybe_unused]] const auto& node : d.s.scene.graph.pool()) ++n;
+    return n;
+  };
+  const usize before = nodes();
+  d.detonate(2000, static_cast<u8>(WeaponType::Molotov), {3.0f, 0.6f, 1.0f});
+  d.run();
+  EXPECT_EQ(d.t.game.fire_zones.size(), 32u);
+  EXPECT_LE(nodes(), before + before / 16) << "a put-out fire's nodes go with it";
+}
+
 TEST(GrenadeDetonation, AnythingButTheFourGrenadesIsDroppedBeforeAnyEffect) {
   Detonations d;
   Grenade flying;

@@ -37,6 +37,27 @@ TEST(HudMapVote, HiddenUnderTheScoreboardWhileItsTimerRunsAndNeverWithAPermanent
   EXPECT_FLOAT_EQ(t.at(t.game.map_vote_panel).height, t.at(t.game.map_vote_text).actual_size.y + 40.0f);
 }
 
+TEST(HudMapVote, AVoteWhoseResultNeverComesClosesOnceItsTimeRanOut) {
+  HudRig t;
+  t.game.map_vote_active = true;
+  t.game.map_vote_timer = 0.5f;
+  t.game.map_vote_maps = {"dust_two", "yard_baked"};
+  t.step(0.75f);
+  EXPECT_TRUE(t.at(t.game.map_vote_panel).visible) << "0 seconds shown while the result may be on its way";
+  EXPECT_TRUE(t.text(t.game.map_vote_text).starts_with("MAP VOTE (0s)"));
+  t.step(1.0f);
+  EXPECT_FALSE(t.game.map_vote_active);
+  EXPECT_FALSE(t.at(t.game.map_vote_panel).visible);
+  EXPECT_FALSE(t.at(t.game.map_vote_text).visible);
+  // A new vote shows again, its text made anew.
+  t.game.map_vote_active = true;
+  t.game.map_vote_timer = 20.0f;
+  t.game.map_vote_votes = {0, 3};
+  t.step(0.25f);
+  EXPECT_TRUE(t.at(t.game.map_vote_panel).visible);
+  EXPECT_NE(t.text(t.game.map_vote_text).find("Yard (3 votes)"), std::string::npos) << t.text(t.game.map_vote_text);
+}
+
 TEST(HudAnnouncements, TimersAreTestedBeforeTheyAreCountedDown) {
   HudRig t;
   t.game.ban_announce_message = "cheater banned";

@@ -2,6 +2,7 @@
 // rule over real datagrams, and a hostile snapshot through the real codec.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -37,7 +38,7 @@ SM::Pong pong_sent_at(u64 ms) {
 TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
   DebugLog debug;
   app_test::HeadlessEngine e;
-  const game::Tunable& tunable = game::tunables().front();
+  const game::Tunable& tunable = *std::ranges::find_if(game::tunables(), &game::Tunable::replicated);
   const f32 tuned_to = tunable.default_value == tunable.max ? tunable.min : tunable.max;
   const std::vector<std::string> tunables_before = game::tunable_listing();
 
@@ -115,6 +116,27 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       EXPECT_TRUE(s.log.contains("BaselineSnapshot in Playing state ignored (post-promotion stale send)"));
     }
   }
+  game::reset_tunables_to_defaults();
+}
+
+TEST(DispatchServerMessage, TheServerSetsOnlyReplicatedTunablesAndIsToldOffOnceASecond) {
+  app_test::HeadlessEngine e;
+  const game::Tunable* sound = game::tunable_named("snd_occlusion_lpf_base");
+  const game::Tunable* movement = game::tunable_named("movement_jump_force");
+  ASSERT_TRUE(sound != nullptr && !sound->replicated());
+  ASSERT_TRUE(movement != nullptr && movement->replicated());
+  SnapshotGame s;
+  s.g.game_state = GameState::Playing;
+  auto context = e.context();
+  for (int i = 0; i < 50; ++i)
+    s.g.dispatch_server_message(context, SM::CvarUpdate{"snd_occlusion_lpf_base", 61.0f});
+  s.g.dispatch_server_message(context, SM::CvarUpdate{"movement_jump_force", 7.5f});
+  EXPECT_EQ(sound->value(), sound->default_value) << "a client-only tunable stays as the client has it";
+  EXPECT_EQ(movement->value(), 7.5f);
+  usize refusals = 0;
+  for (const auto& line : s.log.lines())
+    refusals += line.message.starts_with("Refused the server's value for ");
+  EXPECT_LE(refusals, 1u) << "fifty refusals within a second are one line";
   game::reset_tunables_to_defaults();
 }
 

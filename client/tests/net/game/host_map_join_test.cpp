@@ -3,7 +3,7 @@
 // stop hosting before anything starts.
 #include <gtest/gtest.h>
 
-#include "client/net/host_map.hpp"
+#include "client/host/host_map.hpp"
 #include "join_support.hpp"
 #include "server/game_server.hpp"
 

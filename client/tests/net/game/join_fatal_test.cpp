@@ -1,18 +1,23 @@
 // The real varlen as a child process under the virtual X server, joining a server in this
 // process: a scenario run that finds the server's map differs by one byte stops with the hash
 // text, and a `--map` run whose map's content is wrong stops with that map's error; both with
-// status 1.
+// status 1. A stop signal ends a joined client after its goodbye, with status 0.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "app/app_test_support.hpp"
+#include "game/log.hpp"
 #include "game/scalars.hpp"
 #include "server/game_server.hpp"
 #include "varlen-tools-test/made_data.hpp"
@@ -40,9 +45,11 @@ void change_one_byte(const fs::path& glb) {
 }
 
 // The real varlen, with the generated maps in its folder, joining a server that this process
-// hosts on loopback from a folder of its own. `prepare` changes the server's data before it starts.
+// hosts on loopback from a folder of its own. `prepare` changes the server's data before it starts;
+// `during`, when given, runs while the client does.
 Child join_hosted(const std::string& map, const std::vector<std::string>& options,
-                  const std::function<void(const fs::path& client_root, const fs::path& server_root)>& prepare) {
+                  const std::function<void(const fs::path& client_root, const fs::path& server_root)>& prepare,
+                  const std::function<void(app_test::LiveChild&)>& during = {}) {
   Workspace w;
   app_test::add_client_data(w.path(), true);
   w.write("settings.json", R"({"window_mode":"Windowed","resolution":[320,200]})");
@@ -71,11 +78,46 @@ Child join_hosted(const std::string& map, const std::vector<std::string>& option
   std::vector<std::string> args = options;
   args.insert(args.end(), {"--server", fmt::format("127.0.0.1:{}", (*hosted)->port()), "--exit-after", "60",
                            "--update-url", "https://127.0.0.1:1"});
-  Child c = app_test::run_child(VARLEN_EXECUTABLE, args, w.path());
+  Child c = during ? app_test::run_live_child(VARLEN_EXECUTABLE, args, w.path(), {}, during)
+                   : app_test::run_child(VARLEN_EXECUTABLE, args, w.path());
   (*hosted)->stop();
   fs::current_path(client_root);
   fs::remove_all(server_root);
   return c;
+}
+
+// Whether a line holding every part has been logged, waiting up to `seconds`.
+bool wait_for_line(const game::log::CaptureSink& log, std::initializer_list<std::string_view> parts, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    for (const auto& line : log.lines())
+      if (std::ranges::all_of(parts, [&](std::string_view p) { return line.message.find(p) != std::string::npos; }))
+        return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    ::usleep(20'000);
+  }
+}
+
+// A joined player ended by a stop signal says goodbye first: the server logs the leave at once
+// instead of waiting out its time-out, and the client exits 0.
+TEST(VarlenWindowJoin, AStopSignalEndsAJoinedClientWhichSaysGoodbyeFirst) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  const std::string yard = "data/maps/yard/map_baked.glb";
+  for (const auto& [signal_number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+    SCOPED_TRACE(name);
+    game::log::CaptureSink server_log;
+    const Child c = join_hosted(
+        yard, {"--map", yard, "--name", "Sam"}, [](const fs::path&, const fs::path&) {},
+        [&](app_test::LiveChild& live) {
+          ASSERT_TRUE(wait_for_line(server_log, {"Player Sam (", ") connected to team "}, 120.0));
+          ASSERT_EQ(::kill(live.pid, signal_number), 0);
+          EXPECT_TRUE(wait_for_line(server_log, {"Player Sam (", ") disconnected"}, 10.0));
+        });
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.err.find(fmt::format("Received {}: leaving the server, then exiting", name)), std::string::npos)
+        << c.err;
+    EXPECT_FALSE(wait_for_line(server_log, {"Player Sam (", ") timed out"}, 0.0));
+  }
 }
 
 TEST(VarlenWindowJoin, AScenarioRunStopsWithTheHashTextWhenTheServersMapDiffersByOneByte) {

@@ -6,7 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "client/net/showcase.hpp"
+#include "client/showcase/showcase.hpp"
 #include "game/scalars.hpp"
 #include "map/game/map_frame_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"

@@ -98,6 +98,14 @@ namespace reflect_detail {
 
 enum class HeldAnswer : u8 { None, Unknown, Fold };
 
+// Whether two function pointers name one function, asked of template arguments rather than by
+// comparing the addresses: where null checks are kept (-fsanitize=null), GCC does not fold `&f == &g`
+// of two distinct functions in a constant expression.
+template <auto F>
+struct FunctionIdentity {};
+template <auto A, auto B>
+inline constexpr bool same_function = std::is_same_v<FunctionIdentity<A>, FunctionIdentity<B>>;
+
 // A type's own answer; anything the walks could enter that is not declared is Unknown.
 template <class T>
 constexpr HeldAnswer held_answer() {
@@ -123,7 +131,8 @@ constexpr HeldAnswer held_answer() {
     if constexpr (variable_view || array_or_map_view) {
       return HeldAnswer::Unknown;
     } else {
-      return R::fields_mut_of_table == &R::fields_mut ? HeldAnswer::Fold : HeldAnswer::Unknown;
+      return same_function<R::fields_mut_of_table, FieldsMutFn<T>{&R::fields_mut}> ? HeldAnswer::Fold
+                                                                                  : HeldAnswer::Unknown;
     }
   } else if constexpr (requires { typename R::HeldTypes; }) {
     // Every view's values, the variable a forwarding view presents included.
@@ -242,7 +251,7 @@ constexpr bool walks_list_own_fields() {
   if constexpr (!requires(FieldsMutCallback f) { R::variable_fields_mut(std::declval<T&>(), f); }) {
     return false;
   } else if constexpr (requires { R::variable_fields_of; }) {
-    return requires { requires R::variable_fields_of == &R::fields_mut; };
+    return requires { requires same_function<R::variable_fields_of, FieldsMutFn<T>{&R::fields_mut}>; };
   } else {
     return true;
   }

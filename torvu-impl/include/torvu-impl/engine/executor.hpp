@@ -106,6 +106,8 @@ class Executor {
   std::shared_ptr<u32> frame_rate_limit = std::make_shared<u32>(0);
   LoopTiming timing;
   bool resource_hot_reloading = true;
+  // Folders of these names are left out of the hot-reload watch (the game's own scratch folders).
+  std::vector<std::string> unwatched_folders;
   // The command line the executor reads its option from (without the program's name).
   std::vector<std::string> args;
   // None: the steady clock.

@@ -3,11 +3,14 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/gltf/shader.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-resource/resource_path.hpp"
@@ -226,12 +229,95 @@ Task<std::optional<std::filesystem::path>> search_for_path(std::filesystem::path
   co_return std::nullopt;
 }
 
+namespace gltf_material_cpp {
+
+using EmbeddedTexture = std::expected<Resource<torvu::Texture>, GltfMaterialError>;
+
+// Embedded images decoded side by side on the pool: each decode and its mip chain depend on
+// nothing but the image's bytes, which each job holds a copy of, so that an import dropped while
+// it waits leaves nothing borrowed behind.
+struct EmbeddedDecodes {
+  std::mutex mutex;
+  usize remaining = 0;
+  Waker waiter;
+  std::vector<std::optional<EmbeddedTexture>> results;
+};
+
+// The first texture of each embedded image, with its sampler, in the order the loop below meets
+// them.
+std::vector<std::pair<usize, Sampler>> embedded_jobs(const Document& document, std::span<const SourceImage> images) {
+  std::vector<std::pair<usize, Sampler>> jobs;
+  std::vector<bool> seen(images.size(), false);
+  for (const Texture& texture : document.textures) {
+    const std::optional<usize> image_index = texture.image();
+    if (!image_index || *image_index >= images.size() || seen[*image_index]) continue;
+    if (images[*image_index].kind == SourceImage::Kind::External) continue;
+    seen[*image_index] = true;
+    jobs.emplace_back(*image_index, texture.sampler && *texture.sampler < document.samplers.size()
+                                        ? document.samplers[*texture.sampler]
+                                        : Sampler{});
+  }
+  return jobs;
+}
+
+// Ready once every job has put its result in. Not a coroutine: its frame would hold the lambda.
+Task<bool> all_decoded(std::shared_ptr<EmbeddedDecodes> shared) {
+  return poll_fn<bool>([shared = std::move(shared)](const Waker& waker) -> std::optional<bool> {
+    const std::lock_guard lock(shared->mutex);
+    if (shared->remaining == 0) return true;
+    shared->waiter = waker;
+    return std::nullopt;
+  });
+}
+
+void spawn_decodes(TaskPool& pool, const std::vector<std::pair<usize, Sampler>>& jobs,
+                   std::span<const SourceImage> images, const std::shared_ptr<EmbeddedDecodes>& shared) {
+  shared->remaining = jobs.size();
+  shared->results.resize(jobs.size());
+  for (usize i = 0; i < jobs.size(); ++i) {
+    const std::span<const u8> source = images[jobs[i].first].bytes();
+    pool.spawn_fn([shared, i, sampler = jobs[i].second, bytes = std::vector<u8>(source.begin(), source.end())] {
+      EmbeddedTexture made = import_embedded_texture(bytes, sampler);
+      Waker waiter;
+      {
+        const std::lock_guard lock(shared->mutex);
+        shared->results[i].emplace(std::move(made));
+        if (--shared->remaining == 0) waiter = std::move(shared->waiter);
+      }
+      std::move(waiter).wake();
+    });
+  }
+}
+
+// The decoded textures by image index.
+Task<std::unordered_map<usize, EmbeddedTexture>> decode_embedded_on(std::shared_ptr<TaskPool> pool,
+                                                                    std::vector<std::pair<usize, Sampler>> jobs,
+                                                                    std::span<const SourceImage> images) {
+  const auto shared = std::make_shared<EmbeddedDecodes>();
+  spawn_decodes(*pool, jobs, images, shared);
+  co_await all_decoded(shared);
+  std::unordered_map<usize, EmbeddedTexture> decoded;
+  for (usize i = 0; i < jobs.size(); ++i) decoded.emplace(jobs[i].first, std::move(*shared->results[i]));
+  co_return decoded;
+}
+
+}  // namespace gltf_material_cpp
+
 Task<std::expected<TextureList, GltfMaterialError>> import_textures(const Document& document,
                                                                     std::span<const SourceImage> images,
                                                                     ImportContext context) {
   const SharedResourceIo io = context.io;
   TextureList textures;
   textures.reserve(document.textures.size());
+  // With the resource manager's pool at hand, two or more embedded images are decoded at once.
+  std::unordered_map<usize, gltf_material_cpp::EmbeddedTexture> decoded;
+  if (context.resource_manager) {
+    std::vector<std::pair<usize, Sampler>> jobs = gltf_material_cpp::embedded_jobs(document, images);
+    std::shared_ptr<TaskPool> pool = context.resource_manager->state()->task_pool;
+    if (pool && pool->thread_count() > 1 && jobs.size() > 1) {
+      decoded = co_await gltf_material_cpp::decode_embedded_on(std::move(pool), std::move(jobs), images);
+    }
+  }
   // Every glTF texture on one embedded image shares the texture made for the first of them.
   std::unordered_map<usize, Resource<torvu::Texture>> embedded;
   for (const Texture& texture : document.textures) {
@@ -269,7 +355,8 @@ Task<std::expected<TextureList, GltfMaterialError>> import_textures(const Docume
       textures.emplace_back(shared->second);
       continue;
     }
-    auto made = import_embedded_texture(image.bytes(), sampler);
+    const auto ready = decoded.find(*image_index);
+    auto made = ready != decoded.end() ? std::move(ready->second) : import_embedded_texture(image.bytes(), sampler);
     if (!made) co_return std::unexpected(std::move(made.error()));
     embedded.emplace(*image_index, *made);
     textures.emplace_back(std::move(*made));

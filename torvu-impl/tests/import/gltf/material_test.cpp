@@ -307,6 +307,54 @@ TEST_F(ImportTextures, TexturesOnOneEmbeddedImageShareItsFirstResource) {
   EXPECT_EQ(invalid.error().kind(), GltfMaterialError::Kind::InvalidIndex);
 }
 
+TEST_F(ImportTextures, EmbeddedImagesDecodedOnThePoolMatchOnesDecodedInLine) {
+  Document document;
+  Sampler clamp;
+  clamp.wrap_s = WrapMode::ClampToEdge;
+  Sampler flat;
+  flat.min_filter = MinFilter::Linear;
+  document.samplers = {clamp, flat};
+  std::vector<SourceImage> images(4);
+  images[0].data = bmp_image(8, 8, {200, 10, 40, 255});
+  images[1].data = bmp_image(16, 4, {1, 2, 3, 128});
+  images[2].data = bmp_image(5, 3);
+  images[3].data = {1, 2, 3};  // not an image: its texture fails the import
+  for (usize image = 0; image < 3; ++image) {
+    Texture texture;
+    texture.source = image;
+    if (image < 2) texture.sampler = image;
+    document.textures.push_back(texture);
+  }
+  document.textures.push_back(document.textures[0]);
+  ImportContext in_line{"models/a.glb", {}, manager(4).state()->resource_io, std::nullopt, false};
+  const ImportContext pooled{"models/a.glb", {}, manager(4).state()->resource_io, manager(4), false};
+  auto want = block_on(import_textures(document, images, in_line));
+  auto got = block_on(import_textures(document, images, pooled));
+  ASSERT_TRUE(want) << want.error().to_string();
+  ASSERT_TRUE(got) << got.error().to_string();
+  ASSERT_EQ(got->size(), 4u);
+  EXPECT_EQ((*got)[0], (*got)[3]);
+  for (usize i = 0; i < 3; ++i) {
+    const auto a = (*want)[i]->data_ref();
+    const auto b = (*got)[i]->data_ref();
+    EXPECT_EQ(a->bytes, b->bytes) << i;
+    EXPECT_EQ(a->mip_count, b->mip_count) << i;
+    EXPECT_EQ(a->rectangle_size(), b->rectangle_size()) << i;
+    EXPECT_EQ(a->s_wrap_mode, b->s_wrap_mode) << i;
+    EXPECT_EQ(a->minification_filter, b->minification_filter) << i;
+  }
+  EXPECT_EQ((*got)[0]->data_ref()->s_wrap_mode, TextureWrapMode::ClampToEdge);
+  EXPECT_EQ((*got)[1]->data_ref()->mip_count, 1u);
+  EXPECT_EQ((*got)[2]->data_ref()->mip_count, 2u);
+  // A broken image fails the pooled import as it fails the other.
+  Texture broken;
+  broken.source = 3;
+  document.textures.push_back(broken);
+  auto failed = block_on(import_textures(document, images, pooled));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), block_on(import_textures(document, images, in_line)).error().kind());
+}
+
 TEST_F(ImportTextures, RecursiveUpLooksInTheModelsFolderThenEachEnclosingOne) {
   const auto search = [&](const std::filesystem::path& image) {
     return block_on(search_for_path(image, MaterialSearchOptions{}, "models/props/barrel.glb",

@@ -16,7 +16,8 @@
 #include "torvu-core/log.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
-#include "torvu-texture/bmp.hpp"
+#include "torvu-core/io.hpp"
+#include "torvu-texture/texture.hpp"
 #include "torvu-texture/texture_loader.hpp"
 #include "torvu-test/scratch_folder.hpp"
 
@@ -65,13 +66,20 @@ class ScratchFolderTest : public ::testing::Test {
   std::unique_ptr<ResourceManager> manager_;
 };
 
-// A BMP file of `width` x `height` pixels of one colour.
+// A BMP file of `width` x `height` pixels of one colour, as the texture saver writes it.
 inline std::vector<u8> bmp_image(u32 width, u32 height, std::array<u8, 4> rgba = {10, 20, 30, 255}) {
   std::vector<u8> pixels;
   for (u32 i = 0; i < width * height; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
-  std::vector<u8> bmp;
-  EXPECT_TRUE(encode_bmp_rgba8(width, height, pixels, bmp));
-  return bmp;
+  const std::optional<Texture> texture =
+      Texture::from_bytes(TextureKind::rectangle(width, height), TexturePixelKind::RGBA8, std::move(pixels));
+  static std::atomic<u32> count{0};
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("torvu-bmp-image-" + std::to_string(::getpid()) + "-" + std::to_string(count++) + ".bmp");
+  EXPECT_TRUE(texture && texture->save_image(path));
+  auto bytes = io::load_file(path);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(bytes);
+  return bytes ? std::move(*bytes) : std::vector<u8>{};
 }
 
 using LoggedLine = scene_testing::Logged;

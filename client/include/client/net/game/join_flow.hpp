@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/net/message_check.hpp"
 #include "game/protocol/server_message.hpp"
 
 namespace torvu {
@@ -24,9 +25,36 @@ namespace proto = game::protocol;
 // Where a message of the acceptance came from.
 enum class AcceptIn { Handshake, Playing };
 
+// A message after the envelope rule and the check, with the players whose snapshot entry the
+// check left out (they stay, as they were).
+struct AdmittedMessage {
+  proto::ServerMessage message;
+  std::vector<game::PlayerId> held_players;
+};
+
 // Everything the server sent since the last pass, each message after the envelope rule and the
 // check; none without a connection.
-std::vector<proto::ServerMessage> receive_admitted(Game& game);
+std::vector<AdmittedMessage> receive_admitted(Game& game);
+
+// Whether a warning of `kind` about what the server sent may be written now (the connection's
+// gate, one line a second per kind); `held` gets the lines held back meanwhile.
+bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
+
+// A warning about what the server sent, through that gate, with the held-back note after it.
+#define VARLEN_SERVER_WARN(game_ref, kind, target, ...)                                      \
+  do {                                                                                       \
+    if (::varlen::game::log::enabled(::varlen::game::log::Level::Warn, target)) {            \
+      ::varlen::game::u32 varlen_held_ = 0;                                                  \
+      if (::varlen::client::join::pass_server_warning(game_ref, kind, varlen_held_))         \
+        ::varlen::game::log::write(                                                          \
+            ::varlen::game::log::Level::Warn, target,                                        \
+            ::fmt::format(__VA_ARGS__) + ::varlen::game::log::held_back_note(varlen_held_)); \
+    }                                                                                        \
+  } while (false)
+
+// Takes a player the server says joined into the records (name, client id, career; the kick vote
+// this client holds against it is sent again); the name as shown, cleaned.
+std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m);
 
 // One message of the Handshaking pass.
 void handle_handshake_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);

@@ -26,7 +26,8 @@ std::string path_text(const std::filesystem::path& path);
 // "no bake", "fast bake (1 sample, noisy preview)" or "full bake (RAM-aware auto worker count)".
 std::string_view bake_label(const BakeOptions& bake);
 // Blender's arguments for the export of `blend` by `script` into `maps_dir`.
-std::vector<std::string> export_arguments(const std::filesystem::path& blend, const std::filesystem::path& script,
+std::vector<std::string> export_arguments(const std::filesystem::path& blend,
+                                          const std::filesystem::path& script,
                                           const std::filesystem::path& maps_dir, const BakeOptions& bake);
 // An exit as "Some(code)", or "None" when a signal ended the process.
 std::string exit_value_text(std::optional<int> code);

@@ -11,12 +11,14 @@
 
 #include <fmt/format.h>
 
-#include "client/net/bot_processes.hpp"
+#include "client/host/bot_processes.hpp"
 
 namespace varlen::client::host_fakes {
 namespace {
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 [[noreturn]] void fake_blender(int argc, char** argv) {
   const char* dir_text = std::getenv(kBlenderDirVariable);
@@ -28,7 +30,8 @@ void write_file(const fs::path& path, const std::string& text) { std::ofstream(p
   record += std::string("env=") + (unbuffered ? unbuffered : "unset") + "\n";
   for (int i = 1; i < argc; ++i) {
     record += std::string("arg=") + argv[i] + "\n";
-    if (std::string_view(argv[i]) == "--python" && i + 1 < argc) script = fs::path(argv[i + 1]).filename().string();
+    if (std::string_view(argv[i]) == "--python" && i + 1 < argc)
+      script = fs::path(argv[i + 1]).filename().string();
   }
   int n = 0;
   while (fs::exists(dir / fmt::format("call-{}.txt", n))) ++n;
@@ -106,7 +109,8 @@ void on_term(int) {
   if (argc < 1) return;
   if (fs::path(argv[0]).filename() == "blender") fake_blender(argc, argv);
   if (argc >= 4 && std::string_view(argv[1]) == kFakeHostFlag) fake_host(argv);
-  if (argc >= 2 && std::string_view(argv[1]) == "--background-window" && std::getenv(kBotDirVariable) != nullptr)
+  if (argc >= 2 && std::string_view(argv[1]) == "--background-window" &&
+      std::getenv(kBotDirVariable) != nullptr)
     fake_bot(argc, argv, envp);
 }
 

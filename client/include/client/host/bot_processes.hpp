@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/net/host_map.hpp"
+#include "client/host/host_map.hpp"
 #include "game/client_id.hpp"
 
 namespace varlen::client::host_map {
@@ -40,7 +40,8 @@ struct SpawnOptions {
 // Starts bots 1 to `count` of `executable` against 127.0.0.1:`port`, logging "Spawned" for each.
 // From the main thread only: the parent-death signal follows the thread that forked. On a failure
 // the bots started so far are killed and the message is "failed to spawn bot client {}: {}".
-std::expected<BotSupervisor, std::string> spawn_bots(u32 count, u16 port, const std::filesystem::path& executable,
+std::expected<BotSupervisor, std::string> spawn_bots(u32 count, u16 port,
+                                                     const std::filesystem::path& executable,
                                                      const SpawnOptions& options = {});
 
 }  // namespace varlen::client::host_map

@@ -100,7 +100,8 @@ bool is_blend_file(const std::filesystem::path& path);
 
 // The server's settings for a hosted match; `bot_client_ids` are the ids of the bots it starts.
 server::ServerConfig make_server_config(std::string map, u16 port, const Roster& roster,
-                                        std::optional<u32> mr_rounds, std::vector<std::string> bot_client_ids);
+                                        std::optional<u32> mr_rounds,
+                                        std::vector<std::string> bot_client_ids);
 
 // Clients accept only maps under data/maps/: a GLB elsewhere is copied, with its loading-screen
 // images, into data/maps/<stem>/ under `data_root`. Gives the path to host; refuses to overwrite
@@ -125,8 +126,9 @@ struct Hosted {
 std::expected<Hosted, std::string> try_start(const HostRequest& request, const HostSetup& setup);
 
 // The same from the start-up, on the main thread: every failure is fatal.
-Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake, std::optional<usize> bake_workers,
-             bool no_bake_gpu, std::optional<u16> port, u32 bots, bool observer, std::optional<u32> mr_rounds);
+Hosted start(const std::filesystem::path& map, bool skip_bake, bool fast_bake,
+             std::optional<usize> bake_workers, bool no_bake_gpu, std::optional<u16> port, u32 bots,
+             bool observer, std::optional<u32> mr_rounds);
 
 }  // namespace host_map
 }  // namespace varlen::client

@@ -1,4 +1,4 @@
-#include "client/net/showcase.hpp"
+#include "client/showcase/showcase.hpp"
 
 #include <algorithm>
 #include <array>

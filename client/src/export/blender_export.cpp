@@ -1,4 +1,4 @@
-#include "client/net/blender_export.hpp"
+#include "client/export/blender_export.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::string_view kBlender = "blender";
 constexpr std::string_view kExportScript = "data/scripts/export_blender.py";
-
 
 std::string spawn_failure(int error) {
   std::string text = fmt::format("failed to spawn {}: {}", kBlender, std::strerror(error));
@@ -121,10 +120,10 @@ std::string_view bake_label(const BakeOptions& bake) {
   return "full bake (RAM-aware auto worker count)";
 }
 
-std::vector<std::string> export_arguments(const fs::path& blend, const fs::path& script, const fs::path& maps_dir,
-                                          const BakeOptions& bake) {
-  std::vector<std::string> args{"--background", path_text(blend), "--python", path_text(script),
-                                "--",           "--out-dir",    path_text(maps_dir)};
+std::vector<std::string> export_arguments(const fs::path& blend, const fs::path& script,
+                                          const fs::path& maps_dir, const BakeOptions& bake) {
+  std::vector<std::string> args{"--background", path_text(blend), "--python",         path_text(script),
+                                "--",           "--out-dir",      path_text(maps_dir)};
   if (bake.fast_bake) {
     args.emplace_back("--fast-bake");
   } else if (!bake.skip_bake) {
@@ -171,20 +170,22 @@ std::expected<void, std::string> maybe_rerun_builder(const fs::path& blend) {
     run = a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
   }
   if (!run) return {};
-  VLOG_INFO("client::host_map",
-            "[HOST-MAP] build.py is newer than map.blend (or map.blend missing) — re-running {} to regenerate {}",
-            path_text(builder), path_text(blend));
+  VLOG_INFO(
+      "client::host_map",
+      "[HOST-MAP] build.py is newer than map.blend (or map.blend missing) — re-running {} to regenerate {}",
+      path_text(builder), path_text(blend));
   auto started = start_blender({"--background", "--python", path_text(builder)}, false);
   if (!started) return std::unexpected(started.error());
   auto code = wait_blender(started->pid);
   if (!code) return std::unexpected(code.error());
   if (*code != 0)
-    return std::unexpected(fmt::format("build.py failed (exit {}). Path: {}", exit_value_text(*code), path_text(builder)));
+    return std::unexpected(
+        fmt::format("build.py failed (exit {}). Path: {}", exit_value_text(*code), path_text(builder)));
   if (!path_exists(blend))
-    return std::unexpected(fmt::format(
-        "build.py finished but did not produce {} — does the builder call "
-        "`bpy.ops.wm.save_as_mainfile(filepath=...)` with that exact path?",
-        path_text(blend)));
+    return std::unexpected(
+        fmt::format("build.py finished but did not produce {} — does the builder call "
+                    "`bpy.ops.wm.save_as_mainfile(filepath=...)` with that exact path?",
+                    path_text(blend)));
   return {};
 }
 
@@ -193,8 +194,8 @@ std::expected<fs::path, std::string> export_script(const fs::path& exe_dir) {
   if (path_exists(beside)) return beside;
   const fs::path relative{std::string(kExportScript)};
   if (path_exists(relative)) return relative;
-  return std::unexpected(fmt::format("{} not found. Expected at {} or under current directory.", kExportScript,
-                                     path_text(beside)));
+  return std::unexpected(fmt::format("{} not found. Expected at {} or under current directory.",
+                                     kExportScript, path_text(beside)));
 }
 
 std::expected<fs::path, std::string> map_output_dir(const fs::path& exe_dir) {
@@ -214,7 +215,8 @@ std::expected<fs::path, std::string> export_blend_to_glb(const fs::path& blend, 
   if (!script) return script;
   auto maps = map_output_dir(exe_dir);
   if (!maps) return maps;
-  VLOG_INFO("client::host_map", "[HOST-MAP] Exporting {} via Blender ({}). Cache hits skip the pipeline entirely.",
+  VLOG_INFO("client::host_map",
+            "[HOST-MAP] Exporting {} via Blender ({}). Cache hits skip the pipeline entirely.",
             path_text(blend), bake_label(bake));
   auto run = start_blender(export_arguments(blend, *script, *maps, bake), true);
   if (!run) return std::unexpected(run.error());
@@ -237,9 +239,12 @@ std::expected<fs::path, std::string> export_blend_to_glb(const fs::path& blend, 
   ::close(run->out);
   auto code = wait_blender(run->pid);
   if (!code) return std::unexpected(code.error());
-  if (*code != 0) return std::unexpected(fmt::format("Blender export failed (exit {}).", exit_value_text(*code)));
+  if (*code != 0)
+    return std::unexpected(fmt::format("Blender export failed (exit {}).", exit_value_text(*code)));
   auto glb = exported_path(transcript);
-  if (!glb) return std::unexpected(std::string("Blender exited successfully but no 'Exported: <path>' line was printed."));
+  if (!glb)
+    return std::unexpected(
+        std::string("Blender exited successfully but no 'Exported: <path>' line was printed."));
   VLOG_INFO("client::host_map", "[HOST-MAP] Exported GLB: {}", path_text(*glb));
   return *glb;
 }

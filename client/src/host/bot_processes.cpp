@@ -1,4 +1,4 @@
-#include "client/net/bot_processes.hpp"
+#include "client/host/bot_processes.hpp"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -105,7 +105,8 @@ std::vector<std::string> bot_environment() {
   bool rasteriser_threads_given = false;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string_view entry = *e;
-    rasteriser_threads_given |= entry.starts_with(kBotRasteriserThreads.substr(0, kBotRasteriserThreads.find('=') + 1));
+    rasteriser_threads_given |=
+        entry.starts_with(kBotRasteriserThreads.substr(0, kBotRasteriserThreads.find('=') + 1));
     if (!entry.starts_with(name)) env.emplace_back(entry);
   }
   if (!rasteriser_threads_given) env.emplace_back(kBotRasteriserThreads);
@@ -120,8 +121,8 @@ std::vector<std::string> bot_environment() {
   ::_exit(127);
 }
 
-[[noreturn]] void run_bot_child(pid_t host, int pipe_fd, const char* path, char* const* argv, char* const* envp,
-                                const sigset_t& unblocked, timespec pause) {
+[[noreturn]] void run_bot_child(pid_t host, int pipe_fd, const char* path, char* const* argv,
+                                char* const* envp, const sigset_t& unblocked, timespec pause) {
   while ((pause.tv_sec > 0 || pause.tv_nsec > 0) && ::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
   if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) report_and_exit(pipe_fd, errno);
@@ -178,11 +179,13 @@ std::expected<pid_t, std::string> spawn_one(const std::string& path, ExecImage& 
 
 }  // namespace
 
-std::expected<BotSupervisor, std::string> spawn_bots(u32 count, u16 port, const std::filesystem::path& executable,
+std::expected<BotSupervisor, std::string> spawn_bots(u32 count, u16 port,
+                                                     const std::filesystem::path& executable,
                                                      const SpawnOptions& options) {
   if (!torvu::is_main_thread())
-    return std::unexpected(std::string(
-        "bots are started from the main thread only: their parent-death signal follows the thread that forks"));
+    return std::unexpected(
+        std::string("bots are started from the main thread only: their parent-death signal follows the "
+                    "thread that forks"));
   BotSupervisor bots;
   ExecImage envp(bot_environment());
   const std::string path = executable.string();
@@ -191,7 +194,8 @@ std::expected<BotSupervisor, std::string> spawn_bots(u32 count, u16 port, const 
     args.insert(args.begin(), path);
     ExecImage argv(std::move(args));
     auto child = spawn_one(path, argv, envp, options);
-    if (!child) return std::unexpected(fmt::format("failed to spawn bot client {}: {}", bot_name(i), child.error()));
+    if (!child)
+      return std::unexpected(fmt::format("failed to spawn bot client {}: {}", bot_name(i), child.error()));
     VLOG_INFO("client::host_map", "[HOST-MAP] Spawned {} (pid {})", bot_name(i), *child);
     bots.add(*child);
   }

@@ -1,4 +1,4 @@
-#include "client/net/host_map.hpp"
+#include "client/host/host_map.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "client/net/blender_export.hpp"
-#include "client/net/bot_processes.hpp"
+#include "client/export/blender_export.hpp"
+#include "client/host/bot_processes.hpp"
 #include "client/net/loading_screen.hpp"
 #include "game/log.hpp"
 #include "game/tuning.hpp"
@@ -67,7 +67,8 @@ bool is_blend_file(const fs::path& path) {
 }
 
 server::ServerConfig make_server_config(std::string map, u16 port, const Roster& roster,
-                                        std::optional<u32> mr_rounds, std::vector<std::string> bot_client_ids) {
+                                        std::optional<u32> mr_rounds,
+                                        std::vector<std::string> bot_client_ids) {
   // Every value explicit: the server's own defaults make a casual public server.
   server::ServerConfig config;
   config.map = std::move(map);
@@ -98,7 +99,6 @@ server::ServerConfig make_server_config(std::string map, u16 port, const Roster&
 
 namespace {
 
-
 bool same_bytes(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
@@ -117,7 +117,9 @@ std::expected<void, std::string> copy_once(const fs::path& from, const fs::path&
         path_text(to), path_text(from)));
   }
   fs::copy_file(from, to, ec);
-  if (ec) return std::unexpected(fmt::format("--host-map: cannot copy {} to {}: {}", path_text(from), path_text(to), ec.message()));
+  if (ec)
+    return std::unexpected(
+        fmt::format("--host-map: cannot copy {} to {}: {}", path_text(from), path_text(to), ec.message()));
   VLOG_INFO("client::host_map", "[HOST-MAP] Copied {} to {}", path_text(from), path_text(to));
   return {};
 }
@@ -142,7 +144,8 @@ std::expected<fs::path, std::string> place_under_maps(const fs::path& glb, const
   if (auto copied = copy_once(glb, target); !copied) return std::unexpected(copied.error());
   for (const fs::path& image : loading_image_candidates(glb)) {
     if (!fs::is_regular_file(image, ec)) continue;
-    if (auto copied = copy_once(image, folder / image.filename()); !copied) return std::unexpected(copied.error());
+    if (auto copied = copy_once(image, folder / image.filename()); !copied)
+      return std::unexpected(copied.error());
   }
   return target;
 }
@@ -155,7 +158,8 @@ Hosted& Hosted::operator=(Hosted&&) noexcept = default;
 namespace {
 
 std::expected<fs::path, std::string> executable_dir(const HostSetup& setup) {
-  if (!setup.executable) return std::unexpected(fmt::format("can't resolve current_exe: {}", setup.executable.error()));
+  if (!setup.executable)
+    return std::unexpected(fmt::format("can't resolve current_exe: {}", setup.executable.error()));
   if (!setup.executable->has_parent_path()) return std::unexpected(std::string("exe path has no parent"));
   return setup.executable->parent_path();
 }
@@ -184,8 +188,8 @@ void log_banner(u16 port, const std::vector<std::string>& probe_targets) {
               "[HOST-MAP] Embedded server bound to 0.0.0.0:{} — friends on your LAN connect to {}:{}", port,
               lan->to_string(), port);
   } else {
-    VLOG_INFO("client::host_map", "[HOST-MAP] Embedded server bound to 0.0.0.0:{} (no active network interface found)",
-              port);
+    VLOG_INFO("client::host_map",
+              "[HOST-MAP] Embedded server bound to 0.0.0.0:{} (no active network interface found)", port);
   }
 }
 
@@ -201,8 +205,8 @@ std::expected<Hosted, std::string> try_start(const HostRequest& request, const H
   if (!placed) return std::unexpected(placed.error());
   if (const auto line = odd_roster_line(*roster)) VLOG_INFO("client::host_map", "{}", *line);
 
-  server::ServerConfig config = make_server_config(path_text(*placed), request.port.value_or(kDefaultPort), *roster,
-                                                   request.mr_rounds, bot_client_ids(roster->bots));
+  server::ServerConfig config = make_server_config(path_text(*placed), request.port.value_or(kDefaultPort),
+                                                   *roster, request.mr_rounds, bot_client_ids(roster->bots));
   config.data_root = path_text(setup.data_root);
   config.lookups.lan_probe_targets = setup.lan_probe_targets;
   // The hosting player may change the developer tunables of its own server.
@@ -211,7 +215,8 @@ std::expected<Hosted, std::string> try_start(const HostRequest& request, const H
   // Binding, the map and the statistics store are ready before the thread runs: a taken port
   // stops hosting before any bot exists.
   auto server = server::HostedServer::start(std::move(config), "host-map-server");
-  if (!server) return std::unexpected(fmt::format("failed to spawn embedded server thread: {}", server.error()));
+  if (!server)
+    return std::unexpected(fmt::format("failed to spawn embedded server thread: {}", server.error()));
   Hosted hosted;
   hosted.port = (*server)->port();
   hosted.server = std::move(*server);
@@ -219,7 +224,8 @@ std::expected<Hosted, std::string> try_start(const HostRequest& request, const H
 
   if (roster->bots > 0) {
     if (!setup.executable)
-      return std::unexpected(fmt::format("can't resolve current_exe for bot spawn: {}", setup.executable.error()));
+      return std::unexpected(
+          fmt::format("can't resolve current_exe for bot spawn: {}", setup.executable.error()));
     std::this_thread::sleep_for(setup.bot_start_pause);
     auto bots = spawn_bots(roster->bots, hosted.port, *setup.executable);
     if (!bots) return std::unexpected(bots.error());
@@ -228,9 +234,11 @@ std::expected<Hosted, std::string> try_start(const HostRequest& request, const H
   return hosted;
 }
 
-Hosted start(const fs::path& map, bool skip_bake, bool fast_bake, std::optional<usize> bake_workers, bool no_bake_gpu,
-             std::optional<u16> port, u32 bots, bool observer, std::optional<u32> mr_rounds) {
-  const HostRequest request{map, skip_bake, fast_bake, bake_workers, no_bake_gpu, port, bots, observer, mr_rounds};
+Hosted start(const fs::path& map, bool skip_bake, bool fast_bake, std::optional<usize> bake_workers,
+             bool no_bake_gpu, std::optional<u16> port, u32 bots, bool observer,
+             std::optional<u32> mr_rounds) {
+  const HostRequest request{map,  skip_bake, fast_bake, bake_workers, no_bake_gpu,
+                            port, bots,      observer,  mr_rounds};
   auto hosted = try_start(request, HostSetup::from_process());
   if (!hosted) torvu::panic(hosted.error());
   return std::move(*hosted);

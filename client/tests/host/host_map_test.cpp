@@ -1,20 +1,20 @@
 // Local hosting without a server: the roster and its limit, the server's settings, which files
 // are Blender maps, where a hosted GLB must lie, the Blender runs (through a fake `blender` on
 // PATH) and the bot processes (fake bots of this binary).
-#include <gtest/gtest.h>
-#include <cstdlib>
-#include <thread>
-#include <signal.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <cstdlib>
+#include <thread>
 
 #include <fmt/format.h>
 
-#include "client/net/blender_export.hpp"
-#include "client/net/bot_processes.hpp"
-#include "client/net/host_map.hpp"
+#include "client/export/blender_export.hpp"
+#include "client/host/bot_processes.hpp"
+#include "client/host/host_map.hpp"
 #include "game/log.hpp"
 #include "host_fakes.hpp"
 
@@ -60,11 +60,24 @@ TEST(Roster, BotsTeamSizeAndTheLimitOf127ASide) {
     std::optional<std::pair<u32, u32>> bots_and_team;  // none: refused
   };
   const Case cases[] = {
-      {0, false, {{0, 1}}},     {0, true, {{1, 1}}},      {1, false, {{1, 1}}},      {1, true, {{2, 1}}},
-      {2, false, {{3, 2}}},     {2, true, {{2, 1}}},      {9, false, {{9, 5}}},      {9, true, {{10, 5}}},
-      {10, false, {{11, 6}}},   {10, true, {{10, 5}}},    {253, false, {{253, 127}}}, {253, true, {{254, 127}}},
-      {254, false, std::nullopt}, {254, true, {{254, 127}}}, {255, false, std::nullopt}, {255, true, std::nullopt},
-      {4294967295u, false, std::nullopt}, {4294967295u, true, std::nullopt},
+      {0, false, {{0, 1}}},
+      {0, true, {{1, 1}}},
+      {1, false, {{1, 1}}},
+      {1, true, {{2, 1}}},
+      {2, false, {{3, 2}}},
+      {2, true, {{2, 1}}},
+      {9, false, {{9, 5}}},
+      {9, true, {{10, 5}}},
+      {10, false, {{11, 6}}},
+      {10, true, {{10, 5}}},
+      {253, false, {{253, 127}}},
+      {253, true, {{254, 127}}},
+      {254, false, std::nullopt},
+      {254, true, {{254, 127}}},
+      {255, false, std::nullopt},
+      {255, true, std::nullopt},
+      {4294967295u, false, std::nullopt},
+      {4294967295u, true, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} bots, observer {}", c.requested, c.observer));
@@ -78,10 +91,12 @@ TEST(Roster, BotsTeamSizeAndTheLimitOf127ASide) {
     EXPECT_EQ(roster->bots, c.bots_and_team->first);
     EXPECT_EQ(roster->team_size, c.bots_and_team->second);
   }
-  EXPECT_EQ(odd_roster_line(*compute_roster(2, false)),
-            "[HOST-MAP] 3 playing is odd — comp needs an even roster for 2v2; spawning 1 extra bot to fill it");
-  EXPECT_EQ(odd_roster_line(*compute_roster(0, true)),
-            "[HOST-MAP] 1 playing is odd — comp needs an even roster for 1v1; spawning 1 extra bot to fill it");
+  EXPECT_EQ(
+      odd_roster_line(*compute_roster(2, false)),
+      "[HOST-MAP] 3 playing is odd — comp needs an even roster for 2v2; spawning 1 extra bot to fill it");
+  EXPECT_EQ(
+      odd_roster_line(*compute_roster(0, true)),
+      "[HOST-MAP] 1 playing is odd — comp needs an even roster for 1v1; spawning 1 extra bot to fill it");
   EXPECT_FALSE(odd_roster_line(*compute_roster(10, true)));
   EXPECT_FALSE(odd_roster_line(*compute_roster(0, false)));
 }
@@ -121,9 +136,10 @@ TEST(BlendFile, TheExtensionDecidesInAnyCase) {
     const char* path;
     bool blend;
   };
-  const Case cases[] = {{"map.blend", true},      {"x.BLEND", true},       {"dir/m.Blend", true}, {"a.b.blend", true},
-                        {".blend", false},        {"..", false},           {"blend", false},      {"map.blend.glb", false},
-                        {"m.blend/map.glb", false}, {"map.blen", false},   {"map.blendx", false}};
+  const Case cases[] = {{"map.blend", true}, {"x.BLEND", true},        {"dir/m.Blend", true},
+                        {"a.b.blend", true}, {".blend", false},        {"..", false},
+                        {"blend", false},    {"map.blend.glb", false}, {"m.blend/map.glb", false},
+                        {"map.blen", false}, {"map.blendx", false}};
   for (const Case& c : cases) EXPECT_EQ(is_blend_file(c.path), c.blend) << c.path;
 }
 
@@ -201,12 +217,15 @@ TEST(BlenderExport, TheBakeOptionsGiveTheArgumentsAfterTheMapsFolder) {
       {"fast", {.fast_bake = true}, {"--fast-bake"}},
       {"4 workers", {.workers = 4}, {"--bake", "--bake-workers", "4"}},
       {"no GPU", {.no_bake_gpu = true}, {"--bake", "--no-bake-gpu"}},
-      {"fast, 4 workers, no GPU", {false, true, 4, true}, {"--fast-bake", "--bake-workers", "4", "--no-bake-gpu"}},
+      {"fast, 4 workers, no GPU",
+       {false, true, 4, true},
+       {"--fast-bake", "--bake-workers", "4", "--no-bake-gpu"}},
       {"skip with workers and no GPU", {true, false, 4, true}, {}},
       {"skip and fast", {.skip_bake = true, .fast_bake = true}, {"--fast-bake"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> expected{"--background", "m.blend", "--python", "s.py", "--", "--out-dir", "maps"};
+    std::vector<std::string> expected{"--background", "m.blend",   "--python", "s.py",
+                                      "--",           "--out-dir", "maps"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(export_arguments("m.blend", "s.py", "maps", c.bake), expected) << c.name;
   }
@@ -230,10 +249,10 @@ TEST(BlenderExport, TheFakeBlenderGetsTheArgumentsTheWorkingFolderAndUnbufferedO
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0][0], "cwd=" + b.d.path().string());
   EXPECT_EQ(calls[0][1], "env=1");
-  EXPECT_EQ(args_of(calls[0]),
-            (std::vector<std::string>{"--background", blend.string(), "--python",
-                                      (b.exe_dir / "data/scripts/export_blender.py").string(), "--", "--out-dir",
-                                      (b.exe_dir / "data/maps").string(), "--bake", "--bake-workers", "2"}));
+  EXPECT_EQ(args_of(calls[0]), (std::vector<std::string>{
+                                   "--background", blend.string(), "--python",
+                                   (b.exe_dir / "data/scripts/export_blender.py").string(), "--", "--out-dir",
+                                   (b.exe_dir / "data/maps").string(), "--bake", "--bake-workers", "2"}));
 }
 
 TEST(BlenderExport, TheScriptBesideTheExecutableWinsAndTheMapsFolderFollowsTheSameOrder) {
@@ -251,9 +270,10 @@ TEST(BlenderExport, TheScriptBesideTheExecutableWinsAndTheMapsFolderFollowsTheSa
   TempDir empty;
   const auto missing = export_script(empty.path() / "bin");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), fmt::format("data/scripts/export_blender.py not found. Expected at {} or under current "
-                                         "directory.",
-                                         (empty.path() / "bin/data/scripts/export_blender.py").string()));
+  EXPECT_EQ(missing.error(),
+            fmt::format("data/scripts/export_blender.py not found. Expected at {} or under current "
+                        "directory.",
+                        (empty.path() / "bin/data/scripts/export_blender.py").string()));
   EXPECT_EQ(map_output_dir(empty.path() / "bin"), empty.path() / "bin/data/maps");
   EXPECT_TRUE(fs::is_directory(empty.path() / "bin/data/maps")) << "created";
 }
@@ -271,7 +291,8 @@ TEST(BlenderExport, TheExportedLineAndTheExitDecideTheResult) {
   const Case cases[] = {
       {"blanks around the path", fmt::format("print Exported:  {} ", g), std::nullopt},
       {"CR LF", fmt::format("printcr Exported: {}", g), std::nullopt},
-      {"the first existing one", fmt::format("print Exported: /nowhere/x.glb\nprint Exported: {}", g), std::nullopt},
+      {"the first existing one", fmt::format("print Exported: /nowhere/x.glb\nprint Exported: {}", g),
+       std::nullopt},
       {"lower case and leading blanks", fmt::format("print exported: {}\nprint  Exported: {}", g, g),
        "Blender exited successfully but no 'Exported: <path>' line was printed."},
       {"no line", "print Saved", "Blender exited successfully but no 'Exported: <path>' line was printed."},
@@ -296,7 +317,8 @@ TEST(BlenderExport, OutputIsEchoedLineByLineWhileBlenderRuns) {
   FakeBlender b;
   const fs::path glb = b.glb();
   const fs::path go = b.d.path() / "go";
-  b.export_prints(fmt::format("print first line\nwait-for {}\nprint Exported: {}", go.string(), glb.string()));
+  b.export_prints(
+      fmt::format("print first line\nwait-for {}\nprint Exported: {}", go.string(), glb.string()));
   const fs::path blend = b.d.write("m.blend", "blend");
   // Standard output into a file for the run.
   const fs::path out = b.d.path() / "stdout.txt";
@@ -324,7 +346,8 @@ TEST(BlenderExport, WithoutBlenderOnPathTheSpawnFailsWithAHint) {
   ScopedEnv path("PATH", (d.path() / "empty").string());
   const auto exported = export_blend_to_glb(d.write("m.blend", "b"), {}, d.path() / "bin");
   ASSERT_FALSE(exported);
-  EXPECT_TRUE(exported.error().starts_with("failed to spawn blender: No such file or directory (")) << exported.error();
+  EXPECT_TRUE(exported.error().starts_with("failed to spawn blender: No such file or directory ("))
+      << exported.error();
   EXPECT_NE(exported.error().find("put `blender` on PATH"), std::string::npos);
 }
 
@@ -352,7 +375,8 @@ TEST(BlenderBuilder, RunsOnlyWhenNewerThanTheBlendOrTheBlendIsMissing) {
 
   set_times(1s);
   b.plan("build.py", "exit 3");
-  EXPECT_EQ(maybe_rerun_builder(blend).error(), fmt::format("build.py failed (exit Some(3)). Path: {}", builder.string()));
+  EXPECT_EQ(maybe_rerun_builder(blend).error(),
+            fmt::format("build.py failed (exit Some(3)). Path: {}", builder.string()));
   fs::remove(blend);
   b.plan("build.py", "");
   EXPECT_TRUE(maybe_rerun_builder(blend).error().starts_with(
@@ -383,14 +407,36 @@ TEST(HostingABlend, TheBuilderTheExportAndTheCopyRunInOrderAndEachFailureStopsTh
   };
   const std::string touch = fmt::format("touch {}", blend.string());
   const Case cases[] = {
-      {"no .blend and no builder", {.map = "src/none.blend", .port = 0}, "", "", "--host-map: src/none.blend does not exist", 0},
-      {"too many bots", {.map = blend, .port = 0, .bots = 1000}, touch, "", "--host-bots 1000: 1001 playing needs teams of 501", 0},
-      {"the builder fails", {.map = blend, .port = 0}, "exit 3", "",
-       fmt::format("build.py failed (exit Some(3)). Path: {}", builder.string()), 1},
-      {"the export is killed", {.map = blend, .skip_bake = true, .port = 0}, touch, "signal 9", "Blender export failed (exit None).",
+      {"no .blend and no builder",
+       {.map = "src/none.blend", .port = 0},
+       "",
+       "",
+       "--host-map: src/none.blend does not exist",
+       0},
+      {"too many bots",
+       {.map = blend, .port = 0, .bots = 1000},
+       touch,
+       "",
+       "--host-bots 1000: 1001 playing needs teams of 501",
+       0},
+      {"the builder fails",
+       {.map = blend, .port = 0},
+       "exit 3",
+       "",
+       fmt::format("build.py failed (exit Some(3)). Path: {}", builder.string()),
+       1},
+      {"the export is killed",
+       {.map = blend, .skip_bake = true, .port = 0},
+       touch,
+       "signal 9",
+       "Blender export failed (exit None).",
        2},
-      {"exported outside data/maps: copied, then read by the server", {.map = blend, .skip_bake = true, .port = 0}, touch,
-       fmt::format("print Exported: {}", glb.string()), "failed to spawn embedded server thread: ", 2},
+      {"exported outside data/maps: copied, then read by the server",
+       {.map = blend, .skip_bake = true, .port = 0},
+       touch,
+       fmt::format("print Exported: {}", glb.string()),
+       "failed to spawn embedded server thread: ",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -409,7 +455,8 @@ TEST(HostingABlend, TheBuilderTheExportAndTheCopyRunInOrderAndEachFailureStopsTh
       EXPECT_EQ(args_of(calls[1])[1], blend.string()) << "then the export of what it made";
     }
   }
-  EXPECT_EQ(read_text(b.d.path() / "data/maps/map/map.glb"), "glb") << "the export's GLB, copied under data/maps";
+  EXPECT_EQ(read_text(b.d.path() / "data/maps/map/map.glb"), "glb")
+      << "the export's GLB, copied under data/maps";
 }
 
 TEST(BotCommandLine, NamesIdsMacsAndTheEighteenArguments) {
@@ -424,10 +471,10 @@ TEST(BotCommandLine, NamesIdsMacsAndTheEighteenArguments) {
                         {12, "Bot_12", "b07b07b0b07b07b00000000000000012", "00:00:00:00:00:12"}};
   for (const Case& c : cases) {
     EXPECT_EQ(bot_arguments(c.i, 27999),
-              (std::vector<std::string>{"--background-window", "--resolution", "200x150", "--no-sound", "--server",
-                                        "127.0.0.1:27999", "--test-scenario", "bot_ai", "--name", c.name,
-                                        "--client-id", c.id, "--mac", c.mac, "--money", "16000", "--exit-after",
-                                        "3600"}));
+              (std::vector<std::string>{"--background-window", "--resolution", "200x150", "--no-sound",
+                                        "--server", "127.0.0.1:27999", "--test-scenario", "bot_ai", "--name",
+                                        c.name, "--client-id", c.id, "--mac", c.mac, "--money", "16000",
+                                        "--exit-after", "3600"}));
   }
 }
 
@@ -520,7 +567,8 @@ struct FakeHost {
 TEST(SpawnBots, ABotGetsSigtermWhenItsHostIsKilled) {
   BotFolder f;
   FakeHost host(f, 0);
-  ASSERT_TRUE(eventually([&] { return host.host_text().find("pid=") != std::string::npos; })) << host.host_text();
+  ASSERT_TRUE(eventually([&] { return host.host_text().find("pid=") != std::string::npos; }))
+      << host.host_text();
   const pid_t bot = std::stoi(host.host_text().substr(host.host_text().find("pid=") + 4));
   ASSERT_TRUE(eventually([&] { return f.ready(bot); }));
   host.kill();

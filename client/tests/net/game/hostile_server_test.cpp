@@ -1,0 +1,223 @@
+// A hostile server's small datagrams, through the real codec, socket, boundary check and `Game`:
+// each costs the client that message (or that entry), never the play that follows. After every
+// attack the next good snapshot still moves the remote player, the records stay bounded and the
+// log says so in a few lines.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "client/net/message_check.hpp"
+#include "event_support.hpp"
+
+namespace varlen::client::hostile_server_test {
+namespace {
+
+using namespace snapshot_test;
+
+namespace bounds = message_bounds;
+constexpr u64 kMaxTick = std::numeric_limits<u64>::max();
+constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
+
+struct Hostile : WireEvents {
+  u64 tick = 1000;
+
+  Hostile() { w_snapshot({2, 0, 2}); }
+  // A good snapshot: the local player and remote 4 at `at`, the tick moving on.
+  void w_snapshot(glm::vec3 at) {
+    tick += 4;
+    SM::GameState state;
+    state.tick = game::Tick(tick);
+    state.players = {net_player(1, {0, 0, 0}), net_player(4, at)};
+    send(state);
+    receive_all();
+  }
+  void receive_all() {
+    receive();
+    while (testing::readable(g.network->native_handle(), 50ms)) receive();
+  }
+  usize warning_lines() const {
+    usize n = 0;
+    for (const auto& line : log.lines()) n += line.level == Level::Warn;
+    return n;
+  }
+  f32 remote_x() const { return g.remote_players.at(PlayerId(4)).position.x; }
+};
+
+SM::GameState crowd(u64 tick, usize players) {
+  SM::GameState state;
+  state.tick = game::Tick(tick);
+  for (usize i = 0; i < players; ++i) state.players.push_back(net_player(static_cast<u32>(i + 1), {1, 0, 1}));
+  for (usize i = 0; i < players; ++i) {
+    proto::NetworkGrenade g;
+    g.id = static_cast<u32>(i + 1);
+    g.grenade_type = static_cast<u8>(WeaponType::HE);
+    state.grenades.push_back(g);
+    state.dropped_weapons.push_back(proto::NetworkDroppedWeapon{});
+  }
+  return state;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Hostile&)> attack;
+  std::function<void(Hostile&)> check;
+};
+
+TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
+  const Case cases[] = {
+      {"a map vote of 10 000 maps",
+       [](Hostile& h) {
+         h.send(SM::MapVoteStart{std::vector<std::string>(10'000, "yard"), 30});
+       },
+       [](Hostile& h) {
+         EXPECT_FALSE(h.g.map_vote_active);
+         EXPECT_TRUE(h.g.map_vote_maps.empty());
+         h.send(SM::MapVoteStart{std::vector<std::string>(bounds::kMaxMapVoteMaps, "yard"), 30});
+         h.receive_all();
+         EXPECT_TRUE(h.g.map_vote_active) << "a vote every index can name is taken";
+         EXPECT_EQ(h.g.map_vote_maps.size(), bounds::kMaxMapVoteMaps);
+       }},
+      {"a snapshot at the last tick",
+       [](Hostile& h) {
+         SM::GameState state;
+         state.tick = game::Tick(kMaxTick);
+         state.players = {net_player(1), net_player(4, {50, 0, 50})};
+         h.send(state);
+         game::WeaponInventory knife_only;
+         h.send(SM::InventoryUpdate{kMe, game::Tick(kMaxTick), knife_only, {}});
+       },
+       [](Hostile& h) {
+         EXPECT_EQ(h.g.latest_server_tick, h.tick) << "only accepted snapshots move it";
+         game::WeaponInventory armed;
+         armed.pistol = game::Weapon::full(WeaponType::Pistol);
+         h.send(SM::InventoryUpdate{kMe, game::Tick(h.tick + 1), armed, {}});
+         h.receive_all();
+         EXPECT_TRUE(h.g.player.weapons.pistol.has_value()) << "a later update still counts";
+       }},
+      {"a snapshot far behind",
+       [](Hostile& h) {
+         SM::GameState state;
+         state.tick = game::Tick(1);
+         state.players = {net_player(1), net_player(7, {50, 0, 50})};
+         h.send(state);
+       },
+       [](Hostile& h) { EXPECT_FALSE(h.g.remote_players.contains(PlayerId(7))); }},
+      {"2 000 players, grenades and weapons at 192 Hz",
+       [](Hostile& h) {
+         for (int i = 0; i < 20; ++i) h.send(crowd(h.tick + static_cast<u64>(i), 2000));
+       },
+       [](Hostile& h) {
+         EXPECT_LE(h.g.remote_players.size(), 1u);
+         EXPECT_LE(h.g.grenades.size(), bounds::kMaxGrenades);
+       }},
+      {"a 64 KiB chat line and name",
+       [](Hostile& h) {
+         h.send(SM::Chat{PlayerId(4), std::string(65'536, 'n'), std::string(65'536, 'x'), false});
+         SM::PlayerJoined joined;
+         joined.player_id = PlayerId(9);
+         joined.name = std::string(65'536, 'j');
+         h.send(joined);
+       },
+       [](Hostile& h) {
+         bool chat = false;
+         for (const auto& [sender, text, seconds] : h.g.chat_messages) {
+           EXPECT_LE(text.size(), bounds::kMaxChatChars + 64) << text.substr(0, 40);
+           chat |= sender.size() == bounds::kMaxNameChars && text.size() == bounds::kMaxChatChars;
+         }
+         EXPECT_TRUE(chat) << "the line is shown, cut";
+         EXPECT_EQ(h.g.name_cache.at(PlayerId(9)).size(), bounds::kMaxNameChars);
+       }},
+      {"a bad value in one player's entry, 100 times",
+       [](Hostile& h) {
+         for (int i = 0; i < 100; ++i) {
+           SM::GameState state;
+           state.tick = game::Tick(h.tick + 1 + static_cast<u64>(i));
+           proto::NetworkPlayer bad = net_player(4, {50, 0, 50});
+           bad.health = kNaN;
+           state.players = {net_player(1), bad};
+           h.send(state);
+         }
+         h.tick += 101;
+       },
+       [](Hostile& h) {
+         EXPECT_TRUE(h.log.messages(Level::Warn, kGameState).empty()) << "no departure reconciled";
+         ASSERT_TRUE(h.g.remote_players.contains(PlayerId(4)));
+         EXPECT_EQ(h.remote_x(), 2.0f) << "its last good state";
+       }},
+      {"10 000 cooking grenades of one id and 10 000 of new ones",
+       [](Hostile& h) {
+         for (u32 i = 0; i < 200; ++i)
+           h.send(SM::CookGrenadeDropped{PlayerId(4), static_cast<u8>(WeaponType::HE), 77, {1, 0, 1}, 2.0f});
+         for (u32 i = 0; i < 1200; ++i)
+           h.send(SM::CookGrenadeDropped{
+               PlayerId(4), static_cast<u8>(WeaponType::HE), 1000 + i, {1, 0, 1}, 2.0f});
+       },
+       [](Hostile& h) {
+         EXPECT_EQ(std::ranges::count(h.g.grenades, std::optional<u32>(77), &Grenade::id), 1);
+         EXPECT_LE(h.g.grenades.size(), bounds::kMaxGrenades);
+       }},
+      {"10 000 utility items in one inventory",
+       [](Hostile& h) {
+         game::WeaponInventory stuffed;
+         stuffed.utility.assign(10'000, game::Weapon::full(WeaponType::Flashbang));
+         h.send(SM::InventoryUpdate{kMe, game::Tick(h.tick), stuffed, {}});
+       },
+       [](Hostile& h) { EXPECT_LE(h.g.player.weapons.utility.size(), bounds::kMaxUtilityItems); }},
+      {"a glass break of no pane, 500 times",
+       [](Hostile& h) {
+         for (int i = 0; i < 500; ++i) h.send(SM::GlassBreak{65535, {0, 0}, {0, 0, 0}, 1});
+       },
+       [](Hostile& h) { EXPECT_TRUE(h.g.pending_glass_breaks.empty()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hostile h;
+    ASSERT_EQ(h.remote_x(), 2.0f);
+    const usize before = h.warning_lines();
+    c.attack(h);
+    h.receive_all();
+    c.check(h);
+    // The log says it in a line or two per kind, not one per message.
+    EXPECT_LE(h.warning_lines() - before, 4u);
+    // Play goes on: the next good snapshots move the remote player.
+    h.clock.advance(100ms);
+    h.w_snapshot({6, 0, 6});
+    ASSERT_TRUE(h.g.remote_players.contains(PlayerId(4)));
+    EXPECT_EQ(h.remote_x(), 6.0f);
+    EXPECT_EQ(h.g.latest_server_tick, h.tick);
+    EXPECT_TRUE(h.g.network) << "still connected";
+  }
+}
+
+TEST(HostileServer, AFirstSnapshotOutOfLineIsReplacedOnceGoodOnesKeepComing) {
+  SnapshotGame s;
+  s.snapshot(kMaxTick, {net_player(1), net_player(4, {9, 0, 9})});
+  s.clock.advance(1s);
+  s.snapshot(500, {net_player(1), net_player(4, {1, 0, 1})});
+  EXPECT_EQ(s.g.latest_server_tick, kMaxTick) << "refused while the first one is recent";
+  s.clock.advance(3s);
+  s.snapshot(700, {net_player(1), net_player(4, {2, 0, 2})});
+  EXPECT_EQ(s.g.latest_server_tick, 700u);
+  EXPECT_EQ(s.g.remote_players.at(PlayerId(4)).position.x, 2.0f);
+  s.snapshot(704, {net_player(1), net_player(4, {3, 0, 3})});
+  EXPECT_EQ(s.g.latest_server_tick, 704u);
+}
+
+TEST(HostileServer, TicksAheadAreInReachByTheTimeSinceTheLastSnapshot) {
+  SnapshotGame s;
+  EXPECT_TRUE(s.g.server_tick_in_reach(kMaxTick)) << "nothing to measure from before the first snapshot";
+  s.snapshot(5000, {net_player(1)});
+  EXPECT_FALSE(s.g.server_tick_in_reach(5000 + 192 * 6));
+  EXPECT_TRUE(s.g.server_tick_in_reach(5000 + 192 * 4));
+  EXPECT_TRUE(s.g.server_tick_in_reach(4990));
+  EXPECT_FALSE(s.g.server_tick_in_reach(5000 - 192 * 6));
+  EXPECT_FALSE(s.g.server_tick_in_reach(kMaxTick));
+  // A client that stalled for ten seconds takes the server's tick of now.
+  s.clock.advance(10s);
+  EXPECT_TRUE(s.g.server_tick_in_reach(5000 + 192 * 12));
+}
+
+}  // namespace
+}  // namespace varlen::client::hostile_server_test
