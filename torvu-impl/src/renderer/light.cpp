@@ -144,6 +144,9 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
   const auto gbuffer_binding = [&](std::string_view name, const GpuTexture& tex) {
     return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
   };
+  const auto lap = [&](FramePass pass) {
+    if (in.pass_clock != nullptr) in.pass_clock->lap(pass);
+  };
   for (const LightSource& light : in.bundle_storage.light_sources) {
     const glm::vec4 color = linear_light_color(light.color);
     const glm::vec3 direction = glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
@@ -174,6 +177,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       const bool can_shadow = directional_shadows && in.geometry_cache && in.shader_cache &&
                               in.uniform_memory_allocator && in.dynamic_surface_cache;
       if (in.settings.cascade_shadows.enabled && light.cast_shadows && can_shadow) {
+        lap(FramePass::Lighting);
         auto drawn = directional_shadows->render(
             {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache, in.texture_cache,
              res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
@@ -181,6 +185,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.directional_shadow_maps;
+        lap(FramePass::DirectionalShadow);
         for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
           shadow.light_view_proj_matrices[i] = directional_shadows->cascades()[i].view_projection;
           shadow.cascade_distances[i] = directional_shadows->cascades()[i].far_distance;
@@ -236,6 +241,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       const bool can_shadow = point_shadows && in.geometry_cache && in.shader_cache && in.uniform_memory_allocator &&
                               in.dynamic_surface_cache;
       if (in.settings.point_shadows_enabled && light.cast_shadows && distance <= shadow_distance && can_shadow) {
+        lap(FramePass::Lighting);
         auto drawn = point_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
                                             *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
                                             *in.uniform_memory_allocator, *in.dynamic_surface_cache, cascade,
@@ -243,6 +249,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.point_shadow_maps;
+        lap(FramePass::PointShadow);
         shadows_enabled = true;
       }
       const bool soft = in.settings.point_soft_shadows;
@@ -290,6 +297,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
                               in.dynamic_surface_cache;
       if (in.settings.spot_shadows_enabled && light.cast_shadows && shadow_distance >= distance && can_shadow &&
           spot_view) {
+        lap(FramePass::Lighting);
         auto drawn = spot_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
                                            *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
                                            *in.uniform_memory_allocator, *in.dynamic_surface_cache},
@@ -297,6 +305,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.spot_shadow_maps;
+        lap(FramePass::SpotShadow);
         shadows_enabled = true;
       }
       const f32 inverse_side =

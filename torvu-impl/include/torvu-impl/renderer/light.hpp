@@ -47,6 +47,8 @@ struct DeferredLightingInputs {
   EnvironmentConvolutions* convolutions = nullptr;
   // Lights the observer's cell knows hidden are skipped when the settings cull lights.
   ObserverVisibilityCache* visibility_cache = nullptr;
+  // Splits the light pass from its shadow maps when the renderer times its passes.
+  PassClock* pass_clock = nullptr;
 };
 
 class DeferredLightRenderer {
