@@ -185,6 +185,63 @@ TEST_F(PointShadowTest, CasterOnPlusXReachesThatFaceOnly) {
   EXPECT_NEAR(face_values(point.cascade_texture(2), CubeMapFace::PositiveX)[0], 1.01f, 0.001f);
 }
 
+TEST_F(PointShadowTest, AMapIsDrawnAgainOnlyWhenItsLightOrCastersChange) {
+  auto renderer = Renderer::create(server, {16, 16}).value();
+  auto point = PointShadowMapRenderer::create(*server, 64, 1).value();
+  Scene scene = Scene::make_new();
+  const Handle<Node> caster =
+      MeshBuilder(BaseBuilder().with_name("Caster").with_local_transform(placed({4, 0, 0}, glm::vec3(0.5f))))
+          .with_surfaces({Surface::make_default()})
+          .build(scene.graph);
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  UniformMemoryAllocator uniforms(65536, 256);
+  glm::vec3 light(0.0f);
+  const auto render = [&](usize cascade) {
+    uniforms.clear();
+    auto drawn = point.render({*server, scene.graph, BitMask::all(), 0.0f, renderer.geometry_cache(),
+                               renderer.shader_cache(), renderer.texture_cache(), renderer.resources(), uniforms,
+                               renderer.dynamic_surface_cache(), cascade, light, 10.0f});
+    EXPECT_TRUE(drawn.has_value()) << drawn.error().to_string();
+    return drawn ? drawn->draw_calls : usize{999};
+  };
+  const auto centre = [&](usize cascade) { return face_values(point.cascade_texture(cascade), CubeMapFace::PositiveX)[16 * 32 + 16]; };
+  // A marker on the face shows whether the next render drew over it.
+  const auto mark = [&](usize cascade) {
+    point.cascade(cascade)->set_cubemap_face(0, CubeMapFace::PositiveX, 0);
+    ASSERT_TRUE(gl_clear_color_f32(*point.cascade(cascade), 0, Rect<i32>(0, 0, 32, 32), {0.25f, 0.25f, 0.25f, 0.25f}));
+  };
+
+  EXPECT_EQ(render(1), 1u);
+  EXPECT_NEAR(centre(1), 3.75f, 0.01f);
+  mark(1);
+  EXPECT_EQ(render(1), 0u);
+  EXPECT_FLOAT_EQ(centre(1), 0.25f);
+
+  // The caster moved 1 m closer.
+  scene.graph[caster].base_mut().local_transform_mut().set_position(glm::vec3(3, 0, 0));
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  EXPECT_EQ(render(1), 1u);
+  EXPECT_NEAR(centre(1), 2.75f, 0.01f);
+
+  // The light moved.
+  mark(1);
+  light = glm::vec3(-1, 0, 0);
+  EXPECT_EQ(render(1), 1u);
+  EXPECT_NEAR(centre(1), 3.75f, 0.01f);
+
+  // Another cascade holds nothing of this light yet; the first keeps what it holds.
+  EXPECT_EQ(render(0), 1u);
+  mark(1);
+  EXPECT_EQ(render(1), 0u);
+  EXPECT_FLOAT_EQ(centre(1), 0.25f);
+
+  // A caster that stops casting is gone from the map.
+  scene.graph[caster].base_mut().set_visibility(false);
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  EXPECT_EQ(render(1), 0u);
+  EXPECT_FLOAT_EQ(centre(1), 11.0f);
+}
+
 constexpr u32 kWidth = 160;
 constexpr u32 kHeight = 90;
 
@@ -233,6 +290,9 @@ TEST_F(PointShadowTest, CubeCastsAPointShadow) {
   EXPECT_EQ(data->scene_data.statistics.lighting.point_shadow_maps, 1u);
   const test::Picture picture = test::read_picture(*screen, 0, kWidth, kHeight);
   EXPECT_EQ(test::compare_with_golden(picture, "point_shadow"), "");
+  // The next frame keeps the map; the picture stays.
+  ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  EXPECT_EQ(test::read_picture(*screen, 0, kWidth, kHeight).rgba, picture.rgba);
 
   // Beyond the shadow distance the light is lit unshadowed and draws no map.
   settings.point_shadows_distance = 1.0f;
