@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "../render_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/renderer/light.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/renderer/shadow/spot.hpp"
 #include "torvu-impl/scene/camera.hpp"
@@ -79,6 +82,41 @@ TEST(PointShadowRules, RangeIsRadiusTimesLargestScale) {
     light.scale = c.scale;
     EXPECT_FLOAT_EQ(point_light_range(light), c.range) << c.scale.x << " " << c.scale.y;
   }
+}
+
+TEST(LightScreenBox, HoldsEveryPixelTheRangeReachesAndLittleMore) {
+  const Rect<i32> viewport(0, 0, 640, 360);
+  const glm::mat4 projection = glm::perspective(1.2f, 640.0f / 360.0f, 0.05f, 100.0f);
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 1.7f, 0), glm::vec3(0.3f, 1.2f, -5.0f), glm::vec3(0, 1, 0));
+  const glm::mat4 vp = projection * view;
+  const glm::vec3 centre(2.0f, 0.5f, -9.0f);
+  const f32 radius = 1.5f;
+  const auto box = light_screen_box(vp, centre, radius, viewport);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_LT(box->width, 320);
+  EXPECT_LT(box->height, 200);
+  // Points all over and inside the sphere land inside the box.
+  for (i32 i = 0; i < 2000; ++i) {
+    const f32 a = static_cast<f32>(i) * 2.399963f;
+    const f32 z = 1.0f - 2.0f * (static_cast<f32>(i) + 0.5f) / 2000.0f;
+    const f32 ring = std::sqrt(1.0f - z * z);
+    const f32 reach = radius * (i % 3 == 0 ? 0.5f : 1.0f);
+    const glm::vec3 p = centre + reach * glm::vec3(ring * std::cos(a), ring * std::sin(a), z);
+    const glm::vec4 clip = vp * glm::vec4(p, 1.0f);
+    const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(640.0f, 360.0f);
+    if (pixel.x < 0 || pixel.y < 0 || pixel.x >= 640 || pixel.y >= 360) continue;
+    ASSERT_GE(pixel.x, static_cast<f32>(box->x)) << i;
+    ASSERT_GE(pixel.y, static_cast<f32>(box->y)) << i;
+    ASSERT_LE(pixel.x, static_cast<f32>(box->x + box->width)) << i;
+    ASSERT_LE(pixel.y, static_cast<f32>(box->y + box->height)) << i;
+  }
+  // Around the eye, or reaching behind it, every pixel may be lit.
+  EXPECT_FALSE(light_screen_box(vp, glm::vec3(0, 1.7f, -0.5f), 1.0f, viewport).has_value());
+  EXPECT_FALSE(light_screen_box(vp, glm::vec3(0, 1.7f, 1.5f), 2.0f, viewport).has_value());
+  // A range off to the side leaves an empty box.
+  const auto aside = light_screen_box(vp, glm::vec3(-40.0f, 1.0f, -10.0f), 1.0f, viewport);
+  ASSERT_TRUE(aside.has_value());
+  EXPECT_EQ(aside->width * aside->height, 0);
 }
 
 Transform placed(glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f),
