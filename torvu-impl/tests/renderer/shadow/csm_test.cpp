@@ -228,7 +228,9 @@ TEST_F(CsmRendererTest, EachSunKeepsItsCascadesUntilItsSlicesOrCastersChange) {
   // Nothing moved: the sun's own maps are shown again without a draw.
   EXPECT_EQ(run(sun), 0u);
   EXPECT_EQ(csm.cascades()[0].texture(), sun_map);
-  if (sun_depth) EXPECT_EQ(depth_range(csm.cascades()[0]), sun_depth);
+  if (sun_depth) {
+    EXPECT_EQ(depth_range(csm.cascades()[0]), sun_depth);
+  }
   EXPECT_EQ(run(moon), 0u);
 
   // A caster moved: the sun's cascades that see it are drawn again.
