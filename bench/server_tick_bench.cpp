@@ -48,6 +48,12 @@ struct Peer {
   game::usize moving = 0, hits = 0, magazine_shots = 0;
   std::set<game::u32> seen;
   std::vector<proto::NetworkPlayer> last;
+  // Every snapshot's players folded together: two builds that simulate alike print the same.
+  game::u32 fingerprint = 2166136261u;
+
+  void fold(const void* data, game::usize size) {
+    for (game::usize i = 0; i < size; ++i) fingerprint = (fingerprint ^ static_cast<const game::u8*>(data)[i]) * 16777619u;
+  }
 
   // Toward the chest of the nearest living enemy, from this player's eye, if any.
   std::optional<glm::vec3> aim() const {
@@ -81,7 +87,15 @@ struct Peer {
       }
       if (auto* gs = std::get_if<proto::ServerMessage::GameState>(&m->value)) {
         moving = 0;
-        for (const auto& np : gs->players) moving += np.is_alive && (np.velocity.x != 0.0f || np.velocity.z != 0.0f);
+        for (const auto& np : gs->players) {
+          moving += np.is_alive && (np.velocity.x != 0.0f || np.velocity.z != 0.0f);
+          fold(&np.id, sizeof np.id);
+          fold(&np.position, sizeof np.position);
+          fold(&np.velocity, sizeof np.velocity);
+          fold(&np.health, sizeof np.health);
+          fold(&np.is_alive, sizeof np.is_alive);
+          fold(&np.ammo, sizeof np.ammo);
+        }
         last = std::move(gs->players);
       }
       // Reliable messages come again until acknowledged: each counts once.
@@ -191,6 +205,7 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
     state.counters["moving_players"] = static_cast<double>(peers[0].moving);
     state.counters["shots"] = static_cast<double>(shots);
     state.counters["hits"] = static_cast<double>(peers[0].hits);
+    state.counters["state_fingerprint"] = static_cast<double>(peers[0].fingerprint);
     state.counters["allocs_per_tick"] =
         ticks.empty() ? 0.0 : static_cast<double>(allocations) / static_cast<double>(ticks.size());
     std::ranges::sort(ticks);
