@@ -71,8 +71,8 @@ void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
 
 void ServerCore::remove_dead_characters() {
   if (!characters) return;
-  std::vector<PlayerId> alive;
-  alive.reserve(players.size());
+  thread_local std::vector<PlayerId> alive;  // kept for its capacity
+  alive.clear();
   for (const auto& [id, p] : players)
     if (p.state.is_alive) alive.push_back(id);
   characters->remove_stale_players(scene.graph, alive);

@@ -57,9 +57,11 @@ void physics_cool_down(game::Weapon& w) {
 using namespace physics_detail;
 
 void ServerCore::execute_physics_simulation_for_all_players() {
-  std::vector<QueuedShot> shots;
-  std::vector<PlayerId> ids;
-  ids.reserve(players.size());
+  // Kept from tick to tick for their capacity.
+  thread_local std::vector<QueuedShot> shots;
+  thread_local std::vector<PlayerId> ids;
+  shots.clear();
+  ids.clear();
   for (const auto& [id, p] : players) ids.push_back(id);
   for (const PlayerId id : ids) {
     auto it = players.find(id);
