@@ -95,6 +95,8 @@ struct ServerPlayer {
   std::vector<proto::InputFrame> pending_inputs;  // ascending client tick
   game::WeaponInventory inventory;
   std::deque<PoseSample> pose_history;
+  // The pose of the sample the full history dropped last, for the next capture to fill again.
+  game::CapturedPose spare_pose;
   std::optional<proto::SpectatorView> spectator_view;
   std::vector<u64> seen_client_ticks = std::vector<u64>(kInputTickSlots, ~u64(0));
   u64 newest_client_tick = 0;
@@ -297,7 +299,7 @@ class ServerCore {
   void update_character(PlayerId id, const ServerPlayer& player);
   void remove_dead_characters();
   // The bones of the player's body as they stand now; none without a body.
-  game::CapturedPose capture_character_pose(PlayerId id);
+  game::CapturedPose capture_character_pose(PlayerId id, game::CapturedPose spare = nullptr);
   // Puts the body at a placement and pose and recomputes its transforms at once, so that a ray
   // cast right after sees it there. Nothing without a body.
   void place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
