@@ -199,7 +199,7 @@ struct Painter {
     return scoreboard::row_line(row, marks, comp, own_total);
   }
 
-  void rows(const Side& side) {
+  void paint_team_rows(const Side& side) {
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const f32 y = side.first_y + static_cast<f32>(i) * 20 * s;
       step.set_position(side.bgs[i], {x0, y});
@@ -487,8 +487,8 @@ void scoreboard(const Step& step) {
                   game.scoreboard_blue_row_swatches, game.scoreboard_blue_mute_btns, game.scoreboard_blue_cheat_btns,
                   game.scoreboard_blue_toxic_btns, game.scoreboard_blue_kick_btns, game.scoreboard_blue_kick_texts,
                   y_bar + 50 * s};
-  paint.rows(red);
-  paint.rows(blue);
+  paint.paint_team_rows(red);
+  paint.paint_team_rows(blue);
   tooltip(step, sides, top, y_bar, left);
   paint.buttons(red);
   paint.buttons(blue);
