@@ -36,7 +36,7 @@ f32 collision_speed_or_zero(f32 v) { return std::isnan(v) ? 0.0f : std::max(0.0f
 using namespace collisions_detail;
 
 void ServerCore::apply_player_collisions() {
-  if (round_state == RoundState::BuyPhase) return;
+  if (match_record().phase == RoundState::BuyPhase) return;
   for (auto it = collision_cooldowns.begin(); it != collision_cooldowns.end();) {
     if (it->second > 0) --it->second;
     it = it->second == 0 ? collision_cooldowns.erase(it) : std::next(it);

@@ -88,7 +88,7 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   frames.clear();
   frames.swap(p.pending_inputs);
   p.frames_consumed = static_cast<u32>(std::min<u64>(u64(p.frames_consumed) + frames.size(), ~u32(0)));
-  const bool can_move = round_state != RoundState::BuyPhase && round_state != RoundState::MatchEnd;
+  const bool can_move = match_record().phase != RoundState::BuyPhase && match_record().phase != RoundState::MatchEnd;
   const f32 weight = p.inventory.weight_speed_multiplier();
   f32 fall_damage = 0.0f;
   f32 wall_damage = 0.0f;

@@ -26,7 +26,6 @@ void ServerCore::execute_game_server_tick() {
   if (match) {
     // Round flow, votes, warm-up respawns, the bomb, flashes, fire zones and ground weapons.
     match->tick();
-    copy_match_record();
   } else {
     warmup_respawns();
   }
@@ -82,7 +81,7 @@ void ServerCore::tick_countdowns() {
 }
 
 void ServerCore::warmup_respawns() {
-  if (round_state != RoundState::Warmup) {
+  if (match_record().phase != RoundState::Warmup) {
     warmup_respawn_timers.clear();
     return;
   }

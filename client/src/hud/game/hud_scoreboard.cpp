@@ -199,7 +199,7 @@ struct Painter {
     return scoreboard::row_line(row, marks, comp, own_total);
   }
 
-  void rows(const Side& side) {
+  void paint_team_rows(const Side& side) {
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const f32 y = side.first_y + static_cast<f32>(i) * 20 * s;
       step.set_position(side.bgs[i], {x0, y});
@@ -288,9 +288,9 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   if (!std::isfinite(cw) || !(cw > 0.1f)) return hide();
   const auto [mx, my] = game.cursor_screen_pos;
   const f32 tx = left + 20 * s + 18 * s, cell = (mx - tx) / cw;
-  const f32 red_y = top + 162 * s, blue_y = y_bar + 50 * s;
+  const f32 y_red = top + 162 * s, y_blue = y_bar + 50 * s;
   std::string text;
-  if ((top + 140 * s <= my && my < red_y) || (y_bar + 28 * s <= my && my < blue_y)) {
+  if ((top + 140 * s <= my && my < y_red) || (y_bar + 28 * s <= my && my < y_blue)) {
     if (const auto help = scoreboard::column_help(cell)) text = *help;
   } else if (79 <= cell && cell < 85) {
     // Roles compare the careers of everyone on the board.
@@ -299,7 +299,7 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
       for (const ScoreRow& r : *rows) careers.push_back(r.career);
     const std::vector<game::Role> roles = game::assign_roles(careers);
     usize index = 0;
-    for (const auto& [rows, first_y] : {std::pair{&sides.red, red_y}, std::pair{&sides.blue, blue_y}})
+    for (const auto& [rows, first_y] : {std::pair{&sides.red, y_red}, std::pair{&sides.blue, y_blue}})
       for (usize i = 0; i < rows->size(); ++i, ++index) {
         const f32 y = first_y + static_cast<f32>(i) * 20 * s;
         if (y <= my && my < y + 20 * s) {
@@ -487,8 +487,8 @@ void scoreboard(const Step& step) {
                   game.scoreboard_blue_row_swatches, game.scoreboard_blue_mute_btns, game.scoreboard_blue_cheat_btns,
                   game.scoreboard_blue_toxic_btns, game.scoreboard_blue_kick_btns, game.scoreboard_blue_kick_texts,
                   y_bar + 50 * s};
-  paint.rows(red);
-  paint.rows(blue);
+  paint.paint_team_rows(red);
+  paint.paint_team_rows(blue);
   tooltip(step, sides, top, y_bar, left);
   paint.buttons(red);
   paint.buttons(blue);

@@ -240,7 +240,7 @@ namespace join {
 
 std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m) {
   std::string name = peer_text(m.name);
-  if (game.test_player) game.test_player->record_event(RemotePlayerJoined{name, m.player_id});
+  if (game.test_player) game.test_player->record_event(RemoteJoined{name, m.player_id});
   game.name_cache[m.player_id] = name;
   if (!m.client_id.empty()) {
     game.peer_client_ids[m.player_id] = m.client_id;
@@ -299,7 +299,7 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   }
   const std::string name = peer_text(resolve_player_name(id));
   VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
-  if (test_player) test_player->record_event(RemotePlayerLeft{name, id});
+  if (test_player) test_player->record_event(RemoteLeft{name, id});
   remote_players.erase(id);
   remote_player_last_tick.erase(id);
   peer_client_ids.erase(id);

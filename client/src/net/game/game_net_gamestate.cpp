@@ -232,7 +232,7 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
                 id.value, game::log::escape(name), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
-    if (game.test_player) game.test_player->record_event(RemotePlayerLeft{std::move(name), id});
+    if (game.test_player) game.test_player->record_event(RemoteLeft{std::move(name), id});
     game.remote_players.erase(id);
     game.remote_player_last_tick[id] = tick;
     game.peer_client_ids.erase(id);

@@ -211,7 +211,7 @@ void Game::game_update(torvu::PluginContext& context) {
   const f32 hud_sync_ms = lap();
 
   if (__builtin_add_overflow(frame_count, 1, &frame_count)) std::abort();
-  if (test_player) test_player->record_event(FrameStep{clock()});
+  if (test_player) test_player->record_event(FrameTick{clock()});
   if (last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
   capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);

@@ -367,7 +367,7 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
             (std::vector<std::string>{
                 "Reconciled stale remote player 2 (P2) from snapshot tick 22 (missed PlayerLeft)",
                 "Reconciled stale remote player 3 (P3) from snapshot tick 22 (missed PlayerLeft)"}));
-  EXPECT_EQ(events_of<RemotePlayerLeft>(g), 2u);
+  EXPECT_EQ(events_of<RemoteLeft>(g), 2u);
   EXPECT_TRUE(g.peer_client_ids.empty());
   EXPECT_TRUE(g.peer_ready.empty());
   EXPECT_TRUE(g.peer_short_consent.empty());

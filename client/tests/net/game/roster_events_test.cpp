@@ -194,7 +194,7 @@ TEST(VoiceFrames, AReorderedStreamComesOutInSequenceOrderWithinItsLimits) {
   s.g.handle_voice_frame(voice(4, 3, packet));
   VoiceStream& stream = s.g.voice_decoder.speakers.at(PlayerId(4));
   EXPECT_NE(stream.decoder(), nullptr);
-  EXPECT_EQ(stream.playout_sequence, 3u) << "the first frame fixes it";
+  EXPECT_EQ(stream.expected_seq, 3u) << "the first frame fixes it";
   stream.reorder.clear();  // as the playback pump takes it
   for (const u32 seq : {5u, 3u, 4u, 2u}) s.g.handle_voice_frame(voice(4, seq, packet));
   EXPECT_EQ(popped_order(std::move(stream)), (std::vector<u32>{3, 4, 5})) << "2 came too late";
