@@ -157,19 +157,17 @@ void ServerCore::log_match_settings() {
 // ---- Main loop -----------------------------------------------------------------------------------
 
 void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress& from) {
-  auto encoded = proto::NetworkSocket::decompress_wire_bytes(bytes);
+  auto message = proto::decode_client_datagram(bytes);
   u32 held = 0;
-  if (!encoded) {
-    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held))
-      VLOG_WARN("server::lib", "Failed to decompress ClientMessage from {} ({} wire bytes): {}{}", from.to_string(),
-                            bytes.size(), encoded.error().to_string(), held_back_note(held));
-    return;
-  }
-  auto message = proto::decode_client_message(*encoded);
   if (!message) {
-    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held))
-      VLOG_WARN("server::lib", "Failed to deserialize ClientMessage from {} ({} bytes): {}{}", from.to_string(),
-                            encoded->size(), message.error().to_string(), held_back_note(held));
+    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held)) {
+      if (message.error().stage == proto::DatagramError::Stage::Unpack)
+        VLOG_WARN("server::lib", "Failed to decompress ClientMessage from {} ({} wire bytes): {}{}",
+                  from.to_string(), bytes.size(), message.error().text, held_back_note(held));
+      else
+        VLOG_WARN("server::lib", "Failed to deserialize ClientMessage from {} ({} bytes): {}{}", from.to_string(),
+                  message.error().unpacked_bytes, message.error().text, held_back_note(held));
+    }
     return;
   }
   dispatch_client_message_to_handler(std::move(*message), from);
