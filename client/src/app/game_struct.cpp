@@ -1,6 +1,8 @@
 #include "client/app/game_struct.hpp"
 
 #include <iterator>
+#include <type_traits>
+#include <utility>
 #include <numbers>
 
 #include <algorithm>
@@ -41,6 +43,13 @@ consteval bool numbered_in_order() {
   return true;
 }
 static_assert(numbered_in_order());
+
+// Every row's type is that of the member its access path names.
+#define VARLEN_GAME_FIELD(number, owner, name, type, ...) \
+  static_assert(std::is_same_v<decltype(std::declval<const Game&>().VARLEN_GAME_PATH(owner, name)), \
+                               VARLEN_GAME_UNPAREN type>, #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
 
 }  // namespace game_struct_cpp
 
@@ -135,7 +144,7 @@ Game::~Game() = default;
 std::string Game::debug() const {
   std::string out;
   debug_text::Record record(out, "Game");
-#define VARLEN_GAME_FIELD(number, name, ...) record.field(#name, name);
+#define VARLEN_GAME_FIELD(number, owner, name, ...) record.field(#name, VARLEN_GAME_PATH(owner, name));
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   record.finish();
