@@ -173,6 +173,18 @@ f64 centre_coordinate(u32 side) {
 
 }  // namespace game_struct_cpp
 
+void voice_send_step(Game& game) {
+  voice_send_step(game.voice_send,
+                  VoiceSendSession{.network = game.network.get(),
+                                   .capture = game.voice_capture,
+                                   .encoder = game.voice_encoder,
+                                   .playback = game.voice_playback,
+                                   .decoder = game.voice_decoder,
+                                   .ptt_held = game.ptt_held,
+                                   .seq = game.voice_seq,
+                                   .clock = game.run_services.monotonic_clock});
+}
+
 torvu::GameResult Game::update(torvu::PluginContext& context) {
   using namespace game_struct_cpp;
   if (!initialized) return {};

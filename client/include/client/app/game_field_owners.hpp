@@ -15,3 +15,5 @@
 
 #define VARLEN_GAME_PATH_game(name) name
 #define VARLEN_GAME_ONLY_game(...) __VA_ARGS__
+#define VARLEN_GAME_PATH_voice_send(name) voice_send.name
+#define VARLEN_GAME_ONLY_voice_send(...)
