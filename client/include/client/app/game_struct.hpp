@@ -67,6 +67,8 @@
 #include "client/menu/official_servers.hpp"
 #include "client/menu/server_browser.hpp"
 #include "client/menu/settings_menu.hpp"
+#include "client/net/game/match_status.hpp"
+#include "client/net/game/remote_interp_state.hpp"
 #include "client/net/remote_interp.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
