@@ -108,12 +108,17 @@ void zoom_overlays(const Step& step) {
 void ready_prompt(const Step& step) {
   const Game& game = step.game;
   if (game.ready_text.is_none()) return;
-  const bool visible = game.game_phase == GamePhase::Warmup && game.total_players >= 2 && !game.match_recap_active &&
-                       !game.map_vote_active && game.mode == game::GameMode::Comp;
+  const bool visible = game.match.game_phase == GamePhase::Warmup && game.match.total_players >= 2 &&
+                       !game.match_recap_active && !game.map_vote_active &&
+                       game.match.mode == game::GameMode::Comp;
   step.set_visibility(game.ready_text, visible);
   if (!visible) return;
-  const ReadyState state{game.observer,      game.is_ready,     game.is_short_consent,
-                         game.ready_players, game.total_players, game.short_consent_players};
+  const ReadyState state{game.observer,
+                         game.is_ready,
+                         game.is_short_consent,
+                         game.match.ready_players,
+                         game.match.total_players,
+                         game.match.short_consent_players};
   step.set_text(game.ready_text, ready_prompt_text(game.comp_roster_status(), state));
 }
 

@@ -149,7 +149,7 @@ void death_cam(Game& game, torvu::Graph& graph, f32 dt) {
     game.spectator_mode = SpectatorMode::FollowPlayer;
     game.spectated_player_id = candidates.front();
     VLOG_INFO(kSpectatorTarget, "Spectating teammate (LMB=next, RMB=prev, SPACE=free roam)");
-  } else if (game.mode == game::GameMode::Casual) {
+  } else if (game.match.mode == game::GameMode::Casual) {
     game.spectator_mode = SpectatorMode::FreeRoam;
     game.spectated_player_id.reset();
     game.free_cam_position = game.player.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);

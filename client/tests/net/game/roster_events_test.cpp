@@ -35,7 +35,7 @@ TEST(RosterMessages, JoinNoticesNameTheRankOfTheModeByName) {
   };
   for (const Case& c : cases) {
     EventGame s;
-    s.g.mode = c.mode;
+    s.g.match.mode = c.mode;
     s.g.handle_player_joined(joined(4, "Ann", c.comp_rank));
     EXPECT_EQ(s.notice(), c.notice);
     EXPECT_EQ(std::get<2>(s.g.chat_messages.front()), 8.0f);
@@ -67,7 +67,7 @@ TEST(RosterMessages, ALeaverKeepsItsCachedNameAndAnUnknownIdGetsTheFallback) {
 
 TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
   EventGame s;
-  s.g.mode = game::GameMode::Comp;
+  s.g.match.mode = game::GameMode::Comp;
   s.g.handle_player_joined(joined(4, "An\nn\xe2\x80\xa8"));
   EXPECT_EQ(s.g.name_cache.at(PlayerId(4)), "An n ");
   EXPECT_EQ(s.notice(), "An n  joined the game");
