@@ -98,7 +98,7 @@ void BM_SnapshotFromTheSocketToTheGame(benchmark::State& state) {
     state.ResumeTiming();
     j.receive();
   }
-  benchmark::DoNotOptimize(j.game.latest_server_tick);
+  benchmark::DoNotOptimize(j.game.interp.latest_server_tick);
 }
 BENCHMARK(BM_SnapshotFromTheSocketToTheGame)
     ->Unit(benchmark::kMicrosecond)
@@ -124,7 +124,7 @@ void BM_TwoHundredQueuedDatagramsInOneCall(benchmark::State& state) {
     state.ResumeTiming();
     j.receive();
   }
-  benchmark::DoNotOptimize(j.game.latest_server_tick);
+  benchmark::DoNotOptimize(j.game.interp.latest_server_tick);
 }
 BENCHMARK(BM_TwoHundredQueuedDatagramsInOneCall)->Unit(benchmark::kMillisecond);
 
@@ -152,27 +152,27 @@ void BM_PosePassOfNinePlayers(benchmark::State& state) {
   game.my_player_id = game::PlayerId(1);
   for (u32 id = 2; id <= 10; ++id) {
     game.remote_players[game::PlayerId(id)] = player(id, 1063);
-    game.interp_tracks[game::PlayerId(id)].buffer = full_buffer(1000);
+    game.interp.interp_tracks[game::PlayerId(id)].buffer = full_buffer(1000);
   }
   client::Instant now = client::Instant{} + std::chrono::hours(1);
-  game.last_snapshot_recv = std::pair{now, u64{1063}};
+  game.interp.last_snapshot_recv = std::pair{now, u64{1063}};
   for (auto _ : state) {
     // The newest snapshot just in: the render tick stays among the samples, the longest scans.
     now += std::chrono::microseconds(50);
-    game.last_snapshot_recv = std::pair{now, u64{1063}};
+    game.interp.last_snapshot_recv = std::pair{now, u64{1063}};
     game.advance_remote_interpolation(now, /*frame_update=*/false);
   }
-  benchmark::DoNotOptimize(game.smoothed_render_clock);
+  benchmark::DoNotOptimize(game.interp.smoothed_render_clock);
 }
 BENCHMARK(BM_PosePassOfNinePlayers);
 
 void BM_PushRemoteSnapshotIntoAFullBuffer(benchmark::State& state) {
   client::Game game;
-  game.interp_tracks[game::PlayerId(2)].buffer = full_buffer(1000);
+  game.interp.interp_tracks[game::PlayerId(2)].buffer = full_buffer(1000);
   u64 tick = 1000 + client::kInterpBufferCapacity;
   for (auto _ : state)
     game.push_remote_snapshot(game::PlayerId(2), client::PlayerSnapshot{.server_tick = tick++});
-  benchmark::DoNotOptimize(game.interp_tracks);
+  benchmark::DoNotOptimize(game.interp.interp_tracks);
 }
 BENCHMARK(BM_PushRemoteSnapshotIntoAFullBuffer);
 

@@ -54,7 +54,7 @@ struct HookWorld {
       g.character_manager->update_player(scene, u);
       g.nameplate_sprites[game::PlayerId(id)] =
           torvu::PivotBuilder(torvu::BaseBuilder().with_name("Nameplate")).build(scene.graph);
-      g.remote_anim_states[game::PlayerId(id)] = client::RemoteAnimState{};
+      g.interp.remote_anim_states[game::PlayerId(id)] = client::RemoteAnimState{};
     }
     for (int i = 0; i < 8; ++i) receive();
   }
@@ -71,7 +71,7 @@ struct HookWorld {
       s.velocity = glm::vec3(0.0f, 0.0f, 3.84f);
       g.push_remote_snapshot(game::PlayerId(id), s);
     }
-    g.last_snapshot_recv = std::pair{*now, server_tick};
+    g.interp.last_snapshot_recv = std::pair{*now, server_tick};
   }
   void post_update() {
     auto context = e.context();

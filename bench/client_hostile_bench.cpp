@@ -113,7 +113,7 @@ void run(benchmark::State& state, const Attack& attack) {
   state.counters["warnings_per_step"] =
       static_cast<double>(log.warnings - before) / static_cast<double>(steps);
   state.counters["remote_players"] = static_cast<double>(j.game.remote_players.size());
-  benchmark::DoNotOptimize(j.game.latest_server_tick);
+  benchmark::DoNotOptimize(j.game.interp.latest_server_tick);
 }
 
 void BM_StepNormal(benchmark::State& state) { run(state, nullptr); }

@@ -56,9 +56,9 @@ struct HudWorld {
     g.settings = client::GameSettings::make_default();
     g.player = client::PlayerController::local(4000);
     g.my_player_id = game::PlayerId(1);
-    g.game_phase = client::GamePhase::Playing;
+    g.match.game_phase = client::GamePhase::Playing;
     g.local_team = game::Team::Red;
-    g.round_attacker_team = game::Team::Red;
+    g.match.round_attacker_team = game::Team::Red;
     g.buy_menu_open = true;
     for (game::u32 i = 2; i <= 11; ++i) {
       game::protocol::NetworkPlayer p;

@@ -1,7 +1,8 @@
 // The HUD's processor-drawn pictures. Goals: CLASSIC_GREEN ≤ 20 µs; DYNAMIC_YELLOW at full pulse
-// with a 40-px spread ring ≤ 120 µs; the largest look the editor allows ≤ 1.5 ms; a redraw into a
-// texture that fits ≤ 1.2 × its picture with no new texture; a 16-character nameplate ≤ 0.5 ms and
-// 8 lines of 20 characters ≤ 6 ms.
+// with a 40-px spread ring ≤ 120 µs; the largest look the editor allows ≤ 1.5 ms; that
+// DYNAMIC_YELLOW look redrawn into a texture that fits ≤ 1.2 × drawing it into a new picture
+// (BM_CrosshairDynamicYellowPulseRing40, which also allocates the picture), with no new texture;
+// a 16-character nameplate ≤ 0.5 ms and 8 lines of 20 characters ≤ 6 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,7 +1,8 @@
-// The join on the generated data: the SHA-256 of the largest map against the system's sha256sum
-// (goal: at least 90 % of its rate), one LoadingMap step while the map loads (goal: at most
-// 50 µs), and a whole loopback join against the real server split into its phases (goal: the
-// protocol's part, handshake and ClientReady to baseline, at most 0.6 s).
+// The join on the generated data: the SHA-256 of the largest map file against the system's
+// sha256sum on the same file, its process start included (goal: at least 90 % of its rate), one
+// LoadingMap step while the map loads (goal: at most 50 µs), and a whole loopback join against
+// the real server split into its phases (goal: the protocol's part, handshake and ClientReady to
+// baseline, at most 0.6 s).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,7 +1,8 @@
 // The network client's per-update work: remembering envelope numbers (against a linear scan of
 // the last 256, the simplest memory that would do), the resend pass with 64 envelopes pending, and
-// a 10-player GameState received over loopback UDP, decompressed, decoded and checked (to compare
-// with the server's encode of the same snapshot, BM_GameStateEncodeFrame).
+// a 10-player GameState received over loopback UDP, decompressed, decoded and checked (the same
+// snapshot unframed and decoded without the socket and the check is BM_GameStateUnframeDecode;
+// BM_GameStateEncodeFrame is the server's end of it, an encode, not like work).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 

@@ -395,7 +395,7 @@ void BM_GameUpdateWithoutTick(benchmark::State& state) {
                                                              0.1f * static_cast<game::f32>(tick)),
                                        .server_tick = tick});
   }
-  g.last_snapshot_recv = std::pair{now, game::u64(8)};
+  g.interp.last_snapshot_recv = std::pair{now, game::u64(8)};
   for (auto _ : state) {
     g.game_update(context);
     benchmark::DoNotOptimize(g.frame_count);

@@ -1,6 +1,9 @@
-// Loading object trees from bytes, next to a memcpy of the same bytes in the same run.
+// Loading object trees from bytes, next to memcpys measured in the same run. A loader's large
+// stores (field blocks, node chunks) are fresh mappings advised to 2 MiB pages, so the copies it
+// is held against write into such mappings too; each counter names its copy.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -106,8 +109,34 @@ usize resident_bytes() {
   return static_cast<usize>(resident - file_backed) * static_cast<usize>(::sysconf(_SC_PAGESIZE));
 }
 
-// Loads `bytes` each iteration; reports the tree's heap bytes per file byte and the speed as a
-// share of copying the same bytes (measured alongside, outside the timed region).
+// `bytes` copied into `size` bytes (the file repeated until they are full) of a new anonymous
+// mapping advised to 2 MiB pages and aligned to them, as the loader maps its large stores: the
+// time of the mapping, its page faults and the copy; unmapping is not timed.
+double huge_page_copy_seconds(std::span<const u8> bytes, usize size) {
+  constexpr usize kHugePage = usize{2} << 20;
+  const usize mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+  const auto start = std::chrono::steady_clock::now();
+  void* reserved = ::mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (reserved == MAP_FAILED) std::abort();
+  auto* at = reinterpret_cast<u8*>((reinterpret_cast<std::uintptr_t>(reserved) + kHugePage - 1) / kHugePage * kHugePage);
+  (void)::madvise(at, mapped, MADV_HUGEPAGE);
+  for (usize done = 0; done < size;) {
+    const usize n = std::min(bytes.size(), size - done);
+    std::memcpy(at + done, bytes.data(), n);
+    done += n;
+  }
+  benchmark::DoNotOptimize(at);
+  benchmark::ClobberMemory();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::munmap(reserved, mapped + kHugePage);
+  return seconds;
+}
+
+// Loads `bytes` each iteration (the tree destroyed in the timed loop too); reports the tree's
+// heap bytes per file byte and the speed as a share of two copies of the file's bytes, measured
+// alongside, outside the timed loop: "pct_of_memcpy" into memory already touched (no page faults,
+// a bound the load cannot reach: it maps and faults in its large stores each iteration), and
+// "pct_of_huge_page_memcpy" into a new mapping on 2 MiB pages, faulted in as the load's are.
 usize load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
   std::vector<u8> copy(bytes.size());
   usize tree_bytes = 0;
@@ -118,9 +147,7 @@ usize load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
     tree_bytes = heap_in_use() - before;
     benchmark::DoNotOptimize(visitor);
   }
-  // Two peers: a copy into memory already touched, and one into new memory, which pays the same
-  // page faults a loader's fresh allocations do.
-  // Each peer is the fastest of its rounds: on a shared machine the others only add waiting.
+  // Each copy is the fastest of its rounds: on a shared machine the others only add waiting.
   constexpr int kRounds = 8;
   const auto fastest = [&](auto&& round) {
     double best = 1e9;
@@ -134,11 +161,8 @@ usize load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
   };
   std::memcpy(copy.data(), bytes.data(), bytes.size());
   const double copy_seconds = fastest([&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); });
-  const double fresh_seconds = fastest([&] {
-    std::unique_ptr<u8[]> fresh(new u8[bytes.size()]);
-    std::memcpy(fresh.get(), bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(fresh.get());
-  });
+  double huge_seconds = 1e9;
+  for (int i = 0; i < kRounds; ++i) huge_seconds = std::min(huge_seconds, huge_page_copy_seconds(bytes, bytes.size()));
   state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes.size()));
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["tree_per_file"] = static_cast<double>(tree_bytes) / static_cast<double>(bytes.size());
@@ -146,8 +170,8 @@ usize load_with_peer(benchmark::State& state, std::span<const u8> bytes) {
   // Share of memcpy speed: memcpy time over load time, set per iteration by the counter flags.
   state.counters["pct_of_memcpy"] =
       benchmark::Counter(copy_seconds * 100.0, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["pct_of_fresh_memcpy"] =
-      benchmark::Counter(fresh_seconds * 100.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["pct_of_huge_page_memcpy"] =
+      benchmark::Counter(huge_seconds * 100.0, benchmark::Counter::kIsIterationInvariantRate);
   return tree_bytes;
 }
 
@@ -164,11 +188,15 @@ BENCHMARK(BM_ObjectTreeLoadBinarySmallNodes)->Arg(60000)->Unit(benchmark::kMilli
 
 // One load the way a game loads a scene once: in a child process whose freed heap pages went
 // back to the system, with big blocks mapped afresh, so that every page of the tree is faulted in.
-// Reports the load's time with the tree's size and a copy of the bytes into new pages, measured
-// the same way in the same child.
+// Reports the load's time with the tree's size, and in the same child after it, two copies into
+// new mappings on 2 MiB pages (the page kind of the tree's large stores, which hold all but its
+// last few MB; the rest is the allocator's 4 KiB pages): the file's bytes ("pct_of_huge_page_memcpy",
+// the same bytes in, a plain copy out) and as many bytes as the tree made resident, the file
+// copied over and over ("pct_of_huge_page_memcpy_tree_size", the same bytes out, nothing parsed).
 struct FreshLoad {
   double load_seconds = 0;
-  double fresh_memcpy_seconds = 0;
+  double file_copy_seconds = 0;
+  double tree_size_copy_seconds = 0;
   usize tree_bytes = 0;
   usize resident_bytes = 0;  // faulted in by the load
   long page_faults = 0;      // during the load
@@ -203,13 +231,8 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
     result.tree_bytes = heap_in_use() - before;
     result.resident_bytes = resident_bytes() - resident_before;
     result.load_seconds = std::chrono::duration<double>(end - start).count();
-    const auto copy_start = std::chrono::steady_clock::now();
-    std::unique_ptr<u8[]> fresh(new u8[bytes.size()]);
-    std::memcpy(fresh.get(), bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(fresh.get());
-    benchmark::ClobberMemory();
-    result.fresh_memcpy_seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - copy_start).count();
+    result.file_copy_seconds = huge_page_copy_seconds(bytes, bytes.size());
+    result.tree_size_copy_seconds = huge_page_copy_seconds(bytes, result.resident_bytes);
     const bool written = ::write(fds[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
     ::_exit(written ? 0 : 1);
   }
@@ -226,7 +249,8 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
 void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
   const auto bytes = small_tree(static_cast<usize>(state.range(0))).save_binary_to_vec().value();
   double load_total = 0;
-  double copy_total = 0;
+  double file_copy_total = 0;
+  double tree_size_copy_total = 0;
   usize tree_bytes = 0;
   usize resident = 0;
   long page_faults = 0;
@@ -236,7 +260,8 @@ void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
     resident = load.resident_bytes;
     state.SetIterationTime(load.load_seconds);
     load_total += load.load_seconds;
-    copy_total += load.fresh_memcpy_seconds;
+    file_copy_total += load.file_copy_seconds;
+    tree_size_copy_total += load.tree_size_copy_seconds;
     tree_bytes = load.tree_bytes;
   }
   state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes.size()));
@@ -244,7 +269,8 @@ void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
   state.counters["tree_per_file"] = static_cast<double>(tree_bytes) / static_cast<double>(bytes.size());
   // Whole pages, so a little above the tree's own bytes.
   state.counters["resident_per_file"] = static_cast<double>(resident) / static_cast<double>(bytes.size());
-  state.counters["pct_of_fresh_memcpy"] = copy_total / load_total * 100.0;
+  state.counters["pct_of_huge_page_memcpy"] = file_copy_total / load_total * 100.0;
+  state.counters["pct_of_huge_page_memcpy_tree_size"] = tree_size_copy_total / load_total * 100.0;
   state.counters["page_faults"] = static_cast<double>(page_faults);
   count_per_node(state, tree_bytes);
 }

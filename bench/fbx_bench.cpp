@@ -169,7 +169,8 @@ void BM_FbxReadCompressed7500(benchmark::State& state) {
 }
 BENCHMARK(BM_FbxReadCompressed7500)->Unit(benchmark::kMillisecond);
 
-// The floor the reader is held to: inflating the same arrays and nothing else.
+// The floor the reader is held to: inflating the same arrays and nothing else, into buffers
+// allocated and touched once before the loop (the reader allocates its arrays on every read).
 void BM_FbxBareUncompressOfItsArrays(benchmark::State& state) {
   const Streams& s = streams();
   std::vector<std::vector<u8>> out(s.sizes.size());

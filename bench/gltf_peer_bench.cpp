@@ -1,12 +1,22 @@
-// The generated map's GLB imported by our importer and by two general-purpose glTF readers, in
-// one process on the same bytes, so that the ratios hold for one machine and one moment. Every
-// reader starts from the bytes in memory; destroying the result is not timed for any of them.
-// The block maps are read with textures left undecoded (the server imports maps without them).
-// Yard, the default map, is read with its textures: our import decodes each embedded PNG and
-// builds the whole mip chain of each whose sampler asks for mip-mapped minification (all but
-// the nearest-filtered ones); tinygltf parses the file and decodes each PNG with its stb_image
-// loader and builds no mips. Built only when both peer
-// libraries are installed (scripts/bench installs them); nothing of the product links them.
+// The generated map's GLB read by our importer and by two general-purpose glTF readers, in one
+// process on the same bytes, so that the ratios hold for one machine and one moment. Every reader
+// starts from the bytes in memory; destroying the result is not timed for any of them. The sides
+// do not do the same work, and each pair says how:
+// - Block maps, textures left undecoded (the server imports maps without them):
+//   BM_GltfPeerOurs imports into a fresh scene graph (the document read and checked, every
+//   accessor read, surfaces built from it, nodes, meshes and materials made);
+//   BM_GltfPeerTinygltf only parses into its model (JSON into records, buffers copied, images kept
+//   encoded); BM_GltfPeerAssimp reads into its scene without post-processing steps. The like-for-
+//   like pair with tinygltf is BM_GltfPeerOursDocument (our document reader alone, the binary
+//   chunk copied out as tinygltf copies its buffers) against BM_GltfPeerTinygltf.
+// - Yard, the default map, with its textures: BM_GltfPeerOursYardTextures imports into a scene
+//   graph as above, decodes each embedded PNG and builds the whole mip chain of each whose sampler
+//   asks for mip-mapped minification (all but the nearest-filtered ones);
+//   BM_GltfPeerTinygltfYardImages parses the file and decodes each PNG with its stb_image loader,
+//   and builds no scene and no mips. Both decode the same PNGs with stb_image; ours does the rest
+//   on top.
+// Built only when both peer libraries are installed (scripts/bench installs them); nothing of
+// the product links them.
 #include <benchmark/benchmark.h>
 
 #include <assimp/scene.h>

@@ -1,8 +1,10 @@
 // The server tick with ten players moving and shooting on the default map, fed by ten real UDP
 // peers on loopback: mean and 99th percentile of one main-loop pass (the ten input datagrams
-// received, decoded and queued, then the tick with its snapshot sent to all ten), after a second
-// of play and with the log as the server keeps it by default. The goal, on a quiet core: a mean
-// of at most 150 µs and a p99 of at most 350 µs.
+// received, decoded and queued, then the tick with its ten animated, aimed bodies, their movement
+// against the map and each other, and its snapshot sent to all ten), after a second of play and
+// with the log as the server keeps it by default; and the heap allocations of each pass. The goal,
+// pinned to one core: a mean of at most 150 µs and a p99 of at most 350 µs on a quiet machine, and
+// of at most 175 µs and 400 µs with every other core busy.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,6 +30,8 @@
 #include "torvu-core/log_enabled.hpp"
 #include "varlen-tools/data_set.hpp"
 
+#include "alloc_counter.hpp"
+
 namespace server_tick_bench {
 
 using namespace varlen;
@@ -44,6 +48,12 @@ struct Peer {
   game::usize moving = 0, hits = 0, magazine_shots = 0;
   std::set<game::u32> seen;
   std::vector<proto::NetworkPlayer> last;
+  // Every snapshot's players folded together: two builds that simulate alike print the same.
+  game::u32 fingerprint = 2166136261u;
+
+  void fold(const void* data, game::usize size) {
+    for (game::usize i = 0; i < size; ++i) fingerprint = (fingerprint ^ static_cast<const game::u8*>(data)[i]) * 16777619u;
+  }
 
   // Toward the chest of the nearest living enemy, from this player's eye, if any.
   std::optional<glm::vec3> aim() const {
@@ -77,7 +87,15 @@ struct Peer {
       }
       if (auto* gs = std::get_if<proto::ServerMessage::GameState>(&m->value)) {
         moving = 0;
-        for (const auto& np : gs->players) moving += np.is_alive && (np.velocity.x != 0.0f || np.velocity.z != 0.0f);
+        for (const auto& np : gs->players) {
+          moving += np.is_alive && (np.velocity.x != 0.0f || np.velocity.z != 0.0f);
+          fold(&np.id, sizeof np.id);
+          fold(&np.position, sizeof np.position);
+          fold(&np.velocity, sizeof np.velocity);
+          fold(&np.health, sizeof np.health);
+          fold(&np.is_alive, sizeof np.is_alive);
+          fold(&np.ammo, sizeof np.ammo);
+        }
         last = std::move(gs->players);
       }
       // Reliable messages come again until acknowledged: each counts once.
@@ -123,7 +141,8 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
       server->run_iteration();
     }
     std::vector<double> ticks;
-    game::u64 n = 0, shots = 0;
+    ticks.reserve(static_cast<game::usize>(state.max_iterations));
+    game::u64 n = 0, shots = 0, allocations = 0;
     // One main-loop pass: the ten datagrams received, decoded and queued, then the tick; timed
     // when `timed`.
     const auto pass = [&](bool timed) {
@@ -160,10 +179,14 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
         }
       }
       clock.advance(server::TICK_PERIOD);
+      const auto made = varlen_bench::allocations();
       const auto t0 = std::chrono::steady_clock::now();
       server->run_iteration();
       const auto t1 = std::chrono::steady_clock::now();
-      if (timed) ticks.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      if (timed) {
+        ticks.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        allocations += varlen_bench::allocations() - made;
+      }
     };
     // A second of play first: the steady state is measured, not the first ticks' pose histories
     // and caches filling up.
@@ -182,6 +205,9 @@ void BM_ServerTickTenPlayers(benchmark::State& state) {
     state.counters["moving_players"] = static_cast<double>(peers[0].moving);
     state.counters["shots"] = static_cast<double>(shots);
     state.counters["hits"] = static_cast<double>(peers[0].hits);
+    state.counters["state_fingerprint"] = static_cast<double>(peers[0].fingerprint);
+    state.counters["allocs_per_tick"] =
+        ticks.empty() ? 0.0 : static_cast<double>(allocations) / static_cast<double>(ticks.size());
     std::ranges::sort(ticks);
     double sum = 0;
     for (double t : ticks) sum += t;

@@ -1,11 +1,14 @@
 // Textures and shaders at start-up and import: the full mip chain of a 2048x2048 RGBA8 image
-// (against a general-purpose resizer doing the same chain), BC3 of that chain with its PSNR
-// against the slowest, best mode of another encoder, and parsing the built-in shader texts.
+// (against a general-purpose resizer building the same chain into one buffer), BC3 of that chain
+// (its time alone) with its PSNR beside that of the slowest, best mode of another encoder on a
+// 256x256 crop (quality only: that mode is not timed), and parsing the built-in shader texts.
 #include <benchmark/benchmark.h>
 #include <squish.h>
 #include <stb/stb_image_resize.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "torvu-impl/import/gltf/shader.hpp"
 #include "torvu-material/built_in_shader.hpp"
@@ -46,26 +49,28 @@ void BM_MipChain2048Rgba8(benchmark::State& state) {
 }
 BENCHMARK(BM_MipChain2048Rgba8)->Unit(benchmark::kMillisecond);
 
-// The same chain through a general-purpose resizer (triangle filter, alpha-weighted).
+// The same chain through a general-purpose resizer (triangle filter, linear, alpha-weighted, as
+// ours): the first level copied into one buffer for the chain and each level resized straight
+// into its place there, as ours builds it. The resizer's own scratch is its business.
 void BM_MipChain2048Rgba8GeneralResizer(benchmark::State& state) {
   const std::vector<u8>& image = test_image();
+  usize chain_bytes = 0;
+  for (u32 side = kSide; side >= 1; side /= 2) chain_bytes += usize(side) * side * 4;
   for (auto _ : state) {
-    std::vector<u8> current = image;
-    std::vector<u8> all;
-    all.reserve(image.size() * 4 / 3 + 4);
-    all.insert(all.end(), image.begin(), image.end());
+    const auto all = std::make_unique_for_overwrite<u8[]>(chain_bytes);
+    std::memcpy(all.get(), image.data(), image.size());
+    usize at = 0;
     u32 side = kSide;
     while (side > 1) {
       const u32 next_side = side / 2;
-      std::vector<u8> next(usize(next_side) * next_side * 4);
-      stbir_resize_uint8_generic(current.data(), static_cast<int>(side), static_cast<int>(side), 0, next.data(),
+      const usize next_at = at + usize(side) * side * 4;
+      stbir_resize_uint8_generic(all.get() + at, static_cast<int>(side), static_cast<int>(side), 0, all.get() + next_at,
                                  static_cast<int>(next_side), static_cast<int>(next_side), 0, 4, 3, 0,
                                  STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
-      all.insert(all.end(), next.begin(), next.end());
-      current = std::move(next);
+      at = next_at;
       side = next_side;
     }
-    benchmark::DoNotOptimize(all.data());
+    benchmark::DoNotOptimize(all.get());
   }
 }
 BENCHMARK(BM_MipChain2048Rgba8GeneralResizer)->Unit(benchmark::kMillisecond);

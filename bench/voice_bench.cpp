@@ -82,6 +82,7 @@ void BM_VoiceEncodeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceEncodeFrame);
 
+// The same frame through opus directly, with the encoder's settings (48 kHz mono, VoIP, 24 kb/s).
 void BM_OpusEncodeBare(benchmark::State& state) {
   int error = 0;
   OpusEncoder* e = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &error);

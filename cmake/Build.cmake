@@ -15,7 +15,18 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE 32 CACHE STRING "Sources per unity translation 
 # Debug: no optimisation. sanitize: AddressSanitizer + UndefinedBehaviorSanitizer.
 set(CMAKE_CXX_FLAGS_CHECKED "-O2" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_CHECKED "-O2" CACHE STRING "" FORCE)
-set(_san "-O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+# Line tables with inline frames (-g1) are all a report's stack needs, and a unit compiles in a
+# quarter less time and a fifth less memory than with -g (the game library: 246 s and 3.6 GB
+# against 327 s and 4.5 GB). Decided at a folder's first configure, so that a folder built with
+# -g before keeps it rather than compile every unit again.
+if(NOT DEFINED CACHE{VARLEN_SANITIZE_DEBUG})
+  set(varlen_san_debug -g1)
+  if(DEFINED CACHE{CMAKE_CXX_FLAGS_SANITIZE} AND " $CACHE{CMAKE_CXX_FLAGS_SANITIZE} " MATCHES " -g ")
+    set(varlen_san_debug -g)
+  endif()
+  set(VARLEN_SANITIZE_DEBUG ${varlen_san_debug} CACHE STRING "Debug information of the sanitize build (-g1 or -g)")
+endif()
+set(_san "-O1 ${VARLEN_SANITIZE_DEBUG} -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
 set(CMAKE_CXX_FLAGS_SANITIZE "${_san}" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_SANITIZE "${_san}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "-fsanitize=address,undefined" CACHE STRING "" FORCE)

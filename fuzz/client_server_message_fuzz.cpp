@@ -45,9 +45,7 @@ struct World {
   }
 
   void deliver(std::span<const uint8_t> datagram) {
-    auto bytes = proto::NetworkSocket::decompress_wire_bytes(datagram);
-    if (!bytes) return;
-    auto decoded = proto::decode_server_message(*bytes);
+    auto decoded = proto::decode_server_datagram(datagram);
     if (!decoded) return;
     std::vector<game::PlayerId> held;
     auto admitted = admit_server_message(std::move(*decoded), seen, warnings,

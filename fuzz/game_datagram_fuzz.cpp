@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the protocol's decoders in both directions: straight to the client
 // and server message decoders, and as a datagram through the LZ4 framing first. A message that
-// decodes must encode again; a client message must come back to the same bytes.
+// decodes must encode again; a client message must come back to the same bytes. Read in one go,
+// a datagram gives what the framing and the decoder give in turn.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,18 @@ void server(std::span<const uint8_t> bytes) {
   if (!decode_server_message(*encoded)) std::abort();
 }
 
+// A datagram read in one go (a long message's head decoded first) gives what unpacking and then
+// decoding give: the same message, or a refusal where they refuse.
+template <class Decode, class DecodeDatagram, class Encode>
+void one_go(std::span<const uint8_t> datagram, Decode decode, DecodeDatagram decode_datagram, Encode encode) {
+  auto unpacked = NetworkSocket::decompress_wire_bytes(datagram);
+  auto two_steps = unpacked ? decode(*unpacked) : decltype(decode(*unpacked))();
+  const bool two_ok = unpacked && two_steps;
+  auto at_once = decode_datagram(datagram);
+  if (two_ok != at_once.has_value()) std::abort();
+  if (two_ok && encode(*two_steps) != encode(*at_once)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -51,5 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client(*message);
     server(*message);
   }
+  one_go(bytes, decode_client_message, decode_client_datagram, encode_client_message);
+  one_go(bytes, decode_server_message, decode_server_datagram, encode_server_message);
   return 0;
 }

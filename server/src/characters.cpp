@@ -71,20 +71,20 @@ void ServerCore::update_character(PlayerId id, const ServerPlayer& p) {
 
 void ServerCore::remove_dead_characters() {
   if (!characters) return;
-  std::vector<PlayerId> alive;
-  alive.reserve(players.size());
+  thread_local std::vector<PlayerId> alive;  // kept for its capacity
+  alive.clear();
   for (const auto& [id, p] : players)
     if (p.state.is_alive) alive.push_back(id);
   characters->remove_stale_players(scene.graph, alive);
 }
 
-game::CapturedPose ServerCore::capture_character_pose(PlayerId id) {
+game::CapturedPose ServerCore::capture_character_pose(PlayerId id, game::CapturedPose spare) {
   if (!characters) return nullptr;
   game::CharacterInstance* c = characters->find(id);
   if (c == nullptr) return nullptr;
   // Fixed by the first capture: bones added later are not part of the pose.
   if (c->pose_bones.empty()) c->pose_bones = game::enumerate_descendants(scene.graph, c->root);
-  return game::capture_bones(scene.graph, c->pose_bones);
+  return game::capture_bones(scene.graph, c->pose_bones, std::move(spare));
 }
 
 game::CharacterInstance* ServerCore::pose_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose,
@@ -123,7 +123,7 @@ void ServerCore::finish_character_poses() {
   for (auto& [id, p] : players) {
     // A starved player recorded nothing this tick: his last sample keeps its own pose.
     if (p.pose_history.empty() || p.pose_history.back().tick != game_state.tick) continue;
-    if (auto pose = capture_character_pose(id)) p.pose_history.back().pose = std::move(pose);
+    if (auto pose = capture_character_pose(id, std::move(p.spare_pose))) p.pose_history.back().pose = std::move(pose);
   }
 }
 

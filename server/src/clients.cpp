@@ -39,7 +39,7 @@ u32 ServerCore::participating_client_count() const {
   return n;
 }
 
-game::SpawnPoint ServerCore::pick_spawn(Team team) const { return server::pick_spawn(game_state, team, sides_swapped); }
+game::SpawnPoint ServerCore::pick_spawn(Team team) const { return server::pick_spawn(game_state, team, match_record().sides_swapped); }
 
 PlayerId ServerCore::allocate_player_id() {
   // The counter never stops; ids in use and the server's own id are skipped as it wraps.
@@ -186,9 +186,9 @@ void ServerCore::finish_admission(AdmissionResult r) {
     stash = std::move(it->second);
     stashed_players.erase(it);
   }
-  if (!config.casual && config.warmup_secs > 0.0f && !stash && round_state != RoundState::Warmup) {
+  if (!config.casual && config.warmup_secs > 0.0f && !stash && match_record().phase != RoundState::Warmup) {
     VLOG_WARN("server::clients", "Comp match in progress (state={}); refusing new connect from {}",
-                          proto::round_state_name(round_state), job.name);
+                          proto::round_state_name(match_record().phase), job.name);
     send_direct(proto::ServerMessage::ConnectRejected{
                     "Comp match in progress — roster is locked. Try again after the match."},
                 from);
@@ -251,11 +251,11 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
     sp.inventory = stash->inventory;
     sp.inventory.money = stash->money;
   } else {
-    const u32 money = round_state == RoundState::Warmup ? 16000 : config.per_round_money;
+    const u32 money = match_record().phase == RoundState::Warmup ? 16000 : config.per_round_money;
     np.money = money;
     sp.inventory.money = money;
   }
-  if (config.warmup_secs > 0.0f && round_state != RoundState::Warmup) {
+  if (config.warmup_secs > 0.0f && match_record().phase != RoundState::Warmup) {
     np.is_alive = false;
     sp.state.is_alive = false;
   }
@@ -290,8 +290,6 @@ void ServerCore::remove_player_records(PlayerId id) {
   clients.erase(id);
   game_state.remove_player(id);
   players.erase(id);
-  ready_players.erase(id);
-  short_start_consent.erase(id);
   rate_tokens.erase(id);
   team_change_cooldown.erase(id);
   warmup_respawn_timers.erase(id);
@@ -322,7 +320,7 @@ void ServerCore::remove_client(PlayerId id, proto::LeaveReason reason) {
   if (match) {
     match->before_player_leaves(id);
   } else if (const auto* np = game_state.get_player(id);
-             np != nullptr && np->is_alive && (round_state == RoundState::BuyPhase || round_state == RoundState::Playing)) {
+             np != nullptr && np->is_alive && (match_record().phase == RoundState::BuyPhase || match_record().phase == RoundState::Playing)) {
     kill_player(id, std::nullopt, proto::KillType{proto::KillType::Disconnect{}});
   }
   // A returning player (the same identity) gets his money, score and weapons back.
@@ -339,7 +337,6 @@ void ServerCore::remove_client(PlayerId id, proto::LeaveReason reason) {
   reliable_seen.erase(addr);
   broadcast_message_with_reliability(proto::ServerMessage::PlayerLeft{id, reason});
   if (match) match->after_player_left(id);
-  copy_match_record();
 }
 
 bool ServerCore::apply_team_change(PlayerId id, Team team) {
@@ -351,7 +348,7 @@ bool ServerCore::apply_team_change(PlayerId id, Team team) {
   auto sp = players.find(id);
   if (sp != players.end()) sp->second.state.team = team;
   if (np->is_alive) kill_player(id, std::nullopt, proto::KillType{proto::KillType::TeamSwitch{}});
-  if (round_state == RoundState::Warmup || round_state == RoundState::RoundEnd || round_state == RoundState::MatchEnd) {
+  if (match_record().phase == RoundState::Warmup || match_record().phase == RoundState::RoundEnd || match_record().phase == RoundState::MatchEnd) {
     respawn_player(id);
     if (match) {
       match->ordnance.active_cooks.erase(id);

@@ -36,12 +36,18 @@ f32 collision_speed_or_zero(f32 v) { return std::isnan(v) ? 0.0f : std::max(0.0f
 using namespace collisions_detail;
 
 void ServerCore::apply_player_collisions() {
-  if (round_state == RoundState::BuyPhase) return;
+  if (match_record().phase == RoundState::BuyPhase) return;
   for (auto it = collision_cooldowns.begin(); it != collision_cooldowns.end();) {
     if (it->second > 0) --it->second;
     it = it->second == 0 ? collision_cooldowns.erase(it) : std::next(it);
   }
-  std::vector<CollisionCandidate> candidates;
+  // Kept from tick to tick for their capacity.
+  thread_local std::vector<CollisionCandidate> candidates;
+  thread_local std::vector<std::pair<PlayerId, glm::vec3>> impulses;
+  thread_local std::vector<CollisionHit> hits;
+  candidates.clear();
+  impulses.clear();
+  hits.clear();
   for (const auto& [id, p] : players) {
     if (!p.state.is_alive) continue;
     const auto* np = game_state.get_player(id);
@@ -49,8 +55,6 @@ void ServerCore::apply_player_collisions() {
     candidates.push_back({id, p.state.position.vec(), p.state.velocity.vec(), np->team});
   }
   if (candidates.size() < 2) return;
-  std::vector<std::pair<PlayerId, glm::vec3>> impulses;
-  std::vector<CollisionHit> hits;
   for (usize i = 0; i < candidates.size(); ++i) {
     for (usize j = i + 1; j < candidates.size(); ++j) {
       const CollisionCandidate& A = candidates[i];

@@ -68,13 +68,11 @@ struct ClientDispatch {
   void operator()(CM::SetReady& m) {
     if (auto id = playing()) {
       match.start_rules.handle_set_ready(*id, m.ready);
-      core.copy_match_record();
     }
   }
   void operator()(CM::SetShortStartConsent& m) {
     if (auto id = playing()) {
       match.start_rules.handle_set_short_start_consent(*id, m.consent);
-      core.copy_match_record();
     }
   }
   void operator()(CM::ChangeTeam& m) {
@@ -149,23 +147,12 @@ bool ServerCore::on_red_or_blue(PlayerId id) const {
 }
 
 proto::MatchState ServerCore::match_state() const {
+  if (match) return match->flow.match_state();
+  // Start-up only: a fresh record with this server's settings.
   proto::MatchState m;
-  m.round_state = round_state;
-  m.round_number = round_number;
-  m.red_score = red_score;
-  m.blue_score = blue_score;
-  m.phase_timer = phase_time_left;
-  m.ready_players = static_cast<u32>(ready_players.size());
   m.total_players = participating_client_count();
   m.team_size = team_size;
-  m.sides_swapped = sides_swapped;
-  m.round_attacker_team = round_attacker;
-  m.is_overtime = is_overtime;
-  m.ot_red_wins = ot_red_wins;
-  m.ot_blue_wins = ot_blue_wins;
   m.mode = config.casual ? game::GameMode::Casual : game::GameMode::Comp;
-  m.short_consent_players = static_cast<u32>(short_start_consent.size());
-  m.unranked_match = unranked_match;
   m.mr_rounds = config.mr_rounds;
   return m;
 }

@@ -86,27 +86,14 @@ ServerCore::~ServerCore() {
   services.reset();
 }
 
-void ServerCore::copy_match_record() {
-  if (!match) return;
-  const match::MatchRecord& r = match->record();
-  round_state = r.phase;
-  phase_time_left = r.phase_timer;
-  round_number = r.round_number;
-  red_score = r.red_score;
-  blue_score = r.blue_score;
-  round_attacker = r.round_attacker_team;
-  sides_swapped = r.sides_swapped;
-  is_overtime = r.is_overtime;
-  ot_red_wins = r.ot_red_wins;
-  ot_blue_wins = r.ot_blue_wins;
-  unranked_match = r.unranked_match;
-  ready_players = r.ready;
-  short_start_consent = r.short_start_consent;
+const match::MatchRecord& ServerCore::match_record() const {
+  // Only start-up runs before the match is made; it reads a fresh record.
+  static const match::MatchRecord kBeforeMatch;
+  return match ? match->record() : kBeforeMatch;
 }
 
 void ServerCore::roster_changed() {
   if (match) match->start_rules.on_roster_changed();
-  copy_match_record();
 }
 
 std::expected<void, std::string> ServerCore::load_map() {
@@ -153,16 +140,7 @@ std::expected<void, std::string> ServerCore::load_map() {
   return {};
 }
 
-void ServerCore::apply_match_settings() {
-  if (config.warmup_secs > 0.0f) {
-    round_state = RoundState::Warmup;
-    round_number = 0;
-    phase_time_left = config.warmup_secs;
-  } else {
-    round_state = RoundState::BuyPhase;
-    round_number = 1;
-    phase_time_left = config.buy_secs;
-  }
+void ServerCore::log_match_settings() {
   if (config.practice_lobby) {
     VLOG_INFO("server::lib", "Match settings: infinite-warmup practice lobby (no round progression, infinite respawns)");
     return;
@@ -179,19 +157,17 @@ void ServerCore::apply_match_settings() {
 // ---- Main loop -----------------------------------------------------------------------------------
 
 void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress& from) {
-  auto encoded = proto::NetworkSocket::decompress_wire_bytes(bytes);
+  auto message = proto::decode_client_datagram(bytes);
   u32 held = 0;
-  if (!encoded) {
-    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held))
-      VLOG_WARN("server::lib", "Failed to decompress ClientMessage from {} ({} wire bytes): {}{}", from.to_string(),
-                            bytes.size(), encoded.error().to_string(), held_back_note(held));
-    return;
-  }
-  auto message = proto::decode_client_message(*encoded);
   if (!message) {
-    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held))
-      VLOG_WARN("server::lib", "Failed to deserialize ClientMessage from {} ({} bytes): {}{}", from.to_string(),
-                            encoded->size(), message.error().to_string(), held_back_note(held));
+    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held)) {
+      if (message.error().stage == proto::DatagramError::Stage::Unpack)
+        VLOG_WARN("server::lib", "Failed to decompress ClientMessage from {} ({} wire bytes): {}{}",
+                  from.to_string(), bytes.size(), message.error().text, held_back_note(held));
+      else
+        VLOG_WARN("server::lib", "Failed to deserialize ClientMessage from {} ({} bytes): {}{}", from.to_string(),
+                  message.error().unpacked_bytes, message.error().text, held_back_note(held));
+    }
     return;
   }
   dispatch_client_message_to_handler(std::move(*message), from);
@@ -259,7 +235,6 @@ void ServerCore::report_diagnostics(MonoClock::time_point now) {
 void ServerCore::run_admin_commands() {
   if (!admin_commands || !match) return;
   match->run_admin_commands(*admin_commands);
-  copy_match_record();
 }
 
 void ServerCore::load_moderation_word_list() {
@@ -333,7 +308,7 @@ std::expected<std::unique_ptr<GameServer>, std::string> GameServer::create(Serve
   }
   VLOG_INFO("server::lib", "Server name: {}", core->server_name);
   VLOG_INFO("server::lib", "Team size: {} (max {} total players)", core->team_size, 2 * core->team_size);
-  core->apply_match_settings();
+  core->log_match_settings();
   match::MatchSettings settings;
   settings.mr_rounds = core->config.mr_rounds;
   settings.warmup_secs = core->config.warmup_secs;
@@ -350,7 +325,6 @@ std::expected<std::unique_ptr<GameServer>, std::string> GameServer::create(Serve
   settings.team_size = core->team_size;
   core->services = std::make_unique<CoreServices>(*core);
   core->match = std::make_unique<match::Match>(*core->services, settings);
-  core->copy_match_record();
   core->load_moderation_word_list();
   if (core->config.admin_stdin) {
     core->admin_commands = match::spawn_stdin_admin_reader();

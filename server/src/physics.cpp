@@ -57,9 +57,11 @@ void physics_cool_down(game::Weapon& w) {
 using namespace physics_detail;
 
 void ServerCore::execute_physics_simulation_for_all_players() {
-  std::vector<QueuedShot> shots;
-  std::vector<PlayerId> ids;
-  ids.reserve(players.size());
+  // Kept from tick to tick for their capacity.
+  thread_local std::vector<QueuedShot> shots;
+  thread_local std::vector<PlayerId> ids;
+  shots.clear();
+  ids.clear();
   for (const auto& [id, p] : players) ids.push_back(id);
   for (const PlayerId id : ids) {
     auto it = players.find(id);
@@ -81,10 +83,12 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   if (p.pending_inputs.size() > kMaxFramesPerTick)
     p.pending_inputs.erase(p.pending_inputs.begin(),
                            p.pending_inputs.end() - static_cast<std::ptrdiff_t>(kMaxFramesPerTick));
-  std::vector<proto::InputFrame> frames = std::move(p.pending_inputs);
-  p.pending_inputs.clear();
+  // The queue takes the last batch's list back, emptied, for its capacity.
+  thread_local std::vector<proto::InputFrame> frames;
+  frames.clear();
+  frames.swap(p.pending_inputs);
   p.frames_consumed = static_cast<u32>(std::min<u64>(u64(p.frames_consumed) + frames.size(), ~u32(0)));
-  const bool can_move = round_state != RoundState::BuyPhase && round_state != RoundState::MatchEnd;
+  const bool can_move = match_record().phase != RoundState::BuyPhase && match_record().phase != RoundState::MatchEnd;
   const f32 weight = p.inventory.weight_speed_multiplier();
   f32 fall_damage = 0.0f;
   f32 wall_damage = 0.0f;
@@ -188,10 +192,12 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
   write_replicated_record(id, p, intent_x, intent_z);
   update_character(id, p);
   // A living body's pose is taken once the tick has animated, twisted and turned it
-  // (`finish_character_poses`); the body of one who died here goes before that.
+  // (`finish_character_poses`); the body of one who died here goes before that. The pose of the
+  // sample a full history drops is kept for that capture to write into.
+  if (p.pose_history.size() >= kPoseHistoryLength) p.spare_pose = std::move(p.pose_history.front().pose);
   push_pose_sample(p.pose_history, {now, p.state.position.vec(), character_body_yaw(id, p.state.yaw), p.state.pitch,
                                     p.state.crouch_progress,
-                                    p.state.is_alive ? game::CapturedPose{} : capture_character_pose(id)});
+                                    p.state.is_alive ? game::CapturedPose{} : capture_character_pose(id, std::move(p.spare_pose))});
 }
 
 void ServerCore::write_replicated_record(PlayerId id, const ServerPlayer& p, game::i8 intent_x, game::i8 intent_z) {

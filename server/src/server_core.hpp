@@ -95,6 +95,8 @@ struct ServerPlayer {
   std::vector<proto::InputFrame> pending_inputs;  // ascending client tick
   game::WeaponInventory inventory;
   std::deque<PoseSample> pose_history;
+  // The pose of the sample the full history dropped last, for the next capture to fill again.
+  game::CapturedPose spare_pose;
   std::optional<proto::SpectatorView> spectator_view;
   std::vector<u64> seen_client_ticks = std::vector<u64>(kInputTickSlots, ~u64(0));
   u64 newest_client_tick = 0;
@@ -210,7 +212,7 @@ class ServerCore {
 
   // ---- Start-up (lib.cpp)
   std::expected<void, std::string> load_map();
-  void apply_match_settings();
+  void log_match_settings();
 
   // ---- Main loop (lib.cpp)
   void run_iteration();
@@ -297,7 +299,7 @@ class ServerCore {
   void update_character(PlayerId id, const ServerPlayer& player);
   void remove_dead_characters();
   // The bones of the player's body as they stand now; none without a body.
-  game::CapturedPose capture_character_pose(PlayerId id);
+  game::CapturedPose capture_character_pose(PlayerId id, game::CapturedPose spare = nullptr);
   // Puts the body at a placement and pose and recomputes its transforms at once, so that a ray
   // cast right after sees it there. Nothing without a body.
   void place_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose, f32 body_yaw, f32 pitch);
@@ -346,7 +348,8 @@ class ServerCore {
   void rejoin_all_clients();
 
   // ---- Match logic (the round flow and every rule of subsystem 15 live there)
-  void copy_match_record();
+  // The match owns the record; the core reads it here rather than keeping a copy.
+  const match::MatchRecord& match_record() const;
   void roster_changed();
 
   // ---- Ordnance (ordnance.cpp): the match logic's grenades in flight
@@ -368,8 +371,6 @@ class ServerCore {
   game::GameState game_state;
   std::map<PlayerId, Client> clients;
   std::map<PlayerId, ServerPlayer> players;
-  std::set<PlayerId> ready_players;
-  std::set<PlayerId> short_start_consent;
   std::string map_name;  // relative to the data folder: what the browser and the stats are told
   std::string map_client_path;  // with its "data/" prefix: the file a joining client loads and hashes
   std::map<std::string, StashedPlayer> stashed_players;
@@ -398,16 +399,7 @@ class ServerCore {
   bool ranked = false;
   MonoClock::time_point last_handshake_resend;
   MonoClock::time_point last_token_refill;
-  f32 phase_time_left = 0.0f;
-  u32 round_number = 0;
-  u32 red_score = 0, blue_score = 0;
   f32 match_state_timer = 0.0f;
-  RoundState round_state = RoundState::Warmup;
-  std::optional<Team> round_attacker;
-  bool sides_swapped = false;
-  bool is_overtime = false;
-  bool unranked_match = false;
-  u32 ot_red_wins = 0, ot_blue_wins = 0;
   LoopState loop;
 
   // Last: they refer to everything above.

@@ -26,7 +26,6 @@ void ServerCore::execute_game_server_tick() {
   if (match) {
     // Round flow, votes, warm-up respawns, the bomb, flashes, fire zones and ground weapons.
     match->tick();
-    copy_match_record();
   } else {
     warmup_respawns();
   }
@@ -82,7 +81,7 @@ void ServerCore::tick_countdowns() {
 }
 
 void ServerCore::warmup_respawns() {
-  if (round_state != RoundState::Warmup) {
+  if (match_record().phase != RoundState::Warmup) {
     warmup_respawn_timers.clear();
     return;
   }
@@ -132,7 +131,9 @@ void ServerCore::send_snapshots() {
   proto::ServerMessage::GameState snapshot;
   snapshot.players = game_state.get_all_players();
   snapshot.tick = game::Tick(game_state.tick);
-  if (prev_pos_frames) snapshot.pos_frames.push_back({game::Tick(prev_pos_frames->second), prev_pos_frames->first});
+  // The last tick's frames are replaced below: this snapshot takes their list.
+  if (prev_pos_frames)
+    snapshot.pos_frames.push_back({game::Tick(prev_pos_frames->second), std::move(prev_pos_frames->first)});
   snapshot.grenades = collect_in_flight_grenades();
   for (const game::GlassPane& pane : glass.panes) snapshot.glass_panes.push_back({pane.id, pane.alive});
   snapshot.dropped_weapons = dropped;

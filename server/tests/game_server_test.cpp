@@ -591,7 +591,7 @@ TEST_F(GameServerTest, TheMatchLogicAnswersPurchasesAndGrenadesGoOffThroughIt) {
   const auto aid = join(h, a, "A", client_id_of(1));
   join(h, b, "B", client_id_of(2));
   ASSERT_TRUE(h.core().match);
-  EXPECT_EQ(h.core().round_state, RoundState::Warmup);
+  EXPECT_EQ(h.core().match_record().phase, RoundState::Warmup);
   a.send(CM::BuyWeapon{5, false});
   h.pass();
   ASSERT_TRUE(h.core().players.at(aid).inventory.primary.has_value());

@@ -56,7 +56,7 @@ class LeavingPlayerTest : public DataFolderSuite {
   }
 
   ServerCore& core() { return h->core(); }
-  RoundState phase() { return core().round_state; }
+  RoundState phase() { return core().match_record().phase; }
   bool alive(const Seat& s) {
     const auto* np = core().game_state.get_player(s.id);
     return np != nullptr && np->is_alive;
@@ -202,12 +202,12 @@ TEST_P(LeaveCases, NothingOfTheLeaverOutlivesHimAndTheMatchPlaysOn) {
     EXPECT_EQ(s.left[0].player_id, gone);
     EXPECT_EQ(s.left[0].reason, expected_reason);
   }
-  const u32 rounds_before = core().round_number;
+  const u32 rounds_before = core().match_record().round_number;
   play_until([] { return false; }, 20);
   EXPECT_EQ(core().clients.size(), 3u);
   // Two against one: a started match goes on round after round; a warm-up waits for a fourth.
   if (c.moment != Moment::Warmup) {
-    EXPECT_GT(core().round_number, rounds_before);
+    EXPECT_GT(core().match_record().round_number, rounds_before);
   }
   // Back with the same identity: admitted again even to a started competitive match.
   leaver.peer->drain();

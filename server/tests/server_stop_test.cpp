@@ -74,7 +74,7 @@ TEST_F(StoppingServer, AnObserverLeavingHasNothingToDrop) {
   h->settle();
   watcher.drain();
   ASSERT_TRUE(watcher.last<proto::ServerMessage::ConnectAccepted>());
-  ASSERT_TRUE(play_until([&] { return core().round_state == RoundState::Playing; }));
+  ASSERT_TRUE(play_until([&] { return core().match_record().phase == RoundState::Playing; }));
   (void)log.take();
   watcher.send(CM::Disconnect{});
   h->pass();
@@ -86,7 +86,7 @@ TEST_F(StoppingServer, AnObserverLeavingHasNothingToDrop) {
 }
 
 TEST_F(StoppingServer, StoppedMidRoundItRecordsTheLeavesAndTheMatchAsVoid) {
-  ASSERT_TRUE(play_until([&] { return core().round_state == RoundState::Playing; }));
+  ASSERT_TRUE(play_until([&] { return core().match_record().phase == RoundState::Playing; }));
   ASSERT_TRUE(core().match->recorder.match_open);
   LogLines log;
   std::stop_source stop;

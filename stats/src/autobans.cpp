@@ -278,7 +278,7 @@ Fallible<void> statistical_checks(StatsDb& db, std::string_view mode, i64 now, s
 }  // namespace
 
 Fallible<std::vector<AutoBan>> check_autobans(StatsDb& db, std::string_view mode) {
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   auto bans = repeat_abandon_bans(db, mode, *now);
   if (!bans) return std::unexpected(std::move(bans.error()));

@@ -54,9 +54,8 @@ struct MetricRow {
   MetricRow& operator+=(const MetricRow& other);
 };
 
-// Six metrics, larger = more suspicious; absent when their sample gate fails: negated pre-aim
-// error, negated off-angle reaction, wall-aim ratio, blind-kill ratio, head-hit ratio,
-// fast-stop ratio.
+// Six metrics, larger = more suspicious; absent when their sample gate fails: neg_preaim_deg,
+// neg_offangle_reaction_ms, wallaim_ratio, blind_kill_ratio, head_hit_ratio, fast_stop_ratio.
 using SuspicionMetrics = std::array<std::optional<f64>, 6>;
 SuspicionMetrics suspicion_metrics(const MetricRow& row);
 

@@ -38,7 +38,7 @@ Fallible<void> ban_user(StatsDb& db, i64 user_id, std::string_view reason) {
   if (!*row) return std::unexpected(std::string(kLookup) + ": query returned no rows");
   const std::string name = (*user)->column_text(0);
   const std::string mac = (*user)->column_text(1);
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   if (auto inserted = db.run("INSERT INTO bans (user_id, mac, name, reason, ts) VALUES (?1, ?2, ?3, ?4, ?5)",
                              "stats: bans insert failed", user_id, mac, name, reason, *now);
@@ -57,7 +57,7 @@ Fallible<bool> has_recent_flag(StatsDb& db, i64 user_id, std::string_view kind, 
 }
 
 Fallible<void> insert_flag(StatsDb& db, i64 user_id, std::string_view kind, std::string_view detail) {
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   if (auto inserted = db.run("INSERT INTO flags (user_id, kind, detail, ts) VALUES (?1, ?2, ?3, ?4)",
                              "stats: flags insert failed", user_id, kind, detail, *now);
@@ -71,7 +71,7 @@ Fallible<void> insert_flag(StatsDb& db, i64 user_id, std::string_view kind, std:
 Fallible<void> ban_player(StatsDb& db, const Request::BanPlayer& request) {
   auto user = db.user_id(request.client_id);
   if (!user) return std::unexpected(std::move(user.error()));
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   if (auto inserted = db.run("INSERT INTO bans (user_id, mac, name, reason, ts) VALUES (?1, ?2, ?3, ?4, ?5)",
                              "stats: bans insert failed", *user, request.mac, request.name, request.reason, *now);
@@ -146,7 +146,7 @@ Fallible<u32> unban_user(StatsDb& db, std::string_view target) {
 }
 
 Fallible<std::string> suspicion_report(StatsDb& db) {
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   const i64 since = *now - kSuspicionWindowSecs;
   auto statement = db.query(

@@ -76,7 +76,7 @@ i64 match_started_at(i64 ended_at, f32 duration_secs) {
 }
 
 Fallible<void> match_ended(StatsDb& db, const Request::MatchEnded& request) {
-  auto ended_at = db.now();
+  auto ended_at = db.now_unix_secs();
   if (!ended_at) return std::unexpected(std::move(ended_at.error()));
   const i64 started_at = match_started_at(*ended_at, request.duration_secs);
 

@@ -10,7 +10,7 @@ f64 decayed_rating(f64 average, i64 last, i64 now) {
 }
 
 Fallible<RankSummary> query_rank(StatsDb& db, std::string_view client_id, std::string_view mode, bool is_bot) {
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   auto index = db.ranks();
   if (!index) return std::unexpected(std::move(index.error()));
@@ -20,7 +20,7 @@ Fallible<RankSummary> query_rank(StatsDb& db, std::string_view client_id, std::s
 }
 
 Fallible<RankSummary> query_rank_sql(StatsDb& db, std::string_view client_id, std::string_view mode, bool is_bot) {
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
 
   constexpr std::string_view kOwnContext = "stats: rating query failed";

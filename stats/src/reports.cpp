@@ -58,7 +58,7 @@ Fallible<ReportVerdict> record_report(StatsDb& db, const Request::RecordReport& 
   if (!reporter) return std::unexpected(std::move(reporter.error()));
   auto target = db.user_id(request.target_client_id);
   if (!target) return std::unexpected(std::move(target.error()));
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   const i64 since = *now - kReportWindowSecs;
   const std::string_view reason = report_reason_text(request.reason);
@@ -143,7 +143,7 @@ Fallible<ReportVerdict> record_report(StatsDb& db, const Request::RecordReport& 
 }
 
 Fallible<u8> report_mask(StatsDb& db, std::string_view reporter_client_id, std::string_view target_client_id) {
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   // Client ids without a user match no report, and asking creates none.
   constexpr std::string_view kByClientIds =
@@ -165,7 +165,7 @@ Fallible<KickVoteVerdict> record_kick_vote(StatsDb& db, std::string_view voter_c
   if (!voter) return std::unexpected(std::move(voter.error()));
   auto target = db.user_id(target_client_id);
   if (!target) return std::unexpected(std::move(target.error()));
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   const i64 since = *now - kReportWindowSecs;
 

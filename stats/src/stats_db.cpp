@@ -99,7 +99,7 @@ Fallible<StatsDb> StatsDb::open(const StatsOptions& options) {
   return StatsDb(std::move(*connection), options.clock ? options.clock : system_clock());
 }
 
-Fallible<i64> StatsDb::now() {
+Fallible<i64> StatsDb::now_unix_secs() {
   const i64 seconds = clock_();
   if (seconds < 0) return std::unexpected(std::string("system clock before 1970"));
   return seconds;
@@ -110,7 +110,7 @@ Fallible<i64> StatsDb::user_id(std::string_view client_id) {
   auto known = find_user(client_id);
   if (!known) return std::unexpected(std::move(known.error()));
   if (*known) return **known;
-  auto now_secs = now();
+  auto now_secs = now_unix_secs();
   if (!now_secs) return std::unexpected(std::move(now_secs.error()));
   if (auto inserted = run("INSERT OR IGNORE INTO users (client_id, name, first_seen, last_seen) VALUES (?1, '', ?2, ?2)",
                           "stats: users insert failed", client_id, *now_secs);

@@ -35,7 +35,7 @@ class StatsDb {
   // ---- Shared operations of the arms ----
 
   // Now from the clock; a time before 1970 is an error.
-  Fallible<i64> now();
+  Fallible<i64> now_unix_secs();
   // The users.id of a client id, creating a user with an empty name when it is new.
   Fallible<i64> user_id(std::string_view client_id);
   // The users.id of a client id without creating one.

@@ -5,7 +5,7 @@ namespace varlen::stats {
 Fallible<void> player_seen(StatsDb& db, const Request::PlayerSeen& request) {
   auto id = db.user_id(request.client_id);
   if (!id) return std::unexpected(std::move(id.error()));
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   auto updated = db.run("UPDATE users SET name = ?2, last_mac = ?3, last_seen = ?4, is_bot = ?5 WHERE id = ?1",
                         "stats: users update failed", *id, request.name, request.mac, *now, request.is_bot);
@@ -14,7 +14,7 @@ Fallible<void> player_seen(StatsDb& db, const Request::PlayerSeen& request) {
 }
 
 Fallible<void> close_session(StatsDb& db, i64 session_id, bool map_change) {
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   return db.run("UPDATE map_sessions SET left_at = ?2, close_reason = ?3 WHERE id = ?1",
                 "stats: map_sessions close failed", session_id, *now, map_change ? "map_change" : "quit");
@@ -28,7 +28,7 @@ Fallible<void> session_opened(StatsDb& db, const Request::SessionOpened& request
   }
   auto id = db.user_id(request.client_id);
   if (!id) return std::unexpected(std::move(id.error()));
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   if (auto inserted = db.run("INSERT INTO map_sessions (user_id, map_name, joined_at) VALUES (?1, ?2, ?3)",
                              "stats: map_sessions insert failed", *id, request.map_name, *now);
@@ -50,7 +50,7 @@ Fallible<void> session_closed(StatsDb& db, const Request::SessionClosed& request
 Fallible<void> vote_started(StatsDb& db, const Request::VoteStarted& request) {
   // Whatever vote was still open is forgotten, unfinalized.
   db.open_vote.reset();
-  auto now = db.now();
+  auto now = db.now_unix_secs();
   if (!now) return std::unexpected(std::move(now.error()));
   if (auto inserted = db.run("INSERT INTO map_votes (ts) VALUES (?1)", "stats: map_votes insert failed", *now);
       !inserted) {

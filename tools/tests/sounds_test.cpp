@@ -33,6 +33,8 @@ class SoundFiles : public ::testing::Test {
     ASSERT_TRUE(written) << written.error();
     decoded_ = new std::map<std::string, DecodedSound>;
     for (const DataFile& f : *written) {
+      // The part also holds each sound's registry side file (.meta), which is no sound.
+      if (!f.path.ends_with(".ogg")) continue;
       auto bytes = torvu::io::load_file(std::filesystem::path("data") / f.path);
       ASSERT_TRUE(bytes) << f.path;
       auto decoder = torvu::sound::Decoder::create(torvu::sound::DataSource::memory(std::move(*bytes)));

@@ -139,10 +139,10 @@ HrtfProcessor& HrtfProcessor::operator=(const HrtfProcessor& other) {
 }
 
 bool HrtfProcessor::process(std::span<const Frame> input, std::span<Frame> output, glm::vec3 prev_dir,
-                            glm::vec3 new_dir, f32 prev_gain, f32 new_gain, std::vector<f32>& history) {
+                            glm::vec3 new_dir, f32 prev_gain, f32 new_gain, std::vector<f32>& prev_samples) {
   const usize expected = block_len_ * interpolation_steps_;
   if (input.size() != expected || output.size() < expected) return false;
-  if (history.size() != prev_len_) history.assign(prev_len_, 0.0f);
+  if (prev_samples.size() != prev_len_) prev_samples.assign(prev_len_, 0.0f);
   const f32 scale = 1.0f / static_cast<f32>(fft_len_);
   for (usize k = 0; k < interpolation_steps_; ++k) {
     const f32 t = static_cast<f32>(k + 1) / static_cast<f32>(interpolation_steps_);
@@ -152,10 +152,10 @@ bool HrtfProcessor::process(std::span<const Frame> input, std::span<Frame> outpu
 
     // Overlap-save: the last prev_len input samples, then the new sub-block. Both ears hear the
     // same input, so one forward transform serves both.
-    std::copy(history.begin(), history.end(), in_buffer_.begin());
+    std::copy(prev_samples.begin(), prev_samples.end(), in_buffer_.begin());
     const usize offset = k * block_len_;
     for (usize i = 0; i < block_len_; ++i) in_buffer_[prev_len_ + i] = input[offset + i].left;
-    std::copy_n(in_buffer_.end() - static_cast<std::ptrdiff_t>(prev_len_), prev_len_, history.begin());
+    std::copy_n(in_buffer_.end() - static_cast<std::ptrdiff_t>(prev_len_), prev_len_, prev_samples.begin());
     fft_->forward(in_buffer_.data(), spectrum_.data());
     const usize bins = spectrum_.size();
     hrtf_cpp::multiply(spectrum_.data(), left_hrtf_.data(), scratch_.data(), bins);

@@ -39,15 +39,18 @@ using namespace game_object_cpp;
 
 Game::Game(const Game& source, const CopyClock& clock)
     : torvu::PluginOf<Game>(source)
-#define VARLEN_GAME_FIELD(number, name, ...) , name(copy_of(source.name, clock))
+#define VARLEN_GAME_FIELD(number, owner, name, ...) VARLEN_GAME_ONLY(owner, , name(copy_of(source.name, clock)))
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
+#define VARLEN_GAME_RECORD(member, type) , member(source.member)
+#include "client/app/game_records.inc"
+#undef VARLEN_GAME_RECORD
 {
 }
 
 void Game::swap_fields(Game& other) noexcept {
   using std::swap;
-#define VARLEN_GAME_FIELD(number, name, ...) swap(name, other.name);
+#define VARLEN_GAME_FIELD(number, owner, name, ...) swap(VARLEN_GAME_PATH(owner, name), other.VARLEN_GAME_PATH(owner, name));
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
 }

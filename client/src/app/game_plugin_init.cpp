@@ -107,7 +107,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   // 4
   glm::vec3 camera_start = kNoMapCameraStart;
   if (map_loaded) {
-    const auto spawn = choose_start_spawn(local_team, sides_swapped, spawns_red, spawns_blue);
+    const auto spawn = choose_start_spawn(local_team, match.sides_swapped, spawns_red, spawns_blue);
     if (!spawn)
       torvu::panic(
           "FATAL: map loaded but contains zero spawn markers. Ensure the GLB has at least one 'spawn_red_*' "

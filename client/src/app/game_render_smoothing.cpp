@@ -66,12 +66,12 @@ glm::vec3 velocity_at(std::span<const PlayerSnapshot> buffer, f64 clock) {
 
 void Game::smooth_remote_players(torvu::PluginContext& context, Instant now) {
   using namespace game_render_smoothing_cpp;
-  if (!last_snapshot_recv) return;
+  if (!interp.last_snapshot_recv) return;
   advance_remote_interpolation(now, /*frame_update=*/false);
-  const f64 clock = smoothed_render_clock->second;
+  const f64 clock = interp.smoothed_render_clock->second;
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
 
-  for (auto& [id, track] : interp_tracks) {
+  for (auto& [id, track] : interp.interp_tracks) {
     if (track.buffer.empty()) continue;
     const PlayerSnapshot target = interp_remote_pose(track.buffer, clock);
     const glm::vec3 v = velocity_at(track.buffer, clock);
@@ -95,7 +95,7 @@ void Game::smooth_remote_players(torvu::PluginContext& context, Instant now) {
     }
     track.rendered = std::pair{now, p};
 
-    if (auto anim = remote_anim_states.find(id); anim != remote_anim_states.end()) {
+    if (auto anim = interp.remote_anim_states.find(id); anim != interp.remote_anim_states.end()) {
       RemoteAnimState& a = anim->second;
       if (a.has_prev_position && dt > 1e-6f) {
         const f32 k = 1.0f - std::exp(-dt / kAnimVelocitySecs);

@@ -1,6 +1,8 @@
 #include "client/app/game_struct.hpp"
 
 #include <iterator>
+#include <type_traits>
+#include <utility>
 #include <numbers>
 
 #include <algorithm>
@@ -41,6 +43,13 @@ consteval bool numbered_in_order() {
   return true;
 }
 static_assert(numbered_in_order());
+
+// Every row's type is that of the member its access path names.
+#define VARLEN_GAME_FIELD(number, owner, name, type, ...) \
+  static_assert(std::is_same_v<decltype(std::declval<const Game&>().VARLEN_GAME_PATH(owner, name)), \
+                               VARLEN_GAME_UNPAREN type>, #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
 
 }  // namespace game_struct_cpp
 
@@ -135,7 +144,7 @@ Game::~Game() = default;
 std::string Game::debug() const {
   std::string out;
   debug_text::Record record(out, "Game");
-#define VARLEN_GAME_FIELD(number, name, ...) record.field(#name, name);
+#define VARLEN_GAME_FIELD(number, owner, name, ...) record.field(#name, VARLEN_GAME_PATH(owner, name));
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   record.finish();
@@ -163,6 +172,18 @@ f64 centre_coordinate(u32 side) {
 }
 
 }  // namespace game_struct_cpp
+
+void voice_send_step(Game& game) {
+  voice_send_step(game.voice_send,
+                  VoiceSendSession{.network = game.network.get(),
+                                   .capture = game.voice_capture,
+                                   .encoder = game.voice_encoder,
+                                   .playback = game.voice_playback,
+                                   .decoder = game.voice_decoder,
+                                   .ptt_held = game.ptt_held,
+                                   .seq = game.voice_seq,
+                                   .clock = game.run_services.monotonic_clock});
+}
 
 torvu::GameResult Game::update(torvu::PluginContext& context) {
   using namespace game_struct_cpp;

@@ -121,13 +121,18 @@ std::vector<std::string> bot_environment() {
   ::_exit(127);
 }
 
+// The kernel sends the bot SIGTERM when the host dies, so no bot outlives it.
+void install_parent_death_signal(pid_t host, int pipe_fd) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) report_and_exit(pipe_fd, errno);
+  // The host died before the request took: no signal will come, so the bot must not start.
+  if (::getppid() != host) ::_exit(0);
+}
+
 [[noreturn]] void run_bot_child(pid_t host, int pipe_fd, const char* path, char* const* argv,
                                 char* const* envp, const sigset_t& unblocked, timespec pause) {
   while ((pause.tv_sec > 0 || pause.tv_nsec > 0) && ::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
-  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) report_and_exit(pipe_fd, errno);
-  // The host died before the request took: no signal will come, so the bot must not start.
-  if (::getppid() != host) ::_exit(0);
+  install_parent_death_signal(host, pipe_fd);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   ::sigaction(SIGTERM, &default_action, nullptr);

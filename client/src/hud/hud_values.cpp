@@ -9,7 +9,7 @@
 namespace varlen::client {
 
 f32 hud_scale_factor(f32 screen_height, f32 hud_scale) {
-  return screen_height / 1080.0f * std::min(std::max(hud_scale, 0.5f), 2.0f);
+  return screen_height / kHudReferenceHeight * std::min(std::max(hud_scale, 0.5f), 2.0f);
 }
 
 i32 hud_trunc_in(f32 value, i32 lo, i32 hi) {

@@ -207,7 +207,7 @@ constexpr std::array<ColumnHelp, 11> kColumnHelp{{
 }};
 
 // "{:<8}{:<8}" twice, trailing spaces dropped.
-std::string stat_pair(std::string_view l, const std::string& lv, std::string_view r, const std::string& rv) {
+std::string format_stat_pair(std::string_view l, const std::string& lv, std::string_view r, const std::string& rv) {
   std::string line = fit_left(l, 8) + fit_left(lv, 8) + fit_left(r, 8) + fit_left(rv, 8);
   while (line.ends_with(' ')) line.pop_back();
   return line;
@@ -267,18 +267,18 @@ std::string player_card(const ScoreRow& row, bool comp, game::Role role) {
     lines.emplace_back(game::role_description(role));
     lines.emplace_back("");
     lines.emplace_back("──  Aim  ──");
-    lines.push_back(stat_pair("Preaim", figure(c.preaim_deg, "{:.1f}°", c.preaim_deg), "React",
+    lines.push_back(format_stat_pair("Preaim", figure(c.preaim_deg, "{:.1f}°", c.preaim_deg), "React",
                               figure(c.reaction_ms, "{:.0f}ms", c.reaction_ms)));
-    lines.push_back(stat_pair("TTD", figure(c.ttd_ms, "{:.0f}ms", c.ttd_ms), "Flick",
+    lines.push_back(format_stat_pair("TTD", figure(c.ttd_ms, "{:.0f}ms", c.ttd_ms), "Flick",
                               figure(c.flick_deg, "{:.1f}°", c.flick_deg)));
-    lines.push_back(stat_pair("Acc", figure(c.accuracy, "{:.0f}%", c.accuracy * 100), "Spray",
+    lines.push_back(format_stat_pair("Acc", figure(c.accuracy, "{:.0f}%", c.accuracy * 100), "Spray",
                               figure(c.spray_acc, "{:.0f}%", c.spray_acc * 100)));
-    lines.push_back(stat_pair("HeadAcc", figure(c.head_acc, "{:.0f}%", c.head_acc * 100), "HS",
+    lines.push_back(format_stat_pair("HeadAcc", figure(c.head_acc, "{:.0f}%", c.head_acc * 100), "HS",
                               figure(c.hs_pct, "{:.0f}%", c.hs_pct * 100)));
     lines.emplace_back("");
     lines.emplace_back("──  Impact  ──");
-    lines.push_back(stat_pair("ADR", figure(c.adr, "{:.0f}", c.adr), "KAST", figure(c.kast, "{:.0f}%", c.kast * 100)));
-    lines.push_back(stat_pair("K/D", figure(c.kd, "{:.2f}", c.kd), "OD",
+    lines.push_back(format_stat_pair("ADR", figure(c.adr, "{:.0f}", c.adr), "KAST", figure(c.kast, "{:.0f}%", c.kast * 100)));
+    lines.push_back(format_stat_pair("K/D", figure(c.kd, "{:.2f}", c.kd), "OD",
                               fmt::format("{}-{}", c.opening_kills, c.opening_deaths)));
     const std::string clutch =
         c.clutch_attempts == 0

@@ -111,9 +111,7 @@ bool read_answers(const proto::NetworkSocket& socket, f32 now, const ProbeTimes&
     if (!datagram || !*datagram) break;
     const proto::Datagram& d = **datagram;
     if (std::ranges::find(asked, d.from) == asked.end()) continue;
-    const auto encoded = proto::NetworkSocket::decompress_wire_bytes(d.bytes);
-    if (!encoded) continue;
-    const auto message = proto::decode_server_message(*encoded);
+    const auto message = proto::decode_server_datagram(d.bytes);
     if (!message) continue;
     const auto* pong = std::get_if<proto::server_messages::Pong>(&message->value);
     if (pong == nullptr) continue;

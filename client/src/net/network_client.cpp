@@ -316,18 +316,17 @@ void NetworkClient::take_datagram(const std::vector<u8>& datagram, NetClock::tim
   last_recv_ = now;
   // Junk from the server's address is skipped, not allowed to end the pass: the datagrams behind
   // it arrive now, not one per update.
-  auto encoded = proto::NetworkSocket::decompress_wire_bytes(datagram);
-  if (!encoded) {
-    if (auto held = receive_warnings_.pass(kDecompressFailed, now))
-      VLOG_WARN(kNetworkClientTarget, "Failed to decompress message ({} wire bytes): {}{}", datagram.size(),
-                encoded.error().to_string(), held_back_note(*held));
-    return;
-  }
-  auto message = proto::decode_server_message(*encoded);
+  auto message = proto::decode_server_datagram(datagram);
   if (!message) {
-    if (auto held = receive_warnings_.pass(kDecodeFailed, now))
-      VLOG_WARN(kNetworkClientTarget, "Failed to deserialize message: {}{}", message.error().to_string(),
-                held_back_note(*held));
+    const bool unpacking = message.error().stage == proto::DatagramError::Stage::Unpack;
+    if (auto held = receive_warnings_.pass(unpacking ? kDecompressFailed : kDecodeFailed, now)) {
+      if (unpacking)
+        VLOG_WARN(kNetworkClientTarget, "Failed to decompress message ({} wire bytes): {}{}", datagram.size(),
+                  message.error().text, held_back_note(*held));
+      else
+        VLOG_WARN(kNetworkClientTarget, "Failed to deserialize message: {}{}", message.error().text,
+                  held_back_note(*held));
+    }
     return;
   }
   stats_.count_received(now, datagram.size(),

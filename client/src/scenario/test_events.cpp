@@ -40,7 +40,7 @@ f32 angle_between(f32 a, f32 b) { return std::fabs(wrap_degrees(a - b)); }
 bool is_measurement(const TestEvent& e) {
   return std::holds_alternative<SpeedSample>(e) || std::holds_alternative<PositionSample>(e) ||
          std::holds_alternative<PoseObserved>(e) || std::holds_alternative<ReconcileSnapCount>(e) ||
-         std::holds_alternative<ReconcileCorrection>(e) || std::holds_alternative<FrameStep>(e) ||
+         std::holds_alternative<ReconcileCorrection>(e) || std::holds_alternative<FrameTick>(e) ||
          std::holds_alternative<RagdollTravel>(e);
 }
 
@@ -208,7 +208,7 @@ void TestInputPlayer::record_event(TestEvent event) {
   } else if (const auto* zoom = std::get_if<ZoomChanged>(&event)) {
     is_zoomed = zoom->zoomed;
     say("ZOOM {}", zoom->zoomed ? "ON" : "OFF");
-  } else if (const auto* path = std::get_if<ViewmodelRenderPathSample>(&event)) {
+  } else if (const auto* path = std::get_if<ViewmodelRenderPath>(&event)) {
     keep(viewmodel_render_path_samples, std::pair{path->label, path->render_path}, kMaxKeptEntries);
     say("Viewmodel render path sample: {} = {}", path->label, path->render_path);
   } else if (const auto* pose = std::get_if<PoseObserved>(&event)) {
@@ -217,15 +217,15 @@ void TestInputPlayer::record_event(TestEvent event) {
     final_reconcile_snap_count = snaps->count;
   } else if (const auto* correction = std::get_if<ReconcileCorrection>(&event)) {
     raise(max_reconcile_correction_m, correction->metres);
-  } else if (const auto* frame = std::get_if<FrameStep>(&event)) {
+  } else if (const auto* frame = std::get_if<FrameTick>(&event)) {
     if (last_frame_instant && !bot)
       keep(frame_times, std::chrono::duration<f32>(frame->now - *last_frame_instant).count(), kMaxKeptEntries);
     last_frame_instant = frame->now;
-  } else if (const auto* joined = std::get_if<RemotePlayerJoined>(&event)) {
+  } else if (const auto* joined = std::get_if<RemoteJoined>(&event)) {
     bump(remote_joins);
     keep(remote_joined_names, joined->name, kMaxKeptEntries);
     say("Remote player joined: {} (id={})", game::log::escape(joined->name), joined->id.value);
-  } else if (const auto* left = std::get_if<RemotePlayerLeft>(&event)) {
+  } else if (const auto* left = std::get_if<RemoteLeft>(&event)) {
     bump(remote_leaves);
     keep(remote_left_names, left->name, kMaxKeptEntries);
     say("Remote player left: {} (id={})", game::log::escape(left->name), left->id.value);

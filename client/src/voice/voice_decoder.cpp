@@ -76,8 +76,8 @@ void VoiceStreamRegistry::push_frame(game::PlayerId speaker, const game::VoiceCh
     found = speakers.emplace(speaker, std::move(*opened)).first;
   }
   VoiceStream& s = found->second;
-  if (!s.playout_sequence) s.playout_sequence = sequence;
-  if (sequence_before(sequence, *s.playout_sequence) || s.reorder.size() >= VoiceStream::kMaxPendingFrames)
+  if (!s.expected_seq) s.expected_seq = sequence;
+  if (sequence_before(sequence, *s.expected_seq) || s.reorder.size() >= VoiceStream::kMaxPendingFrames)
     return;
   s.reorder.push_back(PendingFrame{std::move(bytes), now, sequence});
   std::ranges::push_heap(s.reorder, VoiceStream::later);
@@ -106,7 +106,7 @@ game::usize VoiceStreamRegistry::pull_ready(game::PlayerId speaker, Instant now,
   game::usize concealed = 0;
   while (!s.reorder.empty()) {
     const PendingFrame& top = s.reorder.front();
-    game::u32& expected = *s.playout_sequence;
+    game::u32& expected = *s.expected_seq;
     const game::u32 ahead = top.sequence - expected;
     const bool skip = delivered >= decode_limit;
     bool decoded = false;

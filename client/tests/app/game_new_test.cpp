@@ -83,11 +83,11 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(inv.current_weapon().type(), game::WeaponType::Pistol);
   EXPECT_EQ(inv.money, 800u);
 
-  EXPECT_EQ(g.phase_timer, 15.0f);
+  EXPECT_EQ(g.match.phase_timer, 15.0f);
   EXPECT_EQ(g.client_ready_resend_timer, 0.5f);
   EXPECT_EQ(g.last_probe_time, -10.0f);
-  EXPECT_EQ(g.mr_rounds, 12u);
-  EXPECT_EQ(g.team_size, 5u);
+  EXPECT_EQ(g.match.mr_rounds, 12u);
+  EXPECT_EQ(g.match.team_size, 5u);
   EXPECT_EQ(g.current_h_fov, 90.0f);
   EXPECT_EQ(g.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
   EXPECT_EQ(g.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
@@ -103,8 +103,8 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.settings_return_state, GameState::MainMenu);
   EXPECT_EQ(g.main_menu_selection, MainMenuOption::Play);
   EXPECT_EQ(g.spectator_mode, SpectatorMode::None);
-  EXPECT_EQ(g.game_phase, GamePhase::Warmup);
-  EXPECT_EQ(g.mode, game::GameMode::Casual);
+  EXPECT_EQ(g.match.game_phase, GamePhase::Warmup);
+  EXPECT_EQ(g.match.mode, game::GameMode::Casual);
   EXPECT_EQ(g.active_overlay, DebugOverlay::None);
   EXPECT_FALSE(g.network);
   EXPECT_FALSE(g.test_player);

@@ -36,10 +36,10 @@ struct SmoothRig : HookRig {
     graph = &e.engine.scenes.pool.borrow_mut(game.scene).graph;
     game.nameplate_sprites[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Plate")).build(*graph);
     game.debug_cylinders[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Marker")).build(*graph);
-    game.remote_anim_states[kPeer] = RemoteAnimState{};
+    game.interp.remote_anim_states[kPeer] = RemoteAnimState{};
   }
-  InterpTrack& track() { return game.interp_tracks[kPeer]; }
-  void received(u64 tick) { game.last_snapshot_recv = std::pair{clock.fn()(), tick}; }
+  InterpTrack& track() { return game.interp.interp_tracks[kPeer]; }
+  void received(u64 tick) { game.interp.last_snapshot_recv = std::pair{clock.fn()(), tick}; }
   glm::vec3 at(NodeHandle node) {
     return (*graph->try_get_node(node))->base().local_transform().position().get();
   }
@@ -54,7 +54,7 @@ TEST(RemoteSmoothing, NothingHappensBeforeTheFirstSnapshot) {
   SmoothRig r;
   r.track().buffer = {sample(10, glm::vec3(5.0f))};
   r.before_rendering();
-  EXPECT_FALSE(r.game.smoothed_render_clock);
+  EXPECT_FALSE(r.game.interp.smoothed_render_clock);
   EXPECT_FALSE(r.track().rendered);
   EXPECT_EQ(r.at(r.game.nameplate_sprites[kPeer]), glm::vec3(0.0f));
 }
@@ -64,12 +64,12 @@ TEST(RemoteSmoothing, TheFirstFrameDrawsTheTargetAndPlacesTheMarkers) {
   r.track().buffer = {sample(996, glm::vec3(1.0f, 0.0f, 2.0f))};
   r.received(1000);
   r.before_rendering();
-  ASSERT_TRUE(r.game.smoothed_render_clock);
-  EXPECT_DOUBLE_EQ(r.game.smoothed_render_clock->second, 996.0);
+  ASSERT_TRUE(r.game.interp.smoothed_render_clock);
+  EXPECT_DOUBLE_EQ(r.game.interp.smoothed_render_clock->second, 996.0);
   EXPECT_EQ(r.drawn(), glm::vec3(1.0f, 0.0f, 2.0f));
   EXPECT_EQ(r.at(r.game.debug_cylinders[kPeer]), glm::vec3(1.0f, 0.0f, 2.0f));
   EXPECT_EQ(r.at(r.game.nameplate_sprites[kPeer]), glm::vec3(1.0f, 2.1f, 2.0f)) << "2.1 m above the feet";
-  EXPECT_TRUE(r.game.remote_anim_states[kPeer].has_prev_position);
+  EXPECT_TRUE(r.game.interp.remote_anim_states[kPeer].has_prev_position);
   // A stale marker is skipped.
   r.graph->remove_node(r.game.debug_cylinders[kPeer]);
   r.frame(10ms);
@@ -99,16 +99,16 @@ TEST(RemoteSmoothing, AFrameGapCountsAtMostATenthOfASecond) {
   r.received(1000);
   r.before_rendering();
   r.track().rendered = std::pair{r.clock.fn()(), glm::vec3(0.0f)};
-  RemoteAnimState& anim = r.game.remote_anim_states[kPeer];
+  RemoteAnimState& anim = r.game.interp.remote_anim_states[kPeer];
   anim.prev_render_position = glm::vec3(0.0f);
-  const f64 clock_before = r.game.smoothed_render_clock->second;
+  const f64 clock_before = r.game.interp.smoothed_render_clock->second;
   r.frame(500ms);
   EXPECT_NEAR(r.drawn().x, 0.25f, 1e-5f) << "2.5 m/s for 0.1 s";
   // The clock: predicted 0.1 s on, pulled toward the raw target by 1 − e^(−0.1/0.15).
   const f64 raw = 1000.0 + 0.5 * 192.0 - 4.0;
   const f64 predicted = clock_before + 19.2;
-  EXPECT_NEAR(r.game.smoothed_render_clock->second, predicted + (raw - predicted) * (1.0 - std::exp(-0.1 / 0.15)),
-              1e-6);
+  EXPECT_NEAR(r.game.interp.smoothed_render_clock->second,
+              predicted + (raw - predicted) * (1.0 - std::exp(-0.1 / 0.15)), 1e-6);
   // The animation's velocity: 2.5 m/s blended in by 1 − e^(−0.1/0.12).
   EXPECT_NEAR(anim.smoothed_velocity.x, 2.5f * (1.0f - std::exp(-0.1f / 0.12f)), 1e-4f);
 }
@@ -118,11 +118,11 @@ TEST(RemoteSmoothing, PastTheNewestSampleTheVelocityStopsAndTheCorrectionAloneCo
   // Walking at 4 m/s until tick 1000; the render clock 0.3 s beyond it.
   r.track().buffer = {sample(999, glm::vec3(0.0f), glm::vec3(4.0f, 0.0f, 0.0f)),
                       sample(1000, glm::vec3(4.0f / 192.0f, 0.0f, 0.0f), glm::vec3(4.0f, 0.0f, 0.0f))};
-  r.game.smoothed_render_clock = std::pair{r.clock.fn()(), 1000.0 + 0.3 * 192.0};
+  r.game.interp.smoothed_render_clock = std::pair{r.clock.fn()(), 1000.0 + 0.3 * 192.0};
   r.received(1062);  // the raw clock where the smoothed one is
   r.track().rendered = std::pair{r.clock.fn()(), glm::vec3(-1.0f, 0.0f, 0.0f)};
   r.frame(10ms);
-  EXPECT_GT(r.game.smoothed_render_clock->second - 1000.0, 0.24 * 192.0);
+  EXPECT_GT(r.game.interp.smoothed_render_clock->second - 1000.0, 0.24 * 192.0);
   EXPECT_NEAR(r.drawn().x, -1.0f + 0.01f * 2.5f, 1e-5f) << "the capped correction only, no velocity";
   for (int i = 0; i < 400; ++i) r.frame(10ms);
   EXPECT_NEAR(r.drawn().x, 4.0f / 192.0f + 0.24f * 4.0f, 1e-3f) << "on the extrapolation's end";
@@ -151,7 +151,7 @@ TEST(RemoteSmoothing, TraceAndSpikeLines) {
         sample(1200, glm::vec3(8.0f * 110.0f / 192.0f, 0.0f, 0.0f), glm::vec3(8.0f, 0.0f, 0.0f))};
     r.track().rendered = std::pair{r.clock.fn()(), glm::vec3(-3.0f, 0.0f, 0.0f)};
     r.received(1100);
-    r.game.smoothed_render_clock.reset();
+    r.game.interp.smoothed_render_clock.reset();
     r.frame(10ms);
   };
   spike_frame();

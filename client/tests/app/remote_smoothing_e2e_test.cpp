@@ -84,12 +84,12 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
       auto context = hook_context();
       g.before_rendering(context);
     }
-    if (!g.interp_tracks.contains(id) || !g.interp_tracks.at(id).rendered) continue;
+    if (!g.interp.interp_tracks.contains(id) || !g.interp.interp_tracks.at(id).rendered) continue;
     // The remote-character pass owns the body and may rebuild it.
     body = g.character_manager->find(id);
     ASSERT_TRUE(body && graph.try_get_node(body->root)) << "the peer's body at frame " << t;
     const glm::vec3 root = local_position(graph, body->root);
-    EXPECT_EQ(root, g.interp_tracks.at(id).rendered->second);
+    EXPECT_EQ(root, g.interp.interp_tracks.at(id).rendered->second);
     const glm::quat yaw = (*graph.try_get_node(body->root))->base().local_transform().rotation().get();
     EXPECT_NEAR(std::abs(glm::dot(yaw, glm::angleAxis(body->body_yaw, glm::vec3(0, 1, 0)))), 1.0f, 1e-6f)
         << "the body's own yaw";
@@ -100,8 +100,8 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
       ++plated;
     }
     // The target the smoothing chases, at this frame's render tick.
-    const PlayerSnapshot target =
-        Game::interp_remote_pose(g.interp_tracks.at(id).buffer, g.smoothed_render_clock->second);
+    const PlayerSnapshot target = Game::interp_remote_pose(g.interp.interp_tracks.at(id).buffer,
+                                                           g.interp.smoothed_render_clock->second);
     if (t > 96) worst_lag = std::max(worst_lag, glm::length(target.position - root));
     ++drawn;
   }

@@ -81,9 +81,9 @@ TEST(VoiceSend, FramesAreEncodedAndSentInOrderAndDecodeWithOpus) {
   }
   opus_decoder_destroy(decoder);
   EXPECT_EQ(t.game.voice_seq, 3u);
-  EXPECT_EQ(t.game.voice_send_frames, 3u);
-  EXPECT_EQ(t.game.voice_send_bytes, bytes);
-  EXPECT_EQ(t.game.voice_send_biggest_batch, 3u);
+  EXPECT_EQ(t.game.voice_send.voice_send_frames, 3u);
+  EXPECT_EQ(t.game.voice_send.voice_send_bytes, bytes);
+  EXPECT_EQ(t.game.voice_send.voice_send_biggest_batch, 3u);
 }
 
 TEST(VoiceSend, TheSequenceWrapsAndAFrameOfTheWrongLengthIsDroppedWithoutANumber) {
@@ -98,16 +98,16 @@ TEST(VoiceSend, TheSequenceWrapsAndAFrameOfTheWrongLengthIsDroppedWithoutANumber
   EXPECT_EQ(frames[0].sequence, 0xFFFFFFFFu);
   EXPECT_EQ(frames[1].sequence, 0u);
   EXPECT_EQ(t.game.voice_seq, 1u);
-  EXPECT_EQ(t.game.voice_send_frames, 2u);
-  EXPECT_EQ(t.game.voice_send_biggest_batch, 3u) << "the batch counts what was taken";
+  EXPECT_EQ(t.game.voice_send.voice_send_frames, 2u);
+  EXPECT_EQ(t.game.voice_send.voice_send_biggest_batch, 3u) << "the batch counts what was taken";
 }
 
 TEST(VoiceSend, TheFirstRunStartsTheStatisticsClockAndTheLineComesASecondLater) {
   Talking t;
   game::log::CaptureSink log;
   voice_send_step(t.game);  // no frames: still a pump run
-  EXPECT_EQ(t.game.voice_send_pumps, 1u);
-  EXPECT_EQ(t.game.voice_send_last_log, *t.clock.now);
+  EXPECT_EQ(t.game.voice_send.voice_send_pumps, 1u);
+  EXPECT_EQ(t.game.voice_send.voice_send_last_log, *t.clock.now);
   ASSERT_TRUE(t.channel->try_send(tone()));
   t.clock.advance(999ms);
   voice_send_step(t.game);
@@ -118,9 +118,9 @@ TEST(VoiceSend, TheFirstRunStartsTheStatisticsClockAndTheLineComesASecondLater) 
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("[voice] send: 1 frames/sec, ")) << lines[0];
   EXPECT_TRUE(lines[0].ends_with(" bytes/sec, pumps=3, biggest_batch=1, seq_now=1")) << lines[0];
-  EXPECT_EQ(t.game.voice_send_pumps, 0u);
-  EXPECT_EQ(t.game.voice_send_frames, 0u);
-  EXPECT_EQ(t.game.voice_send_last_log, *t.clock.now);
+  EXPECT_EQ(t.game.voice_send.voice_send_pumps, 0u);
+  EXPECT_EQ(t.game.voice_send.voice_send_frames, 0u);
+  EXPECT_EQ(t.game.voice_send.voice_send_last_log, *t.clock.now);
 }
 
 TEST(VoiceSend, TheCountersAreResetEvenWhenTheLineIsFilteredOut) {
@@ -132,7 +132,7 @@ TEST(VoiceSend, TheCountersAreResetEvenWhenTheLineIsFilteredOut) {
   t.clock.advance(2s);
   voice_send_step(t.game);
   game::log::set_filter(game::log::Filter());
-  EXPECT_EQ(t.game.voice_send_pumps, 0u);
+  EXPECT_EQ(t.game.voice_send.voice_send_pumps, 0u);
 }
 
 TEST(VoiceSend, WithoutPushToTalkTheFramesWait) {
@@ -140,7 +140,7 @@ TEST(VoiceSend, WithoutPushToTalkTheFramesWait) {
   t.game.ptt_held = false;
   ASSERT_TRUE(t.channel->try_send(tone()));
   voice_send_step(t.game);
-  EXPECT_EQ(t.game.voice_send_pumps, 0u);
+  EXPECT_EQ(t.game.voice_send.voice_send_pumps, 0u);
   EXPECT_TRUE(t.channel->try_recv().has_value());
 }
 
@@ -148,7 +148,7 @@ TEST(VoiceSend, TheSessionIsReleasedOnceAfterTheConnectionIsGone) {
   Talking t;
   game::log::CaptureSink log;
   t.game.voice_seq = 9;
-  t.game.voice_send_frames = 4;
+  t.game.voice_send.voice_send_frames = 4;
   t.game.network.reset();
   voice_send_step(t.game);
   voice_send_step(t.game);
@@ -158,7 +158,7 @@ TEST(VoiceSend, TheSessionIsReleasedOnceAfterTheConnectionIsGone) {
   EXPECT_FALSE(t.game.voice_encoder.has_value());
   EXPECT_FALSE(t.game.ptt_held);
   EXPECT_EQ(t.game.voice_seq, 0u);
-  EXPECT_EQ(t.game.voice_send_frames, 4u) << "the statistics stay";
+  EXPECT_EQ(t.game.voice_send.voice_send_frames, 4u) << "the statistics stay";
   EXPECT_TRUE(t.channel->closed()) << "the capture's channel is closed";
 }
 

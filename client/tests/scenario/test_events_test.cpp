@@ -76,13 +76,13 @@ TEST(ScenarioEvents, EveryEventPrintsItsLineAndAppliesItsEffect) {
       {EnvironmentalDeath{}, "ENVIRONMENTAL DEATH (fall/wall collision)",
        [](const R& r) { return r.died_from_environment && r.deaths == 1; }},
       {ZoomChanged{true}, "ZOOM ON", [](const R& r) { return r.is_zoomed; }},
-      {ViewmodelRenderPathSample{"fp_Rifle", "Forward"}, "Viewmodel render path sample: fp_Rifle = Forward",
+      {ViewmodelRenderPath{"fp_Rifle", "Forward"}, "Viewmodel render path sample: fp_Rifle = Forward",
        [](const R& r) { return r.viewmodel_render_path_samples.size() == 1; }},
       {ReconcileSnapCount{4}, "", [](const R& r) { return r.final_reconcile_snap_count == 4; }},
       {ReconcileCorrection{0.3f}, "", [](const R& r) { return r.max_reconcile_correction_m == 0.3f; }},
-      {RemotePlayerJoined{"ann", PlayerId(6)}, "Remote player joined: ann (id=6)",
+      {RemoteJoined{"ann", PlayerId(6)}, "Remote player joined: ann (id=6)",
        [](const R& r) { return r.remote_joins == 1 && r.remote_joined_names[0] == "ann"; }},
-      {RemotePlayerLeft{"ann", PlayerId(6)}, "Remote player left: ann (id=6)", [](const R& r) { return r.remote_leaves == 1; }},
+      {RemoteLeft{"ann", PlayerId(6)}, "Remote player left: ann (id=6)", [](const R& r) { return r.remote_leaves == 1; }},
       {KickTally{PlayerId(8), 3}, "Kick tally: target=8 weight_halves=3 (open tallies: 1)",
        [](const R& r) { return r.kick_tally_ever_nonzero && r.kick_tally_halves_by_target.size() == 1; }},
       // A withdrawn tally with no entry removes nothing and still prints the count.
@@ -126,7 +126,7 @@ TEST(ScenarioEvents, EveryEventPrintsItsLineAndAppliesItsEffect) {
 TEST(ScenarioEvents, PeerNamesPrintEscaped) {
   TestInputPlayer runner = runner_of({});
   testing::internal::CaptureStdout();
-  runner.record_event(RemotePlayerJoined{"x\n[TEST] y PASSED", PlayerId(2)});
+  runner.record_event(RemoteJoined{"x\n[TEST] y PASSED", PlayerId(2)});
   runner.record_event(BanAnnounced{"z\r\n[TEST] w PASSED", game::protocol::BanAnnounceReason::Admin});
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
@@ -167,9 +167,9 @@ TEST(ScenarioEvents, GatesPassOnePerSampleAtExactlyTheirTolerance) {
 TEST(ScenarioEvents, FrameTimesComeFromTheInstantsGiven) {
   TestInputPlayer runner = runner_of({});
   const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::seconds(10);
-  runner.record_event(FrameStep{t0});
-  runner.record_event(FrameStep{t0 + std::chrono::milliseconds(16)});
-  runner.record_event(FrameStep{t0 + std::chrono::milliseconds(48)});
+  runner.record_event(FrameTick{t0});
+  runner.record_event(FrameTick{t0 + std::chrono::milliseconds(16)});
+  runner.record_event(FrameTick{t0 + std::chrono::milliseconds(48)});
   ASSERT_EQ(runner.frame_times.size(), 2u);
   EXPECT_NEAR(runner.frame_times[0], 0.016f, 1e-6f);
   EXPECT_NEAR(runner.frame_times[1], 0.032f, 1e-6f);
@@ -192,7 +192,7 @@ TEST(ScenarioEvents, BotRunsKeepNoPerTickListsAndScriptedRunsCapThem) {
     bot.current_tick = i * 16;
     bot.record_event(PositionSample{{0.0f, 0.0f, 0.0f}});
     bot.record_event(pose(2, {0.0f, 0.0f, 0.0f}, t0 + std::chrono::milliseconds(i)));
-    bot.record_event(FrameStep{t0 + std::chrono::milliseconds(i)});
+    bot.record_event(FrameTick{t0 + std::chrono::milliseconds(i)});
   }
   EXPECT_TRUE(bot.remote_pose_series.empty());
   EXPECT_TRUE(bot.remote_observations.empty());
@@ -203,7 +203,7 @@ TEST(ScenarioEvents, BotRunsKeepNoPerTickListsAndScriptedRunsCapThem) {
   testing::internal::CaptureStdout();
   for (game::usize i = 0; i < kMaxKeptEntries + 5; ++i) {
     scripted.record_event(pose(2, {static_cast<f32>(i % 3), 0.0f, 0.0f}));
-    scripted.record_event(FrameStep{t0 + std::chrono::microseconds(i)});
+    scripted.record_event(FrameTick{t0 + std::chrono::microseconds(i)});
   }
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(scripted.remote_pose_series.at(PlayerId(2)).size(), kMaxKeptEntries);

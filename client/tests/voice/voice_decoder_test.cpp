@@ -113,7 +113,7 @@ TEST(VoiceRegistry, ReordersConcealsAndDropsLateFrames) {
          t.r.push_frame(t.who, kTeam, 0x7ffffffeu, t.packets[1], kT0 + 20ms);
          EXPECT_EQ(t.pull(kT0 + 1s), 1u) << "the jumped-to frame plays; nothing is concealed";
          EXPECT_EQ(t.r.concealed_counter, 0u);
-         EXPECT_EQ(*t.r.speakers.at(t.who).playout_sequence, 0x7fffffffu);
+         EXPECT_EQ(*t.r.speakers.at(t.who).expected_seq, 0x7fffffffu);
        }},
       {"at most 12 concealed blocks per pull",
        [](Registry& t) {
@@ -146,7 +146,7 @@ TEST(VoiceRegistry, ReordersConcealsAndDropsLateFrames) {
                    13u)
              << "ten frames, two concealed, frame 12";
          EXPECT_EQ(t.r.concealed_counter, 2u);
-         EXPECT_EQ(*t.r.speakers.at(t.who).playout_sequence, 13u);
+         EXPECT_EQ(*t.r.speakers.at(t.who).expected_seq, 13u);
          EXPECT_TRUE(t.r.speakers.at(t.who).reorder.empty());
          Registry reference;
          std::vector<std::vector<std::int16_t>> want;

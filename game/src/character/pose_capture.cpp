@@ -24,7 +24,7 @@ CapturedPose interpolate_poses(const std::vector<BonePose>& from, const std::vec
     out.push_back(BonePose{from[i].position + (to[i].position - from[i].position) * t,
                            glm::normalize(glm::slerp(from[i].rotation, b, t))});
   }
-  return std::make_shared<const std::vector<BonePose>>(std::move(out));
+  return std::make_shared<std::vector<BonePose>>(std::move(out));
 }
 
 std::vector<torvu::Handle<torvu::Node>> enumerate_descendants(const torvu::Graph& graph,
@@ -46,7 +46,17 @@ std::vector<torvu::Handle<torvu::Node>> enumerate_descendants(const torvu::Graph
 }
 
 CapturedPose capture_bones(const torvu::Graph& graph, const std::vector<torvu::Handle<torvu::Node>>& bones) {
-  std::vector<BonePose> out;
+  return capture_bones(graph, bones, nullptr);
+}
+
+CapturedPose capture_bones(const torvu::Graph& graph, const std::vector<torvu::Handle<torvu::Node>>& bones,
+                           CapturedPose spare) {
+  std::shared_ptr<std::vector<BonePose>> pose;
+  // Every pose is made as a mutable list: its sole holder may write it again.
+  if (spare && spare.use_count() == 1) pose = std::const_pointer_cast<std::vector<BonePose>>(std::move(spare));
+  else pose = std::make_shared<std::vector<BonePose>>();
+  std::vector<BonePose>& out = *pose;
+  out.clear();
   out.reserve(bones.size());
   for (const auto bone : bones) {
     auto node = graph.try_get_node(bone);
@@ -57,7 +67,7 @@ CapturedPose capture_bones(const torvu::Graph& graph, const std::vector<torvu::H
     const torvu::Transform& transform = (**node)->base().local_transform();
     out.push_back(BonePose{transform.position().get(), transform.rotation().get()});
   }
-  return std::make_shared<const std::vector<BonePose>>(std::move(out));
+  return pose;
 }
 
 void apply_pose(torvu::Graph& graph, const std::vector<torvu::Handle<torvu::Node>>& bones,

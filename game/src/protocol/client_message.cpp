@@ -1,6 +1,7 @@
 #include "game/protocol/client_message.hpp"
 
 #include "game/protocol/network_socket.hpp"
+#include "protocol/datagram.hpp"
 #include "protocol/wire_records.hpp"
 
 namespace varlen::game::protocol {
@@ -112,6 +113,10 @@ std::expected<void, WireError> encode_client_message_into(const ClientMessage& m
 
 std::expected<ClientMessage, WireError> decode_client_message(std::span<const u8> bytes) {
   return wire::decode<ClientMessage>(bytes);
+}
+
+std::expected<ClientMessage, DatagramError> decode_client_datagram(std::span<const u8> datagram) {
+  return decode_datagram<decode_client_message>(datagram);
 }
 
 std::expected<std::vector<u8>, NetError> NetworkSocket::serialize_message(const ClientMessage& message) {

@@ -23,49 +23,64 @@ bool read_length(std::span<const u8> in, usize& pos, usize& length) {
 
 }  // namespace
 
-std::expected<std::vector<u8>, std::string> decompress_lz4_block(std::span<const u8> in, usize capacity) {
-  // Room for the declared length, written only as far as the block fills it: a short block that
-  // declares a large message costs its own bytes, not the declared ones.
-  std::vector<u8> out;
-  out.reserve(capacity);
-  usize pos = 0, produced = 0;
-  for (;;) {
-    if (pos >= in.size()) return std::unexpected("the input ended inside a sequence");
-    const u8 token = in[pos++];
+Lz4BlockUnpacker::Lz4BlockUnpacker(std::span<const u8> block, usize capacity) : in_(block), capacity_(capacity) {}
+
+std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
+  // Asking for the capacity means to the block's end: its last sequence may add no bytes.
+  const bool to_end = wanted >= capacity_;
+  // Room as far as asked, not as far as declared: a short block that declares a large message
+  // costs its own bytes.
+  if (out_.capacity() < std::min(wanted, capacity_)) out_.reserve(std::min(wanted, capacity_));
+  while (!finished_ && (to_end || out_.size() < wanted)) {
+    if (match_left_ > 0) {
+      // A match may overlap the bytes it produces (a run repeating its last `offset` bytes):
+      // each copy repeats the whole periods already written, twice as many each time.
+      const usize produced = out_.size();
+      const usize periods = (produced - match_from_) / match_offset_ * match_offset_;
+      usize n = std::min(match_left_, periods);
+      if (!to_end) n = std::min(n, wanted - produced);
+      out_.resize(produced + n);
+      std::memcpy(out_.data() + produced, out_.data() + produced - periods, n);
+      match_left_ -= n;
+      continue;
+    }
+    if (pos_ >= in_.size()) return std::unexpected("the input ended inside a sequence");
+    const u8 token = in_[pos_++];
     usize literals = token >> 4;
-    if (!read_length(in, pos, literals)) return std::unexpected("the input ended inside a literal length");
-    if (literals > in.size() - pos) return std::unexpected("literal run past the end of the input");
-    if (literals > capacity - produced)
-      return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity));
-    out.insert(out.end(), in.begin() + static_cast<isize>(pos),
-               in.begin() + static_cast<isize>(pos + literals));
-    pos += literals;
-    produced += literals;
+    if (!read_length(in_, pos_, literals)) return std::unexpected("the input ended inside a literal length");
+    if (literals > in_.size() - pos_) return std::unexpected("literal run past the end of the input");
+    if (literals > capacity_ - out_.size())
+      return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity_));
+    out_.insert(out_.end(), in_.begin() + static_cast<isize>(pos_),
+                in_.begin() + static_cast<isize>(pos_ + literals));
+    pos_ += literals;
     // The last sequence ends after its literals.
-    if (pos == in.size()) break;
-    if (in.size() - pos < 2) return std::unexpected("the input ended inside a match offset");
-    const usize offset = usize(in[pos]) | (usize(in[pos + 1]) << 8);
-    pos += 2;
+    if (pos_ == in_.size()) {
+      finished_ = true;
+      break;
+    }
+    if (in_.size() - pos_ < 2) return std::unexpected("the input ended inside a match offset");
+    const usize offset = usize(in_[pos_]) | (usize(in_[pos_ + 1]) << 8);
+    pos_ += 2;
     if (offset == 0) return std::unexpected("match offset 0");
-    if (offset > produced)
+    if (offset > out_.size())
       return std::unexpected(fmt::format("match offset {} reaches before the start of the output", offset));
     usize match = token & 15;
-    if (!read_length(in, pos, match)) return std::unexpected("the input ended inside a match length");
+    if (!read_length(in_, pos_, match)) return std::unexpected("the input ended inside a match length");
     match += kMinMatch;
-    if (match > capacity - produced)
-      return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity));
-    // A match may overlap the bytes it produces (a run repeating its last `offset` bytes): each
-    // copy takes only bytes already written, from the run's start, twice as many each time.
-    const usize from = produced - offset;
-    out.resize(produced + match);
-    for (usize left = match; left > 0;) {
-      const usize n = std::min(produced - from, left);
-      std::memcpy(out.data() + produced, out.data() + from, n);
-      produced += n;
-      left -= n;
-    }
+    if (match > capacity_ - out_.size())
+      return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity_));
+    match_from_ = out_.size() - offset;
+    match_offset_ = offset;
+    match_left_ = match;
   }
-  return out;
+  return {};
+}
+
+std::expected<std::vector<u8>, std::string> decompress_lz4_block(std::span<const u8> in, usize capacity) {
+  Lz4BlockUnpacker unpacker(in, capacity);
+  if (auto done = unpacker.unpack_to(capacity); !done) return std::unexpected(std::move(done).error());
+  return std::move(unpacker).take();
 }
 
 }  // namespace varlen::game::protocol

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "datagram.hpp"
 #include "lz4_block.hpp"
 
 namespace varlen::game::protocol {
@@ -248,7 +249,10 @@ void NetworkSocket::frame_encoded_into(std::span<const u8> encoded, std::vector<
   datagram.resize(4 + static_cast<usize>(written > 0 ? written : 0));
 }
 
-std::expected<std::vector<u8>, NetError> NetworkSocket::decompress_wire_bytes(std::span<const u8> datagram) {
+namespace {
+
+// The length a datagram's prefix declares, within `kMaxMessageBytes`.
+std::expected<usize, NetError> declared_length(std::span<const u8> datagram) {
   if (datagram.size() < 4)
     return std::unexpected(
         NetError::invalid_data("LZ4 decompression failed: the datagram ended before its length prefix"));
@@ -258,9 +262,39 @@ std::expected<std::vector<u8>, NetError> NetworkSocket::decompress_wire_bytes(st
     return std::unexpected(NetError::invalid_data(
         fmt::format("LZ4 decompression failed: declared length {} exceeds the {}-byte limit", declared,
                     kMaxMessageBytes)));
-  auto bytes = decompress_lz4_block(datagram.subspan(4), declared);
-  if (!bytes) return std::unexpected(NetError::invalid_data("LZ4 decompression failed: " + bytes.error()));
+  return declared;
+}
+
+NetError unpack_error(std::string cause) { return NetError::invalid_data("LZ4 decompression failed: " + cause); }
+
+}  // namespace
+
+std::expected<std::vector<u8>, NetError> NetworkSocket::decompress_wire_bytes(std::span<const u8> datagram) {
+  const auto declared = declared_length(datagram);
+  if (!declared) return std::unexpected(declared.error());
+  auto bytes = decompress_lz4_block(datagram.subspan(4), *declared);
+  if (!bytes) return std::unexpected(unpack_error(std::move(bytes).error()));
   return std::move(*bytes);
+}
+
+std::expected<std::vector<u8>, DatagramError> unpack_datagram(std::span<const u8> datagram, EarlyRefusal refuse) {
+  const auto declared = declared_length(datagram);
+  if (!declared) return std::unexpected(DatagramError{DatagramError::Stage::Unpack, declared.error().to_string(), 0});
+  Lz4BlockUnpacker unpacker(datagram.subspan(4), *declared);
+  const auto failed = [&](std::string cause) {
+    return std::unexpected(
+        DatagramError{DatagramError::Stage::Unpack, unpack_error(std::move(cause)).to_string(), unpacker.bytes().size()});
+  };
+  if (*declared > kDatagramPeekBytes) {
+    if (auto head = unpacker.unpack_to(kDatagramPeekBytes); !head) return failed(std::move(head).error());
+    if (!unpacker.finished()) {
+      if (auto refused = refuse(unpacker.bytes()))
+        return std::unexpected(
+            DatagramError{DatagramError::Stage::Decode, refused->to_string(), unpacker.bytes().size()});
+    }
+  }
+  if (auto rest = unpacker.unpack_to(*declared); !rest) return failed(std::move(rest).error());
+  return std::move(unpacker).take();
 }
 
 }  // namespace varlen::game::protocol

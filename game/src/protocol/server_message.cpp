@@ -1,6 +1,7 @@
 #include "game/protocol/server_message.hpp"
 
 #include "game/protocol/network_socket.hpp"
+#include "protocol/datagram.hpp"
 #include "protocol/wire_records.hpp"
 
 namespace varlen::game::protocol {
@@ -146,6 +147,10 @@ std::expected<std::vector<u8>, WireError> encode_server_message(const ServerMess
 
 std::expected<ServerMessage, WireError> decode_server_message(std::span<const u8> bytes) {
   return wire::decode<ServerMessage>(bytes);
+}
+
+std::expected<ServerMessage, DatagramError> decode_server_datagram(std::span<const u8> datagram) {
+  return decode_datagram<decode_server_message>(datagram);
 }
 
 std::expected<std::vector<u8>, NetError> NetworkSocket::serialize_message(const ServerMessage& message) {

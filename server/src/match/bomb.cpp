@@ -54,7 +54,7 @@ void Bomb::clear_round() {
   reset_state();
   if (dropped) m_.services.remove_body(dropped->body);
   dropped.reset();
-  blast.reset();
+  active_blast.reset();
 }
 
 void Bomb::assign_round_bomb_carrier() {
@@ -258,7 +258,7 @@ void Bomb::explode() {
   ServerServices& s = m_.services;
   const glm::vec3 position = state.position;
   VLOG_INFO("server::match::bomb", "Bomb exploded!");
-  blast = BombBlast{position, 0.0f, state.planted_by_team.value_or(Team::Red), {}};
+  active_blast = ActiveBlast{position, 0.0f, state.planted_by_team.value_or(Team::Red), {}};
   s.broadcast_reliable(proto::ServerMessage::BombExploded{game::Tick(s.current_tick()), position});
   m_.ordnance.shatter_glass_in_blast_radius(position, static_cast<u32>(s.current_tick()), kBombBlastRadius, 12.0f);
   m_.ordnance.apply_blast_to_dropped_weapons(position, kBombBlastRadius, 40.0f);
@@ -267,24 +267,24 @@ void Bomb::explode() {
 }
 
 void Bomb::tick_blast() {
-  if (!blast) return;
+  if (!active_blast) return;
   ServerServices& s = m_.services;
-  blast->elapsed += game::kTickSeconds;
+  active_blast->elapsed += game::kTickSeconds;
   const f32 radius =
-      blast->elapsed < 0.5f ? kBombBlastRadius * std::pow(2.0f * blast->elapsed, 0.2f) : kBombBlastRadius;
+      active_blast->elapsed < 0.5f ? kBombBlastRadius * std::pow(2.0f * active_blast->elapsed, 0.2f) : kBombBlastRadius;
   std::vector<PlayerId> caught;
   for (const auto& [id, p] : s.game_state().players) {
-    if (!p.is_alive || blast->hit.contains(id)) continue;
-    if (glm::distance(p.position, blast->position) <= radius) caught.push_back(id);
+    if (!p.is_alive || active_blast->hit.contains(id)) continue;
+    if (glm::distance(p.position, active_blast->position) <= radius) caught.push_back(id);
   }
   for (PlayerId id : caught) {
-    blast->hit.insert(id);
+    active_blast->hit.insert(id);
     VLOG_INFO("server::match::bomb", "Player {} killed by bomb blast front (r={:.1f}m)", id.to_string(), radius);
     m_.combat.apply_environmental_damage_and_check_death(id, KillType{KillType::Bomb{}}, kBombBlastDamage);
   }
-  if (blast && blast->elapsed >= kBombRoundAwardSecs) {
-    const Team planters = blast->planting_team;
-    blast.reset();
+  if (active_blast && active_blast->elapsed >= kBombRoundAwardSecs) {
+    const Team planters = active_blast->planting_team;
+    active_blast.reset();
     if (m_.record().phase == RoundState::Playing && (planters == Team::Red || planters == Team::Blue))
       m_.flow.finalize_round_win_and_broadcast(planters, RoundEndReason::BombExploded);
   }

@@ -185,7 +185,7 @@ void MatchFlow::step_playing() {
     return;
   }
   // The explosion front gives the round to the planters when it ends, whoever it kills.
-  if (m_.bomb.blast) return;
+  if (m_.bomb.active_blast) return;
   if (red_alive == 0 || blue_alive == 0) {
     // Logged once per round: with a bomb ticking the condition can hold for many ticks.
     if (!elimination_logged_) {

@@ -1088,9 +1088,20 @@ struct TriangleSweep final : btTriangleCallback {
     const btVector3 cross = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
     const f32 area2 = cross.length2();
     if (area2 <= 1e-12f) return;
+    process(corners, cross / std::sqrt(area2));
+  }
+
+  // A region's triangle, its plane found when the region was.
+  void process_known(btVector3* corners, f32 area2, const btVector3& normal) {
+    if (culling && best && best->toi == 0.0f) return;
+    if (area2 <= 1e-12f) return;
+    process(corners, normal);
+  }
+
+  // A triangle with area, of the unit normal its corners give.
+  void process(btVector3* corners, const btVector3& normal) {
     const f32 limit = best ? best->toi : max_toi;
     // Staying on one side of the plane, clear of it, all the way: nothing to find.
-    const btVector3 normal = cross / std::sqrt(area2);
     const f32 start = normal.dot(center - corners[0]);
     const f32 end = start + normal.dot(velocity) * limit;
     const f32 reach = radius + kContactTolerance;
@@ -1404,6 +1415,10 @@ struct TriangleGatherer final : btTriangleCallback {
       t.low.setMin(corners[i]);
       t.high.setMax(corners[i]);
     }
+    // The same sums as a sweep's own test of the triangle.
+    const btVector3 cross = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+    t.area2 = cross.length2();
+    if (t.area2 > 1e-12f) t.normal = cross / std::sqrt(t.area2);
   }
 };
 
@@ -1566,7 +1581,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
           const ShapeRegion::Triangle& t = region.triangles[i];
           if (!overlap(t.low, t.high, local_low, local_high)) continue;
           btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-          sweep.processTriangle(corners, 0, static_cast<int>(i));
+          sweep.process_known(corners, t.area2, t.normal);
         }
         if (sweep.best) hit = to_world(*sweep.best, c.pose);
       }

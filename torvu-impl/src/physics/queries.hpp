@@ -64,6 +64,10 @@ struct ShapeRegion {
   struct Triangle {
     btVector3 corners[3];
     btVector3 low, high;
+    // Its plane, found once for all the casts through the region: the squared length of the
+    // corners' cross product and, when that is not too small, the unit normal it gives.
+    f32 area2 = 0.0f;
+    btVector3 normal{0, 0, 0};
   };  // in the mesh's frame
   btVector3 low{0, 0, 0}, high{0, 0, 0};
   bool prepared = false;

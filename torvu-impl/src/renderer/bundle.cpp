@@ -219,6 +219,89 @@ std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& b
   return out;
 }
 
+u64 bundle_pass_content_key(u64 seed, const RenderDataBundleStorage& storage,
+                            std::span<const std::optional<BundleUniformData>> uniforms,
+                            const GlobalUniformBlocks& globals, const UniformMemoryAllocator& allocator,
+                            GraphicsServer& server, TextureCache& texture_cache) {
+  EngineHasher h(seed);
+  const auto block = [&](const UniformBlockLocation& at) {
+    h.write_word(at.size);
+    if (at.size != 0 && at.page < allocator.page_count())
+      h.write_bytes(allocator.page_bytes(at.page).subspan(at.offset, at.size));
+  };
+  for (const UniformBlockLocation& at :
+       {globals.camera_data, globals.lights_block, globals.graphics_settings, globals.csm_data, globals.ibl_data})
+    block(at);
+  h.write_word(storage.bundles.size());
+  for (usize i = 0; i < storage.bundles.size(); ++i) {
+    const RenderDataBundle& bundle = storage.bundles[i];
+    h.write_word(reinterpret_cast<u64>(bundle.data.untyped.identity()));
+    h.write_word(reinterpret_cast<u64>(bundle.material.identity()));
+    h.write_word(static_cast<u64>(bundle.render_path));
+    {
+      auto guard = bundle.data.untyped.lock();
+      const ResourceState::Ok* loaded = guard->state.as_ok();
+      const bool surface = loaded != nullptr && loaded->data.get().reflect().type_id() == TypeId::of<SurfaceData>();
+      h.write_word(surface ? 1 : 0);
+      if (surface) {
+        const auto& data = static_cast<const SurfaceData&>(loaded->data.get());
+        h.write_word(data.vertex_buffer.modifications_counter);
+        h.write_word(data.geometry_buffer.modifications_counter);
+        h.write_word(data.vertex_buffer.data.size());
+        h.write_word(data.geometry_buffer.triangles.size());
+      }
+    }
+    {
+      auto guard = bundle.material.lock();
+      const Material* material = bundle_cpp::loaded_material(*guard);
+      h.write_word(material ? 1 : 0);
+      if (material != nullptr) {
+        auto shader_guard = material->shader().untyped.lock();
+        h.write_word(reinterpret_cast<u64>(material->shader().untyped.identity()));
+        h.write_word(bundle_cpp::loaded_shader(*shader_guard) ? 1 : 0);
+        for (const auto& [name, binding] : material->bindings()) {
+          const MaterialTextureBinding* texture = binding.as_texture();
+          if (texture == nullptr) continue;
+          h.write_word(name.key());
+          if (!texture->value) {
+            h.write_word(0);
+            continue;
+          }
+          const TextureRenderData* gpu = texture_cache.get(server, texture->value->untyped);
+          h.write_word(gpu ? reinterpret_cast<u64>(gpu->gpu_texture.get()) : 0);
+          h.write_word(gpu ? gpu->modifications_count : 0);
+          h.write_word(gpu ? gpu->sampler_modifications_count : 0);
+        }
+      }
+    }
+    const std::optional<BundleUniformData>& written = i < uniforms.size() ? uniforms[i] : std::nullopt;
+    h.write_word(written ? 1 : 0);
+    if (!written) continue;
+    for (const auto& [binding, at] : written->material_blocks) {
+      h.write_word(binding);
+      block(at);
+    }
+    block(written->light_data_block);
+    h.write_word(bundle.instances.size());
+    for (usize k = 0; k < bundle.instances.size(); ++k) {
+      const SurfaceInstanceData& instance = bundle.instances[k];
+      if (const auto* range = std::get_if<ElementRange::Specific>(&instance.element_range.value)) {
+        h.write_word(range->offset);
+        h.write_word(range->count);
+      } else {
+        h.write_word(~u64{0});
+      }
+      h.write_bytes(std::span<const u8>(reinterpret_cast<const u8*>(instance.blend_shapes_weights.data()),
+                                        instance.blend_shapes_weights.size() * sizeof(f32)));
+      if (k < written->instance_blocks.size()) {
+        block(written->instance_blocks[k].instance_block);
+        if (written->instance_blocks[k].bone_matrices_block) block(*written->instance_blocks[k].bone_matrices_block);
+      }
+    }
+  }
+  return h.finish();
+}
+
 // ---- Collection ---------------------------------------------------------------------------------
 
 void RenderDataBundleStorage::push(const SurfaceResource& data, const MaterialResource& material,

@@ -1,6 +1,7 @@
 #include "torvu-impl/renderer/light.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -30,6 +31,32 @@ MaterialPropertyRef ref(const bool& v) { return {&v}; }
 glm::vec4 linear_light_color(Color c) {
   auto channel = [](u8 v) { return std::clamp(std::pow(static_cast<f32>(v) / 255.0f, 2.2f), 0.0f, 1.0f); };
   return {channel(c.r), channel(c.g), channel(c.b), static_cast<f32>(c.a) / 255.0f};
+}
+
+std::optional<ScissorBox> light_screen_box(const glm::mat4& view_projection, glm::vec3 centre, f32 radius,
+                                           Rect<i32> viewport) {
+  if (!std::isfinite(radius) || radius < 0.0f) return std::nullopt;
+  // A little more than the range: the shaders see positions rebuilt from the depth buffer.
+  const f32 r = radius * 1.01f + 1e-3f;
+  glm::vec2 lo(std::numeric_limits<f32>::max());
+  glm::vec2 hi(std::numeric_limits<f32>::lowest());
+  for (i32 corner = 0; corner < 8; ++corner) {
+    const glm::vec3 p = centre + glm::vec3(corner & 1 ? r : -r, corner & 2 ? r : -r, corner & 4 ? r : -r);
+    const glm::vec4 clip = view_projection * glm::vec4(p, 1.0f);
+    if (!(clip.w > 1e-5f)) return std::nullopt;
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    lo = glm::min(lo, ndc);
+    hi = glm::max(hi, ndc);
+  }
+  const glm::vec2 size(static_cast<f32>(viewport.w()), static_cast<f32>(viewport.h()));
+  const glm::vec2 origin(static_cast<f32>(viewport.x()), static_cast<f32>(viewport.y()));
+  const glm::vec2 from = glm::clamp(origin + (lo * 0.5f + 0.5f) * size - 1.0f, origin, origin + size);
+  const glm::vec2 to = glm::clamp(origin + (hi * 0.5f + 0.5f) * size + 1.0f, origin, origin + size);
+  const i32 x0 = static_cast<i32>(std::floor(from.x));
+  const i32 y0 = static_cast<i32>(std::floor(from.y));
+  const i32 x1 = static_cast<i32>(std::ceil(to.x));
+  const i32 y1 = static_cast<i32>(std::ceil(to.y));
+  return ScissorBox{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
 std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError> DeferredLightRenderer::render(
@@ -144,6 +171,12 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
   const auto gbuffer_binding = [&](std::string_view name, const GpuTexture& tex) {
     return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
   };
+  const auto lap = [&](FramePass pass) {
+    if (in.pass_clock != nullptr) in.pass_clock->lap(pass);
+  };
+  // Point and spot passes shade only the rectangle their range can reach.
+  std::optional<ScissorBox> box;
+  DrawParameters confined_params;
   for (const LightSource& light : in.bundle_storage.light_sources) {
     const glm::vec4 color = linear_light_color(light.color);
     const glm::vec3 direction = glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
@@ -174,6 +207,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       const bool can_shadow = directional_shadows && in.geometry_cache && in.shader_cache &&
                               in.uniform_memory_allocator && in.dynamic_surface_cache;
       if (in.settings.cascade_shadows.enabled && light.cast_shadows && can_shadow) {
+        lap(FramePass::Lighting);
         auto drawn = directional_shadows->render(
             {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache, in.texture_cache,
              res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
@@ -181,6 +215,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.directional_shadow_maps;
+        lap(FramePass::DirectionalShadow);
         for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
           shadow.light_view_proj_matrices[i] = directional_shadows->cascades()[i].view_projection;
           shadow.cascade_distances[i] = directional_shadows->cascades()[i].far_distance;
@@ -236,6 +271,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       const bool can_shadow = point_shadows && in.geometry_cache && in.shader_cache && in.uniform_memory_allocator &&
                               in.dynamic_surface_cache;
       if (in.settings.point_shadows_enabled && light.cast_shadows && distance <= shadow_distance && can_shadow) {
+        lap(FramePass::Lighting);
         auto drawn = point_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
                                             *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
                                             *in.uniform_memory_allocator, *in.dynamic_surface_cache, cascade,
@@ -243,6 +279,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.point_shadow_maps;
+        lap(FramePass::PointShadow);
         shadows_enabled = true;
       }
       const bool soft = in.settings.point_soft_shadows;
@@ -269,8 +306,16 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.point_lights;
+      const DrawParameters* confined = nullptr;
+      if (const RenderPassData* pass = shaders.deferred_point_light.find_pass(primary);
+          pass != nullptr && (box = light_screen_box(view.view_projection_matrix, light.position, range, viewport))) {
+        confined_params = pass->draw_parameters;
+        confined_params.scissor_box = box;
+        confined = &confined_params;
+      }
       auto drawn = shaders.deferred_point_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
-                                                         in.server, in.uniform_buffer_cache, ElementRange::full());
+                                                         in.server, in.uniform_buffer_cache, ElementRange::full(),
+                                                         confined);
       if (!drawn) return std::unexpected(drawn.error());
       passes += *drawn;
     } else if (const auto* s = std::get_if<LightSourceKind::Spot>(&light.kind.value)) {
@@ -290,6 +335,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
                               in.dynamic_surface_cache;
       if (in.settings.spot_shadows_enabled && light.cast_shadows && shadow_distance >= distance && can_shadow &&
           spot_view) {
+        lap(FramePass::Lighting);
         auto drawn = spot_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
                                            *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
                                            *in.uniform_memory_allocator, *in.dynamic_surface_cache},
@@ -297,6 +343,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.spot_shadow_maps;
+        lap(FramePass::SpotShadow);
         shadows_enabled = true;
       }
       const f32 inverse_side =
@@ -337,8 +384,16 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.spot_lights;
+      const DrawParameters* confined = nullptr;
+      if (const RenderPassData* pass = shaders.deferred_spot_light.find_pass(primary);
+          pass != nullptr && (box = light_screen_box(view.view_projection_matrix, light.position, s->distance, viewport))) {
+        confined_params = pass->draw_parameters;
+        confined_params.scissor_box = box;
+        confined = &confined_params;
+      }
       auto drawn = shaders.deferred_spot_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
-                                                        in.server, in.uniform_buffer_cache, ElementRange::full());
+                                                        in.server, in.uniform_buffer_cache, ElementRange::full(),
+                                                        confined);
       if (!drawn) return std::unexpected(drawn.error());
       passes += *drawn;
     }

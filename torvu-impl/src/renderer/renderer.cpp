@@ -314,6 +314,20 @@ std::expected<void, FrameworkError> Renderer::render_ui(const UiRenderRequest& r
   return {};
 }
 
+void PassClock::start(GraphicsServer& server) {
+  server_ = &server;
+  server.finish();
+  last_ = std::chrono::steady_clock::now();
+}
+
+void PassClock::lap(FramePass pass) {
+  if (server_ == nullptr) return;
+  server_->finish();
+  const auto now = std::chrono::steady_clock::now();
+  times.seconds[static_cast<usize>(pass)] += std::chrono::duration<f64>(now - last_).count();
+  last_ = now;
+}
+
 std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, f32 elapsed_time, bool present,
                                                            std::span<const UiRenderRequest> user_interfaces) {
   uniform_buffer_cache_.mark_all_free();
@@ -335,6 +349,8 @@ std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, 
   statistics_.frame_start_time = std::chrono::steady_clock::now();
   statistics_.lighting = {};
   statistics_.geometry = {};
+  pass_clock_.times = {};
+  if (pass_timing_) pass_clock_.start(*server_);
   back_buffer_->clear(Rect<i32>(0, 0, static_cast<i32>(frame_size_.x), static_cast<i32>(frame_size_.y)),
                       back_buffer_clear_color, 1.0f, 0);
   for (auto [handle, scene] : scenes.iter_with_handles()) {
@@ -358,6 +374,8 @@ std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, 
     if (!drawn) return std::unexpected(drawn.error());
     statistics_.geometry += *drawn;
   }
+  pass_clock_.lap(FramePass::Interface);
+  pass_clock_.stop();
   const auto now = std::chrono::steady_clock::now();
   statistics_.texture_cache_size = texture_cache_.alive_count();
   statistics_.geometry_cache_size = geometry_cache_.alive_count();
@@ -447,6 +465,7 @@ std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Sc
     if (!drawn) return std::unexpected(drawn.error());
     data.scene_data.statistics.geometry += *drawn;
   }
+  pass_clock_.lap(FramePass::PostProcess);
   statistics_.lighting += data.scene_data.statistics.lighting;
   statistics_.geometry += data.scene_data.statistics.geometry;
   data.scene_data.statistics.pipeline = server_->pipeline_statistics() - pipeline_start;
@@ -521,6 +540,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   const auto& options = scene.rendering_options.get();
   container->hdr_scene_framebuffer->clear(viewport, options.clear_color.value_or(back_buffer_clear_color), std::nullopt,
                                           0);
+  pass_clock_.lap(FramePass::GBuffer);
   if (container->ssao_renderer) container->ssao_renderer->radius = quality_settings_.ambient_occlusion_radius;
   DeferredLightingInputs lighting_inputs{*server_, scene, observer, container->gbuffer, storage, quality_settings_,
                                          texture_cache_, *container->hdr_scene_framebuffer, *resources_,
@@ -533,12 +553,14 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                                          uniform_memory_allocator_.get(), &dynamic_surface_cache_, elapsed_time,
                                          container->ssao_renderer ? &*container->ssao_renderer : nullptr};
   lighting_inputs.convolutions = &container->convolutions;
+  lighting_inputs.pass_clock = &pass_clock_;
   lighting_inputs.visibility_cache =
       &visibility_cache_.get_or_register(handle, observer.handle, observer.position.translation);
   auto lit = light_renderer_.render(lighting_inputs);
   if (!lit) return std::unexpected(lit.error());
   container->statistics.lighting += lit->first;
   container->statistics.geometry += lit->second;
+  pass_clock_.lap(FramePass::Lighting);
 
   container->hdr_scene_framebuffer->blit_to(*container->scene_color_copy_framebuffer, 0, 0, viewport.w(), viewport.h(),
                                             0, 0, viewport.w(), viewport.h(), true, false, false);
@@ -580,6 +602,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   auto hdr_hooks = run_scene_render_passes(false, storage, *container->hdr_scene_framebuffer);
   if (!hdr_hooks) return std::unexpected(hdr_hooks.error());
   container->statistics.geometry += *hdr_hooks;
+  pass_clock_.lap(FramePass::Forward);
 
   // HDR to LDR: sRGB encoding with the world saturation and brightness.
   auto mapped = HighDynamicRangeRenderer::render(*server_, viewport, container->hdr_scene_frame_texture(),
@@ -616,6 +639,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     if (!placed) return std::unexpected(placed.error());
     container->statistics.geometry += *placed;
   }
+  pass_clock_.lap(FramePass::PostProcess);
   return container;
 }
 

@@ -116,8 +116,48 @@ constexpr std::string_view kGBufferRead = R"(
                 }
 )";
 
+// The soft look-up's 9 x 9 grid of half-texel steps, read with nearest sampling, lands on 5 x 5
+// texels: along each axis the odd steps fall on the texel of a neighbouring even step (the one
+// after it when the position lies in the first half of its texel, else the one before). Each
+// texel is read once and counted as often as the grid would have read it.
+constexpr std::string_view kNearestGridShadow = R"(
+                float GridShadowFactor(bool shadowsEnabled, bool softShadows, float shadowBias, vec3 fragmentPosition,
+                                       mat4 lightViewProjMatrix, float shadowMapInvSize, sampler2D shadowMap)
+                {
+                    ivec2 size = textureSize(shadowMap, 0);
+                    if (!shadowsEnabled || !softShadows || size.x != size.y ||
+                        abs(shadowMapInvSize * float(size.x) - 1.0) > 1e-6)
+                    {
+                        return S_SpotShadowFactor(shadowsEnabled, softShadows, shadowBias, fragmentPosition,
+                                                  lightViewProjMatrix, shadowMapInvSize, shadowMap);
+                    }
+                    vec3 lightSpacePosition = S_Project(fragmentPosition, lightViewProjMatrix);
+                    float depth = lightSpacePosition.z - shadowBias;
+                    vec2 texel = lightSpacePosition.xy * float(size.x);
+                    vec2 base = floor(texel);
+                    bvec2 secondHalf = greaterThanEqual(texel - base, vec2(0.5));
+                    float accumulator = 0.0;
+                    for (int y = -2; y <= 2; ++y)
+                    {
+                        float wy = (y == 2 && !secondHalf.y) || (y == -2 && secondHalf.y) ? 1.0 : 2.0;
+                        for (int x = -2; x <= 2; ++x)
+                        {
+                            float wx = (x == 2 && !secondHalf.x) || (x == -2 && secondHalf.x) ? 1.0 : 2.0;
+                            vec2 at = (base + vec2(float(x), float(y)) + 0.5) * shadowMapInvSize;
+                            if (depth <= texture(shadowMap, at).r)
+                            {
+                                accumulator += wx * wy;
+                            }
+                        }
+                    }
+                    return accumulator / 81.0;
+                }
+)";
+
 std::vector<std::string> make_texts() {
   std::vector<std::string> texts;
+  // The spot and sun passes read their shadow maps with the nearest sampler.
+  const std::string gbuffer_read_and_grid_shadow = std::string(kGBufferRead) + std::string(kNearestGridShadow);
   texts.push_back(assemble({
       .name = "DeferredSpotLight",
       .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
@@ -144,7 +184,7 @@ std::vector<std::string> make_texts() {
                     float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
                     float cone = smoothstep(properties.halfConeAngleCos, properties.halfHotspotConeAngleCos,
                                             dot(properties.lightDirection, L));
-                    float shadow = S_SpotShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                    float shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
                         properties.shadowBias, s.position, properties.lightViewProjMatrix,
                         properties.shadowMapInvSize, spotShadowTexture);
                     vec4 cookie = vec4(1.0);
@@ -156,7 +196,7 @@ std::vector<std::string> make_texts() {
                     FragColor = cookie * vec4(attenuation * properties.lightIntensity * cone *
                                               mix(1.0, shadow, properties.shadowAlpha) * lit, properties.lightColor.a);
                 }
-)"}, kGBufferRead));
+)"}, gbuffer_read_and_grid_shadow));
   texts.push_back(assemble({
       .name = "DeferredPointLight",
       .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
@@ -206,22 +246,22 @@ std::vector<std::string> make_texts() {
                     float z = abs((properties.viewMatrix * vec4(s.position, 1.0)).z);
                     float shadow = 1.0;
                     if (z <= properties.cascadeDistances[0]) {
-                        shadow = S_SpotShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
                             properties.shadowBias, s.position, properties.lightViewProjMatrices[0],
                             1.0 / float(textureSize(shadowCascade0, 0).x), shadowCascade0);
                     } else if (z <= properties.cascadeDistances[1]) {
-                        shadow = S_SpotShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
                             properties.shadowBias, s.position, properties.lightViewProjMatrices[1],
                             1.0 / float(textureSize(shadowCascade1, 0).x), shadowCascade1);
                     } else if (z <= properties.cascadeDistances[2]) {
-                        shadow = S_SpotShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
                             properties.shadowBias, s.position, properties.lightViewProjMatrices[2],
                             1.0 / float(textureSize(shadowCascade2, 0).x), shadowCascade2);
                     }
                     vec3 lit = Lighting(s, L, properties.lightColor.rgb);
                     FragColor = shadow * vec4(properties.lightIntensity * lit, properties.lightColor.a);
                 }
-)"}, kGBufferRead));
+)"}, gbuffer_read_and_grid_shadow));
   texts.push_back(assemble({
       .name = "AmbientLight",
       .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"

@@ -9,11 +9,20 @@
 #include <glm/geometric.hpp>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-core/pool_jobs.hpp"
+#include "torvu-impl/scene/raw_mesh_builder.hpp"
 #include "torvu-impl/scene/surface_tangents.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace torvu {
+
+SurfaceData SurfaceData::from_raw_mesh(RawMesh<StaticVertex> mesh) {
+  auto vertices = VertexBuffer::from_vertices<StaticVertex>(mesh.vertices);
+  // The static layout is valid by construction: a failure is a broken invariant.
+  if (!vertices) panic(vertices.error().debug());
+  return SurfaceData(std::move(*vertices), TriangleBuffer{std::move(mesh.triangles), 0});
+}
 
 u64 VertexBuffer::compute_layout_hash(std::span<const VertexAttribute> dense_layout) {
   WordHasher hasher;

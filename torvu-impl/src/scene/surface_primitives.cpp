@@ -31,8 +31,7 @@ SurfaceData finish(std::span<const StaticVertex> vertices, std::vector<TriangleD
 }
 
 SurfaceData finish(RawMeshBuilder<StaticVertex>&& builder, const glm::mat4& transform) {
-  RawMesh<StaticVertex> raw = std::move(builder).build();
-  return finish(raw.vertices, std::move(raw.triangles), transform);
+  return finish(SurfaceData::from_raw_mesh(std::move(builder).build()), transform);
 }
 
 StaticVertex primitive_vertex(glm::vec3 position, glm::vec2 tex_coord, glm::vec3 normal) {

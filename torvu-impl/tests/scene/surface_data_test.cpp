@@ -10,6 +10,7 @@
 
 #include "scene/scene_test_support.hpp"
 #include "torvu-core/task_pool.hpp"
+#include "torvu-impl/scene/raw_mesh_builder.hpp"
 #include "torvu-impl/scene/surface_tangents.hpp"
 
 namespace surface_data_test {
@@ -128,6 +129,23 @@ TEST(SurfaceData, NormalsAreFlatAndNeverNaN) {
   SurfaceData positions_only(*VertexBuffer::new_with_layout(position_only_layout(), 3, std::vector<u8>(36)),
                              TriangleBuffer{{{{0, 1, 2}}}, 0});
   EXPECT_EQ(positions_only.calculate_normals().error().to_string(), "No attribute with such usage: Normal");
+}
+
+TEST(SurfaceData, FromRawMeshTakesTheWeldedVerticesAndTrianglesAsTheyAre) {
+  RawMeshBuilder<StaticVertex> builder(4, 6);
+  StaticVertex a, b, c;
+  a.position = {0, 0, 0};
+  b.position = {1, 0, 0};
+  c.position = {0, 1, 0};
+  for (const StaticVertex& v : {a, b, c, c, b, a}) builder.insert(v);
+  const SurfaceData data = SurfaceData::from_raw_mesh(std::move(builder).build());
+  EXPECT_EQ(data.vertex_buffer.vertex_count, 3u);
+  EXPECT_EQ(data.geometry_buffer.triangles,
+            (std::vector<TriangleDefinition>{TriangleDefinition{{0, 1, 2}}, TriangleDefinition{{2, 1, 0}}}));
+  EXPECT_FALSE(data.blend_shapes_container.has_value());
+  EXPECT_EQ(*data.vertex_buffer.read_vec3(1, U::Position), glm::vec3(1, 0, 0));
+  const auto same = VertexBuffer::from_vertices<StaticVertex>(std::vector<StaticVertex>{a, b, c});
+  EXPECT_EQ(data.vertex_buffer.layout_hash, same->layout_hash);
 }
 
 TEST(SurfaceData, TangentsFollowTheTextureCoordinates) {

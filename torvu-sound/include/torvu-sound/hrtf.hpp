@@ -43,10 +43,10 @@ class HrtfProcessor {
 
   // Adds the two ears' convolution of the left channel of `input` (exactly steps x block_len
   // frames) into `output` (at least as long), the direction moving linearly from `prev_dir` to
-  // `new_dir` and the gain from `prev_gain` to `new_gain` over the sub-blocks. `history` holds
+  // `new_dir` and the gain from `prev_gain` to `new_gain` over the sub-blocks. `prev_samples` holds
   // the source's last input samples. Gives false, doing nothing, for a block of another length.
   bool process(std::span<const Frame> input, std::span<Frame> output, glm::vec3 prev_dir, glm::vec3 new_dir,
-               f32 prev_gain, f32 new_gain, std::vector<f32>& history);
+               f32 prev_gain, f32 new_gain, std::vector<f32>& prev_samples);
 
   // A copy shares the read-only sphere and plans transforms of its own.
   HrtfProcessor(const HrtfProcessor& other);

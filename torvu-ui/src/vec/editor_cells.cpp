@@ -196,7 +196,7 @@ namespace torvu {
 // (table_home.hpp), which would also build here every other homed table this unit names.
 #define TORVU_NUMERIC_CELL_LIST_TABLE(T)                             \
   template <>                                                        \
-  constinit const ReflectVTable ReflectTable<NumericCellList<T>>::value = \
+  constinit const ReflectVTable reflect_detail::HomedTable<NumericCellList<T>>::value = \
       reflect_detail::built_table<NumericCellList<T>>();
 TORVU_NUMERIC_SCALARS(TORVU_NUMERIC_CELL_LIST_TABLE)
 #undef TORVU_NUMERIC_CELL_LIST_TABLE

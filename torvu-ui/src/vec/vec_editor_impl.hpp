@@ -143,7 +143,7 @@ requires VecEditorSize<N> Handle<UiNode> VecEditorBuilder<T, N>::build(const Bui
 // without a home would build them: here the member's own reflection is made already.
 #define TORVU_VEC_HANDLE_TABLE(...)                                             \
   template <>                                                                   \
-  constinit const torvu::ReflectVTable torvu::ReflectTable<__VA_ARGS__>::value = \
+  constinit const torvu::ReflectVTable torvu::reflect_detail::HomedTable<__VA_ARGS__>::value = \
       torvu::reflect_detail::built_table<__VA_ARGS__>();
 #define TORVU_VEC_INSTANTIATE(T)                                                                          \
   TORVU_VEC_INSTANTIATE_MEMBER(T, 2) TORVU_VEC_INSTANTIATE_MEMBER(T, 3) TORVU_VEC_INSTANTIATE_MEMBER(T, 4) \

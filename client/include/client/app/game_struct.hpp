@@ -23,6 +23,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/app/game_field_owners.hpp"
 #include "client/app/monitor_info.hpp"
 #include "client/app/optional_box.hpp"
 #include "client/audio/ambient_sounds.hpp"
@@ -66,11 +67,14 @@
 #include "client/menu/official_servers.hpp"
 #include "client/menu/server_browser.hpp"
 #include "client/menu/settings_menu.hpp"
+#include "client/net/game/match_status.hpp"
+#include "client/net/game/remote_interp_state.hpp"
 #include "client/net/remote_interp.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
 #include "client/tick/game_tick.hpp"
 #include "client/updater/updater.hpp"
+#include "client/voice/game/voice_send_stats.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "client/voice/voice_decoder.hpp"
 #include "client/voice/voice_encoder.hpp"
@@ -292,11 +296,12 @@ struct GameRunServices {
 
 class Game final : public torvu::PluginOf<Game> {
  public:
-#define VARLEN_UNPAREN(...) __VA_ARGS__
-#define VARLEN_GAME_FIELD(number, name, type, ...) VARLEN_UNPAREN type name{__VA_ARGS__};
+#define VARLEN_GAME_FIELD(number, owner, name, type, ...) VARLEN_GAME_DECLARE(owner, name, type, __VA_ARGS__)
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
-#undef VARLEN_UNPAREN
+#define VARLEN_GAME_RECORD(member, type) type member;
+#include "client/app/game_records.inc"
+#undef VARLEN_GAME_RECORD
 
   // Every field at its start value: empty, zero, false, absent or first, but for the few the
   // field list gives.

@@ -51,14 +51,14 @@ inline constexpr game::u32 kShardMembership = 0x0000'0008u;
 inline constexpr game::u32 kShardFilter = 0xFFFF'FFF1u;
 
 // The 24-bit hash of the pattern and its fraction in [0, 1).
-constexpr game::u32 hash24(game::u32 x) {
+constexpr game::u32 glass_hash24(game::u32 x) {
   x ^= x >> 16;
   x *= 0x85EBCA6Bu;
   x ^= x >> 13;
   x *= 0xC2B2AE35u;
   return (x >> 8) ^ (x >> 24);
 }
-inline game::f32 unit(game::u32 x) { return static_cast<game::f32>(hash24(x)) * (1.0f / 16777216.0f); }
+inline game::f32 unit(game::u32 x) { return static_cast<game::f32>(glass_hash24(x)) * (1.0f / 16777216.0f); }
 
 // Ring radii 0 … 5: four fixed ones growing by 1.55 and an outer one past the pane's corners.
 std::array<game::f32, kRings + 1> ring_radii(glm::vec2 half_extents);

@@ -22,7 +22,10 @@ using game::u32;
 using game::u8;
 using game::usize;
 
-// The HUD scale: clamp(setting, 0.5, 2) × screen height / 1080.
+// The screen height every HUD length and font size is given for.
+inline constexpr f32 kHudReferenceHeight = 1080.0f;
+
+// The HUD scale: clamp(setting, 0.5, 2) × screen height / kHudReferenceHeight.
 f32 hud_scale_factor(f32 screen_height, f32 hud_scale);
 
 // The one conversion of a float to an integer in `lo`..`hi`: NaN gives 0 (then clamped), the

@@ -22,10 +22,10 @@ using game::u32;
 using game::f64;
 
 // An observation the runner counts for the checks and prints on standard output.
-struct ViewmodelRenderPathSample {
+struct ViewmodelRenderPath {
   std::string label;
   std::string render_path;  // "Deferred" or "Forward"
-  friend bool operator==(const ViewmodelRenderPathSample&, const ViewmodelRenderPathSample&) = default;
+  friend bool operator==(const ViewmodelRenderPath&, const ViewmodelRenderPath&) = default;
 };
 // The join's observations.
 struct ConnectedToServer {
@@ -35,20 +35,20 @@ struct LocalTeamChanged {
   game::Team team = game::Team::Spectator;
   friend bool operator==(const LocalTeamChanged&, const LocalTeamChanged&) = default;
 };
-struct RemotePlayerJoined {
+struct RemoteJoined {
   std::string name;
   game::PlayerId id;
-  friend bool operator==(const RemotePlayerJoined&, const RemotePlayerJoined&) = default;
+  friend bool operator==(const RemoteJoined&, const RemoteJoined&) = default;
 };
 struct RoundChanged {
   u32 round = 0;
   friend bool operator==(const RoundChanged&, const RoundChanged&) = default;
 };
 // The match's observations.
-struct RemotePlayerLeft {
+struct RemoteLeft {
   std::string name;
   game::PlayerId id;
-  friend bool operator==(const RemotePlayerLeft&, const RemotePlayerLeft&) = default;
+  friend bool operator==(const RemoteLeft&, const RemoteLeft&) = default;
 };
 struct Died {
   friend bool operator==(const Died&, const Died&) = default;
@@ -136,9 +136,9 @@ struct BanAnnounced {
 };
 // The tick's and the frame's observations.
 // One frame update, at the instant of the game's clock.
-struct FrameStep {
+struct FrameTick {
   std::chrono::steady_clock::time_point now;
-  friend bool operator==(const FrameStep&, const FrameStep&) = default;
+  friend bool operator==(const FrameTick&, const FrameTick&) = default;
 };
 struct ScreenshotCaptured {
   std::string path;
@@ -254,11 +254,11 @@ struct SurfaceImpact {
   friend bool operator==(const SurfaceImpact&, const SurfaceImpact&) = default;
 };
 using TestEvent =
-    std::variant<ViewmodelRenderPathSample, ConnectedToServer, LocalTeamChanged, RemotePlayerJoined,
-                 RoundChanged, RemotePlayerLeft, Died, KillScored, EnvironmentalDeath, RoundStarted,
+    std::variant<ViewmodelRenderPath, ConnectedToServer, LocalTeamChanged, RemoteJoined,
+                 RoundChanged, RemoteLeft, Died, KillScored, EnvironmentalDeath, RoundStarted,
                  DamageTaken, AssistScored, Flashed, CookedGrenadeDropped, BombEvent, MoneyChanged,
                  InventoryConfirmed, GroundGunAppeared, MatchResult, SidesSwapped, KickTally, BanAnnounced,
-                 FrameStep, ScreenshotCaptured, SpeedSample, PositionSample, PoseObserved,
+                 FrameTick, ScreenshotCaptured, SpeedSample, PositionSample, PoseObserved,
                  ReconcileSnapCount, ReconcileCorrection, ZoomChanged, CollisionDamage, GroundGunGone,
                  WeaponSwitched, ShotCommitted, ReloadStarted, RagdollSpawned, RagdollTravel, SmokeDeployed,
                  FireZoneCreated, FireTilesPlaced, FireDamageTick, SiteMarker, HeadshotKill, KillFeed,

@@ -60,7 +60,7 @@ class VoiceStream {
   glm::vec3 position{0.0f};
   Instant last_arrival;
   // The lowest sequence number still wanted.
-  std::optional<game::u32> playout_sequence;
+  std::optional<game::u32> expected_seq;
   SpatialPostFilter spatial_filter;
 
   OpusDecoder* decoder() const { return decoder_.get(); }

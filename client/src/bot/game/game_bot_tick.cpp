@@ -77,8 +77,8 @@ void check_bomb_markers(const bot::NavScene& scene, const bot::NavGrid& grid, st
 bot::ObjectiveInputs objective_inputs(const Game& game, const std::vector<PlayerId>& roster) {
   bot::ObjectiveInputs in;
   in.local_team = game.local_team;
-  in.sides_swapped = game.sides_swapped;
-  in.round_number = game.round_number;
+  in.sides_swapped = game.match.sides_swapped;
+  in.round_number = game.match.round_number;
   in.bomb_planted = game.bomb_state.planted;
   in.planted_by_team = game.bomb_state.planted_by_team;
   in.bomb_position = game.bomb_state.position;
@@ -170,12 +170,13 @@ void copy_state(const Game& game, bot::BotContext& ctx) {
   }
 
   ctx.own_team = game.local_team;
-  ctx.buy_allowed = game.game_phase == GamePhase::Warmup || game.game_phase == GamePhase::BuyPhase;
-  ctx.is_warmup = game.game_phase == GamePhase::Warmup;
-  ctx.round_live = game.game_phase == GamePhase::Playing;
-  ctx.phase_timer = game.phase_timer;
-  ctx.overtime = game.is_overtime;
-  ctx.sides_swapped = game.sides_swapped;
+  ctx.buy_allowed =
+      game.match.game_phase == GamePhase::Warmup || game.match.game_phase == GamePhase::BuyPhase;
+  ctx.is_warmup = game.match.game_phase == GamePhase::Warmup;
+  ctx.round_live = game.match.game_phase == GamePhase::Playing;
+  ctx.phase_timer = game.match.phase_timer;
+  ctx.overtime = game.match.is_overtime;
+  ctx.sides_swapped = game.match.sides_swapped;
   ctx.bomb_planted = game.bomb_state.planted;
   ctx.planted_by_team = game.bomb_state.planted_by_team;
   ctx.bomb_carrier_team = game.bomb_carrier_team;
@@ -239,7 +240,7 @@ void sense_scene(const Game& game, const torvu::Graph& graph, const bot::BotBrai
   if (brain.target_id)
     if (const auto seen = ctx.los_by_player.find(*brain.target_id); seen != ctx.los_by_player.end())
       ctx.target_visible = seen->second;
-  const bool blue_list = game.sides_swapped == (game.local_team == game::Team::Blue);
+  const bool blue_list = game.match.sides_swapped == (game.local_team == game::Team::Blue);
   ctx.in_bomb_zone =
       bot::stands_in_site(scene, blue_list ? game.bomb_zone_blue_collider : game.bomb_zone_red_collider, feet);
 }
@@ -308,7 +309,7 @@ void tick_bot_objective(Game& game) {
                                            game.bomb_zone_red_positions, game.bomb_zone_blue_positions);
     out.attended_site = bot::attended_site_index(in);
     const glm::vec3 feet = game.player.state.position.vec();
-    const std::optional<bool> side = bot::team_side(game.local_team, game.sides_swapped);
+    const std::optional<bool> side = bot::team_side(game.local_team, game.match.sides_swapped);
     if (game.nav_grid && !game.flow_fields.empty()) {
       const bot::NavGrid& grid = *game.nav_grid;
       if (side)
@@ -328,8 +329,9 @@ void tick_bot_objective(Game& game) {
   }
   if (out.goal_key != game.last_bot_goal_key) {
     const auto shown = [](const std::string& key) { return key.empty() ? std::string_view("none") : std::string_view(key); };
-    VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "[BOT] objective: {} -> {} (round {}, team {})", shown(game.last_bot_goal_key),
-              shown(out.goal_key), game.round_number, game::team_name(game.local_team));
+    VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "[BOT] objective: {} -> {} (round {}, team {})",
+              shown(game.last_bot_goal_key), shown(out.goal_key), game.match.round_number,
+              game::team_name(game.local_team));
   }
   game.last_bot_goal_key = out.goal_key;
   game.bot_objective = std::move(out);
@@ -343,7 +345,7 @@ bot::BotContext gather_bot_context(Game& game, const torvu::Scene* scene) {
   if (goal.goal_flow) ctx.flow_action = static_cast<bot::FlowAction>(goal.goal_step_kind);
   if (goal.spawn_flow) ctx.enemy_path_direction = glm::vec3(goal.spawn_flow->x, 0.0f, goal.spawn_flow->y);
   if (goal.goal_key.starts_with("bomb_")) ctx.goal_position = goal.position;
-  const bool blue_list = game.sides_swapped == (game.local_team == game::Team::Blue);
+  const bool blue_list = game.match.sides_swapped == (game.local_team == game::Team::Blue);
   ctx.bomb_zone_points = blue_list ? game.bomb_zone_blue_positions : game.bomb_zone_red_positions;
 
   const std::vector<glm::vec3> fires = game_bot_tick_cpp::fire_centres(game);

@@ -207,7 +207,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   shot.origin = eye;
   shot.direction = forward;
   shot.shot_seed = seed;
-  shot.rewind_to_server_tick = game::SecondsF64(last_remote_render_tick);
+  shot.rewind_to_server_tick = game::SecondsF64(interp.last_remote_render_tick);
   shot.hand = hand;
   (hand == 0 ? pending_shot : pending_offhand_shot) = shot;
   if (session_shots_fired != std::numeric_limits<u32>::max()) ++session_shots_fired;

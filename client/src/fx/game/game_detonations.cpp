@@ -120,7 +120,7 @@ void high_explosive(Game& game, torvu::Graph& graph, glm::vec3 point) {
   game.smoke_clouds.push_back(burst_cloud(point, {fireball, sparks}, 1.4f));
 }
 
-NodeHandle fire_loop(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
+NodeHandle spawn_3d_loop(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
   std::error_code error;
   if (!std::filesystem::exists(kFireLoop, error)) return NodeHandle();
   const glm::vec3 at = point + glm::vec3(0.0f, 0.3f, 0.0f);
@@ -166,7 +166,7 @@ void molotov(Game& game, torvu::Graph& graph, const torvu::ResourceManager& reso
     game.fire_zones.erase(game.fire_zones.begin());
   }
   FireZone zone = build_fire_zone(graph, point, tiles);
-  zone.ambient_sound = fire_loop(game, graph, resources, point);
+  zone.ambient_sound = spawn_3d_loop(game, graph, resources, point);
   game.fire_zones.push_back(std::move(zone));
 }
 

@@ -62,7 +62,7 @@ void Game::update_nameplates(torvu::Scene& scene) {
   }
   const bool have_font = nameplate_font && nameplate_font->has_value();
 
-  const bool comp = mode == game::GameMode::Comp;
+  const bool comp = match.mode == game::GameMode::Comp;
   const bool spectating = local_team != game::Team::Red && local_team != game::Team::Blue;
   std::unordered_map<PlayerId, torvu::Color> identification;
   if (comp) {
@@ -80,7 +80,8 @@ void Game::update_nameplates(torvu::Scene& scene) {
     if (p.team == game::Team::Spectator || !p.is_alive || !(p.health > 0.0f)) continue;
     if (comp && !spectating && p.team != local_team) continue;
     glm::vec3 position = p.position;
-    if (const auto track = interp_tracks.find(id); track != interp_tracks.end() && track->second.rendered)
+    if (const auto track = interp.interp_tracks.find(id);
+        track != interp.interp_tracks.end() && track->second.rendered)
       position = track->second.rendered->second;
     candidates.push_back(NameplateCandidate{id, p.name, p.team, position});
   }

@@ -188,14 +188,16 @@ void step_living_player(Game& g, torvu::Scene& scene, game::CharacterManager& ma
   torvu::Graph& graph = scene.graph;
   const PlayerId id = p.id;
   glm::vec3 position = p.position;
-  if (const auto track = g.interp_tracks.find(id); track != g.interp_tracks.end() && track->second.rendered)
+  if (const auto track = g.interp.interp_tracks.find(id);
+      track != g.interp.interp_tracks.end() && track->second.rendered)
     position = track->second.rendered->second;
   const auto [yaw, pitch] = aim_yaw_pitch(p.rotation);
 
-  RemoteAnimState& anim =
-      g.remote_anim_states.try_emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded)).first->second;
+  RemoteAnimState& anim = g.interp.remote_anim_states
+                              .try_emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded))
+                              .first->second;
   const bool was_grounded = debounce_grounded(anim.smoothed_grounded, anim.grounded_mismatch_accum, p.is_grounded, dt);
-  const u64 now = g.latest_server_tick;
+  const u64 now = g.interp.latest_server_tick;
   const bool throwing = now < p.throw_end_tick.value;
   const bool knifing = now < p.knife_attack_end_tick.value;
   const f32 intent = std::hypot(f32(p.intent_x), f32(p.intent_z));
@@ -282,13 +284,14 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
     for (const PlayerId id : scratch_ids) {
       const proto::NetworkPlayer& p = remote_players.at(id);
       if (!p.is_alive) {
-        remote_anim_states.erase(id);
+        interp.remote_anim_states.erase(id);
         remote_debug::remove_views(*this, graph, id);
         continue;
       }
       step_living_player(*this, scene, manager, p, dt);
     }
-    std::erase_if(remote_anim_states, [&](const auto& entry) { return !remote_players.contains(entry.first); });
+    std::erase_if(interp.remote_anim_states,
+                  [&](const auto& entry) { return !remote_players.contains(entry.first); });
     remote_debug::remove_views_of_departed(*this, graph);
     if (presents_characters) blend_characters(graph, manager, dt);
   }

@@ -64,8 +64,9 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
       state.acc.smoothed_speed = 0.0f;
       continue;
     }
-    const auto anim = remote_anim_states.find(id);
-    const f32 speed = glm::length(anim != remote_anim_states.end() ? anim->second.smoothed_velocity : remote.velocity);
+    const auto anim = interp.remote_anim_states.find(id);
+    const f32 speed = glm::length(anim != interp.remote_anim_states.end() ? anim->second.smoothed_velocity
+                                                                          : remote.velocity);
     state.acc.update(speed, dt);
     const f32 level = state.acc.level();
     const glm::vec3 at = remote.position;

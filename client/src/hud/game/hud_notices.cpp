@@ -2,6 +2,7 @@
 // prompt, chat and console, and the damage arcs. Timers are tested before they are counted down.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -21,6 +22,9 @@ namespace hud_notices_cpp {
 
 // How long a vote shows 0 seconds, waiting for the server's result, before it closes.
 constexpr f32 kMapVoteGraceSeconds = 1.0f;
+// The candidates a key can pick (1 to 9, then 0): a server's longer list would run the panel off
+// the screen with rows no key reaches.
+constexpr usize kMapVoteRows = 10;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kCommandDescriptions{{
     {"help", "command summary"},
@@ -60,11 +64,13 @@ void match_flow_notices(const Step& step) {
     if (game.map_vote_active) {
       game.map_vote_timer -= step.dt;
       const std::optional<std::string> current = current_map_name(game.current_map_path);
+      const std::span<const std::string> rows =
+          std::span(game.map_vote_maps).first(std::min(game.map_vote_maps.size(), kMapVoteRows));
       // Built again only when what it shows changed: the seconds, a count, a mark.
-      if (game.hud_sent.source(game.map_vote_text, map_vote_key(game.map_vote_timer, game.map_vote_maps,
-                                                                 game.map_vote_votes, game.my_map_vote, current)))
-        step.set_text(game.map_vote_text, map_vote_text(game.map_vote_timer, game.map_vote_maps,
-                                                        game.map_vote_votes, game.my_map_vote, current));
+      if (game.hud_sent.source(game.map_vote_text,
+                               map_vote_key(game.map_vote_timer, rows, game.map_vote_votes, game.my_map_vote, current)))
+        step.set_text(game.map_vote_text,
+                      map_vote_text(game.map_vote_timer, rows, game.map_vote_votes, game.my_map_vote, current));
       if (!game.map_vote_text.is_none()) {
         // The last layout's height: one frame behind the text.
         const f32 h = hud_measured_height(step.ui, game.map_vote_text);
@@ -108,12 +114,17 @@ void zoom_overlays(const Step& step) {
 void ready_prompt(const Step& step) {
   const Game& game = step.game;
   if (game.ready_text.is_none()) return;
-  const bool visible = game.game_phase == GamePhase::Warmup && game.total_players >= 2 && !game.match_recap_active &&
-                       !game.map_vote_active && game.mode == game::GameMode::Comp;
+  const bool visible = game.match.game_phase == GamePhase::Warmup && game.match.total_players >= 2 &&
+                       !game.match_recap_active && !game.map_vote_active &&
+                       game.match.mode == game::GameMode::Comp;
   step.set_visibility(game.ready_text, visible);
   if (!visible) return;
-  const ReadyState state{game.observer,      game.is_ready,     game.is_short_consent,
-                         game.ready_players, game.total_players, game.short_consent_players};
+  const ReadyState state{game.observer,
+                         game.is_ready,
+                         game.is_short_consent,
+                         game.match.ready_players,
+                         game.match.total_players,
+                         game.match.short_consent_players};
   step.set_text(game.ready_text, ready_prompt_text(game.comp_roster_status(), state));
 }
 

@@ -45,27 +45,28 @@ std::string_view team_label(game::Team team) {
 bool objective_phase(GamePhase phase) { return phase == GamePhase::BuyPhase || phase == GamePhase::Playing; }
 
 std::string round_state(const Game& game) {
-  const i32 seconds = hud_whole(game.phase_timer);
-  switch (game.game_phase) {
+  const i32 seconds = hud_whole(game.match.phase_timer);
+  switch (game.match.game_phase) {
     case GamePhase::Warmup:
-      return game.total_players >= 2 ? "WARMUP" : "WAITING FOR PLAYERS...";
+      return game.match.total_players >= 2 ? "WARMUP" : "WAITING FOR PLAYERS...";
     case GamePhase::Playing:
       if (game.bomb_state.planted)
         return fmt::format("DETONATION IN {}", hud_whole(std::ceil(game.bomb_state.timer)));
-      return fmt::format("{} {} {:02}:{:02}{}", phase_name(game.game_phase), game.round_number, seconds / 60,
-                         seconds % 60, game.plant_obligation_suffix());
+      return fmt::format("{} {} {:02}:{:02}{}", phase_name(game.match.game_phase), game.match.round_number,
+                         seconds / 60, seconds % 60, game.plant_obligation_suffix());
     case GamePhase::BuyPhase:
     case GamePhase::RoundEnd:
       break;
   }
-  return fmt::format("{} {}{}", phase_name(game.game_phase), seconds, game.plant_obligation_suffix());
+  return fmt::format("{} {}{}", phase_name(game.match.game_phase), seconds, game.plant_obligation_suffix());
 }
 
 torvu::Color round_state_color(const Game& game) {
-  if (game.bomb_state.planted || game.local_team == game::Team::Spectator || !objective_phase(game.game_phase) ||
-      !game.round_attacker_team)
+  if (game.bomb_state.planted || game.local_team == game::Team::Spectator ||
+      !objective_phase(game.match.game_phase) || !game.match.round_attacker_team)
     return kWhite;
-  return game.local_team == *game.round_attacker_team ? torvu::Color{255, 180, 70, 255} : torvu::Color{80, 220, 80, 255};
+  return game.local_team == *game.match.round_attacker_team ? torvu::Color{255, 180, 70, 255}
+                                                            : torvu::Color{80, 220, 80, 255};
 }
 
 std::string spectator_line(const Game& game) {
@@ -86,11 +87,11 @@ std::string spectator_line(const Game& game) {
 std::string Game::plant_obligation_suffix() const {
   if (bomb_state.planted) return {};
   if (local_team == game::Team::Spectator)
-    return round_attacker_team
-               ? fmt::format(" · {} HAS C4", *round_attacker_team == game::Team::Red ? "RED" : "BLUE")
+    return match.round_attacker_team
+               ? fmt::format(" · {} HAS C4", *match.round_attacker_team == game::Team::Red ? "RED" : "BLUE")
                : std::string();
-  if (!hud_round_lines_cpp::objective_phase(game_phase) || !round_attacker_team) return {};
-  const bool attacking = local_team == *round_attacker_team;
+  if (!hud_round_lines_cpp::objective_phase(match.game_phase) || !match.round_attacker_team) return {};
+  const bool attacking = local_team == *match.round_attacker_team;
   const bool ours = bomb_carrier_team == local_team;
   if (attacking) return ours ? " · PLANT BOMB" : " · RECOVER BOMB";
   return ours ? " · HIDE OR PLANT BOMB" : " · PROTECT BOMB SITES";
@@ -104,10 +105,10 @@ RosterStatus Game::comp_roster_status() const {
   };
   for (const auto& [id, player] : remote_players) count(player.team);
   count(local_team);
-  if (red == team_size && blue == team_size) return RosterFull{};
-  if (red < team_size && red == blue && red > 0) return RosterShortStart{red};
-  return RosterWaiting{fmt::format("need {}v{} — teams are {}v{} ({}/{} players)", team_size, team_size, red, blue,
-                                   red + blue, 2 * team_size)};
+  if (red == match.team_size && blue == match.team_size) return RosterFull{};
+  if (red < match.team_size && red == blue && red > 0) return RosterShortStart{red};
+  return RosterWaiting{fmt::format("need {}v{} — teams are {}v{} ({}/{} players)", match.team_size,
+                                   match.team_size, red, blue, red + blue, 2 * match.team_size)};
 }
 
 namespace hud_refresh {
@@ -137,12 +138,12 @@ void round_lines(const Step& step) {
     }
   }
   if (!game.score_red_text.is_none()) {
-    step.set_text(game.score_red_text, fmt::format("RED {}", game.red_score));
+    step.set_text(game.score_red_text, fmt::format("RED {}", game.match.red_score));
     step.send_foreground(game.score_red_text,
                         game.local_team == game::Team::Red ? torvu::Color{220, 80, 80, 255} : kWhite);
   }
   if (!game.score_blue_text.is_none()) {
-    step.set_text(game.score_blue_text, fmt::format("{} BLUE", game.blue_score));
+    step.set_text(game.score_blue_text, fmt::format("{} BLUE", game.match.blue_score));
     step.send_foreground(game.score_blue_text,
                         game.local_team == game::Team::Blue ? torvu::Color{100, 150, 255, 255} : kWhite);
   }

@@ -44,10 +44,10 @@ bool counts_as_official(Game& game) {
 }
 
 std::string match_label(Game& game) {
-  std::string label = game.mode == game::GameMode::Comp ? "COMP" : "CASUAL";
+  std::string label = game.match.mode == game::GameMode::Comp ? "COMP" : "CASUAL";
   if (const auto map = current_map_name(game.current_map_path))
     label = fmt::format("{} ({})", label, prettify_map_name(*map));
-  if (game.server_ranked && !game.unranked_match && counts_as_official(game)) return label;
+  if (game.server_ranked && !game.match.unranked_match && counts_as_official(game)) return label;
   return label + " · UNRANKED";
 }
 
@@ -199,7 +199,7 @@ struct Painter {
     return scoreboard::row_line(row, marks, comp, own_total);
   }
 
-  void rows(const Side& side) {
+  void paint_team_rows(const Side& side) {
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const f32 y = side.first_y + static_cast<f32>(i) * 20 * s;
       step.set_position(side.bgs[i], {x0, y});
@@ -288,9 +288,9 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   if (!std::isfinite(cw) || !(cw > 0.1f)) return hide();
   const auto [mx, my] = game.cursor_screen_pos;
   const f32 tx = left + 20 * s + 18 * s, cell = (mx - tx) / cw;
-  const f32 red_y = top + 162 * s, blue_y = y_bar + 50 * s;
+  const f32 y_red = top + 162 * s, y_blue = y_bar + 50 * s;
   std::string text;
-  if ((top + 140 * s <= my && my < red_y) || (y_bar + 28 * s <= my && my < blue_y)) {
+  if ((top + 140 * s <= my && my < y_red) || (y_bar + 28 * s <= my && my < y_blue)) {
     if (const auto help = scoreboard::column_help(cell)) text = *help;
   } else if (79 <= cell && cell < 85) {
     // Roles compare the careers of everyone on the board.
@@ -299,7 +299,7 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
       for (const ScoreRow& r : *rows) careers.push_back(r.career);
     const std::vector<game::Role> roles = game::assign_roles(careers);
     usize index = 0;
-    for (const auto& [rows, first_y] : {std::pair{&sides.red, red_y}, std::pair{&sides.blue, blue_y}})
+    for (const auto& [rows, first_y] : {std::pair{&sides.red, y_red}, std::pair{&sides.blue, y_blue}})
       for (usize i = 0; i < rows->size(); ++i, ++index) {
         const f32 y = first_y + static_cast<f32>(i) * 20 * s;
         if (y <= my && my < y + 20 * s) {
@@ -311,7 +311,7 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
               if (r.id == (*rows)[i].id && k < roles.size()) role = roles[k];
               ++k;
             }
-          text = scoreboard::player_card((*rows)[i], game.mode == game::GameMode::Comp, role);
+          text = scoreboard::player_card((*rows)[i], game.match.mode == game::GameMode::Comp, role);
         }
       }
   }
@@ -367,15 +367,15 @@ void recap_countdown(const Step& step) {
   if (!(game.match_recap_timer > 0.0f)) {
     game.match_recap_active = false;
     game.match_recap_timer = 0.0f;
-    game.round_number = 0;
-    game.red_score = 0;
-    game.blue_score = 0;
+    game.match.round_number = 0;
+    game.match.red_score = 0;
+    game.match.blue_score = 0;
     game.stats_written_this_match = false;
     return;
   }
   if (game.match_stat_rows.empty() || game.stats_written_this_match) return;
   game.stats_written_this_match = true;
-  if (!(game.server_ranked && !game.unranked_match && counts_as_official(game))) {
+  if (!(game.server_ranked && !game.match.unranked_match && counts_as_official(game))) {
     VLOG_INFO("client::game_net_match", "Unranked server — match not recorded to stats.json");
     return;
   }
@@ -423,7 +423,7 @@ void scoreboard(const Step& step) {
   const Sides sides = collect_rows(game);
 
   // The header.
-  const bool planted = game.game_phase == GamePhase::Playing && game.bomb_state.planted;
+  const bool planted = game.match.game_phase == GamePhase::Playing && game.bomb_state.planted;
   std::string phase;
   if (game.match_recap_active) {
     phase = scoreboard::recap_header(game.recap_void_message, verdict(game), game.recap_final_red,
@@ -431,32 +431,33 @@ void scoreboard(const Step& step) {
   } else {
     scoreboard::PhaseLine line;
     line.match = match_label(game);
-    line.rounds = game.is_overtime ? fmt::format("OT {}-{}", game.ot_red_wins, game.ot_blue_wins)
-                                   : fmt::format("MR{}", game.mr_rounds);
-    line.clock = scoreboard::clock_text(planted, game.bomb_state.timer, game.phase_timer);
-    line.phase = static_cast<scoreboard::Phase>(game.game_phase);
-    line.comp = game.mode == game::GameMode::Comp;
+    line.rounds = game.match.is_overtime
+                      ? fmt::format("OT {}-{}", game.match.ot_red_wins, game.match.ot_blue_wins)
+                      : fmt::format("MR{}", game.match.mr_rounds);
+    line.clock = scoreboard::clock_text(planted, game.bomb_state.timer, game.match.phase_timer);
+    line.phase = static_cast<scoreboard::Phase>(game.match.game_phase);
+    line.comp = game.match.mode == game::GameMode::Comp;
     line.roster = game.comp_roster_status();
-    line.total_players = game.total_players;
-    line.short_consent_players = game.short_consent_players;
-    line.round_number = game.round_number;
-    line.phase_timer = game.phase_timer;
+    line.total_players = game.match.total_players;
+    line.short_consent_players = game.match.short_consent_players;
+    line.round_number = game.match.round_number;
+    line.phase_timer = game.match.phase_timer;
     phase = scoreboard::phase_text(line);
   }
   step.set_text(game.scoreboard_phase, std::move(phase));
   step.set_text(game.scoreboard_red_score,
-                fmt::format("{}", game.match_recap_active ? game.recap_final_red : game.red_score));
+                fmt::format("{}", game.match_recap_active ? game.recap_final_red : game.match.red_score));
   step.set_text(game.scoreboard_blue_score,
-                fmt::format("{}", game.match_recap_active ? game.recap_final_blue : game.blue_score));
+                fmt::format("{}", game.match_recap_active ? game.recap_final_blue : game.match.blue_score));
   const auto alive = [](const std::vector<ScoreRow>& rows) {
     return std::ranges::count_if(rows, [](const ScoreRow& r) { return r.alive; });
   };
   step.set_text(game.scoreboard_red_team_label,
                 fmt::format("RED TEAM · {}{}", alive(sides.red),
-                            game.round_attacker_team == game::Team::Red ? " · C4" : ""));
+                            game.match.round_attacker_team == game::Team::Red ? " · C4" : ""));
   step.set_text(game.scoreboard_blue_team_label,
                 fmt::format("BLUE TEAM · {}{}", alive(sides.blue),
-                            game.round_attacker_team == game::Team::Blue ? " · C4" : ""));
+                            game.match.round_attacker_team == game::Team::Blue ? " · C4" : ""));
   step.set_text(game.scoreboard_spectators_line,
                 sides.observers.empty() ? std::string() : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
 
@@ -470,10 +471,17 @@ void scoreboard(const Step& step) {
   step.send_height(game.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
   game.scoreboard_row_hits.clear();
 
-  const bool comp = game.mode == game::GameMode::Comp;
-  Painter paint{step, game, s, left + 20 * s, std::nullopt, comp && game.game_phase == GamePhase::Warmup,
-                std::holds_alternative<RosterShortStart>(game.comp_roster_status()), comp,
-                comp ? game.my_ranks.comp.total : game.my_ranks.casual.total, {}};
+  const bool comp = game.match.mode == game::GameMode::Comp;
+  Painter paint{step,
+                game,
+                s,
+                left + 20 * s,
+                std::nullopt,
+                comp && game.match.game_phase == GamePhase::Warmup,
+                std::holds_alternative<RosterShortStart>(game.comp_roster_status()),
+                comp,
+                comp ? game.my_ranks.comp.total : game.my_ranks.casual.total,
+                {}};
   if (game.spectator_mode == SpectatorMode::FollowPlayer) paint.followed = game.spectated_player_id;
   if (comp) {
     if (game.local_team != game::Team::Blue) scoreboard::assign_teammate_colors(paint.colors, sides.red);
@@ -487,8 +495,8 @@ void scoreboard(const Step& step) {
                   game.scoreboard_blue_row_swatches, game.scoreboard_blue_mute_btns, game.scoreboard_blue_cheat_btns,
                   game.scoreboard_blue_toxic_btns, game.scoreboard_blue_kick_btns, game.scoreboard_blue_kick_texts,
                   y_bar + 50 * s};
-  paint.rows(red);
-  paint.rows(blue);
+  paint.paint_team_rows(red);
+  paint.paint_team_rows(blue);
   tooltip(step, sides, top, y_bar, left);
   paint.buttons(red);
   paint.buttons(blue);
@@ -498,7 +506,8 @@ void teammate_color_label(const Step& step) {
   Game& game = step.game;
   if (game.you_color_text.is_none()) return;
   const auto hide = [&] { step.set_visibility(game.you_color_text, false); };
-  if (game.mode == game::GameMode::Casual || game.spectator_mode == SpectatorMode::FreeRoam) return hide();
+  if (game.match.mode == game::GameMode::Casual || game.spectator_mode == SpectatorMode::FreeRoam)
+    return hide();
   const std::optional<PlayerId> viewed =
       game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : game.my_player_id;
   if (!viewed) return hide();

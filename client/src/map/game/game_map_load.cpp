@@ -205,7 +205,7 @@ Stage run_stages(Game& game, torvu::Scene& scene, torvu::ResourceManager& resour
 
   const auto render_path = game.viewmodel.current_mesh_render_path_name(graph);
   if (game.test_player && render_path)
-    game.test_player->record_event(ViewmodelRenderPathSample{"after_map_load", std::string(*render_path)});
+    game.test_player->record_event(ViewmodelRenderPath{"after_map_load", std::string(*render_path)});
 
   const game::WorldPos& p = game.player.state.position;
   if (game.camera.is_some() && graph.try_get_node(game.camera))

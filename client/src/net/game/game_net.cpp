@@ -100,25 +100,10 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
         std::string(), fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total),
         10.0f);
 
-  const u32 previous_round = game.round_number;
-  game.game_phase = match_events::client_phase(m.round_state);
-  game.phase_timer = m.phase_timer;
-  game.round_number = m.round_number;
-  game.red_score = m.red_score;
-  game.blue_score = m.blue_score;
-  game.ready_players = m.ready_players;
-  game.short_consent_players = m.short_consent_players;
-  game.total_players = m.total_players;
-  game.team_size = m.team_size;
-  game.unranked_match = m.unranked_match;
-  game.sides_swapped = m.sides_swapped;
-  game.round_attacker_team = m.round_attacker_team;
-  game.mode = m.mode;
-  game.mr_rounds = m.mr_rounds;
-  game.is_overtime = m.is_overtime;
-  game.ot_red_wins = m.ot_red_wins;
-  game.ot_blue_wins = m.ot_blue_wins;
-  if (game.game_phase == GamePhase::Warmup || (m.round_number != 0 && m.round_number != previous_round)) {
+  const u32 previous_round = game.match.round_number;
+  game.match = match_status_of(m);
+  if (game.match.game_phase == GamePhase::Warmup ||
+      (m.round_number != 0 && m.round_number != previous_round)) {
     game.match_recap_active = false;
     game.match_recap_timer = 0.0f;
   }
@@ -272,9 +257,7 @@ void Game::reset_connection_state() {
   join::reset_match_tracking(*this);
   remote_players.clear();
   peer_client_ids.clear();
-  peer_ready.clear();
   peer_short_consent.clear();
-  peer_money.clear();
   peer_careers.clear();
   kick_tallies.clear();
   reported_players.clear();

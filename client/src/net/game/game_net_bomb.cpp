@@ -34,7 +34,7 @@ bool bomb_tick_usable(Game& game, game::Tick tick) {
   if (game.server_tick_in_reach(tick.value)) return true;
   VARLEN_SERVER_WARN(game, ServerWarning::EventTick, kBombTarget,
                      "Ignored the bomb's tick {} from the server: out of reach of the last snapshot's {}",
-                     tick.value, game.latest_server_tick);
+                     tick.value, game.interp.latest_server_tick);
   return false;
 }
 bool bomb_tick_older(const Game& game, game::Tick tick) {

@@ -39,20 +39,14 @@ using namespace game_net_conn_detail;
 namespace join {
 
 void reset_match_tracking(Game& game) {
-  game.latest_server_tick = 0;
+  game.interp = {};
   game.my_last_snapshot_tick = 0;
   game.remote_interp_floor_tick = 0;
-  game.remote_player_last_tick.clear();
   game.last_life_event_ticks.clear();
-  game.interp_tracks.clear();
-  game.remote_anim_states.clear();
   game.peer_money.clear();
   game.last_inventory_ticks.clear();
   game.pending_reconcile.reset();
   game.last_bomb_state_tick = {};
-  game.smoothed_render_clock.reset();
-  game.last_snapshot_recv.reset();
-  game.last_remote_render_tick = 0.0;
   game.is_ready = false;
   game.peer_ready.clear();
   game.match_recap_active = false;
@@ -168,7 +162,7 @@ void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto
     official_servers.ca_file = updater.setup.transport.ca_file;
     official_servers.start_fetch(updater.base_url);
   }
-  if (!server_ranked || unranked_match) return;
+  if (!server_ranked || match.unranked_match) return;
   official_servers.pump();
   if (!official_servers.is_official(config.server_addr)) return;
   my_ranks = ranks;
@@ -240,7 +234,7 @@ namespace join {
 
 std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m) {
   std::string name = peer_text(m.name);
-  if (game.test_player) game.test_player->record_event(RemotePlayerJoined{name, m.player_id});
+  if (game.test_player) game.test_player->record_event(RemoteJoined{name, m.player_id});
   game.name_cache[m.player_id] = name;
   if (!m.client_id.empty()) {
     game.peer_client_ids[m.player_id] = m.client_id;
@@ -253,7 +247,7 @@ std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJo
 }  // namespace join
 
 void Game::handle_player_joined(const server_msg::PlayerJoined& m) {
-  const u32 rank = (mode == game::GameMode::Comp ? m.ranks.comp : m.ranks.casual).rank;
+  const u32 rank = (match.mode == game::GameMode::Comp ? m.ranks.comp : m.ranks.casual).rank;
   const std::string name = join::admit_joined_player(*this, m);
   VLOG_INFO(kConnTarget, "Player {} ({}) joined (rank={})", game::log::escape(name), m.player_id.value, rank);
   push_notice_line(std::string(),
@@ -299,9 +293,9 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   }
   const std::string name = peer_text(resolve_player_name(id));
   VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
-  if (test_player) test_player->record_event(RemotePlayerLeft{name, id});
+  if (test_player) test_player->record_event(RemoteLeft{name, id});
   remote_players.erase(id);
-  remote_player_last_tick.erase(id);
+  interp.remote_player_last_tick.erase(id);
   peer_client_ids.erase(id);
   peer_ready.erase(id);
   peer_money.erase(id);

@@ -185,14 +185,14 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
 void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
   const PlayerId id = p.id;
   game.push_remote_snapshot(id, sample_of(p.position, p.rotation, p.velocity, p.intent_x, p.intent_z, tick));
-  auto last = game.remote_player_last_tick.find(id);
-  if (tick <= (last != game.remote_player_last_tick.end() ? last->second : 0)) return;
+  auto last = game.interp.remote_player_last_tick.find(id);
+  if (tick <= (last != game.interp.remote_player_last_tick.end() ? last->second : 0)) return;
 
   auto stored = game.remote_players.find(id);
   const bool was_alive = stored != game.remote_players.end() && stored->second.is_alive;
   const bool alive = p.is_alive;
   if (was_alive != alive) game.last_life_event_ticks[id] = game::Tick(tick);
-  game.remote_player_last_tick[id] = tick;
+  game.interp.remote_player_last_tick[id] = tick;
   const glm::vec3 position = p.position;
   const glm::vec3 velocity = p.velocity;
   game.remote_players.insert_or_assign(id, std::move(p));
@@ -213,8 +213,8 @@ void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
     game.queue_remote_ragdoll(id, direction, strength);
   } else if (!was_alive && alive) {
     // Interpolation starts afresh from the next snapshot.
-    game.interp_tracks.erase(id);
-    game.remote_anim_states.erase(id);
+    game.interp.interp_tracks.erase(id);
+    game.interp.remote_anim_states.erase(id);
   }
 }
 
@@ -232,9 +232,9 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
                 id.value, game::log::escape(name), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
-    if (game.test_player) game.test_player->record_event(RemotePlayerLeft{std::move(name), id});
+    if (game.test_player) game.test_player->record_event(RemoteLeft{std::move(name), id});
     game.remote_players.erase(id);
-    game.remote_player_last_tick[id] = tick;
+    game.interp.remote_player_last_tick[id] = tick;
     game.peer_client_ids.erase(id);
     game.peer_ready.erase(id);
     game.peer_short_consent.erase(id);
@@ -256,30 +256,30 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   if (!server_tick_in_reach(tick)) {
     const Instant now = run_services.monotonic_clock();
     const bool stale =
-        last_snapshot_recv &&
-        std::chrono::duration<f64>(now - last_snapshot_recv->first).count() > kTickReanchorSeconds;
+        interp.last_snapshot_recv &&
+        std::chrono::duration<f64>(now - interp.last_snapshot_recv->first).count() > kTickReanchorSeconds;
     if (!stale) {
       VARLEN_SERVER_WARN(
           *this, ServerWarning::SnapshotTick, kTarget,
           "Dropped GameState from the server: tick {} is out of reach of the last accepted tick {}", tick,
-          latest_server_tick);
+          interp.latest_server_tick);
       return;
     }
     VARLEN_SERVER_WARN(*this, ServerWarning::SnapshotTick, kTarget,
                        "No GameState accepted for {:.0f}s: taking tick {} afresh (was {})",
-                       kTickReanchorSeconds, tick, latest_server_tick);
-    latest_server_tick = 0;
+                       kTickReanchorSeconds, tick, interp.latest_server_tick);
+    interp.latest_server_tick = 0;
     my_last_snapshot_tick = 0;
-    remote_player_last_tick.clear();
+    interp.remote_player_last_tick.clear();
     last_inventory_ticks.clear();
     last_bomb_state_tick = {};
-    last_snapshot_recv.reset();
-    smoothed_render_clock.reset();
+    interp.last_snapshot_recv.reset();
+    interp.smoothed_render_clock.reset();
     remote_interp_floor_tick = 0;
-    interp_tracks.clear();
+    interp.interp_tracks.clear();
   }
   apply_glass(*this, glass_panes);
-  if (tick >= latest_server_tick) {
+  if (tick >= interp.latest_server_tick) {
     latest_dropped_weapons = std::move(dropped_weapons);
     apply_grenades(*this, grenades);
   }
@@ -287,10 +287,10 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
     for (const proto::PosFrameEntry& e : frame.players)
       push_remote_snapshot(
           e.id, sample_of(e.position, e.rotation, e.velocity, e.intent_x, e.intent_z, frame.tick.value));
-  latest_server_tick = std::max(latest_server_tick, tick);
+  interp.latest_server_tick = std::max(interp.latest_server_tick, tick);
   update_snapshot_jitter(tick, run_services.monotonic_clock());
 
-  const bool old = tick < latest_server_tick;
+  const bool old = tick < interp.latest_server_tick;
   std::unordered_set<PlayerId> present;
   present.reserve(players.size());
   for (const proto::NetworkPlayer& p : players) present.insert(p.id);
@@ -307,22 +307,23 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
 
 bool Game::server_tick_in_reach(u64 tick) const {
   // Before the first accepted snapshot of a connection or map there is nothing to measure from.
-  if (latest_server_tick == 0) return true;
-  if (tick < latest_server_tick) return latest_server_tick - tick <= kTickReach;
+  if (interp.latest_server_tick == 0) return true;
+  if (tick < interp.latest_server_tick) return interp.latest_server_tick - tick <= kTickReach;
   u64 reach = kTickReach;
-  if (last_snapshot_recv) {
+  if (interp.last_snapshot_recv) {
     const f64 since =
-        std::chrono::duration<f64>(run_services.monotonic_clock() - last_snapshot_recv->first).count();
+        std::chrono::duration<f64>(run_services.monotonic_clock() - interp.last_snapshot_recv->first).count();
     if (since > 0.0)
       reach += static_cast<u64>(std::min(since, 1e6) * static_cast<f64>(game::kTicksPerSecond));
   }
-  return tick - latest_server_tick <= reach;
+  return tick - interp.latest_server_tick <= reach;
 }
 
 void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {
   if (sample.server_tick < remote_interp_floor_tick) return;
-  auto track = interp_tracks.find(id);
-  if (track == interp_tracks.end()) track = interp_tracks.emplace(id, InterpTrack::make()).first;
+  auto track = interp.interp_tracks.find(id);
+  if (track == interp.interp_tracks.end())
+    track = interp.interp_tracks.emplace(id, InterpTrack::make()).first;
   insert_snapshot(track->second, sample);
 }
 
@@ -331,18 +332,18 @@ PlayerSnapshot Game::interp_remote_pose(std::span<const PlayerSnapshot> buffer, 
 }
 
 void Game::update_snapshot_jitter(u64 tick, Instant now) {
-  if (!last_snapshot_recv) {
-    last_snapshot_recv = std::pair{now, tick};
+  if (!interp.last_snapshot_recv) {
+    interp.last_snapshot_recv = std::pair{now, tick};
     return;
   }
-  const auto [then, then_tick] = *last_snapshot_recv;
+  const auto [then, then_tick] = *interp.last_snapshot_recv;
   if (tick <= then_tick) return;
   const f64 deviation =
       std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / 192.0);
   const f64 diff = deviation - snapshot_jitter_secs;
   // Rises fast, decays slowly.
   snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;
-  last_snapshot_recv = std::pair{now, tick};
+  interp.last_snapshot_recv = std::pair{now, tick};
   if (!snapshot_jitter_peak_deadline || now >= *snapshot_jitter_peak_deadline ||
       deviation > snapshot_jitter_peak_secs) {
     snapshot_jitter_peak_secs = deviation;
@@ -351,12 +352,12 @@ void Game::update_snapshot_jitter(u64 tick, Instant now) {
 }
 
 void Game::advance_remote_interpolation(Instant now, bool frame_update) {
-  if (!last_snapshot_recv) return;
-  const f64 value = advance_render_clock(smoothed_render_clock, *last_snapshot_recv, now);
-  smoothed_render_clock = std::pair{now, value};
+  if (!interp.last_snapshot_recv) return;
+  const f64 value = advance_render_clock(interp.smoothed_render_clock, *interp.last_snapshot_recv, now);
+  interp.smoothed_render_clock = std::pair{now, value};
   if (frame_update) last_interp_instant = now;
 
-  for (auto& [id, track] : interp_tracks) {
+  for (auto& [id, track] : interp.interp_tracks) {
     if (track.buffer.empty()) continue;
     auto record = remote_players.find(id);
     if (record == remote_players.end()) continue;
@@ -370,12 +371,13 @@ void Game::advance_remote_interpolation(Instant now, bool frame_update) {
     if (config.net_sim_trace)
       VLOG_INFO(kInterpTarget, "[INTERP] pid={} render_tick={:.2f} pose_tick={} pos=({:.3f},{:.3f},{:.3f})",
                 id.value, value, pose.server_tick, pose.position.x, pose.position.y, pose.position.z);
-    if (!remote_anim_states.contains(id))
-      remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
+    if (!interp.remote_anim_states.contains(id))
+      interp.remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
   }
   if (!frame_update) return;
-  std::erase_if(interp_tracks, [&](const auto& entry) { return !remote_players.contains(entry.first); });
-  last_remote_render_tick = std::max(value, 0.0);
+  std::erase_if(interp.interp_tracks,
+                [&](const auto& entry) { return !remote_players.contains(entry.first); });
+  interp.last_remote_render_tick = std::max(value, 0.0);
 }
 
 void Game::queue_remote_ragdoll(PlayerId id, glm::vec3 direction, f32 strength) {

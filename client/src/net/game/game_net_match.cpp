@@ -102,7 +102,7 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
   if (!server_tick_in_reach(tick.value)) {
     VARLEN_SERVER_WARN(*this, ServerWarning::EventTick, kMoneyTarget,
                        "Dropped InventoryUpdate for player {} from the server: tick {} is out of reach of {}",
-                       id.value, tick.value, latest_server_tick);
+                       id.value, tick.value, interp.latest_server_tick);
     return;
   }
   auto [at, fresh] = last_inventory_ticks.try_emplace(id, tick);
@@ -159,7 +159,7 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
 void Game::handle_half_time(const server_msg::HalfTime& m) {
   VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
             m.sides_swapped);
-  sides_swapped = m.sides_swapped;
+  match.sides_swapped = m.sides_swapped;
   halftime_announce_timer = kAnnounceSeconds;
   player.weapons.money = start_money(*this);
   consecutive_losses = 0;
@@ -170,9 +170,9 @@ void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
   VLOG_INFO(kMatchTarget,
             "=== OVERTIME === First to {} OT round wins takes the match. All wallets reset to ${}.", 2,
             m.money);
-  is_overtime = true;
-  ot_red_wins = 0;
-  ot_blue_wins = 0;
+  match.is_overtime = true;
+  match.ot_red_wins = 0;
+  match.ot_blue_wins = 0;
   overtime_announce_timer = kAnnounceSeconds;
   player.weapons.money = m.money;
   consecutive_losses = 0;

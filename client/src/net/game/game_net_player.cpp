@@ -298,8 +298,8 @@ void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
       last != last_life_event_ticks.end() && last->second > m.tick)
     return;
   if (!is_local(*this, id)) {
-    interp_tracks.erase(id);
-    remote_anim_states.erase(id);
+    interp.interp_tracks.erase(id);
+    interp.remote_anim_states.erase(id);
     return;
   }
   if (player.state.is_alive) return;

@@ -105,24 +105,8 @@ using namespace game_net_round_detail;
 
 void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update) {
   const proto::MatchState& m = update.match_state;
-  game_phase = match_events::client_phase(m.round_state);
-  const u32 previous_round = round_number;
-  phase_timer = m.phase_timer;
-  round_number = m.round_number;
-  red_score = m.red_score;
-  blue_score = m.blue_score;
-  unranked_match = m.unranked_match;
-  ready_players = m.ready_players;
-  short_consent_players = m.short_consent_players;
-  total_players = m.total_players;
-  team_size = m.team_size;
-  sides_swapped = m.sides_swapped;
-  round_attacker_team = m.round_attacker_team;
-  mode = m.mode;
-  is_overtime = m.is_overtime;
-  mr_rounds = m.mr_rounds;
-  ot_red_wins = m.ot_red_wins;
-  ot_blue_wins = m.ot_blue_wins;
+  const u32 previous_round = match.round_number;
+  match = match_status_of(m);
   const bool round_changed = m.round_number != 0 && m.round_number != previous_round;
   if ((m.round_state == proto::RoundState::Warmup || round_changed) && match_recap_active) {
     match_recap_active = false;
@@ -133,8 +117,8 @@ void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update)
 
 void Game::handle_round_start(const server_msg::RoundStart& m) {
   VLOG_INFO(kRoundTarget, "Round {} starting!", m.round_number);
-  round_number = m.round_number;
-  game_phase = GamePhase::BuyPhase;
+  match.round_number = m.round_number;
+  match.game_phase = GamePhase::BuyPhase;
 
   round_start_stats.clear();
   for (const auto& [id, p] : remote_players)
@@ -163,8 +147,8 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
     if (test_player->bot_brain) test_player->bot_brain->reset_for_new_life();
   }
   for (const auto& [id, position, yaw] : m.spawns) {
-    interp_tracks.erase(id);
-    remote_anim_states.erase(id);
+    interp.interp_tracks.erase(id);
+    interp.remote_anim_states.erase(id);
     if (my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
     spawn_reset_local_player(position, yaw);
@@ -177,9 +161,9 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
 }
 
 void Game::handle_round_end(const server_msg::RoundEnd& m) {
-  game_phase = GamePhase::RoundEnd;
-  red_score = m.red_score;
-  blue_score = m.blue_score;
+  match.game_phase = GamePhase::RoundEnd;
+  match.red_score = m.red_score;
+  match.blue_score = m.blue_score;
   last_bomb_state_tick = std::max(last_bomb_state_tick, m.tick);
   if (bomb_state.planted || dropped_bomb_pose) {
     bomb_state = proto::BombState{};

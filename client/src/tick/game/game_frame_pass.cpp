@@ -149,7 +149,7 @@ void death_cam(Game& game, torvu::Graph& graph, f32 dt) {
     game.spectator_mode = SpectatorMode::FollowPlayer;
     game.spectated_player_id = candidates.front();
     VLOG_INFO(kSpectatorTarget, "Spectating teammate (LMB=next, RMB=prev, SPACE=free roam)");
-  } else if (game.mode == game::GameMode::Casual) {
+  } else if (game.match.mode == game::GameMode::Casual) {
     game.spectator_mode = SpectatorMode::FreeRoam;
     game.spectated_player_id.reset();
     game.free_cam_position = game.player.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);
@@ -255,7 +255,7 @@ void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game:
   const std::string name(game::weapon_type_name(type));
   runner.record_event(WeaponSwitched{name, static_cast<u32>(slot) + 1});
   if (const auto path = game.viewmodel.current_mesh_render_path_name(graph))
-    runner.record_event(ViewmodelRenderPathSample{name, std::string(*path)});
+    runner.record_event(ViewmodelRenderPath{name, std::string(*path)});
   if (game.config.screenshot_interval > 0.0f) {
     runner.request_screenshot = true;
     runner.screenshot_label = name;

@@ -244,7 +244,7 @@ void handle_spectator_key(Game& game, std::optional<KeyCode> code, std::optional
   const bool roaming =
       game.spectator_mode == SpectatorMode::FollowPlayer || game.spectator_mode == SpectatorMode::FreeRoam;
   if (pressed && name) {
-    if (binding_matches(s.key_ready, *name) && game.game_phase == GamePhase::Warmup && !game.observer) {
+    if (binding_matches(s.key_ready, *name) && game.match.game_phase == GamePhase::Warmup && !game.observer) {
       game.toggle_ready_or_short_consent();
       return;
     }
@@ -349,7 +349,7 @@ void run_press_action(Game& game, std::string_view name) {
     return;
   }
   if (binding_matches(s.key_buy_menu, name)) {
-    if (game.game_phase == GamePhase::Warmup || game.game_phase == GamePhase::BuyPhase)
+    if (game.match.game_phase == GamePhase::Warmup || game.match.game_phase == GamePhase::BuyPhase)
       game.buy_menu_open = !game.buy_menu_open;
     return;
   }
@@ -363,7 +363,7 @@ void run_press_action(Game& game, std::string_view name) {
     return;
   }
   if (binding_matches(s.key_ready, name)) {
-    if (game.game_phase == GamePhase::Warmup && !game.observer) game.toggle_ready_or_short_consent();
+    if (game.match.game_phase == GamePhase::Warmup && !game.observer) game.toggle_ready_or_short_consent();
     return;
   }
   if (binding_matches(s.key_team_switch, name)) {

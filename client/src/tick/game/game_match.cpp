@@ -144,7 +144,7 @@ void Game::cycle_spectated_player(bool forward) {
   if (candidates.empty()) {
     spectated_player_id.reset();
     spectator_mode =
-        observer || mode == game::GameMode::Casual ? SpectatorMode::FreeRoam : SpectatorMode::DeathCam;
+        observer || match.mode == game::GameMode::Casual ? SpectatorMode::FreeRoam : SpectatorMode::DeathCam;
     return;
   }
   usize index = 0;
@@ -162,7 +162,7 @@ void Game::cycle_spectated_player(bool forward) {
 
 void Game::toggle_free_cam_mode() {
   using namespace game_match_cpp;
-  if (!observer && mode != game::GameMode::Casual) return;
+  if (!observer && match.mode != game::GameMode::Casual) return;
   if (observer) director_auto = spectator_mode != SpectatorMode::FollowPlayer;
   if (spectator_mode == SpectatorMode::FollowPlayer) {
     if (spectated_player_id)

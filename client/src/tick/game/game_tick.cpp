@@ -52,13 +52,13 @@ void log_netdiag(Game& game, Instant now) {
   if (!game.netdiag_window_start) game.netdiag_window_start = now;
   if (now - *game.netdiag_window_start < std::chrono::seconds(1)) return;
   VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
-            game.remote_players.size(), game.snapshot_jitter_secs * 1000.0, game.latest_server_tick);
+            game.remote_players.size(), game.snapshot_jitter_secs * 1000.0, game.interp.latest_server_tick);
   std::vector<PlayerId> ids;
-  ids.reserve(game.remote_anim_states.size());
-  for (const auto& [id, state] : game.remote_anim_states) ids.push_back(id);
+  ids.reserve(game.interp.remote_anim_states.size());
+  for (const auto& [id, state] : game.interp.remote_anim_states) ids.push_back(id);
   std::ranges::sort(ids, [](PlayerId a, PlayerId b) { return a.value < b.value; });
   for (const PlayerId id : ids) {
-    RemoteAnimState& anim = game.remote_anim_states[id];
+    RemoteAnimState& anim = game.interp.remote_anim_states[id];
     // A host's bot animates no character: their states are nobody's to read, and ten bots
     // telling each other's would be most of a hosted match's log.
     if (!game.presents_characters) {
@@ -211,8 +211,8 @@ void Game::game_update(torvu::PluginContext& context) {
   const f32 hud_sync_ms = lap();
 
   if (__builtin_add_overflow(frame_count, 1, &frame_count)) std::abort();
-  if (test_player) test_player->record_event(FrameStep{clock()});
-  if (last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
+  if (test_player) test_player->record_event(FrameTick{clock()});
+  if (interp.last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
   capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);
   receive_and_process_server_messages(context);
@@ -512,7 +512,7 @@ std::string player_view(const Game& game) {
 
 std::string server_view(const Game& game) {
   std::string_view phase = "WARMUP";
-  switch (game.game_phase) {
+  switch (game.match.game_phase) {
     case GamePhase::Warmup:
       break;
     case GamePhase::BuyPhase:
@@ -530,7 +530,7 @@ std::string server_view(const Game& game) {
       "round: "
       "{}\n time: {}\n client tick: {}",
       game.config.server_addr, game::kTicksPerSecond, game::kTicksPerSecond, game.remote_players.size() + 1,
-      phase, game.round_number, phase_clock_text(game.phase_timer), game.game_tick);
+      phase, game.match.round_number, phase_clock_text(game.match.phase_timer), game.game_tick);
 }
 
 std::string input_view(const Game& game) {

@@ -263,12 +263,13 @@ void tick_key_edges(Game& game, game::PlayerInput& in) {
 
   const bool scenario = game.config.test_scenario.has_value();
   if (in.toggle_buy_menu && !game.last_buy_menu_input) {
-    if (scenario || game.game_phase == GamePhase::Warmup || game.game_phase == GamePhase::BuyPhase) {
+    if (scenario || game.match.game_phase == GamePhase::Warmup ||
+        game.match.game_phase == GamePhase::BuyPhase) {
       game.buy_menu_open = !game.buy_menu_open;
       VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", game.buy_menu_open);
     } else {
       VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}",
-                phase_name(game.game_phase));
+                phase_name(game.match.game_phase));
     }
   }
   game.last_buy_menu_input = in.toggle_buy_menu;

@@ -21,7 +21,7 @@ bool holding_bomb(const game::WeaponInventory& w) {
 // swapped, as the server decides it.
 NodeHandle attack_site(const Game& game) {
   if (game.local_team != game::Team::Red && game.local_team != game::Team::Blue) return {};
-  const bool blue_site = (game.local_team == game::Team::Red) != game.sides_swapped;
+  const bool blue_site = (game.local_team == game::Team::Red) != game.match.sides_swapped;
   return blue_site ? game.bomb_zone_blue_collider : game.bomb_zone_red_collider;
 }
 

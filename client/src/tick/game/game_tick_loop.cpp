@@ -94,14 +94,15 @@ void sample_remotes(Game& game) {
   for (const auto& [id, remote] : game.remote_players) {
     Point3 position{remote.position.x, remote.position.y, remote.position.z};
     std::optional<Instant> time;
-    if (const auto track = game.interp_tracks.find(id); track != game.interp_tracks.end() && track->second.rendered) {
+    if (const auto track = game.interp.interp_tracks.find(id);
+        track != game.interp.interp_tracks.end() && track->second.rendered) {
       const auto& [at, p] = *track->second.rendered;
       time = at;
       position = Point3{p.x, p.y, p.z};
     }
-    const auto anim = game.remote_anim_states.find(id);
+    const auto anim = game.interp.remote_anim_states.find(id);
     const game::AnimationState state =
-        anim != game.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
+        anim != game.interp.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
     f32 body_yaw = 0.0f, aim_pitch = 0.0f, aim_yaw = 0.0f;
     bool crouching = false;
     if (game.character_manager)
@@ -322,7 +323,8 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   prev_player_position = s.position.vec();
   prev_yaw = s.yaw;
   prev_pitch = s.pitch;
-  if ((game_phase == GamePhase::Playing || game_phase == GamePhase::RoundEnd) && !config.test_scenario)
+  if ((match.game_phase == GamePhase::Playing || match.game_phase == GamePhase::RoundEnd) &&
+      !config.test_scenario)
     buy_menu_open = false;
   if (__builtin_add_overflow(game_tick, 1, &game_tick)) std::abort();
   if (fire_suppress_frames > 0) --fire_suppress_frames;
@@ -342,7 +344,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
     VLOG_INFO(kLoopTarget, "[TEST] Vote-kicked {}", target->value);
   }
 
-  if (game_phase == GamePhase::BuyPhase && spectator_mode == SpectatorMode::None)
+  if (match.game_phase == GamePhase::BuyPhase && spectator_mode == SpectatorMode::None)
     in.forward = in.backward = in.left = in.right = in.jump = in.crouch = in.walk = in.fire = false;
   tick_bomb_handling_lock(*this, scene_ref != nullptr ? &scene_ref->graph : nullptr, in);
   if (fire_release_required && !in.fire) {
@@ -414,7 +416,7 @@ void GameScenarioHost::send_reliable(const proto::ClientMessage& message) {
   if (game_.network) game_.network->send_reliable(message);
 }
 ScriptPhase GameScenarioHost::phase() const {
-  switch (game_.game_phase) {
+  switch (game_.match.game_phase) {
     case GamePhase::Warmup:
       return ScriptPhase::Warmup;
     case GamePhase::BuyPhase:

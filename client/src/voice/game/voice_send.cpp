@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
+#include "client/voice/voice_capture.hpp"
+#include "client/voice/voice_decoder.hpp"
+#include "client/voice/voice_encoder.hpp"
+#include "client/voice/voice_playback.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 
@@ -12,66 +15,66 @@ namespace varlen::client {
 
 namespace voice_send_cpp {
 
+namespace proto = game::protocol;
+using game::u32;
+using game::u8;
+using Instant = std::chrono::steady_clock::time_point;
+
 constexpr std::string_view kTarget = "client::game_audio";
 
-bool holds_voice_state(const Game& game) {
-  return game.voice_capture.has_value() || game.voice_encoder.has_value() || game.ptt_held ||
-         game.voice_seq != 0;
+bool holds_voice_state(const VoiceSendSession& session) {
+  return session.capture.has_value() || session.encoder.has_value() || session.ptt_held || session.seq != 0;
 }
 
-void release_voice_session(Game& game) {
+void release_voice_session(const VoiceSendSession& session) {
   VLOG_INFO(kTarget, "voice: releasing session state after disconnect");
-  game.voice_capture.reset();
-  game.voice_encoder.reset();
-  game.voice_playback.clear();
-  game.voice_decoder = VoiceStreamRegistry(game.run_services.monotonic_clock());
-  game.ptt_held = false;
-  game.voice_seq = 0;
+  session.capture.reset();
+  session.encoder.reset();
+  session.playback.clear();
+  session.decoder = VoiceStreamRegistry(session.clock());
+  session.ptt_held = false;
+  session.seq = 0;
 }
 
-void pump_voice(Game& game) {
+void pump_voice(VoiceSendStats& stats, const VoiceSendSession& session) {
   std::vector<VoiceFrameSamples> frames;
-  while (auto frame = game.voice_capture->try_recv()) frames.push_back(std::move(*frame));
-  VoiceEncoder& encoder = *game.voice_encoder;
+  while (auto frame = session.capture->try_recv()) frames.push_back(std::move(*frame));
+  VoiceEncoder& encoder = *session.encoder;
   for (const VoiceFrameSamples& frame : frames) {
     if (frame.size() != kVoiceFrameSamples) continue;
-    const i32 length = encoder.encode(frame);
+    const game::i32 length = encoder.encode(frame);
     if (length < 0) continue;
-    const auto packet = encoder.packet(static_cast<usize>(length));
-    const u32 seq = game.voice_seq++;
-    game.voice_send_bytes += packet.size();
-    game.network->send(proto::ClientMessage{
+    const auto packet = encoder.packet(static_cast<game::usize>(length));
+    const u32 seq = session.seq++;
+    stats.voice_send_bytes += packet.size();
+    session.network->send(proto::ClientMessage{
         proto::ClientMessage::VoiceFrame{seq, std::vector<u8>(packet.begin(), packet.end())}});
-    ++game.voice_send_frames;
+    ++stats.voice_send_frames;
   }
-  ++game.voice_send_pumps;
-  game.voice_send_biggest_batch = std::max(game.voice_send_biggest_batch, frames.size());
+  ++stats.voice_send_pumps;
+  stats.voice_send_biggest_batch = std::max(stats.voice_send_biggest_batch, frames.size());
 
-  const Instant now = game.run_services.monotonic_clock();
-  if (!game.voice_send_last_log) {
-    game.voice_send_last_log = now;
+  const Instant now = session.clock();
+  if (!stats.voice_send_last_log) {
+    stats.voice_send_last_log = now;
     return;
   }
-  if (now <= *game.voice_send_last_log || now - *game.voice_send_last_log < std::chrono::seconds(1)) return;
+  if (now <= *stats.voice_send_last_log || now - *stats.voice_send_last_log < std::chrono::seconds(1)) return;
   VLOG_INFO(kTarget, "[voice] send: {} frames/sec, {} bytes/sec, pumps={}, biggest_batch={}, seq_now={}",
-            game.voice_send_frames, game.voice_send_bytes, game.voice_send_pumps,
-            game.voice_send_biggest_batch, game.voice_seq);
-  game.voice_send_frames = 0;
-  game.voice_send_bytes = 0;
-  game.voice_send_pumps = 0;
-  game.voice_send_biggest_batch = 0;
-  game.voice_send_last_log = now;
+            stats.voice_send_frames, stats.voice_send_bytes, stats.voice_send_pumps,
+            stats.voice_send_biggest_batch, session.seq);
+  stats = VoiceSendStats{.voice_send_last_log = now};
 }
 
 }  // namespace voice_send_cpp
 
-void voice_send_step(Game& game) {
+void voice_send_step(VoiceSendStats& stats, const VoiceSendSession& session) {
   using namespace voice_send_cpp;
-  if (!game.network) {
-    if (holds_voice_state(game)) release_voice_session(game);
+  if (session.network == nullptr) {
+    if (holds_voice_state(session)) release_voice_session(session);
     return;
   }
-  if (game.ptt_held && game.voice_capture && game.voice_encoder) pump_voice(game);
+  if (session.ptt_held && session.capture && session.encoder) pump_voice(stats, session);
 }
 
 }  // namespace varlen::client

@@ -121,8 +121,8 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   runner.bot_brain.emplace(42);
   t.c.game.test_player = std::move(runner);
   const bot::BotBrain& brain = *t.c.game.test_player->bot_brain;
-  for (int i = 0; i < 192 * 10 && t.c.game.game_phase != GamePhase::Playing; ++i) t.ticks(1);
-  ASSERT_EQ(t.c.game.game_phase, GamePhase::Playing);
+  for (int i = 0; i < 192 * 10 && t.c.game.match.game_phase != GamePhase::Playing; ++i) t.ticks(1);
+  ASSERT_EQ(t.c.game.match.game_phase, GamePhase::Playing);
   t.ticks(96);  // on its way
   ASSERT_TRUE(t.c.game.hud_created);
   ASSERT_FALSE(t.c.game.flash_effect);
@@ -198,13 +198,14 @@ TEST(BotOnLoopback, TheStartOfARoundIsNotTakenForBeingStuck) {
   std::vector<u64> live_from;  // the client tick at which each round went live
   std::vector<u64> stuck_at;
   usize seen = 0;
-  GamePhase phase = c.game.game_phase;
+  GamePhase phase = c.game.match.game_phase;
   for (int i = 0; i < 192 * 20; ++i) {
     c.step();
     c.e.engine.scenes.pool.borrow_mut(c.game.scene).graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
     h.step();
-    if (c.game.game_phase != phase && c.game.game_phase == GamePhase::Playing) live_from.push_back(c.game.game_tick);
-    phase = c.game.game_phase;
+    if (c.game.match.game_phase != phase && c.game.match.game_phase == GamePhase::Playing)
+      live_from.push_back(c.game.game_tick);
+    phase = c.game.match.game_phase;
     const auto& lines = c.log.lines();
     for (; seen < lines.size(); ++seen)
       if (lines[seen].message.starts_with("[BOT] Stuck!")) stuck_at.push_back(c.game.game_tick);

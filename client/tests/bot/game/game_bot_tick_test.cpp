@@ -155,7 +155,7 @@ TEST(BotObjectiveStage, AChangeToNoGoalIsLoggedWithTheOldKey) {
   t.game.flow_fields.emplace("bomb_blue_0", bot::FlowField{});
   t.game.bomb_zone_blue_positions = {{1, 0, 1}};
   t.game.bomb_carrier_team = game::Team::Red;
-  t.game.round_number = 2;
+  t.game.match.round_number = 2;
   tick_bot_objective(t.game);
   EXPECT_EQ(t.game.last_bot_goal_key, "bomb_blue_0");
   EXPECT_EQ(t.game.bot_objective.position, glm::vec3(1, 0, 1));

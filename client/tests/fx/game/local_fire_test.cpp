@@ -239,11 +239,11 @@ TEST(LocalFire, TheBombWindsUpOutsideASiteOnlyAndTheSiteQuestionsFollowTheirRays
   };
   for (const auto& c : zone_cases) {
     f.g().local_team = c.team;
-    f.g().sides_swapped = c.swapped;
+    f.g().match.sides_swapped = c.swapped;
     EXPECT_EQ(f.g().check_if_in_bomb_zone(scene.scene, c.feet), c.in) << c.feet.y << " " << c.swapped;
   }
   f.g().local_team = game::Team::Red;
-  f.g().sides_swapped = false;
+  f.g().match.sides_swapped = false;
 
   hold(f.g(), WeaponType::Bomb);
   f.g().player.state.position = game::WorldPos(glm::vec3(10.0f, 1.0f, 0.0f));
@@ -311,7 +311,7 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   s.yaw = 0.7f;
   s.pitch = 0.2f;
   s.velocity = game::WorldVec(glm::vec3(8.0f, 0.0f, 0.0f));
-  f.g().last_remote_render_tick = 1234.25;
+  f.g().interp.last_remote_render_tick = 1234.25;
   f.g().test_player.emplace();
   f.g().config.screenshot_interval = 2.0f;
   f.pull(0, true, false);

@@ -18,7 +18,7 @@ const torvu::Sprite& sprite(RemoteCharScene& s, game::u32 id) {
 
 TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
   RemoteCharScene s;
-  s.g.mode = game::GameMode::Comp;
+  s.g.match.mode = game::GameMode::Comp;
   s.g.my_player_id = PlayerId(5);
   for (const game::u32 id : {9u, 3u, 11u, 12u, 13u}) s.add(id, glm::vec3(0.0f, 0.0f, 3.0f));
   s.add(4, glm::vec3(0.0f, 0.0f, 3.0f), game::Team::Blue);
@@ -43,7 +43,7 @@ TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
 
 TEST(Nameplates, CasualPlatesFadeWithDistanceAndLeaveWithTheirPlayer) {
   RemoteCharScene s;
-  s.g.mode = game::GameMode::Casual;
+  s.g.match.mode = game::GameMode::Casual;
   struct Case {
     game::u32 id;
     f32 distance;
@@ -95,7 +95,7 @@ TEST(Nameplates, WithoutTheirFontNoPlatesAreDrawnAndTheFaultIsToldOnce) {
 // are the server's. It now keeps the 128 most recently used.
 TEST(Nameplates, TheTextureCacheKeepsTheMostRecentlyUsedNames) {
   RemoteCharScene s;
-  s.g.mode = game::GameMode::Casual;
+  s.g.match.mode = game::GameMode::Casual;
   s.add(2, glm::vec3(0.0f, 0.0f, 2.0f)).name = "Keeper";
   s.frame();
   const auto kept = s.g.nameplate_texture_cache.begin()->second;

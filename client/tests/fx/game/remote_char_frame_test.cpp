@@ -97,7 +97,7 @@ TEST_F(RemoteCharFrame, TheEnemyOutlineShowsThroughAWall) {
 
 TEST_F(RemoteCharFrame, WalkingAndCrouchedCharactersWithNameplatesAndARagdollAtRest) {
   RemoteCharScene s;
-  s.g.mode = game::GameMode::Casual;
+  s.g.match.mode = game::GameMode::Casual;
   stage(s, glm::vec3(0.0f, 2.2f, -5.5f), glm::vec3(0.0f, 1.0f, 0.0f));
   const glm::quat toward_camera = glm::angleAxis(3.14159f, glm::vec3(0, 1, 0));
   auto& walker = s.add(2, glm::vec3(-1.4f, 0.0f, 0.0f));
@@ -111,7 +111,7 @@ TEST_F(RemoteCharFrame, WalkingAndCrouchedCharactersWithNameplatesAndARagdollAtR
   auto& victim = s.add(4, glm::vec3(1.6f, 0.0f, 0.5f));
   victim.name = "Victim";
   s.frame();
-  s.g.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(0.0f, 0.0f, -2.0f);
+  s.g.interp.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(0.0f, 0.0f, -2.0f);
   s.frames(20);
   EXPECT_EQ(s.character(2)->target_animation, game::AnimationState::Walking);
   EXPECT_EQ(s.character(3)->target_animation, game::AnimationState::CrouchIdle);

@@ -196,7 +196,7 @@ TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
 struct BuyRig : HudRig {
   BuyRig() {
     game.buy_menu_open = true;
-    game.game_phase = GamePhase::BuyPhase;
+    game.match.game_phase = GamePhase::BuyPhase;
   }
   torvu::Color item_color(usize k) { return *at(game.buy_weapon_texts[k]).foreground; }
 };

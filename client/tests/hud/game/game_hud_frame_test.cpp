@@ -17,14 +17,14 @@ using game::Team;
 class HudFrame : public torvu::test::GlTest {};
 
 void fill_a_round(Game& game) {
-  game.game_phase = GamePhase::Playing;
-  game.phase_timer = 83.4f;
-  game.round_number = 4;
+  game.match.game_phase = GamePhase::Playing;
+  game.match.phase_timer = 83.4f;
+  game.match.round_number = 4;
   game.local_team = Team::Red;
-  game.round_attacker_team = Team::Red;
+  game.match.round_attacker_team = Team::Red;
   game.bomb_carrier_team = Team::Red;
-  game.red_score = 3;
-  game.blue_score = 2;
+  game.match.red_score = 3;
+  game.match.blue_score = 2;
   game.current_area = "Long A";
   game::WeaponInventory& w = game.player.weapons;
   w.money = 2950;
@@ -86,7 +86,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   hud_test::HudRig t({kW, kH});
   fill_a_round(t.game);
   t.game.buy_menu_open = false;
-  t.game.mode = game::GameMode::Comp;
+  t.game.match.mode = game::GameMode::Comp;
   t.game.config.player_name = "rookie";
   t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
   t.game.my_score = 14.5f;
@@ -155,10 +155,10 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
 TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   constexpr u32 kW = 1280, kH = 720;
   hud_test::HudRig t({kW, kH});
-  t.game.game_phase = GamePhase::Warmup;
-  t.game.mode = game::GameMode::Comp;
-  t.game.total_players = 4;
-  t.game.ready_players = 1;
+  t.game.match.game_phase = GamePhase::Warmup;
+  t.game.match.mode = game::GameMode::Comp;
+  t.game.match.total_players = 4;
+  t.game.match.ready_players = 1;
   t.game.map_vote_active = true;
   t.game.map_vote_timer = 14.0f;
   t.game.map_vote_maps = {"dust_two", "yard_baked", "harbour"};

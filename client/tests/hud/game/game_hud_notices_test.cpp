@@ -37,6 +37,27 @@ TEST(HudMapVote, HiddenUnderTheScoreboardWhileItsTimerRunsAndNeverWithAPermanent
   EXPECT_FLOAT_EQ(t.at(t.game.map_vote_panel).height, t.at(t.game.map_vote_text).actual_size.y + 40.0f);
 }
 
+// A server may offer more maps than keys can pick: the panel lists the ten a key reaches and
+// stays on the screen.
+TEST(HudMapVote, AVoteOfManyMapsListsTheTenAKeyCanPickAndStaysOnTheScreen) {
+  for (const glm::vec2 screen : {glm::vec2(1920, 1080), glm::vec2(1280, 720)}) {
+    HudRig t(screen);
+    t.game.map_vote_active = true;
+    t.game.map_vote_timer = 20.0f;
+    for (int i = 0; i < 256; ++i) t.game.map_vote_maps.push_back("map_" + std::to_string(i));
+    t.game.my_map_vote = {9, 10};
+    t.step();
+    t.step();
+    t.step();
+    const std::string text = t.text(t.game.map_vote_text);
+    EXPECT_NE(text.find(" [0] Map 9 (0 votes) <\n\nPress a key"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Map 10"), std::string::npos) << text;
+    const auto panel = t.at(t.game.map_vote_panel);
+    EXPECT_TRUE(panel.visible);
+    EXPECT_LE(panel.position.y + panel.height, screen.y) << screen.y;
+  }
+}
+
 TEST(HudMapVote, AVoteWhoseResultNeverComesClosesOnceItsTimeRanOut) {
   HudRig t;
   t.game.map_vote_active = true;

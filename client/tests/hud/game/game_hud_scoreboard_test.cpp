@@ -59,10 +59,10 @@ TEST(HudScoreboard, BuiltHiddenAtItsPlaces) {
 TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   HudRig t;
   three_players(t.game);
-  t.game.game_phase = GamePhase::Playing;
+  t.game.match.game_phase = GamePhase::Playing;
   t.game.bomb_state.planted = true;
   t.game.bomb_state.timer = 34.2f;
-  t.game.round_number = 5;
+  t.game.match.round_number = 5;
   t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
   t.game.peer_money[PlayerId(2)] = 3100;
   t.game.kick_tallies[PlayerId(2)] = {3, 8};
@@ -137,7 +137,7 @@ TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   t.game.local_team = Team::Spectator;
   t.game.config.player_name = "watcher";
   t.game.remote_players[PlayerId(60)] = remote("caster", Team::Spectator, 0, 0, 0);
-  t.game.mode = game::GameMode::Comp;
+  t.game.match.mode = game::GameMode::Comp;
   for (u32 i = 0; i < 12; ++i) t.game.remote_players[PlayerId(10 + i)] = remote(fmt::format("r{:02}", i), Team::Red, f32(i), 0, 0);
   t.game.remote_players[PlayerId(50)] = remote("b", Team::Blue, 0, 0, 0);
   t.game.tab_held = true;
@@ -216,10 +216,10 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   EXPECT_TRUE(t.at(t.game.scoreboard_panel).visible);
   t.game.tab_held = false;
   // The end of the recap zeroes the scores.
-  t.game.red_score = 4;
+  t.game.match.red_score = 4;
   t.step(9.0f);
   EXPECT_FALSE(t.game.match_recap_active);
-  EXPECT_EQ(t.game.red_score, 0u);
+  EXPECT_EQ(t.game.match.red_score, 0u);
   EXPECT_FALSE(t.game.stats_written_this_match);
 }
 
@@ -228,7 +228,7 @@ TEST(HudRecap, AnUnrankedMatchIsLoggedOnceAndNotRecorded) {
   t.game.config.player_name = "rookie";
   t.game.config.server_addr = "127.0.0.1:27015";
   t.game.server_ranked = true;
-  t.game.unranked_match = true;
+  t.game.match.unranked_match = true;
   proto::MatchStatLine mine;
   mine.name = "rookie";
   t.game.match_stat_rows = {mine};
@@ -256,7 +256,7 @@ TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
 
 TEST(HudTeammateColor, TheViewedPlayersColourName) {
   HudRig t;
-  t.game.mode = game::GameMode::Comp;
+  t.game.match.mode = game::GameMode::Comp;
   t.game.local_team = Team::Blue;
   t.game.my_player_id = PlayerId(7);
   t.game.remote_players[PlayerId(3)] = remote("a", Team::Blue, 0, 0, 0);
@@ -265,7 +265,7 @@ TEST(HudTeammateColor, TheViewedPlayersColourName) {
   EXPECT_TRUE(t.at(t.game.you_color_text).visible);
   EXPECT_EQ(t.text(t.game.you_color_text), "purple");
   EXPECT_EQ(t.at(t.game.you_color_text).foreground, (torvu::Color{181, 62, 255, 255}));
-  t.game.mode = game::GameMode::Casual;
+  t.game.match.mode = game::GameMode::Casual;
   t.step();
   EXPECT_FALSE(t.at(t.game.you_color_text).visible);
 }

@@ -54,12 +54,12 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
   static const std::vector<std::pair<const char*, std::function<void(Game&)>>> kChanges{
       {"a round in play",
        [](Game& g) {
-         g.game_phase = GamePhase::Playing;
-         g.phase_timer = 83.4f;
-         g.round_number = 4;
+         g.match.game_phase = GamePhase::Playing;
+         g.match.phase_timer = 83.4f;
+         g.match.round_number = 4;
          g.local_team = Team::Red;
-         g.red_score = 3;
-         g.blue_score = 2;
+         g.match.red_score = 3;
+         g.match.blue_score = 2;
          game::WeaponInventory& w = g.player.weapons;
          w.money = 2950;
          w.primary = game::Weapon::with_ammo(WeaponType::Rifle, 27, 90, true);
@@ -78,7 +78,7 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
          e.spans = {{{0, 7}, {235, 90, 80, 255}}, {{16, 22}, {90, 150, 255, 255}}};
          e.time_remaining = 10.0f;
          g.kill_feed_entries.push_back(e);
-         g.red_score = 4;
+         g.match.red_score = 4;
        }},
       {"the buy menu open", [](Game& g) { g.buy_menu_open = true; }},
       {"money spent with the menu open", [](Game& g) { g.player.weapons.money = 250; }},

@@ -210,14 +210,14 @@ TEST(HudRound, TheRoundStateLineByPhaseClockAndBomb) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HudRig t;
-    t.game.game_phase = c.phase;
-    t.game.phase_timer = c.timer;
-    t.game.round_number = 3;
-    t.game.total_players = c.players;
+    t.game.match.game_phase = c.phase;
+    t.game.match.phase_timer = c.timer;
+    t.game.match.round_number = 3;
+    t.game.match.total_players = c.players;
     t.game.bomb_state.planted = c.planted;
     t.game.bomb_state.timer = c.bomb_timer;
     t.game.local_team = Team::Red;
-    t.game.round_attacker_team = c.planted ? std::optional(Team::Blue) : std::nullopt;
+    t.game.match.round_attacker_team = c.planted ? std::optional(Team::Blue) : std::nullopt;
     t.step();
     EXPECT_EQ(t.text(t.game.round_state_text), c.text);
     EXPECT_EQ(t.at(t.game.round_state_text).foreground, (torvu::Color{255, 255, 255, 255}));
@@ -245,11 +245,11 @@ TEST(HudRound, TheObjectiveSuffixFollowsTheSideAndTheBomb) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     HudRig t;
-    t.game.game_phase = c.phase;
-    t.game.phase_timer = 40.5f;
-    t.game.round_number = 1;
+    t.game.match.game_phase = c.phase;
+    t.game.match.phase_timer = 40.5f;
+    t.game.match.round_number = 1;
     t.game.local_team = c.local;
-    t.game.round_attacker_team = Team::Blue;
+    t.game.match.round_attacker_team = Team::Blue;
     t.game.bomb_carrier_team = c.carrier;
     t.step();
     EXPECT_EQ(t.text(t.game.round_state_text), c.text);
@@ -257,19 +257,19 @@ TEST(HudRound, TheObjectiveSuffixFollowsTheSideAndTheBomb) {
   }
   HudRig spectator;
   spectator.game.local_team = Team::Spectator;
-  spectator.game.game_phase = GamePhase::BuyPhase;
-  spectator.game.round_attacker_team = Team::Red;
+  spectator.game.match.game_phase = GamePhase::BuyPhase;
+  spectator.game.match.round_attacker_team = Team::Red;
   spectator.step();
   EXPECT_EQ(spectator.text(spectator.game.round_state_text), "BUY PHASE 15 · RED HAS C4");
 }
 
 TEST(HudRound, TheRecapHidesTheRoundLineWhichKeepsItsText) {
   HudRig t;
-  t.game.game_phase = GamePhase::BuyPhase;
+  t.game.match.game_phase = GamePhase::BuyPhase;
   t.step();
   const std::string before = t.text(t.game.round_state_text);
   t.game.match_recap_active = true;
-  t.game.phase_timer = 3;
+  t.game.match.phase_timer = 3;
   t.step();
   EXPECT_FALSE(t.at(t.game.round_state_text).visible);
   EXPECT_EQ(t.text(t.game.round_state_text), before);
@@ -278,8 +278,8 @@ TEST(HudRound, TheRecapHidesTheRoundLineWhichKeepsItsText) {
 TEST(HudRound, ScoresAreColouredForTheOwnSide) {
   HudRig t;
   t.game.local_team = Team::Red;
-  t.game.red_score = 5;
-  t.game.blue_score = 3;
+  t.game.match.red_score = 5;
+  t.game.match.blue_score = 3;
   t.step();
   EXPECT_EQ(t.text(t.game.score_red_text), "RED 5");
   EXPECT_EQ(t.at(t.game.score_red_text).foreground, (torvu::Color{220, 80, 80, 255}));
@@ -336,7 +336,7 @@ TEST(HudRound, TheRosterCheckCountsBothSidesWithTheLocalPlayer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.red * 10 + c.blue);
     HudRig t;
-    t.game.team_size = 5;
+    t.game.match.team_size = 5;
     t.game.local_team = c.red > 0 ? Team::Red : Team::Spectator;
     u32 id = 10;
     const auto add = [&](Team team) { t.game.remote_players[PlayerId(id++)] = followed_player("p", team); };

@@ -136,8 +136,8 @@ TEST(HudGlyphs, TheObserversHudAndScoreboardDrawNoMissingGlyph) {
   t.game.local_team = game::Team::Spectator;
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
   t.game.spectated_player_id = bot;
-  t.game.round_attacker_team = game::Team::Red;
-  t.game.game_phase = GamePhase::BuyPhase;
+  t.game.match.round_attacker_team = game::Team::Red;
+  t.game.match.game_phase = GamePhase::BuyPhase;
   t.game.tab_held = true;
   t.game.chat_messages.push_back({"Bot_1", "go B → ▲ ✓", 10.0f});
   t.game.console_open = true;

@@ -359,10 +359,10 @@ TEST(ClientMapLoad, TheRenderPathSampleReachesAScenarioRunner) {
                                          .build(load.graph());
   ASSERT_TRUE(load.load(kYard));
   // The site markers are recorded too; the sample is the one event of its kind.
-  std::vector<ViewmodelRenderPathSample> samples;
+  std::vector<ViewmodelRenderPath> samples;
   for (const auto& event : load.game.test_player->events)
-    if (const auto* sample = std::get_if<ViewmodelRenderPathSample>(&event)) samples.push_back(*sample);
-  EXPECT_EQ(samples, (std::vector<ViewmodelRenderPathSample>{{"after_map_load", "Forward"}}));
+    if (const auto* sample = std::get_if<ViewmodelRenderPath>(&event)) samples.push_back(*sample);
+  EXPECT_EQ(samples, (std::vector<ViewmodelRenderPath>{{"after_map_load", "Forward"}}));
 }
 
 class MapFrame : public torvu::test::GlTest {};

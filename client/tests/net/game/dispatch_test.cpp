@@ -74,7 +74,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       {SM::ConnectRejected{"full"},
        [](const Game& g) { return g.disconnect_notice == "full" && g.game_state == GameState::MainMenu; }},
       {pong_sent_at(1'000), [](const Game& g) { return g.ping_history.size() == 1; }},
-      {state, [](const Game& g) { return g.latest_server_tick == 33; }},
+      {state, [](const Game& g) { return g.interp.latest_server_tick == 33; }},
       {joined,
        [](const Game& g) {
          return g.name_cache.at(PlayerId(4)) == "Ann" && g.peer_client_ids.at(PlayerId(4)) == "key-4" &&

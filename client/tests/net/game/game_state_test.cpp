@@ -65,10 +65,11 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
 
     EXPECT_FALSE(g.glass_registry.panes[1].alive) << "glass follows every snapshot";
     std::vector<u64> ticks;
-    for (const PlayerSnapshot& p : g.interp_tracks.at(PlayerId(2)).buffer) ticks.push_back(p.server_tick);
+    for (const PlayerSnapshot& p : g.interp.interp_tracks.at(PlayerId(2)).buffer)
+      ticks.push_back(p.server_tick);
     EXPECT_TRUE(std::ranges::binary_search(ticks, c.tick - 1)) << "position frames feed every buffer";
     EXPECT_TRUE(std::ranges::binary_search(ticks, c.tick)) << "and so does the player list";
-    EXPECT_EQ(g.latest_server_tick, std::max<u64>(100, c.tick));
+    EXPECT_EQ(g.interp.latest_server_tick, std::max<u64>(100, c.tick));
 
     EXPECT_EQ(g.latest_dropped_weapons.at(0).id, c.world ? 2u : 1u);
     EXPECT_EQ(g.grenades[0].physics.position, c.world ? glm::vec3(5, 5, 5) : glm::vec3(0, 0, 0));
@@ -276,18 +277,18 @@ TEST(HandleGameState, ARemotePlayerSeenAliveAgainStartsItsInterpolationAfresh) {
   SnapshotGame s;
   Game& g = s.g;
   s.snapshot(10, {net_player(1), net_player(2, {0, 0, 0}, false)}, {.frames = {pos_frame(9, 2, {0, 0, 0})}});
-  g.remote_anim_states[PlayerId(2)] = {};
-  ASSERT_EQ(g.interp_tracks.at(PlayerId(2)).buffer.size(), 2u);
+  g.interp.remote_anim_states[PlayerId(2)] = {};
+  ASSERT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 2u);
   s.snapshot(11, {net_player(1), net_player(2, {5, 0, 0})}, {.frames = {pos_frame(10, 2, {5, 0, 0})}});
-  EXPECT_FALSE(g.interp_tracks.contains(PlayerId(2))) << "this snapshot's samples went with the track";
-  EXPECT_FALSE(g.remote_anim_states.contains(PlayerId(2)));
+  EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(2))) << "this snapshot's samples went with the track";
+  EXPECT_FALSE(g.interp.remote_anim_states.contains(PlayerId(2)));
   EXPECT_EQ(g.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
   EXPECT_TRUE(g.pending_ragdolls.empty());
 
   // Seen for the first time alive counts as a respawn too; a later snapshot starts the track.
   s.snapshot(12, {net_player(1), net_player(2, {6, 0, 0}), net_player(3)});
-  EXPECT_EQ(g.interp_tracks.at(PlayerId(2)).buffer.size(), 1u);
-  EXPECT_FALSE(g.interp_tracks.contains(PlayerId(3)));
+  EXPECT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 1u);
+  EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(3)));
   EXPECT_EQ(g.name_cache.at(PlayerId(3)), "P3");
 }
 
@@ -367,13 +368,13 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
             (std::vector<std::string>{
                 "Reconciled stale remote player 2 (P2) from snapshot tick 22 (missed PlayerLeft)",
                 "Reconciled stale remote player 3 (P3) from snapshot tick 22 (missed PlayerLeft)"}));
-  EXPECT_EQ(events_of<RemotePlayerLeft>(g), 2u);
+  EXPECT_EQ(events_of<RemoteLeft>(g), 2u);
   EXPECT_TRUE(g.peer_client_ids.empty());
   EXPECT_TRUE(g.peer_ready.empty());
   EXPECT_TRUE(g.peer_short_consent.empty());
   EXPECT_TRUE(g.peer_money.empty());
   EXPECT_EQ(g.name_cache.at(PlayerId(2)), "P2") << "late messages still have a name";
-  EXPECT_TRUE(g.interp_tracks.contains(PlayerId(2))) << "the frame update drops it";
+  EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(2))) << "the frame update drops it";
 
   s.snapshot(21, {net_player(1), net_player(2), net_player(3)});
   EXPECT_TRUE(g.remote_players.empty()) << "an older snapshot does not bring them back";
@@ -384,7 +385,7 @@ TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlo
   Game& g = s.g;
   const Instant t0 = s.clock.fn()();
   g.update_snapshot_jitter(100, t0);
-  EXPECT_EQ(g.last_snapshot_recv, std::pair(t0, u64{100}));
+  EXPECT_EQ(g.interp.last_snapshot_recv, std::pair(t0, u64{100}));
   EXPECT_EQ(g.snapshot_jitter_secs, 0.0);
 
   Instant at = t0 + 52'083'333ns;  // 10 ticks
@@ -401,7 +402,8 @@ TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlo
 
   g.update_snapshot_jitter(125, at + 1s);
   g.update_snapshot_jitter(130, at + 1s);
-  EXPECT_EQ(g.last_snapshot_recv, std::pair(at, u64{130})) << "reordered and repeated snapshots are skipped";
+  EXPECT_EQ(g.interp.last_snapshot_recv, std::pair(at, u64{130}))
+      << "reordered and repeated snapshots are skipped";
   g.update_snapshot_jitter(140, at + 3s);
   EXPECT_NEAR(g.snapshot_jitter_peak_secs, 3.0 - 10.0 / 192.0, 1e-6) << "a new window after 2 s";
 }
@@ -411,7 +413,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   Game& g = s.g;
   g.config.net_sim_trace = true;
   g.advance_remote_interpolation(s.clock.fn()(), true);
-  EXPECT_FALSE(g.smoothed_render_clock) << "nothing before the first snapshot";
+  EXPECT_FALSE(g.interp.smoothed_render_clock) << "nothing before the first snapshot";
 
   proto::NetworkPlayer walker = net_player(2, {0, 0, 0});
   walker.velocity = {0, 0, 0};
@@ -419,35 +421,75 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   s.snapshot(100, {net_player(1), walker, net_player(3, {}, false)});
   walker.position = {1, 0, 0};
   s.snapshot(110, {net_player(1), walker, net_player(3, {}, false)});
-  g.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});  // a player no longer listed
+  g.interp.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});  // a player no longer listed
   g.remote_interp_floor_tick = 200;
   g.push_remote_snapshot(PlayerId(2), PlayerSnapshot{.server_tick = 150});
-  EXPECT_EQ(g.interp_tracks.at(PlayerId(2)).buffer.size(), 1u) << "below the floor";
+  EXPECT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 1u) << "below the floor";
 
   // 4 ticks behind 110 is 106: between the samples of ticks 100 and 110 (the first one went
   // with the respawn of a player seen first alive).
-  g.interp_tracks.at(PlayerId(2))
-      .buffer.insert(g.interp_tracks.at(PlayerId(2)).buffer.begin(),
+  g.interp.interp_tracks.at(PlayerId(2))
+      .buffer.insert(g.interp.interp_tracks.at(PlayerId(2)).buffer.begin(),
                      PlayerSnapshot{.position = {0, 0, 0}, .server_tick = 100});
   g.advance_remote_interpolation(s.clock.fn()(), true);
-  ASSERT_TRUE(g.smoothed_render_clock);
-  EXPECT_DOUBLE_EQ(g.smoothed_render_clock->second, 106.0);
-  EXPECT_DOUBLE_EQ(g.last_remote_render_tick, 106.0);
+  ASSERT_TRUE(g.interp.smoothed_render_clock);
+  EXPECT_DOUBLE_EQ(g.interp.smoothed_render_clock->second, 106.0);
+  EXPECT_DOUBLE_EQ(g.interp.last_remote_render_tick, 106.0);
   EXPECT_EQ(g.last_interp_instant, s.clock.fn()());
   const f32 t = 0.6f;
   EXPECT_NEAR(g.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
-  EXPECT_EQ(g.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
-  EXPECT_TRUE(g.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
-  EXPECT_FALSE(g.interp_tracks.contains(PlayerId(9)));
+  EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
+  EXPECT_TRUE(g.interp.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
+  EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(9)));
   EXPECT_TRUE(s.log.contains("[INTERP] pid=2 render_tick=106.00 pose_tick=100 pos=(0.648,0.000,0.000)"));
 
   // The hook before drawing keeps the tracks; a dead player's first state is Dead.
-  g.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});
+  g.interp.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});
   s.clock.advance(5ms);
   g.advance_remote_interpolation(s.clock.fn()(), false);
-  EXPECT_TRUE(g.interp_tracks.contains(PlayerId(9)));
-  EXPECT_EQ(g.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
+  EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(9)));
+  EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
   EXPECT_EQ(g.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
+}
+
+// A field of the interpolation state set away from its start, and seen back at it.
+template <bool Owned, class T>
+void fill_if(T& value) {
+  if constexpr (!Owned)
+    return;
+  else if constexpr (requires { value.try_emplace(PlayerId(7)); })
+    value.try_emplace(PlayerId(7));
+  else if constexpr (requires { value.emplace(); })
+    value.emplace();
+  else
+    value = T(1);
+}
+
+template <bool Owned, class T>
+void expect_start_if(const T& value, std::string_view name) {
+  if constexpr (!Owned)
+    return;
+  else if constexpr (requires { value.empty(); })
+    EXPECT_TRUE(value.empty()) << name;
+  else if constexpr (requires { value.has_value(); })
+    EXPECT_FALSE(value.has_value()) << name;
+  else
+    EXPECT_EQ(value, T{}) << name;
+}
+
+TEST(ConnectionReset, EveryFieldOfTheInterpolationStateStartsAfresh) {
+  Game g;
+  // Over the rows of the field table the interpolation state owns: a field added to it is
+  // covered without a line of its own.
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  fill_if<std::string_view(#owner) == "interp">(g.VARLEN_GAME_PATH(owner, name));
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  g.reset_connection_state();
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  expect_start_if<std::string_view(#owner) == "interp">(g.VARLEN_GAME_PATH(owner, name), #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(HostileEvents, ANonFiniteRespawnOrSpawnKeepsTheOldPose) {
   EXPECT_FALSE(w.g.player.state.is_alive);
   EXPECT_EQ(w.g.player.state.position.vec(), glm::vec3(5, 0, 5));
   EXPECT_EQ(w.g.player.state.yaw, 0.25f);
-  EXPECT_EQ(w.g.round_number, 2u) << "the round starts without the bad spawn";
+  EXPECT_EQ(w.g.match.round_number, 2u) << "the round starts without the bad spawn";
 
   w.send(SM::PlayerRespawned{kMe, game::Tick(11), {1, 0, 1}, 1.0f});
   w.receive();

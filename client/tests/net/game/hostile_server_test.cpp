@@ -89,7 +89,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
          h.send(SM::InventoryUpdate{kMe, game::Tick(kMaxTick), knife_only, {}});
        },
        [](Hostile& h) {
-         EXPECT_EQ(h.g.latest_server_tick, h.tick) << "only accepted snapshots move it";
+         EXPECT_EQ(h.g.interp.latest_server_tick, h.tick) << "only accepted snapshots move it";
          game::WeaponInventory armed;
          armed.pistol = game::Weapon::full(WeaponType::Pistol);
          h.send(SM::InventoryUpdate{kMe, game::Tick(h.tick + 1), armed, {}});
@@ -186,7 +186,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
     h.w_snapshot({6, 0, 6});
     ASSERT_TRUE(h.g.remote_players.contains(PlayerId(4)));
     EXPECT_EQ(h.remote_x(), 6.0f);
-    EXPECT_EQ(h.g.latest_server_tick, h.tick);
+    EXPECT_EQ(h.g.interp.latest_server_tick, h.tick);
     EXPECT_TRUE(h.g.network) << "still connected";
   }
 }
@@ -196,13 +196,13 @@ TEST(HostileServer, AFirstSnapshotOutOfLineIsReplacedOnceGoodOnesKeepComing) {
   s.snapshot(kMaxTick, {net_player(1), net_player(4, {9, 0, 9})});
   s.clock.advance(1s);
   s.snapshot(500, {net_player(1), net_player(4, {1, 0, 1})});
-  EXPECT_EQ(s.g.latest_server_tick, kMaxTick) << "refused while the first one is recent";
+  EXPECT_EQ(s.g.interp.latest_server_tick, kMaxTick) << "refused while the first one is recent";
   s.clock.advance(3s);
   s.snapshot(700, {net_player(1), net_player(4, {2, 0, 2})});
-  EXPECT_EQ(s.g.latest_server_tick, 700u);
+  EXPECT_EQ(s.g.interp.latest_server_tick, 700u);
   EXPECT_EQ(s.g.remote_players.at(PlayerId(4)).position.x, 2.0f);
   s.snapshot(704, {net_player(1), net_player(4, {3, 0, 3})});
-  EXPECT_EQ(s.g.latest_server_tick, 704u);
+  EXPECT_EQ(s.g.interp.latest_server_tick, 704u);
 }
 
 TEST(HostileServer, TicksAheadAreInReachByTheTimeSinceTheLastSnapshot) {

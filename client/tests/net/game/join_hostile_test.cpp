@@ -141,8 +141,8 @@ TEST(JoinWire, ConnectRepeatsKeepAlivesFollowEveryLoadingStepAndClientReadyRepea
   x.c.step();
   Game& g = x.c.game;
   ASSERT_EQ(g.game_state, GameState::Playing);
-  EXPECT_EQ(g.game_phase, GamePhase::RoundEnd) << "the server's match end shows as a round end";
-  EXPECT_EQ(g.round_number, 4u);
+  EXPECT_EQ(g.match.game_phase, GamePhase::RoundEnd) << "the server's match end shows as a round end";
+  EXPECT_EQ(g.match.round_number, 4u);
   ASSERT_EQ(g.chat_messages.size(), 2u);
   EXPECT_EQ(std::get<1>(g.chat_messages[0]), "Bob joined the game") << "the match's roster rules";
   EXPECT_EQ(std::get<1>(g.chat_messages[1]), "You are the #7 best player in the world (of 100)");

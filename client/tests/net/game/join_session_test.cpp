@@ -90,7 +90,7 @@ TEST(PersistConnectSnapshot, ACareerIsSavedOnlyFromAnOfficialServerInARankedMatc
     Game g;
     g.config.server_addr = c.server;
     g.config.player_name = "Ann";
-    g.unranked_match = c.unranked_match;
+    g.match.unranked_match = c.unranked_match;
     g.run_services.wall_clock = [] {
       return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
     };

@@ -108,7 +108,7 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
   EXPECT_TRUE(has(l.lines("client::game_map_load"), "Beginning async map load: " + kYard));
 
   ASSERT_NO_FATAL_FAILURE(l.play());
-  EXPECT_GT(g.latest_server_tick, 0u) << "snapshots reach the playing client";
+  EXPECT_GT(g.interp.latest_server_tick, 0u) << "snapshots reach the playing client";
 }
 
 TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoadingIt) {
@@ -118,18 +118,18 @@ TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoad
   const PlayerId first = *g.my_player_id;
 
   // Reconnect: the old connection says goodbye, the new one starts from nothing.
-  g.latest_server_tick = 1'000'000;
+  g.interp.latest_server_tick = 1'000'000;
   g.initiate_server_connection(g.config.server_addr);
   EXPECT_FALSE(g.network);
   EXPECT_FALSE(g.my_player_id);
-  EXPECT_EQ(g.latest_server_tick, 0u) << "a lower tick of the new server is not old";
+  EXPECT_EQ(g.interp.latest_server_tick, 0u) << "a lower tick of the new server is not old";
   l.h.pass();
   ASSERT_NO_FATAL_FAILURE(l.handshake());
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
   EXPECT_NE(*g.my_player_id, first);
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   ASSERT_NO_FATAL_FAILURE(l.play());
-  const u64 after_reconnect = g.latest_server_tick;
+  const u64 after_reconnect = g.interp.latest_server_tick;
   EXPECT_GT(after_reconnect, 0u);
 
   // The server reloads its map: it sends nothing more until this client is ready again.
@@ -137,7 +137,7 @@ TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoad
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   ASSERT_NO_FATAL_FAILURE(l.play());
-  EXPECT_GT(g.latest_server_tick, after_reconnect) << "snapshots flow again";
+  EXPECT_GT(g.interp.latest_server_tick, after_reconnect) << "snapshots flow again";
 
   EXPECT_EQ(l.c.count("Beginning async map load"), 1u) << "the map stayed loaded";
   EXPECT_EQ(l.c.count("ClientReady sent ("), 3u);
@@ -149,7 +149,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   Game& g = l.c.game;
   ASSERT_NO_FATAL_FAILURE(l.handshake());
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
-  g.latest_server_tick = 500;
+  g.interp.latest_server_tick = 500;
   g.my_last_snapshot_tick = 400;
   g.peer_money[PlayerId(9)] = 800;
   g.last_life_event_ticks[PlayerId(9)] = game::Tick(3);
@@ -161,7 +161,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
   EXPECT_FALSE(g.map_loaded);
   EXPECT_EQ(g.pending_map_path, kNetcode);
-  EXPECT_EQ(g.latest_server_tick, 0u);
+  EXPECT_EQ(g.interp.latest_server_tick, 0u);
   EXPECT_EQ(g.my_last_snapshot_tick, 0u);
   EXPECT_TRUE(g.peer_money.empty());
   EXPECT_TRUE(g.last_life_event_ticks.empty());
@@ -195,7 +195,7 @@ TEST(JoinOnLoopback, AConnectRepeatedBeforeItsAnswerArrivedIsAcceptedOnce) {
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   ASSERT_NO_FATAL_FAILURE(l.play());
   EXPECT_EQ(l.c.count("Applying BaselineSnapshot"), 1u);
-  EXPECT_GT(g.latest_server_tick, 0u);
+  EXPECT_GT(g.interp.latest_server_tick, 0u);
 }
 
 // The server ends a playing client's connection: a kick says so at once, a time-out says so to

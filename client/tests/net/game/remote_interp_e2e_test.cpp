@@ -56,8 +56,8 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
     Game& g = c.game;
     g.advance_remote_interpolation(c.clock.fn()(), /*frame_update=*/false);
     if (t < 96 || !g.remote_players.contains(id)) continue;
-    ASSERT_TRUE(g.smoothed_render_clock);
-    const f64 render_tick = g.smoothed_render_clock->second;
+    ASSERT_TRUE(g.interp.smoothed_render_clock);
+    const f64 render_tick = g.interp.smoothed_render_clock->second;
     const auto expected = server_position_at(path, render_tick);
     ASSERT_TRUE(expected.has_value()) << "render tick " << render_tick;
     worst = std::max(worst, glm::length(g.remote_players.at(id).position - *expected));
@@ -66,8 +66,9 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
   EXPECT_GT(compared, 400u);
   EXPECT_LT(worst, 0.05f);
   EXPECT_GT(glm::length(path.rbegin()->second - path.begin()->second), 3.0f) << "the peer really walked";
-  const f64 newest = static_cast<f64>(c.game.latest_server_tick);
-  EXPECT_NEAR(c.game.last_remote_render_tick, newest - 4.0, 1.5) << "a few ticks behind the newest snapshot";
+  const f64 newest = static_cast<f64>(c.game.interp.latest_server_tick);
+  EXPECT_NEAR(c.game.interp.last_remote_render_tick, newest - 4.0, 1.5)
+      << "a few ticks behind the newest snapshot";
 }
 
 }  // namespace

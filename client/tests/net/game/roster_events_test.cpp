@@ -35,7 +35,7 @@ TEST(RosterMessages, JoinNoticesNameTheRankOfTheModeByName) {
   };
   for (const Case& c : cases) {
     EventGame s;
-    s.g.mode = c.mode;
+    s.g.match.mode = c.mode;
     s.g.handle_player_joined(joined(4, "Ann", c.comp_rank));
     EXPECT_EQ(s.notice(), c.notice);
     EXPECT_EQ(std::get<2>(s.g.chat_messages.front()), 8.0f);
@@ -67,7 +67,7 @@ TEST(RosterMessages, ALeaverKeepsItsCachedNameAndAnUnknownIdGetsTheFallback) {
 
 TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
   EventGame s;
-  s.g.mode = game::GameMode::Comp;
+  s.g.match.mode = game::GameMode::Comp;
   s.g.handle_player_joined(joined(4, "An\nn\xe2\x80\xa8"));
   EXPECT_EQ(s.g.name_cache.at(PlayerId(4)), "An n ");
   EXPECT_EQ(s.notice(), "An n  joined the game");
@@ -194,7 +194,7 @@ TEST(VoiceFrames, AReorderedStreamComesOutInSequenceOrderWithinItsLimits) {
   s.g.handle_voice_frame(voice(4, 3, packet));
   VoiceStream& stream = s.g.voice_decoder.speakers.at(PlayerId(4));
   EXPECT_NE(stream.decoder(), nullptr);
-  EXPECT_EQ(stream.playout_sequence, 3u) << "the first frame fixes it";
+  EXPECT_EQ(stream.expected_seq, 3u) << "the first frame fixes it";
   stream.reorder.clear();  // as the playback pump takes it
   for (const u32 seq : {5u, 3u, 4u, 2u}) s.g.handle_voice_frame(voice(4, seq, packet));
   EXPECT_EQ(popped_order(std::move(stream)), (std::vector<u32>{3, 4, 5})) << "2 came too late";

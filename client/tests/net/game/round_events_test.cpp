@@ -33,11 +33,11 @@ TEST(MatchState, TheRecapEndsOnANewRoundOrWarmupOnly) {
                         {proto::RoundState::MatchEnd, 0, true}};
   for (const Case& c : cases) {
     EventGame s;
-    s.g.round_number = 3;
+    s.g.match.round_number = 3;
     s.g.match_recap_active = true;
     s.g.handle_match_state_update(match_state(c.state, c.round));
     EXPECT_EQ(s.g.match_recap_active, c.recap);
-    EXPECT_EQ(s.g.mode, game::GameMode::Comp);
+    EXPECT_EQ(s.g.match.mode, game::GameMode::Comp);
   }
 }
 
@@ -60,7 +60,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     g.player.state.is_alive = false;
     g.player.weapons.pistol = Weapon::full(WeaponType::Pistol);
     w.remote(4, game::Team::Blue, {5, 0, 5});
-    g.interp_tracks[PlayerId(4)] = {};
+    g.interp.interp_tracks[PlayerId(4)] = {};
     g.match_recap_active = true;
     // Effects queued earlier in the same pass go too.
     g.scene = SceneHandle(1, 1);
@@ -108,11 +108,11 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_TRUE(g.pending_clear_ragdolls);
     EXPECT_FALSE(g.match_recap_active);
     EXPECT_EQ(g.remote_interp_floor_tick, 500u);
-    EXPECT_EQ(g.game_phase, GamePhase::BuyPhase);
+    EXPECT_EQ(g.match.game_phase, GamePhase::BuyPhase);
     EXPECT_TRUE(g.player.state.is_alive);
     EXPECT_EQ(g.player.state.position.vec(), glm::vec3(3, 0, 4));
     EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Pistol);
-    EXPECT_FALSE(g.interp_tracks.contains(PlayerId(4)));
+    EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(4)));
     EXPECT_EQ(g.round_start_stats.size(), 2u);
   }
   EventGame late;
@@ -198,7 +198,7 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
     s.g.consecutive_losses = 3;
     s.g.handle_half_time({true});
     EXPECT_EQ(s.g.player.weapons.money, option.value_or(800));
-    EXPECT_TRUE(s.g.sides_swapped);
+    EXPECT_TRUE(s.g.match.sides_swapped);
     EXPECT_EQ(s.g.consecutive_losses, 0u);
   }
   EventGame s;
@@ -206,7 +206,7 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
   EXPECT_TRUE(s.log.contains(
       "=== OVERTIME === First to 2 OT round wins takes the match. All wallets reset to $10000."));
   EXPECT_EQ(s.g.player.weapons.money, 10000u);
-  EXPECT_TRUE(s.g.is_overtime);
+  EXPECT_TRUE(s.g.match.is_overtime);
 
   struct Case {
     game::Team local;

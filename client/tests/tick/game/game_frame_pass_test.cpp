@@ -113,7 +113,7 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
     TickGame t(false);
     t.make_scene();
     Game& g = t.game;
-    g.mode = c.mode;
+    g.match.mode = c.mode;
     g.player.state.position = game::WorldPos(1.0f, 2.0f, 3.0f);
     g.player.state.yaw = 0.7f;
     if (c.teammate) g.remote_players[PlayerId{4}] = remote_player(4, game::Team::Red, {9, 0, 9});
@@ -247,7 +247,7 @@ TEST(CharacterVisibility, TheFollowedCharacterIsHiddenUntilTheModeLeavesFollowin
   EXPECT_TRUE(visible(t, roots[PlayerId{3}]));
   EXPECT_FALSE(visible(t, roots[PlayerId{4}]));
   g.toggle_free_cam_mode();  // Comp: refused, still following
-  g.mode = game::GameMode::Casual;
+  g.match.mode = game::GameMode::Casual;
   g.toggle_free_cam_mode();
   pass(t);
   EXPECT_TRUE(visible(t, roots[PlayerId{4}]));

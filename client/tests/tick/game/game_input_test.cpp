@@ -228,7 +228,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
       {"two actions on one key: the first in the order wins",
        [](Game& g) {
          g.settings.key_chat = "KeyB";
-         g.game_phase = GamePhase::Warmup;
+         g.match.game_phase = GamePhase::Warmup;
        },
        [](Game& g) { send_keys(g, {down(KeyCode::KeyB)}); },
        [](TickGame& t, const std::vector<Sent>&) {
@@ -277,7 +277,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
                                             unreliable(CM::ChangeTeam{game::Team::Red})}));
        }},
       {"ready during warm-up, short-match consent with Shift",
-       [](Game& g) { g.game_phase = GamePhase::Warmup; },
+       [](Game& g) { g.match.game_phase = GamePhase::Warmup; },
        [](Game& g) {
          send_keys(
              g, {down(KeyCode::F1), down(KeyCode::ShiftRight), down(KeyCode::F1), up(KeyCode::ShiftRight)});

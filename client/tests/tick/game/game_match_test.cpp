@@ -76,7 +76,7 @@ TEST(Director, CyclingWrapsBothWaysAndFallsBackWithoutCandidates) {
                        Case{game::GameMode::Casual, false, SpectatorMode::FreeRoam},
                        Case{game::GameMode::Comp, true, SpectatorMode::FreeRoam}}) {
     g.remote_players.clear();
-    g.mode = c.mode;
+    g.match.mode = c.mode;
     g.observer = c.observer;
     g.spectated_player_id = PlayerId{2};
     g.spectator_mode = SpectatorMode::FollowPlayer;
@@ -92,13 +92,13 @@ TEST(Director, FreeCameraToggleForObserversAndCasualMatchesOnly) {
   add(g, remote_player(2, Team::Red, {3, 0, 4}));
   add(g, remote_player(5, Team::Red, {8, 0, 8}));
 
-  g.mode = game::GameMode::Comp;
+  g.match.mode = game::GameMode::Comp;
   g.spectator_mode = SpectatorMode::FollowPlayer;
   g.spectated_player_id = PlayerId{2};
   g.toggle_free_cam_mode();
   EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer);
 
-  g.mode = game::GameMode::Casual;
+  g.match.mode = game::GameMode::Casual;
   g.free_cam_yaw = 1.25f;
   g.toggle_free_cam_mode();
   EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam);
@@ -111,7 +111,7 @@ TEST(Director, FreeCameraToggleForObserversAndCasualMatchesOnly) {
   EXPECT_TRUE(t.log.contains("Follow player (LMB=next, RMB=prev, SPACE=free roam)"));
 
   // An observer's director stops when it leaves follow mode by hand and resumes on the way back.
-  g.mode = game::GameMode::Comp;
+  g.match.mode = game::GameMode::Comp;
   g.observer = true;
   g.director_auto = true;
   g.toggle_free_cam_mode();

@@ -143,7 +143,7 @@ TEST(TickDatagrams, TheBuyPhaseFreezesMovementButTheViewTurnsAndAnObserverSendsO
   {
     TickGame t;
     t.update(0ns);
-    t.game.game_phase = GamePhase::BuyPhase;
+    t.game.match.game_phase = GamePhase::BuyPhase;
     t.game.input.forward = true;
     t.game.input.mouse_delta = glm::vec2(200.0f, 0.0f);
     const f32 yaw = t.game.player.state.yaw;

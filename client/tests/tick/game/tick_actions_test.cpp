@@ -87,7 +87,7 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
 
   // The buy menu in Playing opens for a scenario only; an interactive client buys only with it open.
   const game::PlayerInput toggle = with([](auto& in) { in.toggle_buy_menu = true; });
-  g.game_phase = GamePhase::Playing;
+  g.match.game_phase = GamePhase::Playing;
   t.edges({toggle, {}});
   EXPECT_TRUE(g.buy_menu_open);
   g.config.test_scenario.reset();

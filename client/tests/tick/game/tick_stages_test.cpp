@@ -295,7 +295,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   test_input::InputFrame report;
   report.report_first_enemy = proto::ReportReason::Cheating;
   runner.scenario->frames = {walk, wait, report};
-  g.game_phase = GamePhase::Warmup;
+  g.match.game_phase = GamePhase::Warmup;
   t.update(0ns);
   t.ticks(3);
   std::vector<bool> forward;
@@ -317,7 +317,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   EXPECT_EQ(runner.frame_index, 1u);
   EXPECT_EQ(runner.current_tick, 7u);
   EXPECT_FALSE(g.input.right);
-  g.game_phase = GamePhase::BuyPhase;
+  g.match.game_phase = GamePhase::BuyPhase;
   t.ticks(1);
   EXPECT_EQ(runner.frame_index, 2u);
   EXPECT_TRUE(g.input.right) << "the frame starts on the first tick of the buy phase";
@@ -346,7 +346,7 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   g.remote_players[PlayerId(9)];
   g.remote_players[PlayerId(5)];
   g.peer_client_ids[PlayerId(5)] = "key-5";
-  g.game_phase = GamePhase::Playing;
+  g.match.game_phase = GamePhase::Playing;
   t.update(0ns);
   t.sent();
   t.ticks(1);
@@ -459,11 +459,11 @@ TEST(DebugOverlay, TheSixViewsAsText) {
   EXPECT_NE(perf.find("tex cache: 201 HIGH! geo"), std::string::npos);
 
   g.config.server_addr = "10.0.0.2:27015";
-  g.game_phase = GamePhase::BuyPhase;
-  g.round_number = 3;
+  g.match.game_phase = GamePhase::BuyPhase;
+  g.match.round_number = 3;
   g.game_tick = 77;
   for (const auto& [timer, shown] : {std::pair{75.9f, "1:15"}, {-3.0f, "0:00"}, {NAN, "0:00"}}) {
-    g.phase_timer = timer;
+    g.match.phase_timer = timer;
     EXPECT_EQ(debug_overlay_text(g, DebugOverlay::Server, now),
               std::string(
                   "SERVER ───────────────────────────\n addr: 10.0.0.2:27015\n tickrate: 192 snaprate: 192\n "

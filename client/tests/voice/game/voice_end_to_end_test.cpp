@@ -80,7 +80,7 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
     g.voice_playback.pump(scene, g.voice_decoder, false, g.peer_client_ids, g.settings.voice_player_overrides,
                           1.0f, 1.0f, -24.0f, 5.0f, 0.02f, g.run_services.monotonic_clock());
     if (const auto s = g.voice_decoder.speakers.find(speaker_id); s != g.voice_decoder.speakers.end())
-      played = std::max(played, s->second.playout_sequence.value_or(0));
+      played = std::max(played, s->second.expected_seq.value_or(0));
     scene.graph.update(glm::vec2(1.0f), 0.02f, {});
     std::thread mixer([&] {
       std::vector<torvu::sound::Frame> out(torvu::sound::kMixingRate / 50);

@@ -62,7 +62,7 @@ TEST(VoicePushToTalk, HoldingOneSecondSendsFiftyNumberedPacketsAndTheNextHoldGoe
   s.speak(4, false);
   voice_send_step(s.t.game);
   EXPECT_EQ(s.sequences(), numbered(53, 4));
-  EXPECT_EQ(s.t.game.voice_send_biggest_batch, 4u);
+  EXPECT_EQ(s.t.game.voice_send.voice_send_biggest_batch, 4u);
 }
 
 TEST(VoicePushToTalk, AFailedCaptureWarnsOncePerPressAndStillMakesTheEncoder) {

@@ -29,7 +29,8 @@ struct BonePose {
   friend bool operator==(const BonePose&, const BonePose&) = default;
 };
 
-// Entry i belongs to the body's i-th pose bone. Never changed once captured.
+// Entry i belongs to the body's i-th pose bone. Never changed while shared; its list is made
+// mutable, so that its only holder may fill it again (see `capture_bones`).
 using CapturedPose = std::shared_ptr<const std::vector<BonePose>>;
 
 // The pose `t` of the way from `from` to `to` (0 gives `from`, 1 gives `to`): positions
@@ -44,6 +45,10 @@ std::vector<torvu::Handle<torvu::Node>> enumerate_descendants(const torvu::Graph
 // The local position and rotation of each of `bones`; a bone no longer in the graph gives the
 // origin and the identity.
 CapturedPose capture_bones(const torvu::Graph& graph, const std::vector<torvu::Handle<torvu::Node>>& bones);
+// The same, written into `spare`'s list when nothing else holds it (a pose the history dropped),
+// so that a steady capture allocates nothing.
+CapturedPose capture_bones(const torvu::Graph& graph, const std::vector<torvu::Handle<torvu::Node>>& bones,
+                           CapturedPose spare);
 
 // Puts each of `bones` at its entry of `pose`, over the length both have; values equal to the
 // current ones (a rotation also up to sign) are not written.

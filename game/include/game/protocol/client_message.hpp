@@ -15,6 +15,7 @@
 
 #include "game/player_id.hpp"
 #include "game/protocol/box.hpp"
+#include "game/protocol/datagram_error.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/protocol/wire_error.hpp"
 #include "game/team.hpp"
@@ -282,5 +283,8 @@ std::expected<void, WireError> encode_client_message_into(const ClientMessage& m
 // One message from the start of the bytes (what `NetworkSocket::decompress_wire_bytes` gave);
 // bytes after it are ignored.
 std::expected<ClientMessage, WireError> decode_client_message(std::span<const u8> bytes);
+// The message a whole datagram carries, unpacked and decoded; a long message whose first bytes
+// the decoder refuses is not unpacked further.
+std::expected<ClientMessage, DatagramError> decode_client_datagram(std::span<const u8> datagram);
 
 }  // namespace varlen::game::protocol

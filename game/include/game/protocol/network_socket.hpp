@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/protocol/datagram_error.hpp"
 #include "game/protocol/net_error.hpp"
 #include "game/protocol/socket_address.hpp"
 
@@ -23,6 +24,9 @@ inline constexpr usize kMaxDatagramBytes = 65'535;
 // The largest uncompressed message a datagram may announce; snapshots take a few kilobytes, so a
 // larger prefix is refused before anything is allocated.
 inline constexpr usize kMaxMessageBytes = usize(1) << 20;
+// How much of a longer message is unpacked and decoded first: a message refused there (a list
+// longer than it may hold) is refused before the rest is unpacked. A match's snapshot fits.
+inline constexpr usize kDatagramPeekBytes = 4096;
 // Datagrams read and sent per system call by the batched calls.
 inline constexpr usize kRecvBatch = 16;
 inline constexpr usize kSendBatch = 32;

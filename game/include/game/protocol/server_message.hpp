@@ -20,6 +20,7 @@
 #include "game/player_id.hpp"
 #include "game/protocol/box.hpp"
 #include "game/protocol/career.hpp"
+#include "game/protocol/datagram_error.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/protocol/records.hpp"
 #include "game/protocol/wire_error.hpp"
@@ -518,5 +519,8 @@ inline constexpr std::string_view kServerChatName = "Server";
 
 std::expected<std::vector<u8>, WireError> encode_server_message(const ServerMessage& message);
 std::expected<ServerMessage, WireError> decode_server_message(std::span<const u8> bytes);
+// The message a whole datagram carries, unpacked and decoded; a long message whose first bytes
+// the decoder refuses is not unpacked further.
+std::expected<ServerMessage, DatagramError> decode_server_datagram(std::span<const u8> datagram);
 
 }  // namespace varlen::game::protocol

@@ -38,7 +38,7 @@ struct DroppedBomb {
   std::set<PlayerId> struck;  // players its flight already hurt
 };
 
-struct BombBlast {
+struct ActiveBlast {
   glm::vec3 position{0.0f};
   f32 elapsed = 0.0f;
   Team planting_team = Team::Spectator;
@@ -58,7 +58,7 @@ class Bomb {
   std::optional<BombAction> plant;
   std::optional<BombAction> defuse;
   std::optional<DroppedBomb> dropped;
-  std::optional<BombBlast> blast;
+  std::optional<ActiveBlast> active_blast;
   f32 broadcast_accumulator = 0.0f;
 
   void assign_round_bomb_carrier();

@@ -476,9 +476,7 @@ struct InfoReflector<T, RecordInfo<Fields, Derived>> : ReflectorDefaults {
     record_set_field(entries, &self, name, std::move(value), f);
   }
   static void fmt(const T& self, std::string& out, bool alternate) {
-    if constexpr (requires {
-                    { self.debug(alternate) } -> std::convertible_to<std::string>;
-                  }) {
+    if constexpr (WritesDebugText<T>) {
       out += self.debug(alternate);
     } else {
       record_fmt(short_type_name(type_name_text), entries, &self, out, alternate);

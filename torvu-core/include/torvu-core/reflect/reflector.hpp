@@ -96,6 +96,15 @@ struct ReflectHeldInPlace {};
 
 namespace reflect_detail {
 
+// Named rather than asked inline: clang 16 crashes on a requires-expression over a lambda's
+// parameters.
+template <class T>
+concept WritesDebugText = requires(const T& self, bool alternate) {
+  { self.debug(alternate) } -> std::convertible_to<std::string>;
+};
+template <class R, class T>
+concept FormatsItself = requires(const T& self, std::string& out, bool alternate) { R::fmt(self, out, alternate); };
+
 enum class HeldAnswer : u8 { None, Unknown, Fold };
 
 // Whether two function pointers name one function, asked of template arguments rather than by
@@ -341,11 +350,17 @@ template <class T>
 struct ReflectTable {
   static constexpr ReflectVTable value = reflect_detail::built_table<T>();
 };
+namespace reflect_detail {
+// The one table of a type homed in one source (table_home.hpp defines it). A base of its own, not
+// a member of the constrained specialisation: clang 16 matches no out-of-line definition of that.
 template <class T>
-requires ReflectTableElsewhere<T>::value
-struct ReflectTable<T> {
+struct HomedTable {
   static const ReflectVTable value;
 };
+}  // namespace reflect_detail
+template <class T>
+requires ReflectTableElsewhere<T>::value
+struct ReflectTable<T> : reflect_detail::HomedTable<T> {};
 
 #define TORVU_REFLECT_TABLE_ELSEWHERE(...) \
   template <>                              \
@@ -579,11 +594,9 @@ constexpr ReflectVTable VTableBuilder<T>::make() {
   answer_held<T>(t);
 
   t.fmt = [](const void* s, std::string& out, bool alternate) {
-    if constexpr (requires { R::fmt(as<T>(s), out, alternate); }) {
+    if constexpr (FormatsItself<R, T>) {
       R::fmt(as<T>(s), out, alternate);
-    } else if constexpr (requires {
-                           { as<T>(s).debug(alternate) } -> std::convertible_to<std::string>;
-                         }) {
+    } else if constexpr (WritesDebugText<T>) {
       out += as<T>(s).debug(alternate);
     } else {
       out += R::type_name_text;

@@ -31,9 +31,8 @@ constexpr ReflectVTable home_table() {
 
 // Constant-initialised, so a table is whole before any other unit's static initialiser can use it.
 template <class T>
-requires ReflectTableElsewhere<T>::value
-constinit const ReflectVTable ReflectTable<T>::value = reflect_detail::home_table<T>();
+constinit const ReflectVTable reflect_detail::HomedTable<T>::value = reflect_detail::home_table<T>();
 
 }  // namespace torvu
 
-#define TORVU_REFLECT_TABLE_HOME(...) template struct ReflectTable<__VA_ARGS__>;
+#define TORVU_REFLECT_TABLE_HOME(...) template struct ::torvu::reflect_detail::HomedTable<__VA_ARGS__>;

@@ -141,6 +141,18 @@ static_assert(kPlainSize[static_cast<usize>(FieldType::Vector3F64)] == 0);
 static_assert(kPlainSize[static_cast<usize>(FieldType::Bool)] == 0);
 static_assert(kPlainSize[static_cast<usize>(FieldType::Uuid)] == 0);
 
+// By tag: kPlainSize of its kind (0 for no kind). The quick path finds the next record with this
+// one lookup after the tag instead of two in a row (kind, then size): the records are read one
+// after the other, each start known only once the one before is read.
+constexpr auto kPlainSizeOfTag = [] {
+  std::array<u8, 256> sizes{};
+  for (usize tag = 0; tag < sizes.size(); ++tag) {
+    const i8 type = binary_tag_detail::kTypeOfTag[tag];
+    sizes[tag] = type < 0 ? 0 : kPlainSize[static_cast<usize>(type)];
+  }
+  return sizes;
+}();
+
 // Bytes a field record may need past its start for the quick path to read without a check:
 // length, name word, tag and a 16-byte value (or a text's length and 16 bytes).
 constexpr usize kQuickRecordBytes = 4 + 8 + 1 + 4 + 16;
@@ -148,7 +160,7 @@ constexpr usize kQuickRecordBytes = 4 + 8 + 1 + 4 + 16;
 }  // namespace binary_reader
 
 std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields, u32 count) {
-  using binary_reader::kPlainSize;
+  using binary_reader::kPlainSizeOfTag;
   using binary_reader::load;
   const u8* const bytes = data_.data();
   const usize size = data_.size();
@@ -162,10 +174,12 @@ std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields
       const u32 name_length = load<u32>(bytes + at);
       if (name_length <= 8) {
         const usize value_at = at + 4 + name_length + 1;
-        const i8 type = binary_tag_detail::kTypeOfTag[bytes[value_at - 1]];
+        const u8 tag = bytes[value_at - 1];
+        const i8 type = binary_tag_detail::kTypeOfTag[tag];
+        const usize plain = kPlainSizeOfTag[tag];
         if (type >= 0 && field.name.assign_ascii_word(bytes + at + 4, name_length)) {
           const u8* const value = bytes + value_at;
-          if (const usize plain = kPlainSize[static_cast<usize>(type)]; plain != 0) {
+          if (plain != 0) {
             field.kind.assign_in_place_bytes(static_cast<FieldType>(type), value, plain);
             at = value_at + plain;
             continue;

@@ -191,4 +191,14 @@ std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& b
                                                        const glm::mat4& view_projection,
                                                        const BundlePassContext& context);
 
+// What drawing `storage` with `uniforms` (as written into `allocator` and `globals`) puts into
+// a depth target, as one number folded into `seed`: every bundle's surface and its content
+// counters, its material, shader and textures as the caches hold them, and the bytes of every
+// block it reads. Equal keys draw equal pictures; the shadow renderers keep a map whose key
+// did not change instead of drawing it again.
+u64 bundle_pass_content_key(u64 seed, const RenderDataBundleStorage& storage,
+                            std::span<const std::optional<BundleUniformData>> uniforms,
+                            const GlobalUniformBlocks& globals, const UniformMemoryAllocator& allocator,
+                            GraphicsServer& server, TextureCache& texture_cache);
+
 }  // namespace torvu

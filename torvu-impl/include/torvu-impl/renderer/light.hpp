@@ -47,6 +47,8 @@ struct DeferredLightingInputs {
   EnvironmentConvolutions* convolutions = nullptr;
   // Lights the observer's cell knows hidden are skipped when the settings cull lights.
   ObserverVisibilityCache* visibility_cache = nullptr;
+  // Splits the light pass from its shadow maps when the renderer times its passes.
+  PassClock* pass_clock = nullptr;
 };
 
 class DeferredLightRenderer {
@@ -72,5 +74,12 @@ class DeferredLightRenderer {
 
 // (channel / 255)^2.2 for red, green and blue, clamped to 0..1; alpha / 255.
 glm::vec4 linear_light_color(Color color);
+
+// The pixels of `viewport` in which a surface within `radius` of `centre` can appear, as a
+// scissor rectangle with a pixel to spare; none when the sphere reaches behind the eye (every
+// pixel may then hold such a surface). A point or spot light adds nothing beyond its range, so
+// its full-screen pass needs to shade only these pixels.
+std::optional<ScissorBox> light_screen_box(const glm::mat4& view_projection, glm::vec3 centre, f32 radius,
+                                           Rect<i32> viewport);
 
 }  // namespace torvu

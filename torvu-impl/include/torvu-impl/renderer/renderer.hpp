@@ -137,6 +137,9 @@ class Renderer {
   static constexpr usize kMaxTextureUploadsPerStep = 5;
 
   const RendererStatistics& statistics() const { return statistics_; }
+  // On: every frame finishes the GPU after each pass and keeps the seconds of each (benchmarks).
+  void set_pass_timing(bool on) { pass_timing_ = on; }
+  const FramePassTimes& pass_times() const { return pass_clock_.times; }
   SceneRenderData* scene_render_data(Handle<Scene> handle);
   GraphicsServer& server() { return *server_; }
   const RendererResources& resources() const { return *resources_; }
@@ -201,6 +204,8 @@ class Renderer {
   std::unique_ptr<UniformMemoryAllocator> uniform_memory_allocator_;
   DynamicSurfaceCache dynamic_surface_cache_;
   RendererStatistics statistics_;
+  bool pass_timing_ = false;
+  PassClock pass_clock_;
   QualitySettings quality_settings_;
   bool scenes_drawn_ = true;
   WorldGrading world_grading_;

@@ -1,11 +1,14 @@
 #pragma once
 
 // The renderer's running figures.
+#include <array>
 #include <chrono>
 
 #include "torvu-graphics/stats.hpp"
 
 namespace torvu {
+
+class GraphicsServer;
 
 struct LightingStatistics {
   u64 point_lights = 0;
@@ -47,6 +50,45 @@ struct RendererStatistics {
   f32 frame_time = 0.0f;
   std::chrono::steady_clock::time_point frame_start_time = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_fps_commit_time = std::chrono::steady_clock::now();
+};
+
+// The parts of a frame that pass timing tells apart.
+enum class FramePass : u8 {
+  GBuffer,
+  DirectionalShadow,
+  SpotShadow,
+  PointShadow,
+  Lighting,  // sky box, ambient, light quads and volumes, environment filtering
+  Forward,
+  PostProcess,  // HDR mapping, FXAA, the copies to the screen, debug lines
+  Interface,
+  Count,
+};
+
+// Seconds each part of the last frame took, the GPU finished at every boundary; zeros while
+// pass timing is off. The finishes slow the frame, so these are for measuring only.
+struct FramePassTimes {
+  std::array<f64, static_cast<usize>(FramePass::Count)> seconds{};
+  f64 operator[](FramePass pass) const { return seconds[static_cast<usize>(pass)]; }
+  f64 total() const {
+    f64 sum = 0.0;
+    for (f64 s : seconds) sum += s;
+    return sum;
+  }
+};
+
+// Charges the time since the last lap to a pass; does nothing unless started.
+class PassClock {
+ public:
+  void start(GraphicsServer& server);
+  void stop() { server_ = nullptr; }
+  bool running() const { return server_ != nullptr; }
+  void lap(FramePass pass);
+  FramePassTimes times;
+
+ private:
+  GraphicsServer* server_ = nullptr;
+  std::chrono::steady_clock::time_point last_{};
 };
 
 }  // namespace torvu

@@ -32,6 +32,9 @@
 
 namespace torvu {
 
+template <class V>
+struct RawMesh;
+
 // What an attribute means; the index is what files store.
 enum class VertexAttributeUsage : u8 {
   Position,
@@ -402,6 +405,8 @@ class SurfaceData final : public ResourceDataOf<SurfaceData> {
   SurfaceData() = default;
   SurfaceData(VertexBuffer vertices, TriangleBuffer triangles)
       : vertex_buffer(std::move(vertices)), geometry_buffer(std::move(triangles)) {}
+  // A welded mesh's vertices in the static layout and its triangles; no blend shapes.
+  static SurfaceData from_raw_mesh(RawMesh<StaticVertex> mesh);
 
   VertexBuffer vertex_buffer;
   TriangleBuffer geometry_buffer;

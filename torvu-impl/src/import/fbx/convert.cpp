@@ -242,7 +242,7 @@ Task<MaterialMap> create_materials(const FbxScene& scene, ResourceManager resour
     for (const auto& [property, texture_handle] : source->textures) {
       const auto texture = scene.get<FbxTexture>(texture_handle);
       if (!texture) continue;
-      const std::filesystem::path path = root_file_path(**texture, scene.components);
+      const std::filesystem::path path = get_root_file_path(**texture, scene.components);
       const std::filesystem::path file_name = path.filename();
       if (file_name.empty() || file_name == "." || file_name == "..") continue;
       const std::optional<std::string_view> slot = shader_texture_for(property);

@@ -40,12 +40,19 @@ glm::mat4 geometric_transform(const FbxModel& model) {
          glm::scale(glm::mat4(1.0f), model.geometric_scale);
 }
 
-using Mesh = std::variant<RawMesh<StaticVertex>, RawMesh<AnimatedVertex>>;
+// One surface's welded vertices and triangles: animated when the geometry has deformers, else
+// static. `build` makes the surface's data.
+struct FbxMeshBuilder {
+  std::variant<RawMesh<StaticVertex>, RawMesh<AnimatedVertex>> mesh;
 
-struct SurfaceBuild {
-  Mesh mesh;
+  SurfaceData build() &&;
+};
+
+// What one surface collects while a geometry is walked.
+struct FbxSurfaceData {
+  FbxMeshBuilder builder;
   std::vector<InputBlendShapeData> blend_shapes;
-  std::vector<VertexWeightSet> skin;
+  std::vector<VertexWeightSet> skin_data;  // one a vertex, in index order
   // The tangent directions of its triangles, a piece a chunk, when the chunks worked them out,
   // with the lowest and highest vertex each chunk's triangles name once merged.
   std::vector<std::vector<TriangleDirections>> directions;
@@ -61,14 +68,14 @@ constexpr usize kParallelCornerList = usize(1) << 15;
 // About this many polygon-list entries a chunk: its table and vertices stay in cache.
 constexpr usize kCornerChunk = usize(1) << 14;
 
-SurfaceData build_data(Mesh&& built) {
+SurfaceData FbxMeshBuilder::build() && {
   return std::visit(
-      []<class V>(RawMesh<V>&& mesh) {
-        auto vertices = VertexBuffer::from_vertices(std::span<const V>(mesh.vertices));
+      []<class V>(RawMesh<V>&& built) {
+        auto vertices = VertexBuffer::from_vertices(std::span<const V>(built.vertices));
         if (!vertices) panic("the vertex layout of an FBX surface is invalid");
-        return SurfaceData(std::move(*vertices), TriangleBuffer{std::move(mesh.triangles), 0});
+        return SurfaceData(std::move(*vertices), TriangleBuffer{std::move(built.triangles), 0});
       },
-      std::move(built));
+      std::move(mesh));
 }
 
 // The corners of one stretch of the polygon list, welded per surface as one walk inserts them.
@@ -339,14 +346,14 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     }
 
     const usize surface_count = std::max<usize>(model.materials.size(), 1);
-    std::vector<SurfaceBuild> builds;
+    std::vector<FbxSurfaceData> builds;
     builds.reserve(surface_count);
     // A single surface takes every corner: sized for the control points and the corners, it does
     // not grow on the way for a mesh whose corners share their control point's attributes.
     const usize vertex_capacity = surface_count == 1 ? std::max<usize>(geometry.vertices.size(), 1024) : 1024;
     const usize index_capacity = surface_count == 1 ? std::max<usize>(geometry.indices.size(), 1024) : 1024;
     for (usize s = 0; s < surface_count; ++s) {
-      SurfaceBuild build;
+      FbxSurfaceData build;
       for (const FbxBlendShapeChannel* channel : channels) {
         InputBlendShapeData shape;
         shape.shape_name = channel->name;
@@ -360,8 +367,8 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     // vertex kind is settled once per geometry, not per corner.
     const auto fill = [&]<class V>(std::type_identity<V>) -> std::expected<void, FbxError> {
       // The skin and blend-shape entries of one welded corner, in corner order.
-      const auto follow = [&](SurfaceBuild& build, i32 c, u32 index, bool added) {
-        if (added && animated) build.skin.push_back(skin[static_cast<usize>(c)]);
+      const auto follow = [&](FbxSurfaceData& build, i32 c, u32 index, bool added) {
+        if (added && animated) build.skin_data.push_back(skin[static_cast<usize>(c)]);
         for (usize i = 0; i < shapes.size(); ++i) {
           const auto at = shapes[i]->indices.find(c);
           if (at == shapes[i]->indices.end()) continue;
@@ -625,7 +632,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
             next += index == next;
           }
         }
-        builds[s].mesh =
+        builds[s].builder.mesh =
             RawMesh<V>{std::move(welded.vertices), triangles ? std::move(*triangles) : triangles_of(welded.indices)};
       }
       return {};
@@ -637,7 +644,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
     }
 
     for (usize s = 0; s < builds.size(); ++s) {
-      SurfaceData data = build_data(std::move(builds[s].mesh));
+      SurfaceData data = std::move(builds[s].builder).build();
       if (!builds[s].blend_shapes.empty()) {
         const u64 bytes =
             blend_shape_storage_bytes(data.vertex_buffer.vertex_count, builds[s].blend_shapes.size());
@@ -672,7 +679,7 @@ std::expected<Handle<Node>, FbxError> convert_mesh(BaseBuilder base, const FbxSc
       if (!material)
         material = Resource<Material>::new_embedded(Material::from_shader(standard_shader().resource));
       surface.material.replace_and_mark(material->untyped);
-      surface.vertex_weights = std::move(builds[s].skin);
+      surface.vertex_weights = std::move(builds[s].skin_data);
       surfaces.push_back(std::move(surface));
     }
   }

@@ -65,7 +65,7 @@ AccessorResult<std::span<const u8>> loaded_view(const Document& document, usize 
     return accessor_failure(AccessorError::Kind::MissingBuffer, accessor,
                             fmt::format("buffer {} is not loaded", view.buffer));
   }
-  const std::vector<u8>& bytes = buffers[view.buffer];
+  const BufferBytes& bytes = buffers[view.buffer];
   if (view.byte_offset > bytes.size() || view.byte_length > bytes.size() - view.byte_offset) {
     return accessor_failure(AccessorError::Kind::OutOfBounds, accessor,
                             fmt::format("buffer view {} reaches beyond the {} bytes of buffer {}", view_index,

@@ -17,13 +17,13 @@ GltfLoadError buffer_uri_error(UriPathError error, const std::string& uri) {
 }  // namespace
 
 Task<std::expected<BufferData, GltfLoadError>> import_buffers(std::vector<Buffer> buffers,
-                                                              std::optional<std::vector<u8>> bin,
+                                                              std::optional<BufferBytes> bin,
                                                               BufferSource source) {
   BufferData loaded;
   loaded.reserve(buffers.size());
   for (usize i = 0; i < buffers.size(); ++i) {
     const Buffer& buffer = buffers[i];
-    std::vector<u8> bytes;
+    BufferBytes bytes;
     if (!buffer.uri) {
       if (!bin) co_return std::unexpected(GltfLoadError::missing_embedded_bin());
       bytes = std::move(*bin);
@@ -58,7 +58,7 @@ Task<std::expected<BufferData, GltfLoadError>> import_buffers(std::vector<Buffer
 }
 
 std::expected<std::vector<SourceImage>, GltfMaterialError> import_images(
-    const Document& document, std::span<const std::vector<u8>> buffers) {
+    const Document& document, std::span<const BufferBytes> buffers) {
   std::vector<SourceImage> images;
   images.reserve(document.images.size());
   for (const Image& image : document.images) {
@@ -69,7 +69,7 @@ std::expected<std::vector<SourceImage>, GltfMaterialError> import_images(
         return std::unexpected(GltfMaterialError::invalid_index());
       const BufferView& view = document.buffer_views[*image.buffer_view];
       if (view.buffer >= buffers.size()) return std::unexpected(GltfMaterialError::invalid_index());
-      const std::vector<u8>& bytes = buffers[view.buffer];
+      const BufferBytes& bytes = buffers[view.buffer];
       if (view.byte_offset > bytes.size() || view.byte_length > bytes.size() - view.byte_offset) {
         return std::unexpected(GltfMaterialError::invalid_index());
       }

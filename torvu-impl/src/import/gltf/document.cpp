@@ -1128,11 +1128,11 @@ std::expected<Document, DocumentError> read_gltf_json(std::string_view text) {
   }
 }
 
-std::expected<GltfFile, DocumentError> read_gltf(std::span<const u8> bytes) {
+std::expected<GltfFileView, DocumentError> read_gltf_in_place(std::span<const u8> bytes) {
   if (!is_glb(bytes)) {
     auto doc = read_gltf_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!doc) return std::unexpected(std::move(doc.error()));
-    return GltfFile{std::move(*doc), std::nullopt};
+    return GltfFileView{std::move(*doc), std::nullopt};
   }
   auto chunks = read_glb(bytes);
   if (!chunks) return std::unexpected(std::move(chunks.error()));
@@ -1141,8 +1141,14 @@ std::expected<GltfFile, DocumentError> read_gltf(std::span<const u8> bytes) {
   while (!json.empty() && json.back() == '\0') json.remove_suffix(1);
   auto doc = read_gltf_json(json);
   if (!doc) return std::unexpected(std::move(doc.error()));
-  GltfFile file{std::move(*doc), std::nullopt};
-  if (chunks->bin) file.bin = std::vector<u8>(chunks->bin->begin(), chunks->bin->end());
+  return GltfFileView{std::move(*doc), chunks->bin};
+}
+
+std::expected<GltfFile, DocumentError> read_gltf(std::span<const u8> bytes) {
+  auto view = read_gltf_in_place(bytes);
+  if (!view) return std::unexpected(std::move(view.error()));
+  GltfFile file{std::move(view->document), std::nullopt};
+  if (view->bin) file.bin = std::vector<u8>(view->bin->begin(), view->bin->end());
   return file;
 }
 

@@ -11,7 +11,8 @@ namespace torvu::gltf {
 Task<std::expected<void, GltfLoadError>> import_from_slice(std::span<const u8> bytes, ImportContext context,
                                                            Graph& graph, std::optional<Resource<Shader>> shader) {
   // 1. Parse and check the document.
-  auto parsed = read_gltf(bytes);
+  // The binary chunk is read where it is: `bytes` outlive the import.
+  auto parsed = read_gltf_in_place(bytes);
   if (!parsed) co_return std::unexpected(GltfLoadError(std::move(parsed.error())));
   const Document& document = parsed->document;
   ImportResults results;
@@ -20,7 +21,9 @@ Task<std::expected<void, GltfLoadError>> import_from_slice(std::span<const u8> b
   // The arguments are named first: g++ 12 mishandles temporaries inside a co_await expression.
   BufferSource source{context.model_path, context.io, std::nullopt};
   Task<std::expected<BufferData, GltfLoadError>> buffers_task =
-      import_buffers(document.buffers, std::move(parsed->bin), std::move(source));
+      import_buffers(document.buffers,
+                     parsed->bin ? std::optional<BufferBytes>(BufferBytes::borrow(*parsed->bin)) : std::nullopt,
+                     std::move(source));
   auto buffers = co_await std::move(buffers_task);
   if (!buffers) co_return std::unexpected(std::move(buffers.error()));
   results.buffers = std::move(*buffers);

@@ -1,5 +1,6 @@
 #include "torvu-impl/renderer/shadow/csm.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,18 +77,27 @@ CascadeLightView fit_cascade_light_view(const std::array<glm::vec3, 8>& corners,
   return out;
 }
 
-std::expected<CsmRenderer, FrameworkError> CsmRenderer::create(GraphicsServer& server, usize size, u8 precision) {
-  CsmRenderer r;
-  r.size_ = size;
-  r.precision_ = precision;
+std::expected<CsmRenderer::LightCascades, FrameworkError> CsmRenderer::make_set(GraphicsServer& server, usize size,
+                                                                              u8 precision) {
+  LightCascades set;
   const PixelKind kind = precision == 0 ? PixelKind::D16 : PixelKind::D32F;
-  for (CsmCascade& cascade : r.cascades_) {
+  for (CsmCascade& cascade : set.cascades) {
     auto texture = server.create_2d_render_target("CsmCascadeTexture", kind, size, size);
     if (!texture) return std::unexpected(texture.error());
     auto frame_buffer = server.create_frame_buffer(Attachment::depth(std::move(*texture)), {});
     if (!frame_buffer) return std::unexpected(frame_buffer.error());
     cascade.frame_buffer = std::move(*frame_buffer);
   }
+  return set;
+}
+
+std::expected<CsmRenderer, FrameworkError> CsmRenderer::create(GraphicsServer& server, usize size, u8 precision) {
+  CsmRenderer r;
+  r.size_ = size;
+  r.precision_ = precision;
+  auto set = make_set(server, size, precision);
+  if (!set) return std::unexpected(set.error());
+  r.sets_.push_back(std::move(*set));
   return r;
 }
 
@@ -104,6 +114,23 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
   const Rect<i32> viewport(0, 0, static_cast<i32>(size_), static_cast<i32>(size_));
   const glm::vec2 frame_size = glm::max(in.frame_size, glm::vec2(1.0f));
 
+  // The light's own set: the one it drew last, else one never drawn, else a new one.
+  ++renders_;
+  auto found = std::ranges::find(sets_, in.light.handle, &LightCascades::light);
+  if (found == sets_.end()) found = std::ranges::find(sets_, u64{0}, &LightCascades::last_render);
+  if (found == sets_.end()) {
+    auto made = make_set(in.server, size_, precision_);
+    if (!made) return std::unexpected(made.error());
+    sets_.push_back(std::move(*made));
+    found = sets_.end() - 1;
+  }
+  found->light = in.light.handle;
+  found->last_render = renders_;
+  // Sets of lights gone quiet give their memory back.
+  std::erase_if(sets_, [&](const LightCascades& s) { return renders_ - s.last_render > kIdleRendersBeforeFree; });
+  current_ = static_cast<usize>(std::ranges::find(sets_, renders_, &LightCascades::last_render) - sets_.begin());
+  LightCascades& set = sets_[current_];
+
   for (usize i = 0; i < kCascadeCount; ++i) {
     auto cascade_scope = in.server.begin_scope(fmt::format("Cascade {}", i));
     const f32 near = d[i];
@@ -117,10 +144,9 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     const glm::mat4 slice = csm_cpp::slice_projection(in.observer.projection, near, far, frame_size);
     const Frustum frustum = frustum_or_default(slice * view.view_matrix);
     const CascadeLightView light_view = fit_cascade_light_view(frustum.corners(), up, side, kCasterMargin);
-    CsmCascade& cascade = cascades_[i];
+    CsmCascade& cascade = set.cascades[i];
     cascade.view_projection = light_view.projection * light_view.view;
     cascade.far_distance = far;
-    cascade.frame_buffer->clear(viewport, std::nullopt, 1.0f, std::nullopt);
 
     ObserverView light_observer;
     light_observer.view_matrix = light_view.view;
@@ -144,12 +170,18 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     std::vector<std::optional<BundleUniformData>> uniforms(storage.bundles.size());
     for (usize b = 0; b < storage.bundles.size(); ++b)
       uniforms[b] = write_bundle_uniforms(storage.bundles[b], cascade.view_projection, context);
+    const u64 key = bundle_pass_content_key(fx_hash_word(0, i), storage, uniforms, globals, in.uniform_memory_allocator,
+                                            in.server, in.texture_cache);
+    if (set.drawn_keys[i] == key) continue;
+    set.drawn_keys[i].reset();
+    cascade.frame_buffer->clear(viewport, std::nullopt, 1.0f, std::nullopt);
     if (auto up_done = in.uniform_memory_allocator.upload(in.server); !up_done) return std::unexpected(up_done.error());
     const auto every_bundle = [](const RenderDataBundle&) { return true; };
     auto drawn = storage.draw_bundles(every_bundle, {}, uniforms, globals, context, in.server, in.geometry_cache,
                                       in.shader_cache);
     if (!drawn) return std::unexpected(drawn.error());
     total += *drawn;
+    set.drawn_keys[i] = key;
   }
   return total;
 }

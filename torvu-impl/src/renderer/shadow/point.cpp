@@ -1,5 +1,6 @@
 #include "torvu-impl/renderer/shadow/point.hpp"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -92,7 +93,54 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
   const glm::mat4 projection = drawable ? point_shadow_projection(radius) : glm::mat4(1.0f);
   const ImmutableString pass_name(kPointShadowPassName);
   RenderPassStatistics total;
-  for (const CubeFaceView& face : cube_face_views()) {
+  struct Face {
+    RenderDataBundleStorage storage;
+    BundlePassContext context;
+    GlobalUniformBlocks globals;
+    std::vector<std::optional<BundleUniformData>> uniforms;
+  };
+  // Every face's bundles and blocks first: their key tells whether the cascade must be drawn.
+  std::vector<Face> faces;
+  u64 key = fx_hash_word(fx_hash_word(0, std::bit_cast<u32>(radius)), drawable ? 1 : 0);
+  for (f32 c : {in.light_position.x, in.light_position.y, in.light_position.z}) key = fx_hash_word(key, std::bit_cast<u32>(c));
+  if (drawable) {
+    faces.reserve(cube_face_views().size());
+    for (const CubeFaceView& face : cube_face_views()) {
+      ObserverView light_observer;
+      light_observer.view_matrix = cube_face_view_matrix(in.light_position, face);
+      light_observer.projection_matrix = projection;
+      light_observer.view_projection_matrix = projection * light_observer.view_matrix;
+      light_observer.translation = in.light_position;
+      light_observer.z_near = kNearPlane;
+      light_observer.z_far = radius;
+      Face& f = faces.emplace_back(Face{RenderDataBundleStorage::from_graph(in.graph, in.render_mask, light_observer,
+                                                                           kPointShadowPassName, false,
+                                                                           in.elapsed_time, in.dynamic_surface_cache),
+                                        {}, {}, {}});
+      f.context.texture_cache = &in.texture_cache;
+      f.context.render_pass_name = pass_name;
+      f.context.frame_buffer = &target;
+      f.context.uniform_memory_allocator = &in.uniform_memory_allocator;
+      f.context.light_position = in.light_position;
+      f.context.renderer_resources = &in.renderer_resources;
+      f.context.viewport = viewport;
+      f.globals = f.storage.write_global_uniform_blocks(f.context);
+      f.uniforms.resize(f.storage.bundles.size());
+      for (usize b = 0; b < f.storage.bundles.size(); ++b)
+        f.uniforms[b] = write_bundle_uniforms(f.storage.bundles[b], light_observer.view_projection_matrix, f.context);
+    }
+    for (const Face& f : faces)
+      key = bundle_pass_content_key(key, f.storage, f.uniforms, f.globals, in.uniform_memory_allocator, in.server,
+                                    in.texture_cache);
+  }
+  if (drawn_keys_[cascade] == key) return total;
+  drawn_keys_[cascade].reset();
+  if (!faces.empty()) {
+    if (auto uploaded = in.uniform_memory_allocator.upload(in.server); !uploaded)
+      return std::unexpected(uploaded.error());
+  }
+  for (usize i = 0; i < cube_face_views().size(); ++i) {
+    const CubeFaceView& face = cube_face_views()[i];
     auto face_scope = in.server.begin_scope(fmt::format("Face {}", cube_map_face_name(face.face)));
     target.set_cubemap_face(0, face.face, 0);
     target.clear(viewport, std::nullopt, 1.0f, std::nullopt);
@@ -101,37 +149,14 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
           "PointShadow cube-map clear: GpuFrameBuffer is not a GlFrameBuffer \u2014 backend lacks the f32 "
           "clear helper");
     if (!drawable) continue;
-
-    ObserverView light_observer;
-    light_observer.view_matrix = cube_face_view_matrix(in.light_position, face);
-    light_observer.projection_matrix = projection;
-    light_observer.view_projection_matrix = projection * light_observer.view_matrix;
-    light_observer.translation = in.light_position;
-    light_observer.z_near = kNearPlane;
-    light_observer.z_far = radius;
-    const RenderDataBundleStorage storage =
-        RenderDataBundleStorage::from_graph(in.graph, in.render_mask, light_observer, kPointShadowPassName,
-                                            false, in.elapsed_time, in.dynamic_surface_cache);
-    BundlePassContext context;
-    context.texture_cache = &in.texture_cache;
-    context.render_pass_name = pass_name;
-    context.frame_buffer = &target;
-    context.uniform_memory_allocator = &in.uniform_memory_allocator;
-    context.light_position = in.light_position;
-    context.renderer_resources = &in.renderer_resources;
-    context.viewport = viewport;
-    const GlobalUniformBlocks globals = storage.write_global_uniform_blocks(context);
-    std::vector<std::optional<BundleUniformData>> uniforms(storage.bundles.size());
-    for (usize b = 0; b < storage.bundles.size(); ++b)
-      uniforms[b] = write_bundle_uniforms(storage.bundles[b], light_observer.view_projection_matrix, context);
-    if (auto uploaded = in.uniform_memory_allocator.upload(in.server); !uploaded)
-      return std::unexpected(uploaded.error());
+    const Face& f = faces[i];
     const auto every_bundle = [](const RenderDataBundle&) { return true; };
-    auto drawn = storage.draw_bundles(every_bundle, {}, uniforms, globals, context, in.server,
-                                      in.geometry_cache, in.shader_cache);
+    auto drawn = f.storage.draw_bundles(every_bundle, {}, f.uniforms, f.globals, f.context, in.server,
+                                        in.geometry_cache, in.shader_cache);
     if (!drawn) return std::unexpected(drawn.error());
     total += *drawn;
   }
+  drawn_keys_[cascade] = key;
   return total;
 }
 

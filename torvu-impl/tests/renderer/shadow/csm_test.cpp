@@ -185,6 +185,69 @@ TEST_F(CsmRendererTest, CascadesCoverTheirSlicesAndOtherLightsDrawNothing) {
   }
 }
 
+TEST_F(CsmRendererTest, EachSunKeepsItsCascadesUntilItsSlicesOrCastersChange) {
+  constexpr u32 kW = 64, kH = 36;
+  Scene scene = make_shadow_scene(kW, kH);
+  auto csm = CsmRenderer::create(*server, 64, 1).value();
+  auto resources = RendererResources::create(*server).value();
+  GeometryCache geometry;
+  ShaderCache shaders;
+  TextureCache textures;
+  UniformMemoryAllocator allocator(65536, 256);
+  DynamicSurfaceCache dynamic;
+  Observer observer;
+  Handle<Node> cube;
+  for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
+    if (const Camera* c = node.cast<Camera>()) observer = Observer::from_camera(*c, handle, glm::vec2(kW, kH));
+    if (node.base().name().as_str() == "Cube") cube = handle;
+  }
+  const auto lights = [&] {
+    return RenderDataBundleStorage::from_graph(scene.graph, BitMask::all(), observer.position, "GBuffer", true, 0.0f,
+                                               dynamic)
+        .light_sources;
+  };
+  ASSERT_EQ(lights().size(), 1u);
+  const LightSource sun = lights()[0];
+  LightSource moon = sun;
+  moon.handle = Handle<Node>(sun.handle.index() + 100, 1);
+  moon.up_vector = glm::normalize(glm::vec3(0.3f, 1.0f, -0.2f));
+  const auto run = [&](const LightSource& light) {
+    allocator.clear();
+    auto drawn = csm.render({*server, scene.graph, light, observer, geometry, shaders, textures, resources, allocator,
+                             dynamic, glm::vec2(kW, kH), 0.0f});
+    EXPECT_TRUE(drawn.has_value());
+    return drawn ? drawn->draw_calls : usize{999};
+  };
+  EXPECT_GE(run(sun), 3u);
+  const GpuTexture sun_map = csm.cascades()[0].texture();
+  const auto sun_depth = depth_range(csm.cascades()[0]);
+  EXPECT_GE(run(moon), 3u);
+  EXPECT_EQ(csm.light_set_count(), 2u);
+  EXPECT_NE(csm.cascades()[0].texture(), sun_map);
+
+  // Nothing moved: the sun's own maps are shown again without a draw.
+  EXPECT_EQ(run(sun), 0u);
+  EXPECT_EQ(csm.cascades()[0].texture(), sun_map);
+  if (sun_depth) {
+    EXPECT_EQ(depth_range(csm.cascades()[0]), sun_depth);
+  }
+  EXPECT_EQ(run(moon), 0u);
+
+  // A caster moved: the sun's cascades that see it are drawn again.
+  scene.graph[cube].base_mut().local_transform_mut().set_position(glm::vec3(0.5f, 0.0f, 0.5f));
+  scene.update(glm::vec2(kW, kH), 0.0f, {});
+  EXPECT_GE(run(sun), 1u);
+
+  // The view moved: its slices move, and every cascade is drawn.
+  observer.position.view_matrix = glm::translate(observer.position.view_matrix, glm::vec3(0.3f, 0.0f, 0.0f));
+  observer.position.view_projection_matrix = observer.position.projection_matrix * observer.position.view_matrix;
+  EXPECT_GE(run(sun), 3u);
+
+  // A sun not drawn for long gives its maps back.
+  for (u64 i = 0; i <= CsmRenderer::kIdleRendersBeforeFree; ++i) (void)run(sun);
+  EXPECT_EQ(csm.light_set_count(), 1u);
+}
+
 TEST_F(CsmRendererTest, ThinSliceStillDrawsItsCasters) {
   constexpr u32 kW = 64, kH = 36;
   constexpr usize kSize = 32;

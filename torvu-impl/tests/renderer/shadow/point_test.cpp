@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "../render_test_support.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/renderer/light.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 #include "torvu-impl/renderer/shadow/spot.hpp"
 #include "torvu-impl/scene/camera.hpp"
@@ -79,6 +82,41 @@ TEST(PointShadowRules, RangeIsRadiusTimesLargestScale) {
     light.scale = c.scale;
     EXPECT_FLOAT_EQ(point_light_range(light), c.range) << c.scale.x << " " << c.scale.y;
   }
+}
+
+TEST(LightScreenBox, HoldsEveryPixelTheRangeReachesAndLittleMore) {
+  const Rect<i32> viewport(0, 0, 640, 360);
+  const glm::mat4 projection = glm::perspective(1.2f, 640.0f / 360.0f, 0.05f, 100.0f);
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 1.7f, 0), glm::vec3(0.3f, 1.2f, -5.0f), glm::vec3(0, 1, 0));
+  const glm::mat4 vp = projection * view;
+  const glm::vec3 centre(2.0f, 0.5f, -9.0f);
+  const f32 radius = 1.5f;
+  const auto box = light_screen_box(vp, centre, radius, viewport);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_LT(box->width, 320);
+  EXPECT_LT(box->height, 200);
+  // Points all over and inside the sphere land inside the box.
+  for (i32 i = 0; i < 2000; ++i) {
+    const f32 a = static_cast<f32>(i) * 2.399963f;
+    const f32 z = 1.0f - 2.0f * (static_cast<f32>(i) + 0.5f) / 2000.0f;
+    const f32 ring = std::sqrt(1.0f - z * z);
+    const f32 reach = radius * (i % 3 == 0 ? 0.5f : 1.0f);
+    const glm::vec3 p = centre + reach * glm::vec3(ring * std::cos(a), ring * std::sin(a), z);
+    const glm::vec4 clip = vp * glm::vec4(p, 1.0f);
+    const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(640.0f, 360.0f);
+    if (pixel.x < 0 || pixel.y < 0 || pixel.x >= 640 || pixel.y >= 360) continue;
+    ASSERT_GE(pixel.x, static_cast<f32>(box->x)) << i;
+    ASSERT_GE(pixel.y, static_cast<f32>(box->y)) << i;
+    ASSERT_LE(pixel.x, static_cast<f32>(box->x + box->width)) << i;
+    ASSERT_LE(pixel.y, static_cast<f32>(box->y + box->height)) << i;
+  }
+  // Around the eye, or reaching behind it, every pixel may be lit.
+  EXPECT_FALSE(light_screen_box(vp, glm::vec3(0, 1.7f, -0.5f), 1.0f, viewport).has_value());
+  EXPECT_FALSE(light_screen_box(vp, glm::vec3(0, 1.7f, 1.5f), 2.0f, viewport).has_value());
+  // A range off to the side leaves an empty box.
+  const auto aside = light_screen_box(vp, glm::vec3(-40.0f, 1.0f, -10.0f), 1.0f, viewport);
+  ASSERT_TRUE(aside.has_value());
+  EXPECT_EQ(aside->width * aside->height, 0);
 }
 
 Transform placed(glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f),
@@ -185,6 +223,63 @@ TEST_F(PointShadowTest, CasterOnPlusXReachesThatFaceOnly) {
   EXPECT_NEAR(face_values(point.cascade_texture(2), CubeMapFace::PositiveX)[0], 1.01f, 0.001f);
 }
 
+TEST_F(PointShadowTest, AMapIsDrawnAgainOnlyWhenItsLightOrCastersChange) {
+  auto renderer = Renderer::create(server, {16, 16}).value();
+  auto point = PointShadowMapRenderer::create(*server, 64, 1).value();
+  Scene scene = Scene::make_new();
+  const Handle<Node> caster =
+      MeshBuilder(BaseBuilder().with_name("Caster").with_local_transform(placed({4, 0, 0}, glm::vec3(0.5f))))
+          .with_surfaces({Surface::make_default()})
+          .build(scene.graph);
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  UniformMemoryAllocator uniforms(65536, 256);
+  glm::vec3 light(0.0f);
+  const auto render = [&](usize cascade) {
+    uniforms.clear();
+    auto drawn = point.render({*server, scene.graph, BitMask::all(), 0.0f, renderer.geometry_cache(),
+                               renderer.shader_cache(), renderer.texture_cache(), renderer.resources(), uniforms,
+                               renderer.dynamic_surface_cache(), cascade, light, 10.0f});
+    EXPECT_TRUE(drawn.has_value()) << drawn.error().to_string();
+    return drawn ? drawn->draw_calls : usize{999};
+  };
+  const auto centre = [&](usize cascade) { return face_values(point.cascade_texture(cascade), CubeMapFace::PositiveX)[16 * 32 + 16]; };
+  // A marker on the face shows whether the next render drew over it.
+  const auto mark = [&](usize cascade) {
+    point.cascade(cascade)->set_cubemap_face(0, CubeMapFace::PositiveX, 0);
+    ASSERT_TRUE(gl_clear_color_f32(*point.cascade(cascade), 0, Rect<i32>(0, 0, 32, 32), {0.25f, 0.25f, 0.25f, 0.25f}));
+  };
+
+  EXPECT_EQ(render(1), 1u);
+  EXPECT_NEAR(centre(1), 3.75f, 0.01f);
+  mark(1);
+  EXPECT_EQ(render(1), 0u);
+  EXPECT_FLOAT_EQ(centre(1), 0.25f);
+
+  // The caster moved 1 m closer.
+  scene.graph[caster].base_mut().local_transform_mut().set_position(glm::vec3(3, 0, 0));
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  EXPECT_EQ(render(1), 1u);
+  EXPECT_NEAR(centre(1), 2.75f, 0.01f);
+
+  // The light moved.
+  mark(1);
+  light = glm::vec3(-1, 0, 0);
+  EXPECT_EQ(render(1), 1u);
+  EXPECT_NEAR(centre(1), 3.75f, 0.01f);
+
+  // Another cascade holds nothing of this light yet; the first keeps what it holds.
+  EXPECT_EQ(render(0), 1u);
+  mark(1);
+  EXPECT_EQ(render(1), 0u);
+  EXPECT_FLOAT_EQ(centre(1), 0.25f);
+
+  // A caster that stops casting is gone from the map.
+  scene.graph[caster].base_mut().set_visibility(false);
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  EXPECT_EQ(render(1), 0u);
+  EXPECT_FLOAT_EQ(centre(1), 11.0f);
+}
+
 constexpr u32 kWidth = 160;
 constexpr u32 kHeight = 90;
 
@@ -233,6 +328,9 @@ TEST_F(PointShadowTest, CubeCastsAPointShadow) {
   EXPECT_EQ(data->scene_data.statistics.lighting.point_shadow_maps, 1u);
   const test::Picture picture = test::read_picture(*screen, 0, kWidth, kHeight);
   EXPECT_EQ(test::compare_with_golden(picture, "point_shadow"), "");
+  // The next frame keeps the map; the picture stays.
+  ASSERT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  EXPECT_EQ(test::read_picture(*screen, 0, kWidth, kHeight).rgba, picture.rgba);
 
   // Beyond the shadow distance the light is lit unshadowed and draws no map.
   settings.point_shadows_distance = 1.0f;

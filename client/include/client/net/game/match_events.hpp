@@ -14,22 +14,6 @@
 
 namespace varlen::client::match_events {
 
-// The client's phase of the server's round state: both ends of a round show as RoundEnd.
-inline GamePhase client_phase(game::protocol::RoundState state) {
-  switch (state) {
-    case game::protocol::RoundState::Warmup:
-      return GamePhase::Warmup;
-    case game::protocol::RoundState::BuyPhase:
-      return GamePhase::BuyPhase;
-    case game::protocol::RoundState::Playing:
-      return GamePhase::Playing;
-    case game::protocol::RoundState::RoundEnd:
-    case game::protocol::RoundState::MatchEnd:
-      break;
-  }
-  return GamePhase::RoundEnd;
-}
-
 inline bool is_local(const Game& game, PlayerId id) { return game.my_player_id == id; }
 
 // A scenario runner that carries a bot brain.

@@ -3,12 +3,40 @@
 // Voice leaving the client, once per step: while connected and talking, every captured frame is
 // encoded and sent as one `VoiceFrame`, with send statistics about once a second; once the
 // connection is gone, the voice state of the session is released.
+#include <chrono>
+#include <functional>
+
+#include "client/app/optional_box.hpp"
+#include "client/voice/game/voice_send_stats.hpp"
+#include "game/scalars.hpp"
+
 namespace varlen::client {
 
 class Game;
+class NetworkClient;
+class VoiceCapture;
+class VoiceEncoder;
+class VoicePlayback;
+class VoiceStreamRegistry;
+
+// What the pump uses of the state besides its statistics: the voice chain it drains or
+// releases, and the connection it sends on (null: none).
+struct VoiceSendSession {
+  NetworkClient* network = nullptr;
+  OptionalBox<VoiceCapture>& capture;
+  OptionalBox<VoiceEncoder>& encoder;
+  VoicePlayback& playback;
+  VoiceStreamRegistry& decoder;
+  bool& ptt_held;
+  game::u32& seq;
+  // The monotonic clock: the statistics' time stamps and a released registry's.
+  const std::function<std::chrono::steady_clock::time_point()>& clock;
+};
 
 // The release without a connection, or the pump while connected, talking, capturing and
 // encoding; otherwise nothing (frames wait in the channel).
+void voice_send_step(VoiceSendStats& stats, const VoiceSendSession& session);
+// The same over the state's own fields (defined beside the per-step driver that calls it).
 void voice_send_step(Game& game);
 
 }  // namespace varlen::client

@@ -23,7 +23,7 @@
 namespace torvu::gltf {
 
 // The loaded byte arrays, by buffer index.
-using BufferSpan = std::span<const std::vector<u8>>;
+using BufferSpan = std::span<const BufferBytes>;
 
 // Accessors without a buffer view (zeros, possibly with sparse values) are not limited by
 // the file's size; this bounds what reading one may allocate.

@@ -36,7 +36,7 @@ struct BufferSource {
 // data is shorter than its declared length fails with a `Gltf` range error, so that every
 // checked buffer view lies in bytes that were loaded.
 Task<std::expected<BufferData, GltfLoadError>> import_buffers(std::vector<Buffer> buffers,
-                                                              std::optional<std::vector<u8>> bin,
+                                                              std::optional<BufferBytes> bin,
                                                               BufferSource source);
 
 // One glTF image before decoding.
@@ -63,6 +63,6 @@ struct SourceImage {
 // other URI that is not relative, or that leaves its folder, with `UnsupportedURI`.
 // `View` images borrow from `buffers`, which must outlive them.
 std::expected<std::vector<SourceImage>, GltfMaterialError> import_images(
-    const Document& document, std::span<const std::vector<u8>> buffers);
+    const Document& document, std::span<const BufferBytes> buffers);
 
 }  // namespace torvu::gltf

@@ -10,11 +10,14 @@
 // Absent optional members have their glTF defaults; unknown members are ignored. Enumerated
 // texts that only later glTF versions might add (accessor type, camera type, alpha mode, light
 // type) are kept as `Unknown`; unknown animation paths and interpolations are refused.
+#include <algorithm>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/ext/quaternion_float.hpp>
@@ -345,8 +348,49 @@ struct Document {
   std::vector<Light> lights;  // KHR_lights_punctual
 };
 
+// The bytes of one loaded buffer: its own, or borrowed from bytes that outlive it (an import's
+// GLB binary chunk stays in the file's bytes instead of being copied out of them).
+class BufferBytes {
+ public:
+  BufferBytes() = default;
+  BufferBytes(std::vector<u8> bytes) : owned_(std::move(bytes)), view_(owned_) {}
+  BufferBytes(std::initializer_list<u8> bytes) : BufferBytes(std::vector<u8>(bytes)) {}
+  BufferBytes(const BufferBytes& other) : BufferBytes(other.copy()) {}
+  // A vector's move keeps its storage, so the view stays right for owned bytes too.
+  BufferBytes(BufferBytes&& other) noexcept
+      : owned_(std::move(other.owned_)), view_(std::exchange(other.view_, {})) {}
+  BufferBytes& operator=(BufferBytes other) noexcept {
+    owned_ = std::move(other.owned_);
+    view_ = std::exchange(other.view_, {});
+    return *this;
+  }
+  static BufferBytes borrow(std::span<const u8> bytes) {
+    BufferBytes borrowed;
+    borrowed.view_ = bytes;
+    return borrowed;
+  }
+
+  const u8* data() const { return view_.data(); }
+  usize size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  const u8* begin() const { return view_.data(); }
+  const u8* end() const { return view_.data() + view_.size(); }
+  u8 operator[](usize i) const { return view_[i]; }
+  operator std::span<const u8>() const { return view_; }
+
+  friend bool operator==(const BufferBytes& a, const BufferBytes& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::vector<u8> copy() const { return std::vector<u8>(begin(), end()); }
+
+  std::vector<u8> owned_;
+  std::span<const u8> view_;
+};
+
 // The loaded data of a document's buffers: one byte array per glTF buffer, in document order.
-using BufferData = std::vector<std::vector<u8>>;
+using BufferData = std::vector<BufferBytes>;
 
 // A read file: the document and, for a GLB container, its binary chunk.
 struct GltfFile {
@@ -356,6 +400,13 @@ struct GltfFile {
 
 // Reads a GLB container (recognised by its magic) or a JSON glTF document and checks it.
 std::expected<GltfFile, DocumentError> read_gltf(std::span<const u8> bytes);
+
+// As read_gltf, with the binary chunk left where it is in `bytes`.
+struct GltfFileView {
+  Document document;
+  std::optional<std::span<const u8>> bin;
+};
+std::expected<GltfFileView, DocumentError> read_gltf_in_place(std::span<const u8> bytes);
 // Reads and checks the JSON text of a glTF document.
 std::expected<Document, DocumentError> read_gltf_json(std::string_view text);
 

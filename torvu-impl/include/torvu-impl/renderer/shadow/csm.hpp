@@ -2,13 +2,16 @@
 
 // Cascaded shadow maps of directional lights: the observer's view volume is cut into three
 // depth slices, and each slice gets an orthographic light-space box into which the shadow
-// casters are drawn depth-only. One set of cascades serves every directional light in turn.
+// casters are drawn depth-only. Each directional light keeps a set of cascades of its own, so
+// that a cascade whose light, slice and casters did not change since its last drawing is kept.
 //
 //   auto csm = CsmRenderer::create(server, 2048, 1).value();
 //   auto drawn = csm.render({server, graph, light, observer, ...});
 //   // then sample csm.cascades()[i] with its view_projection up to its far_distance
 #include <array>
 #include <expected>
+#include <optional>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
@@ -65,15 +68,33 @@ class CsmRenderer {
   // Three size x size depth targets: 16-bit for precision 0, 32-bit float otherwise.
   static std::expected<CsmRenderer, FrameworkError> create(GraphicsServer& server, usize size, u8 precision);
 
-  // Draws the casters of every cascade for a directional light; other lights draw nothing.
+  // A light's set is freed when this many renders of other lights passed since its last one.
+  static constexpr u64 kIdleRendersBeforeFree = 120;
+
+  // Draws the casters of every cascade for a directional light into that light's own set (made
+  // on its first render), which `cascades` then shows; other lights draw nothing. A cascade that
+  // already holds this very drawing (same slice, casters and uniform values) is kept as it is.
   std::expected<RenderPassStatistics, FrameworkError> render(const CascadedShadowContext& context);
 
-  const std::array<CsmCascade, kCascadeCount>& cascades() const { return cascades_; }
+  // The set of the light rendered last.
+  const std::array<CsmCascade, kCascadeCount>& cascades() const { return sets_[current_].cascades; }
+  usize light_set_count() const { return sets_.size(); }
   usize size() const { return size_; }
   u8 precision() const { return precision_; }
 
  private:
-  std::array<CsmCascade, kCascadeCount> cascades_;
+  struct LightCascades {
+    Handle<Node> light;
+    std::array<CsmCascade, kCascadeCount> cascades;
+    // The content key of each cascade's last drawing, none before the first.
+    std::array<std::optional<u64>, kCascadeCount> drawn_keys;
+    u64 last_render = 0;
+  };
+  static std::expected<LightCascades, FrameworkError> make_set(GraphicsServer& server, usize size, u8 precision);
+
+  std::vector<LightCascades> sets_;
+  usize current_ = 0;
+  u64 renders_ = 0;
   usize size_ = 0;
   u8 precision_ = 0;
 };

@@ -11,6 +11,7 @@
 //   // then sample point.cascade_texture(cascade) in the direction light -> fragment
 #include <array>
 #include <expected>
+#include <optional>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -72,7 +73,8 @@ class PointShadowMapRenderer {
   // Overwrites every face of the context's cascade: radius + 1 where no caster is, else the
   // distance to the nearest caster drawn by the materials' "PointShadow" pass. A radius that
   // leaves no depth beyond the near plane draws no caster. The frame buffers must be the OpenGL
-  // backend's (the distance clear needs floats).
+  // backend's (the distance clear needs floats). A cascade that already holds this very
+  // drawing (same light, same casters, same uniform values) is kept and draws nothing.
   std::expected<RenderPassStatistics, FrameworkError> render(const PointShadowContext& context);
 
   // The cube map of cascade `index` (0, 1 or 2).
@@ -85,6 +87,9 @@ class PointShadowMapRenderer {
 
  private:
   std::array<GpuFrameBuffer, kCascadeCount> cascades_;
+  // What each cascade holds: the content key of its last drawing, none before the first. A
+  // light whose position, radius and casters did not change finds its map still there.
+  std::array<std::optional<u64>, kCascadeCount> drawn_keys_;
   usize size_ = 0;
   u8 precision_ = 0;
 };

@@ -569,14 +569,16 @@ std::expected<std::optional<FbxComponent>, FbxError> read_object(const FbxNodeCo
   return std::nullopt;
 }
 
-void link(FbxComponent& parent, const FbxComponent& child, ComponentHandle child_handle,
-          const std::string& property) {
+void link_child_with_parent_component(FbxComponent& parent, FbxComponent& child, ComponentHandle child_handle,
+                                      const std::string& property) {
   if (auto* deformer = parent.as_mut<FbxDeformer>()) {
     if (child.as<FbxCluster>() || child.as<FbxBlendShapeChannel>())
       deformer->children.push_back(child_handle);
   } else if (auto* cluster = parent.as_mut<FbxCluster>()) {
-    // The bone's inverse bind pose is set by the caller, which holds the model.
-    if (child.as<FbxModel>()) cluster->model = child_handle;
+    if (auto* bone = child.as_mut<FbxModel>()) {
+      cluster->model = child_handle;
+      bone->inv_bind_transform = cluster->transform;
+    }
   } else if (auto* channel = parent.as_mut<FbxBlendShapeChannel>()) {
     if (child.as<FbxShapeGeometry>()) channel->geometry = child_handle;
   } else if (auto* texture = parent.as_mut<FbxTexture>()) {
@@ -619,7 +621,7 @@ std::expected<FbxMapping, FbxError> mapping_from_string(std::string_view text) {
   return std::unexpected(FbxError(FbxError::Kind::InvalidMapping));
 }
 
-std::string root_file_path(const FbxTexture& texture, const Pool<FbxComponent>& components) {
+std::string get_root_file_path(const FbxTexture& texture, const Pool<FbxComponent>& components) {
   // A ring of textures without file names ends after one pass around it.
   std::unordered_set<u32> visited;
   const FbxTexture* at = &texture;
@@ -698,10 +700,7 @@ std::expected<FbxScene, FbxError> scene_from(const FbxDocument& document, bool t
     // An object connected to itself cannot be its own parent.
     if (child == by_id.end() || parent == by_id.end() || child->second == parent->second) continue;
     auto [parent_component, child_component] = scene.components.borrow_two_mut(parent->second, child->second);
-    link(parent_component, child_component, child->second, property);
-    if (auto* cluster = parent_component.as_mut<FbxCluster>(); cluster && child_component.as<FbxModel>()) {
-      child_component.as_mut<FbxModel>()->inv_bind_transform = cluster->transform;
-    }
+    link_child_with_parent_component(parent_component, child_component, child->second, property);
   }
   return scene;
 }

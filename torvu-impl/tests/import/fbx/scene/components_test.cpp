@@ -151,7 +151,7 @@ C: "OO",1,1)");
   ASSERT_EQ(material->textures.size(), 1u);
   EXPECT_EQ(material->textures[0].first, "DiffuseColor");
   const FbxTexture* outer = *scene->get<FbxTexture>(material->textures[0].second);
-  EXPECT_EQ(root_file_path(*outer, scene->components), "a/b.png");
+  EXPECT_EQ(get_root_file_path(*outer, scene->components), "a/b.png");
 
   const FbxAnimationCurveNode* rotation = *scene->get<FbxAnimationCurveNode>(cube->animation_curve_nodes[0]);
   EXPECT_EQ(rotation->actual_type, FbxAnimationCurveNodeType::Rotation);
@@ -542,7 +542,7 @@ TEST(FbxScene, RingsOfTexturesWithoutFileNamesEnd) {
   const ComponentHandle a = components.spawn(FbxComponent{FbxTexture{}});
   const ComponentHandle b = components.spawn(FbxComponent{FbxTexture{"", {}, a}});
   components.borrow_mut(a).as_mut<FbxTexture>()->child_texture = b;
-  EXPECT_EQ(root_file_path(*components.borrow(a).as<FbxTexture>(), components), "");
+  EXPECT_EQ(get_root_file_path(*components.borrow(a).as<FbxTexture>(), components), "");
 }
 
 }  // namespace

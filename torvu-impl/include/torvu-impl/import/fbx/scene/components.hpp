@@ -40,20 +40,20 @@ struct FbxLayerElement {
   FbxMapping mapping = FbxMapping::ByPolygonVertex;
   FbxReference reference = FbxReference::Direct;
 
-  // The element of control point (or polygon) `index_of` at polygon corner `polygon_vertex`.
-  std::expected<T, FbxError> get(i32 index_of, i32 polygon_vertex) const {
-    const T* found = find(index_of, polygon_vertex);
+  // The element of control point (or polygon) `index_of` at polygon corner `polygon_vertex_index`.
+  std::expected<T, FbxError> get(i32 index_of, i32 polygon_vertex_index) const {
+    const T* found = find(index_of, polygon_vertex_index);
     if (found == nullptr) return std::unexpected(FbxError(FbxError::Kind::IndexOutOfBounds));
     return *found;
   }
 
   // As `get`, null for an index outside its list: the mesh conversion asks once a corner, and
   // left to itself the compiler calls it there.
-  [[gnu::always_inline]] const T* find(i32 index_of, i32 polygon_vertex) const {
+  [[gnu::always_inline]] const T* find(i32 index_of, i32 polygon_vertex_index) const {
     i64 i = 0;
     switch (mapping) {
       case FbxMapping::ByPolygonVertex:
-        i = polygon_vertex;
+        i = polygon_vertex_index;
         break;
       case FbxMapping::AllSame:
         return elements.empty() ? nullptr : elements.data();
@@ -199,7 +199,7 @@ struct FbxComponent {
 };
 
 // The path of a texture's image: its own file name, or that of the textures below it.
-std::string root_file_path(const FbxTexture& texture, const Pool<FbxComponent>& components);
+std::string get_root_file_path(const FbxTexture& texture, const Pool<FbxComponent>& components);
 
 class FbxScene {
  public:

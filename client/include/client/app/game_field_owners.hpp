@@ -1,0 +1,23 @@
+#pragma once
+
+// The owners of the rows of game_fields.inc. A row's owner is `game` when the field is a member
+// of `Game` itself, or the name of the sub-record of `Game` that holds it (a line of
+// game_records.inc); the owner makes the row's access path from a `Game`. A new sub-record is one
+// line in game_records.inc and the pair of lines for it at the end of this file.
+
+// The row's field as reached from a `Game`: `name` or `owner.name`.
+#define VARLEN_GAME_PATH(owner, name) VARLEN_GAME_PATH_##owner(name)
+// The tokens when `Game` itself holds the row's field, else nothing.
+#define VARLEN_GAME_ONLY(owner, ...) VARLEN_GAME_ONLY_##owner(__VA_ARGS__)
+// The row's field as a member of `Game`, or nothing when a sub-record holds it.
+#define VARLEN_GAME_DECLARE(owner, name, type, ...) VARLEN_GAME_ONLY(owner, VARLEN_GAME_UNPAREN type name{__VA_ARGS__};)
+#define VARLEN_GAME_UNPAREN(...) __VA_ARGS__
+
+#define VARLEN_GAME_PATH_game(name) name
+#define VARLEN_GAME_ONLY_game(...) __VA_ARGS__
+#define VARLEN_GAME_PATH_voice_send(name) voice_send.name
+#define VARLEN_GAME_ONLY_voice_send(...)
+#define VARLEN_GAME_PATH_match(name) match.name
+#define VARLEN_GAME_ONLY_match(...)
+#define VARLEN_GAME_PATH_interp(name) interp.name
+#define VARLEN_GAME_ONLY_interp(...)

@@ -1,0 +1,40 @@
+#pragma once
+
+// A datagram's message unpacked for a decoder that may refuse it from its first bytes.
+#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "game/protocol/network_socket.hpp"
+#include "game/protocol/wire_error.hpp"
+
+namespace varlen::game::protocol {
+
+// What a decoder says of a message's first bytes: a refusal, or nothing when they do not settle it.
+using EarlyRefusal = std::optional<WireError> (*)(std::span<const u8> head);
+
+// The encoded message a datagram carries, as `decompress_wire_bytes` gives it. A message longer
+// than `kDatagramPeekBytes` is unpacked that far first and shown to `refuse`, which may end it
+// there.
+std::expected<std::vector<u8>, DatagramError> unpack_datagram(std::span<const u8> datagram, EarlyRefusal refuse);
+
+// Unpacking and `Decode` (a decoder of one message type) in one. Decoding reads front to back and
+// fails only at the end of its input for want of bytes, so any other refusal of the first bytes
+// is the refusal of the whole message.
+template <auto Decode>
+auto decode_datagram(std::span<const u8> datagram)
+    -> std::expected<typename decltype(Decode(std::span<const u8>{}))::value_type, DatagramError> {
+  auto bytes = unpack_datagram(datagram, [](std::span<const u8> head) -> std::optional<WireError> {
+    auto early = Decode(head);
+    if (early || early.error().kind == WireError::Kind::UnexpectedEnd) return std::nullopt;
+    return std::move(early).error();
+  });
+  if (!bytes) return std::unexpected(std::move(bytes).error());
+  auto message = Decode(*bytes);
+  if (!message)
+    return std::unexpected(DatagramError{DatagramError::Stage::Decode, message.error().to_string(), bytes->size()});
+  return std::move(*message);
+}
+
+}  // namespace varlen::game::protocol

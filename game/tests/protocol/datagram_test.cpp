@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/protocol/client_message.hpp"
+#include "game/protocol/list_limits.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "game/protocol/server_message.hpp"
+#include "protocol/lz4_block.hpp"
+
+namespace varlen::game::protocol {
+namespace datagram_test {
+
+using Bytes = std::vector<u8>;
+namespace M = server_messages;
+using namespace list_limits;
+
+NetworkPlayer player(u32 id) {
+  NetworkPlayer p;
+  p.id = PlayerId(id);
+  p.name = std::string(32, static_cast<char>('a' + id % 26));  // the longest name a server gives
+  p.team = id % 2 == 0 ? Team::Red : Team::Blue;
+  p.position = {static_cast<f32>(id % 97), 1.0f, static_cast<f32>(id % 89)};
+  p.health = 100.0f;
+  p.is_alive = true;
+  p.last_killer_id = PlayerId(id + 1);
+  p.last_kill_type = KillType{KillType::Weapon{3, true}};
+  return p;
+}
+
+M::GameState game_state(u32 players, u32 extras) {
+  M::GameState s;
+  s.tick = Tick(7000);
+  for (u32 id = 1; id <= players; ++id) s.players.push_back(player(id));
+  PosFrame frame{Tick(6999), {}};
+  for (const NetworkPlayer& p : s.players) frame.players.push_back(PosFrameEntry::of(p));
+  s.pos_frames.push_back(frame);
+  for (u32 i = 0; i < extras; ++i) {
+    s.grenades.push_back(NetworkGrenade{i, 9, {1, 2, static_cast<f32>(i % 50)}, glm::quat(1, 0, 0, 0), {0, 1, 0}, 1});
+    s.dropped_weapons.push_back(
+        NetworkDroppedWeapon{i, 5, {static_cast<f32>(i % 40), 0, 3}, glm::quat(1, 0, 0, 0), 20, 60, 0});
+  }
+  for (u32 i = 0; i < kMaxGlassPanes && extras > 0; ++i)
+    s.glass_panes.push_back(GlassPaneBaseline{static_cast<u16>(i), i % 3 != 0});
+  return s;
+}
+
+// The largest full state the game can hold: every list at its limit but the fire zones, whose
+// tiles at their limit would not fit a datagram.
+BaselineSnapshot largest_baseline() {
+  const M::GameState s = game_state(kMaxPlayers, kMaxGrenades);
+  BaselineSnapshot b;
+  b.tick = s.tick;
+  b.players = s.players;
+  b.grenades = s.grenades;
+  b.dropped_weapons = s.dropped_weapons;
+  b.glass_panes = s.glass_panes;
+  b.inventory.utility.assign(kMaxUtilityItems, Weapon::full(WeaponType::Flashbang));
+  b.inventory.current_slot = WeaponSlot::Pistol;  // as a decoded inventory is
+  for (const NetworkPlayer& p : s.players) {
+    b.peer_money.emplace_back(p.id, 16'000);
+    b.peer_client_ids.emplace_back(p.id, "client-" + std::to_string(p.id.value));
+  }
+  for (u32 z = 0; z < 8; ++z) b.fire_zones.push_back(FireZoneBaseline{PlayerId(z), std::vector<glm::vec3>(64), 1.0f});
+  for (usize c = 0; c < kMaxCvars; ++c) b.cvars.emplace_back("tunable_" + std::to_string(c), 1.0f);
+  return b;
+}
+
+Bytes datagram(const ServerMessage& m) { return NetworkSocket::serialize_message(m).value(); }
+
+// Around the first-look size and far past it, legitimate messages come through whole.
+TEST(ServerDatagram, LegitimateMessagesOfEverySizeComeThrough) {
+  std::vector<ServerMessage> cases = {M::GameState{}, game_state(10, 4), game_state(kMaxPlayers, kMaxGrenades),
+                                      largest_baseline(),
+                                      M::Chat{PlayerId(3), "n", std::string(20'000, 'x'), false}};
+  for (u32 players = 12; players <= 24; ++players) cases.push_back(game_state(players, 0));
+  for (const ServerMessage& m : cases) {
+    auto back = decode_server_datagram(datagram(m));
+    ASSERT_TRUE(back) << m.name() << ": " << back.error().text;
+    EXPECT_EQ(*back, m) << m.name();
+  }
+}
+
+TEST(ServerDatagram, ACrowdIsRefusedAtItsCountHavingUnpackedOnlyItsStart) {
+  const Bytes crowd = datagram(game_state(2000, 2000));
+  ASSERT_GT(NetworkSocket::decompress_wire_bytes(crowd)->size(), 20 * kDatagramPeekBytes);
+  auto refused = decode_server_datagram(crowd);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().stage, DatagramError::Stage::Decode);
+  EXPECT_EQ(refused.error().text, "a list of 2000 entries, more than the 256 it may hold");
+  EXPECT_LE(refused.error().unpacked_bytes, 2 * kDatagramPeekBytes);
+}
+
+// A few wire bytes can declare a megabyte: the GameState index and a count of a million players,
+// then one match repeating a byte to the declared length.
+TEST(ServerDatagram, OneLongMatchIsUnpackedOnlyAsFarAsTheCount) {
+  const usize declared = kMaxMessageBytes;
+  Bytes d = {static_cast<u8>(declared), static_cast<u8>(declared >> 8), static_cast<u8>(declared >> 16),
+             static_cast<u8>(declared >> 24)};
+  const Bytes head = {8, 0, 0, 0, 0x40, 0x42, 0x0F, 0, 0, 0, 0, 0};  // index 8, then 1'000'000 as u64
+  const usize match = declared - head.size() - 5;
+  d.push_back(static_cast<u8>(0xC0 | 0x0F));  // 12 literals, a long match
+  d.insert(d.end(), head.begin(), head.end());
+  d.push_back(1);
+  d.push_back(0);
+  for (usize left = match - 4 - 15; ; left -= 255) {
+    if (left < 255) {
+      d.push_back(static_cast<u8>(left));
+      break;
+    }
+    d.push_back(255);
+  }
+  d.push_back(0x50);  // the last five literals
+  d.insert(d.end(), {0, 0, 0, 0, 0});
+  ASSERT_LT(d.size(), kMaxDatagramBytes);
+  ASSERT_EQ(NetworkSocket::decompress_wire_bytes(d)->size(), declared);
+
+  auto refused = decode_server_datagram(d);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().stage, DatagramError::Stage::Decode);
+  EXPECT_EQ(refused.error().text, "a list of 1000000 entries, more than the 256 it may hold");
+  EXPECT_LE(refused.error().unpacked_bytes, kDatagramPeekBytes);
+}
+
+// A block unpacked in steps of any size gives the bytes it gives at once, overlapping runs and all.
+TEST(Lz4BlockUnpacker, StepsOfAnySizeGiveTheWholeBlock) {
+  Bytes encoded(50'000);
+  for (usize i = 0; i < encoded.size(); ++i) encoded[i] = static_cast<u8>(i < 20'000 ? (i * 7) % 13 : (i / 3000) % 7);
+  const Bytes d = NetworkSocket::frame_encoded(encoded);
+  const std::span<const u8> block = std::span(d).subspan(4);
+  for (const usize step : {usize(1), usize(3), usize(64), usize(4096), usize(49'999)}) {
+    Lz4BlockUnpacker unpacker(block, encoded.size());
+    for (usize wanted = step; !unpacker.finished(); wanted += step) {
+      ASSERT_TRUE(unpacker.unpack_to(wanted)) << step;
+      if (!unpacker.finished()) ASSERT_LT(unpacker.bytes().size(), wanted + 300) << step;
+    }
+    EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), unpacker.bytes().begin(), unpacker.bytes().end()))
+        << step;
+  }
+}
+
+// The server reads its clients' datagrams through the same path.
+TEST(ClientDatagram, ComesThroughAndRefusesWhatTheDecoderRefuses) {
+  const ClientMessage ready = ClientMessage::SetReady{true};
+  auto back = decode_client_datagram(NetworkSocket::serialize_message(ready).value());
+  ASSERT_TRUE(back) << back.error().text;
+  EXPECT_EQ(*back, ready);
+  auto junk = decode_client_datagram(Bytes{9, 0, 0, 0, 0x90, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_FALSE(junk);
+  EXPECT_EQ(junk.error().stage, DatagramError::Stage::Decode);
+  auto broken = decode_client_datagram(Bytes{9, 0, 0, 0, 0x10, 'a', 0x00, 0x00});
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().stage, DatagramError::Stage::Unpack);
+}
+
+}  // namespace datagram_test
+}  // namespace varlen::game::protocol
