@@ -20,12 +20,10 @@
 #include "client/audio/room_estimator.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/scene_loader.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/buffer_loader.hpp"
@@ -68,8 +66,7 @@ struct YardGame {
     resources = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                          std::make_shared<torvu::TaskPool>(1));
     torvu::sound::register_sound_resources(*resources);
-    torvu::register_model_resources(*resources, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*resources);
     resources->update_or_load_registry();
     auto loaded = game::load_map_into(scene, *resources, "data/maps/yard/map.glb");
     if (!loaded) torvu::panic("yard: " + loaded.error().message);

@@ -18,14 +18,12 @@
 #include "client/map/game/game_map_load.hpp"
 #include "game/log.hpp"
 #include "renderer_bench_support.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/buffer_loader.hpp"
@@ -56,8 +54,7 @@ struct LitYard {
     fs::current_path(root);
     manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                        std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*manager, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*manager);
     torvu::sound::register_sound_resources(*manager);
     manager->update_or_load_registry();
     game = std::make_unique<client::Game>();

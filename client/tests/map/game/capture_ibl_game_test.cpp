@@ -304,7 +304,9 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
         build_hud();
       }
       update();
-      if (g.capture_ibl_state) EXPECT_TRUE(shown().empty()) << "a HUD widget in a face at update " << updates;
+      if (g.capture_ibl_state) {
+        EXPECT_TRUE(shown().empty()) << "a HUD widget in a face at update " << updates;
+      }
     }
     EXPECT_EQ(g.hud_pending_rebuild, rebuilt_midway);
     if (rebuilt_midway) continue;
