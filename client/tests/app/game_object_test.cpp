@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <utility>
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
@@ -476,6 +478,30 @@ TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
                  [&](torvu::SetFieldResult r) { wrong_type = !r && r.error().is_wrong_value_type(); });
   EXPECT_TRUE(wrong_type);
   EXPECT_EQ(game.my_assists, 7u);
+}
+
+// The listing and the by-name access find each saved field where its row of the field table keeps
+// it, in `Game` itself or in a sub-record, with the value stored there.
+TEST(GameReflection, EverySavedFieldIsReachedAtItsRowsPlace) {
+  Game game;
+  fill_saved_fields(game);
+  std::map<std::string_view, const void*> places;
+#define VARLEN_GAME_FIELD(number, owner, name, ...) places[#name] = &game.VARLEN_GAME_PATH(owner, name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  std::vector<std::string_view> listed;
+  torvu::ReflectRef::of(std::as_const(game)).fields_ref([&](std::span<const torvu::FieldRef> fields) {
+    for (const torvu::FieldRef& field : fields) {
+      listed.push_back(field.name());
+      EXPECT_EQ(field.value.field_value_as_any_ref().ptr, places.at(field.name())) << field.name();
+    }
+  });
+  EXPECT_EQ(listed.size(), 18u);
+  std::optional<WidgetHandle> weight;
+  torvu::ReflectMut::of(game).field("weight_text", [&](std::optional<torvu::ReflectRef> f) {
+    if (f) torvu::downcast_ref<WidgetHandle>(*f, [&](const WidgetHandle* v) { weight = *v; });
+  });
+  EXPECT_EQ(weight, WidgetHandle(3, 4));
 }
 
 TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
