@@ -131,7 +131,7 @@ BENCHMARK(BM_BeforeRendering10Smoothed32Materials);
 // The default look firing: every frame redraws the grown picture in place.
 void BM_CrosshairRedrawInPlace(benchmark::State& state) {
   HookWorld w;
-  w.g.hud_created = true;
+  w.g.hud.hud_created = true;
   w.g.settings.crosshair.default_.dynamic = client::DynamicMode::ExpandOnFire;
   w.g.crosshair_pending_rebuild = true;
   w.g.crosshair_runtime.fire_pulse = 1.0f;
@@ -150,7 +150,7 @@ BENCHMARK(BM_CrosshairRedrawInPlace);
 // From the resting picture to the fired one: a bigger texture and the image widget resized.
 void BM_CrosshairGrowthRebuild(benchmark::State& state) {
   HookWorld w;
-  w.g.hud_created = true;
+  w.g.hud.hud_created = true;
   w.g.settings.crosshair.default_.dynamic = client::DynamicMode::ExpandOnFire;
   for (auto _ : state) {
     state.PauseTiming();

@@ -78,13 +78,13 @@ struct HudWorld {
   void build() {
     auto context = e.context();
     g.create_hud(context);
-    g.hud_created = true;
+    g.hud.hud_created = true;
   }
   void teardown() {
-    for (const client::WidgetHandle w : g.hud_handles) client::remove_widget(host().user_interface(), w);
-    g.hud_handles.clear();
+    for (const client::WidgetHandle w : g.hud.hud_handles) client::remove_widget(host().user_interface(), w);
+    g.hud.hud_handles.clear();
     client::forget_hud_widgets(g);
-    g.hud_created = false;
+    g.hud.hud_created = false;
     host().update(kScreen, 0.0f);
   }
 };
@@ -110,7 +110,7 @@ void run_steps(benchmark::State& state, Then then) {
   w.g.update_hud_content(context);
   state.counters["messages_repeated_step"] = static_cast<double>(bench_support::route_and_count(ui));
   state.counters["messages_per_step"] = static_cast<double>(messages);
-  state.counters["widgets"] = static_cast<double>(w.g.hud_handles.size());
+  state.counters["widgets"] = static_cast<double>(w.g.hud.hud_handles.size());
 }
 
 // One step: the refresh with the routing and layout of its messages, as the goal counts it.
@@ -153,13 +153,13 @@ void BM_HudStepScoreboard(benchmark::State& state) {
   w.g.update_hud_content(context);
   bench_support::route_and_layout(ui);
   // The cursor on the first red row's skill cell: the player card is up every step.
-  const float cw = client::hud_measured_width(ui, w.g.scoreboard_red_col_header) / 84.0f;
+  const float cw = client::hud_measured_width(ui, w.g.hud.scoreboard_red_col_header) / 84.0f;
   w.g.cursor_screen_pos = {420.0f + 38.0f + 81.0f * cw, 210.0f + 162.0f + 5.0f};
   for (auto _ : state) {
     w.g.update_hud_content(context);
     bench_support::route_and_layout(ui);
   }
-  state.counters["tooltip"] = client::hud_measured_width(ui, w.g.scoreboard_tooltip) > 0.0f ? 1.0 : 0.0;
+  state.counters["tooltip"] = client::hud_measured_width(ui, w.g.hud.scoreboard_tooltip) > 0.0f ? 1.0 : 0.0;
   state.counters["rows"] = static_cast<double>(w.g.scoreboard_row_hits.size() + 1);
 }
 BENCHMARK(BM_HudStepScoreboard)->Unit(benchmark::kMicrosecond);

@@ -113,7 +113,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_FALSE(g.observer);
   EXPECT_TRUE(g.scene.is_none());
   EXPECT_TRUE(g.camera.is_none());
-  EXPECT_TRUE(g.health_text.is_none());
+  EXPECT_TRUE(g.hud.health_text.is_none());
   EXPECT_EQ(g.pre_collision_velocity, glm::vec3(0.0f));
   EXPECT_EQ(g.dropped_bomb_pose, std::nullopt);
   EXPECT_EQ(g.game_tick, 0u);

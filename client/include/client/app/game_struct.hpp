@@ -56,6 +56,7 @@
 #include "client/fx/shell_eject.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/hud/crosshair.hpp"
+#include "client/hud/game/hud_widget_set.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/hud/hud.hpp"
 #include "client/hud/hud_sent.hpp"

@@ -94,7 +94,7 @@ std::string speakers_text(const std::vector<PlayerId>& ids) {
 }
 
 void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
-  if (game.voice_speakers_panel.is_none()) {
+  if (game.hud.voice_speakers_panel.is_none()) {
     VLOG_TRACE(kHudTarget, "[voice] HUD not ready (widget handle is NONE)");
     return;
   }
@@ -107,7 +107,7 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
     game.voice_hud_last_active.clear();
   }
   if (active.empty()) {
-    set_widget_visible(ui, game.voice_speakers_panel, false);
+    set_widget_visible(ui, game.hud.voice_speakers_panel, false);
     return;
   }
   std::string lines;
@@ -119,8 +119,8 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
     std::erase_if(name, [](char c) { return c == '\n' || c == '\r'; });
     lines += "● " + name;
   }
-  set_widget_text(ui, game.voice_speakers_text, std::move(lines));
-  set_widget_visible(ui, game.voice_speakers_panel, true);
+  set_widget_text(ui, game.hud.voice_speakers_text, std::move(lines));
+  set_widget_visible(ui, game.hud.voice_speakers_panel, true);
 }
 
 // One second of the three-tone ring, mono at 44 100 Hz.

@@ -87,14 +87,14 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
   if (size.x == 0 || size.y == 0) return;
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   const glm::vec2 wanted(size);
-  if (wanted != host.screen_size() || (game.hud_pending_rebuild && game.hud_created)) {
+  if (wanted != host.screen_size() || (game.hud_pending_rebuild && game.hud.hud_created)) {
     game.hud_pending_rebuild = false;
     host.set_screen_size(wanted);
     take_down_hud(game, host.user_interface());
   }
-  if (!game.hud_created) {
+  if (!game.hud.hud_created) {
     game.create_hud(context);
-    game.hud_created = true;
+    game.hud.hud_created = true;
   }
 }
 
@@ -225,7 +225,7 @@ void Game::game_update(torvu::PluginContext& context) {
   update_audio_and_vfx(context);
   const f32 av_ms = lap();
   // Without a window there is no HUD to refresh.
-  if (hud_created) update_hud_content(context);
+  if (hud.hud_created) update_hud_content(context);
   const f32 hud_content_ms = lap();
   if (test_player) judge_test(*this);
   const f32 test_ms = lap();
@@ -577,15 +577,15 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
   if (game.overlay_dirty) {
     torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
     const bool visible = game.active_overlay != DebugOverlay::None;
-    if (!game.overlay_bg.is_none()) set_widget_visible(ui, game.overlay_bg, visible);
-    if (!game.overlay_text.is_none())
-      hud_set_visibility(ui, game.hud_text_shadows, game.overlay_text, visible);
+    if (!game.hud.overlay_bg.is_none()) set_widget_visible(ui, game.hud.overlay_bg, visible);
+    if (!game.hud.overlay_text.is_none())
+      hud_set_visibility(ui, game.hud.hud_text_shadows, game.hud.overlay_text, visible);
     game.overlay_dirty = false;
   }
-  if (game.overlay_text.is_none() || game.active_overlay == DebugOverlay::None) return;
+  if (game.hud.overlay_text.is_none() || game.active_overlay == DebugOverlay::None) return;
   std::string text = debug_overlay_text(game, game.active_overlay, game.run_services.monotonic_clock());
   torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
-  hud_set_text(ui, game.hud_text_shadows, game.overlay_text, std::move(text));
+  hud_set_text(ui, game.hud.hud_text_shadows, game.hud.overlay_text, std::move(text));
 }
 
 }  // namespace varlen::client

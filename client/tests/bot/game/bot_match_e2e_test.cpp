@@ -124,7 +124,7 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   for (int i = 0; i < 192 * 10 && t.c.game.match.game_phase != GamePhase::Playing; ++i) t.ticks(1);
   ASSERT_EQ(t.c.game.match.game_phase, GamePhase::Playing);
   t.ticks(96);  // on its way
-  ASSERT_TRUE(t.c.game.hud_created);
+  ASSERT_TRUE(t.c.game.hud.hud_created);
   ASSERT_FALSE(t.c.game.flash_effect);
 
   // A metre and a half ahead of the eyes the server's own sums give full strength.

@@ -49,8 +49,8 @@ void fill_a_round(Game& game) {
 // The HUD drawn by the renderer's UI pass over a grey veil (under everything else, so that the
 // black outlines show); empty when there is nothing to draw.
 std::vector<u8> render_over_grey(hud_test::HudRig& t, std::shared_ptr<torvu::GraphicsServer> server, u32 w, u32 h) {
-  hud_send_visibility(t.ui(), t.game.smoke_overlay, true);
-  hud_send_background(t.ui(), t.game.smoke_overlay, {110, 118, 128, 255});
+  hud_send_visibility(t.ui(), t.game.hud.smoke_overlay, true);
+  hud_send_background(t.ui(), t.game.hud.smoke_overlay, {110, 118, 128, 255});
   hud_test::settle(t.ui());
   UserInterfaceHost& host = ui_container::first_mut(t.e.engine.user_interfaces);
   host.update(glm::vec2(w, h), 0.0f);

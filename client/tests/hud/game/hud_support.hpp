@@ -27,7 +27,7 @@ struct HudRig : app_test::HookRig {
     game.my_player_id = PlayerId(1);
     auto context = e.context();
     game.create_hud(context);
-    game.hud_created = true;
+    game.hud.hud_created = true;
     settle(ui());
   }
   // One refresh of `dt` seconds, then the UI processes what it queued.

@@ -262,7 +262,7 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     const auto build_hud = [&] {
       auto context = run.e.context();
       g.create_hud(context);
-      g.hud_created = true;
+      g.hud.hud_created = true;
       // A weapon drawn rebuilds the crosshair, which lists its picture among the HUD's widgets.
       g.crosshair_pending_rebuild = true;
       g.refresh_crosshair(context);
@@ -282,15 +282,15 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     }
     const auto shown = [&] {
       std::vector<WidgetHandle> out;
-      for (const WidgetHandle w : g.hud_handles)
+      for (const WidgetHandle w : g.hud.hud_handles)
         if (hud_test::look(ui, w).visible) out.push_back(w);
       return out;
     };
     const std::vector<WidgetHandle> before = shown();
     const std::pair<const char*, WidgetHandle> always[] = {
-        {"health", g.health_text},         {"money", g.money_text},      {"red score", g.score_red_text},
-        {"blue score", g.score_blue_text}, {"ammunition", g.ammo_text},  {"weapon", g.weapon_text},
-        {"area callout", g.area_callout_text}, {"crosshair picture", g.crosshair.image},
+        {"health", g.hud.health_text},         {"money", g.hud.money_text},      {"red score", g.hud.score_red_text},
+        {"blue score", g.hud.score_blue_text}, {"ammunition", g.hud.ammo_text},  {"weapon", g.hud.weapon_text},
+        {"area callout", g.hud.area_callout_text}, {"crosshair picture", g.crosshair.image},
         {"crosshair", g.crosshair.root}};
     for (const auto& [name, w] : always) ASSERT_NE(std::ranges::find(before, w), before.end()) << name;
 
@@ -298,8 +298,8 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     while (g.capture_ibl_state) {
       ASSERT_LT(updates++, 400u);
       if (rebuilt_midway && updates == 50) {
-        for (const WidgetHandle w : g.hud_handles) remove_widget(ui, w);
-        g.hud_handles.clear();
+        for (const WidgetHandle w : g.hud.hud_handles) remove_widget(ui, w);
+        g.hud.hud_handles.clear();
         forget_hud_widgets(g);
         build_hud();
       }

@@ -7,12 +7,12 @@
 
 namespace varlen::client {
 
-// Empties every HUD widget handle of `game`, the outline registry and the crosshair widgets,
-// once the teardown has asked the UI to remove `hud_handles`.
+// Starts the HUD's widget set afresh but for its font, and empties the crosshair widgets and the
+// half-time line, once the teardown has asked the UI to remove `hud.hud_handles` and the damage arcs.
 void forget_hud_widgets(Game& game);
 
-// Asks `ui` to remove every HUD widget, forgets them and clears `hud_created`: the next frame
-// update that has a game builds the HUD anew.
+// Asks `ui` to remove every HUD widget and this frame's damage arcs, forgets them and clears
+// `hud.hud_created`: the next frame update that has a game builds the HUD anew.
 void take_down_hud(Game& game, torvu::UserInterface& ui);
 
 // The weapon of the selected slot; none when an inventory update emptied that slot.
