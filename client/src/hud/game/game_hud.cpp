@@ -330,16 +330,9 @@ std::optional<torvu::Resource<torvu::Font>> ensure_fallback_font() {
   return std::move(*font);
 }
 
-void Game::create_hud(torvu::PluginContext& context) {
+const std::optional<torvu::Resource<torvu::Font>>& ensure_hud_font(
+    HudWidgetSet& hud, const std::optional<torvu::Resource<torvu::Font>>& fallback) {
   using namespace game_hud_cpp;
-  VLOG_INFO(kTarget, "Creating HUD...");
-  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
-  torvu::UserInterface& ui = host.user_interface();
-  const std::vector<HudWidget> before = hud_root_children(ui);
-  const std::unordered_set<HudWidget> existing(before.begin(), before.end());
-  const glm::vec2 screen = host.screen_size();
-  const f32 s = hud_scale_factor(screen.y, settings.hud_scale);
-  const std::optional<torvu::Resource<torvu::Font>> fallback = ensure_fallback_font();
   if (!hud.hud_font) {
     if (auto font = load_hud_font(std::string(kFontPath))) {
       hud.hud_font = std::move(*font);
@@ -349,6 +342,19 @@ void Game::create_hud(torvu::PluginContext& context) {
     }
   }
   if (hud.hud_font && fallback) add_font_fallback(*hud.hud_font, *fallback);
+  return hud.hud_font;
+}
+
+void Game::create_hud(torvu::PluginContext& context) {
+  using namespace game_hud_cpp;
+  VLOG_INFO(kTarget, "Creating HUD...");
+  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
+  torvu::UserInterface& ui = host.user_interface();
+  const std::vector<HudWidget> before = hud_root_children(ui);
+  const std::unordered_set<HudWidget> existing(before.begin(), before.end());
+  const glm::vec2 screen = host.screen_size();
+  const f32 s = hud_scale_factor(screen.y, settings.hud_scale);
+  ensure_hud_font(hud, ensure_fallback_font());
   Builder build{ui, hud, halftime_announce_text, screen.x, screen.y, s, screen.x / 2, screen.y / 2};
   build.overlays();
   // Over the veils, under every line.

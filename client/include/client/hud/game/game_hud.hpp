@@ -25,4 +25,9 @@ const CrosshairConfig& current_crosshair_config(const Game& game);
 // is built (logged, and a warning while it cannot be read); none while it cannot.
 std::optional<torvu::Resource<torvu::Font>> ensure_fallback_font();
 
+// The HUD's monospaced font, read the first time a HUD or the career page is built and kept in
+// `hud` across rebuilds (logged, and a warning while it cannot be read), with `fallback` behind it.
+const std::optional<torvu::Resource<torvu::Font>>& ensure_hud_font(
+    HudWidgetSet& hud, const std::optional<torvu::Resource<torvu::Font>>& fallback);
+
 }  // namespace varlen::client
