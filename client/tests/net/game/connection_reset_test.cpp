@@ -50,7 +50,9 @@ void fill_if(T& value) {
 
 template <bool Owned, class T>
 void expect_same_if(T& value, T& start, std::string_view name) {
-  if constexpr (Owned) EXPECT_TRUE(same(value, start)) << name;
+  if constexpr (Owned) {
+    EXPECT_TRUE(same(value, start)) << name;
+  }
 }
 
 // Fills every row of the two records.
