@@ -215,5 +215,53 @@ TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {
   }
 }
 
+// A request of the sound cues set away from nothing, and seen back at nothing.
+template <bool Request, class T>
+void request_if(T& cue) {
+  if constexpr (!Request)
+    return;
+  else if constexpr (std::is_same_v<T, std::optional<std::pair<std::string_view, WeaponType>>>)
+    cue = std::pair{std::string_view("data/sounds/weapons/ak47-1.ogg"), WeaponType::Rifle};
+  else if constexpr (std::is_same_v<T, std::vector<std::tuple<f32, std::string_view, SoundClass>>>)
+    cue.emplace_back(0.0f, "data/sounds/grenades/throw.ogg", SoundClass::Reload);
+  else if constexpr (requires { cue.emplace_back(); })
+    cue.emplace_back();
+  else if constexpr (requires { cue.emplace(); })
+    cue.emplace();
+  else
+    cue = true;
+}
+
+template <bool Request, class T>
+void expect_taken_if(const T& cue, std::string_view name) {
+  if constexpr (!Request)
+    return;
+  else if constexpr (requires { cue.empty(); })
+    EXPECT_TRUE(cue.empty()) << name;
+  else if constexpr (requires { cue.has_value(); })
+    EXPECT_FALSE(cue.has_value()) << name;
+  else
+    EXPECT_FALSE(cue) << name;
+}
+
+// Over the rows the sound cues own: a request added to the record that the pass never takes is
+// caught without a line of its own.
+TEST(SoundPass, EveryRequestOfTheCuesIsTakenByOnePass) {
+  Sfx f;
+  Game& g = f.t.game;
+#define VARLEN_GAME_FIELD(number, owner, name, ...)                                                        \
+  request_if<std::string_view(#owner) == "sound_cues" && std::string_view(#name).starts_with("pending_")>( \
+      g.VARLEN_GAME_PATH(owner, name));
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  f.run();
+#define VARLEN_GAME_FIELD(number, owner, name, ...)           \
+  expect_taken_if<std::string_view(#owner) == "sound_cues" && \
+                  std::string_view(#name).starts_with("pending_")>(g.VARLEN_GAME_PATH(owner, name), #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  EXPECT_FALSE(f.sounds().empty());
+}
+
 }  // namespace
 }  // namespace varlen::client
