@@ -73,7 +73,7 @@ struct YardGame {
     game.surface_colliders = {loaded->collider_materials.begin(), loaded->collider_materials.end()};
     build_client_bus_tree(scene.graph.sound_context.native());
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scene.graph);
-    game.my_player_id = PlayerId(1);
+    game.connection.my_player_id = PlayerId(1);
     ui = std::make_unique<UserInterfaceHost>(glm::vec2(1280, 720));
     if (!load_ambient_sounds(game, scene, *resources)) torvu::panic("yard: no ambience");
     // The yard's two light probes, as the map load finds them.

@@ -55,7 +55,7 @@ struct HudWorld {
     e.engine.user_interfaces.spawn(std::make_unique<client::UserInterfaceHost>(kScreen));
     g.settings = client::GameSettings::make_default();
     g.player = client::PlayerController::local(4000);
-    g.my_player_id = game::PlayerId(1);
+    g.connection.my_player_id = game::PlayerId(1);
     g.match.game_phase = client::GamePhase::Playing;
     g.local_team = game::Team::Red;
     g.match.round_attacker_team = game::Team::Red;

@@ -108,7 +108,7 @@ void finish_step(benchmark::State& state, std::string_view path) {
     torvu::SceneContainer scenes;
     game->scene = scenes.add(torvu::Scene::make_new());
     game->camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scenes.try_get(game->scene)->graph);
-    game->pending_map_load = model;
+    game->map_join.pending_map_load = model;
     state.ResumeTiming();
     auto done = client::finish_map_load_for_client(*game, scenes, data.manager(), path);
     if (!done) {

@@ -62,7 +62,7 @@ struct LitYard {
     game->camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scenes.try_get(game->scene)->graph);
     auto model = manager->request<torvu::Model>(std::string(kYard));
     (void)torvu::block_on(model.wait());
-    game->pending_map_load = model;
+    game->map_join.pending_map_load = model;
     if (auto done = client::finish_map_load_for_client(*game, scenes, *manager, kYard); !done) {
       error = done.error().message;
       return;
@@ -71,7 +71,7 @@ struct LitYard {
   }
   ~LitYard() {
     game->preloaded_sound_buffers.clear();
-    game->bomb_beep_track.reset();
+    game->sound_cues.bomb_beep_track.reset();
     game.reset();
     scenes.pool = {};
     manager.reset();

@@ -38,7 +38,7 @@ struct World {
 
   void join() {
     game = std::make_unique<Game>();
-    game->my_player_id = kMe;
+    game->connection.my_player_id = kMe;
     game->game_state = GameState::Playing;
     game->player.state.is_alive = true;
     seen = proto::ReliableReceiver();
@@ -56,7 +56,7 @@ struct World {
     game->dispatch_server_message(context, std::move(*admitted), held);
     // A message that ends the match or the connection (a map change, a removal) starts the next
     // input's client joined again.
-    if (game->game_state != GameState::Playing || !game->my_player_id) join();
+    if (game->game_state != GameState::Playing || !game->connection.my_player_id) join();
     game->advance_remote_interpolation(game->run_services.monotonic_clock(), true);
   }
 };

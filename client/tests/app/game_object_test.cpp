@@ -114,9 +114,9 @@ long holders(const std::shared_ptr<T>& p) {
 TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   Game source;
   source.shader_watcher = std::make_shared<ShaderWatcher>();
-  source.pending_map_load = pending<torvu::Model>();
+  source.map_join.pending_map_load = pending<torvu::Model>();
   source.vfx_emission_tex = pending<torvu::Texture>();
-  source.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
+  source.sound_cues.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
   source.tinnitus_loop_buffer = pending<torvu::sound::SoundBuffer>();
   source.wind_loop_buffer = pending<torvu::sound::SoundBuffer>();
   source.blast_indicator_shader = pending<torvu::Shader>();
@@ -132,9 +132,9 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
 
   const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
       {"shader_watcher", [](const Game& g) { return holders(g.shader_watcher); }},
-      {"pending_map_load", [](const Game& g) { return holders(g.pending_map_load); }},
+      {"pending_map_load", [](const Game& g) { return holders(g.map_join.pending_map_load); }},
       {"vfx_emission_tex", [](const Game& g) { return holders(g.vfx_emission_tex); }},
-      {"bomb_beep_track", [](const Game& g) { return holders(g.bomb_beep_track); }},
+      {"bomb_beep_track", [](const Game& g) { return holders(g.sound_cues.bomb_beep_track); }},
       {"tinnitus_loop_buffer", [](const Game& g) { return holders(g.tinnitus_loop_buffer); }},
       {"wind_loop_buffer", [](const Game& g) { return holders(g.wind_loop_buffer); }},
       {"blast_indicator_shader", [](const Game& g) { return holders(g.blast_indicator_shader); }},
@@ -155,7 +155,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
     EXPECT_EQ(shared[i].second(source), before[i] + 1) << shared[i].first;
     EXPECT_EQ(shared[i].second(copy), before[i] + 1) << shared[i].first;
   }
-  EXPECT_EQ(copy.pending_map_load, source.pending_map_load);
+  EXPECT_EQ(copy.map_join.pending_map_load, source.map_join.pending_map_load);
   EXPECT_EQ(copy.probe_socket, source.probe_socket);
   EXPECT_EQ(copy.nameplate_texture_cache, source.nameplate_texture_cache);
 }

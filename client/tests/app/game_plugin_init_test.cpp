@@ -278,7 +278,7 @@ TEST(PluginInit, AHandshakingClientConnectsToARealServerWithItsOverriddenId) {
   r.game.settings.client_id = "not-this-one";
   r.init();
   ASSERT_TRUE(r.game.network);
-  EXPECT_TRUE(r.game.last_connect_sent.has_value());
+  EXPECT_TRUE(r.game.connection.last_connect_sent.has_value());
   EXPECT_TRUE(
       r.log.contains(fmt::format("Attempting connection to '{}' as 'Tester'", r.game.config.server_addr)));
   EXPECT_TRUE(r.log.contains(fmt::format("Connected to server {}", r.game.config.server_addr)));

@@ -36,7 +36,7 @@ std::optional<PlayerId> viewed_player(const Game& game) {
   switch (game.spectator_mode) {
     case SpectatorMode::None:
     case SpectatorMode::DeathCam:
-      return game.my_player_id;
+      return game.connection.my_player_id;
     case SpectatorMode::FollowPlayer:
       return game.spectated_player_id;
     case SpectatorMode::FreeRoam:
@@ -52,7 +52,7 @@ const proto::NetworkPlayer* remote_record(const Game& game, std::optional<Player
 }
 
 bool is_local(const Game& game, std::optional<PlayerId> player) {
-  return player && game.my_player_id == player;
+  return player && game.connection.my_player_id == player;
 }
 
 f32 tinnitus_input(const Game& game, std::optional<PlayerId> player) {

@@ -84,7 +84,7 @@ bot::ObjectiveInputs objective_inputs(const Game& game, const std::vector<Player
   in.bomb_position = game.bomb_state.position;
   in.bomb_carrier_team = game.bomb_carrier_team;
   in.bomb_carrier = game.bomb_carrier;
-  in.my_player_id = game.my_player_id;
+  in.my_player_id = game.connection.my_player_id;
   in.roster = roster;
   const auto& utility = game.player.weapons.utility;
   in.carries_bomb = std::any_of(utility.begin(), utility.end(),
@@ -251,7 +251,7 @@ std::vector<PlayerId> Game::team_roster_sorted() const {
   std::vector<PlayerId> roster;
   for (const auto& [id, remote] : remote_players)
     if (remote.team == local_team) roster.push_back(id);
-  if (my_player_id) roster.push_back(*my_player_id);
+  if (connection.my_player_id) roster.push_back(*connection.my_player_id);
   std::sort(roster.begin(), roster.end(), [](PlayerId a, PlayerId b) { return a.value < b.value; });
   return roster;
 }

@@ -69,13 +69,13 @@ void Game::update_nameplates(torvu::Scene& scene) {
     std::vector<std::pair<PlayerId, game::Team>> teams;
     teams.reserve(remote_players.size());
     for (const auto& [id, p] : remote_players) teams.emplace_back(id, p.team);
-    identification = nameplate::identification_colours(teams, local_team, my_player_id);
+    identification = nameplate::identification_colours(teams, local_team, connection.my_player_id);
   }
 
   std::vector<NameplateCandidate> candidates;
   for (const auto& [id, p] : remote_players) {
     if (!have_font) break;
-    if (my_player_id == id) continue;
+    if (connection.my_player_id == id) continue;
     if (spectator_mode == SpectatorMode::FollowPlayer && spectated_player_id == id) continue;
     if (p.team == game::Team::Spectator || !p.is_alive || !(p.health > 0.0f)) continue;
     if (comp && !spectating && p.team != local_team) continue;

@@ -110,11 +110,13 @@ std::string_view impact_file(Game& g, ImpactBank bank) {
       "data/sounds/impacts/ragdoll_limb3.ogg", "data/sounds/impacts/ragdoll_limb4.ogg",
       "data/sounds/impacts/ragdoll_limb5.ogg", "data/sounds/impacts/ragdoll_limb6.ogg"};
   switch (bank) {
-    case ImpactBank::Chest: return kChest[g.chest_impact_rr.pick(std::size(kChest))];
-    case ImpactBank::Head: return kHead[g.head_impact_rr.pick(std::size(kHead))];
+    case ImpactBank::Chest:
+      return kChest[g.sound_cues.chest_impact_rr.pick(std::size(kChest))];
+    case ImpactBank::Head:
+      return kHead[g.sound_cues.head_impact_rr.pick(std::size(kHead))];
     case ImpactBank::Limb: break;
   }
-  return kLimb[g.limb_impact_rr.pick(std::size(kLimb))];
+  return kLimb[g.sound_cues.limb_impact_rr.pick(std::size(kLimb))];
 }
 
 void run_ragdolls(Game& g, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {

@@ -52,7 +52,8 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
   using namespace remote_wind_cpp;
   torvu::Graph& graph = scene.graph;
   std::optional<PlayerId> viewed;
-  if (spectator_mode == SpectatorMode::None || spectator_mode == SpectatorMode::DeathCam) viewed = my_player_id;
+  if (spectator_mode == SpectatorMode::None || spectator_mode == SpectatorMode::DeathCam)
+    viewed = connection.my_player_id;
   if (spectator_mode == SpectatorMode::FollowPlayer) viewed = spectated_player_id;
   const f32 base = audio_gain("fast");
   for (const auto& [id, remote] : remote_players) {

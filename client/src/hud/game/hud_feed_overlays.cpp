@@ -47,7 +47,7 @@ BombActs bomb_timers(const Step& step) {
   Game& game = step.game;
   const proto::BombState& bomb = game.bomb_state;
   BombActs acts;
-  if (const auto me = game.my_player_id) {
+  if (const auto me = game.connection.my_player_id) {
     if (bomb.planter_id == *me && !bomb.planted) {
       game.local_plant_progress = std::min(game.local_plant_progress + step.dt, 2.0f);
       acts.local_plants = true;
@@ -125,11 +125,11 @@ void flash(const Step& step) {
   Game& game = step.game;
   std::optional<PlayerId> whose;
   if (game.spectator_mode == SpectatorMode::None || game.spectator_mode == SpectatorMode::DeathCam)
-    whose = game.my_player_id;
+    whose = game.connection.my_player_id;
   else if (game.spectator_mode == SpectatorMode::FollowPlayer)
     whose = game.spectated_player_id;
   f32 strength = 0.0f;
-  if (whose && whose == game.my_player_id) {
+  if (whose && whose == game.connection.my_player_id) {
     strength = flash_strength(game.local_flash_peak, game.local_flash_duration_remaining);
   } else if (whose) {
     if (const auto found = game.remote_players.find(*whose); found != game.remote_players.end())

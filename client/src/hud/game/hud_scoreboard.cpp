@@ -73,9 +73,9 @@ Sides collect_rows(const Game& game) {
   ScoreRow own;
   own.name = game.config.player_name;
   own.money = game.player.weapons.money;
-  own.ping_ms = game.current_ping_ms;
+  own.ping_ms = game.connection.current_ping_ms;
   own.ranks = game.my_ranks;
-  own.id = game.my_player_id.value_or(game::kNoPlayer);
+  own.id = game.connection.my_player_id.value_or(game::kNoPlayer);
   own.score = game.my_score;
   own.kills = game.my_kills;
   own.assists = game.my_assists;
@@ -508,11 +508,12 @@ void teammate_color_label(const Step& step) {
   const auto hide = [&] { step.set_visibility(game.hud.you_color_text, false); };
   if (game.match.mode == game::GameMode::Casual || game.spectator_mode == SpectatorMode::FreeRoam)
     return hide();
-  const std::optional<PlayerId> viewed =
-      game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : game.my_player_id;
+  const std::optional<PlayerId> viewed = game.spectator_mode == SpectatorMode::FollowPlayer
+                                             ? game.spectated_player_id
+                                             : game.connection.my_player_id;
   if (!viewed) return hide();
   game::Team team = game.local_team;
-  if (viewed != game.my_player_id) {
+  if (viewed != game.connection.my_player_id) {
     const auto found = game.remote_players.find(*viewed);
     if (found == game.remote_players.end()) return hide();
     team = found->second.team;
@@ -521,7 +522,7 @@ void teammate_color_label(const Step& step) {
   std::vector<PlayerId> ids;
   for (const auto& [id, p] : game.remote_players)
     if (p.team == team) ids.push_back(id);
-  if (game.my_player_id && game.local_team == team) ids.push_back(*game.my_player_id);
+  if (game.connection.my_player_id && game.local_team == team) ids.push_back(*game.connection.my_player_id);
   const auto index = scoreboard::teammate_color_index(std::move(ids), *viewed);
   if (!index) return hide();
   const scoreboard::TeammateColor& color = scoreboard::kTeammatePalette[*index];

@@ -75,7 +75,7 @@ void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenad
       known->physics.velocity = g.velocity;
       known->rotation = rotation;
       if (known->last_seen_bounce_count != g.bounce_count) {
-        game.pending_grenade_bounces.push_back(g.position);
+        game.sound_cues.pending_grenade_bounces.push_back(g.position);
         known->last_seen_bounce_count = g.bounce_count;
       }
     } else if (is_thrown_grenade(g.grenade_type)) {
@@ -120,7 +120,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
     const u32 missed = p.kills - game.my_kills;
     VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget,
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
-    game.pending_kill_confirm_sound = true;
+    game.sound_cues.pending_kill_confirm_sound = true;
     if (game.test_player)
       for (u32 i = 0; i < missed; ++i) game.test_player->record_event(KillScored{});
   }
@@ -150,7 +150,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
       state.is_alive = false;
       game.is_zoomed = false;
       game.sniper_unscope_timer.reset();
-      game.pending_zoom_sound = false;
+      game.sound_cues.pending_zoom_sound = false;
       game.death_cam_position = state.eye_position();
       game.death_cam_yaw = state.yaw;
       game.death_cam_pitch = state.pitch;
@@ -297,7 +297,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   present.insert(held_players.begin(), held_players.end());
   for (proto::NetworkPlayer& p : players) {
     if (!p.name.empty()) name_cache[p.id] = p.name;
-    if (my_player_id == p.id)
+    if (connection.my_player_id == p.id)
       apply_local_player(*this, p, tick);
     else
       apply_remote_player(*this, std::move(p), tick);
@@ -340,14 +340,14 @@ void Game::update_snapshot_jitter(u64 tick, Instant now) {
   if (tick <= then_tick) return;
   const f64 deviation =
       std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / 192.0);
-  const f64 diff = deviation - snapshot_jitter_secs;
+  const f64 diff = deviation - connection.snapshot_jitter_secs;
   // Rises fast, decays slowly.
-  snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;
+  connection.snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;
   interp.last_snapshot_recv = std::pair{now, tick};
-  if (!snapshot_jitter_peak_deadline || now >= *snapshot_jitter_peak_deadline ||
-      deviation > snapshot_jitter_peak_secs) {
-    snapshot_jitter_peak_secs = deviation;
-    snapshot_jitter_peak_deadline = now + std::chrono::seconds(2);
+  if (!connection.snapshot_jitter_peak_deadline || now >= *connection.snapshot_jitter_peak_deadline ||
+      deviation > connection.snapshot_jitter_peak_secs) {
+    connection.snapshot_jitter_peak_secs = deviation;
+    connection.snapshot_jitter_peak_deadline = now + std::chrono::seconds(2);
   }
 }
 
@@ -355,7 +355,7 @@ void Game::advance_remote_interpolation(Instant now, bool frame_update) {
   if (!interp.last_snapshot_recv) return;
   const f64 value = advance_render_clock(interp.smoothed_render_clock, *interp.last_snapshot_recv, now);
   interp.smoothed_render_clock = std::pair{now, value};
-  if (frame_update) last_interp_instant = now;
+  if (frame_update) connection.last_interp_instant = now;
 
   for (auto& [id, track] : interp.interp_tracks) {
     if (track.buffer.empty()) continue;

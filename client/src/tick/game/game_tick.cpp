@@ -52,7 +52,8 @@ void log_netdiag(Game& game, Instant now) {
   if (!game.netdiag_window_start) game.netdiag_window_start = now;
   if (now - *game.netdiag_window_start < std::chrono::seconds(1)) return;
   VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
-            game.remote_players.size(), game.snapshot_jitter_secs * 1000.0, game.interp.latest_server_tick);
+            game.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0,
+            game.interp.latest_server_tick);
   std::vector<PlayerId> ids;
   ids.reserve(game.interp.remote_anim_states.size());
   for (const auto& [id, state] : game.interp.remote_anim_states) ids.push_back(id);
@@ -378,15 +379,15 @@ void update_frame_timing(Game& game, torvu::PluginContext& context) {
     game.fps_timer += context.dt;
   }
 
-  game.ping_send_timer += context.dt;
-  if (game.ping_send_timer >= 1.0f) {
-    game.ping_send_timer = 0.0f;
+  game.connection.ping_send_timer += context.dt;
+  if (game.connection.ping_send_timer >= 1.0f) {
+    game.connection.ping_send_timer = 0.0f;
     if (game.network) {
       const auto since_epoch = game.run_services.wall_clock().time_since_epoch();
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
       game.network->send(proto::ClientMessage{
           proto::ClientMessage::Ping{.client_time = ms > 0 ? static_cast<u64>(ms) : 0,
-                                     .ping_ms = saturate_ping_ms(game.current_ping_ms)}});
+                                     .ping_ms = saturate_ping_ms(game.connection.current_ping_ms)}});
     }
   }
 
@@ -426,7 +427,7 @@ std::string net_view(Game& game, Instant now) {
       "NET ──────────────────────────────\n RTT: {}ms min:{} avg:{} max:{}\n jitter: {:.1f}ms loss: "
       "{:.1f}%\n ↑ {:.1f} "
       "KiB/s {:.0f} pkt/s\n ↓ {:.1f} KiB/s {:.0f} pkt/s\n snap: {:.0f}/s reconcile: {}\n {} ping",
-      game.current_ping_ms, min, avg, max, stats.snapshot_jitter_ms, stats.snapshot_loss_pct,
+      game.connection.current_ping_ms, min, avg, max, stats.snapshot_jitter_ms, stats.snapshot_loss_pct,
       stats.sent_bytes_per_sec / 1024.0f, stats.sent_packets_per_sec, stats.recv_bytes_per_sec / 1024.0f,
       stats.recv_packets_per_sec, stats.snapshots_per_sec, game.reconcile_snap_count,
       Game::sparkline(graph, 30));

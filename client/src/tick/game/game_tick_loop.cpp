@@ -257,7 +257,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
           s.respawn_timer = game::kRespawnSeconds;
         }
       }
-      game.pending_impact_sound = true;
+      game.sound_cues.pending_impact_sound = true;
       send_unreliable(
           game, proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
       VLOG_INFO(kLoopTarget, "Wall collision damage: {:.1f}", damage);
@@ -284,7 +284,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
   // The fall damage of the step was already applied by the shared step; here it is told.
   if (fall_damage > 0.0f) {
     VLOG_INFO(kLoopTarget, "Fall damage: {:.1f}", fall_damage);
-    game.pending_impact_sound = true;
+    game.sound_cues.pending_impact_sound = true;
     send_unreliable(game,
                     proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
     game.pending_land_sound = -pre.y;
@@ -305,7 +305,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
       s.is_grounded = true;
       if (s.velocity.y < 0.0f) s.velocity.y = 0.0f;
     } else {
-      if (s.velocity.y > 0.0f) game.pending_jump_sound = true;
+      if (s.velocity.y > 0.0f) game.sound_cues.pending_jump_sound = true;
       game.was_grounded_last_frame = false;
       s.is_grounded = false;
     }

@@ -19,7 +19,7 @@ const torvu::Sprite& sprite(RemoteCharScene& s, game::u32 id) {
 TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
   RemoteCharScene s;
   s.g.match.mode = game::GameMode::Comp;
-  s.g.my_player_id = PlayerId(5);
+  s.g.connection.my_player_id = PlayerId(5);
   for (const game::u32 id : {9u, 3u, 11u, 12u, 13u}) s.add(id, glm::vec3(0.0f, 0.0f, 3.0f));
   s.add(4, glm::vec3(0.0f, 0.0f, 3.0f), game::Team::Blue);
   s.frame();

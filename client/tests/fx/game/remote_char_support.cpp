@@ -39,7 +39,7 @@ RemoteCharScene::RemoteCharScene() {
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   e.load_registry();
   g.settings = GameSettings::make_default();
-  g.my_player_id = PlayerId(1);
+  g.connection.my_player_id = PlayerId(1);
   g.local_team = game::Team::Red;
   g.scene = e.engine.scenes.add(torvu::Scene::make_new());
   torvu::Graph& graph = this->graph();

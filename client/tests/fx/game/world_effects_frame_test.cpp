@@ -76,8 +76,8 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   t.game.pending_server_detonations.emplace_back(2, static_cast<u8>(WeaponType::Smoke),
                                                  Point3{smoke.x, smoke.y, smoke.z});
   t.game.handle_server_grenade_detonations(t.scene(), t.e.engine.resource_manager);
-  ASSERT_EQ(t.game.pending_grenade_sounds.size(), 2u);
-  t.game.pending_grenade_sounds.clear();  // the generated data carries no explosion sounds
+  ASSERT_EQ(t.game.sound_cues.pending_grenade_sounds.size(), 2u);
+  t.game.sound_cues.pending_grenade_sounds.clear();  // the generated data carries no explosion sounds
   const std::vector<u8> rgba = draw(6);
   EXPECT_EQ(t.game.bullet_tracers.size(), 5u + 60u);  // the shots' and the HE's fragments
   EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);

@@ -43,7 +43,7 @@ void fill_a_round(Game& game) {
     e.time_remaining = 10.0f;
     game.kill_feed_entries.push_back(e);
   }
-  game.bomb_state.planter_id = game.my_player_id;
+  game.bomb_state.planter_id = game.connection.my_player_id;
 }
 
 // The HUD drawn by the renderer's UI pass over a grey veil (under everything else, so that the

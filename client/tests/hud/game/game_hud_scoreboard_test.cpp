@@ -258,7 +258,7 @@ TEST(HudTeammateColor, TheViewedPlayersColourName) {
   HudRig t;
   t.game.match.mode = game::GameMode::Comp;
   t.game.local_team = Team::Blue;
-  t.game.my_player_id = PlayerId(7);
+  t.game.connection.my_player_id = PlayerId(7);
   t.game.remote_players[PlayerId(3)] = remote("a", Team::Blue, 0, 0, 0);
   t.game.remote_players[PlayerId(9)] = remote("b", Team::Red, 0, 0, 0);
   t.step();

@@ -230,7 +230,7 @@ TEST_F(HudOnLoopback, AnObserverFollowingAPlayerSeesThatPlayersHealthAmmunitionA
   };
   const auto followed = [&]() -> const proto::NetworkPlayer* {
     if (c.game.spectator_mode != SpectatorMode::FollowPlayer ||
-        c.game.spectated_player_id != peer.game.my_player_id)
+        c.game.spectated_player_id != peer.game.connection.my_player_id)
       return nullptr;
     const auto found = c.game.remote_players.find(*c.game.spectated_player_id);
     return found != c.game.remote_players.end() ? &found->second : nullptr;

@@ -83,7 +83,7 @@ struct CaptureRun {
   }
   ~CaptureRun() {
     game.preloaded_sound_buffers.clear();
-    game.bomb_beep_track.reset();
+    game.sound_cues.bomb_beep_track.reset();
   }
   torvu::Scene& scene() { return *e.engine.scenes.try_get(game.scene); }
   torvu::Graph& graph() { return scene().graph; }
@@ -91,7 +91,7 @@ struct CaptureRun {
   void load(const std::string& path) {
     auto model = e.engine.resource_manager.request<torvu::Model>(path);
     (void)torvu::block_on(model.wait());
-    game.pending_map_load = model;
+    game.map_join.pending_map_load = model;
     auto done = finish_map_load_for_client(game, e.engine.scenes, e.engine.resource_manager, path);
     ASSERT_TRUE(done) << done.error().message;
   }
@@ -257,7 +257,7 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     Game& g = run.game;
     g.game_state = GameState::Playing;
     g.player = PlayerController::local(800);
-    g.my_player_id = PlayerId(1);
+    g.connection.my_player_id = PlayerId(1);
     torvu::UserInterface& ui = ui_container::first_mut(run.e.engine.user_interfaces).user_interface();
     const auto build_hud = [&] {
       auto context = run.e.context();

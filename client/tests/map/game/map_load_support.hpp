@@ -82,7 +82,7 @@ class MapLoad {
   }
   ~MapLoad() {
     game.preloaded_sound_buffers.clear();
-    game.bomb_beep_track.reset();
+    game.sound_cues.bomb_beep_track.reset();
     manager_.reset();
     std::filesystem::current_path(previous_);
   }
@@ -93,7 +93,7 @@ class MapLoad {
   void request(std::string_view path) {
     auto model = manager_->request<torvu::Model>(std::string(path));
     (void)torvu::block_on(model.wait());
-    game.pending_map_load = model;
+    game.map_join.pending_map_load = model;
   }
   torvu::ResourceManager& resources() { return *manager_; }
   std::expected<void, game::MapError> load(std::string_view path) {

@@ -66,7 +66,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       {SM::WeaponCareerUpdate{{proto::WeaponCareer{}}},
        [](const Game& g) { return g.my_weapons.size() == 1; }},
       {SM::MapInfo{"yard", game::Tick(1), {7}},
-       [](const Game& g) { return g.server_map_sha256.has_value(); }},
+       [](const Game& g) { return g.map_join.server_map_sha256.has_value(); }},
       {SM::TickNotice{game::Tick(5)}, {}},
       {proto::BaselineSnapshot{}, {}},
       {SM::CvarUpdate{std::string(tunable.name), tuned_to},
@@ -228,7 +228,7 @@ TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMa
   WireGame w;
   Game& g = w.g;
   g.game_state = GameState::JoiningGame;
-  g.client_ready_sent = true;
+  g.map_join.client_ready_sent = true;
   proto::BaselineSnapshot baseline;
   baseline.tick = game::Tick(40);
   baseline.players = {net_player(1), net_player(2)};

@@ -97,22 +97,22 @@ TEST(HandleGameState, MissedKillsAreCountedFromTheSecondSnapshotAndALowerCountIs
   s.snapshot(10, {with_kills(3)});
   EXPECT_EQ(g.my_kills, 3u);
   EXPECT_TRUE(g.my_kd_authority_initialized);
-  EXPECT_FALSE(g.pending_kill_confirm_sound);
+  EXPECT_FALSE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_TRUE(s.warnings().empty());
 
   s.snapshot(11, {with_kills(5)});
   EXPECT_EQ(g.my_kills, 5u);
-  EXPECT_TRUE(g.pending_kill_confirm_sound);
+  EXPECT_TRUE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_EQ(events_of<KillScored>(g), 2u);
   EXPECT_EQ(s.warnings(),
             std::vector<std::string>{"Recovered 2 missed PlayerDied (killer side) via GameState.kills"});
 
-  g.pending_kill_confirm_sound = false;
+  g.sound_cues.pending_kill_confirm_sound = false;
   s.snapshot(12, {with_kills(4)});
   EXPECT_EQ(g.my_kills, 4u);
   EXPECT_EQ(g.my_deaths, 2u);
   EXPECT_FLOAT_EQ(g.my_score, 12.5f);
-  EXPECT_FALSE(g.pending_kill_confirm_sound);
+  EXPECT_FALSE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_EQ(s.warnings().size(), 1u);
 }
 
@@ -312,20 +312,20 @@ TEST(HandleGameState, GrenadesAreMovedAdoptedOrAddedAndBouncesQueueTheirSound) {
   EXPECT_EQ(g.grenades[0].physics.fuse_timer, 1.2f);
   EXPECT_NEAR(glm::length(g.grenades[0].rotation), 1.0f, 1e-5f);
   EXPECT_EQ(g.grenades[0].last_seen_bounce_count, 1);
-  EXPECT_TRUE(g.pending_grenade_bounces.empty());
+  EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
   ASSERT_TRUE(g.dropped_bomb_pose);
   const Point3 bomb_at{8, 0, 8};
   EXPECT_EQ(g.dropped_bomb_pose->first, bomb_at);
   EXPECT_EQ(g.dropped_bomb_pose->second, glm::quat(2.0f, 0.0f, 0.0f, 0.0f)) << "the bomb's rotation as sent";
 
   s.snapshot(11, {net_player(1)}, {.grenades = {net_grenade(40, 7, {1, 1, 3}, 2)}});
-  EXPECT_EQ(g.pending_grenade_bounces, std::vector<glm::vec3>{glm::vec3(1, 1, 3)});
+  EXPECT_EQ(g.sound_cues.pending_grenade_bounces, std::vector<glm::vec3>{glm::vec3(1, 1, 3)});
   EXPECT_EQ(g.grenades[0].last_seen_bounce_count, 2);
   EXPECT_FALSE(g.dropped_bomb_pose) << "no bomb in this snapshot";
 
   s.snapshot(12, {net_player(1)},
              {.grenades = {net_grenade(40, 7, {1, 0.5f, 3}, 2), net_grenade(41, 7, {4, 4, 4})}});
-  EXPECT_EQ(g.pending_grenade_bounces.size(), 1u) << "an unchanged count queues nothing";
+  EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u) << "an unchanged count queues nothing";
   ASSERT_EQ(g.grenades.size(), 2u);
   EXPECT_EQ(g.grenades[1].id, std::optional<u32>(41));
   EXPECT_EQ(g.grenades[1].handle, NodeHandle());
@@ -386,26 +386,26 @@ TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlo
   const Instant t0 = s.clock.fn()();
   g.update_snapshot_jitter(100, t0);
   EXPECT_EQ(g.interp.last_snapshot_recv, std::pair(t0, u64{100}));
-  EXPECT_EQ(g.snapshot_jitter_secs, 0.0);
+  EXPECT_EQ(g.connection.snapshot_jitter_secs, 0.0);
 
   Instant at = t0 + 52'083'333ns;  // 10 ticks
   g.update_snapshot_jitter(110, at);
-  EXPECT_NEAR(g.snapshot_jitter_secs, 0.0, 1e-6);
+  EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.0, 1e-6);
   at += 52'083'333ns + 30ms;
   g.update_snapshot_jitter(120, at);
-  EXPECT_NEAR(g.snapshot_jitter_secs, 0.015, 1e-6) << "half of 30 ms at once";
-  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 0.030, 1e-6);
+  EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.015, 1e-6) << "half of 30 ms at once";
+  EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 0.030, 1e-6);
   at += 52'083'333ns;
   g.update_snapshot_jitter(130, at);
-  EXPECT_NEAR(g.snapshot_jitter_secs, 0.015 - 0.015 / 128.0, 1e-6);
-  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 0.030, 1e-6) << "the peak holds for its window";
+  EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.015 - 0.015 / 128.0, 1e-6);
+  EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 0.030, 1e-6) << "the peak holds for its window";
 
   g.update_snapshot_jitter(125, at + 1s);
   g.update_snapshot_jitter(130, at + 1s);
   EXPECT_EQ(g.interp.last_snapshot_recv, std::pair(at, u64{130}))
       << "reordered and repeated snapshots are skipped";
   g.update_snapshot_jitter(140, at + 3s);
-  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 3.0 - 10.0 / 192.0, 1e-6) << "a new window after 2 s";
+  EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 3.0 - 10.0 / 192.0, 1e-6) << "a new window after 2 s";
 }
 
 TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracksOfThoseWhoLeft) {
@@ -435,7 +435,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   ASSERT_TRUE(g.interp.smoothed_render_clock);
   EXPECT_DOUBLE_EQ(g.interp.smoothed_render_clock->second, 106.0);
   EXPECT_DOUBLE_EQ(g.interp.last_remote_render_tick, 106.0);
-  EXPECT_EQ(g.last_interp_instant, s.clock.fn()());
+  EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()());
   const f32 t = 0.6f;
   EXPECT_NEAR(g.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
   EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
@@ -449,7 +449,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   g.advance_remote_interpolation(s.clock.fn()(), false);
   EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(9)));
   EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
-  EXPECT_EQ(g.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
+  EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
 }
 
 // A field of the interpolation state set away from its start, and seen back at it.

@@ -68,7 +68,7 @@ TEST(MatchEventsOnLoopback, ADeadPlayersDeathCameraMovesOnToFollowItsLivingTeamm
   b.game.config.player_name = "Bob";
   b.game.config.preferred_team = game::Team::Red;
   ASSERT_TRUE(b.join_and_play(h));
-  const PlayerId ann = *a.game.my_player_id, bob = *b.game.my_player_id;
+  const PlayerId ann = *a.game.connection.my_player_id, bob = *b.game.connection.my_player_id;
   // Both clients and the server one tick on.
   const auto exchange = [&] {
     for (JoinClient* c : {&a, &b}) {
@@ -115,7 +115,7 @@ TEST(MatchEventsOnLoopback, APeersVoiceRelayedByTheServerWaitsInSequenceOrder) {
   ASSERT_NO_FATAL_FAILURE(m.join());
   Game& g = m.c.game;
   // The server relays to the speaker's own team.
-  const auto* me = m.h.core().game_state.get_player(*g.my_player_id);
+  const auto* me = m.h.core().game_state.get_player(*g.connection.my_player_id);
   ASSERT_NE(me, nullptr);
   const auto* pa = m.h.core().game_state.get_player(m.a_id);
   server::testing::TestPeer& speaker = pa != nullptr && pa->team == me->team ? m.a : m.b;

@@ -31,7 +31,7 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
 
   server::testing::TestPeer mover(h.port());
   const PlayerId id = server::testing::join(h, mover, "Mover", server::testing::client_id_of(7));
-  ASSERT_NE(id, *c.game.my_player_id);
+  ASSERT_NE(id, *c.game.connection.my_player_id);
 
   // Forward, then forward and left, then a turn while walking; one input frame per tick.
   std::map<u64, glm::vec3> path;

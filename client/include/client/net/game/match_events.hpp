@@ -14,7 +14,7 @@
 
 namespace varlen::client::match_events {
 
-inline bool is_local(const Game& game, PlayerId id) { return game.my_player_id == id; }
+inline bool is_local(const Game& game, PlayerId id) { return game.connection.my_player_id == id; }
 
 // A scenario runner that carries a bot brain.
 inline bool is_bot_client(const Game& game) { return game.test_player && game.test_player->bot_brain; }
