@@ -145,6 +145,8 @@ void BM_RendererLitYardMovingFrame640x360(benchmark::State& state) {
     camera.set_position(start + turned * glm::vec3(0.0f, 0.0f, -0.15f * t));
     camera.set_rotation(turned);
     scene.graph.update_hierarchical_data_for_descendants(yard.game->camera);
+    // The view matrix follows the transform in the scene's update, which the loop does not run.
+    scene.graph.try_get_as_mut<torvu::Camera>(yard.game->camera)->calculate_matrices({640.0f, 360.0f});
   };
   torvu::renderer_bench::measure_frames(state, *bench->renderer, *bench->server, [&] {
     walk();
@@ -153,6 +155,7 @@ void BM_RendererLitYardMovingFrame640x360(benchmark::State& state) {
   camera.set_position(start);
   camera.set_rotation(facing);
   scene.graph.update_hierarchical_data_for_descendants(yard.game->camera);
+  scene.graph.try_get_as_mut<torvu::Camera>(yard.game->camera)->calculate_matrices({640.0f, 360.0f});
 }
 BENCHMARK(BM_RendererLitYardMovingFrame640x360)->Unit(benchmark::kMillisecond)->Iterations(9);
 
