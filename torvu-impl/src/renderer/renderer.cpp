@@ -93,6 +93,22 @@ void hash_value(EngineHasher& h, const T& value) {
 
 void hash_color(EngineHasher& h, Color c) { h.write_word(u64{c.r} | u64{c.g} << 8 | u64{c.b} << 16 | u64{c.a} << 24); }
 
+// Field by field: the padding between them is not part of the value.
+void hash_settings(EngineHasher& h, const QualitySettings& q, const WorldGrading& grading) {
+  for (const usize v : {q.point_shadow_map_size, q.spot_shadow_map_size, q.cascade_shadows.size}) h.write_word(v);
+  for (const f32 v : {q.point_shadows_distance, q.point_shadows_fade_range, q.spot_shadows_distance,
+                      q.spot_shadows_fade_range, q.ambient_occlusion_radius, grading.saturation, grading.brightness})
+    hash_value(h, v);
+  for (const u8 v : {q.point_shadow_precision, q.spot_shadow_precision, q.cascade_shadows.precision}) h.write_word(v);
+  u64 flags = 0;
+  for (const bool b : {q.point_soft_shadows, q.point_shadows_enabled, q.spot_soft_shadows, q.spot_shadows_enabled,
+                       q.cascade_shadows.enabled, q.cascade_shadows.soft_shadows, q.ambient_occlusion_enabled,
+                       q.light_scatter_enabled, q.fxaa_enabled, q.parallax_mapping_enabled,
+                       q.occlusion_culling_enabled, q.light_occlusion_culling_enabled})
+    flags = flags << 1 | (b ? 1 : 0);
+  h.write_word(flags);
+}
+
 // What the deferred passes read of a light; false for a light whose picture this cannot follow
 // (a spot light's cookie is a texture of its own).
 bool hash_light(EngineHasher& h, const LightSource& light) {
@@ -730,8 +746,9 @@ std::optional<u64> Renderer::still_picture_key(const Observer& observer, const S
       options.environment_lighting_source != EnvironmentLightingSource::AmbientColor ||
       quality_settings_.occlusion_culling_enabled || quality_settings_.light_occlusion_culling_enabled)
     return std::nullopt;
+  // The settings by value: the client hands its grading over before every frame.
   EngineHasher h;
-  h.write_word(settings_generation_);
+  renderer_cpp::hash_settings(h, quality_settings_, world_grading_);
   for (const i32 v : {viewport.x(), viewport.y(), viewport.w(), viewport.h()}) h.write_word(static_cast<u32>(v));
   const ObserverView& view = observer.position;
   for (const glm::mat4& m : {view.view_matrix, view.projection_matrix, view.view_projection_matrix}) hash_value(h, m);

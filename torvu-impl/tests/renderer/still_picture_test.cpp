@@ -113,6 +113,9 @@ TEST_F(StillPictureTest, AnUnchangedViewIsShownAgainWithoutDrawing) {
   StillScene still;
   scenes.spawn(std::move(still.scene));
   const auto [first, first_draws] = draw(view, scenes);
+  // A client hands over its grading and settings before every frame, changed or not.
+  view.renderer->set_world_grading(view.renderer->world_grading());
+  ASSERT_TRUE(view.renderer->set_quality_settings(settings()).has_value());
   const auto [second, second_draws] = draw(view, scenes);
   // The first frame draws the slabs, the cube, the lights and the post passes; the second only
   // puts the kept picture and the screen's own layer onto the screen.
@@ -150,6 +153,10 @@ TEST_F(StillPictureTest, EveryChangeThatReachesThePictureDrawsItAnew) {
       {"caster out of view moved",
        [&](Scene& s, const StillScene& h, Renderer&) {
          move(s, h.overhead, {30.0f, 6.0f, 0});
+       }},
+      {"grading changed",
+       [](Scene&, const StillScene&, Renderer& r) {
+         r.set_world_grading({0.5f, 1.2f});
        }},
       {"settings changed",
        [](Scene&, const StillScene&, Renderer& r) {
