@@ -21,3 +21,5 @@
 #define VARLEN_GAME_ONLY_match(...)
 #define VARLEN_GAME_PATH_interp(name) interp.name
 #define VARLEN_GAME_ONLY_interp(...)
+#define VARLEN_GAME_PATH_remote(name) remote.name
+#define VARLEN_GAME_ONLY_remote(...)

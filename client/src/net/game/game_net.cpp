@@ -255,7 +255,7 @@ void Game::reset_connection_state() {
   client_ready_resend_timer = 0.5f;
   server_map_sha256.reset();
   join::reset_match_tracking(*this);
-  remote_players.clear();
+  remote.remote_players.clear();
   peer_client_ids.clear();
   peer_short_consent.clear();
   peer_careers.clear();

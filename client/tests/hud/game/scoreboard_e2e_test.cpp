@@ -42,7 +42,7 @@ TEST(ScoreboardOnLoopback, TabShowsTheThreePlayersOfTheServerSortedWithTheirPing
     }
   }
   ASSERT_TRUE(c.game.hud_created);
-  ASSERT_EQ(c.game.remote_players.size(), 2u);
+  ASSERT_EQ(c.game.remote.remote_players.size(), 2u);
   c.game.tab_held = true;
   c.step();
   c.step();
