@@ -90,7 +90,7 @@ struct YardGame {
     }
     game.hdri_probes = std::move(probes);
     for (torvu::u32 id = 2; id < 12; ++id) {
-      auto& p = game.remote_players[PlayerId(id)];
+      auto& p = game.remote.remote_players[PlayerId(id)];
       p.id = PlayerId(id);
       p.position = {f32(id), 8, 0};
       p.velocity = {0, -45, 0};
@@ -141,7 +141,7 @@ void BM_MixPassWithoutProbe(benchmark::State& state) {
     y.frame();
   }
   usize winds = 0;
-  for (const auto& [id, wind] : y.game.remote_wind_states) winds += y.scene.graph.is_valid_handle(wind.handle);
+  for (const auto& [id, wind] : y.game.remote.remote_wind_states) winds += y.scene.graph.is_valid_handle(wind.handle);
   state.counters["zones"] = static_cast<double>(y.game.ambient_sounds->zones.size());
   state.counters["wind_loops"] = static_cast<double>(winds);
 }

@@ -65,7 +65,7 @@ struct HudWorld {
       p.id = game::PlayerId(i);
       p.name = "player" + std::to_string(i);
       p.team = i % 2 ? game::Team::Red : game::Team::Blue;
-      g.remote_players[p.id] = p;
+      g.remote.remote_players[p.id] = p;
     }
     g.kill_feed_entries.resize(8);
     for (client::KillFeedEntry& entry : g.kill_feed_entries) {
@@ -135,9 +135,9 @@ void BM_HudStepScoreboard(benchmark::State& state) {
     p.id = game::PlayerId(i);
     p.name = "player" + std::to_string(i);
     p.team = i % 2 ? game::Team::Red : game::Team::Blue;
-    w.g.remote_players[p.id] = p;
+    w.g.remote.remote_players[p.id] = p;
   }
-  for (auto& [id, p] : w.g.remote_players) {
+  for (auto& [id, p] : w.g.remote.remote_players) {
     p.score = static_cast<float>(id.value % 7);
     p.ping_ms = static_cast<game::u16>(20 + id.value);
     p.ranks.comp = {id.value * 3, 1000};

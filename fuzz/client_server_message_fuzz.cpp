@@ -68,7 +68,7 @@ World& world() {
 
 void check_bounds(const Game& g) {
   namespace b = message_bounds;
-  if (g.remote_players.size() > b::kMaxPlayers) std::abort();
+  if (g.remote.remote_players.size() > b::kMaxPlayers) std::abort();
   if (g.grenades.size() > b::kMaxGrenades) std::abort();
   if (g.latest_dropped_weapons.size() > b::kMaxDroppedWeapons) std::abort();
   if (g.map_vote_maps.size() > b::kMaxMapVoteMaps) std::abort();

@@ -118,7 +118,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.dropped_bomb_pose, std::nullopt);
   EXPECT_EQ(g.game_tick, 0u);
   EXPECT_EQ(g.update_ns_accum, u128(0));
-  EXPECT_TRUE(g.remote_players.empty());
+  EXPECT_TRUE(g.remote.remote_players.empty());
   EXPECT_FALSE(g.voice_capture);
   EXPECT_FALSE(g.audio_output);
   EXPECT_FALSE(g.voice_encoder);
@@ -155,7 +155,7 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
       {"ping_history", g.ping_history.size(), g.ping_history.capacity(), 32},
       {"frame_times", g.frame_times.size(), g.frame_times.capacity(), 500},
       {"scratch_ids", g.scratch_ids.size(), g.scratch_ids.capacity(), 16},
-      {"scratch_remote_samples", g.scratch_remote_samples.size(), g.scratch_remote_samples.capacity(), 16},
+      {"scratch_remote_samples", g.remote.scratch_remote_samples.size(), g.remote.scratch_remote_samples.capacity(), 16},
       {"scratch_input_batch", g.scratch_input_batch.size(), g.scratch_input_batch.capacity(), 16},
   };
   for (const Case& c : cases) {

@@ -128,7 +128,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.crosshair.texture = pending<torvu::Texture>();
   source.foliage_materials = {pending<torvu::Material>()};
   source.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
-  source.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
+  source.remote.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
 
   const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
       {"shader_watcher", [](const Game& g) { return holders(g.shader_watcher); }},
@@ -146,7 +146,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"foliage_materials", [](const Game& g) { return holders(g.foliage_materials.at(0)); }},
       {"preloaded_sound_buffers", [](const Game& g) { return holders(g.preloaded_sound_buffers.at(0)); }},
       {"nameplate_texture_cache",
-       [](const Game& g) { return holders(g.nameplate_texture_cache.begin()->second); }},
+       [](const Game& g) { return holders(g.remote.nameplate_texture_cache.begin()->second); }},
   };
   std::vector<long> before;
   for (const auto& [name, count] : shared) before.push_back(count(source));
@@ -157,7 +157,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   }
   EXPECT_EQ(copy.map_join.pending_map_load, source.map_join.pending_map_load);
   EXPECT_EQ(copy.probe_socket, source.probe_socket);
-  EXPECT_EQ(copy.nameplate_texture_cache, source.nameplate_texture_cache);
+  EXPECT_EQ(copy.remote.nameplate_texture_cache, source.remote.nameplate_texture_cache);
 }
 
 TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {

@@ -29,3 +29,5 @@
 #define VARLEN_GAME_ONLY_map_join(...)
 #define VARLEN_GAME_PATH_sound_cues(name) sound_cues.name
 #define VARLEN_GAME_ONLY_sound_cues(...)
+#define VARLEN_GAME_PATH_remote(name) remote.name
+#define VARLEN_GAME_ONLY_remote(...)

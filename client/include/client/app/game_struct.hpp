@@ -73,6 +73,7 @@
 #include "client/net/game/map_join_state.hpp"
 #include "client/net/game/match_status.hpp"
 #include "client/net/game/remote_interp_state.hpp"
+#include "client/remote/game/remote_players.hpp"
 #include "client/net/remote_interp.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
@@ -241,11 +242,6 @@ struct KillFeedEntry {
   f32 time_remaining = 0.0f;
   std::string debug() const;
 };
-
-// Player, position, animation state, sample instant, body yaw (degrees), aim pitch (radians), aim
-// yaw (degrees), crouching.
-using RemoteSample =
-    std::tuple<PlayerId, Point3, game::AnimationState, std::optional<Instant>, f32, f32, f32, bool>;
 
 // What construction reads from outside the record besides the command line and the working
 // directory's files.

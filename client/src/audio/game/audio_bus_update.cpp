@@ -47,8 +47,8 @@ std::optional<PlayerId> viewed_player(const Game& game) {
 
 const proto::NetworkPlayer* remote_record(const Game& game, std::optional<PlayerId> player) {
   if (!player) return nullptr;
-  const auto found = game.remote_players.find(*player);
-  return found == game.remote_players.end() ? nullptr : &found->second;
+  const auto found = game.remote.remote_players.find(*player);
+  return found == game.remote.remote_players.end() ? nullptr : &found->second;
 }
 
 bool is_local(const Game& game, std::optional<PlayerId> player) {
@@ -113,8 +113,8 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
   std::string lines;
   for (const PlayerId id : active) {
     if (!lines.empty()) lines += '\n';
-    const auto found = game.remote_players.find(id);
-    std::string name = found != game.remote_players.end() ? found->second.name : fmt::format("player {}", id.value);
+    const auto found = game.remote.remote_players.find(id);
+    std::string name = found != game.remote.remote_players.end() ? found->second.name : fmt::format("player {}", id.value);
     // A name is one line of the panel.
     std::erase_if(name, [](char c) { return c == '\n' || c == '\r'; });
     lines += "● " + name;

@@ -117,12 +117,12 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
   const auto& [shooter, weapon_id, seed, spread, origin, direction, hand] = shot;
   torvu::Graph& graph = scene.graph;
   if (!finite(origin) || !finite(direction)) {
-    if (const auto held = game.remote_shot_warnings.pass(0, game.run_services.monotonic_clock()))
+    if (const auto held = game.remote.remote_shot_warnings.pass(0, game.run_services.monotonic_clock()))
       VLOG_WARN(kRemoteShotsTarget, "WeaponFired: non-finite shot from shooter {}{}", shooter.value,
                 held_back_note(*held));
     return;
   }
-  game::CharacterInstance* character = game.character_manager ? game.character_manager->find(shooter) : nullptr;
+  game::CharacterInstance* character = game.remote.character_manager ? game.remote.character_manager->find(shooter) : nullptr;
   NodeHandle muzzle, hand_bone;
   if (character != nullptr) {
     const bool off = hand == 1;

@@ -382,7 +382,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       break;
     case SpectatorMode::FollowPlayer:
       if (spectated_player_id) {
-        if (const auto found = remote_players.find(*spectated_player_id); found != remote_players.end())
+        if (const auto found = remote.remote_players.find(*spectated_player_id); found != remote.remote_players.end())
           step.remote = &found->second;
         if (const auto found = spectator_economy.find(*spectated_player_id); found != spectator_economy.end())
           step.economy = &found->second;

@@ -132,7 +132,7 @@ void flash(const Step& step) {
   if (whose && whose == game.connection.my_player_id) {
     strength = flash_strength(game.local_flash_peak, game.local_flash_duration_remaining);
   } else if (whose) {
-    if (const auto found = game.remote_players.find(*whose); found != game.remote_players.end())
+    if (const auto found = game.remote.remote_players.find(*whose); found != game.remote.remote_players.end())
       strength = flash_strength(found->second.flash_peak, found->second.flash_duration_remaining);
   }
   game.flash_effect = strength > 0.0f ? std::optional<FlashEffect>(FlashEffect{strength}) : std::nullopt;
@@ -164,7 +164,7 @@ glm::vec3 eye_of(const Game& game) {
       return game.free_cam_position;
     case SpectatorMode::FollowPlayer:
       if (game.spectated_player_id)
-        if (const auto found = game.remote_players.find(*game.spectated_player_id); found != game.remote_players.end())
+        if (const auto found = game.remote.remote_players.find(*game.spectated_player_id); found != game.remote.remote_players.end())
           return found->second.position + glm::vec3(0.0f, 1.5f, 0.0f);
       return local;
   }

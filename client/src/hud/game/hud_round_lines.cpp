@@ -75,8 +75,8 @@ std::string spectator_line(const Game& game) {
   if (game.spectator_mode == SpectatorMode::FreeRoam)
     return game.observer && game.director_auto ? "[AUTO] ▶ waiting for players…" : "FREE CAM";
   const auto followed =
-      game.spectated_player_id ? game.remote_players.find(*game.spectated_player_id) : game.remote_players.end();
-  if (followed == game.remote_players.end()) return std::string(prefix.substr(0, prefix.size() - 1));
+      game.spectated_player_id ? game.remote.remote_players.find(*game.spectated_player_id) : game.remote.remote_players.end();
+  if (followed == game.remote.remote_players.end()) return std::string(prefix.substr(0, prefix.size() - 1));
   const std::string name = peer_text(followed->second.name);
   return game.observer ? fmt::format("{}{} ({})", prefix, name, team_label(followed->second.team))
                        : fmt::format("{}{}", prefix, name);
@@ -103,7 +103,7 @@ RosterStatus Game::comp_roster_status() const {
     red += team == game::Team::Red ? 1 : 0;
     blue += team == game::Team::Blue ? 1 : 0;
   };
-  for (const auto& [id, player] : remote_players) count(player.team);
+  for (const auto& [id, player] : remote.remote_players) count(player.team);
   count(local_team);
   if (red == match.team_size && blue == match.team_size) return RosterFull{};
   if (red < match.team_size && red == blue && red > 0) return RosterShortStart{red};

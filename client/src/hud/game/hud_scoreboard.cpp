@@ -89,7 +89,7 @@ Sides collect_rows(const Game& game) {
   own.talking = game.ptt_held;
   if (auto* side = side_of(game.local_team)) side->push_back(std::move(own));
   else sides.observers.push_back(std::move(own.name));
-  for (const auto& [id, p] : game.remote_players) {
+  for (const auto& [id, p] : game.remote.remote_players) {
     auto* side = side_of(p.team);
     if (side == nullptr) {
       sides.observers.push_back(p.name);
@@ -514,13 +514,13 @@ void teammate_color_label(const Step& step) {
   if (!viewed) return hide();
   game::Team team = game.local_team;
   if (viewed != game.connection.my_player_id) {
-    const auto found = game.remote_players.find(*viewed);
-    if (found == game.remote_players.end()) return hide();
+    const auto found = game.remote.remote_players.find(*viewed);
+    if (found == game.remote.remote_players.end()) return hide();
     team = found->second.team;
   }
   if (team == game::Team::Spectator) return hide();
   std::vector<PlayerId> ids;
-  for (const auto& [id, p] : game.remote_players)
+  for (const auto& [id, p] : game.remote.remote_players)
     if (p.team == team) ids.push_back(id);
   if (game.connection.my_player_id && game.local_team == team) ids.push_back(*game.connection.my_player_id);
   const auto index = scoreboard::teammate_color_index(std::move(ids), *viewed);

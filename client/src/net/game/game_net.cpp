@@ -251,7 +251,7 @@ void Game::reset_connection_state() {
   connection = {};
   map_join = {};
   join::reset_match_tracking(*this);
-  remote_players.clear();
+  remote.remote_players.clear();
   peer_client_ids.clear();
   peer_short_consent.clear();
   peer_careers.clear();

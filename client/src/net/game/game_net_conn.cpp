@@ -41,7 +41,6 @@ namespace join {
 void reset_match_tracking(Game& game) {
   game.interp = {};
   game.my_last_snapshot_tick = 0;
-  game.remote_interp_floor_tick = 0;
   game.last_life_event_ticks.clear();
   game.peer_money.clear();
   game.last_inventory_ticks.clear();
@@ -213,7 +212,7 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
 
 std::string Game::resolve_player_name(PlayerId id) const {
   if (connection.my_player_id == id) return config.player_name;
-  if (auto remote = remote_players.find(id); remote != remote_players.end()) return remote->second.name;
+  if (auto record = remote.remote_players.find(id); record != remote.remote_players.end()) return record->second.name;
   if (auto cached = name_cache.find(id); cached != name_cache.end()) return cached->second;
   return fmt::format("Player{}", id.value);
 }
@@ -289,7 +288,7 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   const std::string name = peer_text(resolve_player_name(id));
   VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
   if (test_player) test_player->record_event(RemoteLeft{name, id});
-  remote_players.erase(id);
+  remote.remote_players.erase(id);
   interp.remote_player_last_tick.erase(id);
   peer_client_ids.erase(id);
   peer_ready.erase(id);
@@ -367,7 +366,7 @@ void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
 
 void Game::handle_voice_frame(server_msg::VoiceFrame m) {
   // Only players of this match have a stream: a speaker id of nobody would cost a decoder each.
-  if (!remote_players.contains(m.speaker_id)) return;
+  if (!remote.remote_players.contains(m.speaker_id)) return;
   voice_decoder.push_frame(m.speaker_id, m.channel, m.sequence, std::move(m.data), run_services.monotonic_clock());
 }
 

@@ -167,9 +167,9 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
   const bool head = m.hitbox == proto::Hitbox::Head;
   if (!m.collision && m.attacker_id != m.victim_id) {
     if (!is_local(*this, m.victim_id))
-      if (auto victim = remote_players.find(m.victim_id); victim != remote_players.end())
-        sound_cues.pending_bystander_flesh_impact.emplace_back(
-            victim->second.position + glm::vec3(0.0f, 0.9f, 0.0f), m.hitbox);
+      if (auto victim = remote.remote_players.find(m.victim_id); victim != remote.remote_players.end())
+        sound_cues.pending_bystander_flesh_impact.emplace_back(victim->second.position + glm::vec3(0.0f, 0.9f, 0.0f),
+                                                    m.hitbox);
     if (const std::optional<glm::vec3> victim = player_position(*this, m.victim_id)) {
       glm::vec3 direction(0.0f, 1.0f, 0.0f);
       if (const std::optional<glm::vec3> attacker = player_position(*this, m.attacker_id))
@@ -209,8 +209,8 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
   VLOG_INFO(kPlayerTarget, "Took {} damage, health: {}", m.damage, m.health);
   sound_cues.pending_took_hit_sound = m.hitbox;
   if (head) sound_cues.pending_headshot_sound = true;
-  const auto attacker = remote_players.find(m.attacker_id);
-  if (attacker != remote_players.end()) {
+  const auto attacker = remote.remote_players.find(m.attacker_id);
+  if (attacker != remote.remote_players.end()) {
     const glm::vec3 here = player.state.position.vec();
     const f32 dx = attacker->second.position.x - here.x;
     const f32 dz = attacker->second.position.z - here.z;
@@ -219,7 +219,7 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
   push_combat_event(*this, CombatEventType::Received, shown_name(*this, m.attacker_id), std::string(),
                     head ? "HEAD" : "body", m.damage);
   if (test_player) test_player->record_event(DamageTaken{m.damage, false});
-  if (is_bot_client(*this) && attacker != remote_players.end())
+  if (is_bot_client(*this) && attacker != remote.remote_players.end())
     test_player->bot_brain->register_hit(attacker->second.position);
 }
 
@@ -228,9 +228,9 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
   if (auto last = last_life_event_ticks.find(victim);
       last != last_life_event_ticks.end() && last->second > m.tick)
     return;
-  const auto remote = remote_players.find(victim);
+  const auto record = remote.remote_players.find(victim);
   if (is_local(*this, victim) ? !player.state.is_alive
-                              : remote != remote_players.end() && !remote->second.is_alive)
+                              : record != remote.remote_players.end() && !record->second.is_alive)
     return;
   last_life_event_ticks[victim] = m.tick;
   push_kill_feed_line(*this, m);
@@ -269,7 +269,7 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
   }
   // A victim the client does not know has no place to thump at.
   if (std::holds_alternative<proto::KillType::PlayerCollision>(m.kill_type.value) && victim_position)
-    pending_collision_thumps.push_back(*victim_position + glm::vec3(0.0f, 0.9f, 0.0f));
+    remote.pending_collision_thumps.push_back(*victim_position + glm::vec3(0.0f, 0.9f, 0.0f));
 
   const std::string victim_name = shown_name(*this, victim);
   if (m.killer_id && is_local(*this, *m.killer_id)) {
@@ -325,10 +325,10 @@ void Game::handle_shot_fired(const server_msg::ShotFired& m) {
 
 void Game::handle_player_sound(const server_msg::PlayerSound& m) {
   if (is_local(*this, m.player_id)) return;
-  const auto remote = remote_players.find(m.player_id);
-  const u8 weapon = remote != remote_players.end() ? remote->second.current_weapon : u8{0};
+  const auto record = remote.remote_players.find(m.player_id);
+  const u8 weapon = record != remote.remote_players.end() ? record->second.current_weapon : u8{0};
   sound_cues.pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
-                                                       not_followed(*this, m.player_id));
+                                            not_followed(*this, m.player_id));
   if (m.sound == proto::PlayerSoundType::Footstep && is_bot_client(*this))
     bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position, game_tick);
 }

@@ -89,7 +89,7 @@ RoundMvp round_mvp(const Game& game) {
       best.deaths = gain(game.my_deaths, s.deaths);
       best.score = game.my_score - s.score;
     }
-  for (const auto& [id, p] : game.remote_players) {
+  for (const auto& [id, p] : game.remote.remote_players) {
     const auto start = game.round_start_stats.find(id);
     const RoundStatSnapshot s = start != game.round_start_stats.end() ? start->second : RoundStatSnapshot{};
     const f32 score = p.score - s.score;
@@ -122,7 +122,7 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   match.game_phase = GamePhase::BuyPhase;
 
   round_start_stats.clear();
-  for (const auto& [id, p] : remote_players)
+  for (const auto& [id, p] : remote.remote_players)
     round_start_stats[id] = RoundStatSnapshot{p.kills, p.assists, p.deaths, p.score};
   if (connection.my_player_id)
     round_start_stats[*connection.my_player_id] =
@@ -130,7 +130,7 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
 
   match_recap_active = false;
   match_recap_timer = 0.0f;
-  remote_interp_floor_tick = m.tick.value;
+  interp.remote_interp_floor_tick = m.tick.value;
   if (!pending_bonuses.empty()) {
     round_bonus_message = bonus_banner(pending_bonuses);
     round_bonus_timer = kBonusBannerSeconds;
@@ -140,7 +140,7 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   match_stat_rows.clear();
   pending_clear_round_visuals = true;
   clear_round_queues(*this);
-  pending_clear_ragdolls = true;
+  remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
   reset_prediction(*this);
 

@@ -243,8 +243,8 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
     remove_if_live(graph, g.shadow_handle);
     g.handle = create_grenade_visual_mesh(scene, request.type, request.position);
     set_rotation(graph, g.handle, g.rotation);
-    if (game.character_manager) {
-      const NodeHandle shadow = make_blob_shadow(graph, game.character_manager->assets().soft_shadow_shader);
+    if (game.remote.character_manager) {
+      const NodeHandle shadow = make_blob_shadow(graph, game.remote.character_manager->assets().soft_shadow_shader);
       update_grenade_blob_shadow(scene, shadow, request.position, game.sun_dir);
       g.shadow_handle = shadow;
     }

@@ -52,8 +52,7 @@ void log_netdiag(Game& game, Instant now) {
   if (!game.netdiag_window_start) game.netdiag_window_start = now;
   if (now - *game.netdiag_window_start < std::chrono::seconds(1)) return;
   VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
-            game.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0,
-            game.interp.latest_server_tick);
+            game.remote.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0, game.interp.latest_server_tick);
   std::vector<PlayerId> ids;
   ids.reserve(game.interp.remote_anim_states.size());
   for (const auto& [id, state] : game.interp.remote_anim_states) ids.push_back(id);
@@ -66,10 +65,10 @@ void log_netdiag(Game& game, Instant now) {
       anim.transitions_this_window = 0;
       continue;
     }
-    const auto remote = game.remote_players.find(id);
+    const auto remote = game.remote.remote_players.find(id);
     // A peer's name is theirs to choose: no control character reaches the log.
     const std::string name =
-        remote != game.remote_players.end() ? game::log::escape(remote->second.name) : "?";
+        remote != game.remote.remote_players.end() ? game::log::escape(remote->second.name) : "?";
     const glm::vec3 v = anim.smoothed_velocity;
     VLOG_INFO(kTickTarget,
               "[NETDIAG] pid={} name={} state={} transitions={} smoothed_v_h={:.2f} v_y={:.2f} grounded={}",
@@ -120,7 +119,7 @@ void log_debug_frame(const Game& game) {
             "remote_players={} "
             "spawns_red={} spawns_blue={}",
             game.frame_count, game.elapsed_time, s.position.x, s.position.y, s.position.z, s.yaw, s.pitch,
-            s.health.get(), game.remote_players.size(), game.spawns_red.size(), game.spawns_blue.size());
+            s.health.get(), game.remote.remote_players.size(), game.spawns_red.size(), game.spawns_blue.size());
 }
 
 struct PhysicsReport {
@@ -530,7 +529,7 @@ std::string server_view(const Game& game) {
       "SERVER ───────────────────────────\n addr: {}\n tickrate: {} snaprate: {}\n players: {}\n phase: {} "
       "round: "
       "{}\n time: {}\n client tick: {}",
-      game.config.server_addr, game::kTicksPerSecond, game::kTicksPerSecond, game.remote_players.size() + 1,
+      game.config.server_addr, game::kTicksPerSecond, game::kTicksPerSecond, game.remote.remote_players.size() + 1,
       phase, game.match.round_number, phase_clock_text(game.match.phase_timer), game.game_tick);
 }
 

@@ -67,7 +67,7 @@ void report_measurements(Game& game) {
   const glm::vec3 v = s.velocity.vec();
   runner.record_event(SpeedSample{std::sqrt(v.x * v.x + v.z * v.z)});
   runner.record_event(PositionSample{s.position.vec()});
-  for (const RemoteSample& sample : game.scratch_remote_samples) {
+  for (const RemoteSample& sample : game.remote.scratch_remote_samples) {
     const auto& [id, p, state, time, body_yaw, aim_pitch, aim_yaw, crouching] = sample;
     runner.record_event(
         PoseObserved{id, glm::vec3(p[0], p[1], p[2]), state, time, body_yaw, aim_pitch, aim_yaw, crouching});
@@ -89,9 +89,9 @@ void report_measurements(Game& game) {
 // where the interpolation has one, the character's aim, facing and stance where it is drawn.
 void sample_remotes(Game& game) {
   constexpr f32 kDegreesPerRadian = 57.29578f;
-  game.scratch_remote_samples.clear();
+  game.remote.scratch_remote_samples.clear();
   if (!game.test_player) return;
-  for (const auto& [id, remote] : game.remote_players) {
+  for (const auto& [id, remote] : game.remote.remote_players) {
     Point3 position{remote.position.x, remote.position.y, remote.position.z};
     std::optional<Instant> time;
     if (const auto track = game.interp.interp_tracks.find(id);
@@ -105,14 +105,14 @@ void sample_remotes(Game& game) {
         anim != game.interp.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
     f32 body_yaw = 0.0f, aim_pitch = 0.0f, aim_yaw = 0.0f;
     bool crouching = false;
-    if (game.character_manager)
-      if (const game::CharacterInstance* character = game.character_manager->find(id)) {
+    if (game.remote.character_manager)
+      if (const game::CharacterInstance* character = game.remote.character_manager->find(id)) {
         aim_pitch = character->aim_pitch;
         aim_yaw = character->aim_yaw * kDegreesPerRadian;
         body_yaw = character->body_yaw * kDegreesPerRadian;
         crouching = character->is_crouching;
       }
-    game.scratch_remote_samples.emplace_back(id, position, state, time, body_yaw, aim_pitch, aim_yaw, crouching);
+    game.remote.scratch_remote_samples.emplace_back(id, position, state, time, body_yaw, aim_pitch, aim_yaw, crouching);
   }
 }
 
@@ -438,7 +438,7 @@ void GameScenarioHost::set_pending_report(PlayerId target, proto::ReportReason r
 void GameScenarioHost::set_pending_kick_vote(PlayerId target) { game_.pending_scripted_kick_vote = target; }
 std::optional<PlayerId> GameScenarioHost::lowest_remote_player() const {
   std::optional<PlayerId> lowest;
-  for (const auto& [id, remote] : game_.remote_players)
+  for (const auto& [id, remote] : game_.remote.remote_players)
     if (!lowest || id.value < lowest->value) lowest = id;
   return lowest;
 }

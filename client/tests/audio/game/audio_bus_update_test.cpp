@@ -54,8 +54,8 @@ TEST(AudioBusUpdate, TinnitusAndWindOfTheViewedPlayerSetTheBuses) {
   }
   // A spectated player's replicated level and velocity count; in free roam both decay away.
   MixGame m;
-  m.game.remote_players[PlayerId(7)] = remote(7);
-  m.game.remote_players[PlayerId(7)].tinnitus_level = 1.0f;
+  m.game.remote.remote_players[PlayerId(7)] = remote(7);
+  m.game.remote.remote_players[PlayerId(7)].tinnitus_level = 1.0f;
   m.game.spectator_mode = SpectatorMode::FollowPlayer;
   m.game.spectated_player_id = PlayerId(7);
   m.frames(100, 0.05f);
@@ -202,9 +202,9 @@ TEST(AudioBusUpdate, TheMixerReportComesOnceASecondAndTheSourceCapStopsNothing) 
 TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
   MixGame m;
   torvu::UserInterface& ui = m.ui.user_interface();
-  m.game.hud.voice_speakers_panel = build_shade_widget(ui, 0, 0, 100, 100, true);
-  m.game.hud.voice_speakers_text = build_text_widget(ui, 0, 0, true);
-  m.game.remote_players[PlayerId(3)] = remote(3, "Ann\nEve");
+  m.game.voice_speakers_panel = build_shade_widget(ui, 0, 0, 100, 100, true);
+  m.game.voice_speakers_text = build_text_widget(ui, 0, 0, true);
+  m.game.remote.remote_players[PlayerId(3)] = remote(3, "Ann\nEve");
   const auto talk = [&](u32 id, bool spatial) {
     auto stream = VoiceStream::open(m.clock.fn()());
     ASSERT_TRUE(stream.has_value());

@@ -340,18 +340,18 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
   EffectsGame t(kYard);
   auto manager = game::CharacterManager::new_with_cosmetics(t.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
-  t.game.character_manager.emplace(std::move(*manager));
+  t.game.remote.character_manager.emplace(std::move(*manager));
   const glm::vec3 spawn = t.game.player.state.position.vec();
   for (u32 id : {2u, 3u}) {
     auto p = snapshot_test::net_player(id, spawn + glm::vec3(1.5f * static_cast<f32>(id), 0.0f, 1.0f));
     p.is_grounded = true;
-    t.game.remote_players[PlayerId(id)] = p;
+    t.game.remote.remote_players[PlayerId(id)] = p;
   }
   for (int i = 0; i < 3; ++i) t.game.update_remote_characters(t.scene(), t.resources(), kDt);
   t.game.queue_remote_ragdoll(PlayerId(3), glm::vec3(0.0f, 0.0f, 1.0f), 3.0f);
   t.game.update_remote_characters(t.scene(), t.resources(), kDt);
-  ASSERT_TRUE(t.game.ragdolls.contains(PlayerId(3)));
-  ASSERT_NE(t.game.character_manager->find(PlayerId(2)), nullptr);
+  ASSERT_TRUE(t.game.remote.ragdolls.contains(PlayerId(3)));
+  ASSERT_NE(t.game.remote.character_manager->find(PlayerId(2)), nullptr);
   ASSERT_EQ(t.game.glass_registry.panes.size(), 1u);
   t.game.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.glass_registry.panes.front().id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);

@@ -35,7 +35,7 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   proto::NetworkPlayer mate = remote_player(4, game::Team::Red, spawn + glm::vec3(4.0f, 0.0f, 0.0f));
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
   mate.is_grounded = true;
-  t.game.remote_players[mate.id] = mate;
+  t.game.remote.remote_players[mate.id] = mate;
   t.game.player.state.is_alive = false;
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
   t.game.spectated_player_id = mate.id;

@@ -150,7 +150,7 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
   proto::NetworkPlayer p;
   p.flash_peak = 1.0f;
   p.flash_duration_remaining = 4.0f;
-  followed.game.remote_players[kFeedOtherId] = p;
+  followed.game.remote.remote_players[kFeedOtherId] = p;
   followed.step();
   EXPECT_EQ(followed.at(followed.game.hud.flash_overlay).background, (torvu::Color{0, 0, 0, 255}));
 }

@@ -107,7 +107,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
     p.ping_ms = static_cast<u16>(20 + 7 * i);
     p.is_alive = i % 3 != 1;
     p.ranks.comp = {5 + 60 * i, 1000};
-    t.game.remote_players[PlayerId(2 + i)] = p;
+    t.game.remote.remote_players[PlayerId(2 + i)] = p;
     t.game.peer_money[PlayerId(2 + i)] = 800 + 650 * i;
   }
   t.game.reported_players[PlayerId(3)] = 1;

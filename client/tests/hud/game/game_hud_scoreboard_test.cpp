@@ -33,8 +33,8 @@ void three_players(Game& game) {
   game.local_team = Team::Red;
   game.my_score = 10.0f;
   game.my_kills = 3;
-  game.remote_players[PlayerId(2)] = remote("veteran", Team::Red, 20.0f, 5, 1);
-  game.remote_players[PlayerId(3)] = remote("blueberry", Team::Blue, 5.0f, 1, 4, 0);
+  game.remote.remote_players[PlayerId(2)] = remote("veteran", Team::Red, 20.0f, 5, 1);
+  game.remote.remote_players[PlayerId(3)] = remote("blueberry", Team::Blue, 5.0f, 1, 4, 0);
   game.tab_held = true;
 }
 
@@ -136,10 +136,10 @@ TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   HudRig t;
   t.game.local_team = Team::Spectator;
   t.game.config.player_name = "watcher";
-  t.game.remote_players[PlayerId(60)] = remote("caster", Team::Spectator, 0, 0, 0);
+  t.game.remote.remote_players[PlayerId(60)] = remote("caster", Team::Spectator, 0, 0, 0);
   t.game.match.mode = game::GameMode::Comp;
-  for (u32 i = 0; i < 12; ++i) t.game.remote_players[PlayerId(10 + i)] = remote(fmt::format("r{:02}", i), Team::Red, f32(i), 0, 0);
-  t.game.remote_players[PlayerId(50)] = remote("b", Team::Blue, 0, 0, 0);
+  for (u32 i = 0; i < 12; ++i) t.game.remote.remote_players[PlayerId(10 + i)] = remote(fmt::format("r{:02}", i), Team::Red, f32(i), 0, 0);
+  t.game.remote.remote_players[PlayerId(50)] = remote("b", Team::Blue, 0, 0, 0);
   t.game.tab_held = true;
   t.step();
   t.step();
@@ -259,8 +259,8 @@ TEST(HudTeammateColor, TheViewedPlayersColourName) {
   t.game.match.mode = game::GameMode::Comp;
   t.game.local_team = Team::Blue;
   t.game.connection.my_player_id = PlayerId(7);
-  t.game.remote_players[PlayerId(3)] = remote("a", Team::Blue, 0, 0, 0);
-  t.game.remote_players[PlayerId(9)] = remote("b", Team::Red, 0, 0, 0);
+  t.game.remote.remote_players[PlayerId(3)] = remote("a", Team::Blue, 0, 0, 0);
+  t.game.remote.remote_players[PlayerId(9)] = remote("b", Team::Red, 0, 0, 0);
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.you_color_text).visible);
   EXPECT_EQ(t.text(t.game.hud.you_color_text), "purple");

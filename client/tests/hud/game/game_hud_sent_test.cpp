@@ -66,8 +66,8 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
          w.current_slot = game::WeaponSlot::Primary;
          w.utility.push_back(game::Weapon::full(WeaponType::Smoke));
          g.player.state.velocity = game::WorldVec(glm::vec3(4.0f, 0.0f, 3.0f));
-         g.remote_players[PlayerId(2)] = other("veteran", Team::Red, 4);
-         g.remote_players[PlayerId(3)] = other("anchor", Team::Blue, 2);
+         g.remote.remote_players[PlayerId(2)] = other("veteran", Team::Red, 4);
+         g.remote.remote_players[PlayerId(3)] = other("anchor", Team::Blue, 2);
        }},
       {"shots and a kill",
        [](Game& g) {

@@ -144,7 +144,7 @@ TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
   p.offhand_drawn = true;
   p.offhand_ammo = 12;
   p.offhand_reserve = 48;
-  t.game.remote_players[kFollowedId] = p;
+  t.game.remote.remote_players[kFollowedId] = p;
   t.game.pickup_target = 4;
   t.step();
   EXPECT_EQ(t.text(t.game.hud.health_text), "0") << "NaN shows as 0";
@@ -176,7 +176,7 @@ TEST(HudStatus, WithoutAViewTargetTheStatusLinesAreEmpty) {
     HudRig t;
     t.game.spectator_mode = c.mode;
     t.game.spectated_player_id = kFollowedId;
-    if (c.followed_present) t.game.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
+    if (c.followed_present) t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
     t.game.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{.id = kFollowedId, .speed_mult = 0.5f, .flash = 2};
     t.step();
     for (const WidgetHandle line : {t.game.hud.health_text, t.game.hud.ammo_text, t.game.hud.weapon_text, t.game.hud.speed_text,
@@ -313,7 +313,7 @@ TEST(HudRound, TheSpectatorLineNamesWhomTheCameraFollows) {
     t.game.observer = c.observer;
     t.game.director_auto = c.director;
     t.game.spectated_player_id = kFollowedId;
-    if (c.present) t.game.remote_players[kFollowedId] = followed_player(c.name, Team::Blue);
+    if (c.present) t.game.remote.remote_players[kFollowedId] = followed_player(c.name, Team::Blue);
     t.step();
     EXPECT_EQ(t.at(t.game.hud.spec_info_text).visible, !c.text.empty());
     if (!c.text.empty()) {
@@ -339,7 +339,7 @@ TEST(HudRound, TheRosterCheckCountsBothSidesWithTheLocalPlayer) {
     t.game.match.team_size = 5;
     t.game.local_team = c.red > 0 ? Team::Red : Team::Spectator;
     u32 id = 10;
-    const auto add = [&](Team team) { t.game.remote_players[PlayerId(id++)] = followed_player("p", team); };
+    const auto add = [&](Team team) { t.game.remote.remote_players[PlayerId(id++)] = followed_player("p", team); };
     for (u32 i = 1; i < c.red; ++i) add(Team::Red);
     for (u32 i = 0; i < c.blue; ++i) add(Team::Blue);
     add(Team::Spectator);
@@ -354,15 +354,15 @@ TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Long A");
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
   t.game.spectated_player_id = kFollowedId;
-  t.game.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
+  t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
   Area mid;
   mid.aabb = torvu::AxisAlignedBoundingBox::from_min_max({-1, 0, -1}, {1, 1, 1});
   mid.volume = 8;
   mid.callout = "Mid";
   t.game.areas.push_back(mid);
   t.step();
-  EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Mid") << "at the feet raised by 0.9";
-  t.game.remote_players[kFollowedId].position = {5, 0, 5};
+  EXPECT_EQ(t.text(t.game.area_callout_text), "Mid") << "at the feet raised by 0.9";
+  t.game.remote.remote_players[kFollowedId].position = {5, 0, 5};
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "");
   t.game.spatial_audio_probe.emplace();

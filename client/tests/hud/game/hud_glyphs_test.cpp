@@ -130,7 +130,7 @@ TEST(HudGlyphs, TheObserversHudAndScoreboardDrawNoMissingGlyph) {
   p.team = game::Team::Blue;
   p.health = 73.0f;
   p.current_weapon = game::weapon_index(WeaponType::Rifle);
-  t.game.remote_players[bot] = p;
+  t.game.remote.remote_players[bot] = p;
   t.game.observer = true;
   t.game.director_auto = true;
   t.game.local_team = game::Team::Spectator;

@@ -58,7 +58,7 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   // The soldier the main menu stands in its home scene.
   auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
   ASSERT_TRUE(soldiers) << soldiers.error();
-  c.game.character_manager.emplace(std::move(*soldiers));
+  c.game.remote.character_manager.emplace(std::move(*soldiers));
   ASSERT_TRUE(c.join_and_play(*h));
   c.play(*h, 8);
   Game& g = c.game;
@@ -113,7 +113,7 @@ TEST_F(HudOnLoopback, AKillByTheClientsShotIsCreditedToItAndListedInItsHudsKillF
   const PlayerId me = duel.me;
   Game& g = c.game;
   ASSERT_TRUE(duel.settle(true));
-  ASSERT_TRUE(g.remote_players.contains(target));
+  ASSERT_TRUE(g.remote.remote_players.contains(target));
   // One hit point left: the first hit kills.
   h.core().game_state.get_player_mut(target)->health = 1.0f;
   h.core().players.at(target).state.health = game::Hp(1.0f);
@@ -232,8 +232,8 @@ TEST_F(HudOnLoopback, AnObserverFollowingAPlayerSeesThatPlayersHealthAmmunitionA
     if (c.game.spectator_mode != SpectatorMode::FollowPlayer ||
         c.game.spectated_player_id != peer.game.connection.my_player_id)
       return nullptr;
-    const auto found = c.game.remote_players.find(*c.game.spectated_player_id);
-    return found != c.game.remote_players.end() ? &found->second : nullptr;
+    const auto found = c.game.remote.remote_players.find(*c.game.spectated_player_id);
+    return found != c.game.remote.remote_players.end() ? &found->second : nullptr;
   };
   // The player draws its pistol, as its key would; its input frames tell the server.
   peer.game.player.weapons.switch_to_slot(game::WeaponSlot::Pistol);

@@ -248,13 +248,13 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   s.g.handle_player_died(died(4, 1, {KT::PlayerCollision{}}, 10, {{kMe, 0.3f}}, 1));
   EXPECT_EQ(s.g.my_kills, 1u);
   EXPECT_TRUE(s.g.sound_cues.pending_kill_confirm_sound);
-  EXPECT_EQ(s.g.pending_ragdolls.size(), 1u);
-  ASSERT_EQ(s.g.pending_collision_thumps.size(), 1u);
-  EXPECT_EQ(s.g.pending_collision_thumps[0], glm::vec3(2, 0.9f, 3));
+  EXPECT_EQ(s.g.remote.pending_ragdolls.size(), 1u);
+  ASSERT_EQ(s.g.remote.pending_collision_thumps.size(), 1u);
+  EXPECT_EQ(s.g.remote.pending_collision_thumps[0], glm::vec3(2, 0.9f, 3));
   EXPECT_TRUE(s.log.contains("Damage assist on Ann (share 0.30)"));
   EXPECT_TRUE(s.log.contains("Flash assist on Ann"));
   s.g.handle_player_died(died(9, std::nullopt, {KT::PlayerCollision{}}));
-  EXPECT_EQ(s.g.pending_collision_thumps.size(), 1u) << "an unknown victim has no place to thump";
+  EXPECT_EQ(s.g.remote.pending_collision_thumps.size(), 1u) << "an unknown victim has no place to thump";
   s.g.handle_player_died(died(5, std::nullopt, {KT::FallDamage{}}));
   EXPECT_EQ(s.g.my_kills, 1u) << "no killer, no credit";
 }

@@ -77,9 +77,9 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
     EXPECT_EQ(g.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
     EXPECT_EQ(g.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
     EXPECT_EQ(g.my_last_snapshot_tick, c.local ? 110u : 100u);
-    EXPECT_EQ(g.remote_players.at(PlayerId(2)).position, c.remote ? glm::vec3(2, 0, 0) : glm::vec3(1, 0, 0));
-    EXPECT_EQ(g.remote_players.contains(PlayerId(3)), !c.departures);
-    EXPECT_FALSE(g.remote_players.contains(kMe)) << "the local player is not a remote one";
+    EXPECT_EQ(g.remote.remote_players.at(PlayerId(2)).position, c.remote ? glm::vec3(2, 0, 0) : glm::vec3(1, 0, 0));
+    EXPECT_EQ(g.remote.remote_players.contains(PlayerId(3)), !c.departures);
+    EXPECT_FALSE(g.remote.remote_players.contains(kMe)) << "the local player is not a remote one";
   }
 }
 
@@ -249,21 +249,21 @@ TEST(HandleGameState, AMissedRemoteDeathQueuesARagdollPushedAwayFromUsOrAlongIts
     Game& g = s.g;
     g.player.state.is_alive = c.local_alive;
     s.snapshot(10, {net_player(1, {0, 0, 0}, c.local_alive), net_player(2, c.victim_position)});
-    ASSERT_TRUE(g.pending_ragdolls.empty());
+    ASSERT_TRUE(g.remote.pending_ragdolls.empty());
     proto::NetworkPlayer victim = net_player(2, c.victim_position, /*alive=*/false);
     victim.velocity = c.victim_velocity;
     victim.rotation = yaw_rotation(0.25f);
     s.snapshot(11, {net_player(1, {0, 0, 0}, c.local_alive), victim});
 
-    ASSERT_EQ(g.pending_ragdolls.size(), 1u);
-    const auto& [id, position, heading, direction, strength, velocity] = g.pending_ragdolls[0];
+    ASSERT_EQ(g.remote.pending_ragdolls.size(), 1u);
+    const auto& [id, position, heading, direction, strength, velocity] = g.remote.pending_ragdolls[0];
     EXPECT_EQ(id, PlayerId(2));
     EXPECT_EQ(position, c.victim_position);
     EXPECT_NEAR(heading, 0.25f, 1e-5f);
     EXPECT_NEAR(glm::length(direction - c.direction), 0.0f, 1e-5f);
     EXPECT_EQ(strength, c.strength);
     EXPECT_EQ(velocity, c.victim_velocity);
-    EXPECT_FALSE(g.remote_players.at(PlayerId(2)).is_alive);
+    EXPECT_FALSE(g.remote.remote_players.at(PlayerId(2)).is_alive);
     EXPECT_EQ(g.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
     EXPECT_EQ(
         s.warnings(),
@@ -283,7 +283,7 @@ TEST(HandleGameState, ARemotePlayerSeenAliveAgainStartsItsInterpolationAfresh) {
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(2))) << "this snapshot's samples went with the track";
   EXPECT_FALSE(g.interp.remote_anim_states.contains(PlayerId(2)));
   EXPECT_EQ(g.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
-  EXPECT_TRUE(g.pending_ragdolls.empty());
+  EXPECT_TRUE(g.remote.pending_ragdolls.empty());
 
   // Seen for the first time alive counts as a respawn too; a later snapshot starts the track.
   s.snapshot(12, {net_player(1), net_player(2, {6, 0, 0}), net_player(3)});
@@ -361,7 +361,7 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
     g.peer_money[PlayerId(id)] = 800;
   }
   s.snapshot(22, {});
-  EXPECT_TRUE(g.remote_players.empty());
+  EXPECT_TRUE(g.remote.remote_players.empty());
   std::vector<std::string> warnings = s.warnings();
   std::ranges::sort(warnings);
   EXPECT_EQ(warnings,
@@ -377,7 +377,7 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
   EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(2))) << "the frame update drops it";
 
   s.snapshot(21, {net_player(1), net_player(2), net_player(3)});
-  EXPECT_TRUE(g.remote_players.empty()) << "an older snapshot does not bring them back";
+  EXPECT_TRUE(g.remote.remote_players.empty()) << "an older snapshot does not bring them back";
 }
 
 TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlowly) {
@@ -422,7 +422,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   walker.position = {1, 0, 0};
   s.snapshot(110, {net_player(1), walker, net_player(3, {}, false)});
   g.interp.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});  // a player no longer listed
-  g.remote_interp_floor_tick = 200;
+  g.interp.remote_interp_floor_tick = 200;
   g.push_remote_snapshot(PlayerId(2), PlayerSnapshot{.server_tick = 150});
   EXPECT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 1u) << "below the floor";
 
@@ -437,7 +437,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   EXPECT_DOUBLE_EQ(g.interp.last_remote_render_tick, 106.0);
   EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()());
   const f32 t = 0.6f;
-  EXPECT_NEAR(g.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
+  EXPECT_NEAR(g.remote.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
   EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
   EXPECT_TRUE(g.interp.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(9)));

@@ -55,12 +55,12 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
     // Before the frame is drawn the render clock advances again and the players are posed.
     Game& g = c.game;
     g.advance_remote_interpolation(c.clock.fn()(), /*frame_update=*/false);
-    if (t < 96 || !g.remote_players.contains(id)) continue;
+    if (t < 96 || !g.remote.remote_players.contains(id)) continue;
     ASSERT_TRUE(g.interp.smoothed_render_clock);
     const f64 render_tick = g.interp.smoothed_render_clock->second;
     const auto expected = server_position_at(path, render_tick);
     ASSERT_TRUE(expected.has_value()) << "render tick " << render_tick;
-    worst = std::max(worst, glm::length(g.remote_players.at(id).position - *expected));
+    worst = std::max(worst, glm::length(g.remote.remote_players.at(id).position - *expected));
     ++compared;
   }
   EXPECT_GT(compared, 400u);

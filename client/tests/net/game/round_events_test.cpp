@@ -105,9 +105,9 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_TRUE(g.sound_cues.scheduled_audio.queue.empty());
     EXPECT_FALSE(g.pending_muzzle_flash);
     EXPECT_TRUE(g.pending_clear_round_visuals);
-    EXPECT_TRUE(g.pending_clear_ragdolls);
+    EXPECT_TRUE(g.remote.pending_clear_ragdolls);
     EXPECT_FALSE(g.match_recap_active);
-    EXPECT_EQ(g.remote_interp_floor_tick, 500u);
+    EXPECT_EQ(g.interp.remote_interp_floor_tick, 500u);
     EXPECT_EQ(g.match.game_phase, GamePhase::BuyPhase);
     EXPECT_TRUE(g.player.state.is_alive);
     EXPECT_EQ(g.player.state.position.vec(), glm::vec3(3, 0, 4));
@@ -169,7 +169,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   // The MVP: the best score gain; counts of the round only.
   EventGame m;
   m.remote(4, game::Team::Blue, {}, "Ann").score = 30.0f;
-  m.g.remote_players.at(PlayerId(4)).kills = 3;
+  m.g.remote.remote_players.at(PlayerId(4)).kills = 3;
   m.g.round_start_stats[PlayerId(4)] = RoundStatSnapshot{2, 0, 0, 10.0f};
   m.g.round_start_stats[kMe] = RoundStatSnapshot{0, 0, 0, 0.0f};
   m.g.my_score = 15.0f;

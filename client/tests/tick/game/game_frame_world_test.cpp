@@ -135,7 +135,7 @@ TEST(GrenadeFlight, SpentLocalGrenadesGoWithTheirNodesAndServerOnesAreDrawnAgain
   Game& g = t.game;
   auto manager = game::CharacterManager::new_headless(t.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
-  g.character_manager = std::move(*manager);
+  g.remote.character_manager = std::move(*manager);
   // The first and third last two frames.
   g.grenades.push_back(local_grenade({-10.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.5f * kDt));
   g.grenades.push_back(local_grenade({-12.0f, 0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}, 5.0f));

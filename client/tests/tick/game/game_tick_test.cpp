@@ -162,7 +162,7 @@ TEST(TickDatagrams, TheBuyPhaseFreezesMovementButTheViewTurnsAndAnObserverSendsO
     t.game.spectator_mode = SpectatorMode::FollowPlayer;
     t.game.spectated_player_id = PlayerId(7);
     // Alive, or the frame pass moves the view on to the next player.
-    t.game.remote_players[PlayerId(7)] = remote_player(7, game::Team::Red, glm::vec3(0.0f));
+    t.game.remote.remote_players[PlayerId(7)] = remote_player(7, game::Team::Red, glm::vec3(0.0f));
     t.update(0ns);
     t.ticks(3);
     const auto batches = t.batches();

@@ -343,8 +343,8 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   frame.report_first_enemy = proto::ReportReason::Toxic;
   frame.kick_vote_first_enemy = true;
   runner.scenario->frames = {frame};
-  g.remote_players[PlayerId(9)];
-  g.remote_players[PlayerId(5)];
+  g.remote.remote_players[PlayerId(9)];
+  g.remote.remote_players[PlayerId(5)];
   g.peer_client_ids[PlayerId(5)] = "key-5";
   g.match.game_phase = GamePhase::Playing;
   t.update(0ns);
