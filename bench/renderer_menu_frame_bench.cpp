@@ -63,7 +63,7 @@ struct MenuSet {
       return;
     }
     game = std::make_unique<client::Game>();
-    game->character_manager.emplace(std::move(*characters));
+    game->remote.character_manager.emplace(std::move(*characters));
     game->scene = scenes.add(torvu::Scene::make_new());
     torvu::Scene& scene = *scenes.try_get(game->scene);
     // The client's camera: 75 degrees, near 0.025 m, far 2048 m.

@@ -202,8 +202,8 @@ TEST(AudioBusUpdate, TheMixerReportComesOnceASecondAndTheSourceCapStopsNothing) 
 TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
   MixGame m;
   torvu::UserInterface& ui = m.ui.user_interface();
-  m.game.voice_speakers_panel = build_shade_widget(ui, 0, 0, 100, 100, true);
-  m.game.voice_speakers_text = build_text_widget(ui, 0, 0, true);
+  m.game.hud.voice_speakers_panel = build_shade_widget(ui, 0, 0, 100, 100, true);
+  m.game.hud.voice_speakers_text = build_text_widget(ui, 0, 0, true);
   m.game.remote.remote_players[PlayerId(3)] = remote(3, "Ann\nEve");
   const auto talk = [&](u32 id, bool spatial) {
     auto stream = VoiceStream::open(m.clock.fn()());

@@ -361,7 +361,7 @@ TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   mid.callout = "Mid";
   t.game.areas.push_back(mid);
   t.step();
-  EXPECT_EQ(t.text(t.game.area_callout_text), "Mid") << "at the feet raised by 0.9";
+  EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Mid") << "at the feet raised by 0.9";
   t.game.remote.remote_players[kFollowedId].position = {5, 0, 5};
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "");

@@ -41,7 +41,7 @@ TEST(ScoreboardOnLoopback, TabShowsTheThreePlayersOfTheServerSortedWithTheirPing
       bravo.drain();
     }
   }
-  ASSERT_TRUE(c.game.hud_created);
+  ASSERT_TRUE(c.game.hud.hud_created);
   ASSERT_EQ(c.game.remote.remote_players.size(), 2u);
   c.game.tab_held = true;
   c.step();
