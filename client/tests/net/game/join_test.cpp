@@ -145,6 +145,43 @@ TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoad
   EXPECT_EQ(l.c.count("Applying BaselineSnapshot"), 3u);
 }
 
+// Killed in the warm-up, the player leaves before his respawn and comes back: he is alive again
+// and holds the pistol a warm-up spawn gives, not the bare knife his death left him.
+TEST(JoinOnLoopback, APlayerKilledInTheWarmupWhoReconnectsHoldsThePistolAgain) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+  ASSERT_EQ(l.h.core().match_record().phase, proto::RoundState::Warmup);
+  ASSERT_TRUE(g.player.weapons.pistol);
+  const PlayerId first = *g.connection.my_player_id;
+
+  // He dies on the other side's spawn, far from where he comes back: his dropped pistol is out
+  // of reach there.
+  server::ServerCore& core = l.h.core();
+  const glm::vec3 far = core.pick_spawn(game::Team::Blue).position;
+  core.game_state.get_player_mut(first)->position = far;
+  core.players.at(first).state.position = game::WorldPos(far);
+  core.kill_player(first, std::nullopt, proto::KillType{proto::KillType::FallDamage{}});
+  for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(l.play(1));
+  ASSERT_FALSE(g.player.state.is_alive);
+  ASSERT_FALSE(core.players.at(first).inventory.pistol) << "the death dropped the pistol";
+
+  g.initiate_server_connection(g.config.server_addr);
+  l.h.pass();
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(l.play(1));
+  const PlayerId second = *g.connection.my_player_id;
+  ASSERT_NE(second, first);
+
+  const game::WeaponInventory& served = core.players.at(second).inventory;
+  EXPECT_TRUE(served.pistol);
+  EXPECT_EQ(served.current_slot, game::WeaponSlot::Pistol);
+  EXPECT_TRUE(g.player.state.is_alive);
+  EXPECT_TRUE(g.player.weapons.pistol);
+  EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Pistol) << "the pistol is in hand";
+}
+
 TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   Loopback l;
   Game& g = l.c.game;
