@@ -30,7 +30,7 @@ struct JoinedClient {
     pollfd p{server.native_handle(), POLLIN, 0};
     (void)::poll(&p, 1, 2000);
     client_addr = (*server.recv_bytes().value()).from;
-    game.my_player_id = varlen::game::PlayerId(1);
+    game.connection.my_player_id = varlen::game::PlayerId(1);
     game.game_state = client::GameState::Playing;
   }
   void send(const std::vector<torvu::u8>& bytes) { (void)server.send_bytes_to(bytes, client_addr); }

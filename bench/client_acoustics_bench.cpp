@@ -20,12 +20,10 @@
 #include "client/audio/room_estimator.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/scene_loader.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/buffer_loader.hpp"
@@ -68,15 +66,14 @@ struct YardGame {
     resources = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                          std::make_shared<torvu::TaskPool>(1));
     torvu::sound::register_sound_resources(*resources);
-    torvu::register_model_resources(*resources, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*resources);
     resources->update_or_load_registry();
     auto loaded = game::load_map_into(scene, *resources, "data/maps/yard/map.glb");
     if (!loaded) torvu::panic("yard: " + loaded.error().message);
     game.surface_colliders = {loaded->collider_materials.begin(), loaded->collider_materials.end()};
     build_client_bus_tree(scene.graph.sound_context.native());
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scene.graph);
-    game.my_player_id = PlayerId(1);
+    game.connection.my_player_id = PlayerId(1);
     ui = std::make_unique<UserInterfaceHost>(glm::vec2(1280, 720));
     if (!load_ambient_sounds(game, scene, *resources)) torvu::panic("yard: no ambience");
     // The yard's two light probes, as the map load finds them.
@@ -93,7 +90,7 @@ struct YardGame {
     }
     game.hdri_probes = std::move(probes);
     for (torvu::u32 id = 2; id < 12; ++id) {
-      auto& p = game.remote_players[PlayerId(id)];
+      auto& p = game.remote.remote_players[PlayerId(id)];
       p.id = PlayerId(id);
       p.position = {f32(id), 8, 0};
       p.velocity = {0, -45, 0};
@@ -144,7 +141,7 @@ void BM_MixPassWithoutProbe(benchmark::State& state) {
     y.frame();
   }
   usize winds = 0;
-  for (const auto& [id, wind] : y.game.remote_wind_states) winds += y.scene.graph.is_valid_handle(wind.handle);
+  for (const auto& [id, wind] : y.game.remote.remote_wind_states) winds += y.scene.graph.is_valid_handle(wind.handle);
   state.counters["zones"] = static_cast<double>(y.game.ambient_sounds->zones.size());
   state.counters["wind_loops"] = static_cast<double>(winds);
 }

@@ -28,11 +28,9 @@
 #include "game/game_state.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/data_set.hpp"
@@ -64,8 +62,7 @@ class Maps {
     std::filesystem::current_path(root_);
     manager_ = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                         std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*manager_, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*manager_);
     manager_->update_or_load_registry();
   }
   ~Maps() {

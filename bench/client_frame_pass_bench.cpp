@@ -82,7 +82,7 @@ void BM_FramePassOnTheYard(benchmark::State& state) {
     p.position = glm::vec3(static_cast<game::f32>(id) * 2.0f, 0.0f, -20.0f);
     p.is_alive = true;
     p.health = 100.0f;
-    g.remote_players.emplace(p.id, p);
+    g.remote.remote_players.emplace(p.id, p);
   }
   // Thrown high with a long fuse, so that every frame flies them (both probes cast).
   for (int k = 0; k < 4; ++k) {
@@ -147,7 +147,7 @@ void BM_SyncTwentyKnownGroundGuns(benchmark::State& state) {
     w.position.y += 0.001f;
     ++w.impact_count;
     g.update_ground_guns(scene, resources);
-    g.pending_ground_gun_impacts.clear();
+    g.sound_cues.pending_ground_gun_impacts.clear();
     benchmark::DoNotOptimize(g.ground_guns.data());
   }
 }

@@ -149,9 +149,9 @@ BENCHMARK(BM_InterpRemotePoseOf64Samples);
 
 void BM_PosePassOfNinePlayers(benchmark::State& state) {
   client::Game game;
-  game.my_player_id = game::PlayerId(1);
+  game.connection.my_player_id = game::PlayerId(1);
   for (u32 id = 2; id <= 10; ++id) {
-    game.remote_players[game::PlayerId(id)] = player(id, 1063);
+    game.remote.remote_players[game::PlayerId(id)] = player(id, 1063);
     game.interp.interp_tracks[game::PlayerId(id)].buffer = full_buffer(1000);
   }
   client::Instant now = client::Instant{} + std::chrono::hours(1);

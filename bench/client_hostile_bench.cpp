@@ -112,7 +112,7 @@ void run(benchmark::State& state, const Attack& attack) {
   }
   state.counters["warnings_per_step"] =
       static_cast<double>(log.warnings - before) / static_cast<double>(steps);
-  state.counters["remote_players"] = static_cast<double>(j.game.remote_players.size());
+  state.counters["remote_players"] = static_cast<double>(j.game.remote.remote_players.size());
   benchmark::DoNotOptimize(j.game.interp.latest_server_tick);
 }
 

@@ -55,7 +55,7 @@ struct HudWorld {
     e.engine.user_interfaces.spawn(std::make_unique<client::UserInterfaceHost>(kScreen));
     g.settings = client::GameSettings::make_default();
     g.player = client::PlayerController::local(4000);
-    g.my_player_id = game::PlayerId(1);
+    g.connection.my_player_id = game::PlayerId(1);
     g.match.game_phase = client::GamePhase::Playing;
     g.local_team = game::Team::Red;
     g.match.round_attacker_team = game::Team::Red;
@@ -65,7 +65,7 @@ struct HudWorld {
       p.id = game::PlayerId(i);
       p.name = "player" + std::to_string(i);
       p.team = i % 2 ? game::Team::Red : game::Team::Blue;
-      g.remote_players[p.id] = p;
+      g.remote.remote_players[p.id] = p;
     }
     g.kill_feed_entries.resize(8);
     for (client::KillFeedEntry& entry : g.kill_feed_entries) {
@@ -78,13 +78,13 @@ struct HudWorld {
   void build() {
     auto context = e.context();
     g.create_hud(context);
-    g.hud_created = true;
+    g.hud.hud_created = true;
   }
   void teardown() {
-    for (const client::WidgetHandle w : g.hud_handles) client::remove_widget(host().user_interface(), w);
-    g.hud_handles.clear();
+    for (const client::WidgetHandle w : g.hud.hud_handles) client::remove_widget(host().user_interface(), w);
+    g.hud.hud_handles.clear();
     client::forget_hud_widgets(g);
-    g.hud_created = false;
+    g.hud.hud_created = false;
     host().update(kScreen, 0.0f);
   }
 };
@@ -110,7 +110,7 @@ void run_steps(benchmark::State& state, Then then) {
   w.g.update_hud_content(context);
   state.counters["messages_repeated_step"] = static_cast<double>(bench_support::route_and_count(ui));
   state.counters["messages_per_step"] = static_cast<double>(messages);
-  state.counters["widgets"] = static_cast<double>(w.g.hud_handles.size());
+  state.counters["widgets"] = static_cast<double>(w.g.hud.hud_handles.size());
 }
 
 // One step: the refresh with the routing and layout of its messages, as the goal counts it.
@@ -135,9 +135,9 @@ void BM_HudStepScoreboard(benchmark::State& state) {
     p.id = game::PlayerId(i);
     p.name = "player" + std::to_string(i);
     p.team = i % 2 ? game::Team::Red : game::Team::Blue;
-    w.g.remote_players[p.id] = p;
+    w.g.remote.remote_players[p.id] = p;
   }
-  for (auto& [id, p] : w.g.remote_players) {
+  for (auto& [id, p] : w.g.remote.remote_players) {
     p.score = static_cast<float>(id.value % 7);
     p.ping_ms = static_cast<game::u16>(20 + id.value);
     p.ranks.comp = {id.value * 3, 1000};
@@ -153,13 +153,13 @@ void BM_HudStepScoreboard(benchmark::State& state) {
   w.g.update_hud_content(context);
   bench_support::route_and_layout(ui);
   // The cursor on the first red row's skill cell: the player card is up every step.
-  const float cw = client::hud_measured_width(ui, w.g.scoreboard_red_col_header) / 84.0f;
+  const float cw = client::hud_measured_width(ui, w.g.hud.scoreboard_red_col_header) / 84.0f;
   w.g.cursor_screen_pos = {420.0f + 38.0f + 81.0f * cw, 210.0f + 162.0f + 5.0f};
   for (auto _ : state) {
     w.g.update_hud_content(context);
     bench_support::route_and_layout(ui);
   }
-  state.counters["tooltip"] = client::hud_measured_width(ui, w.g.scoreboard_tooltip) > 0.0f ? 1.0 : 0.0;
+  state.counters["tooltip"] = client::hud_measured_width(ui, w.g.hud.scoreboard_tooltip) > 0.0f ? 1.0 : 0.0;
   state.counters["rows"] = static_cast<double>(w.g.scoreboard_row_hits.size() + 1);
 }
 BENCHMARK(BM_HudStepScoreboard)->Unit(benchmark::kMicrosecond);

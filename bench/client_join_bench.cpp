@@ -118,11 +118,11 @@ void BM_LoadingMapStep(benchmark::State& state) {
     state.SkipWithError("no connection");
     return;
   }
-  game.my_player_id = game::PlayerId(1);
-  game.pending_map_path = "data/maps/yard/map_baked.glb";
-  game.pending_map_load = torvu::Resource<torvu::Model>(
+  game.connection.my_player_id = game::PlayerId(1);
+  game.map_join.pending_map_path = "data/maps/yard/map_baked.glb";
+  game.map_join.pending_map_load = torvu::Resource<torvu::Model>(
       torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
-  game.map_load_started_at = fixed_now();
+  game.map_join.map_load_started_at = fixed_now();
   game.game_state = client::GameState::LoadingMap;
   auto context = h.context();
   for (auto _ : state) game.update_join_progression(context);

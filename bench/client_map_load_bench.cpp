@@ -17,7 +17,6 @@
 #include "client/map/glb_lights.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/import/gltf/pipeline.hpp"
@@ -25,7 +24,6 @@
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
@@ -81,8 +79,7 @@ class Data {
     }
     manager_ = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                         std::make_shared<torvu::TaskPool>(2));
-    torvu::register_model_resources(*manager_, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*manager_);
     manager_->update_or_load_registry();
   }
   ~Data() {
@@ -111,7 +108,7 @@ void finish_step(benchmark::State& state, std::string_view path) {
     torvu::SceneContainer scenes;
     game->scene = scenes.add(torvu::Scene::make_new());
     game->camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scenes.try_get(game->scene)->graph);
-    game->pending_map_load = model;
+    game->map_join.pending_map_load = model;
     state.ResumeTiming();
     auto done = client::finish_map_load_for_client(*game, scenes, data.manager(), path);
     if (!done) {

@@ -31,7 +31,7 @@ struct QuietLog {
 constexpr u32 kPlayers = 10;
 
 void seat_players(client::Game& g) {
-  g.my_player_id = PlayerId(1);
+  g.connection.my_player_id = PlayerId(1);
   g.config.player_name = "Player1";
   g.local_team = game::Team::Red;
   for (u32 id = 2; id <= kPlayers; ++id) {
@@ -42,7 +42,7 @@ void seat_players(client::Game& g) {
     p.position = {static_cast<float>(id), 0.0f, 3.0f};
     p.health = 100.0f;
     p.is_alive = true;
-    g.remote_players[p.id] = p;
+    g.remote.remote_players[p.id] = p;
   }
 }
 
@@ -109,8 +109,8 @@ void BM_RecordedRoundDispatch(benchmark::State& state) {
     messages += round.size();
     state.PauseTiming();
     // The next round: everyone alive again, ticks moving on.
-    for (auto& [id, p] : g.remote_players) p.is_alive = true;
-    g.pending_ragdolls.clear();
+    for (auto& [id, p] : g.remote.remote_players) p.is_alive = true;
+    g.remote.pending_ragdolls.clear();
     base += round.size() + 10;
     round = recorded_round(base);
     state.ResumeTiming();
@@ -130,12 +130,12 @@ void BM_DeathWithThreeAssisters(benchmark::State& state) {
   died.kill_type = {proto::KillType::Weapon{5, true}};
   died.assisters = {{PlayerId(5), 0.2f}, {PlayerId(7), 0.5f}, {PlayerId(9), 0.3f}};
   u64 tick = 1;
-  proto::NetworkPlayer& victim = g.remote_players.at(PlayerId(6));
+  proto::NetworkPlayer& victim = g.remote.remote_players.at(PlayerId(6));
   for (auto _ : state) {
     victim.is_alive = true;
     died.tick = game::Tick(++tick);
     g.handle_player_died(died);
-    if (g.pending_ragdolls.size() > 256) g.pending_ragdolls.clear();
+    if (g.remote.pending_ragdolls.size() > 256) g.remote.pending_ragdolls.clear();
   }
   benchmark::DoNotOptimize(g.kill_feed_entries.front().text.data());
 }

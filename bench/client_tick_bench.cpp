@@ -388,7 +388,7 @@ void BM_GameUpdateWithoutTick(benchmark::State& state) {
     proto::NetworkPlayer p;
     p.id = game::PlayerId(id);
     p.name = "Bot" + std::to_string(id);
-    g.remote_players.emplace(p.id, p);
+    g.remote.remote_players.emplace(p.id, p);
     for (game::u64 tick = 1; tick <= 8; ++tick)
       g.push_remote_snapshot(
           p.id, client::PlayerSnapshot{.position = glm::vec3(static_cast<game::f32>(id), 0.0f,

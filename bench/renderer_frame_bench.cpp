@@ -10,7 +10,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "renderer_bench_support.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
@@ -20,7 +19,6 @@
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/model.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/glb_writer.hpp"
@@ -103,8 +101,7 @@ struct DefaultMapScene {
     std::filesystem::current_path(root);
     if (!varlen::tools::write_map_glb_file(varlen::tools::default_map(), "data/maps/yard/map.glb")) return;
     manager = std::make_unique<ResourceManager>(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
-    register_model_resources(*manager, std::make_shared<SerializationContext>(),
-                             std::make_shared<DynTypeConstructorContainer>());
+    register_model_resources(*manager);
     manager->update_or_load_registry();
     auto model = manager->request<Model>("data/maps/yard/map.glb");
     (void)block_on(model.wait());

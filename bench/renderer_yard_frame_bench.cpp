@@ -5,12 +5,14 @@
 // the GPU finished; the counters "share_<pass>" are each pass's part of the frame, measured in a
 // separate timed run that finishes the GPU after every pass.
 #include <benchmark/benchmark.h>
+#include <glm/gtc/quaternion.hpp>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,14 +20,14 @@
 #include "client/map/game/game_map_load.hpp"
 #include "game/log.hpp"
 #include "renderer_bench_support.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/transform.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/buffer_loader.hpp"
@@ -56,8 +58,7 @@ struct LitYard {
     fs::current_path(root);
     manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                        std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*manager, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*manager);
     torvu::sound::register_sound_resources(*manager);
     manager->update_or_load_registry();
     game = std::make_unique<client::Game>();
@@ -65,7 +66,7 @@ struct LitYard {
     game->camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scenes.try_get(game->scene)->graph);
     auto model = manager->request<torvu::Model>(std::string(kYard));
     (void)torvu::block_on(model.wait());
-    game->pending_map_load = model;
+    game->map_join.pending_map_load = model;
     if (auto done = client::finish_map_load_for_client(*game, scenes, *manager, kYard); !done) {
       error = done.error().message;
       return;
@@ -74,7 +75,7 @@ struct LitYard {
   }
   ~LitYard() {
     game->preloaded_sound_buffers.clear();
-    game->bomb_beep_track.reset();
+    game->sound_cues.bomb_beep_track.reset();
     game.reset();
     scenes.pool = {};
     manager.reset();
@@ -90,63 +91,69 @@ LitYard& lit_yard() {
   return yard;
 }
 
-void BM_RendererLitYardFrame640x360(benchmark::State& state) {
-  LitYard& yard = lit_yard();
+// The renderer with the client's quality settings over a 640x360 back buffer, its first frame
+// drawn (the scene's targets built, the shaders compiled); none with the benchmark skipped.
+std::optional<torvu::renderer_bench::BenchRenderer> yard_renderer(benchmark::State& state, LitYard& yard) {
   if (!yard.error.empty()) {
     state.SkipWithError(yard.error.c_str());
-    return;
+    return std::nullopt;
   }
   auto bench = torvu::renderer_bench::make_bench_renderer(state);
-  if (!bench) return;
+  if (!bench) return std::nullopt;
   auto& server = bench->server;
   torvu::Renderer& renderer = *bench->renderer;
   if (!renderer.set_quality_settings(client::client_quality_settings(true))) {
     state.SkipWithError("quality settings not taken");
-    return;
+    return std::nullopt;
   }
   auto color = server->create_2d_render_target("Screen", torvu::PixelKind::RGBA8, 640, 360).value();
   renderer.set_back_buffer(server->create_frame_buffer(std::nullopt, {torvu::Attachment::color(color)}).value());
-  // The first frame builds the scene's targets and compiles shaders.
   (void)renderer.render_frame(yard.scenes.pool, 0.0f, false);
   server->finish();
-  std::vector<double> frames;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    (void)renderer.render_frame(yard.scenes.pool, 0.0f, false);
-    server->finish();
-    frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::ranges::sort(frames);
-  state.counters["median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e3;
-  // The shares, from the frame of the median total among frames timed pass by pass.
-  renderer.set_pass_timing(true);
-  std::vector<torvu::FramePassTimes> timed;
-  for (int i = 0; i < 5; ++i) {
-    (void)renderer.render_frame(yard.scenes.pool, 0.0f, false);
-    timed.push_back(renderer.pass_times());
-  }
-  renderer.set_pass_timing(false);
-  std::ranges::sort(timed, {}, &torvu::FramePassTimes::total);
-  const torvu::FramePassTimes& middle = timed[timed.size() / 2];
-  static constexpr std::pair<torvu::FramePass, const char*> kPasses[] = {
-      {torvu::FramePass::GBuffer, "share_gbuffer"},
-      {torvu::FramePass::DirectionalShadow, "share_sun_shadow"},
-      {torvu::FramePass::SpotShadow, "share_spot_shadow"},
-      {torvu::FramePass::PointShadow, "share_point_shadow"},
-      {torvu::FramePass::Lighting, "share_lighting"},
-      {torvu::FramePass::Forward, "share_forward"},
-      {torvu::FramePass::PostProcess, "share_post"},
-      {torvu::FramePass::Interface, "share_ui"},
-  };
-  for (const auto& [pass, name] : kPasses)
-    state.counters[name] = middle.total() > 0.0 ? middle[pass] / middle.total() : 0.0;
-  const auto& stats = renderer.statistics();
-  state.counters["draws"] = static_cast<double>(stats.geometry.draw_calls);
-  state.counters["point_shadow_maps"] = static_cast<double>(stats.lighting.point_shadow_maps);
-  state.counters["spot_shadow_maps"] = static_cast<double>(stats.lighting.spot_shadow_maps);
-  state.counters["point_lights"] = static_cast<double>(stats.lighting.point_lights);
-  state.counters["spot_lights"] = static_cast<double>(stats.lighting.spot_lights);
+  return bench;
+}
+
+void BM_RendererLitYardFrame640x360(benchmark::State& state) {
+  LitYard& yard = lit_yard();
+  auto bench = yard_renderer(state, yard);
+  if (!bench) return;
+  torvu::renderer_bench::measure_frames(state, *bench->renderer, *bench->server,
+                                        [&] { (void)bench->renderer->render_frame(yard.scenes.pool, 0.0f, false); });
 }
 BENCHMARK(BM_RendererLitYardFrame640x360)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The same frame with the camera walking and turning from the start spawn every frame, as a
+// player does: no view-dependent work (sun cascades, visibility, the picture) can be kept from
+// the frame before. The path goes out and back, so every iteration sees a new place.
+void BM_RendererLitYardMovingFrame640x360(benchmark::State& state) {
+  LitYard& yard = lit_yard();
+  auto bench = yard_renderer(state, yard);
+  if (!bench) return;
+  torvu::Scene& scene = *yard.scenes.try_get(yard.game->scene);
+  torvu::Transform& camera = scene.graph.try_get_node_mut(yard.game->camera).value()->base_mut().local_transform_mut();
+  const glm::vec3 start = camera.position().get();
+  const glm::quat facing = camera.rotation().get();
+  int step = 0;
+  const auto walk = [&] {
+    // 0.15 m and 1.5 degrees a frame, back after 20 frames.
+    const float t = static_cast<float>(step % 40 < 20 ? step % 40 : 40 - step % 40);
+    ++step;
+    const glm::quat turned = glm::angleAxis(glm::radians(1.5f * t), glm::vec3(0.0f, 1.0f, 0.0f)) * facing;
+    camera.set_position(start + turned * glm::vec3(0.0f, 0.0f, -0.15f * t));
+    camera.set_rotation(turned);
+    scene.graph.update_hierarchical_data_for_descendants(yard.game->camera);
+    // The view matrix follows the transform in the scene's update, which the loop does not run.
+    scene.graph.try_get_as_mut<torvu::Camera>(yard.game->camera)->calculate_matrices({640.0f, 360.0f});
+  };
+  torvu::renderer_bench::measure_frames(state, *bench->renderer, *bench->server, [&] {
+    walk();
+    (void)bench->renderer->render_frame(yard.scenes.pool, 0.0f, false);
+  });
+  camera.set_position(start);
+  camera.set_rotation(facing);
+  scene.graph.update_hierarchical_data_for_descendants(yard.game->camera);
+  scene.graph.try_get_as_mut<torvu::Camera>(yard.game->camera)->calculate_matrices({640.0f, 360.0f});
+}
+BENCHMARK(BM_RendererLitYardMovingFrame640x360)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace renderer_yard_frame_bench

@@ -10,11 +10,9 @@
 #include <string>
 
 #include "game/character/character_manager.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/data_set.hpp"
@@ -36,8 +34,7 @@ struct SoldierWorld {
     std::filesystem::current_path(root);
     resources = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                          std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*resources, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*resources);
     resources->update_or_load_registry();
     if (auto m = varlen::game::CharacterManager::new_headless(*resources)) manager.emplace(std::move(*m));
   }

@@ -9,11 +9,9 @@
 #include <string>
 
 #include "game/scene_loader.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/glb_writer.hpp"
@@ -34,8 +32,7 @@ struct Yard {
     (void)varlen::tools::write_map_glb_file(varlen::tools::default_map(), "data/maps/yard/map.glb");
     manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                        std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*manager, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*manager);
     manager->update_or_load_registry();
     handles = *game::load_map_into(scene, *manager, "data/maps/yard/map.glb");
     scene.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});

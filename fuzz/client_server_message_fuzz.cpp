@@ -38,7 +38,7 @@ struct World {
 
   void join() {
     game = std::make_unique<Game>();
-    game->my_player_id = kMe;
+    game->connection.my_player_id = kMe;
     game->game_state = GameState::Playing;
     game->player.state.is_alive = true;
     seen = proto::ReliableReceiver();
@@ -56,7 +56,7 @@ struct World {
     game->dispatch_server_message(context, std::move(*admitted), held);
     // A message that ends the match or the connection (a map change, a removal) starts the next
     // input's client joined again.
-    if (game->game_state != GameState::Playing || !game->my_player_id) join();
+    if (game->game_state != GameState::Playing || !game->connection.my_player_id) join();
     game->advance_remote_interpolation(game->run_services.monotonic_clock(), true);
   }
 };
@@ -68,7 +68,7 @@ World& world() {
 
 void check_bounds(const Game& g) {
   namespace b = message_bounds;
-  if (g.remote_players.size() > b::kMaxPlayers) std::abort();
+  if (g.remote.remote_players.size() > b::kMaxPlayers) std::abort();
   if (g.grenades.size() > b::kMaxGrenades) std::abort();
   if (g.latest_dropped_weapons.size() > b::kMaxDroppedWeapons) std::abort();
   if (g.map_vote_maps.size() > b::kMaxMapVoteMaps) std::abort();

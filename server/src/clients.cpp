@@ -7,6 +7,7 @@
 #include "game/log.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/client_identity.hpp"
+#include "server/match/match_flow.hpp"
 #include "server/spawn_selection.hpp"
 #include "server_core.hpp"
 #include "torvu-core/panic.hpp"
@@ -258,6 +259,10 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
   if (config.warmup_secs > 0.0f && match_record().phase != RoundState::Warmup) {
     np.is_alive = false;
     sp.state.is_alive = false;
+  } else if (stash && match_record().phase == RoundState::Warmup && sp.state.team != Team::Spectator) {
+    // Leaving dropped his guns (or he was dead already); coming back alive in the warm-up is a
+    // warm-up spawn, which carries the default loadout. His money stays the stash's.
+    match::MatchFlow::give_default_loadout(sp.inventory);
   }
   players.insert_or_assign(id, std::move(sp));
 

@@ -18,13 +18,11 @@
 #include "server/connection_banner.hpp"
 #include "server/game_server.hpp"
 #include "server_core.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-core/thread_name.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 
@@ -100,8 +98,7 @@ std::expected<void, std::string> ServerCore::load_map() {
   VLOG_INFO("server::lib", "Loading map headless: {}", config.map);
   resource_manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                               std::make_shared<torvu::TaskPool>(1));
-  torvu::register_model_resources(*resource_manager, std::make_shared<torvu::SerializationContext>(),
-                                  std::make_shared<torvu::DynTypeConstructorContainer>());
+  torvu::register_model_resources(*resource_manager);
   resource_manager->update_or_load_registry();
   auto handles = game::load_map_into(scene, *resource_manager, config.map);
   if (!handles) return std::unexpected(handles.error().to_string());

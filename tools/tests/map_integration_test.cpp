@@ -12,7 +12,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
@@ -24,7 +23,6 @@
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-impl/scene/shape_sources.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
@@ -95,8 +93,7 @@ class MapIntegration : public ::testing::Test {
   ResourceManager& manager() {
     if (!manager_) {
       manager_ = std::make_unique<ResourceManager>(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(2));
-      register_model_resources(*manager_, std::make_shared<SerializationContext>(),
-                               std::make_shared<DynTypeConstructorContainer>());
+      register_model_resources(*manager_);
       manager_->update_or_load_registry();
     }
     return *manager_;

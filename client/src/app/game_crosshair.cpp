@@ -31,12 +31,12 @@ CrosshairSlot slot_of_weapon(WeaponType weapon) {
 
 void remove_from_hud(Game& game, torvu::UserInterface& ui, WidgetHandle widget) {
   if (widget.is_none()) return;
-  std::erase(game.hud_handles, widget);
+  std::erase(game.hud.hud_handles, widget);
   remove_widget(ui, widget);
 }
 
 void rebuild(Game& game, torvu::PluginContext& context) {
-  if (!game.hud_created) {
+  if (!game.hud.hud_created) {
     game.crosshair_pending_rebuild = false;
     return;
   }
@@ -51,8 +51,8 @@ void rebuild(Game& game, torvu::PluginContext& context) {
                        game.spectator_mode != SpectatorMode::FreeRoam;
   game.crosshair = crosshair::build(ui, current_crosshair_config(game), game.crosshair_runtime, visible, screen.x * 0.5f,
                                     screen.y * 0.5f, screen.x, screen.y);
-  if (!game.crosshair.image.is_none()) game.hud_handles.push_back(game.crosshair.image);
-  if (!game.crosshair.root.is_none()) game.hud_handles.push_back(game.crosshair.root);
+  if (!game.crosshair.image.is_none()) game.hud.hud_handles.push_back(game.crosshair.image);
+  if (!game.crosshair.root.is_none()) game.hud.hud_handles.push_back(game.crosshair.root);
   game.crosshair_pending_rebuild = false;
   game.crosshair_visual_dirty = false;
 }
@@ -82,7 +82,7 @@ void Game::refresh_crosshair(torvu::PluginContext& context) {
     rebuild(*this, context);
     return;
   }
-  if (crosshair_visual_dirty && hud_created && !crosshair.image.is_none()) redraw(*this, context);
+  if (crosshair_visual_dirty && hud.hud_created && !crosshair.image.is_none()) redraw(*this, context);
 }
 
 }  // namespace varlen::client

@@ -238,7 +238,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->ping_history.reserve(32);
   game->frame_times.reserve(500);
   game->scratch_ids.reserve(16);
-  game->scratch_remote_samples.reserve(16);
+  game->remote.scratch_remote_samples.reserve(16);
   game->scratch_input_batch.reserve(16);
   game->blast_indicator_shader = make_blast_indicator_shader();
   game->blast_indicator_surface = make_blast_indicator_surface();

@@ -55,11 +55,41 @@ void Game::swap_fields(Game& other) noexcept {
 #undef VARLEN_GAME_FIELD
 }
 
+namespace game_object_cpp {
+
+// One member per row of the field table, of the row's type and under its name: the saved table
+// below is declared on it for its names, texts and value tables. Never made; the fields
+// themselves are reached in `Game` at their rows' paths (kRowPlaces), a member of `Game` or of
+// one of its sub-records.
+struct SavedFieldShapes {
+#define VARLEN_GAME_FIELD(number, owner, name, type, ...) VARLEN_GAME_UNPAREN type name;
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+};
+
+// Where each row's field sits in a `Game`: `game.name` or `game.owner.name` (game_field_owners.hpp).
+struct RowPlace {
+  std::string_view name;
+  void* (*address)(void* game);
+};
+constexpr RowPlace kRowPlaces[] = {
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  {#name, [](void* game) -> void* { return &static_cast<Game*>(game)->VARLEN_GAME_PATH(owner, name); }},
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+};
+
+constexpr auto row_address(std::string_view name) {
+  for (const RowPlace& place : kRowPlaces)
+    if (place.name == name) return place.address;
+  throw "a saved field that is no row of the field table";
+}
+
 // The saved and reflected fields, in their saved order. Found by argument-dependent lookup from
-// this file only: the header's reflector forwards here.
-static constexpr auto torvu_reflect_info(torvu::ReflectTag<Game>) {
-  using torvu_reflect_self [[maybe_unused]] = Game;
-  return torvu::reflect_record<Game>(
+// this file only.
+static constexpr auto torvu_reflect_info(torvu::ReflectTag<SavedFieldShapes>) {
+  using torvu_reflect_self [[maybe_unused]] = SavedFieldShapes;
+  return torvu::reflect_record<torvu_reflect_self>(
       "client::game_struct::Game", "client",
       TORVU_FIELD(pose_twist_log)
           .saved_as("PoseTwistLog")
@@ -127,9 +157,29 @@ static constexpr auto torvu_reflect_info(torvu::ReflectTag<Game>) {
                "weapon/config/resize changes that need the widget tree rebuilt."));
 }
 
-namespace game_object_cpp {
-using SavedFields = torvu::RecordReflector<Game>;
-static_assert(SavedFields::entries.size() == 18);
+using SavedShapes = torvu::RecordReflector<SavedFieldShapes>;
+static_assert(SavedShapes::entries.size() == 18);
+
+// The saved table on a `Game`: each field's texts and value table as declared, its place the row's.
+constexpr auto kSavedFields = [] {
+  auto entries = SavedShapes::entries;
+  for (auto& entry : entries) entry.address = row_address(entry.descriptor.name);
+  return entries;
+}();
+
+template <class... Decls>
+torvu::VisitResult visit_saved_fields(Game& game, torvu::reflect_detail::FieldList<Decls...>,
+                                      torvu::Visitor& visitor) {
+  torvu::VisitResult result;
+  usize i = 0;
+  // Stops at the first error, which is returned unchanged.
+  (void)((result = torvu::visit(kSavedFields[i].saved_name,
+                                *static_cast<typename Decls::value_type*>(kSavedFields[i].address(&game)),
+                                visitor),
+          ++i, result.has_value()) &&
+         ...);
+  return result;
+}
 }  // namespace game_object_cpp
 using namespace game_object_cpp;
 
@@ -137,8 +187,7 @@ torvu::VisitResult Game::visit(std::string_view name, torvu::Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
   // Stops at the first failing field; the region is left either way.
-  return torvu::reflect_detail::visit_each_field(*this, SavedFields::entries, SavedFields::FieldTypes{},
-                                                 region->visitor());
+  return visit_saved_fields(*this, SavedShapes::FieldTypes{}, region->visitor());
 }
 
 }  // namespace varlen::client
@@ -146,11 +195,11 @@ torvu::VisitResult Game::visit(std::string_view name, torvu::Visitor& visitor) {
 namespace torvu {
 
 void Reflector<varlen::client::Game>::fields_ref(const varlen::client::Game& self, FieldsRefCallback f) {
-  varlen::client::SavedFields::fields_ref(self, f);
+  torvu::reflect_detail::list_entries(varlen::client::kSavedFields, &self, f);
 }
 
 void Reflector<varlen::client::Game>::fields_mut(varlen::client::Game& self, FieldsMutCallback f) {
-  varlen::client::SavedFields::fields_mut(self, f);
+  torvu::reflect_detail::list_entries_mut(varlen::client::kSavedFields, &self, f);
 }
 
 SetResult Reflector<varlen::client::Game>::set(varlen::client::Game& self, ReflectBox value) {

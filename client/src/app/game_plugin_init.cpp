@@ -102,7 +102,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   torvu::Scene scene = make_client_scene();
   auto characters = game::CharacterManager::new_with_cosmetics(resources);
   if (!characters) torvu::panic(characters.error());
-  character_manager.emplace(std::move(*characters));
+  remote.character_manager.emplace(std::move(*characters));
   vfx_emission_tex = map_materials::build_white_emission_texture();
   // 4
   glm::vec3 camera_start = kNoMapCameraStart;

@@ -208,9 +208,9 @@ void capture_bones(const torvu::Graph& graph, game::BoneSnapshot& snap, NodeHand
 
 torvu::GameResult Game::post_update(torvu::PluginContext& context) {
   using namespace game_post_update_cpp;
-  if (!initialized || scene.is_none() || !character_manager || !presents_characters) return {};
+  if (!initialized || scene.is_none() || !remote.character_manager || !presents_characters) return {};
   torvu::Graph& graph = context.scenes.pool.borrow_mut(scene).graph;
-  game::CharacterManager& manager = *character_manager;
+  game::CharacterManager& manager = *remote.character_manager;
   const f32 dt = context.dt;
 
   for (auto& [id, c] : manager.characters_mut()) kick_recoil(graph, c);

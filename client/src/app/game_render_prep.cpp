@@ -107,8 +107,8 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   if (scene.is_none()) return {};
   torvu::Graph& graph = context.scenes.pool.borrow_mut(scene).graph;
 
-  if (character_manager && !character_manager->characters().empty())
-    blend_character_poses(*character_manager, graph, seconds_of(now) - kTickSeconds);
+  if (remote.character_manager && !remote.character_manager->characters().empty())
+    blend_character_poses(*remote.character_manager, graph, seconds_of(now) - kTickSeconds);
 
   // A light-probe capture owns the camera: its faces look along the axes from the probe, not
   // where the player looks.

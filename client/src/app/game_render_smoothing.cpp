@@ -1,139 +1,21 @@
-// The remote players as drawn: each glides toward its interpolated pose at the render clock with
-// a bounded catch-up, so that late or bunched snapshots never make it jump.
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-
-#include <glm/geometric.hpp>
-
-#include "app/node_writes.hpp"
+// The remote players as drawn each frame: the render clock advanced to now, then the records'
+// own drawing (client/remote/game).
 #include "client/app/game_struct.hpp"
-#include "game/character/character_manager.hpp"
-#include "game/log.hpp"
-#include "game/log_gate.hpp"
-#include "game/time_units.hpp"
+#include "client/remote/game/remote_draw.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
 
-namespace game_render_smoothing_cpp {
-
-constexpr auto kTicksPerSecond = static_cast<f64>(game::kTicksPerSecond);
-constexpr f32 kMaxFrameGap = 0.1f;
-constexpr f32 kCatchUpGain = 4.0f;
-constexpr f32 kCatchUpCap = 2.5f;
-constexpr f32 kAnimVelocitySecs = 0.12f;
-constexpr f32 kSpikeSpeed = 5.0f;
-constexpr f32 kNameplateHeight = 2.1f;
-constexpr const char* kTarget = "client::game_render";
-
-f32 gap_seconds(Instant later, Instant earlier) {
-  const f32 s = later > earlier ? std::chrono::duration<f32>(later - earlier).count() : 0.0f;
-  return std::min(s, kMaxFrameGap);
-}
-
-f64 tick_of(const PlayerSnapshot& s) { return static_cast<f64>(s.server_tick); }
-
-// The time derivative at `clock` of the curve the interpolation draws, no faster than the
-// samples around it.
-glm::vec3 velocity_at(std::span<const PlayerSnapshot> buffer, f64 clock) {
-  if (buffer.size() < 2 || clock <= tick_of(buffer.front())) return glm::vec3(0.0f);
-  if (clock >= tick_of(buffer.back())) {
-    const f64 beyond = (clock - tick_of(buffer.back())) / kTicksPerSecond;
-    return beyond < kMaxExtrapolationSecs ? buffer.back().velocity : glm::vec3(0.0f);
-  }
-  const auto later = std::upper_bound(buffer.begin(), buffer.end(), clock,
-                                      [](f64 c, const PlayerSnapshot& s) { return c < tick_of(s); });
-  const PlayerSnapshot& a = *(later - 1);
-  const PlayerSnapshot& b = *later;
-  const auto span_ticks = static_cast<f32>(tick_of(b) - tick_of(a));
-  const f32 h = span_ticks / static_cast<f32>(kTicksPerSecond);
-  const auto t = static_cast<f32>((clock - tick_of(a)) / (tick_of(b) - tick_of(a)));
-  const f32 h00 = 6.0f * t * t - 6.0f * t;
-  const f32 h10 = 3.0f * t * t - 4.0f * t + 1.0f;
-  const f32 h01 = 6.0f * t - 6.0f * t * t;
-  const f32 h11 = 3.0f * t * t - 2.0f * t;
-  glm::vec3 v = (h00 * a.position + h10 * h * a.velocity + h01 * b.position + h11 * h * b.velocity) / h;
-  const f32 speed2 = glm::dot(v, v);
-  const f32 limit2 = std::max(glm::dot(a.velocity, a.velocity), glm::dot(b.velocity, b.velocity));
-  if (speed2 > limit2 && speed2 > 1e-12f) v *= std::sqrt(limit2 / speed2);
-  return v;
-}
-
-}  // namespace game_render_smoothing_cpp
-
 void Game::smooth_remote_players(torvu::PluginContext& context, Instant now) {
-  using namespace game_render_smoothing_cpp;
-  if (!interp.last_snapshot_recv) return;
-  advance_remote_interpolation(now, /*frame_update=*/false);
-  const f64 clock = interp.smoothed_render_clock->second;
-  torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
-
-  for (auto& [id, track] : interp.interp_tracks) {
-    if (track.buffer.empty()) continue;
-    const PlayerSnapshot target = interp_remote_pose(track.buffer, clock);
-    const glm::vec3 v = velocity_at(track.buffer, clock);
-
-    glm::vec3 p = target.position;
-    f32 dt = 0.0f;
-    f32 step_speed = 0.0f;
-    if (track.rendered) {
-      const glm::vec3 prev = track.rendered->second;
-      dt = gap_seconds(now, track.rendered->first);
-      const glm::vec3 err = target.position - prev;
-      const f32 d = glm::length(err);
-      const glm::vec3 correction = d > 1e-6f ? err * (std::min(kCatchUpGain * d, kCatchUpCap) / d) : glm::vec3(0.0f);
-      p = prev + dt * (v + correction);
-      // An axis the step carried past the target stops on it.
-      for (int axis = 0; axis < 3; ++axis)
-        if ((err[axis] > 0.0f && target.position[axis] - p[axis] < 0.0f) ||
-            (err[axis] < 0.0f && target.position[axis] - p[axis] > 0.0f))
-          p[axis] = target.position[axis];
-      step_speed = dt > 1e-6f ? glm::length(p - prev) / dt : 0.0f;
-    }
-    track.rendered = std::pair{now, p};
-
-    if (auto anim = interp.remote_anim_states.find(id); anim != interp.remote_anim_states.end()) {
-      RemoteAnimState& a = anim->second;
-      if (a.has_prev_position && dt > 1e-6f) {
-        const f32 k = 1.0f - std::exp(-dt / kAnimVelocitySecs);
-        a.smoothed_velocity += ((p - a.prev_render_position) / dt - a.smoothed_velocity) * k;
-      }
-      a.prev_render_position = p;
-      a.has_prev_position = true;
-    }
-
-    // A host's bot draws nothing: a jump in what it would draw is nobody's concern.
-    if (step_speed > kSpikeSpeed && presents_characters) {
-      const glm::vec3 residual = target.position - p;
-      VLOG_INFO_GATED(diagnostic_lines, "RDRSPIKE " + id.to_string(), now, kTarget,
-                      "[RDRSPIKE] pid={} step_mps={:.2f} render_tick={:.2f} overshoot_ticks={:.2f} "
-                      "target_residual=({:.4f},{:.4f},{:.4f})",
-                      id.to_string(), step_speed, clock, clock - tick_of(track.buffer.back()), residual.x,
-                      residual.y, residual.z);
-    }
-
-    if (graph != nullptr) {
-      if (auto cylinder = debug_cylinders.find(id); cylinder != debug_cylinders.end())
-        if (torvu::Transform* t = node_writes::transform_of(*graph, cylinder->second)) node_writes::set_position(*t, p);
-      if (character_manager)
-        if (const game::CharacterInstance* character = character_manager->find(id))
-          if (torvu::Transform* t = node_writes::transform_of(*graph, character->root)) {
-            const f32 half = 0.5f * character->body_yaw;
-            node_writes::set_position(*t, p);
-            node_writes::set_rotation(*t, glm::quat(std::cos(half), 0.0f, std::sin(half), 0.0f));
-          }
-      if (auto plate = nameplate_sprites.find(id); plate != nameplate_sprites.end())
-        if (torvu::Transform* t = node_writes::transform_of(*graph, plate->second))
-          node_writes::set_position(*t, glm::vec3(p.x, p.y + kNameplateHeight, p.z));
-    }
-
-    if (config.net_sim_trace)
-      VLOG_INFO(kTarget, "[RDR] pid={} render_tick={:.2f} pose_tick={} pos=({:.4f},{:.4f},{:.4f})", id.to_string(),
-                clock, target.server_tick, target.position.x, target.position.y, target.position.z);
-  }
+  if (interp.last_snapshot_recv) advance_remote_interpolation(now, /*frame_update=*/false);
+  draw_remote_players(remote, interp,
+                      RemoteDrawFrame{.graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph,
+                                      .now = now,
+                                      .presents_characters = presents_characters,
+                                      .trace = config.net_sim_trace,
+                                      .diagnostic_lines = &diagnostic_lines});
 }
 
 }  // namespace varlen::client

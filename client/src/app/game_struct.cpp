@@ -291,7 +291,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   // or refused) and the joining of the next one show none of the last game's.
   const bool joining = game_state == GameState::Handshaking || game_state == GameState::LoadingMap ||
                        game_state == GameState::JoiningGame;
-  if (hud_created && game_state != GameState::Playing && (!network || joining))
+  if (hud.hud_created && game_state != GameState::Playing && (!network || joining))
     take_down_hud(*this, ui_container::first_mut(context.user_interfaces).user_interface());
 
   step(DriverStep::Crosshair);

@@ -36,13 +36,12 @@ torvu::Primitive primitive_of(const ChartPrimitive& primitive) {
 }  // namespace menu_widgets_cpp
 
 MenuWidget build_menu_text(torvu::UserInterface& ui, std::string_view text, glm::vec2 position, game::f32 font_size,
-                           torvu::Color color) {
+                           torvu::Color color, const torvu::Resource<torvu::Font>* font) {
   torvu::WidgetBuilder widget = menu_widgets_cpp::placed(position);
   widget.foreground = torvu::Brush::solid(color);
-  return torvu::TextBuilder(std::move(widget))
-      .with_text(text)
-      .with_font_size(font_size)
-      .build(torvu::BuildContext(ui));
+  torvu::TextBuilder text_builder = torvu::TextBuilder(std::move(widget)).with_text(text).with_font_size(font_size);
+  if (font) (void)std::move(text_builder).with_font(*font);
+  return std::move(text_builder).build(torvu::BuildContext(ui));
 }
 
 MenuWidget build_menu_border(torvu::UserInterface& ui, glm::vec2 position, glm::vec2 size, torvu::Color background,

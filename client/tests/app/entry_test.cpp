@@ -11,6 +11,7 @@
 #include "client/config/settings.hpp"
 #include "game/build_id.hpp"
 #include "game/log.hpp"
+#include "game/protocol/network_socket.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/log_enabled.hpp"
 
@@ -186,6 +187,11 @@ TEST(Entry, TheBootSequenceLearnsTheLaunchAndWhatIsPendingIsOffered) {
       {"a marker other than 1 is none", {}, "true", "yes", false, false, false, false, false},
       {"started by an update", {"--map", "m.glb"}, {}, "1", false, true, false, true, true},
   };
+  // A scenario joins its server for real: it gets a socket of its own that never answers, so
+  // whatever listens on the default address cannot change the run.
+  auto silent = game::protocol::NetworkSocket::bind("127.0.0.1:0");
+  ASSERT_TRUE(silent);
+  const std::string silent_addr = fmt::format("127.0.0.1:{}", silent->local_address().port());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EntryRun e;
@@ -193,6 +199,7 @@ TEST(Entry, TheBootSequenceLearnsTheLaunchAndWhatIsPendingIsOffered) {
     ScopedEnv bot(kHostedBotVariable, c.bot_marker), updated(updater::kUpdatedVariable, c.updated_marker);
     game::log::CaptureSink log;
     std::vector<std::string> args{"--update-url", "https://updates.test", "--update-ca-file", "ca.pem"};
+    if (c.test_scenario) args.insert(args.end(), {"--server", silent_addr});
     args.insert(args.end(), c.args.begin(), c.args.end());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(e.run(args), 0);

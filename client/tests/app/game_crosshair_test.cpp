@@ -26,7 +26,7 @@ CrosshairConfig wide_ring() {
 
 struct CrosshairRig : HookRig {
   CrosshairRig() {
-    game.hud_created = true;
+    game.hud.hud_created = true;
     game.game_state = GameState::Playing;
     game.player = PlayerController::local(800);
   }
@@ -145,16 +145,16 @@ TEST(CrosshairRefresh, RebuildsReplaceTheWidgetsAndAreHiddenWhenScopedOrInDeathA
   }
 
   CrosshairRig r;
-  r.game.hud_handles = {WidgetHandle{}};
+  r.game.hud.hud_handles = {WidgetHandle{}};
   r.rebuild();
   const CrosshairWidgets old = r.game.crosshair;
-  EXPECT_EQ(r.game.hud_handles, (std::vector<WidgetHandle>{WidgetHandle{}, old.image, old.root}));
+  EXPECT_EQ(r.game.hud.hud_handles, (std::vector<WidgetHandle>{WidgetHandle{}, old.image, old.root}));
   app_test::settle_ui(r.ui());
   r.game.crosshair_visual_dirty = true;
   r.rebuild();
   EXPECT_FALSE(r.game.crosshair_pending_rebuild);
   EXPECT_FALSE(r.game.crosshair_visual_dirty) << "the new widgets show the current values";
-  EXPECT_EQ(r.game.hud_handles,
+  EXPECT_EQ(r.game.hud.hud_handles,
             (std::vector<WidgetHandle>{WidgetHandle{}, r.game.crosshair.image, r.game.crosshair.root}));
   app_test::settle_ui(r.ui());
   EXPECT_FALSE(app_test::widget_alive(r.ui(), old.image));
@@ -164,14 +164,14 @@ TEST(CrosshairRefresh, RebuildsReplaceTheWidgetsAndAreHiddenWhenScopedOrInDeathA
 
 TEST(CrosshairRefresh, BeforeTheHudARebuildOnlyClearsItsFlagAndARedrawWaits) {
   CrosshairRig r;
-  r.game.hud_created = false;
+  r.game.hud.hud_created = false;
   r.game.crosshair_pending_rebuild = true;
   r.game.crosshair_visual_dirty = true;
   r.refresh_crosshair();
   EXPECT_FALSE(r.game.crosshair_pending_rebuild);
   EXPECT_TRUE(r.game.crosshair_visual_dirty);
   EXPECT_TRUE(r.game.crosshair.image.is_none());
-  EXPECT_TRUE(r.game.hud_handles.empty());
+  EXPECT_TRUE(r.game.hud.hud_handles.empty());
   r.refresh_crosshair();
   EXPECT_TRUE(r.game.crosshair_visual_dirty) << "no image to draw into yet";
 }

@@ -84,14 +84,14 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(inv.money, 800u);
 
   EXPECT_EQ(g.match.phase_timer, 15.0f);
-  EXPECT_EQ(g.client_ready_resend_timer, 0.5f);
+  EXPECT_EQ(g.map_join.client_ready_resend_timer, 0.5f);
   EXPECT_EQ(g.last_probe_time, -10.0f);
   EXPECT_EQ(g.match.mr_rounds, 12u);
   EXPECT_EQ(g.match.team_size, 5u);
   EXPECT_EQ(g.current_h_fov, 90.0f);
   EXPECT_EQ(g.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
   EXPECT_EQ(g.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
-  EXPECT_EQ(g.bomb_beep_phase, 1.0f);
+  EXPECT_EQ(g.sound_cues.bomb_beep_phase, 1.0f);
   EXPECT_EQ(g.hrtf_lr_right_slot, -1);
   EXPECT_EQ(g.hrtf_lr_left_slot, -1);
   EXPECT_TRUE(g.director_auto);
@@ -113,12 +113,12 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_FALSE(g.observer);
   EXPECT_TRUE(g.scene.is_none());
   EXPECT_TRUE(g.camera.is_none());
-  EXPECT_TRUE(g.health_text.is_none());
+  EXPECT_TRUE(g.hud.health_text.is_none());
   EXPECT_EQ(g.pre_collision_velocity, glm::vec3(0.0f));
   EXPECT_EQ(g.dropped_bomb_pose, std::nullopt);
   EXPECT_EQ(g.game_tick, 0u);
   EXPECT_EQ(g.update_ns_accum, u128(0));
-  EXPECT_TRUE(g.remote_players.empty());
+  EXPECT_TRUE(g.remote.remote_players.empty());
   EXPECT_FALSE(g.voice_capture);
   EXPECT_FALSE(g.audio_output);
   EXPECT_FALSE(g.voice_encoder);
@@ -155,7 +155,7 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
       {"ping_history", g.ping_history.size(), g.ping_history.capacity(), 32},
       {"frame_times", g.frame_times.size(), g.frame_times.capacity(), 500},
       {"scratch_ids", g.scratch_ids.size(), g.scratch_ids.capacity(), 16},
-      {"scratch_remote_samples", g.scratch_remote_samples.size(), g.scratch_remote_samples.capacity(), 16},
+      {"scratch_remote_samples", g.remote.scratch_remote_samples.size(), g.remote.scratch_remote_samples.capacity(), 16},
       {"scratch_input_batch", g.scratch_input_batch.size(), g.scratch_input_batch.capacity(), 16},
   };
   for (const Case& c : cases) {
@@ -166,49 +166,49 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
 
 TEST(GameNew, EverySoundPickerStartsAtItsSeedWithNoLastPick) {
   struct Case {
-    ShuffleBag Game::*field;
+    ShuffleBag SoundCues::*field;
     u32 seed;
   };
   const Case cases[] = {
-      {&Game::chest_impact_rr, 0xC4E57A01},
-      {&Game::limb_impact_rr, 0x11B05A02},
-      {&Game::head_impact_rr, 0xEAD05A03},
-      {&Game::surface_impact_rr_concrete, 0x5051FACE},
-      {&Game::surface_impact_rr_dirt, 0xD127FACE},
-      {&Game::surface_impact_rr_wood, 0x600DFACE},
-      {&Game::surface_impact_rr_glass, 0x91A5FACE},
-      {&Game::surface_impact_rr_metal, 0xBEEFFACE},
-      {&Game::surface_impact_rr_steel, 0x57EE1FAC},
-      {&Game::surface_impact_rr_tile, 0x71E5FACE},
-      {&Game::surface_impact_rr_carpet, 0xCA99E701},
-      {&Game::surface_impact_rr_sand, 0x5A71DEAD},
-      {&Game::surface_impact_rr_mud, 0x14D5FACE},
-      {&Game::surface_impact_rr_grass, 0x61A55702},
-      {&Game::surface_impact_rr_foliage, 0xF01A6E03},
-      {&Game::surface_impact_rr_cardboard, 0xCA3D80A8},
-      {&Game::shell_hit_rr_small, 0x5A115E11},
-      {&Game::shell_hit_rr_rifle, 0x21F15E11},
-      {&Game::shell_hit_rr_sniper, 0x5A1B5E11},
-      {&Game::shell_hit_rr_shotgun, 0x50365E11},
-      {&Game::hit_confirm_rr, 0x4170C055},
-      {&Game::took_body_hit_rr, 0xB0D971D5},
-      {&Game::took_head_hit_rr, 0xEAD971D5},
-      {&Game::took_limb_hit_rr, 0x11B971D5},
-      {&Game::remote_footstep_index, 0xF0075751},
-      {&Game::crack_rr, 0xC2ACC001},
-      {&Game::whiz_rr, 0xBEE5BEE5},
-      {&Game::footstep_index, 0xF0075752},
-      {&Game::land_index, 0x1A8D1A8D},
-      {&Game::flashbang_rr, 0xF1A5F1A5},
-      {&Game::he_rr, 0x4E604E60},
-      {&Game::molotov_rr, 0x70707070},
-      {&Game::knife_swing_rr, 0x4B4E1FE5},
+      {&SoundCues::chest_impact_rr, 0xC4E57A01},
+      {&SoundCues::limb_impact_rr, 0x11B05A02},
+      {&SoundCues::head_impact_rr, 0xEAD05A03},
+      {&SoundCues::surface_impact_rr_concrete, 0x5051FACE},
+      {&SoundCues::surface_impact_rr_dirt, 0xD127FACE},
+      {&SoundCues::surface_impact_rr_wood, 0x600DFACE},
+      {&SoundCues::surface_impact_rr_glass, 0x91A5FACE},
+      {&SoundCues::surface_impact_rr_metal, 0xBEEFFACE},
+      {&SoundCues::surface_impact_rr_steel, 0x57EE1FAC},
+      {&SoundCues::surface_impact_rr_tile, 0x71E5FACE},
+      {&SoundCues::surface_impact_rr_carpet, 0xCA99E701},
+      {&SoundCues::surface_impact_rr_sand, 0x5A71DEAD},
+      {&SoundCues::surface_impact_rr_mud, 0x14D5FACE},
+      {&SoundCues::surface_impact_rr_grass, 0x61A55702},
+      {&SoundCues::surface_impact_rr_foliage, 0xF01A6E03},
+      {&SoundCues::surface_impact_rr_cardboard, 0xCA3D80A8},
+      {&SoundCues::shell_hit_rr_small, 0x5A115E11},
+      {&SoundCues::shell_hit_rr_rifle, 0x21F15E11},
+      {&SoundCues::shell_hit_rr_sniper, 0x5A1B5E11},
+      {&SoundCues::shell_hit_rr_shotgun, 0x50365E11},
+      {&SoundCues::hit_confirm_rr, 0x4170C055},
+      {&SoundCues::took_body_hit_rr, 0xB0D971D5},
+      {&SoundCues::took_head_hit_rr, 0xEAD971D5},
+      {&SoundCues::took_limb_hit_rr, 0x11B971D5},
+      {&SoundCues::remote_footstep_index, 0xF0075751},
+      {&SoundCues::crack_rr, 0xC2ACC001},
+      {&SoundCues::whiz_rr, 0xBEE5BEE5},
+      {&SoundCues::footstep_index, 0xF0075752},
+      {&SoundCues::land_index, 0x1A8D1A8D},
+      {&SoundCues::flashbang_rr, 0xF1A5F1A5},
+      {&SoundCues::he_rr, 0x4E604E60},
+      {&SoundCues::molotov_rr, 0x70707070},
+      {&SoundCues::knife_swing_rr, 0x4B4E1FE5},
   };
   Workspace w;
   const Built b = build({});
   EXPECT_EQ(std::size(cases), 33u);
   for (const Case& c : cases) {
-    const ShuffleBag& bag = (*b.game).*c.field;
+    const ShuffleBag& bag = b.game->sound_cues.*c.field;
     EXPECT_EQ(bag.rng, c.seed);
     EXPECT_FALSE(bag.last);
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <utility>
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
@@ -112,39 +114,39 @@ long holders(const std::shared_ptr<T>& p) {
 TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   Game source;
   source.shader_watcher = std::make_shared<ShaderWatcher>();
-  source.pending_map_load = pending<torvu::Model>();
+  source.map_join.pending_map_load = pending<torvu::Model>();
   source.vfx_emission_tex = pending<torvu::Texture>();
-  source.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
+  source.sound_cues.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
   source.tinnitus_loop_buffer = pending<torvu::sound::SoundBuffer>();
   source.wind_loop_buffer = pending<torvu::sound::SoundBuffer>();
   source.blast_indicator_shader = pending<torvu::Shader>();
   source.blast_indicator_surface = pending<torvu::SurfaceData>();
   source.probe_socket = std::make_shared<proto::NetworkSocket>(*proto::NetworkSocket::bind("127.0.0.1:0"));
   source.fps_cap_handle = std::make_shared<u32>(60);
-  source.hud_font = pending<torvu::Font>();
+  source.hud.hud_font = pending<torvu::Font>();
   // Containers whose elements hold shared values.
   source.crosshair.texture = pending<torvu::Texture>();
   source.foliage_materials = {pending<torvu::Material>()};
   source.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
-  source.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
+  source.remote.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
 
   const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
       {"shader_watcher", [](const Game& g) { return holders(g.shader_watcher); }},
-      {"pending_map_load", [](const Game& g) { return holders(g.pending_map_load); }},
+      {"pending_map_load", [](const Game& g) { return holders(g.map_join.pending_map_load); }},
       {"vfx_emission_tex", [](const Game& g) { return holders(g.vfx_emission_tex); }},
-      {"bomb_beep_track", [](const Game& g) { return holders(g.bomb_beep_track); }},
+      {"bomb_beep_track", [](const Game& g) { return holders(g.sound_cues.bomb_beep_track); }},
       {"tinnitus_loop_buffer", [](const Game& g) { return holders(g.tinnitus_loop_buffer); }},
       {"wind_loop_buffer", [](const Game& g) { return holders(g.wind_loop_buffer); }},
       {"blast_indicator_shader", [](const Game& g) { return holders(g.blast_indicator_shader); }},
       {"blast_indicator_surface", [](const Game& g) { return holders(g.blast_indicator_surface); }},
       {"probe_socket", [](const Game& g) { return holders(g.probe_socket); }},
       {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
-      {"hud_font", [](const Game& g) { return holders(g.hud_font); }},
+      {"hud_font", [](const Game& g) { return holders(g.hud.hud_font); }},
       {"crosshair", [](const Game& g) { return holders(g.crosshair.texture); }},
       {"foliage_materials", [](const Game& g) { return holders(g.foliage_materials.at(0)); }},
       {"preloaded_sound_buffers", [](const Game& g) { return holders(g.preloaded_sound_buffers.at(0)); }},
       {"nameplate_texture_cache",
-       [](const Game& g) { return holders(g.nameplate_texture_cache.begin()->second); }},
+       [](const Game& g) { return holders(g.remote.nameplate_texture_cache.begin()->second); }},
   };
   std::vector<long> before;
   for (const auto& [name, count] : shared) before.push_back(count(source));
@@ -153,9 +155,9 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
     EXPECT_EQ(shared[i].second(source), before[i] + 1) << shared[i].first;
     EXPECT_EQ(shared[i].second(copy), before[i] + 1) << shared[i].first;
   }
-  EXPECT_EQ(copy.pending_map_load, source.pending_map_load);
+  EXPECT_EQ(copy.map_join.pending_map_load, source.map_join.pending_map_load);
   EXPECT_EQ(copy.probe_socket, source.probe_socket);
-  EXPECT_EQ(copy.nameplate_texture_cache, source.nameplate_texture_cache);
+  EXPECT_EQ(copy.remote.nameplate_texture_cache, source.remote.nameplate_texture_cache);
 }
 
 TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
@@ -228,11 +230,11 @@ void fill_saved_fields(Game& g) {
   g.last_refund_weapon_input = u8{4};
   g.shift_held = true;
   g.bomb_beep_elapsed = 12.75f;
-  g.pickup_prompt_text = WidgetHandle(1, 2);
-  g.weight_text = WidgetHandle(3, 4);
-  g.utility_count_text = WidgetHandle(5, 6);
-  g.voice_speakers_text = WidgetHandle(7, 8);
-  g.voice_speakers_panel = WidgetHandle(9, 10);
+  g.hud.pickup_prompt_text = WidgetHandle(1, 2);
+  g.hud.weight_text = WidgetHandle(3, 4);
+  g.hud.utility_count_text = WidgetHandle(5, 6);
+  g.hud.voice_speakers_text = WidgetHandle(7, 8);
+  g.hud.voice_speakers_panel = WidgetHandle(9, 10);
   g.my_assists = 11;
   g.my_flash_assists = 12;
   g.my_team_flashes = 13;
@@ -249,11 +251,11 @@ void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.last_refund_weapon_input, b.last_refund_weapon_input);
   EXPECT_EQ(a.shift_held, b.shift_held);
   EXPECT_EQ(a.bomb_beep_elapsed, b.bomb_beep_elapsed);
-  EXPECT_EQ(a.pickup_prompt_text, b.pickup_prompt_text);
-  EXPECT_EQ(a.weight_text, b.weight_text);
-  EXPECT_EQ(a.utility_count_text, b.utility_count_text);
-  EXPECT_EQ(a.voice_speakers_text, b.voice_speakers_text);
-  EXPECT_EQ(a.voice_speakers_panel, b.voice_speakers_panel);
+  EXPECT_EQ(a.hud.pickup_prompt_text, b.hud.pickup_prompt_text);
+  EXPECT_EQ(a.hud.weight_text, b.hud.weight_text);
+  EXPECT_EQ(a.hud.utility_count_text, b.hud.utility_count_text);
+  EXPECT_EQ(a.hud.voice_speakers_text, b.hud.voice_speakers_text);
+  EXPECT_EQ(a.hud.voice_speakers_panel, b.hud.voice_speakers_panel);
   EXPECT_EQ(a.my_assists, b.my_assists);
   EXPECT_EQ(a.my_flash_assists, b.my_flash_assists);
   EXPECT_EQ(a.my_team_flashes, b.my_team_flashes);
@@ -476,6 +478,30 @@ TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
                  [&](torvu::SetFieldResult r) { wrong_type = !r && r.error().is_wrong_value_type(); });
   EXPECT_TRUE(wrong_type);
   EXPECT_EQ(game.my_assists, 7u);
+}
+
+// The listing and the by-name access find each saved field where its row of the field table keeps
+// it, in `Game` itself or in a sub-record, with the value stored there.
+TEST(GameReflection, EverySavedFieldIsReachedAtItsRowsPlace) {
+  Game game;
+  fill_saved_fields(game);
+  std::map<std::string_view, const void*> places;
+#define VARLEN_GAME_FIELD(number, owner, name, ...) places[#name] = &game.VARLEN_GAME_PATH(owner, name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  std::vector<std::string_view> listed;
+  torvu::ReflectRef::of(std::as_const(game)).fields_ref([&](std::span<const torvu::FieldRef> fields) {
+    for (const torvu::FieldRef& field : fields) {
+      listed.push_back(field.name());
+      EXPECT_EQ(field.value.field_value_as_any_ref().ptr, places.at(field.name())) << field.name();
+    }
+  });
+  EXPECT_EQ(listed.size(), 18u);
+  std::optional<WidgetHandle> weight;
+  torvu::ReflectMut::of(game).field("weight_text", [&](std::optional<torvu::ReflectRef> f) {
+    if (f) torvu::downcast_ref<WidgetHandle>(*f, [&](const WidgetHandle* v) { weight = *v; });
+  });
+  EXPECT_EQ(weight, WidgetHandle(3, 4));
 }
 
 TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {

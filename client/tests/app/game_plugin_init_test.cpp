@@ -75,7 +75,7 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
   EXPECT_EQ(camera->hdr_adaptation_speed.get(), 0.5f);
   EXPECT_FALSE(r.log.contains("Set initial player position"));
 
-  EXPECT_TRUE(r.game.character_manager.has_value());
+  EXPECT_TRUE(r.game.remote.character_manager.has_value());
   EXPECT_TRUE(r.game.vfx_emission_tex.has_value());
   EXPECT_EQ(r.game.last_weapon_slot, r.game.player.weapons.current_slot);
   EXPECT_FALSE(r.game.network) << "not handshaking";
@@ -278,7 +278,7 @@ TEST(PluginInit, AHandshakingClientConnectsToARealServerWithItsOverriddenId) {
   r.game.settings.client_id = "not-this-one";
   r.init();
   ASSERT_TRUE(r.game.network);
-  EXPECT_TRUE(r.game.last_connect_sent.has_value());
+  EXPECT_TRUE(r.game.connection.last_connect_sent.has_value());
   EXPECT_TRUE(
       r.log.contains(fmt::format("Attempting connection to '{}' as 'Tester'", r.game.config.server_addr)));
   EXPECT_TRUE(r.log.contains(fmt::format("Connected to server {}", r.game.config.server_addr)));

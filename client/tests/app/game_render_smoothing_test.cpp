@@ -34,8 +34,8 @@ struct SmoothRig : HookRig {
   SmoothRig() : HookRig(/*window=*/false) {
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     graph = &e.engine.scenes.pool.borrow_mut(game.scene).graph;
-    game.nameplate_sprites[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Plate")).build(*graph);
-    game.debug_cylinders[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Marker")).build(*graph);
+    game.remote.nameplate_sprites[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Plate")).build(*graph);
+    game.remote.debug_cylinders[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Marker")).build(*graph);
     game.interp.remote_anim_states[kPeer] = RemoteAnimState{};
   }
   InterpTrack& track() { return game.interp.interp_tracks[kPeer]; }
@@ -56,7 +56,7 @@ TEST(RemoteSmoothing, NothingHappensBeforeTheFirstSnapshot) {
   r.before_rendering();
   EXPECT_FALSE(r.game.interp.smoothed_render_clock);
   EXPECT_FALSE(r.track().rendered);
-  EXPECT_EQ(r.at(r.game.nameplate_sprites[kPeer]), glm::vec3(0.0f));
+  EXPECT_EQ(r.at(r.game.remote.nameplate_sprites[kPeer]), glm::vec3(0.0f));
 }
 
 TEST(RemoteSmoothing, TheFirstFrameDrawsTheTargetAndPlacesTheMarkers) {
@@ -67,11 +67,11 @@ TEST(RemoteSmoothing, TheFirstFrameDrawsTheTargetAndPlacesTheMarkers) {
   ASSERT_TRUE(r.game.interp.smoothed_render_clock);
   EXPECT_DOUBLE_EQ(r.game.interp.smoothed_render_clock->second, 996.0);
   EXPECT_EQ(r.drawn(), glm::vec3(1.0f, 0.0f, 2.0f));
-  EXPECT_EQ(r.at(r.game.debug_cylinders[kPeer]), glm::vec3(1.0f, 0.0f, 2.0f));
-  EXPECT_EQ(r.at(r.game.nameplate_sprites[kPeer]), glm::vec3(1.0f, 2.1f, 2.0f)) << "2.1 m above the feet";
+  EXPECT_EQ(r.at(r.game.remote.debug_cylinders[kPeer]), glm::vec3(1.0f, 0.0f, 2.0f));
+  EXPECT_EQ(r.at(r.game.remote.nameplate_sprites[kPeer]), glm::vec3(1.0f, 2.1f, 2.0f)) << "2.1 m above the feet";
   EXPECT_TRUE(r.game.interp.remote_anim_states[kPeer].has_prev_position);
   // A stale marker is skipped.
-  r.graph->remove_node(r.game.debug_cylinders[kPeer]);
+  r.graph->remove_node(r.game.remote.debug_cylinders[kPeer]);
   r.frame(10ms);
 }
 

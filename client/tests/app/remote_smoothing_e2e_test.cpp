@@ -15,6 +15,7 @@
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/node.hpp"
 #include "torvu-impl/scene/pivot.hpp"
+#include "torvu-impl/scene/transform.hpp"
 
 namespace varlen::client::join_test {
 namespace {
@@ -44,14 +45,14 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
   torvu::Graph& graph = scene.graph;
   auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
-  g.character_manager.emplace(std::move(*manager));
+  g.remote.character_manager.emplace(std::move(*manager));
   const glm::vec3 start = h.core().players.at(id).state.position.vec();
   game::CharacterUpdate spawn;
   spawn.player_id = id;
   spawn.position = start;
   spawn.dt = 1.0f / 192.0f;
-  g.character_manager->update_player(scene, spawn);
-  game::CharacterInstance* body = g.character_manager->find(id);
+  g.remote.character_manager->update_player(scene, spawn);
+  game::CharacterInstance* body = g.remote.character_manager->find(id);
   ASSERT_TRUE(body);
   body->body_yaw = 0.5f;
 
@@ -76,8 +77,8 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
     }
     // The nameplate goes away for a while: its slot is taken by another node, which the stale
     // handle must not move.
-    if (t == 200 && g.nameplate_sprites.contains(id)) {
-      graph.remove_node(g.nameplate_sprites.at(id));
+    if (t == 200 && g.remote.nameplate_sprites.contains(id)) {
+      graph.remove_node(g.remote.nameplate_sprites.at(id));
       squatter = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Squatter")).build(graph);
     }
     {
@@ -86,15 +87,15 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
     }
     if (!g.interp.interp_tracks.contains(id) || !g.interp.interp_tracks.at(id).rendered) continue;
     // The remote-character pass owns the body and may rebuild it.
-    body = g.character_manager->find(id);
+    body = g.remote.character_manager->find(id);
     ASSERT_TRUE(body && graph.try_get_node(body->root)) << "the peer's body at frame " << t;
     const glm::vec3 root = local_position(graph, body->root);
     EXPECT_EQ(root, g.interp.interp_tracks.at(id).rendered->second);
     const glm::quat yaw = (*graph.try_get_node(body->root))->base().local_transform().rotation().get();
     EXPECT_NEAR(std::abs(glm::dot(yaw, glm::angleAxis(body->body_yaw, glm::vec3(0, 1, 0)))), 1.0f, 1e-6f)
         << "the body's own yaw";
-    if (t < 200 && g.nameplate_sprites.contains(id)) {
-      const NodeHandle plate = g.nameplate_sprites.at(id);
+    if (t < 200 && g.remote.nameplate_sprites.contains(id)) {
+      const NodeHandle plate = g.remote.nameplate_sprites.at(id);
       ASSERT_TRUE(graph.try_get_node(plate));
       EXPECT_EQ(local_position(graph, plate), root + glm::vec3(0.0f, 2.1f, 0.0f));
       ++plated;
@@ -121,7 +122,7 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
   if (graph.try_get_node(g.camera)) graph.remove_node(g.camera);
   g.camera = NodeHandle();
   const NodeHandle plate2 = spawn_pose_arrow(graph, torvu::Color::opaque(255, 220, 0), 0.6f, 0.06f);
-  g.nameplate_sprites[id] = plate2;
+  g.remote.nameplate_sprites[id] = plate2;
   torvu::CameraBuilder(
       torvu::BaseBuilder().with_name("Camera").with_local_transform(
           torvu::TransformBuilder().with_local_position(eye).with_local_rotation(facing).build()))
@@ -139,6 +140,70 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
   EXPECT_NE(map_test::write_png(rgba, kWidth, kHeight,
                                 es() ? "remote_player_smoothed_es" : "remote_player_smoothed"),
             "");
+}
+
+// The drawn body's root has one writer in a frame, the render smoothing: the update and the
+// frame pass before it leave the root where they found it, and the smoothing puts it at the drawn
+// position with the body's own yaw.
+TEST_F(RemoteSmoothingFrame, APeersRootIsPlacedOnlyByTheRenderSmoothing) {
+  JoinFolder data;
+  Harness h{data.folder()};
+  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
+  ASSERT_TRUE(c.join_and_play(h));
+  c.game.network->send(proto::ClientMessage::InputFrames{});
+
+  server::testing::TestPeer mover(h.port());
+  const PlayerId id = server::testing::join(h, mover, "Mover", server::testing::client_id_of(7));
+  Game& g = c.game;
+  torvu::Graph& graph = c.e.engine.scenes.pool.borrow_mut(g.scene).graph;
+  auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
+  ASSERT_TRUE(manager) << manager.error();
+  g.remote.character_manager.emplace(std::move(*manager));
+
+  const glm::vec3 kUntouched(-123.0f, 45.0f, 678.0f);
+  const glm::quat kUntouchedTurn = glm::angleAxis(2.0f, glm::vec3(0, 1, 0));
+  usize checked = 0;
+  for (int t = 0; t < 192; ++t) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(static_cast<u64>(t + 1));
+    f.forward = true;
+    mover.send(CM::InputFrames{{f}, std::nullopt});
+    h.step();
+    mover.drain();
+    mover.clear();
+    ASSERT_TRUE(c.readable());
+    const game::CharacterInstance* before = g.remote.character_manager->find(id);
+    const NodeHandle root = before != nullptr ? before->root : NodeHandle();
+    if (before != nullptr) {
+      torvu::Transform& at = (*graph.try_get_node_mut(root))->base_mut().local_transform_mut();
+      at.set_position(kUntouched);
+      at.set_rotation(kUntouchedTurn);
+    }
+    c.step();
+    {
+      auto context = c.e.context();
+      g.post_update(context);
+    }
+    const game::CharacterInstance* body = g.remote.character_manager->find(id);
+    if (before != nullptr && body != nullptr && body->root == root) {
+      const torvu::Transform& at = (*graph.try_get_node(root))->base().local_transform();
+      EXPECT_EQ(at.position().get(), kUntouched) << "the update moved the root at frame " << t;
+      EXPECT_EQ(at.rotation().get(), kUntouchedTurn) << "the update turned the root at frame " << t;
+    }
+    {
+      auto context = c.e.context();
+      g.before_rendering(context);
+    }
+    if (before == nullptr || body == nullptr || body->root != root || !g.interp.interp_tracks.contains(id) ||
+        !g.interp.interp_tracks.at(id).rendered)
+      continue;
+    const torvu::Transform& at = (*graph.try_get_node(root))->base().local_transform();
+    EXPECT_EQ(at.position().get(), g.interp.interp_tracks.at(id).rendered->second) << "frame " << t;
+    EXPECT_NEAR(std::abs(glm::dot(at.rotation().get(), glm::angleAxis(body->body_yaw, glm::vec3(0, 1, 0)))), 1.0f,
+                1e-6f);
+    ++checked;
+  }
+  EXPECT_GT(checked, 150u);
 }
 
 }  // namespace

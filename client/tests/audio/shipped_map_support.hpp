@@ -12,11 +12,9 @@
 #include <string>
 
 #include "game/scene_loader.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/buffer_loader.hpp"
@@ -53,8 +51,7 @@ struct ShippedMapScene {
     EXPECT_TRUE(tools::write_map_glb_file(*description, path).has_value());
     manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                        std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*manager, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*manager);
     torvu::sound::register_sound_resources(*manager);
     manager->update_or_load_registry();
     auto loaded = game::load_map_into(scene, *manager, path);

@@ -13,14 +13,12 @@
 
 #include "client/fx/viewmodel.hpp"
 #include "game/log.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/data_set.hpp"
@@ -59,8 +57,7 @@ struct ViewmodelScene {
   explicit ViewmodelScene(const std::filesystem::path& root = generated_weapons()) {
     previous = std::filesystem::current_path();
     std::filesystem::current_path(root);
-    torvu::register_model_resources(manager, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(manager);
     manager.update_or_load_registry();
     camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(scene.graph);
   }

@@ -195,6 +195,10 @@ void CharacterInstance::update_transform(torvu::Graph& graph, glm::vec3 position
     const glm::quat rotation(std::cos(yaw * 0.5f), 0.0f, std::sin(yaw * 0.5f), 0.0f);
     if (!same_rotation(transform.rotation().get(), rotation)) transform.set_rotation(rotation);
   }
+  update_collider(graph, position);
+}
+
+void CharacterInstance::update_collider(torvu::Graph& graph, glm::vec3 position) const {
   if (auto node = graph.try_get_node_mut(collider_body)) {
     torvu::Transform& transform = (**node)->base_mut().local_transform_mut();
     if (transform.position().get() != position) transform.set_position(position);

@@ -109,7 +109,10 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
   CharacterInstance& c = found->second;
   c.aim_yaw = u.yaw;
   c.body_yaw = turn_body_yaw(c.body_yaw, c.aim_yaw, u.dt);
-  c.update_transform(graph, u.position, c.body_yaw);
+  if (u.place_root)
+    c.update_transform(graph, u.position, c.body_yaw);
+  else
+    c.update_collider(graph, u.position);
   c.aim_pitch = u.pitch;
   if (u.is_crouching != c.is_crouching) {
     c.is_crouching = u.is_crouching;

@@ -133,7 +133,9 @@ TEST(Lz4BlockUnpacker, StepsOfAnySizeGiveTheWholeBlock) {
     Lz4BlockUnpacker unpacker(block, encoded.size());
     for (usize wanted = step; !unpacker.finished(); wanted += step) {
       ASSERT_TRUE(unpacker.unpack_to(wanted)) << step;
-      if (!unpacker.finished()) ASSERT_LT(unpacker.bytes().size(), wanted + 300) << step;
+      if (!unpacker.finished()) {
+        ASSERT_LT(unpacker.bytes().size(), wanted + 300) << step;
+      }
     }
     EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), unpacker.bytes().begin(), unpacker.bytes().end()))
         << step;

@@ -10,11 +10,9 @@
 #include <memory>
 
 #include "game/character/character_manager.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/data_set.hpp"
@@ -43,8 +41,7 @@ inline const std::filesystem::path& character_data_root() {
 inline std::unique_ptr<torvu::ResourceManager> make_model_manager() {
   auto manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                           std::make_shared<torvu::TaskPool>(1));
-  torvu::register_model_resources(*manager, std::make_shared<torvu::SerializationContext>(),
-                                  std::make_shared<torvu::DynTypeConstructorContainer>());
+  torvu::register_model_resources(*manager);
   manager->update_or_load_registry();
   return manager;
 }

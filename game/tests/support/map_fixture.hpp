@@ -13,12 +13,10 @@
 #include <string>
 
 #include "game/scene_loader.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools/glb_writer.hpp"
@@ -51,8 +49,7 @@ inline std::string write_map(std::string_view description, std::string_view file
 class MapFixture {
  public:
   MapFixture() : manager_(std::make_shared<torvu::FsResourceIo>(), std::make_shared<torvu::TaskPool>(1)) {
-    torvu::register_model_resources(manager_, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(manager_);
     manager_.update_or_load_registry();
   }
 

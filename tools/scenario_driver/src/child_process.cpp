@@ -170,4 +170,15 @@ pid_t start_own_xvfb(std::string& display) {
   return pid;
 }
 
+OwnXServer::OwnXServer() {
+  pid_ = start_own_xvfb(display_);
+  if (pid_ < 0) display_.clear();
+}
+
+OwnXServer::~OwnXServer() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
 }  // namespace varlen::scenario_driver

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -58,7 +59,7 @@ std::expected<std::unique_ptr<server::HostedServer>, std::string> start_server(
 // no two clients share settings.
 ChildSpec client_spec(std::string_view name, game::Team team, std::span<const std::string_view> row_options,
                       const fs::path& dir, game::u16 port, const DriverOptions& options,
-                      std::span<const std::string_view> extra_options = {}) {
+                      std::span<const std::string_view> extra_options = {}, std::string_view display = {}) {
   std::error_code dir_ec;
   fs::create_directories(dir, dir_ec);
   fs::create_directory_symlink(fs::absolute(options.data_dir), dir / "data", dir_ec);
@@ -82,7 +83,7 @@ ChildSpec client_spec(std::string_view name, game::Team team, std::span<const st
   // silence limit, and the server dropped it; from the cache it takes 2-3 s.
   const fs::path cache = options.shader_cache_dir.empty() ? options.out_dir / "mesa_shader_cache" : options.shader_cache_dir;
   spec.env = {{"HOME", dir.string()},
-              {"DISPLAY", options.display},
+              {"DISPLAY", display.empty() ? options.display : std::string(display)},
               {"LIBGL_ALWAYS_SOFTWARE", "1"},
               {"MESA_SHADER_CACHE_DIR", cache.string()},
               {"ALSA_CONFIG_PATH", (dir / "asound.conf").string()}};
@@ -238,7 +239,17 @@ std::vector<ParticipantResult> play_run(const std::vector<const ManifestRow*>& r
       std::vector<std::string_view> extra;
       if (guest != nullptr) extra.assign(guest->options.begin(), guest->options.end());
       if (!participants[i].bot_client_id.empty()) extra.insert(extra.end(), {"--client-id", participants[i].bot_client_id});
-      ChildSpec spec = client_spec(row.name, row.team, row.options, dir, port, options, extra);
+      // Its pictures are read off the screen (`import -window`): on the shared display another
+      // client's window, centred like its own, could lie above it and came out as a black block
+      // in the middle of the picture. Alone on a display, nothing covers it.
+      std::optional<OwnXServer> own_display;
+      if (keeps_pictures(row.name, row.options)) {
+        own_display.emplace();
+        if (own_display->display().empty())
+          fmt::print(stderr, "{}: Xvfb did not start; its pictures share the display\n", participants[i].folder);
+      }
+      ChildSpec spec = client_spec(row.name, row.team, row.options, dir, port, options, extra,
+                                   own_display ? std::string_view(own_display->display()) : std::string_view());
       spec.limit = std::chrono::seconds(row.limit_s);
       // A lone bot reaches no verdict: once its lines are there, waiting for the limit adds
       // nothing. With partners it stays, as they may still need it in the match, unless its row

@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-test/scratch_folder.hpp"
@@ -36,8 +34,7 @@ class ScratchDataFolder {
     if (!manager_) {
       manager_ = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                           std::make_shared<torvu::TaskPool>(2));
-      torvu::register_model_resources(*manager_, std::make_shared<torvu::SerializationContext>(),
-                                      std::make_shared<torvu::DynTypeConstructorContainer>());
+      torvu::register_model_resources(*manager_);
       manager_->update_or_load_registry();
     }
     return *manager_;

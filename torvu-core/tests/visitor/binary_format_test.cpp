@@ -178,6 +178,29 @@ TEST(BinaryFormatTest, FieldsReadAlikeWhereverTheyStandInTheFile) {
   }
 }
 
+// A node's fields are made in the room the reader gives its list, which stops at 1024 however
+// many the node announces; the fields past it, plain and on the heap alike, are read all the same.
+TEST(BinaryFormatTest, NodesOfManyFieldsReadWholePastTheirReservedRoom) {
+  for (const u32 count : {0u, 1u, 1023u, 1024u, 1025u, 3000u}) {
+    Visitor writer;
+    for (u32 i = 0; i < count; ++i) {
+      // Every seventh a text too long to keep in place, which only the full reader reads.
+      FieldKind kind = i % 7 == 6 ? FieldKind(std::string(17 + i % 5, 't')) : FieldKind(u32{i * 3});
+      writer.current_node().fields.push_back(Field("f" + std::to_string(i), std::move(kind)));
+    }
+    const auto bytes = writer.save_binary_to_vec().value();
+    const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+    const FieldList& read = reader.node(reader.root_node_handle()).fields;
+    const FieldList& written = writer.node(writer.root_node_handle()).fields;
+    ASSERT_EQ(read.size(), count);
+    for (u32 i = 0; i < count; ++i) {
+      EXPECT_EQ(read[i].name, written[i].name.view()) << count << " " << i;
+      EXPECT_EQ(read[i].kind, written[i].kind) << count << " " << i;
+    }
+    EXPECT_EQ(reader.save_binary_to_vec().value(), bytes) << count;
+  }
+}
+
 TEST(BinaryFormatTest, TagsAreTheFormatsOwnNumbers) {
   const std::pair<FieldType, u8> cases[] = {
       {FieldType::U8, 1},           {FieldType::I8, 2},           {FieldType::U16, 3},

@@ -7,6 +7,9 @@ template <class... F>
 struct ui_translate_overloads : F... {
   using F::operator()...;
 };
+// Spelled out for clang 16, which deduces no aggregate's arguments.
+template <class... F>
+ui_translate_overloads(F...) -> ui_translate_overloads<F...>;
 }  // namespace
 
 std::optional<UiHostInputEvent> UiHostInputEvent::translate(const WindowEvent& event) {

@@ -13,6 +13,9 @@ template <class... F>
 struct windowed_overloads : F... {
   using F::operator()...;
 };
+// Spelled out for clang 16, which deduces no aggregate's arguments.
+template <class... F>
+windowed_overloads(F...) -> windowed_overloads<F...>;
 
 f32 windowed_seconds_between(LoopClock::TimePoint from, LoopClock::TimePoint to) {
   if (to < from) return 0.0f;

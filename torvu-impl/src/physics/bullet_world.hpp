@@ -53,6 +53,14 @@ struct NativeShape::Engine {
   bool upright_cylinder = false;
   // Taken by the collider it was made for; another collider builds its own instance.
   mutable const void* owner = nullptr;
+  // Unique for the process's life: what queries keep of the shape's triangles is known by it,
+  // never mistaken for a later shape built where this one was.
+  const u64 serial = next_serial();
+
+  static u64 next_serial() {
+    static std::atomic<u64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
 
   static std::unique_ptr<Engine> build(const ShapeDescription& description);
 };

@@ -25,13 +25,17 @@ physics::NativeWorld* BasicPhysicsWorld<glm::vec3>::native() {
   return native_;
 }
 
-template <>
-void BasicPhysicsWorld<glm::vec3>::remove_joint(NativeHandle joint) {
+template <class Vector>
+void BasicPhysicsWorld<Vector>::remove_joint(NativeHandle joint)
+  requires std::same_as<Vector, glm::vec3>
+{
   if (native_ != nullptr) native_->remove_joint(joint);
 }
 
-template <>
-void BasicPhysicsWorld<glm::vec3>::cast_ray(const RayCastOptions& options, std::vector<Intersection>& results) const {
+template <class Vector>
+void BasicPhysicsWorld<Vector>::cast_ray(const RayCastOptions& options, std::vector<Intersection>& results) const
+  requires std::same_as<Vector, glm::vec3>
+{
   const auto start = std::chrono::steady_clock::now();
   results.clear();
   glm::vec3 direction(0.0f);
@@ -101,10 +105,12 @@ bool ShapeCastRegion::meets(const glm::vec3& low, const glm::vec3& high) const {
   return physics::region_meets(*region_, low, high);
 }
 
-template <>
-std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+template <class Vector>
+std::optional<ShapeCastResult> BasicPhysicsWorld<Vector>::cast_shape(
     const Graph& graph, const physics::NativeShape& shape, const Isometry& shape_position,
-    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration, const ShapeCastFilter& filter) const {
+    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration, const ShapeCastFilter& filter) const
+  requires std::same_as<Vector, glm::vec3>
+{
   if (native_ == nullptr) return std::nullopt;
   physics::ShapeQueryFilter native_filter = native_filter_of(graph, filter);
   const auto predicate = [&](const physics::ColliderRecord& record) {
@@ -117,9 +123,11 @@ std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
                                         stop_at_penetration, native_filter));
 }
 
-template <>
-void BasicPhysicsWorld<glm::vec3>::prepare_shape_casts(const Graph& graph, const glm::vec3& low, const glm::vec3& high,
-                                                       const ShapeCastFilter& filter, ShapeCastRegion& region) const {
+template <class Vector>
+void BasicPhysicsWorld<Vector>::prepare_shape_casts(const Graph& graph, const glm::vec3& low, const glm::vec3& high,
+                                                    const ShapeCastFilter& filter, ShapeCastRegion& region) const
+  requires std::same_as<Vector, glm::vec3>
+{
   if (filter.predicate) panic("prepare_shape_casts: a region's filter takes no predicate");
   physics::ShapeRegion& native = region.native();
   if (native_ == nullptr) {
@@ -131,13 +139,29 @@ void BasicPhysicsWorld<glm::vec3>::prepare_shape_casts(const Graph& graph, const
   physics::prepare_shape_region(native_->engine(), low, high, native_filter_of(graph, filter), native);
 }
 
-template <>
-std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+template <class Vector>
+std::optional<ShapeCastResult> BasicPhysicsWorld<Vector>::cast_shape(
     const ShapeCastRegion& region, const physics::NativeShape& shape, const Isometry& shape_position,
-    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration) const {
+    const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration) const
+  requires std::same_as<Vector, glm::vec3>
+{
   if (native_ == nullptr) return std::nullopt;
   return result_of(physics::shape_query_in(native_->engine(), region.native(), shape.engine(), shape_position,
                                            shape_velocity, max_toi, stop_at_penetration));
 }
+
+template void BasicPhysicsWorld<glm::vec3>::cast_ray(const RayCastOptions&, std::vector<Intersection>&) const;
+template std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(const Graph&,
+                                                                                const physics::NativeShape&,
+                                                                                const Isometry&, const glm::vec3&,
+                                                                                f32, bool,
+                                                                                const ShapeCastFilter&) const;
+template void BasicPhysicsWorld<glm::vec3>::prepare_shape_casts(const Graph&, const glm::vec3&, const glm::vec3&,
+                                                                const ShapeCastFilter&, ShapeCastRegion&) const;
+template std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(const ShapeCastRegion&,
+                                                                                const physics::NativeShape&,
+                                                                                const Isometry&, const glm::vec3&,
+                                                                                f32, bool) const;
+template void BasicPhysicsWorld<glm::vec3>::remove_joint(NativeHandle);
 
 }  // namespace torvu

@@ -1427,6 +1427,55 @@ bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b
          a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
 }
 
+// The triangles a mesh reported for a box somewhat larger than a region, kept for the next regions
+// inside that box: a player's region moves a few centimetres a tick, and walking the mesh's tree
+// again for each is most of a preparation. The tree reports its triangles in one fixed order,
+// whatever the box, so those that meet a smaller box come in the order it would give them; the
+// others are of no use to its casts, which test each triangle's bounds first.
+struct GatheredTriangles {
+  u64 serial = 0;  // of the shape's engine
+  const btCollisionShape* shape = nullptr;
+  btVector3 low{0, 0, 0}, high{0, 0, 0};  // in the mesh's frame
+  std::vector<ShapeRegion::Triangle> triangles;
+  u64 used = 0;
+};
+
+// How far beyond a region's box, in the mesh's frame, a gathering reaches.
+constexpr f32 kGatherRoom = 0.5f;
+// Kept per thread, the least recently used making room: enough for a match's players each in
+// a few meshes.
+constexpr usize kGatheredKept = 32;
+// Around a region's box, the triangles it keeps of a gathering.
+constexpr f32 kRegionRoom = 0.01f;
+
+const std::vector<ShapeRegion::Triangle>& triangles_around(u64 serial, const btConcaveShape& shape,
+                                                           const btVector3& low, const btVector3& high) {
+  thread_local std::vector<GatheredTriangles> kept;
+  thread_local u64 clock = 0;
+  ++clock;
+  GatheredTriangles* oldest = nullptr;
+  for (GatheredTriangles& g : kept) {
+    if (g.serial == serial && g.shape == &shape && g.low.x() <= low.x() && g.low.y() <= low.y() &&
+        g.low.z() <= low.z() && high.x() <= g.high.x() && high.y() <= g.high.y() && high.z() <= g.high.z()) {
+      g.used = clock;
+      return g.triangles;
+    }
+    if (oldest == nullptr || g.used < oldest->used) oldest = &g;
+  }
+  GatheredTriangles& g = kept.size() < kGatheredKept ? kept.emplace_back() : *oldest;
+  const btVector3 room(kGatherRoom, kGatherRoom, kGatherRoom);
+  g.serial = serial;
+  g.shape = &shape;
+  g.low = low - room;
+  g.high = high + room;
+  g.used = clock;
+  g.triangles.clear();
+  TriangleGatherer gatherer;
+  gatherer.out = &g.triangles;
+  shape.processAllTriangles(&gatherer, g.low, g.high);
+  return g.triangles;
+}
+
 bool inside(const btVector3& low, const btVector3& high, const ShapeRegion& region) {
   return region.low.x() <= low.x() && region.low.y() <= low.y() && region.low.z() <= low.z() &&
          high.x() <= region.high.x() && high.y() <= region.high.y() && high.z() <= region.high.z();
@@ -1492,9 +1541,20 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
                    btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
-                   TriangleGatherer gatherer;
-                   gatherer.out = &region.triangles;
-                   static_cast<const btConcaveShape*>(c.shape)->processAllTriangles(&gatherer, local_low, local_high);
+                   const auto& concave = *static_cast<const btConcaveShape*>(c.shape);
+                   const NativeShape::Engine& engine = collider.shape_engine();
+                   // A mesh of the collider's own shape, which nothing changes once built.
+                   if (c.shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && c.shape == engine.shape.get()) {
+                     // Well beyond the contact tolerance the casts add to their boxes.
+                     const btVector3 room(kRegionRoom, kRegionRoom, kRegionRoom);
+                     const btVector3 near_low = local_low - room, near_high = local_high + room;
+                     for (const ShapeRegion::Triangle& t : triangles_around(engine.serial, concave, local_low, local_high))
+                       if (overlap(t.low, t.high, near_low, near_high)) region.triangles.push_back(t);
+                   } else {
+                     TriangleGatherer gatherer;
+                     gatherer.out = &region.triangles;
+                     concave.processAllTriangles(&gatherer, local_low, local_high);
+                   }
                    c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
                    return true;
                  });

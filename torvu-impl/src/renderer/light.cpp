@@ -59,8 +59,8 @@ std::optional<ScissorBox> light_screen_box(const glm::mat4& view_projection, glm
   return ScissorBox{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
-std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError> DeferredLightRenderer::render(
-    const DeferredLightingInputs& in) {
+std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError>
+DeferredLightRenderer::render(const DeferredLightingInputs& in) {
   using light_renderer_cpp::ref;
   auto scope = in.server.begin_scope("DeferredLighting");
   directional_shadow_data.reset();
@@ -76,15 +76,16 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
   const ImmutableString wvp("worldViewProjection"), properties("properties");
 
   // Sky box.
-  if (const auto& sky = in.scene.sky_box.get(); sky && sky->cubemap) {
+  if (const auto& sky = in.scene.sky_box.get(); !in.shadows_only && sky && sky->cubemap) {
     if (const TextureRenderData* cube = in.texture_cache.get(in.server, *sky->cubemap)) {
-      const glm::mat4 world = glm::scale(glm::translate(glm::mat4(1.0f), view.translation),
-                                         glm::vec3(view.z_far / 1.4142135f));
+      const glm::mat4 world =
+          glm::scale(glm::translate(glm::mat4(1.0f), view.translation), glm::vec3(view.z_far / 1.4142135f));
       const glm::mat4 m = view.view_projection_matrix * world;
       const PropertyGroup<1> group({NamedValue<MaterialPropertyRef>{wvp, ref(m)}});
-      const RenderMaterial<2> material({NamedValue<GpuResourceBinding>{ImmutableString("cubemapTexture"),
-                                                                       GpuResourceBinding::texture(cube->gpu_texture, cube->gpu_sampler)},
-                                        NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)}});
+      const RenderMaterial<2> material(
+          {NamedValue<GpuResourceBinding>{ImmutableString("cubemapTexture"),
+                                          GpuResourceBinding::texture(cube->gpu_texture, cube->gpu_sampler)},
+           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)}});
       auto drawn = shaders.skybox.run_pass(primary, in.frame_buffer, *res.cube, viewport, material, in.server,
                                            in.uniform_buffer_cache, ElementRange::full());
       if (!drawn) return std::unexpected(drawn.error());
@@ -94,7 +95,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
 
   // Ambient and image-based light from the view's convolved environment or the active probes.
   const GpuTexture* occlusion = &res.white_dummy;
-  if (in.settings.ambient_occlusion_enabled && in.ssao != nullptr) {
+  if (!in.shadows_only && in.settings.ambient_occlusion_enabled && in.ssao != nullptr) {
     auto drawn = in.ssao->render(in.server, in.gbuffer, view.projection_matrix, view.view_matrix, res,
                                  in.uniform_buffer_cache);
     if (!drawn) return std::unexpected(drawn.error());
@@ -104,7 +105,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
   AmbientLightMaps maps;
   maps.prefiltered = {&res.environment_dummy, &res.environment_dummy};
   maps.irradiance = maps.prefiltered;
-  if (in.convolutions != nullptr && convolution_shaders) {
+  if (!in.shadows_only && in.convolutions != nullptr && convolution_shaders) {
     auto updated = update_environment_convolutions(
         *in.convolutions, {in.server, in.scene, in.observer, in.bundle_storage, in.texture_cache,
                            in.uniform_buffer_cache, res, *convolution_shaders});
@@ -113,7 +114,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     passes += updated->second;
   }
   forward_probes = forward_probe_data(maps);
-  {
+  if (!in.shadows_only) {
     const bool skybox_lighting =
         maps.probes_active || in.environment_lighting_source == EnvironmentLightingSource::SkyBox;
     const glm::vec4 ambient = linear_light_color(in.ambient_color);
@@ -125,51 +126,80 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     const ProbeParallaxBox& box1 = maps.parallax[1] ? *maps.parallax[1] : none;
     const f32 parallax0 = maps.parallax[0] ? 1.0f : 0.0f;
     const f32 parallax1 = maps.parallax[1] ? 1.0f : 0.0f;
-    const PropertyGroup<15> group({
-        NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
-        {ImmutableString("ambientColor"), ref(ambient)},
-        {ImmutableString("cameraPosition"), ref(view.translation)},
-        {ImmutableString("invViewProj"), ref(inv_view_proj)},
-        {ImmutableString("skyboxLighting"), ref(skybox_lighting)},
-        {ImmutableString("environmentLightingBrightness"), ref(brightness)},
-        {ImmutableString("probeBlend"), ref(blend)},
-        {ImmutableString("probeBoxMin0"), ref(box0.min)},
-        {ImmutableString("probeBoxMax0"), ref(box0.max)},
-        {ImmutableString("probeBoxCenter0"), ref(box0.center)},
-        {ImmutableString("probeParallaxEnabled0"), ref(parallax0)},
-        {ImmutableString("probeBoxMin1"), ref(box1.min)},
-        {ImmutableString("probeBoxMax1"), ref(box1.max)},
-        {ImmutableString("probeBoxCenter1"), ref(box1.center)},
-        {ImmutableString("probeParallaxEnabled1"), ref(parallax1)},
-    });
-    const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
-      return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
-    };
-    const RenderMaterial<12> material({
-        t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
-        t("aoSampler", *occlusion, res.linear_clamp_sampler),
-        t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
-        t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
-        t("normalTexture", in.gbuffer.normal_texture(), res.linear_clamp_sampler),
-        t("materialTexture", in.gbuffer.material_texture(), res.linear_clamp_sampler),
-        t("prefilteredSpecularMap0", *maps.prefiltered[0], res.linear_mipmap_linear_clamp_sampler),
-        t("prefilteredSpecularMap1", *maps.prefiltered[1], res.linear_mipmap_linear_clamp_sampler),
-        t("irradianceMap0", *maps.irradiance[0], res.linear_clamp_sampler),
-        t("irradianceMap1", *maps.irradiance[1], res.linear_clamp_sampler),
-        t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
-        NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
-    });
-    auto drawn = shaders.ambient_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material, in.server,
-                                                in.uniform_buffer_cache, ElementRange::full());
-    if (!drawn) return std::unexpected(drawn.error());
-    passes += *drawn;
+    if (!skybox_lighting) {
+      const PropertyGroup<5> group({
+          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
+          {ImmutableString("ambientColor"), ref(ambient)},
+          {ImmutableString("cameraPosition"), ref(view.translation)},
+          {ImmutableString("invViewProj"), ref(inv_view_proj)},
+          {ImmutableString("environmentLightingBrightness"), ref(brightness)},
+      });
+      const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
+        return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
+      };
+      const RenderMaterial<8> material({
+          t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
+          t("aoSampler", *occlusion, res.linear_clamp_sampler),
+          t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
+          t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
+          t("normalTexture", in.gbuffer.normal_texture(), res.linear_clamp_sampler),
+          t("materialTexture", in.gbuffer.material_texture(), res.linear_clamp_sampler),
+          t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
+          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
+      });
+      auto drawn =
+          shaders.ambient_color_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
+                                               in.server, in.uniform_buffer_cache, ElementRange::full());
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+    } else {
+      const PropertyGroup<15> group({
+          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
+          {ImmutableString("ambientColor"), ref(ambient)},
+          {ImmutableString("cameraPosition"), ref(view.translation)},
+          {ImmutableString("invViewProj"), ref(inv_view_proj)},
+          {ImmutableString("skyboxLighting"), ref(skybox_lighting)},
+          {ImmutableString("environmentLightingBrightness"), ref(brightness)},
+          {ImmutableString("probeBlend"), ref(blend)},
+          {ImmutableString("probeBoxMin0"), ref(box0.min)},
+          {ImmutableString("probeBoxMax0"), ref(box0.max)},
+          {ImmutableString("probeBoxCenter0"), ref(box0.center)},
+          {ImmutableString("probeParallaxEnabled0"), ref(parallax0)},
+          {ImmutableString("probeBoxMin1"), ref(box1.min)},
+          {ImmutableString("probeBoxMax1"), ref(box1.max)},
+          {ImmutableString("probeBoxCenter1"), ref(box1.center)},
+          {ImmutableString("probeParallaxEnabled1"), ref(parallax1)},
+      });
+      const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
+        return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
+      };
+      const RenderMaterial<12> material({
+          t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
+          t("aoSampler", *occlusion, res.linear_clamp_sampler),
+          t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
+          t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
+          t("normalTexture", in.gbuffer.normal_texture(), res.linear_clamp_sampler),
+          t("materialTexture", in.gbuffer.material_texture(), res.linear_clamp_sampler),
+          t("prefilteredSpecularMap0", *maps.prefiltered[0], res.linear_mipmap_linear_clamp_sampler),
+          t("prefilteredSpecularMap1", *maps.prefiltered[1], res.linear_mipmap_linear_clamp_sampler),
+          t("irradianceMap0", *maps.irradiance[0], res.linear_clamp_sampler),
+          t("irradianceMap1", *maps.irradiance[1], res.linear_clamp_sampler),
+          t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
+          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
+      });
+      auto drawn = shaders.ambient_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
+                                                  in.server, in.uniform_buffer_cache, ElementRange::full());
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+    }
   }
 
   // Light sources, each a full-screen pass; directional lights draw their cascades first. Spot and
   // point lights are lit unshadowed.
   const Frustum frustum = frustum_or_default(view.view_projection_matrix);
   const auto gbuffer_binding = [&](std::string_view name, const GpuTexture& tex) {
-    return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
+    return NamedValue<GpuResourceBinding>{ImmutableString(name),
+                                          GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
   };
   const auto lap = [&](FramePass pass) {
     if (in.pass_clock != nullptr) in.pass_clock->lap(pass);
@@ -179,11 +209,12 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
   DrawParameters confined_params;
   for (const LightSource& light : in.bundle_storage.light_sources) {
     const glm::vec4 color = linear_light_color(light.color);
-    const glm::vec3 direction = glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
+    const glm::vec3 direction =
+        glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
     // Point and spot lights: culled by their range, their volume marked in the stencil, hidden
     // ones (as the observer's cell knows them) left with their volumetric light only.
-    const LightVolumeInputs volume_inputs{in.server,       in.scene.graph, in.observer,          in.gbuffer,
-                                          in.frame_buffer, res,            in.uniform_buffer_cache};
+    const LightVolumeInputs volume_inputs{
+        in.server, in.scene.graph, in.observer, in.gbuffer, in.frame_buffer, res, in.uniform_buffer_cache};
     const auto volumetric = [&]() -> std::expected<void, FrameworkError> {
       if (!light_volumes || !in.settings.light_scatter_enabled) return {};
       auto drawn = light_volumes->render_volumetric(volume_inputs, light);
@@ -193,6 +224,9 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
     };
     if (light_volumes && !std::holds_alternative<LightSourceKind::Directional>(light.kind.value)) {
       if (!light_sphere_in_frustum(frustum, light.position, light_range(light))) continue;
+    }
+    if (light_volumes && !in.shadows_only &&
+        !std::holds_alternative<LightSourceKind::Directional>(light.kind.value)) {
       auto lit = light_volumes->mark_and_test(volume_inputs, light, in.visibility_cache,
                                               in.settings.light_occlusion_culling_enabled, passes);
       if (!lit) return std::unexpected(lit.error());
@@ -209,9 +243,10 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       if (in.settings.cascade_shadows.enabled && light.cast_shadows && can_shadow) {
         lap(FramePass::Lighting);
         auto drawn = directional_shadows->render(
-            {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache, in.texture_cache,
-             res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
-             glm::vec2(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height)), in.elapsed_time});
+            {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache,
+             in.texture_cache, res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
+             glm::vec2(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height)),
+             in.elapsed_time});
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.directional_shadow_maps;
@@ -223,6 +258,7 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
         shadow.shadows_enabled = true;
         shadow.soft_shadows = in.settings.cascade_shadows.soft_shadows;
       }
+      if (in.shadows_only) continue;
       directional_shadow_data = shadow;
       const std::array<glm::mat4, 3> matrices = shadow.light_view_proj_matrices;
       const std::array<f32, 3> distances = shadow.cascade_distances;
@@ -230,7 +266,8 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
           NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
           {ImmutableString("viewMatrix"), ref(view.view_matrix)},
           {ImmutableString("invViewProj"), ref(inv_view_proj)},
-          {ImmutableString("lightViewProjMatrices"), MaterialPropertyRef{std::span<const glm::mat4>(matrices)}},
+          {ImmutableString("lightViewProjMatrices"),
+           MaterialPropertyRef{std::span<const glm::mat4>(matrices)}},
           {ImmutableString("lightColor"), ref(color)},
           {ImmutableString("lightDirection"), ref(direction)},
           {ImmutableString("cameraPosition"), ref(view.translation)},
@@ -254,34 +291,37 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.directional_lights;
-      auto drawn = shaders.deferred_directional_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
-                                                               in.server, in.uniform_buffer_cache, ElementRange::full());
+      auto drawn = shaders.deferred_directional_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
+                                                               material, in.server, in.uniform_buffer_cache,
+                                                               ElementRange::full());
       if (!drawn) return std::unexpected(drawn.error());
       passes += *drawn;
     } else if (const auto* p = std::get_if<LightSourceKind::Point>(&light.kind.value)) {
       const f32 range = point_light_range(light);
-      if (!frustum.is_intersects_aabb(AxisAlignedBoundingBox{light.position - glm::vec3(range),
-                                                             light.position + glm::vec3(range)}))
+      if (!frustum.is_intersects_aabb(
+              AxisAlignedBoundingBox{light.position - glm::vec3(range), light.position + glm::vec3(range)}))
         continue;
       const f32 distance = glm::distance(light.position, view.translation);
       const f32 shadow_distance = in.settings.point_shadows_distance;
       const usize cascade = shadow_cascade_index(distance, shadow_distance, range);
       const f32 alpha = shadow_alpha(distance, shadow_distance, in.settings.point_shadows_fade_range);
       bool shadows_enabled = false;
-      const bool can_shadow = point_shadows && in.geometry_cache && in.shader_cache && in.uniform_memory_allocator &&
-                              in.dynamic_surface_cache;
-      if (in.settings.point_shadows_enabled && light.cast_shadows && distance <= shadow_distance && can_shadow) {
+      const bool can_shadow = point_shadows && in.geometry_cache && in.shader_cache &&
+                              in.uniform_memory_allocator && in.dynamic_surface_cache;
+      if (in.settings.point_shadows_enabled && light.cast_shadows && distance <= shadow_distance &&
+          can_shadow) {
         lap(FramePass::Lighting);
-        auto drawn = point_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
-                                            *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
-                                            *in.uniform_memory_allocator, *in.dynamic_surface_cache, cascade,
-                                            light.position, range});
+        auto drawn = point_shadows->render({in.server, in.scene.graph, in.observer.render_mask,
+                                            in.elapsed_time, *in.geometry_cache, *in.shader_cache,
+                                            in.texture_cache, res, *in.uniform_memory_allocator,
+                                            *in.dynamic_surface_cache, cascade, light.position, range});
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.point_shadow_maps;
         lap(FramePass::PointShadow);
         shadows_enabled = true;
       }
+      if (in.shadows_only) continue;
       const bool soft = in.settings.point_soft_shadows;
       const PropertyGroup<11> group({
           NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
@@ -308,14 +348,15 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       ++lighting.point_lights;
       const DrawParameters* confined = nullptr;
       if (const RenderPassData* pass = shaders.deferred_point_light.find_pass(primary);
-          pass != nullptr && (box = light_screen_box(view.view_projection_matrix, light.position, range, viewport))) {
+          pass != nullptr &&
+          (box = light_screen_box(view.view_projection_matrix, light.position, range, viewport))) {
         confined_params = pass->draw_parameters;
         confined_params.scissor_box = box;
         confined = &confined_params;
       }
-      auto drawn = shaders.deferred_point_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
-                                                         in.server, in.uniform_buffer_cache, ElementRange::full(),
-                                                         confined);
+      auto drawn = shaders.deferred_point_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
+                                                         material, in.server, in.uniform_buffer_cache,
+                                                         ElementRange::full(), confined);
       if (!drawn) return std::unexpected(drawn.error());
       passes += *drawn;
     } else if (const auto* s = std::get_if<LightSourceKind::Spot>(&light.kind.value)) {
@@ -327,25 +368,28 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
       const usize cascade = shadow_cascade_index(distance, shadow_distance, s->distance);
       const f32 alpha = shadow_alpha(distance, shadow_distance, in.settings.spot_shadows_fade_range);
       // The cookie is projected with the light's own view even when no shadow map is drawn.
-      const auto spot_view =
-          spot_light_view(light.position, light.up_vector, light.look_vector, s->full_cone_angle, s->distance);
-      const glm::mat4 light_view_projection = spot_view ? spot_view->projection * spot_view->view : glm::mat4(1.0f);
+      const auto spot_view = spot_light_view(light.position, light.up_vector, light.look_vector,
+                                             s->full_cone_angle, s->distance);
+      const glm::mat4 light_view_projection =
+          spot_view ? spot_view->projection * spot_view->view : glm::mat4(1.0f);
       bool shadows_enabled = false;
-      const bool can_shadow = spot_shadows && in.geometry_cache && in.shader_cache && in.uniform_memory_allocator &&
-                              in.dynamic_surface_cache;
-      if (in.settings.spot_shadows_enabled && light.cast_shadows && shadow_distance >= distance && can_shadow &&
-          spot_view) {
+      const bool can_shadow = spot_shadows && in.geometry_cache && in.shader_cache &&
+                              in.uniform_memory_allocator && in.dynamic_surface_cache;
+      if (in.settings.spot_shadows_enabled && light.cast_shadows && shadow_distance >= distance &&
+          can_shadow && spot_view) {
         lap(FramePass::Lighting);
-        auto drawn = spot_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
-                                           *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
-                                           *in.uniform_memory_allocator, *in.dynamic_surface_cache},
-                                          *spot_view, light.position, s->distance, cascade);
+        auto drawn =
+            spot_shadows->render({in.server, in.scene.graph, in.observer.render_mask, in.elapsed_time,
+                                  *in.geometry_cache, *in.shader_cache, in.texture_cache, res,
+                                  *in.uniform_memory_allocator, *in.dynamic_surface_cache},
+                                 *spot_view, light.position, s->distance, cascade);
         if (!drawn) return std::unexpected(drawn.error());
         passes += *drawn;
         ++lighting.spot_shadow_maps;
         lap(FramePass::SpotShadow);
         shadows_enabled = true;
       }
+      if (in.shadows_only) continue;
       const f32 inverse_side =
           1.0f / static_cast<f32>(shadow_cascade_side(spot_shadows ? spot_shadows->size() : 1, cascade));
       const bool soft = in.settings.spot_soft_shadows;
@@ -376,24 +420,28 @@ std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkErro
           gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
           gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
           gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
-          gbuffer_binding("spotShadowTexture", spot_shadows ? spot_shadows->cascade_texture(cascade) : res.white_dummy),
+          gbuffer_binding("spotShadowTexture",
+                          spot_shadows ? spot_shadows->cascade_texture(cascade) : res.white_dummy),
           cookie ? NamedValue<GpuResourceBinding>{ImmutableString("cookieTexture"),
-                                                  GpuResourceBinding::texture(cookie->gpu_texture, cookie->gpu_sampler)}
+                                                  GpuResourceBinding::texture(cookie->gpu_texture,
+                                                                              cookie->gpu_sampler)}
                  : NamedValue<GpuResourceBinding>{ImmutableString("cookieTexture"),
-                                                  GpuResourceBinding::texture(res.white_dummy, res.linear_wrap_sampler)},
+                                                  GpuResourceBinding::texture(res.white_dummy,
+                                                                              res.linear_wrap_sampler)},
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.spot_lights;
       const DrawParameters* confined = nullptr;
       if (const RenderPassData* pass = shaders.deferred_spot_light.find_pass(primary);
-          pass != nullptr && (box = light_screen_box(view.view_projection_matrix, light.position, s->distance, viewport))) {
+          pass != nullptr &&
+          (box = light_screen_box(view.view_projection_matrix, light.position, s->distance, viewport))) {
         confined_params = pass->draw_parameters;
         confined_params.scissor_box = box;
         confined = &confined_params;
       }
-      auto drawn = shaders.deferred_spot_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
-                                                        in.server, in.uniform_buffer_cache, ElementRange::full(),
-                                                        confined);
+      auto drawn = shaders.deferred_spot_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
+                                                        material, in.server, in.uniform_buffer_cache,
+                                                        ElementRange::full(), confined);
       if (!drawn) return std::unexpected(drawn.error());
       passes += *drawn;
     }

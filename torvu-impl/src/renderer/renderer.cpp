@@ -7,10 +7,12 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "torvu-core/engine_hash.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/renderer/fxaa.hpp"
 #include "torvu-impl/renderer/hdr/hdr.hpp"
+#include "torvu-impl/scene/decal.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
 #include "torvu-material/shader.hpp"
@@ -81,6 +83,58 @@ std::optional<TypeId> data_type_of(const UntypedResource& resource) {
   const ResourceState::Ok* loaded = guard->state.as_ok();
   if (loaded == nullptr) return std::nullopt;
   return loaded->data.get().reflect().type_id();
+}
+
+// The bytes of a plain value, for a key.
+template <class T>
+void hash_value(EngineHasher& h, const T& value) {
+  h.write_bytes(std::span<const u8>(reinterpret_cast<const u8*>(&value), sizeof(T)));
+}
+
+void hash_color(EngineHasher& h, Color c) { h.write_word(u64{c.r} | u64{c.g} << 8 | u64{c.b} << 16 | u64{c.a} << 24); }
+
+// Field by field: the padding between them is not part of the value.
+void hash_settings(EngineHasher& h, const QualitySettings& q, const WorldGrading& grading) {
+  for (const usize v : {q.point_shadow_map_size, q.spot_shadow_map_size, q.cascade_shadows.size}) h.write_word(v);
+  for (const f32 v : {q.point_shadows_distance, q.point_shadows_fade_range, q.spot_shadows_distance,
+                      q.spot_shadows_fade_range, q.ambient_occlusion_radius, grading.saturation, grading.brightness})
+    hash_value(h, v);
+  for (const u8 v : {q.point_shadow_precision, q.spot_shadow_precision, q.cascade_shadows.precision}) h.write_word(v);
+  u64 flags = 0;
+  for (const bool b : {q.point_soft_shadows, q.point_shadows_enabled, q.spot_soft_shadows, q.spot_shadows_enabled,
+                       q.cascade_shadows.enabled, q.cascade_shadows.soft_shadows, q.ambient_occlusion_enabled,
+                       q.light_scatter_enabled, q.fxaa_enabled, q.parallax_mapping_enabled,
+                       q.occlusion_culling_enabled, q.light_occlusion_culling_enabled})
+    flags = flags << 1 | (b ? 1 : 0);
+  h.write_word(flags);
+}
+
+// What the deferred passes read of a light; false for a light whose picture this cannot follow
+// (a spot light's cookie is a texture of its own).
+bool hash_light(EngineHasher& h, const LightSource& light) {
+  h.write_word(light.kind.value.index());
+  h.write_word(light.handle.index());
+  h.write_word(light.handle.generation());
+  hash_value(h, light.global_transform);
+  for (const glm::vec3& v : {light.position, light.up_vector, light.side_vector, light.look_vector, light.scale,
+                             light.scatter})
+    hash_value(h, v);
+  hash_color(h, light.color);
+  hash_value(h, light.intensity);
+  h.write_word(u64{light.cast_shadows} | u64{light.scatter_enabled} << 1);
+  if (const auto* spot = std::get_if<LightSourceKind::Spot>(&light.kind.value)) {
+    if (spot->cookie_texture) return false;
+    for (const f32 v : {spot->full_cone_angle, spot->hotspot_cone_angle, spot->distance, spot->shadow_bias})
+      hash_value(h, v);
+  } else if (const auto* point = std::get_if<LightSourceKind::Point>(&light.kind.value)) {
+    hash_value(h, point->radius);
+    hash_value(h, point->shadow_bias);
+  } else if (const auto* sun = std::get_if<LightSourceKind::Directional>(&light.kind.value)) {
+    hash_value(h, sun->csm_options.shadow_bias);
+    h.write_word(sun->csm_options.split_options.value.index());
+    std::visit([&](const auto& split) { hash_value(h, split); }, sun->csm_options.split_options.value);
+  }
+  return true;
 }
 
 }  // namespace renderer_cpp
@@ -189,6 +243,7 @@ std::expected<void, FrameworkError> Renderer::set_quality_settings(const Quality
     light_renderer_.point_shadows = std::move(*made);
   }
   quality_settings_ = clamped;
+  ++settings_generation_;
   return {};
 }
 
@@ -433,7 +488,9 @@ std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Sc
 
   std::vector<Observer> cameras;
   std::vector<Observer> reflection_probes;
+  bool probes_or_decals = false;
   for (auto [node_handle, node] : scene.graph.pool_mut().iter_with_handles()) {
+    probes_or_decals = probes_or_decals || node.cast<ReflectionProbe>() != nullptr || node.cast<Decal>() != nullptr;
     if (!node.base().is_globally_enabled()) continue;
     if (const Camera* camera = node.cast<Camera>(); camera && camera->enabled.get()) {
       cameras.push_back(Observer::from_camera(*camera, node_handle, frame_size));
@@ -451,6 +508,8 @@ std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Sc
   // Views filter their image-based light again after a capture, as the probe map they stand in
   // may have changed without becoming another texture.
   const bool recalculate_convolution = !reflection_probes.empty();
+  // A kept picture stands for the whole scene's: a second camera would draw over it.
+  still_scene_ = cameras.size() == 1 && !probes_or_decals && !target;
   for (const Observer& observer : cameras) {
     auto camera_scope = server_->begin_scope(fmt::format("Camera {}", static_cast<const void*>(&observer)));
     if (auto r = render_scene_observer(observer, handle, scene, elapsed_time, dt, recalculate_convolution); !r)
@@ -525,23 +584,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                                           elapsed_time, dynamic_surface_cache_);
   // A probe does not light its own capture with the picture of its last one.
   if (observer.probe_face) storage.environment_map.reset();
-
-  server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, scene.rendering_options.get().polygon_rasterization_mode);
-  auto filled = container->gbuffer.fill({*server_, geometry_cache_, storage, texture_cache_, shader_cache_, *resources_,
-                                         quality_settings_, uniform_buffer_cache_, *uniform_memory_allocator_,
-                                         &scene.graph, &*decal_renderer_, observer.render_mask,
-                                         &*occlusion_shaders_});
-  server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
-  if (!filled) return std::unexpected(filled.error());
-  container->statistics.geometry += *filled;
-
-  container->gbuffer.framebuffer->blit_to(*container->hdr_scene_framebuffer, 0, 0, full.w(), full.h(), 0, 0, full.w(),
-                                          full.h(), false, true, true);
   const auto& options = scene.rendering_options.get();
-  container->hdr_scene_framebuffer->clear(viewport, options.clear_color.value_or(back_buffer_clear_color), std::nullopt,
-                                          0);
-  pass_clock_.lap(FramePass::GBuffer);
-  if (container->ssao_renderer) container->ssao_renderer->radius = quality_settings_.ambient_occlusion_radius;
   DeferredLightingInputs lighting_inputs{*server_, scene, observer, container->gbuffer, storage, quality_settings_,
                                          texture_cache_, *container->hdr_scene_framebuffer, *resources_,
                                          uniform_buffer_cache_,
@@ -556,6 +599,42 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   lighting_inputs.pass_clock = &pass_clock_;
   lighting_inputs.visibility_cache =
       &visibility_cache_.get_or_register(handle, observer.handle, observer.position.translation);
+
+  // A view whose camera, surfaces, lights and settings are as they were when its picture was
+  // drawn shows that picture again, once its shadow maps prove unchanged too (their casters may
+  // lie outside the view): the menu's backdrop stands still for minutes.
+  const std::optional<u64> picture_key =
+      still_scene_ && !recalculate_convolution ? still_picture_key(observer, scene, storage, viewport) : std::nullopt;
+  if (picture_key && container->still_picture_key == picture_key) {
+    DeferredLightingInputs shadows = lighting_inputs;
+    shadows.shadows_only = true;
+    // A shadow renderer made anew comes with new settings, which change the key.
+    const u64 redrawn = light_renderer_.redrawn_shadow_maps();
+    auto checked = light_renderer_.render(shadows);
+    if (!checked) return std::unexpected(checked.error());
+    container->statistics.geometry += checked->second;
+    if (light_renderer_.redrawn_shadow_maps() == redrawn) {
+      pass_clock_.lap(FramePass::PostProcess);
+      return container;
+    }
+  }
+  container->still_picture_key.reset();
+
+  server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, scene.rendering_options.get().polygon_rasterization_mode);
+  auto filled = container->gbuffer.fill({*server_, geometry_cache_, storage, texture_cache_, shader_cache_, *resources_,
+                                         quality_settings_, uniform_buffer_cache_, *uniform_memory_allocator_,
+                                         &scene.graph, &*decal_renderer_, observer.render_mask,
+                                         &*occlusion_shaders_});
+  server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
+  if (!filled) return std::unexpected(filled.error());
+  container->statistics.geometry += *filled;
+
+  container->gbuffer.framebuffer->blit_to(*container->hdr_scene_framebuffer, 0, 0, full.w(), full.h(), 0, 0, full.w(),
+                                          full.h(), false, true, true);
+  container->hdr_scene_framebuffer->clear(viewport, options.clear_color.value_or(back_buffer_clear_color), std::nullopt,
+                                          0);
+  pass_clock_.lap(FramePass::GBuffer);
+  if (container->ssao_renderer) container->ssao_renderer->radius = quality_settings_.ambient_occlusion_radius;
   auto lit = light_renderer_.render(lighting_inputs);
   if (!lit) return std::unexpected(lit.error());
   container->statistics.lighting += lit->first;
@@ -604,25 +683,35 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   container->statistics.geometry += *hdr_hooks;
   pass_clock_.lap(FramePass::Forward);
 
-  // HDR to LDR: sRGB encoding with the world saturation and brightness.
-  auto mapped = HighDynamicRangeRenderer::render(*server_, viewport, container->hdr_scene_frame_texture(),
-                                                 *container->ldr_temp_framebuffers[0], uniform_buffer_cache_,
-                                                 *resources_, world_grading_.saturation,
+  // HDR to LDR: sRGB encoding with the world saturation and brightness. The last of these passes
+  // draws straight into the scene's picture when it covers the whole target: a copy through a
+  // temporary target is a full-screen pass of its own on a software rasteriser. A smaller
+  // viewport keeps the copy, which squeezes the whole temporary picture into it.
+  const bool whole_target = viewport == full;
+  const bool fxaa = quality_settings_.fxaa_enabled;
+  GpuFrameBufferTrait& mapped_into =
+      whole_target && !fxaa ? *container->ldr_scene_framebuffer : *container->ldr_temp_framebuffers[0];
+  auto mapped = HighDynamicRangeRenderer::render(*server_, viewport, container->hdr_scene_frame_texture(), mapped_into,
+                                                 uniform_buffer_cache_, *resources_, world_grading_.saturation,
                                                  world_grading_.brightness);
   if (!mapped) return std::unexpected(mapped.error());
   container->statistics.geometry += *mapped;
   usize final_index = 0;
-  if (quality_settings_.fxaa_enabled) {
-    auto smoothed = FxaaRenderer::render(*server_, viewport, container->ldr_temp_frame_texture(0),
-                                         *container->ldr_temp_framebuffers[1], uniform_buffer_cache_, *resources_);
+  if (fxaa) {
+    GpuFrameBufferTrait& smoothed_into =
+        whole_target ? *container->ldr_scene_framebuffer : *container->ldr_temp_framebuffers[1];
+    auto smoothed = FxaaRenderer::render(*server_, viewport, container->ldr_temp_frame_texture(0), smoothed_into,
+                                         uniform_buffer_cache_, *resources_);
     if (!smoothed) return std::unexpected(smoothed.error());
     container->statistics.geometry += *smoothed;
     final_index = 1;
   }
-  auto copied = blit_pixels(*server_, uniform_buffer_cache_, *container->ldr_scene_framebuffer,
-                            container->ldr_temp_frame_texture(final_index), viewport, *resources_);
-  if (!copied) return std::unexpected(copied.error());
-  container->statistics.geometry += *copied;
+  if (!whole_target) {
+    auto copied = blit_pixels(*server_, uniform_buffer_cache_, *container->ldr_scene_framebuffer,
+                              container->ldr_temp_frame_texture(final_index), viewport, *resources_);
+    if (!copied) return std::unexpected(copied.error());
+    container->statistics.geometry += *copied;
+  }
   // The scene's lines go over every observer's picture, hidden by the scene's depth.
   scene_debug_renderer_->set_lines(scene.drawing_context.lines);
   auto lines = scene_debug_renderer_->render(*server_, uniform_buffer_cache_, viewport, *container->ldr_scene_framebuffer,
@@ -632,6 +721,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   auto ldr_hooks = run_scene_render_passes(true, storage, *container->ldr_scene_framebuffer);
   if (!ldr_hooks) return std::unexpected(ldr_hooks.error());
   container->statistics.geometry += *ldr_hooks;
+  container->still_picture_key = picture_key;
   if (sub_viewport) {
     auto placed = blit_pixels(*server_, uniform_buffer_cache_, *data.scene_data.ldr_scene_framebuffer,
                               container->ldr_scene_framebuffer->color_attachments()[0].texture, observer.viewport,
@@ -641,6 +731,57 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   }
   pass_clock_.lap(FramePass::PostProcess);
   return container;
+}
+
+std::optional<u64> Renderer::still_picture_key(const Observer& observer, const Scene& scene,
+                                              const RenderDataBundleStorage& storage, Rect<i32> viewport) {
+  using renderer_cpp::hash_color;
+  using renderer_cpp::hash_value;
+  const SceneRenderingOptions& options = scene.rendering_options.get();
+  // What this does not follow: a capture, a target others draw with, hooks and lines drawn each
+  // frame, sky and probe light (filtered over frames), culling answers arriving later. The sky
+  // box itself is followed: every scene has one.
+  if (observer.probe_face || observer.render_target || !scene_render_passes.empty() ||
+      !scene.drawing_context.lines.empty() || storage.environment_map || !scene.hdri_probes.empty() ||
+      options.environment_lighting_source != EnvironmentLightingSource::AmbientColor ||
+      quality_settings_.occlusion_culling_enabled || quality_settings_.light_occlusion_culling_enabled)
+    return std::nullopt;
+  // The settings by value: the client hands its grading over before every frame.
+  EngineHasher h;
+  renderer_cpp::hash_settings(h, quality_settings_, world_grading_);
+  for (const i32 v : {viewport.x(), viewport.y(), viewport.w(), viewport.h()}) h.write_word(static_cast<u32>(v));
+  const ObserverView& view = observer.position;
+  for (const glm::mat4& m : {view.view_matrix, view.projection_matrix, view.view_projection_matrix}) hash_value(h, m);
+  hash_value(h, view.translation);
+  hash_value(h, view.z_near);
+  hash_value(h, view.z_far);
+  h.write_word(observer.render_mask.bits);
+  hash_color(h, options.ambient_lighting_color);
+  hash_color(h, options.clear_color.value_or(back_buffer_clear_color));
+  hash_value(h, options.environment_lighting_brightness);
+  h.write_word(static_cast<u64>(options.polygon_rasterization_mode));
+  const auto& sky = scene.sky_box.get();
+  const TextureRenderData* cube = sky && sky->cubemap ? texture_cache_.get(*server_, *sky->cubemap) : nullptr;
+  h.write_word(cube ? reinterpret_cast<u64>(cube->gpu_texture.get()) : 0);
+  h.write_word(cube ? cube->modifications_count : 0);
+  h.write_word(cube ? cube->sampler_modifications_count : 0);
+  h.write_word(storage.light_sources.size());
+  for (const LightSource& light : storage.light_sources)
+    if (!renderer_cpp::hash_light(h, light)) return std::nullopt;
+  // Every surface in view, its material and the values its passes read.
+  BundlePassContext context;
+  context.texture_cache = &texture_cache_;
+  context.uniform_memory_allocator = uniform_memory_allocator_.get();
+  context.renderer_resources = resources_.get();
+  context.viewport = viewport;
+  context.ambient_light_color = options.ambient_lighting_color;
+  context.use_parallax_mapping = quality_settings_.parallax_mapping_enabled;
+  const GlobalUniformBlocks globals = storage.write_global_uniform_blocks(context);
+  std::vector<std::optional<BundleUniformData>> uniforms(storage.bundles.size());
+  for (usize i = 0; i < storage.bundles.size(); ++i)
+    uniforms[i] = write_bundle_uniforms(storage.bundles[i], view.view_projection_matrix, context);
+  return bundle_pass_content_key(h.finish(), storage, uniforms, globals, *uniform_memory_allocator_, *server_,
+                                 texture_cache_);
 }
 
 std::expected<RenderPassStatistics, FrameworkError> Renderer::run_scene_render_passes(

@@ -558,6 +558,43 @@ std::vector<std::string> make_texts() {
                     FragColor = sum / 16.0;
                 }
 )"}));
+  // The ambient light of a view lit by the scene's ambient colour alone, with no sky box or
+  // probe: the same sums as "AmbientLight" takes then, without its cube-map reads, which a
+  // software rasteriser pays for on every pixel even where their results go unused.
+  texts.push_back(assemble({
+      .name = "AmbientColorLight",
+      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
+                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;brdfLUT,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
+                    "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
+                    "\"environmentLightingBrightness\", kind: Float())",
+      .blend = kAlphaBlend,
+      .fragment = R"(
+                in vec2 texCoord;
+                out vec4 FragColor;
+                void main()
+                {
+                    float depth = texture(depthTexture, texCoord).r;
+                    vec3 P = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
+                    vec3 albedo = S_SRGBToLinear(texture(diffuseTexture, texCoord)).rgb;
+                    vec3 N = normalize(texture(normalTexture, texCoord).xyz * 2.0 - 1.0);
+                    vec4 material = texture(materialTexture, texCoord);
+                    float metallic = material.r;
+                    float roughness = material.g;
+                    vec3 V = normalize(properties.cameraPosition - P);
+                    float NdotV = max(dot(N, V), 0.0);
+                    vec3 reflection = properties.ambientColor.rgb;
+                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
+                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
+                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
+                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
+                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
+                    float occlusion = texture(aoSampler, texCoord).r * material.b;
+                    vec4 baked = texture(bakedLightingTexture, texCoord);
+                    vec3 envDiffuse = properties.environmentLightingBrightness * properties.ambientColor.rgb * albedo;
+                    FragColor = vec4((baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
+                }
+)"}));
   return texts;
 }
 
@@ -673,7 +710,8 @@ std::expected<ShadersContainer, FrameworkError> ShadersContainer::create(Graphic
   return ShadersContainer{std::move(built[0]), std::move(built[1]), std::move(built[2]),
                           std::move(built[3]), std::move(built[4]), std::move(built[5]),
                           std::move(built[6]), std::move(built[7]), std::move(built[8]),
-                          std::move(built[9]), std::move(built[10]), std::move(*widget)};
+                          std::move(built[9]), std::move(built[10]), std::move(built[11]),
+                          std::move(*widget)};
 }
 
 #define RESOURCES_TRY(var, expr)                          \

@@ -9,6 +9,9 @@ template <class... F>
 struct game_error_overloads : F... {
   using F::operator()...;
 };
+// Spelled out for clang 16, which deduces no aggregate's arguments.
+template <class... F>
+game_error_overloads(F...) -> game_error_overloads<F...>;
 }  // namespace
 
 std::string GraphError::to_string() const {

@@ -1095,6 +1095,56 @@ bool same_bits(const std::optional<ShapeCastResult>& a, const std::optional<Shap
   return a->collider == b->collider && a->status == b->status && bits(*a) == bits(*b);
 }
 
+// A region prepared again and again a few centimetres on, as a walking player's is each tick,
+// there and back across the course (the meshes' triangles then come from a gathering made for
+// an earlier, overlapping region): its casts still find, to the bit, what their own find, and
+// its overlap test still holds everything a short ray meets.
+TEST_P(CastOnCourse, RegionsMovedInSmallStepsFindWhatTheirOwnFind) {
+  Course c(GetParam());
+  const SharedShape body = shape_of(Mover::Cylinder);
+  ShapeCastFilter filter;
+  filter.exclude = c.player_body;
+  filter.penetration_depth = false;
+  ShapeCastRegion region;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+  std::vector<Intersection> found;
+  u32 hits = 0, met = 0;
+  const glm::vec3 reach(2.5f, 1.6f, 2.5f);
+  for (int step = 0; step < 240; ++step) {
+    // Out along a line through walls, steps and the corner, then back along it.
+    const f32 along = static_cast<f32>(step < 120 ? step : 240 - step) * 0.11f;
+    const glm::vec3 centre(1.0f + 0.3f * along, 0.96f, -9.0f + along + 0.02f * static_cast<f32>(step % 7));
+    c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+    for (u32 i = 0; i < 16; ++i) {
+      const f32 angle = 0.3927f * static_cast<f32>(i);
+      const glm::vec3 v(std::cos(angle), 0.0f, std::sin(angle));
+      const Isometry pose = at(centre - 0.6f * v);
+      const auto through = c.s.graph.physics.cast_shape(region, *body, pose, v, 2.5f, true);
+      const auto alone = c.s.graph.physics.cast_shape(c.s.graph, *body, pose, v, 2.5f, true, filter);
+      ASSERT_TRUE(same_bits(through, alone)) << "step " << step << " direction " << i;
+      hits += alone.has_value();
+    }
+    for (int i = 0; i < 20; ++i) {
+      const glm::vec3 from = centre + glm::vec3(2.0f * unit(random), 1.2f * unit(random), 2.0f * unit(random));
+      const glm::vec3 d = glm::normalize(glm::vec3(unit(random), 0.3f * unit(random), unit(random)));
+      const glm::vec3 to = from + 0.5f * d;
+      RayCastOptions ray;
+      ray.ray_origin = from;
+      ray.ray_direction = d;
+      ray.max_len = 0.5f;
+      c.s.graph.physics.cast_ray(ray, found);
+      if (std::ranges::none_of(found, [&](const Intersection& h) { return h.collider != c.colliders.at("PlayerCollider"); }))
+        continue;
+      ++met;
+      ASSERT_TRUE(region.meets(glm::min(from, to) - glm::vec3(1e-3f), glm::max(from, to) + glm::vec3(1e-3f)))
+          << "step " << step << ", a ray from (" << from.x << ", " << from.y << ", " << from.z << ")";
+    }
+  }
+  EXPECT_GT(hits, 1000u);
+  EXPECT_GT(met, 300u);
+}
+
 // An upright cylinder cast without a turn is placed without the general sums: it finds what the
 // same cylinder finds when its pose is the negated identity (the same turn, placed the general
 // way), on its own and through a region, moving every way, from translations with zeros of either

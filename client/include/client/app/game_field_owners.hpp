@@ -21,3 +21,13 @@
 #define VARLEN_GAME_ONLY_match(...)
 #define VARLEN_GAME_PATH_interp(name) interp.name
 #define VARLEN_GAME_ONLY_interp(...)
+#define VARLEN_GAME_PATH_hud(name) hud.name
+#define VARLEN_GAME_ONLY_hud(...)
+#define VARLEN_GAME_PATH_connection(name) connection.name
+#define VARLEN_GAME_ONLY_connection(...)
+#define VARLEN_GAME_PATH_map_join(name) map_join.name
+#define VARLEN_GAME_ONLY_map_join(...)
+#define VARLEN_GAME_PATH_sound_cues(name) sound_cues.name
+#define VARLEN_GAME_ONLY_sound_cues(...)
+#define VARLEN_GAME_PATH_remote(name) remote.name
+#define VARLEN_GAME_ONLY_remote(...)

@@ -27,6 +27,7 @@
 #include "client/app/monitor_info.hpp"
 #include "client/app/optional_box.hpp"
 #include "client/audio/ambient_sounds.hpp"
+#include "client/audio/game/sound_cues.hpp"
 #include "client/audio/game_audio_output.hpp"
 #include "client/audio/room_estimator.hpp"
 #include "client/audio/scheduled_audio.hpp"
@@ -56,6 +57,7 @@
 #include "client/fx/shell_eject.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/hud/crosshair.hpp"
+#include "client/hud/game/hud_widget_set.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/hud/hud.hpp"
 #include "client/hud/hud_sent.hpp"
@@ -67,8 +69,11 @@
 #include "client/menu/official_servers.hpp"
 #include "client/menu/server_browser.hpp"
 #include "client/menu/settings_menu.hpp"
+#include "client/net/game/connection_state.hpp"
+#include "client/net/game/map_join_state.hpp"
 #include "client/net/game/match_status.hpp"
 #include "client/net/game/remote_interp_state.hpp"
+#include "client/remote/game/remote_players.hpp"
 #include "client/net/remote_interp.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
@@ -237,11 +242,6 @@ struct KillFeedEntry {
   f32 time_remaining = 0.0f;
   std::string debug() const;
 };
-
-// Player, position, animation state, sample instant, body yaw (degrees), aim pitch (radians), aim
-// yaw (degrees), crouching.
-using RemoteSample =
-    std::tuple<PlayerId, Point3, game::AnimationState, std::optional<Instant>, f32, f32, f32, bool>;
 
 // What construction reads from outside the record besides the command line and the working
 // directory's files.

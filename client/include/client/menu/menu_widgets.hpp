@@ -17,15 +17,18 @@
 namespace torvu {
 class UserInterface;
 class UiNode;
+class Font;
+template <class T>
+class Resource;
 }  // namespace torvu
 
 namespace varlen::client {
 
 using MenuWidget = torvu::Handle<torvu::UiNode>;
 
-// A text in the UI's default font, visible.
+// A text in `font`, or in the UI's default font without one, visible.
 MenuWidget build_menu_text(torvu::UserInterface& ui, std::string_view text, glm::vec2 position, game::f32 font_size,
-                           torvu::Color color);
+                           torvu::Color color, const torvu::Resource<torvu::Font>* font = nullptr);
 // A border of `size` filled with `background`; `stroke` none keeps the style's stroke.
 MenuWidget build_menu_border(torvu::UserInterface& ui, glm::vec2 position, glm::vec2 size, torvu::Color background,
                              std::optional<game::f32> stroke);

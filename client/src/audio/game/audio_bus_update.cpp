@@ -36,7 +36,7 @@ std::optional<PlayerId> viewed_player(const Game& game) {
   switch (game.spectator_mode) {
     case SpectatorMode::None:
     case SpectatorMode::DeathCam:
-      return game.my_player_id;
+      return game.connection.my_player_id;
     case SpectatorMode::FollowPlayer:
       return game.spectated_player_id;
     case SpectatorMode::FreeRoam:
@@ -47,12 +47,12 @@ std::optional<PlayerId> viewed_player(const Game& game) {
 
 const proto::NetworkPlayer* remote_record(const Game& game, std::optional<PlayerId> player) {
   if (!player) return nullptr;
-  const auto found = game.remote_players.find(*player);
-  return found == game.remote_players.end() ? nullptr : &found->second;
+  const auto found = game.remote.remote_players.find(*player);
+  return found == game.remote.remote_players.end() ? nullptr : &found->second;
 }
 
 bool is_local(const Game& game, std::optional<PlayerId> player) {
-  return player && game.my_player_id == player;
+  return player && game.connection.my_player_id == player;
 }
 
 f32 tinnitus_input(const Game& game, std::optional<PlayerId> player) {
@@ -94,7 +94,7 @@ std::string speakers_text(const std::vector<PlayerId>& ids) {
 }
 
 void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
-  if (game.voice_speakers_panel.is_none()) {
+  if (game.hud.voice_speakers_panel.is_none()) {
     VLOG_TRACE(kHudTarget, "[voice] HUD not ready (widget handle is NONE)");
     return;
   }
@@ -107,20 +107,20 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
     game.voice_hud_last_active.clear();
   }
   if (active.empty()) {
-    set_widget_visible(ui, game.voice_speakers_panel, false);
+    set_widget_visible(ui, game.hud.voice_speakers_panel, false);
     return;
   }
   std::string lines;
   for (const PlayerId id : active) {
     if (!lines.empty()) lines += '\n';
-    const auto found = game.remote_players.find(id);
-    std::string name = found != game.remote_players.end() ? found->second.name : fmt::format("player {}", id.value);
+    const auto found = game.remote.remote_players.find(id);
+    std::string name = found != game.remote.remote_players.end() ? found->second.name : fmt::format("player {}", id.value);
     // A name is one line of the panel.
     std::erase_if(name, [](char c) { return c == '\n' || c == '\r'; });
     lines += "● " + name;
   }
-  set_widget_text(ui, game.voice_speakers_text, std::move(lines));
-  set_widget_visible(ui, game.voice_speakers_panel, true);
+  set_widget_text(ui, game.hud.voice_speakers_text, std::move(lines));
+  set_widget_visible(ui, game.hud.voice_speakers_panel, true);
 }
 
 // One second of the three-tone ring, mono at 44 100 Hz.

@@ -86,9 +86,9 @@ void update_bomb_beep(Game& game, torvu::Scene& scene, const torvu::ResourceMana
   torvu::Graph& graph = scene.graph;
   const auto lives = [&](NodeHandle h) { return h.is_some() && graph.try_get_node(h).has_value(); };
   if (!game.bomb_state.planted) {
-    if (lives(game.bomb_beep_source)) graph.remove_node(game.bomb_beep_source);
-    game.bomb_beep_source = NodeHandle();
-    game.bomb_beep_phase = 1.0f;
+    if (lives(game.sound_cues.bomb_beep_source)) graph.remove_node(game.sound_cues.bomb_beep_source);
+    game.sound_cues.bomb_beep_source = NodeHandle();
+    game.sound_cues.bomb_beep_phase = 1.0f;
     game.bomb_beep_elapsed = 0.0f;
     return;
   }
@@ -105,19 +105,19 @@ void update_bomb_beep(Game& game, torvu::Scene& scene, const torvu::ResourceMana
   const SoundClassSpec& spec = sound_class_spec(SoundClass::Bomb);
   const f32 g = audio_gain("c4_beep1");
   const f32 g0 = std::min(g, 1.0f) * audio_mix_globals().volume(spec.volume);
-  if (lives(game.bomb_beep_source)) {
-    const glm::vec3 source = graph[game.bomb_beep_source].base().global_position();
+  if (lives(game.sound_cues.bomb_beep_source)) {
+    const glm::vec3 source = graph[game.sound_cues.bomb_beep_source].base().global_position();
     const OcclusionParams occlusion = compute_occlusion_params(graph, listener_position(graph), source, false);
     const f32 a = 1.0f - std::exp(-dt / kOcclusionSmoothing);
     const auto smooth = [a](std::optional<f32>& held, f32 target) {
       held = held ? *held + (target - *held) * a : target;
       return *held;
     };
-    const f32 gain = smooth(game.bomb_beep_occ_gain, g0 * occlusion.gain);
-    const f32 cutoff = smooth(game.bomb_beep_occ_cutoff, occlusion.cutoff_hz);
-    refresh_3d_track(graph, game.bomb_beep_source, gain, cutoff);
+    const f32 gain = smooth(game.sound_cues.bomb_beep_occ_gain, g0 * occlusion.gain);
+    const f32 cutoff = smooth(game.sound_cues.bomb_beep_occ_cutoff, occlusion.cutoff_hz);
+    refresh_3d_track(graph, game.sound_cues.bomb_beep_source, gain, cutoff);
   } else {
-    if (!game.bomb_beep_track) {
+    if (!game.sound_cues.bomb_beep_track) {
       static bool reported = false;
       auto track = build_bomb_beep_track(resources);
       if (!track) {
@@ -125,19 +125,20 @@ void update_bomb_beep(Game& game, torvu::Scene& scene, const torvu::ResourceMana
         if (!std::exchange(reported, true)) VLOG_ERROR(kTarget, "{}", track.error());
         return;
       }
-      game.bomb_beep_track = *track;
+      game.sound_cues.bomb_beep_track = *track;
     }
     game.bomb_beep_elapsed = std::clamp(kBombBeepTrackSeconds - game.bomb_state.timer, 0.0f, kBombBeepTrackSeconds);
-    game.bomb_beep_phase = 1.0f;
-    game.bomb_beep_source =
-        spawn_3d_track(graph, SoundClass::Bomb, *game.bomb_beep_track, game.bomb_state.position, g, game.bomb_beep_elapsed);
-    game.bomb_beep_occ_gain.reset();
-    game.bomb_beep_occ_cutoff.reset();
+    game.sound_cues.bomb_beep_phase = 1.0f;
+    game.sound_cues.bomb_beep_source =
+        spawn_3d_track(graph, SoundClass::Bomb, *game.sound_cues.bomb_beep_track, game.bomb_state.position, g,
+                       game.bomb_beep_elapsed);
+    game.sound_cues.bomb_beep_occ_gain.reset();
+    game.sound_cues.bomb_beep_occ_cutoff.reset();
   }
   game.bomb_beep_elapsed += dt;
-  game.bomb_beep_phase += dt / beep_interval(game.bomb_beep_elapsed);
-  if (game.bomb_beep_phase >= 1.0f) {
-    game.bomb_beep_phase -= 1.0f;
+  game.sound_cues.bomb_beep_phase += dt / beep_interval(game.bomb_beep_elapsed);
+  if (game.sound_cues.bomb_beep_phase >= 1.0f) {
+    game.sound_cues.bomb_beep_phase -= 1.0f;
     game.bomb_beacon_phase = 1.0f;
   }
 }

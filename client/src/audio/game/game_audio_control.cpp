@@ -42,9 +42,9 @@ void Game::toggle_player_mute(PlayerId player) {
     return;
   }
   const bool muted = settings.toggle_player_mute(id->second);
-  const auto record = remote_players.find(player);
+  const auto record = remote.remote_players.find(player);
   VLOG_INFO(kTarget, "[voice] {} player {} ({})", muted ? "muted" : "unmuted", player.value,
-            record != remote_players.end() ? game::log::escape(record->second.name) : std::string("?"));
+            record != remote.remote_players.end() ? game::log::escape(record->second.name) : std::string("?"));
   settings.save();
 }
 

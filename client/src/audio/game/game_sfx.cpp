@@ -1,5 +1,5 @@
 // The frame's game sounds: the requests the fire path, the tick, the message handlers and the
-// effects left in `Game`, played once and cleared.
+// effects left in the sound cues, played once and cleared.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -61,18 +61,81 @@ std::string_view surface_footstep(const Game& game, const torvu::Graph& graph, g
   return files[i];
 }
 
-ShuffleBag& flesh_bag(Game& game, Hitbox zone) {
+ShuffleBag& flesh_bag(SoundCues& cues, Hitbox zone) {
   switch (zone) {
-    case Hitbox::Head: return game.took_head_hit_rr;
+    case Hitbox::Head:
+      return cues.took_head_hit_rr;
     case Hitbox::Chest:
-    case Hitbox::Stomach: return game.took_body_hit_rr;
-    default: return game.took_limb_hit_rr;
+    case Hitbox::Stomach:
+      return cues.took_body_hit_rr;
+    default:
+      return cues.took_limb_hit_rr;
   }
 }
 
-std::string_view flesh_file(Game& game, Hitbox zone) {
+std::string_view flesh_file(SoundCues& cues, Hitbox zone) {
   const auto files = flesh_hit_files(zone);
-  return files[flesh_bag(game, zone).pick(files.size())];
+  return files[flesh_bag(cues, zone).pick(files.size())];
+}
+
+f32 stem_gain(std::string_view path) { return audio_gain(sound_stem_of_path(path)); }
+
+// The bounces of grenades and dropped guns.
+void play_bounces(SoundCues& cues, torvu::Graph& graph, SoundTracker& tracker,
+                  const torvu::ResourceManager& resources) {
+  for (const glm::vec3& at : cues.pending_grenade_bounces)
+    play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
+  cues.pending_grenade_bounces.clear();
+  for (const glm::vec3& at : cues.pending_ground_gun_impacts)
+    play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
+  cues.pending_ground_gun_impacts.clear();
+}
+
+// The delayed 2D sounds counted down by `dt`; a due entry makes way for the last one, which is
+// examined next.
+void play_due_delayed(SoundCues& cues, torvu::Graph& graph, SoundTracker& tracker,
+                      const torvu::ResourceManager& resources, f32 dt) {
+  for (usize i = 0; i < cues.pending_delayed_2d_sounds.size();) {
+    auto& [delay, path, value] = cues.pending_delayed_2d_sounds[i];
+    delay -= dt;
+    // A microsecond of slack: 0.3 s counted down in frames of 0.1 s leaves a rounding residue
+    // that would hold the sound back a frame.
+    if (delay > kDelaySlack) {
+      ++i;
+      continue;
+    }
+    const std::string_view due = path;
+    const SoundClass due_class = value;
+    cues.pending_delayed_2d_sounds[i] = cues.pending_delayed_2d_sounds.back();
+    cues.pending_delayed_2d_sounds.pop_back();
+    (void)play_2d(graph, tracker, resources, due_class, due);
+  }
+}
+
+// The player's own impact, the hit feedback, the hits taken and the flesh hits on others.
+void play_hit_feedback(SoundCues& cues, torvu::Graph& graph, SoundTracker& tracker,
+                       const torvu::ResourceManager& resources) {
+  if (std::exchange(cues.pending_impact_sound, false))
+    (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/impact.ogg");
+  if (std::exchange(cues.pending_hit_confirm_sound, false)) {
+    const auto files = flesh_hit_files(Hitbox::Chest);
+    const std::string_view path = files[cues.hit_confirm_rr.pick(files.size())];
+    (void)spawn_2d(graph, tracker, SoundClass::Ui, buffer(resources, path), stem_gain(path) * 0.35f);
+  }
+  if (std::exchange(cues.pending_headshot_sound, false))
+    (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/feedback/headshot_dink.ogg");
+  if (std::exchange(cues.pending_kill_confirm_sound, false))
+    (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/feedback/kill_bass.ogg");
+  if (const auto zone = std::exchange(cues.pending_took_hit_sound, std::nullopt)) {
+    const std::string_view path = flesh_file(cues, *zone);
+    (void)spawn_2d(graph, tracker, SoundClass::Ui, buffer(resources, path), stem_gain(path) * 0.9f);
+  }
+  for (const auto& [at, zone] : cues.pending_bystander_flesh_impact) {
+    const std::string_view path = flesh_file(cues, zone);
+    spawn_3d(graph, tracker, SoundClass::SurfaceImpact, buffer(resources, path), at, stem_gain(path) * 0.6f,
+             1.0);
+  }
+  cues.pending_bystander_flesh_impact.clear();
 }
 
 // A loud positional sound with its early reflections from the surfaces around it.
@@ -81,8 +144,8 @@ void play_with_echoes(Game& game, torvu::Graph& graph, const torvu::ResourceMana
   auto sound = buffer(resources, path);
   spawn_3d(graph, game.sound_tracker, value, sound, at, gain, 1.0);
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
-  schedule_for_source(game.scheduled_audio, graph, game.surface_colliders, game.run_services.monotonic_clock(), sound,
-                      at, listener, gain, tag);
+  schedule_for_source(game.sound_cues.scheduled_audio, graph, game.surface_colliders,
+                      game.run_services.monotonic_clock(), sound, at, listener, gain, tag);
 }
 
 // A relayed sound of another player: positional at `at` with the spatial flag, else 2D.
@@ -97,24 +160,29 @@ void play_remote(Game& game, torvu::Graph& graph, const torvu::ResourceManager& 
 
 void play_remote_sounds(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources,
                         AudioInstant now) {
-  for (const auto& [at, sound, weapon_id, spatial] : game.pending_remote_player_sounds) {
+  for (const auto& [at, sound, weapon_id, spatial] : game.sound_cues.pending_remote_player_sounds) {
     const WeaponType weapon = game::weapon_type_from_index(weapon_id).value_or(WeaponType::Knife);
     const auto play = [&](SoundClass value, std::string_view path, f32 gain) {
       play_remote(game, graph, resources, value, path, gain, at, spatial);
     };
     switch (sound) {
       case PlayerSoundType::Footstep:
-        play(SoundClass::Footstep, surface_footstep(game, graph, at, game.remote_footstep_index), 0.3f);
+        play(SoundClass::Footstep, surface_footstep(game, graph, at, game.sound_cues.remote_footstep_index),
+             0.3f);
         break;
       case PlayerSoundType::FootstepWalk:
-        play(SoundClass::FootstepQuiet, surface_footstep(game, graph, at, game.remote_footstep_index), 0.15f);
+        play(SoundClass::FootstepQuiet,
+             surface_footstep(game, graph, at, game.sound_cues.remote_footstep_index), 0.15f);
         break;
       case PlayerSoundType::Jump: play(SoundClass::Movement, "data/sounds/player/jump.ogg", 0.1f); break;
-      case PlayerSoundType::Land: play(SoundClass::Movement, land_file(game.land_index.pick(kLandFileCount)), 0.2f); break;
+      case PlayerSoundType::Land:
+        play(SoundClass::Movement, land_file(game.sound_cues.land_index.pick(kLandFileCount)), 0.2f);
+        break;
       case PlayerSoundType::Reload:
         for (const ReloadStep& step : reload_sequence(weapon)) {
-          game.scheduled_audio.schedule(
-              ScheduledSound{now + std::chrono::duration_cast<AudioInstant::duration>(std::chrono::duration<f32>(step.delay)),
+          game.sound_cues.scheduled_audio.schedule(
+              ScheduledSound{now + std::chrono::duration_cast<AudioInstant::duration>(
+                                       std::chrono::duration<f32>(step.delay)),
                              at, SoundClass::Reload, buffer(resources, step.file),
                              audio_gain(sound_stem_of_path(step.file)), 1.0, spatial, "reload"},
               now);
@@ -131,8 +199,8 @@ void play_remote_sounds(Game& game, torvu::Graph& graph, const torvu::ResourceMa
         break;
       case PlayerSoundType::KnifeSwing:
         play(SoundClass::Reload,
-             game.knife_swing_rr.pick(2) == 0 ? "data/sounds/weapons/knife_slash1.ogg"
-                                              : "data/sounds/weapons/knife_slash2.ogg",
+             game.sound_cues.knife_swing_rr.pick(2) == 0 ? "data/sounds/weapons/knife_slash1.ogg"
+                                                         : "data/sounds/weapons/knife_slash2.ogg",
              0.3f);
         break;
       case PlayerSoundType::GrenadeThrow: play(SoundClass::Reload, "data/sounds/grenades/throw.ogg", 0.2f); break;
@@ -140,17 +208,17 @@ void play_remote_sounds(Game& game, torvu::Graph& graph, const torvu::ResourceMa
       case PlayerSoundType::WeaponPickup: play(SoundClass::Reload, "data/sounds/player/weapon_pickup.ogg", 0.25f); break;
     }
   }
-  game.pending_remote_player_sounds.clear();
+  game.sound_cues.pending_remote_player_sounds.clear();
 }
 
 void play_grenade_detonations(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources) {
-  for (const auto& [at, type] : game.pending_grenade_sounds) {
+  for (const auto& [at, type] : game.sound_cues.pending_grenade_sounds) {
     std::string_view path;
     f32 factor = 0.0f;
     switch (type) {
       case WeaponType::Flashbang:
-        path = game.flashbang_rr.pick(2) == 0 ? "data/sounds/grenades/flashbang-1.ogg"
-                                              : "data/sounds/grenades/flashbang-2.ogg";
+        path = game.sound_cues.flashbang_rr.pick(2) == 0 ? "data/sounds/grenades/flashbang-1.ogg"
+                                                         : "data/sounds/grenades/flashbang-2.ogg";
         factor = 0.4f;
         break;
       case WeaponType::Smoke:
@@ -161,7 +229,7 @@ void play_grenade_detonations(Game& game, torvu::Graph& graph, const torvu::Reso
         static constexpr std::string_view kMolotov[] = {"data/sounds/grenades/molotov_detonate-1.ogg",
                                                         "data/sounds/grenades/molotov_detonate-2.ogg",
                                                         "data/sounds/grenades/molotov_detonate-3.ogg"};
-        path = kMolotov[game.molotov_rr.pick(3)];
+        path = kMolotov[game.sound_cues.molotov_rr.pick(3)];
         factor = 0.45f;
         break;
       }
@@ -169,7 +237,7 @@ void play_grenade_detonations(Game& game, torvu::Graph& graph, const torvu::Reso
         static constexpr std::string_view kHe[] = {"data/sounds/grenades/hegrenade-1.ogg",
                                                    "data/sounds/grenades/hegrenade-2.ogg",
                                                    "data/sounds/grenades/hegrenade-3.ogg"};
-        path = kHe[game.he_rr.pick(3)];
+        path = kHe[game.sound_cues.he_rr.pick(3)];
         factor = 0.4f;
         break;
       }
@@ -178,7 +246,7 @@ void play_grenade_detonations(Game& game, torvu::Graph& graph, const torvu::Reso
     play_with_echoes(game, graph, resources, SoundClass::Grenade, path,
                      factor * audio_gain(sound_stem_of_path(path)), at, "grenade-er");
   }
-  game.pending_grenade_sounds.clear();
+  game.sound_cues.pending_grenade_sounds.clear();
 }
 
 }  // namespace game_sfx_cpp
@@ -188,10 +256,9 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   torvu::Graph& graph = scene.graph;
   SoundTracker& tracker = sound_tracker;
   tracker.occlusion.clear();
-  const auto stem_gain = [](std::string_view path) { return audio_gain(sound_stem_of_path(path)); };
 
   // 1. A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
-  if (const auto shot = std::exchange(pending_weapon_sound, std::nullopt)) {
+  if (const auto shot = std::exchange(sound_cues.pending_weapon_sound, std::nullopt)) {
     const auto [path, weapon] = *shot;
     if (current_weapon_sound && current_weapon_sound->first == weapon &&
         graph.try_get_node(current_weapon_sound->second))
@@ -200,7 +267,7 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
     current_weapon_sound = std::pair{weapon, spawn_2d(graph, tracker, SoundClass::Gunshot, buffer(resources, path), gain)};
   }
   // 2-3
-  if (const auto weapon = std::exchange(pending_dryfire_sound, std::nullopt))
+  if (const auto weapon = std::exchange(sound_cues.pending_dryfire_sound, std::nullopt))
     (void)play_2d(graph, tracker, resources, SoundClass::Ui,
                   game::is_pistol_class(*weapon) ? "data/sounds/weapons/dryfire_pistol.ogg"
                                                  : "data/sounds/weapons/dryfire_rifle.ogg");
@@ -212,47 +279,29 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
       sniper_unscope_timer.reset();
       if (is_zoomed) {
         is_zoomed = false;
-        pending_zoom_sound = true;
+        sound_cues.pending_zoom_sound = true;
         tell_server(*this, PlayerSoundType::Zoom);
       }
     } else {
       sniper_unscope_timer = t;
     }
   }
-  if (std::exchange(pending_zoom_sound, false))
+  if (std::exchange(sound_cues.pending_zoom_sound, false))
     (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/weapons/zoom.ogg");
   // 6
-  for (const glm::vec3& at : pending_grenade_bounces) play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
-  pending_grenade_bounces.clear();
-  for (const glm::vec3& at : pending_ground_gun_impacts)
-    play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, kBounce, at);
-  pending_ground_gun_impacts.clear();
+  play_bounces(sound_cues, graph, tracker, resources);
   // 7
   update_bomb_beep(*this, scene, resources, dt);
-  // 8. A due entry makes way for the last one, which is examined next.
-  for (usize i = 0; i < pending_delayed_2d_sounds.size();) {
-    auto& [delay, path, value] = pending_delayed_2d_sounds[i];
-    delay -= dt;
-    // A microsecond of slack: 0.3 s counted down in frames of 0.1 s leaves a rounding residue
-    // that would hold the sound back a frame.
-    if (delay > kDelaySlack) {
-      ++i;
-      continue;
-    }
-    const std::string_view due = path;
-    const SoundClass due_class = value;
-    pending_delayed_2d_sounds[i] = pending_delayed_2d_sounds.back();
-    pending_delayed_2d_sounds.pop_back();
-    (void)play_2d(graph, tracker, resources, due_class, due);
-  }
+  // 8
+  play_due_delayed(sound_cues, graph, tracker, resources, dt);
   // 9-10
-  if (std::exchange(pending_jump_sound, false)) {
+  if (std::exchange(sound_cues.pending_jump_sound, false)) {
     (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/jump.ogg");
     tell_server(*this, PlayerSoundType::Jump);
   }
   if (const auto speed = std::exchange(pending_land_sound, std::nullopt)) {
     last_land_sound_time = elapsed_time;
-    const std::string_view path = land_file(land_index.pick(kLandFileCount));
+    const std::string_view path = land_file(sound_cues.land_index.pick(kLandFileCount));
     const f32 t = std::clamp((*speed - 2.5f) / 17.5f, 0.0f, 1.0f) * 0.75f + 0.25f;
     (void)spawn_2d(graph, tracker, SoundClass::Movement, buffer(resources, path), stem_gain(path) * kMinus2Db * t);
     tell_server(*this, PlayerSoundType::Land);
@@ -266,47 +315,29 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
     const glm::vec3 v = s.velocity.vec();
     const f32 speed = std::sqrt(v.x * v.x + v.z * v.z);
     if (changed && spectator_mode == SpectatorMode::None && s.health.get() > 0.0f && s.is_grounded && speed > 1.0f) {
-      const std::string_view path = surface_footstep(*this, graph, s.position.vec(), footstep_index);
+      const std::string_view path =
+          surface_footstep(*this, graph, s.position.vec(), sound_cues.footstep_index);
       const f32 loudness = std::min(speed / 12.0f, 1.5f);
       (void)spawn_2d(graph, tracker, SoundClass::Footstep, buffer(resources, path), 0.3f * loudness * loudness);
       tell_server(*this, speed < 4.325f ? PlayerSoundType::FootstepWalk : PlayerSoundType::Footstep);
     }
   }
   // 12-17
-  if (std::exchange(pending_impact_sound, false))
-    (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/impact.ogg");
-  if (std::exchange(pending_hit_confirm_sound, false)) {
-    const auto files = flesh_hit_files(Hitbox::Chest);
-    const std::string_view path = files[hit_confirm_rr.pick(files.size())];
-    (void)spawn_2d(graph, tracker, SoundClass::Ui, buffer(resources, path), stem_gain(path) * 0.35f);
-  }
-  if (std::exchange(pending_headshot_sound, false))
-    (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/feedback/headshot_dink.ogg");
-  if (std::exchange(pending_kill_confirm_sound, false))
-    (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/feedback/kill_bass.ogg");
-  if (const auto zone = std::exchange(pending_took_hit_sound, std::nullopt)) {
-    const std::string_view path = flesh_file(*this, *zone);
-    (void)spawn_2d(graph, tracker, SoundClass::Ui, buffer(resources, path), stem_gain(path) * 0.9f);
-  }
-  for (const auto& [at, zone] : pending_bystander_flesh_impact) {
-    const std::string_view path = flesh_file(*this, zone);
-    spawn_3d(graph, tracker, SoundClass::SurfaceImpact, buffer(resources, path), at, stem_gain(path) * 0.6f, 1.0);
-  }
-  pending_bystander_flesh_impact.clear();
+  play_hit_feedback(sound_cues, graph, tracker, resources);
   // 18-19
-  if (std::exchange(pending_bomb_plant_sound, false))
+  if (std::exchange(sound_cues.pending_bomb_plant_sound, false))
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_plant.ogg", bomb_state.position);
-  if (const auto at = std::exchange(pending_bomb_defuse_sound, std::nullopt))
+  if (const auto at = std::exchange(sound_cues.pending_bomb_defuse_sound, std::nullopt))
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarmed.ogg", vec(*at));
-  if (const auto at = std::exchange(pending_bomb_plant_start_sound, std::nullopt))
+  if (const auto at = std::exchange(sound_cues.pending_bomb_plant_start_sound, std::nullopt))
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_click.ogg", vec(*at));
-  if (const auto at = std::exchange(pending_bomb_defuse_start_sound, std::nullopt))
+  if (const auto at = std::exchange(sound_cues.pending_bomb_defuse_start_sound, std::nullopt))
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarm.ogg", vec(*at));
-  for (const glm::vec3& at : pending_knife_wall_hits)
+  for (const glm::vec3& at : sound_cues.pending_knife_wall_hits)
     play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, "data/sounds/weapons/knife_hitwall1.ogg", at);
-  pending_knife_wall_hits.clear();
+  sound_cues.pending_knife_wall_hits.clear();
   // 20-21
-  if (const auto at = std::exchange(pending_bomb_explode_sound, std::nullopt)) {
+  if (const auto at = std::exchange(sound_cues.pending_bomb_explode_sound, std::nullopt)) {
     play_with_echoes(*this, graph, resources, SoundClass::BombExplode, "data/sounds/bomb/c4_explode1.ogg",
                      2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
     spawn_bomb_explosion_effects(*this, scene, vec(*at));
@@ -314,7 +345,7 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   play_grenade_detonations(*this, graph, resources);
   // 22-23
   const AudioInstant now = run_services.monotonic_clock();
-  scheduled_audio.fire_due(graph, tracker, now);
+  sound_cues.scheduled_audio.fire_due(graph, tracker, now);
   play_remote_sounds(*this, graph, resources, now);
 }
 

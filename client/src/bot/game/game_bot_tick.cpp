@@ -84,7 +84,7 @@ bot::ObjectiveInputs objective_inputs(const Game& game, const std::vector<Player
   in.bomb_position = game.bomb_state.position;
   in.bomb_carrier_team = game.bomb_carrier_team;
   in.bomb_carrier = game.bomb_carrier;
-  in.my_player_id = game.my_player_id;
+  in.my_player_id = game.connection.my_player_id;
   in.roster = roster;
   const auto& utility = game.player.weapons.utility;
   in.carries_bomb = std::any_of(utility.begin(), utility.end(),
@@ -193,7 +193,7 @@ void copy_state(const Game& game, bot::BotContext& ctx) {
   // Published by the HUD refresh of the previous step.
   ctx.flash_intensity = game.flash_effect ? game.flash_effect->intensity : 0.0f;
   i32 mates = s.is_alive ? 1 : 0, enemies = 0;
-  for (const auto& [id, remote] : game.remote_players) {
+  for (const auto& [id, remote] : game.remote.remote_players) {
     ctx.remote_players.emplace(id, remote);
     if (!remote.is_alive || remote.team == game::Team::Spectator) continue;
     if (remote.team == game.local_team)
@@ -233,7 +233,7 @@ void sense_scene(const Game& game, const torvu::Graph& graph, const bot::BotBrai
   std::vector<glm::vec3> smoke;
   for (const SmokeCloud& cloud : game.smoke_clouds)
     if (cloud.lifetime > 0.0f) smoke.push_back(cloud.position + glm::vec3(0.0f, kSmokeRise, 0.0f));
-  for (const auto& [id, remote] : game.remote_players)
+  for (const auto& [id, remote] : game.remote.remote_players)
     if (remote.is_alive)
       ctx.los_by_player[id] =
           bot::line_of_sight(scene, eye, remote.position + glm::vec3(0.0f, kChestHeight, 0.0f), smoke);
@@ -249,9 +249,9 @@ void sense_scene(const Game& game, const torvu::Graph& graph, const bot::BotBrai
 
 std::vector<PlayerId> Game::team_roster_sorted() const {
   std::vector<PlayerId> roster;
-  for (const auto& [id, remote] : remote_players)
-    if (remote.team == local_team) roster.push_back(id);
-  if (my_player_id) roster.push_back(*my_player_id);
+  for (const auto& [id, peer] : remote.remote_players)
+    if (peer.team == local_team) roster.push_back(id);
+  if (connection.my_player_id) roster.push_back(*connection.my_player_id);
   std::sort(roster.begin(), roster.end(), [](PlayerId a, PlayerId b) { return a.value < b.value; });
   return roster;
 }

@@ -82,7 +82,8 @@ void Game::execute_bomb_throw() {
     for (int i = 0; i < 5; ++i) network->send(proto::ClientMessage{proto::ClientMessage::ThrowBomb{}});
     network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow}});
   }
-  pending_delayed_2d_sounds.emplace_back(0.0f, "data/sounds/grenades/throw.ogg", SoundClass::Reload);
+  sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, "data/sounds/grenades/throw.ogg",
+                                                    SoundClass::Reload);
   game::WeaponInventory& inventory = player.weapons;
   if (const auto type = game::utility_type_of_slot(inventory.current_slot)) {
     const auto found = std::ranges::find_if(inventory.utility, [&](const game::Weapon& w) { return w.type() == *type; });

@@ -102,7 +102,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   if (!ready) {
     if (weapon.ammo == 0 && !weapon.is_reloading && cooled && type != WeaponType::Knife && !game::is_grenade(type) &&
         dryfire_cooldown <= 0.0f) {
-      pending_dryfire_sound = type;
+      sound_cues.pending_dryfire_sound = type;
       dryfire_cooldown = 0.25f;
       send_sound(*this, proto::PlayerSoundType::DryFire);
       if (!weapon.def().is_automatic) latch();
@@ -122,7 +122,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   crosshair_runtime.fire_pulse = 1.0f;
   if (type == WeaponType::Sniper && is_zoomed) sniper_unscope_timer = 0.0f;
   const WeaponFireRow& row = weapon_fire_row(type);
-  if (!game::is_grenade(type)) pending_weapon_sound = std::pair{row.shot_sound, type};
+  if (!game::is_grenade(type)) sound_cues.pending_weapon_sound = std::pair{row.shot_sound, type};
   if (type == WeaponType::Knife) {
     vm.slash_active = true;
     vm.slash_time = 0.0f;
@@ -141,7 +141,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
 
   if (game::is_grenade(type)) {
     if (cooking_grenade) return;
-    pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
+    sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
     send_sound(*this, proto::PlayerSoundType::PinPull);
     send(*this, proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
     cooking_grenade = CookingGrenade{0.0f, type, input.fire, input.secondary_fire};
@@ -194,7 +194,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
     test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
   }
   if (type == WeaponType::Knife) {
-    if (trace.hit) pending_knife_wall_hits.push_back(hit_point);
+    if (trace.hit) sound_cues.pending_knife_wall_hits.push_back(hit_point);
   } else if (type != WeaponType::Shotgun) {
     pending_tracers.emplace_back(muzzle_pos, hit_point, row.tracer_speed, type);
     if (trace.material) pending_impact_particles.emplace_back(hit_point, 0.0f, *trace.material, trace.normal);
@@ -264,7 +264,8 @@ void Game::queue_reload_sequence(WeaponType weapon, u8, std::optional<f32>) {
   if (test_player) test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
   const auto steps = reload_sequence(weapon);
   if (steps.empty()) return;
-  for (const ReloadStep& step : steps) pending_delayed_2d_sounds.emplace_back(step.delay, step.file, SoundClass::Reload);
+  for (const ReloadStep& step : steps)
+    sound_cues.pending_delayed_2d_sounds.emplace_back(step.delay, step.file, SoundClass::Reload);
   send_sound(*this, proto::PlayerSoundType::Reload);
 }
 

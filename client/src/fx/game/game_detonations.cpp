@@ -185,7 +185,7 @@ void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::R
     const auto type = static_cast<WeaponType>(code);
     const glm::vec3 point(where[0], where[1], where[2]);
     retire_grenade(*this, graph, id, type);
-    pending_grenade_sounds.emplace_back(point, type);
+    sound_cues.pending_grenade_sounds.emplace_back(point, type);
     switch (type) {
       case WeaponType::Flashbang: flashbang(*this, graph, point); break;
       case WeaponType::Smoke: smoke(*this, graph, point); break;

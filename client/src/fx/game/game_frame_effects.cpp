@@ -73,11 +73,19 @@ void shatter(Game& game, torvu::Scene& scene, const torvu::ResourceManager& reso
 ShuffleBag& shell_bank(Game& game, WeaponType weapon, std::string_view& family) {
   switch (weapon) {
     case WeaponType::Pistol:
-    case WeaponType::SMG: family = "small"; return game.shell_hit_rr_small;
+    case WeaponType::SMG:
+      family = "small";
+      return game.sound_cues.shell_hit_rr_small;
     case WeaponType::BigPistol:
-    case WeaponType::Rifle: family = "rifle"; return game.shell_hit_rr_rifle;
-    case WeaponType::Shotgun: family = "shotgun"; return game.shell_hit_rr_shotgun;
-    case WeaponType::Sniper: family = "sniper"; return game.shell_hit_rr_sniper;
+    case WeaponType::Rifle:
+      family = "rifle";
+      return game.sound_cues.shell_hit_rr_rifle;
+    case WeaponType::Shotgun:
+      family = "shotgun";
+      return game.sound_cues.shell_hit_rr_shotgun;
+    case WeaponType::Sniper:
+      family = "sniper";
+      return game.sound_cues.shell_hit_rr_sniper;
     default:
       torvu::panic(fmt::format("internal error: entered unreachable code: shell_eject::spawn returns None for "
                                "non-firing weapons, so no Shell with weapon_type {} should exist",

@@ -39,7 +39,8 @@ void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin
   }
   const u32 seq = grenade_throw_seq++;
   // The wobble's seed: the same player and throw number always aim the same way.
-  const game::u64 seed = (static_cast<game::u64>(my_player_id ? my_player_id->value : 0) << 32) | seq;
+  const game::u64 seed =
+      (static_cast<game::u64>(connection.my_player_id ? connection.my_player_id->value : 0) << 32) | seq;
   const game::PlayerState& s = player.state;
   const glm::vec3 right = s.right_vector();
   const GrenadePhysics physics = game::GrenadePhysics::from_throw(

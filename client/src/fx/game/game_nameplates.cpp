@@ -56,7 +56,7 @@ using namespace game_nameplates_cpp;
 
 void Game::update_nameplates(torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
-  if (!nameplate_font && !remote_players.empty()) {
+  if (!nameplate_font && !remote.remote_players.empty()) {
     nameplate_font = nameplate::read_font();
     if (!*nameplate_font) VLOG_ERROR(kNameplateTarget, "{}; nameplates are not drawn", nameplate_font->error());
   }
@@ -67,15 +67,15 @@ void Game::update_nameplates(torvu::Scene& scene) {
   std::unordered_map<PlayerId, torvu::Color> identification;
   if (comp) {
     std::vector<std::pair<PlayerId, game::Team>> teams;
-    teams.reserve(remote_players.size());
-    for (const auto& [id, p] : remote_players) teams.emplace_back(id, p.team);
-    identification = nameplate::identification_colours(teams, local_team, my_player_id);
+    teams.reserve(remote.remote_players.size());
+    for (const auto& [id, p] : remote.remote_players) teams.emplace_back(id, p.team);
+    identification = nameplate::identification_colours(teams, local_team, connection.my_player_id);
   }
 
   std::vector<NameplateCandidate> candidates;
-  for (const auto& [id, p] : remote_players) {
+  for (const auto& [id, p] : remote.remote_players) {
     if (!have_font) break;
-    if (my_player_id == id) continue;
+    if (connection.my_player_id == id) continue;
     if (spectator_mode == SpectatorMode::FollowPlayer && spectated_player_id == id) continue;
     if (p.team == game::Team::Spectator || !p.is_alive || !(p.health > 0.0f)) continue;
     if (comp && !spectating && p.team != local_team) continue;
@@ -102,26 +102,26 @@ void Game::update_nameplates(torvu::Scene& scene) {
     const glm::vec3 at = c.position + glm::vec3(0.0f, nameplate::kHeight, 0.0f);
     const torvu::Color tint{255, 255, 255, opacity};
 
-    const auto sprite = nameplate_sprites.find(c.id);
-    const auto baked = nameplate_baked_keys.find(c.id);
-    if (sprite != nameplate_sprites.end() && nameplate_node_present(graph, sprite->second) &&
-        baked != nameplate_baked_keys.end() && baked->second == key) {
+    const auto sprite = remote.nameplate_sprites.find(c.id);
+    const auto baked = remote.nameplate_baked_keys.find(c.id);
+    if (sprite != remote.nameplate_sprites.end() && nameplate_node_present(graph, sprite->second) &&
+        baked != remote.nameplate_baked_keys.end() && baked->second == key) {
       if (auto* s = graph.try_get_as_mut<torvu::Sprite>(sprite->second)) {
         torvu::Transform& t = s->base.local_transform_mut();
         if (t.position().get() != at) t.set_position(at);
         if (s->color.get() != tint) s->color.replace_and_mark(tint);
       }
       // A plate on show counts as a use, so that its texture is still there at a respawn.
-      (void)nameplate_texture_cache.find(key);
+      (void)remote.nameplate_texture_cache.find(key);
       continue;
     }
-    if (sprite != nameplate_sprites.end()) {
+    if (sprite != remote.nameplate_sprites.end()) {
       if (nameplate_node_present(graph, sprite->second)) graph.remove_node(sprite->second);
-      nameplate_sprites.erase(sprite);
+      remote.nameplate_sprites.erase(sprite);
     }
-    nameplate_baked_keys.erase(c.id);
+    remote.nameplate_baked_keys.erase(c.id);
 
-    const torvu::Resource<torvu::Texture>* cached = nameplate_texture_cache.find(key);
+    const torvu::Resource<torvu::Texture>* cached = remote.nameplate_texture_cache.find(key);
     torvu::Resource<torvu::Texture> texture;
     if (cached != nullptr) {
       texture = *cached;
@@ -129,23 +129,23 @@ void Game::update_nameplates(torvu::Scene& scene) {
       // The name is the server's: no control character is drawn.
       const std::string line = nameplate::printable_name(c.name);
       texture = nameplate::rasterize_lines(**nameplate_font, std::span<const std::string>(&line, 1), colour);
-      nameplate_texture_cache.insert(key, texture);
+      remote.nameplate_texture_cache.insert(key, texture);
     }
     const NodeHandle node = build_nameplate_sprite(graph, texture, at, tint);
-    nameplate_sprites[c.id] = node;
-    nameplate_baked_keys[c.id] = key;
+    remote.nameplate_sprites[c.id] = node;
+    remote.nameplate_baked_keys[c.id] = key;
     VLOG_INFO(kNameplateTarget, "[NAMEPLATE] spawned sprite={} pos=[{:.1f},{:.1f},{:.1f}] size={} tint=({},{},{},{})", node,
               at.x, at.y, at.z, nameplate::kSize, tint.r, tint.g, tint.b, tint.a);
   }
 
   std::vector<PlayerId> stale;
-  for (const auto& [id, node] : nameplate_sprites)
+  for (const auto& [id, node] : remote.nameplate_sprites)
     if (std::ranges::none_of(candidates, [&](const NameplateCandidate& c) { return c.id == id; })) stale.push_back(id);
   for (const PlayerId id : stale) {
-    const NodeHandle node = nameplate_sprites.at(id);
+    const NodeHandle node = remote.nameplate_sprites.at(id);
     if (nameplate_node_present(graph, node)) graph.remove_node(node);
-    nameplate_sprites.erase(id);
-    nameplate_baked_keys.erase(id);
+    remote.nameplate_sprites.erase(id);
+    remote.nameplate_baked_keys.erase(id);
   }
 }
 

@@ -38,17 +38,17 @@ bool remote_node_present(const torvu::Graph& graph, NodeHandle handle) {
 }
 
 void remove_outline(torvu::Graph& graph, Game& g, PlayerId player) {
-  const auto it = g.player_outlines.find(player);
-  if (it == g.player_outlines.end()) return;
+  const auto it = g.remote.player_outlines.find(player);
+  if (it == g.remote.player_outlines.end()) return;
   player_outline::remove(graph, it->second);
-  g.player_outlines.erase(it);
+  g.remote.player_outlines.erase(it);
 }
 
 void despawn_ragdoll_of(torvu::Scene& scene, Game& g, PlayerId player) {
-  const auto it = g.ragdolls.find(player);
-  if (it == g.ragdolls.end()) return;
+  const auto it = g.remote.ragdolls.find(player);
+  if (it == g.remote.ragdolls.end()) return;
   const Ragdoll ragdoll = std::move(it->second);
-  g.ragdolls.erase(it);
+  g.remote.ragdolls.erase(it);
   ragdoll::despawn(scene, ragdoll);
 }
 
@@ -56,14 +56,14 @@ void despawn_ragdoll_of(torvu::Scene& scene, Game& g, PlayerId player) {
 void hand_over_deaths(Game& g, torvu::Scene& scene, const torvu::ResourceManager& resources,
                       game::CharacterManager& manager) {
   torvu::Graph& graph = scene.graph;
-  if (g.pending_clear_ragdolls) {
-    auto all = std::move(g.ragdolls);
-    g.ragdolls.clear();
+  if (g.remote.pending_clear_ragdolls) {
+    auto all = std::move(g.remote.ragdolls);
+    g.remote.ragdolls.clear();
     for (const auto& [id, ragdoll] : all) ragdoll::despawn(scene, ragdoll);
-    g.pending_clear_ragdolls = false;
+    g.remote.pending_clear_ragdolls = false;
   }
-  const auto deaths = std::move(g.pending_ragdolls);
-  g.pending_ragdolls.clear();
+  const auto deaths = std::move(g.remote.pending_ragdolls);
+  g.remote.pending_ragdolls.clear();
   for (const auto& [player, position, heading, direction, impulse, velocity] : deaths) {
     despawn_ragdoll_of(scene, g, player);
     auto taken = manager.characters_mut().extract(player);
@@ -76,10 +76,10 @@ void hand_over_deaths(Game& g, torvu::Scene& scene, const torvu::ResourceManager
       if (remote_node_present(graph, part)) graph.remove_node(part);
     Ragdoll ragdoll = ragdoll::spawn(scene, c.root, c.weapon, position, direction, impulse, velocity);
     if (g.test_player) g.test_player->record_event(RagdollSpawned{player, position});
-    g.ragdolls.insert_or_assign(player, std::move(ragdoll));
+    g.remote.ragdolls.insert_or_assign(player, std::move(ragdoll));
   }
-  const auto thumps = std::move(g.pending_collision_thumps);
-  g.pending_collision_thumps.clear();
+  const auto thumps = std::move(g.remote.pending_collision_thumps);
+  g.remote.pending_collision_thumps.clear();
   for (const glm::vec3 at : thumps)
     play_3d(graph, g.sound_tracker, resources, SoundClass::Movement, kDeathThumpPath, at);
 }
@@ -88,13 +88,13 @@ void hand_over_deaths(Game& g, torvu::Scene& scene, const torvu::ResourceManager
 void clean_up_after_departures(Game& g, torvu::Scene& scene) {
   const auto present = [&](PlayerId id) { return std::ranges::binary_search(g.scratch_ids, id); };
   std::vector<PlayerId> gone;
-  for (const auto& [id, ragdoll] : g.ragdolls) {
-    const auto record = g.remote_players.find(id);
-    if (!present(id) || (record != g.remote_players.end() && record->second.is_alive)) gone.push_back(id);
+  for (const auto& [id, ragdoll] : g.remote.ragdolls) {
+    const auto record = g.remote.remote_players.find(id);
+    if (!present(id) || (record != g.remote.remote_players.end() && record->second.is_alive)) gone.push_back(id);
   }
   for (const PlayerId id : gone) despawn_ragdoll_of(scene, g, id);
   // Their shells hung under the character model, which went with the player.
-  std::erase_if(g.player_outlines, [&](const auto& entry) { return !present(entry.first); });
+  std::erase_if(g.remote.player_outlines, [&](const auto& entry) { return !present(entry.first); });
 }
 
 std::string_view impact_file(Game& g, ImpactBank bank) {
@@ -110,23 +110,25 @@ std::string_view impact_file(Game& g, ImpactBank bank) {
       "data/sounds/impacts/ragdoll_limb3.ogg", "data/sounds/impacts/ragdoll_limb4.ogg",
       "data/sounds/impacts/ragdoll_limb5.ogg", "data/sounds/impacts/ragdoll_limb6.ogg"};
   switch (bank) {
-    case ImpactBank::Chest: return kChest[g.chest_impact_rr.pick(std::size(kChest))];
-    case ImpactBank::Head: return kHead[g.head_impact_rr.pick(std::size(kHead))];
+    case ImpactBank::Chest:
+      return kChest[g.sound_cues.chest_impact_rr.pick(std::size(kChest))];
+    case ImpactBank::Head:
+      return kHead[g.sound_cues.head_impact_rr.pick(std::size(kHead))];
     case ImpactBank::Limb: break;
   }
-  return kLimb[g.limb_impact_rr.pick(std::size(kLimb))];
+  return kLimb[g.sound_cues.limb_impact_rr.pick(std::size(kLimb))];
 }
 
 void run_ragdolls(Game& g, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  if (g.ragdolls.empty()) return;
+  if (g.remote.ragdolls.empty()) return;
   torvu::Graph& graph = scene.graph;
   std::vector<PlayerId> ids;
-  ids.reserve(g.ragdolls.size());
-  for (const auto& [id, ragdoll] : g.ragdolls) ids.push_back(id);
+  ids.reserve(g.remote.ragdolls.size());
+  for (const auto& [id, ragdoll] : g.remote.ragdolls) ids.push_back(id);
   std::ranges::sort(ids);
   std::vector<Ragdoll*> live;
   live.reserve(ids.size());
-  for (const PlayerId id : ids) live.push_back(&g.ragdolls.at(id));
+  for (const PlayerId id : ids) live.push_back(&g.remote.ragdolls.at(id));
   std::vector<ragdoll::FrameResult> results;
   ragdoll::advance(graph, live, dt, results);
 
@@ -151,14 +153,14 @@ void run_ragdolls(Game& g, torvu::Scene& scene, const torvu::ResourceManager& re
 
 // The outline of a living player's character: built once per character, refreshed every frame.
 void outline_step(Game& g, torvu::Graph& graph, PlayerId player, const game::CharacterInstance& c, bool is_red) {
-  auto it = g.player_outlines.find(player);
+  auto it = g.remote.player_outlines.find(player);
   // A new character (a respawn the hand-over did not see) gets a new outline.
-  if (it != g.player_outlines.end() && it->second.character_root != c.root) {
+  if (it != g.remote.player_outlines.end() && it->second.character_root != c.root) {
     player_outline::remove(graph, it->second);
-    g.player_outlines.erase(it);
-    it = g.player_outlines.end();
+    g.remote.player_outlines.erase(it);
+    it = g.remote.player_outlines.end();
   }
-  if (it == g.player_outlines.end()) {
+  if (it == g.remote.player_outlines.end()) {
     if (c.root.is_none()) return;
     auto outline = player_outline::spawn(graph, c.root);
     if (!outline) {
@@ -167,7 +169,7 @@ void outline_step(Game& g, torvu::Graph& graph, PlayerId player, const game::Cha
       outline.emplace();
       outline->character_root = c.root;
     }
-    it = g.player_outlines.emplace(player, std::move(*outline)).first;
+    it = g.remote.player_outlines.emplace(player, std::move(*outline)).first;
   }
   const player_outline::OutlineSettings settings{g.settings.ally_outline_enabled, g.settings.enemy_outline_enabled,
                                                  g.settings.ally_outline_color, g.settings.enemy_outline_color,
@@ -250,6 +252,9 @@ void step_living_player(Game& g, torvu::Scene& scene, game::CharacterManager& ma
   update.is_crouching = p.is_crouching;
   update.hit_react = now < p.hit_react_end_tick.value;
   update.carries_bomb = g.bomb_carrier == id;
+  // Where characters are drawn, the render smoothing places the root at this frame's drawn
+  // position; a host's bot draws nothing and places it here.
+  update.place_root = !g.presents_characters;
   manager.update_player(scene, update);
 
   game::CharacterInstance* c = manager.find(id);
@@ -268,13 +273,13 @@ void step_living_player(Game& g, torvu::Scene& scene, game::CharacterManager& ma
 using namespace game_remote_char_cpp;
 
 void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  if (character_manager) {
-    game::CharacterManager& manager = *character_manager;
+  if (remote.character_manager) {
+    game::CharacterManager& manager = *remote.character_manager;
     torvu::Graph& graph = scene.graph;
     hand_over_deaths(*this, scene, resources, manager);
 
     scratch_ids.clear();
-    for (const auto& [id, p] : remote_players) scratch_ids.push_back(id);
+    for (const auto& [id, p] : remote.remote_players) scratch_ids.push_back(id);
     // In id order, so that the logs and the scene's changes come out the same every run.
     std::ranges::sort(scratch_ids);
     manager.remove_stale_players(graph, scratch_ids);
@@ -282,7 +287,7 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
     run_ragdolls(*this, scene, resources, dt);
 
     for (const PlayerId id : scratch_ids) {
-      const proto::NetworkPlayer& p = remote_players.at(id);
+      const proto::NetworkPlayer& p = remote.remote_players.at(id);
       if (!p.is_alive) {
         interp.remote_anim_states.erase(id);
         remote_debug::remove_views(*this, graph, id);
@@ -291,7 +296,7 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
       step_living_player(*this, scene, manager, p, dt);
     }
     std::erase_if(interp.remote_anim_states,
-                  [&](const auto& entry) { return !remote_players.contains(entry.first); });
+                  [&](const auto& entry) { return !remote.remote_players.contains(entry.first); });
     remote_debug::remove_views_of_departed(*this, graph);
     if (presents_characters) blend_characters(graph, manager, dt);
   }

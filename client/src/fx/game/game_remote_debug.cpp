@@ -67,7 +67,7 @@ using namespace game_remote_debug_cpp;
 namespace remote_debug {
 
 void update_cylinder(Game& g, torvu::Graph& graph, PlayerId player, glm::vec3 position, bool is_red) {
-  if (const auto it = g.debug_cylinders.find(player); it != g.debug_cylinders.end() && debug_node_present(graph, it->second)) {
+  if (const auto it = g.remote.debug_cylinders.find(player); it != g.remote.debug_cylinders.end() && debug_node_present(graph, it->second)) {
     torvu::Transform& t = graph[it->second].base_mut().local_transform_mut();
     if (t.position().get() != position) t.set_position(position);
     return;
@@ -82,7 +82,7 @@ void update_cylinder(Game& g, torvu::Graph& graph, PlayerId player, glm::vec3 po
                          .build());
   torvu::TransformBuilder at;
   at.with_local_position(position);
-  g.debug_cylinders[player] =
+  g.remote.debug_cylinders[player] =
       torvu::MeshBuilder(torvu::BaseBuilder().with_name("DebugPlayerCylinder").with_local_transform(at.build()))
           .with_surfaces(std::move(surfaces))
           .build(graph);
@@ -133,12 +133,12 @@ void update_gizmo(Game& g, torvu::Graph& graph, PlayerId player, glm::vec3 p, gl
     }
   }
 
-  auto arrows = g.pose_gizmos.find(player);
-  if (arrows == g.pose_gizmos.end()) {
+  auto arrows = g.remote.pose_gizmos.find(player);
+  if (arrows == g.remote.pose_gizmos.end()) {
     std::array<NodeHandle, 4> made;
     for (std::size_t i = 0; i < 4; ++i)
       made[i] = spawn_pose_arrow(graph, kPoseArrows[i].color, kPoseArrows[i].length, kPoseArrows[i].thickness);
-    arrows = g.pose_gizmos.emplace(player, made).first;
+    arrows = g.remote.pose_gizmos.emplace(player, made).first;
   }
   const glm::vec3 chest_point = p + glm::vec3(0.0f, 1.4f, 0.0f), hip_point = p + glm::vec3(0.0f, 1.0f, 0.0f);
   place_arrow(graph, arrows->second[0], chest_point, f);
@@ -151,22 +151,22 @@ void update_gizmo(Game& g, torvu::Graph& graph, PlayerId player, glm::vec3 p, gl
 }
 
 void remove_views(Game& g, torvu::Graph& graph, PlayerId player) {
-  if (const auto it = g.debug_cylinders.find(player); it != g.debug_cylinders.end()) {
+  if (const auto it = g.remote.debug_cylinders.find(player); it != g.remote.debug_cylinders.end()) {
     remove_debug_node(graph, it->second);
-    g.debug_cylinders.erase(it);
+    g.remote.debug_cylinders.erase(it);
   }
-  if (const auto it = g.pose_gizmos.find(player); it != g.pose_gizmos.end()) {
+  if (const auto it = g.remote.pose_gizmos.find(player); it != g.remote.pose_gizmos.end()) {
     for (const NodeHandle arrow : it->second) remove_debug_node(graph, arrow);
-    g.pose_gizmos.erase(it);
+    g.remote.pose_gizmos.erase(it);
   }
 }
 
 void remove_views_of_departed(Game& g, torvu::Graph& graph) {
   std::vector<PlayerId> gone;
-  for (const auto& [id, node] : g.debug_cylinders)
-    if (!g.remote_players.contains(id)) gone.push_back(id);
-  for (const auto& [id, nodes] : g.pose_gizmos)
-    if (!g.remote_players.contains(id)) gone.push_back(id);
+  for (const auto& [id, node] : g.remote.debug_cylinders)
+    if (!g.remote.remote_players.contains(id)) gone.push_back(id);
+  for (const auto& [id, nodes] : g.remote.pose_gizmos)
+    if (!g.remote.remote_players.contains(id)) gone.push_back(id);
   for (const PlayerId id : gone) remove_views(g, graph, id);
 }
 

@@ -44,7 +44,7 @@ glm::vec3 listener_position(torvu::Graph& graph) { return graph.sound_context.na
 void schedule_after(Game& game, ScheduledSound sound, Instant now, f32 delay) {
   if (!std::isfinite(delay) || delay < 0.0f || !finite(sound.position)) return;
   sound.play_at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  game.scheduled_audio.schedule(std::move(sound), now);
+  game.sound_cues.scheduled_audio.schedule(std::move(sound), now);
 }
 
 Res<torvu::sound::SoundBuffer> buffer_of(const torvu::ResourceManager& resources, std::string_view path) {
@@ -73,7 +73,8 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
   }
   const Instant now = game.run_services.monotonic_clock();
   if (crack) {
-    const std::string path = fmt::format("data/sounds/flyby/crack_{}.ogg", game.crack_rr.pick(3) + 1);
+    const std::string path =
+        fmt::format("data/sounds/flyby/crack_{}.ogg", game.sound_cues.crack_rr.pick(3) + 1);
     const FlybyVoice v = crack_voice(*flyby, speed);
     schedule_after(game,
                    ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, buffer_of(resources, path),
@@ -82,7 +83,7 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
     VLOG_INFO(kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
   }
-  const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", game.whiz_rr.pick(4) + 1);
+  const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", game.sound_cues.whiz_rr.pick(4) + 1);
   const FlybyVoice v = whiz_voice(*flyby, speed);
   schedule_after(game,
                  ScheduledSound{{}, flyby->closest, SoundClass::FlybyWhiz, buffer_of(resources, path),
@@ -105,8 +106,8 @@ void schedule_report(Game& game, torvu::Scene& scene, const torvu::ResourceManag
   const f32 gain = kReportGain * audio_gain(sound_stem_of_path(*path));
   schedule_after(game, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"}, now, delay);
   const Instant at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  schedule_for_source(game.scheduled_audio, scene.graph, game.surface_colliders, at, buffer, p,
-                        listener, gain, "thump-er");
+  schedule_for_source(game.sound_cues.scheduled_audio, scene.graph, game.surface_colliders, at, buffer, p,
+                      listener, gain, "thump-er");
 }
 
 using RemoteShot = std::tuple<PlayerId, u8, u32, f32, glm::vec3, glm::vec3, u8>;
@@ -116,12 +117,12 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
   const auto& [shooter, weapon_id, seed, spread, origin, direction, hand] = shot;
   torvu::Graph& graph = scene.graph;
   if (!finite(origin) || !finite(direction)) {
-    if (const auto held = game.remote_shot_warnings.pass(0, game.run_services.monotonic_clock()))
+    if (const auto held = game.remote.remote_shot_warnings.pass(0, game.run_services.monotonic_clock()))
       VLOG_WARN(kRemoteShotsTarget, "WeaponFired: non-finite shot from shooter {}{}", shooter.value,
                 held_back_note(*held));
     return;
   }
-  game::CharacterInstance* character = game.character_manager ? game.character_manager->find(shooter) : nullptr;
+  game::CharacterInstance* character = game.remote.character_manager ? game.remote.character_manager->find(shooter) : nullptr;
   NodeHandle muzzle, hand_bone;
   if (character != nullptr) {
     const bool off = hand == 1;

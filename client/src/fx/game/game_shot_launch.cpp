@@ -57,21 +57,33 @@ void launch_queued_shells(Game& game, torvu::Scene& scene) {
 ShuffleBag& surface_bank(Game& game, game::SurfaceMaterial material) {
   using M = game::SurfaceMaterial;
   switch (material) {
-    case M::Concrete: return game.surface_impact_rr_concrete;
-    case M::Dirt: return game.surface_impact_rr_dirt;
-    case M::Wood: return game.surface_impact_rr_wood;
-    case M::Glass: return game.surface_impact_rr_glass;
-    case M::Metal: return game.surface_impact_rr_metal;
-    case M::Steel: return game.surface_impact_rr_steel;
-    case M::Tile: return game.surface_impact_rr_tile;
-    case M::Carpet: return game.surface_impact_rr_carpet;
-    case M::Sand: return game.surface_impact_rr_sand;
-    case M::Mud: return game.surface_impact_rr_mud;
-    case M::Grass: return game.surface_impact_rr_grass;
-    case M::Foliage: return game.surface_impact_rr_foliage;
+    case M::Concrete:
+      return game.sound_cues.surface_impact_rr_concrete;
+    case M::Dirt:
+      return game.sound_cues.surface_impact_rr_dirt;
+    case M::Wood:
+      return game.sound_cues.surface_impact_rr_wood;
+    case M::Glass:
+      return game.sound_cues.surface_impact_rr_glass;
+    case M::Metal:
+      return game.sound_cues.surface_impact_rr_metal;
+    case M::Steel:
+      return game.sound_cues.surface_impact_rr_steel;
+    case M::Tile:
+      return game.sound_cues.surface_impact_rr_tile;
+    case M::Carpet:
+      return game.sound_cues.surface_impact_rr_carpet;
+    case M::Sand:
+      return game.sound_cues.surface_impact_rr_sand;
+    case M::Mud:
+      return game.sound_cues.surface_impact_rr_mud;
+    case M::Grass:
+      return game.sound_cues.surface_impact_rr_grass;
+    case M::Foliage:
+      return game.sound_cues.surface_impact_rr_foliage;
     case M::Cardboard: break;
   }
-  return game.surface_impact_rr_cardboard;
+  return game.sound_cues.surface_impact_rr_cardboard;
 }
 
 void launch_queued_impacts(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
@@ -100,7 +112,7 @@ void launch_queued_impacts(Game& game, torvu::Scene& scene, const torvu::Resourc
                          1.0,
                          true,
                          "surface_impact"};
-    game.scheduled_audio.schedule(std::move(sound), now);
+    game.sound_cues.scheduled_audio.schedule(std::move(sound), now);
     if (game.test_player) game.test_player->record_event(SurfaceImpact{std::string(game::surface_material_tag(material))});
   }
   game.pending_impact_particles.clear();

@@ -52,13 +52,14 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
   using namespace remote_wind_cpp;
   torvu::Graph& graph = scene.graph;
   std::optional<PlayerId> viewed;
-  if (spectator_mode == SpectatorMode::None || spectator_mode == SpectatorMode::DeathCam) viewed = my_player_id;
+  if (spectator_mode == SpectatorMode::None || spectator_mode == SpectatorMode::DeathCam)
+    viewed = connection.my_player_id;
   if (spectator_mode == SpectatorMode::FollowPlayer) viewed = spectated_player_id;
   const f32 base = audio_gain("fast");
-  for (const auto& [id, remote] : remote_players) {
+  for (const auto& [id, peer] : remote.remote_players) {
     if (viewed == id) continue;
-    RemoteWindState& state = remote_wind_states[id];
-    if (!remote.is_alive) {
+    RemoteWindState& state = remote.remote_wind_states[id];
+    if (!peer.is_alive) {
       remove_live(graph, state.handle);
       state.handle = {};
       state.acc.smoothed_speed = 0.0f;
@@ -66,10 +67,10 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
     }
     const auto anim = interp.remote_anim_states.find(id);
     const f32 speed = glm::length(anim != interp.remote_anim_states.end() ? anim->second.smoothed_velocity
-                                                                          : remote.velocity);
+                                                                          : peer.velocity);
     state.acc.update(speed, dt);
     const f32 level = state.acc.level();
-    const glm::vec3 at = remote.position;
+    const glm::vec3 at = peer.position;
     if (state.handle.is_none()) {
       if (level <= 0.0f || sound_sources_over_cap(graph)) continue;
       check_audio_f32("remote_wind.spawn.x", at.x);
@@ -92,8 +93,8 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
       if (sound->gain.get() != gain) sound->set_gain(gain);
     }
   }
-  std::erase_if(remote_wind_states, [&](const auto& entry) {
-    if (remote_players.contains(entry.first)) return false;
+  std::erase_if(remote.remote_wind_states, [&](const auto& entry) {
+    if (remote.remote_players.contains(entry.first)) return false;
     remove_live(graph, entry.second.handle);
     return true;
   });

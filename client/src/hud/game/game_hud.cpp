@@ -32,36 +32,6 @@ using torvu::Thickness;
 constexpr Color kWhite{255, 255, 255, 255};
 constexpr Color kClear{0, 0, 0, 0};
 
-// Every single-widget HUD handle of `Game`, for the teardown.
-constexpr WidgetHandle Game::* kHudWidgetFields[] = {
-    &Game::flash_overlay, &Game::smoke_overlay, &Game::bomb_death_overlay, &Game::health_text, &Game::money_text,
-    &Game::weapon_text, &Game::ammo_text, &Game::utility_count_text, &Game::pickup_prompt_text, &Game::speed_text,
-    &Game::weight_text, &Game::spatial_probe_text, &Game::area_callout_text, &Game::overlay_bg, &Game::overlay_text,
-    &Game::round_state_text, &Game::score_red_text, &Game::score_text, &Game::score_blue_text,
-    &Game::kill_feed_text, &Game::you_color_text, &Game::spec_info_text, &Game::voice_speakers_text,
-    &Game::voice_speakers_panel, &Game::scoreboard_panel, &Game::scoreboard_red_half, &Game::scoreboard_blue_half,
-    &Game::scoreboard_red_label, &Game::scoreboard_blue_label, &Game::scoreboard_red_score,
-    &Game::scoreboard_blue_score, &Game::scoreboard_phase, &Game::scoreboard_red_team_bar,
-    &Game::scoreboard_blue_team_bar, &Game::scoreboard_red_team_label, &Game::scoreboard_blue_team_label,
-    &Game::scoreboard_red_col_header, &Game::scoreboard_blue_col_header, &Game::scoreboard_spectators_line,
-    &Game::scoreboard_tooltip_bg, &Game::scoreboard_tooltip, &Game::buy_menu_panel, &Game::buy_menu_title,
-    &Game::round_summary_panel, &Game::round_summary_text, &Game::match_end_panel, &Game::match_end_text,
-    &Game::map_vote_panel, &Game::map_vote_text, &Game::halftime_announce_text, &Game::ban_announce_text,
-    &Game::scope_overlay, &Game::chat_display_text, &Game::chat_display_panel, &Game::chat_input_text,
-    &Game::console_display_text, &Game::console_display_panel, &Game::console_input_text,
-    &Game::console_suggest_text, &Game::console_suggest_panel, &Game::ready_text, &Game::round_bonus_text,
-    &Game::bomb_timer_text, &Game::bomb_team_text, &Game::plant_progress_bg, &Game::plant_progress_fill,
-    &Game::defuse_progress_bg, &Game::defuse_progress_fill,
-};
-constexpr std::array<WidgetHandle, 10> Game::* kHudWidgetRows[] = {
-    &Game::scoreboard_red_row_bgs,      &Game::scoreboard_blue_row_bgs,     &Game::scoreboard_red_row_texts,
-    &Game::scoreboard_blue_row_texts,   &Game::scoreboard_red_row_swatches, &Game::scoreboard_blue_row_swatches,
-    &Game::scoreboard_red_mute_btns,    &Game::scoreboard_blue_mute_btns,   &Game::scoreboard_red_cheat_btns,
-    &Game::scoreboard_blue_cheat_btns,  &Game::scoreboard_red_toxic_btns,   &Game::scoreboard_blue_toxic_btns,
-    &Game::scoreboard_red_kick_btns,    &Game::scoreboard_blue_kick_btns,   &Game::scoreboard_red_kick_texts,
-    &Game::scoreboard_blue_kick_texts,  &Game::buy_weapon_boxes,            &Game::buy_weapon_texts,
-};
-
 // The buy menu's items 1..9 by row: caption index, label and price.
 struct BuyItem {
   usize row;
@@ -82,13 +52,15 @@ constexpr std::array<BuyItem, 10> kBuyItems{{
 }};
 constexpr std::array<std::string_view, 3> kBuyCaptions{"PISTOLS", "PRIMARY", "GRENADES"};
 
+// Builds into the widget set; the half-time line is the one widget it makes for another group.
 struct Builder {
   torvu::UserInterface& ui;
-  Game& game;
+  HudWidgetSet& hud;
+  WidgetHandle& halftime_announce_text;
   f32 W, H, s, cx, cy;
 
   HudWidget line(HudTextSpec spec) {
-    return build_hud_text(ui, game.hud_text_shadows, game.hud_font, std::move(spec));
+    return build_hud_text(ui, hud.hud_text_shadows, hud.hud_font, std::move(spec));
   }
   // A line at (x, y) in `color` of `font` px (all already scaled), `width` 0 for automatic.
   HudWidget line(glm::vec2 at, f32 width, f32 font, Color color, std::string text, bool visible,
@@ -123,7 +95,7 @@ struct Builder {
     HudTextSpec text_part = text_spec({0.0f, 0.0f}, font, color, "", true);
     text_part.margin = margin;
     text_part.wrap = wrap;
-    const HudWidget text = build_hud_plain_text(ui, own_font ? game.hud_font : kDefaultFont, text_part);
+    const HudWidget text = build_hud_plain_text(ui, own_font ? hud.hud_font : kDefaultFont, text_part);
     HudBoxSpec spec;
     spec.position = at;
     spec.size = size;
@@ -135,89 +107,88 @@ struct Builder {
     return {box, text};
   }
 
-  void overlays_and_crosshair() {
-    game.flash_overlay = box({0, 0}, {W, H}, {0, 0, 0, 255});
-    game.smoke_overlay = box({0, 0}, {W, H}, {115, 115, 120, 0});
-    game.bomb_death_overlay = box({0, 0}, {W, H}, {255, 110, 30, 0});
-    game.crosshair = crosshair::build(ui, current_crosshair_config(game), game.crosshair_runtime, true, cx, cy, W, H);
+  void overlays() {
+    hud.flash_overlay = box({0, 0}, {W, H}, {0, 0, 0, 255});
+    hud.smoke_overlay = box({0, 0}, {W, H}, {115, 115, 120, 0});
+    hud.bomb_death_overlay = box({0, 0}, {W, H}, {255, 110, 30, 0});
   }
 
   void status_lines() {
-    game.health_text = line({30 * s, H - 100 * s}, 0, 42 * s, kWhite, "100", true);
-    game.money_text = line({30 * s, H - 50 * s}, 0, 22 * s, {100, 220, 100, 255}, "$800", true);
-    game.weapon_text = line({W - 440 * s, H - 100 * s}, 400 * s, 16 * s, kWhite, "Rifle", true, HorizontalAlignment::Right);
-    game.ammo_text = line({W - 560 * s, H - 70 * s}, 520 * s, 28 * s, kWhite, "30 / 90", true, HorizontalAlignment::Right);
-    game.utility_count_text =
+    hud.health_text = line({30 * s, H - 100 * s}, 0, 42 * s, kWhite, "100", true);
+    hud.money_text = line({30 * s, H - 50 * s}, 0, 22 * s, {100, 220, 100, 255}, "$800", true);
+    hud.weapon_text = line({W - 440 * s, H - 100 * s}, 400 * s, 16 * s, kWhite, "Rifle", true, HorizontalAlignment::Right);
+    hud.ammo_text = line({W - 560 * s, H - 70 * s}, 520 * s, 28 * s, kWhite, "30 / 90", true, HorizontalAlignment::Right);
+    hud.utility_count_text =
         line({W - 560 * s, H - 34 * s}, 520 * s, 14 * s, {200, 200, 200, 255}, "", true, HorizontalAlignment::Right);
-    game.pickup_prompt_text = line({cx - 220 * s, cy + 80 * s}, 0, 16 * s, {230, 230, 200, 255}, "", true);
-    game.speed_text = line({30 * s, H - 130 * s}, 0, 22 * s, {180, 220, 255, 255}, "0 m/s", true);
-    game.weight_text = line({30 * s, H - 184 * s}, 0, 16 * s, {220, 200, 140, 255}, "", true);
-    game.spatial_probe_text = line({cx - 300 * s, 0.72f * H}, 0, 22 * s, {255, 235, 130, 255}, "", false);
-    game.area_callout_text = line({40 * s, 40 * s}, 0, 24 * s, kWhite, "", true);
-    game.overlay_bg = box({W - 385 * s, 35 * s}, {375 * s, 200 * s}, {20, 20, 20, 200});
-    game.overlay_text = line({W - 375 * s, 42 * s}, 0, 12 * s, {220, 255, 220, 240}, "", false);
+    hud.pickup_prompt_text = line({cx - 220 * s, cy + 80 * s}, 0, 16 * s, {230, 230, 200, 255}, "", true);
+    hud.speed_text = line({30 * s, H - 130 * s}, 0, 22 * s, {180, 220, 255, 255}, "0 m/s", true);
+    hud.weight_text = line({30 * s, H - 184 * s}, 0, 16 * s, {220, 200, 140, 255}, "", true);
+    hud.spatial_probe_text = line({cx - 300 * s, 0.72f * H}, 0, 22 * s, {255, 235, 130, 255}, "", false);
+    hud.area_callout_text = line({40 * s, 40 * s}, 0, 24 * s, kWhite, "", true);
+    hud.overlay_bg = box({W - 385 * s, 35 * s}, {375 * s, 200 * s}, {20, 20, 20, 200});
+    hud.overlay_text = line({W - 375 * s, 42 * s}, 0, 12 * s, {220, 255, 220, 240}, "", false);
   }
 
   void round_lines() {
-    game.round_state_text =
+    hud.round_state_text =
         line({cx - 250 * s, 15 * s}, 500 * s, 20 * s, kWhite, "WARMUP 15", true, HorizontalAlignment::Center);
-    game.score_red_text = line({cx - 120 * s, 45 * s}, 100 * s, 16 * s, kWhite, "RED 0", true, HorizontalAlignment::Right);
-    game.score_text = line({cx - 20 * s, 45 * s}, 40 * s, 16 * s, kWhite, " - ", true, HorizontalAlignment::Center);
-    game.score_blue_text = line({cx + 20 * s, 45 * s}, 100 * s, 16 * s, kWhite, "0 BLUE", true, HorizontalAlignment::Left);
-    game.kill_feed_text = line({W - 450 * s, 20 * s}, 430 * s, 20 * s, kWhite, "", true, HorizontalAlignment::Right);
-    game.you_color_text = line({30 * s, H - 160 * s}, 0, 20 * s, kWhite, "", false);
-    game.spec_info_text =
+    hud.score_red_text = line({cx - 120 * s, 45 * s}, 100 * s, 16 * s, kWhite, "RED 0", true, HorizontalAlignment::Right);
+    hud.score_text = line({cx - 20 * s, 45 * s}, 40 * s, 16 * s, kWhite, " - ", true, HorizontalAlignment::Center);
+    hud.score_blue_text = line({cx + 20 * s, 45 * s}, 100 * s, 16 * s, kWhite, "0 BLUE", true, HorizontalAlignment::Left);
+    hud.kill_feed_text = line({W - 450 * s, 20 * s}, 430 * s, 20 * s, kWhite, "", true, HorizontalAlignment::Right);
+    hud.you_color_text = line({30 * s, H - 160 * s}, 0, 20 * s, kWhite, "", false);
+    hud.spec_info_text =
         line({cx - 250 * s, H - 50 * s}, 500 * s, 22 * s, kWhite, "", false, HorizontalAlignment::Center);
-    std::tie(game.voice_speakers_panel, game.voice_speakers_text) =
+    std::tie(hud.voice_speakers_panel, hud.voice_speakers_text) =
         panel({22 * s, H - 286 * s}, {}, {20, 25, 35, 220}, kClear, 0, Thickness{10 * s, 5 * s, 10 * s, 5 * s}, 16 * s,
               {120, 235, 140, 255}, true);
-    VLOG_INFO(kTarget, "[voice] HUD speaker indicator panel={} text={}", game.voice_speakers_panel.debug(),
-              game.voice_speakers_text.debug());
+    VLOG_INFO(kTarget, "[voice] HUD speaker indicator panel={} text={}", hud.voice_speakers_panel.debug(),
+              hud.voice_speakers_text.debug());
   }
 
   // The scoreboard, all hidden: the refresh shows it, fills it and moves the blue section.
   void scoreboard() {
     const f32 PW = 1080 * s, PH = 660 * s, PX = (W - PW) / 2, PY = (H - PH) / 2, x0 = PX + 20 * s, IW = PW - 40 * s;
     const Color heading{140, 145, 160, 255};
-    game.scoreboard_panel = box({PX, PY}, {PW, PH}, {18, 20, 28, 240});
-    game.scoreboard_red_half = box({PX, PY}, {PW / 2, 72 * s}, {180, 60, 55, 235});
-    game.scoreboard_blue_half = box({PX + PW / 2, PY}, {PW / 2, 72 * s}, {55, 110, 200, 235});
-    game.scoreboard_red_label = line({PX + 28 * s, PY + 24 * s}, 0, 22 * s, kWhite, "RED", false);
-    game.scoreboard_blue_label = line({PX + PW - 82 * s, PY + 24 * s}, 0, 22 * s, kWhite, "BLUE", false);
-    game.scoreboard_red_score = line({PX + PW / 2 - 72 * s, PY + 12 * s}, 0, 42 * s, kWhite, "0", false);
-    game.scoreboard_blue_score = line({PX + PW / 2 + 30 * s, PY + 12 * s}, 0, 42 * s, kWhite, "0", false);
-    game.scoreboard_phase =
+    hud.scoreboard_panel = box({PX, PY}, {PW, PH}, {18, 20, 28, 240});
+    hud.scoreboard_red_half = box({PX, PY}, {PW / 2, 72 * s}, {180, 60, 55, 235});
+    hud.scoreboard_blue_half = box({PX + PW / 2, PY}, {PW / 2, 72 * s}, {55, 110, 200, 235});
+    hud.scoreboard_red_label = line({PX + 28 * s, PY + 24 * s}, 0, 22 * s, kWhite, "RED", false);
+    hud.scoreboard_blue_label = line({PX + PW - 82 * s, PY + 24 * s}, 0, 22 * s, kWhite, "BLUE", false);
+    hud.scoreboard_red_score = line({PX + PW / 2 - 72 * s, PY + 12 * s}, 0, 42 * s, kWhite, "0", false);
+    hud.scoreboard_blue_score = line({PX + PW / 2 + 30 * s, PY + 12 * s}, 0, 42 * s, kWhite, "0", false);
+    hud.scoreboard_phase =
         line({x0, PY + 82 * s}, IW, 16 * s, {200, 205, 215, 255}, "", false, HorizontalAlignment::Center);
-    game.scoreboard_red_team_bar = box({x0, PY + 112 * s}, {4 * s, 22 * s}, {215, 80, 75, 255});
-    game.scoreboard_red_team_label = line({PX + 32 * s, PY + 112 * s}, 0, 18 * s, {235, 150, 145, 255}, "RED TEAM", false);
-    game.scoreboard_red_col_header =
+    hud.scoreboard_red_team_bar = box({x0, PY + 112 * s}, {4 * s, 22 * s}, {215, 80, 75, 255});
+    hud.scoreboard_red_team_label = line({PX + 32 * s, PY + 112 * s}, 0, 18 * s, {235, 150, 145, 255}, "RED TEAM", false);
+    hud.scoreboard_red_col_header =
         line({x0 + 18 * s, PY + 140 * s}, 0, 14 * s, heading, scoreboard::column_header(), false);
-    game.scoreboard_blue_team_bar = box({x0, PY + 360 * s}, {4 * s, 22 * s}, {80, 140, 225, 255});
-    game.scoreboard_blue_team_label =
+    hud.scoreboard_blue_team_bar = box({x0, PY + 360 * s}, {4 * s, 22 * s}, {80, 140, 225, 255});
+    hud.scoreboard_blue_team_label =
         line({PX + 32 * s, PY + 360 * s}, 0, 18 * s, {150, 185, 235, 255}, "BLUE TEAM", false);
-    game.scoreboard_blue_col_header =
+    hud.scoreboard_blue_col_header =
         line({x0 + 18 * s, PY + 388 * s}, 0, 14 * s, heading, scoreboard::column_header(), false);
-    game.scoreboard_spectators_line =
+    hud.scoreboard_spectators_line =
         line({x0, PY + PH - 34 * s}, IW, 14 * s, heading, "", false, HorizontalAlignment::Center);
     scoreboard_rows(x0, IW, PY + 162 * s, false);
     scoreboard_rows(x0, IW, PY + 410 * s, true);
-    game.scoreboard_tooltip_bg = box({0, 0}, {10, 20 * s}, {12, 15, 22, 245});
-    game.scoreboard_tooltip = line({0, 0}, 0, 14 * s, {235, 235, 240, 255}, "", false);
+    hud.scoreboard_tooltip_bg = box({0, 0}, {10, 20 * s}, {12, 15, 22, 245});
+    hud.scoreboard_tooltip = line({0, 0}, 0, 14 * s, {235, 235, 240, 255}, "", false);
   }
   void scoreboard_rows(f32 x0, f32 IW, f32 first_y, bool blue) {
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const f32 y = first_y + 20 * s * static_cast<f32>(i);
-      (blue ? game.scoreboard_blue_row_bgs : game.scoreboard_red_row_bgs)[i] =
+      (blue ? hud.scoreboard_blue_row_bgs : hud.scoreboard_red_row_bgs)[i] =
           box({x0, y}, {IW, 20 * s}, i % 2 == 0 ? Color{38, 42, 56, 180} : Color{28, 31, 43, 180});
-      (blue ? game.scoreboard_blue_row_swatches : game.scoreboard_red_row_swatches)[i] =
+      (blue ? hud.scoreboard_blue_row_swatches : hud.scoreboard_red_row_swatches)[i] =
           box({x0 + 4 * s, y + 5 * s}, {10 * s, 10 * s}, kClear);
-      (blue ? game.scoreboard_blue_row_texts : game.scoreboard_red_row_texts)[i] = build_hud_plain_text(
-          ui, game.hud_font, text_spec({x0 + 18 * s, y + 2 * s}, 14 * s, {235, 235, 240, 255}, "", false));
-      (blue ? game.scoreboard_blue_mute_btns : game.scoreboard_red_mute_btns)[i] = button("MUTE").first;
-      (blue ? game.scoreboard_blue_cheat_btns : game.scoreboard_red_cheat_btns)[i] = button("CHEAT").first;
-      (blue ? game.scoreboard_blue_toxic_btns : game.scoreboard_red_toxic_btns)[i] = button("TOXIC").first;
-      std::tie((blue ? game.scoreboard_blue_kick_btns : game.scoreboard_red_kick_btns)[i],
-               (blue ? game.scoreboard_blue_kick_texts : game.scoreboard_red_kick_texts)[i]) = button("KICK");
+      (blue ? hud.scoreboard_blue_row_texts : hud.scoreboard_red_row_texts)[i] = build_hud_plain_text(
+          ui, hud.hud_font, text_spec({x0 + 18 * s, y + 2 * s}, 14 * s, {235, 235, 240, 255}, "", false));
+      (blue ? hud.scoreboard_blue_mute_btns : hud.scoreboard_red_mute_btns)[i] = button("MUTE").first;
+      (blue ? hud.scoreboard_blue_cheat_btns : hud.scoreboard_red_cheat_btns)[i] = button("CHEAT").first;
+      (blue ? hud.scoreboard_blue_toxic_btns : hud.scoreboard_red_toxic_btns)[i] = button("TOXIC").first;
+      std::tie((blue ? hud.scoreboard_blue_kick_btns : hud.scoreboard_red_kick_btns)[i],
+               (blue ? hud.scoreboard_blue_kick_texts : hud.scoreboard_red_kick_texts)[i]) = button("KICK");
     }
   }
   // A small outlined box with a centred caption; placed by the refresh.
@@ -225,7 +196,7 @@ struct Builder {
     HudTextSpec text_part = text_spec({0.0f, 0.0f}, 10 * s, {235, 235, 240, 255}, std::move(caption), true);
     text_part.align = HorizontalAlignment::Center;
     text_part.size = {50 * s, 0.0f};
-    const HudWidget text = build_hud_plain_text(ui, game.hud_font, text_part);
+    const HudWidget text = build_hud_plain_text(ui, hud.hud_font, text_part);
     HudBoxSpec spec;
     spec.size = {50 * s, 15 * s};
     spec.background = {45, 50, 62, 235};
@@ -237,22 +208,22 @@ struct Builder {
 
   void buy_menu() {
     const f32 bx = cx - 240 * s, by = cy - 180 * s;
-    game.buy_menu_panel = box({bx, by}, {480 * s, 360 * s}, {20, 25, 35, 245});
-    game.buy_menu_title = line({bx + 20 * s, by + 10 * s}, 0, 18 * s, {255, 200, 50, 255}, "BUY MENU $0", false);
+    hud.buy_menu_panel = box({bx, by}, {480 * s, 360 * s}, {20, 25, 35, 245});
+    hud.buy_menu_title = line({bx + 20 * s, by + 10 * s}, 0, 18 * s, {255, 200, 50, 255}, "BUY MENU $0", false);
     constexpr std::array<f32, 3> kCaptionY{45, 138, 231};
     std::array<usize, 3> in_row{};
     for (usize row = 0; row < 3; ++row) {
-      game.buy_menu_captions[row] = build_hud_plain_text(
-          ui, game.hud_font,
+      hud.buy_menu_captions[row] = build_hud_plain_text(
+          ui, hud.hud_font,
           text_spec({bx + 20 * s, by + kCaptionY[row] * s}, 12 * s, {150, 150, 150, 255},
                     std::string(kBuyCaptions[row]), false));
       const f32 row_y = by + (kCaptionY[row] + 18) * s;
       for (usize k = 1; k < kBuyItems.size(); ++k) {
         if (kBuyItems[k].row != row) continue;
         const f32 x = bx + 20 * s + 110 * s * static_cast<f32>(in_row[row]++);
-        game.buy_weapon_boxes[k] = box({x, row_y}, {100 * s, 60 * s}, {40, 45, 55, 255});
-        game.buy_weapon_texts[k] = build_hud_plain_text(
-            ui, game.hud_font,
+        hud.buy_weapon_boxes[k] = box({x, row_y}, {100 * s, 60 * s}, {40, 45, 55, 255});
+        hud.buy_weapon_texts[k] = build_hud_plain_text(
+            ui, hud.hud_font,
             text_spec({x + 8 * s, row_y + 12 * s}, 14 * s, kWhite,
                       fmt::format("{}\n${}", kBuyItems[k].label, kBuyItems[k].price), false));
       }
@@ -260,40 +231,40 @@ struct Builder {
   }
 
   void panels_and_notices() {
-    game.round_summary_panel = box({cx - 280 * s, cy - 130 * s}, {560 * s, 250 * s}, {10, 10, 10, 210});
-    game.round_summary_text = line({cx - 256 * s, cy - 106 * s}, 512 * s, 20 * s, kWhite, "", false,
+    hud.round_summary_panel = box({cx - 280 * s, cy - 130 * s}, {560 * s, 250 * s}, {10, 10, 10, 210});
+    hud.round_summary_text = line({cx - 256 * s, cy - 106 * s}, 512 * s, 20 * s, kWhite, "", false,
                                    HorizontalAlignment::Center, true);
-    game.match_end_panel = box({cx - 490 * s, cy - 260 * s}, {980 * s, 480 * s}, {8, 10, 14, 235});
-    game.match_end_text =
+    hud.match_end_panel = box({cx - 490 * s, cy - 260 * s}, {980 * s, 480 * s}, {8, 10, 14, 235});
+    hud.match_end_text =
         line({cx - 466 * s, cy - 236 * s}, 932 * s, 16 * s, {235, 238, 245, 255}, "", false, HorizontalAlignment::Left);
-    game.map_vote_panel = box({cx - 250 * s, cy + 50 * s}, {500 * s, 200 * s}, {10, 10, 10, 220});
-    game.map_vote_text = line({cx - 230 * s, cy + 70 * s}, 460 * s, 18 * s, kWhite, "", false);
-    game.halftime_announce_text =
+    hud.map_vote_panel = box({cx - 250 * s, cy + 50 * s}, {500 * s, 200 * s}, {10, 10, 10, 220});
+    hud.map_vote_text = line({cx - 230 * s, cy + 70 * s}, 460 * s, 18 * s, kWhite, "", false);
+    halftime_announce_text =
         line({cx - 400 * s, 80 * s}, 800 * s, 36 * s, {255, 220, 80, 255}, "", false, HorizontalAlignment::Center);
-    game.ban_announce_text =
+    hud.ban_announce_text =
         line({cx - 400 * s, 130 * s}, 800 * s, 30 * s, {255, 80, 40, 255}, "", false, HorizontalAlignment::Center);
     scope();
-    std::tie(game.chat_display_panel, game.chat_display_text) =
+    std::tie(hud.chat_display_panel, hud.chat_display_text) =
         panel({20 * s, H - 245 * s}, {}, {20, 25, 35, 220}, kClear, 0, Thickness{10 * s, 5 * s, 10 * s, 5 * s}, 20 * s,
               {255, 255, 255, 230}, false);
-    game.chat_input_text = line({30 * s, H - 30 * s}, 0, 16 * s, {255, 255, 100, 255}, "Say: ", false);
-    std::tie(game.console_display_panel, game.console_display_text) =
+    hud.chat_input_text = line({30 * s, H - 30 * s}, 0, 16 * s, {255, 255, 100, 255}, "Say: ", false);
+    std::tie(hud.console_display_panel, hud.console_display_text) =
         panel({20 * s, 20 * s}, {W - 40 * s, 420 * s}, {8, 10, 16, 236}, kClear, 0, Thickness{10 * s, 8 * s, 10 * s, 8 * s},
               15 * s, {190, 255, 190, 235}, false, true);
-    game.console_input_text = line({30 * s, 448 * s}, 0, 16 * s, {255, 255, 140, 255}, "] ", false);
-    std::tie(game.console_suggest_panel, game.console_suggest_text) =
+    hud.console_input_text = line({30 * s, 448 * s}, 0, 16 * s, {255, 255, 140, 255}, "] ", false);
+    std::tie(hud.console_suggest_panel, hud.console_suggest_text) =
         panel({24 * s, 474 * s}, {W - 48 * s, 0}, {16, 20, 30, 244}, {60, 90, 130, 255}, 1,
               Thickness{10 * s, 6 * s, 10 * s, 6 * s}, 15 * s, {210, 220, 235, 245}, false);
-    game.ready_text =
+    hud.ready_text =
         line({cx - 100 * s, cy + 50 * s}, 0, 18 * s, {255, 255, 100, 255}, "Press F1 to accept teams", false);
-    game.round_bonus_text = line({40 * s, cy - 100 * s}, 0, 18 * s, {150, 255, 150, 255}, "", false);
-    game.bomb_timer_text = line({cx - 300 * s, 90 * s}, 600 * s, 28 * s, {255, 80, 80, 255}, "DEFUSE THE BOMB", false,
+    hud.round_bonus_text = line({40 * s, cy - 100 * s}, 0, 18 * s, {150, 255, 150, 255}, "", false);
+    hud.bomb_timer_text = line({cx - 300 * s, 90 * s}, 600 * s, 28 * s, {255, 80, 80, 255}, "DEFUSE THE BOMB", false,
                                 HorizontalAlignment::Center);
-    game.bomb_team_text = line({cx - 60 * s, 135 * s}, 0, 14 * s, {255, 200, 100, 255}, "Planted by RED", false);
-    game.plant_progress_bg = box({cx - 100 * s, cy + 80 * s}, {200 * s, 16 * s}, {40, 40, 40, 200});
-    game.plant_progress_fill = fill({cx - 98 * s, cy + 82 * s}, 12 * s, {255, 120, 50, 255});
-    game.defuse_progress_bg = box({cx - 100 * s, cy + 80 * s}, {200 * s, 16 * s}, {40, 40, 40, 200});
-    game.defuse_progress_fill = fill({cx - 98 * s, cy + 82 * s}, 12 * s, {80, 160, 255, 255});
+    hud.bomb_team_text = line({cx - 60 * s, 135 * s}, 0, 14 * s, {255, 200, 100, 255}, "Planted by RED", false);
+    hud.plant_progress_bg = box({cx - 100 * s, cy + 80 * s}, {200 * s, 16 * s}, {40, 40, 40, 200});
+    hud.plant_progress_fill = fill({cx - 98 * s, cy + 82 * s}, 12 * s, {255, 120, 50, 255});
+    hud.defuse_progress_bg = box({cx - 100 * s, cy + 80 * s}, {200 * s, 16 * s}, {40, 40, 40, 200});
+    hud.defuse_progress_fill = fill({cx - 98 * s, cy + 82 * s}, 12 * s, {80, 160, 255, 255});
   }
 
   // A bar's fill: zero width until the refresh widens it.
@@ -319,28 +290,28 @@ struct Builder {
     }};
     std::array<HudWidget, 8> children{};
     for (usize i = 0; i < bars.size(); ++i) children[i] = box(bars[i].first, bars[i].second, {0, 0, 0, 255}, true);
-    game.scope_overlay = build_hud_canvas(ui, {0, 0}, {W, H}, false, children);
+    hud.scope_overlay = build_hud_canvas(ui, {0, 0}, {W, H}, false, children);
   }
 };
 
 }  // namespace game_hud_cpp
 
 void forget_hud_widgets(Game& game) {
-  using namespace game_hud_cpp;
-  for (const auto field : kHudWidgetFields) game.*field = WidgetHandle();
-  for (const auto field : kHudWidgetRows) (game.*field).fill(WidgetHandle());
-  game.buy_menu_captions.fill(WidgetHandle());
-  game.hud_text_shadows.clear();
-  game.hud_sent.clear();
+  // The font is loaded once, not on every rebuild.
+  HudWidgetSet fresh;
+  fresh.hud_font = std::move(game.hud.hud_font);
+  game.hud = std::move(fresh);
+  game.halftime_announce_text = WidgetHandle();
   game.crosshair = CrosshairWidgets{};
 }
 
 void take_down_hud(Game& game, torvu::UserInterface& ui) {
-  for (const WidgetHandle widget : game.hud_handles)
+  for (const WidgetHandle widget : game.hud.hud_handles)
     if (!widget.is_none()) remove_widget(ui, widget);
-  game.hud_handles.clear();
+  // This frame's damage arcs are not among the build's widgets.
+  for (const WidgetHandle widget : game.hud.damage_indicator_handles)
+    if (!widget.is_none()) remove_widget(ui, widget);
   forget_hud_widgets(game);
-  game.hud_created = false;
 }
 
 const game::Weapon* selected_weapon(const game::WeaponInventory& weapons) {
@@ -359,6 +330,21 @@ std::optional<torvu::Resource<torvu::Font>> ensure_fallback_font() {
   return std::move(*font);
 }
 
+const std::optional<torvu::Resource<torvu::Font>>& ensure_hud_font(
+    HudWidgetSet& hud, const std::optional<torvu::Resource<torvu::Font>>& fallback) {
+  using namespace game_hud_cpp;
+  if (!hud.hud_font) {
+    if (auto font = load_hud_font(std::string(kFontPath))) {
+      hud.hud_font = std::move(*font);
+      VLOG_INFO(kTarget, "Loaded HUD font: {}", kFontPath);
+    } else {
+      VLOG_WARN(kTarget, "{}", font.error());
+    }
+  }
+  if (hud.hud_font && fallback) add_font_fallback(*hud.hud_font, *fallback);
+  return hud.hud_font;
+}
+
 void Game::create_hud(torvu::PluginContext& context) {
   using namespace game_hud_cpp;
   VLOG_INFO(kTarget, "Creating HUD...");
@@ -368,32 +354,26 @@ void Game::create_hud(torvu::PluginContext& context) {
   const std::unordered_set<HudWidget> existing(before.begin(), before.end());
   const glm::vec2 screen = host.screen_size();
   const f32 s = hud_scale_factor(screen.y, settings.hud_scale);
-  const std::optional<torvu::Resource<torvu::Font>> fallback = ensure_fallback_font();
-  if (!hud_font) {
-    if (auto font = load_hud_font(std::string(kFontPath))) {
-      hud_font = std::move(*font);
-      VLOG_INFO(kTarget, "Loaded HUD font: {}", kFontPath);
-    } else {
-      VLOG_WARN(kTarget, "{}", font.error());
-    }
-  }
-  if (hud_font && fallback) add_font_fallback(*hud_font, *fallback);
-  Builder build{ui, *this, screen.x, screen.y, s, screen.x / 2, screen.y / 2};
-  build.overlays_and_crosshair();
+  ensure_hud_font(hud, ensure_fallback_font());
+  Builder build{ui, hud, halftime_announce_text, screen.x, screen.y, s, screen.x / 2, screen.y / 2};
+  build.overlays();
+  // Over the veils, under every line.
+  crosshair = crosshair::build(ui, current_crosshair_config(*this), crosshair_runtime, true, build.cx, build.cy,
+                               build.W, build.H);
   build.status_lines();
   build.round_lines();
   build.scoreboard();
   build.buy_menu();
   build.panels_and_notices();
-  hud_handles.clear();
+  hud.hud_handles.clear();
   for (const HudWidget child : hud_root_children(ui))
-    if (!existing.contains(child)) hud_handles.push_back(child);
-  VLOG_INFO(kTarget, "HUD created ({} widgets)", hud_handles.size());
+    if (!existing.contains(child)) hud.hud_handles.push_back(child);
+  VLOG_INFO(kTarget, "HUD created ({} widgets)", hud.hud_handles.size());
 }
 
 void Game::update_hud_content(torvu::PluginContext& context) {
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
-  hud_refresh::Step step{*this, host.user_interface(), hud_scale_factor(host.screen_size().y, settings.hud_scale),
+  hud_refresh::Step step{*this, hud, host.user_interface(), hud_scale_factor(host.screen_size().y, settings.hud_scale),
                          context.dt};
   step.context = &context;
   switch (spectator_mode) {
@@ -402,7 +382,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       break;
     case SpectatorMode::FollowPlayer:
       if (spectated_player_id) {
-        if (const auto found = remote_players.find(*spectated_player_id); found != remote_players.end())
+        if (const auto found = remote.remote_players.find(*spectated_player_id); found != remote.remote_players.end())
           step.remote = &found->second;
         if (const auto found = spectator_economy.find(*spectated_player_id); found != spectator_economy.end())
           step.economy = &found->second;

@@ -16,7 +16,7 @@ constexpr usize kFeedLines = 5;
 
 void kill_feed(const Step& step) {
   Game& game = step.game;
-  if (game.kill_feed_text.is_none()) return;
+  if (game.hud.kill_feed_text.is_none()) return;
   std::erase_if(game.kill_feed_entries, [dt = step.dt](KillFeedEntry& entry) {
     entry.time_remaining -= dt;
     return entry.time_remaining <= 0.0f;
@@ -35,8 +35,8 @@ void kill_feed(const Step& step) {
     text += entry.text;
     c += hud_char_count(entry.text);
   }
-  step.set_text(game.kill_feed_text, std::move(text));
-  step.send_runs(game.kill_feed_text, runs);
+  step.set_text(game.hud.kill_feed_text, std::move(text));
+  step.send_runs(game.hud.kill_feed_text, runs);
 }
 
 struct BombActs {
@@ -47,7 +47,7 @@ BombActs bomb_timers(const Step& step) {
   Game& game = step.game;
   const proto::BombState& bomb = game.bomb_state;
   BombActs acts;
-  if (const auto me = game.my_player_id) {
+  if (const auto me = game.connection.my_player_id) {
     if (bomb.planter_id == *me && !bomb.planted) {
       game.local_plant_progress = std::min(game.local_plant_progress + step.dt, 2.0f);
       acts.local_plants = true;
@@ -74,29 +74,29 @@ void bomb_lines(const Step& step) {
   const Game& game = step.game;
   const proto::BombState& bomb = game.bomb_state;
   const bool spectator = game.local_team == game::Team::Spectator;
-  if (!game.bomb_timer_text.is_none()) {
-    step.set_visibility(game.bomb_timer_text, bomb.planted);
+  if (!game.hud.bomb_timer_text.is_none()) {
+    step.set_visibility(game.hud.bomb_timer_text, bomb.planted);
     if (bomb.planted) {
       const bool ours = bomb.planted_by_team == game.local_team;
       std::string_view text = "BOMB PLANTED";
       if (ours) text = "DEFEND THE BOMB";
       else if (bomb.planted_by_team && !spectator) text = "DEFUSE THE BOMB";
-      step.set_text(game.bomb_timer_text, std::string(text));
+      step.set_text(game.hud.bomb_timer_text, std::string(text));
       torvu::Color color{255, 80, 80, 255};
       if (ours) color = {80, 220, 80, 255};
       else if (spectator || !bomb.planted_by_team) color = {255, 200, 100, 255};
-      step.send_foreground(game.bomb_timer_text, color);
+      step.send_foreground(game.hud.bomb_timer_text, color);
     }
   }
-  if (!game.bomb_team_text.is_none()) {
-    step.set_visibility(game.bomb_team_text, bomb.planted);
+  if (!game.hud.bomb_team_text.is_none()) {
+    step.set_visibility(game.hud.bomb_team_text, bomb.planted);
     if (bomb.planted) {
       std::string_view text = "BOMB PLANTED";
       torvu::Color color{255, 200, 100, 255};
       if (bomb.planted_by_team == game::Team::Red) text = "Planted by RED", color = {255, 100, 100, 255};
       if (bomb.planted_by_team == game::Team::Blue) text = "Planted by BLUE", color = {100, 140, 255, 255};
-      step.set_text(game.bomb_team_text, std::string(text));
-      step.send_foreground(game.bomb_team_text, color);
+      step.set_text(game.hud.bomb_team_text, std::string(text));
+      step.send_foreground(game.hud.bomb_team_text, color);
     }
   }
 }
@@ -114,31 +114,31 @@ void bars(const Step& step, const BombActs& acts) {
   const f32 plant = acts.local_plants      ? game.local_plant_progress
                     : acts.followed_plants ? game.bomb_state.plant_progress
                                            : 0.0f;
-  bar(step, game.plant_progress_bg, game.plant_progress_fill, plant, 2.0f);
+  bar(step, game.hud.plant_progress_bg, game.hud.plant_progress_fill, plant, 2.0f);
   const f32 defuse = acts.local_defuses      ? game.local_defuse_progress
                      : acts.followed_defuses ? game.bomb_state.defuse_progress
                                              : 0.0f;
-  bar(step, game.defuse_progress_bg, game.defuse_progress_fill, defuse, 5.0f);
+  bar(step, game.hud.defuse_progress_bg, game.hud.defuse_progress_fill, defuse, 5.0f);
 }
 
 void flash(const Step& step) {
   Game& game = step.game;
   std::optional<PlayerId> whose;
   if (game.spectator_mode == SpectatorMode::None || game.spectator_mode == SpectatorMode::DeathCam)
-    whose = game.my_player_id;
+    whose = game.connection.my_player_id;
   else if (game.spectator_mode == SpectatorMode::FollowPlayer)
     whose = game.spectated_player_id;
   f32 strength = 0.0f;
-  if (whose && whose == game.my_player_id) {
+  if (whose && whose == game.connection.my_player_id) {
     strength = flash_strength(game.local_flash_peak, game.local_flash_duration_remaining);
   } else if (whose) {
-    if (const auto found = game.remote_players.find(*whose); found != game.remote_players.end())
+    if (const auto found = game.remote.remote_players.find(*whose); found != game.remote.remote_players.end())
       strength = flash_strength(found->second.flash_peak, found->second.flash_duration_remaining);
   }
   game.flash_effect = strength > 0.0f ? std::optional<FlashEffect>(FlashEffect{strength}) : std::nullopt;
-  if (game.flash_overlay.is_none()) return;
-  step.send_visibility(game.flash_overlay, strength > 0.0f);
-  if (strength > 0.0f) step.send_background(game.flash_overlay, {0, 0, 0, hud_alpha(strength)});
+  if (game.hud.flash_overlay.is_none()) return;
+  step.send_visibility(game.hud.flash_overlay, strength > 0.0f);
+  if (strength > 0.0f) step.send_background(game.hud.flash_overlay, {0, 0, 0, hud_alpha(strength)});
 }
 
 std::vector<SmokeTintSource> smoke_sources(const Game& game) {
@@ -164,7 +164,7 @@ glm::vec3 eye_of(const Game& game) {
       return game.free_cam_position;
     case SpectatorMode::FollowPlayer:
       if (game.spectated_player_id)
-        if (const auto found = game.remote_players.find(*game.spectated_player_id); found != game.remote_players.end())
+        if (const auto found = game.remote.remote_players.find(*game.spectated_player_id); found != game.remote.remote_players.end())
           return found->second.position + glm::vec3(0.0f, 1.5f, 0.0f);
       return local;
   }
@@ -173,13 +173,13 @@ glm::vec3 eye_of(const Game& game) {
 
 void smoke(const Step& step) {
   const Game& game = step.game;
-  if (game.smoke_overlay.is_none()) return;
+  if (game.hud.smoke_overlay.is_none()) return;
   const std::vector<SmokeTintSource> clouds = smoke_sources(game);
   const std::optional<SmokeTint> kept = strongest_smoke(eye_of(game), clouds);
   const bool shown = kept && kept->strength > 0.005f;
-  step.send_visibility(game.smoke_overlay, shown);
+  step.send_visibility(game.hud.smoke_overlay, shown);
   if (shown)
-    step.send_background(game.smoke_overlay,
+    step.send_background(game.hud.smoke_overlay,
                         {kept->tint[0], kept->tint[1], kept->tint[2], hud_alpha(kept->strength)});
 }
 
@@ -187,12 +187,12 @@ void bomb_death(const Step& step) {
   Game& game = step.game;
   const bool running = game.bomb_death_flash_timer > 0.0f;
   if (running) game.bomb_death_flash_timer = std::max(game.bomb_death_flash_timer - step.dt, 0.0f);
-  if (game.bomb_death_overlay.is_none()) return;
-  step.send_visibility(game.bomb_death_overlay, running);
+  if (game.hud.bomb_death_overlay.is_none()) return;
+  step.send_visibility(game.hud.bomb_death_overlay, running);
   if (!running) return;
   const f32 timer = game.bomb_death_flash_timer;
   const f32 strength = timer > 0.4f ? 1.0f : timer / 0.4f;
-  step.send_background(game.bomb_death_overlay, {255, 110, 30, hud_alpha(std::min(strength, 1.0f))});
+  step.send_background(game.hud.bomb_death_overlay, {255, 110, 30, hud_alpha(std::min(strength, 1.0f))});
 }
 
 }  // namespace hud_feed_overlays_cpp

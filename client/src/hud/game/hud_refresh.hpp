@@ -11,6 +11,8 @@ namespace varlen::client::hud_refresh {
 
 struct Step {
   Game& game;
+  // The widgets the refresh writes: `game.hud`.
+  HudWidgetSet& hud;
   torvu::UserInterface& ui;
   f32 s = 1.0f;   // HUD scale
   f32 dt = 0.0f;  // seconds
@@ -25,37 +27,37 @@ struct Step {
   bool has_target() const { return local != nullptr || remote != nullptr; }
 
   // Every change the refresh makes goes through these, and each queues its message only when the
-  // value differs from the last one queued to the widget (`Game::hud_sent`): a step where nothing
+  // value differs from the last one queued to the widget (`HudWidgetSet::hud_sent`): a step where nothing
   // changed queues nothing. The first three also reach an outlined line's copies.
   void set_text(WidgetHandle widget, std::string text) const {
-    if (game.hud_sent.text(widget, text)) hud_set_text(ui, game.hud_text_shadows, widget, std::move(text));
+    if (hud.hud_sent.text(widget, text)) hud_set_text(ui, hud.hud_text_shadows, widget, std::move(text));
   }
   void set_visibility(WidgetHandle widget, bool visible) const {
-    if (game.hud_sent.visibility(widget, visible)) hud_set_visibility(ui, game.hud_text_shadows, widget, visible);
+    if (hud.hud_sent.visibility(widget, visible)) hud_set_visibility(ui, hud.hud_text_shadows, widget, visible);
   }
   void set_position(WidgetHandle widget, glm::vec2 position) const {
-    if (game.hud_sent.position(widget, position)) hud_set_position(ui, game.hud_text_shadows, widget, position);
+    if (hud.hud_sent.position(widget, position)) hud_set_position(ui, hud.hud_text_shadows, widget, position);
   }
   void send_text(WidgetHandle widget, std::string text) const {
-    if (game.hud_sent.text(widget, text)) hud_send_text(ui, widget, std::move(text));
+    if (hud.hud_sent.text(widget, text)) hud_send_text(ui, widget, std::move(text));
   }
   void send_visibility(WidgetHandle widget, bool visible) const {
-    if (game.hud_sent.visibility(widget, visible)) hud_send_visibility(ui, widget, visible);
+    if (hud.hud_sent.visibility(widget, visible)) hud_send_visibility(ui, widget, visible);
   }
   void send_foreground(WidgetHandle widget, torvu::Color color) const {
-    if (game.hud_sent.foreground(widget, color)) hud_send_foreground(ui, widget, color);
+    if (hud.hud_sent.foreground(widget, color)) hud_send_foreground(ui, widget, color);
   }
   void send_background(WidgetHandle widget, torvu::Color color) const {
-    if (game.hud_sent.background(widget, color)) hud_send_background(ui, widget, color);
+    if (hud.hud_sent.background(widget, color)) hud_send_background(ui, widget, color);
   }
   void send_width(WidgetHandle widget, f32 width) const {
-    if (game.hud_sent.width(widget, width)) hud_send_width(ui, widget, width);
+    if (hud.hud_sent.width(widget, width)) hud_send_width(ui, widget, width);
   }
   void send_height(WidgetHandle widget, f32 height) const {
-    if (game.hud_sent.height(widget, height)) hud_send_height(ui, widget, height);
+    if (hud.hud_sent.height(widget, height)) hud_send_height(ui, widget, height);
   }
   void send_runs(WidgetHandle widget, std::span<const HudRun> runs) const {
-    if (game.hud_sent.runs(widget, runs)) hud_send_runs(ui, widget, runs);
+    if (hud.hud_sent.runs(widget, runs)) hud_send_runs(ui, widget, runs);
   }
 };
 

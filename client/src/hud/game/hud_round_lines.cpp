@@ -75,8 +75,8 @@ std::string spectator_line(const Game& game) {
   if (game.spectator_mode == SpectatorMode::FreeRoam)
     return game.observer && game.director_auto ? "[AUTO] ▶ waiting for players…" : "FREE CAM";
   const auto followed =
-      game.spectated_player_id ? game.remote_players.find(*game.spectated_player_id) : game.remote_players.end();
-  if (followed == game.remote_players.end()) return std::string(prefix.substr(0, prefix.size() - 1));
+      game.spectated_player_id ? game.remote.remote_players.find(*game.spectated_player_id) : game.remote.remote_players.end();
+  if (followed == game.remote.remote_players.end()) return std::string(prefix.substr(0, prefix.size() - 1));
   const std::string name = peer_text(followed->second.name);
   return game.observer ? fmt::format("{}{} ({})", prefix, name, team_label(followed->second.team))
                        : fmt::format("{}{}", prefix, name);
@@ -103,7 +103,7 @@ RosterStatus Game::comp_roster_status() const {
     red += team == game::Team::Red ? 1 : 0;
     blue += team == game::Team::Blue ? 1 : 0;
   };
-  for (const auto& [id, player] : remote_players) count(player.team);
+  for (const auto& [id, player] : remote.remote_players) count(player.team);
   count(local_team);
   if (red == match.team_size && blue == match.team_size) return RosterFull{};
   if (red < match.team_size && red == blue && red > 0) return RosterShortStart{red};
@@ -116,7 +116,7 @@ namespace hud_refresh {
 void round_lines(const Step& step) {
   using namespace hud_round_lines_cpp;
   const Game& game = step.game;
-  if (!game.area_callout_text.is_none()) {
+  if (!game.hud.area_callout_text.is_none()) {
     std::string text;
     if (step.local != nullptr) {
       text = game.current_area.value_or("");
@@ -124,34 +124,34 @@ void round_lines(const Step& step) {
       if (const std::string* callout = resolve_callout(step.remote->position + glm::vec3(0.0f, 0.9f, 0.0f), game.areas))
         text = *callout;
     }
-    step.set_text(game.area_callout_text, std::move(text));
+    step.set_text(game.hud.area_callout_text, std::move(text));
   }
-  if (!game.spatial_probe_text.is_none()) {
-    step.set_visibility(game.spatial_probe_text, game.spatial_audio_probe.has_value());
-    if (game.spatial_audio_probe) step.set_text(game.spatial_probe_text, (*game.spatial_audio_probe).status);
+  if (!game.hud.spatial_probe_text.is_none()) {
+    step.set_visibility(game.hud.spatial_probe_text, game.spatial_audio_probe.has_value());
+    if (game.spatial_audio_probe) step.set_text(game.hud.spatial_probe_text, (*game.spatial_audio_probe).status);
   }
-  if (!game.round_state_text.is_none()) {
-    step.set_visibility(game.round_state_text, !game.match_recap_active);
+  if (!game.hud.round_state_text.is_none()) {
+    step.set_visibility(game.hud.round_state_text, !game.match_recap_active);
     if (!game.match_recap_active) {
-      step.set_text(game.round_state_text, round_state(game));
-      step.send_foreground(game.round_state_text, round_state_color(game));
+      step.set_text(game.hud.round_state_text, round_state(game));
+      step.send_foreground(game.hud.round_state_text, round_state_color(game));
     }
   }
-  if (!game.score_red_text.is_none()) {
-    step.set_text(game.score_red_text, fmt::format("RED {}", game.match.red_score));
-    step.send_foreground(game.score_red_text,
+  if (!game.hud.score_red_text.is_none()) {
+    step.set_text(game.hud.score_red_text, fmt::format("RED {}", game.match.red_score));
+    step.send_foreground(game.hud.score_red_text,
                         game.local_team == game::Team::Red ? torvu::Color{220, 80, 80, 255} : kWhite);
   }
-  if (!game.score_blue_text.is_none()) {
-    step.set_text(game.score_blue_text, fmt::format("{} BLUE", game.match.blue_score));
-    step.send_foreground(game.score_blue_text,
+  if (!game.hud.score_blue_text.is_none()) {
+    step.set_text(game.hud.score_blue_text, fmt::format("{} BLUE", game.match.blue_score));
+    step.send_foreground(game.hud.score_blue_text,
                         game.local_team == game::Team::Blue ? torvu::Color{100, 150, 255, 255} : kWhite);
   }
-  if (!game.spec_info_text.is_none()) {
+  if (!game.hud.spec_info_text.is_none()) {
     const bool shown =
         game.spectator_mode == SpectatorMode::FollowPlayer || game.spectator_mode == SpectatorMode::FreeRoam;
-    step.set_visibility(game.spec_info_text, shown);
-    if (shown) step.set_text(game.spec_info_text, spectator_line(game));
+    step.set_visibility(game.hud.spec_info_text, shown);
+    if (shown) step.set_text(game.hud.spec_info_text, spectator_line(game));
   }
 }
 

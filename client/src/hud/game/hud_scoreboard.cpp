@@ -73,9 +73,9 @@ Sides collect_rows(const Game& game) {
   ScoreRow own;
   own.name = game.config.player_name;
   own.money = game.player.weapons.money;
-  own.ping_ms = game.current_ping_ms;
+  own.ping_ms = game.connection.current_ping_ms;
   own.ranks = game.my_ranks;
-  own.id = game.my_player_id.value_or(game::kNoPlayer);
+  own.id = game.connection.my_player_id.value_or(game::kNoPlayer);
   own.score = game.my_score;
   own.kills = game.my_kills;
   own.assists = game.my_assists;
@@ -89,7 +89,7 @@ Sides collect_rows(const Game& game) {
   own.talking = game.ptt_held;
   if (auto* side = side_of(game.local_team)) side->push_back(std::move(own));
   else sides.observers.push_back(std::move(own.name));
-  for (const auto& [id, p] : game.remote_players) {
+  for (const auto& [id, p] : game.remote.remote_players) {
     auto* side = side_of(p.team);
     if (side == nullptr) {
       sides.observers.push_back(p.name);
@@ -142,17 +142,17 @@ void cursor(const Step& step) {
 template <typename Each>
 void each_row_widget(const Game& game, Each each) {
   for (const auto* arrays :
-       {&game.scoreboard_red_row_bgs, &game.scoreboard_red_row_texts, &game.scoreboard_red_row_swatches,
-        &game.scoreboard_blue_row_bgs, &game.scoreboard_blue_row_texts, &game.scoreboard_blue_row_swatches})
+       {&game.hud.scoreboard_red_row_bgs, &game.hud.scoreboard_red_row_texts, &game.hud.scoreboard_red_row_swatches,
+        &game.hud.scoreboard_blue_row_bgs, &game.hud.scoreboard_blue_row_texts, &game.hud.scoreboard_blue_row_swatches})
     for (const WidgetHandle w : *arrays) each(w);
 }
 
 void hide_buttons(const Step& step) {
   const Game& game = step.game;
   for (const auto* arrays :
-       {&game.scoreboard_red_mute_btns, &game.scoreboard_red_cheat_btns, &game.scoreboard_red_toxic_btns,
-        &game.scoreboard_red_kick_btns, &game.scoreboard_blue_mute_btns, &game.scoreboard_blue_cheat_btns,
-        &game.scoreboard_blue_toxic_btns, &game.scoreboard_blue_kick_btns})
+       {&game.hud.scoreboard_red_mute_btns, &game.hud.scoreboard_red_cheat_btns, &game.hud.scoreboard_red_toxic_btns,
+        &game.hud.scoreboard_red_kick_btns, &game.hud.scoreboard_blue_mute_btns, &game.hud.scoreboard_blue_cheat_btns,
+        &game.hud.scoreboard_blue_toxic_btns, &game.hud.scoreboard_blue_kick_btns})
     for (const WidgetHandle w : *arrays)
       if (!w.is_none()) step.send_visibility(w, false);
 }
@@ -280,10 +280,10 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   torvu::UserInterface& ui = step.ui;
   const f32 s = step.s;
   const auto hide = [&] {
-    step.send_visibility(game.scoreboard_tooltip_bg, false);
-    step.set_visibility(game.scoreboard_tooltip, false);
+    step.send_visibility(game.hud.scoreboard_tooltip_bg, false);
+    step.set_visibility(game.hud.scoreboard_tooltip, false);
   };
-  const f32 cw = hud_measured_width(ui, game.scoreboard_red_col_header) /
+  const f32 cw = hud_measured_width(ui, game.hud.scoreboard_red_col_header) /
                  static_cast<f32>(scoreboard::code_point_count(scoreboard::column_header()));
   if (!std::isfinite(cw) || !(cw > 0.1f)) return hide();
   const auto [mx, my] = game.cursor_screen_pos;
@@ -318,13 +318,13 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   if (text.empty()) return hide();
   const glm::vec2 screen = hud_screen_size(ui);
   const scoreboard::TooltipBox box = scoreboard::tooltip_box(text, cw, s, mx, my, screen.x, screen.y);
-  step.set_position(game.scoreboard_tooltip_bg, {box.x, box.y});
-  step.send_width(game.scoreboard_tooltip_bg, box.w);
-  step.send_height(game.scoreboard_tooltip_bg, box.h);
-  step.send_visibility(game.scoreboard_tooltip_bg, true);
-  step.set_position(game.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
-  step.set_text(game.scoreboard_tooltip, std::move(text));
-  step.set_visibility(game.scoreboard_tooltip, true);
+  step.set_position(game.hud.scoreboard_tooltip_bg, {box.x, box.y});
+  step.send_width(game.hud.scoreboard_tooltip_bg, box.w);
+  step.send_height(game.hud.scoreboard_tooltip_bg, box.h);
+  step.send_visibility(game.hud.scoreboard_tooltip_bg, true);
+  step.set_position(game.hud.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
+  step.set_text(game.hud.scoreboard_tooltip, std::move(text));
+  step.set_visibility(game.hud.scoreboard_tooltip, true);
 }
 
 }  // namespace
@@ -335,24 +335,24 @@ void summary_and_recap(const Step& step) {
     const f32 h = hud_measured_height(step.ui, text);
     if (std::isfinite(h) && h > 1.0f) step.send_height(panel, h + 48 * step.s);
   };
-  if (!game.round_summary_panel.is_none()) {
+  if (!game.hud.round_summary_panel.is_none()) {
     const bool shown = game.round_summary_visible && !game.tab_held && !game.match_recap_active &&
                        !game.config.permanent_scoreboard && !game.map_vote_active && !game.buy_menu_open &&
                        !game.test_player;
-    step.send_visibility(game.round_summary_panel, shown);
-    step.set_visibility(game.round_summary_text, shown);
+    step.send_visibility(game.hud.round_summary_panel, shown);
+    step.set_visibility(game.hud.round_summary_text, shown);
     if (shown) {
-      step.set_text(game.round_summary_text, game.round_summary_message);
-      size_panel(game.round_summary_panel, game.round_summary_text);
+      step.set_text(game.hud.round_summary_text, game.round_summary_message);
+      size_panel(game.hud.round_summary_panel, game.hud.round_summary_text);
     }
   }
-  if (!game.match_end_panel.is_none()) {
+  if (!game.hud.match_end_panel.is_none()) {
     const bool shown = game.match_recap_active && !game.match_stat_rows.empty() && !game.tab_held;
-    step.send_visibility(game.match_end_panel, shown);
-    step.set_visibility(game.match_end_text, shown);
+    step.send_visibility(game.hud.match_end_panel, shown);
+    step.set_visibility(game.hud.match_end_text, shown);
     if (shown) {
-      step.set_text(game.match_end_text, game.format_match_recap());
-      size_panel(game.match_end_panel, game.match_end_text);
+      step.set_text(game.hud.match_end_text, game.format_match_recap());
+      size_panel(game.hud.match_end_panel, game.hud.match_end_text);
     }
   }
 }
@@ -401,14 +401,14 @@ void scoreboard(const Step& step) {
   cursor(step);
   const bool shown = game.tab_held || (game.match_recap_active && game.match_stat_rows.empty());
   if (!shown) game.scoreboard_row_hits.clear();
-  if (game.scoreboard_panel.is_none()) return;
-  for (const WidgetHandle w : {game.scoreboard_panel, game.scoreboard_red_half, game.scoreboard_blue_half,
-                               game.scoreboard_red_team_bar, game.scoreboard_blue_team_bar})
+  if (game.hud.scoreboard_panel.is_none()) return;
+  for (const WidgetHandle w : {game.hud.scoreboard_panel, game.hud.scoreboard_red_half, game.hud.scoreboard_blue_half,
+                               game.hud.scoreboard_red_team_bar, game.hud.scoreboard_blue_team_bar})
     step.send_visibility(w, shown);
-  for (const WidgetHandle w : {game.scoreboard_red_label, game.scoreboard_blue_label, game.scoreboard_red_score,
-                               game.scoreboard_blue_score, game.scoreboard_phase, game.scoreboard_red_team_label,
-                               game.scoreboard_blue_team_label, game.scoreboard_red_col_header,
-                               game.scoreboard_blue_col_header, game.scoreboard_spectators_line})
+  for (const WidgetHandle w : {game.hud.scoreboard_red_label, game.hud.scoreboard_blue_label, game.hud.scoreboard_red_score,
+                               game.hud.scoreboard_blue_score, game.hud.scoreboard_phase, game.hud.scoreboard_red_team_label,
+                               game.hud.scoreboard_blue_team_label, game.hud.scoreboard_red_col_header,
+                               game.hud.scoreboard_blue_col_header, game.hud.scoreboard_spectators_line})
     step.set_visibility(w, shown);
   game.scoreboard_mute_hits.clear();
   game.scoreboard_report_hits.clear();
@@ -416,8 +416,8 @@ void scoreboard(const Step& step) {
   if (!shown) {
     each_row_widget(game, [&](WidgetHandle w) { step.send_visibility(w, false); });
     hide_buttons(step);
-    step.send_visibility(game.scoreboard_tooltip_bg, false);
-    step.set_visibility(game.scoreboard_tooltip, false);
+    step.send_visibility(game.hud.scoreboard_tooltip_bg, false);
+    step.set_visibility(game.hud.scoreboard_tooltip, false);
     return;
   }
   const Sides sides = collect_rows(game);
@@ -444,31 +444,31 @@ void scoreboard(const Step& step) {
     line.phase_timer = game.match.phase_timer;
     phase = scoreboard::phase_text(line);
   }
-  step.set_text(game.scoreboard_phase, std::move(phase));
-  step.set_text(game.scoreboard_red_score,
+  step.set_text(game.hud.scoreboard_phase, std::move(phase));
+  step.set_text(game.hud.scoreboard_red_score,
                 fmt::format("{}", game.match_recap_active ? game.recap_final_red : game.match.red_score));
-  step.set_text(game.scoreboard_blue_score,
+  step.set_text(game.hud.scoreboard_blue_score,
                 fmt::format("{}", game.match_recap_active ? game.recap_final_blue : game.match.blue_score));
   const auto alive = [](const std::vector<ScoreRow>& rows) {
     return std::ranges::count_if(rows, [](const ScoreRow& r) { return r.alive; });
   };
-  step.set_text(game.scoreboard_red_team_label,
+  step.set_text(game.hud.scoreboard_red_team_label,
                 fmt::format("RED TEAM · {}{}", alive(sides.red),
                             game.match.round_attacker_team == game::Team::Red ? " · C4" : ""));
-  step.set_text(game.scoreboard_blue_team_label,
+  step.set_text(game.hud.scoreboard_blue_team_label,
                 fmt::format("BLUE TEAM · {}{}", alive(sides.blue),
                             game.match.round_attacker_team == game::Team::Blue ? " · C4" : ""));
-  step.set_text(game.scoreboard_spectators_line,
+  step.set_text(game.hud.scoreboard_spectators_line,
                 sides.observers.empty() ? std::string() : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
 
   // The blue section follows the painted red rows.
   const glm::vec2 screen = hud_screen_size(ui);
   const f32 s = step.s, left = (screen.x - 1080 * s) / 2, top = (screen.y - 660 * s) / 2;
   const f32 y_bar = scoreboard::blue_section_y(top, s, sides.red.size());
-  step.set_position(game.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
-  step.set_position(game.scoreboard_blue_team_label, {left + 32 * s, y_bar});
-  step.set_position(game.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
-  step.send_height(game.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
+  step.set_position(game.hud.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
+  step.set_position(game.hud.scoreboard_blue_team_label, {left + 32 * s, y_bar});
+  step.set_position(game.hud.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
+  step.send_height(game.hud.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
   game.scoreboard_row_hits.clear();
 
   const bool comp = game.match.mode == game::GameMode::Comp;
@@ -487,13 +487,13 @@ void scoreboard(const Step& step) {
     if (game.local_team != game::Team::Blue) scoreboard::assign_teammate_colors(paint.colors, sides.red);
     if (game.local_team != game::Team::Red) scoreboard::assign_teammate_colors(paint.colors, sides.blue);
   }
-  const Side red{sides.red, game.scoreboard_red_row_bgs, game.scoreboard_red_row_texts,
-                 game.scoreboard_red_row_swatches, game.scoreboard_red_mute_btns, game.scoreboard_red_cheat_btns,
-                 game.scoreboard_red_toxic_btns, game.scoreboard_red_kick_btns, game.scoreboard_red_kick_texts,
+  const Side red{sides.red, game.hud.scoreboard_red_row_bgs, game.hud.scoreboard_red_row_texts,
+                 game.hud.scoreboard_red_row_swatches, game.hud.scoreboard_red_mute_btns, game.hud.scoreboard_red_cheat_btns,
+                 game.hud.scoreboard_red_toxic_btns, game.hud.scoreboard_red_kick_btns, game.hud.scoreboard_red_kick_texts,
                  top + 162 * s};
-  const Side blue{sides.blue, game.scoreboard_blue_row_bgs, game.scoreboard_blue_row_texts,
-                  game.scoreboard_blue_row_swatches, game.scoreboard_blue_mute_btns, game.scoreboard_blue_cheat_btns,
-                  game.scoreboard_blue_toxic_btns, game.scoreboard_blue_kick_btns, game.scoreboard_blue_kick_texts,
+  const Side blue{sides.blue, game.hud.scoreboard_blue_row_bgs, game.hud.scoreboard_blue_row_texts,
+                  game.hud.scoreboard_blue_row_swatches, game.hud.scoreboard_blue_mute_btns, game.hud.scoreboard_blue_cheat_btns,
+                  game.hud.scoreboard_blue_toxic_btns, game.hud.scoreboard_blue_kick_btns, game.hud.scoreboard_blue_kick_texts,
                   y_bar + 50 * s};
   paint.paint_team_rows(red);
   paint.paint_team_rows(blue);
@@ -504,32 +504,33 @@ void scoreboard(const Step& step) {
 
 void teammate_color_label(const Step& step) {
   Game& game = step.game;
-  if (game.you_color_text.is_none()) return;
-  const auto hide = [&] { step.set_visibility(game.you_color_text, false); };
+  if (game.hud.you_color_text.is_none()) return;
+  const auto hide = [&] { step.set_visibility(game.hud.you_color_text, false); };
   if (game.match.mode == game::GameMode::Casual || game.spectator_mode == SpectatorMode::FreeRoam)
     return hide();
-  const std::optional<PlayerId> viewed =
-      game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : game.my_player_id;
+  const std::optional<PlayerId> viewed = game.spectator_mode == SpectatorMode::FollowPlayer
+                                             ? game.spectated_player_id
+                                             : game.connection.my_player_id;
   if (!viewed) return hide();
   game::Team team = game.local_team;
-  if (viewed != game.my_player_id) {
-    const auto found = game.remote_players.find(*viewed);
-    if (found == game.remote_players.end()) return hide();
+  if (viewed != game.connection.my_player_id) {
+    const auto found = game.remote.remote_players.find(*viewed);
+    if (found == game.remote.remote_players.end()) return hide();
     team = found->second.team;
   }
   if (team == game::Team::Spectator) return hide();
   std::vector<PlayerId> ids;
-  for (const auto& [id, p] : game.remote_players)
+  for (const auto& [id, p] : game.remote.remote_players)
     if (p.team == team) ids.push_back(id);
-  if (game.my_player_id && game.local_team == team) ids.push_back(*game.my_player_id);
+  if (game.connection.my_player_id && game.local_team == team) ids.push_back(*game.connection.my_player_id);
   const auto index = scoreboard::teammate_color_index(std::move(ids), *viewed);
   if (!index) return hide();
   const scoreboard::TeammateColor& color = scoreboard::kTeammatePalette[*index];
   std::string name(color.name);
   std::ranges::transform(name, name.begin(), [](char c) { return static_cast<char>(c - 'A' + 'a'); });
-  step.set_text(game.you_color_text, std::move(name));
-  step.send_foreground(game.you_color_text, {color.rgb[0], color.rgb[1], color.rgb[2], 255});
-  step.set_visibility(game.you_color_text, true);
+  step.set_text(game.hud.you_color_text, std::move(name));
+  step.send_foreground(game.hud.you_color_text, {color.rgb[0], color.rgb[1], color.rgb[2], 255});
+  step.set_visibility(game.hud.you_color_text, true);
 }
 
 }  // namespace varlen::client::hud_refresh

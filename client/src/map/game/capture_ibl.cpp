@@ -108,12 +108,12 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
     return;
   }
   torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
-  if (!capture_ibl_state->hud_before) remember_hud(*capture_ibl_state, ui, hud_handles);
-  const WidgetHandle overlays[] = {crosshair.root, overlay_bg, buy_menu_panel};
+  if (!capture_ibl_state->hud_before) remember_hud(*capture_ibl_state, ui, hud.hud_handles);
+  const WidgetHandle overlays[] = {crosshair.root, hud.overlay_bg, hud.buy_menu_panel};
   set_widgets_visible(ui, overlays, false);
-  set_widgets_visible(ui, hud_handles, false);
+  set_widgets_visible(ui, hud.hud_handles, false);
   // Changed behind the HUD refresh's back: it queues every value again at its next step.
-  hud_sent.clear();
+  hud.hud_sent.clear();
 
   CaptureIblState state = std::move(*capture_ibl_state);
   capture_ibl_state.reset();
@@ -204,11 +204,11 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
   // The lines the refresh never shows or hides (health, money, scores, ammunition) would stay
   // hidden for the rest of the session: what was shown is shown again. A HUD rebuilt meanwhile
   // is built anew, which is its state as found.
-  if (state.hud_before == hud_handles)
+  if (state.hud_before == hud.hud_handles)
     set_widgets_visible(ui, state.hud_shown, true);
   else
     hud_pending_rebuild = true;
-  hud_sent.clear();
+  hud.hud_sent.clear();
   for (const std::vector<NodeHandle>* list :
        {&debug_ibl_balls, &bomb_zone_red_indicators, &bomb_zone_blue_indicators, &spawn_markers})
     set_scene_visible(graph, *list, true);

@@ -228,13 +228,13 @@ using namespace game_map_load_detail;
 std::expected<void, MapError> finish_map_load_for_client(Game& game, torvu::SceneContainer& scenes,
                                                          torvu::ResourceManager& resources,
                                                          std::string_view map_path) {
-  if (!game.pending_map_load)
+  if (!game.map_join.pending_map_load)
     torvu::panic(fmt::format(
         "FATAL: finish_map_load_for_client called for '{}' with no pending_map_load — caller skipped "
         "begin_map_load_for_client",
         map_path));
-  const torvu::Resource<torvu::Model> model = std::move(*game.pending_map_load);
-  game.pending_map_load.reset();
+  const torvu::Resource<torvu::Model> model = std::move(*game.map_join.pending_map_load);
+  game.map_join.pending_map_load.reset();
   torvu::Scene* scene = scenes.try_get(game.scene);
   if (scene == nullptr) torvu::panic("The handle must be valid!");
 

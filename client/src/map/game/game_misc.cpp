@@ -40,11 +40,11 @@ std::string screenshot_state_text(const Game& game) {
       "Frame: {}\nTime: {:.2f}s\nPosition: {}\nYaw: {:.2f} Pitch: {:.2f}\nHealth: {}\nRemote players: {}\n"
       "Red spawns: {}\nBlue spawns: {}\n",
       game.frame_count, game.elapsed_time, game_misc_cpp::world_pos_text(s.position), s.yaw, s.pitch,
-      torvu::decimal_text::positional(s.health.get()), game.remote_players.size(), game.spawns_red.size(),
+      torvu::decimal_text::positional(s.health.get()), game.remote.remote_players.size(), game.spawns_red.size(),
       game.spawns_blue.size());
-  if (!game.scratch_remote_samples.empty()) {
+  if (!game.remote.scratch_remote_samples.empty()) {
     const auto& [id, position, animation, at, body_yaw, aim_pitch, aim_yaw, crouch] =
-        game.scratch_remote_samples.front();
+        game.remote.scratch_remote_samples.front();
     text += fmt::format("RemotePose: id={} body_yaw_deg={:.1f} aim_yaw_deg={:.1f} aim_pitch_rad={:.2f} crouch={}\n",
                         id.value, body_yaw, aim_yaw, aim_pitch, crouch);
   }

@@ -20,7 +20,7 @@ MapStage preload_map_sounds(Game& game, torvu::ResourceManager& resources) {
             game.preloaded_sound_buffers.size(), folders);
   auto track = build_bomb_beep_track(resources);
   if (!track) return std::unexpected(game::MapError{track.error()});
-  game.bomb_beep_track = std::move(*track);
+  game.sound_cues.bomb_beep_track = std::move(*track);
   return {};
 }
 

@@ -106,10 +106,10 @@ void build(Game& game, torvu::Scene& scene) {
     nodes.push_back(menu_scene::build_light(graph, light.name, light.color, light.direction, light.intensity));
   nodes.push_back(build_backdrop_glow(graph));
 
-  if (!game.character_manager) torvu::panic("character_manager must exist to build the menu scene");
+  if (!game.remote.character_manager) torvu::panic("character_manager must exist to build the menu scene");
   // The shipped soldier always spawns: a failure is broken data, not a state to show.
   std::expected<game::CharacterInstance, std::string> soldier =
-      game::CharacterInstance::spawn(scene, game.character_manager->assets(), glm::vec3(0.0f), true);
+      game::CharacterInstance::spawn(scene, game.remote.character_manager->assets(), glm::vec3(0.0f), true);
   if (!soldier) torvu::panic(soldier.error());
   soldier->update_transform(graph, glm::vec3(0.0f), 0.0f);
   if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(soldier->animation_player))

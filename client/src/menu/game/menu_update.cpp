@@ -140,10 +140,15 @@ void Game::build_career_dashboard(torvu::UserInterface& ui, f32 W, f32 H, f32 s)
   const auto text = [&](std::string_view value, torvu::Color color, f32 size, glm::vec2 at) {
     menu_dashboard.push_back(build_menu_text(ui, value, at, size * s, color));
   };
+  // The overview and the two tables pad their columns with spaces: a monospaced face lines them up.
+  const std::optional<torvu::Resource<torvu::Font>>& columns = ensure_hud_font(hud, ensure_fallback_font());
+  const auto table = [&](std::string_view value, f32 size, glm::vec2 at) {
+    menu_dashboard.push_back(build_menu_text(ui, value, at, size * s, kBlock, columns ? &*columns : nullptr));
+  };
   const HomeRankMode mode = settings.home_rank_mode;
   text("CAREER STATS", {255, 90, 90, 255}, 34.0f, {0.5f * W - 110.0f * s, 0.035f * H});
   text("[Esc] Back", kDim, 14.0f, {0.05f * W, 0.04f * H});
-  text(career_overview_text(local_stats, mode), kBlock, 15.0f, {0.05f * W, 0.12f * H});
+  table(career_overview_text(local_stats, mode), 15.0f, {0.05f * W, 0.12f * H});
   text("SKILL PROGRESSION", kChartHeading, 14.0f, {0.4f * W - 44.0f * s, 0.11f * H});
   build_chart_widgets(ui,
                       plan_progression_chart(rating_chart_points(local_stats.rating_history),
@@ -164,8 +169,8 @@ void Game::build_career_dashboard(torvu::UserInterface& ui, f32 W, f32 H, f32 s)
     }
     text(fmt::format("{}/{}", wins, attempts), kDim, 13.0f, {track_x + track_w + 8.0f * s, top - 2.0f * s});
   }
-  text(weapon_usage_text(local_stats.weapons), kBlock, 13.0f, {0.74f * W, 0.12f * H});
-  text(map_performance_text(local_stats.maps), kBlock, 13.0f, {0.05f * W, 0.6f * H});
+  table(weapon_usage_text(local_stats.weapons), 13.0f, {0.74f * W, 0.12f * H});
+  table(map_performance_text(local_stats.maps), 13.0f, {0.05f * W, 0.6f * H});
 }
 
 void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsContext& graphics) {

@@ -58,10 +58,11 @@ std::string loading_text(const Game& game) {
       return fmt::format("\n\n CONNECTING...\n\n Server: {}\n Player: {}\n\n", game.config.server_addr,
                          game.config.player_name);
     case GameState::LoadingMap:
-      return fmt::format("\n\n LOADING\n\n {}\n\n", first_of(game.pending_map_path, game.current_map_path));
+      return fmt::format("\n\n LOADING\n\n {}\n\n",
+                         first_of(game.map_join.pending_map_path, game.current_map_path));
     default:
       return fmt::format("\n\n LOADING\n\n {}\n\n WAITING FOR SERVER\n\n",
-                         first_of(game.current_map_path, game.pending_map_path));
+                         first_of(game.current_map_path, game.map_join.pending_map_path));
   }
 }
 
@@ -98,12 +99,12 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
     VLOG_INFO(kInitTarget, "Socket connected to server");
   }
   // No limit: a server that is starting up answers when it can.
-  if (!game.my_player_id &&
-      (!game.last_connect_sent || clock() - *game.last_connect_sent >= kConnectResend)) {
+  if (!game.connection.my_player_id && (!game.connection.last_connect_sent ||
+                                        clock() - *game.connection.last_connect_sent >= kConnectResend)) {
     game.network->send(proto::ClientMessage::Connect{
         game.config.player_name, game.config.preferred_team, connection_client_id(game.config, game.settings),
         std::string(game::build_id()), game.config.resolve_mac(), game.config.observer});
-    game.last_connect_sent = clock();
+    game.connection.last_connect_sent = clock();
   }
   update_loading_text(game, context);
   for (join::AdmittedMessage& admitted : join::receive_admitted(game)) {
@@ -113,33 +114,34 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
 }
 
 void begin_map_load(Game& game, torvu::PluginContext& context) {
-  const std::string& path = *game.pending_map_path;
+  const std::string& path = *game.map_join.pending_map_path;
   VLOG_INFO(kJoinMapLoadTarget, "Beginning async map load: {}", game::log::escape(path));
   if (torvu::Scene* scene = context.scenes.try_get(game.scene)) remove_previous_map(game, *scene);
-  game.pending_map_load = context.resource_manager.request<torvu::Model>(path);
-  game.map_load_started_at = game.run_services.monotonic_clock();
+  game.map_join.pending_map_load = context.resource_manager.request<torvu::Model>(path);
+  game.map_join.map_load_started_at = game.run_services.monotonic_clock();
 }
 
 void follow_map_load(Game& game, torvu::PluginContext& context) {
   const Instant now = game.run_services.monotonic_clock();
-  if (game.pending_map_load->is_loading()) {
-    if (game.map_load_started_at && now - *game.map_load_started_at > kMapLoadLimit)
+  if (game.map_join.pending_map_load->is_loading()) {
+    if (game.map_join.map_load_started_at && now - *game.map_join.map_load_started_at > kMapLoadLimit)
       join::fail_join(
           game,
           fmt::format("FATAL: map load '{}' still in progress after {} — the resource never resolved (dead "
                       "disk, corrupt GLB, or a stalled worker). Aborting rather than hanging on the loading "
                       "screen.",
-                      game.pending_map_path ? game::log::escape(*game.pending_map_path) : "<unknown>",
-                      seconds_text(now - *game.map_load_started_at)));
+                      game.map_join.pending_map_path ? game::log::escape(*game.map_join.pending_map_path)
+                                                     : "<unknown>",
+                      seconds_text(now - *game.map_join.map_load_started_at)));
     return;
   }
   torvu::ResourceManager resources = context.resource_manager;
-  const std::string path = *game.pending_map_path;
+  const std::string path = *game.map_join.pending_map_path;
   if (auto built = finish_map_load_for_client(game, context.scenes, resources, path); !built) {
     join::fail_join(game, built.error().message);
     return;
   }
-  game.map_load_completed_at = now;
+  game.map_join.map_load_completed_at = now;
 }
 
 void loading_map_step(Game& game, torvu::PluginContext& context) {
@@ -148,8 +150,9 @@ void loading_map_step(Game& game, torvu::PluginContext& context) {
   if (game.check_connection_watchdog(context)) return;
   if (game.network) game.network->send(proto::ClientMessage::InputFrames{});
   update_loading_text(game, context);
-  if (!game.map_loaded && !game.pending_map_load && game.pending_map_path) begin_map_load(game, context);
-  if (!game.map_loaded && game.pending_map_load) follow_map_load(game, context);
+  if (!game.map_loaded && !game.map_join.pending_map_load && game.map_join.pending_map_path)
+    begin_map_load(game, context);
+  if (!game.map_loaded && game.map_join.pending_map_load) follow_map_load(game, context);
   if (game.game_state != GameState::LoadingMap) return;
   game.drain_signon_messages(context);
   if (game.game_state == GameState::LoadingMap) game.tick_map_loading();
@@ -159,11 +162,11 @@ void joining_game_step(Game& game, torvu::PluginContext& context) {
   begin_screen_step(game, context);
   update_loading_text(game, context);
   if (game.check_connection_watchdog(context)) return;
-  game.client_ready_resend_timer -= context.dt;
-  if (game.client_ready_resend_timer <= 0.0f) {
-    game.client_ready_resend_timer = kClientReadyResend;
-    if (game.network && game.server_map_sha256) {
-      game.network->send(proto::ClientMessage::ClientReady{*game.server_map_sha256});
+  game.map_join.client_ready_resend_timer -= context.dt;
+  if (game.map_join.client_ready_resend_timer <= 0.0f) {
+    game.map_join.client_ready_resend_timer = kClientReadyResend;
+    if (game.network && game.map_join.server_map_sha256) {
+      game.network->send(proto::ClientMessage::ClientReady{*game.map_join.server_map_sha256});
       VLOG_INFO(kInitTarget, "ClientReady re-sent; still awaiting BaselineSnapshot");
     }
   }
@@ -172,7 +175,7 @@ void joining_game_step(Game& game, torvu::PluginContext& context) {
 
 // The map path the loading screen is for, the first that applies.
 std::optional<fs::path> loading_map_path(const Game& game) {
-  if (game.pending_map_path) return fs::path(*game.pending_map_path);
+  if (game.map_join.pending_map_path) return fs::path(*game.map_join.pending_map_path);
   if (game.current_map_path) return fs::path(*game.current_map_path);
   if (game.config.host_map)
     if (auto resolved = resolve_host_map_for_loading(*game.config.host_map)) return resolved;
@@ -218,31 +221,33 @@ void Game::update_join_progression(torvu::PluginContext& context) {
 void Game::tick_map_loading() {
   if (!map_loaded) return;
   const Instant now = run_services.monotonic_clock();
-  if (!server_map_sha256) {
-    if (map_load_completed_at && now - *map_load_completed_at > kMapInfoWait)
+  if (!map_join.server_map_sha256) {
+    if (map_join.map_load_completed_at && now - *map_join.map_load_completed_at > kMapInfoWait)
       join::fail_join(
           *this,
           "FATAL: server never sent MapInfo within 5 s of map-load completion — connection up but "
           "content fingerprint never arrived. Stale server build or middlebox dropped the packet.");
     return;
   }
-  if (client_ready_sent) return;
-  const std::string path = pending_map_path ? *pending_map_path : current_map_path.value_or(std::string());
+  if (map_join.client_ready_sent) return;
+  const std::string path =
+      map_join.pending_map_path ? *map_join.pending_map_path : current_map_path.value_or(std::string());
   auto local = sha256_file(path);
   if (!local) {
     join::fail_join(*this, fmt::format("FATAL: cannot read local map '{}' for sha echo: {}",
                                        game::log::escape(path), local.error()));
     return;
   }
-  if (*local != *server_map_sha256) {
-    join::fail_join(*this,
-                    fmt::format("FATAL: server reports map sha256 {} but local '{}' has sha256 {}. Pull the "
-                                "latest data/maps/ contents.",
-                                hex_short(*server_map_sha256), game::log::escape(path), hex_short(*local)));
+  if (*local != *map_join.server_map_sha256) {
+    join::fail_join(
+        *this,
+        fmt::format("FATAL: server reports map sha256 {} but local '{}' has sha256 {}. Pull the "
+                    "latest data/maps/ contents.",
+                    hex_short(*map_join.server_map_sha256), game::log::escape(path), hex_short(*local)));
     return;
   }
   if (network) network->send(proto::ClientMessage::ClientReady{*local});
-  client_ready_sent = true;
+  map_join.client_ready_sent = true;
   game_state = GameState::JoiningGame;
   VLOG_INFO(kInitTarget, "ClientReady sent ({}); awaiting BaselineSnapshot", hex_short(*local));
 }

@@ -48,7 +48,7 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
           VLOG_INFO(kNetTarget,
                     "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
                     optional_text(m.carrier_id), optional_text(m.bomb_carrier_team),
-                    game::team_name(game.local_team), optional_text(game.my_player_id));
+                    game::team_name(game.local_team), optional_text(game.connection.my_player_id));
           game.bomb_carrier = m.carrier_id;
           game.bomb_carrier_team = m.bomb_carrier_team;
           return true;
@@ -118,12 +118,12 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.peer_money.clear();
   for (const auto& [id, money] : b.peer_money) game.peer_money[id] = money;
 
-  if (!game.my_player_id)
+  if (!game.connection.my_player_id)
     torvu::panic(
         "FATAL: BaselineSnapshot received but my_player_id is None — ConnectAccepted must have been "
         "processed "
         "before this point");
-  game.handle_inventory_update(*game.my_player_id, b.tick, b.inventory, {});
+  game.handle_inventory_update(*game.connection.my_player_id, b.tick, b.inventory, {});
   game.player.weapons.money = b.money;
   for (const proto::FireZoneBaseline& zone : b.fire_zones)
     VLOG_WARN(kNetTarget,
@@ -133,12 +133,12 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
 }
 
 void store_map_info(Game& game, const ServerMsg::MapInfo& info, std::string_view during) {
-  if (!game.server_map_sha256) {
+  if (!game.map_join.server_map_sha256) {
     const auto& h = info.map_sha256;
     VLOG_INFO(kNetTarget, "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})", during, h[0],
               h[1], h[2], h[3]);
   }
-  game.server_map_sha256 = info.map_sha256;
+  game.map_join.server_map_sha256 = info.map_sha256;
 }
 
 // Notices a flooding server sends beyond these are dropped, oldest first.
@@ -153,7 +153,7 @@ struct PlayingDispatch {
     join::accept_connection(game, m, join::AcceptIn::Playing);
   }
   void operator()(ServerMsg::WeaponCareerUpdate& m) { take_weapon_career(game, m); }
-  void operator()(ServerMsg::MapInfo& m) { game.server_map_sha256 = m.map_sha256; }
+  void operator()(ServerMsg::MapInfo& m) { game.map_join.server_map_sha256 = m.map_sha256; }
   void operator()(ServerMsg::TickNotice&) {}
   void operator()(proto::BaselineSnapshot&) {
     VLOG_DEBUG(kNetTarget, "BaselineSnapshot in Playing state ignored (post-promotion stale send)");
@@ -243,19 +243,15 @@ std::expected<void, std::string> Game::open_connection() {
       config.resolve_mac(), config.observer, std::move(*conditioner), run_services.monotonic_clock);
   if (!client) return std::unexpected(client.error().to_string());
   network = std::make_shared<NetworkClient>(std::move(*client));
-  last_connect_sent = run_services.monotonic_clock();
+  connection.last_connect_sent = run_services.monotonic_clock();
   return {};
 }
 
 void Game::reset_connection_state() {
-  my_player_id.reset();
-  seen_event_ids = proto::ReliableReceiver();
-  last_connect_sent.reset();
-  client_ready_sent = false;
-  client_ready_resend_timer = 0.5f;
-  server_map_sha256.reset();
+  connection = {};
+  map_join = {};
   join::reset_match_tracking(*this);
-  remote_players.clear();
+  remote.remote_players.clear();
   peer_client_ids.clear();
   peer_short_consent.clear();
   peer_careers.clear();
@@ -274,7 +270,7 @@ std::vector<AdmittedMessage> receive_admitted(Game& game) {
   const Instant now = game.run_services.monotonic_clock();
   std::vector<PlayerId> held;
   for (proto::ServerMessage& message : game.network->receive_all())
-    if (auto admitted = admit_server_message(std::move(message), game.seen_event_ids,
+    if (auto admitted = admit_server_message(std::move(message), game.connection.seen_event_ids,
                                              *game.message_check_warnings, now, &held))
       out.push_back(AdmittedMessage{std::move(*admitted), std::move(held)});
   return out;
@@ -293,7 +289,7 @@ void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMe
   if (auto* accepted = std::get_if<ServerMsg::ConnectAccepted>(&message.value)) {
     // The answer to a Connect repeated while the first answer was on its way comes in the same
     // pass: the connection is taken already and its sign-on under way.
-    if (game.game_state != GameState::Handshaking && game.my_player_id == accepted->player_id) {
+    if (game.game_state != GameState::Handshaking && game.connection.my_player_id == accepted->player_id) {
       VLOG_DEBUG(kNetTarget, "Repeated ConnectAccepted for player {} ignored", accepted->player_id.value);
       return;
     }
@@ -318,7 +314,7 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
     game.handle_connect_rejected(rejected->reason);
   } else if (auto* baseline = std::get_if<proto::BaselineSnapshot>(&message.value)) {
     // Before our own ClientReady the map may not even be loaded; the server answers the next one.
-    if (!game.client_ready_sent) {
+    if (!game.map_join.client_ready_sent) {
       VLOG_WARN(kNetTarget,
                 "BaselineSnapshot (tick {}) before our ClientReady dropped; awaiting the next one",
                 baseline->tick.value);

@@ -57,14 +57,15 @@ void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& nex
   last_bomb_state_tick = tick;
   if (!bomb_state.planter_id && next.planter_id) {
     const std::optional<glm::vec3> planter = match_events::player_position(*this, *next.planter_id);
-    pending_bomb_plant_start_sound = point(planter.value_or(next.position));
+    sound_cues.pending_bomb_plant_start_sound = point(planter.value_or(next.position));
   }
-  if (!bomb_state.defuser_id && next.defuser_id) pending_bomb_defuse_start_sound = point(next.position);
+  if (!bomb_state.defuser_id && next.defuser_id)
+    sound_cues.pending_bomb_defuse_start_sound = point(next.position);
   bomb_state = next;
-  if (!my_player_id) return;
-  if (next.planter_id == my_player_id && !next.planted)
+  if (!connection.my_player_id) return;
+  if (next.planter_id == connection.my_player_id && !next.planted)
     raise_progress(local_plant_progress, next.plant_progress);
-  if (next.defuser_id == my_player_id && next.planted)
+  if (next.defuser_id == connection.my_player_id && next.planted)
     raise_progress(local_defuse_progress, next.defuse_progress);
 }
 
@@ -77,11 +78,11 @@ void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
   bomb_state.planted_by_team = m.team;
   dropped_bomb_pose.reset();
   bomb_state.timer = kPlantedBombSeconds;
-  bomb_beep_phase = 1.0f;
+  sound_cues.bomb_beep_phase = 1.0f;
   bomb_beep_elapsed = 0.0f;
   release_fire(*this);
   if (test_player) test_player->record_event(BombEvent{m.position});
-  pending_bomb_plant_sound = true;
+  sound_cues.pending_bomb_plant_sound = true;
 }
 
 void Game::handle_bomb_defused(const server_msg::BombDefused& m) {
@@ -91,7 +92,7 @@ void Game::handle_bomb_defused(const server_msg::BombDefused& m) {
   bomb_state = proto::BombState{};
   release_fire(*this);
   if (test_player) test_player->record_event(BombEvent{std::nullopt});
-  pending_bomb_defuse_sound = point(where);
+  sound_cues.pending_bomb_defuse_sound = point(where);
 }
 
 void Game::handle_bomb_exploded(const server_msg::BombExploded& m) {
@@ -99,7 +100,7 @@ void Game::handle_bomb_exploded(const server_msg::BombExploded& m) {
             m.position.z);
   raise_bomb_tick(*this, m.tick);
   bomb_state = proto::BombState{};
-  pending_bomb_explode_sound = point(m.position);
+  sound_cues.pending_bomb_explode_sound = point(m.position);
 }
 
 void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
@@ -107,10 +108,10 @@ void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
   VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
-            team_text(local_team), optional_debug(my_player_id, id_text));
+            team_text(local_team), optional_debug(connection.my_player_id, id_text));
   bomb_carrier = m.carrier_id;
   bomb_carrier_team = m.bomb_carrier_team;
-  if (!my_player_id || m.carrier_id == my_player_id) return;
+  if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return;
   const game::WeaponInventory& w = player.weapons;
   const bool holds_bomb =
       std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == WeaponType::Bomb; });

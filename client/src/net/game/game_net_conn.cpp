@@ -41,7 +41,6 @@ namespace join {
 void reset_match_tracking(Game& game) {
   game.interp = {};
   game.my_last_snapshot_tick = 0;
-  game.remote_interp_floor_tick = 0;
   game.last_life_event_ticks.clear();
   game.peer_money.clear();
   game.last_inventory_ticks.clear();
@@ -56,11 +55,8 @@ void reset_match_tracking(Game& game) {
 void reset_for_map_change(Game& game, bool keep_hash) {
   game.map_loaded = false;
   game.current_map_path.reset();
-  game.pending_map_path.reset();
-  game.pending_map_load.reset();
-  if (!keep_hash) game.server_map_sha256.reset();
-  game.map_load_completed_at.reset();
-  game.client_ready_sent = false;
+  game.map_join =
+      MapJoinState{.server_map_sha256 = keep_hash ? game.map_join.server_map_sha256 : std::nullopt};
   reset_match_tracking(game);
 }
 
@@ -69,8 +65,6 @@ void fail_join(Game& game, std::string text) {
   VLOG_ERROR("client::game_init", "{}", text);
   game.network.reset();
   game.reset_connection_state();
-  game.pending_map_path.reset();
-  game.pending_map_load.reset();
   game.disconnect_notice = std::move(text);
   game.game_state = GameState::ServerBrowser;
 }
@@ -95,7 +89,7 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     return;
   }
 
-  game.my_player_id = m.player_id;
+  game.connection.my_player_id = m.player_id;
   game.local_team = m.team;
   if (where == AcceptIn::Playing && game.observer) {
     game.director_auto = true;
@@ -120,11 +114,11 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     // same map): the map stays, and is proved again.
     VLOG_INFO(where == AcceptIn::Handshake ? kConnNetTarget : kConnTarget,
               "Map already loaded: {}; proving it to the server again", shown_map);
-    game.pending_map_path = *path;
-    game.pending_map_load.reset();
-    game.map_load_completed_at = now;
-    game.client_ready_sent = false;
-    if (where == AcceptIn::Playing) game.server_map_sha256.reset();
+    game.map_join.pending_map_path = *path;
+    game.map_join.pending_map_load.reset();
+    game.map_join.map_load_completed_at = now;
+    game.map_join.client_ready_sent = false;
+    if (where == AcceptIn::Playing) game.map_join.server_map_sha256.reset();
   } else {
     if (where == AcceptIn::Playing) {
       VLOG_INFO(kConnTarget, "Server changed map: {} -> {}",
@@ -136,8 +130,8 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
       if (game.map_loaded || game.current_map_path) reset_for_map_change(game, /*keep_hash=*/true);
       VLOG_INFO(kConnNetTarget, "Storing map_path for loading: {}", shown_map);
     }
-    game.pending_map_path = *path;
-    game.pending_map_load.reset();
+    game.map_join.pending_map_path = *path;
+    game.map_join.pending_map_load.reset();
   }
   game.game_state = GameState::LoadingMap;
 }
@@ -150,7 +144,7 @@ void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
   const auto since_epoch = game.run_services.wall_clock().time_since_epoch();
   const std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
   const u32 sample = now_ms < 0 ? 0 : pong_sample_ms(static_cast<u64>(now_ms), echoed);
-  record_ping_sample(game.current_ping_ms, game.ping_history, sample);
+  record_ping_sample(game.connection.current_ping_ms, game.ping_history, sample);
 }
 
 }  // namespace join
@@ -217,8 +211,8 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
 }
 
 std::string Game::resolve_player_name(PlayerId id) const {
-  if (my_player_id == id) return config.player_name;
-  if (auto remote = remote_players.find(id); remote != remote_players.end()) return remote->second.name;
+  if (connection.my_player_id == id) return config.player_name;
+  if (auto record = remote.remote_players.find(id); record != remote.remote_players.end()) return record->second.name;
   if (auto cached = name_cache.find(id); cached != name_cache.end()) return cached->second;
   return fmt::format("Player{}", id.value);
 }
@@ -286,7 +280,7 @@ void leave_removed_connection(Game& game, proto::LeaveReason reason) {
 
 void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   const PlayerId id = m.player_id;
-  if (my_player_id == id) {
+  if (connection.my_player_id == id) {
     leave_removed_connection(*this, m.reason);
     // A kicked scenario keeps its connection and takes the notice as any leave.
     if (!network) return;
@@ -294,7 +288,7 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   const std::string name = peer_text(resolve_player_name(id));
   VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
   if (test_player) test_player->record_event(RemoteLeft{name, id});
-  remote_players.erase(id);
+  remote.remote_players.erase(id);
   interp.remote_player_last_tick.erase(id);
   peer_client_ids.erase(id);
   peer_ready.erase(id);
@@ -316,7 +310,7 @@ void Game::handle_ready_changed(const server_msg::ReadyChanged& m) {
     peer_ready.insert(m.player_id);
   else
     peer_ready.erase(m.player_id);
-  if (my_player_id == m.player_id) is_ready = m.ready;
+  if (connection.my_player_id == m.player_id) is_ready = m.ready;
 }
 
 void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged& m) {
@@ -326,7 +320,7 @@ void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsen
     peer_short_consent.insert(m.player_id);
   else
     peer_short_consent.erase(m.player_id);
-  if (my_player_id == m.player_id) is_short_consent = m.consent;
+  if (connection.my_player_id == m.player_id) is_short_consent = m.consent;
 }
 
 void Game::handle_chat(const server_msg::Chat& m) {
@@ -372,7 +366,7 @@ void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
 
 void Game::handle_voice_frame(server_msg::VoiceFrame m) {
   // Only players of this match have a stream: a speaker id of nobody would cost a decoder each.
-  if (!remote_players.contains(m.speaker_id)) return;
+  if (!remote.remote_players.contains(m.speaker_id)) return;
   voice_decoder.push_frame(m.speaker_id, m.channel, m.sequence, std::move(m.data), run_services.monotonic_clock());
 }
 

@@ -75,7 +75,7 @@ void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenad
       known->physics.velocity = g.velocity;
       known->rotation = rotation;
       if (known->last_seen_bounce_count != g.bounce_count) {
-        game.pending_grenade_bounces.push_back(g.position);
+        game.sound_cues.pending_grenade_bounces.push_back(g.position);
         known->last_seen_bounce_count = g.bounce_count;
       }
     } else if (is_thrown_grenade(g.grenade_type)) {
@@ -120,7 +120,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
     const u32 missed = p.kills - game.my_kills;
     VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget,
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
-    game.pending_kill_confirm_sound = true;
+    game.sound_cues.pending_kill_confirm_sound = true;
     if (game.test_player)
       for (u32 i = 0; i < missed; ++i) game.test_player->record_event(KillScored{});
   }
@@ -150,7 +150,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
       state.is_alive = false;
       game.is_zoomed = false;
       game.sniper_unscope_timer.reset();
-      game.pending_zoom_sound = false;
+      game.sound_cues.pending_zoom_sound = false;
       game.death_cam_position = state.eye_position();
       game.death_cam_yaw = state.yaw;
       game.death_cam_pitch = state.pitch;
@@ -188,14 +188,14 @@ void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
   auto last = game.interp.remote_player_last_tick.find(id);
   if (tick <= (last != game.interp.remote_player_last_tick.end() ? last->second : 0)) return;
 
-  auto stored = game.remote_players.find(id);
-  const bool was_alive = stored != game.remote_players.end() && stored->second.is_alive;
+  auto stored = game.remote.remote_players.find(id);
+  const bool was_alive = stored != game.remote.remote_players.end() && stored->second.is_alive;
   const bool alive = p.is_alive;
   if (was_alive != alive) game.last_life_event_ticks[id] = game::Tick(tick);
   game.interp.remote_player_last_tick[id] = tick;
   const glm::vec3 position = p.position;
   const glm::vec3 velocity = p.velocity;
-  game.remote_players.insert_or_assign(id, std::move(p));
+  game.remote.remote_players.insert_or_assign(id, std::move(p));
 
   if (was_alive && !alive) {
     glm::vec3 direction(0.0f);
@@ -220,7 +220,7 @@ void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
 
 void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u64 tick) {
   std::vector<PlayerId> departed;
-  for (const auto& [id, record] : game.remote_players)
+  for (const auto& [id, record] : game.remote.remote_players)
     if (!present.contains(id)) departed.push_back(id);
   // One snapshot's departures are told together, a few lines at most, and at most once a second.
   u32 held = 0;
@@ -233,7 +233,7 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
                 id.value, game::log::escape(name), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
     if (game.test_player) game.test_player->record_event(RemoteLeft{std::move(name), id});
-    game.remote_players.erase(id);
+    game.remote.remote_players.erase(id);
     game.interp.remote_player_last_tick[id] = tick;
     game.peer_client_ids.erase(id);
     game.peer_ready.erase(id);
@@ -275,7 +275,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
     last_bomb_state_tick = {};
     interp.last_snapshot_recv.reset();
     interp.smoothed_render_clock.reset();
-    remote_interp_floor_tick = 0;
+    interp.remote_interp_floor_tick = 0;
     interp.interp_tracks.clear();
   }
   apply_glass(*this, glass_panes);
@@ -297,7 +297,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   present.insert(held_players.begin(), held_players.end());
   for (proto::NetworkPlayer& p : players) {
     if (!p.name.empty()) name_cache[p.id] = p.name;
-    if (my_player_id == p.id)
+    if (connection.my_player_id == p.id)
       apply_local_player(*this, p, tick);
     else
       apply_remote_player(*this, std::move(p), tick);
@@ -320,7 +320,7 @@ bool Game::server_tick_in_reach(u64 tick) const {
 }
 
 void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {
-  if (sample.server_tick < remote_interp_floor_tick) return;
+  if (sample.server_tick < interp.remote_interp_floor_tick) return;
   auto track = interp.interp_tracks.find(id);
   if (track == interp.interp_tracks.end())
     track = interp.interp_tracks.emplace(id, InterpTrack::make()).first;
@@ -340,14 +340,14 @@ void Game::update_snapshot_jitter(u64 tick, Instant now) {
   if (tick <= then_tick) return;
   const f64 deviation =
       std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / 192.0);
-  const f64 diff = deviation - snapshot_jitter_secs;
+  const f64 diff = deviation - connection.snapshot_jitter_secs;
   // Rises fast, decays slowly.
-  snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;
+  connection.snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;
   interp.last_snapshot_recv = std::pair{now, tick};
-  if (!snapshot_jitter_peak_deadline || now >= *snapshot_jitter_peak_deadline ||
-      deviation > snapshot_jitter_peak_secs) {
-    snapshot_jitter_peak_secs = deviation;
-    snapshot_jitter_peak_deadline = now + std::chrono::seconds(2);
+  if (!connection.snapshot_jitter_peak_deadline || now >= *connection.snapshot_jitter_peak_deadline ||
+      deviation > connection.snapshot_jitter_peak_secs) {
+    connection.snapshot_jitter_peak_secs = deviation;
+    connection.snapshot_jitter_peak_deadline = now + std::chrono::seconds(2);
   }
 }
 
@@ -355,12 +355,12 @@ void Game::advance_remote_interpolation(Instant now, bool frame_update) {
   if (!interp.last_snapshot_recv) return;
   const f64 value = advance_render_clock(interp.smoothed_render_clock, *interp.last_snapshot_recv, now);
   interp.smoothed_render_clock = std::pair{now, value};
-  if (frame_update) last_interp_instant = now;
+  if (frame_update) connection.last_interp_instant = now;
 
   for (auto& [id, track] : interp.interp_tracks) {
     if (track.buffer.empty()) continue;
-    auto record = remote_players.find(id);
-    if (record == remote_players.end()) continue;
+    auto record = remote.remote_players.find(id);
+    if (record == remote.remote_players.end()) continue;
     const PlayerSnapshot pose = interpolate_snapshot(track.buffer, value);
     proto::NetworkPlayer& p = record->second;
     p.rotation = pose.rotation;
@@ -376,17 +376,17 @@ void Game::advance_remote_interpolation(Instant now, bool frame_update) {
   }
   if (!frame_update) return;
   std::erase_if(interp.interp_tracks,
-                [&](const auto& entry) { return !remote_players.contains(entry.first); });
+                [&](const auto& entry) { return !remote.remote_players.contains(entry.first); });
   interp.last_remote_render_tick = std::max(value, 0.0);
 }
 
 void Game::queue_remote_ragdoll(PlayerId id, glm::vec3 direction, f32 strength) {
-  auto record = remote_players.find(id);
-  if (record == remote_players.end()) return;
+  auto record = remote.remote_players.find(id);
+  if (record == remote.remote_players.end()) return;
   proto::NetworkPlayer& p = record->second;
   const f32 heading = heading_from_rotation(p.rotation);
   p.is_alive = false;
-  pending_ragdolls.emplace_back(id, p.position, heading, direction, strength, p.velocity);
+  remote.pending_ragdolls.emplace_back(id, p.position, heading, direction, strength, p.velocity);
 }
 
 }  // namespace varlen::client

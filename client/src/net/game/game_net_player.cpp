@@ -167,8 +167,8 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
   const bool head = m.hitbox == proto::Hitbox::Head;
   if (!m.collision && m.attacker_id != m.victim_id) {
     if (!is_local(*this, m.victim_id))
-      if (auto victim = remote_players.find(m.victim_id); victim != remote_players.end())
-        pending_bystander_flesh_impact.emplace_back(victim->second.position + glm::vec3(0.0f, 0.9f, 0.0f),
+      if (auto victim = remote.remote_players.find(m.victim_id); victim != remote.remote_players.end())
+        sound_cues.pending_bystander_flesh_impact.emplace_back(victim->second.position + glm::vec3(0.0f, 0.9f, 0.0f),
                                                     m.hitbox);
     if (const std::optional<glm::vec3> victim = player_position(*this, m.victim_id)) {
       glm::vec3 direction(0.0f, 1.0f, 0.0f);
@@ -178,14 +178,14 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
                                      head);
     }
   }
-  if (!my_player_id) return;
-  const PlayerId me = *my_player_id;
+  if (!connection.my_player_id) return;
+  const PlayerId me = *connection.my_player_id;
 
   if (m.attacker_id == me && m.victim_id != me) {
     if (head)
-      pending_headshot_sound = true;
+      sound_cues.pending_headshot_sound = true;
     else
-      pending_hit_confirm_sound = true;
+      sound_cues.pending_hit_confirm_sound = true;
     my_damage += m.damage;
     ++session_shots_hit;
     if (head) ++session_headshots;
@@ -207,10 +207,10 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
     return;
   }
   VLOG_INFO(kPlayerTarget, "Took {} damage, health: {}", m.damage, m.health);
-  pending_took_hit_sound = m.hitbox;
-  if (head) pending_headshot_sound = true;
-  const auto attacker = remote_players.find(m.attacker_id);
-  if (attacker != remote_players.end()) {
+  sound_cues.pending_took_hit_sound = m.hitbox;
+  if (head) sound_cues.pending_headshot_sound = true;
+  const auto attacker = remote.remote_players.find(m.attacker_id);
+  if (attacker != remote.remote_players.end()) {
     const glm::vec3 here = player.state.position.vec();
     const f32 dx = attacker->second.position.x - here.x;
     const f32 dz = attacker->second.position.z - here.z;
@@ -219,7 +219,7 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
   push_combat_event(*this, CombatEventType::Received, shown_name(*this, m.attacker_id), std::string(),
                     head ? "HEAD" : "body", m.damage);
   if (test_player) test_player->record_event(DamageTaken{m.damage, false});
-  if (is_bot_client(*this) && attacker != remote_players.end())
+  if (is_bot_client(*this) && attacker != remote.remote_players.end())
     test_player->bot_brain->register_hit(attacker->second.position);
 }
 
@@ -228,9 +228,9 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
   if (auto last = last_life_event_ticks.find(victim);
       last != last_life_event_ticks.end() && last->second > m.tick)
     return;
-  const auto remote = remote_players.find(victim);
+  const auto record = remote.remote_players.find(victim);
   if (is_local(*this, victim) ? !player.state.is_alive
-                              : remote != remote_players.end() && !remote->second.is_alive)
+                              : record != remote.remote_players.end() && !record->second.is_alive)
     return;
   last_life_event_ticks[victim] = m.tick;
   push_kill_feed_line(*this, m);
@@ -246,7 +246,7 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
     ++my_deaths;
     is_zoomed = false;
     sniper_unscope_timer.reset();
-    pending_zoom_sound = false;
+    sound_cues.pending_zoom_sound = false;
     push_combat_event(*this, CombatEventType::Death, m.killer_id ? killer_name : std::string("world"), weapon,
                       std::string(), 0.0f);
     if (by_bomb) bomb_death_flash_timer = kBombDeathFlash;
@@ -269,24 +269,25 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
   }
   // A victim the client does not know has no place to thump at.
   if (std::holds_alternative<proto::KillType::PlayerCollision>(m.kill_type.value) && victim_position)
-    pending_collision_thumps.push_back(*victim_position + glm::vec3(0.0f, 0.9f, 0.0f));
+    remote.pending_collision_thumps.push_back(*victim_position + glm::vec3(0.0f, 0.9f, 0.0f));
 
   const std::string victim_name = shown_name(*this, victim);
   if (m.killer_id && is_local(*this, *m.killer_id)) {
     ++my_kills;
-    pending_kill_confirm_sound = true;
+    sound_cues.pending_kill_confirm_sound = true;
     VLOG_INFO(kPlayerTarget, "Kill! (money update will arrive from server)");
     push_combat_event(*this, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
     if (test_player) test_player->record_event(KillScored{});
   }
-  if (!my_player_id) return;
-  const auto assist = std::ranges::find(m.assisters, *my_player_id, &std::pair<PlayerId, f32>::first);
+  if (!connection.my_player_id) return;
+  const auto assist =
+      std::ranges::find(m.assisters, *connection.my_player_id, &std::pair<PlayerId, f32>::first);
   if (assist != m.assisters.end()) {
     if (test_player) test_player->record_event(AssistScored{victim, assist->second});
     VLOG_INFO(kPlayerTarget, "Damage assist on {} (share {:.2f})", game::log::escape(victim_name),
               assist->second);
   }
-  if (m.flash_assister == my_player_id) {
+  if (m.flash_assister == connection.my_player_id) {
     if (test_player) test_player->record_event(AssistScored{victim, std::nullopt});
     VLOG_INFO(kPlayerTarget, "Flash assist on {}", game::log::escape(victim_name));
   }
@@ -324,9 +325,9 @@ void Game::handle_shot_fired(const server_msg::ShotFired& m) {
 
 void Game::handle_player_sound(const server_msg::PlayerSound& m) {
   if (is_local(*this, m.player_id)) return;
-  const auto remote = remote_players.find(m.player_id);
-  const u8 weapon = remote != remote_players.end() ? remote->second.current_weapon : u8{0};
-  pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
+  const auto record = remote.remote_players.find(m.player_id);
+  const u8 weapon = record != remote.remote_players.end() ? record->second.current_weapon : u8{0};
+  sound_cues.pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
                                             not_followed(*this, m.player_id));
   if (m.sound == proto::PlayerSoundType::Footstep && is_bot_client(*this))
     bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position, game_tick);
@@ -352,13 +353,13 @@ void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
 
 void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {
   if (is_local(*this, id)) {
-    pending_delayed_2d_sounds.emplace_back(0.0f, kPickupSound, SoundClass::Reload);
+    sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPickupSound, SoundClass::Reload);
     return;
   }
   if (!position) position = player_position(*this, id);
   if (!position) return;
-  pending_remote_player_sounds.emplace_back(*position + kSoundRaise, proto::PlayerSoundType::WeaponPickup,
-                                            u8{0}, not_followed(*this, id));
+  sound_cues.pending_remote_player_sounds.emplace_back(
+      *position + kSoundRaise, proto::PlayerSoundType::WeaponPickup, u8{0}, not_followed(*this, id));
 }
 
 }  // namespace varlen::client

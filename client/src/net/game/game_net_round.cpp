@@ -20,21 +20,21 @@ constexpr f32 kBonusBannerSeconds = 8.0f;
 void clear_round_queues(Game& game) {
   game.current_weapon_sound.reset();
   game.pending_muzzle_flash.reset();
-  game.pending_weapon_sound.reset();
+  game.sound_cues.pending_weapon_sound.reset();
   game.pending_tracers.clear();
-  game.pending_delayed_2d_sounds.clear();
-  game.pending_remote_player_sounds.clear();
+  game.sound_cues.pending_delayed_2d_sounds.clear();
+  game.sound_cues.pending_remote_player_sounds.clear();
   game.pending_remote_shots.clear();
   game.bot_recent_sounds.clear();
-  game.scheduled_audio.queue.clear();
+  game.sound_cues.scheduled_audio.queue.clear();
   game.pending_impact_particles.clear();
-  game.pending_knife_wall_hits.clear();
+  game.sound_cues.pending_knife_wall_hits.clear();
   game.pending_blood_vfx.clear();
   game.pending_server_detonations.clear();
-  game.pending_grenade_sounds.clear();
-  game.pending_grenade_bounces.clear();
-  game.pending_ground_gun_impacts.clear();
-  game.pending_bystander_flesh_impact.clear();
+  game.sound_cues.pending_grenade_sounds.clear();
+  game.sound_cues.pending_grenade_bounces.clear();
+  game.sound_cues.pending_ground_gun_impacts.clear();
+  game.sound_cues.pending_bystander_flesh_impact.clear();
 }
 
 std::string bonus_banner(const std::vector<std::pair<proto::MoneyReason, i32>>& bonuses) {
@@ -80,15 +80,16 @@ struct RoundMvp {
 
 RoundMvp round_mvp(const Game& game) {
   RoundMvp best{game.config.player_name};
-  if (game.my_player_id)
-    if (auto start = game.round_start_stats.find(*game.my_player_id); start != game.round_start_stats.end()) {
+  if (game.connection.my_player_id)
+    if (auto start = game.round_start_stats.find(*game.connection.my_player_id);
+        start != game.round_start_stats.end()) {
       const RoundStatSnapshot& s = start->second;
       best.kills = gain(game.my_kills, s.kills);
       best.assists = gain(game.my_assists, s.assists);
       best.deaths = gain(game.my_deaths, s.deaths);
       best.score = game.my_score - s.score;
     }
-  for (const auto& [id, p] : game.remote_players) {
+  for (const auto& [id, p] : game.remote.remote_players) {
     const auto start = game.round_start_stats.find(id);
     const RoundStatSnapshot s = start != game.round_start_stats.end() ? start->second : RoundStatSnapshot{};
     const f32 score = p.score - s.score;
@@ -121,14 +122,15 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   match.game_phase = GamePhase::BuyPhase;
 
   round_start_stats.clear();
-  for (const auto& [id, p] : remote_players)
+  for (const auto& [id, p] : remote.remote_players)
     round_start_stats[id] = RoundStatSnapshot{p.kills, p.assists, p.deaths, p.score};
-  if (my_player_id)
-    round_start_stats[*my_player_id] = RoundStatSnapshot{my_kills, my_assists, my_deaths, my_score};
+  if (connection.my_player_id)
+    round_start_stats[*connection.my_player_id] =
+        RoundStatSnapshot{my_kills, my_assists, my_deaths, my_score};
 
   match_recap_active = false;
   match_recap_timer = 0.0f;
-  remote_interp_floor_tick = m.tick.value;
+  interp.remote_interp_floor_tick = m.tick.value;
   if (!pending_bonuses.empty()) {
     round_bonus_message = bonus_banner(pending_bonuses);
     round_bonus_timer = kBonusBannerSeconds;
@@ -138,7 +140,7 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   match_stat_rows.clear();
   pending_clear_round_visuals = true;
   clear_round_queues(*this);
-  pending_clear_ragdolls = true;
+  remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
   reset_prediction(*this);
 
@@ -149,7 +151,7 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   for (const auto& [id, position, yaw] : m.spawns) {
     interp.interp_tracks.erase(id);
     interp.remote_anim_states.erase(id);
-    if (my_player_id != id) continue;
+    if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
     spawn_reset_local_player(position, yaw);
     VLOG_INFO(kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);

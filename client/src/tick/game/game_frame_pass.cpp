@@ -167,8 +167,8 @@ void death_cam(Game& game, torvu::Graph& graph, f32 dt) {
 
 void follow_player(Game& game, torvu::Graph& graph) {
   if (!game.spectated_player_id) return;
-  const auto found = game.remote_players.find(*game.spectated_player_id);
-  if (found == game.remote_players.end() || !living(found->second)) {
+  const auto found = game.remote.remote_players.find(*game.spectated_player_id);
+  if (found == game.remote.remote_players.end() || !living(found->second)) {
     game.cycle_spectated_player(true);
     return;
   }
@@ -180,8 +180,8 @@ void follow_player(Game& game, torvu::Graph& graph) {
 void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   const proto::NetworkPlayer* followed = nullptr;
   if (game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id)
-    if (const auto found = game.remote_players.find(*game.spectated_player_id);
-        found != game.remote_players.end())
+    if (const auto found = game.remote.remote_players.find(*game.spectated_player_id);
+        found != game.remote.remote_players.end())
       followed = &found->second;
   const std::optional<WeaponType> main =
       followed != nullptr ? game::weapon_type_from_index(followed->current_weapon) : std::nullopt;
@@ -306,10 +306,10 @@ void update_area_overlay(Game& game, torvu::Graph& graph) {
 // ---- Cameras ----
 
 void update_character_visibility(Game& game, torvu::Graph& graph) {
-  if (!game.character_manager) return;
+  if (!game.remote.character_manager) return;
   const std::optional<PlayerId> hidden =
       game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : std::nullopt;
-  for (const auto& [id, character] : game.character_manager->characters()) {
+  for (const auto& [id, character] : game.remote.character_manager->characters()) {
     auto node = graph.try_get_node_mut(character.root);
     if (!node) continue;
     const bool visible = hidden != id;

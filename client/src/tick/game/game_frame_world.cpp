@@ -243,13 +243,14 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
     remove_if_live(graph, g.shadow_handle);
     g.handle = create_grenade_visual_mesh(scene, request.type, request.position);
     set_rotation(graph, g.handle, g.rotation);
-    if (game.character_manager) {
-      const NodeHandle shadow = make_blob_shadow(graph, game.character_manager->assets().soft_shadow_shader);
+    if (game.remote.character_manager) {
+      const NodeHandle shadow = make_blob_shadow(graph, game.remote.character_manager->assets().soft_shadow_shader);
       update_grenade_blob_shadow(scene, shadow, request.position, game.sun_dir);
       g.shadow_handle = shadow;
     }
   }
-  game.pending_grenade_bounces.insert(game.pending_grenade_bounces.end(), bounces.begin(), bounces.end());
+  game.sound_cues.pending_grenade_bounces.insert(game.sound_cues.pending_grenade_bounces.end(),
+                                                 bounces.begin(), bounces.end());
   for (auto it = expired.rbegin(); it != expired.rend(); ++it) {
     Grenade& g = game.grenades[*it];
     remove_if_live(graph, g.handle);
@@ -347,7 +348,7 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
       known->reserve = w.reserve;
       known->position = position;
       if (known->last_seen_impact_count != w.impact_count) {
-        pending_ground_gun_impacts.push_back(position);
+        sound_cues.pending_ground_gun_impacts.push_back(position);
         known->last_seen_impact_count = w.impact_count;
       }
       if (live(graph, known->handle)) {

@@ -55,7 +55,7 @@ void toggle_sniper_zoom(Game& game) {
   game.is_zoomed = !game.is_zoomed;
   game.sniper_unscope_timer.reset();
   VLOG_INFO(kMouseLog, "Sniper zoom: {}", game.is_zoomed ? "ON" : "OFF");
-  game.pending_zoom_sound = true;
+  game.sound_cues.pending_zoom_sound = true;
   if (game.network)
     game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
 }

@@ -28,10 +28,10 @@ bool living(const proto::NetworkPlayer& p) { return p.is_alive && p.health > 0.0
 // finite value without one.
 f32 danger_distance(const Game& game, PlayerId member) {
   f32 best = std::numeric_limits<f32>::max();
-  const auto found = game.remote_players.find(member);
-  if (found == game.remote_players.end()) return best;
+  const auto found = game.remote.remote_players.find(member);
+  if (found == game.remote.remote_players.end()) return best;
   const proto::NetworkPlayer& me = found->second;
-  for (const auto& [id, other] : game.remote_players) {
+  for (const auto& [id, other] : game.remote.remote_players) {
     if (id == member || !living(other) || other.team == me.team) continue;
     const glm::vec3 d = other.position - me.position;
     best = std::min(best, glm::dot(d, d));
@@ -40,8 +40,8 @@ f32 danger_distance(const Game& game, PlayerId member) {
 }
 
 void log_cut(const Game& game, PlayerId target) {
-  const auto found = game.remote_players.find(target);
-  if (found == game.remote_players.end()) return;
+  const auto found = game.remote.remote_players.find(target);
+  if (found == game.remote.remote_players.end()) return;
   VLOG_INFO(kDirectorTarget, "[DIRECTOR] cut to {} ({})", game::log::escape(found->second.name),
             game::team_name(found->second.team));
 }
@@ -86,8 +86,8 @@ void run_director(Game& game) {
       game.director_dwell_timer -= kTickSeconds;
       const std::optional<PlayerId> current = game.spectated_player_id;
       if (current) {
-        const auto found = game.remote_players.find(*current);
-        if (found != game.remote_players.end() && living(found->second) && game.director_dwell_timer > 0.0f)
+        const auto found = game.remote.remote_players.find(*current);
+        if (found != game.remote.remote_players.end() && living(found->second) && game.director_dwell_timer > 0.0f)
           break;
       }
       if (const auto target = game.director_pick_target(current.has_value(), current)) {
@@ -113,7 +113,7 @@ void run_director(Game& game) {
 
 std::vector<PlayerId> Game::director_candidates() const {
   std::vector<PlayerId> out;
-  for (const auto& [id, p] : remote_players)
+  for (const auto& [id, p] : remote.remote_players)
     if (game_match_cpp::living(p) && (observer || p.team == local_team)) out.push_back(id);
   std::ranges::sort(out, [](PlayerId a, PlayerId b) { return a.value < b.value; });
   return out;
@@ -156,7 +156,7 @@ void Game::cycle_spectated_player(bool forward) {
     }
   }
   spectated_player_id = candidates[index];
-  if (const auto found = remote_players.find(candidates[index]); found != remote_players.end())
+  if (const auto found = remote.remote_players.find(candidates[index]); found != remote.remote_players.end())
     VLOG_INFO(kDirectorTarget, "Now spectating: {}", game::log::escape(found->second.name));
 }
 
@@ -166,7 +166,7 @@ void Game::toggle_free_cam_mode() {
   if (observer) director_auto = spectator_mode != SpectatorMode::FollowPlayer;
   if (spectator_mode == SpectatorMode::FollowPlayer) {
     if (spectated_player_id)
-      if (const auto found = remote_players.find(*spectated_player_id); found != remote_players.end())
+      if (const auto found = remote.remote_players.find(*spectated_player_id); found != remote.remote_players.end())
         free_cam_position = found->second.position + glm::vec3(0.0f, kFollowedEyeRise, 0.0f);
     spectator_mode = SpectatorMode::FreeRoam;
     VLOG_INFO(kDirectorTarget, "Free roam (press SPACE to follow player)");

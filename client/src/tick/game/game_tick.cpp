@@ -52,7 +52,7 @@ void log_netdiag(Game& game, Instant now) {
   if (!game.netdiag_window_start) game.netdiag_window_start = now;
   if (now - *game.netdiag_window_start < std::chrono::seconds(1)) return;
   VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
-            game.remote_players.size(), game.snapshot_jitter_secs * 1000.0, game.interp.latest_server_tick);
+            game.remote.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0, game.interp.latest_server_tick);
   std::vector<PlayerId> ids;
   ids.reserve(game.interp.remote_anim_states.size());
   for (const auto& [id, state] : game.interp.remote_anim_states) ids.push_back(id);
@@ -65,10 +65,10 @@ void log_netdiag(Game& game, Instant now) {
       anim.transitions_this_window = 0;
       continue;
     }
-    const auto remote = game.remote_players.find(id);
+    const auto remote = game.remote.remote_players.find(id);
     // A peer's name is theirs to choose: no control character reaches the log.
     const std::string name =
-        remote != game.remote_players.end() ? game::log::escape(remote->second.name) : "?";
+        remote != game.remote.remote_players.end() ? game::log::escape(remote->second.name) : "?";
     const glm::vec3 v = anim.smoothed_velocity;
     VLOG_INFO(kTickTarget,
               "[NETDIAG] pid={} name={} state={} transitions={} smoothed_v_h={:.2f} v_y={:.2f} grounded={}",
@@ -87,14 +87,14 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
   if (size.x == 0 || size.y == 0) return;
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   const glm::vec2 wanted(size);
-  if (wanted != host.screen_size() || (game.hud_pending_rebuild && game.hud_created)) {
+  if (wanted != host.screen_size() || (game.hud_pending_rebuild && game.hud.hud_created)) {
     game.hud_pending_rebuild = false;
     host.set_screen_size(wanted);
     take_down_hud(game, host.user_interface());
   }
-  if (!game.hud_created) {
+  if (!game.hud.hud_created) {
     game.create_hud(context);
-    game.hud_created = true;
+    game.hud.hud_created = true;
   }
 }
 
@@ -119,7 +119,7 @@ void log_debug_frame(const Game& game) {
             "remote_players={} "
             "spawns_red={} spawns_blue={}",
             game.frame_count, game.elapsed_time, s.position.x, s.position.y, s.position.z, s.yaw, s.pitch,
-            s.health.get(), game.remote_players.size(), game.spawns_red.size(), game.spawns_blue.size());
+            s.health.get(), game.remote.remote_players.size(), game.spawns_red.size(), game.spawns_blue.size());
 }
 
 struct PhysicsReport {
@@ -225,7 +225,7 @@ void Game::game_update(torvu::PluginContext& context) {
   update_audio_and_vfx(context);
   const f32 av_ms = lap();
   // Without a window there is no HUD to refresh.
-  if (hud_created) update_hud_content(context);
+  if (hud.hud_created) update_hud_content(context);
   const f32 hud_content_ms = lap();
   if (test_player) judge_test(*this);
   const f32 test_ms = lap();
@@ -378,15 +378,15 @@ void update_frame_timing(Game& game, torvu::PluginContext& context) {
     game.fps_timer += context.dt;
   }
 
-  game.ping_send_timer += context.dt;
-  if (game.ping_send_timer >= 1.0f) {
-    game.ping_send_timer = 0.0f;
+  game.connection.ping_send_timer += context.dt;
+  if (game.connection.ping_send_timer >= 1.0f) {
+    game.connection.ping_send_timer = 0.0f;
     if (game.network) {
       const auto since_epoch = game.run_services.wall_clock().time_since_epoch();
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
       game.network->send(proto::ClientMessage{
           proto::ClientMessage::Ping{.client_time = ms > 0 ? static_cast<u64>(ms) : 0,
-                                     .ping_ms = saturate_ping_ms(game.current_ping_ms)}});
+                                     .ping_ms = saturate_ping_ms(game.connection.current_ping_ms)}});
     }
   }
 
@@ -426,7 +426,7 @@ std::string net_view(Game& game, Instant now) {
       "NET ──────────────────────────────\n RTT: {}ms min:{} avg:{} max:{}\n jitter: {:.1f}ms loss: "
       "{:.1f}%\n ↑ {:.1f} "
       "KiB/s {:.0f} pkt/s\n ↓ {:.1f} KiB/s {:.0f} pkt/s\n snap: {:.0f}/s reconcile: {}\n {} ping",
-      game.current_ping_ms, min, avg, max, stats.snapshot_jitter_ms, stats.snapshot_loss_pct,
+      game.connection.current_ping_ms, min, avg, max, stats.snapshot_jitter_ms, stats.snapshot_loss_pct,
       stats.sent_bytes_per_sec / 1024.0f, stats.sent_packets_per_sec, stats.recv_bytes_per_sec / 1024.0f,
       stats.recv_packets_per_sec, stats.snapshots_per_sec, game.reconcile_snap_count,
       Game::sparkline(graph, 30));
@@ -529,7 +529,7 @@ std::string server_view(const Game& game) {
       "SERVER ───────────────────────────\n addr: {}\n tickrate: {} snaprate: {}\n players: {}\n phase: {} "
       "round: "
       "{}\n time: {}\n client tick: {}",
-      game.config.server_addr, game::kTicksPerSecond, game::kTicksPerSecond, game.remote_players.size() + 1,
+      game.config.server_addr, game::kTicksPerSecond, game::kTicksPerSecond, game.remote.remote_players.size() + 1,
       phase, game.match.round_number, phase_clock_text(game.match.phase_timer), game.game_tick);
 }
 
@@ -577,15 +577,15 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
   if (game.overlay_dirty) {
     torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
     const bool visible = game.active_overlay != DebugOverlay::None;
-    if (!game.overlay_bg.is_none()) set_widget_visible(ui, game.overlay_bg, visible);
-    if (!game.overlay_text.is_none())
-      hud_set_visibility(ui, game.hud_text_shadows, game.overlay_text, visible);
+    if (!game.hud.overlay_bg.is_none()) set_widget_visible(ui, game.hud.overlay_bg, visible);
+    if (!game.hud.overlay_text.is_none())
+      hud_set_visibility(ui, game.hud.hud_text_shadows, game.hud.overlay_text, visible);
     game.overlay_dirty = false;
   }
-  if (game.overlay_text.is_none() || game.active_overlay == DebugOverlay::None) return;
+  if (game.hud.overlay_text.is_none() || game.active_overlay == DebugOverlay::None) return;
   std::string text = debug_overlay_text(game, game.active_overlay, game.run_services.monotonic_clock());
   torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
-  hud_set_text(ui, game.hud_text_shadows, game.overlay_text, std::move(text));
+  hud_set_text(ui, game.hud.hud_text_shadows, game.hud.overlay_text, std::move(text));
 }
 
 }  // namespace varlen::client

@@ -124,7 +124,7 @@ void toggle_zoom(Game& game) {
   const bool was = std::exchange(game.is_zoomed, !game.is_zoomed);
   game.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
-  game.pending_zoom_sound = true;
+  game.sound_cues.pending_zoom_sound = true;
   send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
 }
 
@@ -149,7 +149,7 @@ glm::vec3 eye_point(const game::PlayerState& s) {
 
 // The grenade has left the hand: the throw sound here and for the others.
 void sound_throw(Game& game) {
-  game.pending_delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
+  game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
   send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
 }
 
@@ -208,7 +208,7 @@ void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
         !w.offhand_held || !in.fire || !game::is_grenade(w.offhand->type()))
       return;
     const WeaponType type = w.offhand->type();
-    game.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
+    game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
     send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
     send(game, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
     game.offhand_cook = CookingGrenade{0.0f, type, true, false};

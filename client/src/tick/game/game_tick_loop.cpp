@@ -67,7 +67,7 @@ void report_measurements(Game& game) {
   const glm::vec3 v = s.velocity.vec();
   runner.record_event(SpeedSample{std::sqrt(v.x * v.x + v.z * v.z)});
   runner.record_event(PositionSample{s.position.vec()});
-  for (const RemoteSample& sample : game.scratch_remote_samples) {
+  for (const RemoteSample& sample : game.remote.scratch_remote_samples) {
     const auto& [id, p, state, time, body_yaw, aim_pitch, aim_yaw, crouching] = sample;
     runner.record_event(
         PoseObserved{id, glm::vec3(p[0], p[1], p[2]), state, time, body_yaw, aim_pitch, aim_yaw, crouching});
@@ -89,9 +89,9 @@ void report_measurements(Game& game) {
 // where the interpolation has one, the character's aim, facing and stance where it is drawn.
 void sample_remotes(Game& game) {
   constexpr f32 kDegreesPerRadian = 57.29578f;
-  game.scratch_remote_samples.clear();
+  game.remote.scratch_remote_samples.clear();
   if (!game.test_player) return;
-  for (const auto& [id, remote] : game.remote_players) {
+  for (const auto& [id, remote] : game.remote.remote_players) {
     Point3 position{remote.position.x, remote.position.y, remote.position.z};
     std::optional<Instant> time;
     if (const auto track = game.interp.interp_tracks.find(id);
@@ -105,14 +105,14 @@ void sample_remotes(Game& game) {
         anim != game.interp.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
     f32 body_yaw = 0.0f, aim_pitch = 0.0f, aim_yaw = 0.0f;
     bool crouching = false;
-    if (game.character_manager)
-      if (const game::CharacterInstance* character = game.character_manager->find(id)) {
+    if (game.remote.character_manager)
+      if (const game::CharacterInstance* character = game.remote.character_manager->find(id)) {
         aim_pitch = character->aim_pitch;
         aim_yaw = character->aim_yaw * kDegreesPerRadian;
         body_yaw = character->body_yaw * kDegreesPerRadian;
         crouching = character->is_crouching;
       }
-    game.scratch_remote_samples.emplace_back(id, position, state, time, body_yaw, aim_pitch, aim_yaw, crouching);
+    game.remote.scratch_remote_samples.emplace_back(id, position, state, time, body_yaw, aim_pitch, aim_yaw, crouching);
   }
 }
 
@@ -257,7 +257,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
           s.respawn_timer = game::kRespawnSeconds;
         }
       }
-      game.pending_impact_sound = true;
+      game.sound_cues.pending_impact_sound = true;
       send_unreliable(
           game, proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
       VLOG_INFO(kLoopTarget, "Wall collision damage: {:.1f}", damage);
@@ -284,7 +284,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
   // The fall damage of the step was already applied by the shared step; here it is told.
   if (fall_damage > 0.0f) {
     VLOG_INFO(kLoopTarget, "Fall damage: {:.1f}", fall_damage);
-    game.pending_impact_sound = true;
+    game.sound_cues.pending_impact_sound = true;
     send_unreliable(game,
                     proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
     game.pending_land_sound = -pre.y;
@@ -305,7 +305,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
       s.is_grounded = true;
       if (s.velocity.y < 0.0f) s.velocity.y = 0.0f;
     } else {
-      if (s.velocity.y > 0.0f) game.pending_jump_sound = true;
+      if (s.velocity.y > 0.0f) game.sound_cues.pending_jump_sound = true;
       game.was_grounded_last_frame = false;
       s.is_grounded = false;
     }
@@ -438,7 +438,7 @@ void GameScenarioHost::set_pending_report(PlayerId target, proto::ReportReason r
 void GameScenarioHost::set_pending_kick_vote(PlayerId target) { game_.pending_scripted_kick_vote = target; }
 std::optional<PlayerId> GameScenarioHost::lowest_remote_player() const {
   std::optional<PlayerId> lowest;
-  for (const auto& [id, remote] : game_.remote_players)
+  for (const auto& [id, remote] : game_.remote.remote_players)
     if (!lowest || id.value < lowest->value) lowest = id;
   return lowest;
 }

@@ -7,9 +7,7 @@
 #include "client/audio/game/ambient_load.hpp"
 #include "game/scene_loader.hpp"
 #include "mix_support.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-sound/context.hpp"
 #include "torvu-sound/engine.hpp"
 #include "varlen-tools/glb_writer.hpp"
@@ -23,8 +21,7 @@ TEST(AmbienceWalk, TheOutdoorBedGivesWayToTheHallsAndTheRoomsTailChanges) {
   audio_test::add_map_ambience(m.workspace.path() / "data");
   std::filesystem::create_directories("data/maps/yard");
   ASSERT_TRUE(tools::write_map_glb_file(tools::default_map(), "data/maps/yard/map.glb").has_value());
-  torvu::register_model_resources(m.resources, std::make_shared<torvu::SerializationContext>(),
-                                  std::make_shared<torvu::DynTypeConstructorContainer>());
+  torvu::register_model_resources(m.resources);
   m.resources.update_or_load_registry();
   auto loaded = game::load_map_into(m.scene, m.resources, "data/maps/yard/map.glb");
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message;

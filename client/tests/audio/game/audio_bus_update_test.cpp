@@ -54,8 +54,8 @@ TEST(AudioBusUpdate, TinnitusAndWindOfTheViewedPlayerSetTheBuses) {
   }
   // A spectated player's replicated level and velocity count; in free roam both decay away.
   MixGame m;
-  m.game.remote_players[PlayerId(7)] = remote(7);
-  m.game.remote_players[PlayerId(7)].tinnitus_level = 1.0f;
+  m.game.remote.remote_players[PlayerId(7)] = remote(7);
+  m.game.remote.remote_players[PlayerId(7)].tinnitus_level = 1.0f;
   m.game.spectator_mode = SpectatorMode::FollowPlayer;
   m.game.spectated_player_id = PlayerId(7);
   m.frames(100, 0.05f);
@@ -202,9 +202,9 @@ TEST(AudioBusUpdate, TheMixerReportComesOnceASecondAndTheSourceCapStopsNothing) 
 TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
   MixGame m;
   torvu::UserInterface& ui = m.ui.user_interface();
-  m.game.voice_speakers_panel = build_shade_widget(ui, 0, 0, 100, 100, true);
-  m.game.voice_speakers_text = build_text_widget(ui, 0, 0, true);
-  m.game.remote_players[PlayerId(3)] = remote(3, "Ann\nEve");
+  m.game.hud.voice_speakers_panel = build_shade_widget(ui, 0, 0, 100, 100, true);
+  m.game.hud.voice_speakers_text = build_text_widget(ui, 0, 0, true);
+  m.game.remote.remote_players[PlayerId(3)] = remote(3, "Ann\nEve");
   const auto talk = [&](u32 id, bool spatial) {
     auto stream = VoiceStream::open(m.clock.fn()());
     ASSERT_TRUE(stream.has_value());
@@ -217,8 +217,8 @@ TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
   talk(4, true);  // spatial voice is not team voice
   m.frames(2);
   join_test::settle(ui);
-  EXPECT_TRUE(join_test::visible(ui, m.game.voice_speakers_panel));
-  const std::string text = join_test::text_of(ui, m.game.voice_speakers_text);
+  EXPECT_TRUE(join_test::visible(ui, m.game.hud.voice_speakers_panel));
+  const std::string text = join_test::text_of(ui, m.game.hud.voice_speakers_text);
   EXPECT_TRUE(text == "● AnnEve\n● player 9" || text == "● player 9\n● AnnEve") << text;
   const auto hud = [&] { return m.log.messages(Level::Info, "client::ui::hud"); };
   ASSERT_EQ(hud().size(), 1u);
@@ -226,7 +226,7 @@ TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
   m.clock.advance(std::chrono::milliseconds(300));
   m.frames(3);
   join_test::settle(ui);
-  EXPECT_FALSE(join_test::visible(ui, m.game.voice_speakers_panel));
+  EXPECT_FALSE(join_test::visible(ui, m.game.hud.voice_speakers_panel));
   EXPECT_EQ(hud().size(), 2u);
   EXPECT_EQ(hud()[1], "[voice] HUD: no active speakers");
 }

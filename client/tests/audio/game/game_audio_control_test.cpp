@@ -59,7 +59,7 @@ TEST(TogglePlayerMute, MutesByClientIdAndSavesAtOnce) {
   m.game.settings = GameSettings::make_default();
   const std::string id = "0123456789abcdef-0123456789abcdef";
   m.game.peer_client_ids[PlayerId(5)] = id;
-  m.game.remote_players[PlayerId(5)].name = "Bad\nName";
+  m.game.remote.remote_players[PlayerId(5)].name = "Bad\nName";
   m.game.peer_client_ids[PlayerId(6)] = "fedcba9876543210-fedcba9876543210";
   struct Step {
     PlayerId player;

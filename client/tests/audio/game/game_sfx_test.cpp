@@ -57,10 +57,10 @@ struct Sfx {
 TEST(SoundPass, ANewShotCutsOffTheSameWeaponsLastShotOnly) {
   Sfx f;
   constexpr std::string_view kRifle = "data/sounds/weapons/ak47-1.ogg", kPistol = "data/sounds/weapons/glock-1.ogg";
-  f.t.game.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
+  f.t.game.sound_cues.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
   f.run();
   const NodeHandle first = f.sounds().at(0).node;
-  f.t.game.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
+  f.t.game.sound_cues.pending_weapon_sound = std::pair{kRifle, WeaponType::Rifle};
   f.run();
   auto live = f.sounds();
   ASSERT_EQ(live.size(), 1u);
@@ -69,7 +69,7 @@ TEST(SoundPass, ANewShotCutsOffTheSameWeaponsLastShotOnly) {
       class_mixed_gain(SoundClass::Gunshot, std::clamp(audio_gain(local_shot_gain_stem(WeaponType::Rifle)) - 0.2f, 0.02f, 1.0f));
   EXPECT_FLOAT_EQ(live[0].gain, rifle_gain);
   EXPECT_EQ(live[0].spatial_blend, 0.0f);
-  f.t.game.pending_weapon_sound = std::pair{kPistol, WeaponType::Pistol};
+  f.t.game.sound_cues.pending_weapon_sound = std::pair{kPistol, WeaponType::Pistol};
   f.run();
   live = f.sounds();
   ASSERT_EQ(live.size(), 2u);
@@ -111,7 +111,7 @@ TEST(SoundPass, FootstepsFollowTheBobOnTheSurfaceUnderTheFeet) {
     g.footstep_bob_sin_positive = true;
     g.viewmodel.bob_phase = 1.5f * std::numbers::pi_v<f32> / 2.25f;  // sin = −1
     (void)f.t.sent();
-    ShuffleBag bag = g.footstep_index;
+    ShuffleBag bag = g.sound_cues.footstep_index;
     f.run();
     EXPECT_FALSE(g.footstep_bob_sin_positive);
     EXPECT_EQ(player_sounds(f.t.sent()), c.sent);
@@ -149,7 +149,7 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
     f.t.game.elapsed_time = 12.5f;
     f.t.game.pending_land_sound = speed;
     (void)f.t.sent();
-    ShuffleBag bag = f.t.game.land_index;
+    ShuffleBag bag = f.t.game.sound_cues.land_index;
     f.run();
     const std::string_view path = land_file(bag.pick(kLandFileCount));
     const auto live = f.sounds();
@@ -164,8 +164,10 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
 
 TEST(SoundPass, ADelayedSoundStartsInTheFrameItsDelayRunsOut) {
   Sfx f;
-  f.t.game.pending_delayed_2d_sounds.emplace_back(0.3f, "data/sounds/weapons/zoom.ogg", SoundClass::Ui);
-  f.t.game.pending_delayed_2d_sounds.emplace_back(0.15f, "data/sounds/player/jump.ogg", SoundClass::Movement);
+  f.t.game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.3f, "data/sounds/weapons/zoom.ogg",
+                                                             SoundClass::Ui);
+  f.t.game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.15f, "data/sounds/player/jump.ogg",
+                                                             SoundClass::Movement);
   f.run(0.1f);
   EXPECT_TRUE(f.sounds().empty());
   f.run(0.1f);
@@ -174,19 +176,23 @@ TEST(SoundPass, ADelayedSoundStartsInTheFrameItsDelayRunsOut) {
   f.run(0.1f);  // 0.3 s reached
   ASSERT_EQ(f.sounds().size(), 2u);
   EXPECT_EQ(f.sounds()[1].buffer, f.file("data/sounds/weapons/zoom.ogg"));
-  EXPECT_TRUE(f.t.game.pending_delayed_2d_sounds.empty());
+  EXPECT_TRUE(f.t.game.sound_cues.pending_delayed_2d_sounds.empty());
 }
 
 TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {
   Sfx f;
   Game& g = f.t.game;
   const glm::vec3 at{3.0f, 0.0f, 4.0f};
-  g.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload, game::weapon_index(WeaponType::Shotgun), true);
-  g.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload, game::weapon_index(WeaponType::HE), true);
-  g.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Zoom, game::weapon_index(WeaponType::Sniper), false);
-  g.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::DryFire, u8(200), true);  // no such weapon: the knife
+  g.sound_cues.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload,
+                                                         game::weapon_index(WeaponType::Shotgun), true);
+  g.sound_cues.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Reload,
+                                                         game::weapon_index(WeaponType::HE), true);
+  g.sound_cues.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::Zoom,
+                                                         game::weapon_index(WeaponType::Sniper), false);
+  g.sound_cues.pending_remote_player_sounds.emplace_back(at, PlayerSoundType::DryFire, u8(200),
+                                                         true);  // no such weapon: the knife
   f.run();
-  EXPECT_TRUE(g.pending_remote_player_sounds.empty());
+  EXPECT_TRUE(g.sound_cues.pending_remote_player_sounds.empty());
   const auto live = f.sounds();
   ASSERT_EQ(live.size(), 2u);
   EXPECT_EQ(live[0].buffer, f.file("data/sounds/weapons/zoom.ogg"));
@@ -195,7 +201,7 @@ TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {
   EXPECT_EQ(live[1].buffer, f.file("data/sounds/weapons/dryfire_rifle.ogg"));
   EXPECT_GT(live[1].spatial_blend, 0.0f);
 
-  const auto& queue = g.scheduled_audio.queue;
+  const auto& queue = g.sound_cues.scheduled_audio.queue;
   ASSERT_EQ(queue.size(), 2u);
   const auto steps = reload_sequence(WeaponType::Shotgun);
   ASSERT_EQ(steps.size(), 2u);
@@ -207,6 +213,54 @@ TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {
     EXPECT_TRUE(s.spatial);
     EXPECT_EQ(s.tag, "reload");
   }
+}
+
+// A request of the sound cues set away from nothing, and seen back at nothing.
+template <bool Request, class T>
+void request_if(T& cue) {
+  if constexpr (!Request)
+    return;
+  else if constexpr (std::is_same_v<T, std::optional<std::pair<std::string_view, WeaponType>>>)
+    cue = std::pair{std::string_view("data/sounds/weapons/ak47-1.ogg"), WeaponType::Rifle};
+  else if constexpr (std::is_same_v<T, std::vector<std::tuple<f32, std::string_view, SoundClass>>>)
+    cue.emplace_back(0.0f, "data/sounds/grenades/throw.ogg", SoundClass::Reload);
+  else if constexpr (requires { cue.emplace_back(); })
+    cue.emplace_back();
+  else if constexpr (requires { cue.emplace(); })
+    cue.emplace();
+  else
+    cue = true;
+}
+
+template <bool Request, class T>
+void expect_taken_if(const T& cue, std::string_view name) {
+  if constexpr (!Request)
+    return;
+  else if constexpr (requires { cue.empty(); })
+    EXPECT_TRUE(cue.empty()) << name;
+  else if constexpr (requires { cue.has_value(); })
+    EXPECT_FALSE(cue.has_value()) << name;
+  else
+    EXPECT_FALSE(cue) << name;
+}
+
+// Over the rows the sound cues own: a request added to the record that the pass never takes is
+// caught without a line of its own.
+TEST(SoundPass, EveryRequestOfTheCuesIsTakenByOnePass) {
+  Sfx f;
+  Game& g = f.t.game;
+#define VARLEN_GAME_FIELD(number, owner, name, ...)                                                        \
+  request_if<std::string_view(#owner) == "sound_cues" && std::string_view(#name).starts_with("pending_")>( \
+      g.VARLEN_GAME_PATH(owner, name));
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  f.run();
+#define VARLEN_GAME_FIELD(number, owner, name, ...)           \
+  expect_taken_if<std::string_view(#owner) == "sound_cues" && \
+                  std::string_view(#name).starts_with("pending_")>(g.VARLEN_GAME_PATH(owner, name), #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  EXPECT_FALSE(f.sounds().empty());
 }
 
 }  // namespace

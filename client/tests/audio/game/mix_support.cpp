@@ -7,7 +7,7 @@ MixGame::MixGame(bool buses) {
   if (buses) build_client_bus_tree(scene.graph.sound_context.native());
   game.camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scene.graph);
   game.run_services.monotonic_clock = clock.fn();
-  game.my_player_id = PlayerId(1);
+  game.connection.my_player_id = PlayerId(1);
   scene.graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
 }
 

@@ -52,8 +52,8 @@ struct GauntletBot {
 TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
   GauntletBot t;
   ASSERT_TRUE(t.c.join_and_play(t.h));
-  ASSERT_TRUE(t.c.game.my_player_id);
-  t.me = *t.c.game.my_player_id;
+  ASSERT_TRUE(t.c.game.connection.my_player_id);
+  t.me = *t.c.game.connection.my_player_id;
   t.c.e.engine.scenes.pool.borrow_mut(t.c.game.scene).graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
   if (t.h.core().game_state.get_player(t.me)->team != game::Team::Red) {
     t.c.game.process_keyboard_input(torvu::PhysicalKey::named(torvu::KeyCode::F2), true, std::nullopt);
@@ -115,8 +115,8 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   GauntletBot t;
   t.c.e.with_window({1280, 720});  // the HUD refresh publishes the flash
   ASSERT_TRUE(t.c.join_and_play(t.h));
-  ASSERT_TRUE(t.c.game.my_player_id);
-  t.me = *t.c.game.my_player_id;
+  ASSERT_TRUE(t.c.game.connection.my_player_id);
+  t.me = *t.c.game.connection.my_player_id;
   TestInputPlayer runner;
   runner.bot_brain.emplace(42);
   t.c.game.test_player = std::move(runner);
@@ -124,7 +124,7 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   for (int i = 0; i < 192 * 10 && t.c.game.match.game_phase != GamePhase::Playing; ++i) t.ticks(1);
   ASSERT_EQ(t.c.game.match.game_phase, GamePhase::Playing);
   t.ticks(96);  // on its way
-  ASSERT_TRUE(t.c.game.hud_created);
+  ASSERT_TRUE(t.c.game.hud.hud_created);
   ASSERT_FALSE(t.c.game.flash_effect);
 
   // A metre and a half ahead of the eyes the server's own sums give full strength.

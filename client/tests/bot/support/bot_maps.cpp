@@ -6,10 +6,8 @@
 #include <map>
 
 #include "game/game_state.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "varlen-tools-test/made_data.hpp"
@@ -46,8 +44,7 @@ class GeneratedData {
     WorkingDirectory at(root_);
     manager_ = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                         std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*manager_, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*manager_);
     manager_->update_or_load_registry();
   }
   ~GeneratedData() {

@@ -24,8 +24,8 @@ TEST(RemoteDebugViews, NoneWithoutTheirOptions) {
   RemoteCharScene s;
   s.add(2);
   s.frames(3);
-  EXPECT_TRUE(s.g.debug_cylinders.empty());
-  EXPECT_TRUE(s.g.pose_gizmos.empty());
+  EXPECT_TRUE(s.g.remote.debug_cylinders.empty());
+  EXPECT_TRUE(s.g.remote.pose_gizmos.empty());
   EXPECT_EQ(s.count_lines(kRemoteChar, "POSE_TWIST"), 0u);
   EXPECT_EQ(s.count_lines(kRemoteChar, "GUN_AIM"), 0u);
 }
@@ -37,7 +37,7 @@ TEST(RemoteDebugViews, CylindersInTeamColoursFollowTheirPlayersAndGoWithThem) {
   s.add(3, glm::vec3(-1.0f, 0.0f, 0.0f), game::Team::Blue);
   s.frame();
   const auto colour = [&](game::u32 id) {
-    const auto& mesh = *s.graph().try_get_as<torvu::Mesh>(s.g.debug_cylinders.at(PlayerId(id)));
+    const auto& mesh = *s.graph().try_get_as<torvu::Mesh>(s.g.remote.debug_cylinders.at(PlayerId(id)));
     EXPECT_EQ(mesh.base.name().as_str(), "DebugPlayerCylinder");
     auto guard = mesh.surfaces.get().at(0).material.get().lock();
     const auto& m = static_cast<const torvu::Material&>(guard->state.as_ok()->data.get());
@@ -45,17 +45,17 @@ TEST(RemoteDebugViews, CylindersInTeamColoursFollowTheirPlayersAndGoWithThem) {
   };
   EXPECT_EQ(colour(2), (torvu::Color{220, 50, 50, 255}));
   EXPECT_EQ(colour(3), (torvu::Color{50, 80, 220, 255}));
-  const NodeHandle cylinder = s.g.debug_cylinders.at(PlayerId(2));
-  s.g.remote_players.at(PlayerId(2)).position = glm::vec3(2.0f, 0.0f, 0.0f);
+  const NodeHandle cylinder = s.g.remote.debug_cylinders.at(PlayerId(2));
+  s.g.remote.remote_players.at(PlayerId(2)).position = glm::vec3(2.0f, 0.0f, 0.0f);
   s.frame();
-  EXPECT_EQ(s.g.debug_cylinders.at(PlayerId(2)), cylinder);
+  EXPECT_EQ(s.g.remote.debug_cylinders.at(PlayerId(2)), cylinder);
   EXPECT_EQ(s.graph()[cylinder].base().local_transform().position().get(), glm::vec3(2.0f, 0.0f, 0.0f));
 
-  s.g.remote_players.at(PlayerId(2)).is_alive = false;
-  s.g.remote_players.erase(PlayerId(3));
-  const NodeHandle other = s.g.debug_cylinders.at(PlayerId(3));
+  s.g.remote.remote_players.at(PlayerId(2)).is_alive = false;
+  s.g.remote.remote_players.erase(PlayerId(3));
+  const NodeHandle other = s.g.remote.debug_cylinders.at(PlayerId(3));
   s.frame();
-  EXPECT_TRUE(s.g.debug_cylinders.empty());
+  EXPECT_TRUE(s.g.remote.debug_cylinders.empty());
   EXPECT_FALSE(s.graph().try_get_node(cylinder));
   EXPECT_FALSE(s.graph().try_get_node(other));
 }
@@ -67,7 +67,7 @@ TEST(RemoteDebugViews, TheGizmoLogsTwistAndAimOnlyWhenTheyMoveEnough) {
   s.frames(2);
   freeze(s, 2);
   s.frames(2);
-  ASSERT_TRUE(s.g.pose_gizmos.contains(PlayerId(2)));
+  ASSERT_TRUE(s.g.remote.pose_gizmos.contains(PlayerId(2)));
   const usize twists = s.count_lines(kRemoteChar, "POSE_TWIST id=2 ");
   const usize aims = s.count_lines(kRemoteChar, "GUN_AIM id=2 ");
   ASSERT_GE(twists, 1u);
@@ -91,12 +91,12 @@ TEST(RemoteDebugViews, TheGizmoLogsTwistAndAimOnlyWhenTheyMoveEnough) {
   // Without its twist chain the body arrows follow the aim yaw, level, and no twist is logged.
   const glm::quat turned = glm::angleAxis(0.7f, glm::vec3(0.0f, 1.0f, 0.0f)) *
                            glm::angleAxis(0.3f, glm::vec3(1.0f, 0.0f, 0.0f));
-  s.g.remote_players.at(PlayerId(2)).rotation = turned;
+  s.g.remote.remote_players.at(PlayerId(2)).rotation = turned;
   s.character(2)->aim_twist_chain.reset();
   const usize before = s.count_lines(kRemoteChar, "POSE_TWIST");
   s.frame();
   EXPECT_EQ(s.count_lines(kRemoteChar, "POSE_TWIST"), before);
-  const auto arrows = s.g.pose_gizmos.at(PlayerId(2));
+  const auto arrows = s.g.remote.pose_gizmos.at(PlayerId(2));
   const glm::vec3 aim_dir = aim_direction(turned);
   EXPECT_LT(glm::distance(arrow_direction(s, arrows[0]), aim_dir), 1e-4f);
   const glm::vec3 level = glm::normalize(glm::vec3(aim_dir.x, 0.0f, aim_dir.z));
@@ -104,9 +104,9 @@ TEST(RemoteDebugViews, TheGizmoLogsTwistAndAimOnlyWhenTheyMoveEnough) {
   EXPECT_EQ(s.graph()[arrows[0]].base().local_transform().position().get(), glm::vec3(0.0f, 1.4f, 4.0f));
   EXPECT_EQ(s.graph()[arrows[1]].base().local_transform().position().get(), glm::vec3(0.0f, 1.0f, 4.0f));
 
-  s.g.remote_players.at(PlayerId(2)).is_alive = false;
+  s.g.remote.remote_players.at(PlayerId(2)).is_alive = false;
   s.frame();
-  EXPECT_TRUE(s.g.pose_gizmos.empty());
+  EXPECT_TRUE(s.g.remote.pose_gizmos.empty());
   for (const NodeHandle arrow : arrows) EXPECT_FALSE(s.graph().try_get_node(arrow));
 }
 

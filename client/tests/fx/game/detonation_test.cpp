@@ -62,8 +62,8 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
     EXPECT_TRUE(d.t.game.pending_server_detonations.empty());
     EXPECT_TRUE(d.t.game.grenades.empty()) << what;
     EXPECT_FALSE(d.s.scene.graph.try_get_node(flying.handle)) << what;
-    ASSERT_EQ(d.t.game.pending_grenade_sounds.size(), 1u) << what;
-    EXPECT_EQ(d.t.game.pending_grenade_sounds[0].second, k.type);
+    ASSERT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 1u) << what;
+    EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds[0].second, k.type);
     for (const auto& [name, count] : k.nodes) EXPECT_EQ(d.named(name), count) << what << " " << name;
     EXPECT_EQ(d.t.game.smoke_clouds.size(), k.clouds) << what;
     EXPECT_EQ(d.t.game.fire_zones.size(), k.fire_zones) << what;
@@ -135,7 +135,7 @@ TEST(GrenadeDetonation, ARepeatedIdWarnsOnceAndBothAreShown) {
   EXPECT_EQ(d.t.log.messages(Level::Warn, "client::game_grenade"),
             (std::vector<std::string>{"GrenadeDetonated for unknown id 5 type Flashbang — likely lost GrenadeThrown"}));
   EXPECT_EQ(d.t.game.smoke_clouds.size(), 2u);
-  EXPECT_EQ(d.t.game.pending_grenade_sounds.size(), 2u);
+  EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 2u);
 }
 
 TEST(GrenadeDetonation, MolotovsOfUnknownIdsBurnButPutOutTheOldestFiresAndWarnOnce) {
@@ -169,7 +169,7 @@ TEST(GrenadeDetonation, AnythingButTheFourGrenadesIsDroppedBeforeAnyEffect) {
   const usize nodes = d.s.scene.graph.node_count();
   d.run();
   EXPECT_EQ(d.t.game.grenades.size(), 1u);
-  EXPECT_TRUE(d.t.game.pending_grenade_sounds.empty());
+  EXPECT_TRUE(d.t.game.sound_cues.pending_grenade_sounds.empty());
   EXPECT_EQ(d.s.scene.graph.node_count(), nodes);
   EXPECT_TRUE(d.t.log.messages(Level::Warn, "client::game_grenade").empty());
 }

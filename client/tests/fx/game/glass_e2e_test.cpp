@@ -47,7 +47,7 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
   ASSERT_EQ(b.game.glass_registry.panes.front().id, pane.id);
 
   // A stands three metres in front of the pane, its eye level with the centre, looking at it.
-  const PlayerId me = *a.game.my_player_id;
+  const PlayerId me = *a.game.connection.my_player_id;
   const glm::vec3 eye = pane.origin + 3.0f * pane.normal;
   const glm::vec3 feet = eye - glm::vec3(0.0f, 1.7f, 0.0f);
   const glm::vec3 aim = glm::normalize(pane.origin - eye);

@@ -29,10 +29,10 @@ TEST(RemoteCharactersOnLoopback, AWalkingPeerAnimatesAndItsDeathBecomesARagdollT
   ASSERT_TRUE(c.wait_while(GameState::JoiningGame, [&] { h.pass(); }));
   ASSERT_EQ(c.game.game_state, GameState::Playing);
   Game& g = c.game;
-  if (!g.character_manager) {
+  if (!g.remote.character_manager) {
     auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
     ASSERT_TRUE(manager) << manager.error();
-    g.character_manager.emplace(std::move(*manager));
+    g.remote.character_manager.emplace(std::move(*manager));
   }
   g.network->send(proto::ClientMessage::InputFrames{});
 
@@ -57,21 +57,21 @@ TEST(RemoteCharactersOnLoopback, AWalkingPeerAnimatesAndItsDeathBecomesARagdollT
   };
   const auto transitions = [&] { return c.count("[ANIMSTATE] pid=" + std::to_string(id.value) + " Idle->Walking"); };
   for (int t = 0; t < 2 * 192 && transitions() == 0; ++t) frame(true);
-  ASSERT_NE(g.character_manager->find(id), nullptr);
+  ASSERT_NE(g.remote.character_manager->find(id), nullptr);
   EXPECT_GE(transitions(), 1u) << "the walking peer's character went from Idle to Walking";
-  EXPECT_TRUE(g.player_outlines.contains(id));
-  EXPECT_TRUE(g.nameplate_sprites.contains(id));
+  EXPECT_TRUE(g.remote.player_outlines.contains(id));
+  EXPECT_TRUE(g.remote.nameplate_sprites.contains(id));
 
   h.core().kill_player(id, shooter, proto::KillType{proto::KillType::Weapon{game::weapon_index(game::WeaponType::Rifle), false}});
-  for (int t = 0; t < 96 && !g.ragdolls.contains(id); ++t) frame(false);
-  ASSERT_TRUE(g.ragdolls.contains(id));
-  EXPECT_EQ(g.ragdolls.at(id).bodies.size(), 11u);
-  EXPECT_FALSE(g.player_outlines.contains(id));
-  EXPECT_FALSE(g.nameplate_sprites.contains(id));
-  EXPECT_EQ(g.character_manager->find(id), nullptr);
+  for (int t = 0; t < 96 && !g.remote.ragdolls.contains(id); ++t) frame(false);
+  ASSERT_TRUE(g.remote.ragdolls.contains(id));
+  EXPECT_EQ(g.remote.ragdolls.at(id).bodies.size(), 11u);
+  EXPECT_FALSE(g.remote.player_outlines.contains(id));
+  EXPECT_FALSE(g.remote.nameplate_sprites.contains(id));
+  EXPECT_EQ(g.remote.character_manager->find(id), nullptr);
   const usize impacts_before = c.count("Ragdoll impact: bank=");
-  for (int t = 0; t < 6 * 192 + 8 && g.ragdolls.contains(id); ++t) frame(false);
-  EXPECT_FALSE(g.ragdolls.contains(id)) << "gone after six seconds";
+  for (int t = 0; t < 6 * 192 + 8 && g.remote.ragdolls.contains(id); ++t) frame(false);
+  EXPECT_FALSE(g.remote.ragdolls.contains(id)) << "gone after six seconds";
   EXPECT_LE(c.count("Ragdoll impact: bank=") - impacts_before, 11u);
 }
 

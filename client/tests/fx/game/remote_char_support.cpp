@@ -1,5 +1,7 @@
 #include "fx/game/remote_char_support.hpp"
 
+#include "client/remote/game/remote_draw.hpp"
+
 #include "torvu-test/scratch_folder.hpp"
 #include "varlen-tools-test/made_data.hpp"
 
@@ -39,7 +41,7 @@ RemoteCharScene::RemoteCharScene() {
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   e.load_registry();
   g.settings = GameSettings::make_default();
-  g.my_player_id = PlayerId(1);
+  g.connection.my_player_id = PlayerId(1);
   g.local_team = game::Team::Red;
   g.scene = e.engine.scenes.add(torvu::Scene::make_new());
   torvu::Graph& graph = this->graph();
@@ -47,7 +49,7 @@ RemoteCharScene::RemoteCharScene() {
   add_box(graph, glm::vec3(0.0f, -0.5f, 0.0f), glm::vec3(40.0f, 0.5f, 40.0f), "Floor");
   auto manager = game::CharacterManager::new_with_cosmetics(e.engine.resource_manager);
   EXPECT_TRUE(manager) << (manager ? "" : manager.error());
-  if (manager) g.character_manager.emplace(std::move(*manager));
+  if (manager) g.remote.character_manager.emplace(std::move(*manager));
   graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
 }
 
@@ -58,6 +60,11 @@ torvu::Graph& RemoteCharScene::graph() { return scene().graph; }
 
 void RemoteCharScene::frame(f32 dt) {
   g.update_remote_characters(scene(), e.engine.resource_manager, dt);
+  // As before a redraw: the characters placed where they are drawn.
+  draw_remote_players(g.remote, g.interp,
+                      RemoteDrawFrame{.graph = &graph(),
+                                      .now = g.run_services.monotonic_clock(),
+                                      .presents_characters = g.presents_characters});
   graph().update(glm::vec2(1.0f), dt, {});
 }
 
@@ -69,10 +76,10 @@ proto::NetworkPlayer& RemoteCharScene::add(game::u32 id, glm::vec3 at, game::Tea
   proto::NetworkPlayer p = snapshot_test::net_player(id, at);
   p.team = team;
   p.is_grounded = true;
-  return g.remote_players[PlayerId(id)] = p;
+  return g.remote.remote_players[PlayerId(id)] = p;
 }
 
-game::CharacterInstance* RemoteCharScene::character(game::u32 id) { return g.character_manager->find(PlayerId(id)); }
+game::CharacterInstance* RemoteCharScene::character(game::u32 id) { return g.remote.character_manager->find(PlayerId(id)); }
 
 std::vector<std::string> RemoteCharScene::lines(std::string_view target, Level level) const {
   return log.messages(level, target);

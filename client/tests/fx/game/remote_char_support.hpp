@@ -2,7 +2,8 @@
 
 // A joined client's record over a headless engine with the generated soldier, a floor box and a
 // camera at the origin, whose remote players the test sets directly; each frame runs the
-// remote-character pass and then one graph and physics step.
+// remote-character pass, the drawing that follows it before a redraw, and then one graph and
+// physics step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -30,12 +30,12 @@ TEST(RemoteCharacters, LivingPlayersGetCharactersWhereTheyAreDrawnAndTheDeadNone
   EXPECT_EQ(root_position(s, 4), glm::vec3(0.0f, 0.0f, 6.0f)) << "no drawn position yet: the snapshot's";
   EXPECT_EQ(s.character(3), nullptr);
   EXPECT_FALSE(s.g.interp.remote_anim_states.contains(PlayerId(3)));
-  EXPECT_TRUE(s.g.player_outlines.contains(PlayerId(2)));
+  EXPECT_TRUE(s.g.remote.player_outlines.contains(PlayerId(2)));
   EXPECT_TRUE(s.lines(kRemoteChar).empty()) << "Idle from the start: no transition";
 
   // The walk the interpolation measured turns into Walking, logged once.
   s.g.interp.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(2.0f, 0.0f, 0.0f);
-  s.g.remote_players.at(PlayerId(2)).intent_z = 1;
+  s.g.remote.remote_players.at(PlayerId(2)).intent_z = 1;
   s.frames(2);
   EXPECT_EQ(s.lines(kRemoteChar),
             std::vector<std::string>{"[ANIMSTATE] pid=2 Idle->Walking v_h=2.00 v_y=0.00 intent=1.00 crouch=false "
@@ -44,11 +44,11 @@ TEST(RemoteCharacters, LivingPlayersGetCharactersWhereTheyAreDrawnAndTheDeadNone
   EXPECT_EQ(s.character(2)->target_animation, game::AnimationState::Walking);
 
   // A player who left loses its character, its state and its outline.
-  s.g.remote_players.erase(PlayerId(4));
+  s.g.remote.remote_players.erase(PlayerId(4));
   s.frame();
   EXPECT_EQ(s.character(4), nullptr);
   EXPECT_FALSE(s.g.interp.remote_anim_states.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.player_outlines.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.remote.player_outlines.contains(PlayerId(4)));
 }
 
 TEST(RemoteCharacters, StateChangesOnEveryFrameAreLoggedOnceASecondPerPlayer) {
@@ -61,7 +61,7 @@ TEST(RemoteCharacters, StateChangesOnEveryFrameAreLoggedOnceASecondPerPlayer) {
     for (const game::u32 id : {2u, 3u}) {
       s.g.interp.remote_anim_states.at(PlayerId(id)).smoothed_velocity =
           glm::vec3(walk ? 2.0f : 0.0f, 0.0f, 0.0f);
-      s.g.remote_players.at(PlayerId(id)).intent_z = walk ? 1 : 0;
+      s.g.remote.remote_players.at(PlayerId(id)).intent_z = walk ? 1 : 0;
     }
     s.frames(2);
   };
@@ -104,7 +104,7 @@ TEST(RemoteCharacters, ACharacterNobodySeesFollowsItsPlayerUnanimated) {
   };
   const std::vector<glm::quat> drawn_before = pose(drawn), bot_before = pose(bot);
   for (RemoteCharScene* s : {&drawn, &bot}) {
-    s->g.remote_players.at(PlayerId(2)).position = glm::vec3(5.0f, 0.0f, 2.0f);
+    s->g.remote.remote_players.at(PlayerId(2)).position = glm::vec3(5.0f, 0.0f, 2.0f);
     s->frames(30);
   }
   EXPECT_NE(pose(drawn), drawn_before) << "a drawn character walks";
@@ -116,7 +116,7 @@ TEST(RemoteCharacters, ACharacterNobodySeesFollowsItsPlayerUnanimated) {
     EXPECT_TRUE(s->graph().try_get_node(c.collider_body)) << shown;
     EXPECT_EQ(s->graph()[c.animation_player].base().is_enabled(), shown);
     EXPECT_EQ(s->graph()[c.absm].base().is_enabled(), shown);
-    EXPECT_EQ(s->g.player_outlines.contains(PlayerId(2)), shown);
+    EXPECT_EQ(s->g.remote.player_outlines.contains(PlayerId(2)), shown);
   }
 }
 
@@ -127,18 +127,18 @@ TEST(RemoteCharacters, ADeathHandsTheCharacterOverToARagdollThatPlaysOutAndGoes)
   s.frames(2);
   ASSERT_NE(s.character(2), nullptr);
   const game::CharacterInstance before = *s.character(2);
-  const auto shells = s.g.player_outlines.at(PlayerId(2)).shells;
+  const auto shells = s.g.remote.player_outlines.at(PlayerId(2)).shells;
   ASSERT_FALSE(shells.empty());
 
   s.g.queue_remote_ragdoll(PlayerId(2), glm::vec3(0.0f, 0.0f, 1.0f), 4.0f);
   s.frame();
   EXPECT_EQ(s.character(2), nullptr) << "taken out of the manager";
-  ASSERT_TRUE(s.g.ragdolls.contains(PlayerId(2)));
-  const Ragdoll& r = s.g.ragdolls.at(PlayerId(2));
+  ASSERT_TRUE(s.g.remote.ragdolls.contains(PlayerId(2)));
+  const Ragdoll& r = s.g.remote.ragdolls.at(PlayerId(2));
   EXPECT_EQ(r.bodies.size(), 11u);
   EXPECT_EQ(r.joints.size(), 10u);
   EXPECT_EQ(r.character_root, before.root);
-  EXPECT_FALSE(s.g.player_outlines.contains(PlayerId(2)));
+  EXPECT_FALSE(s.g.remote.player_outlines.contains(PlayerId(2)));
   for (const auto& shell : shells) EXPECT_FALSE(s.graph().try_get_node(shell.node));
   EXPECT_FALSE(s.graph().try_get_node(before.collider_body));
   EXPECT_FALSE(s.graph()[before.absm].base().is_enabled());
@@ -147,8 +147,8 @@ TEST(RemoteCharacters, ADeathHandsTheCharacterOverToARagdollThatPlaysOutAndGoes)
   EXPECT_EQ(s.g.test_player->ragdoll_spawns[0], std::pair(PlayerId(2), glm::vec3(1.0f, 0.0f, 3.0f)));
 
   // Six seconds of frames: it falls, knocks, rests and is removed with its model.
-  for (int i = 0; i < 6 * 60 + 2 && s.g.ragdolls.contains(PlayerId(2)); ++i) s.frame();
-  EXPECT_FALSE(s.g.ragdolls.contains(PlayerId(2)));
+  for (int i = 0; i < 6 * 60 + 2 && s.g.remote.ragdolls.contains(PlayerId(2)); ++i) s.frame();
+  EXPECT_FALSE(s.g.remote.ragdolls.contains(PlayerId(2)));
   EXPECT_FALSE(s.graph().try_get_node(before.root));
   const usize impacts = s.count_lines(kRemoteChar, "Ragdoll impact: bank=");
   EXPECT_GE(impacts, 1u);
@@ -163,8 +163,8 @@ TEST(RemoteCharacters, HandOverEdgeCases) {
     s.add(2);
     s.g.queue_remote_ragdoll(PlayerId(2), glm::vec3(1.0f, 0.0f, 0.0f), 5.0f);
     s.frame();
-    EXPECT_TRUE(s.g.ragdolls.empty());
-    EXPECT_TRUE(s.g.pending_ragdolls.empty());
+    EXPECT_TRUE(s.g.remote.ragdolls.empty());
+    EXPECT_TRUE(s.g.remote.pending_ragdolls.empty());
     EXPECT_EQ(s.character(2), nullptr);
   }
   // A respawn drops the ragdoll and builds the character in the same frame; a clear request is
@@ -176,37 +176,37 @@ TEST(RemoteCharacters, HandOverEdgeCases) {
     s.frame();
     s.g.queue_remote_ragdoll(PlayerId(2), glm::vec3(0.0f), 0.0f);
     s.frame();
-    ASSERT_TRUE(s.g.ragdolls.contains(PlayerId(2)));
-    const NodeHandle old_root = s.g.ragdolls.at(PlayerId(2)).character_root;
-    s.g.remote_players.at(PlayerId(2)).is_alive = true;
+    ASSERT_TRUE(s.g.remote.ragdolls.contains(PlayerId(2)));
+    const NodeHandle old_root = s.g.remote.ragdolls.at(PlayerId(2)).character_root;
+    s.g.remote.remote_players.at(PlayerId(2)).is_alive = true;
     s.frame();
-    EXPECT_FALSE(s.g.ragdolls.contains(PlayerId(2)));
+    EXPECT_FALSE(s.g.remote.ragdolls.contains(PlayerId(2)));
     EXPECT_FALSE(s.graph().try_get_node(old_root));
     ASSERT_NE(s.character(2), nullptr);
     EXPECT_NE(s.character(2)->root, old_root);
-    EXPECT_TRUE(s.g.player_outlines.contains(PlayerId(2)));
+    EXPECT_TRUE(s.g.remote.player_outlines.contains(PlayerId(2)));
 
     s.g.queue_remote_ragdoll(PlayerId(2), glm::vec3(0.0f), 0.0f);
     s.frame();
-    s.g.pending_clear_ragdolls = true;
+    s.g.remote.pending_clear_ragdolls = true;
     s.g.queue_remote_ragdoll(PlayerId(3), glm::vec3(0.0f), 0.0f);
     s.frame();
-    EXPECT_FALSE(s.g.ragdolls.contains(PlayerId(2))) << "cleared";
-    EXPECT_TRUE(s.g.ragdolls.contains(PlayerId(3))) << "queued with the clear, made after it";
-    EXPECT_FALSE(s.g.pending_clear_ragdolls);
+    EXPECT_FALSE(s.g.remote.ragdolls.contains(PlayerId(2))) << "cleared";
+    EXPECT_TRUE(s.g.remote.ragdolls.contains(PlayerId(3))) << "queued with the clear, made after it";
+    EXPECT_FALSE(s.g.remote.pending_clear_ragdolls);
 
-    s.g.remote_players.erase(PlayerId(3));
+    s.g.remote.remote_players.erase(PlayerId(3));
     s.frame();
-    EXPECT_TRUE(s.g.ragdolls.empty());
+    EXPECT_TRUE(s.g.remote.ragdolls.empty());
   }
   // A wall death thumps once, where it was queued.
   {
     RemoteCharScene s;
-    s.g.pending_collision_thumps.push_back(glm::vec3(0.0f, 0.9f, 2.0f));
+    s.g.remote.pending_collision_thumps.push_back(glm::vec3(0.0f, 0.9f, 2.0f));
     const usize before = s.g.sound_tracker.total();
     s.frame();
     EXPECT_EQ(s.g.sound_tracker.total(), before + 1);
-    EXPECT_TRUE(s.g.pending_collision_thumps.empty());
+    EXPECT_TRUE(s.g.remote.pending_collision_thumps.empty());
     s.frame();
     EXPECT_LE(s.g.sound_tracker.total(), before + 1);
   }
@@ -220,8 +220,8 @@ TEST(RemoteCharacters, ACharacterWithoutSkinnedMeshesIsWarnedAboutOnce) {
   s.frame();
   ASSERT_NE(s.character(2), nullptr);
   // Strip the skin off the model and forget its outline.
-  for (const auto& shell : s.g.player_outlines.at(PlayerId(2)).shells) s.graph().remove_node(shell.node);
-  s.g.player_outlines.erase(PlayerId(2));
+  for (const auto& shell : s.g.remote.player_outlines.at(PlayerId(2)).shells) s.graph().remove_node(shell.node);
+  s.g.remote.player_outlines.erase(PlayerId(2));
   std::vector<NodeHandle> stack{s.character(2)->root};
   while (!stack.empty()) {
     const NodeHandle h = stack.back();
@@ -234,16 +234,16 @@ TEST(RemoteCharacters, ACharacterWithoutSkinnedMeshesIsWarnedAboutOnce) {
   EXPECT_EQ(s.count_lines("client::player_outline",
                           "PlayerOutline::spawn found no skinned meshes under character root", Level::Warn),
             1u);
-  ASSERT_TRUE(s.g.player_outlines.contains(PlayerId(2)));
-  EXPECT_TRUE(s.g.player_outlines.at(PlayerId(2)).shells.empty());
+  ASSERT_TRUE(s.g.remote.player_outlines.contains(PlayerId(2)));
+  EXPECT_TRUE(s.g.remote.player_outlines.at(PlayerId(2)).shells.empty());
 
   // A new character is tried again (and the soldier has its skin).
   s.g.queue_remote_ragdoll(PlayerId(2), glm::vec3(0.0f), 0.0f);
   s.frame();
-  s.g.remote_players.at(PlayerId(2)).is_alive = true;
+  s.g.remote.remote_players.at(PlayerId(2)).is_alive = true;
   s.frame();
-  ASSERT_TRUE(s.g.player_outlines.contains(PlayerId(2)));
-  EXPECT_FALSE(s.g.player_outlines.at(PlayerId(2)).shells.empty());
+  ASSERT_TRUE(s.g.remote.player_outlines.contains(PlayerId(2)));
+  EXPECT_FALSE(s.g.remote.player_outlines.at(PlayerId(2)).shells.empty());
 }
 
 }  // namespace hand_over

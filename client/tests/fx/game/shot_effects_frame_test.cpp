@@ -190,7 +190,7 @@ TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
   EXPECT_EQ(t.game.bullet_tracers.size(), (n + 1) / 2);
   EXPECT_TRUE(t.game.pending_impact_particles.empty());  // drained in the same stage
   EXPECT_EQ(t.game.bullet_holes.size() * 1, t.game.impact_clusters.size());
-  EXPECT_EQ(t.game.scheduled_audio.queue.size() >= t.game.bullet_holes.size(), true);
+  EXPECT_EQ(t.game.sound_cues.scheduled_audio.queue.size() >= t.game.bullet_holes.size(), true);
 }
 
 TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
@@ -208,14 +208,14 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
   EXPECT_TRUE(t.game.bullet_holes.empty());
 
   // Non-finite shots draw and schedule nothing; one warning a second.
-  const usize queued = t.game.scheduled_audio.queue.size();
+  const usize queued = t.game.sound_cues.scheduled_audio.queue.size();
   for (int i = 0; i < 3; ++i)
     t.game.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, glm::vec3(kNaN, 0.0f, 0.0f), up, u8{0});
   t.game.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, origin, glm::vec3(0.0f, kNaN, 1.0f), u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
   EXPECT_EQ(t.game.bullet_tracers.size(), 1u);
-  EXPECT_EQ(t.game.scheduled_audio.queue.size(), queued);
+  EXPECT_EQ(t.game.sound_cues.scheduled_audio.queue.size(), queued);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").size(), 2u);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").back(),
             "WeaponFired: non-finite shot from shooter 8");
@@ -256,7 +256,7 @@ TEST(ShotFrame, ImpactsBurstLeaveDecalsAndAreHeardAfterTheirFlight) {
   // A zero normal lays the decal flat.
   const torvu::Transform& flat = t.graph()[t.game.bullet_holes[0].handle].base().local_transform();
   EXPECT_NEAR(flat.position().get().y, 0.008f, 1e-6f);
-  const auto& queue = t.game.scheduled_audio.queue;
+  const auto& queue = t.game.sound_cues.scheduled_audio.queue;
   ASSERT_EQ(queue.size(), 2u);
   EXPECT_NEAR(std::chrono::duration<f64>(queue[0].play_at - now).count(), 0.16 + 80.0 / 343.0, 1e-4);
   EXPECT_EQ(queue[0].tag, "surface_impact");
@@ -340,18 +340,18 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
   EffectsGame t(kYard);
   auto manager = game::CharacterManager::new_with_cosmetics(t.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
-  t.game.character_manager.emplace(std::move(*manager));
+  t.game.remote.character_manager.emplace(std::move(*manager));
   const glm::vec3 spawn = t.game.player.state.position.vec();
   for (u32 id : {2u, 3u}) {
     auto p = snapshot_test::net_player(id, spawn + glm::vec3(1.5f * static_cast<f32>(id), 0.0f, 1.0f));
     p.is_grounded = true;
-    t.game.remote_players[PlayerId(id)] = p;
+    t.game.remote.remote_players[PlayerId(id)] = p;
   }
   for (int i = 0; i < 3; ++i) t.game.update_remote_characters(t.scene(), t.resources(), kDt);
   t.game.queue_remote_ragdoll(PlayerId(3), glm::vec3(0.0f, 0.0f, 1.0f), 3.0f);
   t.game.update_remote_characters(t.scene(), t.resources(), kDt);
-  ASSERT_TRUE(t.game.ragdolls.contains(PlayerId(3)));
-  ASSERT_NE(t.game.character_manager->find(PlayerId(2)), nullptr);
+  ASSERT_TRUE(t.game.remote.ragdolls.contains(PlayerId(3)));
+  ASSERT_NE(t.game.remote.character_manager->find(PlayerId(2)), nullptr);
   ASSERT_EQ(t.game.glass_registry.panes.size(), 1u);
   t.game.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.glass_registry.panes.front().id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);

@@ -40,7 +40,7 @@ TEST(WorldEffectsOnLoopback, APeersGrenadesAndDroppedRifleShowInTheClientsWorld)
     }
   };
   play(4);
-  ASSERT_TRUE(g.remote_players.contains(id));
+  ASSERT_TRUE(g.remote.remote_players.contains(id));
 
   // The peer gets two grenades and a rifle in hand, then throws and drops them.
   server::ServerPlayer& p = h.core().players.at(id);

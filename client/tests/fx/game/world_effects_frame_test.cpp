@@ -35,7 +35,7 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   proto::NetworkPlayer mate = remote_player(4, game::Team::Red, spawn + glm::vec3(4.0f, 0.0f, 0.0f));
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
   mate.is_grounded = true;
-  t.game.remote_players[mate.id] = mate;
+  t.game.remote.remote_players[mate.id] = mate;
   t.game.player.state.is_alive = false;
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
   t.game.spectated_player_id = mate.id;
@@ -76,8 +76,8 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   t.game.pending_server_detonations.emplace_back(2, static_cast<u8>(WeaponType::Smoke),
                                                  Point3{smoke.x, smoke.y, smoke.z});
   t.game.handle_server_grenade_detonations(t.scene(), t.e.engine.resource_manager);
-  ASSERT_EQ(t.game.pending_grenade_sounds.size(), 2u);
-  t.game.pending_grenade_sounds.clear();  // the generated data carries no explosion sounds
+  ASSERT_EQ(t.game.sound_cues.pending_grenade_sounds.size(), 2u);
+  t.game.sound_cues.pending_grenade_sounds.clear();  // the generated data carries no explosion sounds
   const std::vector<u8> rgba = draw(6);
   EXPECT_EQ(t.game.bullet_tracers.size(), 5u + 60u);  // the shots' and the HE's fragments
   EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);

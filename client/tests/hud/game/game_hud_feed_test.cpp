@@ -28,11 +28,11 @@ TEST(HudKillFeed, TheFiveNewestLinesShowWithTheirRunsShiftedIntoTheText) {
   t.game.kill_feed_entries[0].text = "a→b·c";  // five characters, more bytes
   t.game.kill_feed_entries[1].spans.push_back({{0, 5}, kFeedRed});
   t.step();
-  EXPECT_EQ(t.text(t.game.kill_feed_text), "a→b·c\nkill5\nkill4\nkill3\nkill2");
-  EXPECT_EQ(t.at(t.game.kill_feed_text).runs, (std::vector<HudRun>{{6, 11, kFeedRed}}));
-  const auto& copies = t.game.hud_text_shadows.at(t.game.kill_feed_text).first;
+  EXPECT_EQ(t.text(t.game.hud.kill_feed_text), "a→b·c\nkill5\nkill4\nkill3\nkill2");
+  EXPECT_EQ(t.at(t.game.hud.kill_feed_text).runs, (std::vector<HudRun>{{6, 11, kFeedRed}}));
+  const auto& copies = t.game.hud.hud_text_shadows.at(t.game.hud.kill_feed_text).first;
   EXPECT_TRUE(t.at(copies[0]).runs.empty()) << "the outline stays black";
-  EXPECT_EQ(t.at(copies[0]).text, t.text(t.game.kill_feed_text));
+  EXPECT_EQ(t.at(copies[0]).text, t.text(t.game.hud.kill_feed_text));
   EXPECT_EQ(t.game.kill_feed_entries.size(), 7u) << "the hidden ones live on";
 }
 
@@ -42,8 +42,8 @@ TEST(HudKillFeed, EntriesAgeByTheStepAndGoWhenTheirTimeIsUp) {
   t.step(0.005f);
   ASSERT_EQ(t.game.kill_feed_entries.size(), 1u);
   EXPECT_EQ(t.game.kill_feed_entries[0].text, "second");
-  EXPECT_EQ(t.text(t.game.kill_feed_text), "second");
-  t.game.kill_feed_text = WidgetHandle();
+  EXPECT_EQ(t.text(t.game.hud.kill_feed_text), "second");
+  t.game.hud.kill_feed_text = WidgetHandle();
   t.step(1.0f);
   EXPECT_EQ(t.game.kill_feed_entries.size(), 1u) << "no feed line, no ageing";
 }
@@ -53,18 +53,18 @@ TEST(HudBomb, ThePlantBarGrowsWhileTheLocalPlayerPlantsAndDropsOncePlanted) {
   const f32 inner = 200.0f - 4.0f;
   t.game.bomb_state.planter_id = kFeedLocalId;
   t.step(0.25f);
-  EXPECT_TRUE(t.at(t.game.plant_progress_bg).visible);
-  EXPECT_TRUE(t.at(t.game.plant_progress_fill).visible);
-  EXPECT_FLOAT_EQ(t.at(t.game.plant_progress_fill).width, 0.25f * 0.5f * inner);
+  EXPECT_TRUE(t.at(t.game.hud.plant_progress_bg).visible);
+  EXPECT_TRUE(t.at(t.game.hud.plant_progress_fill).visible);
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.plant_progress_fill).width, 0.25f * 0.5f * inner);
   for (int i = 0; i < 12; ++i) t.step(0.25f);
   EXPECT_FLOAT_EQ(t.game.local_plant_progress, 2.0f);
-  EXPECT_FLOAT_EQ(t.at(t.game.plant_progress_fill).width, inner);
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.plant_progress_fill).width, inner);
   t.game.bomb_state.planted = true;
   t.game.bomb_state.planted_by_team = Team::Red;
   t.step(0.25f);
   EXPECT_FLOAT_EQ(t.game.local_plant_progress, 0.0f);
-  EXPECT_FALSE(t.at(t.game.plant_progress_bg).visible);
-  EXPECT_FALSE(t.at(t.game.plant_progress_fill).visible);
+  EXPECT_FALSE(t.at(t.game.hud.plant_progress_bg).visible);
+  EXPECT_FALSE(t.at(t.game.hud.plant_progress_fill).visible);
 }
 
 TEST(HudBomb, AFollowedDefuserFillsTheDefuseBarFromTheServersProgress) {
@@ -75,8 +75,8 @@ TEST(HudBomb, AFollowedDefuserFillsTheDefuseBarFromTheServersProgress) {
   t.game.bomb_state.defuser_id = kFeedOtherId;
   t.game.bomb_state.defuse_progress = 2.0f;
   t.step();
-  EXPECT_TRUE(t.at(t.game.defuse_progress_fill).visible);
-  EXPECT_FLOAT_EQ(t.at(t.game.defuse_progress_fill).width, 2.0f / 5.0f * 196.0f);
+  EXPECT_TRUE(t.at(t.game.hud.defuse_progress_fill).visible);
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.defuse_progress_fill).width, 2.0f / 5.0f * 196.0f);
   EXPECT_FLOAT_EQ(t.game.local_defuse_progress, 0.0f);
 }
 
@@ -103,15 +103,15 @@ TEST(HudBomb, ThePlantedLinesTellTheSide) {
     t.game.bomb_state.planted = true;
     t.game.bomb_state.planted_by_team = c.by;
     t.step();
-    EXPECT_TRUE(t.at(t.game.bomb_timer_text).visible);
-    EXPECT_EQ(t.text(t.game.bomb_timer_text), c.timer);
-    EXPECT_EQ(t.at(t.game.bomb_timer_text).foreground, c.timer_color);
-    EXPECT_EQ(t.text(t.game.bomb_team_text), c.team);
-    EXPECT_EQ(t.at(t.game.bomb_team_text).foreground, c.team_color);
+    EXPECT_TRUE(t.at(t.game.hud.bomb_timer_text).visible);
+    EXPECT_EQ(t.text(t.game.hud.bomb_timer_text), c.timer);
+    EXPECT_EQ(t.at(t.game.hud.bomb_timer_text).foreground, c.timer_color);
+    EXPECT_EQ(t.text(t.game.hud.bomb_team_text), c.team);
+    EXPECT_EQ(t.at(t.game.hud.bomb_team_text).foreground, c.team_color);
     t.game.bomb_state.planted = false;
     t.step();
-    EXPECT_FALSE(t.at(t.game.bomb_timer_text).visible);
-    EXPECT_FALSE(t.at(t.game.bomb_team_text).visible);
+    EXPECT_FALSE(t.at(t.game.hud.bomb_timer_text).visible);
+    EXPECT_FALSE(t.at(t.game.hud.bomb_team_text).visible);
   }
 }
 
@@ -135,10 +135,10 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
     t.game.local_flash_peak = 1.0f;
     t.game.local_flash_duration_remaining = c.remaining;
     t.step();
-    EXPECT_EQ(t.at(t.game.flash_overlay).visible, c.alpha.has_value());
+    EXPECT_EQ(t.at(t.game.hud.flash_overlay).visible, c.alpha.has_value());
     EXPECT_EQ(t.game.flash_effect.has_value(), c.alpha.has_value());
     if (c.alpha) {
-      EXPECT_EQ(t.at(t.game.flash_overlay).background, (torvu::Color{0, 0, 0, *c.alpha}));
+      EXPECT_EQ(t.at(t.game.hud.flash_overlay).background, (torvu::Color{0, 0, 0, *c.alpha}));
       // The strength itself is published, for the bot brain to read.
       ASSERT_TRUE(t.game.flash_effect);
       EXPECT_EQ(static_cast<u8>(t.game.flash_effect->intensity * 255.0f), *c.alpha);
@@ -150,9 +150,9 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
   proto::NetworkPlayer p;
   p.flash_peak = 1.0f;
   p.flash_duration_remaining = 4.0f;
-  followed.game.remote_players[kFeedOtherId] = p;
+  followed.game.remote.remote_players[kFeedOtherId] = p;
   followed.step();
-  EXPECT_EQ(followed.at(followed.game.flash_overlay).background, (torvu::Color{0, 0, 0, 255}));
+  EXPECT_EQ(followed.at(followed.game.hud.flash_overlay).background, (torvu::Color{0, 0, 0, 255}));
 }
 
 TEST(HudOverlays, TheBombDeathFlashHoldsFadesLingersOneStepAndHides) {
@@ -162,7 +162,7 @@ TEST(HudOverlays, TheBombDeathFlashHoldsFadesLingersOneStepAndHides) {
   std::vector<int> alphas;
   for (int i = 0; i < 11; ++i) {
     t.step(dt);
-    const auto veil = t.at(t.game.bomb_death_overlay);
+    const auto veil = t.at(t.game.hud.bomb_death_overlay);
     alphas.push_back(veil.visible ? veil.background->a : -1);
   }
   // 0.8 .. 0.5 full, then 0.4, 0.3, 0.2, 0.1, 0 over 0.4 s, one step at 0, hidden.
@@ -186,11 +186,11 @@ TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
     c.overlay_radius = 4.0f;
   }
   t.step();
-  EXPECT_FALSE(t.at(t.game.smoke_overlay).visible) << "no cloud carries a tint";
+  EXPECT_FALSE(t.at(t.game.hud.smoke_overlay).visible) << "no cloud carries a tint";
   t.game.smoke_clouds[1].overlay_tint = torvu::Color{110, 118, 128, 255};
   t.step();
-  ASSERT_TRUE(t.at(t.game.smoke_overlay).visible);
-  EXPECT_EQ(t.at(t.game.smoke_overlay).background, (torvu::Color{110, 118, 128, 255}));
+  ASSERT_TRUE(t.at(t.game.hud.smoke_overlay).visible);
+  EXPECT_EQ(t.at(t.game.hud.smoke_overlay).background, (torvu::Color{110, 118, 128, 255}));
 }
 
 struct BuyRig : HudRig {
@@ -198,7 +198,7 @@ struct BuyRig : HudRig {
     game.buy_menu_open = true;
     game.match.game_phase = GamePhase::BuyPhase;
   }
-  torvu::Color item_color(usize k) { return *at(game.buy_weapon_texts[k]).foreground; }
+  torvu::Color item_color(usize k) { return *at(game.hud.buy_weapon_texts[k]).foreground; }
 };
 
 TEST(HudBuyMenu, ItemsAreAffordableRefundableOrGrey) {
@@ -213,25 +213,25 @@ TEST(HudBuyMenu, ItemsAreAffordableRefundableOrGrey) {
   EXPECT_EQ(t.item_color(3), grey);
   EXPECT_EQ(t.item_color(4), green) << "refundable though too dear";
   EXPECT_EQ(t.item_color(1), white);
-  EXPECT_EQ(t.text(t.game.buy_weapon_texts[7]), "8 SMOKE\n$300 0.5kg");
+  EXPECT_EQ(t.text(t.game.hud.buy_weapon_texts[7]), "8 SMOKE\n$300 0.5kg");
   t.game.player.weapons.utility.push_back(game::Weapon::full(WeaponType::Smoke));
   t.step();
-  EXPECT_EQ(t.text(t.game.buy_weapon_texts[7]), "8 SMOKE x1\n$300 0.5kg");
-  EXPECT_EQ(t.text(t.game.buy_menu_title),
+  EXPECT_EQ(t.text(t.game.hud.buy_weapon_texts[7]), "8 SMOKE x1\n$300 0.5kg");
+  EXPECT_EQ(t.text(t.game.hud.buy_menu_title),
             fmt::format("BUY MENU (B) $2699 {:.1f}kg SPD {:.0f}% [shift+key refunds]",
                         t.game.player.weapons.carried_weight_kg(),
                         t.game.player.weapons.weight_speed_multiplier() * 100.0f));
-  EXPECT_EQ(t.text(t.game.money_text), "$2699");
+  EXPECT_EQ(t.text(t.game.hud.money_text), "$2699");
 }
 
 TEST(HudBuyMenu, HoldingTheScoreboardKeyHidesTheOpenMenuWithoutClosingIt) {
   BuyRig t;
   t.step();
   const auto shown = [&] {
-    std::vector<bool> v{t.at(t.game.buy_menu_panel).visible, t.at(t.game.buy_menu_title).visible,
-                        t.at(t.game.buy_menu_captions[0]).visible, t.at(t.game.buy_weapon_boxes[9]).visible,
-                        t.at(t.game.buy_weapon_texts[9]).visible};
-    for (const WidgetHandle copy : t.game.hud_text_shadows.at(t.game.buy_menu_title).first)
+    std::vector<bool> v{t.at(t.game.hud.buy_menu_panel).visible, t.at(t.game.hud.buy_menu_title).visible,
+                        t.at(t.game.hud.buy_menu_captions[0]).visible, t.at(t.game.hud.buy_weapon_boxes[9]).visible,
+                        t.at(t.game.hud.buy_weapon_texts[9]).visible};
+    for (const WidgetHandle copy : t.game.hud.hud_text_shadows.at(t.game.hud.buy_menu_title).first)
       v.push_back(t.at(copy).visible);
     return v;
   };
@@ -244,10 +244,10 @@ TEST(HudBuyMenu, HoldingTheScoreboardKeyHidesTheOpenMenuWithoutClosingIt) {
   t.game.player.weapons.money = 5000;
   t.step();
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, true));
-  EXPECT_TRUE(t.text(t.game.buy_menu_title).starts_with("BUY MENU (B) $5000 ")) << "fresh content";
+  EXPECT_TRUE(t.text(t.game.hud.buy_menu_title).starts_with("BUY MENU (B) $5000 ")) << "fresh content";
   t.game.buy_menu_open = false;
   t.step();
-  EXPECT_FALSE(t.at(t.game.buy_menu_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.buy_menu_panel).visible);
 }
 
 TEST(HudBuyMenu, SpectatingWithoutAFollowedEconomyEmptiesTheMoneyLine) {
@@ -255,7 +255,7 @@ TEST(HudBuyMenu, SpectatingWithoutAFollowedEconomyEmptiesTheMoneyLine) {
     HudRig t;
     t.game.spectator_mode = mode;
     t.step();
-    EXPECT_EQ(t.text(t.game.money_text), "");
+    EXPECT_EQ(t.text(t.game.hud.money_text), "");
   }
 }
 

@@ -43,14 +43,14 @@ void fill_a_round(Game& game) {
     e.time_remaining = 10.0f;
     game.kill_feed_entries.push_back(e);
   }
-  game.bomb_state.planter_id = game.my_player_id;
+  game.bomb_state.planter_id = game.connection.my_player_id;
 }
 
 // The HUD drawn by the renderer's UI pass over a grey veil (under everything else, so that the
 // black outlines show); empty when there is nothing to draw.
 std::vector<u8> render_over_grey(hud_test::HudRig& t, std::shared_ptr<torvu::GraphicsServer> server, u32 w, u32 h) {
-  hud_send_visibility(t.ui(), t.game.smoke_overlay, true);
-  hud_send_background(t.ui(), t.game.smoke_overlay, {110, 118, 128, 255});
+  hud_send_visibility(t.ui(), t.game.hud.smoke_overlay, true);
+  hud_send_background(t.ui(), t.game.hud.smoke_overlay, {110, 118, 128, 255});
   hud_test::settle(t.ui());
   UserInterfaceHost& host = ui_container::first_mut(t.e.engine.user_interfaces);
   host.update(glm::vec2(w, h), 0.0f);
@@ -107,7 +107,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
     p.ping_ms = static_cast<u16>(20 + 7 * i);
     p.is_alive = i % 3 != 1;
     p.ranks.comp = {5 + 60 * i, 1000};
-    t.game.remote_players[PlayerId(2 + i)] = p;
+    t.game.remote.remote_players[PlayerId(2 + i)] = p;
     t.game.peer_money[PlayerId(2 + i)] = 800 + 650 * i;
   }
   t.game.reported_players[PlayerId(3)] = 1;

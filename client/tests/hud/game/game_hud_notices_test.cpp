@@ -18,23 +18,23 @@ TEST(HudMapVote, HiddenUnderTheScoreboardWhileItsTimerRunsAndNeverWithAPermanent
   t.game.my_map_vote = {1};
   t.game.current_map_path = "data/maps/dust_two/dust_two.glb";
   t.step(0.5f);
-  EXPECT_TRUE(t.at(t.game.map_vote_panel).visible);
-  EXPECT_EQ(t.text(t.game.map_vote_text),
+  EXPECT_TRUE(t.at(t.game.hud.map_vote_panel).visible);
+  EXPECT_EQ(t.text(t.game.hud.map_vote_text),
             "MAP VOTE (10s)\n\n [1] Re-match (2 votes)\n [2] Yard (0 votes) <\n\nPress a key for every map you'd play");
   t.game.tab_held = true;
   t.step(1.0f);
-  EXPECT_FALSE(t.at(t.game.map_vote_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.map_vote_panel).visible);
   EXPECT_FLOAT_EQ(t.game.map_vote_timer, 8.5f) << "the timer runs on";
-  EXPECT_TRUE(t.text(t.game.map_vote_text).starts_with("MAP VOTE (8s)")) << "and the text is rebuilt";
+  EXPECT_TRUE(t.text(t.game.hud.map_vote_text).starts_with("MAP VOTE (8s)")) << "and the text is rebuilt";
   t.game.tab_held = false;
   t.game.config.permanent_scoreboard = true;
   t.step();
-  EXPECT_FALSE(t.at(t.game.map_vote_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.map_vote_panel).visible);
   // The panel follows the text's measured height.
   t.game.config.permanent_scoreboard = false;
   t.step();
   t.step();
-  EXPECT_FLOAT_EQ(t.at(t.game.map_vote_panel).height, t.at(t.game.map_vote_text).actual_size.y + 40.0f);
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.map_vote_panel).height, t.at(t.game.hud.map_vote_text).actual_size.y + 40.0f);
 }
 
 // A server may offer more maps than keys can pick: the panel lists the ten a key reaches and
@@ -49,10 +49,10 @@ TEST(HudMapVote, AVoteOfManyMapsListsTheTenAKeyCanPickAndStaysOnTheScreen) {
     t.step();
     t.step();
     t.step();
-    const std::string text = t.text(t.game.map_vote_text);
+    const std::string text = t.text(t.game.hud.map_vote_text);
     EXPECT_NE(text.find(" [0] Map 9 (0 votes) <\n\nPress a key"), std::string::npos) << text;
     EXPECT_EQ(text.find("Map 10"), std::string::npos) << text;
-    const auto panel = t.at(t.game.map_vote_panel);
+    const auto panel = t.at(t.game.hud.map_vote_panel);
     EXPECT_TRUE(panel.visible);
     EXPECT_LE(panel.position.y + panel.height, screen.y) << screen.y;
   }
@@ -64,19 +64,19 @@ TEST(HudMapVote, AVoteWhoseResultNeverComesClosesOnceItsTimeRanOut) {
   t.game.map_vote_timer = 0.5f;
   t.game.map_vote_maps = {"dust_two", "yard_baked"};
   t.step(0.75f);
-  EXPECT_TRUE(t.at(t.game.map_vote_panel).visible) << "0 seconds shown while the result may be on its way";
-  EXPECT_TRUE(t.text(t.game.map_vote_text).starts_with("MAP VOTE (0s)"));
+  EXPECT_TRUE(t.at(t.game.hud.map_vote_panel).visible) << "0 seconds shown while the result may be on its way";
+  EXPECT_TRUE(t.text(t.game.hud.map_vote_text).starts_with("MAP VOTE (0s)"));
   t.step(1.0f);
   EXPECT_FALSE(t.game.map_vote_active);
-  EXPECT_FALSE(t.at(t.game.map_vote_panel).visible);
-  EXPECT_FALSE(t.at(t.game.map_vote_text).visible);
+  EXPECT_FALSE(t.at(t.game.hud.map_vote_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.map_vote_text).visible);
   // A new vote shows again, its text made anew.
   t.game.map_vote_active = true;
   t.game.map_vote_timer = 20.0f;
   t.game.map_vote_votes = {0, 3};
   t.step(0.25f);
-  EXPECT_TRUE(t.at(t.game.map_vote_panel).visible);
-  EXPECT_NE(t.text(t.game.map_vote_text).find("Yard (3 votes)"), std::string::npos) << t.text(t.game.map_vote_text);
+  EXPECT_TRUE(t.at(t.game.hud.map_vote_panel).visible);
+  EXPECT_NE(t.text(t.game.hud.map_vote_text).find("Yard (3 votes)"), std::string::npos) << t.text(t.game.hud.map_vote_text);
 }
 
 TEST(HudAnnouncements, TimersAreTestedBeforeTheyAreCountedDown) {
@@ -87,14 +87,14 @@ TEST(HudAnnouncements, TimersAreTestedBeforeTheyAreCountedDown) {
   t.game.round_bonus_timer = 0.01f;
   t.game.round_bonus_message = "+$300";
   t.step(0.02f);
-  EXPECT_TRUE(t.at(t.game.ban_announce_text).visible);
-  EXPECT_EQ(t.text(t.game.ban_announce_text), "cheater banned");
-  EXPECT_TRUE(t.at(t.game.round_bonus_text).visible);
+  EXPECT_TRUE(t.at(t.game.hud.ban_announce_text).visible);
+  EXPECT_EQ(t.text(t.game.hud.ban_announce_text), "cheater banned");
+  EXPECT_TRUE(t.at(t.game.hud.round_bonus_text).visible);
   EXPECT_FALSE(t.at(t.game.halftime_announce_text).visible);
   EXPECT_EQ(t.game.halftime_announce_timer, 0.0f) << "exactly 0 hides without counting down";
   t.step(0.02f);
-  EXPECT_FALSE(t.at(t.game.ban_announce_text).visible);
-  EXPECT_FALSE(t.at(t.game.round_bonus_text).visible);
+  EXPECT_FALSE(t.at(t.game.hud.ban_announce_text).visible);
+  EXPECT_FALSE(t.at(t.game.hud.round_bonus_text).visible);
   EXPECT_LT(t.game.ban_announce_timer, 0.0f);
 }
 
@@ -103,15 +103,15 @@ TEST(HudChatConsole, NewestChatLinesAgeOutAndTheConsoleShowsItsTailAndCompletion
   for (int i = 1; i <= 7; ++i)
     t.game.chat_messages.insert(t.game.chat_messages.begin(), {i == 7 ? "" : "p", "m" + std::to_string(i), 8.0f});
   t.step(0.5f);
-  EXPECT_TRUE(t.at(t.game.chat_display_panel).visible);
-  EXPECT_EQ(t.text(t.game.chat_display_text), "* m7\np: m6\np: m5\np: m4\np: m3");
+  EXPECT_TRUE(t.at(t.game.hud.chat_display_panel).visible);
+  EXPECT_EQ(t.text(t.game.hud.chat_display_text), "* m7\np: m6\np: m5\np: m4\np: m3");
   t.step(8.0f);
   EXPECT_TRUE(t.game.chat_messages.empty());
-  EXPECT_FALSE(t.at(t.game.chat_display_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.chat_display_panel).visible);
   t.game.chat_input_active = true;
   t.game.chat_input_team = true;
   t.step();
-  EXPECT_EQ(t.text(t.game.chat_input_text), "Say (TEAM): _") << "the prompt, a space and the cursor";
+  EXPECT_EQ(t.text(t.game.hud.chat_input_text), "Say (TEAM): _") << "the prompt, a space and the cursor";
 
   t.game.console_open = true;
   for (int i = 1; i <= 30; ++i) t.game.console_log.push_back("line " + std::to_string(i));
@@ -119,31 +119,31 @@ TEST(HudChatConsole, NewestChatLinesAgeOutAndTheConsoleShowsItsTailAndCompletion
   t.game.settings.fov.value = 95.0f;
   t.game.console_suggest_sel = 7;
   t.step();
-  EXPECT_TRUE(t.text(t.game.console_display_text).starts_with("line 7\n"));
-  EXPECT_EQ(t.text(t.game.console_input_text), "] cl_fo_");
-  EXPECT_TRUE(t.at(t.game.console_suggest_panel).visible);
-  EXPECT_EQ(t.text(t.game.console_suggest_text), "> cl_fov 95   field of view (degrees)") << "past the end: the last";
+  EXPECT_TRUE(t.text(t.game.hud.console_display_text).starts_with("line 7\n"));
+  EXPECT_EQ(t.text(t.game.hud.console_input_text), "] cl_fo_");
+  EXPECT_TRUE(t.at(t.game.hud.console_suggest_panel).visible);
+  EXPECT_EQ(t.text(t.game.hud.console_suggest_text), "> cl_fov 95   field of view (degrees)") << "past the end: the last";
   t.game.console_input = "cl_fov 90";
   t.step();
-  EXPECT_FALSE(t.at(t.game.console_suggest_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.console_suggest_panel).visible);
   t.game.console_input = "cl_fo";
   t.game.console_open = false;
   t.step();
-  EXPECT_FALSE(t.at(t.game.console_suggest_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.console_suggest_panel).visible);
 }
 
 TEST(HudDamageArcs, OneWidgetPerHitForOneFrameOnlyOutsideSpectating) {
   HudRig t;
   t.game.damage_indicators = {{0.5f, 1.5f}, {2.0f, 0.75f}};
   t.step(0.0f);
-  ASSERT_EQ(t.game.damage_indicator_handles.size(), 2u);
-  const auto first = t.game.damage_indicator_handles;
+  ASSERT_EQ(t.game.hud.damage_indicator_handles.size(), 2u);
+  const auto first = t.game.hud.damage_indicator_handles;
   EXPECT_EQ(t.at(first[1]).foreground, (torvu::Color{225, 45, 45, 105}));
   t.step(0.0f);
   EXPECT_FALSE(t.at(first[0]).alive) << "removed the next frame";
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
   t.step(1.0f);
-  EXPECT_TRUE(t.game.damage_indicator_handles.empty());
+  EXPECT_TRUE(t.game.hud.damage_indicator_handles.empty());
   EXPECT_EQ(t.game.damage_indicators.size(), 1u) << "the list still ages";
 }
 
@@ -163,7 +163,7 @@ TEST(HudZoom, TheScopeAndTheCrosshairByZoomAndSpectatorMode) {
     t.game.is_zoomed = c.zoomed;
     t.game.spectator_mode = c.mode;
     t.step();
-    EXPECT_EQ(t.at(t.game.scope_overlay).visible, c.scope);
+    EXPECT_EQ(t.at(t.game.hud.scope_overlay).visible, c.scope);
     EXPECT_EQ(t.at(t.game.crosshair.root).visible, c.crosshair);
   }
 }

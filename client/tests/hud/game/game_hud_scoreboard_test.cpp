@@ -33,27 +33,27 @@ void three_players(Game& game) {
   game.local_team = Team::Red;
   game.my_score = 10.0f;
   game.my_kills = 3;
-  game.remote_players[PlayerId(2)] = remote("veteran", Team::Red, 20.0f, 5, 1);
-  game.remote_players[PlayerId(3)] = remote("blueberry", Team::Blue, 5.0f, 1, 4, 0);
+  game.remote.remote_players[PlayerId(2)] = remote("veteran", Team::Red, 20.0f, 5, 1);
+  game.remote.remote_players[PlayerId(3)] = remote("blueberry", Team::Blue, 5.0f, 1, 4, 0);
   game.tab_held = true;
 }
 
 TEST(HudScoreboard, BuiltHiddenAtItsPlaces) {
   HudRig t;
-  const auto panel = t.at(t.game.scoreboard_panel);
+  const auto panel = t.at(t.game.hud.scoreboard_panel);
   EXPECT_FALSE(panel.visible);
   EXPECT_EQ(panel.position, glm::vec2(420, 210));
   EXPECT_FLOAT_EQ(panel.width, 1080.0f);
   EXPECT_FLOAT_EQ(panel.height, 660.0f) << "spans to (1500, 870)";
-  EXPECT_EQ(t.at(t.game.scoreboard_red_row_bgs[0]).position, glm::vec2(440, 372));
-  EXPECT_EQ(t.at(t.game.scoreboard_blue_row_bgs[0]).position, glm::vec2(440, 620));
-  EXPECT_EQ(t.at(t.game.scoreboard_red_row_bgs[0]).background, (torvu::Color{38, 42, 56, 180}));
-  EXPECT_EQ(t.at(t.game.scoreboard_red_row_bgs[1]).background, (torvu::Color{28, 31, 43, 180}));
-  EXPECT_EQ(t.text(t.game.scoreboard_red_col_header).size(), 84u);
-  const auto kick = t.at(t.game.scoreboard_red_kick_btns[0]);
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_red_row_bgs[0]).position, glm::vec2(440, 372));
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_blue_row_bgs[0]).position, glm::vec2(440, 620));
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_red_row_bgs[0]).background, (torvu::Color{38, 42, 56, 180}));
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_red_row_bgs[1]).background, (torvu::Color{28, 31, 43, 180}));
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_red_col_header).size(), 84u);
+  const auto kick = t.at(t.game.hud.scoreboard_red_kick_btns[0]);
   EXPECT_FALSE(kick.visible);
   EXPECT_EQ(kick.stroke, 1.0f);
-  EXPECT_EQ(t.text(t.game.scoreboard_red_kick_texts[0]), "KICK");
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_red_kick_texts[0]), "KICK");
 }
 
 TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
@@ -68,18 +68,18 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   t.game.kick_tallies[PlayerId(2)] = {3, 8};
   t.step();
   t.step();
-  EXPECT_TRUE(t.at(t.game.scoreboard_panel).visible);
-  EXPECT_TRUE(t.text(t.game.scoreboard_red_row_texts[0]).starts_with(" veteran              ")) << "score first";
-  EXPECT_TRUE(t.text(t.game.scoreboard_red_row_texts[0]).find("$3100   40ms") != std::string::npos);
-  EXPECT_TRUE(t.text(t.game.scoreboard_red_row_texts[1]).starts_with(" rookie (you)"));
-  EXPECT_TRUE(t.text(t.game.scoreboard_blue_row_texts[0]).ends_with("     --     --     —")) << "no ping at 0";
-  EXPECT_FALSE(t.at(t.game.scoreboard_red_row_texts[2]).visible);
-  EXPECT_EQ(t.text(t.game.scoreboard_phase), "CASUAL (Yard) · UNRANKED · ROUND 5 · BOMB 0:35 · MR12");
-  EXPECT_EQ(t.text(t.game.scoreboard_red_team_label), "RED TEAM · 2");
-  EXPECT_EQ(t.at(t.game.scoreboard_red_row_texts[1]).foreground, (torvu::Color{180, 220, 255, 255}));
+  EXPECT_TRUE(t.at(t.game.hud.scoreboard_panel).visible);
+  EXPECT_TRUE(t.text(t.game.hud.scoreboard_red_row_texts[0]).starts_with(" veteran              ")) << "score first";
+  EXPECT_TRUE(t.text(t.game.hud.scoreboard_red_row_texts[0]).find("$3100   40ms") != std::string::npos);
+  EXPECT_TRUE(t.text(t.game.hud.scoreboard_red_row_texts[1]).starts_with(" rookie (you)"));
+  EXPECT_TRUE(t.text(t.game.hud.scoreboard_blue_row_texts[0]).ends_with("     --     --     —")) << "no ping at 0";
+  EXPECT_FALSE(t.at(t.game.hud.scoreboard_red_row_texts[2]).visible);
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_phase), "CASUAL (Yard) · UNRANKED · ROUND 5 · BOMB 0:35 · MR12");
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_red_team_label), "RED TEAM · 2");
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_red_row_texts[1]).foreground, (torvu::Color{180, 220, 255, 255}));
   // The blue section sits under two red rows.
-  EXPECT_EQ(t.at(t.game.scoreboard_blue_team_bar).position, glm::vec2(440, 210 + 162 + 40 + 28));
-  EXPECT_EQ(t.at(t.game.scoreboard_blue_row_bgs[0]).position.y, 210 + 162 + 40 + 28 + 50);
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_blue_team_bar).position, glm::vec2(440, 210 + 162 + 40 + 28));
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_blue_row_bgs[0]).position.y, 210 + 162 + 40 + 28 + 50);
   // Hits: the two remote rows, not the own one.
   ASSERT_EQ(t.game.scoreboard_row_hits.size(), 2u);
   const auto [id, x, y, w, h] = t.game.scoreboard_row_hits[0];
@@ -95,16 +95,16 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
     EXPECT_EQ(t.game.scoreboard_hit_test(), p.want) << p.px << "," << p.py;
   }
   // Buttons on remote rows only, with the kick tally.
-  EXPECT_TRUE(t.at(t.game.scoreboard_red_kick_btns[0]).visible);
-  EXPECT_FALSE(t.at(t.game.scoreboard_red_kick_btns[1]).visible) << "the own row has none";
-  EXPECT_EQ(t.text(t.game.scoreboard_red_kick_texts[0]), "1.5/4");
+  EXPECT_TRUE(t.at(t.game.hud.scoreboard_red_kick_btns[0]).visible);
+  EXPECT_FALSE(t.at(t.game.hud.scoreboard_red_kick_btns[1]).visible) << "the own row has none";
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_red_kick_texts[0]), "1.5/4");
   EXPECT_EQ(t.game.scoreboard_kick_hits.size(), 2u);
   EXPECT_EQ(t.game.scoreboard_report_hits.size(), 4u);
 
   t.game.tab_held = false;
   t.step();
-  EXPECT_FALSE(t.at(t.game.scoreboard_panel).visible);
-  EXPECT_FALSE(t.at(t.game.scoreboard_red_row_texts[0]).visible);
+  EXPECT_FALSE(t.at(t.game.hud.scoreboard_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.scoreboard_red_row_texts[0]).visible);
   EXPECT_TRUE(t.game.scoreboard_row_hits.empty());
   EXPECT_TRUE(t.game.scoreboard_kick_hits.empty());
 }
@@ -114,44 +114,44 @@ TEST(HudScoreboard, TheTooltipExplainsColumnsAndShowsPlayerCards) {
   three_players(t.game);
   t.step();
   t.step();
-  EXPECT_FALSE(t.at(t.game.scoreboard_tooltip).visible);
-  const f32 cw = t.at(t.game.scoreboard_red_col_header).actual_size.x / 84.0f;
+  EXPECT_FALSE(t.at(t.game.hud.scoreboard_tooltip).visible);
+  const f32 cw = t.at(t.game.hud.scoreboard_red_col_header).actual_size.x / 84.0f;
   ASSERT_GT(cw, 0.1f);
   const f32 tx = 420 + 20 + 18;
   t.game.cursor_screen_pos = {tx + 35 * cw, 210 + 150};  // the red heading band, the K column
   t.step();
-  EXPECT_TRUE(t.at(t.game.scoreboard_tooltip).visible);
-  EXPECT_TRUE(t.at(t.game.scoreboard_tooltip_bg).visible);
-  EXPECT_EQ(t.text(t.game.scoreboard_tooltip), "Kills");
-  EXPECT_EQ(t.at(t.game.scoreboard_tooltip_bg).position, glm::vec2(tx + 35 * cw + 14, 210 + 150 + 18));
+  EXPECT_TRUE(t.at(t.game.hud.scoreboard_tooltip).visible);
+  EXPECT_TRUE(t.at(t.game.hud.scoreboard_tooltip_bg).visible);
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_tooltip), "Kills");
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_tooltip_bg).position, glm::vec2(tx + 35 * cw + 14, 210 + 150 + 18));
   t.game.cursor_screen_pos = {tx + 80 * cw, 210 + 162 + 5};  // the SKILL cell of red row 0
   t.step();
-  EXPECT_EQ(t.text(t.game.scoreboard_tooltip), "veteran\nRank unranked (Casual)\nNo ranked matches yet");
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_tooltip), "veteran\nRank unranked (Casual)\nNo ranked matches yet");
   t.game.cursor_screen_pos = {tx + 50 * cw, 210 + 162 + 5};
   t.step();
-  EXPECT_FALSE(t.at(t.game.scoreboard_tooltip).visible);
+  EXPECT_FALSE(t.at(t.game.hud.scoreboard_tooltip).visible);
 }
 
 TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   HudRig t;
   t.game.local_team = Team::Spectator;
   t.game.config.player_name = "watcher";
-  t.game.remote_players[PlayerId(60)] = remote("caster", Team::Spectator, 0, 0, 0);
+  t.game.remote.remote_players[PlayerId(60)] = remote("caster", Team::Spectator, 0, 0, 0);
   t.game.match.mode = game::GameMode::Comp;
-  for (u32 i = 0; i < 12; ++i) t.game.remote_players[PlayerId(10 + i)] = remote(fmt::format("r{:02}", i), Team::Red, f32(i), 0, 0);
-  t.game.remote_players[PlayerId(50)] = remote("b", Team::Blue, 0, 0, 0);
+  for (u32 i = 0; i < 12; ++i) t.game.remote.remote_players[PlayerId(10 + i)] = remote(fmt::format("r{:02}", i), Team::Red, f32(i), 0, 0);
+  t.game.remote.remote_players[PlayerId(50)] = remote("b", Team::Blue, 0, 0, 0);
   t.game.tab_held = true;
   t.step();
   t.step();
   EXPECT_EQ(t.game.scoreboard_row_hits.size(), 11u) << "ten red rows and the blue one";
-  const f32 blue_y = t.at(t.game.scoreboard_blue_team_bar).position.y;
+  const f32 blue_y = t.at(t.game.hud.scoreboard_blue_team_bar).position.y;
   EXPECT_FLOAT_EQ(blue_y, 210 + 162 + 200 + 28) << "ten rows, not twelve";
-  EXPECT_FLOAT_EQ(t.at(t.game.scoreboard_panel).height, blue_y + 50 + 20 + 20 - 210);
-  EXPECT_EQ(t.text(t.game.scoreboard_spectators_line), "OBSERVERS · caster, watcher");
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.scoreboard_panel).height, blue_y + 50 + 20 + 20 - 210);
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_spectators_line), "OBSERVERS · caster, watcher");
   // A spectator sees both sides' swatches, each numbered from yellow.
-  EXPECT_EQ(t.at(t.game.scoreboard_red_row_swatches[0]).background, (torvu::Color{181, 62, 255, 255}))
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_red_row_swatches[0]).background, (torvu::Color{181, 62, 255, 255}))
       << "r11 has the 12th id of red: 11 mod 5 = purple";
-  EXPECT_EQ(t.at(t.game.scoreboard_blue_row_swatches[0]).background, (torvu::Color{255, 196, 42, 255}));
+  EXPECT_EQ(t.at(t.game.hud.scoreboard_blue_row_swatches[0]).background, (torvu::Color{255, 196, 42, 255}));
 }
 
 TEST(HudScoreboard, TheCursorIsFreedUnderTabAndGrabbedAfter) {
@@ -186,16 +186,16 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   t.game.match_recap_timer = 10.0f;
   // The recap without lines shows the scoreboard with the recap line.
   t.step(0.5f);
-  EXPECT_TRUE(t.at(t.game.scoreboard_panel).visible);
-  EXPECT_EQ(t.text(t.game.scoreboard_phase), "MATCH OVER · VICTORY · RED 13 : 7 BLUE · vote opens in 10s");
+  EXPECT_TRUE(t.at(t.game.hud.scoreboard_panel).visible);
+  EXPECT_EQ(t.text(t.game.hud.scoreboard_phase), "MATCH OVER · VICTORY · RED 13 : 7 BLUE · vote opens in 10s");
   EXPECT_FALSE(std::filesystem::exists("stats.json"));
   t.game.match_stat_rows = {mine};
   t.step(0.5f);
   t.step(0.5f);
-  EXPECT_TRUE(t.at(t.game.match_end_panel).visible);
-  EXPECT_FALSE(t.at(t.game.scoreboard_panel).visible);
-  EXPECT_TRUE(t.text(t.game.match_end_text).starts_with("MATCH OVER  -  RED WINS   13 - 7\n\n"));
-  EXPECT_FLOAT_EQ(t.at(t.game.match_end_panel).height, t.at(t.game.match_end_text).actual_size.y + 48);
+  EXPECT_TRUE(t.at(t.game.hud.match_end_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.scoreboard_panel).visible);
+  EXPECT_TRUE(t.text(t.game.hud.match_end_text).starts_with("MATCH OVER  -  RED WINS   13 - 7\n\n"));
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.match_end_panel).height, t.at(t.game.hud.match_end_text).actual_size.y + 48);
   // Recorded once, with the NaN rating as 0.
   ASSERT_TRUE(std::filesystem::exists("stats.json"));
   std::stringstream file;
@@ -212,8 +212,8 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   // Holding the key swaps the recap for the scoreboard.
   t.game.tab_held = true;
   t.step();
-  EXPECT_FALSE(t.at(t.game.match_end_panel).visible);
-  EXPECT_TRUE(t.at(t.game.scoreboard_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.match_end_panel).visible);
+  EXPECT_TRUE(t.at(t.game.hud.scoreboard_panel).visible);
   t.game.tab_held = false;
   // The end of the recap zeroes the scores.
   t.game.match.red_score = 4;
@@ -246,28 +246,28 @@ TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
   t.game.round_summary_message = "RED WINS THE ROUND\nrookie: 3 kills";
   t.step();
   t.step();
-  EXPECT_TRUE(t.at(t.game.round_summary_panel).visible);
-  EXPECT_EQ(t.text(t.game.round_summary_text), "RED WINS THE ROUND\nrookie: 3 kills");
-  EXPECT_FLOAT_EQ(t.at(t.game.round_summary_panel).height, t.at(t.game.round_summary_text).actual_size.y + 48);
+  EXPECT_TRUE(t.at(t.game.hud.round_summary_panel).visible);
+  EXPECT_EQ(t.text(t.game.hud.round_summary_text), "RED WINS THE ROUND\nrookie: 3 kills");
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.round_summary_panel).height, t.at(t.game.hud.round_summary_text).actual_size.y + 48);
   t.game.buy_menu_open = true;
   t.step();
-  EXPECT_FALSE(t.at(t.game.round_summary_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.round_summary_panel).visible);
 }
 
 TEST(HudTeammateColor, TheViewedPlayersColourName) {
   HudRig t;
   t.game.match.mode = game::GameMode::Comp;
   t.game.local_team = Team::Blue;
-  t.game.my_player_id = PlayerId(7);
-  t.game.remote_players[PlayerId(3)] = remote("a", Team::Blue, 0, 0, 0);
-  t.game.remote_players[PlayerId(9)] = remote("b", Team::Red, 0, 0, 0);
+  t.game.connection.my_player_id = PlayerId(7);
+  t.game.remote.remote_players[PlayerId(3)] = remote("a", Team::Blue, 0, 0, 0);
+  t.game.remote.remote_players[PlayerId(9)] = remote("b", Team::Red, 0, 0, 0);
   t.step();
-  EXPECT_TRUE(t.at(t.game.you_color_text).visible);
-  EXPECT_EQ(t.text(t.game.you_color_text), "purple");
-  EXPECT_EQ(t.at(t.game.you_color_text).foreground, (torvu::Color{181, 62, 255, 255}));
+  EXPECT_TRUE(t.at(t.game.hud.you_color_text).visible);
+  EXPECT_EQ(t.text(t.game.hud.you_color_text), "purple");
+  EXPECT_EQ(t.at(t.game.hud.you_color_text).foreground, (torvu::Color{181, 62, 255, 255}));
   t.game.match.mode = game::GameMode::Casual;
   t.step();
-  EXPECT_FALSE(t.at(t.game.you_color_text).visible);
+  EXPECT_FALSE(t.at(t.game.hud.you_color_text).visible);
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
          w.current_slot = game::WeaponSlot::Primary;
          w.utility.push_back(game::Weapon::full(WeaponType::Smoke));
          g.player.state.velocity = game::WorldVec(glm::vec3(4.0f, 0.0f, 3.0f));
-         g.remote_players[PlayerId(2)] = other("veteran", Team::Red, 4);
-         g.remote_players[PlayerId(3)] = other("anchor", Team::Blue, 2);
+         g.remote.remote_players[PlayerId(2)] = other("veteran", Team::Red, 4);
+         g.remote.remote_players[PlayerId(3)] = other("anchor", Team::Blue, 2);
        }},
       {"shots and a kill",
        [](Game& g) {
@@ -120,7 +120,7 @@ TEST(HudSent, ItShowsWhatARefreshQueueingEverythingShowsAndQueuesNothingWhenNoth
     change(every.game);
     for (int i = 0; i < 3; ++i) {
       const std::vector<HudWidget> queued = refresh(cached);
-      every.game.hud_sent.clear();
+      every.game.hud.hud_sent.clear();
       const std::vector<HudWidget> queued_by_every = refresh(every);
       if (i == 0) {
         EXPECT_FALSE(queued.empty()) << name << ": the change is queued";
@@ -142,7 +142,7 @@ TEST(HudSent, AStepThatSetsTheSameTextsLeavesEveryLayoutValid) {
   HudRig t;
   refresh(t);
   refresh(t);
-  ASSERT_TRUE(t.at(t.game.health_text).layout_valid);
+  ASSERT_TRUE(t.at(t.game.hud.health_text).layout_valid);
   std::vector<HudWidget> valid;
   for (const HudWidget widget : hud_root_children(t.ui()))
     if (hud_test::look(t.ui(), widget).layout_valid) valid.push_back(widget);
@@ -153,8 +153,8 @@ TEST(HudSent, AStepThatSetsTheSameTextsLeavesEveryLayoutValid) {
   // A real change still reaches the line and its copies.
   t.game.player.state.health = game::Hp(42.0f);
   refresh(t);
-  EXPECT_EQ(t.text(t.game.health_text), "42");
-  for (const HudWidget copy : t.game.hud_text_shadows.at(t.game.health_text).first) EXPECT_EQ(t.text(copy), "42");
+  EXPECT_EQ(t.text(t.game.hud.health_text), "42");
+  for (const HudWidget copy : t.game.hud.hud_text_shadows.at(t.game.hud.health_text).first) EXPECT_EQ(t.text(copy), "42");
 }
 
 // A widget changed behind the refresh's back (here the buy menu shown directly) is put right once
@@ -162,14 +162,14 @@ TEST(HudSent, AStepThatSetsTheSameTextsLeavesEveryLayoutValid) {
 TEST(HudSent, AForgottenRecordQueuesEveryValueAgain) {
   HudRig t;
   refresh(t);
-  ASSERT_FALSE(t.at(t.game.buy_menu_panel).visible);
-  hud_send_visibility(t.ui(), t.game.buy_menu_panel, true);
+  ASSERT_FALSE(t.at(t.game.hud.buy_menu_panel).visible);
+  hud_send_visibility(t.ui(), t.game.hud.buy_menu_panel, true);
   hud_test::settle(t.ui());
   refresh(t);
-  EXPECT_TRUE(t.at(t.game.buy_menu_panel).visible) << "the refresh believes it hidden";
-  t.game.hud_sent.clear();
+  EXPECT_TRUE(t.at(t.game.hud.buy_menu_panel).visible) << "the refresh believes it hidden";
+  t.game.hud.hud_sent.clear();
   refresh(t);
-  EXPECT_FALSE(t.at(t.game.buy_menu_panel).visible);
+  EXPECT_FALSE(t.at(t.game.hud.buy_menu_panel).visible);
 }
 
 }  // namespace

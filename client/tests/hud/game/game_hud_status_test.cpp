@@ -84,8 +84,8 @@ TEST(HudStatus, TheLocalPlayersHandsAmmunitionAndWeaponLines) {
     HudRig t;
     c.arm(t.game.player.weapons);
     t.step();
-    EXPECT_EQ(t.text(t.game.ammo_text), c.ammo);
-    EXPECT_EQ(t.text(t.game.weapon_text), c.weapon);
+    EXPECT_EQ(t.text(t.game.hud.ammo_text), c.ammo);
+    EXPECT_EQ(t.text(t.game.hud.weapon_text), c.weapon);
   }
 }
 
@@ -116,22 +116,22 @@ TEST(HudStatus, HealthSpeedWeightUtilityAndPickupOfTheLocalPlayer) {
   t.game.ground_guns = {smoke, rifle};
   t.game.pickup_target = 4;
   t.step();
-  EXPECT_EQ(t.text(t.game.health_text), "99");
-  EXPECT_EQ(t.text(t.game.speed_text), "10 m/s");
-  EXPECT_EQ(t.text(t.game.utility_count_text), "FL SM x2 HE");
-  EXPECT_EQ(t.text(t.game.pickup_prompt_text), "[E] pick up Smoke");
+  EXPECT_EQ(t.text(t.game.hud.health_text), "99");
+  EXPECT_EQ(t.text(t.game.hud.speed_text), "10 m/s");
+  EXPECT_EQ(t.text(t.game.hud.utility_count_text), "FL SM x2 HE");
+  EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "[E] pick up Smoke");
   t.game.pickup_target = 5;
   t.step();
-  EXPECT_EQ(t.text(t.game.pickup_prompt_text), "[E] pick up Rifle 25/60 (hold E + LMB: left hand, RMB: right hand)");
+  EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "[E] pick up Rifle 25/60 (hold E + LMB: left hand, RMB: right hand)");
   t.game.pickup_target = 99;
   w.utility.clear();
   t.step();
-  EXPECT_EQ(t.text(t.game.pickup_prompt_text), "");
-  EXPECT_EQ(t.text(t.game.utility_count_text), "");
-  EXPECT_EQ(t.text(t.game.weight_text), "1.1 kg SPD 100%") << "knife and pistol: a multiplier just below 1";
+  EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "");
+  EXPECT_EQ(t.text(t.game.hud.utility_count_text), "");
+  EXPECT_EQ(t.text(t.game.hud.weight_text), "1.1 kg SPD 100%") << "knife and pistol: a multiplier just below 1";
   w.pistol.reset();
   t.step();
-  EXPECT_EQ(t.text(t.game.weight_text), "") << "the knife alone does not slow";
+  EXPECT_EQ(t.text(t.game.hud.weight_text), "") << "the knife alone does not slow";
 }
 
 TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
@@ -144,22 +144,22 @@ TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
   p.offhand_drawn = true;
   p.offhand_ammo = 12;
   p.offhand_reserve = 48;
-  t.game.remote_players[kFollowedId] = p;
+  t.game.remote.remote_players[kFollowedId] = p;
   t.game.pickup_target = 4;
   t.step();
-  EXPECT_EQ(t.text(t.game.health_text), "0") << "NaN shows as 0";
-  EXPECT_EQ(t.text(t.game.ammo_text), "L 12 / 48 | R 25 / 60");
-  EXPECT_EQ(t.text(t.game.weapon_text), "Pistol + Rifle");
-  EXPECT_EQ(t.text(t.game.speed_text), "5 m/s");
-  EXPECT_EQ(t.text(t.game.weight_text), "") << "no economy entry";
-  EXPECT_EQ(t.text(t.game.utility_count_text), "");
-  EXPECT_EQ(t.text(t.game.pickup_prompt_text), "") << "never while spectating";
+  EXPECT_EQ(t.text(t.game.hud.health_text), "0") << "NaN shows as 0";
+  EXPECT_EQ(t.text(t.game.hud.ammo_text), "L 12 / 48 | R 25 / 60");
+  EXPECT_EQ(t.text(t.game.hud.weapon_text), "Pistol + Rifle");
+  EXPECT_EQ(t.text(t.game.hud.speed_text), "5 m/s");
+  EXPECT_EQ(t.text(t.game.hud.weight_text), "") << "no economy entry";
+  EXPECT_EQ(t.text(t.game.hud.utility_count_text), "");
+  EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "") << "never while spectating";
   t.game.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{
       .id = kFollowedId, .money = 3150, .weight_kg = 7.36f, .speed_mult = 0.934f, .flash = 1, .smoke = 2, .molotov = 0, .he = 1};
   t.step();
-  EXPECT_EQ(t.text(t.game.weight_text), "7.4 kg SPD 93%");
-  EXPECT_EQ(t.text(t.game.utility_count_text), "FL SM x2 HE");
-  EXPECT_EQ(t.text(t.game.money_text), "$3150");
+  EXPECT_EQ(t.text(t.game.hud.weight_text), "7.4 kg SPD 93%");
+  EXPECT_EQ(t.text(t.game.hud.utility_count_text), "FL SM x2 HE");
+  EXPECT_EQ(t.text(t.game.hud.money_text), "$3150");
 }
 
 TEST(HudStatus, WithoutAViewTargetTheStatusLinesAreEmpty) {
@@ -176,11 +176,11 @@ TEST(HudStatus, WithoutAViewTargetTheStatusLinesAreEmpty) {
     HudRig t;
     t.game.spectator_mode = c.mode;
     t.game.spectated_player_id = kFollowedId;
-    if (c.followed_present) t.game.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
+    if (c.followed_present) t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
     t.game.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{.id = kFollowedId, .speed_mult = 0.5f, .flash = 2};
     t.step();
-    for (const WidgetHandle line : {t.game.health_text, t.game.ammo_text, t.game.weapon_text, t.game.speed_text,
-                                    t.game.weight_text, t.game.utility_count_text, t.game.area_callout_text})
+    for (const WidgetHandle line : {t.game.hud.health_text, t.game.hud.ammo_text, t.game.hud.weapon_text, t.game.hud.speed_text,
+                                    t.game.hud.weight_text, t.game.hud.utility_count_text, t.game.hud.area_callout_text})
       EXPECT_EQ(t.text(line), "");
   }
 }
@@ -219,8 +219,8 @@ TEST(HudRound, TheRoundStateLineByPhaseClockAndBomb) {
     t.game.local_team = Team::Red;
     t.game.match.round_attacker_team = c.planted ? std::optional(Team::Blue) : std::nullopt;
     t.step();
-    EXPECT_EQ(t.text(t.game.round_state_text), c.text);
-    EXPECT_EQ(t.at(t.game.round_state_text).foreground, (torvu::Color{255, 255, 255, 255}));
+    EXPECT_EQ(t.text(t.game.hud.round_state_text), c.text);
+    EXPECT_EQ(t.at(t.game.hud.round_state_text).foreground, (torvu::Color{255, 255, 255, 255}));
   }
 }
 
@@ -252,27 +252,27 @@ TEST(HudRound, TheObjectiveSuffixFollowsTheSideAndTheBomb) {
     t.game.match.round_attacker_team = Team::Blue;
     t.game.bomb_carrier_team = c.carrier;
     t.step();
-    EXPECT_EQ(t.text(t.game.round_state_text), c.text);
-    EXPECT_EQ(t.at(t.game.round_state_text).foreground, c.color);
+    EXPECT_EQ(t.text(t.game.hud.round_state_text), c.text);
+    EXPECT_EQ(t.at(t.game.hud.round_state_text).foreground, c.color);
   }
   HudRig spectator;
   spectator.game.local_team = Team::Spectator;
   spectator.game.match.game_phase = GamePhase::BuyPhase;
   spectator.game.match.round_attacker_team = Team::Red;
   spectator.step();
-  EXPECT_EQ(spectator.text(spectator.game.round_state_text), "BUY PHASE 15 · RED HAS C4");
+  EXPECT_EQ(spectator.text(spectator.game.hud.round_state_text), "BUY PHASE 15 · RED HAS C4");
 }
 
 TEST(HudRound, TheRecapHidesTheRoundLineWhichKeepsItsText) {
   HudRig t;
   t.game.match.game_phase = GamePhase::BuyPhase;
   t.step();
-  const std::string before = t.text(t.game.round_state_text);
+  const std::string before = t.text(t.game.hud.round_state_text);
   t.game.match_recap_active = true;
   t.game.match.phase_timer = 3;
   t.step();
-  EXPECT_FALSE(t.at(t.game.round_state_text).visible);
-  EXPECT_EQ(t.text(t.game.round_state_text), before);
+  EXPECT_FALSE(t.at(t.game.hud.round_state_text).visible);
+  EXPECT_EQ(t.text(t.game.hud.round_state_text), before);
 }
 
 TEST(HudRound, ScoresAreColouredForTheOwnSide) {
@@ -281,11 +281,11 @@ TEST(HudRound, ScoresAreColouredForTheOwnSide) {
   t.game.match.red_score = 5;
   t.game.match.blue_score = 3;
   t.step();
-  EXPECT_EQ(t.text(t.game.score_red_text), "RED 5");
-  EXPECT_EQ(t.at(t.game.score_red_text).foreground, (torvu::Color{220, 80, 80, 255}));
-  EXPECT_EQ(t.text(t.game.score_blue_text), "3 BLUE");
-  EXPECT_EQ(t.at(t.game.score_blue_text).foreground, (torvu::Color{255, 255, 255, 255}));
-  EXPECT_EQ(t.text(t.game.score_text), " - ") << "never touched";
+  EXPECT_EQ(t.text(t.game.hud.score_red_text), "RED 5");
+  EXPECT_EQ(t.at(t.game.hud.score_red_text).foreground, (torvu::Color{220, 80, 80, 255}));
+  EXPECT_EQ(t.text(t.game.hud.score_blue_text), "3 BLUE");
+  EXPECT_EQ(t.at(t.game.hud.score_blue_text).foreground, (torvu::Color{255, 255, 255, 255}));
+  EXPECT_EQ(t.text(t.game.hud.score_text), " - ") << "never touched";
 }
 
 TEST(HudRound, TheSpectatorLineNamesWhomTheCameraFollows) {
@@ -313,11 +313,11 @@ TEST(HudRound, TheSpectatorLineNamesWhomTheCameraFollows) {
     t.game.observer = c.observer;
     t.game.director_auto = c.director;
     t.game.spectated_player_id = kFollowedId;
-    if (c.present) t.game.remote_players[kFollowedId] = followed_player(c.name, Team::Blue);
+    if (c.present) t.game.remote.remote_players[kFollowedId] = followed_player(c.name, Team::Blue);
     t.step();
-    EXPECT_EQ(t.at(t.game.spec_info_text).visible, !c.text.empty());
+    EXPECT_EQ(t.at(t.game.hud.spec_info_text).visible, !c.text.empty());
     if (!c.text.empty()) {
-      EXPECT_EQ(t.text(t.game.spec_info_text), c.text);
+      EXPECT_EQ(t.text(t.game.hud.spec_info_text), c.text);
     }
   }
 }
@@ -339,7 +339,7 @@ TEST(HudRound, TheRosterCheckCountsBothSidesWithTheLocalPlayer) {
     t.game.match.team_size = 5;
     t.game.local_team = c.red > 0 ? Team::Red : Team::Spectator;
     u32 id = 10;
-    const auto add = [&](Team team) { t.game.remote_players[PlayerId(id++)] = followed_player("p", team); };
+    const auto add = [&](Team team) { t.game.remote.remote_players[PlayerId(id++)] = followed_player("p", team); };
     for (u32 i = 1; i < c.red; ++i) add(Team::Red);
     for (u32 i = 0; i < c.blue; ++i) add(Team::Blue);
     add(Team::Spectator);
@@ -351,34 +351,34 @@ TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   HudRig t;
   t.game.current_area = "Long A";
   t.step();
-  EXPECT_EQ(t.text(t.game.area_callout_text), "Long A");
+  EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Long A");
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
   t.game.spectated_player_id = kFollowedId;
-  t.game.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
+  t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
   Area mid;
   mid.aabb = torvu::AxisAlignedBoundingBox::from_min_max({-1, 0, -1}, {1, 1, 1});
   mid.volume = 8;
   mid.callout = "Mid";
   t.game.areas.push_back(mid);
   t.step();
-  EXPECT_EQ(t.text(t.game.area_callout_text), "Mid") << "at the feet raised by 0.9";
-  t.game.remote_players[kFollowedId].position = {5, 0, 5};
+  EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Mid") << "at the feet raised by 0.9";
+  t.game.remote.remote_players[kFollowedId].position = {5, 0, 5};
   t.step();
-  EXPECT_EQ(t.text(t.game.area_callout_text), "");
+  EXPECT_EQ(t.text(t.game.hud.area_callout_text), "");
   t.game.spatial_audio_probe.emplace();
   t.step();
-  EXPECT_TRUE(t.at(t.game.spatial_probe_text).visible);
-  EXPECT_EQ(t.text(t.game.spatial_probe_text), "SPATIAL AUDIO PROBE  |  starting…");
+  EXPECT_TRUE(t.at(t.game.hud.spatial_probe_text).visible);
+  EXPECT_EQ(t.text(t.game.hud.spatial_probe_text), "SPATIAL AUDIO PROBE  |  starting…");
 }
 
 TEST(HudRefresh, AnAreaWhoseHandleIsEmptyReceivesNothing) {
   HudRig t;
-  const WidgetHandle health = t.game.health_text;
-  const WidgetHandle overlay = t.game.flash_overlay;
+  const WidgetHandle health = t.game.hud.health_text;
+  const WidgetHandle overlay = t.game.hud.flash_overlay;
   std::vector<WidgetHandle> gone{health, overlay};
-  for (const WidgetHandle copy : t.game.hud_text_shadows.at(health).first) gone.push_back(copy);
-  t.game.health_text = WidgetHandle();
-  t.game.flash_overlay = WidgetHandle();
+  for (const WidgetHandle copy : t.game.hud.hud_text_shadows.at(health).first) gone.push_back(copy);
+  t.game.hud.health_text = WidgetHandle();
+  t.game.hud.flash_overlay = WidgetHandle();
   t.game.local_flash_peak = 1.0f;
   t.game.local_flash_duration_remaining = 4.0f;
   auto context = t.e.context();

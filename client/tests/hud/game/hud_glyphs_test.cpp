@@ -84,7 +84,7 @@ std::string shown_missing(std::u32string_view missing) {
 
 TEST(HudGlyphs, EveryCharacterTheHudAndTheMenusCanShowIsInALoadedFace) {
   HudRig t({1280, 720});
-  ASSERT_TRUE(t.game.hud_font) << "the HUD font of the data set";
+  ASSERT_TRUE(t.game.hud.hud_font) << "the HUD font of the data set";
   const torvu::Resource<torvu::Font> ui_font = hud_test::default_font(t.ui());
 
   // The texts the functions make that are never written whole in a literal.
@@ -114,7 +114,7 @@ TEST(HudGlyphs, EveryCharacterTheHudAndTheMenusCanShowIsInALoadedFace) {
   for (const auto& text : texts) {
     SCOPED_TRACE(text.what);
     // Any of these may be drawn in either face: a HUD line, or the chat, console and menus.
-    EXPECT_EQ(shown_missing(hud_test::missing_glyphs(*t.game.hud_font, text.text)), "") << "the HUD font";
+    EXPECT_EQ(shown_missing(hud_test::missing_glyphs(*t.game.hud.hud_font, text.text)), "") << "the HUD font";
     EXPECT_EQ(shown_missing(hud_test::missing_glyphs(ui_font, text.text)), "") << "the UI's default font";
   }
 }
@@ -130,7 +130,7 @@ TEST(HudGlyphs, TheObserversHudAndScoreboardDrawNoMissingGlyph) {
   p.team = game::Team::Blue;
   p.health = 73.0f;
   p.current_weapon = game::weapon_index(WeaponType::Rifle);
-  t.game.remote_players[bot] = p;
+  t.game.remote.remote_players[bot] = p;
   t.game.observer = true;
   t.game.director_auto = true;
   t.game.local_team = game::Team::Spectator;

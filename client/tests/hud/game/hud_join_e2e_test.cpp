@@ -28,18 +28,18 @@ TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
   ASSERT_TRUE(c.join_and_play(h));
   c.play(h, 8);
   Game& g = c.game;
-  ASSERT_TRUE(g.hud_created);
+  ASSERT_TRUE(g.hud.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
   EXPECT_EQ(host.screen_size(), glm::vec2(kW, kH)) << "the HUD follows the window";
   torvu::UserInterface& ui = host.user_interface();
   hud_test::settle(ui);
   const auto text = [&](WidgetHandle w) { return hud_test::look(ui, w).text; };
-  EXPECT_EQ(text(g.round_state_text), "WAITING FOR PLAYERS...");
-  EXPECT_EQ(text(g.money_text), fmt::format("${}", g.player.weapons.money));
-  EXPECT_EQ(text(g.health_text), fmt::format("{}", static_cast<int>(g.player.state.health.get())));
-  EXPECT_EQ(text(g.score_red_text), "RED 0");
-  EXPECT_EQ(text(g.score_blue_text), "0 BLUE");
-  EXPECT_TRUE(hud_test::look(ui, g.health_text).own_font) << "the generated HUD font";
+  EXPECT_EQ(text(g.hud.round_state_text), "WAITING FOR PLAYERS...");
+  EXPECT_EQ(text(g.hud.money_text), fmt::format("${}", g.player.weapons.money));
+  EXPECT_EQ(text(g.hud.health_text), fmt::format("{}", static_cast<int>(g.player.state.health.get())));
+  EXPECT_EQ(text(g.hud.score_red_text), "RED 0");
+  EXPECT_EQ(text(g.hud.score_blue_text), "0 BLUE");
+  EXPECT_TRUE(hud_test::look(ui, g.hud.health_text).own_font) << "the generated HUD font";
   host.update(glm::vec2(kW, kH), 0.0f);
   const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
@@ -58,16 +58,16 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   // The soldier the main menu stands in its home scene.
   auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
   ASSERT_TRUE(soldiers) << soldiers.error();
-  c.game.character_manager.emplace(std::move(*soldiers));
+  c.game.remote.character_manager.emplace(std::move(*soldiers));
   ASSERT_TRUE(c.join_and_play(*h));
   c.play(*h, 8);
   Game& g = c.game;
-  ASSERT_TRUE(g.hud_created);
+  ASSERT_TRUE(g.hud.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
   torvu::UserInterface& ui = host.user_interface();
   hud_test::settle(ui);
-  const std::vector<WidgetHandle> lost_hud = g.hud_handles;
-  const WidgetHandle money = g.money_text;
+  const std::vector<WidgetHandle> lost_hud = g.hud.hud_handles;
+  const WidgetHandle money = g.hud.money_text;
   ASSERT_TRUE(hud_test::look(ui, money).visible);
 
   h.reset();
@@ -77,9 +77,9 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   EXPECT_TRUE(g.disconnect_notice->starts_with("CONNECTION LOST\nNo response from ")) << *g.disconnect_notice;
   c.step();
   hud_test::settle(ui);
-  EXPECT_FALSE(g.hud_created);
-  EXPECT_TRUE(g.hud_handles.empty());
-  EXPECT_TRUE(g.money_text.is_none());
+  EXPECT_FALSE(g.hud.hud_created);
+  EXPECT_TRUE(g.hud.hud_handles.empty());
+  EXPECT_TRUE(g.hud.money_text.is_none());
   usize left = 0;
   for (const WidgetHandle w : lost_hud) left += hud_test::look(ui, w).alive;
   EXPECT_EQ(left, 0u) << "of " << lost_hud.size() << " HUD widgets";
@@ -93,9 +93,9 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   ASSERT_TRUE(c.join_and_play(*h));
   c.play(*h, 8);
   hud_test::settle(ui);
-  ASSERT_TRUE(g.hud_created);
-  EXPECT_TRUE(hud_test::look(ui, g.money_text).visible);
-  EXPECT_EQ(hud_test::look(ui, g.money_text).text, fmt::format("${}", g.player.weapons.money));
+  ASSERT_TRUE(g.hud.hud_created);
+  EXPECT_TRUE(hud_test::look(ui, g.hud.money_text).visible);
+  EXPECT_EQ(hud_test::look(ui, g.hud.money_text).text, fmt::format("${}", g.player.weapons.money));
 }
 
 // A kill end to end: the client's pistol shot at a peer in its sights, the peer on its last hit
@@ -113,7 +113,7 @@ TEST_F(HudOnLoopback, AKillByTheClientsShotIsCreditedToItAndListedInItsHudsKillF
   const PlayerId me = duel.me;
   Game& g = c.game;
   ASSERT_TRUE(duel.settle(true));
-  ASSERT_TRUE(g.remote_players.contains(target));
+  ASSERT_TRUE(g.remote.remote_players.contains(target));
   // One hit point left: the first hit kills.
   h.core().game_state.get_player_mut(target)->health = 1.0f;
   h.core().players.at(target).state.health = game::Hp(1.0f);
@@ -134,13 +134,13 @@ TEST_F(HudOnLoopback, AKillByTheClientsShotIsCreditedToItAndListedInItsHudsKillF
   ASSERT_EQ(g.kill_feed_entries.size(), 1u);
   EXPECT_EQ(g.kill_feed_entries[0].text, "Tester [Pistol] Ann");
 
-  ASSERT_TRUE(g.hud_created);
+  ASSERT_TRUE(g.hud.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
   torvu::UserInterface& ui = host.user_interface();
   c.step();
   hud_test::settle(ui);
-  EXPECT_EQ(hud_test::look(ui, g.kill_feed_text).text, "Tester [Pistol] Ann");
-  EXPECT_TRUE(hud_test::look(ui, g.kill_feed_text).visible);
+  EXPECT_EQ(hud_test::look(ui, g.hud.kill_feed_text).text, "Tester [Pistol] Ann");
+  EXPECT_TRUE(hud_test::look(ui, g.hud.kill_feed_text).visible);
   host.update(glm::vec2(kW, kH), 0.0f);
   const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
@@ -184,9 +184,9 @@ TEST_F(HudOnLoopback, APeersChatIsRelayedIntoTheChatOverlayAndLeavesWhenItsTimeI
   torvu::UserInterface& ui = host.user_interface();
   c.step();
   hud_test::settle(ui);
-  EXPECT_NE(hud_test::look(ui, c.game.chat_display_text).text.find("Peer: rotate B"), std::string::npos)
-      << hud_test::look(ui, c.game.chat_display_text).text;
-  EXPECT_TRUE(hud_test::look(ui, c.game.chat_display_panel).visible);
+  EXPECT_NE(hud_test::look(ui, c.game.hud.chat_display_text).text.find("Peer: rotate B"), std::string::npos)
+      << hud_test::look(ui, c.game.hud.chat_display_text).text;
+  EXPECT_TRUE(hud_test::look(ui, c.game.hud.chat_display_panel).visible);
   host.update(glm::vec2(1280, 720), 0.0f);
   const std::vector<u8> rgba = test::render_ui_frame(server, *host.draw_list(), 1280, 720);
   ASSERT_EQ(rgba.size(), usize{1280} * 720 * 4);
@@ -202,7 +202,7 @@ TEST_F(HudOnLoopback, APeersChatIsRelayedIntoTheChatOverlayAndLeavesWhenItsTimeI
   c.step();
   hud_test::settle(ui);
   EXPECT_TRUE(c.game.chat_messages.empty());
-  EXPECT_FALSE(hud_test::look(ui, c.game.chat_display_panel).visible);
+  EXPECT_FALSE(hud_test::look(ui, c.game.hud.chat_display_panel).visible);
 }
 
 // An observer's camera director follows a player of the real server, and the observer's status
@@ -230,10 +230,10 @@ TEST_F(HudOnLoopback, AnObserverFollowingAPlayerSeesThatPlayersHealthAmmunitionA
   };
   const auto followed = [&]() -> const proto::NetworkPlayer* {
     if (c.game.spectator_mode != SpectatorMode::FollowPlayer ||
-        c.game.spectated_player_id != peer.game.my_player_id)
+        c.game.spectated_player_id != peer.game.connection.my_player_id)
       return nullptr;
-    const auto found = c.game.remote_players.find(*c.game.spectated_player_id);
-    return found != c.game.remote_players.end() ? &found->second : nullptr;
+    const auto found = c.game.remote.remote_players.find(*c.game.spectated_player_id);
+    return found != c.game.remote.remote_players.end() ? &found->second : nullptr;
   };
   // The player draws its pistol, as its key would; its input frames tell the server.
   peer.game.player.weapons.switch_to_slot(game::WeaponSlot::Pistol);
@@ -253,13 +253,13 @@ TEST_F(HudOnLoopback, AnObserverFollowingAPlayerSeesThatPlayersHealthAmmunitionA
   hud_test::settle(ui);
   const Game& g = c.game;
   const auto text = [&](WidgetHandle w) { return hud_test::look(ui, w).text; };
-  EXPECT_EQ(text(g.spec_info_text),
+  EXPECT_EQ(text(g.hud.spec_info_text),
             fmt::format("[AUTO] ▶ Rookie ({})", followed()->team == game::Team::Red ? "RED" : "BLUE"));
-  EXPECT_EQ(text(g.health_text), fmt::format("{}", static_cast<int>(peer.game.player.state.health.get())));
-  EXPECT_EQ(text(g.ammo_text), fmt::format("{} / {}", held->ammo, held->reserve));
-  EXPECT_EQ(text(g.weapon_text), held->def().name);
-  EXPECT_EQ(text(g.speed_text), fmt::format("{:.0f} m/s", glm::length(followed()->velocity)));
-  for (const WidgetHandle line : {g.health_text, g.ammo_text, g.weapon_text, g.speed_text}) {
+  EXPECT_EQ(text(g.hud.health_text), fmt::format("{}", static_cast<int>(peer.game.player.state.health.get())));
+  EXPECT_EQ(text(g.hud.ammo_text), fmt::format("{} / {}", held->ammo, held->reserve));
+  EXPECT_EQ(text(g.hud.weapon_text), held->def().name);
+  EXPECT_EQ(text(g.hud.speed_text), fmt::format("{:.0f} m/s", glm::length(followed()->velocity)));
+  for (const WidgetHandle line : {g.hud.health_text, g.hud.ammo_text, g.hud.weapon_text, g.hud.speed_text}) {
     const hud_test::WidgetLook look = hud_test::look(ui, line);
     EXPECT_TRUE(look.visible) << look.text;
     EXPECT_GE(look.position.x, 0.0f);

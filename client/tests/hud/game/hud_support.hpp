@@ -24,10 +24,10 @@ struct HudRig : app_test::HookRig {
     if (fonts) add_fonts(workspace.path());
     game.settings.hud_scale = hud_scale;
     game.player = PlayerController::local(800);
-    game.my_player_id = PlayerId(1);
+    game.connection.my_player_id = PlayerId(1);
     auto context = e.context();
     game.create_hud(context);
-    game.hud_created = true;
+    game.hud.hud_created = true;
     settle(ui());
   }
   // One refresh of `dt` seconds, then the UI processes what it queued.

@@ -41,22 +41,22 @@ TEST(ScoreboardOnLoopback, TabShowsTheThreePlayersOfTheServerSortedWithTheirPing
       bravo.drain();
     }
   }
-  ASSERT_TRUE(c.game.hud_created);
-  ASSERT_EQ(c.game.remote_players.size(), 2u);
+  ASSERT_TRUE(c.game.hud.hud_created);
+  ASSERT_EQ(c.game.remote.remote_players.size(), 2u);
   c.game.tab_held = true;
   c.step();
   c.step();
   torvu::UserInterface& ui = ui_container::first_mut(c.e.engine.user_interfaces).user_interface();
   hud_test::settle(ui);
-  EXPECT_TRUE(hud_test::look(ui, c.game.scoreboard_panel).visible);
+  EXPECT_TRUE(hud_test::look(ui, c.game.hud.scoreboard_panel).visible);
   const auto shown = [&](const std::array<WidgetHandle, 10>& half) {
     std::vector<std::string> rows;
     for (const WidgetHandle row : half)
       if (const hud_test::WidgetLook l = hud_test::look(ui, row); l.visible) rows.push_back(l.text);
     return rows;
   };
-  const std::vector<std::string> red = shown(c.game.scoreboard_red_row_texts);
-  const std::vector<std::string> blue = shown(c.game.scoreboard_blue_row_texts);
+  const std::vector<std::string> red = shown(c.game.hud.scoreboard_red_row_texts);
+  const std::vector<std::string> blue = shown(c.game.hud.scoreboard_blue_row_texts);
   // The server balanced the joiners: Red has the client and bravo, Blue has alpha. Equal scores,
   // kills and deaths sort by name, byte by byte.
   ASSERT_EQ(red.size(), 2u);

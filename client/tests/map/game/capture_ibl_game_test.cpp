@@ -83,7 +83,7 @@ struct CaptureRun {
   }
   ~CaptureRun() {
     game.preloaded_sound_buffers.clear();
-    game.bomb_beep_track.reset();
+    game.sound_cues.bomb_beep_track.reset();
   }
   torvu::Scene& scene() { return *e.engine.scenes.try_get(game.scene); }
   torvu::Graph& graph() { return scene().graph; }
@@ -91,7 +91,7 @@ struct CaptureRun {
   void load(const std::string& path) {
     auto model = e.engine.resource_manager.request<torvu::Model>(path);
     (void)torvu::block_on(model.wait());
-    game.pending_map_load = model;
+    game.map_join.pending_map_load = model;
     auto done = finish_map_load_for_client(game, e.engine.scenes, e.engine.resource_manager, path);
     ASSERT_TRUE(done) << done.error().message;
   }
@@ -257,12 +257,12 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     Game& g = run.game;
     g.game_state = GameState::Playing;
     g.player = PlayerController::local(800);
-    g.my_player_id = PlayerId(1);
+    g.connection.my_player_id = PlayerId(1);
     torvu::UserInterface& ui = ui_container::first_mut(run.e.engine.user_interfaces).user_interface();
     const auto build_hud = [&] {
       auto context = run.e.context();
       g.create_hud(context);
-      g.hud_created = true;
+      g.hud.hud_created = true;
       // A weapon drawn rebuilds the crosshair, which lists its picture among the HUD's widgets.
       g.crosshair_pending_rebuild = true;
       g.refresh_crosshair(context);
@@ -282,15 +282,15 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     }
     const auto shown = [&] {
       std::vector<WidgetHandle> out;
-      for (const WidgetHandle w : g.hud_handles)
+      for (const WidgetHandle w : g.hud.hud_handles)
         if (hud_test::look(ui, w).visible) out.push_back(w);
       return out;
     };
     const std::vector<WidgetHandle> before = shown();
     const std::pair<const char*, WidgetHandle> always[] = {
-        {"health", g.health_text},         {"money", g.money_text},      {"red score", g.score_red_text},
-        {"blue score", g.score_blue_text}, {"ammunition", g.ammo_text},  {"weapon", g.weapon_text},
-        {"area callout", g.area_callout_text}, {"crosshair picture", g.crosshair.image},
+        {"health", g.hud.health_text},         {"money", g.hud.money_text},      {"red score", g.hud.score_red_text},
+        {"blue score", g.hud.score_blue_text}, {"ammunition", g.hud.ammo_text},  {"weapon", g.hud.weapon_text},
+        {"area callout", g.hud.area_callout_text}, {"crosshair picture", g.crosshair.image},
         {"crosshair", g.crosshair.root}};
     for (const auto& [name, w] : always) ASSERT_NE(std::ranges::find(before, w), before.end()) << name;
 
@@ -298,13 +298,15 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     while (g.capture_ibl_state) {
       ASSERT_LT(updates++, 400u);
       if (rebuilt_midway && updates == 50) {
-        for (const WidgetHandle w : g.hud_handles) remove_widget(ui, w);
-        g.hud_handles.clear();
+        for (const WidgetHandle w : g.hud.hud_handles) remove_widget(ui, w);
+        g.hud.hud_handles.clear();
         forget_hud_widgets(g);
         build_hud();
       }
       update();
-      if (g.capture_ibl_state) EXPECT_TRUE(shown().empty()) << "a HUD widget in a face at update " << updates;
+      if (g.capture_ibl_state) {
+        EXPECT_TRUE(shown().empty()) << "a HUD widget in a face at update " << updates;
+      }
     }
     EXPECT_EQ(g.hud_pending_rebuild, rebuilt_midway);
     if (rebuilt_midway) continue;

@@ -69,7 +69,7 @@ TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
 
   EXPECT_TRUE(game.map_loaded);
   EXPECT_EQ(game.current_map_path, std::string(kYard));
-  EXPECT_FALSE(game.pending_map_load);
+  EXPECT_FALSE(game.map_join.pending_map_load);
   ASSERT_TRUE(graph.try_get_node(game.map_root));
 
   // Spawns: five a side, facing the map, each with its line.

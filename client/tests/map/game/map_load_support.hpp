@@ -14,7 +14,6 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
-#include "torvu-core/dyn_type.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
@@ -22,7 +21,6 @@
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/serialization_context.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/buffer.hpp"
@@ -76,8 +74,7 @@ class MapLoad {
     std::filesystem::current_path(GeneratedData::get().root());
     manager_ = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
                                                         std::make_shared<torvu::TaskPool>(2));
-    torvu::register_model_resources(*manager_, std::make_shared<torvu::SerializationContext>(),
-                                    std::make_shared<torvu::DynTypeConstructorContainer>());
+    torvu::register_model_resources(*manager_);
     torvu::sound::register_sound_resources(*manager_);
     manager_->update_or_load_registry();
     game.scene = scenes.add(torvu::Scene::make_new());
@@ -85,7 +82,7 @@ class MapLoad {
   }
   ~MapLoad() {
     game.preloaded_sound_buffers.clear();
-    game.bomb_beep_track.reset();
+    game.sound_cues.bomb_beep_track.reset();
     manager_.reset();
     std::filesystem::current_path(previous_);
   }
@@ -96,7 +93,7 @@ class MapLoad {
   void request(std::string_view path) {
     auto model = manager_->request<torvu::Model>(std::string(path));
     (void)torvu::block_on(model.wait());
-    game.pending_map_load = model;
+    game.map_join.pending_map_load = model;
   }
   torvu::ResourceManager& resources() { return *manager_; }
   std::expected<void, game::MapError> load(std::string_view path) {

@@ -13,6 +13,7 @@
 #include "client/menu/menu_widgets.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
+#include "hud/game/hud_support.hpp"
 #include "hud/hud_ui_probe.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -298,6 +299,24 @@ TEST(MenuPage, BackgroundAndWidgetsByScreen) {
   first_run.game.text_input_buffer = "Ann";
   first_run.update();
   EXPECT_EQ(first_run.game.menu_display_text, "WELCOME\n\nEnter player name:\n\n Ann_\n\n\n[Enter] Confirm");
+}
+
+TEST(MenuCareer, TheOverviewAndTheTablesAreSetInTheMonospacedHudFont) {
+  MenuRig r;
+  hud_test::add_fonts(r.workspace.path());
+  r.game.stats_page_open = true;
+  r.update();
+  ASSERT_TRUE(r.game.hud.hud_font) << "the HUD font of the data set";
+  // Their columns are padded with spaces; in a proportional face they would not line up.
+  std::vector<std::string> monospaced, proportional;
+  for (const WidgetHandle w : r.game.menu_dashboard) {
+    const hud_test::WidgetLook look = r.at(w);
+    if (!look.is_text || look.text.empty()) continue;
+    const std::string first = look.text.substr(0, look.text.find('\n'));
+    (look.own_font ? monospaced : proportional).push_back(first);
+  }
+  EXPECT_EQ(monospaced, (std::vector<std::string>{"OVERVIEW", "WEAPON USAGE", "MAP PERFORMANCE"}));
+  EXPECT_TRUE(std::ranges::count(proportional, "CAREER STATS")) << "headings keep the UI's font";
 }
 
 TEST(MenuKeys, MainPageNavigationConfirmationsAndTheCareerPage) {

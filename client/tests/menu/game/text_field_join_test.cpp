@@ -24,7 +24,7 @@ TEST(TextFieldJoin, EnterOnAnEmptyAddressFieldHandshakesWithTheLastAddress) {
   ASSERT_TRUE(c.readable());
   c.step();
   EXPECT_EQ(g.game_state, GameState::LoadingMap) << "accepted by the server";
-  EXPECT_TRUE(g.my_player_id.has_value());
+  EXPECT_TRUE(g.connection.my_player_id.has_value());
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
     s.remote(4, game::Team::Blue, {3, 0, 4});
     s.g.handle_player_hit(c.m);
     EXPECT_EQ(s.g.pending_blood_vfx.size(), c.blood);
-    EXPECT_EQ(s.g.pending_bystander_flesh_impact.size(), c.bystander);
-    EXPECT_EQ(s.g.pending_hit_confirm_sound, c.confirm);
-    EXPECT_EQ(s.g.pending_headshot_sound, c.headshot);
-    EXPECT_EQ(s.g.pending_took_hit_sound.has_value(), c.took);
+    EXPECT_EQ(s.g.sound_cues.pending_bystander_flesh_impact.size(), c.bystander);
+    EXPECT_EQ(s.g.sound_cues.pending_hit_confirm_sound, c.confirm);
+    EXPECT_EQ(s.g.sound_cues.pending_headshot_sound, c.headshot);
+    EXPECT_EQ(s.g.sound_cues.pending_took_hit_sound.has_value(), c.took);
     EXPECT_EQ(s.g.combat_log.size(), c.combat);
     EXPECT_EQ(s.g.damage_indicators.size(), c.indicators);
     if (c.m.victim_id == kMe) {
@@ -247,14 +247,14 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   s.remote(4, game::Team::Blue, {2, 0, 3}, "Ann");
   s.g.handle_player_died(died(4, 1, {KT::PlayerCollision{}}, 10, {{kMe, 0.3f}}, 1));
   EXPECT_EQ(s.g.my_kills, 1u);
-  EXPECT_TRUE(s.g.pending_kill_confirm_sound);
-  EXPECT_EQ(s.g.pending_ragdolls.size(), 1u);
-  ASSERT_EQ(s.g.pending_collision_thumps.size(), 1u);
-  EXPECT_EQ(s.g.pending_collision_thumps[0], glm::vec3(2, 0.9f, 3));
+  EXPECT_TRUE(s.g.sound_cues.pending_kill_confirm_sound);
+  EXPECT_EQ(s.g.remote.pending_ragdolls.size(), 1u);
+  ASSERT_EQ(s.g.remote.pending_collision_thumps.size(), 1u);
+  EXPECT_EQ(s.g.remote.pending_collision_thumps[0], glm::vec3(2, 0.9f, 3));
   EXPECT_TRUE(s.log.contains("Damage assist on Ann (share 0.30)"));
   EXPECT_TRUE(s.log.contains("Flash assist on Ann"));
   s.g.handle_player_died(died(9, std::nullopt, {KT::PlayerCollision{}}));
-  EXPECT_EQ(s.g.pending_collision_thumps.size(), 1u) << "an unknown victim has no place to thump";
+  EXPECT_EQ(s.g.remote.pending_collision_thumps.size(), 1u) << "an unknown victim has no place to thump";
   s.g.handle_player_died(died(5, std::nullopt, {KT::FallDamage{}}));
   EXPECT_EQ(s.g.my_kills, 1u) << "no killer, no credit";
 }
@@ -316,10 +316,10 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   s.g.handle_player_sound({PlayerId(4), proto::PlayerSoundType::Footstep, {1, 0, 1}});
   s.g.handle_player_sound({PlayerId(5), proto::PlayerSoundType::Footstep, {2, 0, 2}});
   s.g.handle_player_sound({PlayerId(5), proto::PlayerSoundType::Jump, {2, 0, 2}});
-  ASSERT_EQ(s.g.pending_remote_player_sounds.size(), 3u);
-  EXPECT_FALSE(std::get<3>(s.g.pending_remote_player_sounds[0])) << "the followed player's own";
-  EXPECT_TRUE(std::get<3>(s.g.pending_remote_player_sounds[1]));
-  EXPECT_EQ(std::get<0>(s.g.pending_remote_player_sounds[0]), glm::vec3(1, 1.8f, 1));
+  ASSERT_EQ(s.g.sound_cues.pending_remote_player_sounds.size(), 3u);
+  EXPECT_FALSE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[0])) << "the followed player's own";
+  EXPECT_TRUE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[1]));
+  EXPECT_EQ(std::get<0>(s.g.sound_cues.pending_remote_player_sounds[0]), glm::vec3(1, 1.8f, 1));
   EXPECT_EQ(s.g.bot_recent_sounds.size(), 3u) << "two footsteps heard, the jump not";
 
   proto::NetworkDroppedWeapon a, b, c;
@@ -331,7 +331,7 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   ASSERT_EQ(s.g.latest_dropped_weapons.size(), 1u);
   EXPECT_EQ(s.g.latest_dropped_weapons[0].id, 8u);
   EXPECT_EQ(s.g.pending_pickup_select, game::WeaponSlot::Primary) << "the rifle is not in the inventory yet";
-  EXPECT_EQ(s.g.pending_delayed_2d_sounds.size(), 1u);
+  EXPECT_EQ(s.g.sound_cues.pending_delayed_2d_sounds.size(), 1u);
   s.g.pending_pickup_select.reset();
   s.g.handle_weapon_picked_up({4, kMe, 8});
   s.g.handle_weapon_picked_up({4, kMe, 0});

@@ -66,7 +66,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       {SM::WeaponCareerUpdate{{proto::WeaponCareer{}}},
        [](const Game& g) { return g.my_weapons.size() == 1; }},
       {SM::MapInfo{"yard", game::Tick(1), {7}},
-       [](const Game& g) { return g.server_map_sha256.has_value(); }},
+       [](const Game& g) { return g.map_join.server_map_sha256.has_value(); }},
       {SM::TickNotice{game::Tick(5)}, {}},
       {proto::BaselineSnapshot{}, {}},
       {SM::CvarUpdate{std::string(tunable.name), tuned_to},
@@ -218,17 +218,17 @@ TEST(ReceiveAndProcess, AHostileSnapshotHealthIsClampedOrItsEntryDroppedNeverSto
   w.receive();
   EXPECT_EQ(g.player.state.health.get(), 0.0f) << "-3 arrives as 0";
   EXPECT_TRUE(w.log.contains("Recovered missed PlayerDamaged via GameState.health (100.0 → 0.0)"));
-  EXPECT_FALSE(g.remote_players.contains(PlayerId(2))) << "the NaN entry is dropped";
+  EXPECT_FALSE(g.remote.remote_players.contains(PlayerId(2))) << "the NaN entry is dropped";
   EXPECT_TRUE(w.log.contains("Dropped 1 of the entries of GameState from the server: players.health is "));
-  ASSERT_TRUE(g.remote_players.contains(PlayerId(3)));
-  EXPECT_EQ(g.remote_players.at(PlayerId(3)).health, 0.0f);
+  ASSERT_TRUE(g.remote.remote_players.contains(PlayerId(3)));
+  EXPECT_EQ(g.remote.remote_players.at(PlayerId(3)).health, 0.0f);
 }
 
 TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMatchRules) {
   WireGame w;
   Game& g = w.g;
   g.game_state = GameState::JoiningGame;
-  g.client_ready_sent = true;
+  g.map_join.client_ready_sent = true;
   proto::BaselineSnapshot baseline;
   baseline.tick = game::Tick(40);
   baseline.players = {net_player(1), net_player(2)};
@@ -241,7 +241,7 @@ TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMa
   w.send(SM::Chat{PlayerId(2), "P2", "hi", false});
   w.receive_signon();
   EXPECT_EQ(g.game_state, GameState::Playing);
-  EXPECT_TRUE(g.remote_players.contains(PlayerId(2)));
+  EXPECT_TRUE(g.remote.remote_players.contains(PlayerId(2)));
   EXPECT_EQ(g.peer_careers.at(PlayerId(2)).opening_kills, 5u);
   EXPECT_FALSE(w.log.contains("backfill during connect"))
       << "the match's roster handler, not the handshake's";

@@ -11,7 +11,7 @@ proto::NetworkPlayer& EventGame::remote(u32 id, game::Team team, glm::vec3 posit
   proto::NetworkPlayer p = net_player(id, position);
   p.team = team;
   if (!name.empty()) p.name = std::move(name);
-  return g.remote_players[PlayerId(id)] = p;
+  return g.remote.remote_players[PlayerId(id)] = p;
 }
 
 WireEvents::WireEvents() {

@@ -77,9 +77,9 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
     EXPECT_EQ(g.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
     EXPECT_EQ(g.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
     EXPECT_EQ(g.my_last_snapshot_tick, c.local ? 110u : 100u);
-    EXPECT_EQ(g.remote_players.at(PlayerId(2)).position, c.remote ? glm::vec3(2, 0, 0) : glm::vec3(1, 0, 0));
-    EXPECT_EQ(g.remote_players.contains(PlayerId(3)), !c.departures);
-    EXPECT_FALSE(g.remote_players.contains(kMe)) << "the local player is not a remote one";
+    EXPECT_EQ(g.remote.remote_players.at(PlayerId(2)).position, c.remote ? glm::vec3(2, 0, 0) : glm::vec3(1, 0, 0));
+    EXPECT_EQ(g.remote.remote_players.contains(PlayerId(3)), !c.departures);
+    EXPECT_FALSE(g.remote.remote_players.contains(kMe)) << "the local player is not a remote one";
   }
 }
 
@@ -97,22 +97,22 @@ TEST(HandleGameState, MissedKillsAreCountedFromTheSecondSnapshotAndALowerCountIs
   s.snapshot(10, {with_kills(3)});
   EXPECT_EQ(g.my_kills, 3u);
   EXPECT_TRUE(g.my_kd_authority_initialized);
-  EXPECT_FALSE(g.pending_kill_confirm_sound);
+  EXPECT_FALSE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_TRUE(s.warnings().empty());
 
   s.snapshot(11, {with_kills(5)});
   EXPECT_EQ(g.my_kills, 5u);
-  EXPECT_TRUE(g.pending_kill_confirm_sound);
+  EXPECT_TRUE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_EQ(events_of<KillScored>(g), 2u);
   EXPECT_EQ(s.warnings(),
             std::vector<std::string>{"Recovered 2 missed PlayerDied (killer side) via GameState.kills"});
 
-  g.pending_kill_confirm_sound = false;
+  g.sound_cues.pending_kill_confirm_sound = false;
   s.snapshot(12, {with_kills(4)});
   EXPECT_EQ(g.my_kills, 4u);
   EXPECT_EQ(g.my_deaths, 2u);
   EXPECT_FLOAT_EQ(g.my_score, 12.5f);
-  EXPECT_FALSE(g.pending_kill_confirm_sound);
+  EXPECT_FALSE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_EQ(s.warnings().size(), 1u);
 }
 
@@ -249,21 +249,21 @@ TEST(HandleGameState, AMissedRemoteDeathQueuesARagdollPushedAwayFromUsOrAlongIts
     Game& g = s.g;
     g.player.state.is_alive = c.local_alive;
     s.snapshot(10, {net_player(1, {0, 0, 0}, c.local_alive), net_player(2, c.victim_position)});
-    ASSERT_TRUE(g.pending_ragdolls.empty());
+    ASSERT_TRUE(g.remote.pending_ragdolls.empty());
     proto::NetworkPlayer victim = net_player(2, c.victim_position, /*alive=*/false);
     victim.velocity = c.victim_velocity;
     victim.rotation = yaw_rotation(0.25f);
     s.snapshot(11, {net_player(1, {0, 0, 0}, c.local_alive), victim});
 
-    ASSERT_EQ(g.pending_ragdolls.size(), 1u);
-    const auto& [id, position, heading, direction, strength, velocity] = g.pending_ragdolls[0];
+    ASSERT_EQ(g.remote.pending_ragdolls.size(), 1u);
+    const auto& [id, position, heading, direction, strength, velocity] = g.remote.pending_ragdolls[0];
     EXPECT_EQ(id, PlayerId(2));
     EXPECT_EQ(position, c.victim_position);
     EXPECT_NEAR(heading, 0.25f, 1e-5f);
     EXPECT_NEAR(glm::length(direction - c.direction), 0.0f, 1e-5f);
     EXPECT_EQ(strength, c.strength);
     EXPECT_EQ(velocity, c.victim_velocity);
-    EXPECT_FALSE(g.remote_players.at(PlayerId(2)).is_alive);
+    EXPECT_FALSE(g.remote.remote_players.at(PlayerId(2)).is_alive);
     EXPECT_EQ(g.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
     EXPECT_EQ(
         s.warnings(),
@@ -283,7 +283,7 @@ TEST(HandleGameState, ARemotePlayerSeenAliveAgainStartsItsInterpolationAfresh) {
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(2))) << "this snapshot's samples went with the track";
   EXPECT_FALSE(g.interp.remote_anim_states.contains(PlayerId(2)));
   EXPECT_EQ(g.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
-  EXPECT_TRUE(g.pending_ragdolls.empty());
+  EXPECT_TRUE(g.remote.pending_ragdolls.empty());
 
   // Seen for the first time alive counts as a respawn too; a later snapshot starts the track.
   s.snapshot(12, {net_player(1), net_player(2, {6, 0, 0}), net_player(3)});
@@ -312,20 +312,20 @@ TEST(HandleGameState, GrenadesAreMovedAdoptedOrAddedAndBouncesQueueTheirSound) {
   EXPECT_EQ(g.grenades[0].physics.fuse_timer, 1.2f);
   EXPECT_NEAR(glm::length(g.grenades[0].rotation), 1.0f, 1e-5f);
   EXPECT_EQ(g.grenades[0].last_seen_bounce_count, 1);
-  EXPECT_TRUE(g.pending_grenade_bounces.empty());
+  EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
   ASSERT_TRUE(g.dropped_bomb_pose);
   const Point3 bomb_at{8, 0, 8};
   EXPECT_EQ(g.dropped_bomb_pose->first, bomb_at);
   EXPECT_EQ(g.dropped_bomb_pose->second, glm::quat(2.0f, 0.0f, 0.0f, 0.0f)) << "the bomb's rotation as sent";
 
   s.snapshot(11, {net_player(1)}, {.grenades = {net_grenade(40, 7, {1, 1, 3}, 2)}});
-  EXPECT_EQ(g.pending_grenade_bounces, std::vector<glm::vec3>{glm::vec3(1, 1, 3)});
+  EXPECT_EQ(g.sound_cues.pending_grenade_bounces, std::vector<glm::vec3>{glm::vec3(1, 1, 3)});
   EXPECT_EQ(g.grenades[0].last_seen_bounce_count, 2);
   EXPECT_FALSE(g.dropped_bomb_pose) << "no bomb in this snapshot";
 
   s.snapshot(12, {net_player(1)},
              {.grenades = {net_grenade(40, 7, {1, 0.5f, 3}, 2), net_grenade(41, 7, {4, 4, 4})}});
-  EXPECT_EQ(g.pending_grenade_bounces.size(), 1u) << "an unchanged count queues nothing";
+  EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u) << "an unchanged count queues nothing";
   ASSERT_EQ(g.grenades.size(), 2u);
   EXPECT_EQ(g.grenades[1].id, std::optional<u32>(41));
   EXPECT_EQ(g.grenades[1].handle, NodeHandle());
@@ -361,7 +361,7 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
     g.peer_money[PlayerId(id)] = 800;
   }
   s.snapshot(22, {});
-  EXPECT_TRUE(g.remote_players.empty());
+  EXPECT_TRUE(g.remote.remote_players.empty());
   std::vector<std::string> warnings = s.warnings();
   std::ranges::sort(warnings);
   EXPECT_EQ(warnings,
@@ -377,7 +377,7 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
   EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(2))) << "the frame update drops it";
 
   s.snapshot(21, {net_player(1), net_player(2), net_player(3)});
-  EXPECT_TRUE(g.remote_players.empty()) << "an older snapshot does not bring them back";
+  EXPECT_TRUE(g.remote.remote_players.empty()) << "an older snapshot does not bring them back";
 }
 
 TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlowly) {
@@ -386,26 +386,26 @@ TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlo
   const Instant t0 = s.clock.fn()();
   g.update_snapshot_jitter(100, t0);
   EXPECT_EQ(g.interp.last_snapshot_recv, std::pair(t0, u64{100}));
-  EXPECT_EQ(g.snapshot_jitter_secs, 0.0);
+  EXPECT_EQ(g.connection.snapshot_jitter_secs, 0.0);
 
   Instant at = t0 + 52'083'333ns;  // 10 ticks
   g.update_snapshot_jitter(110, at);
-  EXPECT_NEAR(g.snapshot_jitter_secs, 0.0, 1e-6);
+  EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.0, 1e-6);
   at += 52'083'333ns + 30ms;
   g.update_snapshot_jitter(120, at);
-  EXPECT_NEAR(g.snapshot_jitter_secs, 0.015, 1e-6) << "half of 30 ms at once";
-  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 0.030, 1e-6);
+  EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.015, 1e-6) << "half of 30 ms at once";
+  EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 0.030, 1e-6);
   at += 52'083'333ns;
   g.update_snapshot_jitter(130, at);
-  EXPECT_NEAR(g.snapshot_jitter_secs, 0.015 - 0.015 / 128.0, 1e-6);
-  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 0.030, 1e-6) << "the peak holds for its window";
+  EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.015 - 0.015 / 128.0, 1e-6);
+  EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 0.030, 1e-6) << "the peak holds for its window";
 
   g.update_snapshot_jitter(125, at + 1s);
   g.update_snapshot_jitter(130, at + 1s);
   EXPECT_EQ(g.interp.last_snapshot_recv, std::pair(at, u64{130}))
       << "reordered and repeated snapshots are skipped";
   g.update_snapshot_jitter(140, at + 3s);
-  EXPECT_NEAR(g.snapshot_jitter_peak_secs, 3.0 - 10.0 / 192.0, 1e-6) << "a new window after 2 s";
+  EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 3.0 - 10.0 / 192.0, 1e-6) << "a new window after 2 s";
 }
 
 TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracksOfThoseWhoLeft) {
@@ -422,7 +422,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   walker.position = {1, 0, 0};
   s.snapshot(110, {net_player(1), walker, net_player(3, {}, false)});
   g.interp.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});  // a player no longer listed
-  g.remote_interp_floor_tick = 200;
+  g.interp.remote_interp_floor_tick = 200;
   g.push_remote_snapshot(PlayerId(2), PlayerSnapshot{.server_tick = 150});
   EXPECT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 1u) << "below the floor";
 
@@ -435,9 +435,9 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   ASSERT_TRUE(g.interp.smoothed_render_clock);
   EXPECT_DOUBLE_EQ(g.interp.smoothed_render_clock->second, 106.0);
   EXPECT_DOUBLE_EQ(g.interp.last_remote_render_tick, 106.0);
-  EXPECT_EQ(g.last_interp_instant, s.clock.fn()());
+  EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()());
   const f32 t = 0.6f;
-  EXPECT_NEAR(g.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
+  EXPECT_NEAR(g.remote.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
   EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
   EXPECT_TRUE(g.interp.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(9)));
@@ -449,7 +449,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   g.advance_remote_interpolation(s.clock.fn()(), false);
   EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(9)));
   EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
-  EXPECT_EQ(g.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
+  EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
 }
 
 // A field of the interpolation state set away from its start, and seen back at it.

@@ -68,7 +68,7 @@ TEST(HostileEvents, AKillArrivesOnceThoughTheServerResendsItsEnvelope) {
   w.receive();
   ASSERT_EQ(w.g.kill_feed_entries.size(), 1u);
   EXPECT_EQ(w.g.kill_feed_entries[0].text, "Ann [Rifle] Bob");
-  EXPECT_FALSE(w.g.remote_players.at(PlayerId(6)).is_alive);
+  EXPECT_FALSE(w.g.remote.remote_players.at(PlayerId(6)).is_alive);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct Hostile : WireEvents {
     for (const auto& line : log.lines()) n += line.level == Level::Warn;
     return n;
   }
-  f32 remote_x() const { return g.remote_players.at(PlayerId(4)).position.x; }
+  f32 remote_x() const { return g.remote.remote_players.at(PlayerId(4)).position.x; }
 };
 
 SM::GameState crowd(u64 tick, usize players) {
@@ -103,13 +103,13 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
          state.players = {net_player(1), net_player(7, {50, 0, 50})};
          h.send(state);
        },
-       [](Hostile& h) { EXPECT_FALSE(h.g.remote_players.contains(PlayerId(7))); }},
+       [](Hostile& h) { EXPECT_FALSE(h.g.remote.remote_players.contains(PlayerId(7))); }},
       {"2 000 players, grenades and weapons at 192 Hz",
        [](Hostile& h) {
          for (int i = 0; i < 20; ++i) h.send(crowd(h.tick + static_cast<u64>(i), 2000));
        },
        [](Hostile& h) {
-         EXPECT_LE(h.g.remote_players.size(), 1u);
+         EXPECT_LE(h.g.remote.remote_players.size(), 1u);
          EXPECT_LE(h.g.grenades.size(), bounds::kMaxGrenades);
        }},
       {"a 64 KiB chat line and name",
@@ -143,7 +143,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
        },
        [](Hostile& h) {
          EXPECT_TRUE(h.log.messages(Level::Warn, kGameState).empty()) << "no departure reconciled";
-         ASSERT_TRUE(h.g.remote_players.contains(PlayerId(4)));
+         ASSERT_TRUE(h.g.remote.remote_players.contains(PlayerId(4)));
          EXPECT_EQ(h.remote_x(), 2.0f) << "its last good state";
        }},
       {"10 000 cooking grenades of one id and 10 000 of new ones",
@@ -184,7 +184,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
     // Play goes on: the next good snapshots move the remote player.
     h.clock.advance(100ms);
     h.w_snapshot({6, 0, 6});
-    ASSERT_TRUE(h.g.remote_players.contains(PlayerId(4)));
+    ASSERT_TRUE(h.g.remote.remote_players.contains(PlayerId(4)));
     EXPECT_EQ(h.remote_x(), 6.0f);
     EXPECT_EQ(h.g.interp.latest_server_tick, h.tick);
     EXPECT_TRUE(h.g.network) << "still connected";
@@ -200,7 +200,7 @@ TEST(HostileServer, AFirstSnapshotOutOfLineIsReplacedOnceGoodOnesKeepComing) {
   s.clock.advance(3s);
   s.snapshot(700, {net_player(1), net_player(4, {2, 0, 2})});
   EXPECT_EQ(s.g.interp.latest_server_tick, 700u);
-  EXPECT_EQ(s.g.remote_players.at(PlayerId(4)).position.x, 2.0f);
+  EXPECT_EQ(s.g.remote.remote_players.at(PlayerId(4)).position.x, 2.0f);
   s.snapshot(704, {net_player(1), net_player(4, {3, 0, 3})});
   EXPECT_EQ(s.g.interp.latest_server_tick, 704u);
 }

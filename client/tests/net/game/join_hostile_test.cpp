@@ -67,9 +67,9 @@ struct Scripted {
   }
   // A map load that never resolves, in place of the one the next step would begin.
   void stall_map_load() {
-    c.game.pending_map_load = Res<torvu::Model>(
+    c.game.map_join.pending_map_load = Res<torvu::Model>(
         torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
-    c.game.map_load_started_at = c.clock.fn()();
+    c.game.map_join.map_load_started_at = c.clock.fn()();
   }
   template <class T>
   usize sent() const {
@@ -178,7 +178,7 @@ TEST(JoinHostile, AServerNamedPathOutsideTheMapsIsRefusedWithItsReason) {
     Game& g = x.c.game;
     EXPECT_EQ(g.game_state, GameState::ServerBrowser);
     EXPECT_FALSE(g.network);
-    EXPECT_FALSE(g.pending_map_path);
+    EXPECT_FALSE(g.map_join.pending_map_path);
     ASSERT_TRUE(g.disconnect_notice);
     EXPECT_NE(g.disconnect_notice->find(c.reason), std::string::npos) << *g.disconnect_notice;
     EXPECT_EQ(x.c.count("Server named a map this client will not load"), 1u);
@@ -269,7 +269,7 @@ TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) 
     Game& g = x.c.game;
     EXPECT_EQ(g.game_state, c.state);
     EXPECT_FALSE(g.network);
-    EXPECT_FALSE(g.my_player_id) << "the connection's state went with it";
+    EXPECT_FALSE(g.connection.my_player_id) << "the connection's state went with it";
     ASSERT_TRUE(g.disconnect_notice);
     EXPECT_TRUE(g.disconnect_notice->starts_with(c.notice)) << *g.disconnect_notice;
   }
@@ -296,7 +296,7 @@ TEST(JoinHostile, AnAcceptanceWithANonFiniteSpawnIsDroppedByTheCheck) {
   x.send(SM::ConnectAccepted{PlayerId(3), game::Team::Red, glm::vec3(NAN, 0, 0), 0.0f, kYard, {}, {}, false});
   x.c.step();
   EXPECT_EQ(x.c.game.game_state, GameState::Handshaking);
-  EXPECT_FALSE(x.c.game.my_player_id);
+  EXPECT_FALSE(x.c.game.connection.my_player_id);
 }
 
 TEST(JoinWhilePlaying, ARenewedAcceptanceWithoutAMapSetsAnObserverFreeAndLoadsTheMap) {
@@ -314,7 +314,7 @@ TEST(JoinWhilePlaying, ARenewedAcceptanceWithoutAMapSetsAnObserverFreeAndLoadsTh
   EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam) << "nobody to follow";
   EXPECT_FALSE(g.spectated_player_id);
   EXPECT_EQ(g.game_state, GameState::LoadingMap);
-  EXPECT_EQ(g.pending_map_path, kYard);
+  EXPECT_EQ(g.map_join.pending_map_path, kYard);
   const auto conn = x.c.log.messages(Level::Info, "client::game_net_conn");
   EXPECT_NE(std::ranges::find(conn, "Connected! Player ID: 3, Team: Red, Map: " + kYard + ", Ranked: false"),
             conn.end());

@@ -120,15 +120,15 @@ TEST(Pong, TheRoundTripComesFromTheWallClockAndABrowserEchoIsIgnored) {
     return p;
   };
   join::handle_pong(g, pong(0));
-  EXPECT_EQ(g.current_ping_ms, 0u);
+  EXPECT_EQ(g.connection.current_ping_ms, 0u);
   EXPECT_EQ(g.ping_history.size(), 0u);
   join::handle_pong(g, pong(now_ms - 50));
-  EXPECT_EQ(g.current_ping_ms, 50u);
+  EXPECT_EQ(g.connection.current_ping_ms, 50u);
   join::handle_pong(g, pong(now_ms - 100));
-  EXPECT_EQ(g.current_ping_ms, 60u);
+  EXPECT_EQ(g.connection.current_ping_ms, 60u);
   join::handle_pong(g, pong(1));
   EXPECT_EQ(g.ping_history.back(), 0xFFFF'FFFFu) << "a far echo saturates";
-  EXPECT_EQ(g.current_ping_ms, 858'993'507u) << "(4 × 60 + 2^32 − 1) / 5 in 64 bits";
+  EXPECT_EQ(g.connection.current_ping_ms, 858'993'507u) << "(4 × 60 + 2^32 − 1) / 5 in 64 bits";
 }
 
 // A game over the headless engine with the client's user interface, the menu's widgets and a
@@ -182,7 +182,7 @@ struct Screen {
 TEST(LoadingScreen, TheBackdropIsTheFirstImageBesideTheMapCoverFittedAndSettledOncePerMap) {
   Screen s;
   s.image("maps/harbor/harbor.png", 2000, 1000);
-  s.game.pending_map_path = "maps/harbor/harbor_baked.glb";
+  s.game.map_join.pending_map_path = "maps/harbor/harbor_baked.glb";
   s.ensure();
   ASSERT_FALSE(s.game.loading_screen_image.is_none());
   EXPECT_EQ(s.game.loading_screen_image_path, "maps/harbor/harbor_baked.glb");
@@ -201,7 +201,7 @@ TEST(LoadingScreen, TheBackdropIsTheFirstImageBesideTheMapCoverFittedAndSettledO
   EXPECT_EQ(s.count("Loading screen backdrop"), 1u);
 
   // Another map: the old backdrop goes before the new search, which finds nothing.
-  s.game.pending_map_path = "yard.glb";
+  s.game.map_join.pending_map_path = "yard.glb";
   s.ensure();
   EXPECT_FALSE(join_test::alive(s.ui_ref(), first));
   EXPECT_TRUE(s.game.loading_screen_image.is_none());
@@ -247,7 +247,7 @@ TEST(LoadingScreen, WithoutAWindowTheSearchIsRetriedAndABrokenOrEmptyImageIsSkip
       f.seekp(16);
       f.write("\0\0\0\0", 4);
     }
-    s.game.pending_map_path = "maps/a/a.glb";
+    s.game.map_join.pending_map_path = "maps/a/a.glb";
     s.ensure();
     EXPECT_TRUE(s.game.loading_screen_image.is_none());
     EXPECT_EQ(s.count(c.line ? c.line : "is 0x1 on a 1920x1080 window; skipping backdrop"), 1u);
@@ -255,7 +255,7 @@ TEST(LoadingScreen, WithoutAWindowTheSearchIsRetriedAndABrokenOrEmptyImageIsSkip
 
   Screen s;
   s.image("maps/b/b.png", 64, 64);
-  s.game.pending_map_path = "maps/b/b.glb";
+  s.game.map_join.pending_map_path = "maps/b/b.glb";
   s.e.engine.graphics_context = torvu::GraphicsContext(torvu::GraphicsContextParams{});
   s.ensure();
   EXPECT_FALSE(s.game.loading_screen_image_path) << "no window yet: tried again next time";
@@ -279,16 +279,16 @@ TEST(LoadingScreen, EachJoinStateWritesItsTextAndTheBackgroundShowsOnlyWithoutAB
        "\n\n LOADING\n\n mine.blend\n\n"},
       {"loading, pending first", GameState::LoadingMap,
        [](Game& g) {
-         g.pending_map_path = "data/maps/b.glb";
+         g.map_join.pending_map_path = "data/maps/b.glb";
          g.current_map_path = "data/maps/a.glb";
          // A load under way that never ends.
-         g.pending_map_load = Res<torvu::Model>(
+         g.map_join.pending_map_load = Res<torvu::Model>(
              torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
        },
        "\n\n LOADING\n\n data/maps/b.glb\n\n"},
       {"joining, current first", GameState::JoiningGame,
        [](Game& g) {
-         g.pending_map_path = "data/maps/b.glb";
+         g.map_join.pending_map_path = "data/maps/b.glb";
          g.current_map_path = "data/maps/a.glb";
        },
        "\n\n LOADING\n\n data/maps/a.glb\n\n WAITING FOR SERVER\n\n"},
@@ -361,7 +361,7 @@ TEST_F(LoadingScreenFrame, TheBackdropCoversTheWindowUnderTheLoadingText) {
   Screen s({kW, kH});
   s.image("data/maps/yard/map.png", 1200, 600);
   s.e.load_registry();
-  s.game.pending_map_path = "data/maps/yard/map_baked.glb";
+  s.game.map_join.pending_map_path = "data/maps/yard/map_baked.glb";
   s.game.game_state = GameState::JoiningGame;
   s.game.current_map_path = "data/maps/yard/map_baked.glb";
   auto context = s.e.context();

@@ -100,7 +100,7 @@ usize JoinClient::count(std::string_view part) const {
 }
 
 SightsDuel::SightsDuel(Harness& h, JoinClient& c, server::testing::TestPeer& peer, PlayerId target)
-    : me(*c.game.my_player_id), target(target), h_(h), c_(c), peer_(peer) {}
+    : me(*c.game.connection.my_player_id), target(target), h_(h), c_(c), peer_(peer) {}
 
 void SightsDuel::place() {
   const glm::vec3 my_feet{0.0f, 0.0f, -25.0f}, target_feet{0.0f, 0.0f, -15.0f};

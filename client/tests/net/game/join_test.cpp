@@ -73,9 +73,9 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
   ASSERT_NO_FATAL_FAILURE(l.handshake());
   Game& g = l.c.game;
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
-  ASSERT_TRUE(g.my_player_id.has_value());
-  EXPECT_EQ(g.pending_map_path, kYard);
-  ASSERT_TRUE(g.server_map_sha256.has_value()) << "the MapInfo behind the acceptance";
+  ASSERT_TRUE(g.connection.my_player_id.has_value());
+  EXPECT_EQ(g.map_join.pending_map_path, kYard);
+  ASSERT_TRUE(g.map_join.server_map_sha256.has_value()) << "the MapInfo behind the acceptance";
   const std::string hash = hex_short(l.h.core().map_sha256);
 
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
@@ -89,7 +89,8 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
   EXPECT_TRUE(has(init, "Socket connected to server"));
   EXPECT_TRUE(has(init, fmt::format("ClientReady sent ({}); awaiting BaselineSnapshot", hash)));
   const auto net = l.lines("client::game_net");
-  const std::string accepted = fmt::format("ConnectAccepted! Player ID: {}, Team: ", g.my_player_id->value);
+  const std::string accepted =
+      fmt::format("ConnectAccepted! Player ID: {}, Team: ", g.connection.my_player_id->value);
   EXPECT_EQ(std::ranges::count_if(net,
                                   [&](const std::string& s) {
                                     return s.starts_with(accepted) &&
@@ -115,18 +116,18 @@ TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoad
   Loopback l;
   Game& g = l.c.game;
   ASSERT_NO_FATAL_FAILURE(l.join_and_play());
-  const PlayerId first = *g.my_player_id;
+  const PlayerId first = *g.connection.my_player_id;
 
   // Reconnect: the old connection says goodbye, the new one starts from nothing.
   g.interp.latest_server_tick = 1'000'000;
   g.initiate_server_connection(g.config.server_addr);
   EXPECT_FALSE(g.network);
-  EXPECT_FALSE(g.my_player_id);
+  EXPECT_FALSE(g.connection.my_player_id);
   EXPECT_EQ(g.interp.latest_server_tick, 0u) << "a lower tick of the new server is not old";
   l.h.pass();
   ASSERT_NO_FATAL_FAILURE(l.handshake());
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
-  EXPECT_NE(*g.my_player_id, first);
+  EXPECT_NE(*g.connection.my_player_id, first);
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   ASSERT_NO_FATAL_FAILURE(l.play());
   const u64 after_reconnect = g.interp.latest_server_tick;
@@ -142,6 +143,43 @@ TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoad
   EXPECT_EQ(l.c.count("Beginning async map load"), 1u) << "the map stayed loaded";
   EXPECT_EQ(l.c.count("ClientReady sent ("), 3u);
   EXPECT_EQ(l.c.count("Applying BaselineSnapshot"), 3u);
+}
+
+// Killed in the warm-up, the player leaves before his respawn and comes back: he is alive again
+// and holds the pistol a warm-up spawn gives, not the bare knife his death left him.
+TEST(JoinOnLoopback, APlayerKilledInTheWarmupWhoReconnectsHoldsThePistolAgain) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+  ASSERT_EQ(l.h.core().match_record().phase, proto::RoundState::Warmup);
+  ASSERT_TRUE(g.player.weapons.pistol);
+  const PlayerId first = *g.connection.my_player_id;
+
+  // He dies on the other side's spawn, far from where he comes back: his dropped pistol is out
+  // of reach there.
+  server::ServerCore& core = l.h.core();
+  const glm::vec3 far = core.pick_spawn(game::Team::Blue).position;
+  core.game_state.get_player_mut(first)->position = far;
+  core.players.at(first).state.position = game::WorldPos(far);
+  core.kill_player(first, std::nullopt, proto::KillType{proto::KillType::FallDamage{}});
+  for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(l.play(1));
+  ASSERT_FALSE(g.player.state.is_alive);
+  ASSERT_FALSE(core.players.at(first).inventory.pistol) << "the death dropped the pistol";
+
+  g.initiate_server_connection(g.config.server_addr);
+  l.h.pass();
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(l.play(1));
+  const PlayerId second = *g.connection.my_player_id;
+  ASSERT_NE(second, first);
+
+  const game::WeaponInventory& served = core.players.at(second).inventory;
+  EXPECT_TRUE(served.pistol);
+  EXPECT_EQ(served.current_slot, game::WeaponSlot::Pistol);
+  EXPECT_TRUE(g.player.state.is_alive);
+  EXPECT_TRUE(g.player.weapons.pistol);
+  EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Pistol) << "the pistol is in hand";
 }
 
 TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
@@ -160,7 +198,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
   EXPECT_FALSE(g.map_loaded);
-  EXPECT_EQ(g.pending_map_path, kNetcode);
+  EXPECT_EQ(g.map_join.pending_map_path, kNetcode);
   EXPECT_EQ(g.interp.latest_server_tick, 0u);
   EXPECT_EQ(g.my_last_snapshot_tick, 0u);
   EXPECT_TRUE(g.peer_money.empty());
@@ -228,7 +266,7 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
       g.test_player->scenario = find_scenario("shoot_target");
       ASSERT_TRUE(g.test_player->scenario);
     }
-    const PlayerId me = *g.my_player_id;
+    const PlayerId me = *g.connection.my_player_id;
     if (c.way == Way::Kicked) {
       ASSERT_TRUE(l.h.core().match);
       l.h.core().match->kick_player_now(me);
@@ -243,7 +281,7 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
     EXPECT_EQ(ended, c.exit);
     const bool plays_on = c.scenario && c.way == Way::Kicked;
     EXPECT_EQ(g.network != nullptr, plays_on);
-    EXPECT_EQ(g.my_player_id.has_value(), plays_on);
+    EXPECT_EQ(g.connection.my_player_id.has_value(), plays_on);
     if (c.notice) {
       EXPECT_EQ(g.game_state, GameState::MainMenu);
       ASSERT_TRUE(g.disconnect_notice);
@@ -261,7 +299,7 @@ TEST(JoinOnLoopback, AClientHeldUpInOneLongUpdateIsKeptByTheServer) {
   Loopback l;
   Game& g = l.c.game;
   ASSERT_NO_FATAL_FAILURE(l.join_and_play());
-  const PlayerId me = *g.my_player_id;
+  const PlayerId me = *g.connection.my_player_id;
   ASSERT_EQ(l.h.core().clients.at(me).stage, server::ClientStage::Playing);
 
   // Six seconds of the server's time pass while the client is away for at least three.
@@ -288,7 +326,7 @@ TEST(JoinOnLoopback, AClientHeldUpBeforeItsFirstInputIsNotTakenForAPlayingOne) {
   Game& g = l.c.game;
   ASSERT_TRUE(l.c.wait_while(GameState::LoadingMap, [&] { l.h.pass(); }));
   ASSERT_EQ(g.game_state, GameState::JoiningGame);
-  const PlayerId me = *g.my_player_id;
+  const PlayerId me = *g.connection.my_player_id;
   const auto stage = [&] { return l.h.core().clients.at(me).stage; };
   for (int i = 0; i < 400 && stage() == server::ClientStage::AwaitingReady; ++i) {
     std::this_thread::sleep_for(5ms);

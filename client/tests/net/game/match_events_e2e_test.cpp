@@ -25,8 +25,8 @@ struct Match {
     a_id = server::testing::join(h, a, "Ann", server::testing::client_id_of(1));
     b_id = server::testing::join(h, b, "Bob", server::testing::client_id_of(2));
     play(4);
-    ASSERT_TRUE(c.game.remote_players.contains(a_id));
-    ASSERT_TRUE(c.game.remote_players.contains(b_id));
+    ASSERT_TRUE(c.game.remote.remote_players.contains(a_id));
+    ASSERT_TRUE(c.game.remote.remote_players.contains(b_id));
   }
   // Server ticks, then the client's update reads what they sent.
   void play(int ticks = 1) { c.play(h, ticks); }
@@ -36,14 +36,14 @@ TEST(MatchEventsOnLoopback, AScriptedDeathGivesOneKillFeedLineAndTheVictimsDeath
   Match m;
   ASSERT_NO_FATAL_FAILURE(m.join());
   Game& g = m.c.game;
-  ASSERT_TRUE(g.remote_players.at(m.b_id).is_alive);
+  ASSERT_TRUE(g.remote.remote_players.at(m.b_id).is_alive);
   // The match settles a scripted death as the world's.
   m.h.core().kill_player(m.b_id, std::nullopt, proto::KillType{proto::KillType::FallDamage{}});
   // Long enough for every resend of the death's envelope.
   m.play(200);
   ASSERT_EQ(g.kill_feed_entries.size(), 1u);
   EXPECT_EQ(g.kill_feed_entries[0].text, "Bob fell to their death");
-  EXPECT_FALSE(g.remote_players.at(m.b_id).is_alive);
+  EXPECT_FALSE(g.remote.remote_players.at(m.b_id).is_alive);
   EXPECT_EQ(g.last_life_event_ticks.count(m.b_id), 1u);
 }
 
@@ -68,7 +68,7 @@ TEST(MatchEventsOnLoopback, ADeadPlayersDeathCameraMovesOnToFollowItsLivingTeamm
   b.game.config.player_name = "Bob";
   b.game.config.preferred_team = game::Team::Red;
   ASSERT_TRUE(b.join_and_play(h));
-  const PlayerId ann = *a.game.my_player_id, bob = *b.game.my_player_id;
+  const PlayerId ann = *a.game.connection.my_player_id, bob = *b.game.connection.my_player_id;
   // Both clients and the server one tick on.
   const auto exchange = [&] {
     for (JoinClient* c : {&a, &b}) {
@@ -78,14 +78,14 @@ TEST(MatchEventsOnLoopback, ADeadPlayersDeathCameraMovesOnToFollowItsLivingTeamm
     h.pass();
     h.step();
   };
-  for (int i = 0; i < 400 && !(a.game.remote_players.contains(bob) && a.game.remote_players.at(bob).is_alive &&
+  for (int i = 0; i < 400 && !(a.game.remote.remote_players.contains(bob) && a.game.remote.remote_players.at(bob).is_alive &&
                                 a.game.player.state.is_alive);
        ++i)
     exchange();
   ASSERT_EQ(a.game.local_team, game::Team::Red);
   ASSERT_EQ(b.game.local_team, game::Team::Red);
-  ASSERT_TRUE(a.game.remote_players.contains(bob));
-  ASSERT_TRUE(a.game.remote_players.at(bob).is_alive);
+  ASSERT_TRUE(a.game.remote.remote_players.contains(bob));
+  ASSERT_TRUE(a.game.remote.remote_players.at(bob).is_alive);
   ASSERT_TRUE(a.game.player.state.is_alive);
 
   h.core().kill_player(ann, std::nullopt, proto::KillType{proto::KillType::FallDamage{}});
@@ -115,7 +115,7 @@ TEST(MatchEventsOnLoopback, APeersVoiceRelayedByTheServerWaitsInSequenceOrder) {
   ASSERT_NO_FATAL_FAILURE(m.join());
   Game& g = m.c.game;
   // The server relays to the speaker's own team.
-  const auto* me = m.h.core().game_state.get_player(*g.my_player_id);
+  const auto* me = m.h.core().game_state.get_player(*g.connection.my_player_id);
   ASSERT_NE(me, nullptr);
   const auto* pa = m.h.core().game_state.get_player(m.a_id);
   server::testing::TestPeer& speaker = pa != nullptr && pa->team == me->team ? m.a : m.b;

@@ -31,7 +31,7 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
 
   server::testing::TestPeer mover(h.port());
   const PlayerId id = server::testing::join(h, mover, "Mover", server::testing::client_id_of(7));
-  ASSERT_NE(id, *c.game.my_player_id);
+  ASSERT_NE(id, *c.game.connection.my_player_id);
 
   // Forward, then forward and left, then a turn while walking; one input frame per tick.
   std::map<u64, glm::vec3> path;
@@ -55,12 +55,12 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
     // Before the frame is drawn the render clock advances again and the players are posed.
     Game& g = c.game;
     g.advance_remote_interpolation(c.clock.fn()(), /*frame_update=*/false);
-    if (t < 96 || !g.remote_players.contains(id)) continue;
+    if (t < 96 || !g.remote.remote_players.contains(id)) continue;
     ASSERT_TRUE(g.interp.smoothed_render_clock);
     const f64 render_tick = g.interp.smoothed_render_clock->second;
     const auto expected = server_position_at(path, render_tick);
     ASSERT_TRUE(expected.has_value()) << "render tick " << render_tick;
-    worst = std::max(worst, glm::length(g.remote_players.at(id).position - *expected));
+    worst = std::max(worst, glm::length(g.remote.remote_players.at(id).position - *expected));
     ++compared;
   }
   EXPECT_GT(compared, 400u);

@@ -52,7 +52,7 @@ TEST(RosterMessages, ALeaverKeepsItsCachedNameAndAnUnknownIdGetsTheFallback) {
   s.g.peer_ready.insert(PlayerId(4));
   s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Kicked});
   EXPECT_EQ(s.notice(), "Ann was kicked");
-  EXPECT_FALSE(s.g.remote_players.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.remote.remote_players.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.peer_client_ids.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.peer_money.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.kick_tallies.contains(PlayerId(4)));

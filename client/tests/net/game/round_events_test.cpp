@@ -75,13 +75,13 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     w.send(start);
     g.pending_tracers.emplace_back();
     g.pending_impact_particles.emplace_back();
-    g.pending_knife_wall_hits.emplace_back();
-    g.pending_grenade_sounds.emplace_back();
-    g.pending_grenade_bounces.emplace_back();
-    g.pending_ground_gun_impacts.emplace_back();
-    g.pending_delayed_2d_sounds.emplace_back();
+    g.sound_cues.pending_knife_wall_hits.emplace_back();
+    g.sound_cues.pending_grenade_sounds.emplace_back();
+    g.sound_cues.pending_grenade_bounces.emplace_back();
+    g.sound_cues.pending_ground_gun_impacts.emplace_back();
+    g.sound_cues.pending_delayed_2d_sounds.emplace_back();
     g.bot_recent_sounds.emplace_back();
-    g.scheduled_audio.queue.emplace_back();
+    g.sound_cues.scheduled_audio.queue.emplace_back();
     g.pending_muzzle_flash.emplace();
     w.receive();
     EXPECT_EQ(g.round_bonus_message, c.banner);
@@ -90,24 +90,24 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     }
     EXPECT_TRUE(g.pending_bonuses.empty());
     EXPECT_TRUE(g.pending_remote_shots.empty());
-    EXPECT_TRUE(g.pending_remote_player_sounds.empty());
+    EXPECT_TRUE(g.sound_cues.pending_remote_player_sounds.empty());
     EXPECT_TRUE(g.pending_blood_vfx.empty());
-    EXPECT_TRUE(g.pending_bystander_flesh_impact.empty());
+    EXPECT_TRUE(g.sound_cues.pending_bystander_flesh_impact.empty());
     EXPECT_TRUE(g.pending_server_detonations.empty());
     EXPECT_TRUE(g.pending_tracers.empty());
     EXPECT_TRUE(g.pending_impact_particles.empty());
-    EXPECT_TRUE(g.pending_knife_wall_hits.empty());
-    EXPECT_TRUE(g.pending_grenade_sounds.empty());
-    EXPECT_TRUE(g.pending_grenade_bounces.empty());
-    EXPECT_TRUE(g.pending_ground_gun_impacts.empty());
-    EXPECT_TRUE(g.pending_delayed_2d_sounds.empty());
+    EXPECT_TRUE(g.sound_cues.pending_knife_wall_hits.empty());
+    EXPECT_TRUE(g.sound_cues.pending_grenade_sounds.empty());
+    EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
+    EXPECT_TRUE(g.sound_cues.pending_ground_gun_impacts.empty());
+    EXPECT_TRUE(g.sound_cues.pending_delayed_2d_sounds.empty());
     EXPECT_TRUE(g.bot_recent_sounds.empty());
-    EXPECT_TRUE(g.scheduled_audio.queue.empty());
+    EXPECT_TRUE(g.sound_cues.scheduled_audio.queue.empty());
     EXPECT_FALSE(g.pending_muzzle_flash);
     EXPECT_TRUE(g.pending_clear_round_visuals);
-    EXPECT_TRUE(g.pending_clear_ragdolls);
+    EXPECT_TRUE(g.remote.pending_clear_ragdolls);
     EXPECT_FALSE(g.match_recap_active);
-    EXPECT_EQ(g.remote_interp_floor_tick, 500u);
+    EXPECT_EQ(g.interp.remote_interp_floor_tick, 500u);
     EXPECT_EQ(g.match.game_phase, GamePhase::BuyPhase);
     EXPECT_TRUE(g.player.state.is_alive);
     EXPECT_EQ(g.player.state.position.vec(), glm::vec3(3, 0, 4));
@@ -169,7 +169,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   // The MVP: the best score gain; counts of the round only.
   EventGame m;
   m.remote(4, game::Team::Blue, {}, "Ann").score = 30.0f;
-  m.g.remote_players.at(PlayerId(4)).kills = 3;
+  m.g.remote.remote_players.at(PlayerId(4)).kills = 3;
   m.g.round_start_stats[PlayerId(4)] = RoundStatSnapshot{2, 0, 0, 10.0f};
   m.g.round_start_stats[kMe] = RoundStatSnapshot{0, 0, 0, 0.0f};
   m.g.my_score = 15.0f;
@@ -403,16 +403,16 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   planting.planter_id = PlayerId(4);
   planting.position = {1, 0, 1};
   s.g.handle_bomb_state_update(game::Tick(10), planting);
-  ASSERT_TRUE(s.g.pending_bomb_plant_start_sound);
-  EXPECT_EQ(*s.g.pending_bomb_plant_start_sound, (Point3{4, 0, 4})) << "at the planter";
-  s.g.pending_bomb_plant_start_sound.reset();
+  ASSERT_TRUE(s.g.sound_cues.pending_bomb_plant_start_sound);
+  EXPECT_EQ(*s.g.sound_cues.pending_bomb_plant_start_sound, (Point3{4, 0, 4})) << "at the planter";
+  s.g.sound_cues.pending_bomb_plant_start_sound.reset();
   s.g.handle_bomb_state_update(game::Tick(11), planting);
-  EXPECT_FALSE(s.g.pending_bomb_plant_start_sound) << "one sound per plant";
+  EXPECT_FALSE(s.g.sound_cues.pending_bomb_plant_start_sound) << "one sound per plant";
 
   s.g.handle_bomb_planted({game::Tick(20), {2, 0, 2}, PlayerId(4), game::Team::Red});
   EXPECT_TRUE(s.g.bomb_state.planted);
   EXPECT_EQ(s.g.bomb_state.timer, 35.0f);
-  EXPECT_TRUE(s.g.pending_bomb_plant_sound);
+  EXPECT_TRUE(s.g.sound_cues.pending_bomb_plant_sound);
   s.g.handle_bomb_state_update(game::Tick(15), proto::BombState{});
   EXPECT_TRUE(s.g.bomb_state.planted) << "older than the plant";
 
@@ -422,11 +422,11 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   s.g.local_defuse_progress = 0.5f;
   s.g.handle_bomb_state_update(game::Tick(21), defusing);
   EXPECT_EQ(s.g.local_defuse_progress, 0.5f) << "never lowered";
-  EXPECT_EQ(*s.g.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
+  EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
 
   s.g.input.fire = true;
   s.g.handle_bomb_defused({game::Tick(22), kMe});
-  EXPECT_EQ(*s.g.pending_bomb_defuse_sound, (Point3{2, 0, 2})) << "where the bomb was";
+  EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_sound, (Point3{2, 0, 2})) << "where the bomb was";
   EXPECT_EQ(s.g.bomb_state, proto::BombState{});
   EXPECT_FALSE(s.g.input.fire);
 
@@ -435,7 +435,7 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   EXPECT_EQ(s.g.dropped_bomb_pose->first, (Point3{6, 1, 6}));
   s.g.handle_bomb_picked_up({PlayerId(4), {6, 1, 6}});
   EXPECT_FALSE(s.g.dropped_bomb_pose);
-  EXPECT_EQ(s.g.pending_remote_player_sounds.size(), 1u);
+  EXPECT_EQ(s.g.sound_cues.pending_remote_player_sounds.size(), 1u);
 
   s.g.player.weapons.give_bomb();
   s.g.player.weapons.current_slot = WeaponSlot::Bomb;

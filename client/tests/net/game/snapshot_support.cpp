@@ -22,7 +22,7 @@ proto::PosFrame pos_frame(u64 tick, u32 id, glm::vec3 position) {
 
 SnapshotGame::SnapshotGame() {
   g.run_services.monotonic_clock = clock.fn();
-  g.my_player_id = kMe;
+  g.connection.my_player_id = kMe;
   g.config.player_name = "Me";
   g.local_team = game::Team::Red;
 }

@@ -77,7 +77,8 @@ TEST(ScenarioRunOnLoopback, TeamSwitchChatAndIdlePassAndEndTheRunWithStatusZero)
   for (int i = 0; joined && !status && i < 3000; ++i) {
     c.step();
     h.step();
-    if (const auto* p = h.core().game_state.get_player(*c.game.my_player_id)) server_team = p->team;
+    if (const auto* p = h.core().game_state.get_player(*c.game.connection.my_player_id))
+      server_team = p->team;
     // The peer arrives once the run is under way, and keeps its connection alive.
     if (i == 96) {
       peer.emplace(h.port());
@@ -92,7 +93,8 @@ TEST(ScenarioRunOnLoopback, TeamSwitchChatAndIdlePassAndEndTheRunWithStatusZero)
   ASSERT_EQ(status, 0) << out;
   EXPECT_TRUE(c.game.config.test_scenario);
   EXPECT_EQ(server_team, game::Team::Blue);
-  EXPECT_EQ(h.core().game_state.get_player(*c.game.my_player_id), nullptr) << "the run said goodbye";
+  EXPECT_EQ(h.core().game_state.get_player(*c.game.connection.my_player_id), nullptr)
+      << "the run said goodbye";
   EXPECT_EQ(c.count("[TEST] Chat sent (team_only=false): hello room"), 1u);
 
   const std::vector<std::string> lines = lines_of(out);

@@ -116,8 +116,8 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
     g.match.mode = c.mode;
     g.player.state.position = game::WorldPos(1.0f, 2.0f, 3.0f);
     g.player.state.yaw = 0.7f;
-    if (c.teammate) g.remote_players[PlayerId{4}] = remote_player(4, game::Team::Red, {9, 0, 9});
-    g.remote_players[PlayerId{5}] = remote_player(5, game::Team::Blue, {9, 0, 9});
+    if (c.teammate) g.remote.remote_players[PlayerId{4}] = remote_player(4, game::Team::Red, {9, 0, 9});
+    g.remote.remote_players[PlayerId{5}] = remote_player(5, game::Team::Blue, {9, 0, 9});
     g.spectator_mode = SpectatorMode::DeathCam;
     g.death_cam_timer = 0.02f;
     g.death_cam_position = glm::vec3(-3.0f, 4.0f, 5.0f);
@@ -145,7 +145,7 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
     if (c.expected == SpectatorMode::DeathCam) {
       // Asked again on every call, said once a second: a frame's worth of calls is one line,
       // and the next second's line counts the rest.
-      g.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {9, 0, 9}, false);
+      g.remote.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {9, 0, 9}, false);
       for (int i = 0; i < 50; ++i) pass(t, 0.05f);
       EXPECT_EQ(g.spectator_mode, SpectatorMode::DeathCam);
       const auto count = [&](const std::string& line) {
@@ -155,7 +155,7 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
       t.clock.advance(std::chrono::seconds(1));
       pass(t, 0.05f);
       EXPECT_EQ(count(std::string(c.line) + " (50 more held back)"), 1);
-      g.remote_players[PlayerId{6}].is_alive = true;
+      g.remote.remote_players[PlayerId{6}].is_alive = true;
       pass(t, 0.05f);
       EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer) << "a teammate alive again is followed";
       EXPECT_EQ(camera_position(t), glm::vec3(-3.0f, 4.0f, 5.0f));
@@ -169,7 +169,7 @@ TEST(FollowCamera, SitsAtTheFollowedEyesWithAUsableRotationAndShowsTheirWeapons)
   Game& g = t.game;
   proto::NetworkPlayer p = remote_player(4, game::Team::Red, {2, 0, 3});
   p.current_weapon = static_cast<u8>(WeaponType::Rifle);
-  g.remote_players[p.id] = p;
+  g.remote.remote_players[p.id] = p;
   g.spectator_mode = SpectatorMode::FollowPlayer;
   g.spectated_player_id = p.id;
 
@@ -185,7 +185,7 @@ TEST(FollowCamera, SitsAtTheFollowedEyesWithAUsableRotationAndShowsTheirWeapons)
                         {glm::quat(0.0f, 0.0f, 0.0f, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)},
                         {glm::quat(nan, 0.0f, 0.0f, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)}};
   for (const Case& c : cases) {
-    g.remote_players[p.id].rotation = c.given;
+    g.remote.remote_players[p.id].rotation = c.given;
     pass(t);
     EXPECT_EQ(camera_position(t), glm::vec3(2.0f, 1.8f, 3.0f));
     const glm::quat q = camera_rotation(t);
@@ -200,23 +200,23 @@ TEST(FollowCamera, SitsAtTheFollowedEyesWithAUsableRotationAndShowsTheirWeapons)
   EXPECT_EQ(g.last_weapon_type, WeaponType::Rifle);
   EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Primary);
 
-  g.remote_players[p.id].offhand_drawn = true;
-  g.remote_players[p.id].offhand_weapon = static_cast<u8>(WeaponType::Pistol);
-  g.remote_players[p.id].current_weapon = static_cast<u8>(WeaponType::BigPistol);
+  g.remote.remote_players[p.id].offhand_drawn = true;
+  g.remote.remote_players[p.id].offhand_weapon = static_cast<u8>(WeaponType::Pistol);
+  g.remote.remote_players[p.id].current_weapon = static_cast<u8>(WeaponType::BigPistol);
   pass(t);
   EXPECT_EQ(g.offhand_viewmodel.current_weapon, WeaponType::Pistol);
   EXPECT_TRUE(visible(t, g.offhand_viewmodel.weapon_pivot));
   EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Pistol);
 
   // A weapon id outside the protocol hides both models.
-  g.remote_players[p.id].current_weapon = 12;
+  g.remote.remote_players[p.id].current_weapon = 12;
   pass(t);
   EXPECT_FALSE(visible(t, g.viewmodel.weapon_pivot));
   EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
 
   // The followed player dies: the next call moves on to the next candidate.
-  g.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {7, 0, 7});
-  g.remote_players[p.id].is_alive = false;
+  g.remote.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {7, 0, 7});
+  g.remote.remote_players[p.id].is_alive = false;
   pass(t);
   EXPECT_EQ(g.spectated_player_id, PlayerId{6});
   pass(t);
@@ -231,15 +231,15 @@ TEST(CharacterVisibility, TheFollowedCharacterIsHiddenUntilTheModeLeavesFollowin
   auto manager = game::CharacterManager::new_headless(t.e.engine.resource_manager);
   ASSERT_TRUE(manager) << manager.error();
   Game& g = t.game;
-  g.character_manager = std::move(*manager);
+  g.remote.character_manager = std::move(*manager);
   std::map<PlayerId, NodeHandle> roots;
   for (const u32 id : {3u, 4u}) {
     const NodeHandle root = torvu::PivotBuilder(torvu::BaseBuilder()).build(scene.graph);
     game::CharacterInstance body;
     body.root = root;
-    g.character_manager->characters_mut().emplace(PlayerId{id}, std::move(body));
+    g.remote.character_manager->characters_mut().emplace(PlayerId{id}, std::move(body));
     roots[PlayerId{id}] = root;
-    g.remote_players[PlayerId{id}] = remote_player(id, game::Team::Red, {static_cast<f32>(id), 0, 0});
+    g.remote.remote_players[PlayerId{id}] = remote_player(id, game::Team::Red, {static_cast<f32>(id), 0, 0});
   }
   g.spectator_mode = SpectatorMode::FollowPlayer;
   g.spectated_player_id = PlayerId{4};

@@ -49,7 +49,7 @@ TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFr
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
   mate.is_grounded = true;
   mate.current_weapon = static_cast<u8>(WeaponType::Rifle);
-  t.game.remote_players[mate.id] = mate;
+  t.game.remote.remote_players[mate.id] = mate;
   t.game.player.state.is_alive = false;
   t.game.spectator_mode = SpectatorMode::FollowPlayer;
   t.game.spectated_player_id = mate.id;

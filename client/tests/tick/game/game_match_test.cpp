@@ -12,7 +12,7 @@ namespace game_match_test {
 
 using game::Team;
 
-void add(Game& g, const proto::NetworkPlayer& p) { g.remote_players[p.id] = p; }
+void add(Game& g, const proto::NetworkPlayer& p) { g.remote.remote_players[p.id] = p; }
 
 TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
   TickGame t(false);
@@ -32,7 +32,7 @@ TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
   EXPECT_EQ(g.director_pick_target(true, PlayerId{5}), PlayerId{3});
   // Two at the same distance from an enemy: the lower id.
   add(g, remote_player(21, Team::Blue, {5, 0, 0}));
-  g.remote_players.erase(PlayerId{20});
+  g.remote.remote_players.erase(PlayerId{20});
   EXPECT_EQ(g.director_pick_target(false), PlayerId{3});  // 3 and 7 are both 5 m away
 
   // An observer may watch everyone alive, enemies included; a dead enemy does not count.
@@ -41,10 +41,10 @@ TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
   g.observer = false;
 
   // The only candidate, excluded, is still the answer; no candidate gives none.
-  g.remote_players.clear();
+  g.remote.remote_players.clear();
   add(g, remote_player(4, Team::Red, {0, 0, 0}));
   EXPECT_EQ(g.director_pick_target(true, PlayerId{4}), PlayerId{4});
-  g.remote_players.clear();
+  g.remote.remote_players.clear();
   add(g, remote_player(6, Team::Blue, {0, 0, 0}));
   EXPECT_EQ(g.director_pick_target(false), std::nullopt);
 }
@@ -75,7 +75,7 @@ TEST(Director, CyclingWrapsBothWaysAndFallsBackWithoutCandidates) {
   for (const Case c : {Case{game::GameMode::Comp, false, SpectatorMode::DeathCam},
                        Case{game::GameMode::Casual, false, SpectatorMode::FreeRoam},
                        Case{game::GameMode::Comp, true, SpectatorMode::FreeRoam}}) {
-    g.remote_players.clear();
+    g.remote.remote_players.clear();
     g.match.mode = c.mode;
     g.observer = c.observer;
     g.spectated_player_id = PlayerId{2};
@@ -182,7 +182,7 @@ TEST(SpectatorTick, TheObserversDirectorDwellsEightSecondsAndCutsOnlyOnChange) {
   EXPECT_EQ(g.director_dwell_timer, 8.0f);
 
   // After 8 s it asks again; the same target keeps the camera, writes nothing, restarts the timer.
-  g.remote_players.erase(PlayerId{3});
+  g.remote.remote_players.erase(PlayerId{3});
   for (int i = 0; i < 8 * 192 + 2; ++i) tick_spectator_controls(g, idle, 0.001f);
   EXPECT_EQ(g.spectated_player_id, PlayerId{2});
   EXPECT_EQ(cuts(), 0u);
@@ -190,20 +190,20 @@ TEST(SpectatorTick, TheObserversDirectorDwellsEightSecondsAndCutsOnlyOnChange) {
 
   // The watched player dies: the cut comes in the same tick.
   add(g, remote_player(4, Team::Blue, {9, 0, 0}));
-  g.remote_players[PlayerId{2}].is_alive = false;
+  g.remote.remote_players[PlayerId{2}].is_alive = false;
   tick_spectator_controls(g, idle, 0.001f);
   EXPECT_EQ(g.spectated_player_id, PlayerId{4});
   EXPECT_EQ(cuts(), 1u);
   EXPECT_TRUE(t.log.contains("[DIRECTOR] cut to P4 (Blue)"));
 
   // Nobody alive: free roam, and back as soon as somebody lives.
-  g.remote_players[PlayerId{4}].health = 0.0f;
+  g.remote.remote_players[PlayerId{4}].health = 0.0f;
   tick_spectator_controls(g, idle, 0.001f);
   EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam);
   EXPECT_EQ(g.spectated_player_id, std::nullopt);
   tick_spectator_controls(g, idle, 0.001f);
   EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam);
-  g.remote_players[PlayerId{2}].is_alive = true;
+  g.remote.remote_players[PlayerId{2}].is_alive = true;
   tick_spectator_controls(g, idle, 0.001f);
   EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer);
   EXPECT_EQ(g.spectated_player_id, PlayerId{2});
@@ -211,7 +211,7 @@ TEST(SpectatorTick, TheObserversDirectorDwellsEightSecondsAndCutsOnlyOnChange) {
 
   // Without the director nothing is chosen.
   g.director_auto = false;
-  g.remote_players[PlayerId{2}].is_alive = false;
+  g.remote.remote_players[PlayerId{2}].is_alive = false;
   tick_spectator_controls(g, idle, 0.001f);
   EXPECT_EQ(g.spectated_player_id, PlayerId{2});
 }

@@ -94,23 +94,23 @@ TEST(FrameHud, AResizedWindowRebuildsTheHudOnceAtItsNewSize) {
   t.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
   torvu::UserInterface& ui = ui_container::first_mut(t.e.engine.user_interfaces).user_interface();
   t.update(0ns);
-  ASSERT_TRUE(t.game.hud_created);
-  const std::vector<WidgetHandle> first = t.game.hud_handles;
+  ASSERT_TRUE(t.game.hud.hud_created);
+  const std::vector<WidgetHandle> first = t.game.hud.hud_handles;
   ASSERT_GT(first.size(), 500u) << "every line with its outline";
   t.update(0ns);
-  EXPECT_EQ(t.game.hud_handles, first) << "the same size keeps the HUD";
+  EXPECT_EQ(t.game.hud.hud_handles, first) << "the same size keeps the HUD";
   window.size = {1024, 768};
   t.update(0ns);
   EXPECT_EQ(ui_container::first(t.e.engine.user_interfaces).screen_size(), glm::vec2(1024, 768));
-  ASSERT_EQ(t.game.hud_handles.size(), first.size());
-  EXPECT_NE(t.game.hud_handles, first);
+  ASSERT_EQ(t.game.hud.hud_handles.size(), first.size());
+  EXPECT_NE(t.game.hud.hud_handles, first);
   app_test::settle_ui(ui);
   for (const WidgetHandle old : first) EXPECT_FALSE(app_test::widget_alive(ui, old)) << old.debug();
-  for (const WidgetHandle now : t.game.hud_handles) EXPECT_TRUE(app_test::widget_alive(ui, now)) << now.debug();
-  EXPECT_EQ(t.game.hud_text_shadows.size(), 41u) << "the old lines' copies are forgotten";
-  const std::vector<WidgetHandle> second = t.game.hud_handles;
+  for (const WidgetHandle now : t.game.hud.hud_handles) EXPECT_TRUE(app_test::widget_alive(ui, now)) << now.debug();
+  EXPECT_EQ(t.game.hud.hud_text_shadows.size(), 41u) << "the old lines' copies are forgotten";
+  const std::vector<WidgetHandle> second = t.game.hud.hud_handles;
   t.update(0ns);
-  EXPECT_EQ(t.game.hud_handles, second) << "rebuilt once";
+  EXPECT_EQ(t.game.hud.hud_handles, second) << "rebuilt once";
 }
 
 TEST(TickDatagrams, EveryTickSendsItsFrameWithTheFifteenBeforeItOldestFirst) {
@@ -162,7 +162,7 @@ TEST(TickDatagrams, TheBuyPhaseFreezesMovementButTheViewTurnsAndAnObserverSendsO
     t.game.spectator_mode = SpectatorMode::FollowPlayer;
     t.game.spectated_player_id = PlayerId(7);
     // Alive, or the frame pass moves the view on to the next player.
-    t.game.remote_players[PlayerId(7)] = remote_player(7, game::Team::Red, glm::vec3(0.0f));
+    t.game.remote.remote_players[PlayerId(7)] = remote_player(7, game::Team::Red, glm::vec3(0.0f));
     t.update(0ns);
     t.ticks(3);
     const auto batches = t.batches();

@@ -44,19 +44,19 @@ TEST(VarlenWindowHud, AResizeOfARealWindowRebuildsTheHudOnceAtItsNewSize) {
     t.update(0ns);
     switch (step) {
       case Step::Build:
-        if (!t.game.hud_created) return;
-        first = t.game.hud_handles;
+        if (!t.game.hud.hud_created) return;
+        first = t.game.hud.hud_handles;
         window->request_inner_size({1024, 768});
         step = Step::Resize;
         return;
       case Step::Resize:
-        if (window->inner_size() != glm::uvec2(1024, 768) || t.game.hud_handles == first) return;
-        second = t.game.hud_handles;
+        if (window->inner_size() != glm::uvec2(1024, 768) || t.game.hud.hud_handles == first) return;
+        second = t.game.hud.hud_handles;
         step = Step::Settle;
         return;
       case Step::Settle:
         // A few more frames at the new size: the HUD stays as it is.
-        if (t.game.hud_handles != second) ++rebuilds_after;
+        if (t.game.hud.hud_handles != second) ++rebuilds_after;
         if (turns % 8 == 0) step = Step::Done;
         return;
       case Step::Done:

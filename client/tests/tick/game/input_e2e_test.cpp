@@ -24,8 +24,8 @@ struct LoopbackPlayer {
 
   void join() {
     ASSERT_TRUE(c.join_and_play(h));
-    ASSERT_TRUE(c.game.my_player_id);
-    me = *c.game.my_player_id;
+    ASSERT_TRUE(c.game.connection.my_player_id);
+    me = *c.game.connection.my_player_id;
     // The engine's frame updates the scene after the plugins; this harness runs only the game's
     // update, so the loaded map's colliders reach the ray casts here.
     c.e.engine.scenes.pool.borrow_mut(c.game.scene).graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});

@@ -60,7 +60,7 @@ struct LockstepWalk {
                     << c.game.disconnect_notice.value_or("");
       return false;
     }
-    me = *c.game.my_player_id;
+    me = *c.game.connection.my_player_id;
     return true;
   }
   void key(KeyCode code, bool pressed) {

@@ -165,10 +165,10 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     s.is_grounded = g.was_grounded_last_frame = true;
     g.pre_collision_velocity = glm::vec3(c.stop_from, 0.0f, 0.0f);
     s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
-    g.pending_impact_sound = false;
+    g.sound_cues.pending_impact_sound = false;
     apply_step_damage(g, graph, {}, 0.0f);
     EXPECT_NEAR(100.0f - s.health.get(), c.damage, 1e-3f);
-    EXPECT_EQ(g.pending_impact_sound, c.damage > 0.0f);
+    EXPECT_EQ(g.sound_cues.pending_impact_sound, c.damage > 0.0f);
     EXPECT_EQ(s.is_alive, s.health.get() > 0.0f);
     if (!s.is_alive) {
       EXPECT_EQ(s.respawn_timer, 3.0f) << "a wall death respawns after 3 s";
@@ -215,13 +215,13 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
 
   // Leaving the ground: a ledge is silent, a jump queues its sound.
   for (const f32 vy : {0.0f, 4.0f}) {
-    g.pending_jump_sound = false;
+    g.sound_cues.pending_jump_sound = false;
     g.was_grounded_last_frame = true;
     s.is_grounded = false;
     g.pre_collision_velocity = glm::vec3(0.0f);
     s.velocity = game::WorldVec(0.0f, vy, 0.0f);
     apply_step_damage(g, graph, {}, 0.0f);
-    EXPECT_EQ(g.pending_jump_sound, vy > 0.0f);
+    EXPECT_EQ(g.sound_cues.pending_jump_sound, vy > 0.0f);
     EXPECT_FALSE(g.was_grounded_last_frame);
   }
 }
@@ -343,8 +343,8 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   frame.report_first_enemy = proto::ReportReason::Toxic;
   frame.kick_vote_first_enemy = true;
   runner.scenario->frames = {frame};
-  g.remote_players[PlayerId(9)];
-  g.remote_players[PlayerId(5)];
+  g.remote.remote_players[PlayerId(9)];
+  g.remote.remote_players[PlayerId(5)];
   g.peer_client_ids[PlayerId(5)] = "key-5";
   g.match.game_phase = GamePhase::Playing;
   t.update(0ns);
@@ -418,7 +418,7 @@ TEST(FrameTiming, LowsWindowsAndThePing) {
   t.game.run_services.wall_clock = [] {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'000'000'123));
   };
-  t.game.current_ping_ms = 70'000;
+  t.game.connection.current_ping_ms = 70'000;
   t.update(0ns);
   t.game.fps_frame_count = 3;
   t.update(1500ms);  // a frame that took 1.5 s ends the window

@@ -39,7 +39,7 @@ TickGame::TickGame(bool connected) {
   game.settings = GameSettings::make_default();
   game.config.player_name = "Tester";
   game.game_state = GameState::Playing;
-  game.my_player_id = kMe;
+  game.connection.my_player_id = kMe;
   game.local_team = game::Team::Red;
   if (!connected) return;
   auto made = NetworkClient::connect(server.address(), "Tester", game::Team::Red, "client-1", "", false, {},
@@ -90,7 +90,7 @@ void TickGame::load_map(const std::string& path) {
   ensure_user_interface();
   auto model = e.engine.resource_manager.request<torvu::Model>(path);
   (void)torvu::block_on(model.wait());
-  game.pending_map_load = model;
+  game.map_join.pending_map_load = model;
   auto loaded = finish_map_load_for_client(game, e.engine.scenes, e.engine.resource_manager, path);
   ASSERT_TRUE(loaded) << loaded.error().to_string();
   graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});

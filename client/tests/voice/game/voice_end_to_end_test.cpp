@@ -37,7 +37,7 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
     auto context = c.e.context();
     g.receive_and_process_server_messages(context);
   };
-  const auto* me = h.core().game_state.get_player(*g.my_player_id);
+  const auto* me = h.core().game_state.get_player(*g.connection.my_player_id);
   ASSERT_NE(me, nullptr);
   const bool a_mate = h.core().game_state.get_player(a_id)->team == me->team;
   server::testing::TestPeer& speaker = a_mate ? a : b;

@@ -183,6 +183,8 @@ struct CharacterInstance {
   // Root at `position` turned by `yaw` about +Y, collision body at `position`; each written only
   // when it changes.
   void update_transform(torvu::Graph& graph, glm::vec3 position, f32 yaw) const;
+  // The collision body alone at `position`, written only when it changes.
+  void update_collider(torvu::Graph& graph, glm::vec3 position) const;
 
   // Records the state and switches the machine: off while Dead, one-shot clips restarted on entry.
   void apply_state_to_absm(torvu::Graph& graph, AnimationState new_state);

@@ -36,6 +36,10 @@ struct CharacterUpdate {
   bool is_crouching = false;
   bool hit_react = false;
   bool carries_bomb = false;
+  // False where another pass places the root every frame (the client's render smoothing, at the
+  // drawn position): an existing character's update then moves only its collision body, so that
+  // the root has one writer. A new character is always placed.
+  bool place_root = true;
 };
 
 struct CharacterHit {

@@ -43,6 +43,21 @@ struct ChildSpec {
 // by side never reach for the same one; `display` gets ":N". -1 when it did not start within 20 s.
 pid_t start_own_xvfb(std::string& display);
 
+// An X server of its own (start_own_xvfb) for as long as the object lives; `display()` is empty
+// when it did not start.
+class OwnXServer {
+ public:
+  OwnXServer();
+  ~OwnXServer();
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 // Runs the child to its end or its limit. A program that cannot start ends with status 127 and
 // the reason on its standard error.
 ChildRun run_child(const ChildSpec& spec);

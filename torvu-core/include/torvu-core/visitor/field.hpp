@@ -437,6 +437,13 @@ class FieldKind {
     type_ = type;
   }
 
+  // For readers: a String of the `count` (at most 16) bytes at `from`, which must have 16 bytes to
+  // read, kept in place. The kind must hold nothing on the heap.
+  void assign_short_text(const void* from, usize count) {
+    assign_in_place_bytes(FieldType::String, from, count);
+    text_size_ = static_cast<u8>(count);
+  }
+
   // The value when it is of kind T, else null. Texts are read with `text()`.
   template <class T>
   const T* get_if() const {

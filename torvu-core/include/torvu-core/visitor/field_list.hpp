@@ -82,6 +82,15 @@ class FieldList {
     ++size_;
     return *field;
   }
+  // For readers: the room past the last field when it takes `count` more, else null. Fields the
+  // caller makes there become the list's with `add_made`.
+  Field* room_for(usize count) { return capacity() - size_ >= count && data_ != nullptr ? data_ + size_ : nullptr; }
+  // The `count` fields made in the room past the last; `may_own_heap` unless none of them holds
+  // heap storage.
+  void add_made(usize count, bool may_own_heap) {
+    size_ += static_cast<u32>(count);
+    if (may_own_heap) capacity_ |= kMayOwnHeap;
+  }
   void push_back(const Field& field) { emplace_back(field); }
   void push_back(Field&& field) { emplace_back(std::move(field)); }
   void clear() {

@@ -141,17 +141,36 @@ static_assert(kPlainSize[static_cast<usize>(FieldType::Vector3F64)] == 0);
 static_assert(kPlainSize[static_cast<usize>(FieldType::Bool)] == 0);
 static_assert(kPlainSize[static_cast<usize>(FieldType::Uuid)] == 0);
 
-// By tag: kPlainSize of its kind (0 for no kind). The quick path finds the next record with this
-// one lookup after the tag instead of two in a row (kind, then size): the records are read one
-// after the other, each start known only once the one before is read.
-constexpr auto kPlainSizeOfTag = [] {
-  std::array<u8, 256> sizes{};
-  for (usize tag = 0; tag < sizes.size(); ++tag) {
+// By tag: how the quick path reads a value of it, its kind and, kept in place, its size; one
+// lookup after the tag, since each record's start is known only once the one before is read.
+struct QuickTag {
+  enum How : u8 { Full, InPlace, Bool, Quaternion, Text };
+  How how = Full;
+  u8 type = 0;
+  u8 size = 0;
+};
+constexpr auto kQuickOfTag = [] {
+  std::array<QuickTag, 256> quick{};
+  for (usize tag = 0; tag < quick.size(); ++tag) {
     const i8 type = binary_tag_detail::kTypeOfTag[tag];
-    sizes[tag] = type < 0 ? 0 : kPlainSize[static_cast<usize>(type)];
+    if (type < 0) continue;
+    quick[tag].type = static_cast<u8>(type);
+    if (kPlainSize[static_cast<usize>(type)] != 0) {
+      quick[tag].how = QuickTag::InPlace;
+      quick[tag].size = kPlainSize[static_cast<usize>(type)];
+    } else if (static_cast<FieldType>(type) == FieldType::Bool) {
+      quick[tag].how = QuickTag::Bool;
+    } else if (static_cast<FieldType>(type) == FieldType::UnitQuaternion) {
+      quick[tag].how = QuickTag::Quaternion;
+    } else if (static_cast<FieldType>(type) == FieldType::String) {
+      quick[tag].how = QuickTag::Text;
+    }
   }
-  return sizes;
+  return quick;
 }();
+static_assert(kQuickOfTag[binary_tag_detail::kTagOfType[static_cast<usize>(FieldType::F32)]].size == 4);
+static_assert(kQuickOfTag[binary_tag_detail::kTagOfType[static_cast<usize>(FieldType::Matrix4)]].how == QuickTag::Full);
+static_assert(kQuickOfTag[0].how == QuickTag::Full);
 
 // Bytes a field record may need past its start for the quick path to read without a check:
 // length, name word, tag and a 16-byte value (or a text's length and 16 bytes).
@@ -160,62 +179,79 @@ constexpr usize kQuickRecordBytes = 4 + 8 + 1 + 4 + 16;
 }  // namespace binary_reader
 
 std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields, u32 count) {
-  using binary_reader::kPlainSizeOfTag;
+  using binary_reader::kQuickOfTag;
   using binary_reader::load;
   const u8* const bytes = data_.data();
   const usize size = data_.size();
-  // Kept in a register: the fields' stores could otherwise be taken to change it.
-  usize at = position_;
-  for (u32 i = 0; i < count; ++i) {
-    Field& field = fields.emplace_back();
-    // The quick path: a short ASCII name and a value kept in place, with bytes to spare. Anything
-    // else (and every fault) is the full reader's, from the record's start.
-    if (size - at >= binary_reader::kQuickRecordBytes) [[likely]] {
-      const u32 name_length = load<u32>(bytes + at);
-      if (name_length <= 8) {
-        const usize value_at = at + 4 + name_length + 1;
-        const u8 tag = bytes[value_at - 1];
-        const i8 type = binary_tag_detail::kTypeOfTag[tag];
-        const usize plain = kPlainSizeOfTag[tag];
-        if (type >= 0 && field.name.assign_ascii_word(bytes + at + 4, name_length)) {
-          const u8* const value = bytes + value_at;
-          if (plain != 0) {
-            field.kind.assign_in_place_bytes(static_cast<FieldType>(type), value, plain);
-            at = value_at + plain;
-            continue;
-          }
-          switch (static_cast<FieldType>(type)) {
-            case FieldType::Bool:
-              field.kind.emplace<bool>(*value != 0);
-              at = value_at + 1;
-              continue;
-            case FieldType::UnitQuaternion: {
-              const std::string_view name(reinterpret_cast<const char*>(bytes + at + 4), name_length);
-              field.kind.emplace<glm::quat>(visitor_normalize::unit_quaternion_inline(load<glm::vec4>(value), name));
-              at = value_at + sizeof(glm::vec4);
-              continue;
-            }
-            case FieldType::String: {
-              const u32 text_length = load<u32>(value);
-              const std::string_view text(reinterpret_cast<const char*>(value + 4), text_length);
-              if (text_length <= 16 && binary_reader::is_valid_text(text)) {
-                field.kind.emplace_text(text);
-                at = value_at + 4 + text_length;
+  bool any_full = false;
+  // The fields are made in the room the list has; past it (a count above what the bytes left
+  // could hold was given less) the list grows as the fields turn up, as it would field by field.
+  for (u32 left = count; left != 0;) {
+    if (fields.size() == fields.capacity()) fields.reserve(std::max<usize>(4, fields.capacity() * 2));
+    const auto in_room = static_cast<u32>(std::min<usize>(left, fields.capacity() - fields.size()));
+    Field* const room = fields.room_for(in_room);
+    left -= in_room;
+    // Kept in a register: the fields' stores could otherwise be taken to change it.
+    usize at = position_;
+    for (u32 i = 0; i < in_room; ++i) {
+      Field* const field = ::new (static_cast<void*>(room + i)) Field();
+      // The quick path: a short ASCII name and a value kept in place, with bytes to spare, all read
+      // with the bounds checked once for the record. Anything else (and every fault) is the full
+      // reader's, from the record's start.
+      if (size - at >= binary_reader::kQuickRecordBytes) [[likely]] {
+        const u32 name_length = load<u32>(bytes + at);
+        if (name_length <= 8) {
+          const usize value_at = at + 4 + name_length + 1;
+          const binary_reader::QuickTag quick = kQuickOfTag[bytes[value_at - 1]];
+          if (quick.how != binary_reader::QuickTag::Full &&
+              field->name.assign_ascii_word(bytes + at + 4, name_length)) {
+            const u8* const value = bytes + value_at;
+            const auto type = static_cast<FieldType>(quick.type);
+            switch (quick.how) {
+              case binary_reader::QuickTag::InPlace:
+                field->kind.assign_in_place_bytes(type, value, quick.size);
+                at = value_at + quick.size;
+                continue;
+              case binary_reader::QuickTag::Bool:
+                field->kind.emplace<bool>(*value != 0);
+                at = value_at + 1;
+                continue;
+              case binary_reader::QuickTag::Quaternion: {
+                const std::string_view name(reinterpret_cast<const char*>(bytes + at + 4), name_length);
+                field->kind.emplace<glm::quat>(
+                    visitor_normalize::unit_quaternion_inline(load<glm::vec4>(value), name));
+                at = value_at + sizeof(glm::vec4);
                 continue;
               }
-              break;
+              case binary_reader::QuickTag::Text: {
+                const u32 text_length = load<u32>(value);
+                const std::string_view text(reinterpret_cast<const char*>(value + 4), text_length);
+                if (text_length <= 16 && binary_reader::is_valid_text(text)) {
+                  field->kind.assign_short_text(value + 4, text_length);
+                  at = value_at + 4 + text_length;
+                  continue;
+                }
+                break;
+              }
+              case binary_reader::QuickTag::Full:
+                break;
             }
-            default:
-              break;
           }
         }
       }
+      position_ = at;
+      if (auto r = read_field_into(*field); !r) {
+        fields.add_made(i + 1, true);
+        return r;
+      }
+      any_full = true;
+      at = position_;
     }
     position_ = at;
-    if (auto r = read_field_into(field); !r) return r;
-    at = position_;
+    fields.add_made(in_room, any_full);
   }
-  position_ = at;
+  // Only the full reader keeps values on the heap.
+  if (any_full) fields.settle();
   return {};
 }
 
@@ -382,7 +418,6 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   position_ += 4;
   field_storage_.reserve(node.fields, reservable(field_count, size - position_, kMinFieldRecordBytes));
   if (auto r = read_fields_into(node.fields, field_count); !r) return std::unexpected(std::move(r).error());
-  node.fields.settle();
 
   if (size - position_ < 4) return short_of_input();
   const u32 child_count = binary_reader::load<u32>(bytes + position_);

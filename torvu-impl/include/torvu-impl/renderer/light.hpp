@@ -49,6 +49,9 @@ struct DeferredLightingInputs {
   ObserverVisibilityCache* visibility_cache = nullptr;
   // Splits the light pass from its shadow maps when the renderer times its passes.
   PassClock* pass_clock = nullptr;
+  // Brings the lights' shadow maps up to date and draws nothing else: the draw calls it reports
+  // are the maps that changed.
+  bool shadows_only = false;
 };
 
 class DeferredLightRenderer {
@@ -70,6 +73,12 @@ class DeferredLightRenderer {
 
   std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError> render(
       const DeferredLightingInputs& inputs);
+
+  // Shadow maps drawn anew by all three renderers; unchanged over a render, every map was kept.
+  u64 redrawn_shadow_maps() const {
+    return (directional_shadows ? directional_shadows->redrawn_maps() : 0) +
+           (spot_shadows ? spot_shadows->redrawn_maps() : 0) + (point_shadows ? point_shadows->redrawn_maps() : 0);
+  }
 };
 
 // (channel / 255)^2.2 for red, green and blue, clamped to 0..1; alpha / 255.

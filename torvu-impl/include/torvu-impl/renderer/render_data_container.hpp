@@ -30,6 +30,9 @@ struct RenderDataContainer {
   // The image-based light of the view; its pending flag asks for the environment to be filtered
   // again.
   EnvironmentConvolutions convolutions;
+  // What the LDR picture was drawn from, as one number, while it can be shown again as it is:
+  // none when the view reads something the number does not follow.
+  std::optional<u64> still_picture_key;
 
   // Sizes truncate toward zero (negative and NaN give 0); a cube view's sides must be equal. The
   // ambient-occlusion samples come from `ssao_seed`, or from the operating system without one.

@@ -113,7 +113,10 @@ class Renderer {
   void set_scenes_drawn(bool drawn) { scenes_drawn_ = drawn; }
   bool scenes_drawn() const { return scenes_drawn_; }
   // The renderer's own: another renderer in the process, or a later one, starts ungraded.
-  void set_world_grading(WorldGrading grading) { world_grading_ = grading; }
+  void set_world_grading(WorldGrading grading) {
+    world_grading_ = grading;
+    ++settings_generation_;
+  }
   const WorldGrading& world_grading() const { return world_grading_; }
 
   // One redraw: every enabled scene (when scenes are drawn), then present. Errors of a scene are logged and the scene is
@@ -176,6 +179,9 @@ class Renderer {
                                                                             Handle<Scene> handle, Scene& scene,
                                                                             f32 elapsed_time, f32 dt,
                                                                             bool recalculate_convolution);
+  // The key of a still view's picture (see `RenderDataContainer::still_picture_key`).
+  std::optional<u64> still_picture_key(const Observer& observer, const Scene& scene,
+                                       const RenderDataBundleStorage& storage, Rect<i32> viewport);
   // Each of `scene_render_passes` on `frame_buffer`: `ldr` picks the hook.
   std::expected<RenderPassStatistics, FrameworkError> run_scene_render_passes(bool ldr,
                                                                               const RenderDataBundleStorage& storage,
@@ -209,6 +215,11 @@ class Renderer {
   QualitySettings quality_settings_;
   bool scenes_drawn_ = true;
   WorldGrading world_grading_;
+  // Goes up with every change of the quality settings or the grading: kept pictures go stale.
+  u64 settings_generation_ = 0;
+  // Whether this frame's scene can show a kept picture at all: one camera and nothing (probes,
+  // decals) that the picture's key does not follow.
+  bool still_scene_ = false;
   glm::uvec2 frame_size_{1, 1};
   std::optional<u64> ssao_seed_;
   std::optional<ResourceEventReceiver> resource_events_;

@@ -26,6 +26,8 @@ struct ShadersContainer {
   RenderPassContainer skybox;
   RenderPassContainer ssao;
   RenderPassContainer blur;
+  // The ambient pass when neither a sky box nor a probe lights the view.
+  RenderPassContainer ambient_color_light;
   // The standard widget shader: its "Clip" pass draws the stencil masks of the UI.
   RenderPassContainer widget;
 

@@ -307,21 +307,21 @@ template <>
 physics::NativeWorld* BasicPhysicsWorld<glm::vec3>::native();
 template <>
 dim2::physics::NativeWorld* BasicPhysicsWorld<glm::vec2>::native();
-template <>
-void BasicPhysicsWorld<glm::vec3>::cast_ray(const RayCastOptions& options, std::vector<Intersection>& results) const;
-template <>
-std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+// The 3D queries, defined in the 3D world's unit. (Instantiated there rather than specialised:
+// clang matches no explicit specialisation to a member that carries a requires clause.)
+extern template void BasicPhysicsWorld<glm::vec3>::cast_ray(const RayCastOptions& options,
+                                                            std::vector<Intersection>& results) const;
+extern template std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
     const Graph& graph, const physics::NativeShape& shape, const Isometry& shape_position,
     const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration, const ShapeCastFilter& filter) const;
-template <>
-void BasicPhysicsWorld<glm::vec3>::prepare_shape_casts(const Graph& graph, const glm::vec3& low, const glm::vec3& high,
-                                                       const ShapeCastFilter& filter, ShapeCastRegion& region) const;
-template <>
-std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
+extern template void BasicPhysicsWorld<glm::vec3>::prepare_shape_casts(const Graph& graph, const glm::vec3& low,
+                                                                       const glm::vec3& high,
+                                                                       const ShapeCastFilter& filter,
+                                                                       ShapeCastRegion& region) const;
+extern template std::optional<ShapeCastResult> BasicPhysicsWorld<glm::vec3>::cast_shape(
     const ShapeCastRegion& region, const physics::NativeShape& shape, const Isometry& shape_position,
     const glm::vec3& shape_velocity, f32 max_toi, bool stop_at_penetration) const;
-template <>
-void BasicPhysicsWorld<glm::vec3>::remove_joint(NativeHandle joint);
+extern template void BasicPhysicsWorld<glm::vec3>::remove_joint(NativeHandle joint);
 
 using PhysicsWorld = BasicPhysicsWorld<glm::vec3>;
 namespace dim2 {

@@ -82,4 +82,9 @@ void register_model_resources(const ResourceManager& manager, std::shared_ptr<Se
   manager.add_built_in(gltf::gltf_shader());
 }
 
+void register_model_resources(const ResourceManager& manager) {
+  register_model_resources(manager, std::make_shared<SerializationContext>(),
+                           std::make_shared<DynTypeConstructorContainer>());
+}
+
 }  // namespace torvu

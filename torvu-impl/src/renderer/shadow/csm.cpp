@@ -174,6 +174,7 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
                                             in.server, in.texture_cache);
     if (set.drawn_keys[i] == key) continue;
     set.drawn_keys[i].reset();
+    ++redrawn_maps_;
     cascade.frame_buffer->clear(viewport, std::nullopt, 1.0f, std::nullopt);
     if (auto up_done = in.uniform_memory_allocator.upload(in.server); !up_done) return std::unexpected(up_done.error());
     const auto every_bundle = [](const RenderDataBundle&) { return true; };

@@ -135,6 +135,7 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
   }
   if (drawn_keys_[cascade] == key) return total;
   drawn_keys_[cascade].reset();
+  ++redrawn_maps_;
   if (!faces.empty()) {
     if (auto uploaded = in.uniform_memory_allocator.upload(in.server); !uploaded)
       return std::unexpected(uploaded.error());

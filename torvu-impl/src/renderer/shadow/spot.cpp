@@ -75,6 +75,7 @@ std::expected<RenderPassStatistics, FrameworkError> SpotShadowMapRenderer::rende
   const Rect<i32> viewport(0, 0, side, side);
   GpuFrameBufferTrait& target = *cascades_[cascade];
   target.clear(viewport, std::nullopt, 1.0f, std::nullopt);
+  ++redrawn_maps_;
 
   ObserverView light_observer;
   light_observer.view_matrix = light.view;

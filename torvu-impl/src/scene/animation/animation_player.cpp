@@ -1,29 +1,48 @@
 #include "torvu-impl/scene/animation/animation_player.hpp"
 
+#include <cstring>
+
 #include "torvu-core/log.hpp"
 #include "torvu-impl/scene/graph.hpp"
 
 namespace torvu {
 
+namespace animation_player_cpp {
+
+// A value the property already holds, to the bit, and whose flags a write would leave as they
+// are: writing it would change nothing but queue a message and drop the cached matrix. A pose
+// played again (most bones of a held pose, every tick) is not written again.
+template <class T>
+bool already_holds(const InheritableVariable<T>& variable, const T& value) {
+  return variable.flags().contains(VariableFlags::MODIFIED | VariableFlags::NEED_SYNC) &&
+         std::memcmp(&variable.get(), &value, sizeof(T)) == 0;
+}
+
+}  // namespace animation_player_cpp
+
 void apply_track_value(Node& node, const ValueBinding& binding, const TrackValue& value) {
+  using animation_player_cpp::already_holds;
   switch (binding.id()) {
     case 0:
       if (const auto* v = std::get_if<glm::vec3>(&value)) {
-        node->base_mut().local_transform_mut().set_position(*v);
+        if (!already_holds(node->base().local_transform().position(), *v))
+          node->base_mut().local_transform_mut().set_position(*v);
       } else {
         Log::err("Unable to apply position, because underlying type is not Vector3!");
       }
       return;
     case 1:
       if (const auto* v = std::get_if<glm::vec3>(&value)) {
-        node->base_mut().local_transform_mut().set_scale(*v);
+        if (!already_holds(node->base().local_transform().scale(), *v))
+          node->base_mut().local_transform_mut().set_scale(*v);
       } else {
         Log::err("Unable to apply scaling, because underlying type is not Vector3!");
       }
       return;
     case 2:
       if (const auto* q = std::get_if<glm::quat>(&value)) {
-        node->base_mut().local_transform_mut().set_rotation(*q);
+        if (!already_holds(node->base().local_transform().rotation(), *q))
+          node->base_mut().local_transform_mut().set_rotation(*q);
       } else {
         Log::err("Unable to apply rotation, because underlying type is not UnitQuaternion!");
       }

@@ -140,44 +140,66 @@ std::optional<std::pair<f32, f32>> depth_range(const CsmCascade& cascade) {
   return range;
 }
 
-TEST_F(CsmRendererTest, CascadesCoverTheirSlicesAndOtherLightsDrawNothing) {
-  constexpr u32 kW = 64, kH = 36;
-  constexpr usize kSize = 64;
-  Scene scene = make_shadow_scene(kW, kH);
-  auto csm = CsmRenderer::create(*server, kSize, 1).value();
-  auto resources = RendererResources::create(*server).value();
+// The shadow scene with a cascade renderer and the caches and memory a render needs, seen from the
+// scene's camera.
+struct CascadeRig {
+  static constexpr u32 kW = 64, kH = 36;
+  Scene scene;
+  CsmRenderer csm;
+  RendererResources resources;
   GeometryCache geometry;
   ShaderCache shaders;
   TextureCache textures;
-  UniformMemoryAllocator allocator(65536, 256);
+  UniformMemoryAllocator allocator{65536, 256};
   DynamicSurfaceCache dynamic;
   Observer observer;
-  LightSource sun, lamp;
-  for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
-    if (const Camera* c = node.cast<Camera>()) observer = Observer::from_camera(*c, handle, glm::vec2(kW, kH));
+
+  CascadeRig(GraphicsServer& server, usize size, CsmOptions options = CsmOptions{
+                                                     FrustumSplitOptions::absolute({4.0f, 8.0f, 20.0f}), 0.0005f})
+      : scene(make_shadow_scene(kW, kH, options)),
+        csm(CsmRenderer::create(server, size, 1).value()),
+        resources(RendererResources::create(server).value()) {
+    for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
+      if (const Camera* c = node.cast<Camera>()) observer = Observer::from_camera(*c, handle, glm::vec2(kW, kH));
+    }
   }
-  auto storage = RenderDataBundleStorage::from_graph(scene.graph, BitMask::all(), observer.position, "GBuffer", true,
-                                                     0.0f, dynamic);
-  ASSERT_EQ(storage.light_sources.size(), 1u);
-  sun = storage.light_sources[0];
-  lamp = sun;
+  std::vector<LightSource> lights() {
+    return RenderDataBundleStorage::from_graph(scene.graph, BitMask::all(), observer.position, "GBuffer", true, 0.0f,
+                                               dynamic)
+        .light_sources;
+  }
+  Handle<Node> find(std::string_view name) const {
+    for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
+      if (node.base().name().as_str() == name) return handle;
+    }
+    return {};
+  }
+  auto render(GraphicsServer& server, const LightSource& light) {
+    allocator.clear();
+    return csm.render({server, scene.graph, light, observer, geometry, shaders, textures, resources, allocator, dynamic,
+                       glm::vec2(kW, kH), 0.0f});
+  }
+};
+
+TEST_F(CsmRendererTest, CascadesCoverTheirSlicesAndOtherLightsDrawNothing) {
+  CascadeRig rig(*server, 64);
+  const std::vector<LightSource> lights = rig.lights();
+  ASSERT_EQ(lights.size(), 1u);
+  const LightSource sun = lights[0];
+  LightSource lamp = sun;
   lamp.kind.value = LightSourceKind::Point{5.0f, 0.0f};
 
-  const auto run = [&](const LightSource& light) {
-    return csm.render({*server, scene.graph, light, observer, geometry, shaders, textures, resources, allocator, dynamic,
-                       glm::vec2(kW, kH), 0.0f});
-  };
-  auto none = run(lamp);
+  auto none = rig.render(*server, lamp);
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(none->draw_calls, 0u);
 
-  auto drawn = run(sun);
+  auto drawn = rig.render(*server, sun);
   ASSERT_TRUE(drawn.has_value()) << drawn.error().to_string();
   EXPECT_GE(drawn->draw_calls, 3u);
   const std::array<f32, 3> fars{4.0f, 8.0f, 20.0f};
-  for (usize i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(csm.cascades()[i].far_distance, fars[i]);
+  for (usize i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rig.csm.cascades()[i].far_distance, fars[i]);
   // Every cascade has casters somewhere, and the cleared depth 1 where nothing was drawn.
-  for (const CsmCascade& cascade : csm.cascades()) {
+  for (const CsmCascade& cascade : rig.csm.cascades()) {
     const auto range = depth_range(cascade);
     if (!range) GTEST_SKIP() << "depth cannot be read back on this context";
     EXPECT_LT(range->first, 1.0f);
@@ -186,35 +208,16 @@ TEST_F(CsmRendererTest, CascadesCoverTheirSlicesAndOtherLightsDrawNothing) {
 }
 
 TEST_F(CsmRendererTest, EachSunKeepsItsCascadesUntilItsSlicesOrCastersChange) {
-  constexpr u32 kW = 64, kH = 36;
-  Scene scene = make_shadow_scene(kW, kH);
-  auto csm = CsmRenderer::create(*server, 64, 1).value();
-  auto resources = RendererResources::create(*server).value();
-  GeometryCache geometry;
-  ShaderCache shaders;
-  TextureCache textures;
-  UniformMemoryAllocator allocator(65536, 256);
-  DynamicSurfaceCache dynamic;
-  Observer observer;
-  Handle<Node> cube;
-  for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
-    if (const Camera* c = node.cast<Camera>()) observer = Observer::from_camera(*c, handle, glm::vec2(kW, kH));
-    if (node.base().name().as_str() == "Cube") cube = handle;
-  }
-  const auto lights = [&] {
-    return RenderDataBundleStorage::from_graph(scene.graph, BitMask::all(), observer.position, "GBuffer", true, 0.0f,
-                                               dynamic)
-        .light_sources;
-  };
-  ASSERT_EQ(lights().size(), 1u);
-  const LightSource sun = lights()[0];
+  CascadeRig rig(*server, 64);
+  const Handle<Node> cube = rig.find("Cube");
+  ASSERT_EQ(rig.lights().size(), 1u);
+  const LightSource sun = rig.lights()[0];
   LightSource moon = sun;
   moon.handle = Handle<Node>(sun.handle.index() + 100, 1);
   moon.up_vector = glm::normalize(glm::vec3(0.3f, 1.0f, -0.2f));
+  CsmRenderer& csm = rig.csm;
   const auto run = [&](const LightSource& light) {
-    allocator.clear();
-    auto drawn = csm.render({*server, scene.graph, light, observer, geometry, shaders, textures, resources, allocator,
-                             dynamic, glm::vec2(kW, kH), 0.0f});
+    auto drawn = rig.render(*server, light);
     EXPECT_TRUE(drawn.has_value());
     return drawn ? drawn->draw_calls : usize{999};
   };
@@ -234,11 +237,12 @@ TEST_F(CsmRendererTest, EachSunKeepsItsCascadesUntilItsSlicesOrCastersChange) {
   EXPECT_EQ(run(moon), 0u);
 
   // A caster moved: the sun's cascades that see it are drawn again.
-  scene.graph[cube].base_mut().local_transform_mut().set_position(glm::vec3(0.5f, 0.0f, 0.5f));
-  scene.update(glm::vec2(kW, kH), 0.0f, {});
+  rig.scene.graph[cube].base_mut().local_transform_mut().set_position(glm::vec3(0.5f, 0.0f, 0.5f));
+  rig.scene.update(glm::vec2(CascadeRig::kW, CascadeRig::kH), 0.0f, {});
   EXPECT_GE(run(sun), 1u);
 
   // The view moved: its slices move, and every cascade is drawn.
+  Observer& observer = rig.observer;
   observer.position.view_matrix = glm::translate(observer.position.view_matrix, glm::vec3(0.3f, 0.0f, 0.0f));
   observer.position.view_projection_matrix = observer.position.projection_matrix * observer.position.view_matrix;
   EXPECT_GE(run(sun), 3u);
@@ -249,27 +253,12 @@ TEST_F(CsmRendererTest, EachSunKeepsItsCascadesUntilItsSlicesOrCastersChange) {
 }
 
 TEST_F(CsmRendererTest, ThinSliceStillDrawsItsCasters) {
-  constexpr u32 kW = 64, kH = 36;
-  constexpr usize kSize = 32;
-  Scene scene = make_shadow_scene(kW, kH, CsmOptions{FrustumSplitOptions::absolute({5.0f, 5.0f, 20.0f}), 0.0005f});
-  auto csm = CsmRenderer::create(*server, kSize, 1).value();
-  auto resources = RendererResources::create(*server).value();
-  GeometryCache geometry;
-  ShaderCache shaders;
-  TextureCache textures;
-  UniformMemoryAllocator allocator(65536, 256);
-  DynamicSurfaceCache dynamic;
-  Observer observer;
-  for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
-    if (const Camera* c = node.cast<Camera>()) observer = Observer::from_camera(*c, handle, glm::vec2(kW, kH));
-  }
-  auto storage = RenderDataBundleStorage::from_graph(scene.graph, BitMask::all(), observer.position, "GBuffer", true,
-                                                     0.0f, dynamic);
-  ASSERT_EQ(storage.light_sources.size(), 1u);
-  auto drawn = csm.render({*server, scene.graph, storage.light_sources[0], observer, geometry, shaders, textures,
-                           resources, allocator, dynamic, glm::vec2(kW, kH), 0.0f});
+  CascadeRig rig(*server, 32, CsmOptions{FrustumSplitOptions::absolute({5.0f, 5.0f, 20.0f}), 0.0005f});
+  const std::vector<LightSource> lights = rig.lights();
+  ASSERT_EQ(lights.size(), 1u);
+  auto drawn = rig.render(*server, lights[0]);
   ASSERT_TRUE(drawn.has_value());
-  const CsmCascade& thin = csm.cascades()[1];
+  const CsmCascade& thin = rig.csm.cascades()[1];
   EXPECT_GT(thin.far_distance, 5.0f);
   EXPECT_LT(thin.far_distance, 5.0f + 1e-4f);
   const auto range = depth_range(thin);

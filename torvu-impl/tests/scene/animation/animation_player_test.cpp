@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "scene/scene_test_support.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -126,6 +129,78 @@ TEST(AnimationPlayer, UpdateWritesSampledValuesToTheTargets) {
   graph.update(glm::vec2(1.0f), 1.0f, {});
   EXPECT_FLOAT_EQ(graph.node(door)->base().local_transform().position().get().x, 5.0f);
   EXPECT_EQ((*graph.try_get_as<AnimationPlayer>(player)->animations.get().pool.begin()).time_position, 2.0f);
+}
+
+// A pose applied again where the bones already hold its values, to the bit, writes nothing: no
+// transform message, the cached matrix kept. A value that differs, if only in a zero's sign, is
+// written. Over a sequence of poses,
+// repeated and changed at random along a chain of bones, the world transforms stay what a full
+// recomputation gives.
+TEST(AnimationPlayer, APoseAppliedAgainWritesOnlyWhatItChanges) {
+  Scene scene = Scene::make_new();
+  Graph& graph = scene.graph;
+  std::vector<Handle<Node>> bones;
+  for (int i = 0; i < 6; ++i)
+    bones.push_back(add_linker(graph, "Bone" + std::to_string(i), i == 0 ? Handle<Node>{} : bones.back()));
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  const auto changes = [&] {
+    std::vector<u32> out;
+    for (const Handle<Node> bone : bones) out.push_back(graph.try_get_as<Linker>(bone)->local_changes);
+    return out;
+  };
+  const auto pose_of = [&](const std::vector<glm::quat>& turns, const std::vector<glm::vec3>& places) {
+    AnimationPose<Handle<Node>> pose;
+    for (usize i = 0; i < bones.size(); ++i) {
+      pose.add_bound_value(bones[i], BoundValue{ValueBinding::rotation(), turns[i]});
+      pose.add_bound_value(bones[i], BoundValue{ValueBinding::position(), places[i]});
+    }
+    return pose;
+  };
+
+  // The first pose turns and moves every bone.
+  std::vector<glm::quat> turns(bones.size(), glm::normalize(glm::quat(0.9f, 0.1f, 0.3f, 0.0f)));
+  std::vector<glm::vec3> places(bones.size(), glm::vec3(0.0f, 1.0f, 0.0f));
+  places[0] = glm::vec3(0.5f);
+  std::vector<u32> before = changes();
+  apply_animation_pose(graph.pool_mut(), pose_of(turns, places));
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  std::vector<u32> after = changes();
+  for (usize i = 0; i < bones.size(); ++i) EXPECT_GT(after[i], before[i]) << i;
+  // Again: nothing is written.
+  apply_animation_pose(graph.pool_mut(), pose_of(turns, places));
+  for (const Handle<Node> bone : bones) EXPECT_FALSE(graph.node(bone)->base().local_transform().is_dirty());
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  EXPECT_EQ(changes(), after);
+  // Equal, but of another sign: written.
+  places[2].x = -0.0f;
+  apply_animation_pose(graph.pool_mut(), pose_of(turns, places));
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  before = after;
+  after = changes();
+  for (usize i = 0; i < bones.size(); ++i) EXPECT_EQ(after[i], before[i] + (i == 2 ? 1u : 0u)) << i;
+  EXPECT_EQ(std::bit_cast<u32>(graph.node(bones[2])->base().local_transform().position().get().x), 0x80000000u);
+
+  std::mt19937 random(5);
+  std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+  for (int step = 0; step < 200; ++step) {
+    // Most steps repeat the last pose but for a bone or two; some move a bone outside the pose.
+    for (usize i = 0; i < bones.size(); ++i) {
+      if (random() % 4 != 0) continue;
+      turns[i] = glm::normalize(glm::quat(unit(random), unit(random), unit(random), unit(random)));
+      if (random() % 2 == 0) places[i] = glm::vec3(unit(random), 1.0f + unit(random), unit(random));
+    }
+    if (random() % 10 == 0)
+      graph.node_mut(bones[random() % bones.size()])->base_mut().local_transform_mut().set_scale(glm::vec3(1.5f));
+    apply_animation_pose(graph.pool_mut(), pose_of(turns, places));
+    graph.update(glm::vec2(1.0f), 0.0f, {});
+    std::vector<glm::mat4> seen;
+    for (const Handle<Node> bone : bones) seen.push_back(graph.node(bone)->base().global_transform());
+    Graph::update_global_transform_recursively(graph.pool_mut(), graph.sound_context, graph.physics,
+                                               graph.physics2d, bones[0]);
+    for (usize i = 0; i < bones.size(); ++i)
+      ASSERT_EQ(0, std::memcmp(&seen[i], &graph.node(bones[i])->base().global_transform(), sizeof(glm::mat4)))
+          << "step " << step << " bone " << i;
+  }
 }
 
 // Numeric properties of each kind a track can drive by path.

@@ -27,7 +27,10 @@ class DeepBox {
     return *this;
   }
   DeepBox(DeepBox&&) noexcept = default;
-  DeepBox& operator=(DeepBox&&) noexcept = default;
+  // Defined out of the class: defaulted in it they would be constexpr, which clang instantiates
+  // at once, while T is still incomplete.
+  DeepBox& operator=(DeepBox&&) noexcept;
+  ~DeepBox();
 
   const T& operator*() const { return *value_; }
   const T* operator->() const { return value_.get(); }
@@ -37,6 +40,11 @@ class DeepBox {
  private:
   std::unique_ptr<T> value_;  // never null
 };
+
+template <class T>
+DeepBox<T>& DeepBox<T>::operator=(DeepBox&&) noexcept = default;
+template <class T>
+DeepBox<T>::~DeepBox() = default;
 
 // The new whole value of a field.
 struct ObjectValue {

@@ -7,12 +7,12 @@
 
 namespace varlen::client {
 
-// Empties every HUD widget handle of `game`, the outline registry and the crosshair widgets,
-// once the teardown has asked the UI to remove `hud_handles`.
+// Starts the HUD's widget set afresh but for its font, and empties the crosshair widgets and the
+// half-time line, once the teardown has asked the UI to remove `hud.hud_handles` and the damage arcs.
 void forget_hud_widgets(Game& game);
 
-// Asks `ui` to remove every HUD widget, forgets them and clears `hud_created`: the next frame
-// update that has a game builds the HUD anew.
+// Asks `ui` to remove every HUD widget and this frame's damage arcs, forgets them and clears
+// `hud.hud_created`: the next frame update that has a game builds the HUD anew.
 void take_down_hud(Game& game, torvu::UserInterface& ui);
 
 // The weapon of the selected slot; none when an inventory update emptied that slot.
@@ -24,5 +24,10 @@ const CrosshairConfig& current_crosshair_config(const Game& game);
 // The face behind the UI's built-in fonts, read from the data set the first time a HUD or a menu
 // is built (logged, and a warning while it cannot be read); none while it cannot.
 std::optional<torvu::Resource<torvu::Font>> ensure_fallback_font();
+
+// The HUD's monospaced font, read the first time a HUD or the career page is built and kept in
+// `hud` across rebuilds (logged, and a warning while it cannot be read), with `fallback` behind it.
+const std::optional<torvu::Resource<torvu::Font>>& ensure_hud_font(
+    HudWidgetSet& hud, const std::optional<torvu::Resource<torvu::Font>>& fallback);
 
 }  // namespace varlen::client

@@ -14,7 +14,7 @@
 
 namespace varlen::client::match_events {
 
-inline bool is_local(const Game& game, PlayerId id) { return game.my_player_id == id; }
+inline bool is_local(const Game& game, PlayerId id) { return game.connection.my_player_id == id; }
 
 // A scenario runner that carries a bot brain.
 inline bool is_bot_client(const Game& game) { return game.test_player && game.test_player->bot_brain; }
@@ -22,14 +22,14 @@ inline bool is_bot_client(const Game& game) { return game.test_player && game.te
 // The local player's own position, or a known remote player's.
 inline std::optional<glm::vec3> player_position(const Game& game, PlayerId id) {
   if (is_local(game, id)) return game.player.state.position.vec();
-  if (auto remote = game.remote_players.find(id); remote != game.remote_players.end())
+  if (auto remote = game.remote.remote_players.find(id); remote != game.remote.remote_players.end())
     return remote->second.position;
   return std::nullopt;
 }
 
 inline std::optional<game::Team> player_team(const Game& game, PlayerId id) {
   if (is_local(game, id)) return game.local_team;
-  if (auto remote = game.remote_players.find(id); remote != game.remote_players.end())
+  if (auto remote = game.remote.remote_players.find(id); remote != game.remote.remote_players.end())
     return remote->second.team;
   return std::nullopt;
 }

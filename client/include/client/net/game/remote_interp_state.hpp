@@ -2,7 +2,7 @@
 
 // What drawing the other players between snapshots keeps for one connection: the newest tick
 // accepted per player, their pose buffers and animation smoothing, the render clock, the newest
-// server tick and the arrival of the last snapshot. The snapshot handling fills it; a new
+// server tick, the arrival of the last snapshot and the oldest tick still drawn. The snapshot handling fills it; a new
 // connection or map starts it afresh as a whole (`interp = {}`).
 #include <chrono>
 #include <optional>
@@ -25,6 +25,8 @@ struct RemoteInterpState {
   // When the last accepted snapshot arrived, and its tick.
   std::optional<std::pair<std::chrono::steady_clock::time_point, game::u64>> last_snapshot_recv;
   game::f64 last_remote_render_tick = 0.0;
+  // No remote pose from before this tick is drawn (a round start's teleports).
+  game::u64 remote_interp_floor_tick = 0;
 };
 
 }  // namespace varlen::client

@@ -72,5 +72,8 @@ class ModelLoader final : public ResourceLoader {
 // "GltfShader" are answered without a file.
 void register_model_resources(const ResourceManager& manager, std::shared_ptr<SerializationContext> context,
                               std::shared_ptr<DynTypeConstructorContainer> dyn_type_constructors);
+// The same with a fresh serialization context and constructor set, as a tool or test that loads
+// models on its own needs.
+void register_model_resources(const ResourceManager& manager);
 
 }  // namespace torvu

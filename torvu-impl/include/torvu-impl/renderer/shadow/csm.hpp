@@ -80,6 +80,8 @@ class CsmRenderer {
   const std::array<CsmCascade, kCascadeCount>& cascades() const { return sets_[current_].cascades; }
   usize light_set_count() const { return sets_.size(); }
   usize size() const { return size_; }
+  // How many times a cascade was drawn anew (not kept) since this was made.
+  u64 redrawn_maps() const { return redrawn_maps_; }
   u8 precision() const { return precision_; }
 
  private:
@@ -95,6 +97,7 @@ class CsmRenderer {
   std::vector<LightCascades> sets_;
   usize current_ = 0;
   u64 renders_ = 0;
+  u64 redrawn_maps_ = 0;
   usize size_ = 0;
   u8 precision_ = 0;
 };

@@ -83,9 +83,12 @@ class PointShadowMapRenderer {
   }
   const GpuFrameBuffer& cascade(usize index) const { return cascades_.at(index); }
   usize size() const { return size_; }
+  // How many times a map was drawn anew (not kept) since this was made.
+  u64 redrawn_maps() const { return redrawn_maps_; }
   u8 precision() const { return precision_; }
 
  private:
+  u64 redrawn_maps_ = 0;
   std::array<GpuFrameBuffer, kCascadeCount> cascades_;
   // What each cascade holds: the content key of its last drawing, none before the first. A
   // light whose position, radius and casters did not change finds its map still there.

@@ -69,9 +69,12 @@ class SpotShadowMapRenderer {
 
   const GpuTexture& cascade_texture(usize index) const { return cascades_.at(index)->depth_attachment()->texture; }
   usize size() const { return size_; }
+  // How many times a map was drawn anew (not kept) since this was made.
+  u64 redrawn_maps() const { return redrawn_maps_; }
   u8 precision() const { return precision_; }
 
  private:
+  u64 redrawn_maps_ = 0;
   std::array<GpuFrameBuffer, kCascadeCount> cascades_;
   usize size_ = 0;
   u8 precision_ = 0;

@@ -1,0 +1,37 @@
+#pragma once
+
+// The remote players as drawn, from their two records alone: the interpolation state (the pose
+// buffers, the render clock, the animation smoothing) and the remote players' own record (the
+// characters, nameplates and debug markers to place).
+#include <chrono>
+
+#include "client/remote/game/remote_players.hpp"
+#include "client/net/game/remote_interp_state.hpp"
+#include "game/log_gate.hpp"
+
+namespace torvu {
+class Graph;
+}  // namespace torvu
+
+namespace varlen::client {
+
+// What drawing one frame needs besides the two records.
+struct RemoteDrawFrame {
+  // None when there is no game scene: the drawn positions are still stamped.
+  torvu::Graph* graph = nullptr;
+  std::chrono::steady_clock::time_point now;
+  // False on a host's bot, which draws nothing and logs no spikes.
+  bool presents_characters = true;
+  // One "[RDR]" line per player and frame.
+  bool trace = false;
+  game::log::LogGate* diagnostic_lines = nullptr;
+};
+
+// Glides each track toward its interpolated pose at the render clock (already advanced for this
+// frame) and stamps the drawn position, then places what is drawn of each player there: the
+// character's root, of which this is the one writer where characters are drawn (a host's bot
+// leaves it to the remote-character pass), its nameplate and its debug marker. A character
+// without a drawn position yet stands where its record says.
+void draw_remote_players(RemotePlayers& remote, RemoteInterpState& interp, const RemoteDrawFrame& frame);
+
+}  // namespace varlen::client
