@@ -178,6 +178,21 @@ constexpr usize kQuickRecordBytes = 4 + 8 + 1 + 4 + 16;
 
 }  // namespace binary_reader
 
+bool BinaryReader::take_short_name(FieldName& name, const u8* at, u32 length) {
+  u64 word = binary_reader::load<u64>(at);
+  word = length == 0 ? 0 : word & (~u64{0} >> (64 - 8 * length));
+  // A file repeats a few names: the word of one seen before is known valid, its number known.
+  NameSlot& slot = names_[static_cast<usize>((word * 0x9E3779B97F4A7C15ull) >> (64 - kNameSlotBits))];
+  if (slot.word == word && word != 0) [[likely]] {
+    name = slot.name;
+    return true;
+  }
+  if (!name.assign_ascii_word(at, length)) return false;
+  slot.word = word;
+  slot.name = name;
+  return true;
+}
+
 std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields, u32 count) {
   using binary_reader::kQuickOfTag;
   using binary_reader::load;
@@ -204,7 +219,7 @@ std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields
           const usize value_at = at + 4 + name_length + 1;
           const binary_reader::QuickTag quick = kQuickOfTag[bytes[value_at - 1]];
           if (quick.how != binary_reader::QuickTag::Full &&
-              field->name.assign_ascii_word(bytes + at + 4, name_length)) {
+              take_short_name(field->name, bytes + at + 4, name_length)) {
             const u8* const value = bytes + value_at;
             const auto type = static_cast<FieldType>(quick.type);
             switch (quick.how) {
@@ -275,10 +290,12 @@ std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
   position_ += name_length;
   if (position_ == size) return short_of_input();
   const u8 tag = bytes[position_++];
-  // A short ASCII name (nearly every one) is checked and stored in place with one word's load.
+  // A short ASCII name (nearly every one) is checked and taken with one word's load.
   if (size - name_at < 8 || !field.name.assign_ascii_word(bytes + name_at, name_length)) {
     if (!binary_reader::is_valid_text(name)) return std::unexpected(VisitError::invalid_name());
-    field.name.assign(name);
+    if (!field.name.try_assign(name)) {
+      return std::unexpected(VisitError::io("the file holds too many distinct field names"));
+    }
   }
   const auto type = field_type_of_binary_tag(tag);
   if (!type) return std::unexpected(VisitError::unknown_field_type(tag));
