@@ -175,10 +175,13 @@ static_assert(kQuickOfTag[0].how == QuickTag::Full);
 // Bytes a field record may need past its start for the quick path to read without a check:
 // length, name word, tag and a 16-byte value (or a text's length and 16 bytes).
 constexpr usize kQuickRecordBytes = 4 + 8 + 1 + 4 + 16;
+// How far ahead of a node record the reader asks for the file's bytes, four lines at a time (a
+// small node's record is about 200 bytes).
+constexpr usize kPrefetchAhead = 2048;
 
 }  // namespace binary_reader
 
-bool BinaryReader::take_short_name(FieldName& name, const u8* at, u32 length) {
+[[gnu::always_inline]] inline bool BinaryReader::take_short_name(FieldName& name, const u8* at, u32 length) {
   u64 word = binary_reader::load<u64>(at);
   word = length == 0 ? 0 : word & (~u64{0} >> (64 - 8 * length));
   // A file repeats a few names: the word of one seen before is known valid, its number known.
@@ -418,6 +421,13 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   };
   const u8* const bytes = data_.data();
   const usize size = data_.size();
+  // The bytes a few nodes on are asked for now: each record's start depends on the one before,
+  // so the reads would otherwise wait for memory one line at a time.
+  if (size - position_ > 2 * binary_reader::kPrefetchAhead) {
+    for (usize line = 0; line < 4; ++line) {
+      __builtin_prefetch(bytes + position_ + binary_reader::kPrefetchAhead + 64 * line);
+    }
+  }
   // Name length, name, field count.
   if (size - position_ < 4) return short_of_input();
   const u32 name_length = binary_reader::load<u32>(bytes + position_);
