@@ -182,6 +182,23 @@ bool at_start(const T& value) {
     return !value.has_value();
 }
 
+template <bool Owned, class T>
+void fill_if(T& value) {
+  if constexpr (Owned) fill(value);
+}
+
+template <bool Owned, bool Kept, class T>
+void expect_reset(const T& value, const T& filled, std::string_view name) {
+  if constexpr (Owned && Kept)
+    EXPECT_TRUE(value == filled) << name << " is kept";
+  else if constexpr (Owned)
+    EXPECT_TRUE(at_start(value)) << name << " starts afresh";
+}
+
+constexpr bool kept_by_the_reset(std::string_view name) {
+  return name == "vfx_emission_tex" || name == "blast_indicator_shader" || name == "blast_indicator_surface";
+}
+
 // The round reset starts every row of the effects afresh, the queued ones too, taking the nodes
 // of every live effect (the blast shells with them) out of the scene; only the loaded texture,
 // shader and surface stay.
@@ -194,20 +211,15 @@ TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
   ASSERT_TRUE(t.lives(blast));
   ASSERT_TRUE(t.lives(cloud));
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
-  if constexpr (std::string_view(#owner) == "effects") fill(t.game.VARLEN_GAME_PATH(owner, name));
+  fill_if<std::string_view(#owner) == "effects">(t.game.VARLEN_GAME_PATH(owner, name));
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
-  const EffectsState filled = t.game.effects;
+  const Game filled(t.game);
   t.game.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
-  constexpr std::string_view kKept[] = {"vfx_emission_tex", "blast_indicator_shader", "blast_indicator_surface"};
-#define VARLEN_GAME_FIELD(number, owner, name, ...)                                                     \
-  if constexpr (std::string_view(#owner) == "effects") {                                                \
-    if (std::ranges::find(kKept, std::string_view(#name)) != std::end(kKept))                           \
-      EXPECT_TRUE(t.game.VARLEN_GAME_PATH(owner, name) == filled.name) << #name << " is kept";           \
-    else                                                                                                \
-      EXPECT_TRUE(at_start(t.game.VARLEN_GAME_PATH(owner, name))) << #name << " starts afresh";         \
-  }
+#define VARLEN_GAME_FIELD(number, owner, name, ...)                                             \
+  expect_reset<std::string_view(#owner) == "effects", kept_by_the_reset(#name)>(               \
+      t.game.VARLEN_GAME_PATH(owner, name), filled.VARLEN_GAME_PATH(owner, name), #name);
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   EXPECT_FALSE(t.lives(blast)) << "the blast shell's node";
