@@ -74,7 +74,7 @@ struct LitYard {
     scenes.try_get(game->scene)->update({640.0f, 360.0f}, 0.0f, {});
   }
   ~LitYard() {
-    game->preloaded_sound_buffers.clear();
+    game->audio.preloaded_sound_buffers.clear();
     game->sound_cues.bomb_beep_track.reset();
     game.reset();
     scenes.pool = {};

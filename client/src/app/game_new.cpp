@@ -240,8 +240,8 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->scratch_ids.reserve(16);
   game->remote.scratch_remote_samples.reserve(16);
   game->scratch_input_batch.reserve(16);
-  game->blast_indicator_shader = make_blast_indicator_shader();
-  game->blast_indicator_surface = make_blast_indicator_surface();
+  game->effects.blast_indicator_shader = make_blast_indicator_shader();
+  game->effects.blast_indicator_surface = make_blast_indicator_surface();
   game->probe_socket = bind_probe_socket();
   game->updater.base_url = std::move(update_url);
   game->voice_decoder = VoiceStreamRegistry(services.monotonic_clock());

@@ -133,10 +133,10 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.voice_playback.last_log, kMonotonic);
   EXPECT_EQ(g.voice_decoder.packets_received, 0u);
   EXPECT_EQ(g.voice_playback.active_speakers(), 0u);
-  EXPECT_EQ(g.room_estimator, RoomEstimator{});
-  EXPECT_EQ(g.room_estimator.current.pre_delay_samples, 441.0f);
-  EXPECT_EQ(g.tinnitus_accumulator.threshold, 0.35f);
-  EXPECT_TRUE(g.sound_tracker.tracked.empty());
+  EXPECT_EQ(g.audio.room_estimator, RoomEstimator{});
+  EXPECT_EQ(g.audio.room_estimator.current.pre_delay_samples, 441.0f);
+  EXPECT_EQ(g.audio.tinnitus_accumulator.threshold, 0.35f);
+  EXPECT_TRUE(g.audio.sound_tracker.tracked.empty());
 }
 
 TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
@@ -405,9 +405,9 @@ TEST(GameNew, TheCareerPageStartsFromTheLocalStatistics) {
 TEST(GameNew, TheBlastIndicatorShaderIsTheEmbeddedDefinition) {
   Workspace w;
   const Built a = build({}), b = build({});
-  const auto& shader = a.game->blast_indicator_shader;
+  const auto& shader = a.game->effects.blast_indicator_shader;
   EXPECT_EQ(shader.kind(), torvu::ResourceKind::Embedded);
-  EXPECT_NE(shader.resource_uuid(), b.game->blast_indicator_shader.resource_uuid()) << "a fresh UUID each";
+  EXPECT_NE(shader.resource_uuid(), b.game->effects.blast_indicator_shader.resource_uuid()) << "a fresh UUID each";
   EXPECT_EQ(shader.resource_uuid().as_bytes()[6] >> 4, 4) << "version 4";
   const auto data = shader.data_ref();
   const torvu::ShaderDefinition& d = data->definition;
@@ -449,7 +449,7 @@ TEST(GameNew, TheBlastIndicatorShaderIsTheEmbeddedDefinition) {
 TEST(GameNew, TheBlastIndicatorSurfaceIsTwoConcentricShells) {
   Workspace w;
   const Built b = build({});
-  const auto& surface = b.game->blast_indicator_surface;
+  const auto& surface = b.game->effects.blast_indicator_surface;
   EXPECT_EQ(surface.kind(), torvu::ResourceKind::Embedded);
   EXPECT_EQ(surface.resource_uuid().as_bytes()[6] >> 4, 4) << "version 4";
   const auto data = surface.data_ref();

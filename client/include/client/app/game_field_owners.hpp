@@ -31,3 +31,7 @@
 #define VARLEN_GAME_ONLY_sound_cues(...)
 #define VARLEN_GAME_PATH_remote(name) remote.name
 #define VARLEN_GAME_ONLY_remote(...)
+#define VARLEN_GAME_PATH_audio(name) audio.name
+#define VARLEN_GAME_ONLY_audio(...)
+#define VARLEN_GAME_PATH_effects(name) effects.name
+#define VARLEN_GAME_ONLY_effects(...)

@@ -81,7 +81,7 @@ void hand_over_deaths(Game& g, torvu::Scene& scene, const torvu::ResourceManager
   const auto thumps = std::move(g.remote.pending_collision_thumps);
   g.remote.pending_collision_thumps.clear();
   for (const glm::vec3 at : thumps)
-    play_3d(graph, g.sound_tracker, resources, SoundClass::Movement, kDeathThumpPath, at);
+    play_3d(graph, g.audio.sound_tracker, resources, SoundClass::Movement, kDeathThumpPath, at);
 }
 
 // Ragdolls of players who left or are alive again, outlines of players who left.
@@ -139,7 +139,7 @@ void run_ragdolls(Game& g, torvu::Scene& scene, const torvu::ResourceManager& re
               impact_bank_name(impact.bank), impact.gain, impact.position.x, impact.position.y, impact.position.z);
     const std::string_view file = impact_file(g, impact.bank);
     auto buffer = resources.request<torvu::sound::SoundBuffer>(std::string(file));
-    spawn_3d(graph, g.sound_tracker, SoundClass::Movement, std::move(buffer), impact.position,
+    spawn_3d(graph, g.audio.sound_tracker, SoundClass::Movement, std::move(buffer), impact.position,
              audio_gain(sound_stem_of_path(file)) * impact.gain, 1.0);
   }
   if (g.test_player)

@@ -194,7 +194,7 @@ Stage run_stages(Game& game, torvu::Scene& scene, torvu::ResourceManager& resour
   clear_marker_nodes(graph, result);
 
   if (auto s = load_map_markers(game, scene, result); !s) return s;
-  if (auto s = load_ambient_sounds(game, scene, resources); !s) return s;
+  if (auto s = load_ambient_sounds(game.audio, scene, resources); !s) return s;
   if (auto s = load_hdri_probes(game, scene, resources, map_path); !s) return s;
   if (auto s = arm_capture_ibl(game, scene, map_path); !s) return s;
   if (auto s = preload_map_sounds(game, resources); !s) return s;

@@ -79,7 +79,7 @@ void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
   dropped_bomb_pose.reset();
   bomb_state.timer = kPlantedBombSeconds;
   sound_cues.bomb_beep_phase = 1.0f;
-  bomb_beep_elapsed = 0.0f;
+  audio.bomb_beep_elapsed = 0.0f;
   release_fire(*this);
   if (test_player) test_player->record_event(BombEvent{m.position});
   sound_cues.pending_bomb_plant_sound = true;

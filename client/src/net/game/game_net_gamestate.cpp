@@ -44,7 +44,7 @@ void apply_glass(Game& game, const std::vector<proto::GlassPaneBaseline>& glass_
     game::GlassPane& pane = panes[i];
     if (pane.alive && !entry.alive) {
       pane.alive = false;
-      game.pending_glass_breaks.push_back(PendingGlassBreak{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, i, i});
+      game.effects.pending_glass_breaks.push_back(PendingGlassBreak{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, i, i});
       VLOG_DEBUG(
           kTarget,
           "Snapshot-driven glass shatter recovery: pane {} (queued synthetic event — reliable copy lost "
@@ -141,7 +141,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
   }
   game.local_flash_peak = p.flash_peak;
   game.local_flash_duration_remaining = p.flash_duration_remaining;
-  game.local_tinnitus_level = p.tinnitus_level;
+  game.audio.local_tinnitus_level = p.tinnitus_level;
 
   game::PlayerState& state = game.player.state;
   if (!game.observer && p.is_alive != state.is_alive) {

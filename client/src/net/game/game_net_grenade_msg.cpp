@@ -95,7 +95,7 @@ void Game::handle_glass_break(const server_msg::GlassBreak& m) {
         m.pane_id);
     return;
   }
-  pending_glass_breaks.push_back(PendingGlassBreak{m.impact_local_xy, m.impact_velocity, m.seed, m.pane_id});
+  effects.pending_glass_breaks.push_back(PendingGlassBreak{m.impact_local_xy, m.impact_velocity, m.seed, m.pane_id});
 }
 
 }  // namespace varlen::client

@@ -174,7 +174,7 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
       glm::vec3 direction(0.0f, 1.0f, 0.0f);
       if (const std::optional<glm::vec3> attacker = player_position(*this, m.attacker_id))
         if (glm::distance(*attacker, *victim) > 0.0001f) direction = glm::normalize(*attacker - *victim);
-      pending_blood_vfx.emplace_back(*victim + glm::vec3(0.0f, blood_height(m.hitbox), 0.0f), direction,
+      effects.pending_blood_vfx.emplace_back(*victim + glm::vec3(0.0f, blood_height(m.hitbox), 0.0f), direction,
                                      head);
     }
   }

@@ -18,18 +18,18 @@ constexpr f32 kBonusBannerSeconds = 8.0f;
 
 // The effects queued for the round that ended, and its one-shot sounds.
 void clear_round_queues(Game& game) {
-  game.current_weapon_sound.reset();
-  game.pending_muzzle_flash.reset();
+  game.audio.current_weapon_sound.reset();
+  game.effects.pending_muzzle_flash.reset();
   game.sound_cues.pending_weapon_sound.reset();
-  game.pending_tracers.clear();
+  game.effects.pending_tracers.clear();
   game.sound_cues.pending_delayed_2d_sounds.clear();
   game.sound_cues.pending_remote_player_sounds.clear();
   game.pending_remote_shots.clear();
   game.bot_recent_sounds.clear();
   game.sound_cues.scheduled_audio.queue.clear();
-  game.pending_impact_particles.clear();
+  game.effects.pending_impact_particles.clear();
   game.sound_cues.pending_knife_wall_hits.clear();
-  game.pending_blood_vfx.clear();
+  game.effects.pending_blood_vfx.clear();
   game.pending_server_detonations.clear();
   game.sound_cues.pending_grenade_sounds.clear();
   game.sound_cues.pending_grenade_bounces.clear();

@@ -372,7 +372,7 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
     game.viewmodel.switch_weapon(scene, type, resources);
     game.last_weapon_slot = slot;
     game.last_weapon_type = type;
-    spawn_2d(scene.graph, game.sound_tracker, SoundClass::Reload,
+    spawn_2d(scene.graph, game.audio.sound_tracker, SoundClass::Reload,
              resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
     if (game.network)
       game.network->send(

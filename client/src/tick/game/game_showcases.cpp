@@ -92,7 +92,7 @@ void play_side_shot(Game& game, torvu::Graph& graph, const torvu::ResourceManage
   const i32 slot = static_cast<i32>(std::floor((t - from) / kShotSpacing));
   if (slot <= last_slot) return;
   last_slot = slot;
-  spawn_3d(graph, game.sound_tracker, SoundClass::Gunshot, shot_buffer(resources), position, 1.0f, 1.0);
+  spawn_3d(graph, game.audio.sound_tracker, SoundClass::Gunshot, shot_buffer(resources), position, 1.0f, 1.0);
   VLOG_INFO(kCameraTarget, "HRTF_LR {} slot={} pos=({:.2f},{:.2f},{:.2f})", side, slot, position.x, position.y,
             position.z);
 }
@@ -105,7 +105,7 @@ void run_hrtf_test(Game& game, torvu::Graph& graph, const torvu::ResourceManager
   const glm::vec3 r = game.player.state.right_vector();
   if (!game.hrtf_lr_sync_fired && t >= kSyncAt) {
     game.hrtf_lr_sync_fired = true;
-    spawn_2d(graph, game.sound_tracker, SoundClass::Ui, shot_buffer(resources), 1.0f);
+    spawn_2d(graph, game.audio.sound_tracker, SoundClass::Ui, shot_buffer(resources), 1.0f);
     VLOG_INFO(kCameraTarget, "HRTF_LR sync-beep player=({:.2f},{:.2f},{:.2f}) right=({:.2f},{:.2f},{:.2f})", p.x,
               p.y, p.z, r.x, r.y, r.z);
   }
@@ -137,7 +137,7 @@ void fire_beacon(Game& game, SpatialAudioProbe& probe, torvu::Graph& graph, cons
   const f32 distance = far ? kFarBeacon : kNearBeacon;
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
   const glm::vec3 at = listener + directions[probe.dir_index] * distance;
-  play_3d(graph, game.sound_tracker, resources, SoundClass::RemoteGunshot, kShotPath, at);
+  play_3d(graph, game.audio.sound_tracker, resources, SoundClass::RemoteGunshot, kShotPath, at);
   const std::string_view dir = kDirectionLabels[probe.dir_index];
   const std::string_view suffix = occlusion ? (far ? " FAR" : " NEAR") : "";
   VLOG_INFO(kProbeTarget,

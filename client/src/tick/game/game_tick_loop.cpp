@@ -277,7 +277,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
   if (grounded && !game.was_grounded_last_frame) {
     const f32 vy = pre.y;
     if (vy < -kLandSoundSpeed) {
-      if (game.elapsed_time - game.last_land_sound_time > kLandSoundGap) game.pending_land_sound = -vy;
+      if (game.elapsed_time - game.audio.last_land_sound_time > kLandSoundGap) game.audio.pending_land_sound = -vy;
       game.pending_land_dip_fall_speed = -vy;
     }
   }
@@ -287,7 +287,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
     game.sound_cues.pending_impact_sound = true;
     send_unreliable(game,
                     proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
-    game.pending_land_sound = -pre.y;
+    game.audio.pending_land_sound = -pre.y;
     // A scenario counts the world's damage, fall or wall, as collision damage.
     if (game.test_player) game.test_player->record_event(CollisionDamage{fall_damage});
   }

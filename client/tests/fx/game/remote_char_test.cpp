@@ -203,12 +203,12 @@ TEST(RemoteCharacters, HandOverEdgeCases) {
   {
     RemoteCharScene s;
     s.g.remote.pending_collision_thumps.push_back(glm::vec3(0.0f, 0.9f, 2.0f));
-    const usize before = s.g.sound_tracker.total();
+    const usize before = s.g.audio.sound_tracker.total();
     s.frame();
-    EXPECT_EQ(s.g.sound_tracker.total(), before + 1);
+    EXPECT_EQ(s.g.audio.sound_tracker.total(), before + 1);
     EXPECT_TRUE(s.g.remote.pending_collision_thumps.empty());
     s.frame();
-    EXPECT_LE(s.g.sound_tracker.total(), before + 1);
+    EXPECT_LE(s.g.audio.sound_tracker.total(), before + 1);
   }
 }
 

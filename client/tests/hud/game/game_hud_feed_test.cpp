@@ -178,8 +178,8 @@ TEST(HudOverlays, TheBombDeathFlashHoldsFadesLingersOneStepAndHides) {
 
 TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
   HudRig t;
-  t.game.smoke_clouds.resize(2);
-  for (SmokeCloud& c : t.game.smoke_clouds) {
+  t.game.effects.smoke_clouds.resize(2);
+  for (SmokeCloud& c : t.game.effects.smoke_clouds) {
     c.position = t.game.player.state.position.vec() + glm::vec3(0.0f, 0.6f, 0.0f);
     c.lifetime = 10.0f;
     c.age = 2.0f;
@@ -187,7 +187,7 @@ TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
   }
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.smoke_overlay).visible) << "no cloud carries a tint";
-  t.game.smoke_clouds[1].overlay_tint = torvu::Color{110, 118, 128, 255};
+  t.game.effects.smoke_clouds[1].overlay_tint = torvu::Color{110, 118, 128, 255};
   t.step();
   ASSERT_TRUE(t.at(t.game.hud.smoke_overlay).visible);
   EXPECT_EQ(t.at(t.game.hud.smoke_overlay).background, (torvu::Color{110, 118, 128, 255}));

@@ -300,7 +300,7 @@ volume ambience_-20_soft_fire_loop   size 4 4 4   at 0 2 0
       "available stems: "))
       << unheard.error().message;
   EXPECT_EQ(load.graph().node_count(), before);
-  EXPECT_FALSE(load.game.ambient_sounds.has_value());
+  EXPECT_FALSE(load.game.audio.ambient_sounds.has_value());
 
   // A sun that is not a number is the light stage's error.
   tools::GltfDocument d;

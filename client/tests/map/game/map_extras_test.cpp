@@ -92,7 +92,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
   EXPECT_FALSE(std::filesystem::exists("data/sounds/radio"));
   const usize sounds = preloadable_sounds();
   EXPECT_GT(sounds, 10u);
-  EXPECT_EQ(game.preloaded_sound_buffers.size(), sounds);
+  EXPECT_EQ(game.audio.preloaded_sound_buffers.size(), sounds);
   EXPECT_TRUE(log.contains(fmt::format(
       "[PRELOAD] requested {} sound buffers at map load ([\"bomb\", \"feedback\", \"flyby\", \"grenades\", "
       "\"impacts\", \"player\", \"radio\", \"weapons\"])",
@@ -102,7 +102,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
   remove_previous_map(game, scene);
   EXPECT_TRUE(game.sky_labels.empty());
   ASSERT_TRUE(load.load(map_test::kYard));
-  EXPECT_EQ(game.preloaded_sound_buffers.size(), sounds);
+  EXPECT_EQ(game.audio.preloaded_sound_buffers.size(), sounds);
   EXPECT_EQ(game.hdri_probes->markers.size(), 2u);
   EXPECT_EQ(scene.hdri_probes.size(), 2u);
   EXPECT_EQ(game.sky_labels.size(), 4u);

@@ -53,7 +53,7 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
     EventGame s;
     s.remote(4, game::Team::Blue, {3, 0, 4});
     s.g.handle_player_hit(c.m);
-    EXPECT_EQ(s.g.pending_blood_vfx.size(), c.blood);
+    EXPECT_EQ(s.g.effects.pending_blood_vfx.size(), c.blood);
     EXPECT_EQ(s.g.sound_cues.pending_bystander_flesh_impact.size(), c.bystander);
     EXPECT_EQ(s.g.sound_cues.pending_hit_confirm_sound, c.confirm);
     EXPECT_EQ(s.g.sound_cues.pending_headshot_sound, c.headshot);
@@ -73,14 +73,14 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
   const CombatEvent& e = s.g.combat_log.back();
   EXPECT_EQ(e.hit_zone, "HEAD");
   EXPECT_EQ(e.weapon, "Knife") << "the weapon in hand";
-  const auto& [at, dir, head] = s.g.pending_blood_vfx.back();
+  const auto& [at, dir, head] = s.g.effects.pending_blood_vfx.back();
   EXPECT_FLOAT_EQ(at.y, 1.692f);
   EXPECT_NEAR(dir.x, -0.6f, 1e-5f) << "toward the attacker";
   EXPECT_TRUE(head);
 
   s.g.handle_player_hit(hit(9, 9));
   s.g.handle_player_hit(hit(4, 9, proto::Hitbox::LowerLeg));
-  EXPECT_EQ(std::get<1>(s.g.pending_blood_vfx.back()), glm::vec3(0, 1, 0))
+  EXPECT_EQ(std::get<1>(s.g.effects.pending_blood_vfx.back()), glm::vec3(0, 1, 0))
       << "an unknown attacker: straight up";
 }
 

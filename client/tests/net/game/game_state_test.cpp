@@ -342,9 +342,9 @@ TEST(HandleGameState, GlassPanesFollowTheSnapshotAndALostBreakIsQueuedAgain) {
   EXPECT_FALSE(g.glass_registry.panes[3].alive);
   EXPECT_TRUE(g.glass_registry.panes[4].alive) << "set alive, nothing rebuilt";
   const std::vector<PendingGlassBreak> queued = {PendingGlassBreak{{0, 0}, {0, 0, 0}, 3, 3}};
-  EXPECT_EQ(g.pending_glass_breaks, queued);
+  EXPECT_EQ(g.effects.pending_glass_breaks, queued);
   s.snapshot(2, {}, {.glass = {{3, false}}});
-  EXPECT_EQ(g.pending_glass_breaks.size(), 1u) << "a pane broken already is not broken again";
+  EXPECT_EQ(g.effects.pending_glass_breaks.size(), 1u) << "a pane broken already is not broken again";
 }
 
 TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOneCannotBringThemBack) {

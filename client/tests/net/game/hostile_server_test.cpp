@@ -169,7 +169,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
        [](Hostile& h) {
          for (int i = 0; i < 500; ++i) h.send(SM::GlassBreak{65535, {0, 0}, {0, 0, 0}, 1});
        },
-       [](Hostile& h) { EXPECT_TRUE(h.g.pending_glass_breaks.empty()); }},
+       [](Hostile& h) { EXPECT_TRUE(h.g.effects.pending_glass_breaks.empty()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

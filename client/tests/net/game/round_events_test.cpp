@@ -73,8 +73,8 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     start.round_number = 2;
     start.spawns = {{kMe, {3, 0, 4}, 1.25f}, {PlayerId(4), {9, 0, 9}, 0.0f}};
     w.send(start);
-    g.pending_tracers.emplace_back();
-    g.pending_impact_particles.emplace_back();
+    g.effects.pending_tracers.emplace_back();
+    g.effects.pending_impact_particles.emplace_back();
     g.sound_cues.pending_knife_wall_hits.emplace_back();
     g.sound_cues.pending_grenade_sounds.emplace_back();
     g.sound_cues.pending_grenade_bounces.emplace_back();
@@ -82,7 +82,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     g.sound_cues.pending_delayed_2d_sounds.emplace_back();
     g.bot_recent_sounds.emplace_back();
     g.sound_cues.scheduled_audio.queue.emplace_back();
-    g.pending_muzzle_flash.emplace();
+    g.effects.pending_muzzle_flash.emplace();
     w.receive();
     EXPECT_EQ(g.round_bonus_message, c.banner);
     if (!c.bonuses.empty()) {
@@ -91,11 +91,11 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_TRUE(g.pending_bonuses.empty());
     EXPECT_TRUE(g.pending_remote_shots.empty());
     EXPECT_TRUE(g.sound_cues.pending_remote_player_sounds.empty());
-    EXPECT_TRUE(g.pending_blood_vfx.empty());
+    EXPECT_TRUE(g.effects.pending_blood_vfx.empty());
     EXPECT_TRUE(g.sound_cues.pending_bystander_flesh_impact.empty());
     EXPECT_TRUE(g.pending_server_detonations.empty());
-    EXPECT_TRUE(g.pending_tracers.empty());
-    EXPECT_TRUE(g.pending_impact_particles.empty());
+    EXPECT_TRUE(g.effects.pending_tracers.empty());
+    EXPECT_TRUE(g.effects.pending_impact_particles.empty());
     EXPECT_TRUE(g.sound_cues.pending_knife_wall_hits.empty());
     EXPECT_TRUE(g.sound_cues.pending_grenade_sounds.empty());
     EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
@@ -103,7 +103,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_TRUE(g.sound_cues.pending_delayed_2d_sounds.empty());
     EXPECT_TRUE(g.bot_recent_sounds.empty());
     EXPECT_TRUE(g.sound_cues.scheduled_audio.queue.empty());
-    EXPECT_FALSE(g.pending_muzzle_flash);
+    EXPECT_FALSE(g.effects.pending_muzzle_flash);
     EXPECT_TRUE(g.pending_clear_round_visuals);
     EXPECT_TRUE(g.remote.pending_clear_ragdolls);
     EXPECT_FALSE(g.match_recap_active);
@@ -480,11 +480,11 @@ TEST(GrenadeMessages, AcksDroppedCooksDetonationsFlashesAndGlass) {
   s.g.glass_registry.panes.push_back(game::GlassPane{});
   s.g.glass_registry.panes.back().id = 5;
   s.g.handle_glass_break({9, {}, {}, 1});
-  EXPECT_TRUE(s.g.pending_glass_breaks.empty());
+  EXPECT_TRUE(s.g.effects.pending_glass_breaks.empty());
   EXPECT_TRUE(s.log.contains("GlassBreak for unknown pane_id=9"));
   s.g.handle_glass_break({5, {}, {}, 1});
   s.g.handle_glass_break({5, {}, {}, 1});
-  EXPECT_EQ(s.g.pending_glass_breaks.size(), 2u);
+  EXPECT_EQ(s.g.effects.pending_glass_breaks.size(), 2u);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::Re
 // The mix values a switched-off probe had changed, put back.
 void restore_probe_layers(Game& game, torvu::Scene& scene);
 
-// ---- Effects of the per-frame pass (fx/game/game_frame_effects.cpp) ----
+// ---- Effects of the per-frame pass (app/game_effects_frame.cpp, on fx/game/frame_effects.hpp) ----
 // A new round's reset of every transient visual, when `pending_clear_round_visuals` is set.
 void reset_round_visuals(Game& game, torvu::Scene& scene);
 // Queued pane breaks shattered, then the shards aged.
