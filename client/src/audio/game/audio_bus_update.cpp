@@ -160,7 +160,7 @@ f32 floored(f32 value, f32 fallback) {
 }
 
 void record_observations(Game& game, const torvu::sound::AudioBusGraph& buses) {
-  TestInputPlayer& runner = *game.test_player;
+  TestInputPlayer& runner = *game.harness.test_player;
   runner.max_tinnitus_observed = std::max(runner.max_tinnitus_observed, game.tinnitus_accumulator.current);
   runner.last_tinnitus_observed = game.tinnitus_accumulator.current;
   const torvu::sound::AudioBus* primary = buses.try_get_bus(buses.root);
@@ -258,15 +258,15 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   // 9-10: the ambience and the light probes at the listener.
   if (game.ambient_sounds) {
     game.ambient_sounds->update(graph, listener, dt);
-    if (game.test_player)
+    if (game.harness.test_player)
       for (const AmbientZone& zone : game.ambient_sounds->zones) {
-        f32& seen = game.test_player->max_ambient_gain_per_stem[zone.stem];
+        f32& seen = game.harness.test_player->max_ambient_gain_per_stem[zone.stem];
         seen = std::max(seen, zone.gain);
       }
   }
   if (game.hdri_probes) game.hdri_probes->tick(scene, listener, dt);
   // 11
-  if (game.test_player) record_observations(game, context.state()->bus_graph);
+  if (game.harness.test_player) record_observations(game, context.state()->bus_graph);
   AudioMixGlobals& globals = audio_mix_globals();
   // 12: the ring.
   if (!game.tinnitus_loop_buffer) game.tinnitus_loop_buffer = tinnitus_buffer();

@@ -94,7 +94,7 @@ void flashbang(Game& game, torvu::Graph& graph, glm::vec3 point) {
 }
 
 void smoke(Game& game, torvu::Graph& graph, glm::vec3 point) {
-  if (game.test_player) game.test_player->record_event(SmokeDeployed{point});
+  if (game.harness.test_player) game.harness.test_player->record_event(SmokeDeployed{point});
   SmokeVolume volume = build_smoke_volume(graph, point, 0x00CDC8C8u, 0x009B9696u, 720, 6.0f);
   SmokeCloud cloud;
   cloud.position = point;
@@ -153,13 +153,13 @@ NodeHandle spawn_3d_loop(Game& game, torvu::Graph& graph, const torvu::ResourceM
 
 void molotov(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
   VLOG_INFO(kFireTarget, "MOLOTOV fire at ({}, {}, {})", point.x, point.y, point.z);
-  if (game.test_player) game.test_player->record_event(FireZoneCreated{point});
+  if (game.harness.test_player) game.harness.test_player->record_event(FireZoneCreated{point});
   const std::vector<glm::vec3> tiles = game::compute_molotov_fire_tiles(graph, point);
-  if (game.test_player) {
+  if (game.harness.test_player) {
     f32 low = tiles.empty() ? point.y : std::numeric_limits<f32>::max();
     f32 high = tiles.empty() ? point.y : std::numeric_limits<f32>::lowest();
     for (const glm::vec3& tile : tiles) low = std::min(low, tile.y), high = std::max(high, tile.y);
-    game.test_player->record_event(FireTilesPlaced{static_cast<u32>(tiles.size()), low, high});
+    game.harness.test_player->record_event(FireTilesPlaced{static_cast<u32>(tiles.size()), low, high});
   }
   if (game.fire_zones.size() >= kMaxFireZones) {
     remove_fire_zone_nodes(graph, game.fire_zones.front());

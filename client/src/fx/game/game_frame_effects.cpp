@@ -176,7 +176,7 @@ void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::R
     const FireZoneStep step = step_fire_zone(graph, zone, dt, standing);
     if (step.feedback) {
       ticks.push_back(zone.position);
-      if (game.test_player) game.test_player->record_event(FireDamageTick{kFireTickDamage});
+      if (game.harness.test_player) game.harness.test_player->record_event(FireDamageTick{kFireTickDamage});
     }
     return step.alive;
   });

@@ -113,7 +113,7 @@ void launch_queued_impacts(Game& game, torvu::Scene& scene, const torvu::Resourc
                          true,
                          "surface_impact"};
     game.sound_cues.scheduled_audio.schedule(std::move(sound), now);
-    if (game.test_player) game.test_player->record_event(SurfaceImpact{std::string(game::surface_material_tag(material))});
+    if (game.harness.test_player) game.harness.test_player->record_event(SurfaceImpact{std::string(game::surface_material_tag(material))});
   }
   game.pending_impact_particles.clear();
 }
