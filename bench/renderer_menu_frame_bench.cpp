@@ -13,7 +13,7 @@
 #include <string>
 
 #include "client/app/game_struct.hpp"
-#include "client/menu/game/home_scene.hpp"
+#include "client/app/game_menu_parts.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "renderer_bench_support.hpp"
@@ -74,7 +74,7 @@ struct MenuSet {
                        .build(scene.graph);
     game->game_state = client::GameState::MainMenu;
     client::keep_home_menu_scene(*game, scenes);
-    if (!game->menu_scene_built) {
+    if (!game->menu.menu_scene_built) {
       error = "the menu's set was not built";
       return;
     }

@@ -36,7 +36,7 @@ void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
 }  // namespace game_effects_frame_cpp
 
 ImpactLaunch impact_launch(Game& game) {
-  return ImpactLaunch{game.game_tick, game.sun_dir, game.run_services.monotonic_clock, game.test_player.get()};
+  return ImpactLaunch{game.game_tick, game.sun_dir, game.run_services.monotonic_clock, game.harness.test_player.get()};
 }
 
 void reset_round_visuals(Game& game, torvu::Scene& scene) {
@@ -65,7 +65,7 @@ void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager&
 }
 
 void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_smoke_blast_and_fire(game.effects, game.audio.sound_tracker, game.player.state, game.test_player.get(), scene,
+  update_smoke_blast_and_fire(game.effects, game.audio.sound_tracker, game.player.state, game.harness.test_player.get(), scene,
                               resources, dt);
 }
 

@@ -94,7 +94,7 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
       .remote = game.remote,
       .settings = game.settings,
       .no_sound = game.config.no_sound,
-      .observer = game.test_player.get(),
+      .observer = game.harness.test_player.get(),
   };
   // 1-6: the room, tinnitus and wind.
   mix_room_tinnitus_and_wind(game.audio, view, graph, dt);

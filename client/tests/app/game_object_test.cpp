@@ -59,8 +59,8 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   source->crosshair.root = WidgetHandle(2, 3);
   const long caps = source->fps_cap_handle.use_count();
   const usize shaders = source->effects.blast_indicator_shader.untyped.use_count();
-  const long sockets = source->probe_socket.use_count();
-  ASSERT_TRUE(source->probe_socket);
+  const long sockets = source->menu.probe_socket.use_count();
+  ASSERT_TRUE(source->menu.probe_socket);
 
   {
     Game copy(*source, copy_clock);
@@ -81,7 +81,7 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
 
     EXPECT_EQ(copy.fps_cap_handle.use_count(), caps + 1);
     EXPECT_EQ(copy.effects.blast_indicator_shader.untyped.use_count(), shaders + 1);
-    EXPECT_EQ(copy.probe_socket.use_count(), sockets + 1);
+    EXPECT_EQ(copy.menu.probe_socket.use_count(), sockets + 1);
     EXPECT_EQ(copy.shader_watcher, source->shader_watcher);
     EXPECT_EQ(copy.effects.blast_indicator_shader, source->effects.blast_indicator_shader);
     // A frame cap set through either is seen by both.
@@ -121,7 +121,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.audio.wind_loop_buffer = pending<torvu::sound::SoundBuffer>();
   source.effects.blast_indicator_shader = pending<torvu::Shader>();
   source.effects.blast_indicator_surface = pending<torvu::SurfaceData>();
-  source.probe_socket = std::make_shared<proto::NetworkSocket>(*proto::NetworkSocket::bind("127.0.0.1:0"));
+  source.menu.probe_socket = std::make_shared<proto::NetworkSocket>(*proto::NetworkSocket::bind("127.0.0.1:0"));
   source.fps_cap_handle = std::make_shared<u32>(60);
   source.hud.hud_font = pending<torvu::Font>();
   // Containers whose elements hold shared values.
@@ -139,7 +139,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"wind_loop_buffer", [](const Game& g) { return holders(g.audio.wind_loop_buffer); }},
       {"blast_indicator_shader", [](const Game& g) { return holders(g.effects.blast_indicator_shader); }},
       {"blast_indicator_surface", [](const Game& g) { return holders(g.effects.blast_indicator_surface); }},
-      {"probe_socket", [](const Game& g) { return holders(g.probe_socket); }},
+      {"probe_socket", [](const Game& g) { return holders(g.menu.probe_socket); }},
       {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
       {"hud_font", [](const Game& g) { return holders(g.hud.hud_font); }},
       {"crosshair", [](const Game& g) { return holders(g.crosshair.texture); }},
@@ -156,7 +156,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
     EXPECT_EQ(shared[i].second(copy), before[i] + 1) << shared[i].first;
   }
   EXPECT_EQ(copy.map_join.pending_map_load, source.map_join.pending_map_load);
-  EXPECT_EQ(copy.probe_socket, source.probe_socket);
+  EXPECT_EQ(copy.menu.probe_socket, source.menu.probe_socket);
   EXPECT_EQ(copy.remote.nameplate_texture_cache, source.remote.nameplate_texture_cache);
 }
 

@@ -35,3 +35,11 @@
 #define VARLEN_GAME_ONLY_audio(...)
 #define VARLEN_GAME_PATH_effects(name) effects.name
 #define VARLEN_GAME_ONLY_effects(...)
+#define VARLEN_GAME_PATH_bot_nav(name) bot_nav.name
+#define VARLEN_GAME_ONLY_bot_nav(...)
+#define VARLEN_GAME_PATH_bots(name) bots.name
+#define VARLEN_GAME_ONLY_bots(...)
+#define VARLEN_GAME_PATH_menu(name) menu.name
+#define VARLEN_GAME_ONLY_menu(...)
+#define VARLEN_GAME_PATH_harness(name) harness.name
+#define VARLEN_GAME_ONLY_harness(...)

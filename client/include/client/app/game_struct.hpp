@@ -24,6 +24,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/app/game_field_owners.hpp"
+#include "client/app/game_state.hpp"
 #include "client/app/monitor_info.hpp"
 #include "client/app/optional_box.hpp"
 #include "client/audio/ambient_sounds.hpp"
@@ -39,6 +40,7 @@
 #include "client/audio/voice_drag.hpp"
 #include "client/audio/wind.hpp"
 #include "client/bot/bot_context.hpp"
+#include "client/bot/game/bot_state.hpp"
 #include "client/bot/objective.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/local_stats.hpp"
@@ -65,6 +67,7 @@
 #include "client/hud/hud_sent.hpp"
 #include "client/map/map_lighting.hpp"
 #include "client/menu/clipboard.hpp"
+#include "client/menu/game/menu_state.hpp"
 #include "client/menu/main_menu.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_page.hpp"
@@ -76,6 +79,7 @@
 #include "client/net/game/match_status.hpp"
 #include "client/net/game/remote_interp_state.hpp"
 #include "client/remote/game/remote_players.hpp"
+#include "client/scenario/game/scenario_harness.hpp"
 #include "client/net/remote_interp.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
@@ -202,18 +206,6 @@ using WidgetHandle = torvu::Handle<torvu::UiNode>;
 template <class T>
 using Res = torvu::Resource<T>;
 
-// The screen the client is in.
-enum class GameState : u8 {
-  MainMenu,
-  SettingsMenu,
-  CrosshairEditor,
-  ServerBrowser,
-  Handshaking,
-  LoadingMap,
-  JoiningGame,
-  Playing,
-};
-std::string_view game_state_name(GameState state);
 
 // The local player.
 struct PlayerController {
@@ -610,9 +602,6 @@ class Game final : public torvu::PluginOf<Game> {
   std::vector<MenuLine> generate_settings_menu_lines() const;
   // The settings page opened: the device caches fetch again on their next use.
   void settings_page_opened();
-  // Window mode, vsync and FXAA from the settings, and the windowed size follow-up.
-  void apply_display_settings(torvu::GraphicsContext& graphics);
-  void follow_windowed_resize(torvu::GraphicsContext& graphics);
   void process_crosshair_editor_input(torvu::KeyCode key);
   void adjust_crosshair_editor(i32 step);
   void activate_crosshair_editor_option();

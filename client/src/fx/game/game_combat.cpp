@@ -189,9 +189,9 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
     effects.pending_muzzle_flash = std::tuple{muzzle_pos, muzzle_dir, row.flash};
     effects.pending_shells.emplace_back(muzzle_pos, muzzle_dir, right, type, seed * 0x9E3779B1u);
   }
-  if (config.screenshot_interval > 0.0f && test_player) {
-    test_player->request_screenshot = true;
-    test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
+  if (config.screenshot_interval > 0.0f && harness.test_player) {
+    harness.test_player->request_screenshot = true;
+    harness.test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
   }
   if (type == WeaponType::Knife) {
     if (trace.hit) sound_cues.pending_knife_wall_hits.push_back(hit_point);
@@ -211,7 +211,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   shot.hand = hand;
   (hand == 0 ? pending_shot : pending_offhand_shot) = shot;
   if (session_shots_fired != std::numeric_limits<u32>::max()) ++session_shots_fired;
-  if (test_player) test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
+  if (harness.test_player) harness.test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
 
   if (type != WeaponType::Shotgun) return;
   const std::vector<glm::vec3> pellets =
@@ -261,7 +261,7 @@ void Game::refund_weapon(u8 slot) {
 // The steps are fire-and-forget: a reload cut short by a switch, a drop or death plays out.
 void Game::queue_reload_sequence(WeaponType weapon, u8, std::optional<f32>) {
   using namespace game_combat_cpp;
-  if (test_player) test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
+  if (harness.test_player) harness.test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
   const auto steps = reload_sequence(weapon);
   if (steps.empty()) return;
   for (const ReloadStep& step : steps)

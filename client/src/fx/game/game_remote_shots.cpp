@@ -66,7 +66,7 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
     clear = !hit || hit->distance >= d - 0.05f;
   }
   const bool crack = flyby->kind == FlybyKind::Crack;
-  if (game.test_player) game.test_player->record_event(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
+  if (game.harness.test_player) game.harness.test_player->record_event(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
   if (!clear) {
     VLOG_DEBUG(kRemoteShotsTarget, "[FLYBY] PATH BLOCKED shooter={} miss={:.2f}m — round stopped before listener",
                shooter.value, flyby->miss);
@@ -171,9 +171,9 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
   if (known)
     if (auto shell = shell_eject::spawn(graph, p, direction, shot_right(direction), weapon, seed, false))
       game.effects.shells.push_back(std::move(*shell));
-  if (game.config.screenshot_interval > 0.0f && game.test_player) {
-    game.test_player->request_screenshot = true;
-    game.test_player->screenshot_label = "remote_fire";
+  if (game.config.screenshot_interval > 0.0f && game.harness.test_player) {
+    game.harness.test_player->request_screenshot = true;
+    game.harness.test_player->screenshot_label = "remote_fire";
   }
   const std::vector<glm::vec3> rays =
       weapon_id == static_cast<u8>(WeaponType::Shotgun)

@@ -38,9 +38,9 @@ constexpr Color kDeadText{120, 120, 125, 255};
 // The official verdict on the connected server: loopback, or the fetched list. The connection's
 // address is already resolved; no name is looked up here.
 bool counts_as_official(Game& game) {
-  game.official_servers.pump();
-  if (game.network) return game.official_servers.is_official(game.network->server_addr());
-  return game.official_servers.is_official(game.config.server_addr);
+  game.menu.official_servers.pump();
+  if (game.network) return game.menu.official_servers.is_official(game.network->server_addr());
+  return game.menu.official_servers.is_official(game.config.server_addr);
 }
 
 std::string match_label(Game& game) {
@@ -231,7 +231,7 @@ struct Painter {
   }
 
   void buttons(const Side& side) {
-    const bool bot = game.test_player && game.test_player->bot_brain;
+    const bool bot = game.harness.test_player && game.harness.test_player->bot_brain;
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const std::array<WidgetHandle, 4> boxes{side.mute[i], side.cheat[i], side.toxic[i], side.kick[i]};
       if (i >= side.rows.size() || side.rows[i].is_local) {
@@ -338,7 +338,7 @@ void summary_and_recap(const Step& step) {
   if (!game.hud.round_summary_panel.is_none()) {
     const bool shown = game.round_summary_visible && !game.tab_held && !game.match_recap_active &&
                        !game.config.permanent_scoreboard && !game.map_vote_active && !game.buy_menu_open &&
-                       !game.test_player;
+                       !game.harness.test_player;
     step.send_visibility(game.hud.round_summary_panel, shown);
     step.set_visibility(game.hud.round_summary_text, shown);
     if (shown) {

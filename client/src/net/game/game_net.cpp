@@ -107,8 +107,8 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
     game.match_recap_active = false;
     game.match_recap_timer = 0.0f;
   }
-  if (m.round_number != previous_round && game.test_player)
-    game.test_player->record_event(RoundChanged{m.round_number});
+  if (m.round_number != previous_round && game.harness.test_player)
+    game.harness.test_player->record_event(RoundChanged{m.round_number});
 
   game.handle_game_state(std::move(b.players), b.tick, {}, std::move(b.grenades), std::move(b.glass_panes),
                          std::move(b.dropped_weapons));

@@ -100,10 +100,10 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
   game.player.state.position = game::WorldPos(m.spawn_position);
   game.player.state.yaw = m.yaw;
-  if (game.test_player) {
-    game.test_player->record_event(ConnectedToServer{});
-    game.test_player->record_event(LocalTeamChanged{m.team});
-    if (const auto& scenario = game.test_player->scenario; scenario && !scenario->name.empty())
+  if (game.harness.test_player) {
+    game.harness.test_player->record_event(ConnectedToServer{});
+    game.harness.test_player->record_event(LocalTeamChanged{m.team});
+    if (const auto& scenario = game.harness.test_player->scenario; scenario && !scenario->name.empty())
       game.chat_messages.insert(game.chat_messages.begin(),
                                 {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
   }
@@ -152,13 +152,13 @@ void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
 void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto::CareerCard& career,
                                     bool ranked) {
   server_ranked = ranked;
-  if (!official_servers.is_official(config.server_addr) && !official_servers.requested) {
-    official_servers.ca_file = updater.setup.transport.ca_file;
-    official_servers.start_fetch(updater.base_url);
+  if (!menu.official_servers.is_official(config.server_addr) && !menu.official_servers.requested) {
+    menu.official_servers.ca_file = updater.setup.transport.ca_file;
+    menu.official_servers.start_fetch(updater.base_url);
   }
   if (!server_ranked || match.unranked_match) return;
-  official_servers.pump();
-  if (!official_servers.is_official(config.server_addr)) return;
+  menu.official_servers.pump();
+  if (!menu.official_servers.is_official(config.server_addr)) return;
   my_ranks = ranks;
   my_career = career;
   local_stats.player_name = config.player_name;
@@ -179,7 +179,7 @@ void return_to_main_menu(Game& game, std::string notice) {
   game.reset_connection_state();
   game.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
-  game.main_menu_selection = MainMenuOption::Play;
+  game.menu.main_menu_selection = MainMenuOption::Play;
   game.input = game::PlayerInput{};
   game.input_press_latch = PlayerInputPressLatch{};
 }
@@ -228,7 +228,7 @@ namespace join {
 
 std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m) {
   std::string name = peer_text(m.name);
-  if (game.test_player) game.test_player->record_event(RemoteJoined{name, m.player_id});
+  if (game.harness.test_player) game.harness.test_player->record_event(RemoteJoined{name, m.player_id});
   game.name_cache[m.player_id] = name;
   if (!m.client_id.empty()) {
     game.peer_client_ids[m.player_id] = m.client_id;
@@ -257,11 +257,11 @@ namespace game_net_conn_detail {
 // one plays its script on to its verdict, the kick being part of what it tests.
 void leave_removed_connection(Game& game, proto::LeaveReason reason) {
   VLOG_WARN(kConnTarget, "The server removed this client ({})", proto::leave_reason_name(reason));
-  if (game.test_player && reason == proto::LeaveReason::Kicked) return;
-  if (game.test_player) {
+  if (game.harness.test_player && reason == proto::LeaveReason::Kicked) return;
+  if (game.harness.test_player) {
     game.network.reset();
     game.reset_connection_state();
-    const int status = game.test_player->connection_error();
+    const int status = game.harness.test_player->connection_error();
     if (game.run_services.end_process)
       game.run_services.end_process(status);
     else
@@ -287,7 +287,7 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   }
   const std::string name = peer_text(resolve_player_name(id));
   VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
-  if (test_player) test_player->record_event(RemoteLeft{name, id});
+  if (harness.test_player) harness.test_player->record_event(RemoteLeft{name, id});
   remote.remote_players.erase(id);
   interp.remote_player_last_tick.erase(id);
   peer_client_ids.erase(id);
@@ -339,7 +339,7 @@ void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
   map_vote_active = true;
 
   if (!match_events::is_bot_client(*this)) return;
-  bot::BotBrain& brain = *test_player->bot_brain;
+  bot::BotBrain& brain = *harness.test_player->bot_brain;
   if (brain.map_vote_cast_this_match) return;
   if (map_vote_maps.empty()) {
     VLOG_INFO(kConnTarget, "[BOT] Empty vote pool — skipping ballot");
@@ -361,7 +361,7 @@ void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { map_vote_v
 void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
   VLOG_INFO(kConnNetTarget, "Map vote result: {}", game::log::escape(m.map_name));
   map_vote_active = false;
-  if (match_events::is_bot_client(*this)) test_player->bot_brain->map_vote_cast_this_match = false;
+  if (match_events::is_bot_client(*this)) harness.test_player->bot_brain->map_vote_cast_this_match = false;
 }
 
 void Game::handle_voice_frame(server_msg::VoiceFrame m) {

@@ -121,8 +121,8 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
     VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget,
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
     game.sound_cues.pending_kill_confirm_sound = true;
-    if (game.test_player)
-      for (u32 i = 0; i < missed; ++i) game.test_player->record_event(KillScored{});
+    if (game.harness.test_player)
+      for (u32 i = 0; i < missed; ++i) game.harness.test_player->record_event(KillScored{});
   }
   game.my_kd_authority_initialized = true;
   game.my_kills = p.kills;
@@ -137,7 +137,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
     VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(game.local_team),
               game::team_name(p.team));
     game.local_team = p.team;
-    if (game.test_player) game.test_player->record_event(LocalTeamChanged{p.team});
+    if (game.harness.test_player) game.harness.test_player->record_event(LocalTeamChanged{p.team});
   }
   game.local_flash_peak = p.flash_peak;
   game.local_flash_duration_remaining = p.flash_duration_remaining;
@@ -157,7 +157,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
       game.death_cam_timer = kDeathCamSeconds;
       game.spectator_mode = SpectatorMode::DeathCam;
       game.spectated_player_id.reset();
-      if (game.test_player) game.test_player->record_event(Died{});
+      if (game.harness.test_player) game.harness.test_player->record_event(Died{});
       VARLEN_SERVER_WARN(game, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
@@ -232,7 +232,7 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
                 id.value, game::log::escape(name), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
-    if (game.test_player) game.test_player->record_event(RemoteLeft{std::move(name), id});
+    if (game.harness.test_player) game.harness.test_player->record_event(RemoteLeft{std::move(name), id});
     game.remote.remote_players.erase(id);
     game.interp.remote_player_last_tick[id] = tick;
     game.peer_client_ids.erase(id);

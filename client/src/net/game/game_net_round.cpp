@@ -25,7 +25,7 @@ void clear_round_queues(Game& game) {
   game.sound_cues.pending_delayed_2d_sounds.clear();
   game.sound_cues.pending_remote_player_sounds.clear();
   game.pending_remote_shots.clear();
-  game.bot_recent_sounds.clear();
+  game.bots.bot_recent_sounds.clear();
   game.sound_cues.scheduled_audio.queue.clear();
   game.effects.pending_impact_particles.clear();
   game.sound_cues.pending_knife_wall_hits.clear();
@@ -113,7 +113,7 @@ void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update)
     match_recap_active = false;
     match_recap_timer = 0.0f;
   }
-  if (round_changed && test_player) test_player->record_event(RoundStarted{m.round_number});
+  if (round_changed && harness.test_player) harness.test_player->record_event(RoundStarted{m.round_number});
 }
 
 void Game::handle_round_start(const server_msg::RoundStart& m) {
@@ -144,9 +144,9 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   // Every frame predicted before the reset answers from the old places and health.
   reset_prediction(*this);
 
-  if (test_player) {
-    test_player->record_event(RoundStarted{m.round_number});
-    if (test_player->bot_brain) test_player->bot_brain->reset_for_new_life();
+  if (harness.test_player) {
+    harness.test_player->record_event(RoundStarted{m.round_number});
+    if (harness.test_player->bot_brain) harness.test_player->bot_brain->reset_for_new_life();
   }
   for (const auto& [id, position, yaw] : m.spawns) {
     interp.interp_tracks.erase(id);
@@ -172,13 +172,13 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
     dropped_bomb_pose.reset();
   }
   const bool has_winner = m.winner != game::Team::Spectator;
-  if (test_player) {
-    test_player->record_event(MatchResult{std::string(game::team_name(m.winner)),
+  if (harness.test_player) {
+    harness.test_player->record_event(MatchResult{std::string(game::team_name(m.winner)),
                                           std::string(proto::round_end_reason_name(m.reason)), m.red_score,
                                           m.blue_score});
     if (has_winner && m.winner == local_team) {
-      ++test_player->rounds_won;
-      std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", test_player->current_tick, test_player->rounds_won)
+      ++harness.test_player->rounds_won;
+      std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", harness.test_player->current_tick, harness.test_player->rounds_won)
                      .c_str(),
                  stdout);
       std::fflush(stdout);

@@ -173,15 +173,15 @@ void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::Resour
   const std::string_view name = *game.config.test_scenario;
   const game::PlayerState& s = game.player.state;
   const glm::vec3 p = s.position.vec();
-  if (name == "axis_test" && !game.axis_test_spawned) {
-    game.axis_test_spawned = true;
+  if (name == "axis_test" && !game.harness.axis_test_spawned) {
+    game.harness.axis_test_spawned = true;
     const glm::vec3 f = s.forward_vector();
     spawn_axis_test_cubes(scene.graph, p, f.x, f.z);
     VLOG_INFO(game_showcases_cpp::kCameraTarget, "AXIS_TEST player=({:.1f},{:.1f},{:.1f}) yaw={:.2f} forward_vector=({:.2f},{:.2f},{:.2f})",
               p.x, p.y, p.z, s.yaw, f.x, f.y, f.z);
   }
-  if (name == "foliage_sway" && !game.foliage_showcase_spawned) {
-    game.foliage_showcase_spawned = true;
+  if (name == "foliage_sway" && !game.harness.foliage_showcase_spawned) {
+    game.harness.foliage_showcase_spawned = true;
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
       game.foliage_materials.push_back(std::move(material));

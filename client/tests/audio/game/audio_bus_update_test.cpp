@@ -233,14 +233,14 @@ TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
 
 TEST(AudioBusUpdate, ARunningScenarioRecordsWhatTheMixObserved) {
   MixGame m;
-  m.game.test_player.emplace();
+  m.game.harness.test_player.emplace();
   m.game.audio.local_tinnitus_level = 1.0f;
   m.frames(40, 0.05f);
   m.game.audio.local_tinnitus_level = 0.0f;
   m.frames(2, 0.05f);
-  EXPECT_NEAR(m.game.test_player->max_tinnitus_observed, 1.0f, 1e-3f);
-  EXPECT_LT(m.game.test_player->last_tinnitus_observed, 0.1f);
-  EXPECT_GE(m.game.test_player->max_limiter_reduction_db_observed, 0.0f);
+  EXPECT_NEAR(m.game.harness.test_player->max_tinnitus_observed, 1.0f, 1e-3f);
+  EXPECT_LT(m.game.harness.test_player->last_tinnitus_observed, 0.1f);
+  EXPECT_GE(m.game.harness.test_player->max_limiter_reduction_db_observed, 0.0f);
 }
 
 TEST(AudioBusUpdate, ANotANumberInARealSnapshotNeverReachesTheMix) {

@@ -83,7 +83,7 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
 TEST(GrenadeDetonation, AScenarioHearsOfTheSmokeTheFireAndItsTiles) {
   Detonations d;
   d.floor();
-  TestInputPlayer& runner = d.t.game.test_player.emplace();
+  TestInputPlayer& runner = d.t.game.harness.test_player.emplace();
   d.detonate(1, static_cast<u8>(WeaponType::Flashbang), {0.0f, 0.6f, 0.0f});
   d.detonate(2, static_cast<u8>(WeaponType::HE), {0.0f, 0.6f, 0.0f});
   d.run();

@@ -312,7 +312,7 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   s.pitch = 0.2f;
   s.velocity = game::WorldVec(glm::vec3(8.0f, 0.0f, 0.0f));
   f.g().interp.last_remote_render_tick = 1234.25;
-  f.g().test_player.emplace();
+  f.g().harness.test_player.emplace();
   f.g().config.screenshot_interval = 2.0f;
   f.pull(0, true, false);
   ASSERT_TRUE(f.g().pending_shot);
@@ -323,9 +323,9 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   EXPECT_EQ(shot.shot_seed, 0x5678'9ABCu);
   EXPECT_EQ(shot.rewind_to_server_tick.get(), 1234.25);
   EXPECT_EQ(shot.hand, 0);
-  EXPECT_EQ(std::get<ShotCommitted>(f.g().test_player->events.back()), (ShotCommitted{0, 5}));
-  EXPECT_TRUE(f.g().test_player->request_screenshot);
-  EXPECT_EQ(f.g().test_player->screenshot_label, "fire_Rifle");
+  EXPECT_EQ(std::get<ShotCommitted>(f.g().harness.test_player->events.back()), (ShotCommitted{0, 5}));
+  EXPECT_TRUE(f.g().harness.test_player->request_screenshot);
+  EXPECT_EQ(f.g().harness.test_player->screenshot_label, "fire_Rifle");
   ASSERT_EQ(f.g().effects.pending_shells.size(), 1u);
   EXPECT_EQ(std::get<4>(f.g().effects.pending_shells[0]), 0x5678'9ABCu * 0x9E3779B1u);
   EXPECT_EQ(std::get<2>(*f.g().effects.pending_muzzle_flash), (FlashParams{1.2f, 0.95f, 0.033f}));

@@ -83,7 +83,7 @@ TEST(ScoreboardOnLoopback, ARankedMatchTheServerEndsIsRecordedOnce) {
   const std::string address = fmt::format("127.0.0.1:{}", h.port());
   JoinClient c{address};
   c.e.with_window({1920, 1080});
-  c.game.official_servers.addresses = {address};
+  c.game.menu.official_servers.addresses = {address};
   ASSERT_TRUE(c.join_and_play(h));
   TestPeer blue(h.port());
   (void)server::testing::join(h, blue, "blueberry", std::string(32, 'b'));

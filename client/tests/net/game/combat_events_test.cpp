@@ -232,7 +232,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventGame s;
-    s.g.test_player.emplace();
+    s.g.harness.test_player.emplace();
     s.remote(4, game::Team::Blue, {}, "Ann");
     s.g.handle_player_died(c.m);
     const CombatEvent& death = s.g.combat_log.front();
@@ -241,7 +241,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
     EXPECT_EQ(death.weapon, c.weapon);
     EXPECT_EQ(s.g.bomb_death_flash_timer, c.flash);
     EXPECT_EQ(s.g.my_kills, c.kills);
-    EXPECT_EQ(s.g.test_player->events.size(), c.events);
+    EXPECT_EQ(s.g.harness.test_player->events.size(), c.events);
   }
   EventGame s;
   s.remote(4, game::Team::Blue, {2, 0, 3}, "Ann");
@@ -300,16 +300,16 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
 
 TEST(OthersActions, ShotsSoundsAndPickups) {
   EventGame s;
-  s.g.test_player.emplace();
-  s.g.test_player->bot_brain.emplace(bot::BotBrain(1));
+  s.g.harness.test_player.emplace();
+  s.g.harness.test_player->bot_brain.emplace(bot::BotBrain(1));
   s.remote(4, game::Team::Blue, {1, 0, 1});
   s.remote(5, game::Team::Blue, {2, 0, 2});
   const SM::ShotFired shot{PlayerId(4), 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0};
   s.g.handle_shot_fired(shot);
   EXPECT_TRUE(s.g.pending_remote_shots.empty()) << "no scene yet";
-  EXPECT_EQ(s.g.bot_recent_sounds.size(), 1u) << "but a bot still hears it";
+  EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "but a bot still hears it";
   s.g.handle_shot_fired(SM::ShotFired{kMe, 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
-  EXPECT_EQ(s.g.bot_recent_sounds.size(), 1u) << "our own shot";
+  EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "our own shot";
 
   s.g.spectator_mode = SpectatorMode::FollowPlayer;
   s.g.spectated_player_id = PlayerId(4);
@@ -320,7 +320,7 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   EXPECT_FALSE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[0])) << "the followed player's own";
   EXPECT_TRUE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[1]));
   EXPECT_EQ(std::get<0>(s.g.sound_cues.pending_remote_player_sounds[0]), glm::vec3(1, 1.8f, 1));
-  EXPECT_EQ(s.g.bot_recent_sounds.size(), 3u) << "two footsteps heard, the jump not";
+  EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 3u) << "two footsteps heard, the jump not";
 
   proto::NetworkDroppedWeapon a, b, c;
   a.id = 3;
@@ -339,8 +339,8 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
 
   s.g.handle_weapon_dropped({1, 12, {}, {}, PlayerId(4)});
   s.g.handle_weapon_dropped({1, 5, {}, {}, PlayerId(4)});
-  ASSERT_EQ(s.g.test_player->events.size(), 1u);
-  EXPECT_EQ(std::get<GroundGunAppeared>(s.g.test_player->events[0]).type_name, "Rifle");
+  ASSERT_EQ(s.g.harness.test_player->events.size(), 1u);
+  EXPECT_EQ(std::get<GroundGunAppeared>(s.g.harness.test_player->events[0]).type_name, "Rifle");
 }
 
 }  // namespace

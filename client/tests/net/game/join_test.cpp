@@ -262,9 +262,9 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
     std::optional<int> ended;
     g.run_services.end_process = [&](int status) { ended = status; };
     if (c.scenario) {
-      g.test_player = TestInputPlayer{};
-      g.test_player->scenario = find_scenario("shoot_target");
-      ASSERT_TRUE(g.test_player->scenario);
+      g.harness.test_player = TestInputPlayer{};
+      g.harness.test_player->scenario = find_scenario("shoot_target");
+      ASSERT_TRUE(g.harness.test_player->scenario);
     }
     const PlayerId me = *g.connection.my_player_id;
     if (c.way == Way::Kicked) {

@@ -125,9 +125,9 @@ TEST(MapVoteMessages, ABotVotesOncePerMatchAndAHumanNever) {
     SCOPED_TRACE(bot ? "bot" : "human");
     WireEvents w;
     if (bot) {
-      w.g.test_player.emplace();
-      w.g.test_player->bot_brain.emplace(bot::BotBrain(7));
-      w.g.test_player->bot_brain->personality_seed = 7;
+      w.g.harness.test_player.emplace();
+      w.g.harness.test_player->bot_brain.emplace(bot::BotBrain(7));
+      w.g.harness.test_player->bot_brain->personality_seed = 7;
     }
     w.g.current_map_path = "data/maps/yard/map_baked.glb";
     const SM::MapVoteStart start{{"yard", "dock", "mi\nll"}, 20};
@@ -155,7 +155,7 @@ TEST(MapVoteMessages, ABotVotesOncePerMatchAndAHumanNever) {
     EXPECT_EQ(w.g.map_vote_votes, (std::vector<u32>{1, 0, 2}));
     w.g.handle_map_vote_result({"dock"});
     EXPECT_FALSE(w.g.map_vote_active);
-    EXPECT_FALSE(w.g.test_player->bot_brain->map_vote_cast_this_match);
+    EXPECT_FALSE(w.g.harness.test_player->bot_brain->map_vote_cast_this_match);
   }
 }
 

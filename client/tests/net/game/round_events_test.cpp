@@ -80,7 +80,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     g.sound_cues.pending_grenade_bounces.emplace_back();
     g.sound_cues.pending_ground_gun_impacts.emplace_back();
     g.sound_cues.pending_delayed_2d_sounds.emplace_back();
-    g.bot_recent_sounds.emplace_back();
+    g.bots.bot_recent_sounds.emplace_back();
     g.sound_cues.scheduled_audio.queue.emplace_back();
     g.effects.pending_muzzle_flash.emplace();
     w.receive();
@@ -101,7 +101,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
     EXPECT_TRUE(g.sound_cues.pending_ground_gun_impacts.empty());
     EXPECT_TRUE(g.sound_cues.pending_delayed_2d_sounds.empty());
-    EXPECT_TRUE(g.bot_recent_sounds.empty());
+    EXPECT_TRUE(g.bots.bot_recent_sounds.empty());
     EXPECT_TRUE(g.sound_cues.scheduled_audio.queue.empty());
     EXPECT_FALSE(g.effects.pending_muzzle_flash);
     EXPECT_TRUE(g.pending_clear_round_visuals);
@@ -234,10 +234,10 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
 
 TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
   EventGame s;
-  s.g.test_player.emplace();
+  s.g.harness.test_player.emplace();
   s.g.handle_money_update(PlayerId(4), 950, 150, proto::MoneyReason::KillReward);
   EXPECT_EQ(s.g.peer_money.at(PlayerId(4)), 950u);
-  EXPECT_TRUE(s.g.test_player->events.empty());
+  EXPECT_TRUE(s.g.harness.test_player->events.empty());
   struct Case {
     u32 money;
     i32 amount;
@@ -255,13 +255,13 @@ TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
   };
   for (const Case& c : cases) {
     s.g.pending_bonuses.clear();
-    s.g.test_player->events.clear();
+    s.g.harness.test_player->events.clear();
     s.g.handle_money_update(kMe, c.money, c.amount, c.reason);
     EXPECT_EQ(s.g.player.weapons.money, c.money);
     EXPECT_EQ(s.g.pending_bonuses.size(), c.queued ? 1u : 0u);
     EXPECT_TRUE(s.log.contains(c.line)) << c.line;
-    ASSERT_EQ(s.g.test_player->events.size(), 1u);
-    EXPECT_EQ(std::get<MoneyChanged>(s.g.test_player->events[0]).before, c.before);
+    ASSERT_EQ(s.g.harness.test_player->events.size(), 1u);
+    EXPECT_EQ(std::get<MoneyChanged>(s.g.harness.test_player->events[0]).before, c.before);
   }
 }
 
@@ -277,7 +277,7 @@ game::WeaponInventory inventory(std::optional<WeaponType> pistol, std::optional<
 TEST(InventoryUpdates, AWalletResetWithoutAMoneyMessageReachesTheTestRecord) {
   // A competitive start and half time reset the wallet in the inventory alone.
   EventGame s;
-  s.g.test_player.emplace();
+  s.g.harness.test_player.emplace();
   s.g.player.weapons = inventory(WeaponType::Pistol, std::nullopt);
   s.g.player.weapons.money = 16000;
   game::WeaponInventory update = inventory(WeaponType::Pistol, std::nullopt);
@@ -285,8 +285,8 @@ TEST(InventoryUpdates, AWalletResetWithoutAMoneyMessageReachesTheTestRecord) {
   s.g.handle_inventory_update(kMe, game::Tick(5), update, {});
   s.g.handle_inventory_update(kMe, game::Tick(6), update, {});
   EXPECT_EQ(s.g.player.weapons.money, 800u);
-  ASSERT_EQ(s.g.test_player->events.size(), 1u) << "an unchanged wallet records nothing";
-  EXPECT_EQ(std::get<MoneyChanged>(s.g.test_player->events[0]), (MoneyChanged{16000, 800}));
+  ASSERT_EQ(s.g.harness.test_player->events.size(), 1u) << "an unchanged wallet records nothing";
+  EXPECT_EQ(std::get<MoneyChanged>(s.g.harness.test_player->events[0]), (MoneyChanged{16000, 800}));
 }
 
 TEST(InventoryUpdates, MergeAndSelection) {
@@ -347,18 +347,18 @@ TEST(InventoryUpdates, MergeAndSelection) {
 
   // After a knife-only spawn the first update with a pistol draws it.
   EventGame k;
-  k.g.test_player.emplace();
+  k.g.harness.test_player.emplace();
   k.g.player.weapons = inventory(std::nullopt, std::nullopt);
-  k.g.test_confirmed_has_pistol = false;
+  k.g.harness.test_confirmed_has_pistol = false;
   k.g.respawn_redraw_pending = true;
   k.g.handle_inventory_update(kMe, game::Tick(1), inventory(std::nullopt, std::nullopt), {});
   EXPECT_TRUE(k.g.respawn_redraw_pending);
   k.g.handle_inventory_update(kMe, game::Tick(2), inventory(WeaponType::Pistol, std::nullopt), {});
   EXPECT_EQ(k.g.player.weapons.current_slot, WeaponSlot::Pistol);
   EXPECT_FALSE(k.g.respawn_redraw_pending);
-  EXPECT_TRUE(k.g.test_confirmed_has_pistol);
-  ASSERT_FALSE(k.g.test_player->events.empty());
-  EXPECT_EQ(std::get<InventoryConfirmed>(k.g.test_player->events.back()).slot, "Pistol");
+  EXPECT_TRUE(k.g.harness.test_confirmed_has_pistol);
+  ASSERT_FALSE(k.g.harness.test_player->events.empty());
+  EXPECT_EQ(std::get<InventoryConfirmed>(k.g.harness.test_player->events.back()).slot, "Pistol");
 
   // A picked-up rifle is drawn when the update brings it.
   k.g.pending_pickup_select = WeaponSlot::Primary;

@@ -138,7 +138,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   (void)t.sent();
   // A scenario's runner hears the world's damage, a hard landing's as much as a wall's, as
   // collision damage: that is what the fall and wall scenarios judge.
-  const TestInputPlayer& runner = g.test_player.emplace();
+  const TestInputPlayer& runner = g.harness.test_player.emplace();
 
   struct Wall {
     f32 stop_from;
@@ -282,7 +282,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   TickGame t;
   Game& g = t.game;
   g.config.test_scenario = "scripted";
-  TestInputPlayer& runner = g.test_player.emplace();
+  TestInputPlayer& runner = g.harness.test_player.emplace();
   runner.scenario.emplace().name = "scripted";
   test_input::InputFrame walk;
   walk.input.forward = true;
@@ -324,7 +324,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
 
   t.ticks(1);  // the report frame, with nobody else in the game
   EXPECT_EQ(runner.frame_index, 3u);
-  EXPECT_FALSE(g.pending_scripted_report.has_value());
+  EXPECT_FALSE(g.harness.pending_scripted_report.has_value());
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick_loop"),
             std::vector<std::string>{"[TEST] report_first_enemy: no remote players visible"});
   t.ticks(2);
@@ -337,7 +337,7 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   TickGame t;
   Game& g = t.game;
   g.config.test_scenario = "moderation";
-  TestInputPlayer& runner = g.test_player.emplace();
+  TestInputPlayer& runner = g.harness.test_player.emplace();
   runner.scenario.emplace().name = "moderation";
   test_input::InputFrame frame;
   frame.report_first_enemy = proto::ReportReason::Toxic;
@@ -363,7 +363,7 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   EXPECT_EQ(report->reason, proto::ReportReason::Toxic);
   ASSERT_TRUE(kick);
   EXPECT_EQ(kick->target, PlayerId(5));
-  EXPECT_FALSE(g.pending_scripted_report || g.pending_scripted_kick_vote);
+  EXPECT_FALSE(g.harness.pending_scripted_report || g.harness.pending_scripted_kick_vote);
   const auto lines = t.log.messages(Level::Info, "client::game_tick_loop");
   EXPECT_NE(std::ranges::find(lines, "[TEST] Reported 5 for Toxic"), lines.end());
   EXPECT_NE(std::ranges::find(lines, "[TEST] Vote-kicked 5"), lines.end());
@@ -381,13 +381,13 @@ TEST(ScenarioVerdict, APassExitsTwoSecondsOfGameTimeAfterCompletionAnyOtherEight
     std::optional<int> exited;
     g.run_services.end_process = [&](int status) { exited = status; };
     g.config.test_scenario = "judged";
-    TestInputPlayer& runner = g.test_player.emplace();
+    TestInputPlayer& runner = g.harness.test_player.emplace();
     runner.scenario.emplace().name = "judged";
     runner.scenario->assertions = {c.pass ? TestAssertion{assertion::AmmoCount{0}}
                                          : TestAssertion{assertion::TookDamage{}}};
     runner.current_ammo = 0;
     t.update(0ns);
-    EXPECT_EQ(g.test_complete_tick, std::optional<u64>(0));
+    EXPECT_EQ(g.harness.test_complete_tick, std::optional<u64>(0));
     g.game_tick = c.grace - 1;
     t.update(0ns);
     EXPECT_FALSE(exited);

@@ -32,7 +32,7 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context);
 // The spectator's free camera and the director on the tick, with the tick's look scale.
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity);
 
-// ---- Bots in the client (bot/game/game_bot_tick.cpp) ----
+// ---- Bots in the client (app/game_bot_stages.cpp over bot/game/game_bot_tick.cpp) ----
 // The navigation grid and flow fields, built on the first tick after the map loaded; a refused
 // build is kept until the next map load. `scene` is null without a map.
 void tick_bot_navigation(Game& game, torvu::Scene* scene);
