@@ -88,7 +88,7 @@ void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::R
     if (code >= game::kWeaponTypeCount || !game::is_grenade(static_cast<WeaponType>(code))) continue;
     const auto type = static_cast<WeaponType>(code);
     game_effects_frame_cpp::retire_grenade(*this, graph, id, type);
-    show_detonation(effects, sound_cues, audio.sound_tracker, test_player.get(), graph, resources, type,
+    show_detonation(effects, sound_cues, audio.sound_tracker, harness.test_player.get(), graph, resources, type,
                     glm::vec3(where[0], where[1], where[2]));
   }
 }

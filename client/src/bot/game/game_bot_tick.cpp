@@ -108,8 +108,8 @@ bot::ObjectiveInputs objective_inputs(const BotWorldView& game, const std::vecto
 
 std::vector<glm::vec3> fire_centres(const BotWorldView& game) {
   std::vector<glm::vec3> out;
-  out.reserve(game.effects.fire_zones.size());
-  for (const FireZone& fire : game.effects.fire_zones) out.push_back(fire.position);
+  out.reserve(game.fire_zones.size());
+  for (const FireZone& fire : game.fire_zones) out.push_back(fire.position);
   return out;
 }
 
@@ -242,7 +242,7 @@ void sense_scene(const BotWorldView& game, const BotState& bots, const torvu::Gr
     ctx.probe_blocked[i] = bot::probe_hazard(scene, feet, dir, fires, flow);
   }
   std::vector<glm::vec3> smoke;
-  for (const SmokeCloud& cloud : game.effects.smoke_clouds)
+  for (const SmokeCloud& cloud : game.smoke_clouds)
     if (cloud.lifetime > 0.0f) smoke.push_back(cloud.position + glm::vec3(0.0f, kSmokeRise, 0.0f));
   for (const auto& [id, remote] : game.remote.remote_players)
     if (remote.is_alive)
