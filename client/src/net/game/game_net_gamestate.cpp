@@ -15,6 +15,7 @@
 #include "client/tick/server_rotation.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/log.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client {
 
@@ -339,7 +340,7 @@ void Game::update_snapshot_jitter(u64 tick, Instant now) {
   const auto [then, then_tick] = *interp.last_snapshot_recv;
   if (tick <= then_tick) return;
   const f64 deviation =
-      std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / 192.0);
+      std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / static_cast<f64>(game::kTicksPerSecond));
   const f64 diff = deviation - connection.snapshot_jitter_secs;
   // Rises fast, decays slowly.
   connection.snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;

@@ -10,6 +10,7 @@
 #include "game/log.hpp"
 #include "game/protocol/kill_feed.hpp"
 #include "game/protocol/server_message.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client {
 
@@ -95,7 +96,7 @@ torvu::Color team_color(game::Team team) {
 
 void push_combat_event(Game& game, CombatEventType kind, std::string other, std::string weapon,
                        std::string zone, f32 damage) {
-  game.combat_log.push_back(CombatEvent{static_cast<f32>(game.game_tick) / 192.0f, kind, std::move(other),
+  game.combat_log.push_back(CombatEvent{static_cast<f32>(game.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind, std::move(other),
                                         std::move(weapon), damage, std::move(zone)});
   while (game.combat_log.size() > kCombatLogLength) game.combat_log.pop_front();
 }
