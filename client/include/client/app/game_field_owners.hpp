@@ -31,3 +31,9 @@
 #define VARLEN_GAME_ONLY_sound_cues(...)
 #define VARLEN_GAME_PATH_remote(name) remote.name
 #define VARLEN_GAME_ONLY_remote(...)
+#define VARLEN_GAME_PATH_chat(name) chat.name
+#define VARLEN_GAME_ONLY_chat(...)
+#define VARLEN_GAME_PATH_console(name) console.name
+#define VARLEN_GAME_ONLY_console(...)
+#define VARLEN_GAME_PATH_notices(name) notices.name
+#define VARLEN_GAME_ONLY_notices(...)

@@ -17,7 +17,7 @@ std::vector<std::string> Game::build_server_list() const {
 std::vector<MenuLine> Game::generate_server_browser_lines() const {
   const std::vector<std::string> list = build_server_list();
   server_browser::PageInput in;
-  in.notice = &disconnect_notice;
+  in.notice = &notices.disconnect_notice;
   in.selection = server_browser_selection;
   in.editing = text_input_active;
   in.buffer = text_input_buffer;
