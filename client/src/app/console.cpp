@@ -42,7 +42,8 @@ void Game::console_println(std::string line) {
 
 void Game::console_push_history(std::string_view line) {
   const std::string_view trimmed = console::trim(line);
-  if (trimmed.empty() || (!console.console_history.empty() && console.console_history.back() == trimmed)) return;
+  if (trimmed.empty() || (!console.console_history.empty() && console.console_history.back() == trimmed))
+    return;
   console.console_history.emplace_back(trimmed);
   keep_newest(console.console_history, console::kMaxHistory);
 }
@@ -198,9 +199,10 @@ void Game::console_suggest_move(i32 delta) {
   if (delta < 0) {
     if (console.console_history.empty()) return;
     const usize newest = console.console_history.size() - 1;
-    const usize pos = console.console_history_pos
-                          ? std::min(*console.console_history_pos == 0 ? 0 : *console.console_history_pos - 1, newest)
-                          : newest;
+    const usize pos =
+        console.console_history_pos
+            ? std::min(*console.console_history_pos == 0 ? 0 : *console.console_history_pos - 1, newest)
+            : newest;
     console.console_history_pos = pos;
     console.console_input = console.console_history[pos];
     return;

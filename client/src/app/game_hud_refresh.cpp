@@ -80,7 +80,8 @@ void recap_countdown(Game& game, f32 dt) {
     VLOG_INFO("client::game_net_match", "Unranked server — match not recorded to stats.json");
     return;
   }
-  const auto mine = std::ranges::find(notices.match_stat_rows, game.config.player_name, &proto::MatchStatLine::name);
+  const auto mine =
+      std::ranges::find(notices.match_stat_rows, game.config.player_name, &proto::MatchStatLine::name);
   if (mine == notices.match_stat_rows.end()) return;
   MatchRecord record;
   record.player_name = game.config.player_name;
@@ -115,10 +116,10 @@ void Game::create_hud(torvu::PluginContext& context) {
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   torvu::UserInterface& ui = host.user_interface();
   const glm::vec2 screen = host.screen_size();
-  build_hud_widgets(ui, hud, notices.halftime_announce_text, screen, hud_scale_factor(screen.y, settings.hud_scale),
-                    [&](f32 cx, f32 cy, f32 w, f32 h) {
-                      crosshair = crosshair::build(ui, current_crosshair_config(*this), crosshair_runtime, true, cx,
-                                                   cy, w, h);
+  build_hud_widgets(ui, hud, notices.halftime_announce_text, screen,
+                    hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
+                      crosshair = crosshair::build(ui, current_crosshair_config(*this), crosshair_runtime,
+                                                   true, cx, cy, w, h);
                     });
 }
 
@@ -182,7 +183,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .plant_obligation_suffix = plant_obligation_suffix(),
       .comp_roster_status = comp_roster_status(),
       .console_suggestions = hud.console_suggest_panel.is_none() ? std::vector<std::string>{}
-                                                                  : console_suggestions(console.console_input),
+                                                                 : console_suggestions(console.console_input),
       .team_speakers = [this] { return voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       .counts_as_official = [this] { return counts_as_official(*this); },
   };
@@ -199,15 +200,23 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   };
   if (!scene.is_none())
     writes.hide_viewmodel = [this, &context] { viewmodel.hide(context.scenes.pool.borrow_mut(scene).graph); };
-  hud_refresh::Step step{hud,    chat, console, notices, reads, writes, host.user_interface(),
-                         hud_scale_factor(host.screen_size().y, settings.hud_scale), context.dt};
+  hud_refresh::Step step{hud,
+                         chat,
+                         console,
+                         notices,
+                         reads,
+                         writes,
+                         host.user_interface(),
+                         hud_scale_factor(host.screen_size().y, settings.hud_scale),
+                         context.dt};
   switch (spectator_mode) {
     case SpectatorMode::None:
       step.local = &player;
       break;
     case SpectatorMode::FollowPlayer:
       if (spectated_player_id) {
-        if (const auto found = remote.remote_players.find(*spectated_player_id); found != remote.remote_players.end())
+        if (const auto found = remote.remote_players.find(*spectated_player_id);
+            found != remote.remote_players.end())
           step.remote = &found->second;
         if (const auto found = spectator_economy.find(*spectated_player_id); found != spectator_economy.end())
           step.economy = &found->second;
@@ -239,7 +248,9 @@ std::string Game::format_match_recap() const {
                                     notices.recap_final_blue);
 }
 
-std::string Game::sparkline(const std::vector<f32>& values, usize width) { return hud_sparkline(values, width); }
+std::string Game::sparkline(const std::vector<f32>& values, usize width) {
+  return hud_sparkline(values, width);
+}
 
 std::string Game::plant_obligation_suffix() const {
   if (bomb_state.planted) return {};

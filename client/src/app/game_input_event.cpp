@@ -239,7 +239,8 @@ torvu::GameResult Game::on_os_event(const torvu::Event& event, torvu::PluginCont
   using namespace game_input_event_cpp;
   if (const auto* device = event.get_if<torvu::DeviceEvent>()) {
     const auto* motion = std::get_if<torvu::device_event::MouseMotion>(&device->value);
-    if (motion && game_state == GameState::Playing && !console.console_open && !config.test_scenario && cursor_grabbed)
+    if (motion && game_state == GameState::Playing && !console.console_open && !config.test_scenario &&
+        cursor_grabbed)
       input.mouse_delta += glm::vec2(static_cast<f32>(motion->delta.x), static_cast<f32>(motion->delta.y));
     return {};
   }

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "client/hud/hud_widgets.hpp"
 #include "client/hud/game/hud_refresh.hpp"
+#include "client/hud/hud_widgets.hpp"
 
 namespace varlen::client::hud_refresh {
 

@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "client/fx/game_grenade.hpp"
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
-#include "client/hud/game/hud_refresh.hpp"
 
 namespace varlen::client::hud_refresh {
 
@@ -179,7 +179,7 @@ void smoke(const Step& step) {
   step.send_visibility(step.hud.smoke_overlay, shown);
   if (shown)
     step.send_background(step.hud.smoke_overlay,
-                        {kept->tint[0], kept->tint[1], kept->tint[2], hud_alpha(kept->strength)});
+                         {kept->tint[0], kept->tint[1], kept->tint[2], hud_alpha(kept->strength)});
 }
 
 void bomb_death(const Step& step) {

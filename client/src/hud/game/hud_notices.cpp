@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include "client/app/console.hpp"
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "client/hud/notices.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "game/tuning.hpp"
-#include "client/hud/game/hud_refresh.hpp"
 
 namespace varlen::client {
 
@@ -55,20 +55,23 @@ void match_flow_notices(const Step& step) {
   using namespace hud_notices_cpp;
   const HudReads& game = step.game;
   if (!step.hud.map_vote_panel.is_none()) {
-    const bool visible =
-        step.notices.map_vote_active && !game.tab_held && !step.notices.match_recap_active && !game.config.permanent_scoreboard;
+    const bool visible = step.notices.map_vote_active && !game.tab_held && !step.notices.match_recap_active &&
+                         !game.config.permanent_scoreboard;
     step.send_visibility(step.hud.map_vote_panel, visible);
     step.set_visibility(step.hud.map_vote_text, visible);
     if (step.notices.map_vote_active) {
       step.notices.map_vote_timer -= step.dt;
       const std::optional<std::string> current = current_map_name(game.current_map_path);
       const std::span<const std::string> rows =
-          std::span(step.notices.map_vote_maps).first(std::min(step.notices.map_vote_maps.size(), kMapVoteRows));
+          std::span(step.notices.map_vote_maps)
+              .first(std::min(step.notices.map_vote_maps.size(), kMapVoteRows));
       // Built again only when what it shows changed: the seconds, a count, a mark.
-      if (step.hud.hud_sent.source(step.hud.map_vote_text,
-                               map_vote_key(step.notices.map_vote_timer, rows, step.notices.map_vote_votes, step.notices.my_map_vote, current)))
+      if (step.hud.hud_sent.source(step.hud.map_vote_text, map_vote_key(step.notices.map_vote_timer, rows,
+                                                                        step.notices.map_vote_votes,
+                                                                        step.notices.my_map_vote, current)))
         step.set_text(step.hud.map_vote_text,
-                      map_vote_text(step.notices.map_vote_timer, rows, step.notices.map_vote_votes, step.notices.my_map_vote, current));
+                      map_vote_text(step.notices.map_vote_timer, rows, step.notices.map_vote_votes,
+                                    step.notices.my_map_vote, current));
       if (!step.hud.map_vote_text.is_none()) {
         // The last layout's height: one frame behind the text.
         const f32 h = hud_measured_height(step.ui, step.hud.map_vote_text);
@@ -83,7 +86,8 @@ void match_flow_notices(const Step& step) {
     }
   }
   if (!step.notices.halftime_announce_text.is_none())
-    step.set_visibility(step.notices.halftime_announce_text, tick_timer(step.notices.halftime_announce_timer, step.dt));
+    step.set_visibility(step.notices.halftime_announce_text,
+                        tick_timer(step.notices.halftime_announce_timer, step.dt));
   if (!step.hud.ban_announce_text.is_none()) {
     const bool shown = tick_timer(step.notices.ban_announce_timer, step.dt);
     step.set_visibility(step.hud.ban_announce_text, shown);
@@ -102,8 +106,8 @@ void zoom_overlays(const Step& step) {
   step.send_visibility(step.hud.scope_overlay, game.is_zoomed);
   if (!game.crosshair_root.is_none())
     step.send_visibility(game.crosshair_root,
-                        !game.is_zoomed && (game.spectator_mode == SpectatorMode::None ||
-                                            game.spectator_mode == SpectatorMode::FollowPlayer));
+                         !game.is_zoomed && (game.spectator_mode == SpectatorMode::None ||
+                                             game.spectator_mode == SpectatorMode::FollowPlayer));
   // Only hidden here: the effects pass shows the weapon model again.
   if (game.is_zoomed && step.out.hide_viewmodel) step.out.hide_viewmodel();
 }
@@ -131,21 +135,25 @@ void chat_and_console(const Step& step) {
   age_chat(step.chat.chat_messages, step.dt);
   if (!step.hud.chat_display_text.is_none()) {
     step.send_visibility(step.hud.chat_display_panel, !step.chat.chat_messages.empty());
-    if (!step.chat.chat_messages.empty()) step.send_text(step.hud.chat_display_text, chat_history_text(step.chat.chat_messages));
+    if (!step.chat.chat_messages.empty())
+      step.send_text(step.hud.chat_display_text, chat_history_text(step.chat.chat_messages));
   }
   if (!step.hud.chat_input_text.is_none()) {
     step.set_visibility(step.hud.chat_input_text, step.chat.chat_input_active);
     if (step.chat.chat_input_active)
       step.set_text(step.hud.chat_input_text,
-                    fmt::format("{} {}_", step.chat.chat_input_team ? "Say (TEAM):" : "Say:", step.chat.chat_input_buffer));
+                    fmt::format("{} {}_", step.chat.chat_input_team ? "Say (TEAM):" : "Say:",
+                                step.chat.chat_input_buffer));
   }
   if (!step.hud.console_display_text.is_none()) {
     step.send_visibility(step.hud.console_display_panel, step.console.console_open);
-    if (step.console.console_open) step.send_text(step.hud.console_display_text, console_log_text(step.console.console_log));
+    if (step.console.console_open)
+      step.send_text(step.hud.console_display_text, console_log_text(step.console.console_log));
   }
   if (!step.hud.console_input_text.is_none()) {
     step.set_visibility(step.hud.console_input_text, step.console.console_open);
-    if (step.console.console_open) step.set_text(step.hud.console_input_text, fmt::format("] {}_", step.console.console_input));
+    if (step.console.console_open)
+      step.set_text(step.hud.console_input_text, fmt::format("] {}_", step.console.console_input));
   }
   if (!step.hud.console_suggest_panel.is_none()) {
     const std::vector<std::string>& names = game.console_suggestions;

@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 
 #include "client/fx/areas.hpp"
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "client/net/peer_text.hpp"
-#include "client/hud/game/hud_refresh.hpp"
 
 namespace varlen::client {
 
@@ -101,7 +101,8 @@ void round_lines(const Step& step) {
   }
   if (!step.hud.spatial_probe_text.is_none()) {
     step.set_visibility(step.hud.spatial_probe_text, game.spatial_probe_status != nullptr);
-    if (game.spatial_probe_status != nullptr) step.set_text(step.hud.spatial_probe_text, *game.spatial_probe_status);
+    if (game.spatial_probe_status != nullptr)
+      step.set_text(step.hud.spatial_probe_text, *game.spatial_probe_status);
   }
   if (!step.hud.round_state_text.is_none()) {
     step.set_visibility(step.hud.round_state_text, !step.notices.match_recap_active);
@@ -113,12 +114,12 @@ void round_lines(const Step& step) {
   if (!step.hud.score_red_text.is_none()) {
     step.set_text(step.hud.score_red_text, fmt::format("RED {}", game.match.red_score));
     step.send_foreground(step.hud.score_red_text,
-                        game.local_team == game::Team::Red ? torvu::Color{220, 80, 80, 255} : kWhite);
+                         game.local_team == game::Team::Red ? torvu::Color{220, 80, 80, 255} : kWhite);
   }
   if (!step.hud.score_blue_text.is_none()) {
     step.set_text(step.hud.score_blue_text, fmt::format("{} BLUE", game.match.blue_score));
     step.send_foreground(step.hud.score_blue_text,
-                        game.local_team == game::Team::Blue ? torvu::Color{100, 150, 255, 255} : kWhite);
+                         game.local_team == game::Team::Blue ? torvu::Color{100, 150, 255, 255} : kWhite);
   }
   if (!step.hud.spec_info_text.is_none()) {
     const bool shown =

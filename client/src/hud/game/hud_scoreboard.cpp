@@ -33,7 +33,8 @@ std::string match_label(const HudReads& game) {
   std::string label = game.match.mode == game::GameMode::Comp ? "COMP" : "CASUAL";
   if (const auto map = current_map_name(game.current_map_path))
     label = fmt::format("{} ({})", label, prettify_map_name(*map));
-  if (game.server_ranked && !game.match.unranked_match && game.counts_as_official && game.counts_as_official())
+  if (game.server_ranked && !game.match.unranked_match && game.counts_as_official &&
+      game.counts_as_official())
     return label;
   return label + " · UNRANKED";
 }
@@ -115,10 +116,10 @@ void each_row_widget(const HudWidgetSet& hud, Each each) {
 }
 
 void hide_buttons(const Step& step) {
-  for (const auto* arrays :
-       {&step.hud.scoreboard_red_mute_btns, &step.hud.scoreboard_red_cheat_btns, &step.hud.scoreboard_red_toxic_btns,
-        &step.hud.scoreboard_red_kick_btns, &step.hud.scoreboard_blue_mute_btns, &step.hud.scoreboard_blue_cheat_btns,
-        &step.hud.scoreboard_blue_toxic_btns, &step.hud.scoreboard_blue_kick_btns})
+  for (const auto* arrays : {&step.hud.scoreboard_red_mute_btns, &step.hud.scoreboard_red_cheat_btns,
+                             &step.hud.scoreboard_red_toxic_btns, &step.hud.scoreboard_red_kick_btns,
+                             &step.hud.scoreboard_blue_mute_btns, &step.hud.scoreboard_blue_cheat_btns,
+                             &step.hud.scoreboard_blue_toxic_btns, &step.hud.scoreboard_blue_kick_btns})
     for (const WidgetHandle w : *arrays)
       if (!w.is_none()) step.send_visibility(w, false);
 }
@@ -302,9 +303,9 @@ void summary_and_recap(const Step& step) {
     if (std::isfinite(h) && h > 1.0f) step.send_height(panel, h + 48 * step.s);
   };
   if (!step.hud.round_summary_panel.is_none()) {
-    const bool shown = step.notices.round_summary_visible && !game.tab_held && !step.notices.match_recap_active &&
-                       !game.config.permanent_scoreboard && !step.notices.map_vote_active && !game.buy_menu_open &&
-                       !game.scenario_player;
+    const bool shown = step.notices.round_summary_visible && !game.tab_held &&
+                       !step.notices.match_recap_active && !game.config.permanent_scoreboard &&
+                       !step.notices.map_vote_active && !game.buy_menu_open && !game.scenario_player;
     step.send_visibility(step.hud.round_summary_panel, shown);
     step.set_visibility(step.hud.round_summary_text, shown);
     if (shown) {
@@ -313,12 +314,14 @@ void summary_and_recap(const Step& step) {
     }
   }
   if (!step.hud.match_end_panel.is_none()) {
-    const bool shown = step.notices.match_recap_active && !step.notices.match_stat_rows.empty() && !game.tab_held;
+    const bool shown =
+        step.notices.match_recap_active && !step.notices.match_stat_rows.empty() && !game.tab_held;
     step.send_visibility(step.hud.match_end_panel, shown);
     step.set_visibility(step.hud.match_end_text, shown);
     if (shown) {
-      step.set_text(step.hud.match_end_text, format_match_recap(step.notices.match_stat_rows, step.notices.recap_winner,
-                                                            step.notices.recap_final_red, step.notices.recap_final_blue));
+      step.set_text(step.hud.match_end_text,
+                    format_match_recap(step.notices.match_stat_rows, step.notices.recap_winner,
+                                       step.notices.recap_final_red, step.notices.recap_final_blue));
       size_panel(step.hud.match_end_panel, step.hud.match_end_text);
     }
   }
@@ -327,16 +330,19 @@ void summary_and_recap(const Step& step) {
 void scoreboard(const Step& step) {
   const HudReads& game = step.game;
   torvu::UserInterface& ui = step.ui;
-  const bool shown = game.tab_held || (step.notices.match_recap_active && step.notices.match_stat_rows.empty());
+  const bool shown =
+      game.tab_held || (step.notices.match_recap_active && step.notices.match_stat_rows.empty());
   if (!shown) step.out.scoreboard_row_hits.clear();
   if (step.hud.scoreboard_panel.is_none()) return;
-  for (const WidgetHandle w : {step.hud.scoreboard_panel, step.hud.scoreboard_red_half, step.hud.scoreboard_blue_half,
-                               step.hud.scoreboard_red_team_bar, step.hud.scoreboard_blue_team_bar})
+  for (const WidgetHandle w :
+       {step.hud.scoreboard_panel, step.hud.scoreboard_red_half, step.hud.scoreboard_blue_half,
+        step.hud.scoreboard_red_team_bar, step.hud.scoreboard_blue_team_bar})
     step.send_visibility(w, shown);
-  for (const WidgetHandle w : {step.hud.scoreboard_red_label, step.hud.scoreboard_blue_label, step.hud.scoreboard_red_score,
-                               step.hud.scoreboard_blue_score, step.hud.scoreboard_phase, step.hud.scoreboard_red_team_label,
-                               step.hud.scoreboard_blue_team_label, step.hud.scoreboard_red_col_header,
-                               step.hud.scoreboard_blue_col_header, step.hud.scoreboard_spectators_line})
+  for (const WidgetHandle w :
+       {step.hud.scoreboard_red_label, step.hud.scoreboard_blue_label, step.hud.scoreboard_red_score,
+        step.hud.scoreboard_blue_score, step.hud.scoreboard_phase, step.hud.scoreboard_red_team_label,
+        step.hud.scoreboard_blue_team_label, step.hud.scoreboard_red_col_header,
+        step.hud.scoreboard_blue_col_header, step.hud.scoreboard_spectators_line})
     step.set_visibility(w, shown);
   step.out.scoreboard_mute_hits.clear();
   step.out.scoreboard_report_hits.clear();
@@ -354,8 +360,9 @@ void scoreboard(const Step& step) {
   const bool planted = game.match.game_phase == GamePhase::Playing && game.bomb_state.planted;
   std::string phase;
   if (step.notices.match_recap_active) {
-    phase = scoreboard::recap_header(step.notices.recap_void_message, verdict(game, step.notices), step.notices.recap_final_red,
-                                     step.notices.recap_final_blue, step.notices.match_recap_timer);
+    phase = scoreboard::recap_header(step.notices.recap_void_message, verdict(game, step.notices),
+                                     step.notices.recap_final_red, step.notices.recap_final_blue,
+                                     step.notices.match_recap_timer);
   } else {
     scoreboard::PhaseLine line;
     line.match = match_label(game);
@@ -374,9 +381,11 @@ void scoreboard(const Step& step) {
   }
   step.set_text(step.hud.scoreboard_phase, std::move(phase));
   step.set_text(step.hud.scoreboard_red_score,
-                fmt::format("{}", step.notices.match_recap_active ? step.notices.recap_final_red : game.match.red_score));
+                fmt::format("{}", step.notices.match_recap_active ? step.notices.recap_final_red
+                                                                  : game.match.red_score));
   step.set_text(step.hud.scoreboard_blue_score,
-                fmt::format("{}", step.notices.match_recap_active ? step.notices.recap_final_blue : game.match.blue_score));
+                fmt::format("{}", step.notices.match_recap_active ? step.notices.recap_final_blue
+                                                                  : game.match.blue_score));
   const auto alive = [](const std::vector<ScoreRow>& rows) {
     return std::ranges::count_if(rows, [](const ScoreRow& r) { return r.alive; });
   };
@@ -387,7 +396,8 @@ void scoreboard(const Step& step) {
                 fmt::format("BLUE TEAM · {}{}", alive(sides.blue),
                             game.match.round_attacker_team == game::Team::Blue ? " · C4" : ""));
   step.set_text(step.hud.scoreboard_spectators_line,
-                sides.observers.empty() ? std::string() : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
+                sides.observers.empty() ? std::string()
+                                        : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
 
   // The blue section follows the painted red rows.
   const glm::vec2 screen = hud_screen_size(ui);
@@ -415,13 +425,25 @@ void scoreboard(const Step& step) {
     if (game.local_team != game::Team::Blue) scoreboard::assign_teammate_colors(paint.colors, sides.red);
     if (game.local_team != game::Team::Red) scoreboard::assign_teammate_colors(paint.colors, sides.blue);
   }
-  const Side red{sides.red, step.hud.scoreboard_red_row_bgs, step.hud.scoreboard_red_row_texts,
-                 step.hud.scoreboard_red_row_swatches, step.hud.scoreboard_red_mute_btns, step.hud.scoreboard_red_cheat_btns,
-                 step.hud.scoreboard_red_toxic_btns, step.hud.scoreboard_red_kick_btns, step.hud.scoreboard_red_kick_texts,
+  const Side red{sides.red,
+                 step.hud.scoreboard_red_row_bgs,
+                 step.hud.scoreboard_red_row_texts,
+                 step.hud.scoreboard_red_row_swatches,
+                 step.hud.scoreboard_red_mute_btns,
+                 step.hud.scoreboard_red_cheat_btns,
+                 step.hud.scoreboard_red_toxic_btns,
+                 step.hud.scoreboard_red_kick_btns,
+                 step.hud.scoreboard_red_kick_texts,
                  top + 162 * s};
-  const Side blue{sides.blue, step.hud.scoreboard_blue_row_bgs, step.hud.scoreboard_blue_row_texts,
-                  step.hud.scoreboard_blue_row_swatches, step.hud.scoreboard_blue_mute_btns, step.hud.scoreboard_blue_cheat_btns,
-                  step.hud.scoreboard_blue_toxic_btns, step.hud.scoreboard_blue_kick_btns, step.hud.scoreboard_blue_kick_texts,
+  const Side blue{sides.blue,
+                  step.hud.scoreboard_blue_row_bgs,
+                  step.hud.scoreboard_blue_row_texts,
+                  step.hud.scoreboard_blue_row_swatches,
+                  step.hud.scoreboard_blue_mute_btns,
+                  step.hud.scoreboard_blue_cheat_btns,
+                  step.hud.scoreboard_blue_toxic_btns,
+                  step.hud.scoreboard_blue_kick_btns,
+                  step.hud.scoreboard_blue_kick_texts,
                   y_bar + 50 * s};
   paint.paint_team_rows(red);
   paint.paint_team_rows(blue);

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "client/hud/game/game_hud.hpp"
-#include "client/hud/hud_values.hpp"
 #include "client/hud/game/hud_refresh.hpp"
+#include "client/hud/hud_values.hpp"
 
 namespace varlen::client::hud_refresh {
 
@@ -81,7 +81,8 @@ void status_lines(const Step& step) {
     step.set_text(step.hud.ammo_text,
                   hands.off_ammo ? fmt::format("L {} | R {}", *hands.off_ammo, hands.ammo) : hands.ammo);
   if (!step.hud.weapon_text.is_none())
-    step.set_text(step.hud.weapon_text, hands.off_ammo ? fmt::format("{} + {}", hands.off_name, hands.name) : hands.name);
+    step.set_text(step.hud.weapon_text,
+                  hands.off_ammo ? fmt::format("{} + {}", hands.off_name, hands.name) : hands.name);
   if (!step.hud.pickup_prompt_text.is_none())
     step.set_text(step.hud.pickup_prompt_text, step.local != nullptr ? pickup_prompt(game) : std::string());
   if (!step.hud.speed_text.is_none()) {

@@ -104,8 +104,9 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     game.test_player->record_event(ConnectedToServer{});
     game.test_player->record_event(LocalTeamChanged{m.team});
     if (const auto& scenario = game.test_player->scenario; scenario && !scenario->name.empty())
-      game.chat.chat_messages.insert(game.chat.chat_messages.begin(),
-                                {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
+      game.chat.chat_messages.insert(
+          game.chat.chat_messages.begin(),
+          {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
   }
 
   const Instant now = game.run_services.monotonic_clock();

@@ -156,7 +156,8 @@ void push_kill_feed_line(Game& game, const server_msg::PlayerDied& m) {
       entry.spans.emplace_back(span, team_color(*victim_team));
   entry.time_remaining = kKillFeedSeconds;
   game.notices.kill_feed_entries.insert(game.notices.kill_feed_entries.begin(), std::move(entry));
-  if (game.notices.kill_feed_entries.size() > kKillFeedLength) game.notices.kill_feed_entries.resize(kKillFeedLength);
+  if (game.notices.kill_feed_entries.size() > kKillFeedLength)
+    game.notices.kill_feed_entries.resize(kKillFeedLength);
 }
 
 }  // namespace game_net_player_detail

@@ -189,8 +189,8 @@ void edit_chat(Game& game, std::optional<KeyCode> code, std::optional<char32_t> 
         return;
       case KeyCode::Enter:
         if (!game.chat.chat_input_buffer.empty() && game.network)
-          game.network->send_reliable(
-              proto::ClientMessage{proto::ClientMessage::Chat{game.chat.chat_input_buffer, game.chat.chat_input_team}});
+          game.network->send_reliable(proto::ClientMessage{
+              proto::ClientMessage::Chat{game.chat.chat_input_buffer, game.chat.chat_input_team}});
         close_chat(game);
         return;
       case KeyCode::Escape:
@@ -211,7 +211,8 @@ bool handle_buy_menu_key(Game& game, std::optional<KeyCode> code) {
   }
   const std::optional<usize> digit = digit_of(code);
   if (!digit) return false;
-  if (game.tab_held || game.config.permanent_scoreboard || game.notices.match_recap_active || game.notices.map_vote_active)
+  if (game.tab_held || game.config.permanent_scoreboard || game.notices.match_recap_active ||
+      game.notices.map_vote_active)
     return true;
   const u8 item = static_cast<u8>(*digit == 0 ? 10 : *digit);
   if (game.shift_held)

@@ -24,7 +24,8 @@ KillFeedEntry feed_entry(std::string text, f32 left = 10.0f) {
 
 TEST(HudKillFeed, TheFiveNewestLinesShowWithTheirRunsShiftedIntoTheText) {
   HudRig t;
-  for (int i = 6; i >= 0; --i) t.game.notices.kill_feed_entries.push_back(feed_entry("kill" + std::to_string(i)));
+  for (int i = 6; i >= 0; --i)
+    t.game.notices.kill_feed_entries.push_back(feed_entry("kill" + std::to_string(i)));
   t.game.notices.kill_feed_entries[0].text = "a→b·c";  // five characters, more bytes
   t.game.notices.kill_feed_entries[1].spans.push_back({{0, 5}, kFeedRed});
   t.step();
@@ -38,7 +39,8 @@ TEST(HudKillFeed, TheFiveNewestLinesShowWithTheirRunsShiftedIntoTheText) {
 
 TEST(HudKillFeed, EntriesAgeByTheStepAndGoWhenTheirTimeIsUp) {
   HudRig t;
-  t.game.notices.kill_feed_entries = {feed_entry("first", 0.004f), feed_entry("second", 0.006f), feed_entry("third", 0.005f)};
+  t.game.notices.kill_feed_entries = {feed_entry("first", 0.004f), feed_entry("second", 0.006f),
+                                      feed_entry("third", 0.005f)};
   t.step(0.005f);
   ASSERT_EQ(t.game.notices.kill_feed_entries.size(), 1u);
   EXPECT_EQ(t.game.notices.kill_feed_entries[0].text, "second");

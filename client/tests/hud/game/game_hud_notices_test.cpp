@@ -101,7 +101,8 @@ TEST(HudAnnouncements, TimersAreTestedBeforeTheyAreCountedDown) {
 TEST(HudChatConsole, NewestChatLinesAgeOutAndTheConsoleShowsItsTailAndCompletions) {
   HudRig t;
   for (int i = 1; i <= 7; ++i)
-    t.game.chat.chat_messages.insert(t.game.chat.chat_messages.begin(), {i == 7 ? "" : "p", "m" + std::to_string(i), 8.0f});
+    t.game.chat.chat_messages.insert(t.game.chat.chat_messages.begin(),
+                                     {i == 7 ? "" : "p", "m" + std::to_string(i), 8.0f});
   t.step(0.5f);
   EXPECT_TRUE(t.at(t.game.hud.chat_display_panel).visible);
   EXPECT_EQ(t.text(t.game.hud.chat_display_text), "* m7\np: m6\np: m5\np: m4\np: m3");

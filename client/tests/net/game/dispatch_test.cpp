@@ -72,7 +72,9 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       {SM::CvarUpdate{std::string(tunable.name), tuned_to},
        [&](const Game&) { return game::tunable_listing() != tunables_before; }},
       {SM::ConnectRejected{"full"},
-       [](const Game& g) { return g.notices.disconnect_notice == "full" && g.game_state == GameState::MainMenu; }},
+       [](const Game& g) {
+         return g.notices.disconnect_notice == "full" && g.game_state == GameState::MainMenu;
+       }},
       {pong_sent_at(1'000), [](const Game& g) { return g.ping_history.size() == 1; }},
       {state, [](const Game& g) { return g.interp.latest_server_tick == 33; }},
       {joined,

@@ -173,7 +173,8 @@ struct Step {
     if (hud.hud_sent.text(widget, text)) hud_set_text(ui, hud.hud_text_shadows, widget, std::move(text));
   }
   void set_visibility(WidgetHandle widget, bool visible) const {
-    if (hud.hud_sent.visibility(widget, visible)) hud_set_visibility(ui, hud.hud_text_shadows, widget, visible);
+    if (hud.hud_sent.visibility(widget, visible))
+      hud_set_visibility(ui, hud.hud_text_shadows, widget, visible);
   }
   void set_position(WidgetHandle widget, glm::vec2 position) const {
     if (hud.hud_sent.position(widget, position)) hud_set_position(ui, hud.hud_text_shadows, widget, position);
