@@ -94,7 +94,7 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       return;
     }
   } else if (pressed && *code == torvu::KeyCode::Escape && game.game_state == GameState::Playing) {
-    const bool overlay = game.chat_input_active || game.console_open || game.buy_menu_open ||
+    const bool overlay = game.chat.chat_input_active || game.console.console_open || game.buy_menu_open ||
                          game.spectator_mode != SpectatorMode::None || game.config.test_scenario.has_value();
     if (!overlay) {
       game.game_state = GameState::MainMenu;
@@ -194,7 +194,7 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
     return;
   }
   if (game.game_state != GameState::Playing || game.config.test_scenario) return;
-  if (game.tab_held || game.match_recap_active) {
+  if (game.tab_held || game.notices.match_recap_active) {
     if (const std::optional<PlayerId> player = game.scoreboard_hit_test()) {
       scroll_voice_volume(game, *player, up, notches);
       return;
@@ -224,7 +224,7 @@ void on_mouse_button(Game& game, const torvu::window_event::MouseInput& input, t
         game.menu_click_at_cursor(ui_container::first_mut(context.user_interfaces).user_interface());
       return;
     case GameState::Playing:
-      if (!game.console_open) game.process_mouse_button_input(input.button, pressed);
+      if (!game.console.console_open) game.process_mouse_button_input(input.button, pressed);
       return;
     case GameState::Handshaking:
     case GameState::LoadingMap:
@@ -239,7 +239,8 @@ torvu::GameResult Game::on_os_event(const torvu::Event& event, torvu::PluginCont
   using namespace game_input_event_cpp;
   if (const auto* device = event.get_if<torvu::DeviceEvent>()) {
     const auto* motion = std::get_if<torvu::device_event::MouseMotion>(&device->value);
-    if (motion && game_state == GameState::Playing && !console_open && !config.test_scenario && cursor_grabbed)
+    if (motion && game_state == GameState::Playing && !console.console_open && !config.test_scenario &&
+        cursor_grabbed)
       input.mouse_delta += glm::vec2(static_cast<f32>(motion->delta.x), static_cast<f32>(motion->delta.y));
     return {};
   }

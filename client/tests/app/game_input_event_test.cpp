@@ -307,8 +307,8 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
     void (*open)(Game&);
   };
   const Case overlays[] = {
-      {"console", [](Game& g) { g.console_open = true; }},
-      {"chat", [](Game& g) { g.chat_input_active = true; }},
+      {"console", [](Game& g) { g.console.console_open = true; }},
+      {"chat", [](Game& g) { g.chat.chat_input_active = true; }},
       {"buy menu", [](Game& g) { g.buy_menu_open = true; }},
       {"spectating", [](Game& g) { g.spectator_mode = SpectatorMode::FreeRoam; }},
       {"scenario", [](Game& g) { g.config.test_scenario = "any"; }},
@@ -323,9 +323,9 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
   }
   HookRig console;
   console.game.game_state = GameState::Playing;
-  console.game.console_open = true;
+  console.game.console.console_open = true;
   console.key(KeyCode::Escape, true);
-  EXPECT_FALSE(console.game.console_open) << "the keyboard handler closed it";
+  EXPECT_FALSE(console.game.console.console_open) << "the keyboard handler closed it";
 }
 
 TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPresses) {
@@ -392,10 +392,10 @@ TEST(InputEventButtons, ButtonsClickMenusBindKeysOrReachTheMatch) {
   r.game.game_state = GameState::Playing;
   r.button(Kind::Left, true);
   EXPECT_TRUE(r.game.input.fire);
-  r.game.console_open = true;
+  r.game.console.console_open = true;
   r.button(Kind::Left, false);
   EXPECT_TRUE(r.game.input.fire) << "the console swallows buttons";
-  r.game.console_open = false;
+  r.game.console.console_open = false;
   r.game.game_state = GameState::LoadingMap;
   r.button(Kind::Left, false);
   EXPECT_TRUE(r.game.input.fire);
@@ -420,7 +420,7 @@ TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
     HookRig r;
     r.game.game_state = c.state;
     r.game.cursor_grabbed = c.grabbed;
-    r.game.console_open = c.console;
+    r.game.console.console_open = c.console;
     if (c.scenario) r.game.config.test_scenario = "any";
     r.send(motion);
     r.send(motion);

@@ -50,7 +50,7 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   Workspace workspace;
   std::unique_ptr<Game> source = Game::create(ClientConfig{});
   source->pose_twist_log[game::PlayerId(3)] = 12.5f;
-  source->console_log = {"one"};
+  source->console.console_log = {"one"};
   source->wheel_pulse_queue.push_back({"MouseWheelUp", true});
   source->settings.fov.value = 100.0f;
   source->fps_cap_handle = std::make_shared<u32>(144);
@@ -71,11 +71,11 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
     EXPECT_EQ(copy.wheel_pulse_queue.size(), 1u);
 
     copy.pose_twist_log[game::PlayerId(4)] = 1.0f;
-    copy.console_log.push_back("two");
+    copy.console.console_log.push_back("two");
     copy.settings.fov.value = 60.0f;
     copy.wheel_pulse_queue.clear();
     EXPECT_EQ(source->pose_twist_log.size(), 1u);
-    EXPECT_EQ(source->console_log, std::vector<std::string>{"one"});
+    EXPECT_EQ(source->console.console_log, std::vector<std::string>{"one"});
     EXPECT_EQ(source->settings.fov.value, 100.0f);
     EXPECT_EQ(source->wheel_pulse_queue.size(), 1u);
 
@@ -286,10 +286,10 @@ TEST(GameSaving, TheEighteenFieldsRoundTripInBothEncodings) {
     ASSERT_TRUE(reader);
     Game loaded;
     loaded.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
-    loaded.console_log = {"not saved"};
+    loaded.console.console_log = {"not saved"};
     ASSERT_TRUE(loaded.visit("Game", *reader));
     expect_saved_fields_equal(loaded, source);
-    EXPECT_EQ(loaded.console_log, std::vector<std::string>{"not saved"});
+    EXPECT_EQ(loaded.console.console_log, std::vector<std::string>{"not saved"});
   }
   // The saved names, and nothing else in the region.
   for (const char* name : {"PoseTwistLog", "LastRefundWeaponInput", "PickupPromptText", "ProbeSentAt"})
@@ -507,7 +507,7 @@ TEST(GameReflection, EverySavedFieldIsReachedAtItsRowsPlace) {
 TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
   Game game;
   game.my_score = 1.0f;
-  game.console_log = {"before"};
+  game.console.console_log = {"before"};
   const torvu::ReflectMut view = torvu::ReflectMut::of(game);
 
   auto refused = view.set(torvu::ReflectBox::make<u32>(5u));
@@ -518,15 +518,15 @@ TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
 
   auto replacement = std::make_unique<Game>();
   replacement->my_score = 2.0f;
-  replacement->console_log = {"after"};
+  replacement->console.console_log = {"after"};
   auto previous = view.set(torvu::ReflectBox(std::move(replacement)));
   ASSERT_TRUE(previous);
   EXPECT_EQ(game.my_score, 2.0f);
-  EXPECT_EQ(game.console_log, std::vector<std::string>{"after"});
+  EXPECT_EQ(game.console.console_log, std::vector<std::string>{"after"});
   auto old = torvu::downcast<Game>(std::move(*previous));
   ASSERT_TRUE(old);
   EXPECT_EQ((*old)->my_score, 1.0f);
-  EXPECT_EQ((*old)->console_log, std::vector<std::string>{"before"});
+  EXPECT_EQ((*old)->console.console_log, std::vector<std::string>{"before"});
 }
 
 TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {

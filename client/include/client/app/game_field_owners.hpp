@@ -43,3 +43,9 @@
 #define VARLEN_GAME_ONLY_menu(...)
 #define VARLEN_GAME_PATH_harness(name) harness.name
 #define VARLEN_GAME_ONLY_harness(...)
+#define VARLEN_GAME_PATH_chat(name) chat.name
+#define VARLEN_GAME_ONLY_chat(...)
+#define VARLEN_GAME_PATH_console(name) console.name
+#define VARLEN_GAME_ONLY_console(...)
+#define VARLEN_GAME_PATH_notices(name) notices.name
+#define VARLEN_GAME_ONLY_notices(...)

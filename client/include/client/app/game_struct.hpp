@@ -27,6 +27,7 @@
 #include "client/app/game_state.hpp"
 #include "client/app/monitor_info.hpp"
 #include "client/app/optional_box.hpp"
+#include "client/app/player_controller.hpp"
 #include "client/audio/ambient_sounds.hpp"
 #include "client/audio/game/audio_state.hpp"
 #include "client/audio/game/sound_cues.hpp"
@@ -61,7 +62,10 @@
 #include "client/fx/shell_eject.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/hud/crosshair.hpp"
+#include "client/hud/game/chat_state.hpp"
+#include "client/hud/game/console_state.hpp"
 #include "client/hud/game/hud_widget_set.hpp"
+#include "client/hud/game/match_notices.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/hud/hud.hpp"
 #include "client/hud/hud_sent.hpp"
@@ -207,33 +211,12 @@ template <class T>
 using Res = torvu::Resource<T>;
 
 
-// The local player.
-struct PlayerController {
-  game::PlayerState state;
-  game::WeaponInventory weapons;
-
-  // A player as a fresh start has it: alive with 100 health, facing yaw π at the origin as a
-  // spectator, with the knife and a pistol of 12 rounds loaded and 48 in reserve in hand, and
-  // `money`.
-  static PlayerController local(u32 money);
-  // "PlayerController { state: PlayerState { .. }, weapons: .. }"
-  std::string debug() const;
-};
-
 // A player's figures when the current round began.
 struct RoundStatSnapshot {
   u32 kills = 0;
   u32 assists = 0;
   u32 deaths = 0;
   f32 score = 0.0f;
-  std::string debug() const;
-};
-
-// One line of the kill feed: its text, the coloured byte ranges of it, and its time left.
-struct KillFeedEntry {
-  std::string text;
-  std::vector<std::pair<std::pair<usize, usize>, torvu::Color>> spans;
-  f32 time_remaining = 0.0f;
   std::string debug() const;
 };
 

@@ -95,7 +95,7 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
       game.game_state = GameState::ServerBrowser;
       return;
     }
-    game.disconnect_notice.reset();
+    game.notices.disconnect_notice.reset();
     VLOG_INFO(kInitTarget, "Socket connected to server");
   }
   // No limit: a server that is starting up answers when it can.

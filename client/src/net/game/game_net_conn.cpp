@@ -48,8 +48,8 @@ void reset_match_tracking(Game& game) {
   game.last_bomb_state_tick = {};
   game.is_ready = false;
   game.peer_ready.clear();
-  game.match_recap_active = false;
-  game.match_recap_timer = 0.0f;
+  game.notices.match_recap_active = false;
+  game.notices.match_recap_timer = 0.0f;
 }
 
 void reset_for_map_change(Game& game, bool keep_hash) {
@@ -65,7 +65,7 @@ void fail_join(Game& game, std::string text) {
   VLOG_ERROR("client::game_init", "{}", text);
   game.network.reset();
   game.reset_connection_state();
-  game.disconnect_notice = std::move(text);
+  game.notices.disconnect_notice = std::move(text);
   game.game_state = GameState::ServerBrowser;
 }
 
@@ -104,8 +104,9 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     game.harness.test_player->record_event(ConnectedToServer{});
     game.harness.test_player->record_event(LocalTeamChanged{m.team});
     if (const auto& scenario = game.harness.test_player->scenario; scenario && !scenario->name.empty())
-      game.chat_messages.insert(game.chat_messages.begin(),
-                                {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
+      game.chat.chat_messages.insert(
+          game.chat.chat_messages.begin(),
+          {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
   }
 
   const Instant now = game.run_services.monotonic_clock();
@@ -177,7 +178,7 @@ namespace game_net_conn_detail {
 void return_to_main_menu(Game& game, std::string notice) {
   game.network.reset();
   game.reset_connection_state();
-  game.disconnect_notice = std::move(notice);
+  game.notices.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
   game.menu.main_menu_selection = MainMenuOption::Play;
   game.input = game::PlayerInput{};
@@ -331,36 +332,36 @@ void Game::handle_chat(const server_msg::Chat& m) {
 
 void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
   VLOG_INFO(kConnTarget, "Map vote started! {} maps, {}s", m.maps.size(), m.seconds);
-  map_vote_maps.clear();
-  for (const std::string& map : m.maps) map_vote_maps.push_back(peer_text(map));
-  map_vote_votes.assign(map_vote_maps.size(), 0);
-  map_vote_timer = static_cast<f32>(m.seconds);
-  my_map_vote.clear();
-  map_vote_active = true;
+  notices.map_vote_maps.clear();
+  for (const std::string& map : m.maps) notices.map_vote_maps.push_back(peer_text(map));
+  notices.map_vote_votes.assign(notices.map_vote_maps.size(), 0);
+  notices.map_vote_timer = static_cast<f32>(m.seconds);
+  notices.my_map_vote.clear();
+  notices.map_vote_active = true;
 
   if (!match_events::is_bot_client(*this)) return;
   bot::BotBrain& brain = *harness.test_player->bot_brain;
   if (brain.map_vote_cast_this_match) return;
-  if (map_vote_maps.empty()) {
+  if (notices.map_vote_maps.empty()) {
     VLOG_INFO(kConnTarget, "[BOT] Empty vote pool — skipping ballot");
     return;
   }
   std::optional<std::string> current;
   if (current_map_path) current = std::filesystem::path(*current_map_path).parent_path().filename().string();
-  for (const u8 index : bot_map_ballot(brain.personality_seed, map_vote_maps, current)) {
-    my_map_vote.insert(index);
+  for (const u8 index : bot_map_ballot(brain.personality_seed, notices.map_vote_maps, current)) {
+    notices.my_map_vote.insert(index);
     if (network) network->send(proto::ClientMessage::MapVote{index, true});
     VLOG_INFO(kConnTarget, "[BOT] Approved map vote index {} ({})", index,
-              game::log::escape(map_vote_maps[index]));
+              game::log::escape(notices.map_vote_maps[index]));
   }
   brain.map_vote_cast_this_match = true;
 }
 
-void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { map_vote_votes = m.tallies; }
+void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { notices.map_vote_votes = m.tallies; }
 
 void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
   VLOG_INFO(kConnNetTarget, "Map vote result: {}", game::log::escape(m.map_name));
-  map_vote_active = false;
+  notices.map_vote_active = false;
   if (match_events::is_bot_client(*this)) harness.test_player->bot_brain->map_vote_cast_this_match = false;
 }
 

@@ -91,7 +91,7 @@ void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyR
   player.weapons.money = money;
   VLOG_INFO(kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
             proto::money_reason_name(reason), money);
-  if (is_bonus(reason)) pending_bonuses.emplace_back(reason, amount);
+  if (is_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
   // An amount above the new money (a refund after a reset) is no wrap-around.
   if (harness.test_player) harness.test_player->record_event(MoneyChanged{static_cast<game::i64>(money) - amount, money});
 }
@@ -160,7 +160,7 @@ void Game::handle_half_time(const server_msg::HalfTime& m) {
   VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
             m.sides_swapped);
   match.sides_swapped = m.sides_swapped;
-  halftime_announce_timer = kAnnounceSeconds;
+  notices.halftime_announce_timer = kAnnounceSeconds;
   player.weapons.money = start_money(*this);
   consecutive_losses = 0;
   if (harness.test_player) harness.test_player->record_event(SidesSwapped{m.sides_swapped});
@@ -173,7 +173,7 @@ void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
   match.is_overtime = true;
   match.ot_red_wins = 0;
   match.ot_blue_wins = 0;
-  overtime_announce_timer = kAnnounceSeconds;
+  notices.overtime_announce_timer = kAnnounceSeconds;
   player.weapons.money = m.money;
   consecutive_losses = 0;
 }
@@ -189,18 +189,18 @@ void Game::handle_match_end(const server_msg::MatchEnd& m) {
   if (harness.test_player)
     harness.test_player->record_event(
         MatchResult{std::string(game::team_name(m.winner)), std::string(), m.red_score, m.blue_score});
-  match_recap_active = true;
-  match_recap_timer = kRecapSeconds;
-  recap_final_red = m.red_score;
-  recap_final_blue = m.blue_score;
-  recap_winner = m.winner;
-  recap_void_message.reset();
-  if (m.void_reason) recap_void_message = ban_text(m.void_reason->first, m.void_reason->second);
+  notices.match_recap_active = true;
+  notices.match_recap_timer = kRecapSeconds;
+  notices.recap_final_red = m.red_score;
+  notices.recap_final_blue = m.blue_score;
+  notices.recap_winner = m.winner;
+  notices.recap_void_message.reset();
+  if (m.void_reason) notices.recap_void_message = ban_text(m.void_reason->first, m.void_reason->second);
   player.weapons.money = start_money(*this);
   consecutive_losses = 0;
 }
 
-void Game::handle_match_stats(const server_msg::MatchStats& m) { match_stat_rows = m.lines; }
+void Game::handle_match_stats(const server_msg::MatchStats& m) { notices.match_stat_rows = m.lines; }
 
 // ---- Reports, kick votes and bans
 
@@ -263,8 +263,8 @@ void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
       joined += c;
   }
   VLOG_INFO(kMatchTarget, "=== BAN ANNOUNCE === {}", game::log::escape(joined));
-  ban_announce_message = std::move(text);
-  ban_announce_timer = kBanBannerSeconds;
+  notices.ban_announce_message = std::move(text);
+  notices.ban_announce_timer = kBanBannerSeconds;
   if (harness.test_player) harness.test_player->record_event(BanAnnounced{m.name, m.reason});
 }
 

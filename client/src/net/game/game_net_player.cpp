@@ -102,7 +102,7 @@ void push_combat_event(Game& game, CombatEventType kind, std::string other, std:
 }
 
 void add_damage_indicator(Game& game, f32 angle) {
-  auto& list = game.damage_indicators;
+  auto& list = game.notices.damage_indicators;
   auto near = std::ranges::find_if(list, [&](const std::pair<f32, f32>& d) {
     return std::fabs(std::remainder(d.first - angle, 2.0f * std::numbers::pi_v<f32>)) < kIndicatorMerge;
   });
@@ -156,8 +156,9 @@ void push_kill_feed_line(Game& game, const server_msg::PlayerDied& m) {
     for (const proto::CharSpan& span : line.victim_spans)
       entry.spans.emplace_back(span, team_color(*victim_team));
   entry.time_remaining = kKillFeedSeconds;
-  game.kill_feed_entries.insert(game.kill_feed_entries.begin(), std::move(entry));
-  if (game.kill_feed_entries.size() > kKillFeedLength) game.kill_feed_entries.resize(kKillFeedLength);
+  game.notices.kill_feed_entries.insert(game.notices.kill_feed_entries.begin(), std::move(entry));
+  if (game.notices.kill_feed_entries.size() > kKillFeedLength)
+    game.notices.kill_feed_entries.resize(kKillFeedLength);
 }
 
 }  // namespace game_net_player_detail

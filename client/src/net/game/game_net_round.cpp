@@ -109,9 +109,9 @@ void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update)
   const u32 previous_round = match.round_number;
   match = match_status_of(m);
   const bool round_changed = m.round_number != 0 && m.round_number != previous_round;
-  if ((m.round_state == proto::RoundState::Warmup || round_changed) && match_recap_active) {
-    match_recap_active = false;
-    match_recap_timer = 0.0f;
+  if ((m.round_state == proto::RoundState::Warmup || round_changed) && notices.match_recap_active) {
+    notices.match_recap_active = false;
+    notices.match_recap_timer = 0.0f;
   }
   if (round_changed && harness.test_player) harness.test_player->record_event(RoundStarted{m.round_number});
 }
@@ -128,16 +128,16 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
     round_start_stats[*connection.my_player_id] =
         RoundStatSnapshot{my_kills, my_assists, my_deaths, my_score};
 
-  match_recap_active = false;
-  match_recap_timer = 0.0f;
+  notices.match_recap_active = false;
+  notices.match_recap_timer = 0.0f;
   interp.remote_interp_floor_tick = m.tick.value;
-  if (!pending_bonuses.empty()) {
-    round_bonus_message = bonus_banner(pending_bonuses);
-    round_bonus_timer = kBonusBannerSeconds;
-    pending_bonuses.clear();
+  if (!notices.pending_bonuses.empty()) {
+    notices.round_bonus_message = bonus_banner(notices.pending_bonuses);
+    notices.round_bonus_timer = kBonusBannerSeconds;
+    notices.pending_bonuses.clear();
   }
-  round_summary_visible = false;
-  match_stat_rows.clear();
+  notices.round_summary_visible = false;
+  notices.match_stat_rows.clear();
   pending_clear_round_visuals = true;
   clear_round_queues(*this);
   remote.pending_clear_ragdolls = true;
@@ -202,10 +202,10 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
                                   : m.winner == local_team ? "YOU WIN"
                                                            : "YOU LOSE";
   const RoundMvp mvp = round_mvp(*this);
-  round_summary_message = fmt::format(
+  notices.round_summary_message = fmt::format(
       "{}\n{}\n\n★ MVP  {}\n{} · {} · {}", header, reason_line(m.reason, has_winner), peer_text(mvp.name),
       count_line(mvp.kills, "kill"), count_line(mvp.assists, "assist"), count_line(mvp.deaths, "death"));
-  round_summary_visible = true;
+  notices.round_summary_visible = true;
 }
 
 }  // namespace varlen::client

@@ -187,7 +187,7 @@ void send_input_frames(Game& game) {
 }  // namespace game_tick_loop_cpp
 
 game::PlayerInput sample_held_input(Game& game) {
-  game::PlayerInput in = game.console_open ? game::PlayerInput{} : game.input;
+  game::PlayerInput in = game.console.console_open ? game::PlayerInput{} : game.input;
   PlayerInputPressLatch& latch = game.input_press_latch;
   in.forward |= latch.forward;
   in.backward |= latch.backward;

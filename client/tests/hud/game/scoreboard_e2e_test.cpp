@@ -98,7 +98,7 @@ TEST(ScoreboardOnLoopback, ARankedMatchTheServerEndsIsRecordedOnce) {
     recorded = c.game.stats_written_this_match;
   }
   ASSERT_TRUE(recorded) << "phase " << static_cast<int>(c.game.match.game_phase);
-  EXPECT_EQ(c.game.recap_winner, game::Team::Blue);
+  EXPECT_EQ(c.game.notices.recap_winner, game::Team::Blue);
   // Another two seconds of the recap write nothing more.
   for (int i = 0; i < 384; ++i) {
     c.step();

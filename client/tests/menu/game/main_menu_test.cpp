@@ -429,7 +429,7 @@ TEST(MenuMouse, ClicksMapToThePageLineUnderTheCursor) {
 
 TEST(MenuMouse, ALineBreakInANoticeDoesNotShiftTheLinesBelowIt) {
   MenuRig r;
-  r.game.disconnect_notice = "Kicked by admin:\nspamming\n\nfor real";
+  r.game.notices.disconnect_notice = "Kicked by admin:\nspamming\n\nfor real";
   r.update();
   EXPECT_EQ(std::ranges::count(r.game.menu.menu_display_text, '\n') + 1,
             static_cast<long>(r.game.menu.menu_line_actions.size()));

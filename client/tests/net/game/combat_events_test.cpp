@@ -59,7 +59,7 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
     EXPECT_EQ(s.g.sound_cues.pending_headshot_sound, c.headshot);
     EXPECT_EQ(s.g.sound_cues.pending_took_hit_sound.has_value(), c.took);
     EXPECT_EQ(s.g.combat_log.size(), c.combat);
-    EXPECT_EQ(s.g.damage_indicators.size(), c.indicators);
+    EXPECT_EQ(s.g.notices.damage_indicators.size(), c.indicators);
     if (c.m.victim_id == kMe) {
       EXPECT_EQ(s.g.player.state.health.get(), 60.0f);
     }
@@ -98,13 +98,13 @@ TEST(HitMessages, DamageIndicatorsMergeWithin026RadAndKeepTheNewestSix) {
       s.remote(static_cast<u32>(10 + i), game::Team::Blue, at_angle(c.angles[i]));
       s.g.handle_player_hit(hit(1, static_cast<u32>(10 + i)));
     }
-    EXPECT_EQ(s.g.damage_indicators.size(), c.kept);
-    EXPECT_EQ(s.g.damage_indicators.back().second, 1.5f);
+    EXPECT_EQ(s.g.notices.damage_indicators.size(), c.kept);
+    EXPECT_EQ(s.g.notices.damage_indicators.back().second, 1.5f);
   }
   EventGame above;
   above.remote(4, game::Team::Blue, {0, 5, 0});
   above.g.handle_player_hit(hit(1, 4));
-  EXPECT_TRUE(above.g.damage_indicators.empty());
+  EXPECT_TRUE(above.g.notices.damage_indicators.empty());
 
   EventGame log;
   log.remote(4);
@@ -173,8 +173,8 @@ TEST(KillFeed, LinesAndTheirNameSpans) {
     s.remote(20, game::Team::Blue, {}, "Li\nn");
     s.remote(21, game::Team::Red, {}, "Zoë ✓");
     s.g.handle_player_died(c.m);
-    ASSERT_EQ(s.g.kill_feed_entries.size(), 1u);
-    const KillFeedEntry& e = s.g.kill_feed_entries.front();
+    ASSERT_EQ(s.g.notices.kill_feed_entries.size(), 1u);
+    const KillFeedEntry& e = s.g.notices.kill_feed_entries.front();
     EXPECT_EQ(e.text, c.text);
     EXPECT_EQ(span_texts(e), c.spans);
     EXPECT_EQ(e.time_remaining, 10.0f);
@@ -183,15 +183,15 @@ TEST(KillFeed, LinesAndTheirNameSpans) {
   s.remote(4, game::Team::Red, {}, "Ann");
   s.remote(6, game::Team::Blue, {}, "Bob");
   s.g.handle_player_died(died(6, 4, {KT::Weapon{5, true}}));
-  const auto& spans = s.g.kill_feed_entries.front().spans;
+  const auto& spans = s.g.notices.kill_feed_entries.front().spans;
   EXPECT_EQ(spans[0].second, (torvu::Color{220, 80, 80, 255}));
   EXPECT_EQ(spans[1].second, (torvu::Color{100, 150, 255, 255}));
   for (u32 i = 0; i < 40; ++i) {
     s.remote(100 + i);
     s.g.handle_player_died(died(100 + i, 4, {KT::Weapon{1, false}}));
   }
-  EXPECT_EQ(s.g.kill_feed_entries.size(), 32u);
-  EXPECT_EQ(s.g.kill_feed_entries.front().text, "Ann [Pistol] P139");
+  EXPECT_EQ(s.g.notices.kill_feed_entries.size(), 32u);
+  EXPECT_EQ(s.g.notices.kill_feed_entries.front().text, "Ann [Pistol] P139");
 }
 
 TEST(DeathMessages, StaleOrDuplicateDeathsChangeNothing) {
@@ -204,7 +204,7 @@ TEST(DeathMessages, StaleOrDuplicateDeathsChangeNothing) {
   EXPECT_FLOAT_EQ(s.g.death_cam_position.y, 1.7f);
   s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 101));
   EXPECT_EQ(s.g.my_deaths, 1u) << "already dead";
-  EXPECT_EQ(s.g.kill_feed_entries.size(), 1u);
+  EXPECT_EQ(s.g.notices.kill_feed_entries.size(), 1u);
 
   s.g.handle_player_respawned({kMe, game::Tick(120), {1, 0, 2}, 0.5f});
   EXPECT_TRUE(s.g.player.state.is_alive);

@@ -85,7 +85,7 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   EXPECT_TRUE(g.map_loaded);
   EXPECT_EQ(g.current_map_path, kYard);
-  EXPECT_TRUE(g.chat_messages.empty()) << "no world rank, no rank line";
+  EXPECT_TRUE(g.chat.chat_messages.empty()) << "no world rank, no rank line";
   const std::string addr = g.config.server_addr;
 
   const auto init = l.lines("client::game_init");
@@ -260,7 +260,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   g.last_life_event_ticks[PlayerId(9)] = game::Tick(3);
   g.is_ready = true;
   g.peer_ready.insert(PlayerId(9));
-  g.match_recap_active = true;
+  g.notices.match_recap_active = true;
 
   ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
@@ -272,7 +272,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   EXPECT_TRUE(g.last_life_event_ticks.empty());
   EXPECT_FALSE(g.is_ready);
   EXPECT_TRUE(g.peer_ready.empty());
-  EXPECT_FALSE(g.match_recap_active);
+  EXPECT_FALSE(g.notices.match_recap_active);
   EXPECT_TRUE(
       has(l.lines("client::game_net_conn"), fmt::format("Server changed map: {} -> {}", kYard, kNetcode)));
 
@@ -351,8 +351,8 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
     EXPECT_EQ(g.connection.my_player_id.has_value(), plays_on);
     if (c.notice) {
       EXPECT_EQ(g.game_state, GameState::MainMenu);
-      ASSERT_TRUE(g.disconnect_notice);
-      EXPECT_TRUE(g.disconnect_notice->starts_with(*c.notice)) << *g.disconnect_notice;
+      ASSERT_TRUE(g.notices.disconnect_notice);
+      EXPECT_TRUE(g.notices.disconnect_notice->starts_with(*c.notice)) << *g.notices.disconnect_notice;
     } else if (plays_on) {
       EXPECT_EQ(g.game_state, GameState::Playing);
       EXPECT_EQ(l.c.count(" left (Kicked)"), 1u) << "the notice of any leave";

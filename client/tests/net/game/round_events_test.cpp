@@ -34,9 +34,9 @@ TEST(MatchState, TheRecapEndsOnANewRoundOrWarmupOnly) {
   for (const Case& c : cases) {
     EventGame s;
     s.g.match.round_number = 3;
-    s.g.match_recap_active = true;
+    s.g.notices.match_recap_active = true;
     s.g.handle_match_state_update(match_state(c.state, c.round));
-    EXPECT_EQ(s.g.match_recap_active, c.recap);
+    EXPECT_EQ(s.g.notices.match_recap_active, c.recap);
     EXPECT_EQ(s.g.match.mode, game::GameMode::Comp);
   }
 }
@@ -55,13 +55,13 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
   for (const Case& c : cases) {
     WireEvents w;
     Game& g = w.g;
-    g.round_bonus_message = "earlier";
-    g.pending_bonuses = c.bonuses;
+    g.notices.round_bonus_message = "earlier";
+    g.notices.pending_bonuses = c.bonuses;
     g.player.state.is_alive = false;
     g.player.weapons.pistol = Weapon::full(WeaponType::Pistol);
     w.remote(4, game::Team::Blue, {5, 0, 5});
     g.interp.interp_tracks[PlayerId(4)] = {};
-    g.match_recap_active = true;
+    g.notices.match_recap_active = true;
     // Effects queued earlier in the same pass go too.
     g.scene = SceneHandle(1, 1);
     w.send(SM::ShotFired{PlayerId(4), 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
@@ -84,11 +84,11 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     g.sound_cues.scheduled_audio.queue.emplace_back();
     g.effects.pending_muzzle_flash.emplace();
     w.receive();
-    EXPECT_EQ(g.round_bonus_message, c.banner);
+    EXPECT_EQ(g.notices.round_bonus_message, c.banner);
     if (!c.bonuses.empty()) {
-      EXPECT_EQ(g.round_bonus_timer, 8.0f);
+      EXPECT_EQ(g.notices.round_bonus_timer, 8.0f);
     }
-    EXPECT_TRUE(g.pending_bonuses.empty());
+    EXPECT_TRUE(g.notices.pending_bonuses.empty());
     EXPECT_TRUE(g.pending_remote_shots.empty());
     EXPECT_TRUE(g.sound_cues.pending_remote_player_sounds.empty());
     EXPECT_TRUE(g.effects.pending_blood_vfx.empty());
@@ -106,7 +106,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_FALSE(g.effects.pending_muzzle_flash);
     EXPECT_TRUE(g.pending_clear_round_visuals);
     EXPECT_TRUE(g.remote.pending_clear_ragdolls);
-    EXPECT_FALSE(g.match_recap_active);
+    EXPECT_FALSE(g.notices.match_recap_active);
     EXPECT_EQ(g.interp.remote_interp_floor_tick, 500u);
     EXPECT_EQ(g.match.game_phase, GamePhase::BuyPhase);
     EXPECT_TRUE(g.player.state.is_alive);
@@ -152,8 +152,8 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
     s.g.local_team = c.local;
     s.g.consecutive_losses = 1;
     s.g.handle_round_end({game::Tick(3), c.winner, c.reason, 1, 2});
-    EXPECT_EQ(s.g.round_summary_message, c.head + "\n\n★ MVP  Me\n0 kills · 0 assists · 0 deaths");
-    EXPECT_TRUE(s.g.round_summary_visible);
+    EXPECT_EQ(s.g.notices.round_summary_message, c.head + "\n\n★ MVP  Me\n0 kills · 0 assists · 0 deaths");
+    EXPECT_TRUE(s.g.notices.round_summary_visible);
     EXPECT_EQ(s.g.consecutive_losses, c.winner == game::Team::Blue && c.local == game::Team::Red  ? 2u
                                       : c.winner == game::Team::Red && c.local == game::Team::Red ? 0u
                                                                                                   : 1u);
@@ -175,7 +175,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   m.g.my_score = 15.0f;
   m.g.my_deaths = 1;
   m.g.handle_round_end({game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
-  EXPECT_EQ(m.g.round_summary_message,
+  EXPECT_EQ(m.g.notices.round_summary_message,
             "YOU WIN\nTeam eliminated\n\n★ MVP  Ann\n1 kill · 0 assists · 0 deaths");
 
   // The bomb is cleared only when planted or lying; the tick never goes down.
@@ -223,13 +223,13 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
     e.g.handle_match_end(
         {c.winner, 13, 7, std::pair{std::string("Ann\n"), proto::BanAnnounceReason::VoteKick}});
     EXPECT_TRUE(e.log.contains(c.line)) << c.line;
-    EXPECT_TRUE(e.g.match_recap_active);
-    EXPECT_EQ(e.g.match_recap_timer, 20.0f);
-    EXPECT_EQ(e.g.recap_void_message, "Ann  was vote-kicked out of the game");
+    EXPECT_TRUE(e.g.notices.match_recap_active);
+    EXPECT_EQ(e.g.notices.match_recap_timer, 20.0f);
+    EXPECT_EQ(e.g.notices.recap_void_message, "Ann  was vote-kicked out of the game");
   }
-  s.g.match_stat_rows.emplace_back();
+  s.g.notices.match_stat_rows.emplace_back();
   s.g.handle_match_stats({});
-  EXPECT_TRUE(s.g.match_stat_rows.empty());
+  EXPECT_TRUE(s.g.notices.match_stat_rows.empty());
 }
 
 TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
@@ -254,11 +254,11 @@ TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
       {1000, 0, proto::MoneyReason::Backfill, false, "Money update: +0 for Backfill (now $1000)", 1000},
   };
   for (const Case& c : cases) {
-    s.g.pending_bonuses.clear();
+    s.g.notices.pending_bonuses.clear();
     s.g.harness.test_player->events.clear();
     s.g.handle_money_update(kMe, c.money, c.amount, c.reason);
     EXPECT_EQ(s.g.player.weapons.money, c.money);
-    EXPECT_EQ(s.g.pending_bonuses.size(), c.queued ? 1u : 0u);
+    EXPECT_EQ(s.g.notices.pending_bonuses.size(), c.queued ? 1u : 0u);
     EXPECT_TRUE(s.log.contains(c.line)) << c.line;
     ASSERT_EQ(s.g.harness.test_player->events.size(), 1u);
     EXPECT_EQ(std::get<MoneyChanged>(s.g.harness.test_player->events[0]).before, c.before);

@@ -45,14 +45,14 @@ TEST(HeldInput, LatchedTapsOppositeDirectionsTheConsoleAndTheWheel) {
   g.input.zoom = true;
   g.input.mouse_delta = glm::vec2(30.0f, 4.0f);
   g.input_press_latch.crouch = true;
-  g.console_open = true;
+  g.console.console_open = true;
   const game::PlayerInput quiet = sample_held_input(g);
   game::PlayerInput crouch_only;
   crouch_only.crouch = true;  // a latched press still counts, as it did before the console opened
   EXPECT_EQ(quiet, crouch_only);
   EXPECT_EQ(g.input.mouse_delta, glm::vec2(0.0f));
   EXPECT_EQ(g.input_press_latch, PlayerInputPressLatch{});
-  g.console_open = false;
+  g.console.console_open = false;
 
   // Five wheel steps of one frame land on five ticks, one each.
   g.input = {};
