@@ -33,9 +33,9 @@ bool objective_phase(GamePhase phase) { return phase == GamePhase::BuyPhase || p
 // The official verdict on the connected server: loopback, or the fetched list. The connection's
 // address is already resolved; no name is looked up here.
 bool counts_as_official(Game& game) {
-  game.official_servers.pump();
-  if (game.network) return game.official_servers.is_official(game.network->server_addr());
-  return game.official_servers.is_official(game.config.server_addr);
+  game.menu.official_servers.pump();
+  if (game.network) return game.menu.official_servers.is_official(game.network->server_addr());
+  return game.menu.official_servers.is_official(game.config.server_addr);
 }
 
 // The cursor is free while the scoreboard or the recap is up, grabbed again after.
@@ -156,7 +156,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .spatial_probe_status = spatial_audio_probe ? &spatial_audio_probe->status : nullptr,
       .pickup_target = pickup_target,
       .ground_guns = ground_guns,
-      .smoke_clouds = smoke_clouds,
+      .smoke_clouds = effects.smoke_clouds,
       .death_cam_position = death_cam_position,
       .free_cam_position = free_cam_position,
       .local_flash_peak = local_flash_peak,

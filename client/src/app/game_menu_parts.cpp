@@ -90,7 +90,7 @@ void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char3
 std::vector<std::string> Game::build_server_list() const { return client::build_server_list(menu, settings); }
 
 std::vector<MenuLine> Game::generate_server_browser_lines() const {
-  return client::generate_server_browser_lines(menu, {settings, probe_sent_at, elapsed_time, disconnect_notice});
+  return client::generate_server_browser_lines(menu, {settings, probe_sent_at, elapsed_time, notices.disconnect_notice});
 }
 
 void Game::refresh_server_status() {

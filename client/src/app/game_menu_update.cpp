@@ -106,7 +106,7 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
     if (menu.force_name_entry)
       lines = name_entry_lines(menu.text_input_buffer);
     else {
-      MainPageInput input{connected, &disconnect_notice, menu.main_menu_selection, menu.main_menu_confirm, &updater};
+      MainPageInput input{connected, &notices.disconnect_notice, menu.main_menu_selection, menu.main_menu_confirm, &updater};
       // The type size follows the number of lines, which no label's length changes.
       const usize count = main_page_lines(input).size();
       input.line_chars = menu_line_chars(W, 0.5f * W - (H / 720.0f) * 80.0f, menu_type_size(H, false, count));

@@ -142,8 +142,8 @@ void flash(const Step& step) {
 
 std::vector<SmokeTintSource> smoke_sources(const HudReads& game) {
   std::vector<SmokeTintSource> sources;
-  sources.reserve(game.effects.smoke_clouds.size());
-  for (const SmokeCloud& c : game.effects.smoke_clouds) {
+  sources.reserve(game.smoke_clouds.size());
+  for (const SmokeCloud& c : game.smoke_clouds) {
     std::optional<std::array<u8, 3>> tint;
     if (c.overlay_tint) tint = std::array<u8, 3>{c.overlay_tint->r, c.overlay_tint->g, c.overlay_tint->b};
     sources.push_back({c.position, c.lifetime, c.age, c.overlay_radius, tint});
