@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/app/game_sound_frame.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/audio/bus_tree.hpp"
 #include "client/audio/game/ambient_load.hpp"
@@ -75,7 +76,7 @@ struct YardGame {
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scene.graph);
     game.connection.my_player_id = PlayerId(1);
     ui = std::make_unique<UserInterfaceHost>(glm::vec2(1280, 720));
-    if (!load_ambient_sounds(game, scene, *resources)) torvu::panic("yard: no ambience");
+    if (!load_ambient_sounds(game.audio, scene, *resources)) torvu::panic("yard: no ambience");
     // The yard's two light probes, as the map load finds them.
     HdriProbeSystem probes;
     for (auto [name, easing, centre, half] :
@@ -103,7 +104,7 @@ struct YardGame {
     }
   }
   ~YardGame() {
-    game.ambient_sounds.reset();
+    game.audio.ambient_sounds.reset();
     resources.reset();
     fs::current_path(previous);
     std::error_code ec;
@@ -137,12 +138,12 @@ BENCHMARK(BM_RoomProbeOnYard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_MixPassWithoutProbe(benchmark::State& state) {
   YardGame& y = yard_game();
   for (auto _ : state) {
-    y.game.room_estimator.update_timer = 1.0f;
+    y.game.audio.room_estimator.update_timer = 1.0f;
     y.frame();
   }
   usize winds = 0;
   for (const auto& [id, wind] : y.game.remote.remote_wind_states) winds += y.scene.graph.is_valid_handle(wind.handle);
-  state.counters["zones"] = static_cast<double>(y.game.ambient_sounds->zones.size());
+  state.counters["zones"] = static_cast<double>(y.game.audio.ambient_sounds->zones.size());
   state.counters["wind_loops"] = static_cast<double>(winds);
 }
 BENCHMARK(BM_MixPassWithoutProbe)->Unit(benchmark::kMicrosecond);

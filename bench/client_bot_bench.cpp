@@ -209,7 +209,7 @@ void BM_YardBotNavigationStage(benchmark::State& state) {
   g.map_loaded = true;
   varlen::client::TestInputPlayer runner;
   runner.bot_brain.emplace(42);
-  g.test_player = std::move(runner);
+  g.harness.test_player = std::move(runner);
   g.kill_zone_collider = map.kill_zone();
   for (const glm::vec3 p : map.markers.spawns_red) g.spawns_red.emplace_back(p, 0.0f);
   for (const glm::vec3 p : map.markers.spawns_blue) g.spawns_blue.emplace_back(p, 0.0f);
@@ -218,12 +218,12 @@ void BM_YardBotNavigationStage(benchmark::State& state) {
   const GraphNavScene direct_scene(map.scene.graph, map.kill_zone());
   f64 stage_seconds = 0.0, direct_seconds = 0.0;
   for (auto _ : state) {
-    g.nav_grid.reset();
-    g.flow_fields.clear();
+    g.bot_nav.nav_grid.reset();
+    g.bot_nav.flow_fields.clear();
     const auto stage_start = std::chrono::steady_clock::now();
     varlen::client::tick_bot_navigation(g, &map.scene);
     stage_seconds += seconds_since(stage_start);
-    if (!g.nav_grid) {
+    if (!g.bot_nav.nav_grid) {
       state.SkipWithError("the yard's grid was refused");
       return;
     }

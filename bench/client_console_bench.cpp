@@ -37,7 +37,7 @@ void BM_ConsoleLineWithFullLog(benchmark::State& state) {
   for (auto _ : state) {
     // A show line: the log's read and atomic rewrite is the cost, nothing else is saved.
     game.execute_console_command("movement_air_accel");
-    if (game.console_log.size() > 100) game.console_log.clear();
+    if (game.console.console_log.size() > 100) game.console.console_log.clear();
   }
 }
 BENCHMARK(BM_ConsoleLineWithFullLog)->Unit(benchmark::kMicrosecond);

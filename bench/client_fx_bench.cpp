@@ -48,9 +48,9 @@ void BM_ShotgunHundredPellets(benchmark::State& state) {
     state.PauseTiming();
     w.primary = game::Weapon::full(WeaponType::Shotgun);
     g.fire_release_required = false;
-    g.pending_tracers.clear();
-    g.pending_impact_particles.clear();
-    g.pending_shells.clear();
+    g.effects.pending_tracers.clear();
+    g.effects.pending_impact_particles.clear();
+    g.effects.pending_shells.clear();
     g.pending_shot.reset();
     g.input.fire = true;
     state.ResumeTiming();

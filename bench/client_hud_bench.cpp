@@ -67,8 +67,8 @@ struct HudWorld {
       p.team = i % 2 ? game::Team::Red : game::Team::Blue;
       g.remote.remote_players[p.id] = p;
     }
-    g.kill_feed_entries.resize(8);
-    for (client::KillFeedEntry& entry : g.kill_feed_entries) {
+    g.notices.kill_feed_entries.resize(8);
+    for (client::KillFeedEntry& entry : g.notices.kill_feed_entries) {
       entry.text = "player2 [Rifle] player3";
       entry.spans = {{{0, 7}, torvu::Color{220, 80, 80, 255}}, {{16, 23}, torvu::Color{100, 150, 255, 255}}};
       entry.time_remaining = 1e9f;

@@ -137,7 +137,7 @@ void BM_DeathWithThreeAssisters(benchmark::State& state) {
     g.handle_player_died(died);
     if (g.remote.pending_ragdolls.size() > 256) g.remote.pending_ragdolls.clear();
   }
-  benchmark::DoNotOptimize(g.kill_feed_entries.front().text.data());
+  benchmark::DoNotOptimize(g.notices.kill_feed_entries.front().text.data());
 }
 BENCHMARK(BM_DeathWithThreeAssisters);
 

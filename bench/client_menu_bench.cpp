@@ -29,7 +29,7 @@ struct MenuWorld {
   MenuWorld() {
     e.engine.user_interfaces.spawn(std::make_unique<client::UserInterfaceHost>(kScreen));
     g.settings = client::GameSettings::make_default();
-    g.menu_scene_built = true;
+    g.menu.menu_scene_built = true;
     client::LocalStats& s = g.local_stats;
     s.career.matches = 120;
     s.career.wins = 61;
@@ -50,7 +50,7 @@ struct MenuWorld {
       g.refresh_menu_display_text(ui(), e.engine.graphics_context);
       drain();
     }
-    state.counters["lines"] = static_cast<double>(g.menu_line_actions.size());
+    state.counters["lines"] = static_cast<double>(g.menu.menu_line_actions.size());
   }
 };
 
@@ -76,9 +76,9 @@ void refresh_page(benchmark::State& state, client::GameState page) {
   w.g.settings.audio_output_device = "hw:CARD=One,DEV=0";
   w.g.settings.voice_input_device = "hw:CARD=Two,DEV=0";
   w.g.settings.crosshair.default_.dynamic = client::DynamicMode::ExpandAll;
-  w.g.crosshair_editor_message = "Preset: TINY_CYAN_DOT";
+  w.g.menu.crosshair_editor_message = "Preset: TINY_CYAN_DOT";
   w.g.game_state = page;
-  w.g.settings_selection = client::SettingsOption::MasterVolume;
+  w.g.menu.settings_selection = client::SettingsOption::MasterVolume;
   w.g.construct_menu_user_interface(w.ui());
   w.drain();
   w.measure_refresh(state);
@@ -97,11 +97,11 @@ void BM_MenuBuildWithCareerPage(benchmark::State& state) {
   for (auto _ : state) {
     w.g.construct_menu_user_interface(w.ui());
     state.PauseTiming();
-    for (const client::WidgetHandle h : w.g.menu_handles) client::menu_send_remove(w.ui(), h);
+    for (const client::WidgetHandle h : w.g.menu.menu_handles) client::menu_send_remove(w.ui(), h);
     w.drain();
     state.ResumeTiming();
   }
-  state.counters["widgets"] = static_cast<double>(w.g.menu_handles.size());
+  state.counters["widgets"] = static_cast<double>(w.g.menu.menu_handles.size());
 }
 BENCHMARK(BM_MenuBuildWithCareerPage)->Unit(benchmark::kMillisecond);
 

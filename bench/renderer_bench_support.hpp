@@ -1,19 +1,32 @@
 #pragma once
 
-// The GL context, graphics server and scene renderer every renderer benchmark draws with.
+// The GL context, graphics server and scene renderer every renderer benchmark draws with, and
+// the client's set the client frame benchmarks draw.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "client/app/game_struct.hpp"
+#include "game/log.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-core/task_pool.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
+#include "torvu-resource/fs_resource_io.hpp"
+#include "torvu-resource/manager.hpp"
+#include "varlen-tools/data_set.hpp"
 
 namespace torvu::renderer_bench {
 
@@ -84,6 +97,66 @@ inline void measure_frames(benchmark::State& state, Renderer& renderer, Graphics
   state.counters["spot_shadow_maps"] = static_cast<double>(stats.lighting.spot_shadow_maps);
   state.counters["point_lights"] = static_cast<double>(stats.lighting.point_lights);
   state.counters["spot_lights"] = static_cast<double>(stats.lighting.spot_lights);
+}
+
+// The generated data `parts` in a temporary folder named after `name`, the working directory
+// while it lives; a resource manager on it with the resources `register_resources` adds and the
+// registry read; a fresh client record and its scene container. The log shows warnings only
+// until it goes.
+struct ClientSet {
+  ClientSet(std::string_view name, std::span<const varlen::tools::DataPart> parts,
+            const std::function<void(ResourceManager&)>& register_resources)
+      : root(std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()))) {
+    varlen::game::log::set_filter(*varlen::game::log::Filter::parse("warn"));
+    std::filesystem::remove_all(root);
+    (void)varlen::tools::write_data_set(root / "data", parts);
+    std::filesystem::current_path(root);
+    manager = std::make_unique<ResourceManager>(std::make_shared<FsResourceIo>(), std::make_shared<TaskPool>(1));
+    register_resources(*manager);
+    manager->update_or_load_registry();
+    game = std::make_unique<varlen::client::Game>();
+  }
+  ClientSet(const ClientSet&) = delete;
+  ClientSet& operator=(const ClientSet&) = delete;
+  ~ClientSet() {
+    game.reset();
+    scenes.pool = {};
+    manager.reset();
+    std::filesystem::current_path(previous);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    varlen::game::log::init_from_env();
+  }
+
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::path root;
+  std::unique_ptr<ResourceManager> manager;
+  std::unique_ptr<varlen::client::Game> game;
+  SceneContainer scenes;
+  std::string error;
+};
+
+// The renderer with the client's quality settings over a `size` back buffer, the first frame of
+// `set` drawn (the scene's targets built, the shaders compiled); none with the benchmark skipped
+// (also when the set failed).
+inline std::optional<BenchRenderer> client_set_renderer(benchmark::State& state, ClientSet& set, glm::uvec2 size) {
+  if (!set.error.empty()) {
+    state.SkipWithError(set.error.c_str());
+    return std::nullopt;
+  }
+  auto bench = make_bench_renderer(state, size);
+  if (!bench) return std::nullopt;
+  auto& server = bench->server;
+  Renderer& renderer = *bench->renderer;
+  if (!renderer.set_quality_settings(varlen::client::client_quality_settings(true))) {
+    state.SkipWithError("quality settings not taken");
+    return std::nullopt;
+  }
+  auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, size.x, size.y).value();
+  renderer.set_back_buffer(server->create_frame_buffer(std::nullopt, {Attachment::color(color)}).value());
+  (void)renderer.render_frame(set.scenes.pool, 0.0f, false);
+  server->finish();
+  return bench;
 }
 
 }  // namespace torvu::renderer_bench

@@ -42,26 +42,15 @@ constexpr std::string_view kYard = "data/maps/yard/map_baked.glb";
 
 // The generated maps and shaders in a temporary folder, the working directory while it lives,
 // and the client's scene loaded on it.
-struct LitYard {
-  fs::path previous = fs::current_path();
-  fs::path root = fs::temp_directory_path() / ("varlen-yard-frame-bench-" + std::to_string(::getpid()));
-  std::unique_ptr<torvu::ResourceManager> manager;
-  std::unique_ptr<client::Game> game;
-  torvu::SceneContainer scenes;
-  std::string error;
+struct LitYard : torvu::renderer_bench::ClientSet {
+  static constexpr tools::DataPart kParts[] = {tools::DataPart::Maps, tools::DataPart::Shaders,
+                                               tools::DataPart::Sounds};
 
-  LitYard() {
-    game::log::set_filter(*game::log::Filter::parse("warn"));
-    fs::remove_all(root);
-    const tools::DataPart parts[] = {tools::DataPart::Maps, tools::DataPart::Shaders, tools::DataPart::Sounds};
-    (void)tools::write_data_set(root / "data", parts);
-    fs::current_path(root);
-    manager = std::make_unique<torvu::ResourceManager>(std::make_shared<torvu::FsResourceIo>(),
-                                                       std::make_shared<torvu::TaskPool>(1));
-    torvu::register_model_resources(*manager);
-    torvu::sound::register_sound_resources(*manager);
-    manager->update_or_load_registry();
-    game = std::make_unique<client::Game>();
+  LitYard()
+      : ClientSet("varlen-yard-frame-bench", kParts, [](torvu::ResourceManager& m) {
+          torvu::register_model_resources(m);
+          torvu::sound::register_sound_resources(m);
+        }) {
     game->scene = scenes.add(torvu::Scene::make_new());
     game->camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scenes.try_get(game->scene)->graph);
     auto model = manager->request<torvu::Model>(std::string(kYard));
@@ -74,15 +63,8 @@ struct LitYard {
     scenes.try_get(game->scene)->update({640.0f, 360.0f}, 0.0f, {});
   }
   ~LitYard() {
-    game->preloaded_sound_buffers.clear();
+    game->audio.preloaded_sound_buffers.clear();
     game->sound_cues.bomb_beep_track.reset();
-    game.reset();
-    scenes.pool = {};
-    manager.reset();
-    fs::current_path(previous);
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    game::log::init_from_env();
   }
 };
 
@@ -94,23 +76,7 @@ LitYard& lit_yard() {
 // The renderer with the client's quality settings over a 640x360 back buffer, its first frame
 // drawn (the scene's targets built, the shaders compiled); none with the benchmark skipped.
 std::optional<torvu::renderer_bench::BenchRenderer> yard_renderer(benchmark::State& state, LitYard& yard) {
-  if (!yard.error.empty()) {
-    state.SkipWithError(yard.error.c_str());
-    return std::nullopt;
-  }
-  auto bench = torvu::renderer_bench::make_bench_renderer(state);
-  if (!bench) return std::nullopt;
-  auto& server = bench->server;
-  torvu::Renderer& renderer = *bench->renderer;
-  if (!renderer.set_quality_settings(client::client_quality_settings(true))) {
-    state.SkipWithError("quality settings not taken");
-    return std::nullopt;
-  }
-  auto color = server->create_2d_render_target("Screen", torvu::PixelKind::RGBA8, 640, 360).value();
-  renderer.set_back_buffer(server->create_frame_buffer(std::nullopt, {torvu::Attachment::color(color)}).value());
-  (void)renderer.render_frame(yard.scenes.pool, 0.0f, false);
-  server->finish();
-  return bench;
+  return torvu::renderer_bench::client_set_renderer(state, yard, {640, 360});
 }
 
 void BM_RendererLitYardFrame640x360(benchmark::State& state) {

@@ -71,7 +71,7 @@ void check_bounds(const Game& g) {
   if (g.remote.remote_players.size() > b::kMaxPlayers) std::abort();
   if (g.grenades.size() > b::kMaxGrenades) std::abort();
   if (g.latest_dropped_weapons.size() > b::kMaxDroppedWeapons) std::abort();
-  if (g.map_vote_maps.size() > b::kMaxMapVoteMaps) std::abort();
+  if (g.notices.map_vote_maps.size() > b::kMaxMapVoteMaps) std::abort();
   if (g.player.weapons.utility.size() > b::kMaxUtilityItems) std::abort();
 }
 

@@ -257,7 +257,10 @@ void ServerCore::create_joining_player(const AdmissionResult& r, std::optional<S
     sp.inventory.money = money;
   }
   if (config.warmup_secs > 0.0f && match_record().phase != RoundState::Warmup) {
+    // He sits the round out dead, and the next round start treats him as it treats every dead
+    // player: the default loadout, not the stripped stash a survivor would keep.
     np.is_alive = false;
+    np.died_this_round = true;
     sp.state.is_alive = false;
   } else if (stash && match_record().phase == RoundState::Warmup && sp.state.team != Team::Spectator) {
     // Leaving dropped his guns (or he was dead already); coming back alive in the warm-up is a

@@ -16,12 +16,6 @@
 
 namespace torvu {
 
-template struct StyledProperty<Brush>;
-template struct StyledProperty<f32>;
-template struct StyledProperty<Thickness>;
-template struct StyledProperty<Color>;
-template struct StyledProperty<TextureResource>;
-
 namespace style_cpp {
 
 // The data of a loaded style resource, or null; the guard keeps it locked.
@@ -231,11 +225,12 @@ std::string StyledProperty<T>::debug(bool) const {
   return fmt::format("StyledProperty {{ property: {}, name: {} }}", value, name.debug());
 }
 
-template void StyledProperty<Brush>::update(const StyleResource&);
-template void StyledProperty<f32>::update(const StyleResource&);
-template void StyledProperty<Thickness>::update(const StyleResource&);
-template void StyledProperty<Color>::update(const StyleResource&);
-template void StyledProperty<TextureResource>::update(const StyleResource&);
+// After the members' definitions: clang instantiates only the members defined before this point.
+template struct StyledProperty<Brush>;
+template struct StyledProperty<f32>;
+template struct StyledProperty<Thickness>;
+template struct StyledProperty<Color>;
+template struct StyledProperty<TextureResource>;
 
 StyledProperty<Brush> style_brush(const StyleResource& style, std::string_view name) {
   return style_cpp::lookup<Brush>(style, ImmutableString(name));

@@ -36,15 +36,16 @@ void keep_newest(std::vector<T>& list, usize cap) {
 using namespace console_cpp;
 
 void Game::console_println(std::string line) {
-  console_log.push_back(std::move(line));
-  keep_newest(console_log, console::kMaxLogLines);
+  console.console_log.push_back(std::move(line));
+  keep_newest(console.console_log, console::kMaxLogLines);
 }
 
 void Game::console_push_history(std::string_view line) {
   const std::string_view trimmed = console::trim(line);
-  if (trimmed.empty() || (!console_history.empty() && console_history.back() == trimmed)) return;
-  console_history.emplace_back(trimmed);
-  keep_newest(console_history, console::kMaxHistory);
+  if (trimmed.empty() || (!console.console_history.empty() && console.console_history.back() == trimmed))
+    return;
+  console.console_history.emplace_back(trimmed);
+  keep_newest(console.console_history, console::kMaxHistory);
 }
 
 void Game::execute_console_command(std::string_view line) {
@@ -173,47 +174,48 @@ std::vector<std::string> Game::console_suggestions(std::string_view input) const
 }
 
 void Game::console_accept_suggestion() {
-  const std::vector<std::string> suggestions = console_suggestions(console_input);
+  const std::vector<std::string> suggestions = console_suggestions(console.console_input);
   if (suggestions.empty()) return;
-  const std::string& chosen = suggestions[std::min(console_suggest_sel, suggestions.size() - 1)];
+  const std::string& chosen = suggestions[std::min(console.console_suggest_sel, suggestions.size() - 1)];
   if (const game::Tunable* t = find_tunable(chosen)) {
-    console_input = fmt::format("{} {}", chosen, console::plain(t->value()));
+    console.console_input = fmt::format("{} {}", chosen, console::plain(t->value()));
   } else if (const ClSetting* row = find_cl_setting(chosen)) {
-    console_input = fmt::format("{} {}", chosen, console::plain(row->get(settings)));
+    console.console_input = fmt::format("{} {}", chosen, console::plain(row->get(settings)));
   } else {
-    console_input = fmt::format("{} ", chosen);
+    console.console_input = fmt::format("{} ", chosen);
   }
-  console_suggest_sel = 0;
-  console_history_pos.reset();
+  console.console_suggest_sel = 0;
+  console.console_history_pos.reset();
 }
 
 void Game::console_suggest_move(i32 delta) {
-  const usize n = console_suggestions(console_input).size();
+  const usize n = console_suggestions(console.console_input).size();
   if (n > 0) {
     const auto count = static_cast<game::i64>(n);
-    const game::i64 from = static_cast<game::i64>(std::min(console_suggest_sel, n - 1));
-    console_suggest_sel = static_cast<usize>((((from + delta) % count) + count) % count);
+    const game::i64 from = static_cast<game::i64>(std::min(console.console_suggest_sel, n - 1));
+    console.console_suggest_sel = static_cast<usize>((((from + delta) % count) + count) % count);
     return;
   }
   if (delta < 0) {
-    if (console_history.empty()) return;
-    const usize newest = console_history.size() - 1;
-    const usize pos = console_history_pos
-                          ? std::min(*console_history_pos == 0 ? 0 : *console_history_pos - 1, newest)
-                          : newest;
-    console_history_pos = pos;
-    console_input = console_history[pos];
+    if (console.console_history.empty()) return;
+    const usize newest = console.console_history.size() - 1;
+    const usize pos =
+        console.console_history_pos
+            ? std::min(*console.console_history_pos == 0 ? 0 : *console.console_history_pos - 1, newest)
+            : newest;
+    console.console_history_pos = pos;
+    console.console_input = console.console_history[pos];
     return;
   }
-  if (!console_history_pos) return;
-  const usize next = *console_history_pos + 1;
-  if (next >= console_history.size()) {
-    console_history_pos.reset();
-    console_input.clear();
+  if (!console.console_history_pos) return;
+  const usize next = *console.console_history_pos + 1;
+  if (next >= console.console_history.size()) {
+    console.console_history_pos.reset();
+    console.console_input.clear();
     return;
   }
-  console_history_pos = next;
-  console_input = console_history[next];
+  console.console_history_pos = next;
+  console.console_input = console.console_history[next];
 }
 
 }  // namespace varlen::client

@@ -70,7 +70,7 @@ void redraw(Game& game, torvu::PluginContext& context) {
 // An emptied selected slot (a server's inventory can leave one) shows the default rather than
 // stopping the client.
 const CrosshairConfig& current_crosshair_config(const Game& game) {
-  if (game.game_state == GameState::CrosshairEditor) return game.settings.crosshair.effective(game.crosshair_editor_slot);
+  if (game.game_state == GameState::CrosshairEditor) return game.settings.crosshair.effective(game.menu.crosshair_editor_slot);
   const game::Weapon* held = selected_weapon(game.player.weapons);
   return game.settings.crosshair.effective(held != nullptr ? game_crosshair_cpp::slot_of_weapon(held->type())
                                                            : CrosshairSlot::Default);

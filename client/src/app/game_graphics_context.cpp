@@ -72,7 +72,7 @@ torvu::GameResult Game::on_graphics_context_initialized(torvu::PluginContext& co
     const bool bot = is_hosted_bot();
     // Three soft 2048² shadow sets cost a software renderer most of a frame; under load a
     // scenario client then runs too few updates a second and its simulated time falls behind.
-    const bool unpictured = !bot && test_player && !scenario_takes_pictures(config, *test_player);
+    const bool unpictured = !bot && harness.test_player && !scenario_takes_pictures(config, *harness.test_player);
     torvu::Renderer* renderer = graphics->renderer->scene_renderer.get();
     if (renderer) {
       // A failed shadow-map rebuild leaves the old maps; the run goes on without a word.

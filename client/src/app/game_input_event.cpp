@@ -88,18 +88,18 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
   if (!code) return;
   const bool pressed = key.state == torvu::ElementState::Pressed;
   const std::optional<char32_t> character = first_character(key.text);
-  if (game.text_input_active) {
+  if (game.menu.text_input_active) {
     if (pressed) {
       game.process_text_input_for_fields(*code, character);
       return;
     }
   } else if (pressed && *code == torvu::KeyCode::Escape && game.game_state == GameState::Playing) {
-    const bool overlay = game.chat_input_active || game.console_open || game.buy_menu_open ||
+    const bool overlay = game.chat.chat_input_active || game.console.console_open || game.buy_menu_open ||
                          game.spectator_mode != SpectatorMode::None || game.config.test_scenario.has_value();
     if (!overlay) {
       game.game_state = GameState::MainMenu;
-      game.main_menu_confirm.reset();
-      game.main_menu_selection = game.network ? MainMenuOption::Resume : MainMenuOption::Play;
+      game.menu.main_menu_confirm.reset();
+      game.menu.main_menu_selection = game.network ? MainMenuOption::Resume : MainMenuOption::Play;
       game.input = game::PlayerInput{};
       game.input_press_latch = PlayerInputPressLatch{};
       if (auto* graphics = context.graphics_context.as_initialized()) release_cursor(game, *graphics->window);
@@ -117,19 +117,19 @@ void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& cont
   const GameState state = game.game_state;
   if (state == GameState::MainMenu || state == GameState::CrosshairEditor || state == GameState::ServerBrowser) {
     const torvu::UserInterface& ui = ui_container::first(context.user_interfaces).user_interface();
-    if (!game.waiting_for_keybind && !game.text_input_active && !game.pending_display_change) {
+    if (!game.menu.waiting_for_keybind && !game.menu.text_input_active && !game.pending_display_change) {
       if (const std::optional<MenuAction> action = game.menu_action_under_cursor(ui)) {
         if (const auto* main = std::get_if<MenuAction::Main>(&action->value)) {
-          if (main->option != game.main_menu_selection) {
-            game.main_menu_selection = main->option;
-            game.main_menu_confirm.reset();
+          if (main->option != game.menu.main_menu_selection) {
+            game.menu.main_menu_selection = main->option;
+            game.menu.main_menu_confirm.reset();
           }
         } else if (const auto* settings = std::get_if<MenuAction::Settings>(&action->value)) {
-          game.settings_selection = settings->option;
+          game.menu.settings_selection = settings->option;
         } else if (const auto* browser = std::get_if<MenuAction::Browser>(&action->value)) {
-          game.server_browser_selection = browser->option;
+          game.menu.server_browser_selection = browser->option;
         } else {
-          game.crosshair_editor_selection = std::get<MenuAction::Crosshair>(action->value).option;
+          game.menu.crosshair_editor_selection = std::get<MenuAction::Crosshair>(action->value).option;
         }
       }
     }
@@ -165,13 +165,13 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
   if (notches == 0) return;
   const std::string_view binding = up ? "MouseWheelUp" : "MouseWheelDown";
 
-  if (game.game_state == GameState::SettingsMenu && game.waiting_for_keybind) {
-    game.apply_keybind(game.settings_selection, binding);
-    game.waiting_for_keybind = false;
+  if (game.game_state == GameState::SettingsMenu && game.menu.waiting_for_keybind) {
+    game.apply_keybind(game.menu.settings_selection, binding);
+    game.menu.waiting_for_keybind = false;
     return;
   }
   if (is_menu_state(game.game_state)) {
-    if (game.text_input_active) return;
+    if (game.menu.text_input_active) return;
     const torvu::KeyCode arrow = up ? torvu::KeyCode::ArrowUp : torvu::KeyCode::ArrowDown;
     for (u32 i = 0; i < notches; ++i) {
       switch (game.game_state) {
@@ -194,7 +194,7 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
     return;
   }
   if (game.game_state != GameState::Playing || game.config.test_scenario) return;
-  if (game.tab_held || game.match_recap_active) {
+  if (game.tab_held || game.notices.match_recap_active) {
     if (const std::optional<PlayerId> player = game.scoreboard_hit_test()) {
       scroll_voice_volume(game, *player, up, notches);
       return;
@@ -210,10 +210,10 @@ void on_mouse_button(Game& game, const torvu::window_event::MouseInput& input, t
   const bool pressed = input.state == torvu::ElementState::Pressed;
   switch (game.game_state) {
     case GameState::SettingsMenu:
-      if (game.waiting_for_keybind) {
+      if (game.menu.waiting_for_keybind) {
         if (!pressed) return;
-        game.apply_keybind(game.settings_selection, convert_mouse_button_to_string(input.button));
-        game.waiting_for_keybind = false;
+        game.apply_keybind(game.menu.settings_selection, convert_mouse_button_to_string(input.button));
+        game.menu.waiting_for_keybind = false;
         return;
       }
       [[fallthrough]];
@@ -224,7 +224,7 @@ void on_mouse_button(Game& game, const torvu::window_event::MouseInput& input, t
         game.menu_click_at_cursor(ui_container::first_mut(context.user_interfaces).user_interface());
       return;
     case GameState::Playing:
-      if (!game.console_open) game.process_mouse_button_input(input.button, pressed);
+      if (!game.console.console_open) game.process_mouse_button_input(input.button, pressed);
       return;
     case GameState::Handshaking:
     case GameState::LoadingMap:
@@ -239,7 +239,8 @@ torvu::GameResult Game::on_os_event(const torvu::Event& event, torvu::PluginCont
   using namespace game_input_event_cpp;
   if (const auto* device = event.get_if<torvu::DeviceEvent>()) {
     const auto* motion = std::get_if<torvu::device_event::MouseMotion>(&device->value);
-    if (motion && game_state == GameState::Playing && !console_open && !config.test_scenario && cursor_grabbed)
+    if (motion && game_state == GameState::Playing && !console.console_open && !config.test_scenario &&
+        cursor_grabbed)
       input.mouse_delta += glm::vec2(static_cast<f32>(motion->delta.x), static_cast<f32>(motion->delta.y));
     return {};
   }

@@ -240,26 +240,26 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->scratch_ids.reserve(16);
   game->remote.scratch_remote_samples.reserve(16);
   game->scratch_input_batch.reserve(16);
-  game->blast_indicator_shader = make_blast_indicator_shader();
-  game->blast_indicator_surface = make_blast_indicator_surface();
-  game->probe_socket = bind_probe_socket();
+  game->effects.blast_indicator_shader = make_blast_indicator_shader();
+  game->effects.blast_indicator_surface = make_blast_indicator_surface();
+  game->menu.probe_socket = bind_probe_socket();
   game->updater.base_url = std::move(update_url);
   game->voice_decoder = VoiceStreamRegistry(services.monotonic_clock());
   game->voice_playback = VoicePlayback(services.monotonic_clock());
 
   const bool first_launch = !settings_existed && !config.test_scenario && !config.host_map;
-  game->text_input_active = first_launch;
-  game->editing_player_name = first_launch;
-  game->force_name_entry = first_launch;
+  game->menu.text_input_active = first_launch;
+  game->menu.editing_player_name = first_launch;
+  game->menu.force_name_entry = first_launch;
   game->pending_settings_apply =
       settings.window_mode == WindowMode::Exclusive ||
       (settings.window_mode == WindowMode::Borderless && settings.monitor_index.has_value());
   game->observer = config.observer;
 
   game->player = PlayerController::local(money);
-  game->direct_connect_address = std::move(direct_connect_address);
+  game->menu.direct_connect_address = std::move(direct_connect_address);
   game->game_state = first_state;
-  game->test_player = std::move(test_player);
+  game->harness.test_player = std::move(test_player);
   game->shader_watcher = std::move(watcher);
   game->my_career = stats.career;
   game->my_ranks = stats.ranks;

@@ -103,7 +103,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   auto characters = game::CharacterManager::new_with_cosmetics(resources);
   if (!characters) torvu::panic(characters.error());
   remote.character_manager.emplace(std::move(*characters));
-  vfx_emission_tex = map_materials::build_white_emission_texture();
+  effects.vfx_emission_tex = map_materials::build_white_emission_texture();
   // 4
   glm::vec3 camera_start = kNoMapCameraStart;
   if (map_loaded) {

@@ -254,7 +254,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
 
   if (std::exchange(pending_cursor_grab_for_gameplay, false) && game_state == GameState::Playing) {
     step(DriverStep::CaptureRequest);
-    const WidgetHandle menu_widgets[] = {menu_text, menu_background, menu_title, menu_version};
+    const WidgetHandle menu_widgets[] = {menu.menu_text, menu.menu_background, menu.menu_title, menu.menu_version};
     ui_container::hide_widgets(context.user_interfaces, menu_widgets);
     if (owns_pointer) {
       if (!graphics->window->set_cursor_grab(torvu::CursorGrabMode::Locked))

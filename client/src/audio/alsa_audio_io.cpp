@@ -209,6 +209,77 @@ class PacedStream final : public std::conditional_t<Capture, InputStream, Output
 };
 
 class AlsaAudioIo final : public AudioIo {
+ private:
+  // Ahead of the members that call them: clang 16 leaves these templates uninstantiated when a
+  // generic lambda in an earlier member names them.
+  template <class F>
+  struct CallbackSample;
+  template <class T>
+  struct CallbackSample<std::function<void(std::span<T>)>> {
+    using type = std::remove_const_t<T>;
+  };
+
+  struct Configured {
+    snd_pcm_t* pcm;
+    snd_pcm_uframes_t period, buffer;
+  };
+
+  template <class T>
+  std::expected<std::unique_ptr<OutputStream>, std::string> build(std::string_view device,
+                                                                  const StreamConfig& config,
+                                                                  std::function<void(std::span<T>)> data,
+                                                                  ErrorCallback error) {
+    auto pcm = configure<T>(device, SND_PCM_STREAM_PLAYBACK, config);
+    if (!pcm) return std::unexpected(std::move(pcm.error()));
+    return std::make_unique<PacedStream<T, false>>(pcm->pcm, config.sample_rate, config.channels, pcm->period,
+                                                   pcm->buffer, std::move(data), std::move(error), clock_);
+  }
+
+  // An open device set to the stream's format, channels, rate and period, owned by the caller.
+  template <class T>
+  std::expected<Configured, std::string> configure(std::string_view device, snd_pcm_stream_t direction,
+                                                   const StreamConfig& config) {
+    Pcm pcm;
+    const std::string name(device);
+    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), direction, 0); e < 0) {
+      pcm.pcm = nullptr;
+      return std::unexpected(alsa_error(fmt::format("open '{}'", name), e));
+    }
+    HwParams hw;
+    snd_pcm_t* p = pcm.pcm;
+    if (const int e = snd_pcm_hw_params_any(p, hw.params); e < 0)
+      return std::unexpected(alsa_error("hw params", e));
+    if (const int e = snd_pcm_hw_params_set_access(p, hw.params, SND_PCM_ACCESS_RW_INTERLEAVED); e < 0)
+      return std::unexpected(alsa_error("access", e));
+    if (const int e = snd_pcm_hw_params_set_format(p, hw.params, alsa_format<T>()); e < 0)
+      return std::unexpected(alsa_error("format", e));
+    if (const int e = snd_pcm_hw_params_set_channels(p, hw.params, config.channels); e < 0)
+      return std::unexpected(alsa_error("channels", e));
+    if (const int e = snd_pcm_hw_params_set_rate(p, hw.params, config.sample_rate, 0); e < 0)
+      return std::unexpected(alsa_error("rate", e));
+    if (config.buffer_size.frames) {
+      if (const int e = snd_pcm_hw_params_set_period_size(p, hw.params, *config.buffer_size.frames, 0); e < 0)
+        return std::unexpected(alsa_error(fmt::format("period size {}", *config.buffer_size.frames), e));
+      snd_pcm_uframes_t buffer = static_cast<snd_pcm_uframes_t>(*config.buffer_size.frames) * 2;
+      if (const int e = snd_pcm_hw_params_set_buffer_size_near(p, hw.params, &buffer); e < 0)
+        return std::unexpected(alsa_error("buffer size", e));
+    } else {
+      unsigned buffer_time = 100000;
+      int dir = 0;
+      if (const int e = snd_pcm_hw_params_set_buffer_time_near(p, hw.params, &buffer_time, &dir); e < 0)
+        return std::unexpected(alsa_error("buffer time", e));
+    }
+    if (const int e = snd_pcm_hw_params(p, hw.params); e < 0)
+      return std::unexpected(alsa_error("hw params", e));
+    snd_pcm_uframes_t period = 0, buffer = 0;
+    int dir = 0;
+    snd_pcm_hw_params_get_period_size(hw.params, &period, &dir);
+    snd_pcm_hw_params_get_buffer_size(hw.params, &buffer);
+    if (period == 0) return std::unexpected(std::string("period size 0"));
+    pcm.pcm = nullptr;  // the stream owns it now
+    return Configured{p, period, buffer};
+  }
+
  public:
   explicit AlsaAudioIo(MonotonicClock clock) : clock_(std::move(clock)) {}
 
@@ -307,74 +378,6 @@ class AlsaAudioIo final : public AudioIo {
         data);
   }
 
- private:
-  template <class F>
-  struct CallbackSample;
-  template <class T>
-  struct CallbackSample<std::function<void(std::span<T>)>> {
-    using type = std::remove_const_t<T>;
-  };
-
-  struct Configured {
-    snd_pcm_t* pcm;
-    snd_pcm_uframes_t period, buffer;
-  };
-
-  template <class T>
-  std::expected<std::unique_ptr<OutputStream>, std::string> build(std::string_view device,
-                                                                  const StreamConfig& config,
-                                                                  std::function<void(std::span<T>)> data,
-                                                                  ErrorCallback error) {
-    auto pcm = configure<T>(device, SND_PCM_STREAM_PLAYBACK, config);
-    if (!pcm) return std::unexpected(std::move(pcm.error()));
-    return std::make_unique<PacedStream<T, false>>(pcm->pcm, config.sample_rate, config.channels, pcm->period,
-                                                   pcm->buffer, std::move(data), std::move(error), clock_);
-  }
-
-  // An open device set to the stream's format, channels, rate and period, owned by the caller.
-  template <class T>
-  std::expected<Configured, std::string> configure(std::string_view device, snd_pcm_stream_t direction,
-                                                   const StreamConfig& config) {
-    Pcm pcm;
-    const std::string name(device);
-    if (const int e = snd_pcm_open(&pcm.pcm, name.c_str(), direction, 0); e < 0) {
-      pcm.pcm = nullptr;
-      return std::unexpected(alsa_error(fmt::format("open '{}'", name), e));
-    }
-    HwParams hw;
-    snd_pcm_t* p = pcm.pcm;
-    if (const int e = snd_pcm_hw_params_any(p, hw.params); e < 0)
-      return std::unexpected(alsa_error("hw params", e));
-    if (const int e = snd_pcm_hw_params_set_access(p, hw.params, SND_PCM_ACCESS_RW_INTERLEAVED); e < 0)
-      return std::unexpected(alsa_error("access", e));
-    if (const int e = snd_pcm_hw_params_set_format(p, hw.params, alsa_format<T>()); e < 0)
-      return std::unexpected(alsa_error("format", e));
-    if (const int e = snd_pcm_hw_params_set_channels(p, hw.params, config.channels); e < 0)
-      return std::unexpected(alsa_error("channels", e));
-    if (const int e = snd_pcm_hw_params_set_rate(p, hw.params, config.sample_rate, 0); e < 0)
-      return std::unexpected(alsa_error("rate", e));
-    if (config.buffer_size.frames) {
-      if (const int e = snd_pcm_hw_params_set_period_size(p, hw.params, *config.buffer_size.frames, 0); e < 0)
-        return std::unexpected(alsa_error(fmt::format("period size {}", *config.buffer_size.frames), e));
-      snd_pcm_uframes_t buffer = static_cast<snd_pcm_uframes_t>(*config.buffer_size.frames) * 2;
-      if (const int e = snd_pcm_hw_params_set_buffer_size_near(p, hw.params, &buffer); e < 0)
-        return std::unexpected(alsa_error("buffer size", e));
-    } else {
-      unsigned buffer_time = 100000;
-      int dir = 0;
-      if (const int e = snd_pcm_hw_params_set_buffer_time_near(p, hw.params, &buffer_time, &dir); e < 0)
-        return std::unexpected(alsa_error("buffer time", e));
-    }
-    if (const int e = snd_pcm_hw_params(p, hw.params); e < 0)
-      return std::unexpected(alsa_error("hw params", e));
-    snd_pcm_uframes_t period = 0, buffer = 0;
-    int dir = 0;
-    snd_pcm_hw_params_get_period_size(hw.params, &period, &dir);
-    snd_pcm_hw_params_get_buffer_size(hw.params, &buffer);
-    if (period == 0) return std::unexpected(std::string("period size 0"));
-    pcm.pcm = nullptr;  // the stream owns it now
-    return Configured{p, period, buffer};
-  }
 
   MonotonicClock clock_;
 };

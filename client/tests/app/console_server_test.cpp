@@ -76,18 +76,18 @@ TEST(ConsoleOnServer, AReplicatedTunableChangesOnlyThroughTheServer) {
   // Dev mode off: the console refuses before anything is sent.
   const u32 first_seq = game.network->next_reliable_seq();
   game.execute_console_command("movement_air_accel 25");
-  EXPECT_EQ(game.console_log.back(),
+  EXPECT_EQ(game.console.console_log.back(),
             "'movement_air_accel' is locked (sv_developer is 0) — only a dev/host-map server can change it");
   EXPECT_EQ(game.network->next_reliable_seq(), first_seq);
 
   // The host turns dev mode on (the hosted server and this client share the process's values).
   ASSERT_TRUE(game::server_apply("sv_developer", 1.0f));
   game.execute_console_command("movement_air_accel nan");
-  EXPECT_EQ(game.console_log.back(), "bad value 'nan'");
+  EXPECT_EQ(game.console.console_log.back(), "bad value 'nan'");
   EXPECT_EQ(game.network->next_reliable_seq(), first_seq);
 
   game.execute_console_command("movement_air_accel 25");
-  EXPECT_EQ(game.console_log.back(), "movement_air_accel -> 25 (sent to server)");
+  EXPECT_EQ(game.console.console_log.back(), "movement_air_accel -> 25 (sent to server)");
   EXPECT_EQ(game.network->next_reliable_seq(), first_seq + 1);
   EXPECT_EQ(game::tuned(game::TunableId::movement_air_accel), 18.0f);
 
@@ -104,7 +104,7 @@ TEST(ConsoleOnServer, AReplicatedTunableChangesOnlyThroughTheServer) {
 
   // The server clamps: a request above the range comes back as the maximum.
   game.execute_console_command("movement_air_accel +1000");
-  EXPECT_EQ(game.console_log.back(), "movement_air_accel -> 1025 (sent to server)");
+  EXPECT_EQ(game.console.console_log.back(), "movement_air_accel -> 1025 (sent to server)");
   update.reset();
   ASSERT_TRUE(pump_until(server, *game.network, seen, [&](const proto::ServerMessage& m) {
     const auto* u = std::get_if<SM::CvarUpdate>(&m.value);

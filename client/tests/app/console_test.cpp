@@ -146,21 +146,21 @@ TEST_F(Console, EachLinePrintsExactlyItsText) {
     auto game = fresh_game();
     if (c.connected) game->network = server.client();
     game->execute_console_command(c.line);
-    EXPECT_EQ(game->console_log, c.expected);
+    EXPECT_EQ(game->console.console_log, c.expected);
   }
 }
 
 TEST_F(Console, EmptyAndBlankLinesDoNothingAtAll) {
   auto game = fresh_game();
   for (const char* line : {"", "   ", "\t\n", "\u3000 \u00a0"}) game->execute_console_command(line);
-  EXPECT_TRUE(game->console_log.empty());
+  EXPECT_TRUE(game->console.console_log.empty());
   EXPECT_FALSE(std::filesystem::exists("tuning.log"));
 }
 
 TEST_F(Console, ListingsAreNameSortedAndFilteredByCategory) {
   auto game = fresh_game();
   game->execute_console_command("list");
-  Lines all(game->console_log.begin() + 1, game->console_log.end());
+  Lines all(game->console.console_log.begin() + 1, game->console.console_log.end());
   ASSERT_EQ(all.size(), 35u + 11u);
   EXPECT_TRUE(std::ranges::is_sorted(all));
   EXPECT_NE(std::ranges::find(all, "  cl_fov = 90  [client]"), all.end());
@@ -168,9 +168,9 @@ TEST_F(Console, ListingsAreNameSortedAndFilteredByCategory) {
   EXPECT_NE(std::ranges::find(all, "  weapon_shotgun_cone_rad = 0.05  [weapon]"), all.end());
 
   auto only = [&](const char* line) {
-    game->console_log.clear();
+    game->console.console_log.clear();
     game->execute_console_command(line);
-    return Lines(game->console_log.begin() + 1, game->console_log.end());
+    return Lines(game->console.console_log.begin() + 1, game->console.console_log.end());
   };
   const Lines grenade = only("list grenade weapon");
   EXPECT_EQ(grenade.size(), 11u);
@@ -191,7 +191,7 @@ TEST_F(Console, AReplicatedTunableIsAskedOfTheServerAndNotChangedHere) {
   game->execute_console_command("movement_air_accel 1000");
   game->execute_console_command("movement_air_accel nan");
   game->execute_console_command("sv_developer 0");
-  EXPECT_EQ(game->console_log.at(1), "movement_air_accel -> 1000 (sent to server)");
+  EXPECT_EQ(game->console.console_log.at(1), "movement_air_accel -> 1000 (sent to server)");
   EXPECT_EQ(game::tuned(game::TunableId::movement_air_accel), 18.0f);
   // Only the first line reaches the wire, unclamped: clamping is the server's.
   const auto sent = server.receive();
@@ -290,56 +290,56 @@ TEST_F(Console, AcceptingACompletionFillsInTheCurrentValue) {
       {"nothing", "nothing"},
   };
   for (const auto& [input, after] : cases) {
-    game->console_input = input;
-    game->console_suggest_sel = 7;
-    game->console_history_pos = 0;
+    game->console.console_input = input;
+    game->console.console_suggest_sel = 7;
+    game->console.console_history_pos = 0;
     game->console_accept_suggestion();
-    EXPECT_EQ(game->console_input, after) << input;
+    EXPECT_EQ(game->console.console_input, after) << input;
   }
   // The highlight picks among several; past the end it means the last.
-  game->console_input = "grenade_throw_strength_";
-  game->console_suggest_sel = 9;
+  game->console.console_input = "grenade_throw_strength_";
+  game->console.console_suggest_sel = 9;
   game->console_accept_suggestion();
-  EXPECT_EQ(game->console_input, "grenade_throw_strength_soft 0.54");
-  EXPECT_EQ(game->console_suggest_sel, 0u);
-  EXPECT_FALSE(game->console_history_pos.has_value());
+  EXPECT_EQ(game->console.console_input, "grenade_throw_strength_soft 0.54");
+  EXPECT_EQ(game->console.console_suggest_sel, 0u);
+  EXPECT_FALSE(game->console.console_history_pos.has_value());
 }
 
 TEST_F(Console, TheHighlightWrapsBothWays) {
   auto game = fresh_game();
-  game->console_input = "grenade_throw_strength_";  // three completions
-  game->console_suggest_sel = 2;
+  game->console.console_input = "grenade_throw_strength_";  // three completions
+  game->console.console_suggest_sel = 2;
   game->console_suggest_move(+1);
-  EXPECT_EQ(game->console_suggest_sel, 0u);
+  EXPECT_EQ(game->console.console_suggest_sel, 0u);
   game->console_suggest_move(-1);
-  EXPECT_EQ(game->console_suggest_sel, 2u);
-  game->console_suggest_sel = 40;  // stale, from a longer list
+  EXPECT_EQ(game->console.console_suggest_sel, 2u);
+  game->console.console_suggest_sel = 40;  // stale, from a longer list
   game->console_suggest_move(-1);
-  EXPECT_EQ(game->console_suggest_sel, 1u);
+  EXPECT_EQ(game->console.console_suggest_sel, 1u);
 }
 
 TEST_F(Console, TheArrowsWalkTheHistory) {
   auto game = fresh_game();
   for (const char* line : {"foo", "foo", " bar ", "", "  "}) game->console_push_history(line);
-  EXPECT_EQ(game->console_history, (Lines{"foo", "bar"}));
+  EXPECT_EQ(game->console.console_history, (Lines{"foo", "bar"}));
   std::vector<std::string> seen;
   for (int step : {-1, -1, -1, +1, +1, +1}) {
     game->console_suggest_move(step);
-    seen.push_back(game->console_input);
+    seen.push_back(game->console.console_input);
   }
   EXPECT_EQ(seen, (Lines{"bar", "foo", "foo", "bar", "", ""}));
-  EXPECT_FALSE(game->console_history_pos.has_value());
+  EXPECT_FALSE(game->console.console_history_pos.has_value());
 }
 
 TEST_F(Console, HistoryAndOutputKeepTheirNewestEntries) {
   auto game = fresh_game();
   for (int i = 0; i <= 100; ++i) game->console_push_history(fmt::format("h{}", i));
-  ASSERT_EQ(game->console_history.size(), 100u);
-  EXPECT_EQ(game->console_history.front(), "h1");
+  ASSERT_EQ(game->console.console_history.size(), 100u);
+  EXPECT_EQ(game->console.console_history.front(), "h1");
   for (int i = 0; i <= 200; ++i) game->console_println(fmt::format("l{}", i));
-  ASSERT_EQ(game->console_log.size(), 200u);
-  EXPECT_EQ(game->console_log.front(), "l1");
-  EXPECT_EQ(game->console_log.back(), "l200");
+  ASSERT_EQ(game->console.console_log.size(), 200u);
+  EXPECT_EQ(game->console.console_log.front(), "l1");
+  EXPECT_EQ(game->console.console_log.back(), "l200");
 }
 
 // ---- The settings table ------------------------------------------------------------------------

@@ -24,7 +24,7 @@ struct BallRun {
     // set counted as standing (the record has no scene).
     e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
     game.updater.status = updater::UpdateStatus::UpToDate{};
-    game.menu_scene_built = true;
+    game.menu.menu_scene_built = true;
     game.config.debug_ibl = true;
   }
   void step() {

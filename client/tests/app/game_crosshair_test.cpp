@@ -69,7 +69,7 @@ TEST(CrosshairRefresh, TheEditorsSlotOrTheWeaponInHandChoosesTheLook) {
     r.game.settings.crosshair.pistol = nothing_on();
     r.game.settings.crosshair.rifle = wide_ring();
     r.game.game_state = c.state;
-    r.game.crosshair_editor_slot = c.editor_slot;
+    r.game.menu.crosshair_editor_slot = c.editor_slot;
     if (c.held) r.hold(*c.held);
     r.rebuild();
     EXPECT_EQ(r.game.crosshair.capacity, c.side) << c.name;

@@ -172,8 +172,8 @@ TEST_F(GraphicsContextHook, AScenarioThatKeepsNoPicturesDrawsItsSceneWithoutShad
     auto engine = initialised_engine();
     Game game;
     game.settings.fxaa = true;
-    game.test_player.emplace();
-    game.test_player->scenario.emplace();
+    game.harness.test_player.emplace();
+    game.harness.test_player->scenario.emplace();
     game.config.screenshot_interval = pictures ? 0.5f : 0.0f;
     game::log::CaptureSink log;
     call_hook(*engine, game);

@@ -26,10 +26,10 @@ usize count_containing(const std::vector<game::log::CaptureSink::Line>& lines, s
 f32 show_menu_lines(HookRig& r, usize count) {
   std::string text = "line";
   for (usize i = 1; i < count; ++i) text += "\nline";
-  r.game.menu_text = build_menu_text(r.ui(), text, {0.0f, 0.0f}, 22.0f, {255, 255, 255, 255});
-  r.game.menu_display_text = text;
+  r.game.menu.menu_text = build_menu_text(r.ui(), text, {0.0f, 0.0f}, 22.0f, {255, 255, 255, 255});
+  r.game.menu.menu_display_text = text;
   app_test::settle_ui(r.ui());
-  return menu_widget_box(r.ui(), r.game.menu_text)->size.y / static_cast<f32>(count);
+  return menu_widget_box(r.ui(), r.game.menu.menu_text)->size.y / static_cast<f32>(count);
 }
 
 TEST(InputEventWheel, NotchesComeFromLinesOrTenPixelsAndFillTheQueueInPairsUpTo32) {
@@ -71,32 +71,32 @@ TEST(InputEventWheel, MenusStepTheirPageOncePerNotchAndARebindTakesTheWheelOnce)
   {
     HookRig r;
     r.game.game_state = GameState::SettingsMenu;
-    r.game.settings_selection = SettingsOption::MouseSensitivity;
+    r.game.menu.settings_selection = SettingsOption::MouseSensitivity;
     // The selection walks the page's order.
     const auto notches_down = [](usize n) {
       return settings_page_order()[settings_page_index(SettingsOption::MouseSensitivity) + n];
     };
     r.wheel_lines(-3.0f);
-    EXPECT_EQ(r.game.settings_selection, notches_down(3));
+    EXPECT_EQ(r.game.menu.settings_selection, notches_down(3));
     // A bogus delta asks for 64 notches at most.
-    r.game.settings_selection = SettingsOption::MouseSensitivity;
+    r.game.menu.settings_selection = SettingsOption::MouseSensitivity;
     r.wheel_lines(-1e9f);
-    EXPECT_EQ(r.game.settings_selection, notches_down(64));
+    EXPECT_EQ(r.game.menu.settings_selection, notches_down(64));
     // Nothing while a text field is edited.
-    r.game.text_input_active = true;
+    r.game.menu.text_input_active = true;
     r.wheel_lines(-1.0f);
-    EXPECT_EQ(r.game.settings_selection, notches_down(64));
+    EXPECT_EQ(r.game.menu.settings_selection, notches_down(64));
     EXPECT_TRUE(r.game.wheel_pulse_queue.empty());
   }
   {
     HookRig r;
     r.game.game_state = GameState::SettingsMenu;
-    r.game.settings_selection = SettingsOption::KeyJump;
-    r.game.waiting_for_keybind = true;
+    r.game.menu.settings_selection = SettingsOption::KeyJump;
+    r.game.menu.waiting_for_keybind = true;
     r.wheel_lines(5.0f);
     EXPECT_EQ(r.game.settings.key_jump, "MouseWheelUp");
-    EXPECT_FALSE(r.game.waiting_for_keybind);
-    EXPECT_EQ(r.game.settings_selection, SettingsOption::KeyJump) << "not stepped";
+    EXPECT_FALSE(r.game.menu.waiting_for_keybind);
+    EXPECT_EQ(r.game.menu.settings_selection, SettingsOption::KeyJump) << "not stepped";
   }
   for (GameState join : {GameState::Handshaking, GameState::LoadingMap, GameState::JoiningGame}) {
     HookRig r;
@@ -234,41 +234,41 @@ TEST(InputEventCursor, HoverMovesTheSelectionOfItsPageUnlessTheMenuWaits) {
   HookRig r;
   const f32 line_height = show_menu_lines(r, lines.size());
   auto row = [&](int n) { return static_cast<double>(line_height) * (n + 0.5); };
-  r.game.menu_line_actions = lines;
+  r.game.menu.menu_line_actions = lines;
   r.game.game_state = GameState::MainMenu;
-  r.game.main_menu_confirm = MainMenuOption::Quit;
+  r.game.menu.main_menu_confirm = MainMenuOption::Quit;
   r.cursor(5.0, row(1));
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Settings);
-  EXPECT_FALSE(r.game.main_menu_confirm);
-  r.game.main_menu_confirm = MainMenuOption::Quit;
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Settings);
+  EXPECT_FALSE(r.game.menu.main_menu_confirm);
+  r.game.menu.main_menu_confirm = MainMenuOption::Quit;
   r.cursor(6.0, row(1));
-  EXPECT_TRUE(r.game.main_menu_confirm) << "the same option keeps the confirmation";
+  EXPECT_TRUE(r.game.menu.main_menu_confirm) << "the same option keeps the confirmation";
   r.cursor(5.0, row(2));
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Settings) << "a line without an entry";
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Settings) << "a line without an entry";
 
   r.game.game_state = GameState::ServerBrowser;
   r.cursor(5.0, row(4));
-  EXPECT_EQ(r.game.server_browser_selection, ServerBrowserOption{server_browser_option::Back{}});
+  EXPECT_EQ(r.game.menu.server_browser_selection, ServerBrowserOption{server_browser_option::Back{}});
   r.game.game_state = GameState::CrosshairEditor;
   r.cursor(5.0, row(5));
-  EXPECT_EQ(r.game.crosshair_editor_selection, CrosshairEditorOption::Gap);
+  EXPECT_EQ(r.game.menu.crosshair_editor_selection, CrosshairEditorOption::Gap);
 
   // The settings screen has no hover; nor has a menu waiting for a key, typing or a display
   // change to confirm.
   r.game.game_state = GameState::SettingsMenu;
   r.cursor(5.0, row(3));
-  EXPECT_NE(r.game.settings_selection, SettingsOption::Fxaa);
+  EXPECT_NE(r.game.menu.settings_selection, SettingsOption::Fxaa);
   r.game.game_state = GameState::MainMenu;
-  r.game.main_menu_selection = MainMenuOption::Quit;
-  r.game.waiting_for_keybind = true;
+  r.game.menu.main_menu_selection = MainMenuOption::Quit;
+  r.game.menu.waiting_for_keybind = true;
   r.cursor(5.0, row(0));
-  r.game.waiting_for_keybind = false;
-  r.game.text_input_active = true;
+  r.game.menu.waiting_for_keybind = false;
+  r.game.menu.text_input_active = true;
   r.cursor(5.0, row(0));
-  r.game.text_input_active = false;
+  r.game.menu.text_input_active = false;
   r.game.pending_display_change = PendingDisplayChange{};
   r.cursor(5.0, row(0));
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Quit);
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
 }
 
 TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
@@ -279,11 +279,11 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
     r.game.input.forward = true;
     r.game.input.mouse_delta = {3.0f, 4.0f};
     r.game.input_press_latch.jump = true;
-    r.game.main_menu_confirm = MainMenuOption::Quit;
+    r.game.menu.main_menu_confirm = MainMenuOption::Quit;
     r.key(KeyCode::Escape, true);
     EXPECT_EQ(r.game.game_state, GameState::MainMenu);
-    EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Play) << "not connected";
-    EXPECT_FALSE(r.game.main_menu_confirm);
+    EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Play) << "not connected";
+    EXPECT_FALSE(r.game.menu.main_menu_confirm);
     EXPECT_EQ(r.game.input, game::PlayerInput{});
     EXPECT_EQ(r.game.input_press_latch, PlayerInputPressLatch{});
     EXPECT_FALSE(r.game.cursor_grabbed);
@@ -297,7 +297,7 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
     ASSERT_TRUE(network) << network.error().to_string();
     r.game.network = std::make_shared<NetworkClient>(std::move(*network));
     r.key(KeyCode::Escape, true);
-    EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Resume) << "connected";
+    EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Resume) << "connected";
     EXPECT_TRUE(r.game.network) << "the connection stays";
     EXPECT_TRUE(r.e.calls->empty()) << "no window, no pointer";
   }
@@ -307,8 +307,8 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
     void (*open)(Game&);
   };
   const Case overlays[] = {
-      {"console", [](Game& g) { g.console_open = true; }},
-      {"chat", [](Game& g) { g.chat_input_active = true; }},
+      {"console", [](Game& g) { g.console.console_open = true; }},
+      {"chat", [](Game& g) { g.chat.chat_input_active = true; }},
       {"buy menu", [](Game& g) { g.buy_menu_open = true; }},
       {"spectating", [](Game& g) { g.spectator_mode = SpectatorMode::FreeRoam; }},
       {"scenario", [](Game& g) { g.config.test_scenario = "any"; }},
@@ -323,9 +323,9 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
   }
   HookRig console;
   console.game.game_state = GameState::Playing;
-  console.game.console_open = true;
+  console.game.console.console_open = true;
   console.key(KeyCode::Escape, true);
-  EXPECT_FALSE(console.game.console_open) << "the keyboard handler closed it";
+  EXPECT_FALSE(console.game.console.console_open) << "the keyboard handler closed it";
 }
 
 TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPresses) {
@@ -334,10 +334,10 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
   r.game.game_state = GameState::Playing;
   r.key(KeyCode::KeyW, true, "w");
   EXPECT_TRUE(r.game.input.forward);
-  r.game.text_input_active = true;
+  r.game.menu.text_input_active = true;
   r.key(KeyCode::KeyA, true, "a");
   EXPECT_FALSE(r.game.input.left) << "a press while typing goes to the field";
-  EXPECT_EQ(r.game.text_input_buffer, "a");
+  EXPECT_EQ(r.game.menu.text_input_buffer, "a");
   r.key(KeyCode::KeyW, false);
   EXPECT_FALSE(r.game.input.forward);
   // Control characters and keys the shell could not name type nothing.
@@ -347,14 +347,14 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
       torvu::PhysicalKey::native(torvu::PhysicalKey::Kind::Unidentified, 99), torvu::ElementState::Pressed,
       std::string("z"), false}));
   r.key(KeyCode::KeyE, true, "é");
-  EXPECT_EQ(r.game.text_input_buffer, "aé");
+  EXPECT_EQ(r.game.menu.text_input_buffer, "aé");
 
   HookRig menu;
   menu.game.game_state = GameState::MainMenu;
   menu.key(KeyCode::ArrowDown, false);
-  EXPECT_EQ(menu.game.main_menu_selection, MainMenuOption::Play) << "releases are ignored";
+  EXPECT_EQ(menu.game.menu.main_menu_selection, MainMenuOption::Play) << "releases are ignored";
   menu.key(KeyCode::ArrowDown, true);
-  EXPECT_NE(menu.game.main_menu_selection, MainMenuOption::Play);
+  EXPECT_NE(menu.game.menu.main_menu_selection, MainMenuOption::Play);
   menu.key(KeyCode::Escape, true);
   EXPECT_EQ(menu.game.game_state, GameState::MainMenu);
 
@@ -371,31 +371,31 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
 TEST(InputEventButtons, ButtonsClickMenusBindKeysOrReachTheMatch) {
   HookRig r;
   show_menu_lines(r, 1);
-  r.game.menu_line_actions = {MenuAction{MenuAction::Main{MainMenuOption::Quit}}};
+  r.game.menu.menu_line_actions = {MenuAction{MenuAction::Main{MainMenuOption::Quit}}};
   r.game.game_state = GameState::MainMenu;
   r.game.cursor_screen_pos = {5.0f, 5.0f};
   r.button(Kind::Right, true);
   r.button(Kind::Left, false);
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Play) << "only a left press clicks";
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Play) << "only a left press clicks";
   r.button(Kind::Left, true);
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Quit);
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
 
   r.game.game_state = GameState::SettingsMenu;
-  r.game.settings_selection = SettingsOption::KeyReload;
-  r.game.waiting_for_keybind = true;
+  r.game.menu.settings_selection = SettingsOption::KeyReload;
+  r.game.menu.waiting_for_keybind = true;
   r.button(Kind::Back, false);
-  EXPECT_TRUE(r.game.waiting_for_keybind) << "a release keeps waiting";
+  EXPECT_TRUE(r.game.menu.waiting_for_keybind) << "a release keeps waiting";
   r.button(Kind::Back, true);
   EXPECT_EQ(r.game.settings.key_reload, "MouseBack");
-  EXPECT_FALSE(r.game.waiting_for_keybind);
+  EXPECT_FALSE(r.game.menu.waiting_for_keybind);
 
   r.game.game_state = GameState::Playing;
   r.button(Kind::Left, true);
   EXPECT_TRUE(r.game.input.fire);
-  r.game.console_open = true;
+  r.game.console.console_open = true;
   r.button(Kind::Left, false);
   EXPECT_TRUE(r.game.input.fire) << "the console swallows buttons";
-  r.game.console_open = false;
+  r.game.console.console_open = false;
   r.game.game_state = GameState::LoadingMap;
   r.button(Kind::Left, false);
   EXPECT_TRUE(r.game.input.fire);
@@ -420,7 +420,7 @@ TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
     HookRig r;
     r.game.game_state = c.state;
     r.game.cursor_grabbed = c.grabbed;
-    r.game.console_open = c.console;
+    r.game.console.console_open = c.console;
     if (c.scenario) r.game.config.test_scenario = "any";
     r.send(motion);
     r.send(motion);

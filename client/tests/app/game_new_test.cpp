@@ -85,7 +85,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
 
   EXPECT_EQ(g.match.phase_timer, 15.0f);
   EXPECT_EQ(g.map_join.client_ready_resend_timer, 0.5f);
-  EXPECT_EQ(g.last_probe_time, -10.0f);
+  EXPECT_EQ(g.menu.last_probe_time, -10.0f);
   EXPECT_EQ(g.match.mr_rounds, 12u);
   EXPECT_EQ(g.match.team_size, 5u);
   EXPECT_EQ(g.current_h_fov, 90.0f);
@@ -95,19 +95,19 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.hrtf_lr_right_slot, -1);
   EXPECT_EQ(g.hrtf_lr_left_slot, -1);
   EXPECT_TRUE(g.director_auto);
-  EXPECT_TRUE(g.test_confirmed_has_pistol);
-  EXPECT_EQ(g.direct_connect_address, "127.0.0.1:27015");
+  EXPECT_TRUE(g.harness.test_confirmed_has_pistol);
+  EXPECT_EQ(g.menu.direct_connect_address, "127.0.0.1:27015");
 
   // A sample of the fields that start empty, zero, false, absent or first.
   EXPECT_EQ(g.game_state, GameState::MainMenu);
-  EXPECT_EQ(g.settings_return_state, GameState::MainMenu);
-  EXPECT_EQ(g.main_menu_selection, MainMenuOption::Play);
+  EXPECT_EQ(g.menu.settings_return_state, GameState::MainMenu);
+  EXPECT_EQ(g.menu.main_menu_selection, MainMenuOption::Play);
   EXPECT_EQ(g.spectator_mode, SpectatorMode::None);
   EXPECT_EQ(g.match.game_phase, GamePhase::Warmup);
   EXPECT_EQ(g.match.mode, game::GameMode::Casual);
   EXPECT_EQ(g.active_overlay, DebugOverlay::None);
   EXPECT_FALSE(g.network);
-  EXPECT_FALSE(g.test_player);
+  EXPECT_FALSE(g.harness.test_player);
   EXPECT_FALSE(g.shader_watcher);
   EXPECT_FALSE(g.initialized);
   EXPECT_FALSE(g.observer);
@@ -126,17 +126,17 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   // The service objects.
   EXPECT_EQ(g.updater.base_url, "https://127.0.0.1:1");
   EXPECT_TRUE(g.updater.status.is<updater::UpdateStatus::Idle>());
-  EXPECT_TRUE(g.official_servers.addresses.empty());
-  EXPECT_FALSE(g.official_servers.rx);
-  EXPECT_FALSE(g.official_servers.requested);
+  EXPECT_TRUE(g.menu.official_servers.addresses.empty());
+  EXPECT_FALSE(g.menu.official_servers.rx);
+  EXPECT_FALSE(g.menu.official_servers.requested);
   EXPECT_EQ(g.voice_decoder.last_log, kMonotonic);
   EXPECT_EQ(g.voice_playback.last_log, kMonotonic);
   EXPECT_EQ(g.voice_decoder.packets_received, 0u);
   EXPECT_EQ(g.voice_playback.active_speakers(), 0u);
-  EXPECT_EQ(g.room_estimator, RoomEstimator{});
-  EXPECT_EQ(g.room_estimator.current.pre_delay_samples, 441.0f);
-  EXPECT_EQ(g.tinnitus_accumulator.threshold, 0.35f);
-  EXPECT_TRUE(g.sound_tracker.tracked.empty());
+  EXPECT_EQ(g.audio.room_estimator, RoomEstimator{});
+  EXPECT_EQ(g.audio.room_estimator.current.pre_delay_samples, 441.0f);
+  EXPECT_EQ(g.audio.tinnitus_accumulator.threshold, 0.35f);
+  EXPECT_TRUE(g.audio.sound_tracker.tracked.empty());
 }
 
 TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
@@ -274,9 +274,9 @@ TEST(GameNew, FirstLaunchAsksForTheNameOnlyWithoutSettingsScenarioAndHosting) {
     }
     const Built b = build(args, with_test_registry());
     const bool first = mask == 0;
-    EXPECT_EQ(b.game->text_input_active, first);
-    EXPECT_EQ(b.game->editing_player_name, first);
-    EXPECT_EQ(b.game->force_name_entry, first);
+    EXPECT_EQ(b.game->menu.text_input_active, first);
+    EXPECT_EQ(b.game->menu.editing_player_name, first);
+    EXPECT_EQ(b.game->menu.force_name_entry, first);
     EXPECT_EQ(static_cast<bool>(b.game->shader_watcher), hosting);
   }
 }
@@ -405,9 +405,9 @@ TEST(GameNew, TheCareerPageStartsFromTheLocalStatistics) {
 TEST(GameNew, TheBlastIndicatorShaderIsTheEmbeddedDefinition) {
   Workspace w;
   const Built a = build({}), b = build({});
-  const auto& shader = a.game->blast_indicator_shader;
+  const auto& shader = a.game->effects.blast_indicator_shader;
   EXPECT_EQ(shader.kind(), torvu::ResourceKind::Embedded);
-  EXPECT_NE(shader.resource_uuid(), b.game->blast_indicator_shader.resource_uuid()) << "a fresh UUID each";
+  EXPECT_NE(shader.resource_uuid(), b.game->effects.blast_indicator_shader.resource_uuid()) << "a fresh UUID each";
   EXPECT_EQ(shader.resource_uuid().as_bytes()[6] >> 4, 4) << "version 4";
   const auto data = shader.data_ref();
   const torvu::ShaderDefinition& d = data->definition;
@@ -449,7 +449,7 @@ TEST(GameNew, TheBlastIndicatorShaderIsTheEmbeddedDefinition) {
 TEST(GameNew, TheBlastIndicatorSurfaceIsTwoConcentricShells) {
   Workspace w;
   const Built b = build({});
-  const auto& surface = b.game->blast_indicator_surface;
+  const auto& surface = b.game->effects.blast_indicator_surface;
   EXPECT_EQ(surface.kind(), torvu::ResourceKind::Embedded);
   EXPECT_EQ(surface.resource_uuid().as_bytes()[6] >> 4, 4) << "version 4";
   const auto data = surface.data_ref();
@@ -485,12 +485,12 @@ TEST(GameNew, TheBlastIndicatorSurfaceIsTwoConcentricShells) {
 TEST(GameNew, TheProbeSocketListensOnEveryIPv4AddressAtAPortOfTheSystemsChoice) {
   Workspace w;
   const Built b = build({});
-  ASSERT_TRUE(b.game->probe_socket);
-  const std::string address = b.game->probe_socket->local_address().to_string();
+  ASSERT_TRUE(b.game->menu.probe_socket);
+  const std::string address = b.game->menu.probe_socket->local_address().to_string();
   EXPECT_TRUE(address.starts_with("0.0.0.0:")) << address;
   EXPECT_NE(address, "0.0.0.0:0");
   // Shared: a copy of the holder names the same socket.
-  const auto again = b.game->probe_socket;
+  const auto again = b.game->menu.probe_socket;
   EXPECT_EQ(again.use_count(), 2);
 }
 
@@ -504,8 +504,8 @@ TEST(GameNewScenario, TheHeaderTheMapAndTheDurationOfAScriptedScenario) {
   EXPECT_EQ(b.game->config.map_path, "data/maps/t/map.glb");
   EXPECT_EQ(log.messages(Level::Info, "client::game_new"),
             std::vector<std::string>{"[TEST] Using map from scenario: data/maps/t/map.glb"});
-  ASSERT_TRUE(b.game->test_player);
-  const TestInputPlayer& runner = *b.game->test_player;
+  ASSERT_TRUE(b.game->harness.test_player);
+  const TestInputPlayer& runner = *b.game->harness.test_player;
   EXPECT_EQ(runner.scenario->name, "ten_seconds");
   EXPECT_FALSE(runner.bot_brain);
   EXPECT_TRUE(runner.waypoints.empty());
@@ -527,7 +527,7 @@ TEST(GameNewScenario, AMapOnTheCommandLineWinsButTheHeaderShowsTheScenariosOwn) 
 TEST(GameNewScenario, TheRunnerKeepsTheFirstGatesAndTheFirstPoseMatrix) {
   Workspace w;
   const Built b = build({"--test-scenario", "two_gates"}, with_test_registry());
-  const TestInputPlayer& runner = *b.game->test_player;
+  const TestInputPlayer& runner = *b.game->harness.test_player;
   EXPECT_EQ(runner.waypoints, (std::vector<Waypoint>{{"first", {1.0f, 0.0f, 2.0f}, 0.5f}}));
   EXPECT_EQ(runner.pose_capture_expected,
             (std::vector<ExpectedPose>{{"crouch_up", true, PitchBucket::Up, 90.0f, 10.0f}}));
@@ -590,7 +590,7 @@ TEST(GameNewScenario, AScriptOfExactlyTenSecondsStartsAndShowsItsDuration) {
   Workspace w;
   const Built b = build({"--test-scenario", "exactly_ten"}, with_test_registry());
   EXPECT_TRUE(b.out.ends_with("[TEST] Duration: 10.0s (1920 ticks)\n")) << b.out;
-  ASSERT_TRUE(b.game->test_player);
+  ASSERT_TRUE(b.game->harness.test_player);
 }
 
 // The five draws of a bot's personality, written out as the set-up's formulas give them.
@@ -623,8 +623,8 @@ TEST(GameNewScenario, ABotBeforeTheEpochHasThePersonalityOfSeed42) {
   EXPECT_EQ(b.out,
             "[TEST] Loading scenario: a_bot\n[TEST] Description: A bot\n[TEST] Map: data/maps/bots/map.glb\n"
             "[TEST] Mode: BOT AI (reactive input)\n");
-  ASSERT_TRUE(b.game->test_player && b.game->test_player->bot_brain);
-  const bot::BotBrain& brain = *b.game->test_player->bot_brain;
+  ASSERT_TRUE(b.game->harness.test_player && b.game->harness.test_player->bot_brain);
+  const bot::BotBrain& brain = *b.game->harness.test_player->bot_brain;
   const Personality p = draws(42);
   EXPECT_EQ(brain.personality_seed, 42u);
   EXPECT_EQ(brain.aggression, p.r[3]);
@@ -648,10 +648,10 @@ TEST(GameNewScenario, BotsStartedInTheSameNanosecondAreAlikeAndOthersDiffer) {
   const Built a = build({"--test-scenario", "a_bot"}, with_test_registry(at));
   const Built b = build({"--test-scenario", "a_bot"}, with_test_registry(at));
   const Built c = build({"--test-scenario", "a_bot"}, with_test_registry(at + std::chrono::nanoseconds(1)));
-  const bot::BotBrain& brain = *a.game->test_player->bot_brain;
+  const bot::BotBrain& brain = *a.game->harness.test_player->bot_brain;
   EXPECT_EQ(brain.personality_seed, 1'700'000'000'123'456'789ull);
-  EXPECT_EQ(brain, *b.game->test_player->bot_brain);
-  EXPECT_NE(brain, *c.game->test_player->bot_brain);
+  EXPECT_EQ(brain, *b.game->harness.test_player->bot_brain);
+  EXPECT_NE(brain, *c.game->harness.test_player->bot_brain);
 }
 
 }  // namespace

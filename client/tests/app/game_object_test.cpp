@@ -50,7 +50,7 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   Workspace workspace;
   std::unique_ptr<Game> source = Game::create(ClientConfig{});
   source->pose_twist_log[game::PlayerId(3)] = 12.5f;
-  source->console_log = {"one"};
+  source->console.console_log = {"one"};
   source->wheel_pulse_queue.push_back({"MouseWheelUp", true});
   source->settings.fov.value = 100.0f;
   source->fps_cap_handle = std::make_shared<u32>(144);
@@ -58,9 +58,9 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   source->camera = NodeHandle(4, 9);
   source->crosshair.root = WidgetHandle(2, 3);
   const long caps = source->fps_cap_handle.use_count();
-  const usize shaders = source->blast_indicator_shader.untyped.use_count();
-  const long sockets = source->probe_socket.use_count();
-  ASSERT_TRUE(source->probe_socket);
+  const usize shaders = source->effects.blast_indicator_shader.untyped.use_count();
+  const long sockets = source->menu.probe_socket.use_count();
+  ASSERT_TRUE(source->menu.probe_socket);
 
   {
     Game copy(*source, copy_clock);
@@ -71,25 +71,25 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
     EXPECT_EQ(copy.wheel_pulse_queue.size(), 1u);
 
     copy.pose_twist_log[game::PlayerId(4)] = 1.0f;
-    copy.console_log.push_back("two");
+    copy.console.console_log.push_back("two");
     copy.settings.fov.value = 60.0f;
     copy.wheel_pulse_queue.clear();
     EXPECT_EQ(source->pose_twist_log.size(), 1u);
-    EXPECT_EQ(source->console_log, std::vector<std::string>{"one"});
+    EXPECT_EQ(source->console.console_log, std::vector<std::string>{"one"});
     EXPECT_EQ(source->settings.fov.value, 100.0f);
     EXPECT_EQ(source->wheel_pulse_queue.size(), 1u);
 
     EXPECT_EQ(copy.fps_cap_handle.use_count(), caps + 1);
-    EXPECT_EQ(copy.blast_indicator_shader.untyped.use_count(), shaders + 1);
-    EXPECT_EQ(copy.probe_socket.use_count(), sockets + 1);
+    EXPECT_EQ(copy.effects.blast_indicator_shader.untyped.use_count(), shaders + 1);
+    EXPECT_EQ(copy.menu.probe_socket.use_count(), sockets + 1);
     EXPECT_EQ(copy.shader_watcher, source->shader_watcher);
-    EXPECT_EQ(copy.blast_indicator_shader, source->blast_indicator_shader);
+    EXPECT_EQ(copy.effects.blast_indicator_shader, source->effects.blast_indicator_shader);
     // A frame cap set through either is seen by both.
     *copy.fps_cap_handle = 30;
     EXPECT_EQ(*source->fps_cap_handle, 30u);
   }
   EXPECT_EQ(source->fps_cap_handle.use_count(), caps);
-  EXPECT_EQ(source->blast_indicator_shader.untyped.use_count(), shaders);
+  EXPECT_EQ(source->effects.blast_indicator_shader.untyped.use_count(), shaders);
 }
 
 // A resource of any type that is still loading: enough to count its holders.
@@ -115,36 +115,36 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   Game source;
   source.shader_watcher = std::make_shared<ShaderWatcher>();
   source.map_join.pending_map_load = pending<torvu::Model>();
-  source.vfx_emission_tex = pending<torvu::Texture>();
+  source.effects.vfx_emission_tex = pending<torvu::Texture>();
   source.sound_cues.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
-  source.tinnitus_loop_buffer = pending<torvu::sound::SoundBuffer>();
-  source.wind_loop_buffer = pending<torvu::sound::SoundBuffer>();
-  source.blast_indicator_shader = pending<torvu::Shader>();
-  source.blast_indicator_surface = pending<torvu::SurfaceData>();
-  source.probe_socket = std::make_shared<proto::NetworkSocket>(*proto::NetworkSocket::bind("127.0.0.1:0"));
+  source.audio.tinnitus_loop_buffer = pending<torvu::sound::SoundBuffer>();
+  source.audio.wind_loop_buffer = pending<torvu::sound::SoundBuffer>();
+  source.effects.blast_indicator_shader = pending<torvu::Shader>();
+  source.effects.blast_indicator_surface = pending<torvu::SurfaceData>();
+  source.menu.probe_socket = std::make_shared<proto::NetworkSocket>(*proto::NetworkSocket::bind("127.0.0.1:0"));
   source.fps_cap_handle = std::make_shared<u32>(60);
   source.hud.hud_font = pending<torvu::Font>();
   // Containers whose elements hold shared values.
   source.crosshair.texture = pending<torvu::Texture>();
   source.foliage_materials = {pending<torvu::Material>()};
-  source.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
+  source.audio.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
   source.remote.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
 
   const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
       {"shader_watcher", [](const Game& g) { return holders(g.shader_watcher); }},
       {"pending_map_load", [](const Game& g) { return holders(g.map_join.pending_map_load); }},
-      {"vfx_emission_tex", [](const Game& g) { return holders(g.vfx_emission_tex); }},
+      {"vfx_emission_tex", [](const Game& g) { return holders(g.effects.vfx_emission_tex); }},
       {"bomb_beep_track", [](const Game& g) { return holders(g.sound_cues.bomb_beep_track); }},
-      {"tinnitus_loop_buffer", [](const Game& g) { return holders(g.tinnitus_loop_buffer); }},
-      {"wind_loop_buffer", [](const Game& g) { return holders(g.wind_loop_buffer); }},
-      {"blast_indicator_shader", [](const Game& g) { return holders(g.blast_indicator_shader); }},
-      {"blast_indicator_surface", [](const Game& g) { return holders(g.blast_indicator_surface); }},
-      {"probe_socket", [](const Game& g) { return holders(g.probe_socket); }},
+      {"tinnitus_loop_buffer", [](const Game& g) { return holders(g.audio.tinnitus_loop_buffer); }},
+      {"wind_loop_buffer", [](const Game& g) { return holders(g.audio.wind_loop_buffer); }},
+      {"blast_indicator_shader", [](const Game& g) { return holders(g.effects.blast_indicator_shader); }},
+      {"blast_indicator_surface", [](const Game& g) { return holders(g.effects.blast_indicator_surface); }},
+      {"probe_socket", [](const Game& g) { return holders(g.menu.probe_socket); }},
       {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
       {"hud_font", [](const Game& g) { return holders(g.hud.hud_font); }},
       {"crosshair", [](const Game& g) { return holders(g.crosshair.texture); }},
       {"foliage_materials", [](const Game& g) { return holders(g.foliage_materials.at(0)); }},
-      {"preloaded_sound_buffers", [](const Game& g) { return holders(g.preloaded_sound_buffers.at(0)); }},
+      {"preloaded_sound_buffers", [](const Game& g) { return holders(g.audio.preloaded_sound_buffers.at(0)); }},
       {"nameplate_texture_cache",
        [](const Game& g) { return holders(g.remote.nameplate_texture_cache.begin()->second); }},
   };
@@ -156,7 +156,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
     EXPECT_EQ(shared[i].second(copy), before[i] + 1) << shared[i].first;
   }
   EXPECT_EQ(copy.map_join.pending_map_load, source.map_join.pending_map_load);
-  EXPECT_EQ(copy.probe_socket, source.probe_socket);
+  EXPECT_EQ(copy.menu.probe_socket, source.menu.probe_socket);
   EXPECT_EQ(copy.remote.nameplate_texture_cache, source.remote.nameplate_texture_cache);
 }
 
@@ -229,7 +229,7 @@ void fill_saved_fields(Game& g) {
   g.pose_gun_log = {{game::PlayerId(2), 0.25f}};
   g.last_refund_weapon_input = u8{4};
   g.shift_held = true;
-  g.bomb_beep_elapsed = 12.75f;
+  g.audio.bomb_beep_elapsed = 12.75f;
   g.hud.pickup_prompt_text = WidgetHandle(1, 2);
   g.hud.weight_text = WidgetHandle(3, 4);
   g.hud.utility_count_text = WidgetHandle(5, 6);
@@ -250,7 +250,7 @@ void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.pose_gun_log, b.pose_gun_log);
   EXPECT_EQ(a.last_refund_weapon_input, b.last_refund_weapon_input);
   EXPECT_EQ(a.shift_held, b.shift_held);
-  EXPECT_EQ(a.bomb_beep_elapsed, b.bomb_beep_elapsed);
+  EXPECT_EQ(a.audio.bomb_beep_elapsed, b.audio.bomb_beep_elapsed);
   EXPECT_EQ(a.hud.pickup_prompt_text, b.hud.pickup_prompt_text);
   EXPECT_EQ(a.hud.weight_text, b.hud.weight_text);
   EXPECT_EQ(a.hud.utility_count_text, b.hud.utility_count_text);
@@ -286,10 +286,10 @@ TEST(GameSaving, TheEighteenFieldsRoundTripInBothEncodings) {
     ASSERT_TRUE(reader);
     Game loaded;
     loaded.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
-    loaded.console_log = {"not saved"};
+    loaded.console.console_log = {"not saved"};
     ASSERT_TRUE(loaded.visit("Game", *reader));
     expect_saved_fields_equal(loaded, source);
-    EXPECT_EQ(loaded.console_log, std::vector<std::string>{"not saved"});
+    EXPECT_EQ(loaded.console.console_log, std::vector<std::string>{"not saved"});
   }
   // The saved names, and nothing else in the region.
   for (const char* name : {"PoseTwistLog", "LastRefundWeaponInput", "PickupPromptText", "ProbeSentAt"})
@@ -368,7 +368,7 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   EXPECT_EQ(into.pose_gun_log, from.pose_gun_log);
   EXPECT_EQ(into.last_refund_weapon_input, std::optional<u8>(5));
   EXPECT_TRUE(into.shift_held);
-  EXPECT_EQ(into.bomb_beep_elapsed, 0.0f);
+  EXPECT_EQ(into.audio.bomb_beep_elapsed, 0.0f);
   EXPECT_EQ(into.my_assists, 77u);
   EXPECT_EQ(into.bomb_death_flash_timer, 9.0f);
 }
@@ -507,7 +507,7 @@ TEST(GameReflection, EverySavedFieldIsReachedAtItsRowsPlace) {
 TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
   Game game;
   game.my_score = 1.0f;
-  game.console_log = {"before"};
+  game.console.console_log = {"before"};
   const torvu::ReflectMut view = torvu::ReflectMut::of(game);
 
   auto refused = view.set(torvu::ReflectBox::make<u32>(5u));
@@ -518,15 +518,15 @@ TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
 
   auto replacement = std::make_unique<Game>();
   replacement->my_score = 2.0f;
-  replacement->console_log = {"after"};
+  replacement->console.console_log = {"after"};
   auto previous = view.set(torvu::ReflectBox(std::move(replacement)));
   ASSERT_TRUE(previous);
   EXPECT_EQ(game.my_score, 2.0f);
-  EXPECT_EQ(game.console_log, std::vector<std::string>{"after"});
+  EXPECT_EQ(game.console.console_log, std::vector<std::string>{"after"});
   auto old = torvu::downcast<Game>(std::move(*previous));
   ASSERT_TRUE(old);
   EXPECT_EQ((*old)->my_score, 1.0f);
-  EXPECT_EQ((*old)->console_log, std::vector<std::string>{"before"});
+  EXPECT_EQ((*old)->console.console_log, std::vector<std::string>{"before"});
 }
 
 TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {

@@ -76,7 +76,7 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
   EXPECT_FALSE(r.log.contains("Set initial player position"));
 
   EXPECT_TRUE(r.game.remote.character_manager.has_value());
-  EXPECT_TRUE(r.game.vfx_emission_tex.has_value());
+  EXPECT_TRUE(r.game.effects.vfx_emission_tex.has_value());
   EXPECT_EQ(r.game.last_weapon_slot, r.game.player.weapons.current_slot);
   EXPECT_FALSE(r.game.network) << "not handshaking";
   EXPECT_FALSE(r.log.contains("Attempting connection"));

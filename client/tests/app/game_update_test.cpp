@@ -40,7 +40,7 @@ struct Driver {
     for (int i = 0; i < n; ++i) {
       // The record has no scene: the home set counts as standing exactly where it would, so the
       // menus' upkeep has nothing to build or tear down (its own tests cover it).
-      game.menu_scene_built = game.game_state == GameState::MainMenu && !game.network;
+      game.menu.menu_scene_built = game.game_state == GameState::MainMenu && !game.network;
       auto context = e.context();
       game.update(context);
     }
@@ -110,7 +110,7 @@ TEST(GameUpdate, TheStepsRunInOrderAndEachScreenStateDoesItsOwnWork) {
     d.e.with_window();
     d.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
     // The browser's own socket, as the record's construction binds it.
-    d.game.probe_socket = std::make_shared<proto::NetworkSocket>(std::move(*proto::NetworkSocket::bind("127.0.0.1:0")));
+    d.game.menu.probe_socket = std::make_shared<proto::NetworkSocket>(std::move(*proto::NetworkSocket::bind("127.0.0.1:0")));
     std::vector<DriverStep> seen;
     d.game.run_services.step_observer = [&](DriverStep s) { seen.push_back(s); };
     d.game.game_state = c.state;
@@ -147,9 +147,9 @@ TEST(GameUpdate, ACaptureRequestInPlayHidesTheFrontEndsWidgets) {
   const join_test::MenuWidgets menu = join_test::build_menu_widgets(ui, {800, 600});
   const join_test::MenuWidgets title = join_test::build_menu_widgets(ui, {800, 100});
   const join_test::MenuWidgets untouched = join_test::build_menu_widgets(ui, {800, 50});
-  d.game.menu_text = menu.text;
-  d.game.menu_background = menu.background;
-  d.game.menu_title = title.text;
+  d.game.menu.menu_text = menu.text;
+  d.game.menu.menu_background = menu.background;
+  d.game.menu.menu_title = title.text;
   // menu_version stays the empty handle: skipped.
   d.e.engine.user_interfaces.spawn(std::move(host));
   d.game.game_state = GameState::Playing;
@@ -285,8 +285,8 @@ TEST(GameUpdate, ACaptureRequestHidesTheMenuAndGrabsThePointerUnlessTheWindowIsN
     d.e.engine.user_interfaces.spawn(std::move(ui));
     d.game.game_state = GameState::Playing;
     d.game.pending_cursor_grab_for_gameplay = true;
-    d.game.menu_text = WidgetHandle(3, 1);
-    d.game.menu_title = WidgetHandle(4, 1);
+    d.game.menu.menu_text = WidgetHandle(3, 1);
+    d.game.menu.menu_title = WidgetHandle(4, 1);
     if (c.scenario) d.game.config.test_scenario = "shoot_target";
     d.game.config.background_window = c.background;
     d.step();

@@ -59,7 +59,7 @@ void HookRig::refresh_crosshair() {
 }
 
 void HookRig::open_menu(GameState state) {
-  game.menu_scene_built = true;
+  game.menu.menu_scene_built = true;
   game.scene = e.engine.scenes.add(torvu::Scene::make_new());
   game.updater.base_url = "https://127.0.0.1:1";
   game.updater.status = updater::UpdateStatus::UpToDate{};

@@ -2,6 +2,9 @@
 // poses and smooths it frame by frame, and the real renderer draws it.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string_view>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -28,24 +31,57 @@ glm::vec3 local_position(torvu::Graph& graph, NodeHandle node) {
   return (*graph.try_get_node(node))->base().local_transform().position().get();
 }
 
-TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbove) {
+// The real server with a client joined and playing and a raw peer joined after it; the client
+// poses remote bodies with the headless character manager.
+struct PeerOnLoopback {
+  // `sounds`: client sounds put in the data folder before the server starts.
+  explicit PeerOnLoopback(std::span<const std::string_view> sounds = {})
+      : h((app_test::add_client_sounds(data.path(), sounds), data.folder())),
+        c(fmt::format("127.0.0.1:{}", h.port())),
+        mover(h.port()) {}
+
+  // The join of both; `g` and `graph` are the client's from here.
+  void join() {
+    ASSERT_TRUE(c.join_and_play(h));
+    c.game.network->send(proto::ClientMessage::InputFrames{});
+    id = server::testing::join(h, mover, "Mover", server::testing::client_id_of(7));
+    auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
+    ASSERT_TRUE(manager) << manager.error();
+    c.game.remote.character_manager.emplace(std::move(*manager));
+  }
+  // Tick `t` of the peer's walk (forward, strafing left with `left`), the server's step over it
+  // and the snapshot it made waiting for the client.
+  void walk(int t, bool left) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(static_cast<u64>(t + 1));
+    f.forward = true;
+    f.left = left;
+    mover.send(CM::InputFrames{{f}, std::nullopt});
+    h.step();
+    mover.drain();
+    mover.clear();
+    ASSERT_TRUE(c.readable());
+  }
+  torvu::Scene& scene() { return c.e.engine.scenes.pool.borrow_mut(c.game.scene); }
+
   JoinFolder data;
+  Harness h;
+  JoinClient c;
+  server::testing::TestPeer mover;
+  PlayerId id;
+};
+
+TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbove) {
   // The knife comes out at the join: its deploy sound plays through the real sound context.
   constexpr std::string_view kDeploy[] = {"knife_deploy1"};
-  app_test::add_client_sounds(data.path(), kDeploy);
-  Harness h{data.folder()};
-  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
-  ASSERT_TRUE(c.join_and_play(h));
-  c.game.network->send(proto::ClientMessage::InputFrames{});
-
-  server::testing::TestPeer mover(h.port());
-  const PlayerId id = server::testing::join(h, mover, "Mover", server::testing::client_id_of(7));
+  PeerOnLoopback l(kDeploy);
+  ASSERT_NO_FATAL_FAILURE(l.join());
+  Harness& h = l.h;
+  JoinClient& c = l.c;
+  const PlayerId id = l.id;
   Game& g = c.game;
-  torvu::Scene& scene = c.e.engine.scenes.pool.borrow_mut(g.scene);
+  torvu::Scene& scene = l.scene();
   torvu::Graph& graph = scene.graph;
-  auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
-  ASSERT_TRUE(manager) << manager.error();
-  g.remote.character_manager.emplace(std::move(*manager));
   const glm::vec3 start = h.core().players.at(id).state.position.vec();
   game::CharacterUpdate spawn;
   spawn.player_id = id;
@@ -61,15 +97,7 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
   usize drawn = 0, plated = 0;
   NodeHandle squatter;
   for (int t = 0; t < 2 * 192; ++t) {
-    proto::InputFrame f;
-    f.client_tick = game::Tick(static_cast<u64>(t + 1));
-    f.forward = true;
-    f.left = t >= 192;
-    mover.send(CM::InputFrames{{f}, std::nullopt});
-    h.step();
-    mover.drain();
-    mover.clear();
-    ASSERT_TRUE(c.readable());
+    ASSERT_NO_FATAL_FAILURE(l.walk(t, t >= 192));
     c.step();
     {
       auto context = hook_context();
@@ -146,32 +174,18 @@ TEST_F(RemoteSmoothingFrame, AWalkingPeerIsDrawnAlongItsPathWithItsNameplateAbov
 // frame pass before it leave the root where they found it, and the smoothing puts it at the drawn
 // position with the body's own yaw.
 TEST_F(RemoteSmoothingFrame, APeersRootIsPlacedOnlyByTheRenderSmoothing) {
-  JoinFolder data;
-  Harness h{data.folder()};
-  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
-  ASSERT_TRUE(c.join_and_play(h));
-  c.game.network->send(proto::ClientMessage::InputFrames{});
-
-  server::testing::TestPeer mover(h.port());
-  const PlayerId id = server::testing::join(h, mover, "Mover", server::testing::client_id_of(7));
+  PeerOnLoopback l;
+  ASSERT_NO_FATAL_FAILURE(l.join());
+  JoinClient& c = l.c;
+  const PlayerId id = l.id;
   Game& g = c.game;
-  torvu::Graph& graph = c.e.engine.scenes.pool.borrow_mut(g.scene).graph;
-  auto manager = game::CharacterManager::new_headless(c.e.engine.resource_manager);
-  ASSERT_TRUE(manager) << manager.error();
-  g.remote.character_manager.emplace(std::move(*manager));
+  torvu::Graph& graph = l.scene().graph;
 
   const glm::vec3 kUntouched(-123.0f, 45.0f, 678.0f);
   const glm::quat kUntouchedTurn = glm::angleAxis(2.0f, glm::vec3(0, 1, 0));
   usize checked = 0;
   for (int t = 0; t < 192; ++t) {
-    proto::InputFrame f;
-    f.client_tick = game::Tick(static_cast<u64>(t + 1));
-    f.forward = true;
-    mover.send(CM::InputFrames{{f}, std::nullopt});
-    h.step();
-    mover.drain();
-    mover.clear();
-    ASSERT_TRUE(c.readable());
+    ASSERT_NO_FATAL_FAILURE(l.walk(t, false));
     const game::CharacterInstance* before = g.remote.character_manager->find(id);
     const NodeHandle root = before != nullptr ? before->root : NodeHandle();
     if (before != nullptr) {

@@ -121,7 +121,7 @@ struct WatchedGame {
     // set counted as standing (the record has no scene).
     engine.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
     game.updater.status = updater::UpdateStatus::UpToDate{};
-    game.menu_scene_built = true;
+    game.menu.menu_scene_built = true;
     game.run_services.monotonic_clock = clock.fn();
     game.shader_watcher = ShaderWatcher::start();
   }

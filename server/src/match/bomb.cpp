@@ -47,13 +47,13 @@ void Bomb::reset_state() {
   state = proto::BombState{};
   plant.reset();
   defuse.reset();
-  broadcast_accumulator = 0.0f;
+  state_broadcast_timer = 0.0f;
 }
 
 void Bomb::clear_round() {
   reset_state();
-  if (dropped) m_.services.remove_body(dropped->body);
-  dropped.reset();
+  if (thrown_bomb) m_.services.remove_body(thrown_bomb->body);
+  thrown_bomb.reset();
   active_blast.reset();
 }
 
@@ -200,7 +200,7 @@ void Bomb::tick_plant() {
   state.plant_progress = 0.0f;
   state.planter_id.reset();
   plant.reset();
-  broadcast_accumulator = 0.0f;
+  state_broadcast_timer = 0.0f;
   VLOG_INFO("server::match::bomb", "Bomb planted by {} team at {}", game::team_name(team.value_or(Team::Spectator)),
                         vec_text(state.position));
   m_.recorder.stats_maybe_open_match();
@@ -246,9 +246,9 @@ void Bomb::tick_fuse() {
   if (!state.planted) return;
   ServerServices& s = m_.services;
   state.timer -= game::kTickSeconds;
-  broadcast_accumulator += game::kTickSeconds;
-  if (broadcast_accumulator >= 0.5f) {
-    broadcast_accumulator = 0.0f;
+  state_broadcast_timer += game::kTickSeconds;
+  if (state_broadcast_timer >= 0.5f) {
+    state_broadcast_timer = 0.0f;
     s.broadcast_unreliable(proto::ServerMessage::BombStateUpdate{game::Tick(s.current_tick()), state});
   }
   if (state.timer <= 0.0f) explode();
@@ -291,16 +291,16 @@ void Bomb::tick_blast() {
 }
 
 void Bomb::tick_dropped() {
-  if (!dropped) return;
+  if (!thrown_bomb) return;
   ServerServices& s = m_.services;
-  dropped->since_dropped += game::kTickSeconds;
-  const std::optional<BodyPose> pose = s.body_pose(dropped->body);
+  thrown_bomb->since_dropped += game::kTickSeconds;
+  const std::optional<BodyPose> pose = s.body_pose(thrown_bomb->body);
   if (!pose) return;
-  dropped->at_rest = glm::length(pose->velocity) < 0.05f;
+  thrown_bomb->at_rest = glm::length(pose->velocity) < 0.05f;
   std::optional<PlayerId> near_outside_window;
   for (const auto& [id, p] : s.game_state().players) {
     if (!p.is_alive) continue;
-    if (id == dropped->previous_owner && dropped->since_dropped < 0.75f) continue;
+    if (id == thrown_bomb->previous_owner && thrown_bomb->since_dropped < 0.75f) continue;
     if (bomb_horizontal_distance(p.position, pose->position) > 1.2f) continue;
     const f32 dy = pose->position.y - p.position.y;
     if (dy < -0.5f || dy > 1.8f) {
@@ -309,8 +309,8 @@ void Bomb::tick_dropped() {
     }
     ServerPlayerRef sp = s.server_player(id);
     if (!sp) continue;
-    s.remove_body(dropped->body);
-    dropped.reset();
+    s.remove_body(thrown_bomb->body);
+    thrown_bomb.reset();
     sp.inventory->give_bomb();
     carrier = id;
     VLOG_INFO("server::match::bomb", "Player {} (team {}) picked up the bomb at {}", id.to_string(), game::team_name(p.team),
@@ -324,8 +324,8 @@ void Bomb::tick_dropped() {
   if (near_outside_window && !stuck_logged_) {
     stuck_logged_ = true;
     VLOG_WARN("server::match::bomb", "[BOMB_STUCK] at_rest={} pos={} vel={} t_since={:.2f} prev_owner={} closest_near={}",
-                          dropped->at_rest, vec_text(pose->position), vec_text(pose->velocity),
-                          dropped->since_dropped, dropped->previous_owner.to_string(), near_outside_window->to_string());
+                          thrown_bomb->at_rest, vec_text(pose->position), vec_text(pose->velocity),
+                          thrown_bomb->since_dropped, thrown_bomb->previous_owner.to_string(), near_outside_window->to_string());
   }
 }
 
@@ -354,8 +354,8 @@ void Bomb::handle_bomb_throw(PlayerId player) {
   dir = glm::normalize(dir);
   const glm::vec3 velocity = dir * game::tuned(game::TunableId::grenade_throw_speed) +
                              glm::vec3(st.velocity.x, 0.5f * st.velocity.y, st.velocity.z);
-  if (dropped) s.remove_body(dropped->body);
-  dropped = DroppedBomb{s.spawn_grenade_body(game::WeaponType::Bomb, origin, velocity), player, 0.0f, false, {}};
+  if (thrown_bomb) s.remove_body(thrown_bomb->body);
+  thrown_bomb = DroppedBomb{s.spawn_grenade_body(game::WeaponType::Bomb, origin, velocity), player, 0.0f, false, {}};
   stuck_logged_ = false;
   s.broadcast_reliable(proto::ServerMessage::BombThrown{player, origin, velocity});
   broadcast_bomb_carrier_update();
@@ -370,8 +370,8 @@ void Bomb::drop_bomb_on_death_if_carrying(PlayerId player) {
   const glm::vec3 position = sp.state->position.vec() + glm::vec3(0.0f, 0.1f, 0.0f);
   sp.inventory->remove_bomb();
   carrier.reset();
-  if (dropped) s.remove_body(dropped->body);
-  dropped = DroppedBomb{s.spawn_grenade_body(game::WeaponType::Bomb, position, glm::vec3(0.0f)), player, 0.0f, false, {}};
+  if (thrown_bomb) s.remove_body(thrown_bomb->body);
+  thrown_bomb = DroppedBomb{s.spawn_grenade_body(game::WeaponType::Bomb, position, glm::vec3(0.0f)), player, 0.0f, false, {}};
   stuck_logged_ = false;
   broadcast_bomb_carrier_update();
   s.broadcast_inventory_update(player);

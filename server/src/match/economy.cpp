@@ -76,7 +76,7 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
   }
   const u32 price = game::weapon_def(*type).price;
   game::WeaponInventory& inv = *sp.inventory;
-  std::vector<Purchase>& bought = purchases[player];
+  std::vector<Purchase>& bought = round_purchases[player];
 
   if (offhand) {
     if (p->money < price) {
@@ -151,8 +151,8 @@ void Economy::process_weapon_refund_request(PlayerId player, u8 slot) {
     VLOG_WARN("server::match::economy", "Player {} tried to refund slot {} outside buy phase", player.to_string(), slot);
     return;
   }
-  auto it = purchases.find(player);
-  if (it == purchases.end()) return;
+  auto it = round_purchases.find(player);
+  if (it == round_purchases.end()) return;
   std::vector<Purchase>& bought = it->second;
   auto entry = std::find_if(bought.begin(), bought.end(), [&](const Purchase& e) { return e.slot == slot; });
   if (entry == bought.end()) {
@@ -226,14 +226,14 @@ void Economy::mirror_player_money_from_authoritative(PlayerId player) {
 
 std::vector<u8> Economy::refundable_slots(PlayerId player) const {
   std::vector<u8> out;
-  if (auto it = purchases.find(player); it != purchases.end())
+  if (auto it = round_purchases.find(player); it != round_purchases.end())
     for (const Purchase& e : it->second) out.push_back(e.slot);
   return out;
 }
 
 void Economy::consume_purchase_of(PlayerId player, WeaponType kind) {
-  auto it = purchases.find(player);
-  if (it == purchases.end()) return;
+  auto it = round_purchases.find(player);
+  if (it == round_purchases.end()) return;
   auto& list = it->second;
   auto e = std::find_if(list.begin(), list.end(), [&](const Purchase& p) { return weapon_of_buy_slot(p.slot) == kind; });
   if (e != list.end()) list.erase(e);

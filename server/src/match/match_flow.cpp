@@ -339,7 +339,7 @@ void MatchFlow::initialize_new_round_and_spawn_players() {
   m_.bomb.clear_round();
   m_.ordnance.clear_round();
   m_.ground.clear_round();
-  m_.economy.purchases.clear();
+  m_.economy.round_purchases.clear();
   m_.combat.clear_all_assist_state();
 
   auto& players = s.game_state().players;
@@ -497,7 +497,7 @@ void MatchFlow::return_to_warmup_due_to_missing_team(u32 red, u32 blue) {
 
 void MatchFlow::reset_player_round_state(PlayerId player) {
   m_.ordnance.active_cooks.erase(player);
-  m_.economy.purchases.erase(player);
+  m_.economy.round_purchases.erase(player);
   m_.combat.clear_assist_state_for(player);
 }
 

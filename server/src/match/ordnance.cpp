@@ -36,7 +36,7 @@ ThrowContext throw_context(const game::PlayerState& st) {
   return c;
 }
 
-void Ordnance::resolve_and_broadcast_grenade_detonation(PlayerId thrower, WeaponType kind, u32 id, glm::vec3 position) {
+void OrdnanceManager::resolve_and_broadcast_grenade_detonation(PlayerId thrower, WeaponType kind, u32 id, glm::vec3 position) {
   ServerServices& s = m_.services;
   switch (kind) {
     case WeaponType::Molotov: {
@@ -64,7 +64,7 @@ void Ordnance::resolve_and_broadcast_grenade_detonation(PlayerId thrower, Weapon
   s.broadcast_reliable(proto::ServerMessage::GrenadeDetonated{game::weapon_index(kind), id, position, thrower});
 }
 
-void Ordnance::detonate_he(PlayerId thrower, glm::vec3 position) {
+void OrdnanceManager::detonate_he(PlayerId thrower, glm::vec3 position) {
   ServerServices& s = m_.services;
   VLOG_INFO("server::match::ordnance", "HE damage check: pos={} radius={}", vec_text(position), kHeRadius);
   struct Hit {
@@ -109,7 +109,7 @@ void Ordnance::detonate_he(PlayerId thrower, glm::vec3 position) {
   }
 }
 
-void Ordnance::detonate_flashbang(PlayerId thrower, glm::vec3 position) {
+void OrdnanceManager::detonate_flashbang(PlayerId thrower, glm::vec3 position) {
   ServerServices& s = m_.services;
   game::GameState& gs = s.game_state();
   const std::optional<Team> thrower_team = gs.get_player_team(thrower);
@@ -168,7 +168,7 @@ void Ordnance::detonate_flashbang(PlayerId thrower, glm::vec3 position) {
   }
 }
 
-std::vector<UtilityCandidate> Ordnance::utility_candidates() const {
+std::vector<UtilityCandidate> OrdnanceManager::utility_candidates() const {
   std::vector<UtilityCandidate> out;
   for (const ServerGrenade& g : grenades)
     if (auto pose = m_.services.body_pose(g.body))
@@ -180,14 +180,14 @@ std::vector<UtilityCandidate> Ordnance::utility_candidates() const {
   return out;
 }
 
-std::vector<UtilityRef> Ordnance::he_chain_targets(glm::vec3 position) const {
+std::vector<UtilityRef> OrdnanceManager::he_chain_targets(glm::vec3 position) const {
   std::vector<UtilityRef> out;
   for (const UtilityCandidate& c : utility_candidates())
     if (he_damage_at(glm::distance(c.position, position)) > 10.0f) out.push_back(c.ref);
   return out;
 }
 
-void Ordnance::detonate_utilities(std::vector<std::pair<PlayerId, UtilityRef>> list) {
+void OrdnanceManager::detonate_utilities(std::vector<std::pair<PlayerId, UtilityRef>> list) {
   ServerServices& s = m_.services;
   std::set<UtilityRef> handled;
   while (!list.empty()) {
@@ -241,19 +241,19 @@ void push_away_from_blast(ServerServices& s, Body body, f32 weight_kg, glm::vec3
 
 }  // namespace
 
-void Ordnance::apply_blast_to_grenades(glm::vec3 centre, f32 radius, f32 strength) {
+void OrdnanceManager::apply_blast_to_grenades(glm::vec3 centre, f32 radius, f32 strength) {
   for (const ServerGrenade& g : grenades) {
     push_away_from_blast(m_.services, g.body, game::weapon_def(g.grenade_type).weight_kg, centre, radius, strength);
   }
 }
 
-void Ordnance::apply_blast_to_dropped_weapons(glm::vec3 centre, f32 radius, f32 strength) {
+void OrdnanceManager::apply_blast_to_dropped_weapons(glm::vec3 centre, f32 radius, f32 strength) {
   for (const ServerDroppedWeapon& w : m_.ground.dropped_weapons) {
     push_away_from_blast(m_.services, w.body, w.weapon.def().weight_kg, centre, radius, strength);
   }
 }
 
-void Ordnance::shatter_glass_in_blast_radius(glm::vec3 centre, u32 tick, f32 radius, f32 strength) {
+void OrdnanceManager::shatter_glass_in_blast_radius(glm::vec3 centre, u32 tick, f32 radius, f32 strength) {
   ServerServices& s = m_.services;
   for (game::GlassPane& pane : s.glass().panes) {
     if (!pane.alive) continue;
@@ -272,7 +272,7 @@ void Ordnance::shatter_glass_in_blast_radius(glm::vec3 centre, u32 tick, f32 rad
   }
 }
 
-bool Ordnance::tick_fire_zone(ServerFireZone& zone, std::vector<std::pair<PlayerId, UtilityRef>>& ignited) {
+bool OrdnanceManager::tick_fire_zones(ServerFireZone& zone, std::vector<std::pair<PlayerId, UtilityRef>>& ignited) {
   ServerServices& s = m_.services;
   zone.age += game::kTickSeconds;
   zone.tick_timer += game::kTickSeconds;
@@ -308,25 +308,25 @@ bool Ordnance::tick_fire_zone(ServerFireZone& zone, std::vector<std::pair<Player
   return zone.age <= kFireZoneSecs;
 }
 
-void Ordnance::advance_cooks() {
+void OrdnanceManager::advance_cooks() {
   for (auto& [id, cooks] : active_cooks)
     for (ActiveCook& c : cooks) c.elapsed += game::kTickSeconds;
 }
 
-void Ordnance::tick() {
+void OrdnanceManager::tick() {
   std::vector<std::pair<PlayerId, UtilityRef>> ignited;
   std::vector<ServerFireZone> zones = std::move(fire_zones);
   fire_zones.clear();
   std::vector<ServerFireZone> kept;
   for (ServerFireZone& z : zones)
-    if (tick_fire_zone(z, ignited)) kept.push_back(std::move(z));
+    if (tick_fire_zones(z, ignited)) kept.push_back(std::move(z));
   // Zones made while burning (a molotov set off by the fire) join after the old ones.
   for (ServerFireZone& z : fire_zones) kept.push_back(std::move(z));
   fire_zones = std::move(kept);
   if (!ignited.empty()) detonate_utilities(std::move(ignited));
 }
 
-void Ordnance::detonate_grenade_at_fuse(usize index) {
+void OrdnanceManager::detonate_grenade_at_fuse(usize index) {
   if (index >= grenades.size()) return;
   ServerServices& s = m_.services;
   const ServerGrenade g = grenades[index];
@@ -343,7 +343,7 @@ void Ordnance::detonate_grenade_at_fuse(usize index) {
   }
 }
 
-void Ordnance::start_cook(PlayerId player, u8 kind_index) {
+void OrdnanceManager::start_cook(PlayerId player, u8 kind_index) {
   const auto kind = game::weapon_type_from_index(kind_index);
   if (!kind || !game::is_grenade(*kind)) {
     VLOG_WARN("server::match::ordnance", "Player {} sent invalid StartCookGrenade type {}", player.to_string(), kind_index);
@@ -372,7 +372,7 @@ void Ordnance::start_cook(PlayerId player, u8 kind_index) {
   if (cooks.empty()) active_cooks.erase(player);
 }
 
-void Ordnance::drop_live_cook_grenade_if_any(PlayerId player) {
+void OrdnanceManager::drop_live_cook_grenade_if_any(PlayerId player) {
   auto it = active_cooks.find(player);
   if (it == active_cooks.end()) return;
   const std::vector<ActiveCook> cooks = std::move(it->second);
@@ -389,7 +389,7 @@ void Ordnance::drop_live_cook_grenade_if_any(PlayerId player) {
   for (const ActiveCook& c : cooks) finalize_cook_grenade_drop(player, c.grenade_type, position, c.elapsed);
 }
 
-void Ordnance::finalize_cook_grenade_drop(PlayerId player, WeaponType kind, glm::vec3 position, f32 elapsed) {
+void OrdnanceManager::finalize_cook_grenade_drop(PlayerId player, WeaponType kind, glm::vec3 position, f32 elapsed) {
   ServerServices& s = m_.services;
   const f32 fuse = std::max(grenade_fuse_secs(kind) - elapsed, 0.0f);
   const u32 id = allocate_grenade_id();
@@ -400,7 +400,7 @@ void Ordnance::finalize_cook_grenade_drop(PlayerId player, WeaponType kind, glm:
                       elapsed >= grenade_fuse_secs(kind)});
 }
 
-void Ordnance::clear_round() {
+void OrdnanceManager::clear_round() {
   for (const ServerGrenade& g : grenades) m_.services.remove_body(g.body);
   grenades.clear();
   fire_zones.clear();

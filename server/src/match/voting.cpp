@@ -236,7 +236,7 @@ std::expected<void, std::string> MapVoting::reload_map(const std::string& path) 
   m_.bomb.clear_round();
   m_.bomb.carrier.reset();
   m_.bomb.carrier_team.reset();
-  m_.economy.purchases.clear();
+  m_.economy.round_purchases.clear();
   m_.ground.clear_round();
   m_.ordnance.clear_round();
   std::vector<PlayerId> ids;

@@ -197,11 +197,11 @@ TEST(Bomb, EliminationWithTheBombDown) {
 TEST(Bomb, AThrownBombWaitsBeforeItsThrowerMayTakeItBack) {
   Site s;
   s.match.bomb.handle_bomb_throw(PlayerId(2));
-  ASSERT_TRUE(s.match.bomb.dropped);
+  ASSERT_TRUE(s.match.bomb.thrown_bomb);
   EXPECT_FALSE(s.match.bomb.carrier);
   EXPECT_EQ(s.fake.count<proto::ServerMessage::BombThrown>(), 1u);
   // The body stays where it was thrown from in the fake: right at the thrower.
-  s.fake.bodies[s.match.bomb.dropped->body].pose.position = glm::vec3(10.0f, 0.5f, 0.0f);
+  s.fake.bodies[s.match.bomb.thrown_bomb->body].pose.position = glm::vec3(10.0f, 0.5f, 0.0f);
   for (int i = 0; i < 100; ++i) s.tick();  // about 0.52 s
   EXPECT_FALSE(s.match.bomb.carrier);
   for (int i = 0; i < 60; ++i) s.tick();
@@ -213,9 +213,9 @@ TEST(Bomb, AThrownBombWaitsBeforeItsThrowerMayTakeItBack) {
 TEST(Bomb, ABombJustOutOfReachIsReportedOnceNotEveryTick) {
   Site s;
   s.match.bomb.handle_bomb_throw(PlayerId(2));
-  ASSERT_TRUE(s.match.bomb.dropped);
+  ASSERT_TRUE(s.match.bomb.thrown_bomb);
   // On a ledge above its thrower: near him, but too high to pick up.
-  s.fake.bodies[s.match.bomb.dropped->body].pose.position = glm::vec3(10.0f, 3.0f, 0.0f);
+  s.fake.bodies[s.match.bomb.thrown_bomb->body].pose.position = glm::vec3(10.0f, 3.0f, 0.0f);
   server::testing::LogLines log;
   for (int i = 0; i < 400; ++i) s.tick();
   usize stuck = 0;
@@ -227,10 +227,10 @@ TEST(Bomb, ABombJustOutOfReachIsReportedOnceNotEveryTick) {
 TEST(Bomb, ACarrierWhoDiesDropsTheBomb) {
   Site s;
   s.match.combat.apply_environmental_damage_and_check_death(PlayerId(2), KillType{KillType::KillZone{}}, 9999.0f);
-  ASSERT_TRUE(s.match.bomb.dropped);
+  ASSERT_TRUE(s.match.bomb.thrown_bomb);
   EXPECT_FALSE(s.match.bomb.carrier);
   EXPECT_EQ(s.fake.sp(2).inventory.count_of_type(game::WeaponType::Bomb), 0u);
-  EXPECT_EQ(s.fake.bodies.at(s.match.bomb.dropped->body).type, game::WeaponType::Bomb);
+  EXPECT_EQ(s.fake.bodies.at(s.match.bomb.thrown_bomb->body).type, game::WeaponType::Bomb);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Shop {
   u32 money() const { return fake.state.get_player(PlayerId(1))->money; }
   game::WeaponInventory& inv() { return fake.sp(1).inventory; }
   u32 count(WeaponType t) { return inv().count_of_type(t); }
-  std::vector<Purchase> bought() { return match.economy.purchases[PlayerId(1)]; }
+  std::vector<Purchase> bought() { return match.economy.round_purchases[PlayerId(1)]; }
 };
 
 TEST(Economy, BuySlotsMapToTheirWeapons) {

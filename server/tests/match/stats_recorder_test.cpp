@@ -163,11 +163,11 @@ TEST(StatsRecorder, TheSecondSilentAimShotBans) {
 TEST(StatsRecorder, AThrowEndsTheCookAndTheRefund) {
   Book b;
   b.fake.sp(2).inventory.utility.push_back(game::Weapon::full(game::WeaponType::HE));
-  b.match.economy.purchases[PlayerId(2)] = {{10, 300}};
+  b.match.economy.round_purchases[PlayerId(2)] = {{10, 300}};
   b.match.ordnance.start_cook(PlayerId(2), game::weapon_index(game::WeaponType::HE));
   b.match.ordnance.active_cooks[PlayerId(2)][0].elapsed = 1.0f;
   EXPECT_FLOAT_EQ(b.match.on_grenade_thrown(PlayerId(2), game::WeaponType::HE), 2.5f);
-  EXPECT_TRUE(b.match.economy.purchases[PlayerId(2)].empty());
+  EXPECT_TRUE(b.match.economy.round_purchases[PlayerId(2)].empty());
   EXPECT_EQ(b.acc(2).aim.hes_thrown, 1u);
   EXPECT_FLOAT_EQ(b.match.on_grenade_thrown(PlayerId(2), game::WeaponType::Smoke), 1.5f);
 }

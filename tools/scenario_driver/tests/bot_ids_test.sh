@@ -1,22 +1,10 @@
 #!/usr/bin/env bash
 # A bot of a run joins under a bot id the driver lists to the server, as a hosting client's bots
 # do; a scripted client keeps the id it has. A stand-in `varlen` writes down what it was given.
-set -euo pipefail
-driver=$1 data=$2 out=$3
-rm -rf "$out"
-mkdir -p "$out/bin"
-fake="$out/bin/varlen"
-cat > "$fake" <<'FAKE'
-#!/usr/bin/env bash
-scenario="" id=none
-while [[ $# -gt 0 ]]; do
-  [[ $1 == --test-scenario ]] && scenario=$2
-  [[ $1 == --client-id ]] && id=$2
-  shift
-done
+source "$(dirname "${BASH_SOURCE[0]}")/driver_test_lib.sh"
+write_fake <<'FAKE'
 echo "$scenario id=$id"
 FAKE
-chmod +x "$fake"
 # Only what the clients were given is checked: the stand-ins reach no verdict.
 "$driver" -j 1 --limit 5 --varlen "$fake" --data "$data" --out "$out/runs" render_test >"$out/driver.log" 2>&1 || true
 got=$(cat "$out"/runs/*/*/stdout.log | sort)

@@ -3,23 +3,12 @@
 # after; one that keeps none stays on the driver's display. Its pictures are read off the screen,
 # where another client's window, centred like its own, could cover part of it. A stand-in
 # `varlen` writes down its display and whether an X server answers there.
-set -euo pipefail
-driver=$1 data=$2 out=$3
-rm -rf "$out"
-mkdir -p "$out/bin"
-fake="$out/bin/varlen"
-cat > "$fake" <<'FAKE'
-#!/usr/bin/env bash
-scenario=""
-while [[ $# -gt 0 ]]; do
-  [[ $1 == --test-scenario ]] && scenario=$2
-  shift
-done
+source "$(dirname "${BASH_SOURCE[0]}")/driver_test_lib.sh"
+write_fake <<'FAKE'
 live=no
 xwininfo -root >/dev/null 2>&1 && live=yes
 echo "$scenario display=$DISPLAY live=$live"
 FAKE
-chmod +x "$fake"
 # Only where the clients ran is checked: the stand-ins reach no verdict.
 "$driver" -j 1 --limit 5 --varlen "$fake" --data "$data" --out "$out/runs" pose_matrix_walker >"$out/driver.log" 2>&1 || true
 walker=$(cat "$out"/runs/*/pose_matrix_walker/stdout.log)

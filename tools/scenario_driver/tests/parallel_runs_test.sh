@@ -2,21 +2,10 @@
 # Two runs played side by side share no server port, run folder or client home, but one shader
 # cache outside both, beside the data set, which later drivers find warm: a stand-in `varlen`
 # writes down where it was started, against which server and with which cache, and ends at once.
-set -euo pipefail
-driver=$1 data=$2 out=$3
-rm -rf "$out"
-mkdir -p "$out/bin"
-fake="$out/bin/varlen"
-cat > "$fake" <<'FAKE'
-#!/usr/bin/env bash
-server=""
-while [[ $# -gt 0 ]]; do
-  [[ $1 == --server ]] && server=$2
-  shift
-done
+source "$(dirname "${BASH_SOURCE[0]}")/driver_test_lib.sh"
+write_fake <<'FAKE'
 echo "server=$server home=$HOME cwd=$PWD cache=$MESA_SHADER_CACHE_DIR"
 FAKE
-chmod +x "$fake"
 # The driver reports both runs as mismatched (no verdict): only where they ran is checked here.
 "$driver" -j 2 --varlen "$fake" --data "$data" --out "$out/runs" netcode_idle_reconcile hrtf_lr_test >"$out/driver.log" 2>&1 || true
 mapfile -t lines < <(cat "$out"/runs/*/*/stdout.log)

@@ -2,18 +2,8 @@
 # A bot whose row leaves the match once its lines are in is stopped then, and a partner that
 # joins after it has left starts only after that: the stand-in planter marks its folder's parent
 # as it is stopped, and the stand-in defuser reports whether it found the mark.
-set -euo pipefail
-driver=$1 data=$2 out=$3
-rm -rf "$out"
-mkdir -p "$out/bin"
-fake="$out/bin/varlen"
-cat > "$fake" <<'FAKE'
-#!/usr/bin/env bash
-scenario=""
-while [[ $# -gt 0 ]]; do
-  [[ $1 == --test-scenario ]] && scenario=$2
-  shift
-done
+source "$(dirname "${BASH_SOURCE[0]}")/driver_test_lib.sh"
+write_fake <<'FAKE'
 echo "ConnectAccepted! (stand-in)" >&2
 echo "[TICK:0] Connected to server"
 if [[ $scenario == bot_plant_bomb ]]; then
@@ -25,7 +15,6 @@ fi
 sleep 30 &
 wait
 FAKE
-chmod +x "$fake"
 status=0
 "$driver" -j 1 --limit 6 --varlen "$fake" --data "$data" --out "$out/runs" bot_defuse_bomb >"$out/driver.log" 2>&1 || status=$?
 if [[ $status -ne 0 ]] || ! grep -q "BOMB DEFUSED!" "$out"/runs/*/bot_defuse_bomb/stdout.log; then

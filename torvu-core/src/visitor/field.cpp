@@ -166,21 +166,5 @@ void VisitorName::release_heap() {
 std::ostream& operator<<(std::ostream& out, const VisitorName& name) { return out << name.view(); }
 std::ostream& operator<<(std::ostream& out, const FieldName& name) { return out << name.view(); }
 
-void FieldName::init_heap(std::string_view text) {
-  auto* block = new char[sizeof(usize) + text.size()];
-  const usize size = text.size();
-  std::memcpy(block, &size, sizeof size);
-  if (size != 0) std::memcpy(block + sizeof size, text.data(), size);
-  const auto address = reinterpret_cast<std::uintptr_t>(block);
-  // User-space addresses leave the top byte clear on every 64-bit target this builds for.
-  if ((address & kHeapTag) != 0) panic("a field name was allocated at an address with its top byte set");
-  word_ = address | kHeapTag;
-}
-
-void FieldName::release_heap() {
-  delete[] const_cast<char*>(heap_block());
-  word_ = 0;
-}
-
 
 }  // namespace torvu

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -150,17 +151,22 @@ bool operator==(const VisitorChildList& a, const VisitorChildList& b) {
 }
 
 const Field* VisitorNode::find_field(std::string_view field_name) const {
+  // Names are looked for by number: the wanted name is entered (names asked for are few).
+  FieldName wanted;
+  if (!wanted.try_assign(field_name)) {
+    for (const Field& field : fields) {
+      if (field.name == field_name) return &field;
+    }
+    return nullptr;
+  }
   for (const Field& field : fields) {
-    if (field.name == field_name) return &field;
+    if (field.name.id() == wanted.id()) return &field;
   }
   return nullptr;
 }
 
 Field* VisitorNode::find_field(std::string_view field_name) {
-  for (Field& field : fields) {
-    if (field.name == field_name) return &field;
-  }
-  return nullptr;
+  return const_cast<Field*>(std::as_const(*this).find_field(field_name));
 }
 
 // ---- Visitor ------------------------------------------------------------------------------

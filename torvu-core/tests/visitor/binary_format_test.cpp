@@ -114,6 +114,42 @@ TEST(BinaryFormatTest, LargeTreeReadsAndWritesBackByteForByte) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<std::ptrdiff_t>(seen.size()));
 }
 
+// Far more distinct short names than a reader remembers, in a changing order: every field is
+// found by its own name and no other, and the tree writes back the bytes read.
+TEST(BinaryFormatTest, ManyDistinctFieldNamesEachReadBackAsWritten) {
+  constexpr u32 kNames = 700;
+  constexpr u32 kNodes = 300;
+  constexpr u32 kFieldsEach = 12;
+  const auto name_of = [](u32 n) { return (n % 3 == 0 ? "n" : n % 3 == 1 ? "Field" : "LongFieldName") + std::to_string(n); };
+  Visitor writer;
+  for (u32 i = 0; i < kNodes; ++i) {
+    auto node = writer.enter_region("N" + std::to_string(i));
+    ASSERT_TRUE(node);
+    for (u32 f = 0; f < kFieldsEach; ++f) {
+      u32 value = (i * 37 + f * 101) % kNames;
+      ASSERT_TRUE(torvu::visit(name_of(value), value, writer));
+    }
+  }
+  const auto bytes = writer.save_binary_to_vec().value();
+  const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+  // Each pass writes the children in the reverse of their order: two give back the bytes.
+  const auto once = reader.save_binary_to_vec().value();
+  EXPECT_EQ(Visitor::load_from_memory(std::span<const u8>(once)).value().save_binary_to_vec().value(), bytes);
+  const VisitorNode& root = reader.node(reader.root_node_handle());
+  ASSERT_EQ(root.children.size(), kNodes);
+  for (const VisitorNodeHandle child : root.children) {
+    const VisitorNode& node = reader.node(child);
+    ASSERT_EQ(node.fields.size(), kFieldsEach);
+    for (const Field& field : node.fields) {
+      const u32* value = field.kind.get_if<u32>();
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(field.name.view(), name_of(*value));
+      EXPECT_EQ(node.find_field(name_of(*value)), &field);
+      EXPECT_EQ(node.find_field(name_of(*value) + "x"), nullptr);
+    }
+  }
+}
+
 // Records read one way with bytes to spare after them and another near the end of the file; the
 // same fields, written twice over so that the second copy ends the file, read alike in both places
 // and write back byte for byte. Every cut of the file is refused.

@@ -5,6 +5,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace torvu {
 namespace visitor_field_test {
@@ -100,66 +103,63 @@ TEST(FieldTest, EveryStorageFormIsAValue) {
   }
 }
 
-// Field names live in one word when they fit and can be told from its zero padding, else on the
-// heap; either way every byte comes back, and copies, moves and assignments between the forms
-// (a name's own bytes included) keep them.
-TEST(FieldTest, FieldNamesKeepEveryByteInPlaceOrOnTheHeap) {
+// Field names are numbers in the process's table of names: every byte comes back, whatever the
+// name holds, and copies, moves and assignments (a name's own bytes included) keep them. Equal
+// names have one number, and no name owns heap storage, so lists of fields need not be destroyed
+// field by field.
+TEST(FieldTest, FieldNamesKeepEveryByte) {
   using namespace std::string_literals;
-  struct Case {
-    std::string text;
-    bool in_place;
+  const std::string cases[] = {
+      "",
+      "a",
+      "Visible",
+      "Position",
+      "Position1",
+      std::string(15, 'n'),
+      "h\xC3\xA9llo!",
+      "\0"s,  // a zero byte at the end, which a word's padding would hide
+      "nul\0"s,
+      "a\0b"s,
+      "abcdefg\xFF",
+      "abcdef\xFF",
+      "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+      std::string(40, 'x'),
   };
-  const Case cases[] = {
-      {"", true},
-      {"a", true},
-      {"Visible", true},
-      {"Position", true},           // 8 bytes, the most kept in place
-      {"Position1", false},         // 9
-      {std::string(15, 'n'), false},
-      {"h\xC3\xA9llo!", true},    // UTF-8 in place
-      {"\0"s, false},              // a zero byte at the end cannot be told from padding
-      {"nul\0"s, false},
-      {"a\0b"s, true},             // a zero byte inside can
-      {"abcdefg\xFF", false},      // an 8-byte name ending in 0xFF would read as a heap name
-      {"abcdef\xFF", true},        // shorter, it cannot
-      {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", false},
-      {std::string(40, 'x'), false},
-  };
-  for (const Case& c : cases) {
-    const FieldName name(c.text);
-    EXPECT_EQ(name.view(), c.text) << c.text;
-    EXPECT_EQ(name.size(), c.text.size()) << c.text;
-    EXPECT_EQ(name.empty(), c.text.empty()) << c.text;
-    EXPECT_EQ(name.owns_heap(), !c.in_place) << c.text;
+  for (const std::string& text : cases) {
+    const FieldName name(text);
+    EXPECT_EQ(name.view(), text) << text;
+    EXPECT_EQ(name.size(), text.size()) << text;
+    EXPECT_EQ(name.empty(), text.empty()) << text;
+    EXPECT_FALSE(name.owns_heap()) << text;
+    EXPECT_EQ(FieldName(std::string(text)).id(), name.id()) << text;
     FieldName copy = name;
-    EXPECT_EQ(copy.view(), c.text);
+    EXPECT_EQ(copy.view(), text);
     FieldName moved = std::move(copy);
-    EXPECT_EQ(moved.view(), c.text);
+    EXPECT_EQ(moved.view(), text);
     EXPECT_TRUE(copy.empty());
-    EXPECT_FALSE(copy.owns_heap());
-    for (const Case& other : cases) {
-      FieldName target(other.text);
+    for (const std::string& other : cases) {
+      FieldName target(other);
+      EXPECT_EQ(target.id() == name.id(), other == text) << other << " vs " << text;
       target = name;
-      EXPECT_EQ(target.view(), c.text) << other.text << " <- " << c.text;
-      target.assign(other.text);
-      EXPECT_EQ(target.view(), other.text) << c.text << " <- " << other.text;
-      EXPECT_EQ(target.owns_heap(), !other.in_place) << other.text;
+      EXPECT_EQ(target.view(), text) << other << " <- " << text;
+      target.assign(other);
+      EXPECT_EQ(target.view(), other) << text << " <- " << other;
     }
     // From its own bytes: the tail of itself, and itself whole.
-    for (usize cut = 0; cut <= c.text.size(); ++cut) {
-      FieldName own(c.text);
+    for (usize cut = 0; cut <= text.size(); ++cut) {
+      FieldName own(text);
       own.assign(own.view().substr(cut));
-      EXPECT_EQ(own.view(), c.text.substr(cut)) << c.text << " from " << cut;
+      EXPECT_EQ(own.view(), text.substr(cut)) << text << " from " << cut;
     }
-    FieldName self(c.text);
+    FieldName self(text);
     self = self;
-    EXPECT_EQ(self.view(), c.text);
-    EXPECT_EQ(Field(c.text, FieldKind(u8{1})).owns_heap(), !c.in_place) << c.text;
+    EXPECT_EQ(self.view(), text);
+    EXPECT_FALSE(Field(text, FieldKind(u8{1})).owns_heap()) << text;
   }
 }
 
-// A reader's one-load name: taken only for ASCII that fits in place, whatever follows in the word.
-TEST(FieldTest, FieldNamesFromAWordTakeOnlyWhatFitsInPlace) {
+// A reader's one-load name: taken only for ASCII of up to 8 bytes not ending in a zero byte.
+TEST(FieldTest, FieldNamesFromAWordTakeOnlyShortAscii) {
   using namespace std::string_literals;
   struct Case {
     std::string bytes;  // at least 8
@@ -177,14 +177,77 @@ TEST(FieldTest, FieldNamesFromAWordTakeOnlyWhatFitsInPlace) {
       {"Name\xC3\xA9xx", 4, true},     // what lies past the count is never looked at
   };
   for (const Case& c : cases) {
-    FieldName name("old");
-    const bool taken = name.assign_ascii_word(c.bytes.data(), c.count);
-    EXPECT_EQ(taken, c.taken) << c.bytes << " " << c.count;
-    EXPECT_EQ(name.view(), c.taken ? std::string_view(c.bytes).substr(0, c.count) : std::string_view("old"));
+    for (const std::string& before : {"old"s, std::string(20, 'h')}) {
+      FieldName name(before);
+      const bool taken = name.assign_ascii_word(c.bytes.data(), c.count);
+      EXPECT_EQ(taken, c.taken) << c.bytes << " " << c.count;
+      const std::string_view expected = c.taken ? std::string_view(c.bytes).substr(0, c.count) : before;
+      EXPECT_EQ(name.view(), expected);
+      EXPECT_EQ(name.id(), FieldName(expected).id());
+    }
   }
-  FieldName on_heap(std::string(20, 'h'));
-  EXPECT_FALSE(on_heap.assign_ascii_word("Position", 8));
-  EXPECT_EQ(on_heap.view(), std::string(20, 'h'));
+}
+
+// A field's name is kept in the tail of its kind's storage: no change of the kind (in place,
+// on the heap, text, moved, copied or swapped in) may reach it.
+TEST(FieldTest, ChangingAKindKeepsItsFieldsName) {
+  using Change = void (*)(Field&);
+  const Change changes[] = {
+      [](Field& f) { f.kind = FieldKind(glm::quat(0.5f, 0.5f, 0.5f, 0.5f)); },
+      [](Field& f) { f.kind = FieldKind(FieldVec<4, u32>(~u32{0})); },
+      [](Field& f) { f.kind = FieldKind(glm::mat4(2.0f)); },
+      [](Field& f) { f.kind = FieldKind(std::string(16, '\xFF')); },
+      [](Field& f) { f.kind = FieldKind(std::string(40, 't')); },
+      [](Field& f) {
+        const FieldKind kind(FieldVec<2, u64>(~u64{0}));
+        f.kind = kind;
+      },
+      [](Field& f) { f.kind.emplace<FieldVec<2, i64>>(-1, -1); },
+      [](Field& f) { f.kind.emplace_text(std::string(16, '\x7F')); },
+      [](Field& f) {
+        FieldKind other(FieldVec<4, f32>(-1.0f));
+        std::swap(f.kind, other);
+      },
+      [](Field& f) {
+        Field other("Other", FieldKind(FieldVec<4, i32>(-1)));
+        f.kind = std::move(other.kind);
+        EXPECT_EQ(other.name.view(), "Other");
+      },
+  };
+  for (const Change change : changes) {
+    Field field(std::string(12, 'n'), FieldKind(u8{1}));
+    Field beside("Beside", FieldKind(u8{2}));
+    change(field);
+    EXPECT_EQ(field.name.view(), std::string(12, 'n'));
+    EXPECT_EQ(beside.name.view(), "Beside");
+    Field copy = field;
+    EXPECT_EQ(copy.name.view(), field.name.view());
+    EXPECT_EQ(copy.kind, field.kind);
+  }
+}
+
+// Threads entering the same new names at once all get one number per name.
+TEST(FieldTest, NamesEnteredOnManyThreadsShareTheirNumbers) {
+  constexpr usize kThreads = 4;
+  constexpr usize kNames = 3000;
+  std::vector<std::vector<u32>> ids(kThreads, std::vector<u32>(kNames));
+  std::vector<std::thread> threads;
+  for (usize t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (usize i = 0; i < kNames; ++i) {
+        // Short names (by their word) and long ones (by their text), each thread in its own order.
+        const usize n = (i * 7919 + t * 1237) % kNames;
+        const std::string text = (n % 2 == 0 ? "t" : "threaded_field_name_") + std::to_string(n);
+        ids[t][n] = FieldName(text).id();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (usize n = 0; n < kNames; ++n) {
+    const std::string text = (n % 2 == 0 ? "t" : "threaded_field_name_") + std::to_string(n);
+    for (usize t = 0; t < kThreads; ++t) EXPECT_EQ(ids[t][n], ids[0][n]) << text;
+    EXPECT_EQ(FieldName(text).view(), text);
+  }
 }
 
 }  // namespace visitor_field_test

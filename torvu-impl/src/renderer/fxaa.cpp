@@ -24,8 +24,14 @@ std::expected<RenderPassStatistics, FrameworkError> FxaaRenderer::render(
            GpuResourceBinding::texture(frame_texture, resources.linear_clamp_sampler)},
        NamedValue<GpuResourceBinding>{ImmutableString("properties"),
                                       GpuResourceBinding::property_group(group)}});
+  const auto kind = frame_texture->kind();
+  const GpuTextureKind::Rectangle* rect = kind.as_rectangle();
+  const bool whole = rect != nullptr && viewport.x() == 0 && viewport.y() == 0 &&
+                     static_cast<usize>(std::max(viewport.w(), 0)) == rect->width &&
+                     static_cast<usize>(std::max(viewport.h(), 0)) == rect->height;
+  const RenderPassContainer& shader = whole ? resources.shaders.fxaa_whole_target : resources.shaders.fxaa;
   auto drawn =
-      resources.shaders.fxaa.run_pass(ImmutableString("Primary"), frame_buffer, *resources.quad, viewport,
+      shader.run_pass(ImmutableString("Primary"), frame_buffer, *resources.quad, viewport,
                                       material, server, uniform_buffer_cache, ElementRange::full());
   if (!drawn) return std::unexpected(drawn.error());
   RenderPassStatistics stats;

@@ -1,6 +1,9 @@
 #include "torvu-impl/renderer/light.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -70,7 +73,12 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
   const ShadersContainer& shaders = res.shaders;
   const ImmutableString primary("Primary");
   const Rect<i32> viewport(0, 0, in.gbuffer.width, in.gbuffer.height);
-  const glm::mat4 frame_matrix = make_viewport_matrix(viewport);
+  // The full-screen light passes draw the quad on the far plane with the depth test Greater: they
+  // run only where the G-buffer holds a surface. Pixels left to the sky, the clear colour and
+  // the forward pass take no light from them, and a software rasteriser then runs no shader there.
+  glm::mat4 frame_matrix = make_viewport_matrix(viewport);
+  frame_matrix[0][2] = frame_matrix[1][2] = frame_matrix[2][2] = 0.0f;
+  frame_matrix[3][2] = 1.0f;
   const ObserverView& view = in.observer.position;
   const glm::mat4 inv_view_proj = light_renderer_cpp::inverse_or_zero(view.view_projection_matrix);
   const ImmutableString wvp("worldViewProjection"), properties("properties");
@@ -114,6 +122,47 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
     passes += updated->second;
   }
   forward_probes = forward_probe_data(maps);
+  const auto lap = [&](FramePass pass) {
+    if (in.pass_clock != nullptr) in.pass_clock->lap(pass);
+  };
+  // A directional light's cascades drawn (when it casts shadows) and the values its light pass reads.
+  const auto sun_shadow = [&](const LightSource& light, const LightSourceKind::Directional& d)
+      -> std::expected<DirectionalShadowData, FrameworkError> {
+    DirectionalShadowData shadow;
+    shadow.shadow_bias = d.csm_options.shadow_bias;
+    const bool can_shadow = directional_shadows && in.geometry_cache && in.shader_cache &&
+                            in.uniform_memory_allocator && in.dynamic_surface_cache;
+    if (in.settings.cascade_shadows.enabled && light.cast_shadows && can_shadow) {
+      lap(FramePass::Lighting);
+      auto drawn = directional_shadows->render(
+          {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache,
+           in.texture_cache, res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
+           glm::vec2(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height)),
+           in.elapsed_time});
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+      ++lighting.directional_shadow_maps;
+      lap(FramePass::DirectionalShadow);
+      for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
+        shadow.light_view_proj_matrices[i] = directional_shadows->cascades()[i].view_projection;
+        shadow.cascade_distances[i] = directional_shadows->cascades()[i].far_distance;
+      }
+      shadow.shadows_enabled = true;
+      shadow.soft_shadows = in.settings.cascade_shadows.soft_shadows;
+    }
+    return shadow;
+  };
+  // The first directional light is lit in the ambient pass itself: both read the same G-buffer
+  // texels, and a software rasteriser pays for every full-screen pass per pixel.
+  const LightSource* sun = nullptr;
+  if (!in.shadows_only) {
+    for (const LightSource& light : in.bundle_storage.light_sources) {
+      if (std::holds_alternative<LightSourceKind::Directional>(light.kind.value)) {
+        sun = &light;
+        break;
+      }
+    }
+  }
   if (!in.shadows_only) {
     const bool skybox_lighting =
         maps.probes_active || in.environment_lighting_source == EnvironmentLightingSource::SkyBox;
@@ -126,7 +175,81 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
     const ProbeParallaxBox& box1 = maps.parallax[1] ? *maps.parallax[1] : none;
     const f32 parallax0 = maps.parallax[0] ? 1.0f : 0.0f;
     const f32 parallax1 = maps.parallax[1] ? 1.0f : 0.0f;
-    if (!skybox_lighting) {
+    if (sun != nullptr) {
+      const auto& d = std::get<LightSourceKind::Directional>(sun->kind.value);
+      auto shadow = sun_shadow(*sun, d);
+      if (!shadow) return std::unexpected(shadow.error());
+      directional_shadow_data = *shadow;
+      ++lighting.directional_lights;
+      const glm::vec4 sun_color = linear_light_color(sun->color);
+      const glm::vec3 sun_direction =
+          glm::length(sun->up_vector) > 0.0f ? glm::normalize(sun->up_vector) : glm::vec3(0, 1, 0);
+      const std::array<glm::mat4, 3> matrices = shadow->light_view_proj_matrices;
+      const std::array<f32, 3> distances = shadow->cascade_distances;
+      const PropertyGroup<24> group({
+          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
+          {ImmutableString("ambientColor"), ref(ambient)},
+          {ImmutableString("cameraPosition"), ref(view.translation)},
+          {ImmutableString("invViewProj"), ref(inv_view_proj)},
+          {ImmutableString("skyboxLighting"), ref(skybox_lighting)},
+          {ImmutableString("environmentLightingBrightness"), ref(brightness)},
+          {ImmutableString("probeBlend"), ref(blend)},
+          {ImmutableString("probeBoxMin0"), ref(box0.min)},
+          {ImmutableString("probeBoxMax0"), ref(box0.max)},
+          {ImmutableString("probeBoxCenter0"), ref(box0.center)},
+          {ImmutableString("probeParallaxEnabled0"), ref(parallax0)},
+          {ImmutableString("probeBoxMin1"), ref(box1.min)},
+          {ImmutableString("probeBoxMax1"), ref(box1.max)},
+          {ImmutableString("probeBoxCenter1"), ref(box1.center)},
+          {ImmutableString("probeParallaxEnabled1"), ref(parallax1)},
+          {ImmutableString("viewMatrix"), ref(view.view_matrix)},
+          {ImmutableString("lightViewProjMatrices"), MaterialPropertyRef{std::span<const glm::mat4>(matrices)}},
+          {ImmutableString("lightColor"), ref(sun_color)},
+          {ImmutableString("lightDirection"), ref(sun_direction)},
+          {ImmutableString("lightIntensity"), ref(sun->intensity)},
+          {ImmutableString("shadowsEnabled"), ref(shadow->shadows_enabled)},
+          {ImmutableString("shadowBias"), ref(shadow->shadow_bias)},
+          {ImmutableString("softShadows"), ref(shadow->soft_shadows)},
+          {ImmutableString("cascadeDistances"), MaterialPropertyRef{std::span<const f32>(distances)}},
+      });
+      const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
+        return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
+      };
+      const auto cascade = [&](usize i) -> const GpuTexture& {
+        return shadow->shadows_enabled ? directional_shadows->cascades()[i].texture() : res.white_dummy;
+      };
+      const NamedValue<GpuResourceBinding> bindings[] = {
+          t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
+          t("aoSampler", *occlusion, res.linear_clamp_sampler),
+          t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
+          t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
+          t("normalTexture", in.gbuffer.normal_texture(), res.nearest_clamp_sampler),
+          t("materialTexture", in.gbuffer.material_texture(), res.nearest_clamp_sampler),
+          t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
+          t("shadowCascade0", cascade(0), res.nearest_clamp_sampler),
+          t("shadowCascade1", cascade(1), res.nearest_clamp_sampler),
+          t("shadowCascade2", cascade(2), res.nearest_clamp_sampler),
+          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
+          t("prefilteredSpecularMap0", *maps.prefiltered[0], res.linear_mipmap_linear_clamp_sampler),
+          t("prefilteredSpecularMap1", *maps.prefiltered[1], res.linear_mipmap_linear_clamp_sampler),
+          t("irradianceMap0", *maps.irradiance[0], res.linear_clamp_sampler),
+          t("irradianceMap1", *maps.irradiance[1], res.linear_clamp_sampler),
+      };
+      // Without sky box or probes the cube maps (the last four) are not read.
+      const auto first = [&]<usize... I>(std::index_sequence<I...>) {
+        return std::array<NamedValue<GpuResourceBinding>, sizeof...(I)>{bindings[I]...};
+      };
+      const auto drawn =
+          skybox_lighting
+              ? shaders.ambient_sun_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
+                                                   RenderMaterial<15>(first(std::make_index_sequence<15>{})),
+                                                   in.server, in.uniform_buffer_cache, ElementRange::full())
+              : shaders.ambient_color_sun_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
+                                                         RenderMaterial<11>(first(std::make_index_sequence<11>{})),
+                                                         in.server, in.uniform_buffer_cache, ElementRange::full());
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+    } else if (!skybox_lighting) {
       const PropertyGroup<5> group({
           NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
           {ImmutableString("ambientColor"), ref(ambient)},
@@ -201,9 +324,6 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
     return NamedValue<GpuResourceBinding>{ImmutableString(name),
                                           GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
   };
-  const auto lap = [&](FramePass pass) {
-    if (in.pass_clock != nullptr) in.pass_clock->lap(pass);
-  };
   // Point and spot passes shade only the rectangle their range can reach.
   std::optional<ScissorBox> box;
   DrawParameters confined_params;
@@ -222,6 +342,10 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
       passes += *drawn;
       return {};
     };
+    if (&light == sun) {
+      if (auto drawn = volumetric(); !drawn) return std::unexpected(drawn.error());
+      continue;
+    }
     if (light_volumes && !std::holds_alternative<LightSourceKind::Directional>(light.kind.value)) {
       if (!light_sphere_in_frustum(frustum, light.position, light_range(light))) continue;
     }
@@ -236,28 +360,9 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
       }
     }
     if (const auto* d = std::get_if<LightSourceKind::Directional>(&light.kind.value)) {
-      DirectionalShadowData shadow;
-      shadow.shadow_bias = d->csm_options.shadow_bias;
-      const bool can_shadow = directional_shadows && in.geometry_cache && in.shader_cache &&
-                              in.uniform_memory_allocator && in.dynamic_surface_cache;
-      if (in.settings.cascade_shadows.enabled && light.cast_shadows && can_shadow) {
-        lap(FramePass::Lighting);
-        auto drawn = directional_shadows->render(
-            {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache,
-             in.texture_cache, res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
-             glm::vec2(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height)),
-             in.elapsed_time});
-        if (!drawn) return std::unexpected(drawn.error());
-        passes += *drawn;
-        ++lighting.directional_shadow_maps;
-        lap(FramePass::DirectionalShadow);
-        for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
-          shadow.light_view_proj_matrices[i] = directional_shadows->cascades()[i].view_projection;
-          shadow.cascade_distances[i] = directional_shadows->cascades()[i].far_distance;
-        }
-        shadow.shadows_enabled = true;
-        shadow.soft_shadows = in.settings.cascade_shadows.soft_shadows;
-      }
+      auto drawn_shadow = sun_shadow(light, *d);
+      if (!drawn_shadow) return std::unexpected(drawn_shadow.error());
+      const DirectionalShadowData& shadow = *drawn_shadow;
       if (in.shadows_only) continue;
       directional_shadow_data = shadow;
       const std::array<glm::mat4, 3> matrices = shadow.light_view_proj_matrices;

@@ -603,8 +603,21 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   // A view whose camera, surfaces, lights and settings are as they were when its picture was
   // drawn shows that picture again, once its shadow maps prove unchanged too (their casters may
   // lie outside the view): the menu's backdrop stands still for minutes.
+  bool keyed = still_scene_ && !recalculate_convolution;
+  // A view that keeps changing is keyed now and then only; the frame after such a key compares
+  // with it, so a view that comes to rest is kept again within a few frames.
+  const bool sparse = container->changed_pictures_in_a_row >= kChangedPicturesBeforeSparseKeys;
+  bool occasional_key = false;
+  if (keyed && sparse && !container->still_picture_key) {
+    occasional_key = ++container->frames_since_key >= kKeyIntervalWhileChanging;
+    keyed = occasional_key;
+  }
+  if (keyed) {
+    container->frames_since_key = 0;
+    ++still_picture_keys_computed_;
+  }
   const std::optional<u64> picture_key =
-      still_scene_ && !recalculate_convolution ? still_picture_key(observer, scene, storage, viewport) : std::nullopt;
+      keyed ? still_picture_key(observer, scene, storage, viewport) : std::nullopt;
   if (picture_key && container->still_picture_key == picture_key) {
     DeferredLightingInputs shadows = lighting_inputs;
     shadows.shadows_only = true;
@@ -614,11 +627,13 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     if (!checked) return std::unexpected(checked.error());
     container->statistics.geometry += checked->second;
     if (light_renderer_.redrawn_shadow_maps() == redrawn) {
+      container->changed_pictures_in_a_row = 0;
       pass_clock_.lap(FramePass::PostProcess);
       return container;
     }
   }
   container->still_picture_key.reset();
+  if (picture_key) ++container->changed_pictures_in_a_row;
 
   server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, scene.rendering_options.get().polygon_rasterization_mode);
   auto filled = container->gbuffer.fill({*server_, geometry_cache_, storage, texture_cache_, shader_cache_, *resources_,
@@ -721,7 +736,8 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   auto ldr_hooks = run_scene_render_passes(true, storage, *container->ldr_scene_framebuffer);
   if (!ldr_hooks) return std::unexpected(ldr_hooks.error());
   container->statistics.geometry += *ldr_hooks;
-  container->still_picture_key = picture_key;
+  // While the view keeps changing only an occasional key is kept for the next frame to compare.
+  if (!sparse || occasional_key) container->still_picture_key = picture_key;
   if (sub_viewport) {
     auto placed = blit_pixels(*server_, uniform_buffer_cache_, *data.scene_data.ldr_scene_framebuffer,
                               container->ldr_scene_framebuffer->color_attachments()[0].texture, observer.viewport,

@@ -154,200 +154,116 @@ constexpr std::string_view kNearestGridShadow = R"(
                 }
 )";
 
-std::vector<std::string> make_texts() {
-  std::vector<std::string> texts;
-  // The spot and sun passes read their shadow maps with the nearest sampler.
-  const std::string gbuffer_read_and_grid_shadow = std::string(kGBufferRead) + std::string(kNearestGridShadow);
-  texts.push_back(assemble({
-      .name = "DeferredSpotLight",
-      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
-                  "spotShadowTexture,Sampler2D;cookieTexture,Sampler2D",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"lightViewProjMatrix\", kind: "
-                    "Matrix4()), (name: \"invViewProj\", kind: Matrix4()), (name: \"lightPos\", kind: Vector3()), "
-                    "(name: \"lightColor\", kind: Vector4()), (name: \"cameraPosition\", kind: Vector3()), (name: "
-                    "\"lightDirection\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
-                    "\"halfHotspotConeAngleCos\", kind: Float()), (name: \"halfConeAngleCos\", kind: Float()), "
-                    "(name: \"shadowMapInvSize\", kind: Float()), (name: \"shadowBias\", kind: Float()), (name: "
-                    "\"lightIntensity\", kind: Float()), (name: \"shadowAlpha\", kind: Float()), (name: "
-                    "\"cookieEnabled\", kind: Bool()), (name: \"shadowsEnabled\", kind: Bool()), (name: "
-                    "\"softShadows\", kind: Bool())",
-      .blend = kAdditiveBlend,
-      .zpass = "Zero",
-      .fragment = R"(
-                void main()
+// The sun's shadow in the pass that lights a pixel with the ambient light and the sun at once:
+// the pixel's cascade is chosen first and only its map is read, with the soft look-up's weighted
+// 5 x 5 texels (as GridShadowFactor reads them) or one texel for hard shadows.
+constexpr std::string_view kSunCascadeShadow = R"(
+                float CascadeShadow(sampler2D map, mat4 lightViewProj, vec3 P)
                 {
-                    TSurface s = ReadSurface();
-                    if (s.alpha < 0.5) discard;
-                    vec3 toLight = properties.lightPos - s.position;
-                    float d = length(toLight);
-                    vec3 L = toLight / max(d, 0.000001);
-                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
-                    float cone = smoothstep(properties.halfConeAngleCos, properties.halfHotspotConeAngleCos,
-                                            dot(properties.lightDirection, L));
-                    float shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
-                        properties.shadowBias, s.position, properties.lightViewProjMatrix,
-                        properties.shadowMapInvSize, spotShadowTexture);
-                    vec4 cookie = vec4(1.0);
-                    if (properties.cookieEnabled)
+                    vec3 ls = S_Project(P, lightViewProj);
+                    float depth = ls.z - properties.shadowBias;
+                    if (!properties.softShadows)
                     {
-                        cookie = texture(cookieTexture, S_Project(s.position, properties.lightViewProjMatrix).xy);
+                        return depth > texture(map, ls.xy).r ? 0.0 : 1.0;
                     }
-                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
-                    FragColor = cookie * vec4(attenuation * properties.lightIntensity * cone *
-                                              mix(1.0, shadow, properties.shadowAlpha) * lit, properties.lightColor.a);
-                }
-)"}, gbuffer_read_and_grid_shadow));
-  texts.push_back(assemble({
-      .name = "DeferredPointLight",
-      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
-                  "pointShadowTexture,SamplerCube",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"invViewProj\", kind: Matrix4()), "
-                    "(name: \"lightColor\", kind: Vector4()), (name: \"lightPos\", kind: Vector3()), (name: "
-                    "\"cameraPosition\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
-                    "\"shadowBias\", kind: Float()), (name: \"lightIntensity\", kind: Float()), (name: "
-                    "\"shadowAlpha\", kind: Float()), (name: \"softShadows\", kind: Bool()), (name: "
-                    "\"shadowsEnabled\", kind: Bool())",
-      .blend = kAdditiveBlend,
-      .zpass = "Zero",
-      .fragment = R"(
-                void main()
-                {
-                    TSurface s = ReadSurface();
-                    if (s.alpha < 0.5) discard;
-                    vec3 toLight = properties.lightPos - s.position;
-                    float d = length(toLight);
-                    vec3 L = toLight / max(d, 0.000001);
-                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
-                    float shadow = S_PointShadow(properties.shadowsEnabled, properties.softShadows, d,
-                        properties.shadowBias, L, pointShadowTexture);
-                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
-                    FragColor = vec4(properties.lightIntensity * attenuation * mix(1.0, shadow, properties.shadowAlpha)
-                                     * lit, properties.lightColor.a);
-                }
-)"}, kGBufferRead));
-  texts.push_back(assemble({
-      .name = "DeferredDirectionalLight",
-      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
-                  "shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"viewMatrix\", kind: Matrix4()), "
-                    "(name: \"invViewProj\", kind: Matrix4()), (name: \"lightViewProjMatrices\", kind: "
-                    "Matrix4Array(value: [], max_len: 3)), (name: \"lightColor\", kind: Vector4()), (name: "
-                    "\"lightDirection\", kind: Vector3()), (name: \"cameraPosition\", kind: Vector3()), (name: "
-                    "\"lightIntensity\", kind: Float()), (name: \"shadowsEnabled\", kind: Bool()), (name: "
-                    "\"shadowBias\", kind: Float()), (name: \"softShadows\", kind: Bool()), (name: "
-                    "\"cascadeDistances\", kind: FloatArray(value: [], max_len: 3))",
-      .blend = kAdditiveBlend,
-      .fragment = R"(
-                void main()
-                {
-                    TSurface s = ReadSurface();
-                    if (s.alpha < 0.5) discard;
-                    vec3 L = properties.lightDirection;
-                    float z = abs((properties.viewMatrix * vec4(s.position, 1.0)).z);
-                    float shadow = 1.0;
-                    if (z <= properties.cascadeDistances[0]) {
-                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
-                            properties.shadowBias, s.position, properties.lightViewProjMatrices[0],
-                            1.0 / float(textureSize(shadowCascade0, 0).x), shadowCascade0);
-                    } else if (z <= properties.cascadeDistances[1]) {
-                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
-                            properties.shadowBias, s.position, properties.lightViewProjMatrices[1],
-                            1.0 / float(textureSize(shadowCascade1, 0).x), shadowCascade1);
-                    } else if (z <= properties.cascadeDistances[2]) {
-                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
-                            properties.shadowBias, s.position, properties.lightViewProjMatrices[2],
-                            1.0 / float(textureSize(shadowCascade2, 0).x), shadowCascade2);
+                    float side = float(textureSize(map, 0).x);
+                    float invSide = 1.0 / side;
+                    vec2 texel = ls.xy * side;
+                    vec2 base = floor(texel);
+                    bvec2 secondHalf = greaterThanEqual(texel - base, vec2(0.5));
+                    vec2 firstWeight = vec2(secondHalf.x ? 1.0 : 2.0, secondHalf.y ? 1.0 : 2.0);
+                    vec2 lastWeight = vec2(secondHalf.x ? 2.0 : 1.0, secondHalf.y ? 2.0 : 1.0);
+                    vec2 origin = (base - 1.5) * invSide;
+                    float accumulator = 0.0;
+                    for (int y = 0; y < 5; ++y)
+                    {
+                        float row = 0.0;
+                        for (int x = 0; x < 5; ++x)
+                        {
+                            float wx = x == 0 ? firstWeight.x : (x == 4 ? lastWeight.x : 2.0);
+                            vec2 at = origin + vec2(float(x), float(y)) * invSide;
+                            row += depth <= texture(map, at).r ? wx : 0.0;
+                        }
+                        accumulator += row * (y == 0 ? firstWeight.y : (y == 4 ? lastWeight.y : 2.0));
                     }
-                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
-                    FragColor = shadow * vec4(properties.lightIntensity * lit, properties.lightColor.a);
+                    return accumulator / 81.0;
                 }
-)"}, gbuffer_read_and_grid_shadow));
-  texts.push_back(assemble({
-      .name = "AmbientLight",
-      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
-                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;prefilteredSpecularMap0,SamplerCube;"
-                  "irradianceMap0,SamplerCube;brdfLUT,Sampler2D;prefilteredSpecularMap1,SamplerCube;irradianceMap1,"
-                  "SamplerCube",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
-                    "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
-                    "\"skyboxLighting\", kind: Bool()), (name: \"environmentLightingBrightness\", kind: Float()), "
-                    "(name: \"probeBlend\", kind: Float()), (name: \"probeBoxMin0\", kind: Vector3()), (name: "
-                    "\"probeBoxMax0\", kind: Vector3()), (name: \"probeBoxCenter0\", kind: Vector3()), (name: "
-                    "\"probeParallaxEnabled0\", kind: Float()), (name: \"probeBoxMin1\", kind: Vector3()), (name: "
-                    "\"probeBoxMax1\", kind: Vector3()), (name: \"probeBoxCenter1\", kind: Vector3()), (name: "
-                    "\"probeParallaxEnabled1\", kind: Float())",
-      .blend = kAlphaBlend,
-      .fragment = R"(
+                float SunShadow(vec3 P)
+                {
+                    if (!properties.shadowsEnabled) return 1.0;
+                    float z = abs((properties.viewMatrix * vec4(P, 1.0)).z);
+                    if (z <= properties.cascadeDistances[0])
+                        return CascadeShadow(shadowCascade0, properties.lightViewProjMatrices[0], P);
+                    if (z <= properties.cascadeDistances[1])
+                        return CascadeShadow(shadowCascade1, properties.lightViewProjMatrices[1], P);
+                    if (z <= properties.cascadeDistances[2])
+                        return CascadeShadow(shadowCascade2, properties.lightViewProjMatrices[2], P);
+                    return 1.0;
+                }
+                // The sun's light at a surface pixel, alpha included; none where no surface was drawn.
+                vec4 SunLight(vec3 P, vec3 albedo, float coverage, vec3 N, float metallic, float roughness)
+                {
+                    if (coverage < 0.5) return vec4(0.0);
+                    TPBRContext ctx;
+                    ctx.lightColor = properties.lightColor.rgb;
+                    ctx.viewVector = normalize(properties.cameraPosition - P);
+                    ctx.fragmentToLight = properties.lightDirection;
+                    ctx.fragmentNormal = N;
+                    ctx.metallic = metallic;
+                    ctx.roughness = roughness;
+                    ctx.albedo = albedo;
+                    vec3 lit = S_PBR_CalculateLight(ctx);
+                    return SunShadow(P) * vec4(properties.lightIntensity * lit, properties.lightColor.a);
+                }
+)";
+
+// Ambient (and image-based) light and the sun in one pass over the G-buffer: one read of each
+// G-buffer texel, one blend. The quad lies on the far plane and passes the depth test only where
+// a surface was drawn, so sky pixels, which neither light changes, run no fragment shader.
+// The colour blends as the ambient pass's own blend followed by the sun's addition:
+// ambient * a + sun + destination * (1 - a).
+constexpr std::string_view kAmbientSunProperties =
+    "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
+    "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
+    "\"skyboxLighting\", kind: Bool()), (name: \"environmentLightingBrightness\", kind: Float()), "
+    "(name: \"probeBlend\", kind: Float()), (name: \"probeBoxMin0\", kind: Vector3()), (name: "
+    "\"probeBoxMax0\", kind: Vector3()), (name: \"probeBoxCenter0\", kind: Vector3()), (name: "
+    "\"probeParallaxEnabled0\", kind: Float()), (name: \"probeBoxMin1\", kind: Vector3()), (name: "
+    "\"probeBoxMax1\", kind: Vector3()), (name: \"probeBoxCenter1\", kind: Vector3()), (name: "
+    "\"probeParallaxEnabled1\", kind: Float()), (name: \"viewMatrix\", kind: Matrix4()), (name: "
+    "\"lightViewProjMatrices\", kind: Matrix4Array(value: [], max_len: 3)), (name: \"lightColor\", kind: "
+    "Vector4()), (name: \"lightDirection\", kind: Vector3()), (name: \"lightIntensity\", kind: Float()), "
+    "(name: \"shadowsEnabled\", kind: Bool()), (name: \"shadowBias\", kind: Float()), (name: "
+    "\"softShadows\", kind: Bool()), (name: \"cascadeDistances\", kind: FloatArray(value: [], max_len: 3))";
+
+constexpr std::string_view kAmbientSunBlend =
+    "Some(BlendParameters(func: BlendFunc(sfactor: One, dfactor: OneMinusSrcAlpha, alpha_sfactor: SrcAlpha, "
+    "alpha_dfactor: OneMinusSrcAlpha), equation: BlendEquation(rgb: Add, alpha: Add)))";
+
+constexpr std::string_view kAmbientSunRead = R"(
                 in vec2 texCoord;
                 out vec4 FragColor;
-                vec3 Corrected(vec3 P, vec3 R, float enabled, vec3 boxMin, vec3 boxMax, vec3 center)
+                struct TAmbientSurface { vec3 P; vec4 diffuse; vec3 albedo; vec3 N; vec4 material; };
+                TAmbientSurface ReadAmbientSurface()
                 {
-                    if (enabled < 0.5) return R;
-                    vec3 a1 = (boxMax - P) / R;
-                    vec3 a2 = (boxMin - P) / R;
-                    vec3 far = max(a1, a2);
-                    float t = min(far.x, min(far.y, far.z));
-                    return P + R * t - center;
+                    TAmbientSurface s;
+                    ivec2 pixel = ivec2(gl_FragCoord.xy);
+                    float depth = texelFetch(depthTexture, pixel, 0).r;
+                    s.P = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
+                    s.diffuse = texelFetch(diffuseTexture, pixel, 0);
+                    s.albedo = S_SRGBToLinear(s.diffuse).rgb;
+                    s.N = normalize(texelFetch(normalTexture, pixel, 0).xyz * 2.0 - 1.0);
+                    s.material = texelFetch(materialTexture, pixel, 0);
+                    return s;
                 }
-                void main()
+                void WriteAmbientSun(TAmbientSurface s, vec3 ambient, float coverage)
                 {
-                    float depth = texture(depthTexture, texCoord).r;
-                    vec3 P = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
-                    vec3 albedo = S_SRGBToLinear(texture(diffuseTexture, texCoord)).rgb;
-                    vec3 N = normalize(texture(normalTexture, texCoord).xyz * 2.0 - 1.0);
-                    vec4 material = texture(materialTexture, texCoord);
-                    float metallic = material.r;
-                    float roughness = material.g;
-                    vec3 V = normalize(properties.cameraPosition - P);
-                    vec3 R = -reflect(V, N);
-                    float NdotV = max(dot(N, V), 0.0);
-                    float mip = roughness * (floor(log2(float(textureSize(prefilteredSpecularMap0, 0).x))) + 1.0);
-                    vec3 d0 = Corrected(P, R, properties.probeParallaxEnabled0, properties.probeBoxMin0,
-                                        properties.probeBoxMax0, properties.probeBoxCenter0);
-                    vec3 d1 = Corrected(P, R, properties.probeParallaxEnabled1, properties.probeBoxMin1,
-                                        properties.probeBoxMax1, properties.probeBoxCenter1);
-                    vec3 reflection = mix(textureLod(prefilteredSpecularMap0, d0, mip).rgb,
-                                          textureLod(prefilteredSpecularMap1, d1, mip).rgb, properties.probeBlend);
-                    if (!properties.skyboxLighting) reflection = properties.ambientColor.rgb;
-                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
-                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
-                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
-                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
-                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
-                    float occlusion = texture(aoSampler, texCoord).r * material.b;
-                    vec4 baked = texture(bakedLightingTexture, texCoord);
-                    vec3 irradiance = mix(texture(irradianceMap0, N).rgb, texture(irradianceMap1, N).rgb,
-                                          properties.probeBlend);
-                    vec3 envDiffuse = properties.environmentLightingBrightness *
-                        (properties.skyboxLighting ? irradiance : properties.ambientColor.rgb) * albedo;
-                    FragColor = vec4((baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
+                    vec4 sun = SunLight(s.P, s.albedo, s.diffuse.a, s.N, s.material.r, s.material.g);
+                    FragColor = vec4(ambient * coverage + sun.rgb, coverage);
                 }
-)"}));
-  texts.push_back(assemble({
-      .name = "Debug",
-      .textures = "",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4())",
-      .depth_test = "Some(LessOrEqual)",
-      .vertex = R"(
-                layout(location = 0) in vec3 vertexPosition;
-                layout(location = 1) in vec4 vertexColor;
-                out vec4 color;
-                void main()
-                {
-                    color = vertexColor;
-                    gl_Position = properties.worldViewProjection * vec4(vertexPosition, 1.0);
-                }
-)",
-      .fragment = R"(
-                in vec4 color;
-                out vec4 FragColor;
-                void main() { FragColor = color; }
-)"}));
-  texts.push_back(assemble({
-      .name = "FXAA",
-      .textures = "screenTexture,Sampler2D",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"inverseScreenSize\", kind: Vector2())",
-      .fragment = R"(
+)";
+
+constexpr std::string_view kFxaaFragment = R"(
                 in vec2 texCoord;
                 out vec4 fragColor;
                 float Luma(vec3 c) { return sqrt(dot(c, vec3(0.299, 0.587, 0.114))); }
@@ -457,7 +373,206 @@ std::vector<std::string> make_texts() {
                     if (horizontal) uv.y += finalOffset * stepLength; else uv.x += finalOffset * stepLength;
                     fragColor = vec4(textureLod(screenTexture, uv, 0.0).rgb, 1.0);
                 }
+)";
+
+std::vector<std::string> make_texts() {
+  std::vector<std::string> texts;
+  // The spot and sun passes read their shadow maps with the nearest sampler.
+  const std::string gbuffer_read_and_grid_shadow = std::string(kGBufferRead) + std::string(kNearestGridShadow);
+  texts.push_back(assemble({
+      .name = "DeferredSpotLight",
+      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
+                  "spotShadowTexture,Sampler2D;cookieTexture,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"lightViewProjMatrix\", kind: "
+                    "Matrix4()), (name: \"invViewProj\", kind: Matrix4()), (name: \"lightPos\", kind: Vector3()), "
+                    "(name: \"lightColor\", kind: Vector4()), (name: \"cameraPosition\", kind: Vector3()), (name: "
+                    "\"lightDirection\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
+                    "\"halfHotspotConeAngleCos\", kind: Float()), (name: \"halfConeAngleCos\", kind: Float()), "
+                    "(name: \"shadowMapInvSize\", kind: Float()), (name: \"shadowBias\", kind: Float()), (name: "
+                    "\"lightIntensity\", kind: Float()), (name: \"shadowAlpha\", kind: Float()), (name: "
+                    "\"cookieEnabled\", kind: Bool()), (name: \"shadowsEnabled\", kind: Bool()), (name: "
+                    "\"softShadows\", kind: Bool())",
+      .depth_test = "Some(Greater)",
+      .blend = kAdditiveBlend,
+      .zpass = "Zero",
+      .fragment = R"(
+                void main()
+                {
+                    TSurface s = ReadSurface();
+                    if (s.alpha < 0.5) discard;
+                    vec3 toLight = properties.lightPos - s.position;
+                    float d = length(toLight);
+                    vec3 L = toLight / max(d, 0.000001);
+                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
+                    float cone = smoothstep(properties.halfConeAngleCos, properties.halfHotspotConeAngleCos,
+                                            dot(properties.lightDirection, L));
+                    float shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                        properties.shadowBias, s.position, properties.lightViewProjMatrix,
+                        properties.shadowMapInvSize, spotShadowTexture);
+                    vec4 cookie = vec4(1.0);
+                    if (properties.cookieEnabled)
+                    {
+                        cookie = texture(cookieTexture, S_Project(s.position, properties.lightViewProjMatrix).xy);
+                    }
+                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
+                    FragColor = cookie * vec4(attenuation * properties.lightIntensity * cone *
+                                              mix(1.0, shadow, properties.shadowAlpha) * lit, properties.lightColor.a);
+                }
+)"}, gbuffer_read_and_grid_shadow));
+  texts.push_back(assemble({
+      .name = "DeferredPointLight",
+      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
+                  "pointShadowTexture,SamplerCube",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"invViewProj\", kind: Matrix4()), "
+                    "(name: \"lightColor\", kind: Vector4()), (name: \"lightPos\", kind: Vector3()), (name: "
+                    "\"cameraPosition\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
+                    "\"shadowBias\", kind: Float()), (name: \"lightIntensity\", kind: Float()), (name: "
+                    "\"shadowAlpha\", kind: Float()), (name: \"softShadows\", kind: Bool()), (name: "
+                    "\"shadowsEnabled\", kind: Bool())",
+      .depth_test = "Some(Greater)",
+      .blend = kAdditiveBlend,
+      .zpass = "Zero",
+      .fragment = R"(
+                void main()
+                {
+                    TSurface s = ReadSurface();
+                    if (s.alpha < 0.5) discard;
+                    vec3 toLight = properties.lightPos - s.position;
+                    float d = length(toLight);
+                    vec3 L = toLight / max(d, 0.000001);
+                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
+                    float shadow = S_PointShadow(properties.shadowsEnabled, properties.softShadows, d,
+                        properties.shadowBias, L, pointShadowTexture);
+                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
+                    FragColor = vec4(properties.lightIntensity * attenuation * mix(1.0, shadow, properties.shadowAlpha)
+                                     * lit, properties.lightColor.a);
+                }
+)"}, kGBufferRead));
+  texts.push_back(assemble({
+      .name = "DeferredDirectionalLight",
+      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
+                  "shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"viewMatrix\", kind: Matrix4()), "
+                    "(name: \"invViewProj\", kind: Matrix4()), (name: \"lightViewProjMatrices\", kind: "
+                    "Matrix4Array(value: [], max_len: 3)), (name: \"lightColor\", kind: Vector4()), (name: "
+                    "\"lightDirection\", kind: Vector3()), (name: \"cameraPosition\", kind: Vector3()), (name: "
+                    "\"lightIntensity\", kind: Float()), (name: \"shadowsEnabled\", kind: Bool()), (name: "
+                    "\"shadowBias\", kind: Float()), (name: \"softShadows\", kind: Bool()), (name: "
+                    "\"cascadeDistances\", kind: FloatArray(value: [], max_len: 3))",
+      .depth_test = "Some(Greater)",
+      .blend = kAdditiveBlend,
+      .fragment = R"(
+                void main()
+                {
+                    TSurface s = ReadSurface();
+                    if (s.alpha < 0.5) discard;
+                    vec3 L = properties.lightDirection;
+                    float z = abs((properties.viewMatrix * vec4(s.position, 1.0)).z);
+                    float shadow = 1.0;
+                    if (z <= properties.cascadeDistances[0]) {
+                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                            properties.shadowBias, s.position, properties.lightViewProjMatrices[0],
+                            1.0 / float(textureSize(shadowCascade0, 0).x), shadowCascade0);
+                    } else if (z <= properties.cascadeDistances[1]) {
+                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                            properties.shadowBias, s.position, properties.lightViewProjMatrices[1],
+                            1.0 / float(textureSize(shadowCascade1, 0).x), shadowCascade1);
+                    } else if (z <= properties.cascadeDistances[2]) {
+                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
+                            properties.shadowBias, s.position, properties.lightViewProjMatrices[2],
+                            1.0 / float(textureSize(shadowCascade2, 0).x), shadowCascade2);
+                    }
+                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
+                    FragColor = shadow * vec4(properties.lightIntensity * lit, properties.lightColor.a);
+                }
+)"}, gbuffer_read_and_grid_shadow));
+  texts.push_back(assemble({
+      .name = "AmbientLight",
+      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
+                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;prefilteredSpecularMap0,SamplerCube;"
+                  "irradianceMap0,SamplerCube;brdfLUT,Sampler2D;prefilteredSpecularMap1,SamplerCube;irradianceMap1,"
+                  "SamplerCube",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
+                    "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
+                    "\"skyboxLighting\", kind: Bool()), (name: \"environmentLightingBrightness\", kind: Float()), "
+                    "(name: \"probeBlend\", kind: Float()), (name: \"probeBoxMin0\", kind: Vector3()), (name: "
+                    "\"probeBoxMax0\", kind: Vector3()), (name: \"probeBoxCenter0\", kind: Vector3()), (name: "
+                    "\"probeParallaxEnabled0\", kind: Float()), (name: \"probeBoxMin1\", kind: Vector3()), (name: "
+                    "\"probeBoxMax1\", kind: Vector3()), (name: \"probeBoxCenter1\", kind: Vector3()), (name: "
+                    "\"probeParallaxEnabled1\", kind: Float())",
+      .depth_test = "Some(Greater)",
+      .blend = kAlphaBlend,
+      .fragment = R"(
+                in vec2 texCoord;
+                out vec4 FragColor;
+                vec3 Corrected(vec3 P, vec3 R, float enabled, vec3 boxMin, vec3 boxMax, vec3 center)
+                {
+                    if (enabled < 0.5) return R;
+                    vec3 a1 = (boxMax - P) / R;
+                    vec3 a2 = (boxMin - P) / R;
+                    vec3 far = max(a1, a2);
+                    float t = min(far.x, min(far.y, far.z));
+                    return P + R * t - center;
+                }
+                void main()
+                {
+                    float depth = texture(depthTexture, texCoord).r;
+                    vec3 P = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
+                    vec3 albedo = S_SRGBToLinear(texture(diffuseTexture, texCoord)).rgb;
+                    vec3 N = normalize(texture(normalTexture, texCoord).xyz * 2.0 - 1.0);
+                    vec4 material = texture(materialTexture, texCoord);
+                    float metallic = material.r;
+                    float roughness = material.g;
+                    vec3 V = normalize(properties.cameraPosition - P);
+                    vec3 R = -reflect(V, N);
+                    float NdotV = max(dot(N, V), 0.0);
+                    float mip = roughness * (floor(log2(float(textureSize(prefilteredSpecularMap0, 0).x))) + 1.0);
+                    vec3 d0 = Corrected(P, R, properties.probeParallaxEnabled0, properties.probeBoxMin0,
+                                        properties.probeBoxMax0, properties.probeBoxCenter0);
+                    vec3 d1 = Corrected(P, R, properties.probeParallaxEnabled1, properties.probeBoxMin1,
+                                        properties.probeBoxMax1, properties.probeBoxCenter1);
+                    vec3 reflection = mix(textureLod(prefilteredSpecularMap0, d0, mip).rgb,
+                                          textureLod(prefilteredSpecularMap1, d1, mip).rgb, properties.probeBlend);
+                    if (!properties.skyboxLighting) reflection = properties.ambientColor.rgb;
+                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
+                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
+                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
+                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
+                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
+                    float occlusion = texture(aoSampler, texCoord).r * material.b;
+                    vec4 baked = texture(bakedLightingTexture, texCoord);
+                    vec3 irradiance = mix(texture(irradianceMap0, N).rgb, texture(irradianceMap1, N).rgb,
+                                          properties.probeBlend);
+                    vec3 envDiffuse = properties.environmentLightingBrightness *
+                        (properties.skyboxLighting ? irradiance : properties.ambientColor.rgb) * albedo;
+                    FragColor = vec4((baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
+                }
 )"}));
+  texts.push_back(assemble({
+      .name = "Debug",
+      .textures = "",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4())",
+      .depth_test = "Some(LessOrEqual)",
+      .vertex = R"(
+                layout(location = 0) in vec3 vertexPosition;
+                layout(location = 1) in vec4 vertexColor;
+                out vec4 color;
+                void main()
+                {
+                    color = vertexColor;
+                    gl_Position = properties.worldViewProjection * vec4(vertexPosition, 1.0);
+                }
+)",
+      .fragment = R"(
+                in vec4 color;
+                out vec4 FragColor;
+                void main() { FragColor = color; }
+)"}));
+  texts.push_back(assemble({
+      .name = "FXAA",
+      .textures = "screenTexture,Sampler2D",
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"inverseScreenSize\", kind: Vector2())",
+      .fragment = kFxaaFragment}));
   texts.push_back(assemble({
       .name = "Blit",
       .textures = "diffuseTexture,Sampler2D",
@@ -568,6 +683,7 @@ std::vector<std::string> make_texts() {
       .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
                     "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
                     "\"environmentLightingBrightness\", kind: Float())",
+      .depth_test = "Some(Greater)",
       .blend = kAlphaBlend,
       .fragment = R"(
                 in vec2 texCoord;
@@ -595,6 +711,118 @@ std::vector<std::string> make_texts() {
                     FragColor = vec4((baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
                 }
 )"}));
+  // The ambient pass and the sun's in one: with the sky box or the probes, then with the ambient
+  // colour alone (no cube-map reads).
+  const std::string ambient_sun_prefix = std::string(kSunCascadeShadow) + std::string(kAmbientSunRead);
+  // FXAA over a whole target: the pixel and its eight neighbours sit on texel centres, where a
+  // texel read gives what the bilinear read gives, for much less on a software rasteriser.
+  {
+    std::string whole(kFxaaFragment);
+    const auto replace = [&](std::string_view from, std::string_view to) {
+      const usize at = whole.find(from);
+      if (at != std::string::npos) whole.replace(at, from.size(), to);
+    };
+    replace("float LumaOffset(vec2 px, float x, float y) { return LumaAt(texCoord + vec2(x, y) * px); }",
+            "float LumaOffset(vec2 px, float x, float y)\n"
+            "                {\n"
+            "                    ivec2 last = textureSize(screenTexture, 0) - 1;\n"
+            "                    ivec2 at = clamp(ivec2(gl_FragCoord.xy) + ivec2(int(x), int(y)), ivec2(0), last);\n"
+            "                    return Luma(texelFetch(screenTexture, at, 0).rgb);\n"
+            "                }");
+    replace("vec4 centre = textureLod(screenTexture, texCoord, 0.0);",
+            "vec4 centre = texelFetch(screenTexture, ivec2(gl_FragCoord.xy), 0);");
+    texts.push_back(assemble({
+        .name = "FXAAWholeTarget",
+        .textures = "screenTexture,Sampler2D",
+        .properties =
+            "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"inverseScreenSize\", kind: Vector2())",
+        .fragment = whole}));
+  }
+  texts.push_back(assemble({
+      .name = "AmbientSunLight",
+      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
+                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;prefilteredSpecularMap0,SamplerCube;"
+                  "irradianceMap0,SamplerCube;brdfLUT,Sampler2D;prefilteredSpecularMap1,SamplerCube;irradianceMap1,"
+                  "SamplerCube;shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
+      .properties = kAmbientSunProperties,
+      .depth_test = "Some(Greater)",
+      .blend = kAmbientSunBlend,
+      .fragment = R"(
+                vec3 Corrected(vec3 P, vec3 R, float enabled, vec3 boxMin, vec3 boxMax, vec3 center)
+                {
+                    if (enabled < 0.5) return R;
+                    vec3 a1 = (boxMax - P) / R;
+                    vec3 a2 = (boxMin - P) / R;
+                    vec3 far = max(a1, a2);
+                    float t = min(far.x, min(far.y, far.z));
+                    return P + R * t - center;
+                }
+                void main()
+                {
+                    TAmbientSurface s = ReadAmbientSurface();
+                    vec3 P = s.P;
+                    vec3 albedo = s.albedo;
+                    vec3 N = s.N;
+                    vec4 material = s.material;
+                    float metallic = material.r;
+                    float roughness = material.g;
+                    vec3 V = normalize(properties.cameraPosition - P);
+                    vec3 R = -reflect(V, N);
+                    float NdotV = max(dot(N, V), 0.0);
+                    float mip = roughness * (floor(log2(float(textureSize(prefilteredSpecularMap0, 0).x))) + 1.0);
+                    vec3 d0 = Corrected(P, R, properties.probeParallaxEnabled0, properties.probeBoxMin0,
+                                        properties.probeBoxMax0, properties.probeBoxCenter0);
+                    vec3 d1 = Corrected(P, R, properties.probeParallaxEnabled1, properties.probeBoxMin1,
+                                        properties.probeBoxMax1, properties.probeBoxCenter1);
+                    vec3 reflection = mix(textureLod(prefilteredSpecularMap0, d0, mip).rgb,
+                                          textureLod(prefilteredSpecularMap1, d1, mip).rgb, properties.probeBlend);
+                    if (!properties.skyboxLighting) reflection = properties.ambientColor.rgb;
+                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
+                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
+                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
+                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
+                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
+                    float occlusion = texture(aoSampler, texCoord).r * material.b;
+                    vec4 baked = texelFetch(bakedLightingTexture, ivec2(gl_FragCoord.xy), 0);
+                    vec3 irradiance = mix(texture(irradianceMap0, N).rgb, texture(irradianceMap1, N).rgb,
+                                          properties.probeBlend);
+                    vec3 envDiffuse = properties.environmentLightingBrightness *
+                        (properties.skyboxLighting ? irradiance : properties.ambientColor.rgb) * albedo;
+                    WriteAmbientSun(s, (baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
+                }
+)"}, ambient_sun_prefix));
+  texts.push_back(assemble({
+      .name = "AmbientColorSunLight",
+      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
+                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;brdfLUT,Sampler2D;shadowCascade0,"
+                  "Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
+      .properties = kAmbientSunProperties,
+      .depth_test = "Some(Greater)",
+      .blend = kAmbientSunBlend,
+      .fragment = R"(
+                void main()
+                {
+                    TAmbientSurface s = ReadAmbientSurface();
+                    vec3 P = s.P;
+                    vec3 albedo = s.albedo;
+                    vec3 N = s.N;
+                    vec4 material = s.material;
+                    float metallic = material.r;
+                    float roughness = material.g;
+                    vec3 V = normalize(properties.cameraPosition - P);
+                    float NdotV = max(dot(N, V), 0.0);
+                    vec3 reflection = properties.ambientColor.rgb;
+                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
+                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
+                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
+                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
+                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
+                    float occlusion = texture(aoSampler, texCoord).r * material.b;
+                    vec4 baked = texelFetch(bakedLightingTexture, ivec2(gl_FragCoord.xy), 0);
+                    vec3 envDiffuse = properties.environmentLightingBrightness * properties.ambientColor.rgb * albedo;
+                    WriteAmbientSun(s, (baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
+                }
+)"}, ambient_sun_prefix));
   return texts;
 }
 
@@ -711,6 +939,7 @@ std::expected<ShadersContainer, FrameworkError> ShadersContainer::create(Graphic
                           std::move(built[3]), std::move(built[4]), std::move(built[5]),
                           std::move(built[6]), std::move(built[7]), std::move(built[8]),
                           std::move(built[9]), std::move(built[10]), std::move(built[11]),
+                          std::move(built[12]), std::move(built[13]), std::move(built[14]),
                           std::move(*widget)};
 }
 

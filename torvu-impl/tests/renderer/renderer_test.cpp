@@ -100,10 +100,10 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
   SceneRenderData* data = renderer.scene_render_data(handle);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->scene_data.statistics.lighting.directional_lights, 1u);
-  // G-buffer cube, ambient, sun, HDR map (straight into the LDR frame), debug lines, back-buffer
-  // copy, and in the view's first frame the filtering of its environment (the 1 x 1 dummy): six
-  // specular and six irradiance faces.
-  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 6u + 12u);
+  // G-buffer cube, the ambient light with the sun in one pass, HDR map (straight into the LDR
+  // frame), debug lines, back-buffer copy, and in the view's first frame the filtering of its
+  // environment (the 1 x 1 dummy): six specular and six irradiance faces.
+  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 5u + 12u);
   const test::Picture picture = test::read_picture(*screen, 0, kWidth, kHeight);
   const auto centre = picture.at(kWidth / 2, kHeight / 2);
   const auto corner = picture.at(2, 2);
@@ -157,7 +157,7 @@ TEST_F(RendererTest, UserRenderPassesDrawOnTheHdrThenTheLdrFrame) {
   EXPECT_EQ(first->hdr_frame, data->scene_data.hdr_scene_framebuffer.get());
   EXPECT_EQ(first->ldr_frame, data->scene_data.ldr_scene_framebuffer.get());
   // The frame of the cube test plus two hooks' 2 + 3 draws.
-  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 6u + 12u + 10u);
+  EXPECT_EQ(data->scene_data.statistics.geometry.draw_calls, 5u + 12u + 10u);
 
   second->fail = FrameworkError::custom("hook broke");
   auto failed = renderer.render_scene(handle, scenes.borrow_mut(handle), 0.0f, 0.0f);

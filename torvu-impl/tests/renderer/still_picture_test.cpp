@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -185,6 +186,49 @@ TEST_F(StillPictureTest, EveryChangeThatReachesThePictureDrawsItAnew) {
     EXPECT_EQ(differing(after, expected), 0u);
     EXPECT_GT(after_draws, 1u);
   }
+}
+
+
+// The key of a view writes the uniforms of every surface in view once more; a view that keeps
+// changing is keyed now and then only, and once it comes to rest its picture is kept again soon.
+TEST_F(StillPictureTest, AViewThatKeepsChangingIsKeyedNowAndThenAndKeptSoonAfterItRests) {
+  View view = make_view();
+  View fresh = make_view();
+  ASSERT_TRUE(view.renderer.has_value() && fresh.renderer.has_value());
+  Pool<Scene> scenes;
+  StillScene still;
+  const Handle<Node> camera = still.camera;
+  const Handle<Scene> handle = scenes.spawn(std::move(still.scene));
+  const auto place_camera = [&](f32 x) {
+    Scene& scene = scenes.borrow_mut(handle);
+    scene.graph.try_get_node_mut(camera).value()->base_mut().local_transform_mut().set_position({x, 4.0f, 0.0f});
+    scene.update(glm::vec2(kW, kH), 0.0f, {});
+  };
+  constexpr u32 kMoving = 40;
+  for (u32 i = 0; i < kMoving; ++i) {
+    place_camera(0.02f * static_cast<f32>(i));
+    (void)draw(view, scenes);
+  }
+  // Keyed every frame at first, then twice in every interval.
+  const u64 keys = view.renderer->still_picture_keys_computed();
+  const u64 bound = Renderer::kChangedPicturesBeforeSparseKeys + 1 +
+                    2 * (kMoving / Renderer::kKeyIntervalWhileChanging + 1);
+  EXPECT_LE(keys, bound);
+  EXPECT_GT(keys, 0u);
+
+  // At rest: kept within one interval and a frame, showing what a fresh renderer draws.
+  place_camera(0.5f);
+  std::optional<u32> kept_after;
+  test::Picture kept;
+  for (u32 i = 0; i < Renderer::kKeyIntervalWhileChanging + 2 && !kept_after; ++i) {
+    auto [picture, draws] = draw(view, scenes);
+    if (draws <= 2u) {
+      kept_after = i;
+      kept = std::move(picture);
+    }
+  }
+  ASSERT_TRUE(kept_after.has_value()) << "the view at rest is never kept";
+  EXPECT_EQ(differing(kept, draw(fresh, scenes).first), 0u);
 }
 
 }  // namespace

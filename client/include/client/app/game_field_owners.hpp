@@ -31,3 +31,21 @@
 #define VARLEN_GAME_ONLY_sound_cues(...)
 #define VARLEN_GAME_PATH_remote(name) remote.name
 #define VARLEN_GAME_ONLY_remote(...)
+#define VARLEN_GAME_PATH_audio(name) audio.name
+#define VARLEN_GAME_ONLY_audio(...)
+#define VARLEN_GAME_PATH_effects(name) effects.name
+#define VARLEN_GAME_ONLY_effects(...)
+#define VARLEN_GAME_PATH_bot_nav(name) bot_nav.name
+#define VARLEN_GAME_ONLY_bot_nav(...)
+#define VARLEN_GAME_PATH_bots(name) bots.name
+#define VARLEN_GAME_ONLY_bots(...)
+#define VARLEN_GAME_PATH_menu(name) menu.name
+#define VARLEN_GAME_ONLY_menu(...)
+#define VARLEN_GAME_PATH_harness(name) harness.name
+#define VARLEN_GAME_ONLY_harness(...)
+#define VARLEN_GAME_PATH_chat(name) chat.name
+#define VARLEN_GAME_ONLY_chat(...)
+#define VARLEN_GAME_PATH_console(name) console.name
+#define VARLEN_GAME_ONLY_console(...)
+#define VARLEN_GAME_PATH_notices(name) notices.name
+#define VARLEN_GAME_ONLY_notices(...)

@@ -24,9 +24,12 @@
 #include <glm/vec3.hpp>
 
 #include "client/app/game_field_owners.hpp"
+#include "client/app/game_state.hpp"
 #include "client/app/monitor_info.hpp"
 #include "client/app/optional_box.hpp"
+#include "client/app/player_controller.hpp"
 #include "client/audio/ambient_sounds.hpp"
+#include "client/audio/game/audio_state.hpp"
 #include "client/audio/game/sound_cues.hpp"
 #include "client/audio/game_audio_output.hpp"
 #include "client/audio/room_estimator.hpp"
@@ -38,12 +41,14 @@
 #include "client/audio/voice_drag.hpp"
 #include "client/audio/wind.hpp"
 #include "client/bot/bot_context.hpp"
+#include "client/bot/game/bot_state.hpp"
 #include "client/bot/objective.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/local_stats.hpp"
 #include "client/config/settings.hpp"
 #include "client/fx/areas.hpp"
 #include "client/fx/char_patch.hpp"
+#include "client/fx/game/effects_state.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/game_grenade.hpp"
 #include "client/fx/glass_shards.hpp"
@@ -57,12 +62,16 @@
 #include "client/fx/shell_eject.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/hud/crosshair.hpp"
+#include "client/hud/game/chat_state.hpp"
+#include "client/hud/game/console_state.hpp"
 #include "client/hud/game/hud_widget_set.hpp"
+#include "client/hud/game/match_notices.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/hud/hud.hpp"
 #include "client/hud/hud_sent.hpp"
 #include "client/map/map_lighting.hpp"
 #include "client/menu/clipboard.hpp"
+#include "client/menu/game/menu_state.hpp"
 #include "client/menu/main_menu.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_page.hpp"
@@ -74,6 +83,7 @@
 #include "client/net/game/match_status.hpp"
 #include "client/net/game/remote_interp_state.hpp"
 #include "client/remote/game/remote_players.hpp"
+#include "client/scenario/game/scenario_harness.hpp"
 #include "client/net/remote_interp.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
@@ -200,31 +210,6 @@ using WidgetHandle = torvu::Handle<torvu::UiNode>;
 template <class T>
 using Res = torvu::Resource<T>;
 
-// The screen the client is in.
-enum class GameState : u8 {
-  MainMenu,
-  SettingsMenu,
-  CrosshairEditor,
-  ServerBrowser,
-  Handshaking,
-  LoadingMap,
-  JoiningGame,
-  Playing,
-};
-std::string_view game_state_name(GameState state);
-
-// The local player.
-struct PlayerController {
-  game::PlayerState state;
-  game::WeaponInventory weapons;
-
-  // A player as a fresh start has it: alive with 100 health, facing yaw π at the origin as a
-  // spectator, with the knife and a pistol of 12 rounds loaded and 48 in reserve in hand, and
-  // `money`.
-  static PlayerController local(u32 money);
-  // "PlayerController { state: PlayerState { .. }, weapons: .. }"
-  std::string debug() const;
-};
 
 // A player's figures when the current round began.
 struct RoundStatSnapshot {
@@ -232,14 +217,6 @@ struct RoundStatSnapshot {
   u32 assists = 0;
   u32 deaths = 0;
   f32 score = 0.0f;
-  std::string debug() const;
-};
-
-// One line of the kill feed: its text, the coloured byte ranges of it, and its time left.
-struct KillFeedEntry {
-  std::string text;
-  std::vector<std::pair<std::pair<usize, usize>, torvu::Color>> spans;
-  f32 time_remaining = 0.0f;
   std::string debug() const;
 };
 
@@ -608,9 +585,6 @@ class Game final : public torvu::PluginOf<Game> {
   std::vector<MenuLine> generate_settings_menu_lines() const;
   // The settings page opened: the device caches fetch again on their next use.
   void settings_page_opened();
-  // Window mode, vsync and FXAA from the settings, and the windowed size follow-up.
-  void apply_display_settings(torvu::GraphicsContext& graphics);
-  void follow_windowed_resize(torvu::GraphicsContext& graphics);
   void process_crosshair_editor_input(torvu::KeyCode key);
   void adjust_crosshair_editor(i32 step);
   void activate_crosshair_editor_option();

@@ -25,6 +25,7 @@
 #include "game/protocol/reliable.hpp"
 #include "game/protocol/socket_address.hpp"
 #include "game/team.hpp"
+#include "game/time_units.hpp"
 #include "game/vec_deque.hpp"
 
 namespace varlen::game::protocol {
@@ -46,7 +47,7 @@ inline constexpr usize kMaxDatagramsPerPass = 4096;
 // The conditioner's seed when the configured one is 0.
 inline constexpr u64 kDefaultConditionerSeed = 0xdeadbeefcafebabeull;
 // One snapshot per server tick is what a full window holds.
-inline constexpr f32 kExpectedSnapshotsPerSecond = 192.0f;
+inline constexpr f32 kExpectedSnapshotsPerSecond = static_cast<f32>(game::kTicksPerSecond);
 
 struct NetStatsSnapshot {
   f32 sent_bytes_per_sec = 0.0f;

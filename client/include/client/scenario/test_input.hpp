@@ -21,6 +21,7 @@
 #include "game/protocol/enums.hpp"
 #include "game/scalars.hpp"
 #include "game/team.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::game::protocol {
 struct ClientMessage;
@@ -50,7 +51,7 @@ struct InputFrame {
 // Which side of a two-process test an entry is: a label only.
 enum class TestRole : game::u8 { Shooter, Target };
 
-inline constexpr u32 kTestTicksPerSecond = 192;
+inline constexpr u32 kTestTicksPerSecond = static_cast<u32>(game::kTicksPerSecond);
 // Shorter scripted scenarios are refused at start.
 inline constexpr u32 kMinScenarioTicks = 1920;
 

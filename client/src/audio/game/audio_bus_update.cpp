@@ -10,7 +10,6 @@
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -25,46 +24,51 @@
 
 namespace varlen::client {
 
+using game::f32;
+using game::PlayerId;
+using game::usize;
+namespace proto = game::protocol;
+
 namespace audio_bus_update_cpp {
 
+using NodeHandle = torvu::Handle<torvu::Node>;
+
 constexpr std::string_view kAudioTarget = "client::audio";
-constexpr std::string_view kHudTarget = "client::ui::hud";
-constexpr std::string_view kVoiceTarget = "client::game_audio";
 constexpr std::string_view kWindLoopPath = "data/sounds/player/fast.ogg";
 
-std::optional<PlayerId> viewed_player(const Game& game) {
-  switch (game.spectator_mode) {
+std::optional<PlayerId> viewed_player(const AudioMixView& view) {
+  switch (view.spectator_mode) {
     case SpectatorMode::None:
     case SpectatorMode::DeathCam:
-      return game.connection.my_player_id;
+      return view.my_player_id;
     case SpectatorMode::FollowPlayer:
-      return game.spectated_player_id;
+      return view.spectated_player_id;
     case SpectatorMode::FreeRoam:
       break;
   }
   return std::nullopt;
 }
 
-const proto::NetworkPlayer* remote_record(const Game& game, std::optional<PlayerId> player) {
+const proto::NetworkPlayer* remote_record(const AudioMixView& view, std::optional<PlayerId> player) {
   if (!player) return nullptr;
-  const auto found = game.remote.remote_players.find(*player);
-  return found == game.remote.remote_players.end() ? nullptr : &found->second;
+  const auto found = view.remote.remote_players.find(*player);
+  return found == view.remote.remote_players.end() ? nullptr : &found->second;
 }
 
-bool is_local(const Game& game, std::optional<PlayerId> player) {
-  return player && game.connection.my_player_id == player;
+bool is_local(const AudioMixView& view, std::optional<PlayerId> player) {
+  return player && view.my_player_id == player;
 }
 
-f32 tinnitus_input(const Game& game, std::optional<PlayerId> player) {
-  if (is_local(game, player)) return game.local_tinnitus_level;
-  const proto::NetworkPlayer* remote = remote_record(game, player);
+f32 tinnitus_input(const AudioState& audio, const AudioMixView& view, std::optional<PlayerId> player) {
+  if (is_local(view, player)) return audio.local_tinnitus_level;
+  const proto::NetworkPlayer* remote = remote_record(view, player);
   return remote ? remote->tinnitus_level : 0.0f;
 }
 
-f32 wind_input(const Game& game, std::optional<PlayerId> player) {
-  if (is_local(game, player))
-    return game.player.state.is_alive ? glm::length(game.player.state.velocity.vec()) : 0.0f;
-  const proto::NetworkPlayer* remote = remote_record(game, player);
+f32 wind_input(const AudioMixView& view, std::optional<PlayerId> player) {
+  if (is_local(view, player))
+    return view.local_player.is_alive ? glm::length(view.local_player.velocity.vec()) : 0.0f;
+  const proto::NetworkPlayer* remote = remote_record(view, player);
   return remote && remote->is_alive ? glm::length(remote->velocity) : 0.0f;
 }
 
@@ -85,42 +89,6 @@ void apply_bus_mix(torvu::sound::AudioBusGraph& buses, const TinnitusMix& mix) {
         filter->set_cutoff_frequency_hz(mix.cutoff_hz);
     }
   }
-}
-
-std::string speakers_text(const std::vector<PlayerId>& ids) {
-  std::vector<std::string> items;
-  for (const PlayerId id : ids) items.push_back(id.debug());
-  return fmt::format("[{}]", fmt::join(items, ", "));
-}
-
-void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
-  if (game.hud.voice_speakers_panel.is_none()) {
-    VLOG_TRACE(kHudTarget, "[voice] HUD not ready (widget handle is NONE)");
-    return;
-  }
-  const std::vector<PlayerId> active = game.voice_decoder.active_team_speakers(game.run_services.monotonic_clock());
-  if (!active.empty() && active != game.voice_hud_last_active) {
-    VLOG_INFO(kHudTarget, "[voice] HUD: active speakers = {}", speakers_text(active));
-    game.voice_hud_last_active = active;
-  } else if (active.empty() && !game.voice_hud_last_active.empty()) {
-    VLOG_INFO(kHudTarget, "[voice] HUD: no active speakers");
-    game.voice_hud_last_active.clear();
-  }
-  if (active.empty()) {
-    set_widget_visible(ui, game.hud.voice_speakers_panel, false);
-    return;
-  }
-  std::string lines;
-  for (const PlayerId id : active) {
-    if (!lines.empty()) lines += '\n';
-    const auto found = game.remote.remote_players.find(id);
-    std::string name = found != game.remote.remote_players.end() ? found->second.name : fmt::format("player {}", id.value);
-    // A name is one line of the panel.
-    std::erase_if(name, [](char c) { return c == '\n' || c == '\r'; });
-    lines += "● " + name;
-  }
-  set_widget_text(ui, game.hud.voice_speakers_text, std::move(lines));
-  set_widget_visible(ui, game.hud.voice_speakers_panel, true);
 }
 
 // One second of the three-tone ring, mono at 44 100 Hz.
@@ -159,10 +127,9 @@ f32 floored(f32 value, f32 fallback) {
   return std::clamp(std::isfinite(value) ? value : fallback, 0.0f, kLoudestVolume);
 }
 
-void record_observations(Game& game, const torvu::sound::AudioBusGraph& buses) {
-  TestInputPlayer& runner = *game.test_player;
-  runner.max_tinnitus_observed = std::max(runner.max_tinnitus_observed, game.tinnitus_accumulator.current);
-  runner.last_tinnitus_observed = game.tinnitus_accumulator.current;
+void record_observations(TestInputPlayer& runner, const AudioState& audio, const torvu::sound::AudioBusGraph& buses) {
+  runner.max_tinnitus_observed = std::max(runner.max_tinnitus_observed, audio.tinnitus_accumulator.current);
+  runner.last_tinnitus_observed = audio.tinnitus_accumulator.current;
   const torvu::sound::AudioBus* primary = buses.try_get_bus(buses.root);
   if (primary && !primary->effects.empty())
     if (const auto* limiter = std::get_if<torvu::sound::LimiterEffect>(&primary->effects.front().value))
@@ -229,65 +196,62 @@ MixVolumes mix_volumes(const GameSettings& s) {
   return v;
 }
 
-void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
-                                 const torvu::ResourceManager& resources, f32 dt) {
+void mix_room_tinnitus_and_wind(AudioState& audio, const AudioMixView& view, torvu::Graph& graph, f32 dt) {
   using namespace audio_bus_update_cpp;
-  torvu::Graph& graph = scene.graph;
   const torvu::sound::SoundContext& context = graph.sound_context.native();
   // 1-2: the room at the listener, seen along the camera's axes.
   const glm::vec3 listener = context.state()->listener.position;
-  const glm::mat4& view = graph[game.camera].base().global_transform();
-  game.room_estimator.update(graph, game.surface_colliders, listener, glm::vec3(view[1]), glm::vec3(view[2]), dt);
-  apply_reverb(game.room_estimator.current, context.state()->bus_graph);
+  const glm::mat4& camera = graph[view.camera].base().global_transform();
+  audio.room_estimator.update(graph, view.surface_colliders, listener, glm::vec3(camera[1]), glm::vec3(camera[2]), dt);
+  apply_reverb(audio.room_estimator.current, context.state()->bus_graph);
   // 3-6: tinnitus and wind of the viewed player on the buses.
-  const std::optional<PlayerId> viewed = viewed_player(game);
-  const f32 level = tinnitus_input(game, viewed);
+  const std::optional<PlayerId> viewed = viewed_player(view);
+  const f32 level = tinnitus_input(audio, view, viewed);
   check_audio_f32("tinnitus.set_level", level);
-  game.tinnitus_accumulator.set_level(level);
-  game.tinnitus_accumulator.tick(dt);
-  game.wind_accumulator.update(wind_input(game, viewed), dt);
-  const TinnitusMix mix = game.tinnitus_accumulator.apply(game.wind_accumulator.level());
+  audio.tinnitus_accumulator.set_level(level);
+  audio.tinnitus_accumulator.tick(dt);
+  audio.wind_accumulator.update(wind_input(view, viewed), dt);
+  const TinnitusMix mix = audio.tinnitus_accumulator.apply(audio.wind_accumulator.level());
   apply_bus_mix(context.state()->bus_graph, mix);
-  // 7-8: voice and who is talking.
-  const GameSettings& settings = game.settings;
-  game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.peer_client_ids,
-                           settings.voice_player_overrides, settings.voice_teammate_volume,
-                           settings.voice_enemy_volume, settings.voice_level_target_dbfs,
-                           settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
-  update_speakers_panel(game, ui);
-  // 9-10: the ambience and the light probes at the listener.
-  if (game.ambient_sounds) {
-    game.ambient_sounds->update(graph, listener, dt);
-    if (game.test_player)
-      for (const AmbientZone& zone : game.ambient_sounds->zones) {
-        f32& seen = game.test_player->max_ambient_gain_per_stem[zone.stem];
+}
+
+void mix_ambience_loops_and_volumes(AudioState& audio, const AudioMixView& view, torvu::Graph& graph,
+                                    const torvu::ResourceManager& resources, f32 dt) {
+  using namespace audio_bus_update_cpp;
+  const torvu::sound::SoundContext& context = graph.sound_context.native();
+  const glm::vec3 listener = context.state()->listener.position;
+  // 9: the ambience at the listener.
+  if (audio.ambient_sounds) {
+    audio.ambient_sounds->update(graph, listener, dt);
+    if (view.observer)
+      for (const AmbientZone& zone : audio.ambient_sounds->zones) {
+        f32& seen = view.observer->max_ambient_gain_per_stem[zone.stem];
         seen = std::max(seen, zone.gain);
       }
   }
-  if (game.hdri_probes) game.hdri_probes->tick(scene, listener, dt);
   // 11
-  if (game.test_player) record_observations(game, context.state()->bus_graph);
+  if (view.observer) record_observations(*view.observer, audio, context.state()->bus_graph);
   AudioMixGlobals& globals = audio_mix_globals();
   // 12: the ring.
-  if (!game.tinnitus_loop_buffer) game.tinnitus_loop_buffer = tinnitus_buffer();
-  const f32 active = game.tinnitus_accumulator.active();
+  if (!audio.tinnitus_loop_buffer) audio.tinnitus_loop_buffer = tinnitus_buffer();
+  const f32 active = audio.tinnitus_accumulator.active();
   check_audio_f32("tinnitus_loop.active", active);
   const f32 ring_gain = std::pow(active, 0.7f) * 0.42f * globals.vol_tinnitus;
   check_audio_f32("tinnitus_loop.gain", ring_gain);
-  if (torvu::Sound* ring = ensure_loop(graph, game.tinnitus_loop_handle, *game.tinnitus_loop_buffer))
+  if (torvu::Sound* ring = ensure_loop(graph, audio.tinnitus_loop_handle, *audio.tinnitus_loop_buffer))
     ring->set_gain(ring_gain);
   // 13: the local wind.
-  if (!game.wind_loop_buffer)
-    game.wind_loop_buffer = resources.request<torvu::sound::SoundBuffer>(std::string(kWindLoopPath));
-  const f32 wind_level = game.wind_accumulator.level();
+  if (!audio.wind_loop_buffer)
+    audio.wind_loop_buffer = resources.request<torvu::sound::SoundBuffer>(std::string(kWindLoopPath));
+  const f32 wind_level = audio.wind_accumulator.level();
   check_audio_f32("wind_loop.level", wind_level);
   const f32 base_gain = audio_gain("fast");
   check_audio_f32("wind_loop.base_gain", base_gain);
   const f32 wind_gain = base_gain * std::clamp(wind_level, 0.0f, 1.0f) * globals.vol_combat;
   check_audio_f32("wind_loop.gain", wind_gain);
-  if (torvu::Sound* wind = ensure_loop(graph, game.wind_loop_handle, *game.wind_loop_buffer)) wind->set_gain(wind_gain);
+  if (torvu::Sound* wind = ensure_loop(graph, audio.wind_loop_handle, *audio.wind_loop_buffer)) wind->set_gain(wind_gain);
   // 14-16: the volume settings; values above used the last frame's.
-  const MixVolumes volumes = mix_volumes(settings);
+  const MixVolumes volumes = mix_volumes(view.settings);
   const f32 drive = volumes.master * kLimiterDrivePerMaster;
   check_audio_f32("apply_primary_gain.gain", drive);
   {
@@ -295,7 +259,7 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
     torvu::sound::AudioBus* primary = state->bus_graph.try_get_bus_mut(state->bus_graph.root);
     if (primary == nullptr) torvu::panic("The handle must be valid!");
     if (auto* limiter = first_effect<torvu::sound::LimiterEffect>(*primary)) limiter->set_input_gain_lin(drive);
-    if (game.config.no_sound) primary->gain = 0.0f;
+    if (view.no_sound) primary->gain = 0.0f;
   }
   globals.vol_combat = volumes.combat;
   globals.vol_explosion = volumes.explosion;
@@ -305,11 +269,11 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   globals.vol_tinnitus = volumes.tinnitus;
   globals.vol_reverb = volumes.reverb;
   // 17-18
-  if (game.bus_dbg_timer >= 1.0f) {
+  if (audio.bus_dbg_timer >= 1.0f) {
     report_mixer(context);
-    game.bus_dbg_timer = 0.0f;
+    audio.bus_dbg_timer = 0.0f;
   }
-  game.bus_dbg_timer += dt;
+  audio.bus_dbg_timer += dt;
 }
 
 }  // namespace varlen::client

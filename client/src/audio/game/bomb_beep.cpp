@@ -24,6 +24,10 @@
 
 namespace varlen::client {
 
+using game::f32;
+using game::f64;
+using NodeHandle = torvu::Handle<torvu::Node>;
+
 namespace bomb_beep_cpp {
 
 constexpr std::string_view kTarget = "client::audio::bomb_beep";
@@ -81,43 +85,44 @@ void refresh_3d_track(torvu::Graph& graph, NodeHandle handle, f32 gain, f32 cuto
   sound->set_lowpass_cutoff_hz(std::max(cutoff, 0.0f));
 }
 
-void update_bomb_beep(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+void update_bomb_beep(SoundCues& cues, AudioState& audio, const BombCountdown& countdown, torvu::Scene& scene,
+                      const torvu::ResourceManager& resources, f32 dt) {
   using namespace bomb_beep_cpp;
   torvu::Graph& graph = scene.graph;
   const auto lives = [&](NodeHandle h) { return h.is_some() && graph.try_get_node(h).has_value(); };
-  if (!game.bomb_state.planted) {
-    if (lives(game.sound_cues.bomb_beep_source)) graph.remove_node(game.sound_cues.bomb_beep_source);
-    game.sound_cues.bomb_beep_source = NodeHandle();
-    game.sound_cues.bomb_beep_phase = 1.0f;
-    game.bomb_beep_elapsed = 0.0f;
+  if (!countdown.bomb.planted) {
+    if (lives(cues.bomb_beep_source)) graph.remove_node(cues.bomb_beep_source);
+    cues.bomb_beep_source = NodeHandle();
+    cues.bomb_beep_phase = 1.0f;
+    audio.bomb_beep_elapsed = 0.0f;
     return;
   }
-  game.bomb_state.timer = std::max(game.bomb_state.timer - dt, 0.0f);
-  game.bomb_beacon_phase = std::max(game.bomb_beacon_phase - dt / kBeaconDecay, 0.0f);
+  countdown.bomb.timer = std::max(countdown.bomb.timer - dt, 0.0f);
+  countdown.beacon_phase = std::max(countdown.beacon_phase - dt / kBeaconDecay, 0.0f);
   // A world reset may have taken the beacon's node: it is then simply gone.
-  if (game.bomb_beacon_light.is_some()) {
-    if (!lives(game.bomb_beacon_light)) {
-      game.bomb_beacon_light = NodeHandle();
-    } else if (auto* light = graph.try_get_as_mut<torvu::PointLight>(game.bomb_beacon_light)) {
-      light->base_light.intensity.replace_and_mark(game.bomb_beacon_phase * 4.0f + 0.5f);
+  if (countdown.beacon_light.is_some()) {
+    if (!lives(countdown.beacon_light)) {
+      countdown.beacon_light = NodeHandle();
+    } else if (auto* light = graph.try_get_as_mut<torvu::PointLight>(countdown.beacon_light)) {
+      light->base_light.intensity.replace_and_mark(countdown.beacon_phase * 4.0f + 0.5f);
     }
   }
   const SoundClassSpec& spec = sound_class_spec(SoundClass::Bomb);
   const f32 g = audio_gain("c4_beep1");
   const f32 g0 = std::min(g, 1.0f) * audio_mix_globals().volume(spec.volume);
-  if (lives(game.sound_cues.bomb_beep_source)) {
-    const glm::vec3 source = graph[game.sound_cues.bomb_beep_source].base().global_position();
+  if (lives(cues.bomb_beep_source)) {
+    const glm::vec3 source = graph[cues.bomb_beep_source].base().global_position();
     const OcclusionParams occlusion = compute_occlusion_params(graph, listener_position(graph), source, false);
     const f32 a = 1.0f - std::exp(-dt / kOcclusionSmoothing);
     const auto smooth = [a](std::optional<f32>& held, f32 target) {
       held = held ? *held + (target - *held) * a : target;
       return *held;
     };
-    const f32 gain = smooth(game.sound_cues.bomb_beep_occ_gain, g0 * occlusion.gain);
-    const f32 cutoff = smooth(game.sound_cues.bomb_beep_occ_cutoff, occlusion.cutoff_hz);
-    refresh_3d_track(graph, game.sound_cues.bomb_beep_source, gain, cutoff);
+    const f32 gain = smooth(cues.bomb_beep_occ_gain, g0 * occlusion.gain);
+    const f32 cutoff = smooth(cues.bomb_beep_occ_cutoff, occlusion.cutoff_hz);
+    refresh_3d_track(graph, cues.bomb_beep_source, gain, cutoff);
   } else {
-    if (!game.sound_cues.bomb_beep_track) {
+    if (!cues.bomb_beep_track) {
       static bool reported = false;
       auto track = build_bomb_beep_track(resources);
       if (!track) {
@@ -125,30 +130,30 @@ void update_bomb_beep(Game& game, torvu::Scene& scene, const torvu::ResourceMana
         if (!std::exchange(reported, true)) VLOG_ERROR(kTarget, "{}", track.error());
         return;
       }
-      game.sound_cues.bomb_beep_track = *track;
+      cues.bomb_beep_track = *track;
     }
-    game.bomb_beep_elapsed = std::clamp(kBombBeepTrackSeconds - game.bomb_state.timer, 0.0f, kBombBeepTrackSeconds);
-    game.sound_cues.bomb_beep_phase = 1.0f;
-    game.sound_cues.bomb_beep_source =
-        spawn_3d_track(graph, SoundClass::Bomb, *game.sound_cues.bomb_beep_track, game.bomb_state.position, g,
-                       game.bomb_beep_elapsed);
-    game.sound_cues.bomb_beep_occ_gain.reset();
-    game.sound_cues.bomb_beep_occ_cutoff.reset();
+    audio.bomb_beep_elapsed = std::clamp(kBombBeepTrackSeconds - countdown.bomb.timer, 0.0f, kBombBeepTrackSeconds);
+    cues.bomb_beep_phase = 1.0f;
+    cues.bomb_beep_source =
+        spawn_3d_track(graph, SoundClass::Bomb, *cues.bomb_beep_track, countdown.bomb.position, g,
+                       audio.bomb_beep_elapsed);
+    cues.bomb_beep_occ_gain.reset();
+    cues.bomb_beep_occ_cutoff.reset();
   }
-  game.bomb_beep_elapsed += dt;
-  game.sound_cues.bomb_beep_phase += dt / beep_interval(game.bomb_beep_elapsed);
-  if (game.sound_cues.bomb_beep_phase >= 1.0f) {
-    game.sound_cues.bomb_beep_phase -= 1.0f;
-    game.bomb_beacon_phase = 1.0f;
+  audio.bomb_beep_elapsed += dt;
+  cues.bomb_beep_phase += dt / beep_interval(audio.bomb_beep_elapsed);
+  if (cues.bomb_beep_phase >= 1.0f) {
+    cues.bomb_beep_phase -= 1.0f;
+    countdown.beacon_phase = 1.0f;
   }
 }
 
-void spawn_bomb_explosion_effects(Game& game, torvu::Scene& scene, glm::vec3 position) {
+void spawn_bomb_explosion_effects(EffectsState& effects, torvu::Scene& scene, glm::vec3 position) {
   torvu::Graph& graph = scene.graph;
   if (auto patch = spawn_char_patch_below(graph, position, 2.4f, torvu::Color::from_rgba(22, 16, 12, 235)))
-    game.char_patches.push_back(std::move(*patch));
-  game.blast_indicators.push_back(spawn_blast_indicator(graph, game.blast_indicator_shader,
-                                                        game.blast_indicator_surface, position, "BombBlastShell",
+    effects.char_patches.push_back(std::move(*patch));
+  effects.blast_indicators.push_back(spawn_blast_indicator(graph, effects.blast_indicator_shader,
+                                                        effects.blast_indicator_surface, position, "BombBlastShell",
                                                         BlastCurve::BombShockWave, 25.0f, 0.5f, {1.0f, 0.35f, 0.05f}));
   const EffectMaterial material = detonation_particle_material();
   const NodeHandle fireball = build_detonation_burst(graph, DetonationBurst::BombFireball, position, &material);
@@ -168,7 +173,7 @@ void spawn_bomb_explosion_effects(Game& game, torvu::Scene& scene, glm::vec3 pos
   cloud.final_scale = 2.5f;
   cloud.fade_alpha_start_age = 3.0f;
   cloud.overlay_tint = torvu::Color::from_rgba(18, 18, 18, 255);
-  game.smoke_clouds.push_back(std::move(cloud));
+  effects.smoke_clouds.push_back(std::move(cloud));
 }
 
 }  // namespace varlen::client

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/app/game_struct.hpp"
+#include "client/audio/game/game_sfx.hpp"
+
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/early_reflections.hpp"
-#include "client/audio/game/bomb_beep.hpp"
 #include "client/audio/sfx_tables.hpp"
 #include "client/audio/sound_playback.hpp"
-#include "client/net/network_client.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -22,8 +21,13 @@
 
 namespace varlen::client {
 
+using game::f32;
+using game::usize;
+using game::WeaponType;
+
 namespace game_sfx_cpp {
 
+namespace proto = game::protocol;
 using proto::PlayerSoundType;
 using game::protocol::Hitbox;
 
@@ -35,21 +39,17 @@ torvu::SoundBufferResource buffer(const torvu::ResourceManager& resources, std::
   return resources.request<torvu::sound::SoundBuffer>(std::string(path));
 }
 
-void tell_server(Game& game, PlayerSoundType sound) {
-  if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
-}
-
-glm::vec3 vec(const Point3& p) { return {p[0], p[1], p[2]}; }
+glm::vec3 vec(const std::array<f32, 3>& p) { return {p[0], p[1], p[2]}; }
 
 // The footstep file for the ground under `feet`: a ray from 0.1 m above, 0.5 m down; nothing, or
 // the invisible collider, walks on concrete.
-std::string_view surface_footstep(const Game& game, const torvu::Graph& graph, glm::vec3 feet, ShuffleBag& bag) {
+std::string_view surface_footstep(const SfxFrame& frame, const torvu::Graph& graph, glm::vec3 feet, ShuffleBag& bag) {
   std::optional<game::SurfaceMaterial> material;
   const auto hit = game::raycast_scene_and_get_hit_details(graph, feet + glm::vec3(0.0f, 0.1f, 0.0f),
                                                            glm::vec3(0.0f, -1.0f, 0.0f), 0.5f);
-  if (hit && hit->collider != game.invisible_collider) {
-    const auto found = game.surface_colliders.find(hit->collider);
-    if (found == game.surface_colliders.end())
+  if (hit && hit->collider != frame.invisible_collider) {
+    const auto found = frame.surface_colliders.find(hit->collider);
+    if (found == frame.surface_colliders.end())
       torvu::panic(fmt::format(
           "raycast hit collider {} that is neither in surface_colliders nor the invisible collider — scene_loader bug",
           hit->collider.debug()));
@@ -139,48 +139,49 @@ void play_hit_feedback(SoundCues& cues, torvu::Graph& graph, SoundTracker& track
 }
 
 // A loud positional sound with its early reflections from the surfaces around it.
-void play_with_echoes(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, SoundClass value,
-                      std::string_view path, f32 gain, glm::vec3 at, std::string_view tag) {
+void play_with_echoes(AudioState& audio, SoundCues& cues, const SfxFrame& frame, torvu::Graph& graph,
+                      const torvu::ResourceManager& resources, SoundClass value, std::string_view path, f32 gain,
+                      glm::vec3 at, std::string_view tag) {
   auto sound = buffer(resources, path);
-  spawn_3d(graph, game.sound_tracker, value, sound, at, gain, 1.0);
+  spawn_3d(graph, audio.sound_tracker, value, sound, at, gain, 1.0);
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
-  schedule_for_source(game.sound_cues.scheduled_audio, graph, game.surface_colliders,
-                      game.run_services.monotonic_clock(), sound, at, listener, gain, tag);
+  schedule_for_source(cues.scheduled_audio, graph, frame.surface_colliders, frame.clock(), sound, at, listener, gain,
+                      tag);
 }
 
 // A relayed sound of another player: positional at `at` with the spatial flag, else 2D.
-void play_remote(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, SoundClass value,
+void play_remote(SoundTracker& tracker, torvu::Graph& graph, const torvu::ResourceManager& resources, SoundClass value,
                  std::string_view path, f32 gain, glm::vec3 at, bool spatial) {
   auto sound = buffer(resources, path);
   if (spatial)
-    spawn_3d(graph, game.sound_tracker, value, std::move(sound), at, gain, 1.0);
+    spawn_3d(graph, tracker, value, std::move(sound), at, gain, 1.0);
   else
-    (void)spawn_2d(graph, game.sound_tracker, value, std::move(sound), gain);
+    (void)spawn_2d(graph, tracker, value, std::move(sound), gain);
 }
 
-void play_remote_sounds(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources,
-                        AudioInstant now) {
-  for (const auto& [at, sound, weapon_id, spatial] : game.sound_cues.pending_remote_player_sounds) {
+void play_remote_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame, torvu::Graph& graph,
+                        const torvu::ResourceManager& resources, AudioInstant now) {
+  for (const auto& [at, sound, weapon_id, spatial] : cues.pending_remote_player_sounds) {
     const WeaponType weapon = game::weapon_type_from_index(weapon_id).value_or(WeaponType::Knife);
     const auto play = [&](SoundClass value, std::string_view path, f32 gain) {
-      play_remote(game, graph, resources, value, path, gain, at, spatial);
+      play_remote(audio.sound_tracker, graph, resources, value, path, gain, at, spatial);
     };
     switch (sound) {
       case PlayerSoundType::Footstep:
-        play(SoundClass::Footstep, surface_footstep(game, graph, at, game.sound_cues.remote_footstep_index),
+        play(SoundClass::Footstep, surface_footstep(frame, graph, at, cues.remote_footstep_index),
              0.3f);
         break;
       case PlayerSoundType::FootstepWalk:
         play(SoundClass::FootstepQuiet,
-             surface_footstep(game, graph, at, game.sound_cues.remote_footstep_index), 0.15f);
+             surface_footstep(frame, graph, at, cues.remote_footstep_index), 0.15f);
         break;
       case PlayerSoundType::Jump: play(SoundClass::Movement, "data/sounds/player/jump.ogg", 0.1f); break;
       case PlayerSoundType::Land:
-        play(SoundClass::Movement, land_file(game.sound_cues.land_index.pick(kLandFileCount)), 0.2f);
+        play(SoundClass::Movement, land_file(cues.land_index.pick(kLandFileCount)), 0.2f);
         break;
       case PlayerSoundType::Reload:
         for (const ReloadStep& step : reload_sequence(weapon)) {
-          game.sound_cues.scheduled_audio.schedule(
+          cues.scheduled_audio.schedule(
               ScheduledSound{now + std::chrono::duration_cast<AudioInstant::duration>(
                                        std::chrono::duration<f32>(step.delay)),
                              at, SoundClass::Reload, buffer(resources, step.file),
@@ -199,7 +200,7 @@ void play_remote_sounds(Game& game, torvu::Graph& graph, const torvu::ResourceMa
         break;
       case PlayerSoundType::KnifeSwing:
         play(SoundClass::Reload,
-             game.sound_cues.knife_swing_rr.pick(2) == 0 ? "data/sounds/weapons/knife_slash1.ogg"
+             cues.knife_swing_rr.pick(2) == 0 ? "data/sounds/weapons/knife_slash1.ogg"
                                                          : "data/sounds/weapons/knife_slash2.ogg",
              0.3f);
         break;
@@ -208,16 +209,17 @@ void play_remote_sounds(Game& game, torvu::Graph& graph, const torvu::ResourceMa
       case PlayerSoundType::WeaponPickup: play(SoundClass::Reload, "data/sounds/player/weapon_pickup.ogg", 0.25f); break;
     }
   }
-  game.sound_cues.pending_remote_player_sounds.clear();
+  cues.pending_remote_player_sounds.clear();
 }
 
-void play_grenade_detonations(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources) {
-  for (const auto& [at, type] : game.sound_cues.pending_grenade_sounds) {
+void play_grenade_detonations(AudioState& audio, SoundCues& cues, const SfxFrame& frame, torvu::Graph& graph,
+                              const torvu::ResourceManager& resources) {
+  for (const auto& [at, type] : cues.pending_grenade_sounds) {
     std::string_view path;
     f32 factor = 0.0f;
     switch (type) {
       case WeaponType::Flashbang:
-        path = game.sound_cues.flashbang_rr.pick(2) == 0 ? "data/sounds/grenades/flashbang-1.ogg"
+        path = cues.flashbang_rr.pick(2) == 0 ? "data/sounds/grenades/flashbang-1.ogg"
                                                          : "data/sounds/grenades/flashbang-2.ogg";
         factor = 0.4f;
         break;
@@ -229,7 +231,7 @@ void play_grenade_detonations(Game& game, torvu::Graph& graph, const torvu::Reso
         static constexpr std::string_view kMolotov[] = {"data/sounds/grenades/molotov_detonate-1.ogg",
                                                         "data/sounds/grenades/molotov_detonate-2.ogg",
                                                         "data/sounds/grenades/molotov_detonate-3.ogg"};
-        path = kMolotov[game.sound_cues.molotov_rr.pick(3)];
+        path = kMolotov[cues.molotov_rr.pick(3)];
         factor = 0.45f;
         break;
       }
@@ -237,116 +239,104 @@ void play_grenade_detonations(Game& game, torvu::Graph& graph, const torvu::Reso
         static constexpr std::string_view kHe[] = {"data/sounds/grenades/hegrenade-1.ogg",
                                                    "data/sounds/grenades/hegrenade-2.ogg",
                                                    "data/sounds/grenades/hegrenade-3.ogg"};
-        path = kHe[game.sound_cues.he_rr.pick(3)];
+        path = kHe[cues.he_rr.pick(3)];
         factor = 0.4f;
         break;
       }
       default: continue;
     }
-    play_with_echoes(game, graph, resources, SoundClass::Grenade, path,
+    play_with_echoes(audio, cues, frame, graph, resources, SoundClass::Grenade, path,
                      factor * audio_gain(sound_stem_of_path(path)), at, "grenade-er");
   }
-  game.sound_cues.pending_grenade_sounds.clear();
+  cues.pending_grenade_sounds.clear();
 }
 
 }  // namespace game_sfx_cpp
 
-void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+void play_frame_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame, torvu::Scene& scene,
+                       const torvu::ResourceManager& resources, f32 dt) {
   using namespace game_sfx_cpp;
   torvu::Graph& graph = scene.graph;
-  SoundTracker& tracker = sound_tracker;
+  SoundTracker& tracker = audio.sound_tracker;
   tracker.occlusion.clear();
 
   // 1. A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
-  if (const auto shot = std::exchange(sound_cues.pending_weapon_sound, std::nullopt)) {
+  if (const auto shot = std::exchange(cues.pending_weapon_sound, std::nullopt)) {
     const auto [path, weapon] = *shot;
-    if (current_weapon_sound && current_weapon_sound->first == weapon &&
-        graph.try_get_node(current_weapon_sound->second))
-      graph.remove_node(current_weapon_sound->second);
+    if (audio.current_weapon_sound && audio.current_weapon_sound->first == weapon &&
+        graph.try_get_node(audio.current_weapon_sound->second))
+      graph.remove_node(audio.current_weapon_sound->second);
     const f32 gain = std::clamp(audio_gain(local_shot_gain_stem(weapon)) - 0.2f, 0.02f, 1.0f);
-    current_weapon_sound = std::pair{weapon, spawn_2d(graph, tracker, SoundClass::Gunshot, buffer(resources, path), gain)};
+    audio.current_weapon_sound = std::pair{weapon, spawn_2d(graph, tracker, SoundClass::Gunshot, buffer(resources, path), gain)};
   }
   // 2-3
-  if (const auto weapon = std::exchange(sound_cues.pending_dryfire_sound, std::nullopt))
+  if (const auto weapon = std::exchange(cues.pending_dryfire_sound, std::nullopt))
     (void)play_2d(graph, tracker, resources, SoundClass::Ui,
                   game::is_pistol_class(*weapon) ? "data/sounds/weapons/dryfire_pistol.ogg"
                                                  : "data/sounds/weapons/dryfire_rifle.ogg");
-  if (dryfire_cooldown > 0.0f) dryfire_cooldown -= dt;
-  // 4-5. The scope drops a moment after a sniper shot.
-  if (sniper_unscope_timer) {
-    const f32 t = *sniper_unscope_timer - dt;
-    if (t <= 0.0f) {
-      sniper_unscope_timer.reset();
-      if (is_zoomed) {
-        is_zoomed = false;
-        sound_cues.pending_zoom_sound = true;
-        tell_server(*this, PlayerSoundType::Zoom);
-      }
-    } else {
-      sniper_unscope_timer = t;
-    }
-  }
-  if (std::exchange(sound_cues.pending_zoom_sound, false))
+  if (audio.dryfire_cooldown > 0.0f) audio.dryfire_cooldown -= dt;
+  // 4-5. The scope drops a moment after a sniper shot: its timer runs just before this pass.
+  if (std::exchange(cues.pending_zoom_sound, false))
     (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/weapons/zoom.ogg");
   // 6
-  play_bounces(sound_cues, graph, tracker, resources);
+  play_bounces(cues, graph, tracker, resources);
   // 7
-  update_bomb_beep(*this, scene, resources, dt);
+  update_bomb_beep(cues, audio, frame.countdown, scene, resources, dt);
   // 8
-  play_due_delayed(sound_cues, graph, tracker, resources, dt);
+  play_due_delayed(cues, graph, tracker, resources, dt);
   // 9-10
-  if (std::exchange(sound_cues.pending_jump_sound, false)) {
+  if (std::exchange(cues.pending_jump_sound, false)) {
     (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/jump.ogg");
-    tell_server(*this, PlayerSoundType::Jump);
+    frame.tell_server(PlayerSoundType::Jump);
   }
-  if (const auto speed = std::exchange(pending_land_sound, std::nullopt)) {
-    last_land_sound_time = elapsed_time;
-    const std::string_view path = land_file(sound_cues.land_index.pick(kLandFileCount));
+  if (const auto speed = std::exchange(audio.pending_land_sound, std::nullopt)) {
+    audio.last_land_sound_time = frame.elapsed_time;
+    const std::string_view path = land_file(cues.land_index.pick(kLandFileCount));
     const f32 t = std::clamp((*speed - 2.5f) / 17.5f, 0.0f, 1.0f) * 0.75f + 0.25f;
     (void)spawn_2d(graph, tracker, SoundClass::Movement, buffer(resources, path), stem_gain(path) * kMinus2Db * t);
-    tell_server(*this, PlayerSoundType::Land);
+    frame.tell_server(PlayerSoundType::Land);
   }
   // 11. Steps fall on the sign changes of the walking bob.
   {
-    const bool positive = std::sin(2.25f * viewmodel.bob_phase) >= 0.0f;
-    const bool changed = positive != footstep_bob_sin_positive;
-    footstep_bob_sin_positive = positive;
-    const game::PlayerState& s = player.state;
+    const bool positive = std::sin(2.25f * frame.bob_phase) >= 0.0f;
+    const bool changed = positive != audio.footstep_bob_sin_positive;
+    audio.footstep_bob_sin_positive = positive;
+    const game::PlayerState& s = frame.local_player;
     const glm::vec3 v = s.velocity.vec();
     const f32 speed = std::sqrt(v.x * v.x + v.z * v.z);
-    if (changed && spectator_mode == SpectatorMode::None && s.health.get() > 0.0f && s.is_grounded && speed > 1.0f) {
+    if (changed && frame.spectator_mode == SpectatorMode::None && s.health.get() > 0.0f && s.is_grounded && speed > 1.0f) {
       const std::string_view path =
-          surface_footstep(*this, graph, s.position.vec(), sound_cues.footstep_index);
+          surface_footstep(frame, graph, s.position.vec(), cues.footstep_index);
       const f32 loudness = std::min(speed / 12.0f, 1.5f);
       (void)spawn_2d(graph, tracker, SoundClass::Footstep, buffer(resources, path), 0.3f * loudness * loudness);
-      tell_server(*this, speed < 4.325f ? PlayerSoundType::FootstepWalk : PlayerSoundType::Footstep);
+      frame.tell_server(speed < 4.325f ? PlayerSoundType::FootstepWalk : PlayerSoundType::Footstep);
     }
   }
   // 12-17
-  play_hit_feedback(sound_cues, graph, tracker, resources);
+  play_hit_feedback(cues, graph, tracker, resources);
   // 18-19
-  if (std::exchange(sound_cues.pending_bomb_plant_sound, false))
-    play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_plant.ogg", bomb_state.position);
-  if (const auto at = std::exchange(sound_cues.pending_bomb_defuse_sound, std::nullopt))
+  if (std::exchange(cues.pending_bomb_plant_sound, false))
+    play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_plant.ogg", frame.countdown.bomb.position);
+  if (const auto at = std::exchange(cues.pending_bomb_defuse_sound, std::nullopt))
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarmed.ogg", vec(*at));
-  if (const auto at = std::exchange(sound_cues.pending_bomb_plant_start_sound, std::nullopt))
+  if (const auto at = std::exchange(cues.pending_bomb_plant_start_sound, std::nullopt))
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_click.ogg", vec(*at));
-  if (const auto at = std::exchange(sound_cues.pending_bomb_defuse_start_sound, std::nullopt))
+  if (const auto at = std::exchange(cues.pending_bomb_defuse_start_sound, std::nullopt))
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_disarm.ogg", vec(*at));
-  for (const glm::vec3& at : sound_cues.pending_knife_wall_hits)
+  for (const glm::vec3& at : cues.pending_knife_wall_hits)
     play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, "data/sounds/weapons/knife_hitwall1.ogg", at);
-  sound_cues.pending_knife_wall_hits.clear();
+  cues.pending_knife_wall_hits.clear();
   // 20-21
-  if (const auto at = std::exchange(sound_cues.pending_bomb_explode_sound, std::nullopt)) {
-    play_with_echoes(*this, graph, resources, SoundClass::BombExplode, "data/sounds/bomb/c4_explode1.ogg",
+  if (const auto at = std::exchange(cues.pending_bomb_explode_sound, std::nullopt)) {
+    play_with_echoes(audio, cues, frame, graph, resources, SoundClass::BombExplode, "data/sounds/bomb/c4_explode1.ogg",
                      2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
-    spawn_bomb_explosion_effects(*this, scene, vec(*at));
+    spawn_bomb_explosion_effects(frame.effects, scene, vec(*at));
   }
-  play_grenade_detonations(*this, graph, resources);
+  play_grenade_detonations(audio, cues, frame, graph, resources);
   // 22-23
-  const AudioInstant now = run_services.monotonic_clock();
-  sound_cues.scheduled_audio.fire_due(graph, tracker, now);
-  play_remote_sounds(*this, graph, resources, now);
+  const AudioInstant now = frame.clock();
+  cues.scheduled_audio.fire_due(graph, tracker, now);
+  play_remote_sounds(audio, cues, frame, graph, resources, now);
 }
 
 }  // namespace varlen::client

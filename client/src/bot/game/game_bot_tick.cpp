@@ -1,23 +1,37 @@
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <expected>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "client/bot/game/bot_tick.hpp"
+
+#include "client/bot/bot_brain.hpp"
 #include "client/bot/nav_scene.hpp"
 #include "client/bot/objective.hpp"
 #include "client/bot/senses.hpp"
-#include "client/scenario/test_input.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "game/log.hpp"
 #include "game/time_units.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
+
+using game::f32;
+using game::f64;
+using game::PlayerId;
+using game::u32;
+using game::u64;
+using game::u8;
+using game::usize;
+using Instant = std::chrono::steady_clock::time_point;
+using Point3 = std::array<f32, 3>;
 
 namespace game_bot_tick_cpp {
 
@@ -27,8 +41,6 @@ constexpr f32 kChestHeight = 1.2f;
 constexpr f32 kSmokeRise = 3.0f;
 constexpr auto kTicksPerSecond = static_cast<f64>(game::kTicksPerSecond);
 
-bool has_brain(const Game& game) { return game.test_player && game.test_player->bot_brain; }
-
 std::vector<glm::vec3> spawn_positions(const std::vector<std::pair<glm::vec3, f32>>& spawns) {
   std::vector<glm::vec3> out;
   out.reserve(spawns.size());
@@ -36,7 +48,7 @@ std::vector<glm::vec3> spawn_positions(const std::vector<std::pair<glm::vec3, f3
   return out;
 }
 
-bot::NavMarkers markers_of(const Game& game) {
+bot::NavMarkers markers_of(const BotWorldView& game) {
   return {spawn_positions(game.spawns_red), spawn_positions(game.spawns_blue), game.bomb_zone_red_positions,
           game.bomb_zone_blue_positions};
 }
@@ -48,8 +60,8 @@ std::optional<glm::vec3> spawn_mean(const std::vector<std::pair<glm::vec3, f32>>
   return sum / static_cast<f32>(spawns.size());
 }
 
-f64 milliseconds_since(const Game& game, Instant start) {
-  return std::chrono::duration<f64, std::milli>(game.run_services.monotonic_clock() - start).count();
+f64 milliseconds_since(const BotWorldView& game, Instant start) {
+  return std::chrono::duration<f64, std::milli>(game.monotonic_clock() - start).count();
 }
 
 std::string optional_distance(std::optional<u32> d) { return d ? fmt::format("Some({})", *d) : "None"; }
@@ -74,7 +86,7 @@ void check_bomb_markers(const bot::NavScene& scene, const bot::NavGrid& grid, st
   }
 }
 
-bot::ObjectiveInputs objective_inputs(const Game& game, const std::vector<PlayerId>& roster) {
+bot::ObjectiveInputs objective_inputs(const BotWorldView& game, const std::vector<PlayerId>& roster) {
   bot::ObjectiveInputs in;
   in.local_team = game.local_team;
   in.sides_swapped = game.match.sides_swapped;
@@ -84,9 +96,9 @@ bot::ObjectiveInputs objective_inputs(const Game& game, const std::vector<Player
   in.bomb_position = game.bomb_state.position;
   in.bomb_carrier_team = game.bomb_carrier_team;
   in.bomb_carrier = game.bomb_carrier;
-  in.my_player_id = game.connection.my_player_id;
+  in.my_player_id = game.my_player_id;
   in.roster = roster;
-  const auto& utility = game.player.weapons.utility;
+  const auto& utility = game.weapons.utility;
   in.carries_bomb = std::any_of(utility.begin(), utility.end(),
                                 [](const game::Weapon& w) { return w.type() == game::WeaponType::Bomb; });
   in.red_sites = game.bomb_zone_red_positions;
@@ -94,7 +106,7 @@ bot::ObjectiveInputs objective_inputs(const Game& game, const std::vector<Player
   return in;
 }
 
-std::vector<glm::vec3> fire_centres(const Game& game) {
+std::vector<glm::vec3> fire_centres(const BotWorldView& game) {
   std::vector<glm::vec3> out;
   out.reserve(game.fire_zones.size());
   for (const FireZone& fire : game.fire_zones) out.push_back(fire.position);
@@ -124,9 +136,9 @@ u8 slot_key(game::WeaponSlot slot) {
 }
 
 // The player, the inventory and the match as the brain reads them.
-void copy_state(const Game& game, bot::BotContext& ctx) {
-  const game::PlayerState& s = game.player.state;
-  const game::WeaponInventory& w = game.player.weapons;
+void copy_state(const BotWorldView& game, bot::BotContext& ctx) {
+  const game::PlayerState& s = game.player;
+  const game::WeaponInventory& w = game.weapons;
   ctx.position = s.position.vec();
   ctx.yaw = s.yaw;
   ctx.pitch = s.pitch;
@@ -206,25 +218,24 @@ void copy_state(const Game& game, bot::BotContext& ctx) {
 }
 
 // Forgets sounds past the bot's memory; the rest, oldest first, with their ages.
-void hear(Game& game, bot::BotContext& ctx) {
-  const u64 now = game.game_tick;
-  std::erase_if(game.bot_recent_sounds, [now](const auto& entry) {
+void hear(BotState& bots, u64 now, bot::BotContext& ctx) {
+  std::erase_if(bots.bot_recent_sounds, [now](const auto& entry) {
     const u64 tick = std::get<3>(entry);
     return now > tick && now - tick > bot::kSoundMemoryTicks;
   });
-  for (const auto& [player, kind, position, tick] : game.bot_recent_sounds)
+  for (const auto& [player, kind, position, tick] : bots.bot_recent_sounds)
     ctx.heard_sounds.push_back(
         {player, position, static_cast<f32>(static_cast<f64>(now - std::min(now, tick)) / kTicksPerSecond), kind});
 }
 
 // The rays of the tick: walls, ledges and hazards around the bot, sight to every living remote
 // player through smoke, and the site sensor under its feet.
-void sense_scene(const Game& game, const torvu::Graph& graph, const bot::BotBrain& brain, bot::BotContext& ctx,
+void sense_scene(const BotWorldView& game, const BotState& bots, const torvu::Graph& graph, const bot::BotBrain& brain, bot::BotContext& ctx,
                  const std::vector<glm::vec3>& fires) {
   const bot::GraphNavScene scene(graph, game.kill_zone_collider);
   const glm::vec3 feet = ctx.position;
-  const glm::vec3 eye = bot::eye_point(feet, game.player.state.crouch_progress);
-  const bot::FlowHint flow{game.bot_objective.goal_flow, game.bot_objective.goal_step_kind};
+  const glm::vec3 eye = bot::eye_point(feet, game.player.crouch_progress);
+  const bot::FlowHint flow{bots.bot_objective.goal_flow, bots.bot_objective.goal_step_kind};
   for (usize i = 0; i < bot::kProbeCount; ++i) {
     const glm::vec3 dir = bot::probe_direction(ctx.yaw, i);
     ctx.wall_probes[i] = bot::probe_wall(scene, feet, eye, dir).distance;
@@ -247,31 +258,31 @@ void sense_scene(const Game& game, const torvu::Graph& graph, const bot::BotBrai
 
 }  // namespace game_bot_tick_cpp
 
-std::vector<PlayerId> Game::team_roster_sorted() const {
+std::vector<PlayerId> team_roster_sorted(const BotWorldView& world) {
   std::vector<PlayerId> roster;
-  for (const auto& [id, peer] : remote.remote_players)
-    if (peer.team == local_team) roster.push_back(id);
-  if (connection.my_player_id) roster.push_back(*connection.my_player_id);
+  for (const auto& [id, peer] : world.remote.remote_players)
+    if (peer.team == world.local_team) roster.push_back(id);
+  if (world.my_player_id) roster.push_back(*world.my_player_id);
   std::sort(roster.begin(), roster.end(), [](PlayerId a, PlayerId b) { return a.value < b.value; });
   return roster;
 }
 
-u32 Game::my_attack_site_index(usize count) const {
-  const std::vector<PlayerId> roster = team_roster_sorted();
-  return bot::attack_site_index(game_bot_tick_cpp::objective_inputs(*this, roster), count);
+u32 attack_site_index(const BotWorldView& world, usize count) {
+  const std::vector<PlayerId> roster = team_roster_sorted(world);
+  return bot::attack_site_index(game_bot_tick_cpp::objective_inputs(world, roster), count);
 }
 
-void tick_bot_navigation(Game& game, torvu::Scene* scene) {
-  if (!game.map_loaded || game.nav_grid || game.nav_build_refusal || !game_bot_tick_cpp::has_brain(game) || scene == nullptr) return;
+void tick_bot_navigation(BotNavigation& nav, const BotWorldView& game, torvu::Scene* scene) {
+  if (!game.map_loaded || nav.nav_grid || nav.nav_build_refusal || game.brain == nullptr || scene == nullptr) return;
   torvu::Graph& graph = scene->graph;
   graph.update_hierarchical_data_for_descendants(graph.root());
   const bot::GraphNavScene view(graph, game.kill_zone_collider);
   const bot::NavMarkers markers = game_bot_tick_cpp::markers_of(game);
-  const Instant grid_start = game.run_services.monotonic_clock();
+  const Instant grid_start = game.monotonic_clock();
   std::expected<bot::NavGrid, bot::NavBuildError> built = bot::NavGrid::build(view, markers);
   if (!built) {
     // The builder has said why; the map stays without a grid until the next one loads.
-    game.nav_build_refusal = built.error();
+    nav.nav_build_refusal = built.error();
     return;
   }
   bot::NavGrid& grid = *built;
@@ -284,63 +295,63 @@ void tick_bot_navigation(Game& game, torvu::Scene* scene) {
   game_bot_tick_cpp::check_bomb_markers(view, grid, "bomb_red", game.bomb_zone_red_positions);
   game_bot_tick_cpp::check_bomb_markers(view, grid, "bomb_blue", game.bomb_zone_blue_positions);
 
-  const Instant fields_start = game.run_services.monotonic_clock();
-  game.flow_fields = bot::compute_goal_fields(grid, markers);
-  game.nav_grid = std::move(grid);
-  const bot::NavGrid& kept = *game.nav_grid;
+  const Instant fields_start = game.monotonic_clock();
+  nav.flow_fields = bot::compute_goal_fields(grid, markers);
+  nav.nav_grid = std::move(grid);
+  const bot::NavGrid& kept = *nav.nav_grid;
   std::vector<std::string_view> keys;
-  for (const auto& [key, field] : game.flow_fields) keys.push_back(key);
+  for (const auto& [key, field] : nav.flow_fields) keys.push_back(key);
   VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "Flow fields built in {:.0f} ms ({} fields): {}", game_bot_tick_cpp::milliseconds_since(game, fields_start),
-            game.flow_fields.size(), fmt::join(keys, ", "));
+            nav.flow_fields.size(), fmt::join(keys, ", "));
   const glm::vec3 red = bot::marker_centroid(markers.spawns_red);
   const glm::vec3 blue = bot::marker_centroid(markers.spawns_blue);
-  for (const auto& [key, field] : game.flow_fields)
+  for (const auto& [key, field] : nav.flow_fields)
     VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "Flow[{}]: distance@red_centroid={} distance@blue_centroid={}", key,
               game_bot_tick_cpp::optional_distance(field.distance_at(kept, red)), game_bot_tick_cpp::optional_distance(field.distance_at(kept, blue)));
 }
 
-void tick_bot_objective(Game& game) {
+void tick_bot_objective(BotState& bots, const BotNavigation& nav, const BotWorldView& game) {
   bot::BotObjective out;
-  if (game_bot_tick_cpp::has_brain(game)) {
-    const std::vector<PlayerId> roster = game.team_roster_sorted();
+  if (game.brain != nullptr) {
+    const std::vector<PlayerId> roster = team_roster_sorted(game);
     const bot::ObjectiveInputs in = game_bot_tick_cpp::objective_inputs(game, roster);
-    out.goal_key = bot::choose_goal_key(in, game.flow_fields);
+    out.goal_key = bot::choose_goal_key(in, nav.flow_fields);
     out.position = bot::objective_position(out.goal_key, game_bot_tick_cpp::spawn_mean(game.spawns_red), game_bot_tick_cpp::spawn_mean(game.spawns_blue),
                                            game.bomb_zone_red_positions, game.bomb_zone_blue_positions);
     out.attended_site = bot::attended_site_index(in);
-    const glm::vec3 feet = game.player.state.position.vec();
+    const glm::vec3 feet = game.player.position.vec();
     const std::optional<bool> side = bot::team_side(game.local_team, game.match.sides_swapped);
-    if (game.nav_grid && !game.flow_fields.empty()) {
-      const bot::NavGrid& grid = *game.nav_grid;
+    if (nav.nav_grid && !nav.flow_fields.empty()) {
+      const bot::NavGrid& grid = *nav.nav_grid;
       if (side)
-        if (const auto field = game.flow_fields.find(bot::spawn_keys(*side).first); field != game.flow_fields.end())
+        if (const auto field = nav.flow_fields.find(bot::spawn_keys(*side).first); field != nav.flow_fields.end())
           if (const auto sample = field->second.sample(grid, feet)) {
             const glm::vec3 d = sample->first;
             const f32 len2 = d.x * d.x + d.z * d.z;
             if (len2 > 1e-6f) out.spawn_flow = glm::vec2(d.x, d.z) / std::sqrt(len2);
           }
       if (!out.goal_key.empty())
-        if (const auto field = game.flow_fields.find(out.goal_key); field != game.flow_fields.end())
+        if (const auto field = nav.flow_fields.find(out.goal_key); field != nav.flow_fields.end())
           if (const auto sample = field->second.sample(grid, feet)) {
             out.goal_flow = bot::bend_away_from_fire(sample->first, feet, game_bot_tick_cpp::fire_centres(game));
             out.goal_step_kind = static_cast<u8>(sample->second);
           }
     }
   }
-  if (out.goal_key != game.last_bot_goal_key) {
+  if (out.goal_key != bots.last_bot_goal_key) {
     const auto shown = [](const std::string& key) { return key.empty() ? std::string_view("none") : std::string_view(key); };
     VLOG_INFO(game_bot_tick_cpp::kLoopTarget, "[BOT] objective: {} -> {} (round {}, team {})",
-              shown(game.last_bot_goal_key), shown(out.goal_key), game.match.round_number,
+              shown(bots.last_bot_goal_key), shown(out.goal_key), game.match.round_number,
               game::team_name(game.local_team));
   }
-  game.last_bot_goal_key = out.goal_key;
-  game.bot_objective = std::move(out);
+  bots.last_bot_goal_key = out.goal_key;
+  bots.bot_objective = std::move(out);
 }
 
-bot::BotContext gather_bot_context(Game& game, const torvu::Scene* scene) {
+bot::BotContext gather_bot_context(BotState& bots, const BotWorldView& game, const torvu::Scene* scene) {
   bot::BotContext ctx;
   game_bot_tick_cpp::copy_state(game, ctx);
-  const bot::BotObjective& goal = game.bot_objective;
+  const bot::BotObjective& goal = bots.bot_objective;
   ctx.flow_direction = goal.goal_flow;
   if (goal.goal_flow) ctx.flow_action = static_cast<bot::FlowAction>(goal.goal_step_kind);
   if (goal.spawn_flow) ctx.enemy_path_direction = glm::vec3(goal.spawn_flow->x, 0.0f, goal.spawn_flow->y);
@@ -355,14 +366,9 @@ bot::BotContext gather_bot_context(Game& game, const torvu::Scene* scene) {
   const bot::HazardPush push = bot::hazard_push(ctx.position, fires, he);
   ctx.hazard_flee = push.valid;
   if (push.valid) ctx.hazard_escape = glm::vec3(push.push.x, 0.0f, push.push.y);
-  game_bot_tick_cpp::hear(game, ctx);
-  if (scene != nullptr) game_bot_tick_cpp::sense_scene(game, scene->graph, *game.test_player->bot_brain, ctx, fires);
+  game_bot_tick_cpp::hear(bots, game.game_tick, ctx);
+  if (scene != nullptr && game.brain != nullptr) game_bot_tick_cpp::sense_scene(game, bots, scene->graph, *game.brain, ctx, fires);
   return ctx;
-}
-
-game::PlayerInput tick_bot_input(Game& game, const torvu::Scene* scene) {
-  const bot::BotContext ctx = gather_bot_context(game, scene);
-  return game.test_player->bot_brain->think(ctx);
 }
 
 }  // namespace varlen::client

@@ -101,9 +101,9 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   const bool ready = !weapon.is_reloading && cooled && (weapon.ammo > 0 || type == WeaponType::Knife);
   if (!ready) {
     if (weapon.ammo == 0 && !weapon.is_reloading && cooled && type != WeaponType::Knife && !game::is_grenade(type) &&
-        dryfire_cooldown <= 0.0f) {
+        audio.dryfire_cooldown <= 0.0f) {
       sound_cues.pending_dryfire_sound = type;
-      dryfire_cooldown = 0.25f;
+      audio.dryfire_cooldown = 0.25f;
       send_sound(*this, proto::PlayerSoundType::DryFire);
       if (!weapon.def().is_automatic) latch();
     }
@@ -186,20 +186,20 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   const glm::vec3 hit_point = eye + direction * trace.distance;
 
   if (type != WeaponType::Knife) {
-    pending_muzzle_flash = std::tuple{muzzle_pos, muzzle_dir, row.flash};
-    pending_shells.emplace_back(muzzle_pos, muzzle_dir, right, type, seed * 0x9E3779B1u);
+    effects.pending_muzzle_flash = std::tuple{muzzle_pos, muzzle_dir, row.flash};
+    effects.pending_shells.emplace_back(muzzle_pos, muzzle_dir, right, type, seed * 0x9E3779B1u);
   }
-  if (config.screenshot_interval > 0.0f && test_player) {
-    test_player->request_screenshot = true;
-    test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
+  if (config.screenshot_interval > 0.0f && harness.test_player) {
+    harness.test_player->request_screenshot = true;
+    harness.test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
   }
   if (type == WeaponType::Knife) {
     if (trace.hit) sound_cues.pending_knife_wall_hits.push_back(hit_point);
   } else if (type != WeaponType::Shotgun) {
-    pending_tracers.emplace_back(muzzle_pos, hit_point, row.tracer_speed, type);
-    if (trace.material) pending_impact_particles.emplace_back(hit_point, 0.0f, *trace.material, trace.normal);
+    effects.pending_tracers.emplace_back(muzzle_pos, hit_point, row.tracer_speed, type);
+    if (trace.material) effects.pending_impact_particles.emplace_back(hit_point, 0.0f, *trace.material, trace.normal);
     for (const auto& [entry, material] : trace.crossed)
-      if (material) pending_impact_particles.emplace_back(eye + direction * entry.distance, 0.0f, *material, entry.normal);
+      if (material) effects.pending_impact_particles.emplace_back(eye + direction * entry.distance, 0.0f, *material, entry.normal);
   }
 
   proto::ShotRequest shot;
@@ -211,7 +211,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   shot.hand = hand;
   (hand == 0 ? pending_shot : pending_offhand_shot) = shot;
   if (session_shots_fired != std::numeric_limits<u32>::max()) ++session_shots_fired;
-  if (test_player) test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
+  if (harness.test_player) harness.test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
 
   if (type != WeaponType::Shotgun) return;
   const std::vector<glm::vec3> pellets =
@@ -220,7 +220,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
     const glm::vec3 d = pellets[i];
     const Trace pellet = trace_firearm(*this, scene, eye, d, range, game::penetration_factor(type));
     const glm::vec3 point = eye + d * pellet.distance;
-    if (i % 2 == 0) pending_tracers.emplace_back(muzzle_pos, point, row.tracer_speed, type);
+    if (i % 2 == 0) effects.pending_tracers.emplace_back(muzzle_pos, point, row.tracer_speed, type);
     const u32 pellet_key = (i * game::kGoldenRatio32) ^ seed;
     // About one pellet in five leaves a mark, jittered within 6 cm so the marks do not stack.
     if (const u32 h = seed_mix(pellet_key); pellet.material && h % 5 == 0) {
@@ -229,11 +229,11 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       const glm::vec3 w = normalised_or_zero(glm::cross(u, d));
       const f32 r1 = static_cast<f32>(static_cast<i32>(seed_mix(h ^ 0xA24BAED4u))) * (1.0f / 2147483648.0f) * 0.06f;
       const f32 r2 = static_cast<f32>(static_cast<i32>(seed_mix(h ^ 0x1B873593u))) * (1.0f / 2147483648.0f) * 0.06f;
-      pending_impact_particles.emplace_back(point + u * r1 + w * r2, 0.0f, *pellet.material, pellet.normal);
+      effects.pending_impact_particles.emplace_back(point + u * r1 + w * r2, 0.0f, *pellet.material, pellet.normal);
     }
     for (const auto& [entry, material] : pellet.crossed) {
       if (!material || seed_mix(saturating_millimetres(entry.distance) ^ pellet_key) % 5 != 0) continue;
-      pending_impact_particles.emplace_back(eye + d * entry.distance, 0.0f, *material, entry.normal);
+      effects.pending_impact_particles.emplace_back(eye + d * entry.distance, 0.0f, *material, entry.normal);
     }
   }
 }
@@ -261,7 +261,7 @@ void Game::refund_weapon(u8 slot) {
 // The steps are fire-and-forget: a reload cut short by a switch, a drop or death plays out.
 void Game::queue_reload_sequence(WeaponType weapon, u8, std::optional<f32>) {
   using namespace game_combat_cpp;
-  if (test_player) test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
+  if (harness.test_player) harness.test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
   const auto steps = reload_sequence(weapon);
   if (steps.empty()) return;
   for (const ReloadStep& step : steps)

@@ -6,7 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "client/app/game_struct.hpp"
+#include "client/fx/game/detonations.hpp"
+
 #include "client/audio/occlusion.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "client/fx/char_patch.hpp"
@@ -14,7 +15,6 @@
 #include "client/fx/game_grenade_fire.hpp"
 #include "client/fx/game_grenade_smoke.hpp"
 #include "client/fx/zone_ageing.hpp"
-#include "client/net/game/join_flow.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/scene_util.hpp"
@@ -28,9 +28,14 @@
 
 namespace varlen::client {
 
+using game::f32;
+using game::u32;
+using game::usize;
+using game::WeaponType;
+using NodeHandle = torvu::Handle<torvu::Node>;
+
 namespace game_detonations_cpp {
 
-constexpr std::string_view kTarget = "client::game_grenade";
 constexpr std::string_view kFireTarget = "client::game_grenade_fire";
 constexpr std::string_view kFireLoop = "data/sounds/grenades/fire_loop.ogg";
 constexpr glm::vec3 kWhite(1.0f);
@@ -48,19 +53,6 @@ SmokeCloud burst_cloud(glm::vec3 point, std::vector<NodeHandle> nodes, f32 lifet
   return cloud;
 }
 
-void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
-  const auto found = std::ranges::find_if(game.grenades, [&](const Grenade& g) { return g.id == id && g.grenade_type == type; });
-  if (found == game.grenades.end()) {
-    VARLEN_SERVER_WARN(game, ServerWarning::UnknownGrenade, kTarget,
-                       "GrenadeDetonated for unknown id {} type {} — likely lost GrenadeThrown", id,
-                       game::weapon_type_name(type));
-    return;
-  }
-  remove_effect_node(graph, found->handle);
-  remove_effect_node(graph, found->shadow_handle);
-  game.grenades.erase(found);
-}
-
 // A blast's flash shell and its fragment streaks, which age with the bullet tracers.
 struct Blast {
   std::string_view indicator;
@@ -74,27 +66,27 @@ struct Blast {
   f32 streak_width_z;
 };
 
-void blast(Game& game, torvu::Graph& graph, glm::vec3 point, const Blast& b) {
-  game.blast_indicators.push_back(spawn_blast_indicator(graph, game.blast_indicator_shader, game.blast_indicator_surface,
+void blast(EffectsState& effects, torvu::Graph& graph, glm::vec3 point, const Blast& b) {
+  effects.blast_indicators.push_back(spawn_blast_indicator(graph, effects.blast_indicator_shader, effects.blast_indicator_surface,
                                                         point, b.indicator, BlastCurve::Linear, b.radius, 0.05f,
                                                         b.shell_colour));
   for (BulletTracer& s : spawn_fragment_streaks(graph, point + glm::vec3(0.0f, b.rise, 0.0f), b.fragments,
                                                 b.streak_colour, b.reach, b.streak_life, b.streak_shape,
                                                 b.streak_width_z))
-    game.bullet_tracers.push_back(s);
+    effects.bullet_tracers.push_back(s);
 }
 
-void flashbang(Game& game, torvu::Graph& graph, glm::vec3 point) {
-  blast(game, graph, point,
+void flashbang(EffectsState& effects, torvu::Graph& graph, glm::vec3 point) {
+  blast(effects, graph, point,
         {"FlashBlastIndicator", 19.0f, kWhite, 0.3f, 40, torvu::Color::from_rgba(255, 255, 250, 255), 2.5f, 0.18f,
          {0.5f, 0.05f}, 0.05f});
   const NodeHandle pop = build_detonation_burst(graph, DetonationBurst::FlashbangPop, point);
   const NodeHandle sparks = build_detonation_burst(graph, DetonationBurst::FlashbangSparks, point);
-  game.smoke_clouds.push_back(burst_cloud(point, {pop, sparks}, 0.9f));
+  effects.smoke_clouds.push_back(burst_cloud(point, {pop, sparks}, 0.9f));
 }
 
-void smoke(Game& game, torvu::Graph& graph, glm::vec3 point) {
-  if (game.test_player) game.test_player->record_event(SmokeDeployed{point});
+void smoke(EffectsState& effects, TestInputPlayer* observer, torvu::Graph& graph, glm::vec3 point) {
+  if (observer) observer->record_event(SmokeDeployed{point});
   SmokeVolume volume = build_smoke_volume(graph, point, 0x00CDC8C8u, 0x009B9696u, 720, 6.0f);
   SmokeCloud cloud;
   cloud.position = point;
@@ -106,21 +98,21 @@ void smoke(Game& game, torvu::Graph& graph, glm::vec3 point) {
   cloud.is_smoke_wall = true;
   cloud.overlay_tint = torvu::Color::from_rgba(115, 115, 120, 255);
   cloud.overlay_radius = 6.0f;
-  game.smoke_clouds.push_back(std::move(cloud));
+  effects.smoke_clouds.push_back(std::move(cloud));
 }
 
-void high_explosive(Game& game, torvu::Graph& graph, glm::vec3 point) {
+void high_explosive(EffectsState& effects, torvu::Graph& graph, glm::vec3 point) {
   if (auto patch = spawn_char_patch_below(graph, point, 0.85f, torvu::Color::from_rgba(18, 14, 12, 230)))
-    game.char_patches.push_back(std::move(*patch));
-  blast(game, graph, point,
+    effects.char_patches.push_back(std::move(*patch));
+  blast(effects, graph, point,
         {"HEBlastIndicator", 15.0f, {1.0f, 0.45f, 0.08f}, 0.5f, 60, torvu::Color::from_rgba(255, 245, 180, 255), 15.0f,
          0.28f, {0.8f, 0.08f}, 0.08f});
   const NodeHandle fireball = build_detonation_burst(graph, DetonationBurst::HEFireball, point);
   const NodeHandle sparks = build_detonation_burst(graph, DetonationBurst::HESparks, point);
-  game.smoke_clouds.push_back(burst_cloud(point, {fireball, sparks}, 1.4f));
+  effects.smoke_clouds.push_back(burst_cloud(point, {fireball, sparks}, 1.4f));
 }
 
-NodeHandle spawn_3d_loop(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
+NodeHandle spawn_3d_loop(SoundTracker& tracker, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
   std::error_code error;
   if (!std::filesystem::exists(kFireLoop, error)) return NodeHandle();
   const glm::vec3 at = point + glm::vec3(0.0f, 0.3f, 0.0f);
@@ -147,51 +139,41 @@ NodeHandle spawn_3d_loop(Game& game, torvu::Graph& graph, const torvu::ResourceM
                               .with_spatial_blend(1.0f)
                               .with_audio_bus("Gameplay")
                               .build(graph);
-  game.sound_tracker.register_sound(graph, SoundClass::Ambience, node);
+  tracker.register_sound(graph, SoundClass::Ambience, node);
   return node;
 }
 
-void molotov(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
+void molotov(EffectsState& effects, SoundTracker& tracker, TestInputPlayer* observer, torvu::Graph& graph,
+             const torvu::ResourceManager& resources, glm::vec3 point) {
   VLOG_INFO(kFireTarget, "MOLOTOV fire at ({}, {}, {})", point.x, point.y, point.z);
-  if (game.test_player) game.test_player->record_event(FireZoneCreated{point});
+  if (observer) observer->record_event(FireZoneCreated{point});
   const std::vector<glm::vec3> tiles = game::compute_molotov_fire_tiles(graph, point);
-  if (game.test_player) {
+  if (observer) {
     f32 low = tiles.empty() ? point.y : std::numeric_limits<f32>::max();
     f32 high = tiles.empty() ? point.y : std::numeric_limits<f32>::lowest();
     for (const glm::vec3& tile : tiles) low = std::min(low, tile.y), high = std::max(high, tile.y);
-    game.test_player->record_event(FireTilesPlaced{static_cast<u32>(tiles.size()), low, high});
+    observer->record_event(FireTilesPlaced{static_cast<u32>(tiles.size()), low, high});
   }
-  if (game.fire_zones.size() >= kMaxFireZones) {
-    remove_fire_zone_nodes(graph, game.fire_zones.front());
-    game.fire_zones.erase(game.fire_zones.begin());
+  if (effects.fire_zones.size() >= kMaxFireZones) {
+    remove_fire_zone_nodes(graph, effects.fire_zones.front());
+    effects.fire_zones.erase(effects.fire_zones.begin());
   }
   FireZone zone = build_fire_zone(graph, point, tiles);
-  zone.ambient_sound = spawn_3d_loop(game, graph, resources, point);
-  game.fire_zones.push_back(std::move(zone));
+  zone.ambient_sound = spawn_3d_loop(tracker, graph, resources, point);
+  effects.fire_zones.push_back(std::move(zone));
 }
 
 }  // namespace game_detonations_cpp
 
-void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::ResourceManager& resources) {
+void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, TestInputPlayer* observer,
+                     torvu::Graph& graph, const torvu::ResourceManager& resources, WeaponType type, glm::vec3 point) {
   using namespace game_detonations_cpp;
-  if (pending_server_detonations.empty()) return;
-  // A copy, so that the lists can change while it is walked; the queue keeps its storage.
-  thread_local std::vector<std::tuple<u32, u8, Point3>> taken;
-  taken.assign(pending_server_detonations.begin(), pending_server_detonations.end());
-  pending_server_detonations.clear();
-  torvu::Graph& graph = scene.graph;
-  for (const auto& [id, code, where] : taken) {
-    if (code >= game::kWeaponTypeCount || !game::is_grenade(static_cast<WeaponType>(code))) continue;
-    const auto type = static_cast<WeaponType>(code);
-    const glm::vec3 point(where[0], where[1], where[2]);
-    retire_grenade(*this, graph, id, type);
-    sound_cues.pending_grenade_sounds.emplace_back(point, type);
-    switch (type) {
-      case WeaponType::Flashbang: flashbang(*this, graph, point); break;
-      case WeaponType::Smoke: smoke(*this, graph, point); break;
-      case WeaponType::HE: high_explosive(*this, graph, point); break;
-      default: molotov(*this, graph, resources, point); break;
-    }
+  cues.pending_grenade_sounds.emplace_back(point, type);
+  switch (type) {
+    case WeaponType::Flashbang: flashbang(effects, graph, point); break;
+    case WeaponType::Smoke: smoke(effects, observer, graph, point); break;
+    case WeaponType::HE: high_explosive(effects, graph, point); break;
+    default: molotov(effects, tracker, observer, graph, resources, point); break;
   }
 }
 

@@ -75,13 +75,13 @@ void hand_over_deaths(Game& g, torvu::Scene& scene, const torvu::ResourceManager
     for (const NodeHandle part : {c.collider_body, c.back_bomb})
       if (remote_node_present(graph, part)) graph.remove_node(part);
     Ragdoll ragdoll = ragdoll::spawn(scene, c.root, c.weapon, position, direction, impulse, velocity);
-    if (g.test_player) g.test_player->record_event(RagdollSpawned{player, position});
+    if (g.harness.test_player) g.harness.test_player->record_event(RagdollSpawned{player, position});
     g.remote.ragdolls.insert_or_assign(player, std::move(ragdoll));
   }
   const auto thumps = std::move(g.remote.pending_collision_thumps);
   g.remote.pending_collision_thumps.clear();
   for (const glm::vec3 at : thumps)
-    play_3d(graph, g.sound_tracker, resources, SoundClass::Movement, kDeathThumpPath, at);
+    play_3d(graph, g.audio.sound_tracker, resources, SoundClass::Movement, kDeathThumpPath, at);
 }
 
 // Ragdolls of players who left or are alive again, outlines of players who left.
@@ -139,13 +139,13 @@ void run_ragdolls(Game& g, torvu::Scene& scene, const torvu::ResourceManager& re
               impact_bank_name(impact.bank), impact.gain, impact.position.x, impact.position.y, impact.position.z);
     const std::string_view file = impact_file(g, impact.bank);
     auto buffer = resources.request<torvu::sound::SoundBuffer>(std::string(file));
-    spawn_3d(graph, g.sound_tracker, SoundClass::Movement, std::move(buffer), impact.position,
+    spawn_3d(graph, g.audio.sound_tracker, SoundClass::Movement, std::move(buffer), impact.position,
              audio_gain(sound_stem_of_path(file)) * impact.gain, 1.0);
   }
-  if (g.test_player)
+  if (g.harness.test_player)
     for (const Ragdoll* r : live)
       if (!r->limbs.empty() && remote_node_present(graph, r->limbs.front().body))
-        g.test_player->record_event(
+        g.harness.test_player->record_event(
             RagdollTravel{glm::distance(graph[r->limbs.front().body].base().global_position(), r->spawn_position)});
   for (std::size_t i = 0; i < ids.size(); ++i)
     if (results[i].expired) despawn_ragdoll_of(scene, g, ids[i]);

@@ -9,6 +9,7 @@
 #include "client/audio/audio_gains.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/audio/early_reflections.hpp"
+#include "client/app/game_effects_frame.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/remote_shots.hpp"
 #include "client/fx/shell_eject.hpp"
@@ -65,7 +66,7 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
     clear = !hit || hit->distance >= d - 0.05f;
   }
   const bool crack = flyby->kind == FlybyKind::Crack;
-  if (game.test_player) game.test_player->record_event(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
+  if (game.harness.test_player) game.harness.test_player->record_event(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
   if (!clear) {
     VLOG_DEBUG(kRemoteShotsTarget, "[FLYBY] PATH BLOCKED shooter={} miss={:.2f}m — round stopped before listener",
                shooter.value, flyby->miss);
@@ -158,7 +159,7 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
                        weapon_id);
   const WeaponType weapon = known ? static_cast<WeaponType>(weapon_id) : WeaponType::Rifle;
 
-  const EffectTexture texture = effect_emission_texture(game);
+  const EffectTexture texture = effect_emission_texture(game.effects);
   const FlashParams flash = remote_flash_params(weapon_id);
   MuzzleFlash record;
   record.mesh_handle = build_flash_mesh(graph, p, direction, flash.length_scale, flash.width_scale,
@@ -166,13 +167,13 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
   record.light_handle = create_muzzle_flash_effect(graph, p);
   record.follow_node = follow;
   record.duration = flash.lifetime;
-  game.muzzle_flashes.push_back(record);
+  game.effects.muzzle_flashes.push_back(record);
   if (known)
     if (auto shell = shell_eject::spawn(graph, p, direction, shot_right(direction), weapon, seed, false))
-      game.shells.push_back(std::move(*shell));
-  if (game.config.screenshot_interval > 0.0f && game.test_player) {
-    game.test_player->request_screenshot = true;
-    game.test_player->screenshot_label = "remote_fire";
+      game.effects.shells.push_back(std::move(*shell));
+  if (game.config.screenshot_interval > 0.0f && game.harness.test_player) {
+    game.harness.test_player->request_screenshot = true;
+    game.harness.test_player->screenshot_label = "remote_fire";
   }
   const std::vector<glm::vec3> rays =
       weapon_id == static_cast<u8>(WeaponType::Shotgun)
@@ -186,9 +187,9 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
     const glm::vec3 u = rays[i];
     const ShotRayHit hit = cast_shot_ray(graph, p, u, game.surface_colliders, game.invisible_collider);
     const glm::vec3 end = p + u * hit.distance;
-    if (!shotgun || i % 2 == 0) launch_remote_tracer(game, scene, p, end, weapon);
+    if (!shotgun || i % 2 == 0) launch_remote_tracer(game.effects, scene, p, end, weapon);
     if (hit.distance < 99.9f && hit.surface)
-      game.pending_impact_particles.emplace_back(end, hit.distance / kRemoteBulletSpeed, *hit.surface, hit.normal);
+      game.effects.pending_impact_particles.emplace_back(end, hit.distance / kRemoteBulletSpeed, *hit.surface, hit.normal);
   }
 }
 
@@ -202,8 +203,8 @@ void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torv
     const glm::vec3 listener = listener_position(scene.graph);
     for (const RemoteShot& shot : shots) dress_remote_shot(game, scene, resources, shot, listener);
   }
-  launch_queued_impacts(game, scene, resources);
-  launch_queued_blood(game, scene);
+  launch_queued_impacts(game.effects, game.sound_cues, impact_launch(game), scene, resources);
+  launch_queued_blood(game.effects, impact_launch(game), scene);
 }
 
 }  // namespace varlen::client

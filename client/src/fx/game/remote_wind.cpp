@@ -5,6 +5,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/fx/game/remote_wind.hpp"
+
+// The three records whole: a folder without its own line of scripts/layers.txt reaches other
+// folders' records through the whole `Game` header only.
 #include "client/app/game_struct.hpp"
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/game/audio_bus_update.hpp"
@@ -17,6 +21,10 @@
 #include "torvu-resource/manager.hpp"
 
 namespace varlen::client {
+
+using game::f32;
+using game::PlayerId;
+using NodeHandle = torvu::Handle<torvu::Node>;
 
 namespace remote_wind_cpp {
 
@@ -48,13 +56,11 @@ NodeHandle build_wind(torvu::Graph& graph, const torvu::SoundBufferResource& buf
 
 }  // namespace remote_wind_cpp
 
-void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+void update_remote_wind_loops(RemotePlayers& remote, AudioState& audio, const RemoteInterpState& interp,
+                              std::optional<PlayerId> viewed, torvu::Scene& scene,
+                              const torvu::ResourceManager& resources, f32 dt) {
   using namespace remote_wind_cpp;
   torvu::Graph& graph = scene.graph;
-  std::optional<PlayerId> viewed;
-  if (spectator_mode == SpectatorMode::None || spectator_mode == SpectatorMode::DeathCam)
-    viewed = connection.my_player_id;
-  if (spectator_mode == SpectatorMode::FollowPlayer) viewed = spectated_player_id;
   const f32 base = audio_gain("fast");
   for (const auto& [id, peer] : remote.remote_players) {
     if (viewed == id) continue;
@@ -76,9 +82,9 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
       check_audio_f32("remote_wind.spawn.x", at.x);
       check_audio_f32("remote_wind.spawn.y", at.y);
       check_audio_f32("remote_wind.spawn.z", at.z);
-      if (!wind_loop_buffer)
-        wind_loop_buffer = resources.request<torvu::sound::SoundBuffer>("data/sounds/player/fast.ogg");
-      state.handle = build_wind(graph, *wind_loop_buffer, at);
+      if (!audio.wind_loop_buffer)
+        audio.wind_loop_buffer = resources.request<torvu::sound::SoundBuffer>("data/sounds/player/fast.ogg");
+      state.handle = build_wind(graph, *audio.wind_loop_buffer, at);
     }
     check_audio_f32("remote_wind.update.level", level);
     check_audio_f32("remote_wind.update.base_gain", base);

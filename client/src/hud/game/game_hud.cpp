@@ -3,20 +3,17 @@
 #include "client/hud/game/game_hud.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
-#include "client/hud/crosshair_widgets.hpp"
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
-#include "client/hud/match_recap.hpp"
 #include "client/hud/scoreboard.hpp"
-#include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
-#include "hud_refresh.hpp"
-#include "torvu-impl/engine/plugin_context.hpp"
 
 namespace varlen::client {
 
@@ -296,22 +293,12 @@ struct Builder {
 
 }  // namespace game_hud_cpp
 
-void forget_hud_widgets(Game& game) {
-  // The font is loaded once, not on every rebuild.
-  HudWidgetSet fresh;
-  fresh.hud_font = std::move(game.hud.hud_font);
-  game.hud = std::move(fresh);
-  game.halftime_announce_text = WidgetHandle();
-  game.crosshair = CrosshairWidgets{};
-}
-
-void take_down_hud(Game& game, torvu::UserInterface& ui) {
-  for (const WidgetHandle widget : game.hud.hud_handles)
+void remove_hud_widgets(const HudWidgetSet& hud, torvu::UserInterface& ui) {
+  for (const WidgetHandle widget : hud.hud_handles)
     if (!widget.is_none()) remove_widget(ui, widget);
   // This frame's damage arcs are not among the build's widgets.
-  for (const WidgetHandle widget : game.hud.damage_indicator_handles)
+  for (const WidgetHandle widget : hud.damage_indicator_handles)
     if (!widget.is_none()) remove_widget(ui, widget);
-  forget_hud_widgets(game);
 }
 
 const game::Weapon* selected_weapon(const game::WeaponInventory& weapons) {
@@ -345,21 +332,18 @@ const std::optional<torvu::Resource<torvu::Font>>& ensure_hud_font(
   return hud.hud_font;
 }
 
-void Game::create_hud(torvu::PluginContext& context) {
+void build_hud_widgets(torvu::UserInterface& ui, HudWidgetSet& hud, WidgetHandle& halftime_announce_text,
+                       glm::vec2 screen, f32 s,
+                       const std::function<void(f32 cx, f32 cy, f32 w, f32 h)>& between) {
   using namespace game_hud_cpp;
   VLOG_INFO(kTarget, "Creating HUD...");
-  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
-  torvu::UserInterface& ui = host.user_interface();
   const std::vector<HudWidget> before = hud_root_children(ui);
   const std::unordered_set<HudWidget> existing(before.begin(), before.end());
-  const glm::vec2 screen = host.screen_size();
-  const f32 s = hud_scale_factor(screen.y, settings.hud_scale);
   ensure_hud_font(hud, ensure_fallback_font());
   Builder build{ui, hud, halftime_announce_text, screen.x, screen.y, s, screen.x / 2, screen.y / 2};
   build.overlays();
   // Over the veils, under every line.
-  crosshair = crosshair::build(ui, current_crosshair_config(*this), crosshair_runtime, true, build.cx, build.cy,
-                               build.W, build.H);
+  if (between) between(build.cx, build.cy, build.W, build.H);
   build.status_lines();
   build.round_lines();
   build.scoreboard();
@@ -370,47 +354,5 @@ void Game::create_hud(torvu::PluginContext& context) {
     if (!existing.contains(child)) hud.hud_handles.push_back(child);
   VLOG_INFO(kTarget, "HUD created ({} widgets)", hud.hud_handles.size());
 }
-
-void Game::update_hud_content(torvu::PluginContext& context) {
-  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
-  hud_refresh::Step step{*this, hud, host.user_interface(), hud_scale_factor(host.screen_size().y, settings.hud_scale),
-                         context.dt};
-  step.context = &context;
-  switch (spectator_mode) {
-    case SpectatorMode::None:
-      step.local = &player;
-      break;
-    case SpectatorMode::FollowPlayer:
-      if (spectated_player_id) {
-        if (const auto found = remote.remote_players.find(*spectated_player_id); found != remote.remote_players.end())
-          step.remote = &found->second;
-        if (const auto found = spectator_economy.find(*spectated_player_id); found != spectator_economy.end())
-          step.economy = &found->second;
-      }
-      break;
-    case SpectatorMode::DeathCam:
-    case SpectatorMode::FreeRoam:
-      break;
-  }
-  hud_refresh::status_lines(step);
-  hud_refresh::round_lines(step);
-  hud_refresh::feed_and_overlays(step);
-  hud_refresh::summary_and_recap(step);
-  hud_refresh::match_flow_notices(step);
-  hud_refresh::zoom_overlays(step);
-  hud_refresh::ready_prompt(step);
-  hud_refresh::chat_and_console(step);
-  hud_refresh::damage_arcs(step);
-  hud_refresh::recap_countdown(step);
-  hud_refresh::scoreboard(step);
-  hud_refresh::money_and_buy_menu(step);
-  hud_refresh::teammate_color_label(step);
-}
-
-std::string Game::format_match_recap() const {
-  return client::format_match_recap(match_stat_rows, recap_winner, recap_final_red, recap_final_blue);
-}
-
-std::string Game::sparkline(const std::vector<f32>& values, usize width) { return hud_sparkline(values, width); }
 
 }  // namespace varlen::client

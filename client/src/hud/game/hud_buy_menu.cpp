@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_widgets.hpp"
-#include "hud_refresh.hpp"
 
 namespace varlen::client::hud_refresh {
 
@@ -34,38 +34,37 @@ constexpr torvu::Color kAffordable{255, 255, 255, 255};
 constexpr torvu::Color kTooDear{100, 100, 100, 255};
 
 void money_line(const Step& step) {
-  const Game& game = step.game;
-  if (game.hud.money_text.is_none()) return;
+  if (step.hud.money_text.is_none()) return;
   std::string text;
   if (step.local != nullptr) text = fmt::format("${}", step.local->weapons.money);
   else if (step.economy != nullptr) text = fmt::format("${}", step.economy->money);
-  step.set_text(game.hud.money_text, std::move(text));
+  step.set_text(step.hud.money_text, std::move(text));
 }
 
 void visibility(const Step& step) {
-  const Game& game = step.game;
-  if (game.hud.buy_menu_panel.is_none()) return;
-  const bool visible = game.buy_menu_open && !game.tab_held && !game.match_recap_active &&
-                       !game.config.permanent_scoreboard && !game.map_vote_active;
-  step.send_visibility(game.hud.buy_menu_panel, visible);
-  if (!game.hud.buy_menu_title.is_none()) step.set_visibility(game.hud.buy_menu_title, visible);
-  for (const WidgetHandle caption : game.hud.buy_menu_captions)
+  const HudReads& game = step.game;
+  if (step.hud.buy_menu_panel.is_none()) return;
+  const bool visible = game.buy_menu_open && !game.tab_held && !step.notices.match_recap_active &&
+                       !game.config.permanent_scoreboard && !step.notices.map_vote_active;
+  step.send_visibility(step.hud.buy_menu_panel, visible);
+  if (!step.hud.buy_menu_title.is_none()) step.set_visibility(step.hud.buy_menu_title, visible);
+  for (const WidgetHandle caption : step.hud.buy_menu_captions)
     if (!caption.is_none()) step.send_visibility(caption, visible);
-  for (usize i = 0; i < game.hud.buy_weapon_boxes.size(); ++i) {
-    if (!game.hud.buy_weapon_boxes[i].is_none()) step.send_visibility(game.hud.buy_weapon_boxes[i], visible);
-    if (!game.hud.buy_weapon_texts[i].is_none()) step.send_visibility(game.hud.buy_weapon_texts[i], visible);
+  for (usize i = 0; i < step.hud.buy_weapon_boxes.size(); ++i) {
+    if (!step.hud.buy_weapon_boxes[i].is_none()) step.send_visibility(step.hud.buy_weapon_boxes[i], visible);
+    if (!step.hud.buy_weapon_texts[i].is_none()) step.send_visibility(step.hud.buy_weapon_texts[i], visible);
   }
 }
 
 void content(const Step& step) {
-  const Game& game = step.game;
-  if (!game.buy_menu_open || game.hud.buy_menu_title.is_none()) return;
+  const HudReads& game = step.game;
+  if (!game.buy_menu_open || step.hud.buy_menu_title.is_none()) return;
   const game::WeaponInventory& inv = game.player.weapons;
-  step.set_text(game.hud.buy_menu_title,
+  step.set_text(step.hud.buy_menu_title,
                 fmt::format("BUY MENU (B) ${} {:.1f}kg SPD {:.0f}% [shift+key refunds]", inv.money,
                             inv.carried_weight_kg(), inv.weight_speed_multiplier() * 100.0f));
   for (usize k = 0; k < kItems.size(); ++k) {
-    const WidgetHandle text = game.hud.buy_weapon_texts[k + 1];
+    const WidgetHandle text = step.hud.buy_weapon_texts[k + 1];
     if (text.is_none()) continue;
     const BuyItem& item = kItems[k];
     const u32 count = inv.count_of_type(item.weapon);

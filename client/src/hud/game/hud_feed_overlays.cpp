@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "client/fx/game_grenade.hpp"
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
-#include "hud_refresh.hpp"
 
 namespace varlen::client::hud_refresh {
 
@@ -15,17 +15,16 @@ namespace hud_feed_overlays_cpp {
 constexpr usize kFeedLines = 5;
 
 void kill_feed(const Step& step) {
-  Game& game = step.game;
-  if (game.hud.kill_feed_text.is_none()) return;
-  std::erase_if(game.kill_feed_entries, [dt = step.dt](KillFeedEntry& entry) {
+  if (step.hud.kill_feed_text.is_none()) return;
+  std::erase_if(step.notices.kill_feed_entries, [dt = step.dt](KillFeedEntry& entry) {
     entry.time_remaining -= dt;
     return entry.time_remaining <= 0.0f;
   });
   std::string text;
   std::vector<HudRun> runs;
   u32 c = 0;
-  for (usize i = 0; i < std::min(kFeedLines, game.kill_feed_entries.size()); ++i) {
-    const KillFeedEntry& entry = game.kill_feed_entries[i];
+  for (usize i = 0; i < std::min(kFeedLines, step.notices.kill_feed_entries.size()); ++i) {
+    const KillFeedEntry& entry = step.notices.kill_feed_entries[i];
     if (i > 0) {
       text += '\n';
       ++c;
@@ -35,8 +34,8 @@ void kill_feed(const Step& step) {
     text += entry.text;
     c += hud_char_count(entry.text);
   }
-  step.set_text(game.hud.kill_feed_text, std::move(text));
-  step.send_runs(game.hud.kill_feed_text, runs);
+  step.set_text(step.hud.kill_feed_text, std::move(text));
+  step.send_runs(step.hud.kill_feed_text, runs);
 }
 
 struct BombActs {
@@ -44,24 +43,24 @@ struct BombActs {
 };
 
 BombActs bomb_timers(const Step& step) {
-  Game& game = step.game;
+  const HudReads& game = step.game;
   const proto::BombState& bomb = game.bomb_state;
   BombActs acts;
   if (const auto me = game.connection.my_player_id) {
     if (bomb.planter_id == *me && !bomb.planted) {
-      game.local_plant_progress = std::min(game.local_plant_progress + step.dt, 2.0f);
+      step.out.local_plant_progress = std::min(step.out.local_plant_progress + step.dt, 2.0f);
       acts.local_plants = true;
     } else {
-      game.local_plant_progress = 0.0f;
+      step.out.local_plant_progress = 0.0f;
     }
     if (bomb.defuser_id == *me && bomb.planted) {
-      game.local_defuse_progress = std::min(game.local_defuse_progress + step.dt, 5.0f);
+      step.out.local_defuse_progress = std::min(step.out.local_defuse_progress + step.dt, 5.0f);
       acts.local_defuses = true;
     } else {
-      game.local_defuse_progress = 0.0f;
+      step.out.local_defuse_progress = 0.0f;
     }
   } else {
-    game.local_plant_progress = game.local_defuse_progress = 0.0f;
+    step.out.local_plant_progress = step.out.local_defuse_progress = 0.0f;
   }
   if (game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id) {
     acts.followed_plants = bomb.planter_id == *game.spectated_player_id && !bomb.planted;
@@ -71,32 +70,32 @@ BombActs bomb_timers(const Step& step) {
 }
 
 void bomb_lines(const Step& step) {
-  const Game& game = step.game;
+  const HudReads& game = step.game;
   const proto::BombState& bomb = game.bomb_state;
   const bool spectator = game.local_team == game::Team::Spectator;
-  if (!game.hud.bomb_timer_text.is_none()) {
-    step.set_visibility(game.hud.bomb_timer_text, bomb.planted);
+  if (!step.hud.bomb_timer_text.is_none()) {
+    step.set_visibility(step.hud.bomb_timer_text, bomb.planted);
     if (bomb.planted) {
       const bool ours = bomb.planted_by_team == game.local_team;
       std::string_view text = "BOMB PLANTED";
       if (ours) text = "DEFEND THE BOMB";
       else if (bomb.planted_by_team && !spectator) text = "DEFUSE THE BOMB";
-      step.set_text(game.hud.bomb_timer_text, std::string(text));
+      step.set_text(step.hud.bomb_timer_text, std::string(text));
       torvu::Color color{255, 80, 80, 255};
       if (ours) color = {80, 220, 80, 255};
       else if (spectator || !bomb.planted_by_team) color = {255, 200, 100, 255};
-      step.send_foreground(game.hud.bomb_timer_text, color);
+      step.send_foreground(step.hud.bomb_timer_text, color);
     }
   }
-  if (!game.hud.bomb_team_text.is_none()) {
-    step.set_visibility(game.hud.bomb_team_text, bomb.planted);
+  if (!step.hud.bomb_team_text.is_none()) {
+    step.set_visibility(step.hud.bomb_team_text, bomb.planted);
     if (bomb.planted) {
       std::string_view text = "BOMB PLANTED";
       torvu::Color color{255, 200, 100, 255};
       if (bomb.planted_by_team == game::Team::Red) text = "Planted by RED", color = {255, 100, 100, 255};
       if (bomb.planted_by_team == game::Team::Blue) text = "Planted by BLUE", color = {100, 140, 255, 255};
-      step.set_text(game.hud.bomb_team_text, std::string(text));
-      step.send_foreground(game.hud.bomb_team_text, color);
+      step.set_text(step.hud.bomb_team_text, std::string(text));
+      step.send_foreground(step.hud.bomb_team_text, color);
     }
   }
 }
@@ -110,19 +109,19 @@ void bar(const Step& step, WidgetHandle background, WidgetHandle fill, f32 value
 }
 
 void bars(const Step& step, const BombActs& acts) {
-  const Game& game = step.game;
-  const f32 plant = acts.local_plants      ? game.local_plant_progress
+  const HudReads& game = step.game;
+  const f32 plant = acts.local_plants      ? step.out.local_plant_progress
                     : acts.followed_plants ? game.bomb_state.plant_progress
                                            : 0.0f;
-  bar(step, game.hud.plant_progress_bg, game.hud.plant_progress_fill, plant, 2.0f);
-  const f32 defuse = acts.local_defuses      ? game.local_defuse_progress
+  bar(step, step.hud.plant_progress_bg, step.hud.plant_progress_fill, plant, 2.0f);
+  const f32 defuse = acts.local_defuses      ? step.out.local_defuse_progress
                      : acts.followed_defuses ? game.bomb_state.defuse_progress
                                              : 0.0f;
-  bar(step, game.hud.defuse_progress_bg, game.hud.defuse_progress_fill, defuse, 5.0f);
+  bar(step, step.hud.defuse_progress_bg, step.hud.defuse_progress_fill, defuse, 5.0f);
 }
 
 void flash(const Step& step) {
-  Game& game = step.game;
+  const HudReads& game = step.game;
   std::optional<PlayerId> whose;
   if (game.spectator_mode == SpectatorMode::None || game.spectator_mode == SpectatorMode::DeathCam)
     whose = game.connection.my_player_id;
@@ -135,13 +134,13 @@ void flash(const Step& step) {
     if (const auto found = game.remote.remote_players.find(*whose); found != game.remote.remote_players.end())
       strength = flash_strength(found->second.flash_peak, found->second.flash_duration_remaining);
   }
-  game.flash_effect = strength > 0.0f ? std::optional<FlashEffect>(FlashEffect{strength}) : std::nullopt;
-  if (game.hud.flash_overlay.is_none()) return;
-  step.send_visibility(game.hud.flash_overlay, strength > 0.0f);
-  if (strength > 0.0f) step.send_background(game.hud.flash_overlay, {0, 0, 0, hud_alpha(strength)});
+  step.out.flash_effect = strength > 0.0f ? std::optional<FlashEffect>(FlashEffect{strength}) : std::nullopt;
+  if (step.hud.flash_overlay.is_none()) return;
+  step.send_visibility(step.hud.flash_overlay, strength > 0.0f);
+  if (strength > 0.0f) step.send_background(step.hud.flash_overlay, {0, 0, 0, hud_alpha(strength)});
 }
 
-std::vector<SmokeTintSource> smoke_sources(const Game& game) {
+std::vector<SmokeTintSource> smoke_sources(const HudReads& game) {
   std::vector<SmokeTintSource> sources;
   sources.reserve(game.smoke_clouds.size());
   for (const SmokeCloud& c : game.smoke_clouds) {
@@ -152,7 +151,7 @@ std::vector<SmokeTintSource> smoke_sources(const Game& game) {
   return sources;
 }
 
-glm::vec3 eye_of(const Game& game) {
+glm::vec3 eye_of(const HudReads& game) {
   const game::PlayerState& me = game.player.state;
   const glm::vec3 local = me.eye_position();
   switch (game.spectator_mode) {
@@ -172,27 +171,26 @@ glm::vec3 eye_of(const Game& game) {
 }
 
 void smoke(const Step& step) {
-  const Game& game = step.game;
-  if (game.hud.smoke_overlay.is_none()) return;
+  const HudReads& game = step.game;
+  if (step.hud.smoke_overlay.is_none()) return;
   const std::vector<SmokeTintSource> clouds = smoke_sources(game);
   const std::optional<SmokeTint> kept = strongest_smoke(eye_of(game), clouds);
   const bool shown = kept && kept->strength > 0.005f;
-  step.send_visibility(game.hud.smoke_overlay, shown);
+  step.send_visibility(step.hud.smoke_overlay, shown);
   if (shown)
-    step.send_background(game.hud.smoke_overlay,
-                        {kept->tint[0], kept->tint[1], kept->tint[2], hud_alpha(kept->strength)});
+    step.send_background(step.hud.smoke_overlay,
+                         {kept->tint[0], kept->tint[1], kept->tint[2], hud_alpha(kept->strength)});
 }
 
 void bomb_death(const Step& step) {
-  Game& game = step.game;
-  const bool running = game.bomb_death_flash_timer > 0.0f;
-  if (running) game.bomb_death_flash_timer = std::max(game.bomb_death_flash_timer - step.dt, 0.0f);
-  if (game.hud.bomb_death_overlay.is_none()) return;
-  step.send_visibility(game.hud.bomb_death_overlay, running);
+  const bool running = step.out.bomb_death_flash_timer > 0.0f;
+  if (running) step.out.bomb_death_flash_timer = std::max(step.out.bomb_death_flash_timer - step.dt, 0.0f);
+  if (step.hud.bomb_death_overlay.is_none()) return;
+  step.send_visibility(step.hud.bomb_death_overlay, running);
   if (!running) return;
-  const f32 timer = game.bomb_death_flash_timer;
+  const f32 timer = step.out.bomb_death_flash_timer;
   const f32 strength = timer > 0.4f ? 1.0f : timer / 0.4f;
-  step.send_background(game.hud.bomb_death_overlay, {255, 110, 30, hud_alpha(std::min(strength, 1.0f))});
+  step.send_background(step.hud.bomb_death_overlay, {255, 110, 30, hud_alpha(std::min(strength, 1.0f))});
 }
 
 }  // namespace hud_feed_overlays_cpp

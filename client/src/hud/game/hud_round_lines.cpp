@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 
 #include "client/fx/areas.hpp"
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "client/net/peer_text.hpp"
-#include "hud_refresh.hpp"
 
 namespace varlen::client {
 
@@ -44,7 +44,7 @@ std::string_view team_label(game::Team team) {
 
 bool objective_phase(GamePhase phase) { return phase == GamePhase::BuyPhase || phase == GamePhase::Playing; }
 
-std::string round_state(const Game& game) {
+std::string round_state(const HudReads& game) {
   const i32 seconds = hud_whole(game.match.phase_timer);
   switch (game.match.game_phase) {
     case GamePhase::Warmup:
@@ -53,15 +53,15 @@ std::string round_state(const Game& game) {
       if (game.bomb_state.planted)
         return fmt::format("DETONATION IN {}", hud_whole(std::ceil(game.bomb_state.timer)));
       return fmt::format("{} {} {:02}:{:02}{}", phase_name(game.match.game_phase), game.match.round_number,
-                         seconds / 60, seconds % 60, game.plant_obligation_suffix());
+                         seconds / 60, seconds % 60, game.plant_obligation_suffix);
     case GamePhase::BuyPhase:
     case GamePhase::RoundEnd:
       break;
   }
-  return fmt::format("{} {}{}", phase_name(game.match.game_phase), seconds, game.plant_obligation_suffix());
+  return fmt::format("{} {}{}", phase_name(game.match.game_phase), seconds, game.plant_obligation_suffix);
 }
 
-torvu::Color round_state_color(const Game& game) {
+torvu::Color round_state_color(const HudReads& game) {
   if (game.bomb_state.planted || game.local_team == game::Team::Spectator ||
       !objective_phase(game.match.game_phase) || !game.match.round_attacker_team)
     return kWhite;
@@ -69,7 +69,7 @@ torvu::Color round_state_color(const Game& game) {
                                                             : torvu::Color{80, 220, 80, 255};
 }
 
-std::string spectator_line(const Game& game) {
+std::string spectator_line(const HudReads& game) {
   const std::string_view prefix =
       !game.observer ? "SPECTATING: " : (game.director_auto ? "[AUTO] ▶ " : "[MANUAL] ▶ ");
   if (game.spectator_mode == SpectatorMode::FreeRoam)
@@ -84,39 +84,12 @@ std::string spectator_line(const Game& game) {
 
 }  // namespace hud_round_lines_cpp
 
-std::string Game::plant_obligation_suffix() const {
-  if (bomb_state.planted) return {};
-  if (local_team == game::Team::Spectator)
-    return match.round_attacker_team
-               ? fmt::format(" · {} HAS C4", *match.round_attacker_team == game::Team::Red ? "RED" : "BLUE")
-               : std::string();
-  if (!hud_round_lines_cpp::objective_phase(match.game_phase) || !match.round_attacker_team) return {};
-  const bool attacking = local_team == *match.round_attacker_team;
-  const bool ours = bomb_carrier_team == local_team;
-  if (attacking) return ours ? " · PLANT BOMB" : " · RECOVER BOMB";
-  return ours ? " · HIDE OR PLANT BOMB" : " · PROTECT BOMB SITES";
-}
-
-RosterStatus Game::comp_roster_status() const {
-  u32 red = 0, blue = 0;
-  const auto count = [&](game::Team team) {
-    red += team == game::Team::Red ? 1 : 0;
-    blue += team == game::Team::Blue ? 1 : 0;
-  };
-  for (const auto& [id, player] : remote.remote_players) count(player.team);
-  count(local_team);
-  if (red == match.team_size && blue == match.team_size) return RosterFull{};
-  if (red < match.team_size && red == blue && red > 0) return RosterShortStart{red};
-  return RosterWaiting{fmt::format("need {}v{} — teams are {}v{} ({}/{} players)", match.team_size,
-                                   match.team_size, red, blue, red + blue, 2 * match.team_size)};
-}
-
 namespace hud_refresh {
 
 void round_lines(const Step& step) {
   using namespace hud_round_lines_cpp;
-  const Game& game = step.game;
-  if (!game.hud.area_callout_text.is_none()) {
+  const HudReads& game = step.game;
+  if (!step.hud.area_callout_text.is_none()) {
     std::string text;
     if (step.local != nullptr) {
       text = game.current_area.value_or("");
@@ -124,34 +97,35 @@ void round_lines(const Step& step) {
       if (const std::string* callout = resolve_callout(step.remote->position + glm::vec3(0.0f, 0.9f, 0.0f), game.areas))
         text = *callout;
     }
-    step.set_text(game.hud.area_callout_text, std::move(text));
+    step.set_text(step.hud.area_callout_text, std::move(text));
   }
-  if (!game.hud.spatial_probe_text.is_none()) {
-    step.set_visibility(game.hud.spatial_probe_text, game.spatial_audio_probe.has_value());
-    if (game.spatial_audio_probe) step.set_text(game.hud.spatial_probe_text, (*game.spatial_audio_probe).status);
+  if (!step.hud.spatial_probe_text.is_none()) {
+    step.set_visibility(step.hud.spatial_probe_text, game.spatial_probe_status != nullptr);
+    if (game.spatial_probe_status != nullptr)
+      step.set_text(step.hud.spatial_probe_text, *game.spatial_probe_status);
   }
-  if (!game.hud.round_state_text.is_none()) {
-    step.set_visibility(game.hud.round_state_text, !game.match_recap_active);
-    if (!game.match_recap_active) {
-      step.set_text(game.hud.round_state_text, round_state(game));
-      step.send_foreground(game.hud.round_state_text, round_state_color(game));
+  if (!step.hud.round_state_text.is_none()) {
+    step.set_visibility(step.hud.round_state_text, !step.notices.match_recap_active);
+    if (!step.notices.match_recap_active) {
+      step.set_text(step.hud.round_state_text, round_state(game));
+      step.send_foreground(step.hud.round_state_text, round_state_color(game));
     }
   }
-  if (!game.hud.score_red_text.is_none()) {
-    step.set_text(game.hud.score_red_text, fmt::format("RED {}", game.match.red_score));
-    step.send_foreground(game.hud.score_red_text,
-                        game.local_team == game::Team::Red ? torvu::Color{220, 80, 80, 255} : kWhite);
+  if (!step.hud.score_red_text.is_none()) {
+    step.set_text(step.hud.score_red_text, fmt::format("RED {}", game.match.red_score));
+    step.send_foreground(step.hud.score_red_text,
+                         game.local_team == game::Team::Red ? torvu::Color{220, 80, 80, 255} : kWhite);
   }
-  if (!game.hud.score_blue_text.is_none()) {
-    step.set_text(game.hud.score_blue_text, fmt::format("{} BLUE", game.match.blue_score));
-    step.send_foreground(game.hud.score_blue_text,
-                        game.local_team == game::Team::Blue ? torvu::Color{100, 150, 255, 255} : kWhite);
+  if (!step.hud.score_blue_text.is_none()) {
+    step.set_text(step.hud.score_blue_text, fmt::format("{} BLUE", game.match.blue_score));
+    step.send_foreground(step.hud.score_blue_text,
+                         game.local_team == game::Team::Blue ? torvu::Color{100, 150, 255, 255} : kWhite);
   }
-  if (!game.hud.spec_info_text.is_none()) {
+  if (!step.hud.spec_info_text.is_none()) {
     const bool shown =
         game.spectator_mode == SpectatorMode::FollowPlayer || game.spectator_mode == SpectatorMode::FreeRoam;
-    step.set_visibility(game.hud.spec_info_text, shown);
-    if (shown) step.set_text(game.hud.spec_info_text, spectator_line(game));
+    step.set_visibility(step.hud.spec_info_text, shown);
+    if (shown) step.set_text(step.hud.spec_info_text, spectator_line(game));
   }
 }
 

@@ -1,25 +1,19 @@
-// The scoreboard while it is open: the freed cursor, the sorted rows of both teams with their
-// buttons and hit rectangles, the header and the blue section that follows the red rows; the
-// round summary and the match recap panels, the recap's countdown and the career recording.
+// The scoreboard while it is open: the sorted rows of both teams with their buttons and hit
+// rectangles, the header and the blue section that follows the red rows; the round summary and
+// the match recap panels.
 #include <algorithm>
 #include <cmath>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "client/hud/map_names.hpp"
 #include "client/hud/match_recap.hpp"
 #include "client/hud/notices.hpp"
 #include "client/hud/scoreboard.hpp"
-#include "client/net/network_client.hpp"
-#include "client/scenario/test_input.hpp"
-#include "game/log.hpp"
 #include "game/roles.hpp"
-#include "hud_refresh.hpp"
-#include "torvu-impl/engine/graphics_context.hpp"
-#include "torvu-impl/engine/plugin_context.hpp"
-#include "torvu-impl/window/window.hpp"
 
 namespace varlen::client::hud_refresh {
 
@@ -35,28 +29,22 @@ constexpr Color kOwnText{180, 220, 255, 255};
 constexpr Color kOtherText{235, 235, 240, 255};
 constexpr Color kDeadText{120, 120, 125, 255};
 
-// The official verdict on the connected server: loopback, or the fetched list. The connection's
-// address is already resolved; no name is looked up here.
-bool counts_as_official(Game& game) {
-  game.official_servers.pump();
-  if (game.network) return game.official_servers.is_official(game.network->server_addr());
-  return game.official_servers.is_official(game.config.server_addr);
-}
-
-std::string match_label(Game& game) {
+std::string match_label(const HudReads& game) {
   std::string label = game.match.mode == game::GameMode::Comp ? "COMP" : "CASUAL";
   if (const auto map = current_map_name(game.current_map_path))
     label = fmt::format("{} ({})", label, prettify_map_name(*map));
-  if (game.server_ranked && !game.match.unranked_match && counts_as_official(game)) return label;
+  if (game.server_ranked && !game.match.unranked_match && game.counts_as_official &&
+      game.counts_as_official())
+    return label;
   return label + " · UNRANKED";
 }
 
-scoreboard::Verdict verdict(const Game& game) {
+scoreboard::Verdict verdict(const HudReads& game, const MatchNotices& notices) {
   using scoreboard::Verdict;
-  if (game.recap_winner == game::Team::Spectator) return Verdict::Draw;
+  if (notices.recap_winner == game::Team::Spectator) return Verdict::Draw;
   if (game.local_team == game::Team::Spectator)
-    return game.recap_winner == game::Team::Red ? Verdict::RedWins : Verdict::BlueWins;
-  return game.recap_winner == game.local_team ? Verdict::Victory : Verdict::Defeat;
+    return notices.recap_winner == game::Team::Red ? Verdict::RedWins : Verdict::BlueWins;
+  return notices.recap_winner == game.local_team ? Verdict::Victory : Verdict::Defeat;
 }
 
 struct Sides {
@@ -64,9 +52,9 @@ struct Sides {
   std::vector<std::string> observers;
 };
 
-Sides collect_rows(const Game& game) {
+Sides collect_rows(const HudReads& game) {
   Sides sides;
-  const std::vector<PlayerId> speakers = game.voice_decoder.active_team_speakers(game.run_services.monotonic_clock());
+  const std::vector<PlayerId> speakers = game.team_speakers ? game.team_speakers() : std::vector<PlayerId>{};
   const auto side_of = [&](game::Team team) -> std::vector<ScoreRow>* {
     return team == game::Team::Red ? &sides.red : team == game::Team::Blue ? &sides.blue : nullptr;
   };
@@ -119,40 +107,19 @@ Sides collect_rows(const Game& game) {
   return sides;
 }
 
-// The cursor is free while the scoreboard or the recap is up, grabbed again after.
-void cursor(const Step& step) {
-  Game& game = step.game;
-  torvu::InitializedGraphicsContext* graphics =
-      step.context != nullptr ? step.context->graphics_context.as_initialized() : nullptr;
-  if (graphics == nullptr) return;
-  torvu::Window& window = *graphics->window;
-  if (game.tab_held || game.match_recap_active) {
-    if (game.cursor_grabbed == game.tab_cursor_unlocked) return;
-    const bool release = game.cursor_grabbed;
-    (void)window.set_cursor_grab(release ? torvu::CursorGrabMode::None : torvu::CursorGrabMode::Locked);
-    window.set_cursor_visible(release);
-    game.tab_cursor_unlocked = release;
-  } else if (game.tab_cursor_unlocked) {
-    (void)window.set_cursor_grab(torvu::CursorGrabMode::Locked);
-    window.set_cursor_visible(false);
-    game.tab_cursor_unlocked = false;
-  }
-}
-
 template <typename Each>
-void each_row_widget(const Game& game, Each each) {
+void each_row_widget(const HudWidgetSet& hud, Each each) {
   for (const auto* arrays :
-       {&game.hud.scoreboard_red_row_bgs, &game.hud.scoreboard_red_row_texts, &game.hud.scoreboard_red_row_swatches,
-        &game.hud.scoreboard_blue_row_bgs, &game.hud.scoreboard_blue_row_texts, &game.hud.scoreboard_blue_row_swatches})
+       {&hud.scoreboard_red_row_bgs, &hud.scoreboard_red_row_texts, &hud.scoreboard_red_row_swatches,
+        &hud.scoreboard_blue_row_bgs, &hud.scoreboard_blue_row_texts, &hud.scoreboard_blue_row_swatches})
     for (const WidgetHandle w : *arrays) each(w);
 }
 
 void hide_buttons(const Step& step) {
-  const Game& game = step.game;
-  for (const auto* arrays :
-       {&game.hud.scoreboard_red_mute_btns, &game.hud.scoreboard_red_cheat_btns, &game.hud.scoreboard_red_toxic_btns,
-        &game.hud.scoreboard_red_kick_btns, &game.hud.scoreboard_blue_mute_btns, &game.hud.scoreboard_blue_cheat_btns,
-        &game.hud.scoreboard_blue_toxic_btns, &game.hud.scoreboard_blue_kick_btns})
+  for (const auto* arrays : {&step.hud.scoreboard_red_mute_btns, &step.hud.scoreboard_red_cheat_btns,
+                             &step.hud.scoreboard_red_toxic_btns, &step.hud.scoreboard_red_kick_btns,
+                             &step.hud.scoreboard_blue_mute_btns, &step.hud.scoreboard_blue_cheat_btns,
+                             &step.hud.scoreboard_blue_toxic_btns, &step.hud.scoreboard_blue_kick_btns})
     for (const WidgetHandle w : *arrays)
       if (!w.is_none()) step.send_visibility(w, false);
 }
@@ -172,7 +139,7 @@ struct Side {
 
 struct Painter {
   const Step& step;
-  Game& game;
+  const HudReads& game;
   f32 s, x0;
   std::optional<PlayerId> followed;
   bool comp_warmup, short_start, comp;
@@ -226,12 +193,12 @@ struct Painter {
       } else {
         step.send_visibility(side.swatches[i], false);
       }
-      if (!row.is_local) game.scoreboard_row_hits.emplace_back(row.id, x0, y, 1040 * s, 20 * s);
+      if (!row.is_local) step.out.scoreboard_row_hits.emplace_back(row.id, x0, y, 1040 * s, 20 * s);
     }
   }
 
   void buttons(const Side& side) {
-    const bool bot = game.test_player && game.test_player->bot_brain;
+    const bool bot = game.bot_player;
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
       const std::array<WidgetHandle, 4> boxes{side.mute[i], side.cheat[i], side.toxic[i], side.kick[i]};
       if (i >= side.rows.size() || side.rows[i].is_local) {
@@ -266,24 +233,24 @@ struct Painter {
         caption = scoreboard::kick_caption(tally->second.first, tally->second.second);
       if (!side.kick_texts[i].is_none()) step.send_text(side.kick_texts[i], std::move(caption));
       const f32 w = 50 * s, h = 15 * s;
-      game.scoreboard_mute_hits.emplace_back(row.id, xs[0], y, w, h);
-      game.scoreboard_report_hits.emplace_back(row.id, u8{1}, xs[1], y, w, h);
-      game.scoreboard_report_hits.emplace_back(row.id, u8{2}, xs[2], y, w, h);
-      game.scoreboard_kick_hits.emplace_back(row.id, xs[3], y, w, h);
+      step.out.scoreboard_mute_hits.emplace_back(row.id, xs[0], y, w, h);
+      step.out.scoreboard_report_hits.emplace_back(row.id, u8{1}, xs[1], y, w, h);
+      step.out.scoreboard_report_hits.emplace_back(row.id, u8{2}, xs[2], y, w, h);
+      step.out.scoreboard_kick_hits.emplace_back(row.id, xs[3], y, w, h);
     }
   }
 };
 
 // The column help over a heading band, or the card of the player whose SKILL cell is pointed at.
 void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left) {
-  Game& game = step.game;
+  const HudReads& game = step.game;
   torvu::UserInterface& ui = step.ui;
   const f32 s = step.s;
   const auto hide = [&] {
-    step.send_visibility(game.hud.scoreboard_tooltip_bg, false);
-    step.set_visibility(game.hud.scoreboard_tooltip, false);
+    step.send_visibility(step.hud.scoreboard_tooltip_bg, false);
+    step.set_visibility(step.hud.scoreboard_tooltip, false);
   };
-  const f32 cw = hud_measured_width(ui, game.hud.scoreboard_red_col_header) /
+  const f32 cw = hud_measured_width(ui, step.hud.scoreboard_red_col_header) /
                  static_cast<f32>(scoreboard::code_point_count(scoreboard::column_header()));
   if (!std::isfinite(cw) || !(cw > 0.1f)) return hide();
   const auto [mx, my] = game.cursor_screen_pos;
@@ -318,106 +285,73 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   if (text.empty()) return hide();
   const glm::vec2 screen = hud_screen_size(ui);
   const scoreboard::TooltipBox box = scoreboard::tooltip_box(text, cw, s, mx, my, screen.x, screen.y);
-  step.set_position(game.hud.scoreboard_tooltip_bg, {box.x, box.y});
-  step.send_width(game.hud.scoreboard_tooltip_bg, box.w);
-  step.send_height(game.hud.scoreboard_tooltip_bg, box.h);
-  step.send_visibility(game.hud.scoreboard_tooltip_bg, true);
-  step.set_position(game.hud.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
-  step.set_text(game.hud.scoreboard_tooltip, std::move(text));
-  step.set_visibility(game.hud.scoreboard_tooltip, true);
+  step.set_position(step.hud.scoreboard_tooltip_bg, {box.x, box.y});
+  step.send_width(step.hud.scoreboard_tooltip_bg, box.w);
+  step.send_height(step.hud.scoreboard_tooltip_bg, box.h);
+  step.send_visibility(step.hud.scoreboard_tooltip_bg, true);
+  step.set_position(step.hud.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
+  step.set_text(step.hud.scoreboard_tooltip, std::move(text));
+  step.set_visibility(step.hud.scoreboard_tooltip, true);
 }
 
 }  // namespace
 
 void summary_and_recap(const Step& step) {
-  Game& game = step.game;
+  const HudReads& game = step.game;
   const auto size_panel = [&](WidgetHandle panel, WidgetHandle text) {
     const f32 h = hud_measured_height(step.ui, text);
     if (std::isfinite(h) && h > 1.0f) step.send_height(panel, h + 48 * step.s);
   };
-  if (!game.hud.round_summary_panel.is_none()) {
-    const bool shown = game.round_summary_visible && !game.tab_held && !game.match_recap_active &&
-                       !game.config.permanent_scoreboard && !game.map_vote_active && !game.buy_menu_open &&
-                       !game.test_player;
-    step.send_visibility(game.hud.round_summary_panel, shown);
-    step.set_visibility(game.hud.round_summary_text, shown);
+  if (!step.hud.round_summary_panel.is_none()) {
+    const bool shown = step.notices.round_summary_visible && !game.tab_held &&
+                       !step.notices.match_recap_active && !game.config.permanent_scoreboard &&
+                       !step.notices.map_vote_active && !game.buy_menu_open && !game.scenario_player;
+    step.send_visibility(step.hud.round_summary_panel, shown);
+    step.set_visibility(step.hud.round_summary_text, shown);
     if (shown) {
-      step.set_text(game.hud.round_summary_text, game.round_summary_message);
-      size_panel(game.hud.round_summary_panel, game.hud.round_summary_text);
+      step.set_text(step.hud.round_summary_text, step.notices.round_summary_message);
+      size_panel(step.hud.round_summary_panel, step.hud.round_summary_text);
     }
   }
-  if (!game.hud.match_end_panel.is_none()) {
-    const bool shown = game.match_recap_active && !game.match_stat_rows.empty() && !game.tab_held;
-    step.send_visibility(game.hud.match_end_panel, shown);
-    step.set_visibility(game.hud.match_end_text, shown);
+  if (!step.hud.match_end_panel.is_none()) {
+    const bool shown =
+        step.notices.match_recap_active && !step.notices.match_stat_rows.empty() && !game.tab_held;
+    step.send_visibility(step.hud.match_end_panel, shown);
+    step.set_visibility(step.hud.match_end_text, shown);
     if (shown) {
-      step.set_text(game.hud.match_end_text, game.format_match_recap());
-      size_panel(game.hud.match_end_panel, game.hud.match_end_text);
+      step.set_text(step.hud.match_end_text,
+                    format_match_recap(step.notices.match_stat_rows, step.notices.recap_winner,
+                                       step.notices.recap_final_red, step.notices.recap_final_blue));
+      size_panel(step.hud.match_end_panel, step.hud.match_end_text);
     }
   }
-}
-
-void recap_countdown(const Step& step) {
-  Game& game = step.game;
-  if (!game.match_recap_active) {
-    game.stats_written_this_match = false;
-    return;
-  }
-  game.match_recap_timer -= step.dt;
-  if (!(game.match_recap_timer > 0.0f)) {
-    game.match_recap_active = false;
-    game.match_recap_timer = 0.0f;
-    game.match.round_number = 0;
-    game.match.red_score = 0;
-    game.match.blue_score = 0;
-    game.stats_written_this_match = false;
-    return;
-  }
-  if (game.match_stat_rows.empty() || game.stats_written_this_match) return;
-  game.stats_written_this_match = true;
-  if (!(game.server_ranked && !game.match.unranked_match && counts_as_official(game))) {
-    VLOG_INFO("client::game_net_match", "Unranked server — match not recorded to stats.json");
-    return;
-  }
-  const auto mine = std::ranges::find(game.match_stat_rows, game.config.player_name, &proto::MatchStatLine::name);
-  if (mine == game.match_stat_rows.end()) return;
-  MatchRecord record;
-  record.player_name = game.config.player_name;
-  record.ranks = game.my_ranks;
-  record.career = game.my_career;
-  record.weapons = game.my_weapons;
-  if (const auto map = current_map_name(game.current_map_path)) record.map_key = prettify_map_name(*map);
-  record.won = game.recap_winner != game::Team::Spectator && game.recap_winner == game.local_team;
-  record.now_unix = unix_seconds_now();
-  record_match(game.local_stats, *mine, record);
-  game.local_stats.save();
-  game.stats_panel_dirty = true;
 }
 
 void scoreboard(const Step& step) {
-  Game& game = step.game;
+  const HudReads& game = step.game;
   torvu::UserInterface& ui = step.ui;
-  if (game.config.permanent_scoreboard) game.tab_held = true;
-  cursor(step);
-  const bool shown = game.tab_held || (game.match_recap_active && game.match_stat_rows.empty());
-  if (!shown) game.scoreboard_row_hits.clear();
-  if (game.hud.scoreboard_panel.is_none()) return;
-  for (const WidgetHandle w : {game.hud.scoreboard_panel, game.hud.scoreboard_red_half, game.hud.scoreboard_blue_half,
-                               game.hud.scoreboard_red_team_bar, game.hud.scoreboard_blue_team_bar})
+  const bool shown =
+      game.tab_held || (step.notices.match_recap_active && step.notices.match_stat_rows.empty());
+  if (!shown) step.out.scoreboard_row_hits.clear();
+  if (step.hud.scoreboard_panel.is_none()) return;
+  for (const WidgetHandle w :
+       {step.hud.scoreboard_panel, step.hud.scoreboard_red_half, step.hud.scoreboard_blue_half,
+        step.hud.scoreboard_red_team_bar, step.hud.scoreboard_blue_team_bar})
     step.send_visibility(w, shown);
-  for (const WidgetHandle w : {game.hud.scoreboard_red_label, game.hud.scoreboard_blue_label, game.hud.scoreboard_red_score,
-                               game.hud.scoreboard_blue_score, game.hud.scoreboard_phase, game.hud.scoreboard_red_team_label,
-                               game.hud.scoreboard_blue_team_label, game.hud.scoreboard_red_col_header,
-                               game.hud.scoreboard_blue_col_header, game.hud.scoreboard_spectators_line})
+  for (const WidgetHandle w :
+       {step.hud.scoreboard_red_label, step.hud.scoreboard_blue_label, step.hud.scoreboard_red_score,
+        step.hud.scoreboard_blue_score, step.hud.scoreboard_phase, step.hud.scoreboard_red_team_label,
+        step.hud.scoreboard_blue_team_label, step.hud.scoreboard_red_col_header,
+        step.hud.scoreboard_blue_col_header, step.hud.scoreboard_spectators_line})
     step.set_visibility(w, shown);
-  game.scoreboard_mute_hits.clear();
-  game.scoreboard_report_hits.clear();
-  game.scoreboard_kick_hits.clear();
+  step.out.scoreboard_mute_hits.clear();
+  step.out.scoreboard_report_hits.clear();
+  step.out.scoreboard_kick_hits.clear();
   if (!shown) {
-    each_row_widget(game, [&](WidgetHandle w) { step.send_visibility(w, false); });
+    each_row_widget(step.hud, [&](WidgetHandle w) { step.send_visibility(w, false); });
     hide_buttons(step);
-    step.send_visibility(game.hud.scoreboard_tooltip_bg, false);
-    step.set_visibility(game.hud.scoreboard_tooltip, false);
+    step.send_visibility(step.hud.scoreboard_tooltip_bg, false);
+    step.set_visibility(step.hud.scoreboard_tooltip, false);
     return;
   }
   const Sides sides = collect_rows(game);
@@ -425,9 +359,10 @@ void scoreboard(const Step& step) {
   // The header.
   const bool planted = game.match.game_phase == GamePhase::Playing && game.bomb_state.planted;
   std::string phase;
-  if (game.match_recap_active) {
-    phase = scoreboard::recap_header(game.recap_void_message, verdict(game), game.recap_final_red,
-                                     game.recap_final_blue, game.match_recap_timer);
+  if (step.notices.match_recap_active) {
+    phase = scoreboard::recap_header(step.notices.recap_void_message, verdict(game, step.notices),
+                                     step.notices.recap_final_red, step.notices.recap_final_blue,
+                                     step.notices.match_recap_timer);
   } else {
     scoreboard::PhaseLine line;
     line.match = match_label(game);
@@ -437,39 +372,42 @@ void scoreboard(const Step& step) {
     line.clock = scoreboard::clock_text(planted, game.bomb_state.timer, game.match.phase_timer);
     line.phase = static_cast<scoreboard::Phase>(game.match.game_phase);
     line.comp = game.match.mode == game::GameMode::Comp;
-    line.roster = game.comp_roster_status();
+    line.roster = game.comp_roster_status;
     line.total_players = game.match.total_players;
     line.short_consent_players = game.match.short_consent_players;
     line.round_number = game.match.round_number;
     line.phase_timer = game.match.phase_timer;
     phase = scoreboard::phase_text(line);
   }
-  step.set_text(game.hud.scoreboard_phase, std::move(phase));
-  step.set_text(game.hud.scoreboard_red_score,
-                fmt::format("{}", game.match_recap_active ? game.recap_final_red : game.match.red_score));
-  step.set_text(game.hud.scoreboard_blue_score,
-                fmt::format("{}", game.match_recap_active ? game.recap_final_blue : game.match.blue_score));
+  step.set_text(step.hud.scoreboard_phase, std::move(phase));
+  step.set_text(step.hud.scoreboard_red_score,
+                fmt::format("{}", step.notices.match_recap_active ? step.notices.recap_final_red
+                                                                  : game.match.red_score));
+  step.set_text(step.hud.scoreboard_blue_score,
+                fmt::format("{}", step.notices.match_recap_active ? step.notices.recap_final_blue
+                                                                  : game.match.blue_score));
   const auto alive = [](const std::vector<ScoreRow>& rows) {
     return std::ranges::count_if(rows, [](const ScoreRow& r) { return r.alive; });
   };
-  step.set_text(game.hud.scoreboard_red_team_label,
+  step.set_text(step.hud.scoreboard_red_team_label,
                 fmt::format("RED TEAM · {}{}", alive(sides.red),
                             game.match.round_attacker_team == game::Team::Red ? " · C4" : ""));
-  step.set_text(game.hud.scoreboard_blue_team_label,
+  step.set_text(step.hud.scoreboard_blue_team_label,
                 fmt::format("BLUE TEAM · {}{}", alive(sides.blue),
                             game.match.round_attacker_team == game::Team::Blue ? " · C4" : ""));
-  step.set_text(game.hud.scoreboard_spectators_line,
-                sides.observers.empty() ? std::string() : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
+  step.set_text(step.hud.scoreboard_spectators_line,
+                sides.observers.empty() ? std::string()
+                                        : fmt::format("OBSERVERS · {}", fmt::join(sides.observers, ", ")));
 
   // The blue section follows the painted red rows.
   const glm::vec2 screen = hud_screen_size(ui);
   const f32 s = step.s, left = (screen.x - 1080 * s) / 2, top = (screen.y - 660 * s) / 2;
   const f32 y_bar = scoreboard::blue_section_y(top, s, sides.red.size());
-  step.set_position(game.hud.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
-  step.set_position(game.hud.scoreboard_blue_team_label, {left + 32 * s, y_bar});
-  step.set_position(game.hud.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
-  step.send_height(game.hud.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
-  game.scoreboard_row_hits.clear();
+  step.set_position(step.hud.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
+  step.set_position(step.hud.scoreboard_blue_team_label, {left + 32 * s, y_bar});
+  step.set_position(step.hud.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
+  step.send_height(step.hud.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
+  step.out.scoreboard_row_hits.clear();
 
   const bool comp = game.match.mode == game::GameMode::Comp;
   Painter paint{step,
@@ -478,7 +416,7 @@ void scoreboard(const Step& step) {
                 left + 20 * s,
                 std::nullopt,
                 comp && game.match.game_phase == GamePhase::Warmup,
-                std::holds_alternative<RosterShortStart>(game.comp_roster_status()),
+                std::holds_alternative<RosterShortStart>(game.comp_roster_status),
                 comp,
                 comp ? game.my_ranks.comp.total : game.my_ranks.casual.total,
                 {}};
@@ -487,13 +425,25 @@ void scoreboard(const Step& step) {
     if (game.local_team != game::Team::Blue) scoreboard::assign_teammate_colors(paint.colors, sides.red);
     if (game.local_team != game::Team::Red) scoreboard::assign_teammate_colors(paint.colors, sides.blue);
   }
-  const Side red{sides.red, game.hud.scoreboard_red_row_bgs, game.hud.scoreboard_red_row_texts,
-                 game.hud.scoreboard_red_row_swatches, game.hud.scoreboard_red_mute_btns, game.hud.scoreboard_red_cheat_btns,
-                 game.hud.scoreboard_red_toxic_btns, game.hud.scoreboard_red_kick_btns, game.hud.scoreboard_red_kick_texts,
+  const Side red{sides.red,
+                 step.hud.scoreboard_red_row_bgs,
+                 step.hud.scoreboard_red_row_texts,
+                 step.hud.scoreboard_red_row_swatches,
+                 step.hud.scoreboard_red_mute_btns,
+                 step.hud.scoreboard_red_cheat_btns,
+                 step.hud.scoreboard_red_toxic_btns,
+                 step.hud.scoreboard_red_kick_btns,
+                 step.hud.scoreboard_red_kick_texts,
                  top + 162 * s};
-  const Side blue{sides.blue, game.hud.scoreboard_blue_row_bgs, game.hud.scoreboard_blue_row_texts,
-                  game.hud.scoreboard_blue_row_swatches, game.hud.scoreboard_blue_mute_btns, game.hud.scoreboard_blue_cheat_btns,
-                  game.hud.scoreboard_blue_toxic_btns, game.hud.scoreboard_blue_kick_btns, game.hud.scoreboard_blue_kick_texts,
+  const Side blue{sides.blue,
+                  step.hud.scoreboard_blue_row_bgs,
+                  step.hud.scoreboard_blue_row_texts,
+                  step.hud.scoreboard_blue_row_swatches,
+                  step.hud.scoreboard_blue_mute_btns,
+                  step.hud.scoreboard_blue_cheat_btns,
+                  step.hud.scoreboard_blue_toxic_btns,
+                  step.hud.scoreboard_blue_kick_btns,
+                  step.hud.scoreboard_blue_kick_texts,
                   y_bar + 50 * s};
   paint.paint_team_rows(red);
   paint.paint_team_rows(blue);
@@ -503,9 +453,9 @@ void scoreboard(const Step& step) {
 }
 
 void teammate_color_label(const Step& step) {
-  Game& game = step.game;
-  if (game.hud.you_color_text.is_none()) return;
-  const auto hide = [&] { step.set_visibility(game.hud.you_color_text, false); };
+  const HudReads& game = step.game;
+  if (step.hud.you_color_text.is_none()) return;
+  const auto hide = [&] { step.set_visibility(step.hud.you_color_text, false); };
   if (game.match.mode == game::GameMode::Casual || game.spectator_mode == SpectatorMode::FreeRoam)
     return hide();
   const std::optional<PlayerId> viewed = game.spectator_mode == SpectatorMode::FollowPlayer
@@ -528,9 +478,9 @@ void teammate_color_label(const Step& step) {
   const scoreboard::TeammateColor& color = scoreboard::kTeammatePalette[*index];
   std::string name(color.name);
   std::ranges::transform(name, name.begin(), [](char c) { return static_cast<char>(c - 'A' + 'a'); });
-  step.set_text(game.hud.you_color_text, std::move(name));
-  step.send_foreground(game.hud.you_color_text, {color.rgb[0], color.rgb[1], color.rgb[2], 255});
-  step.set_visibility(game.hud.you_color_text, true);
+  step.set_text(step.hud.you_color_text, std::move(name));
+  step.send_foreground(step.hud.you_color_text, {color.rgb[0], color.rgb[1], color.rgb[2], 255});
+  step.set_visibility(step.hud.you_color_text, true);
 }
 
 }  // namespace varlen::client::hud_refresh

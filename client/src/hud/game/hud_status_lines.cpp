@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
-#include "hud_refresh.hpp"
 
 namespace varlen::client::hud_refresh {
 
@@ -52,7 +52,7 @@ Hands hands_of(const Step& step) {
   return h;
 }
 
-std::string pickup_prompt(const Game& game) {
+std::string pickup_prompt(const HudReads& game) {
   if (!game.pickup_target) return {};
   for (const GroundGun& gun : game.ground_guns) {
     if (gun.id != *game.pickup_target) continue;
@@ -68,31 +68,32 @@ std::string pickup_prompt(const Game& game) {
 
 void status_lines(const Step& step) {
   using namespace hud_status_lines_cpp;
-  const Game& game = step.game;
-  if (!game.hud.health_text.is_none()) {
+  const HudReads& game = step.game;
+  if (!step.hud.health_text.is_none()) {
     std::string text;
     if (step.local != nullptr) text = fmt::format("{}", hud_whole(step.local->state.health.get()));
     else if (step.remote != nullptr) text = fmt::format("{}", hud_whole(step.remote->health));
-    step.set_text(game.hud.health_text, std::move(text));
+    step.set_text(step.hud.health_text, std::move(text));
   }
-  const bool want_hands = !game.hud.ammo_text.is_none() || !game.hud.weapon_text.is_none();
+  const bool want_hands = !step.hud.ammo_text.is_none() || !step.hud.weapon_text.is_none();
   const Hands hands = want_hands ? hands_of(step) : Hands{};
-  if (!game.hud.ammo_text.is_none())
-    step.set_text(game.hud.ammo_text,
+  if (!step.hud.ammo_text.is_none())
+    step.set_text(step.hud.ammo_text,
                   hands.off_ammo ? fmt::format("L {} | R {}", *hands.off_ammo, hands.ammo) : hands.ammo);
-  if (!game.hud.weapon_text.is_none())
-    step.set_text(game.hud.weapon_text, hands.off_ammo ? fmt::format("{} + {}", hands.off_name, hands.name) : hands.name);
-  if (!game.hud.pickup_prompt_text.is_none())
-    step.set_text(game.hud.pickup_prompt_text, step.local != nullptr ? pickup_prompt(game) : std::string());
-  if (!game.hud.speed_text.is_none()) {
+  if (!step.hud.weapon_text.is_none())
+    step.set_text(step.hud.weapon_text,
+                  hands.off_ammo ? fmt::format("{} + {}", hands.off_name, hands.name) : hands.name);
+  if (!step.hud.pickup_prompt_text.is_none())
+    step.set_text(step.hud.pickup_prompt_text, step.local != nullptr ? pickup_prompt(game) : std::string());
+  if (!step.hud.speed_text.is_none()) {
     std::string text;
     if (step.has_target()) {
       const glm::vec3 v = step.local != nullptr ? step.local->state.velocity.vec() : step.remote->velocity;
       text = fmt::format("{:.0f} m/s", std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
     }
-    step.set_text(game.hud.speed_text, std::move(text));
+    step.set_text(step.hud.speed_text, std::move(text));
   }
-  if (!game.hud.weight_text.is_none()) {
+  if (!step.hud.weight_text.is_none()) {
     std::optional<std::pair<f32, f32>> load;  // kg, speed multiplier
     if (step.local != nullptr)
       load = {step.local->weapons.carried_weight_kg(), step.local->weapons.weight_speed_multiplier()};
@@ -100,9 +101,9 @@ void status_lines(const Step& step) {
       load = {step.economy->weight_kg, step.economy->speed_mult};
     std::string text;
     if (load && load->second < 1.0f) text = fmt::format("{:.1f} kg SPD {:.0f}%", load->first, load->second * 100.0f);
-    step.set_text(game.hud.weight_text, std::move(text));
+    step.set_text(step.hud.weight_text, std::move(text));
   }
-  if (!game.hud.utility_count_text.is_none()) {
+  if (!step.hud.utility_count_text.is_none()) {
     std::string text;
     std::optional<std::array<u32, 4>> counts;
     if (step.local != nullptr) {
@@ -117,7 +118,7 @@ void status_lines(const Step& step) {
           {{"FL", (*counts)[0]}, {"SM", (*counts)[1]}, {"MO", (*counts)[2]}, {"HE", (*counts)[3]}}};
       text = format_utility_counts(pairs);
     }
-    step.set_text(game.hud.utility_count_text, std::move(text));
+    step.set_text(step.hud.utility_count_text, std::move(text));
   }
 }
 

@@ -194,7 +194,7 @@ Stage run_stages(Game& game, torvu::Scene& scene, torvu::ResourceManager& resour
   clear_marker_nodes(graph, result);
 
   if (auto s = load_map_markers(game, scene, result); !s) return s;
-  if (auto s = load_ambient_sounds(game, scene, resources); !s) return s;
+  if (auto s = load_ambient_sounds(game.audio, scene, resources); !s) return s;
   if (auto s = load_hdri_probes(game, scene, resources, map_path); !s) return s;
   if (auto s = arm_capture_ibl(game, scene, map_path); !s) return s;
   if (auto s = preload_map_sounds(game, resources); !s) return s;
@@ -204,8 +204,8 @@ Stage run_stages(Game& game, torvu::Scene& scene, torvu::ResourceManager& resour
             game.spawns_blue.size(), result.collision_meshes.size());
 
   const auto render_path = game.viewmodel.current_mesh_render_path_name(graph);
-  if (game.test_player && render_path)
-    game.test_player->record_event(ViewmodelRenderPath{"after_map_load", std::string(*render_path)});
+  if (game.harness.test_player && render_path)
+    game.harness.test_player->record_event(ViewmodelRenderPath{"after_map_load", std::string(*render_path)});
 
   const game::WorldPos& p = game.player.state.position;
   if (game.camera.is_some() && graph.try_get_node(game.camera))
@@ -214,9 +214,7 @@ Stage run_stages(Game& game, torvu::Scene& scene, torvu::ResourceManager& resour
             game.player.state.yaw * kDegreesPerRadian, p.x, p.y, p.z);
   game.map_loaded = true;
   // A new map gets its own grid, and a refused build of the last one is tried again.
-  game.nav_grid.reset();
-  game.flow_fields.clear();
-  game.nav_build_refusal.reset();
+  game.bot_nav = {};
   game.current_map_path = std::string(map_path);
   return {};
 }
@@ -288,9 +286,7 @@ void remove_previous_map(Game& game, torvu::Scene& scene) {
   game.bomb_zone_red_collider = {};
   game.bomb_zone_blue_collider = {};
   game.invisible_collider = {};
-  game.nav_grid.reset();
-  game.flow_fields.clear();
-  game.nav_build_refusal.reset();
+  game.bot_nav = {};
 }
 
 bool map_faults_are_fatal(const ClientConfig& config) {

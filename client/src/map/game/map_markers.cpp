@@ -73,7 +73,7 @@ SkyLabel make_label(torvu::Graph& graph, const nameplate::Font& font, const glm:
   const std::string text = letter ? fmt::format("BOMB SITE {}", utf8(*letter)) : std::string("SPAWN");
   const std::string lines[] = {text, "▼"};
   const auto picture = nameplate::rasterize_lines(font, lines, kLabelBackground);
-  const NodeHandle sprite = build_label_sprite(graph, base + glm::vec3(0.0f, kLabelRise, 0.0f), picture);
+  const NodeHandle sprite = build_label_sprite(graph, base + glm::vec3(0.0f, map_markers_cpp::kLabelRise, 0.0f), picture);
   return SkyLabel{sprite, base, is_blue, !letter.has_value(), letter, text};
 }
 
@@ -113,10 +113,10 @@ MapStage load_map_markers(Game& game, torvu::Scene& scene, const game::LoadedMap
   sort_sites(game.bomb_zone_red_positions);
   sort_sites(game.bomb_zone_blue_positions);
 
-  if (game.test_player)
+  if (game.harness.test_player)
     for (const std::vector<glm::vec3>* side : {&game.bomb_zone_red_positions, &game.bomb_zone_blue_positions})
       for (const glm::vec3& centre : *side)
-        game.test_player->record_event(SiteMarker{centre, centre + glm::vec3(0.0f, kLabelRise, 0.0f)});
+        game.harness.test_player->record_event(SiteMarker{centre, centre + glm::vec3(0.0f, map_markers_cpp::kLabelRise, 0.0f)});
 
   for (const SpawnList* spawns : {&game.spawns_red, &game.spawns_blue})
     if (!spawns->empty()) game.spawn_markers.push_back(create_plant_zone_outline(graph, spawn_box(*spawns), kSpawnAreaColour));

@@ -10,14 +10,14 @@
 namespace varlen::client {
 
 MapStage preload_map_sounds(Game& game, torvu::ResourceManager& resources) {
-  game.preloaded_sound_buffers.clear();
+  game.audio.preloaded_sound_buffers.clear();
   for (std::string_view folder : kPreloadedSoundFolders)
-    preload_oggs_in(std::filesystem::path("data/sounds") / folder, resources, game.preloaded_sound_buffers);
+    preload_oggs_in(std::filesystem::path("data/sounds") / folder, resources, game.audio.preloaded_sound_buffers);
   std::string folders;
   for (std::string_view folder : kPreloadedSoundFolders)
     folders += fmt::format("{}\"{}\"", folders.empty() ? "" : ", ", folder);
   VLOG_INFO("client::game_map_load", "[PRELOAD] requested {} sound buffers at map load ([{}])",
-            game.preloaded_sound_buffers.size(), folders);
+            game.audio.preloaded_sound_buffers.size(), folders);
   auto track = build_bomb_beep_track(resources);
   if (!track) return std::unexpected(game::MapError{track.error()});
   game.sound_cues.bomb_beep_track = std::move(*track);

@@ -1,8 +1,8 @@
-// The settings screen's display changes taken to the running window: the window mode, the swap
-// interval and FXAA on the next update, and the follow-up that asks the window manager for the
-// windowed size until it arrives or 60 requests have gone unanswered.
+#include "client/menu/game/display_apply.hpp"
+
 #include "client/app/game_display.hpp"
-#include "client/app/game_struct.hpp"
+#include "client/config/client_config.hpp"
+#include "client/config/settings.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-graphics-gl/server.hpp"
@@ -14,7 +14,7 @@ namespace varlen::client {
 namespace display_apply_cpp {
 
 constexpr std::string_view kTarget = "client::ui::main_menu";
-constexpr u8 kResizeRequests = 60;
+constexpr game::u8 kResizeRequests = 60;
 
 // A refused request is logged and the window goes on with the interval the driver keeps.
 void apply_vsync(torvu::GlGraphicsServer& server, VsyncMode mode) {
@@ -48,16 +48,18 @@ void apply_vsync(torvu::GlGraphicsServer& server, VsyncMode mode) {
 
 }  // namespace display_apply_cpp
 
-void Game::apply_display_settings(torvu::GraphicsContext& graphics) {
+void apply_display_settings(const DisplayApplyParts& parts, torvu::GraphicsContext& graphics) {
   using namespace display_apply_cpp;
-  pending_settings_apply = false;
+  GameSettings& settings = parts.settings;
+  const ClientConfig& config = parts.config;
+  parts.pending_settings_apply = false;
   torvu::InitializedGraphicsContext* initialized = graphics.as_initialized();
   if (initialized == nullptr) return;
   torvu::Window& window = *initialized->window;
   window.set_fullscreen(settings_apply_fullscreen(WindowMonitors(window), settings, config));
   if (config.background_window || settings.window_mode == WindowMode::Windowed) {
     window.unmaximize();
-    pending_windowed_resize = PendingWindowedResize{settings.resolution, kResizeRequests};
+    parts.pending_windowed_resize = PendingWindowedResize{settings.resolution, kResizeRequests};
   }
   // A context that only clears its frames has no renderer to set.
   if (!initialized->renderer || !initialized->renderer->scene_renderer) return;
@@ -72,7 +74,8 @@ void Game::apply_display_settings(torvu::GraphicsContext& graphics) {
   VLOG_INFO(display_apply_cpp::kTarget, "Applied FXAA: {}", settings.fxaa ? "on" : "off");
 }
 
-void Game::follow_windowed_resize(torvu::GraphicsContext& graphics) {
+void follow_windowed_resize(GameSettings& settings, std::optional<PendingWindowedResize>& pending_windowed_resize,
+                            torvu::GraphicsContext& graphics) {
   using namespace display_apply_cpp;
   torvu::InitializedGraphicsContext* initialized = graphics.as_initialized();
   if (!pending_windowed_resize || initialized == nullptr) return;

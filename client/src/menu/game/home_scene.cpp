@@ -1,10 +1,16 @@
 #include "client/menu/game/home_scene.hpp"
 
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/node_writes.hpp"
-#include "client/app/game_struct.hpp"
 #include "client/app/menu_scene.hpp"
+#include "client/fx/viewmodel.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -18,10 +24,14 @@
 #include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-impl/scene/transform.hpp"
 #include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
 
 namespace varlen::client {
 
 namespace home_scene_cpp {
+
+using game::f32;
+using NodeHandle = torvu::Handle<torvu::Node>;
 
 constexpr std::string_view kTarget = "client::menu_scene";
 
@@ -97,7 +107,7 @@ void place_camera(torvu::Graph& graph, NodeHandle camera, glm::vec3 position, gl
   node_writes::set_rotation(*transform, rotation);
 }
 
-void build(Game& game, torvu::Scene& scene) {
+void build(MenuState& menu, const HomeSceneParts& parts, torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   std::vector<NodeHandle> nodes;
   for (const Box& box : kBoxes) nodes.push_back(build_box(graph, box));
@@ -106,54 +116,53 @@ void build(Game& game, torvu::Scene& scene) {
     nodes.push_back(menu_scene::build_light(graph, light.name, light.color, light.direction, light.intensity));
   nodes.push_back(build_backdrop_glow(graph));
 
-  if (!game.remote.character_manager) torvu::panic("character_manager must exist to build the menu scene");
+  if (parts.characters == nullptr) torvu::panic("character_manager must exist to build the menu scene");
   // The shipped soldier always spawns: a failure is broken data, not a state to show.
   std::expected<game::CharacterInstance, std::string> soldier =
-      game::CharacterInstance::spawn(scene, game.remote.character_manager->assets(), glm::vec3(0.0f), true);
+      game::CharacterInstance::spawn(scene, parts.characters->assets(), glm::vec3(0.0f), true);
   if (!soldier) torvu::panic(soldier.error());
   soldier->update_transform(graph, glm::vec3(0.0f), 0.0f);
   if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(soldier->animation_player))
     for (torvu::NodeAnimation& animation : player->animations.get_mut().pool) animation.speed = 0.0f;
 
-  place_camera(graph, game.camera, kCameraPosition, kCameraRotation);
-  game.viewmodel.hide(graph);
-  game.offhand_viewmodel.hide(graph);
+  place_camera(graph, parts.camera, kCameraPosition, kCameraRotation);
+  parts.viewmodel.hide(graph);
+  parts.offhand_viewmodel.hide(graph);
   graph.update_hierarchical_data_for_descendants(graph.root());
 
-  game.menu_scene_nodes = std::move(nodes);
-  game.menu_character.emplace(std::move(*soldier));
-  game.menu_scene_built = true;
+  menu.menu_scene_nodes = std::move(nodes);
+  menu.menu_character.emplace(std::move(*soldier));
+  menu.menu_scene_built = true;
   VLOG_INFO(kTarget, "Built 3D home-menu scene (idle soldier)");
 }
 
-void tear_down(Game& game, torvu::Scene& scene) {
+void tear_down(MenuState& menu, const HomeSceneParts& parts, torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
-  if (game.menu_character) {
-    game::CharacterInstance soldier = std::move(*game.menu_character);
-    game.menu_character.reset();
+  if (menu.menu_character) {
+    game::CharacterInstance soldier = std::move(*menu.menu_character);
+    menu.menu_character.reset();
     std::move(soldier).despawn(graph);
   }
-  for (const NodeHandle node : std::exchange(game.menu_scene_nodes, {}))
+  for (const NodeHandle node : std::exchange(menu.menu_scene_nodes, {}))
     if (graph.try_get_node(node)) graph.remove_node(node);
-  game.viewmodel.show(graph);
-  game.offhand_viewmodel.show(graph);
+  parts.viewmodel.show(graph);
+  parts.offhand_viewmodel.show(graph);
   set_lighting(scene, {150, 150, 155, 255}, 1.0f);
-  place_camera(graph, game.camera, kPlayCameraPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-  game.menu_scene_built = false;
+  place_camera(graph, parts.camera, kPlayCameraPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  menu.menu_scene_built = false;
   VLOG_INFO(kTarget, "Tore down 3D home-menu scene");
 }
 
 }  // namespace home_scene_cpp
 
-void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
-  const bool wanted = game.game_state == GameState::MainMenu && !game.network;
-  if (wanted == game.menu_scene_built) return;
-  auto scene = scenes.pool.try_borrow_mut(game.scene);
+void keep_home_menu_scene(MenuState& menu, const HomeSceneParts& parts, torvu::SceneContainer& scenes) {
+  if (parts.wanted == menu.menu_scene_built) return;
+  auto scene = scenes.pool.try_borrow_mut(parts.scene);
   if (!scene) torvu::panic("The handle must be valid!");
-  if (wanted)
-    home_scene_cpp::build(game, **scene);
+  if (parts.wanted)
+    home_scene_cpp::build(menu, parts, **scene);
   else
-    home_scene_cpp::tear_down(game, **scene);
+    home_scene_cpp::tear_down(menu, parts, **scene);
 }
 
 }  // namespace varlen::client

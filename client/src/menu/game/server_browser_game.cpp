@@ -1,87 +1,92 @@
-// The server browser screen: its list, page and keys, and the status probes of the listed
-// servers from the browser's own socket.
+#include "client/menu/game/server_browser_game.hpp"
+
 #include <algorithm>
 
-#include "client/app/game_struct.hpp"
-#include "client/menu/menu_lines.hpp"
-#include "client/menu/server_browser.hpp"
+#include "client/config/settings.hpp"
 #include "game/log.hpp"
+#include "game/protocol/network_socket.hpp"
+#include "torvu-core/panic.hpp"
 
 namespace varlen::client {
 
-std::vector<std::string> Game::build_server_list() const {
-  return server_browser::server_list(settings.favorite_servers, official_servers.addresses, settings.recent_servers,
-                                     server_status);
+std::vector<std::string> build_server_list(const MenuState& menu, const GameSettings& settings) {
+  return server_browser::server_list(settings.favorite_servers, menu.official_servers.addresses, settings.recent_servers,
+                                     menu.server_status);
 }
 
-std::vector<MenuLine> Game::generate_server_browser_lines() const {
-  const std::vector<std::string> list = build_server_list();
+std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const ServerBrowserView& view) {
+  const GameSettings& settings = view.settings;
+  const std::vector<std::string> list = build_server_list(menu, settings);
   server_browser::PageInput in;
-  in.notice = &disconnect_notice;
-  in.selection = server_browser_selection;
-  in.editing = text_input_active;
-  in.buffer = text_input_buffer;
-  in.typed = direct_connect_address;
+  in.notice = &view.disconnect_notice;
+  in.selection = menu.server_browser_selection;
+  in.editing = menu.text_input_active;
+  in.buffer = menu.text_input_buffer;
+  in.typed = menu.direct_connect_address;
   in.list = list;
   in.favorites = settings.favorite_servers;
   in.recents = settings.recent_servers;
-  in.status = &server_status;
-  in.sent_at = &probe_sent_at;
-  in.now = elapsed_time;
+  in.status = &menu.server_status;
+  in.sent_at = &view.probe_sent_at;
+  in.now = view.elapsed_time;
   return server_browser::page_lines(in);
 }
 
-void Game::refresh_server_status() {
-  if (!probe_socket) torvu::panic("probe_socket must be Some — constructed in Game::new");
-  if (!(elapsed_time - last_probe_time < server_browser::kProbeInterval)) {
-    last_probe_time = elapsed_time;
-    server_browser::probe_pass(*probe_socket, settings.recent_servers, settings.favorite_servers,
-                               official_servers.addresses, elapsed_time, probe_sent_at, server_status);
+void refresh_server_status(MenuState& menu, const ServerBrowserParts& parts) {
+  GameSettings& settings = parts.settings;
+  const game::f32 elapsed_time = parts.elapsed_time;
+  server_browser::ProbeTimes& probe_sent_at = parts.probe_sent_at;
+  if (!menu.probe_socket) torvu::panic("probe_socket must be Some — constructed in Game::new");
+  if (!(elapsed_time - menu.last_probe_time < server_browser::kProbeInterval)) {
+    menu.last_probe_time = elapsed_time;
+    server_browser::probe_pass(*menu.probe_socket, settings.recent_servers, settings.favorite_servers,
+                               menu.official_servers.addresses, elapsed_time, probe_sent_at, menu.server_status);
   }
-  if (server_browser::read_answers(*probe_socket, elapsed_time, probe_sent_at, server_status,
+  if (server_browser::read_answers(*menu.probe_socket, elapsed_time, probe_sent_at, menu.server_status,
                                    settings.favorite_servers, settings.recent_servers))
     settings.save();
 }
 
-void Game::process_server_browser_input(torvu::KeyCode key) {
+void process_server_browser_input(MenuState& menu, const ServerBrowserParts& parts, torvu::KeyCode key) {
   namespace opt = server_browser_option;
   using torvu::KeyCode;
-  const std::vector<std::string> list = build_server_list();
-  const usize n = list.size();
+  GameSettings& settings = parts.settings;
+  const std::vector<std::string> list = build_server_list(menu, settings);
+  const game::usize n = list.size();
   const auto end_editing = [&] {
-    if (text_input_active && !text_input_buffer.empty()) direct_connect_address = text_input_buffer;
-    text_input_active = false;
-    text_input_buffer.clear();
+    if (menu.text_input_active && !menu.text_input_buffer.empty()) menu.direct_connect_address = menu.text_input_buffer;
+    menu.text_input_active = false;
+    menu.text_input_buffer.clear();
   };
-  const auto* row = std::get_if<opt::RecentServer>(&server_browser_selection);
+  const auto* row = std::get_if<opt::RecentServer>(&menu.server_browser_selection);
   switch (key) {
     case KeyCode::ArrowDown:
       end_editing();
-      if (std::holds_alternative<opt::Back>(server_browser_selection)) server_browser_selection = opt::DirectConnect{};
-      else if (row) server_browser_selection = row->index + 1 < n ? ServerBrowserOption(opt::RecentServer{row->index + 1}) : opt::Back{};
-      else server_browser_selection = n > 0 ? ServerBrowserOption(opt::RecentServer{0}) : opt::Back{};
+      if (std::holds_alternative<opt::Back>(menu.server_browser_selection)) menu.server_browser_selection = opt::DirectConnect{};
+      else if (row) menu.server_browser_selection = row->index + 1 < n ? ServerBrowserOption(opt::RecentServer{row->index + 1}) : opt::Back{};
+      else menu.server_browser_selection = n > 0 ? ServerBrowserOption(opt::RecentServer{0}) : opt::Back{};
       break;
     case KeyCode::ArrowUp:
       end_editing();
-      if (std::holds_alternative<opt::DirectConnect>(server_browser_selection)) server_browser_selection = opt::Back{};
-      else if (row) server_browser_selection = row->index > 0 ? ServerBrowserOption(opt::RecentServer{row->index - 1}) : opt::DirectConnect{};
-      else server_browser_selection = n > 0 ? ServerBrowserOption(opt::RecentServer{n - 1}) : opt::DirectConnect{};
+      if (std::holds_alternative<opt::DirectConnect>(menu.server_browser_selection)) menu.server_browser_selection = opt::Back{};
+      else if (row) menu.server_browser_selection = row->index > 0 ? ServerBrowserOption(opt::RecentServer{row->index - 1}) : opt::DirectConnect{};
+      else menu.server_browser_selection = n > 0 ? ServerBrowserOption(opt::RecentServer{n - 1}) : opt::DirectConnect{};
       break;
     case KeyCode::Enter:
-      if (std::holds_alternative<opt::DirectConnect>(server_browser_selection)) {
-        if (!text_input_active && !direct_connect_address.empty()) initiate_server_connection(std::string(direct_connect_address));
+      if (std::holds_alternative<opt::DirectConnect>(menu.server_browser_selection)) {
+        if (!menu.text_input_active && !menu.direct_connect_address.empty()) parts.connect(menu.direct_connect_address);
       } else if (row) {
-        if (row->index < n) initiate_server_connection(list[row->index]);
+        if (row->index < n) parts.connect(list[row->index]);
       } else {
-        text_input_active = false;
-        text_input_buffer.clear();
-        game_state = GameState::MainMenu;
+        menu.text_input_active = false;
+        menu.text_input_buffer.clear();
+        parts.game_state = GameState::MainMenu;
       }
       break;
     case KeyCode::Space:
-      if (std::holds_alternative<opt::DirectConnect>(server_browser_selection) && !text_input_active) {
-        text_input_active = true;
-        text_input_buffer = direct_connect_address;
+      if (std::holds_alternative<opt::DirectConnect>(menu.server_browser_selection) && !menu.text_input_active) {
+        menu.text_input_active = true;
+        menu.text_input_buffer = menu.direct_connect_address;
       }
       break;
     case KeyCode::KeyF: {
@@ -89,8 +94,8 @@ void Game::process_server_browser_input(torvu::KeyCode key) {
       if (row) {
         if (row->index >= n) break;
         target = list[row->index];
-      } else if (!direct_connect_address.empty()) {
-        target = direct_connect_address;
+      } else if (!menu.direct_connect_address.empty()) {
+        target = menu.direct_connect_address;
       } else {
         break;
       }
@@ -111,11 +116,11 @@ void Game::process_server_browser_input(torvu::KeyCode key) {
       }
       break;
     case KeyCode::Escape:
-      if (text_input_active) {
-        text_input_active = false;
-        text_input_buffer.clear();
+      if (menu.text_input_active) {
+        menu.text_input_active = false;
+        menu.text_input_buffer.clear();
       } else {
-        game_state = GameState::MainMenu;
+        parts.game_state = GameState::MainMenu;
       }
       break;
     default:

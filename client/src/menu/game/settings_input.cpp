@@ -1,11 +1,13 @@
-// The settings screen on the game: its keys, the Left/Right steps with what each change reaches
-// (display confirmation, re-apply, HUD rebuild, frame cap, voice gain, devices), the key
-// capture, and its page with the device names from their caches.
-#include <atomic>
+#include "client/menu/game/settings_input.hpp"
 
-#include "client/app/game_struct.hpp"
+#include <algorithm>
+#include <atomic>
+#include <span>
+#include <string>
+
 #include "client/audio/output_devices.hpp"
 #include "client/config/device_choice.hpp"
+#include "client/config/settings.hpp"
 #include "client/menu/game/voice_settings.hpp"
 #include "client/menu/settings.hpp"
 #include "client/voice/voice_capture.hpp"
@@ -17,18 +19,15 @@ namespace settings_input_cpp {
 
 constexpr std::string_view kTarget = "client::ui::settings";
 
-OutputDeviceCatalog& output_catalog(const Game& game) {
-  return game.run_services.output_devices != nullptr ? *game.run_services.output_devices : output_device_catalog();
-}
-InputDeviceCatalog& input_catalog(const Game& game) {
-  return game.run_services.input_devices != nullptr ? *game.run_services.input_devices : input_device_catalog();
-}
+using game::i32;
+using game::u32;
+using game::usize;
 
 std::string monitor_debug(std::optional<u32> index) {
   return index ? "Some(" + std::to_string(*index) + ")" : std::string("None");
 }
 
-void record_display_change(Game& game) {
+void record_display_change(const SettingsPageParts& game) {
   if (game.pending_display_change) return;
   game.pending_display_change =
       PendingDisplayChange{game.settings.resolution, game.settings.window_mode, game.settings.monitor_index};
@@ -38,7 +37,7 @@ DeviceChoice stepped_device(const std::vector<std::string>& names, const DeviceC
   return step_device_choice(device_choice_list(names), current, direction);
 }
 
-void apply_effect(Game& game, SettingsOption option) {
+void apply_effect(const SettingsPageParts& game, SettingsOption option) {
   switch (setting_effect(option)) {
     case SettingEffect::Apply: game.pending_settings_apply = true; break;
     case SettingEffect::HudRebuild: game.hud_pending_rebuild = true; break;
@@ -48,7 +47,7 @@ void apply_effect(Game& game, SettingsOption option) {
         std::atomic_ref<u32>(*game.fps_cap_handle).store(std::min<u32>(game.settings.fps_cap, 10000),
                                                           std::memory_order_relaxed);
       break;
-    case SettingEffect::VoiceGain: set_voice_input_gain(game, game.settings.voice_input_gain); break;
+    case SettingEffect::VoiceGain: set_voice_input_gain(game.settings, game.voice_capture, game.settings.voice_input_gain); break;
     case SettingEffect::OutputDevice: game.restart_audio_output(); break;
     case SettingEffect::InputDevice: game.voice_capture.reset(); break;
     case SettingEffect::None:
@@ -56,35 +55,35 @@ void apply_effect(Game& game, SettingsOption option) {
   }
 }
 
-void reset_selected(Game& game) {
-  const SettingsOption option = game.settings_selection;
+void reset_selected(const MenuState& menu, const SettingsPageParts& game) {
+  const SettingsOption option = menu.settings_selection;
   if (setting_effect(option) == SettingEffect::Display) record_display_change(game);
   if (reset_setting(game.settings, GameSettings{}, option)) apply_effect(game, option);
 }
 
-void save_and_leave(Game& game) {
+void save_and_leave(MenuState& menu, const SettingsPageParts& game) {
   game.settings.save();
-  game.game_state = game.settings_return_state;
-  game.settings_return_state = GameState::MainMenu;
+  game.game_state = menu.settings_return_state;
+  menu.settings_return_state = GameState::MainMenu;
 }
 
-void activate(Game& game) {
+void activate(MenuState& menu, const SettingsPageParts& game) {
   using O = SettingsOption;
-  const O option = game.settings_selection;
+  const O option = menu.settings_selection;
   if (is_key_option(option)) {
-    game.waiting_for_keybind = true;
+    menu.waiting_for_keybind = true;
     return;
   }
   GameSettings& s = game.settings;
   switch (option) {
     case O::PlayerName:
-      game.text_input_active = true;
-      game.editing_player_name = true;
-      game.text_input_buffer = s.player_name;
+      menu.text_input_active = true;
+      menu.editing_player_name = true;
+      menu.text_input_buffer = s.player_name;
       break;
     case O::CrosshairEditor:
       game.game_state = GameState::CrosshairEditor;
-      game.crosshair_editor_selection = CrosshairEditorOption::Slot;
+      menu.crosshair_editor_selection = CrosshairEditorOption::Slot;
       break;
     case O::InvertY: s.invert_y = !s.invert_y; break;
     case O::Fxaa:
@@ -113,29 +112,31 @@ void activate(Game& game) {
       break;
     case O::Monitor:
       record_display_change(game);
-      game.cycle_monitor_index(1);
+      cycle_monitor_index(menu, game.settings, 1);
       break;
-    case O::Back: save_and_leave(game); break;
+    case O::Back: save_and_leave(menu, game); break;
     default: break;
   }
 }
 
 }  // namespace settings_input_cpp
 
-void Game::process_settings_menu_input(torvu::KeyCode key) {
+void process_settings_menu_input(MenuState& menu, const SettingsPageParts& parts, torvu::KeyCode key) {
+  GameSettings& settings = parts.settings;
+  std::optional<PendingDisplayChange>& pending_display_change = parts.pending_display_change;
   using namespace settings_input_cpp;
   using torvu::KeyCode;
-  if (waiting_for_keybind) {
+  if (menu.waiting_for_keybind) {
     if (key != KeyCode::Escape)
       if (const std::optional<std::string_view> text = key_text(torvu::PhysicalKey::named(key)))
-        apply_keybind(settings_selection, *text);
-    waiting_for_keybind = false;
+        apply_keybind(settings, menu.settings_selection, *text);
+    menu.waiting_for_keybind = false;
     return;
   }
   if (pending_display_change) {
     if (key == KeyCode::Enter || key == KeyCode::Space) {
       pending_display_change.reset();
-      pending_settings_apply = true;
+      parts.pending_settings_apply = true;
       VLOG_INFO(settings_input_cpp::kTarget, "Applied display change: {}x{} mode={} monitor={}", settings.resolution.first,
                 settings.resolution.second, window_mode_page_text(settings.window_mode),
                 monitor_debug(settings.monitor_index));
@@ -145,82 +146,88 @@ void Game::process_settings_menu_input(torvu::KeyCode key) {
       settings.monitor_index = pending_display_change->orig_monitor_index;
       pending_display_change.reset();
     } else if ((key == KeyCode::ArrowLeft || key == KeyCode::ArrowRight) &&
-               setting_effect(settings_selection) == SettingEffect::Display) {
-      adjust_setting_value(key == KeyCode::ArrowLeft ? -1 : 1);
+               setting_effect(menu.settings_selection) == SettingEffect::Display) {
+      adjust_setting_value(menu, parts, key == KeyCode::ArrowLeft ? -1 : 1);
     }
     return;
   }
   const std::span<const SettingsOption> order = settings_page_order();
-  const usize at = settings_page_index(settings_selection), n = order.size();
+  const usize at = settings_page_index(menu.settings_selection), n = order.size();
   switch (key) {
-    case KeyCode::ArrowUp: settings_selection = order[(at + n - 1) % n]; break;
-    case KeyCode::ArrowDown: settings_selection = order[(at + 1) % n]; break;
-    case KeyCode::PageUp: settings_selection = order[at >= 8 ? at - 8 : 0]; break;
-    case KeyCode::PageDown: settings_selection = order[std::min(at + 8, n - 1)]; break;
-    case KeyCode::ArrowLeft: adjust_setting_value(-1); break;
-    case KeyCode::ArrowRight: adjust_setting_value(1); break;
-    case KeyCode::KeyR: reset_selected(*this); break;
+    case KeyCode::ArrowUp: menu.settings_selection = order[(at + n - 1) % n]; break;
+    case KeyCode::ArrowDown: menu.settings_selection = order[(at + 1) % n]; break;
+    case KeyCode::PageUp: menu.settings_selection = order[at >= 8 ? at - 8 : 0]; break;
+    case KeyCode::PageDown: menu.settings_selection = order[std::min(at + 8, n - 1)]; break;
+    case KeyCode::ArrowLeft: adjust_setting_value(menu, parts, -1); break;
+    case KeyCode::ArrowRight: adjust_setting_value(menu, parts, 1); break;
+    case KeyCode::KeyR: reset_selected(menu, parts); break;
     case KeyCode::Enter:
-    case KeyCode::Space: activate(*this); break;
-    case KeyCode::Escape: save_and_leave(*this); break;
+    case KeyCode::Space: activate(menu, parts); break;
+    case KeyCode::Escape: save_and_leave(menu, parts); break;
     default: break;
   }
 }
 
-void Game::adjust_setting_value(i32 direction) {
+void adjust_setting_value(MenuState& menu, const SettingsPageParts& parts, game::i32 direction) {
   using namespace settings_input_cpp;
-  const SettingsOption option = settings_selection;
-  const Instant now = run_services.monotonic_clock();
+  GameSettings& settings = parts.settings;
+  const SettingsOption option = menu.settings_selection;
+  const auto now = parts.monotonic_clock();
   switch (option) {
     case SettingsOption::AudioOutputDevice:
       settings.audio_output_device =
-          stepped_device(output_catalog(*this).names(now), settings.audio_output_device, direction);
+          stepped_device(parts.output_devices.names(now), settings.audio_output_device, direction);
       break;
     case SettingsOption::VoiceInputDevice:
       settings.voice_input_device =
-          stepped_device(input_catalog(*this).names(now), settings.voice_input_device, direction);
+          stepped_device(parts.input_devices.names(now), settings.voice_input_device, direction);
       break;
     case SettingsOption::Monitor:
-      record_display_change(*this);
-      cycle_monitor_index(direction);
+      record_display_change(parts);
+      cycle_monitor_index(menu, settings, direction);
       return;
     default:
-      if (setting_effect(option) == SettingEffect::Display) record_display_change(*this);
+      if (setting_effect(option) == SettingEffect::Display) record_display_change(parts);
       if (!adjust_setting(settings, option, direction)) return;
   }
-  apply_effect(*this, option);
+  apply_effect(parts, option);
 }
 
-void Game::apply_keybind(SettingsOption option, std::string_view binding) {
+void apply_keybind(GameSettings& settings, SettingsOption option, std::string_view binding) {
   std::string GameSettings::* member = binding_member(option);
   if (member == nullptr) return;
   settings.*member = std::string(binding);
   VLOG_INFO(settings_input_cpp::kTarget, "Rebound {} to {}", settings_option_name(option), binding);
 }
 
-void Game::settings_page_opened() {
-  settings_input_cpp::output_catalog(*this).invalidate();
-  settings_input_cpp::input_catalog(*this).invalidate();
+void settings_page_opened(const SettingsPageParts& parts) {
+  parts.output_devices.invalidate();
+  parts.input_devices.invalidate();
 }
 
-std::vector<MenuLine> Game::generate_settings_menu_lines() const {
+std::vector<MenuLine> generate_settings_menu_lines(const MenuState& menu, const SettingsPageView& view) {
   using namespace settings_input_cpp;
+  const GameSettings& settings = view.settings;
   std::vector<SettingsMonitor> monitors;
-  monitors.reserve(monitors_cache.size());
-  for (const MonitorInfo& m : monitors_cache) monitors.push_back({m.name, m.size});
-  const Instant now = run_services.monotonic_clock();
+  monitors.reserve(menu.monitors_cache.size());
+  for (const MonitorInfo& m : menu.monitors_cache) monitors.push_back({m.name, m.size});
+  const auto now = view.monotonic_clock();
   SettingsPageInput input{
       .settings = &settings,
-      .selection = settings_selection,
-      .waiting_for_keybind = waiting_for_keybind,
-      .editing_player_name = editing_player_name,
-      .text_input_buffer = text_input_buffer,
+      .selection = menu.settings_selection,
+      .waiting_for_keybind = menu.waiting_for_keybind,
+      .editing_player_name = menu.editing_player_name,
+      .text_input_buffer = menu.text_input_buffer,
       .monitors = monitors,
-      .display_change_pending = pending_display_change.has_value(),
-      .output_pretty = [&](std::string_view name) { return output_catalog(*this).pretty(name, now); },
-      .input_pretty = [&](std::string_view name) { return input_catalog(*this).pretty(name, now); },
+      .display_change_pending = view.display_change_pending,
+      .output_pretty = [&](std::string_view name) { return view.output_devices.pretty(name, now); },
+      .input_pretty = [&](std::string_view name) { return view.input_devices.pretty(name, now); },
   };
   return settings_page_lines(input);
+}
+
+void cycle_monitor_index(const MenuState& menu, GameSettings& settings, game::i32 step) {
+  settings.monitor_index = cycled_monitor_index(settings.monitor_index, menu.monitors_cache.size(), step);
 }
 
 }  // namespace varlen::client

@@ -67,13 +67,13 @@ std::string loading_text(const Game& game) {
 }
 
 void update_loading_text(Game& game, torvu::PluginContext& context) {
-  if (game.menu_text.is_none()) return;
+  if (game.menu.menu_text.is_none()) return;
   torvu::UserInterface& ui = first_ui(context);
-  set_widget_text(ui, game.menu_text, loading_text(game));
-  set_widget_visible(ui, game.menu_text, true);
+  set_widget_text(ui, game.menu.menu_text, loading_text(game));
+  set_widget_visible(ui, game.menu.menu_text, true);
   // A backdrop replaces the menu's plain background.
-  if (!game.menu_background.is_none())
-    set_widget_visible(ui, game.menu_background, game.loading_screen_image.is_none());
+  if (!game.menu.menu_background.is_none())
+    set_widget_visible(ui, game.menu.menu_background, game.menu.loading_screen_image.is_none());
 }
 
 void begin_screen_step(Game& game, torvu::PluginContext& context) {
@@ -95,7 +95,7 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
       game.game_state = GameState::ServerBrowser;
       return;
     }
-    game.disconnect_notice.reset();
+    game.notices.disconnect_notice.reset();
     VLOG_INFO(kInitTarget, "Socket connected to server");
   }
   // No limit: a server that is starting up answers when it can.
@@ -254,8 +254,8 @@ void Game::tick_map_loading() {
 
 void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
   game_state = GameState::Playing;
-  const WidgetHandle menu_widgets[] = {menu_text, menu_background, loading_screen_image, menu_title,
-                                       menu_version};
+  const WidgetHandle menu_widgets[] = {menu.menu_text, menu.menu_background, menu.loading_screen_image, menu.menu_title,
+                                       menu.menu_version};
   if (std::ranges::any_of(menu_widgets, [](WidgetHandle h) { return !h.is_none(); }))
     ui_container::hide_widgets(context.user_interfaces, menu_widgets);
   torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
@@ -281,12 +281,12 @@ void Game::ensure_loading_screen_image(torvu::PluginContext& context) {
   // The key is text: a path that is not UTF-8 keys by its lossy form.
   const std::string key = torvu::utf8::to_lossy(map->native());
   // Settled for this map, shown or known to be missing: no file is probed again.
-  if (loading_screen_image_path == key) return;
-  if (!loading_screen_image.is_none()) {
-    remove_widget(first_ui(context), loading_screen_image);
-    loading_screen_image = {};
+  if (menu.loading_screen_image_path == key) return;
+  if (!menu.loading_screen_image.is_none()) {
+    remove_widget(first_ui(context), menu.loading_screen_image);
+    menu.loading_screen_image = {};
   }
-  loading_screen_image_path = key;
+  menu.loading_screen_image_path = key;
 
   std::optional<fs::path> image;
   for (const fs::path& candidate : loading_image_candidates(*map)) {
@@ -303,7 +303,7 @@ void Game::ensure_loading_screen_image(torvu::PluginContext& context) {
   }
   torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
   if (graphics == nullptr) {
-    loading_screen_image_path.reset();
+    menu.loading_screen_image_path.reset();
     return;
   }
   const glm::uvec2 window = graphics->window->inner_size();
@@ -323,7 +323,7 @@ void Game::ensure_loading_screen_image(torvu::PluginContext& context) {
     return;
   }
   auto texture = context.resource_manager.request<torvu::Texture>(*image);
-  loading_screen_image =
+  menu.loading_screen_image =
       build_backdrop_image(first_ui(context), std::move(texture), fit->width, fit->height, fit->x, fit->y);
   VLOG_INFO(kInitTarget,
             "Loading screen backdrop: {} (src {}x{}, screen {}x{}, cover-fit {}x{} at {:+},{:+})", shown, iw,

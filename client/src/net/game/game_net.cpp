@@ -104,11 +104,11 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.match = match_status_of(m);
   if (game.match.game_phase == GamePhase::Warmup ||
       (m.round_number != 0 && m.round_number != previous_round)) {
-    game.match_recap_active = false;
-    game.match_recap_timer = 0.0f;
+    game.notices.match_recap_active = false;
+    game.notices.match_recap_timer = 0.0f;
   }
-  if (m.round_number != previous_round && game.test_player)
-    game.test_player->record_event(RoundChanged{m.round_number});
+  if (m.round_number != previous_round && game.harness.test_player)
+    game.harness.test_player->record_event(RoundChanged{m.round_number});
 
   game.handle_game_state(std::move(b.players), b.tick, {}, std::move(b.grenades), std::move(b.glass_panes),
                          std::move(b.dropped_weapons));
@@ -300,7 +300,7 @@ void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMe
     VLOG_ERROR(kNetTarget, "Connection rejected: {}", game::log::escape(rejected->reason));
     game.network.reset();
     game.reset_connection_state();
-    game.disconnect_notice = rejected->reason;
+    game.notices.disconnect_notice = rejected->reason;
     game.game_state = GameState::ServerBrowser;
   }
 }
@@ -363,8 +363,8 @@ void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage m
 }
 
 void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {
-  chat_messages.insert(chat_messages.begin(), {std::move(sender), std::move(text), seconds});
-  if (chat_messages.size() > kMaxNoticeLines) chat_messages.resize(kMaxNoticeLines);
+  chat.chat_messages.insert(chat.chat_messages.begin(), {std::move(sender), std::move(text), seconds});
+  if (chat.chat_messages.size() > kMaxNoticeLines) chat.chat_messages.resize(kMaxNoticeLines);
 }
 
 }  // namespace varlen::client

@@ -79,9 +79,9 @@ void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
   dropped_bomb_pose.reset();
   bomb_state.timer = kPlantedBombSeconds;
   sound_cues.bomb_beep_phase = 1.0f;
-  bomb_beep_elapsed = 0.0f;
+  audio.bomb_beep_elapsed = 0.0f;
   release_fire(*this);
-  if (test_player) test_player->record_event(BombEvent{m.position});
+  if (harness.test_player) harness.test_player->record_event(BombEvent{m.position});
   sound_cues.pending_bomb_plant_sound = true;
 }
 
@@ -91,7 +91,7 @@ void Game::handle_bomb_defused(const server_msg::BombDefused& m) {
   const glm::vec3 where = bomb_state.position;
   bomb_state = proto::BombState{};
   release_fire(*this);
-  if (test_player) test_player->record_event(BombEvent{std::nullopt});
+  if (harness.test_player) harness.test_player->record_event(BombEvent{std::nullopt});
   sound_cues.pending_bomb_defuse_sound = point(where);
 }
 

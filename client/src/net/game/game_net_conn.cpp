@@ -48,8 +48,8 @@ void reset_match_tracking(Game& game) {
   game.last_bomb_state_tick = {};
   game.is_ready = false;
   game.peer_ready.clear();
-  game.match_recap_active = false;
-  game.match_recap_timer = 0.0f;
+  game.notices.match_recap_active = false;
+  game.notices.match_recap_timer = 0.0f;
 }
 
 void reset_for_map_change(Game& game, bool keep_hash) {
@@ -65,7 +65,7 @@ void fail_join(Game& game, std::string text) {
   VLOG_ERROR("client::game_init", "{}", text);
   game.network.reset();
   game.reset_connection_state();
-  game.disconnect_notice = std::move(text);
+  game.notices.disconnect_notice = std::move(text);
   game.game_state = GameState::ServerBrowser;
 }
 
@@ -100,12 +100,13 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
   game.player.state.position = game::WorldPos(m.spawn_position);
   game.player.state.yaw = m.yaw;
-  if (game.test_player) {
-    game.test_player->record_event(ConnectedToServer{});
-    game.test_player->record_event(LocalTeamChanged{m.team});
-    if (const auto& scenario = game.test_player->scenario; scenario && !scenario->name.empty())
-      game.chat_messages.insert(game.chat_messages.begin(),
-                                {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
+  if (game.harness.test_player) {
+    game.harness.test_player->record_event(ConnectedToServer{});
+    game.harness.test_player->record_event(LocalTeamChanged{m.team});
+    if (const auto& scenario = game.harness.test_player->scenario; scenario && !scenario->name.empty())
+      game.chat.chat_messages.insert(
+          game.chat.chat_messages.begin(),
+          {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
   }
 
   const Instant now = game.run_services.monotonic_clock();
@@ -152,13 +153,13 @@ void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
 void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto::CareerCard& career,
                                     bool ranked) {
   server_ranked = ranked;
-  if (!official_servers.is_official(config.server_addr) && !official_servers.requested) {
-    official_servers.ca_file = updater.setup.transport.ca_file;
-    official_servers.start_fetch(updater.base_url);
+  if (!menu.official_servers.is_official(config.server_addr) && !menu.official_servers.requested) {
+    menu.official_servers.ca_file = updater.setup.transport.ca_file;
+    menu.official_servers.start_fetch(updater.base_url);
   }
   if (!server_ranked || match.unranked_match) return;
-  official_servers.pump();
-  if (!official_servers.is_official(config.server_addr)) return;
+  menu.official_servers.pump();
+  if (!menu.official_servers.is_official(config.server_addr)) return;
   my_ranks = ranks;
   my_career = career;
   local_stats.player_name = config.player_name;
@@ -177,9 +178,9 @@ namespace game_net_conn_detail {
 void return_to_main_menu(Game& game, std::string notice) {
   game.network.reset();
   game.reset_connection_state();
-  game.disconnect_notice = std::move(notice);
+  game.notices.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
-  game.main_menu_selection = MainMenuOption::Play;
+  game.menu.main_menu_selection = MainMenuOption::Play;
   game.input = game::PlayerInput{};
   game.input_press_latch = PlayerInputPressLatch{};
 }
@@ -228,7 +229,7 @@ namespace join {
 
 std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m) {
   std::string name = peer_text(m.name);
-  if (game.test_player) game.test_player->record_event(RemoteJoined{name, m.player_id});
+  if (game.harness.test_player) game.harness.test_player->record_event(RemoteJoined{name, m.player_id});
   game.name_cache[m.player_id] = name;
   if (!m.client_id.empty()) {
     game.peer_client_ids[m.player_id] = m.client_id;
@@ -257,11 +258,11 @@ namespace game_net_conn_detail {
 // one plays its script on to its verdict, the kick being part of what it tests.
 void leave_removed_connection(Game& game, proto::LeaveReason reason) {
   VLOG_WARN(kConnTarget, "The server removed this client ({})", proto::leave_reason_name(reason));
-  if (game.test_player && reason == proto::LeaveReason::Kicked) return;
-  if (game.test_player) {
+  if (game.harness.test_player && reason == proto::LeaveReason::Kicked) return;
+  if (game.harness.test_player) {
     game.network.reset();
     game.reset_connection_state();
-    const int status = game.test_player->connection_error();
+    const int status = game.harness.test_player->connection_error();
     if (game.run_services.end_process)
       game.run_services.end_process(status);
     else
@@ -287,7 +288,7 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   }
   const std::string name = peer_text(resolve_player_name(id));
   VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
-  if (test_player) test_player->record_event(RemoteLeft{name, id});
+  if (harness.test_player) harness.test_player->record_event(RemoteLeft{name, id});
   remote.remote_players.erase(id);
   interp.remote_player_last_tick.erase(id);
   peer_client_ids.erase(id);
@@ -331,37 +332,37 @@ void Game::handle_chat(const server_msg::Chat& m) {
 
 void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
   VLOG_INFO(kConnTarget, "Map vote started! {} maps, {}s", m.maps.size(), m.seconds);
-  map_vote_maps.clear();
-  for (const std::string& map : m.maps) map_vote_maps.push_back(peer_text(map));
-  map_vote_votes.assign(map_vote_maps.size(), 0);
-  map_vote_timer = static_cast<f32>(m.seconds);
-  my_map_vote.clear();
-  map_vote_active = true;
+  notices.map_vote_maps.clear();
+  for (const std::string& map : m.maps) notices.map_vote_maps.push_back(peer_text(map));
+  notices.map_vote_votes.assign(notices.map_vote_maps.size(), 0);
+  notices.map_vote_timer = static_cast<f32>(m.seconds);
+  notices.my_map_vote.clear();
+  notices.map_vote_active = true;
 
   if (!match_events::is_bot_client(*this)) return;
-  bot::BotBrain& brain = *test_player->bot_brain;
+  bot::BotBrain& brain = *harness.test_player->bot_brain;
   if (brain.map_vote_cast_this_match) return;
-  if (map_vote_maps.empty()) {
+  if (notices.map_vote_maps.empty()) {
     VLOG_INFO(kConnTarget, "[BOT] Empty vote pool — skipping ballot");
     return;
   }
   std::optional<std::string> current;
   if (current_map_path) current = std::filesystem::path(*current_map_path).parent_path().filename().string();
-  for (const u8 index : bot_map_ballot(brain.personality_seed, map_vote_maps, current)) {
-    my_map_vote.insert(index);
+  for (const u8 index : bot_map_ballot(brain.personality_seed, notices.map_vote_maps, current)) {
+    notices.my_map_vote.insert(index);
     if (network) network->send(proto::ClientMessage::MapVote{index, true});
     VLOG_INFO(kConnTarget, "[BOT] Approved map vote index {} ({})", index,
-              game::log::escape(map_vote_maps[index]));
+              game::log::escape(notices.map_vote_maps[index]));
   }
   brain.map_vote_cast_this_match = true;
 }
 
-void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { map_vote_votes = m.tallies; }
+void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { notices.map_vote_votes = m.tallies; }
 
 void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
   VLOG_INFO(kConnNetTarget, "Map vote result: {}", game::log::escape(m.map_name));
-  map_vote_active = false;
-  if (match_events::is_bot_client(*this)) test_player->bot_brain->map_vote_cast_this_match = false;
+  notices.map_vote_active = false;
+  if (match_events::is_bot_client(*this)) harness.test_player->bot_brain->map_vote_cast_this_match = false;
 }
 
 void Game::handle_voice_frame(server_msg::VoiceFrame m) {

@@ -15,6 +15,7 @@
 #include "client/tick/server_rotation.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/log.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client {
 
@@ -44,7 +45,7 @@ void apply_glass(Game& game, const std::vector<proto::GlassPaneBaseline>& glass_
     game::GlassPane& pane = panes[i];
     if (pane.alive && !entry.alive) {
       pane.alive = false;
-      game.pending_glass_breaks.push_back(PendingGlassBreak{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, i, i});
+      game.effects.pending_glass_breaks.push_back(PendingGlassBreak{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, i, i});
       VLOG_DEBUG(
           kTarget,
           "Snapshot-driven glass shatter recovery: pane {} (queued synthetic event — reliable copy lost "
@@ -121,8 +122,8 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
     VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget,
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
     game.sound_cues.pending_kill_confirm_sound = true;
-    if (game.test_player)
-      for (u32 i = 0; i < missed; ++i) game.test_player->record_event(KillScored{});
+    if (game.harness.test_player)
+      for (u32 i = 0; i < missed; ++i) game.harness.test_player->record_event(KillScored{});
   }
   game.my_kd_authority_initialized = true;
   game.my_kills = p.kills;
@@ -137,11 +138,11 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
     VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(game.local_team),
               game::team_name(p.team));
     game.local_team = p.team;
-    if (game.test_player) game.test_player->record_event(LocalTeamChanged{p.team});
+    if (game.harness.test_player) game.harness.test_player->record_event(LocalTeamChanged{p.team});
   }
   game.local_flash_peak = p.flash_peak;
   game.local_flash_duration_remaining = p.flash_duration_remaining;
-  game.local_tinnitus_level = p.tinnitus_level;
+  game.audio.local_tinnitus_level = p.tinnitus_level;
 
   game::PlayerState& state = game.player.state;
   if (!game.observer && p.is_alive != state.is_alive) {
@@ -157,7 +158,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
       game.death_cam_timer = kDeathCamSeconds;
       game.spectator_mode = SpectatorMode::DeathCam;
       game.spectated_player_id.reset();
-      if (game.test_player) game.test_player->record_event(Died{});
+      if (game.harness.test_player) game.harness.test_player->record_event(Died{});
       VARLEN_SERVER_WARN(game, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
@@ -232,7 +233,7 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
                 id.value, game::log::escape(name), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
-    if (game.test_player) game.test_player->record_event(RemoteLeft{std::move(name), id});
+    if (game.harness.test_player) game.harness.test_player->record_event(RemoteLeft{std::move(name), id});
     game.remote.remote_players.erase(id);
     game.interp.remote_player_last_tick[id] = tick;
     game.peer_client_ids.erase(id);
@@ -339,7 +340,7 @@ void Game::update_snapshot_jitter(u64 tick, Instant now) {
   const auto [then, then_tick] = *interp.last_snapshot_recv;
   if (tick <= then_tick) return;
   const f64 deviation =
-      std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / 192.0);
+      std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / static_cast<f64>(game::kTicksPerSecond));
   const f64 diff = deviation - connection.snapshot_jitter_secs;
   // Rises fast, decays slowly.
   connection.snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;

@@ -67,7 +67,7 @@ void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) 
   grenades.push_back(dropped);
   VLOG_INFO(kGrenadeTarget, "Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse)", m.player_id.value,
             game::weapon_type_name(*type), m.grenade_id, m.fuse);
-  if (test_player) test_player->record_event(CookedGrenadeDropped{m.position, m.grenade_type});
+  if (harness.test_player) harness.test_player->record_event(CookedGrenadeDropped{m.position, m.grenade_type});
 }
 
 void Game::handle_grenade_detonated(const server_msg::GrenadeDetonated& m) {
@@ -81,7 +81,7 @@ void Game::handle_player_flashed(const server_msg::PlayerFlashed& m) {
   if (!match_events::is_local(*this, m.player_id)) return;
   VLOG_INFO(kGrenadeTarget, "FLASHED by server! Intensity: {:.2f}, Duration: {:.1f}s", m.intensity,
             m.duration);
-  if (test_player) test_player->record_event(Flashed{m.intensity});
+  if (harness.test_player) harness.test_player->record_event(Flashed{m.intensity});
 }
 
 void Game::handle_glass_break(const server_msg::GlassBreak& m) {
@@ -95,7 +95,7 @@ void Game::handle_glass_break(const server_msg::GlassBreak& m) {
         m.pane_id);
     return;
   }
-  pending_glass_breaks.push_back(PendingGlassBreak{m.impact_local_xy, m.impact_velocity, m.seed, m.pane_id});
+  effects.pending_glass_breaks.push_back(PendingGlassBreak{m.impact_local_xy, m.impact_velocity, m.seed, m.pane_id});
 }
 
 }  // namespace varlen::client

@@ -91,9 +91,9 @@ void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyR
   player.weapons.money = money;
   VLOG_INFO(kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
             proto::money_reason_name(reason), money);
-  if (is_bonus(reason)) pending_bonuses.emplace_back(reason, amount);
+  if (is_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
   // An amount above the new money (a refund after a reset) is no wrap-around.
-  if (test_player) test_player->record_event(MoneyChanged{static_cast<game::i64>(money) - amount, money});
+  if (harness.test_player) harness.test_player->record_event(MoneyChanged{static_cast<game::i64>(money) - amount, money});
 }
 
 void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
@@ -117,7 +117,7 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
   w.utility = update.utility;
   // Resets of the wallet (a competitive start, half time) come only in the inventory, with no money
   // message; the test record follows the wallet either way.
-  if (test_player && w.money != update.money) test_player->record_event(MoneyChanged{w.money, update.money});
+  if (harness.test_player && w.money != update.money) harness.test_player->record_event(MoneyChanged{w.money, update.money});
   w.money = update.money;
   validate_selection(w);
 
@@ -139,19 +139,19 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
   }
   my_refundable_slots = refundable;
 
-  const std::optional<WeaponType> offhand_before = test_confirmed_offhand;
-  const std::optional<WeaponType> primary_before = test_confirmed_primary;
-  const bool pistol_before = test_confirmed_has_pistol;
-  test_confirmed_offhand = type_of(w.offhand);
-  test_confirmed_primary = type_of(w.primary);
-  test_confirmed_has_pistol = w.pistol.has_value();
-  if (!test_player) return;
-  if (test_confirmed_offhand != offhand_before)
-    test_player->record_event(InventoryConfirmed{"Offhand", type_text(test_confirmed_offhand)});
-  if (test_confirmed_primary != primary_before)
-    test_player->record_event(InventoryConfirmed{"Primary", type_text(test_confirmed_primary)});
-  if (test_confirmed_has_pistol && !pistol_before)
-    test_player->record_event(InventoryConfirmed{"Pistol", ""});
+  const std::optional<WeaponType> offhand_before = harness.test_confirmed_offhand;
+  const std::optional<WeaponType> primary_before = harness.test_confirmed_primary;
+  const bool pistol_before = harness.test_confirmed_has_pistol;
+  harness.test_confirmed_offhand = type_of(w.offhand);
+  harness.test_confirmed_primary = type_of(w.primary);
+  harness.test_confirmed_has_pistol = w.pistol.has_value();
+  if (!harness.test_player) return;
+  if (harness.test_confirmed_offhand != offhand_before)
+    harness.test_player->record_event(InventoryConfirmed{"Offhand", type_text(harness.test_confirmed_offhand)});
+  if (harness.test_confirmed_primary != primary_before)
+    harness.test_player->record_event(InventoryConfirmed{"Primary", type_text(harness.test_confirmed_primary)});
+  if (harness.test_confirmed_has_pistol && !pistol_before)
+    harness.test_player->record_event(InventoryConfirmed{"Pistol", ""});
 }
 
 // ---- Half time, overtime and the match's end
@@ -160,10 +160,10 @@ void Game::handle_half_time(const server_msg::HalfTime& m) {
   VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
             m.sides_swapped);
   match.sides_swapped = m.sides_swapped;
-  halftime_announce_timer = kAnnounceSeconds;
+  notices.halftime_announce_timer = kAnnounceSeconds;
   player.weapons.money = start_money(*this);
   consecutive_losses = 0;
-  if (test_player) test_player->record_event(SidesSwapped{m.sides_swapped});
+  if (harness.test_player) harness.test_player->record_event(SidesSwapped{m.sides_swapped});
 }
 
 void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
@@ -173,7 +173,7 @@ void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
   match.is_overtime = true;
   match.ot_red_wins = 0;
   match.ot_blue_wins = 0;
-  overtime_announce_timer = kAnnounceSeconds;
+  notices.overtime_announce_timer = kAnnounceSeconds;
   player.weapons.money = m.money;
   consecutive_losses = 0;
 }
@@ -186,21 +186,21 @@ void Game::handle_match_end(const server_msg::MatchEnd& m) {
     VLOG_INFO(kMatchTarget, "=== MATCH WON! === Final: {} - {}", m.red_score, m.blue_score);
   else
     VLOG_INFO(kMatchTarget, "=== MATCH LOST === Final: {} - {}", m.red_score, m.blue_score);
-  if (test_player)
-    test_player->record_event(
+  if (harness.test_player)
+    harness.test_player->record_event(
         MatchResult{std::string(game::team_name(m.winner)), std::string(), m.red_score, m.blue_score});
-  match_recap_active = true;
-  match_recap_timer = kRecapSeconds;
-  recap_final_red = m.red_score;
-  recap_final_blue = m.blue_score;
-  recap_winner = m.winner;
-  recap_void_message.reset();
-  if (m.void_reason) recap_void_message = ban_text(m.void_reason->first, m.void_reason->second);
+  notices.match_recap_active = true;
+  notices.match_recap_timer = kRecapSeconds;
+  notices.recap_final_red = m.red_score;
+  notices.recap_final_blue = m.blue_score;
+  notices.recap_winner = m.winner;
+  notices.recap_void_message.reset();
+  if (m.void_reason) notices.recap_void_message = ban_text(m.void_reason->first, m.void_reason->second);
   player.weapons.money = start_money(*this);
   consecutive_losses = 0;
 }
 
-void Game::handle_match_stats(const server_msg::MatchStats& m) { match_stat_rows = m.lines; }
+void Game::handle_match_stats(const server_msg::MatchStats& m) { notices.match_stat_rows = m.lines; }
 
 // ---- Reports, kick votes and bans
 
@@ -249,7 +249,7 @@ void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
     kick_tallies[m.target] = {m.votes, m.needed};
   else
     kick_tallies.erase(m.target);
-  if (test_player) test_player->record_event(KickTally{m.target, m.votes});
+  if (harness.test_player) harness.test_player->record_event(KickTally{m.target, m.votes});
 }
 
 void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
@@ -263,9 +263,9 @@ void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
       joined += c;
   }
   VLOG_INFO(kMatchTarget, "=== BAN ANNOUNCE === {}", game::log::escape(joined));
-  ban_announce_message = std::move(text);
-  ban_announce_timer = kBanBannerSeconds;
-  if (test_player) test_player->record_event(BanAnnounced{m.name, m.reason});
+  notices.ban_announce_message = std::move(text);
+  notices.ban_announce_timer = kBanBannerSeconds;
+  if (harness.test_player) harness.test_player->record_event(BanAnnounced{m.name, m.reason});
 }
 
 }  // namespace varlen::client

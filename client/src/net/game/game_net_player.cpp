@@ -10,6 +10,7 @@
 #include "game/log.hpp"
 #include "game/protocol/kill_feed.hpp"
 #include "game/protocol/server_message.hpp"
+#include "game/time_units.hpp"
 
 namespace varlen::client {
 
@@ -95,13 +96,13 @@ torvu::Color team_color(game::Team team) {
 
 void push_combat_event(Game& game, CombatEventType kind, std::string other, std::string weapon,
                        std::string zone, f32 damage) {
-  game.combat_log.push_back(CombatEvent{static_cast<f32>(game.game_tick) / 192.0f, kind, std::move(other),
+  game.combat_log.push_back(CombatEvent{static_cast<f32>(game.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind, std::move(other),
                                         std::move(weapon), damage, std::move(zone)});
   while (game.combat_log.size() > kCombatLogLength) game.combat_log.pop_front();
 }
 
 void add_damage_indicator(Game& game, f32 angle) {
-  auto& list = game.damage_indicators;
+  auto& list = game.notices.damage_indicators;
   auto near = std::ranges::find_if(list, [&](const std::pair<f32, f32>& d) {
     return std::fabs(std::remainder(d.first - angle, 2.0f * std::numbers::pi_v<f32>)) < kIndicatorMerge;
   });
@@ -155,8 +156,9 @@ void push_kill_feed_line(Game& game, const server_msg::PlayerDied& m) {
     for (const proto::CharSpan& span : line.victim_spans)
       entry.spans.emplace_back(span, team_color(*victim_team));
   entry.time_remaining = kKillFeedSeconds;
-  game.kill_feed_entries.insert(game.kill_feed_entries.begin(), std::move(entry));
-  if (game.kill_feed_entries.size() > kKillFeedLength) game.kill_feed_entries.resize(kKillFeedLength);
+  game.notices.kill_feed_entries.insert(game.notices.kill_feed_entries.begin(), std::move(entry));
+  if (game.notices.kill_feed_entries.size() > kKillFeedLength)
+    game.notices.kill_feed_entries.resize(kKillFeedLength);
 }
 
 }  // namespace game_net_player_detail
@@ -174,7 +176,7 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
       glm::vec3 direction(0.0f, 1.0f, 0.0f);
       if (const std::optional<glm::vec3> attacker = player_position(*this, m.attacker_id))
         if (glm::distance(*attacker, *victim) > 0.0001f) direction = glm::normalize(*attacker - *victim);
-      pending_blood_vfx.emplace_back(*victim + glm::vec3(0.0f, blood_height(m.hitbox), 0.0f), direction,
+      effects.pending_blood_vfx.emplace_back(*victim + glm::vec3(0.0f, blood_height(m.hitbox), 0.0f), direction,
                                      head);
     }
   }
@@ -199,7 +201,7 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
   player.state.health = game::Hp(m.health);
   if (m.collision) {
     VLOG_INFO(kPlayerTarget, "Took {} player collision damage, health: {}", m.damage, m.health);
-    if (test_player) test_player->record_event(DamageTaken{m.damage, true});
+    if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, true});
     return;
   }
   if (m.attacker_id == me) {
@@ -218,9 +220,9 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
   }
   push_combat_event(*this, CombatEventType::Received, shown_name(*this, m.attacker_id), std::string(),
                     head ? "HEAD" : "body", m.damage);
-  if (test_player) test_player->record_event(DamageTaken{m.damage, false});
+  if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, false});
   if (is_bot_client(*this) && attacker != remote.remote_players.end())
-    test_player->bot_brain->register_hit(attacker->second.position);
+    harness.test_player->bot_brain->register_hit(attacker->second.position);
 }
 
 void Game::handle_player_died(const server_msg::PlayerDied& m) {
@@ -254,9 +256,9 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
       VLOG_INFO(kPlayerTarget, "You were killed by {}", game::log::escape(killer_name));
     else
       VLOG_INFO(kPlayerTarget, "You died");
-    if (test_player) {
-      test_player->record_event(Died{});
-      if (!m.killer_id || *m.killer_id == victim) test_player->record_event(EnvironmentalDeath{});
+    if (harness.test_player) {
+      harness.test_player->record_event(Died{});
+      if (!m.killer_id || *m.killer_id == victim) harness.test_player->record_event(EnvironmentalDeath{});
     }
     death_cam_position = s.eye_position();
     death_cam_yaw = s.yaw;
@@ -277,18 +279,18 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
     sound_cues.pending_kill_confirm_sound = true;
     VLOG_INFO(kPlayerTarget, "Kill! (money update will arrive from server)");
     push_combat_event(*this, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
-    if (test_player) test_player->record_event(KillScored{});
+    if (harness.test_player) harness.test_player->record_event(KillScored{});
   }
   if (!connection.my_player_id) return;
   const auto assist =
       std::ranges::find(m.assisters, *connection.my_player_id, &std::pair<PlayerId, f32>::first);
   if (assist != m.assisters.end()) {
-    if (test_player) test_player->record_event(AssistScored{victim, assist->second});
+    if (harness.test_player) harness.test_player->record_event(AssistScored{victim, assist->second});
     VLOG_INFO(kPlayerTarget, "Damage assist on {} (share {:.2f})", game::log::escape(victim_name),
               assist->second);
   }
   if (m.flash_assister == connection.my_player_id) {
-    if (test_player) test_player->record_event(AssistScored{victim, std::nullopt});
+    if (harness.test_player) harness.test_player->record_event(AssistScored{victim, std::nullopt});
     VLOG_INFO(kPlayerTarget, "Flash assist on {}", game::log::escape(victim_name));
   }
 }
@@ -320,7 +322,7 @@ void Game::handle_shot_fired(const server_msg::ShotFired& m) {
     pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
                                       m.hand);
   if (is_bot_client(*this))
-    bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin, game_tick);
+    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin, game_tick);
 }
 
 void Game::handle_player_sound(const server_msg::PlayerSound& m) {
@@ -330,12 +332,12 @@ void Game::handle_player_sound(const server_msg::PlayerSound& m) {
   sound_cues.pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
                                             not_followed(*this, m.player_id));
   if (m.sound == proto::PlayerSoundType::Footstep && is_bot_client(*this))
-    bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position, game_tick);
+    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position, game_tick);
 }
 
 void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
-  if (const auto type = game::weapon_type_from_index(m.weapon_type); type && test_player)
-    test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
+  if (const auto type = game::weapon_type_from_index(m.weapon_type); type && harness.test_player)
+    harness.test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
 }
 
 void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {

@@ -18,18 +18,18 @@ constexpr f32 kBonusBannerSeconds = 8.0f;
 
 // The effects queued for the round that ended, and its one-shot sounds.
 void clear_round_queues(Game& game) {
-  game.current_weapon_sound.reset();
-  game.pending_muzzle_flash.reset();
+  game.audio.current_weapon_sound.reset();
+  game.effects.pending_muzzle_flash.reset();
   game.sound_cues.pending_weapon_sound.reset();
-  game.pending_tracers.clear();
+  game.effects.pending_tracers.clear();
   game.sound_cues.pending_delayed_2d_sounds.clear();
   game.sound_cues.pending_remote_player_sounds.clear();
   game.pending_remote_shots.clear();
-  game.bot_recent_sounds.clear();
+  game.bots.bot_recent_sounds.clear();
   game.sound_cues.scheduled_audio.queue.clear();
-  game.pending_impact_particles.clear();
+  game.effects.pending_impact_particles.clear();
   game.sound_cues.pending_knife_wall_hits.clear();
-  game.pending_blood_vfx.clear();
+  game.effects.pending_blood_vfx.clear();
   game.pending_server_detonations.clear();
   game.sound_cues.pending_grenade_sounds.clear();
   game.sound_cues.pending_grenade_bounces.clear();
@@ -109,11 +109,11 @@ void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update)
   const u32 previous_round = match.round_number;
   match = match_status_of(m);
   const bool round_changed = m.round_number != 0 && m.round_number != previous_round;
-  if ((m.round_state == proto::RoundState::Warmup || round_changed) && match_recap_active) {
-    match_recap_active = false;
-    match_recap_timer = 0.0f;
+  if ((m.round_state == proto::RoundState::Warmup || round_changed) && notices.match_recap_active) {
+    notices.match_recap_active = false;
+    notices.match_recap_timer = 0.0f;
   }
-  if (round_changed && test_player) test_player->record_event(RoundStarted{m.round_number});
+  if (round_changed && harness.test_player) harness.test_player->record_event(RoundStarted{m.round_number});
 }
 
 void Game::handle_round_start(const server_msg::RoundStart& m) {
@@ -128,25 +128,25 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
     round_start_stats[*connection.my_player_id] =
         RoundStatSnapshot{my_kills, my_assists, my_deaths, my_score};
 
-  match_recap_active = false;
-  match_recap_timer = 0.0f;
+  notices.match_recap_active = false;
+  notices.match_recap_timer = 0.0f;
   interp.remote_interp_floor_tick = m.tick.value;
-  if (!pending_bonuses.empty()) {
-    round_bonus_message = bonus_banner(pending_bonuses);
-    round_bonus_timer = kBonusBannerSeconds;
-    pending_bonuses.clear();
+  if (!notices.pending_bonuses.empty()) {
+    notices.round_bonus_message = bonus_banner(notices.pending_bonuses);
+    notices.round_bonus_timer = kBonusBannerSeconds;
+    notices.pending_bonuses.clear();
   }
-  round_summary_visible = false;
-  match_stat_rows.clear();
+  notices.round_summary_visible = false;
+  notices.match_stat_rows.clear();
   pending_clear_round_visuals = true;
   clear_round_queues(*this);
   remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
   reset_prediction(*this);
 
-  if (test_player) {
-    test_player->record_event(RoundStarted{m.round_number});
-    if (test_player->bot_brain) test_player->bot_brain->reset_for_new_life();
+  if (harness.test_player) {
+    harness.test_player->record_event(RoundStarted{m.round_number});
+    if (harness.test_player->bot_brain) harness.test_player->bot_brain->reset_for_new_life();
   }
   for (const auto& [id, position, yaw] : m.spawns) {
     interp.interp_tracks.erase(id);
@@ -172,13 +172,13 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
     dropped_bomb_pose.reset();
   }
   const bool has_winner = m.winner != game::Team::Spectator;
-  if (test_player) {
-    test_player->record_event(MatchResult{std::string(game::team_name(m.winner)),
+  if (harness.test_player) {
+    harness.test_player->record_event(MatchResult{std::string(game::team_name(m.winner)),
                                           std::string(proto::round_end_reason_name(m.reason)), m.red_score,
                                           m.blue_score});
     if (has_winner && m.winner == local_team) {
-      ++test_player->rounds_won;
-      std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", test_player->current_tick, test_player->rounds_won)
+      ++harness.test_player->rounds_won;
+      std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", harness.test_player->current_tick, harness.test_player->rounds_won)
                      .c_str(),
                  stdout);
       std::fflush(stdout);
@@ -202,10 +202,10 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
                                   : m.winner == local_team ? "YOU WIN"
                                                            : "YOU LOSE";
   const RoundMvp mvp = round_mvp(*this);
-  round_summary_message = fmt::format(
+  notices.round_summary_message = fmt::format(
       "{}\n{}\n\n★ MVP  {}\n{} · {} · {}", header, reason_line(m.reason, has_winner), peer_text(mvp.name),
       count_line(mvp.kills, "kill"), count_line(mvp.assists, "assist"), count_line(mvp.deaths, "death"));
-  round_summary_visible = true;
+  notices.round_summary_visible = true;
 }
 
 }  // namespace varlen::client

@@ -251,7 +251,7 @@ ViewmodelMotion weapon_motion(const Game& game, const game::Weapon& weapon, cons
 }
 
 void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game::WeaponSlot slot) {
-  TestInputPlayer& runner = *game.test_player;
+  TestInputPlayer& runner = *game.harness.test_player;
   const std::string name(game::weapon_type_name(type));
   runner.record_event(WeaponSwitched{name, static_cast<u32>(slot) + 1});
   if (const auto path = game.viewmodel.current_mesh_render_path_name(graph))
@@ -372,7 +372,7 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
     game.viewmodel.switch_weapon(scene, type, resources);
     game.last_weapon_slot = slot;
     game.last_weapon_type = type;
-    spawn_2d(scene.graph, game.sound_tracker, SoundClass::Reload,
+    spawn_2d(scene.graph, game.audio.sound_tracker, SoundClass::Reload,
              resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
     if (game.network)
       game.network->send(
@@ -382,7 +382,7 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
       game.is_zoomed = false;
       game.sniper_unscope_timer.reset();
     }
-    if (game.test_player) report_switch(game, scene.graph, type, slot);
+    if (game.harness.test_player) report_switch(game, scene.graph, type, slot);
   }
 
   Viewmodel& off = game.offhand_viewmodel;

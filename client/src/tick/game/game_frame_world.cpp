@@ -380,7 +380,7 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
                                     .reserve = w.reserve,
                                     .last_seen_impact_count = w.impact_count,
                                     .weapon_type = type});
-    if (test_player) test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(type))});
+    if (harness.test_player) harness.test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(type))});
   }
 
   std::unordered_set<u32> present;
@@ -394,8 +394,8 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
     return true;
   });
   std::erase_if(refusals.refused_ids, [&](u32 id) { return !present.contains(id); });
-  if (test_player)
-    for (const WeaponType type : gone) test_player->record_event(GroundGunGone{std::string(game::weapon_type_name(type))});
+  if (harness.test_player)
+    for (const WeaponType type : gone) harness.test_player->record_event(GroundGunGone{std::string(game::weapon_type_name(type))});
   update_pickup_target();
 }
 

@@ -115,16 +115,16 @@ bool handle_probe_key(Game& game, std::optional<KeyCode> code) {
 // A digit votes for a map: Digit1 is the first map, Digit0 the tenth.
 void cast_map_vote(Game& game, usize digit) {
   const usize index = digit == 0 ? 9 : digit - 1;
-  if (index >= game.map_vote_maps.size()) return;
+  if (index >= game.notices.map_vote_maps.size()) return;
   const u8 map = static_cast<u8>(index);
-  const bool approve = !game.my_map_vote.contains(map);
+  const bool approve = !game.notices.my_map_vote.contains(map);
   if (approve)
-    game.my_map_vote.insert(map);
+    game.notices.my_map_vote.insert(map);
   else
-    game.my_map_vote.erase(map);
+    game.notices.my_map_vote.erase(map);
   if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
   VLOG_INFO(kInputLog, "{} map vote for index {} ({})", approve ? "Cast" : "Withdrew", index,
-            game::log::escape(game.map_vote_maps[index]));
+            game::log::escape(game.notices.map_vote_maps[index]));
 }
 
 void clear_held_input(Game& game) {
@@ -133,26 +133,26 @@ void clear_held_input(Game& game) {
 }
 
 void close_console(Game& game) {
-  game.console_open = false;
-  game.console_input.clear();
-  game.console_suggest_sel = 0;
+  game.console.console_open = false;
+  game.console.console_input.clear();
+  game.console.console_suggest_sel = 0;
   clear_held_input(game);
 }
 
 void edit_console(Game& game, std::optional<KeyCode> code, std::optional<char32_t> text) {
   if (code) switch (*code) {
       case KeyCode::Backspace:
-        pop_utf8(game.console_input);
-        game.console_history_pos.reset();
-        game.console_suggest_sel = 0;
+        pop_utf8(game.console.console_input);
+        game.console.console_history_pos.reset();
+        game.console.console_suggest_sel = 0;
         return;
       case KeyCode::Enter:
-        if (!game.console_suggestions(game.console_input).empty()) {
+        if (!game.console_suggestions(game.console.console_input).empty()) {
           game.console_accept_suggestion();
         } else {
-          const std::string line = std::exchange(game.console_input, {});
+          const std::string line = std::exchange(game.console.console_input, {});
           game.console_push_history(line);
-          game.console_history_pos.reset();
+          game.console.console_history_pos.reset();
           game.execute_console_command(line);
         }
         return;
@@ -171,26 +171,26 @@ void edit_console(Game& game, std::optional<KeyCode> code, std::optional<char32_
       default:
         break;
     }
-  if (!text || *text == U'`' || utf8_length(game.console_input) > kConsoleInputLimit) return;
-  torvu::utf8::append(game.console_input, *text);
-  game.console_history_pos.reset();
-  game.console_suggest_sel = 0;
+  if (!text || *text == U'`' || utf8_length(game.console.console_input) > kConsoleInputLimit) return;
+  torvu::utf8::append(game.console.console_input, *text);
+  game.console.console_history_pos.reset();
+  game.console.console_suggest_sel = 0;
 }
 
 void close_chat(Game& game) {
-  game.chat_input_active = false;
-  game.chat_input_buffer.clear();
+  game.chat.chat_input_active = false;
+  game.chat.chat_input_buffer.clear();
 }
 
 void edit_chat(Game& game, std::optional<KeyCode> code, std::optional<char32_t> text) {
   if (code) switch (*code) {
       case KeyCode::Backspace:
-        pop_utf8(game.chat_input_buffer);
+        pop_utf8(game.chat.chat_input_buffer);
         return;
       case KeyCode::Enter:
-        if (!game.chat_input_buffer.empty() && game.network)
-          game.network->send_reliable(
-              proto::ClientMessage{proto::ClientMessage::Chat{game.chat_input_buffer, game.chat_input_team}});
+        if (!game.chat.chat_input_buffer.empty() && game.network)
+          game.network->send_reliable(proto::ClientMessage{
+              proto::ClientMessage::Chat{game.chat.chat_input_buffer, game.chat.chat_input_team}});
         close_chat(game);
         return;
       case KeyCode::Escape:
@@ -199,8 +199,8 @@ void edit_chat(Game& game, std::optional<KeyCode> code, std::optional<char32_t> 
       default:
         break;
     }
-  if (!text || game.chat_input_buffer.size() > kChatInputLimit) return;
-  torvu::utf8::append(game.chat_input_buffer, *text);
+  if (!text || game.chat.chat_input_buffer.size() > kChatInputLimit) return;
+  torvu::utf8::append(game.chat.chat_input_buffer, *text);
 }
 
 // The buy menu's keys; false for a key it does not take.
@@ -211,7 +211,8 @@ bool handle_buy_menu_key(Game& game, std::optional<KeyCode> code) {
   }
   const std::optional<usize> digit = digit_of(code);
   if (!digit) return false;
-  if (game.tab_held || game.config.permanent_scoreboard || game.match_recap_active || game.map_vote_active)
+  if (game.tab_held || game.config.permanent_scoreboard || game.notices.match_recap_active ||
+      game.notices.map_vote_active)
     return true;
   const u8 item = static_cast<u8>(*digit == 0 ? 10 : *digit);
   if (game.shift_held)
@@ -355,10 +356,10 @@ void run_press_action(Game& game, std::string_view name) {
   }
   const bool chat = binding_matches(s.key_chat, name);
   if (chat || binding_matches(s.key_team_chat, name)) {
-    if (!game.observer && !game.chat_input_active) {
-      game.chat_input_active = true;
-      game.chat_input_team = !chat;
-      game.chat_input_buffer.clear();
+    if (!game.observer && !game.chat.chat_input_active) {
+      game.chat.chat_input_active = true;
+      game.chat.chat_input_team = !chat;
+      game.chat.chat_input_buffer.clear();
     }
     return;
   }
@@ -395,8 +396,8 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
               took.count());
     return;
   }
-  if (map_vote_active && !match_recap_active) {
-    if (!pressed && console_open) return;
+  if (notices.map_vote_active && !notices.match_recap_active) {
+    if (!pressed && console.console_open) return;
     if (pressed && !observer)
       if (const std::optional<usize> digit = digit_of(code)) {
         cast_map_vote(*this, *digit);
@@ -404,14 +405,14 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
       }
   }
   if (pressed && code == KeyCode::Backquote) {
-    console_open = !console_open;
-    console_input.clear();
-    console_suggest_sel = 0;
+    console.console_open = !console.console_open;
+    console.console_input.clear();
+    console.console_suggest_sel = 0;
     clear_held_input(*this);
-    if (console_open && console_log.empty()) console_println(std::string(kConsoleGreeting));
+    if (console.console_open && console.console_log.empty()) console_println(std::string(kConsoleGreeting));
     return;
   }
-  if (console_open) {
+  if (console.console_open) {
     if (pressed) edit_console(*this, code, text);
     return;
   }
@@ -420,11 +421,11 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
     handle_spectator_key(*this, code, name, pressed);
     return;
   }
-  if (chat_input_active && pressed) {
+  if (chat.chat_input_active && pressed) {
     edit_chat(*this, code, text);
     return;
   }
-  if (buy_menu_open && pressed && !chat_input_active && handle_buy_menu_key(*this, code)) return;
+  if (buy_menu_open && pressed && !chat.chat_input_active && handle_buy_menu_key(*this, code)) return;
   if (name) dispatch_bound_input_event(*name, pressed);
 }
 

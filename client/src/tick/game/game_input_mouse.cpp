@@ -68,7 +68,7 @@ void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pre
   const bool left = button.kind == Kind::Left;
   const bool right = button.kind == Kind::Right;
 
-  if (left && (tab_held || match_recap_active)) {
+  if (left && (tab_held || notices.match_recap_active)) {
     if (pressed && press_on_scoreboard(*this)) return;
     if (!pressed)
       if (const std::optional<VoiceDragState> drag = std::exchange(voice_drag, std::nullopt)) {

@@ -92,7 +92,7 @@ void play_side_shot(Game& game, torvu::Graph& graph, const torvu::ResourceManage
   const i32 slot = static_cast<i32>(std::floor((t - from) / kShotSpacing));
   if (slot <= last_slot) return;
   last_slot = slot;
-  spawn_3d(graph, game.sound_tracker, SoundClass::Gunshot, shot_buffer(resources), position, 1.0f, 1.0);
+  spawn_3d(graph, game.audio.sound_tracker, SoundClass::Gunshot, shot_buffer(resources), position, 1.0f, 1.0);
   VLOG_INFO(kCameraTarget, "HRTF_LR {} slot={} pos=({:.2f},{:.2f},{:.2f})", side, slot, position.x, position.y,
             position.z);
 }
@@ -105,7 +105,7 @@ void run_hrtf_test(Game& game, torvu::Graph& graph, const torvu::ResourceManager
   const glm::vec3 r = game.player.state.right_vector();
   if (!game.hrtf_lr_sync_fired && t >= kSyncAt) {
     game.hrtf_lr_sync_fired = true;
-    spawn_2d(graph, game.sound_tracker, SoundClass::Ui, shot_buffer(resources), 1.0f);
+    spawn_2d(graph, game.audio.sound_tracker, SoundClass::Ui, shot_buffer(resources), 1.0f);
     VLOG_INFO(kCameraTarget, "HRTF_LR sync-beep player=({:.2f},{:.2f},{:.2f}) right=({:.2f},{:.2f},{:.2f})", p.x,
               p.y, p.z, r.x, r.y, r.z);
   }
@@ -137,7 +137,7 @@ void fire_beacon(Game& game, SpatialAudioProbe& probe, torvu::Graph& graph, cons
   const f32 distance = far ? kFarBeacon : kNearBeacon;
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
   const glm::vec3 at = listener + directions[probe.dir_index] * distance;
-  play_3d(graph, game.sound_tracker, resources, SoundClass::RemoteGunshot, kShotPath, at);
+  play_3d(graph, game.audio.sound_tracker, resources, SoundClass::RemoteGunshot, kShotPath, at);
   const std::string_view dir = kDirectionLabels[probe.dir_index];
   const std::string_view suffix = occlusion ? (far ? " FAR" : " NEAR") : "";
   VLOG_INFO(kProbeTarget,
@@ -173,15 +173,15 @@ void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::Resour
   const std::string_view name = *game.config.test_scenario;
   const game::PlayerState& s = game.player.state;
   const glm::vec3 p = s.position.vec();
-  if (name == "axis_test" && !game.axis_test_spawned) {
-    game.axis_test_spawned = true;
+  if (name == "axis_test" && !game.harness.axis_test_spawned) {
+    game.harness.axis_test_spawned = true;
     const glm::vec3 f = s.forward_vector();
     spawn_axis_test_cubes(scene.graph, p, f.x, f.z);
     VLOG_INFO(game_showcases_cpp::kCameraTarget, "AXIS_TEST player=({:.1f},{:.1f},{:.1f}) yaw={:.2f} forward_vector=({:.2f},{:.2f},{:.2f})",
               p.x, p.y, p.z, s.yaw, f.x, f.y, f.z);
   }
-  if (name == "foliage_sway" && !game.foliage_showcase_spawned) {
-    game.foliage_showcase_spawned = true;
+  if (name == "foliage_sway" && !game.harness.foliage_showcase_spawned) {
+    game.harness.foliage_showcase_spawned = true;
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
       game.foliage_materials.push_back(std::move(material));

@@ -104,10 +104,10 @@ void capture_due_screenshots(Game& game, torvu::GraphicsContext& graphics) {
     game.last_screenshot_time = game.elapsed_time;
     game.capture_screenshot(graphics, std::nullopt);
   }
-  if (game.test_player && std::exchange(game.test_player->request_screenshot, false)) {
-    std::optional<std::string> label = std::exchange(game.test_player->screenshot_label, std::nullopt);
+  if (game.harness.test_player && std::exchange(game.harness.test_player->request_screenshot, false)) {
+    std::optional<std::string> label = std::exchange(game.harness.test_player->screenshot_label, std::nullopt);
     if (std::optional<std::string> path = game.capture_screenshot(graphics, std::move(label)))
-      game.test_player->record_event(ScreenshotCaptured{*path});
+      game.harness.test_player->record_event(ScreenshotCaptured{*path});
   }
 }
 
@@ -173,11 +173,11 @@ void finish(Game& game, int status) {
 // The verdict once the script has ended, on every update of the grace; ends the process when it
 // is due.
 void judge_test(Game& game) {
-  TestInputPlayer& runner = *game.test_player;
+  TestInputPlayer& runner = *game.harness.test_player;
   if (!runner.verdict_due()) return;
   GameScenarioHost host(game);
   if (const std::optional<int> status =
-          runner.judge(game.game_tick, game.test_complete_tick, game.config.exit_on_complete, host))
+          runner.judge(game.game_tick, game.harness.test_complete_tick, game.config.exit_on_complete, host))
     finish(game, *status);
 }
 
@@ -211,7 +211,7 @@ void Game::game_update(torvu::PluginContext& context) {
   const f32 hud_sync_ms = lap();
 
   if (__builtin_add_overflow(frame_count, 1, &frame_count)) std::abort();
-  if (test_player) test_player->record_event(FrameTick{clock()});
+  if (harness.test_player) harness.test_player->record_event(FrameTick{clock()});
   if (interp.last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
   capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);
@@ -227,7 +227,7 @@ void Game::game_update(torvu::PluginContext& context) {
   // Without a window there is no HUD to refresh.
   if (hud.hud_created) update_hud_content(context);
   const f32 hud_content_ms = lap();
-  if (test_player) judge_test(*this);
+  if (harness.test_player) judge_test(*this);
   const f32 test_ms = lap();
 
   const f32 total_ms = ms_between(clock(), start);

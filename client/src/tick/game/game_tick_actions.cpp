@@ -243,7 +243,7 @@ void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
 
 void tick_key_edges(Game& game, game::PlayerInput& in) {
   using namespace game_tick_actions_cpp;
-  const bool test_client = game.test_player.has_value();
+  const bool test_client = game.harness.test_player.has_value();
   if (test_client)
     run_test_client_edges(game, in);
   else
@@ -289,9 +289,9 @@ void tick_key_edges(Game& game, game::PlayerInput& in) {
   if (in.zoom && !game.last_zoom_input) toggle_zoom(game);
   game.last_zoom_input = in.zoom;
 
-  if (test_client && game.test_player->is_zoomed != game.is_zoomed) {
-    game.test_player->is_zoomed = game.is_zoomed;
-    game.test_player->record_event(ZoomChanged{game.is_zoomed});
+  if (test_client && game.harness.test_player->is_zoomed != game.is_zoomed) {
+    game.harness.test_player->is_zoomed = game.is_zoomed;
+    game.harness.test_player->record_event(ZoomChanged{game.is_zoomed});
   }
 }
 

@@ -21,7 +21,7 @@ constexpr f32 kDegreesToRadians = 0.017453292f;
 
 const CrosshairConfig& chosen_config(Game& game, std::optional<WeaponType> held) {
   const CrosshairLoadout& set = game.settings.crosshair;
-  if (game.game_state == GameState::CrosshairEditor) return set.effective(game.crosshair_editor_slot);
+  if (game.game_state == GameState::CrosshairEditor) return set.effective(game.menu.crosshair_editor_slot);
   if (held != game.crosshair_last_weapon) {
     game.crosshair_pending_rebuild = true;
     game.crosshair_last_weapon = held;

@@ -62,7 +62,7 @@ void send_unreliable(Game& game, proto::ClientMessage message) {
 
 // Measurements a test client reports before its input is produced.
 void report_measurements(Game& game) {
-  TestInputPlayer& runner = *game.test_player;
+  TestInputPlayer& runner = *game.harness.test_player;
   const game::PlayerState& s = game.player.state;
   const glm::vec3 v = s.velocity.vec();
   runner.record_event(SpeedSample{std::sqrt(v.x * v.x + v.z * v.z)});
@@ -90,7 +90,7 @@ void report_measurements(Game& game) {
 void sample_remotes(Game& game) {
   constexpr f32 kDegreesPerRadian = 57.29578f;
   game.remote.scratch_remote_samples.clear();
-  if (!game.test_player) return;
+  if (!game.harness.test_player) return;
   for (const auto& [id, remote] : game.remote.remote_players) {
     Point3 position{remote.position.x, remote.position.y, remote.position.z};
     std::optional<Instant> time;
@@ -117,17 +117,17 @@ void sample_remotes(Game& game) {
 }
 
 game::PlayerInput produce_input(Game& game, const torvu::Scene* scene) {
-  if (!game.test_player) return sample_held_input(game);
+  if (!game.harness.test_player) return sample_held_input(game);
   // Several ticks may run in one frame update: those after the script's end must not move what
   // the end-of-run checks read (final speed, ground, crouch).
-  if (game.test_player->measures_this_tick()) report_measurements(game);
+  if (game.harness.test_player->measures_this_tick()) report_measurements(game);
   game::PlayerInput input;
   GameScenarioHost host(game);
-  if (game.test_player->bot_brain) {
+  if (game.harness.test_player->bot_brain) {
     input = tick_bot_input(game, scene);
-    game.test_player->count_bot_tick(host);
+    game.harness.test_player->count_bot_tick(host);
   } else {
-    input = game.test_player->scripted_input(host);
+    input = game.harness.test_player->scripted_input(host);
   }
   game.input = input;
   return input;
@@ -187,7 +187,7 @@ void send_input_frames(Game& game) {
 }  // namespace game_tick_loop_cpp
 
 game::PlayerInput sample_held_input(Game& game) {
-  game::PlayerInput in = game.console_open ? game::PlayerInput{} : game.input;
+  game::PlayerInput in = game.console.console_open ? game::PlayerInput{} : game.input;
   PlayerInputPressLatch& latch = game.input_press_latch;
   in.forward |= latch.forward;
   in.backward |= latch.backward;
@@ -261,7 +261,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
       send_unreliable(
           game, proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
       VLOG_INFO(kLoopTarget, "Wall collision damage: {:.1f}", damage);
-      if (game.test_player) game.test_player->record_event(CollisionDamage{damage});
+      if (game.harness.test_player) game.harness.test_player->record_event(CollisionDamage{damage});
     }
   }
 
@@ -277,7 +277,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
   if (grounded && !game.was_grounded_last_frame) {
     const f32 vy = pre.y;
     if (vy < -kLandSoundSpeed) {
-      if (game.elapsed_time - game.last_land_sound_time > kLandSoundGap) game.pending_land_sound = -vy;
+      if (game.elapsed_time - game.audio.last_land_sound_time > kLandSoundGap) game.audio.pending_land_sound = -vy;
       game.pending_land_dip_fall_speed = -vy;
     }
   }
@@ -287,9 +287,9 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
     game.sound_cues.pending_impact_sound = true;
     send_unreliable(game,
                     proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
-    game.pending_land_sound = -pre.y;
+    game.audio.pending_land_sound = -pre.y;
     // A scenario counts the world's damage, fall or wall, as collision damage.
-    if (game.test_player) game.test_player->record_event(CollisionDamage{fall_damage});
+    if (game.harness.test_player) game.harness.test_player->record_event(CollisionDamage{fall_damage});
   }
 
   if (!game.kill_zone_collider.is_none() && scene.is_valid_handle(game.kill_zone_collider) &&
@@ -334,12 +334,12 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   tick_bot_objective(*this);
 
   game::PlayerInput in = produce_input(*this, scene_ref);
-  if (auto report = std::exchange(pending_scripted_report, std::nullopt)) {
+  if (auto report = std::exchange(harness.pending_scripted_report, std::nullopt)) {
     send_player_report(report->first, report->second);
     VLOG_INFO(kLoopTarget, "[TEST] Reported {} for {}", report->first.value,
               proto::report_reason_name(report->second));
   }
-  if (auto target = std::exchange(pending_scripted_kick_vote, std::nullopt)) {
+  if (auto target = std::exchange(harness.pending_scripted_kick_vote, std::nullopt)) {
     toggle_kick_vote(*target);
     VLOG_INFO(kLoopTarget, "[TEST] Vote-kicked {}", target->value);
   }
@@ -433,9 +433,9 @@ void GameScenarioHost::set_ready(bool ready) { game_.is_ready = ready; }
 bool GameScenarioHost::is_short_consent() const { return game_.is_short_consent; }
 void GameScenarioHost::set_short_consent(bool consent) { game_.is_short_consent = consent; }
 void GameScenarioHost::set_pending_report(PlayerId target, proto::ReportReason reason) {
-  game_.pending_scripted_report = std::pair{target, reason};
+  game_.harness.pending_scripted_report = std::pair{target, reason};
 }
-void GameScenarioHost::set_pending_kick_vote(PlayerId target) { game_.pending_scripted_kick_vote = target; }
+void GameScenarioHost::set_pending_kick_vote(PlayerId target) { game_.harness.pending_scripted_kick_vote = target; }
 std::optional<PlayerId> GameScenarioHost::lowest_remote_player() const {
   std::optional<PlayerId> lowest;
   for (const auto& [id, remote] : game_.remote.remote_players)

@@ -26,14 +26,14 @@ TEST(AmbienceWalk, TheOutdoorBedGivesWayToTheHallsAndTheRoomsTailChanges) {
   auto loaded = game::load_map_into(m.scene, m.resources, "data/maps/yard/map.glb");
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
   m.game.surface_colliders = {loaded->collider_materials.begin(), loaded->collider_materials.end()};
-  ASSERT_TRUE(load_ambient_sounds(m.game, m.scene, m.resources).has_value());
-  ASSERT_TRUE(m.game.ambient_sounds.has_value());
-  ASSERT_EQ(m.game.ambient_sounds->zones.size(), 3u);
+  ASSERT_TRUE(load_ambient_sounds(m.game.audio, m.scene, m.resources).has_value());
+  ASSERT_TRUE(m.game.audio.ambient_sounds.has_value());
+  ASSERT_EQ(m.game.audio.ambient_sounds->zones.size(), 3u);
   const auto zone = [&](std::string_view stem) -> const AmbientZone& {
-    for (const AmbientZone& z : m.game.ambient_sounds->zones)
+    for (const AmbientZone& z : m.game.audio.ambient_sounds->zones)
       if (z.stem == stem) return z;
     ADD_FAILURE() << stem;
-    return m.game.ambient_sounds->zones.front();
+    return m.game.audio.ambient_sounds->zones.front();
   };
   snd::SoundEngine engine = snd::SoundEngine::without_device();
   engine.state()->add_context(m.scene.graph.sound_context.native());
@@ -47,7 +47,7 @@ TEST(AmbienceWalk, TheOutdoorBedGivesWayToTheHallsAndTheRoomsTailChanges) {
     m.frame();
     m.scene.graph.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
     engine.state()->render(block);
-    if (frame == 60) outside_decay = m.game.room_estimator.current.decay_time;
+    if (frame == 60) outside_decay = m.game.audio.room_estimator.current.decay_time;
     max_outdoor = std::max(max_outdoor, zone("outdoor_wind").gain);
   }
   const AmbientZone& outdoor = zone("outdoor_wind");
@@ -64,7 +64,7 @@ TEST(AmbienceWalk, TheOutdoorBedGivesWayToTheHallsAndTheRoomsTailChanges) {
     return l.starts_with("AMBIENT: 'ambience_-18_medium_indoor_room' gain=");
   });
   EXPECT_GE(steps, static_cast<long>(std::round(indoor.base_gain * 20)) - 1);
-  const f32 inside_decay = m.game.room_estimator.current.decay_time;
+  const f32 inside_decay = m.game.audio.room_estimator.current.decay_time;
   // The yard's far walls give a long tail; the hall's near ones a short one.
   EXPECT_GT(outside_decay, 1.0f);
   EXPECT_LT(inside_decay, 0.5f * outside_decay);

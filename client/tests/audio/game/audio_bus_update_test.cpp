@@ -42,7 +42,7 @@ TEST(AudioBusUpdate, TinnitusAndWindOfTheViewedPlayerSetTheBuses) {
   };
   for (const Case& c : cases) {
     MixGame m;
-    m.game.local_tinnitus_level = c.tinnitus;
+    m.game.audio.local_tinnitus_level = c.tinnitus;
     m.game.player.state.velocity = game::WorldVec(c.velocity);
     m.frames(400, 0.05f);  // 20 s: both accumulators have arrived
     EXPECT_NEAR(m.bus("Gameplay")->gain, c.gameplay, 1e-3f) << c.what;
@@ -62,7 +62,7 @@ TEST(AudioBusUpdate, TinnitusAndWindOfTheViewedPlayerSetTheBuses) {
   EXPECT_NEAR(m.bus("Gameplay")->gain, 0.04f, 1e-3f);
   m.game.spectator_mode = SpectatorMode::FreeRoam;
   m.frames(100, 0.05f);
-  EXPECT_NEAR(m.game.tinnitus_accumulator.current, 0.0f, 1e-4f);
+  EXPECT_NEAR(m.game.audio.tinnitus_accumulator.current, 0.0f, 1e-4f);
   EXPECT_NEAR(m.bus("Gameplay")->gain, 1.0f, 1e-3f);
 }
 
@@ -145,9 +145,9 @@ TEST(AudioBusUpdate, WithoutTheGameplayBusTheRestStillRuns) {
 
 TEST(AudioBusUpdate, TheLoopsAreBuiltOnceAndRebuiltWhenTheirNodeIsGone) {
   MixGame m;
-  m.game.local_tinnitus_level = 1.0f;
+  m.game.audio.local_tinnitus_level = 1.0f;
   m.frames(100, 0.05f);
-  const NodeHandle ring = m.game.tinnitus_loop_handle, wind = m.game.wind_loop_handle;
+  const NodeHandle ring = m.game.audio.tinnitus_loop_handle, wind = m.game.audio.wind_loop_handle;
   ASSERT_NE(m.sound(ring), nullptr);
   ASSERT_NE(m.sound(wind), nullptr);
   EXPECT_NEAR(m.sound(ring)->gain.get(), 0.42f, 1e-3f);
@@ -155,14 +155,14 @@ TEST(AudioBusUpdate, TheLoopsAreBuiltOnceAndRebuiltWhenTheirNodeIsGone) {
   EXPECT_TRUE(m.sound(ring)->looping.get());
   EXPECT_EQ(m.sound(wind)->gain.get(), 0.0f);
   m.frame();
-  EXPECT_EQ(m.game.tinnitus_loop_handle, ring) << "built once";
+  EXPECT_EQ(m.game.audio.tinnitus_loop_handle, ring) << "built once";
   // A scene change took the nodes: the loops come back instead of staying silent for good.
   m.scene.graph.remove_node(ring);
   m.scene.graph.remove_node(wind);
   m.frame();
-  EXPECT_NE(m.sound(m.game.tinnitus_loop_handle), nullptr);
-  EXPECT_NE(m.sound(m.game.wind_loop_handle), nullptr);
-  EXPECT_NEAR(m.sound(m.game.tinnitus_loop_handle)->gain.get(), 0.42f, 1e-3f);
+  EXPECT_NE(m.sound(m.game.audio.tinnitus_loop_handle), nullptr);
+  EXPECT_NE(m.sound(m.game.audio.wind_loop_handle), nullptr);
+  EXPECT_NEAR(m.sound(m.game.audio.tinnitus_loop_handle)->gain.get(), 0.42f, 1e-3f);
 }
 
 TEST(AudioBusUpdate, TheMixerReportComesOnceASecondAndTheSourceCapStopsNothing) {
@@ -190,13 +190,13 @@ TEST(AudioBusUpdate, TheMixerReportComesOnceASecondAndTheSourceCapStopsNothing) 
   m.frames(61);
   EXPECT_EQ(m.log.messages(Level::Warn, "client::audio").size(), 1u);
   add_sources(130, "Gameplay");
-  m.scene.graph.remove_node(m.game.tinnitus_loop_handle);
+  m.scene.graph.remove_node(m.game.audio.tinnitus_loop_handle);
   m.frames(61);
   const auto errors = m.log.messages(Level::Error, "client::audio");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].starts_with("audio: sound-source pool reached 26"));
   EXPECT_NE(errors[0].find("Per-bus source counts: Ambient=130, Gameplay=130"), std::string::npos) << errors[0];
-  EXPECT_EQ(m.sound(m.game.tinnitus_loop_handle), nullptr) << "not rebuilt over the cap";
+  EXPECT_EQ(m.sound(m.game.audio.tinnitus_loop_handle), nullptr) << "not rebuilt over the cap";
 }
 
 TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
@@ -233,14 +233,14 @@ TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
 
 TEST(AudioBusUpdate, ARunningScenarioRecordsWhatTheMixObserved) {
   MixGame m;
-  m.game.test_player.emplace();
-  m.game.local_tinnitus_level = 1.0f;
+  m.game.harness.test_player.emplace();
+  m.game.audio.local_tinnitus_level = 1.0f;
   m.frames(40, 0.05f);
-  m.game.local_tinnitus_level = 0.0f;
+  m.game.audio.local_tinnitus_level = 0.0f;
   m.frames(2, 0.05f);
-  EXPECT_NEAR(m.game.test_player->max_tinnitus_observed, 1.0f, 1e-3f);
-  EXPECT_LT(m.game.test_player->last_tinnitus_observed, 0.1f);
-  EXPECT_GE(m.game.test_player->max_limiter_reduction_db_observed, 0.0f);
+  EXPECT_NEAR(m.game.harness.test_player->max_tinnitus_observed, 1.0f, 1e-3f);
+  EXPECT_LT(m.game.harness.test_player->last_tinnitus_observed, 0.1f);
+  EXPECT_GE(m.game.harness.test_player->max_limiter_reduction_db_observed, 0.0f);
 }
 
 TEST(AudioBusUpdate, ANotANumberInARealSnapshotNeverReachesTheMix) {
@@ -258,8 +258,8 @@ TEST(AudioBusUpdate, ANotANumberInARealSnapshotNeverReachesTheMix) {
   m.game.spectator_mode = SpectatorMode::FollowPlayer;
   m.game.spectated_player_id = PlayerId(7);
   m.frames(3);
-  EXPECT_TRUE(std::isfinite(m.game.tinnitus_accumulator.current));
-  EXPECT_EQ(m.game.wind_accumulator.smoothed_speed, 0.0f);
+  EXPECT_TRUE(std::isfinite(m.game.audio.tinnitus_accumulator.current));
+  EXPECT_EQ(m.game.audio.wind_accumulator.smoothed_speed, 0.0f);
 }
 
 }  // namespace

@@ -122,7 +122,11 @@ struct Beep {
     t.game.bomb_state.planted = true;
     t.game.bomb_state.position = {2.0f, 0.0f, 3.0f};
   }
-  void run(f32 dt) { update_bomb_beep(t.game, s.scene, t.e.engine.resource_manager, dt); }
+  void run(f32 dt) {
+    Game& g = t.game;
+    update_bomb_beep(g.sound_cues, g.audio, {g.bomb_state, g.bomb_beacon_light, g.bomb_beacon_phase}, s.scene,
+                     t.e.engine.resource_manager, dt);
+  }
   const torvu::Sound* source() const {
     return s.scene.graph.try_get_as<torvu::Sound>(t.game.sound_cues.bomb_beep_source);
   }
@@ -167,7 +171,7 @@ TEST(BombBeep, DefusingRemovesTheSoundAndALaterPlantStartsAgain) {
   EXPECT_FALSE(b.s.scene.graph.try_get_node(first));
   EXPECT_TRUE(b.t.game.sound_cues.bomb_beep_source.is_none());
   EXPECT_EQ(b.t.game.sound_cues.bomb_beep_phase, 1.0f);
-  EXPECT_EQ(b.t.game.bomb_beep_elapsed, 0.0f);
+  EXPECT_EQ(b.t.game.audio.bomb_beep_elapsed, 0.0f);
   b.t.game.bomb_state.planted = true;
   b.t.game.bomb_state.timer = 35.0f;
   b.run(0.1f);
@@ -215,14 +219,14 @@ TEST(BombExplosion, ScorchShellFireballShockwaveAndTheDarkSmoke) {
   std::vector<torvu::StaticVertex> vertices;
   std::vector<torvu::TriangleDefinition> triangles;
   make_double_shell_sphere(4, 4, 5, false, vertices, triangles, 1.0f);
-  t.game.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
-  spawn_bomb_explosion_effects(t.game, s.scene, {1.0f, 0.0f, 2.0f});
-  ASSERT_EQ(t.game.char_patches.size(), 1u);
-  ASSERT_EQ(t.game.blast_indicators.size(), 1u);
-  EXPECT_EQ(t.game.blast_indicators[0].curve, BlastCurve::BombShockWave);
-  EXPECT_EQ(s.scene.graph[t.game.blast_indicators[0].node].base().name().as_str(), "BombBlastShell");
-  ASSERT_EQ(t.game.smoke_clouds.size(), 1u);
-  const SmokeCloud& cloud = t.game.smoke_clouds[0];
+  t.game.effects.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
+  spawn_bomb_explosion_effects(t.game.effects, s.scene, {1.0f, 0.0f, 2.0f});
+  ASSERT_EQ(t.game.effects.char_patches.size(), 1u);
+  ASSERT_EQ(t.game.effects.blast_indicators.size(), 1u);
+  EXPECT_EQ(t.game.effects.blast_indicators[0].curve, BlastCurve::BombShockWave);
+  EXPECT_EQ(s.scene.graph[t.game.effects.blast_indicators[0].node].base().name().as_str(), "BombBlastShell");
+  ASSERT_EQ(t.game.effects.smoke_clouds.size(), 1u);
+  const SmokeCloud& cloud = t.game.effects.smoke_clouds[0];
   ASSERT_EQ(cloud.nodes.size(), 3u);
   EXPECT_EQ(s.scene.graph[cloud.nodes[0]].base().name().as_str(), "BombFireball");
   EXPECT_EQ(s.scene.graph[cloud.nodes[1]].base().name().as_str(), "BombShockwave");

@@ -75,7 +75,7 @@ TEST(SoundPass, ANewShotCutsOffTheSameWeaponsLastShotOnly) {
   ASSERT_EQ(live.size(), 2u);
   EXPECT_EQ(live[0].buffer, f.file(kRifle));
   EXPECT_EQ(live[1].buffer, f.file(kPistol));
-  EXPECT_EQ(f.t.game.current_weapon_sound->first, WeaponType::Pistol);
+  EXPECT_EQ(f.t.game.audio.current_weapon_sound->first, WeaponType::Pistol);
 }
 
 // Steps fall on the sign changes of sin(2.25 × bob phase), louder with speed.
@@ -108,12 +108,12 @@ TEST(SoundPass, FootstepsFollowTheBobOnTheSurfaceUnderTheFeet) {
     Game& g = f.t.game;
     g.player.state.velocity = game::WorldVec(glm::vec3(c.speed * 0.6f, 0.0f, c.speed * 0.8f));
     g.player.state.is_grounded = c.grounded;
-    g.footstep_bob_sin_positive = true;
+    g.audio.footstep_bob_sin_positive = true;
     g.viewmodel.bob_phase = 1.5f * std::numbers::pi_v<f32> / 2.25f;  // sin = −1
     (void)f.t.sent();
     ShuffleBag bag = g.sound_cues.footstep_index;
     f.run();
-    EXPECT_FALSE(g.footstep_bob_sin_positive);
+    EXPECT_FALSE(g.audio.footstep_bob_sin_positive);
     EXPECT_EQ(player_sounds(f.t.sent()), c.sent);
     const auto live = f.sounds();
     if (!c.gain) {
@@ -137,7 +137,7 @@ TEST(SoundPass, AFootstepOnAColliderWithoutAMaterialStopsTheProgram) {
   const NodeHandle floor = f.s.box({0.0f, -0.05f, 0.0f}, {5.0f, 0.05f, 5.0f});
   f.s.update();
   f.t.game.player.state.velocity = game::WorldVec(glm::vec3(5.0f, 0.0f, 0.0f));
-  f.t.game.footstep_bob_sin_positive = false;
+  f.t.game.audio.footstep_bob_sin_positive = false;
   EXPECT_PANIC(f.run(), "raycast hit collider " + floor.debug() +
                             " that is neither in surface_colliders nor the invisible collider — scene_loader bug");
 }
@@ -147,7 +147,7 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
     SCOPED_TRACE(speed);
     Sfx f;
     f.t.game.elapsed_time = 12.5f;
-    f.t.game.pending_land_sound = speed;
+    f.t.game.audio.pending_land_sound = speed;
     (void)f.t.sent();
     ShuffleBag bag = f.t.game.sound_cues.land_index;
     f.run();
@@ -157,7 +157,7 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
     EXPECT_EQ(live[0].buffer, f.file(path));
     EXPECT_FLOAT_EQ(live[0].gain,
                     class_mixed_gain(SoundClass::Movement, audio_gain(sound_stem_of_path(path)) * 0.794328213f * factor));
-    EXPECT_EQ(f.t.game.last_land_sound_time, 12.5f);
+    EXPECT_EQ(f.t.game.audio.last_land_sound_time, 12.5f);
     EXPECT_EQ(player_sounds(f.t.sent()), std::vector{PlayerSoundType::Land});
   }
 }

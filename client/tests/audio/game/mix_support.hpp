@@ -12,6 +12,7 @@
 #include "audio/audio_test_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/audio/bus_tree.hpp"
+#include "client/app/game_sound_frame.hpp"
 #include "client/audio/game/audio_bus_update.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/log.hpp"

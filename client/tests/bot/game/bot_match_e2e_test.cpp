@@ -63,7 +63,7 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
   ASSERT_EQ(t.c.game.local_team, game::Team::Red);
   TestInputPlayer runner;
   runner.bot_brain.emplace(42);
-  t.c.game.test_player = std::move(runner);
+  t.c.game.harness.test_player = std::move(runner);
 
   constexpr int kLimit = 192 * 90;
   int tick = 0;
@@ -82,8 +82,8 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
   for (const auto& line : t.c.log.lines())
     if (line.target.starts_with("client::bot_brain") && !line.message.starts_with("[BOT] tick="))
       decisions += "  " + line.message + "\n";
-  ASSERT_TRUE(t.c.game.nav_grid) << "the bot built its grid";
-  EXPECT_GT(t.c.game.nav_grid->stats.walkable_nodes, 300u);
+  ASSERT_TRUE(t.c.game.bot_nav.nav_grid) << "the bot built its grid";
+  EXPECT_GT(t.c.game.bot_nav.nav_grid->stats.walkable_nodes, 300u);
   EXPECT_TRUE(carried) << "the server made the bot Red's carrier";
   ASSERT_TRUE(t.c.game.bomb_state.planted)
       << "no BombPlanted in 90 s; the bot ended at (" << at.x << ", " << at.y << ", " << at.z << ")\n"
@@ -119,8 +119,8 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   t.me = *t.c.game.connection.my_player_id;
   TestInputPlayer runner;
   runner.bot_brain.emplace(42);
-  t.c.game.test_player = std::move(runner);
-  const bot::BotBrain& brain = *t.c.game.test_player->bot_brain;
+  t.c.game.harness.test_player = std::move(runner);
+  const bot::BotBrain& brain = *t.c.game.harness.test_player->bot_brain;
   for (int i = 0; i < 192 * 10 && t.c.game.match.game_phase != GamePhase::Playing; ++i) t.ticks(1);
   ASSERT_EQ(t.c.game.match.game_phase, GamePhase::Playing);
   t.ticks(96);  // on its way
@@ -194,7 +194,7 @@ TEST(BotOnLoopback, TheStartOfARoundIsNotTakenForBeingStuck) {
   ASSERT_TRUE(c.join_and_play(h));
   TestInputPlayer runner;
   runner.bot_brain.emplace(42);
-  c.game.test_player = std::move(runner);
+  c.game.harness.test_player = std::move(runner);
   std::vector<u64> live_from;  // the client tick at which each round went live
   std::vector<u64> stuck_at;
   usize seen = 0;

@@ -23,7 +23,7 @@ inline const std::string kGauntlet = "data/maps/_tests/nav_gauntlet/map_baked.gl
 void give_brain(Game& game) {
   TestInputPlayer runner;
   runner.bot_brain.emplace(42);
-  game.test_player = std::move(runner);
+  game.harness.test_player = std::move(runner);
 }
 
 // The stage's lines with their milliseconds masked.
@@ -42,7 +42,7 @@ TEST(BotNavigationStage, GauntletGridAndFieldsAreBuiltOnceWithTheirLines) {
   give_brain(t.game);
   tick_bot_navigation(t.game, &t.scene());
   tick_bot_navigation(t.game, &t.scene());
-  ASSERT_TRUE(t.game.nav_grid);
+  ASSERT_TRUE(t.game.bot_nav.nav_grid);
   const std::vector<std::string> lines = loop_lines(t.log, Level::Info);
   ASSERT_GE(lines.size(), 7u);
   EXPECT_TRUE(lines[0].starts_with("Nav grid built in # ms: 46×17 cells, 358 walkable, AABB xz=[")) << lines[0];
@@ -102,8 +102,8 @@ TEST(BotNavigationStage, WithoutAMeshTheGridSpansTheMarkers) {
   t.game.spawns_red = {{{-10.0f, 0.0f, -4.0f}, 0.0f}};
   t.game.spawns_blue = {{{12.0f, 0.0f, 6.0f}, 0.0f}};
   tick_bot_navigation(t.game, &t.scene());
-  ASSERT_TRUE(t.game.nav_grid);
-  const glm::vec3 lo = t.game.nav_grid->bounds.min, hi = t.game.nav_grid->bounds.max;
+  ASSERT_TRUE(t.game.bot_nav.nav_grid);
+  const glm::vec3 lo = t.game.bot_nav.nav_grid->bounds.min, hi = t.game.bot_nav.nav_grid->bounds.max;
   EXPECT_LE(lo.x, -10.0f);
   EXPECT_LE(lo.z, -4.0f);
   EXPECT_GE(hi.x, 12.0f);
@@ -134,35 +134,35 @@ TEST(BotNavigationStage, ARefusedBuildIsWarnedOnceAndRetriedAfterTheNextMapLoad)
     const auto warnings = t.log.messages(Level::Warn, std::string(kLoop));
     ASSERT_EQ(warnings.size(), 1u) << c.what;
     EXPECT_TRUE(warnings[0].starts_with(c.warning)) << warnings[0];
-    EXPECT_FALSE(t.game.nav_grid) << c.what;
-    EXPECT_TRUE(t.game.nav_build_refusal) << c.what;
+    EXPECT_FALSE(t.game.bot_nav.nav_grid) << c.what;
+    EXPECT_TRUE(t.game.bot_nav.nav_build_refusal) << c.what;
   }
   TickGame t(false);
   t.make_scene();
   give_brain(t.game);
   t.game.map_loaded = true;
   tick_bot_navigation(t.game, &t.scene());
-  ASSERT_TRUE(t.game.nav_build_refusal);
+  ASSERT_TRUE(t.game.bot_nav.nav_build_refusal);
   t.load_map(kGauntlet);
-  EXPECT_FALSE(t.game.nav_build_refusal) << "a map load forgets the refusal";
+  EXPECT_FALSE(t.game.bot_nav.nav_build_refusal) << "a map load forgets the refusal";
   tick_bot_navigation(t.game, &t.scene());
-  EXPECT_TRUE(t.game.nav_grid);
+  EXPECT_TRUE(t.game.bot_nav.nav_grid);
 }
 
 TEST(BotObjectiveStage, AChangeToNoGoalIsLoggedWithTheOldKey) {
   TickGame t(false);
   give_brain(t.game);
-  t.game.flow_fields.emplace("bomb_blue_0", bot::FlowField{});
+  t.game.bot_nav.flow_fields.emplace("bomb_blue_0", bot::FlowField{});
   t.game.bomb_zone_blue_positions = {{1, 0, 1}};
   t.game.bomb_carrier_team = game::Team::Red;
   t.game.match.round_number = 2;
   tick_bot_objective(t.game);
-  EXPECT_EQ(t.game.last_bot_goal_key, "bomb_blue_0");
-  EXPECT_EQ(t.game.bot_objective.position, glm::vec3(1, 0, 1));
+  EXPECT_EQ(t.game.bots.last_bot_goal_key, "bomb_blue_0");
+  EXPECT_EQ(t.game.bots.bot_objective.position, glm::vec3(1, 0, 1));
   tick_bot_objective(t.game);
-  t.game.test_player.reset();
+  t.game.harness.test_player.reset();
   tick_bot_objective(t.game);
-  EXPECT_EQ(t.game.last_bot_goal_key, "");
+  EXPECT_EQ(t.game.bots.last_bot_goal_key, "");
   EXPECT_EQ(t.log.messages(Level::Info, std::string(kLoop)),
             (std::vector<std::string>{"[BOT] objective: none -> bomb_blue_0 (round 2, team Red)",
                                       "[BOT] objective: bomb_blue_0 -> none (round 2, team Red)"}));
@@ -172,7 +172,7 @@ TEST(BotPerceptionStage, SoundsAreKeptFor768Ticks) {
   TickGame t(false);
   give_brain(t.game);
   t.game.game_tick = 10'000;
-  t.game.bot_recent_sounds = {{PlayerId{7}, bot::SoundEventKind::Gunshot, {1, 0, 0}, 10'000 - 769},
+  t.game.bots.bot_recent_sounds = {{PlayerId{7}, bot::SoundEventKind::Gunshot, {1, 0, 0}, 10'000 - 769},
                               {PlayerId{8}, bot::SoundEventKind::FootstepRun, {2, 0, 0}, 10'000 - 768},
                               {PlayerId{9}, bot::SoundEventKind::Gunshot, {3, 0, 0}, 10'000}};
   const bot::BotContext ctx = gather_bot_context(t.game, nullptr);
@@ -181,8 +181,19 @@ TEST(BotPerceptionStage, SoundsAreKeptFor768Ticks) {
   EXPECT_FLOAT_EQ(ctx.heard_sounds[0].age, 4.0f);
   EXPECT_EQ(ctx.heard_sounds[0].kind, bot::SoundEventKind::FootstepRun);
   EXPECT_FLOAT_EQ(ctx.heard_sounds[1].age, 0.0f);
-  EXPECT_EQ(t.game.bot_recent_sounds.size(), 2u) << "the old one is forgotten";
+  EXPECT_EQ(t.game.bots.bot_recent_sounds.size(), 2u) << "the old one is forgotten";
   EXPECT_FALSE(ctx.wall_probes[0]) << "no scene: nothing blocked";
+}
+
+// A client that is no bot has no brain to sense the scene for: the context comes without the
+// scene's rays instead of reading a brain that is not there.
+TEST(BotPerceptionStage, AClientWithoutABrainGathersWithoutTheScenesRays) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.game.remote.remote_players[PlayerId{4}].is_alive = true;
+  const bot::BotContext ctx = gather_bot_context(t.game, &scene);
+  EXPECT_TRUE(ctx.los_by_player.empty());
+  EXPECT_FALSE(ctx.wall_probes[0]);
 }
 
 }  // namespace varlen::client::bot_tick_test

@@ -75,7 +75,7 @@ TEST(ReloadSounds, EachFirearmQueuesItsStepsAndTellsTheOthersOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(game::weapon_type_name(c.weapon));
     TickGame t;
-    t.game.test_player.emplace();
+    t.game.harness.test_player.emplace();
     t.game.queue_reload_sequence(c.weapon, 0, std::nullopt);
     std::vector<f32> delays;
     for (const auto& [delay, path, value] : t.game.sound_cues.pending_delayed_2d_sounds) {
@@ -85,7 +85,7 @@ TEST(ReloadSounds, EachFirearmQueuesItsStepsAndTellsTheOthersOnce) {
     EXPECT_EQ(delays, c.delays);
     EXPECT_EQ(player_sounds(t.sent()),
               c.relayed ? std::vector<PlayerSoundType>{PlayerSoundType::Reload} : std::vector<PlayerSoundType>{});
-    EXPECT_EQ(std::get<ReloadStarted>(t.game.test_player->events.back()).weapon, game::weapon_type_name(c.weapon));
+    EXPECT_EQ(std::get<ReloadStarted>(t.game.harness.test_player->events.back()).weapon, game::weapon_type_name(c.weapon));
   }
 }
 

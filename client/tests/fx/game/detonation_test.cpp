@@ -22,7 +22,7 @@ struct Detonations {
     std::vector<torvu::StaticVertex> vertices;
     std::vector<torvu::TriangleDefinition> triangles;
     make_double_shell_sphere(4, 4, 5, false, vertices, triangles, 1.0f);
-    t.game.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
+    t.game.effects.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
   }
   void floor() {
     s.box({0.0f, -0.5f, 0.0f}, {20.0f, 0.5f, 20.0f});
@@ -65,13 +65,13 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
     ASSERT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 1u) << what;
     EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds[0].second, k.type);
     for (const auto& [name, count] : k.nodes) EXPECT_EQ(d.named(name), count) << what << " " << name;
-    EXPECT_EQ(d.t.game.smoke_clouds.size(), k.clouds) << what;
-    EXPECT_EQ(d.t.game.fire_zones.size(), k.fire_zones) << what;
-    EXPECT_EQ(d.t.game.char_patches.size(), k.patches) << what;
-    EXPECT_EQ(d.t.game.blast_indicators.size(), k.indicators) << what;
-    EXPECT_EQ(d.t.game.bullet_tracers.size(), k.streaks) << what;
+    EXPECT_EQ(d.t.game.effects.smoke_clouds.size(), k.clouds) << what;
+    EXPECT_EQ(d.t.game.effects.fire_zones.size(), k.fire_zones) << what;
+    EXPECT_EQ(d.t.game.effects.char_patches.size(), k.patches) << what;
+    EXPECT_EQ(d.t.game.effects.blast_indicators.size(), k.indicators) << what;
+    EXPECT_EQ(d.t.game.effects.bullet_tracers.size(), k.streaks) << what;
     if (k.type == WeaponType::Molotov) {
-      const FireZone& zone = d.t.game.fire_zones.at(0);
+      const FireZone& zone = d.t.game.effects.fire_zones.at(0);
       EXPECT_FALSE(zone.tiles.empty());
       EXPECT_EQ(zone.flame_batches.size(), 3 * zone.tiles.size());
       EXPECT_EQ(d.named("MolotovFlameCluster"), 3 * zone.tiles.size());
@@ -83,7 +83,7 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
 TEST(GrenadeDetonation, AScenarioHearsOfTheSmokeTheFireAndItsTiles) {
   Detonations d;
   d.floor();
-  TestInputPlayer& runner = d.t.game.test_player.emplace();
+  TestInputPlayer& runner = d.t.game.harness.test_player.emplace();
   d.detonate(1, static_cast<u8>(WeaponType::Flashbang), {0.0f, 0.6f, 0.0f});
   d.detonate(2, static_cast<u8>(WeaponType::HE), {0.0f, 0.6f, 0.0f});
   d.run();
@@ -95,7 +95,7 @@ TEST(GrenadeDetonation, AScenarioHearsOfTheSmokeTheFireAndItsTiles) {
   EXPECT_TRUE(runner.smoke_deployed);
   EXPECT_EQ(runner.smoke_deployed_max_y, std::optional(0.2f));
   EXPECT_TRUE(runner.fire_zone_active);
-  const FireZone& zone = d.t.game.fire_zones.at(0);
+  const FireZone& zone = d.t.game.effects.fire_zones.at(0);
   ASSERT_FALSE(zone.tiles.empty());
   EXPECT_EQ(runner.fire_tile_count, zone.tiles.size());
   EXPECT_NEAR(runner.fire_tile_y_spread, 0.0f, 1e-3f) << "the floor is flat";
@@ -107,8 +107,8 @@ TEST(GrenadeDetonation, TheCloudsCarryTheirKindsLifeAndLook) {
   d.detonate(1, static_cast<u8>(WeaponType::Smoke), {5.0f, 0.1f, 5.0f});
   d.detonate(2, static_cast<u8>(WeaponType::HE), {8.0f, 0.1f, 5.0f});
   d.run();
-  ASSERT_EQ(d.t.game.smoke_clouds.size(), 2u);
-  const SmokeCloud& smoke = d.t.game.smoke_clouds[0];
+  ASSERT_EQ(d.t.game.effects.smoke_clouds.size(), 2u);
+  const SmokeCloud& smoke = d.t.game.effects.smoke_clouds[0];
   EXPECT_EQ(smoke.lifetime, 60.0f);
   EXPECT_TRUE(smoke.is_smoke_wall);
   EXPECT_EQ(smoke.bloom_duration, 0.8f);
@@ -116,7 +116,7 @@ TEST(GrenadeDetonation, TheCloudsCarryTheirKindsLifeAndLook) {
   EXPECT_EQ(smoke.overlay_tint, torvu::Color::from_rgba(115, 115, 120, 255));
   EXPECT_EQ(smoke.rotors.size(), 3u);
   EXPECT_TRUE(smoke.fade_materials.empty());
-  const SmokeCloud& he = d.t.game.smoke_clouds[1];
+  const SmokeCloud& he = d.t.game.effects.smoke_clouds[1];
   EXPECT_EQ(he.lifetime, 1.4f);
   EXPECT_FALSE(he.is_smoke_wall);
   EXPECT_FALSE(he.overlay_tint);
@@ -134,7 +134,7 @@ TEST(GrenadeDetonation, ARepeatedIdWarnsOnceAndBothAreShown) {
   d.run();
   EXPECT_EQ(d.t.log.messages(Level::Warn, "client::game_grenade"),
             (std::vector<std::string>{"GrenadeDetonated for unknown id 5 type Flashbang — likely lost GrenadeThrown"}));
-  EXPECT_EQ(d.t.game.smoke_clouds.size(), 2u);
+  EXPECT_EQ(d.t.game.effects.smoke_clouds.size(), 2u);
   EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 2u);
 }
 
@@ -144,8 +144,8 @@ TEST(GrenadeDetonation, MolotovsOfUnknownIdsBurnButPutOutTheOldestFiresAndWarnOn
   for (u32 i = 0; i < 40; ++i)
     d.detonate(1000 + i, static_cast<u8>(WeaponType::Molotov), {static_cast<f32>(i % 10), 0.6f, 1.0f});
   d.run();
-  EXPECT_EQ(d.t.game.fire_zones.size(), 32u) << "the oldest went";
-  EXPECT_EQ(d.t.game.fire_zones.back().position.x, 9.0f) << "the newest burns";
+  EXPECT_EQ(d.t.game.effects.fire_zones.size(), 32u) << "the oldest went";
+  EXPECT_EQ(d.t.game.effects.fire_zones.back().position.x, 9.0f) << "the newest burns";
   EXPECT_EQ(d.t.log.messages(Level::Warn, "client::game_grenade").size(), 1u);
   const auto nodes = [&] {
     usize n = 0;
@@ -155,7 +155,7 @@ TEST(GrenadeDetonation, MolotovsOfUnknownIdsBurnButPutOutTheOldestFiresAndWarnOn
   const usize before = nodes();
   d.detonate(2000, static_cast<u8>(WeaponType::Molotov), {3.0f, 0.6f, 1.0f});
   d.run();
-  EXPECT_EQ(d.t.game.fire_zones.size(), 32u);
+  EXPECT_EQ(d.t.game.effects.fire_zones.size(), 32u);
   EXPECT_LE(nodes(), before + before / 16) << "a put-out fire's nodes go with it";
 }
 
@@ -178,8 +178,8 @@ TEST(GrenadeDetonation, AMolotovWithoutGroundStillBurnsAndItsFlamesFollowThePoin
   Detonations d;  // no ground: no tiles
   d.detonate(1, static_cast<u8>(WeaponType::Molotov), {3.0f, 40.0f, 3.0f});
   d.run();
-  ASSERT_EQ(d.t.game.fire_zones.size(), 1u);
-  const FireZone& zone = d.t.game.fire_zones[0];
+  ASSERT_EQ(d.t.game.effects.fire_zones.size(), 1u);
+  const FireZone& zone = d.t.game.effects.fire_zones[0];
   EXPECT_TRUE(zone.tiles.empty());
   EXPECT_TRUE(zone.flame_batches.empty());
   EXPECT_EQ(zone.lifetime, 7.8f);

@@ -24,7 +24,7 @@ using Shards = std::map<std::string, glm::vec3>;
 Shards shards_of(JoinClient& c) {
   Shards out;
   const torvu::Graph& graph = c.e.engine.scenes.pool.borrow(c.game.scene).graph;
-  for (const GlassShard& s : c.game.glass_shards)
+  for (const GlassShard& s : c.game.effects.glass_shards)
     if (const auto node = graph.try_get_node(s.body))
       out[std::string((*node)->name())] = (*node)->base().local_transform().position().get();
   return out;
@@ -107,7 +107,7 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
   }
   for (JoinClient* c : {&a, &b}) {
     EXPECT_FALSE(c->game.glass_registry.panes.front().alive);
-    EXPECT_TRUE(c->game.scene_shattered_pane_ids.contains(pane.id));
+    EXPECT_TRUE(c->game.effects.scene_shattered_pane_ids.contains(pane.id));
   }
 
   // The next round: the server mends its pane and both clients theirs.
@@ -115,7 +115,7 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
   const auto mended = [&](JoinClient& c) {
     const game::GlassPane& p = c.game.glass_registry.panes.front();
     const torvu::Graph& graph = c.e.engine.scenes.pool.borrow(c.game.scene).graph;
-    return p.alive && c.game.glass_shards.empty() && graph.try_get_node(p.collider_handle).has_value() &&
+    return p.alive && c.game.effects.glass_shards.empty() && graph.try_get_node(p.collider_handle).has_value() &&
            graph[p.mesh_handle].base().visibility();
   };
   for (int i = 0; i < 100 && !(mended(a) && mended(b)); ++i) exchange();

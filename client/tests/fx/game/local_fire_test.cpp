@@ -80,7 +80,7 @@ TEST(LocalFire, AnEmptyMagazineClicksOnceForSemiAutomaticsAndEveryQuarterSecondF
     for (int tick = 0; tick < 192; ++tick) {
       f.pull(0, true, false);
       if (std::exchange(f.g().sound_cues.pending_dryfire_sound, std::nullopt)) ++heard;
-      if (f.g().dryfire_cooldown > 0.0f) f.g().dryfire_cooldown -= 1.0f / 192.0f;
+      if (f.g().audio.dryfire_cooldown > 0.0f) f.g().audio.dryfire_cooldown -= 1.0f / 192.0f;
     }
     EXPECT_EQ(heard, clicks);
     EXPECT_EQ(f.g().fire_release_required, weapon == WeaponType::Pistol);
@@ -121,9 +121,9 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   EXPECT_EQ(f.g().sound_cues.pending_weapon_sound->first, "data/sounds/weapons/knife_slash1.ogg");
   ASSERT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 1u);
   EXPECT_NEAR(f.g().sound_cues.pending_knife_wall_hits[0].z, 1.4f, 1e-3f);
-  EXPECT_TRUE(f.g().pending_tracers.empty());
-  EXPECT_FALSE(f.g().pending_muzzle_flash);
-  EXPECT_TRUE(f.g().pending_shells.empty());
+  EXPECT_TRUE(f.g().effects.pending_tracers.empty());
+  EXPECT_FALSE(f.g().effects.pending_muzzle_flash);
+  EXPECT_TRUE(f.g().effects.pending_shells.empty());
   EXPECT_EQ(player_sounds(f.t.sent()), std::vector<PlayerSoundType>{PlayerSoundType::KnifeSwing});
   EXPECT_TRUE(f.g().fire_release_required);
   f.g().player.weapons.knife.fire_cooldown = 0.0f;
@@ -153,7 +153,7 @@ TEST(LocalFire, AMissingMuzzleMarkerIsReportedOncePerSwitch) {
   f.g().fire_release_required = false;
   f.pull(0, true, false);
   EXPECT_EQ(warnings(), 2u);
-  const glm::vec3 muzzle = std::get<0>(*f.g().pending_muzzle_flash);
+  const glm::vec3 muzzle = std::get<0>(*f.g().effects.pending_muzzle_flash);
   EXPECT_NEAR(muzzle.x, -0.15f, 1e-5f);
   EXPECT_NEAR(muzzle.y, 1.7f - 0.18f, 1e-5f);
   EXPECT_NEAR(muzzle.z, 0.8f, 1e-5f);
@@ -312,7 +312,7 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   s.pitch = 0.2f;
   s.velocity = game::WorldVec(glm::vec3(8.0f, 0.0f, 0.0f));
   f.g().interp.last_remote_render_tick = 1234.25;
-  f.g().test_player.emplace();
+  f.g().harness.test_player.emplace();
   f.g().config.screenshot_interval = 2.0f;
   f.pull(0, true, false);
   ASSERT_TRUE(f.g().pending_shot);
@@ -323,12 +323,12 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   EXPECT_EQ(shot.shot_seed, 0x5678'9ABCu);
   EXPECT_EQ(shot.rewind_to_server_tick.get(), 1234.25);
   EXPECT_EQ(shot.hand, 0);
-  EXPECT_EQ(std::get<ShotCommitted>(f.g().test_player->events.back()), (ShotCommitted{0, 5}));
-  EXPECT_TRUE(f.g().test_player->request_screenshot);
-  EXPECT_EQ(f.g().test_player->screenshot_label, "fire_Rifle");
-  ASSERT_EQ(f.g().pending_shells.size(), 1u);
-  EXPECT_EQ(std::get<4>(f.g().pending_shells[0]), 0x5678'9ABCu * 0x9E3779B1u);
-  EXPECT_EQ(std::get<2>(*f.g().pending_muzzle_flash), (FlashParams{1.2f, 0.95f, 0.033f}));
+  EXPECT_EQ(std::get<ShotCommitted>(f.g().harness.test_player->events.back()), (ShotCommitted{0, 5}));
+  EXPECT_TRUE(f.g().harness.test_player->request_screenshot);
+  EXPECT_EQ(f.g().harness.test_player->screenshot_label, "fire_Rifle");
+  ASSERT_EQ(f.g().effects.pending_shells.size(), 1u);
+  EXPECT_EQ(std::get<4>(f.g().effects.pending_shells[0]), 0x5678'9ABCu * 0x9E3779B1u);
+  EXPECT_EQ(std::get<2>(*f.g().effects.pending_muzzle_flash), (FlashParams{1.2f, 0.95f, 0.033f}));
 }
 
 // For every case the client's traced directions are the ones the server derives from the request.
@@ -371,7 +371,7 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
       else
         server.push_back(game::apply_movement_spread(shot->direction, spread, shot->shot_seed));
       const f32 range = game::weapon_def(c.weapon).range;
-      const auto& tracers = f.g().pending_tracers;
+      const auto& tracers = f.g().effects.pending_tracers;
       ASSERT_EQ(tracers.size(), (server.size() + 1) / 2);
       for (usize i = 0; i < tracers.size(); ++i) {
         const glm::vec3 expected = shot->origin + server[2 * i] * range;
@@ -390,7 +390,7 @@ TEST(LocalFire, AShotgunBlastTracesEveryOtherPelletAndMarksOneInFive) {
   hold(f.g(), WeaponType::Shotgun);
   f.pull(0, true, false, &scene.scene);
   ASSERT_TRUE(f.g().pending_shot);
-  EXPECT_EQ(f.g().pending_tracers.size(), 50u);
+  EXPECT_EQ(f.g().effects.pending_tracers.size(), 50u);
   const u32 seed = f.g().pending_shot->shot_seed;
   usize marked = 0;
   for (u32 i = 0; i < 100; ++i) {
@@ -403,22 +403,22 @@ TEST(LocalFire, AShotgunBlastTracesEveryOtherPelletAndMarksOneInFive) {
     x ^= x >> 16;
     marked += x % 5 == 0 ? 1 : 0;
   }
-  ASSERT_EQ(f.g().pending_impact_particles.size(), marked);
+  ASSERT_EQ(f.g().effects.pending_impact_particles.size(), marked);
   EXPECT_GT(marked, 10u);
-  for (const auto& [point, delay, material, normal] : f.g().pending_impact_particles) {
+  for (const auto& [point, delay, material, normal] : f.g().effects.pending_impact_particles) {
     EXPECT_EQ(material, game::SurfaceMaterial::Metal);
     EXPECT_EQ(delay, 0.0f);
     EXPECT_NEAR(point.z, 10.0f, 0.06f * std::sqrt(2.0f));
   }
-  EXPECT_TRUE(f.g().pending_muzzle_flash);
-  EXPECT_EQ(f.g().pending_shells.size(), 1u);
+  EXPECT_TRUE(f.g().effects.pending_muzzle_flash);
+  EXPECT_EQ(f.g().effects.pending_shells.size(), 1u);
 
   // One pellet is pellet 0, with its tracer.
   Fire one;
   game::client_apply("weapon_shotgun_pellet_count", 1.0f);
   hold(one.g(), WeaponType::Shotgun);
   one.pull(0, true, false);
-  EXPECT_EQ(one.g().pending_tracers.size(), 1u);
+  EXPECT_EQ(one.g().effects.pending_tracers.size(), 1u);
 }
 
 TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsTheTracer) {
@@ -436,14 +436,14 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   f.g().wallbang_softness = {{wood, 100}, {unmarked, 100}, {glassy, 100}};
   hold(f.g(), WeaponType::Sniper);
   f.pull(0, true, false, &scene.scene);
-  const auto& impacts = f.g().pending_impact_particles;
+  const auto& impacts = f.g().effects.pending_impact_particles;
   ASSERT_EQ(impacts.size(), 3u) << "the concrete stop, then the wood and the tile passed through";
   EXPECT_EQ(std::get<2>(impacts[0]), game::SurfaceMaterial::Concrete);
   EXPECT_NEAR(std::get<0>(impacts[0]).z, 7.95f, 1e-4f);
   EXPECT_EQ(std::get<2>(impacts[1]), game::SurfaceMaterial::Wood);
   EXPECT_EQ(std::get<2>(impacts[2]), game::SurfaceMaterial::Tile);
-  ASSERT_EQ(f.g().pending_tracers.size(), 1u);
-  EXPECT_NEAR(std::get<1>(f.g().pending_tracers[0]).z, 7.95f, 1e-4f);
+  ASSERT_EQ(f.g().effects.pending_tracers.size(), 1u);
+  EXPECT_NEAR(std::get<1>(f.g().effects.pending_tracers[0]).z, 7.95f, 1e-4f);
 
   // A shot that stops on the invisible collider: its tracer ends there and nothing is marked.
   Fire g;
@@ -452,9 +452,9 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   hold(g.g(), WeaponType::Rifle);
   g.g().player.state.position = game::WorldPos(glm::vec3(0.0f, 0.0f, 2.5f));
   g.pull(0, true, false, &scene.scene);
-  EXPECT_TRUE(g.g().pending_impact_particles.empty());
-  ASSERT_EQ(g.g().pending_tracers.size(), 1u);
-  EXPECT_NEAR(std::get<1>(g.g().pending_tracers[0]).z, 3.95f, 1e-4f);
+  EXPECT_TRUE(g.g().effects.pending_impact_particles.empty());
+  ASSERT_EQ(g.g().effects.pending_tracers.size(), 1u);
+  EXPECT_NEAR(std::get<1>(g.g().effects.pending_tracers[0]).z, 3.95f, 1e-4f);
   hold(g.g(), WeaponType::Knife);
   g.g().player.state.position = game::WorldPos(glm::vec3(0.0f, 0.0f, 3.0f));
   g.g().fire_release_required = false;

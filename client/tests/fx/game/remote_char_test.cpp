@@ -122,7 +122,7 @@ TEST(RemoteCharacters, ACharacterNobodySeesFollowsItsPlayerUnanimated) {
 
 TEST(RemoteCharacters, ADeathHandsTheCharacterOverToARagdollThatPlaysOutAndGoes) {
   RemoteCharScene s;
-  s.g.test_player.emplace();
+  s.g.harness.test_player.emplace();
   s.add(2, glm::vec3(1.0f, 0.0f, 3.0f));
   s.frames(2);
   ASSERT_NE(s.character(2), nullptr);
@@ -143,8 +143,8 @@ TEST(RemoteCharacters, ADeathHandsTheCharacterOverToARagdollThatPlaysOutAndGoes)
   EXPECT_FALSE(s.graph().try_get_node(before.collider_body));
   EXPECT_FALSE(s.graph()[before.absm].base().is_enabled());
   EXPECT_FALSE(s.graph()[before.animation_player].base().is_enabled());
-  ASSERT_EQ(s.g.test_player->ragdoll_spawns.size(), 1u);
-  EXPECT_EQ(s.g.test_player->ragdoll_spawns[0], std::pair(PlayerId(2), glm::vec3(1.0f, 0.0f, 3.0f)));
+  ASSERT_EQ(s.g.harness.test_player->ragdoll_spawns.size(), 1u);
+  EXPECT_EQ(s.g.harness.test_player->ragdoll_spawns[0], std::pair(PlayerId(2), glm::vec3(1.0f, 0.0f, 3.0f)));
 
   // Six seconds of frames: it falls, knocks, rests and is removed with its model.
   for (int i = 0; i < 6 * 60 + 2 && s.g.remote.ragdolls.contains(PlayerId(2)); ++i) s.frame();
@@ -153,7 +153,7 @@ TEST(RemoteCharacters, ADeathHandsTheCharacterOverToARagdollThatPlaysOutAndGoes)
   const usize impacts = s.count_lines(kRemoteChar, "Ragdoll impact: bank=");
   EXPECT_GE(impacts, 1u);
   EXPECT_LE(impacts, 11u);
-  EXPECT_GT(s.g.test_player->ragdoll_max_distance, 0.0f);
+  EXPECT_GT(s.g.harness.test_player->ragdoll_max_distance, 0.0f);
 }
 
 TEST(RemoteCharacters, HandOverEdgeCases) {
@@ -203,12 +203,12 @@ TEST(RemoteCharacters, HandOverEdgeCases) {
   {
     RemoteCharScene s;
     s.g.remote.pending_collision_thumps.push_back(glm::vec3(0.0f, 0.9f, 2.0f));
-    const usize before = s.g.sound_tracker.total();
+    const usize before = s.g.audio.sound_tracker.total();
     s.frame();
-    EXPECT_EQ(s.g.sound_tracker.total(), before + 1);
+    EXPECT_EQ(s.g.audio.sound_tracker.total(), before + 1);
     EXPECT_TRUE(s.g.remote.pending_collision_thumps.empty());
     s.frame();
-    EXPECT_LE(s.g.sound_tracker.total(), before + 1);
+    EXPECT_LE(s.g.audio.sound_tracker.total(), before + 1);
   }
 }
 

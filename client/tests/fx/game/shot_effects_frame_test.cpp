@@ -7,6 +7,8 @@
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/fx/char_patch.hpp"
+#include "client/app/game_effects_frame.hpp"
+#include "client/audio/game/bomb_beep.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "game/character/character_manager.hpp"
@@ -76,33 +78,33 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   EffectsGame t;
   ASSERT_FALSE(t.game.glass_registry.panes.empty());
   const game::GlassPane pane = t.game.glass_registry.panes.front();
-  t.game.pending_glass_breaks = {{{0.05f, 0.02f}, {0.0f, 0.0f, -4.0f}, 12u, pane.id},
+  t.game.effects.pending_glass_breaks = {{{0.05f, 0.02f}, {0.0f, 0.0f, -4.0f}, 12u, pane.id},
                                  {{0.0f, 0.0f}, {}, 99u, pane.id},  // the same pane in the same frame
                                  {{0.0f, 0.0f}, {}, 5u, 999}};      // no such pane
   update_glass(t.game, t.scene(), t.resources(), kDt);
-  const usize shards = t.game.glass_shards.size();
+  const usize shards = t.game.effects.glass_shards.size();
   EXPECT_GT(shards, 0u);
   EXPECT_EQ(t.named(fmt::format("GlassShard_{}_", pane.id)), shards);
   EXPECT_FALSE(t.game.glass_registry.panes.front().alive);
   EXPECT_FALSE(t.graph()[pane.mesh_handle].base().visibility());
   EXPECT_FALSE(t.lives(pane.collider_handle));
-  EXPECT_TRUE(t.game.pending_glass_breaks.empty());
+  EXPECT_TRUE(t.game.effects.pending_glass_breaks.empty());
   const auto lines = t.log.messages(Level::Info, "client::glass");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines.front(), fmt::format("GLASS: pane_id={} shattered → {} shards (impact_local_xy=[0.05,0.02], seed=12)",
                                        pane.id, shards));
   // A later frame's break of the pane, and of the unknown id, make nothing.
-  t.game.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}, {{0.0f, 0.0f}, {}, 5u, 999}};
+  t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}, {{0.0f, 0.0f}, {}, 5u, 999}};
   update_glass(t.game, t.scene(), t.resources(), kDt);
-  EXPECT_EQ(t.game.glass_shards.size(), shards);
+  EXPECT_EQ(t.game.effects.glass_shards.size(), shards);
 
   // The round reset: shards gone, the pane shown with a new collider; a break of the same update
   // is dropped.
   t.game.pending_clear_round_visuals = true;
-  t.game.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}};
+  t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}};
   reset_round_visuals(t.game, t.scene());
   update_glass(t.game, t.scene(), t.resources(), kDt);
-  EXPECT_TRUE(t.game.glass_shards.empty());
+  EXPECT_TRUE(t.game.effects.glass_shards.empty());
   EXPECT_EQ(t.named("GlassShard_"), 0u);
   const game::GlassPane& mended = t.game.glass_registry.panes.front();
   EXPECT_TRUE(mended.alive);
@@ -120,15 +122,15 @@ TEST(GlassFrame, ANonFiniteBreakShattersFromThePaneCentre) {
   EffectsGame t;
   ASSERT_FALSE(t.game.glass_registry.panes.empty());
   const u16 id = t.game.glass_registry.panes.front().id;
-  t.game.pending_glass_breaks = {{{kNaN, 0.1f}, {kNaN, kNaN, 1.0f}, 8u, id}};
+  t.game.effects.pending_glass_breaks = {{{kNaN, 0.1f}, {kNaN, kNaN, 1.0f}, 8u, id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);
-  ASSERT_FALSE(t.game.glass_shards.empty());
-  for (const GlassShard& s : t.game.glass_shards) {
+  ASSERT_FALSE(t.game.effects.glass_shards.empty());
+  for (const GlassShard& s : t.game.effects.glass_shards) {
     const glm::vec3 p = t.graph()[s.body].base().local_transform().position().get();
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
   }
   for (int i = 0; i < 10; ++i) t.scene().update(glm::vec2(1.0f), kDt, {});
-  for (const GlassShard& s : t.game.glass_shards) {
+  for (const GlassShard& s : t.game.effects.glass_shards) {
     const glm::vec3 p(t.graph()[s.body].base().global_transform()[3]);
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
   }
@@ -136,46 +138,115 @@ TEST(GlassFrame, ANonFiniteBreakShattersFromThePaneCentre) {
 
 TEST(RoundReset, EmptiesEveryListSkippingNodesAlreadyGone) {
   EffectsGame t;
-  t.game.pending_tracers.emplace_back(glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 2.0f, 30.0f), 900.0f, WeaponType::Rifle);
-  t.game.pending_tracers.emplace_back(glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 2.0f, 20.0f), 900.0f, WeaponType::Rifle);
-  launch_queued_tracers(t.game, t.scene());
-  t.game.pending_impact_particles.emplace_back(glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, game::SurfaceMaterial::Wood,
+  t.game.effects.pending_tracers.emplace_back(glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 2.0f, 30.0f), 900.0f, WeaponType::Rifle);
+  t.game.effects.pending_tracers.emplace_back(glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f, 2.0f, 20.0f), 900.0f, WeaponType::Rifle);
+  launch_queued_tracers(t.game.effects, t.scene());
+  t.game.effects.pending_impact_particles.emplace_back(glm::vec3(0.0f, 0.0f, 5.0f), 0.0f, game::SurfaceMaterial::Wood,
                                                glm::vec3(0.0f, 1.0f, 0.0f));
-  launch_queued_impacts(t.game, t.scene(), t.resources());
-  ASSERT_EQ(t.game.bullet_tracers.size(), 2u);
-  const NodeHandle kept = t.game.bullet_tracers[1].node;
-  t.graph().remove_node(t.game.bullet_tracers[0].node);  // its own ageing took it already
+  launch_queued_impacts(t.game.effects, t.game.sound_cues, impact_launch(t.game), t.scene(), t.resources());
+  ASSERT_EQ(t.game.effects.bullet_tracers.size(), 2u);
+  const NodeHandle kept = t.game.effects.bullet_tracers[1].node;
+  t.graph().remove_node(t.game.effects.bullet_tracers[0].node);  // its own ageing took it already
   t.game.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
-  EXPECT_TRUE(t.game.bullet_tracers.empty());
-  EXPECT_TRUE(t.game.bullet_holes.empty());
-  EXPECT_TRUE(t.game.impact_clusters.empty());
+  EXPECT_TRUE(t.game.effects.bullet_tracers.empty());
+  EXPECT_TRUE(t.game.effects.bullet_holes.empty());
+  EXPECT_TRUE(t.game.effects.impact_clusters.empty());
   EXPECT_FALSE(t.lives(kept));
   EXPECT_EQ(t.named("BulletHole"), 0u);
   EXPECT_FALSE(t.game.pending_clear_round_visuals);
+}
+
+// A row of the effects record set away from its start value: one element more, or a pending
+// resource of its own.
+template <class T>
+void fill(T& value) {
+  if constexpr (requires { value.emplace_back(); })
+    value.emplace_back();
+  else if constexpr (requires { value.insert(typename T::value_type{7}); })
+    value.insert(typename T::value_type{7});
+  else if constexpr (requires { value->untyped; })
+    value = typename T::value_type(
+        torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
+  else if constexpr (requires { value.emplace(); })
+    value.emplace();
+  else
+    value = T(torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
+}
+
+template <class T>
+bool at_start(const T& value) {
+  if constexpr (requires { value.empty(); })
+    return value.empty();
+  else
+    return !value.has_value();
+}
+
+template <bool Owned, class T>
+void fill_if(T& value) {
+  if constexpr (Owned) fill(value);
+}
+
+template <bool Owned, bool Kept, class T>
+void expect_reset(const T& value, const T& filled, std::string_view name) {
+  if constexpr (Owned && Kept)
+    EXPECT_TRUE(value == filled) << name << " is kept";
+  else if constexpr (Owned)
+    EXPECT_TRUE(at_start(value)) << name << " starts afresh";
+}
+
+constexpr bool kept_by_the_reset(std::string_view name) {
+  return name == "vfx_emission_tex" || name == "blast_indicator_shader" || name == "blast_indicator_surface";
+}
+
+// The round reset starts every row of the effects afresh, the queued ones too, taking the nodes
+// of every live effect (the blast shells with them) out of the scene; only the loaded texture,
+// shader and surface stay.
+TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
+  EffectsGame t;
+  spawn_bomb_explosion_effects(t.game.effects, t.scene(), {1.0f, 0.0f, 2.0f});
+  ASSERT_EQ(t.game.effects.blast_indicators.size(), 1u);
+  const NodeHandle blast = t.game.effects.blast_indicators[0].node;
+  const NodeHandle cloud = t.game.effects.smoke_clouds.at(0).nodes.at(0);
+  ASSERT_TRUE(t.lives(blast));
+  ASSERT_TRUE(t.lives(cloud));
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  fill_if<std::string_view(#owner) == "effects">(t.game.VARLEN_GAME_PATH(owner, name));
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  const Game filled(t.game);
+  t.game.pending_clear_round_visuals = true;
+  reset_round_visuals(t.game, t.scene());
+#define VARLEN_GAME_FIELD(number, owner, name, ...)                                             \
+  expect_reset<std::string_view(#owner) == "effects", kept_by_the_reset(#name)>(               \
+      t.game.VARLEN_GAME_PATH(owner, name), filled.VARLEN_GAME_PATH(owner, name), #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  EXPECT_FALSE(t.lives(blast)) << "the blast shell's node";
+  EXPECT_FALSE(t.lives(cloud)) << "the explosion's smoke";
 }
 
 TEST(ShotFrame, LocalShotsOfOneFrameLeaveOneFlashAndTwoTracersAndCases) {
   EffectsGame t;
   const glm::vec3 muzzle(0.0f, 2.0f, 0.0f), d(0.0f, 0.0f, 1.0f);
   for (int i = 0; i < 2; ++i) {
-    t.game.pending_muzzle_flash = std::tuple{muzzle, d, FlashParams{1.0f, 1.0f, 0.03f}};
-    t.game.pending_tracers.emplace_back(muzzle, muzzle + d * 100.0f, 900.0f, WeaponType::Rifle);
-    t.game.pending_shells.emplace_back(muzzle, d, glm::vec3(1.0f, 0.0f, 0.0f), WeaponType::Rifle, 3u + i);
+    t.game.effects.pending_muzzle_flash = std::tuple{muzzle, d, FlashParams{1.0f, 1.0f, 0.03f}};
+    t.game.effects.pending_tracers.emplace_back(muzzle, muzzle + d * 100.0f, 900.0f, WeaponType::Rifle);
+    t.game.effects.pending_shells.emplace_back(muzzle, d, glm::vec3(1.0f, 0.0f, 0.0f), WeaponType::Rifle, 3u + i);
   }
-  t.game.pending_tracers.emplace_back(muzzle, muzzle + d * 4.0f, 900.0f, WeaponType::Rifle);
+  t.game.effects.pending_tracers.emplace_back(muzzle, muzzle + d * 4.0f, 900.0f, WeaponType::Rifle);
   update_shot_effects(t.game, t.scene(), t.resources(), kDt);
-  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
-  EXPECT_EQ(t.game.shells.size(), 2u);
-  ASSERT_EQ(t.game.bullet_tracers.size(), 3u);
-  EXPECT_EQ(t.game.bullet_tracers[0].start, muzzle + d * 5.0f);
-  EXPECT_EQ(t.game.bullet_tracers[2].start, muzzle + d * 2.0f);
-  EXPECT_FLOAT_EQ(t.game.bullet_tracers[2].duration, 0.04f);
-  EXPECT_FALSE(t.game.pending_muzzle_flash);
+  EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
+  EXPECT_EQ(t.game.effects.shells.size(), 2u);
+  ASSERT_EQ(t.game.effects.bullet_tracers.size(), 3u);
+  EXPECT_EQ(t.game.effects.bullet_tracers[0].start, muzzle + d * 5.0f);
+  EXPECT_EQ(t.game.effects.bullet_tracers[2].start, muzzle + d * 2.0f);
+  EXPECT_FLOAT_EQ(t.game.effects.bullet_tracers[2].duration, 0.04f);
+  EXPECT_FALSE(t.game.effects.pending_muzzle_flash);
   // A flash of 0.03 s is gone after two frames.
   update_shot_effects(t.game, t.scene(), t.resources(), kDt);
   update_shot_effects(t.game, t.scene(), t.resources(), kDt);
-  EXPECT_TRUE(t.game.muzzle_flashes.empty());
+  EXPECT_TRUE(t.game.effects.muzzle_flashes.empty());
 }
 
 TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
@@ -185,12 +256,12 @@ TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
   const usize n = game::shotgun_pellet_count();
   t.game.pending_remote_shots.emplace_back(PlayerId{7}, u8{4}, 77u, 0.0f, origin, d, u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
-  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
-  EXPECT_EQ(t.game.shells.size(), 1u);
-  EXPECT_EQ(t.game.bullet_tracers.size(), (n + 1) / 2);
-  EXPECT_TRUE(t.game.pending_impact_particles.empty());  // drained in the same stage
-  EXPECT_EQ(t.game.bullet_holes.size() * 1, t.game.impact_clusters.size());
-  EXPECT_EQ(t.game.sound_cues.scheduled_audio.queue.size() >= t.game.bullet_holes.size(), true);
+  EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
+  EXPECT_EQ(t.game.effects.shells.size(), 1u);
+  EXPECT_EQ(t.game.effects.bullet_tracers.size(), (n + 1) / 2);
+  EXPECT_TRUE(t.game.effects.pending_impact_particles.empty());  // drained in the same stage
+  EXPECT_EQ(t.game.effects.bullet_holes.size() * 1, t.game.effects.impact_clusters.size());
+  EXPECT_EQ(t.game.sound_cues.scheduled_audio.queue.size() >= t.game.effects.bullet_holes.size(), true);
 }
 
 TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
@@ -200,12 +271,12 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots"),
             std::vector<std::string>{"WeaponFired: unrecognized weapon_id=200"});
-  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
-  EXPECT_FLOAT_EQ(t.game.muzzle_flashes.front().duration, 0.033f);
-  EXPECT_TRUE(t.game.shells.empty());
-  ASSERT_EQ(t.game.bullet_tracers.size(), 1u);  // the sky: a 100 m streak, no impact
-  EXPECT_EQ(t.game.bullet_tracers.front().end, origin + up * 100.0f);
-  EXPECT_TRUE(t.game.bullet_holes.empty());
+  EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
+  EXPECT_FLOAT_EQ(t.game.effects.muzzle_flashes.front().duration, 0.033f);
+  EXPECT_TRUE(t.game.effects.shells.empty());
+  ASSERT_EQ(t.game.effects.bullet_tracers.size(), 1u);  // the sky: a 100 m streak, no impact
+  EXPECT_EQ(t.game.effects.bullet_tracers.front().end, origin + up * 100.0f);
+  EXPECT_TRUE(t.game.effects.bullet_holes.empty());
 
   // Non-finite shots draw and schedule nothing; one warning a second.
   const usize queued = t.game.sound_cues.scheduled_audio.queue.size();
@@ -213,8 +284,8 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
     t.game.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, glm::vec3(kNaN, 0.0f, 0.0f), up, u8{0});
   t.game.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, origin, glm::vec3(0.0f, kNaN, 1.0f), u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
-  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
-  EXPECT_EQ(t.game.bullet_tracers.size(), 1u);
+  EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
+  EXPECT_EQ(t.game.effects.bullet_tracers.size(), 1u);
   EXPECT_EQ(t.game.sound_cues.scheduled_audio.queue.size(), queued);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").size(), 2u);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots").back(),
@@ -240,21 +311,21 @@ TEST(ShotFrame, ImpactsBurstLeaveDecalsAndAreHeardAfterTheirFlight) {
   EffectsGame t;
   t.set_listener(glm::vec3(0.0f));
   const Instant now = *t.clock.now;
-  t.game.pending_impact_particles.emplace_back(glm::vec3(0.0f, 0.0f, 80.0f), 80.0f / 500.0f,
+  t.game.effects.pending_impact_particles.emplace_back(glm::vec3(0.0f, 0.0f, 80.0f), 80.0f / 500.0f,
                                                game::SurfaceMaterial::Tile, glm::vec3(0.0f));
-  t.game.pending_impact_particles.emplace_back(glm::vec3(1.0f, 0.0f, 1.0f), 0.0f, game::SurfaceMaterial::Tile,
+  t.game.effects.pending_impact_particles.emplace_back(glm::vec3(1.0f, 0.0f, 1.0f), 0.0f, game::SurfaceMaterial::Tile,
                                                glm::vec3(0.0f, 0.0f, 2.0f));
-  t.game.pending_impact_particles.emplace_back(glm::vec3(kNaN, 0.0f, 1.0f), 0.0f, game::SurfaceMaterial::Tile,
+  t.game.effects.pending_impact_particles.emplace_back(glm::vec3(kNaN, 0.0f, 1.0f), 0.0f, game::SurfaceMaterial::Tile,
                                                glm::vec3(0.0f, 1.0f, 0.0f));
-  t.game.pending_blood_vfx.emplace_back(glm::vec3(0.0f, 1.5f, 3.0f), glm::vec3(0.0f, 0.0f, 1.0f), true);
-  launch_queued_impacts(t.game, t.scene(), t.resources());
-  launch_queued_blood(t.game, t.scene());
-  ASSERT_EQ(t.game.bullet_holes.size(), 2u);  // the non-finite one is skipped
-  EXPECT_EQ(t.game.impact_clusters.size(), 4u);
-  EXPECT_EQ(t.game.impact_clusters[2].chips.size(), 14u);
-  EXPECT_EQ(t.game.impact_clusters[3].chips.size(), 18u);
+  t.game.effects.pending_blood_vfx.emplace_back(glm::vec3(0.0f, 1.5f, 3.0f), glm::vec3(0.0f, 0.0f, 1.0f), true);
+  launch_queued_impacts(t.game.effects, t.game.sound_cues, impact_launch(t.game), t.scene(), t.resources());
+  launch_queued_blood(t.game.effects, impact_launch(t.game), t.scene());
+  ASSERT_EQ(t.game.effects.bullet_holes.size(), 2u);  // the non-finite one is skipped
+  EXPECT_EQ(t.game.effects.impact_clusters.size(), 4u);
+  EXPECT_EQ(t.game.effects.impact_clusters[2].chips.size(), 14u);
+  EXPECT_EQ(t.game.effects.impact_clusters[3].chips.size(), 18u);
   // A zero normal lays the decal flat.
-  const torvu::Transform& flat = t.graph()[t.game.bullet_holes[0].handle].base().local_transform();
+  const torvu::Transform& flat = t.graph()[t.game.effects.bullet_holes[0].handle].base().local_transform();
   EXPECT_NEAR(flat.position().get().y, 0.008f, 1e-6f);
   const auto& queue = t.game.sound_cues.scheduled_audio.queue;
   ASSERT_EQ(queue.size(), 2u);
@@ -278,12 +349,12 @@ TEST(ShotFrame, CasesThatLandAreHeardOwnOnesAtHalfGainAndOthersGoSilently) {
   };
   // Two cases of one gun a hand above the ground, the player's own and another's, and one thrown
   // up from high above, which never meets a collider within its second.
-  t.game.shells = {shell(ground + glm::vec3(0.0f, 0.15f, 0.0f), {}, true),
+  t.game.effects.shells = {shell(ground + glm::vec3(0.0f, 0.15f, 0.0f), {}, true),
                    shell(ground + glm::vec3(0.3f, 0.15f, 0.0f), {}, false),
                    shell(ground + glm::vec3(0.0f, 40.0f, 0.0f), {0.0f, 6.0f, 0.0f}, false)};
   const std::vector<NodeHandle> before = t.root_children();
   for (int frame = 0; frame < 70; ++frame) update_shot_effects(t.game, t.scene(), t.resources(), kDt);
-  EXPECT_TRUE(t.game.shells.empty());  // all gone after their second
+  EXPECT_TRUE(t.game.effects.shells.empty());  // all gone after their second
   const auto sounds = t.new_sounds(before);
   ASSERT_EQ(sounds.size(), 2u);
   // Two landings of one gun play two different files of its bank.
@@ -310,10 +381,10 @@ TEST(ShotFrame, AScorchOnTheMapFadesFromBirthAndShrinksInItsLastSixSeconds) {
   auto patch = spawn_char_patch_below(t.graph(), above, 2.0f, torvu::Color::from_rgba(10, 10, 10, 200));
   ASSERT_TRUE(patch.has_value());
   const NodeHandle node = patch->handle;
-  t.game.char_patches.push_back(std::move(*patch));
+  t.game.effects.char_patches.push_back(std::move(*patch));
   const auto scale = [&] { return t.graph()[node].base().local_transform().scale().get(); };
   const auto alpha = [&] {
-    return t.game.char_patches.front().material.data_ref()->property("diffuseColor")->as<torvu::Color>()->a;
+    return t.game.effects.char_patches.front().material.data_ref()->property("diffuseColor")->as<torvu::Color>()->a;
   };
   struct Step {
     f32 dt, x, y;
@@ -322,14 +393,14 @@ TEST(ShotFrame, AScorchOnTheMapFadesFromBirthAndShrinksInItsLastSixSeconds) {
   // Ages 15 s, 24 s and 27 s: half, a fifth and a tenth of its alpha; full size until 24 s.
   for (const Step& step : {Step{15.0f, 2.0f, 0.001f, 100}, Step{9.0f, 2.0f, 0.001f, 40}, Step{3.0f, 1.0f, 0.001f, 20}}) {
     update_shot_effects(t.game, t.scene(), t.resources(), step.dt);
-    ASSERT_EQ(t.game.char_patches.size(), 1u);
+    ASSERT_EQ(t.game.effects.char_patches.size(), 1u);
     EXPECT_NEAR(scale().x, step.x, 1e-4f);
     EXPECT_NEAR(scale().z, step.x, 1e-4f);
     EXPECT_EQ(scale().y, step.y);
     EXPECT_EQ(alpha(), step.a);
   }
   update_shot_effects(t.game, t.scene(), t.resources(), 3.0f);
-  EXPECT_TRUE(t.game.char_patches.empty());
+  EXPECT_TRUE(t.game.effects.char_patches.empty());
   EXPECT_FALSE(t.lives(node));
 }
 
@@ -353,9 +424,9 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
   ASSERT_TRUE(t.game.remote.ragdolls.contains(PlayerId(3)));
   ASSERT_NE(t.game.remote.character_manager->find(PlayerId(2)), nullptr);
   ASSERT_EQ(t.game.glass_registry.panes.size(), 1u);
-  t.game.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.glass_registry.panes.front().id}};
+  t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.glass_registry.panes.front().id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);
-  ASSERT_FALSE(t.game.glass_shards.empty());
+  ASSERT_FALSE(t.game.effects.glass_shards.empty());
   (void)game::spawn_grenade_body(t.graph(), WeaponType::HE, spawn + glm::vec3(0.0f, 2.0f, 0.0f),
                                  glm::vec3(0.0f, 3.0f, 4.0f));
   for (int i = 0; i < 5; ++i) t.scene().update(glm::vec2(1.0f), kDt, {});
@@ -375,7 +446,7 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
   }
   EXPECT_GT(admitted, 10u);
   // The shards, the grenade, the ragdoll's bodies and the characters' colliders were all walked.
-  EXPECT_GE(left_out, t.game.glass_shards.size() + 1 + 2);
+  EXPECT_GE(left_out, t.game.effects.glass_shards.size() + 1 + 2);
 }
 
 }  // namespace shot_effects_frame_test

@@ -63,19 +63,19 @@ TEST(WorldEffectsOnLoopback, APeersGrenadesAndDroppedRifleShowInTheClientsWorld)
       saw_he_shell |= name == "HEBlastIndicator";
       saw_fragments |= name == "FragmentStreak";
     }
-    if (const auto it = g.sound_tracker.tracked.find(SoundClass::Grenade); it != g.sound_tracker.tracked.end())
+    if (const auto it = g.audio.sound_tracker.tracked.find(SoundClass::Grenade); it != g.audio.sound_tracker.tracked.end())
       most_grenade_sounds = std::max(most_grenade_sounds, it->second.size());
   };
   const auto smoke_wall = [&] {
-    return std::ranges::any_of(g.smoke_clouds, [](const SmokeCloud& cloud) { return cloud.is_smoke_wall; });
+    return std::ranges::any_of(g.effects.smoke_clouds, [](const SmokeCloud& cloud) { return cloud.is_smoke_wall; });
   };
-  for (int i = 0; i < 1500 && !(smoke_wall() && !g.char_patches.empty()); ++i) play(1, look);
+  for (int i = 0; i < 1500 && !(smoke_wall() && !g.effects.char_patches.empty()); ++i) play(1, look);
   play(2, look);
 
   EXPECT_TRUE(saw_he_shell);
   EXPECT_TRUE(saw_fragments);
   EXPECT_TRUE(smoke_wall()) << "the smoke grenade's volume";
-  EXPECT_FALSE(g.char_patches.empty()) << "the HE's scorch";
+  EXPECT_FALSE(g.effects.char_patches.empty()) << "the HE's scorch";
   EXPECT_GE(most_grenade_sounds, 2u) << "both explosion sounds were started";
 
   // The rifle lies mirrored on the ground; looking at it from a step away makes it the target.

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/app/game_effects_frame.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/fx/viewmodel.hpp"
@@ -29,8 +30,8 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   std::vector<torvu::StaticVertex> vertices;
   std::vector<torvu::TriangleDefinition> triangles;
   make_double_shell_sphere(40, 40, 41, false, vertices, triangles, 1.0f);
-  t.game.blast_indicator_shader = torvu::standard_shader().resource;
-  t.game.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
+  t.game.effects.blast_indicator_shader = torvu::standard_shader().resource;
+  t.game.effects.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
   const auto [spawn, yaw] = t.game.spawns_red.front();
   proto::NetworkPlayer mate = remote_player(4, game::Team::Red, spawn + glm::vec3(4.0f, 0.0f, 0.0f));
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
@@ -55,20 +56,20 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   const glm::vec3 muzzle = eye + forward * 1.2f + side * 0.25f - glm::vec3(0.0f, 0.3f, 0.0f);
 
   // Shots: a tracer down range and a muzzle flash; bursts where they strike the ground.
-  t.game.pending_muzzle_flash = std::tuple{muzzle, forward, FlashParams{2.0f, 2.0f, 0.05f}};
+  t.game.effects.pending_muzzle_flash = std::tuple{muzzle, forward, FlashParams{2.0f, 2.0f, 0.05f}};
   for (int i = 0; i < 5; ++i) {
     const glm::vec3 end = eye + forward * (9.0f + 2.0f * static_cast<f32>(i)) + side * (static_cast<f32>(i) - 2.0f) -
                           glm::vec3(0.0f, eye.y - spawn.y, 0.0f);
-    t.game.pending_tracers.emplace_back(muzzle, end, 850.0f, WeaponType::Rifle);
-    t.game.pending_impact_particles.emplace_back(end, 0.0f, i % 2 ? game::SurfaceMaterial::Steel
+    t.game.effects.pending_tracers.emplace_back(muzzle, end, 850.0f, WeaponType::Rifle);
+    t.game.effects.pending_impact_particles.emplace_back(end, 0.0f, i % 2 ? game::SurfaceMaterial::Steel
                                                                   : game::SurfaceMaterial::Concrete,
                                                  glm::vec3(0.0f, 1.0f, 0.0f));
-    t.game.pending_shells.emplace_back(muzzle, forward, -side, WeaponType::Rifle, 77u + static_cast<u32>(i));
+    t.game.effects.pending_shells.emplace_back(muzzle, forward, -side, WeaponType::Rifle, 77u + static_cast<u32>(i));
   }
-  launch_queued_muzzle_flash(t.game, t.scene());
-  launch_queued_tracers(t.game, t.scene());
-  launch_queued_impacts(t.game, t.scene(), t.e.engine.resource_manager);
-  launch_queued_shells(t.game, t.scene());
+  launch_queued_muzzle_flash(t.game.effects, t.scene(), t.game.game_tick);
+  launch_queued_tracers(t.game.effects, t.scene());
+  launch_queued_impacts(t.game.effects, t.game.sound_cues, impact_launch(t.game), t.scene(), t.e.engine.resource_manager);
+  launch_queued_shells(t.game.effects, t.scene());
   // An HE grenade and a smoke grenade go off ahead.
   const glm::vec3 he = spawn + forward * 14.0f - side * 3.0f + glm::vec3(4.0f, 0.3f, 0.0f);
   const glm::vec3 smoke = spawn + forward * 26.0f + side * 7.0f + glm::vec3(4.0f, 0.0f, 0.0f);
@@ -79,11 +80,11 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   ASSERT_EQ(t.game.sound_cues.pending_grenade_sounds.size(), 2u);
   t.game.sound_cues.pending_grenade_sounds.clear();  // the generated data carries no explosion sounds
   const std::vector<u8> rgba = draw(6);
-  EXPECT_EQ(t.game.bullet_tracers.size(), 5u + 60u);  // the shots' and the HE's fragments
-  EXPECT_EQ(t.game.muzzle_flashes.size(), 1u);
-  EXPECT_EQ(t.game.impact_clusters.size(), 5u);
-  EXPECT_EQ(t.game.shells.size(), 5u);
-  EXPECT_EQ(t.game.smoke_clouds.size(), 2u);
+  EXPECT_EQ(t.game.effects.bullet_tracers.size(), 5u + 60u);  // the shots' and the HE's fragments
+  EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
+  EXPECT_EQ(t.game.effects.impact_clusters.size(), 5u);
+  EXPECT_EQ(t.game.effects.shells.size(), 5u);
+  EXPECT_EQ(t.game.effects.smoke_clouds.size(), 2u);
   EXPECT_NE(map_test::write_png(rgba, kWidth, kHeight, es() ? "yard_world_effects_es" : "yard_world_effects"), "");
   usize changed = 0;
   for (usize i = 0; i + 3 < rgba.size(); i += 4)

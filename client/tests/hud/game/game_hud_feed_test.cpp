@@ -24,28 +24,30 @@ KillFeedEntry feed_entry(std::string text, f32 left = 10.0f) {
 
 TEST(HudKillFeed, TheFiveNewestLinesShowWithTheirRunsShiftedIntoTheText) {
   HudRig t;
-  for (int i = 6; i >= 0; --i) t.game.kill_feed_entries.push_back(feed_entry("kill" + std::to_string(i)));
-  t.game.kill_feed_entries[0].text = "a→b·c";  // five characters, more bytes
-  t.game.kill_feed_entries[1].spans.push_back({{0, 5}, kFeedRed});
+  for (int i = 6; i >= 0; --i)
+    t.game.notices.kill_feed_entries.push_back(feed_entry("kill" + std::to_string(i)));
+  t.game.notices.kill_feed_entries[0].text = "a→b·c";  // five characters, more bytes
+  t.game.notices.kill_feed_entries[1].spans.push_back({{0, 5}, kFeedRed});
   t.step();
   EXPECT_EQ(t.text(t.game.hud.kill_feed_text), "a→b·c\nkill5\nkill4\nkill3\nkill2");
   EXPECT_EQ(t.at(t.game.hud.kill_feed_text).runs, (std::vector<HudRun>{{6, 11, kFeedRed}}));
   const auto& copies = t.game.hud.hud_text_shadows.at(t.game.hud.kill_feed_text).first;
   EXPECT_TRUE(t.at(copies[0]).runs.empty()) << "the outline stays black";
   EXPECT_EQ(t.at(copies[0]).text, t.text(t.game.hud.kill_feed_text));
-  EXPECT_EQ(t.game.kill_feed_entries.size(), 7u) << "the hidden ones live on";
+  EXPECT_EQ(t.game.notices.kill_feed_entries.size(), 7u) << "the hidden ones live on";
 }
 
 TEST(HudKillFeed, EntriesAgeByTheStepAndGoWhenTheirTimeIsUp) {
   HudRig t;
-  t.game.kill_feed_entries = {feed_entry("first", 0.004f), feed_entry("second", 0.006f), feed_entry("third", 0.005f)};
+  t.game.notices.kill_feed_entries = {feed_entry("first", 0.004f), feed_entry("second", 0.006f),
+                                      feed_entry("third", 0.005f)};
   t.step(0.005f);
-  ASSERT_EQ(t.game.kill_feed_entries.size(), 1u);
-  EXPECT_EQ(t.game.kill_feed_entries[0].text, "second");
+  ASSERT_EQ(t.game.notices.kill_feed_entries.size(), 1u);
+  EXPECT_EQ(t.game.notices.kill_feed_entries[0].text, "second");
   EXPECT_EQ(t.text(t.game.hud.kill_feed_text), "second");
   t.game.hud.kill_feed_text = WidgetHandle();
   t.step(1.0f);
-  EXPECT_EQ(t.game.kill_feed_entries.size(), 1u) << "no feed line, no ageing";
+  EXPECT_EQ(t.game.notices.kill_feed_entries.size(), 1u) << "no feed line, no ageing";
 }
 
 TEST(HudBomb, ThePlantBarGrowsWhileTheLocalPlayerPlantsAndDropsOncePlanted) {
@@ -178,8 +180,8 @@ TEST(HudOverlays, TheBombDeathFlashHoldsFadesLingersOneStepAndHides) {
 
 TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
   HudRig t;
-  t.game.smoke_clouds.resize(2);
-  for (SmokeCloud& c : t.game.smoke_clouds) {
+  t.game.effects.smoke_clouds.resize(2);
+  for (SmokeCloud& c : t.game.effects.smoke_clouds) {
     c.position = t.game.player.state.position.vec() + glm::vec3(0.0f, 0.6f, 0.0f);
     c.lifetime = 10.0f;
     c.age = 2.0f;
@@ -187,7 +189,7 @@ TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
   }
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.smoke_overlay).visible) << "no cloud carries a tint";
-  t.game.smoke_clouds[1].overlay_tint = torvu::Color{110, 118, 128, 255};
+  t.game.effects.smoke_clouds[1].overlay_tint = torvu::Color{110, 118, 128, 255};
   t.step();
   ASSERT_TRUE(t.at(t.game.hud.smoke_overlay).visible);
   EXPECT_EQ(t.at(t.game.hud.smoke_overlay).background, (torvu::Color{110, 118, 128, 255}));

@@ -41,7 +41,7 @@ void fill_a_round(Game& game) {
     e.text = i % 2 ? "rookie [Rifle] veteran" : "veteran [Pistol] rookie";
     e.spans = {{{0, 7}, i % 2 ? blue : red}, {{e.text.size() - 7, e.text.size()}, i % 2 ? red : blue}};
     e.time_remaining = 10.0f;
-    game.kill_feed_entries.push_back(e);
+    game.notices.kill_feed_entries.push_back(e);
   }
   game.bomb_state.planter_id = game.connection.my_player_id;
 }
@@ -123,11 +123,11 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   EXPECT_GT(pixel(430, 215)[0], 150);
 
   t.game.tab_held = false;
-  t.game.match_recap_active = true;
-  t.game.match_recap_timer = 12.0f;
-  t.game.recap_winner = Team::Red;
-  t.game.recap_final_red = 13;
-  t.game.recap_final_blue = 9;
+  t.game.notices.match_recap_active = true;
+  t.game.notices.match_recap_timer = 12.0f;
+  t.game.notices.recap_winner = Team::Red;
+  t.game.notices.recap_final_red = 13;
+  t.game.notices.recap_final_blue = 9;
   for (u32 i = 0; i < 6; ++i) {
     proto::MatchStatLine l;
     l.name = i == 0 ? "rookie" : std::get<0>(others[i - 1]);
@@ -141,7 +141,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
     l.hs_pct = 0.3f + 0.04f * static_cast<f32>(i);
     l.career_rating = i % 2 ? 1.05f : 0.0f;
     l.opening_kills = i % 3;
-    t.game.match_stat_rows.push_back(l);
+    t.game.notices.match_stat_rows.push_back(l);
   }
   for (int i = 0; i < 3; ++i) t.step(1.0f / 60.0f);
   rgba = render_over_grey(t, server, kW, kH);
@@ -159,15 +159,15 @@ TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   t.game.match.mode = game::GameMode::Comp;
   t.game.match.total_players = 4;
   t.game.match.ready_players = 1;
-  t.game.map_vote_active = true;
-  t.game.map_vote_timer = 14.0f;
-  t.game.map_vote_maps = {"dust_two", "yard_baked", "harbour"};
-  t.game.map_vote_votes = {2, 1};
-  t.game.my_map_vote = {1};
-  t.game.chat_messages = {{"rookie", "rotate B", 8.0f}, {"", "round starts soon", 8.0f}};
-  t.game.damage_indicators = {{t.game.player.state.yaw + 1.2f, 1.2f}};
-  t.game.ban_announce_timer = 3.0f;
-  t.game.ban_announce_message = "cheater was banned";
+  t.game.notices.map_vote_active = true;
+  t.game.notices.map_vote_timer = 14.0f;
+  t.game.notices.map_vote_maps = {"dust_two", "yard_baked", "harbour"};
+  t.game.notices.map_vote_votes = {2, 1};
+  t.game.notices.my_map_vote = {1};
+  t.game.chat.chat_messages = {{"rookie", "rotate B", 8.0f}, {"", "round starts soon", 8.0f}};
+  t.game.notices.damage_indicators = {{t.game.player.state.yaw + 1.2f, 1.2f}};
+  t.game.notices.ban_announce_timer = 3.0f;
+  t.game.notices.ban_announce_message = "cheater was banned";
   for (int i = 0; i < 3; ++i) t.step(1.0f / 60.0f);
   const std::vector<u8> rgba = render_over_grey(t, server, kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);

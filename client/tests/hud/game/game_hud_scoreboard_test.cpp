@@ -173,23 +173,23 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   t.game.config.server_addr = "127.0.0.1:27015";
   t.game.server_ranked = true;
   t.game.local_team = Team::Red;
-  t.game.recap_winner = Team::Red;
-  t.game.recap_final_red = 13;
-  t.game.recap_final_blue = 7;
+  t.game.notices.recap_winner = Team::Red;
+  t.game.notices.recap_final_red = 13;
+  t.game.notices.recap_final_blue = 7;
   t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
   proto::MatchStatLine mine;
   mine.name = "rookie";
   mine.team = Team::Red;
   mine.kills = 20;
   mine.rating = std::numeric_limits<f32>::quiet_NaN();
-  t.game.match_recap_active = true;
-  t.game.match_recap_timer = 10.0f;
+  t.game.notices.match_recap_active = true;
+  t.game.notices.match_recap_timer = 10.0f;
   // The recap without lines shows the scoreboard with the recap line.
   t.step(0.5f);
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_panel).visible);
   EXPECT_EQ(t.text(t.game.hud.scoreboard_phase), "MATCH OVER · VICTORY · RED 13 : 7 BLUE · vote opens in 10s");
   EXPECT_FALSE(std::filesystem::exists("stats.json"));
-  t.game.match_stat_rows = {mine};
+  t.game.notices.match_stat_rows = {mine};
   t.step(0.5f);
   t.step(0.5f);
   EXPECT_TRUE(t.at(t.game.hud.match_end_panel).visible);
@@ -218,7 +218,7 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   // The end of the recap zeroes the scores.
   t.game.match.red_score = 4;
   t.step(9.0f);
-  EXPECT_FALSE(t.game.match_recap_active);
+  EXPECT_FALSE(t.game.notices.match_recap_active);
   EXPECT_EQ(t.game.match.red_score, 0u);
   EXPECT_FALSE(t.game.stats_written_this_match);
 }
@@ -231,9 +231,9 @@ TEST(HudRecap, AnUnrankedMatchIsLoggedOnceAndNotRecorded) {
   t.game.match.unranked_match = true;
   proto::MatchStatLine mine;
   mine.name = "rookie";
-  t.game.match_stat_rows = {mine};
-  t.game.match_recap_active = true;
-  t.game.match_recap_timer = 10.0f;
+  t.game.notices.match_stat_rows = {mine};
+  t.game.notices.match_recap_active = true;
+  t.game.notices.match_recap_timer = 10.0f;
   for (int i = 0; i < 3; ++i) t.step();
   EXPECT_FALSE(std::filesystem::exists("stats.json"));
   EXPECT_EQ(t.log.messages(game::log::Level::Info, "client::game_net_match"),
@@ -242,8 +242,8 @@ TEST(HudRecap, AnUnrankedMatchIsLoggedOnceAndNotRecorded) {
 
 TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
   HudRig t;
-  t.game.round_summary_visible = true;
-  t.game.round_summary_message = "RED WINS THE ROUND\nrookie: 3 kills";
+  t.game.notices.round_summary_visible = true;
+  t.game.notices.round_summary_message = "RED WINS THE ROUND\nrookie: 3 kills";
   t.step();
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.round_summary_panel).visible);

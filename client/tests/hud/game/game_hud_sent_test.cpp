@@ -77,7 +77,7 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
          e.text = "veteran [Rifle] anchor";
          e.spans = {{{0, 7}, {235, 90, 80, 255}}, {{16, 22}, {90, 150, 255, 255}}};
          e.time_remaining = 10.0f;
-         g.kill_feed_entries.push_back(e);
+         g.notices.kill_feed_entries.push_back(e);
          g.match.red_score = 4;
        }},
       {"the buy menu open", [](Game& g) { g.buy_menu_open = true; }},

@@ -268,7 +268,7 @@ TEST(HudRound, TheRecapHidesTheRoundLineWhichKeepsItsText) {
   t.game.match.game_phase = GamePhase::BuyPhase;
   t.step();
   const std::string before = t.text(t.game.hud.round_state_text);
-  t.game.match_recap_active = true;
+  t.game.notices.match_recap_active = true;
   t.game.match.phase_timer = 3;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.round_state_text).visible);

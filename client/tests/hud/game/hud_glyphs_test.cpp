@@ -139,9 +139,9 @@ TEST(HudGlyphs, TheObserversHudAndScoreboardDrawNoMissingGlyph) {
   t.game.match.round_attacker_team = game::Team::Red;
   t.game.match.game_phase = GamePhase::BuyPhase;
   t.game.tab_held = true;
-  t.game.chat_messages.push_back({"Bot_1", "go B → ▲ ✓", 10.0f});
-  t.game.console_open = true;
-  t.game.console_log = {"] hud_scale → 1.0 · ★ ●"};
+  t.game.chat.chat_messages.push_back({"Bot_1", "go B → ▲ ✓", 10.0f});
+  t.game.console.console_open = true;
+  t.game.console.console_log = {"] hud_scale → 1.0 · ★ ●"};
   t.step();
   t.step();
   std::string seen;

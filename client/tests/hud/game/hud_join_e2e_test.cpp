@@ -73,8 +73,9 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   h.reset();
   c.step(5001ms);
   ASSERT_EQ(g.game_state, GameState::MainMenu);
-  ASSERT_TRUE(g.disconnect_notice);
-  EXPECT_TRUE(g.disconnect_notice->starts_with("CONNECTION LOST\nNo response from ")) << *g.disconnect_notice;
+  ASSERT_TRUE(g.notices.disconnect_notice);
+  EXPECT_TRUE(g.notices.disconnect_notice->starts_with("CONNECTION LOST\nNo response from "))
+      << *g.notices.disconnect_notice;
   c.step();
   hud_test::settle(ui);
   EXPECT_FALSE(g.hud.hud_created);
@@ -131,8 +132,8 @@ TEST_F(HudOnLoopback, AKillByTheClientsShotIsCreditedToItAndListedInItsHudsKillF
   EXPECT_EQ(killer->kills, 1u) << "the server credits the shooter";
   EXPECT_EQ(victim->deaths, 1u);
   EXPECT_EQ(g.my_kills, 1u);
-  ASSERT_EQ(g.kill_feed_entries.size(), 1u);
-  EXPECT_EQ(g.kill_feed_entries[0].text, "Tester [Pistol] Ann");
+  ASSERT_EQ(g.notices.kill_feed_entries.size(), 1u);
+  EXPECT_EQ(g.notices.kill_feed_entries[0].text, "Tester [Pistol] Ann");
 
   ASSERT_TRUE(g.hud.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
@@ -163,7 +164,7 @@ TEST_F(HudOnLoopback, APeersChatIsRelayedIntoTheChatOverlayAndLeavesWhenItsTimeI
   ASSERT_TRUE(peer.join_and_play(h));
   peer.game.network->send(proto::ClientMessage::Chat{"rotate B", false});
   const auto line = [&]() -> const ChatEntry* {
-    for (const ChatEntry& e : c.game.chat_messages)
+    for (const ChatEntry& e : c.game.chat.chat_messages)
       if (std::get<0>(e) == "Peer" && std::get<1>(e) == "rotate B") return &e;
     return nullptr;
   };
@@ -198,10 +199,10 @@ TEST_F(HudOnLoopback, APeersChatIsRelayedIntoTheChatOverlayAndLeavesWhenItsTimeI
   EXPECT_NE(line(), nullptr) << "still in its time";
   for (int i = 0; i < 16; ++i) exchange(0ms);
   EXPECT_EQ(line(), nullptr) << "gone when its time is up";
-  for (int i = 0; i < 4000 && !c.game.chat_messages.empty(); ++i) exchange(0ms);
+  for (int i = 0; i < 4000 && !c.game.chat.chat_messages.empty(); ++i) exchange(0ms);
   c.step();
   hud_test::settle(ui);
-  EXPECT_TRUE(c.game.chat_messages.empty());
+  EXPECT_TRUE(c.game.chat.chat_messages.empty());
   EXPECT_FALSE(hud_test::look(ui, c.game.hud.chat_display_panel).visible);
 }
 

@@ -83,7 +83,7 @@ TEST(ScoreboardOnLoopback, ARankedMatchTheServerEndsIsRecordedOnce) {
   const std::string address = fmt::format("127.0.0.1:{}", h.port());
   JoinClient c{address};
   c.e.with_window({1920, 1080});
-  c.game.official_servers.addresses = {address};
+  c.game.menu.official_servers.addresses = {address};
   ASSERT_TRUE(c.join_and_play(h));
   TestPeer blue(h.port());
   (void)server::testing::join(h, blue, "blueberry", std::string(32, 'b'));
@@ -98,7 +98,7 @@ TEST(ScoreboardOnLoopback, ARankedMatchTheServerEndsIsRecordedOnce) {
     recorded = c.game.stats_written_this_match;
   }
   ASSERT_TRUE(recorded) << "phase " << static_cast<int>(c.game.match.game_phase);
-  EXPECT_EQ(c.game.recap_winner, game::Team::Blue);
+  EXPECT_EQ(c.game.notices.recap_winner, game::Team::Blue);
   // Another two seconds of the recap write nothing more.
   for (int i = 0; i < 384; ++i) {
     c.step();

@@ -82,7 +82,7 @@ struct CaptureRun {
     game.run_services.end_process = [this](int status) { ends.push_back(status); };
   }
   ~CaptureRun() {
-    game.preloaded_sound_buffers.clear();
+    game.audio.preloaded_sound_buffers.clear();
     game.sound_cues.bomb_beep_track.reset();
   }
   torvu::Scene& scene() { return *e.engine.scenes.try_get(game.scene); }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <numbers>
+#include <string_view>
+#include <type_traits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -177,6 +179,57 @@ TEST(ClientMapLoad, TwoLoadsLeaveOneSunAndOneSetOfLamps) {
   EXPECT_EQ(load.game.spawns_red.size(), 5u);
 }
 
+// Every row of the bot's navigation of a map, set away from its start value.
+template <class T>
+void fill_navigation_row(T& value) {
+  if constexpr (std::is_same_v<T, bot::FlowFieldCache>)
+    value.emplace("bomb_red_0", bot::FlowField{});
+  else
+    value.emplace();
+}
+template <class T>
+bool navigation_row_is_fresh(const T& value) {
+  if constexpr (std::is_same_v<T, bot::FlowFieldCache>)
+    return value.empty();
+  else
+    return !value.has_value();
+}
+template <bool Owned, class T>
+void fill_if(T& value) {
+  if constexpr (Owned) fill_navigation_row(value);
+}
+template <bool Owned, class T>
+void expect_fresh_if(const T& value, std::string_view name) {
+  if constexpr (Owned) {
+    EXPECT_TRUE(navigation_row_is_fresh(value)) << name;
+  }
+}
+
+// The grid, the flow fields and a refused build belong to the map they came from: removing it
+// and loading the next start every row of the bot's navigation afresh.
+TEST(ClientMapLoad, EveryRowOfTheBotNavigationStartsAfreshWithTheNextMap) {
+  MapLoad load;
+  ASSERT_TRUE(load.load(kYard));
+  Game& g = load.game;
+  for (const bool reload : {false, true}) {
+    SCOPED_TRACE(reload ? "the next load" : "the removal");
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  fill_if<std::string_view(#owner) == "bot_nav">(g.VARLEN_GAME_PATH(owner, name));
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+    if (reload) {
+      g.map_loaded = false;
+      ASSERT_TRUE(load.load(kYard));
+    } else {
+      remove_previous_map(g, load.scene());
+    }
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  expect_fresh_if<std::string_view(#owner) == "bot_nav">(g.VARLEN_GAME_PATH(owner, name), #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  }
+}
+
 TEST(ClientMapLoad, TestRendersSpotLightIsBuiltFromTheFile) {
   MapLoad load;
   ASSERT_TRUE(load.load("data/maps/_tests/test_render/map_baked.glb"));
@@ -300,7 +353,7 @@ volume ambience_-20_soft_fire_loop   size 4 4 4   at 0 2 0
       "available stems: "))
       << unheard.error().message;
   EXPECT_EQ(load.graph().node_count(), before);
-  EXPECT_FALSE(load.game.ambient_sounds.has_value());
+  EXPECT_FALSE(load.game.audio.ambient_sounds.has_value());
 
   // A sun that is not a number is the light stage's error.
   tools::GltfDocument d;
@@ -353,14 +406,14 @@ TEST(ClientMapLoad, MapFaultsAreFatalOnlyForMapsAskedForOnTheCommandLine) {
 
 TEST(ClientMapLoad, TheRenderPathSampleReachesAScenarioRunner) {
   MapLoad load;
-  load.game.test_player = TestInputPlayer{};
+  load.game.harness.test_player = TestInputPlayer{};
   load.game.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun"))
                                          .with_render_path(torvu::RenderPath::Forward)
                                          .build(load.graph());
   ASSERT_TRUE(load.load(kYard));
   // The site markers are recorded too; the sample is the one event of its kind.
   std::vector<ViewmodelRenderPath> samples;
-  for (const auto& event : load.game.test_player->events)
+  for (const auto& event : load.game.harness.test_player->events)
     if (const auto* sample = std::get_if<ViewmodelRenderPath>(&event)) samples.push_back(*sample);
   EXPECT_EQ(samples, (std::vector<ViewmodelRenderPath>{{"after_map_load", "Forward"}}));
 }

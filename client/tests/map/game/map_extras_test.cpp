@@ -92,7 +92,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
   EXPECT_FALSE(std::filesystem::exists("data/sounds/radio"));
   const usize sounds = preloadable_sounds();
   EXPECT_GT(sounds, 10u);
-  EXPECT_EQ(game.preloaded_sound_buffers.size(), sounds);
+  EXPECT_EQ(game.audio.preloaded_sound_buffers.size(), sounds);
   EXPECT_TRUE(log.contains(fmt::format(
       "[PRELOAD] requested {} sound buffers at map load ([\"bomb\", \"feedback\", \"flyby\", \"grenades\", "
       "\"impacts\", \"player\", \"radio\", \"weapons\"])",
@@ -102,7 +102,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
   remove_previous_map(game, scene);
   EXPECT_TRUE(game.sky_labels.empty());
   ASSERT_TRUE(load.load(map_test::kYard));
-  EXPECT_EQ(game.preloaded_sound_buffers.size(), sounds);
+  EXPECT_EQ(game.audio.preloaded_sound_buffers.size(), sounds);
   EXPECT_EQ(game.hdri_probes->markers.size(), 2u);
   EXPECT_EQ(scene.hdri_probes.size(), 2u);
   EXPECT_EQ(game.sky_labels.size(), 4u);
@@ -110,7 +110,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
 
 TEST(MapExtras, SitesAreSortedLetteredRedFirstAndSpawnsOutlined) {
   MapLoad load;
-  load.game.test_player.emplace();
+  load.game.harness.test_player.emplace();
   auto done = load.load(write_map(std::string(R"(
 map sites
 box material_concrete_floor size 60 1 60 at 0 -0.5 0
@@ -153,7 +153,7 @@ marker spawn_red_3          at -22 3 -1
 
   // One event per site, red first, in sorted order.
   std::vector<SiteMarker> events;
-  for (const TestEvent& event : game.test_player->events)
+  for (const TestEvent& event : game.harness.test_player->events)
     if (const auto* site = std::get_if<SiteMarker>(&event)) events.push_back(*site);
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0], (SiteMarker{{-5.0f, 1.5f, 3.0f}, {-5.0f, 30.5f, 3.0f}}));

@@ -81,7 +81,7 @@ class MapLoad {
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph());
   }
   ~MapLoad() {
-    game.preloaded_sound_buffers.clear();
+    game.audio.preloaded_sound_buffers.clear();
     game.sound_cues.bomb_beep_track.reset();
     manager_.reset();
     std::filesystem::current_path(previous_);

@@ -1,4 +1,5 @@
 // The home scene behind the main menu, in a real scene with the generated soldier.
+#include "client/app/game_menu_parts.hpp"
 #include "client/menu/game/home_scene.hpp"
 
 #include <gtest/gtest.h>
@@ -40,27 +41,27 @@ TEST(HomeScene, TheMainPageWithoutAConnectionBuildsTheSetOnce) {
   HomeRig r;
   r.keep();
   r.keep();
-  ASSERT_TRUE(r.game.menu_scene_built);
+  ASSERT_TRUE(r.game.menu.menu_scene_built);
   EXPECT_EQ(r.lines("Built 3D home-menu scene (idle soldier)"), 1u);
   const std::vector<std::string> names = {"MenuFloor",    "MenuBackdrop", "MenuSideWall",    "MenuKeyLight",
                                           "MenuFillLight", "MenuRimLight", "MenuBackdropGlow"};
-  ASSERT_EQ(r.game.menu_scene_nodes.size(), names.size());
+  ASSERT_EQ(r.game.menu.menu_scene_nodes.size(), names.size());
   for (usize i = 0; i < names.size(); ++i)
-    EXPECT_EQ(std::string(r.graph()[r.game.menu_scene_nodes[i]].name()), names[i]);
+    EXPECT_EQ(std::string(r.graph()[r.game.menu.menu_scene_nodes[i]].name()), names[i]);
   const glm::vec3 directions[] = {{-0.35f, -0.55f, -0.75f}, {0.65f, -0.2f, -0.6f}, {0.2f, -0.35f, 0.9f}};
   for (usize i = 0; i < 3; ++i) {
-    const glm::quat q = r.rotation(r.game.menu_scene_nodes[3 + i]);
+    const glm::quat q = r.rotation(r.game.menu.menu_scene_nodes[3 + i]);
     const glm::quat want = menu_scene::light_rotation(directions[i]);
     EXPECT_NEAR(std::abs(glm::dot(q, want)), 1.0f, 1e-6f);
   }
-  EXPECT_EQ(r.transform(r.game.menu_scene_nodes[0]).scale().get(), glm::vec3(80.0f, 0.2f, 80.0f));
+  EXPECT_EQ(r.transform(r.game.menu.menu_scene_nodes[0]).scale().get(), glm::vec3(80.0f, 0.2f, 80.0f));
   EXPECT_EQ(r.scene().rendering_options.get().ambient_lighting_color, (torvu::Color{140, 148, 180, 255}));
   EXPECT_EQ(r.transform(r.game.camera).position().get(), glm::vec3(0.0f, 1.15f, 2.7f));
   EXPECT_NEAR(r.rotation(r.game.camera).y, 0.96431834f, 1e-7f);
   EXPECT_FALSE(r.shown(r.game.viewmodel.weapon_pivot));
   EXPECT_FALSE(r.shown(r.game.offhand_viewmodel.weapon_pivot));
-  ASSERT_TRUE(r.game.menu_character);
-  const auto* player = r.graph().try_get_as<torvu::AnimationPlayer>(r.game.menu_character->animation_player);
+  ASSERT_TRUE(r.game.menu.menu_character);
+  const auto* player = r.graph().try_get_as<torvu::AnimationPlayer>(r.game.menu.menu_character->animation_player);
   ASSERT_NE(player, nullptr);
   usize animations = 0;
   for (const torvu::NodeAnimation& a : player->animations.get().pool) {
@@ -73,15 +74,15 @@ TEST(HomeScene, TheMainPageWithoutAConnectionBuildsTheSetOnce) {
 TEST(HomeScene, AnotherPageTearsItDownAndComingBackBuildsItFresh) {
   HomeRig r;
   r.keep();
-  const std::vector<NodeHandle> first = r.game.menu_scene_nodes;
-  const NodeHandle soldier = r.game.menu_character->root;
+  const std::vector<NodeHandle> first = r.game.menu.menu_scene_nodes;
+  const NodeHandle soldier = r.game.menu.menu_character->root;
   // Someone else removed the floor: the teardown skips it.
   r.graph().remove_node(first[0]);
   r.game.game_state = GameState::SettingsMenu;
   r.keep();
-  EXPECT_FALSE(r.game.menu_scene_built);
-  EXPECT_TRUE(r.game.menu_scene_nodes.empty());
-  EXPECT_FALSE(r.game.menu_character);
+  EXPECT_FALSE(r.game.menu.menu_scene_built);
+  EXPECT_TRUE(r.game.menu.menu_scene_nodes.empty());
+  EXPECT_FALSE(r.game.menu.menu_character);
   for (const NodeHandle node : first) EXPECT_FALSE(r.graph().try_get_node(node));
   EXPECT_FALSE(r.graph().try_get_node(soldier));
   EXPECT_TRUE(r.shown(r.game.viewmodel.weapon_pivot));
@@ -95,8 +96,8 @@ TEST(HomeScene, AnotherPageTearsItDownAndComingBackBuildsItFresh) {
 
   r.game.game_state = GameState::MainMenu;
   r.keep();
-  ASSERT_EQ(r.game.menu_scene_nodes.size(), 7u);
-  for (const NodeHandle node : r.game.menu_scene_nodes)
+  ASSERT_EQ(r.game.menu.menu_scene_nodes.size(), 7u);
+  for (const NodeHandle node : r.game.menu.menu_scene_nodes)
     EXPECT_EQ(std::ranges::find(first, node), first.end()) << "fresh handles";
   EXPECT_FALSE(r.shown(r.game.viewmodel.weapon_pivot)) << "hidden again";
   EXPECT_EQ(r.lines("Built 3D home-menu scene (idle soldier)"), 2u);
@@ -142,7 +143,7 @@ TEST_F(MenuFrame, TheMainPageOverTheHomeScene) {
   r.game.updater.status = updater::UpdateStatus::UpToDate{};
   auto context = r.e.context();
   r.game.update_menu_state_and_display(context);
-  ASSERT_TRUE(r.game.menu_scene_built);
+  ASSERT_TRUE(r.game.menu.menu_scene_built);
   r.scene().update(glm::vec2(kW, kH), 1.0f / 192.0f, {});
   UserInterfaceHost& host = ui_container::first_mut(r.e.engine.user_interfaces);
   host.update(glm::vec2(kW, kH), 0.0f);

@@ -32,14 +32,14 @@ struct MenuRig : app_test::HookRig {
   std::optional<updater::ChannelSender<UpdateMsg>> tx;
 
   explicit MenuRig(glm::uvec2 size = {1280, 720}, bool window = true) : HookRig(window, size) {
-    game.menu_scene_built = true;
+    game.menu.menu_scene_built = true;
     // An empty scene: tearing the set down finds nothing of it.
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     // A check that would start goes to a closed loopback port.
     game.updater.base_url = "https://127.0.0.1:1";
     game.updater.status = UpdateStatus::UpToDate{};
     // The browser's own socket, as the record's construction binds it.
-    game.probe_socket = std::make_shared<proto::NetworkSocket>(std::move(*proto::NetworkSocket::bind("127.0.0.1:0")));
+    game.menu.probe_socket = std::make_shared<proto::NetworkSocket>(std::move(*proto::NetworkSocket::bind("127.0.0.1:0")));
   }
   void update(f32 dt = 1.0f / 192.0f) {
     auto context = e.context(dt);
@@ -74,8 +74,8 @@ struct MenuRig : app_test::HookRig {
 };
 
 glm::vec2 MenuRig::line_point(usize k, f32 dx) {
-  const hud_test::WidgetLook text = at(game.menu_text);
-  const f32 line = text.actual_size.y / static_cast<f32>(std::ranges::count(game.menu_display_text, '\n') + 1);
+  const hud_test::WidgetLook text = at(game.menu.menu_text);
+  const f32 line = text.actual_size.y / static_cast<f32>(std::ranges::count(game.menu.menu_display_text, '\n') + 1);
   return {text.position.x + dx, text.position.y + (static_cast<f32>(k) + 0.5f) * line};
 }
 
@@ -98,7 +98,7 @@ LocalStats played_profile() {
 TEST(MenuWidgets, AtTwelveEightyByTwentyTheWidgetsSitAtTheirPlaces) {
   MenuRig r;
   r.update();
-  ASSERT_TRUE(r.game.menu_created);
+  ASSERT_TRUE(r.game.menu.menu_created);
   struct Case {
     WidgetHandle widget;
     glm::vec2 position;
@@ -106,11 +106,11 @@ TEST(MenuWidgets, AtTwelveEightyByTwentyTheWidgetsSitAtTheirPlaces) {
     std::string text;
   };
   const Case cases[] = {
-      {r.game.menu_title, {460, 144}, 72, "VARLEN"},
-      {r.game.menu_version, {1180, 690}, 14, "v0.1.0"},
-      {r.game.menu_stats_text, {64, 108}, 14, "YOUR STATS\n----------\nPlay a match to start\ntracking your stats."},
-      {r.game.menu_rank_toggle, {64, 432}, 14, "[ Switch to Competitive ]"},
-      {r.game.menu_chart_label, {103.2f, 518.4f}, 14, "SKILL PROGRESSION"},
+      {r.game.menu.menu_title, {460, 144}, 72, "VARLEN"},
+      {r.game.menu.menu_version, {1180, 690}, 14, "v0.1.0"},
+      {r.game.menu.menu_stats_text, {64, 108}, 14, "YOUR STATS\n----------\nPlay a match to start\ntracking your stats."},
+      {r.game.menu.menu_rank_toggle, {64, 432}, 14, "[ Switch to Competitive ]"},
+      {r.game.menu.menu_chart_label, {103.2f, 518.4f}, 14, "SKILL PROGRESSION"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -120,38 +120,38 @@ TEST(MenuWidgets, AtTwelveEightyByTwentyTheWidgetsSitAtTheirPlaces) {
     EXPECT_FLOAT_EQ(look.font_size, c.size);
     EXPECT_EQ(look.text, c.text);
   }
-  EXPECT_EQ(r.at(r.game.menu_text).position, glm::vec2(560, 324));
-  EXPECT_EQ(r.at(r.game.menu_background).background, (torvu::Color{15, 15, 25, 0})) << "the home scene shows through";
+  EXPECT_EQ(r.at(r.game.menu.menu_text).position, glm::vec2(560, 324));
+  EXPECT_EQ(r.at(r.game.menu.menu_background).background, (torvu::Color{15, 15, 25, 0})) << "the home scene shows through";
   // Background, six texts, and the career page: four texts, no chart, the clutch heading, five
   // rows of a label, a track and a count, and the two tables.
   EXPECT_EQ(r.built_count(), 29u);
-  EXPECT_EQ(r.game.menu_handles.size(), 29u);
-  EXPECT_TRUE(r.game.menu_chart_bars.empty()) << "no history, no chart";
+  EXPECT_EQ(r.game.menu.menu_handles.size(), 29u);
+  EXPECT_TRUE(r.game.menu.menu_chart_bars.empty()) << "no history, no chart";
 }
 
 TEST(MenuWidgets, TheSummaryAndSwitchFollowTheCareerAndTheRankMode) {
   MenuRig r;
   r.game.local_stats = played_profile();
   r.update();
-  const std::string summary = r.at(r.game.menu_stats_text).text;
+  const std::string summary = r.at(r.game.menu.menu_stats_text).text;
   EXPECT_NE(summary.find("WORLD RANK  #7 of 300 (casual)\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("RATING    1.10\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("WIN RATE  25%\n"), std::string::npos);
   EXPECT_NE(summary.find("MATCHES   4\n"), std::string::npos);
-  EXPECT_EQ(r.at(r.game.menu_rank_toggle).text, "[ Switch to Competitive ]");
-  EXPECT_TRUE(r.at(r.game.menu_stats_text).visible);
-  EXPECT_FALSE(r.game.menu_chart_bars.empty());
+  EXPECT_EQ(r.at(r.game.menu.menu_rank_toggle).text, "[ Switch to Competitive ]");
+  EXPECT_TRUE(r.at(r.game.menu.menu_stats_text).visible);
+  EXPECT_FALSE(r.game.menu.menu_chart_bars.empty());
 
   r.game.settings.home_rank_mode = HomeRankMode::Competitive;
   r.game.local_stats.career.wins = 0;
   r.game.local_stats.rating_history.back().career_rating = 0.0f;
   r.game.stats_panel_dirty = true;
   r.update();
-  const std::string again = r.at(r.game.menu_stats_text).text;
+  const std::string again = r.at(r.game.menu.menu_stats_text).text;
   EXPECT_NE(again.find("WORLD RANK  unranked (need 5)\n"), std::string::npos) << again;
   EXPECT_NE(again.find("WIN RATE  0%\n"), std::string::npos);
   EXPECT_NE(again.find("RATING    0.95\n"), std::string::npos) << "the match rating of a point without career rating";
-  EXPECT_EQ(r.at(r.game.menu_rank_toggle).text, "[ Switch to Casual ]");
+  EXPECT_EQ(r.at(r.game.menu.menu_rank_toggle).text, "[ Switch to Casual ]");
   EXPECT_EQ(r.builds(), 2u);
 
   r.game.local_stats.rating_history.assign(120, RatingPoint{1.0f, 0.0f, 0});
@@ -159,7 +159,7 @@ TEST(MenuWidgets, TheSummaryAndSwitchFollowTheCareerAndTheRankMode) {
   r.game.stats_panel_dirty = true;
   r.update();
   bool summary_seen = false;
-  for (const WidgetHandle w : r.game.menu_chart_bars)
+  for (const WidgetHandle w : r.game.menu.menu_chart_bars)
     if (r.at(w).text.starts_with("now ")) {
       EXPECT_EQ(r.at(w).text, "now 1.69   high 1.69   low 1.20   50 games");
       summary_seen = true;
@@ -187,8 +187,8 @@ TEST(MenuUpkeep, UpdateMessagesTurnIntoTheStatusTheMainPageShows) {
                                            r.game.updater.setup.build_hash)));
     EXPECT_EQ(r.log.messages(game::log::Level::Warn, "client::updater"),
               (std::vector<std::string>{"Update failed: timed out"}));
-    EXPECT_NE(r.game.menu_display_text.find(" UPDATE FAILED: timed out — RETRY"), std::string::npos)
-        << r.game.menu_display_text;
+    EXPECT_NE(r.game.menu.menu_display_text.find(" UPDATE FAILED: timed out — RETRY"), std::string::npos)
+        << r.game.menu.menu_display_text;
   }
   {
     MenuRig r;
@@ -217,7 +217,7 @@ TEST(MenuUpkeep, ANewSizeRebuildsOnceWithTheSameCountAndAMissingWindowDropsTheRe
   r.update();
   EXPECT_EQ(r.builds(), 2u);
   EXPECT_EQ(r.built_count(), count);
-  EXPECT_EQ(r.game.menu_built_size, glm::vec2(1600, 900));
+  EXPECT_EQ(r.game.menu.menu_built_size, glm::vec2(1600, 900));
   EXPECT_EQ(menu_screen_size(r.ui()), glm::vec2(1600, 900));
   r.e.window->size = {0, 0};
   r.game.stats_panel_dirty = true;
@@ -241,7 +241,7 @@ TEST(MenuUpkeep, HomeMenuScreenshotsEveryIntervalOfSummedStepsOnlyWhileTheSceneS
   for (int i = 0; i < 9; ++i) r.update(0.5f);
   EXPECT_EQ(r.game.screenshot_count, 2u);
   EXPECT_TRUE(std::filesystem::exists(r.workspace.path() / "debug" / "state_0000_home_menu.txt"));
-  r.game.menu_scene_built = false;
+  r.game.menu.menu_scene_built = false;
   r.game.game_state = GameState::SettingsMenu;
   for (int i = 0; i < 8; ++i) r.update(0.5f);
   EXPECT_EQ(r.game.screenshot_count, 2u);
@@ -251,8 +251,8 @@ TEST(MenuUpkeep, HomeMenuScreenshotsEveryIntervalOfSummedStepsOnlyWhileTheSceneS
 TEST(MenuPage, BackgroundAndWidgetsByScreen) {
   MenuRig r;
   r.update();
-  EXPECT_EQ(r.game.menu_line_actions.size(), 9u);
-  EXPECT_FLOAT_EQ(r.at(r.game.menu_text).font_size, 22.0f);
+  EXPECT_EQ(r.game.menu.menu_line_actions.size(), 9u);
+  EXPECT_FLOAT_EQ(r.at(r.game.menu.menu_text).font_size, 22.0f);
   struct Case {
     std::string name;
     std::function<void(Game&)> set;
@@ -263,14 +263,14 @@ TEST(MenuPage, BackgroundAndWidgetsByScreen) {
       {"home scene", [](Game&) {}, 0, true, true},
       {"settings without the scene",
        [](Game& g) {
-         g.menu_scene_built = false;
+         g.menu.menu_scene_built = false;
          g.game_state = GameState::SettingsMenu;
        },
        255, true, false},
-      {"career", [](Game& g) { g.stats_page_open = true; }, 240, false, false},
+      {"career", [](Game& g) { g.menu.stats_page_open = true; }, 240, false, false},
       {"connected",
        [](Game& g) {
-         g.menu_scene_built = false;
+         g.menu.menu_scene_built = false;
          g.network = a_connection();
        },
        180, true, true},
@@ -280,36 +280,36 @@ TEST(MenuPage, BackgroundAndWidgetsByScreen) {
     MenuRig s;
     c.set(s.game);
     s.update();
-    EXPECT_EQ(s.at(s.game.menu_background).background, (torvu::Color{15, 15, 25, c.alpha}));
-    EXPECT_EQ(s.at(s.game.menu_text).visible, c.text);
-    EXPECT_EQ(s.at(s.game.menu_title).visible, c.title);
-    for (const WidgetHandle w : s.game.menu_dashboard) EXPECT_EQ(s.at(w).visible, c.name == "career");
+    EXPECT_EQ(s.at(s.game.menu.menu_background).background, (torvu::Color{15, 15, 25, c.alpha}));
+    EXPECT_EQ(s.at(s.game.menu.menu_text).visible, c.text);
+    EXPECT_EQ(s.at(s.game.menu.menu_title).visible, c.title);
+    for (const WidgetHandle w : s.game.menu.menu_dashboard) EXPECT_EQ(s.at(w).visible, c.name == "career");
   }
   r.game.game_state = GameState::Playing;
   r.update();
-  EXPECT_TRUE(r.game.menu_line_actions.empty());
-  EXPECT_FALSE(r.at(r.game.menu_text).visible);
+  EXPECT_TRUE(r.game.menu.menu_line_actions.empty());
+  EXPECT_FALSE(r.at(r.game.menu.menu_text).visible);
   EXPECT_FALSE(r.game.menu_action_under_cursor(r.ui()));
   r.game.game_state = GameState::ServerBrowser;
   r.update();
-  EXPECT_NEAR(r.at(r.game.menu_text).position.x, 340.0f, 1e-3f);
-  EXPECT_NEAR(r.at(r.game.menu_text).position.y, 57.6f, 1e-3f);
+  EXPECT_NEAR(r.at(r.game.menu.menu_text).position.x, 340.0f, 1e-3f);
+  EXPECT_NEAR(r.at(r.game.menu.menu_text).position.y, 57.6f, 1e-3f);
   MenuRig first_run;
-  first_run.game.force_name_entry = true;
-  first_run.game.text_input_buffer = "Ann";
+  first_run.game.menu.force_name_entry = true;
+  first_run.game.menu.text_input_buffer = "Ann";
   first_run.update();
-  EXPECT_EQ(first_run.game.menu_display_text, "WELCOME\n\nEnter player name:\n\n Ann_\n\n\n[Enter] Confirm");
+  EXPECT_EQ(first_run.game.menu.menu_display_text, "WELCOME\n\nEnter player name:\n\n Ann_\n\n\n[Enter] Confirm");
 }
 
 TEST(MenuCareer, TheOverviewAndTheTablesAreSetInTheMonospacedHudFont) {
   MenuRig r;
   hud_test::add_fonts(r.workspace.path());
-  r.game.stats_page_open = true;
+  r.game.menu.stats_page_open = true;
   r.update();
   ASSERT_TRUE(r.game.hud.hud_font) << "the HUD font of the data set";
   // Their columns are padded with spaces; in a proportional face they would not line up.
   std::vector<std::string> monospaced, proportional;
-  for (const WidgetHandle w : r.game.menu_dashboard) {
+  for (const WidgetHandle w : r.game.menu.menu_dashboard) {
     const hud_test::WidgetLook look = r.at(w);
     if (!look.is_text || look.text.empty()) continue;
     const std::string first = look.text.substr(0, look.text.find('\n'));
@@ -323,42 +323,42 @@ TEST(MenuKeys, MainPageNavigationConfirmationsAndTheCareerPage) {
   MenuRig r;
   r.game.game_state = GameState::MainMenu;
   r.key(KeyCode::ArrowDown, true);
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::CareerStats);
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::CareerStats);
   r.key(KeyCode::ArrowUp, true);
   r.key(KeyCode::ArrowUp, true);
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Quit);
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
   r.key(KeyCode::Escape, true);
   EXPECT_EQ(r.game.game_state, GameState::MainMenu) << "nothing to cancel or resume";
   r.key(KeyCode::Enter, true);
-  EXPECT_EQ(r.game.main_menu_confirm, MainMenuOption::Quit);
+  EXPECT_EQ(r.game.menu.main_menu_confirm, MainMenuOption::Quit);
   r.update();
-  EXPECT_NE(r.game.menu_display_text.find("> QUIT — ARE YOU SURE?"), std::string::npos);
-  EXPECT_NE(r.game.menu_display_text.find("[Enter] Confirm [ESC] Cancel"), std::string::npos);
+  EXPECT_NE(r.game.menu.menu_display_text.find("> QUIT — ARE YOU SURE?"), std::string::npos);
+  EXPECT_NE(r.game.menu.menu_display_text.find("[Enter] Confirm [ESC] Cancel"), std::string::npos);
   r.key(KeyCode::ArrowDown, true);
-  EXPECT_FALSE(r.game.main_menu_confirm);
+  EXPECT_FALSE(r.game.menu.main_menu_confirm);
   std::optional<int> ended;
   r.game.run_services.end_process = [&](int status) { ended = status; };
-  r.game.main_menu_selection = MainMenuOption::Quit;
+  r.game.menu.main_menu_selection = MainMenuOption::Quit;
   r.key(KeyCode::Enter, true);
   EXPECT_FALSE(ended);
   r.key(KeyCode::Space, true);
   EXPECT_EQ(ended, 0);
 
-  r.game.main_menu_selection = MainMenuOption::CareerStats;
+  r.game.menu.main_menu_selection = MainMenuOption::CareerStats;
   r.key(KeyCode::Enter, true);
-  EXPECT_TRUE(r.game.stats_page_open);
+  EXPECT_TRUE(r.game.menu.stats_page_open);
   EXPECT_TRUE(r.game.stats_panel_dirty);
   r.key(KeyCode::Space, true);
-  EXPECT_TRUE(r.game.stats_page_open) << "Space does not close the career page";
+  EXPECT_TRUE(r.game.menu.stats_page_open) << "Space does not close the career page";
   r.key(KeyCode::Backspace, true);
-  EXPECT_FALSE(r.game.stats_page_open);
+  EXPECT_FALSE(r.game.menu.stats_page_open);
 
-  r.game.main_menu_selection = MainMenuOption::Play;
-  r.game.text_input_buffer = "x";
+  r.game.menu.main_menu_selection = MainMenuOption::Play;
+  r.game.menu.text_input_buffer = "x";
   r.key(KeyCode::Enter, true);
   EXPECT_EQ(r.game.game_state, GameState::ServerBrowser);
-  EXPECT_FLOAT_EQ(r.game.last_probe_time, -10.0f);
-  EXPECT_TRUE(r.game.text_input_buffer.empty());
+  EXPECT_FLOAT_EQ(r.game.menu.last_probe_time, -10.0f);
+  EXPECT_TRUE(r.game.menu.text_input_buffer.empty());
   r.key(KeyCode::Escape, true);
   EXPECT_EQ(r.game.game_state, GameState::MainMenu) << "the browser's Escape";
 }
@@ -366,19 +366,19 @@ TEST(MenuKeys, MainPageNavigationConfirmationsAndTheCareerPage) {
 TEST(MenuKeys, ConnectedTheMenuResumesAndDisconnectsInTwoSteps) {
   MenuRig r;
   r.game.network = a_connection();
-  r.game.main_menu_selection = MainMenuOption::Play;
+  r.game.menu.main_menu_selection = MainMenuOption::Play;
   r.key(KeyCode::ArrowDown, true);
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Disconnect);
-  r.game.main_menu_selection = MainMenuOption::Play;
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Disconnect);
+  r.game.menu.main_menu_selection = MainMenuOption::Play;
   r.key(KeyCode::ArrowUp, true);
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Quit);
-  r.game.main_menu_selection = MainMenuOption::Disconnect;
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
+  r.game.menu.main_menu_selection = MainMenuOption::Disconnect;
   r.game.input.forward = true;
   r.key(KeyCode::Enter, true);
   EXPECT_TRUE(r.game.network);
   r.key(KeyCode::Enter, true);
   EXPECT_FALSE(r.game.network);
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Play);
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Play);
   EXPECT_FALSE(r.game.input.forward);
   EXPECT_EQ(r.game.game_state, GameState::MainMenu);
 
@@ -391,7 +391,7 @@ TEST(MenuKeys, ConnectedTheMenuResumesAndDisconnectsInTwoSteps) {
 TEST(MenuKeys, TheUpdateEntryActsByStatus) {
   MenuRig r;
   r.game.updater.status = UpdateStatus::Failed{"x"};
-  r.game.main_menu_selection = MainMenuOption::Update;
+  r.game.menu.main_menu_selection = MainMenuOption::Update;
   r.key(KeyCode::Enter, true);
   EXPECT_TRUE(r.game.updater.status.is<UpdateStatus::Checking>()) << "no manifest: a new check";
   r.game.updater.status = UpdateStatus::UpToDate{};
@@ -404,8 +404,8 @@ TEST(MenuMouse, ClicksMapToThePageLineUnderTheCursor) {
   r.update();
   // Line 6 is " QUIT"; its width from the laid-out text.
   const glm::vec2 quit = r.line_point(6);
-  const hud_test::WidgetLook text = r.at(r.game.menu_text);
-  const auto hit = menu_text_line_at(r.ui(), r.game.menu_text, quit);
+  const hud_test::WidgetLook text = r.at(r.game.menu.menu_text);
+  const auto hit = menu_text_line_at(r.ui(), r.game.menu.menu_text, quit);
   ASSERT_TRUE(hit);
   const f32 end = text.position.x + hit->width;
   struct Case {
@@ -420,8 +420,8 @@ TEST(MenuMouse, ClicksMapToThePageLineUnderTheCursor) {
   }
   r.game.cursor_screen_pos = {quit.x, quit.y};
   r.game.menu_click_at_cursor(r.ui());
-  EXPECT_EQ(r.game.main_menu_selection, MainMenuOption::Quit);
-  EXPECT_EQ(r.game.main_menu_confirm, MainMenuOption::Quit);
+  EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
+  EXPECT_EQ(r.game.menu.main_menu_confirm, MainMenuOption::Quit);
   const glm::vec2 blank = r.line_point(5);
   r.game.cursor_screen_pos = {blank.x, blank.y};
   EXPECT_FALSE(r.game.menu_action_under_cursor(r.ui())) << "a spacer";
@@ -429,10 +429,10 @@ TEST(MenuMouse, ClicksMapToThePageLineUnderTheCursor) {
 
 TEST(MenuMouse, ALineBreakInANoticeDoesNotShiftTheLinesBelowIt) {
   MenuRig r;
-  r.game.disconnect_notice = "Kicked by admin:\nspamming\n\nfor real";
+  r.game.notices.disconnect_notice = "Kicked by admin:\nspamming\n\nfor real";
   r.update();
-  EXPECT_EQ(std::ranges::count(r.game.menu_display_text, '\n') + 1,
-            static_cast<long>(r.game.menu_line_actions.size()));
+  EXPECT_EQ(std::ranges::count(r.game.menu.menu_display_text, '\n') + 1,
+            static_cast<long>(r.game.menu.menu_line_actions.size()));
   // Notice, spacer, PLAY, spacer, CAREER STATS, spacer, SETTINGS, spacer, QUIT.
   const glm::vec2 settings = r.line_point(6);
   r.game.cursor_screen_pos = {settings.x, settings.y};
@@ -446,7 +446,7 @@ TEST(MenuMouse, TheRankSwitchStoresTheModeItNamesInSettingsJson) {
   r.game.local_stats = played_profile();
   r.game.local_stats.ranks.comp = {12, 500};
   r.update();
-  const hud_test::WidgetLook toggle = r.at(r.game.menu_rank_toggle);
+  const hud_test::WidgetLook toggle = r.at(r.game.menu.menu_rank_toggle);
   EXPECT_EQ(toggle.text, "[ Switch to Casual ]");
   r.game.cursor_screen_pos = {toggle.position.x + 2.0f, toggle.position.y + 2.0f};
   r.game.menu_click_at_cursor(r.ui());
@@ -456,12 +456,12 @@ TEST(MenuMouse, TheRankSwitchStoresTheModeItNamesInSettingsJson) {
   const std::string saved((std::istreambuf_iterator<char>(file)), {});
   EXPECT_NE(saved.find("\"home_rank_mode\": \"Casual\""), std::string::npos) << saved;
   r.update();
-  EXPECT_NE(r.at(r.game.menu_stats_text).text.find("WORLD RANK  #7 of 300 (casual)"), std::string::npos);
+  EXPECT_NE(r.at(r.game.menu.menu_stats_text).text.find("WORLD RANK  #7 of 300 (casual)"), std::string::npos);
 }
 
 TEST(MenuMouse, MonitorCyclingStepsThroughTheCachedMonitors) {
   MenuRig r;
-  r.game.monitors_cache = {{"A", {1920, 1080}}, {"B", {1280, 1024}}};
+  r.game.menu.monitors_cache = {{"A", {1920, 1080}}, {"B", {1280, 1024}}};
   std::vector<std::optional<u32>> seen;
   for (int i = 0; i < 3; ++i) {
     r.game.cycle_monitor_index(1);

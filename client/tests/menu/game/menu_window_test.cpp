@@ -116,7 +116,7 @@ TEST(VarlenWindowMenu, TheMenusLayOutInTheSizeTheXServerGaveTheWindow) {
     // Some turns for the X server's answers, then the picture of the moment.
     if (++turns < 200) return std::this_thread::sleep_for(std::chrono::milliseconds(1));
     turns = 0;
-    seen.push_back({x.size(*window->x11_window_id()), r.game.menu_built_size,
+    seen.push_back({x.size(*window->x11_window_id()), r.game.menu.menu_built_size,
                     ui_container::first(r.e.engine.user_interfaces).screen_size()});
     if (seen.size() == 1)
       x.resize(*window->x11_window_id(), resized);

@@ -18,7 +18,7 @@ constexpr const char* kRecentB = "10.0.0.3:7777";
 struct BrowserRig : app_test::HookRig {
   BrowserRig() : HookRig(false) {
     game.game_state = GameState::ServerBrowser;
-    game.server_browser_selection = opt::DirectConnect{};
+    game.menu.server_browser_selection = opt::DirectConnect{};
     game.settings.favorite_servers = {ServerEntry{kFavourite, std::nullopt}};
     game.settings.recent_servers = {ServerEntry{kRecentA, std::nullopt}, ServerEntry{kRecentB, std::nullopt}};
     game.settings.save();
@@ -51,52 +51,52 @@ TEST(ServerBrowserKeys, UpAndDownWalkTheRowsBetweenTheAddressLineAndBack) {
   };
   BrowserRig r;
   for (const Case& c : cases) {
-    r.game.server_browser_selection = c.from;
+    r.game.menu.server_browser_selection = c.from;
     r.press(c.key);
-    EXPECT_EQ(r.game.server_browser_selection, c.to) << (c.key == KeyCode::ArrowUp ? "Up" : "Down");
+    EXPECT_EQ(r.game.menu.server_browser_selection, c.to) << (c.key == KeyCode::ArrowUp ? "Up" : "Down");
   }
   // With no rows at all, Back and the address line follow each other.
   r.game.settings.favorite_servers.clear();
   r.game.settings.recent_servers.clear();
-  r.game.server_browser_selection = opt::DirectConnect{};
+  r.game.menu.server_browser_selection = opt::DirectConnect{};
   r.press(KeyCode::ArrowDown);
-  EXPECT_EQ(r.game.server_browser_selection, ServerBrowserOption(opt::Back{}));
+  EXPECT_EQ(r.game.menu.server_browser_selection, ServerBrowserOption(opt::Back{}));
   r.press(KeyCode::ArrowUp);
-  EXPECT_EQ(r.game.server_browser_selection, ServerBrowserOption(opt::DirectConnect{}));
+  EXPECT_EQ(r.game.menu.server_browser_selection, ServerBrowserOption(opt::DirectConnect{}));
 }
 
 TEST(ServerBrowserKeys, SpaceEditsTheTypedAddressAndEscapeOrAMoveEndsTheEdit) {
   BrowserRig r;
-  r.game.direct_connect_address = "127.0.0.1:9000";
-  r.game.server_browser_selection = opt::RecentServer{0};
+  r.game.menu.direct_connect_address = "127.0.0.1:9000";
+  r.game.menu.server_browser_selection = opt::RecentServer{0};
   r.press(KeyCode::Space);
-  EXPECT_FALSE(r.game.text_input_active) << "only on the address line";
+  EXPECT_FALSE(r.game.menu.text_input_active) << "only on the address line";
 
-  r.game.server_browser_selection = opt::DirectConnect{};
+  r.game.menu.server_browser_selection = opt::DirectConnect{};
   r.press(KeyCode::Space);
-  ASSERT_TRUE(r.game.text_input_active);
-  EXPECT_EQ(r.game.text_input_buffer, "127.0.0.1:9000");
-  r.game.text_input_buffer = "192.168.1.5:7777";
+  ASSERT_TRUE(r.game.menu.text_input_active);
+  EXPECT_EQ(r.game.menu.text_input_buffer, "127.0.0.1:9000");
+  r.game.menu.text_input_buffer = "192.168.1.5:7777";
   r.press(KeyCode::Enter);
   EXPECT_EQ(r.game.game_state, GameState::ServerBrowser) << "Enter while typing joins nothing";
   // Escape drops the edit and stays on the page.
   r.press(KeyCode::Escape);
-  EXPECT_FALSE(r.game.text_input_active);
-  EXPECT_EQ(r.game.direct_connect_address, "127.0.0.1:9000");
+  EXPECT_FALSE(r.game.menu.text_input_active);
+  EXPECT_EQ(r.game.menu.direct_connect_address, "127.0.0.1:9000");
   EXPECT_EQ(r.game.game_state, GameState::ServerBrowser);
 
   // Moving away keeps what was typed.
   r.press(KeyCode::Space);
-  r.game.text_input_buffer = "192.168.1.5:7777";
+  r.game.menu.text_input_buffer = "192.168.1.5:7777";
   r.press(KeyCode::ArrowDown);
-  EXPECT_FALSE(r.game.text_input_active);
-  EXPECT_EQ(r.game.direct_connect_address, "192.168.1.5:7777");
+  EXPECT_FALSE(r.game.menu.text_input_active);
+  EXPECT_EQ(r.game.menu.direct_connect_address, "192.168.1.5:7777");
 
   // Escape without an edit leaves the page, as Enter on Back does.
   r.press(KeyCode::Escape);
   EXPECT_EQ(r.game.game_state, GameState::MainMenu);
   r.game.game_state = GameState::ServerBrowser;
-  r.game.server_browser_selection = opt::Back{};
+  r.game.menu.server_browser_selection = opt::Back{};
   r.press(KeyCode::Enter);
   EXPECT_EQ(r.game.game_state, GameState::MainMenu);
 }
@@ -104,7 +104,7 @@ TEST(ServerBrowserKeys, SpaceEditsTheTypedAddressAndEscapeOrAMoveEndsTheEdit) {
 TEST(ServerBrowserKeys, FTogglesAFavouriteAndDeleteForgetsOnlyARecentServerBothSaved) {
   BrowserRig r;
   // F on the first recent server (row 1) marks it, and again unmarks it.
-  r.game.server_browser_selection = opt::RecentServer{1};
+  r.game.menu.server_browser_selection = opt::RecentServer{1};
   r.press(KeyCode::KeyF);
   EXPECT_EQ(BrowserRig::addresses(GameSettings::load().favorite_servers),
             (std::vector<std::string>{kFavourite, kRecentA}));
@@ -112,25 +112,25 @@ TEST(ServerBrowserKeys, FTogglesAFavouriteAndDeleteForgetsOnlyARecentServerBothS
   EXPECT_EQ(BrowserRig::addresses(GameSettings::load().favorite_servers), std::vector<std::string>{kFavourite});
 
   // Off the rows F toggles the typed address, and does nothing with none typed.
-  r.game.server_browser_selection = opt::Back{};
+  r.game.menu.server_browser_selection = opt::Back{};
   r.press(KeyCode::KeyF);
   EXPECT_EQ(r.game.settings.favorite_servers.size(), 1u);
-  r.game.direct_connect_address = "127.0.0.1:9000";
-  r.game.server_browser_selection = opt::DirectConnect{};
+  r.game.menu.direct_connect_address = "127.0.0.1:9000";
+  r.game.menu.server_browser_selection = opt::DirectConnect{};
   r.press(KeyCode::KeyF);
   EXPECT_EQ(BrowserRig::addresses(GameSettings::load().favorite_servers),
             (std::vector<std::string>{kFavourite, "127.0.0.1:9000"}));
-  r.game.server_browser_selection = opt::Back{};
+  r.game.menu.server_browser_selection = opt::Back{};
   r.press(KeyCode::KeyF);
   EXPECT_EQ(BrowserRig::addresses(GameSettings::load().favorite_servers), std::vector<std::string>{kFavourite});
 
   // Delete on a favourite keeps it; on a recent server the entry is gone from the file too.
   r.game.settings.favorite_servers = {ServerEntry{kFavourite, std::nullopt}};
   r.game.settings.save();
-  r.game.server_browser_selection = opt::RecentServer{0};
+  r.game.menu.server_browser_selection = opt::RecentServer{0};
   r.press(KeyCode::Delete);
   EXPECT_EQ(BrowserRig::addresses(GameSettings::load().favorite_servers), std::vector<std::string>{kFavourite});
-  r.game.server_browser_selection = opt::RecentServer{2};
+  r.game.menu.server_browser_selection = opt::RecentServer{2};
   r.press(KeyCode::Delete);
   EXPECT_EQ(BrowserRig::addresses(GameSettings::load().recent_servers), std::vector<std::string>{kRecentA});
   EXPECT_EQ(r.game.build_server_list(), (std::vector<std::string>{kFavourite, kRecentA}));

@@ -64,7 +64,7 @@ struct ScreenRig : app_test::HookRig {
   OutputDeviceCatalog outputs{OutputDeviceSources{&audio, "/nonexistent/cards"}};
   InputDeviceCatalog inputs{InputDeviceSources{&audio, "/nonexistent/cards"}};
   ScreenRig() : HookRig(true, {1280, 720}) {
-    game.menu_scene_built = true;
+    game.menu.menu_scene_built = true;
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     game.updater.base_url = "https://127.0.0.1:1";
     game.updater.status = updater::UpdateStatus::UpToDate{};
@@ -100,9 +100,9 @@ TEST(SettingsScreen, NavigationWrapsAndPagesStopAtTheEnds) {
                 {O::KeyTeamSwitch, KeyCode::PageDown, O::Back},
                 {O::PlayerName, KeyCode::PageDown, O::WindowMode}};
   for (const auto& c : kCases) {
-    r.game.settings_selection = c.from;
+    r.game.menu.settings_selection = c.from;
     r.press(c.key);
-    EXPECT_EQ(r.game.settings_selection, c.to) << settings_option_name(c.from);
+    EXPECT_EQ(r.game.menu.settings_selection, c.to) << settings_option_name(c.from);
   }
 }
 
@@ -110,19 +110,19 @@ TEST(SettingsScreen, ADisplayChangeWaitsForConfirmationAndEscapeRevertsToTheFirs
   ScreenRig r;
   r.game.settings.resolution = {3840, 2160};
   r.game.settings.window_mode = WindowMode::Windowed;
-  r.game.settings_selection = O::Resolution;
+  r.game.menu.settings_selection = O::Resolution;
   r.press(KeyCode::ArrowRight);
   EXPECT_EQ(r.game.settings.resolution, (Size{1280, 720}));
   r.update();
-  EXPECT_NE(r.game.menu_display_text.find("Apply 1280x720 windowed? [Enter] Yes [Esc] No"), std::string::npos);
+  EXPECT_NE(r.game.menu.menu_display_text.find("Apply 1280x720 windowed? [Enter] Yes [Esc] No"), std::string::npos);
   // The page scrolls to its end while the prompt waits.
-  EXPECT_TRUE(r.game.menu_display_text.starts_with(" ▲ more above"));
+  EXPECT_TRUE(r.game.menu.menu_display_text.starts_with(" ▲ more above"));
   // Up, Down, R, and Left/Right off the display entries do nothing while the prompt waits.
   for (const KeyCode k : {KeyCode::ArrowUp, KeyCode::ArrowDown, KeyCode::KeyR}) r.press(k);
-  r.game.settings_selection = O::FpsCap;
+  r.game.menu.settings_selection = O::FpsCap;
   r.press(KeyCode::ArrowRight);
   EXPECT_EQ(r.game.settings.fps_cap, GameSettings{}.fps_cap);
-  r.game.settings_selection = O::Resolution;
+  r.game.menu.settings_selection = O::Resolution;
   EXPECT_TRUE(r.game.pending_display_change);
   EXPECT_EQ(r.game.settings.resolution, (Size{1280, 720}));
   r.press(KeyCode::ArrowRight);
@@ -143,7 +143,7 @@ TEST(SettingsScreen, ADisplayChangeWaitsForConfirmationAndEscapeRevertsToTheFirs
 TEST(SettingsScreen, DevicesCycleThroughTheCacheFetchedAtMostOnceASecond) {
   ScreenRig r;
   r.audio.device_list = std::vector<AudioDevice>{{"A", true, false}, {"B", true, false}};
-  r.game.settings_selection = O::AudioOutputDevice;
+  r.game.menu.settings_selection = O::AudioOutputDevice;
   const std::vector<std::optional<std::string>> right{"A", "B", std::nullopt};
   for (const auto& want : right) {
     r.press(KeyCode::ArrowRight);
@@ -162,12 +162,12 @@ TEST(SettingsScreen, DevicesCycleThroughTheCacheFetchedAtMostOnceASecond) {
 
 TEST(SettingsScreen, KeyCaptureBindsEveryKeyButEscapeAndTheWheelAndButtons) {
   ScreenRig r;
-  r.game.settings_selection = O::KeyJump;
+  r.game.menu.settings_selection = O::KeyJump;
   const std::string before = r.game.settings.key_jump;
   r.press(KeyCode::Enter);
-  ASSERT_TRUE(r.game.waiting_for_keybind);
+  ASSERT_TRUE(r.game.menu.waiting_for_keybind);
   r.press(KeyCode::Escape);
-  EXPECT_FALSE(r.game.waiting_for_keybind);
+  EXPECT_FALSE(r.game.menu.waiting_for_keybind);
   EXPECT_EQ(r.game.settings.key_jump, before);
   const struct {
     KeyCode key;
@@ -183,12 +183,12 @@ TEST(SettingsScreen, KeyCaptureBindsEveryKeyButEscapeAndTheWheelAndButtons) {
   r.button(torvu::MouseButton::Kind::Back, true);
   r.button(torvu::MouseButton::Kind::Back, false);
   EXPECT_EQ(r.game.settings.key_jump, "MouseBack");
-  EXPECT_FALSE(r.game.waiting_for_keybind);
+  EXPECT_FALSE(r.game.menu.waiting_for_keybind);
   r.press(KeyCode::Enter);
   r.wheel_lines(1.0f);
   EXPECT_EQ(r.game.settings.key_jump, "MouseWheelUp");
   // Two actions may share a key.
-  r.game.settings_selection = O::KeyCrouch;
+  r.game.menu.settings_selection = O::KeyCrouch;
   r.game.apply_keybind(O::KeyCrouch, "MouseWheelUp");
   EXPECT_EQ(r.game.settings.key_crouch, r.game.settings.key_jump);
   EXPECT_FALSE(r.saved());
@@ -196,7 +196,7 @@ TEST(SettingsScreen, KeyCaptureBindsEveryKeyButEscapeAndTheWheelAndButtons) {
 
 TEST(SettingsScreen, SavesOnlyWhenLeftOrOnTheThreeImmediateToggles) {
   ScreenRig r;
-  r.game.settings_selection = O::MasterVolume;
+  r.game.menu.settings_selection = O::MasterVolume;
   r.game.settings.master_volume = 2.0f;
   r.press(KeyCode::KeyR);
   EXPECT_EQ(r.game.settings.master_volume, GameSettings{}.master_volume);
@@ -209,7 +209,7 @@ TEST(SettingsScreen, SavesOnlyWhenLeftOrOnTheThreeImmediateToggles) {
 
   std::filesystem::remove(r.workspace.path() / "settings.json");
   r.game.game_state = GameState::SettingsMenu;
-  r.game.settings_selection = O::AllyOutlineEnabled;
+  r.game.menu.settings_selection = O::AllyOutlineEnabled;
   r.press(KeyCode::Enter);
   EXPECT_TRUE(r.saved());
 }
@@ -217,17 +217,17 @@ TEST(SettingsScreen, SavesOnlyWhenLeftOrOnTheThreeImmediateToggles) {
 TEST(SettingsScreen, SideEffectsReachTheFrameCapTheVoiceGainAndTheHud) {
   ScreenRig r;
   r.game.fps_cap_handle = std::make_shared<u32>(0);
-  r.game.settings_selection = O::FpsCap;
+  r.game.menu.settings_selection = O::FpsCap;
   r.game.settings.fps_cap = 500;
   r.press(KeyCode::ArrowRight);
   EXPECT_EQ(*r.game.fps_cap_handle, 1000u);
-  r.game.settings_selection = O::HudScale;
+  r.game.menu.settings_selection = O::HudScale;
   r.press(KeyCode::ArrowRight);
   EXPECT_TRUE(r.game.hud_pending_rebuild);
-  r.game.settings_selection = O::Fxaa;
+  r.game.menu.settings_selection = O::Fxaa;
   r.press(KeyCode::ArrowLeft);
   EXPECT_TRUE(r.game.pending_settings_apply);
-  r.game.settings_selection = O::VoiceInputGain;
+  r.game.menu.settings_selection = O::VoiceInputGain;
   r.game.settings.voice_input_gain = std::numeric_limits<f32>::quiet_NaN();
   r.press(KeyCode::ArrowRight);
   EXPECT_EQ(r.game.settings.voice_input_gain, 0.0f);
@@ -235,34 +235,34 @@ TEST(SettingsScreen, SideEffectsReachTheFrameCapTheVoiceGainAndTheHud) {
 
 TEST(TextField, NameBytesBackspaceAndTheFirstRunEntry) {
   ScreenRig r;
-  r.game.settings_selection = O::PlayerName;
+  r.game.menu.settings_selection = O::PlayerName;
   r.press(KeyCode::Enter);
-  ASSERT_TRUE(r.game.text_input_active);
-  r.game.text_input_buffer = std::string(63, 'a');
+  ASSERT_TRUE(r.game.menu.text_input_active);
+  r.game.menu.text_input_buffer = std::string(63, 'a');
   r.press(KeyCode::KeyE, "é");
-  EXPECT_EQ(r.game.text_input_buffer.size(), 65u);
+  EXPECT_EQ(r.game.menu.text_input_buffer.size(), 65u);
   r.press(KeyCode::KeyE, "e");
-  EXPECT_EQ(r.game.text_input_buffer.size(), 65u);
-  r.game.text_input_buffer = "a\xC3\xA9\xF0\x9F\x99\x82";
+  EXPECT_EQ(r.game.menu.text_input_buffer.size(), 65u);
+  r.game.menu.text_input_buffer = "a\xC3\xA9\xF0\x9F\x99\x82";
   r.press(KeyCode::Backspace);
-  EXPECT_EQ(r.game.text_input_buffer, "a\xC3\xA9");
+  EXPECT_EQ(r.game.menu.text_input_buffer, "a\xC3\xA9");
   r.press(KeyCode::Backspace);
-  EXPECT_EQ(r.game.text_input_buffer, "a");
+  EXPECT_EQ(r.game.menu.text_input_buffer, "a");
   r.press(KeyCode::Tab);
-  EXPECT_EQ(r.game.text_input_buffer, "a");
+  EXPECT_EQ(r.game.menu.text_input_buffer, "a");
   r.press(KeyCode::Enter);
   EXPECT_EQ(r.game.settings.player_name, "a");
-  EXPECT_FALSE(r.game.text_input_active);
+  EXPECT_FALSE(r.game.menu.text_input_active);
   EXPECT_FALSE(r.saved());
 
   r.game.game_state = GameState::MainMenu;
-  r.game.force_name_entry = true;
-  r.game.text_input_active = true;
-  r.game.editing_player_name = true;
+  r.game.menu.force_name_entry = true;
+  r.game.menu.text_input_active = true;
+  r.game.menu.editing_player_name = true;
   r.press(KeyCode::ArrowDown);
-  EXPECT_TRUE(r.game.text_input_active);
+  EXPECT_TRUE(r.game.menu.text_input_active);
   r.press(KeyCode::Escape);
-  EXPECT_FALSE(r.game.force_name_entry);
+  EXPECT_FALSE(r.game.menu.force_name_entry);
   EXPECT_EQ(r.game.settings.player_name, "a");
   EXPECT_TRUE(r.saved());
 }
@@ -270,13 +270,13 @@ TEST(TextField, NameBytesBackspaceAndTheFirstRunEntry) {
 TEST(TextField, TheAddressIsStoredByArrowDownAndEnterOnAnEmptyFieldReconnects) {
   ScreenRig r;
   r.game.game_state = GameState::ServerBrowser;
-  r.game.text_input_active = true;
-  r.game.text_input_buffer = "127.0.0.1:1";
+  r.game.menu.text_input_active = true;
+  r.game.menu.text_input_buffer = "127.0.0.1:1";
   r.press(KeyCode::ArrowDown);
-  EXPECT_EQ(r.game.direct_connect_address, "127.0.0.1:1");
+  EXPECT_EQ(r.game.menu.direct_connect_address, "127.0.0.1:1");
   EXPECT_EQ(r.game.game_state, GameState::ServerBrowser);
-  EXPECT_FALSE(r.game.text_input_active);
-  r.game.text_input_active = true;
+  EXPECT_FALSE(r.game.menu.text_input_active);
+  r.game.menu.text_input_active = true;
   r.press(KeyCode::Enter);
   EXPECT_EQ(r.game.game_state, GameState::Handshaking);
   EXPECT_EQ(r.game.config.server_addr, "127.0.0.1:1");
@@ -421,7 +421,7 @@ struct EditorRig : ScreenRig {
     game.run_services.open_clipboard = memory_clipboard_opener();
   }
   void at(C option, KeyCode k) {
-    game.crosshair_editor_selection = option;
+    game.menu.crosshair_editor_selection = option;
     press(k);
   }
 };
@@ -431,9 +431,9 @@ TEST(CrosshairEditor, AStepInASlotWithoutOverrideMakesOneFromTheDefault) {
   const CrosshairConfig base = r.game.settings.crosshair.default_;
   for (const C option : {C::ArmLength, C::CopyCode}) {
     r.game.settings.crosshair.rifle.reset();
-    r.game.crosshair_editor_slot = CrosshairSlot::Rifle;
+    r.game.menu.crosshair_editor_slot = CrosshairSlot::Rifle;
     r.update();
-    EXPECT_NE(r.game.menu_display_text.find("Slot < Rifle > (using default)"), std::string::npos);
+    EXPECT_NE(r.game.menu.menu_display_text.find("Slot < Rifle > (using default)"), std::string::npos);
     r.at(option, KeyCode::ArrowRight);
     ASSERT_TRUE(r.game.settings.crosshair.rifle);
     CrosshairConfig want = base;
@@ -441,7 +441,7 @@ TEST(CrosshairEditor, AStepInASlotWithoutOverrideMakesOneFromTheDefault) {
     EXPECT_EQ(*r.game.settings.crosshair.rifle, want);
     EXPECT_EQ(r.game.settings.crosshair.default_, base);
     r.update();
-    EXPECT_NE(r.game.menu_display_text.find("Slot < Rifle >\n"), std::string::npos);
+    EXPECT_NE(r.game.menu.menu_display_text.find("Slot < Rifle >\n"), std::string::npos);
   }
   EXPECT_TRUE(r.game.crosshair_pending_rebuild);
   EXPECT_FALSE(r.saved());
@@ -504,33 +504,33 @@ TEST(CrosshairEditor, ClampsWrapsColoursAndPresets) {
 TEST(CrosshairEditor, PagesNavigationCopyToAllAndResets) {
   EditorRig r;
   r.at(C::Slot, KeyCode::ArrowUp);
-  EXPECT_EQ(r.game.crosshair_editor_selection, C::Back);
+  EXPECT_EQ(r.game.menu.crosshair_editor_selection, C::Back);
   r.press(KeyCode::ArrowDown);
-  EXPECT_EQ(r.game.crosshair_editor_selection, C::Slot);
+  EXPECT_EQ(r.game.menu.crosshair_editor_selection, C::Slot);
 
-  r.game.crosshair_editor_message = "x";
+  r.game.menu.crosshair_editor_message = "x";
   r.update();
   // A static crosshair has no expand lines.
-  EXPECT_EQ(std::ranges::count(r.game.menu_display_text, '\n') + 1, 48);
+  EXPECT_EQ(std::ranges::count(r.game.menu.menu_display_text, '\n') + 1, 48);
   r.game.settings.crosshair.default_.dynamic = DynamicMode::ExpandOnFire;
   r.update();
-  EXPECT_EQ(std::ranges::count(r.game.menu_display_text, '\n') + 1, 50);
+  EXPECT_EQ(std::ranges::count(r.game.menu.menu_display_text, '\n') + 1, 50);
 
-  r.game.crosshair_editor_slot = CrosshairSlot::Sniper;
+  r.game.menu.crosshair_editor_slot = CrosshairSlot::Sniper;
   r.game.settings.crosshair.rifle = crosshair::preset_x_only();
   r.at(C::CopyToAll, KeyCode::Enter);
-  EXPECT_EQ(r.game.crosshair_editor_message, "Applied Sniper config to all weapons");
-  EXPECT_EQ(r.game.crosshair_editor_slot, CrosshairSlot::Default);
+  EXPECT_EQ(r.game.menu.crosshair_editor_message, "Applied Sniper config to all weapons");
+  EXPECT_EQ(r.game.menu.crosshair_editor_slot, CrosshairSlot::Default);
   EXPECT_FALSE(r.game.settings.crosshair.rifle);
 
-  r.game.crosshair_editor_slot = CrosshairSlot::Pistol;
+  r.game.menu.crosshair_editor_slot = CrosshairSlot::Pistol;
   r.game.settings.crosshair.pistol = crosshair::preset_x_only();
   r.at(C::Reset, KeyCode::Enter);
-  EXPECT_EQ(r.game.crosshair_editor_message, "Pistol override cleared (using default)");
+  EXPECT_EQ(r.game.menu.crosshair_editor_message, "Pistol override cleared (using default)");
   EXPECT_FALSE(r.game.settings.crosshair.pistol);
-  r.game.crosshair_editor_slot = CrosshairSlot::Default;
+  r.game.menu.crosshair_editor_slot = CrosshairSlot::Default;
   r.at(C::Reset, KeyCode::Enter);
-  EXPECT_EQ(r.game.crosshair_editor_message, "Reset to defaults");
+  EXPECT_EQ(r.game.menu.crosshair_editor_message, "Reset to defaults");
   EXPECT_EQ(r.game.settings.crosshair.default_, crosshair::preset_classic_green());
   EXPECT_FALSE(r.saved());
   r.press(KeyCode::Escape);
@@ -542,7 +542,7 @@ TEST(CrosshairEditor, ShareCodesThroughTheClipboard) {
   EditorRig r;
   r.at(C::CopyCode, KeyCode::Enter);
   const std::string code = crosshair::encode_share_code(r.game.settings.crosshair.default_);
-  EXPECT_EQ(r.game.crosshair_editor_message, "Copied: " + code);
+  EXPECT_EQ(r.game.menu.crosshair_editor_message, "Copied: " + code);
 
   CrosshairConfig other = crosshair::preset_ring_plus();
   const std::string pasted = crosshair::encode_share_code(other);
@@ -556,7 +556,7 @@ TEST(CrosshairEditor, ShareCodesThroughTheClipboard) {
     r.game.settings.crosshair.default_ = CrosshairConfig{};
     ASSERT_TRUE(write_clipboard(r.game.run_services.open_clipboard, c.text));
     r.at(C::PasteCode, KeyCode::Enter);
-    EXPECT_EQ(r.game.crosshair_editor_message, c.message);
+    EXPECT_EQ(r.game.menu.crosshair_editor_message, c.message);
     EXPECT_EQ(r.game.settings.crosshair.default_ == other, c.changes);
   }
 
@@ -573,7 +573,7 @@ TEST(CrosshairEditor, ShareCodesThroughTheClipboard) {
   const CrosshairLoadout before = r.game.settings.crosshair;
   for (const C option : {C::CopyCode, C::PasteCode}) {
     r.at(option, KeyCode::Enter);
-    EXPECT_EQ(r.game.crosshair_editor_message, "Clipboard error: no display");
+    EXPECT_EQ(r.game.menu.crosshair_editor_message, "Clipboard error: no display");
   }
   EXPECT_EQ(r.game.settings.crosshair, before);
 }
@@ -596,16 +596,16 @@ TEST_F(SettingsFrame, TheSettingsPageAndTheCrosshairEditor) {
   } kPages[] = {{GameState::SettingsMenu, "settings_page"}, {GameState::CrosshairEditor, "crosshair_editor_page"}};
   for (const auto& page : kPages) {
     ScreenRig r;
-    r.game.menu_scene_built = false;
+    r.game.menu.menu_scene_built = false;
     r.game.game_state = page.state;
     if (page.state == GameState::SettingsMenu) {
-      r.game.settings_selection = O::Resolution;
+      r.game.menu.settings_selection = O::Resolution;
       r.press(KeyCode::ArrowRight);
     } else {
       r.game.settings.crosshair.default_.dynamic = DynamicMode::ExpandAll;
-      r.game.crosshair_editor_selection = C::Color;
+      r.game.menu.crosshair_editor_selection = C::Color;
       r.press(KeyCode::ArrowRight);
-      r.game.crosshair_editor_message = "Preset: TINY_CYAN_DOT";
+      r.game.menu.crosshair_editor_message = "Preset: TINY_CYAN_DOT";
     }
     r.update();
     r.refresh_crosshair();

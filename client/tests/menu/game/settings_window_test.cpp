@@ -80,7 +80,7 @@ TEST(VarlenWindowSettings, DisplayModesTheClipboardAndTheSavedFileOnARealWindow)
     r.key(k, true);
     r.key(k, false);
   };
-  const auto select = [&](O option) { r.game.settings_selection = option; };
+  const auto select = [&](O option) { r.game.menu.settings_selection = option; };
   const auto reached = [&](std::string_view line) {
     for (const std::string& m : log.messages(game::log::Level::Info, "client::ui::main_menu"))
       if (m == line) return true;
@@ -114,7 +114,7 @@ TEST(VarlenWindowSettings, DisplayModesTheClipboardAndTheSavedFileOnARealWindow)
       // The copy lands on a later update; asked before it, the X server answers at once that
       // the clipboard has no owner.
       [&] {
-        if (!r.game.crosshair_editor_message.starts_with("Copied: ")) return false;
+        if (!r.game.menu.crosshair_editor_message.starts_with("Copied: ")) return false;
         reader.start();
         return true;
       },
@@ -150,7 +150,7 @@ TEST(VarlenWindowSettings, DisplayModesTheClipboardAndTheSavedFileOnARealWindow)
   ASSERT_EQ(failure, "");
   EXPECT_TRUE(reached("Windowed resize reached target 1280x720 (physical)"));
   const std::string code = crosshair::encode_share_code(r.game.settings.crosshair.default_);
-  EXPECT_EQ(r.game.crosshair_editor_message, "Copied: " + code);
+  EXPECT_EQ(r.game.menu.crosshair_editor_message, "Copied: " + code);
   EXPECT_EQ(reader.text, code);
   EXPECT_EQ(r.game.game_state, GameState::MainMenu);
   EXPECT_EQ(r.game.settings.resolution, (Size{1280, 720}));

@@ -13,12 +13,12 @@ TEST(TextFieldJoin, EnterOnAnEmptyAddressFieldHandshakesWithTheLastAddress) {
   join_test::JoinClient c{"unused:1"};
   Game& g = c.game;
   g.game_state = GameState::ServerBrowser;
-  g.direct_connect_address = fmt::format("127.0.0.1:{}", h.port());
-  g.text_input_active = true;
+  g.menu.direct_connect_address = fmt::format("127.0.0.1:{}", h.port());
+  g.menu.text_input_active = true;
   g.process_text_input_for_fields(torvu::KeyCode::Enter, std::nullopt);
-  EXPECT_FALSE(g.text_input_active);
+  EXPECT_FALSE(g.menu.text_input_active);
   ASSERT_EQ(g.game_state, GameState::Handshaking);
-  EXPECT_EQ(g.config.server_addr, g.direct_connect_address);
+  EXPECT_EQ(g.config.server_addr, g.menu.direct_connect_address);
   c.step();
   h.settle();
   ASSERT_TRUE(c.readable());

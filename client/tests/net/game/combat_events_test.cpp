@@ -53,13 +53,13 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
     EventGame s;
     s.remote(4, game::Team::Blue, {3, 0, 4});
     s.g.handle_player_hit(c.m);
-    EXPECT_EQ(s.g.pending_blood_vfx.size(), c.blood);
+    EXPECT_EQ(s.g.effects.pending_blood_vfx.size(), c.blood);
     EXPECT_EQ(s.g.sound_cues.pending_bystander_flesh_impact.size(), c.bystander);
     EXPECT_EQ(s.g.sound_cues.pending_hit_confirm_sound, c.confirm);
     EXPECT_EQ(s.g.sound_cues.pending_headshot_sound, c.headshot);
     EXPECT_EQ(s.g.sound_cues.pending_took_hit_sound.has_value(), c.took);
     EXPECT_EQ(s.g.combat_log.size(), c.combat);
-    EXPECT_EQ(s.g.damage_indicators.size(), c.indicators);
+    EXPECT_EQ(s.g.notices.damage_indicators.size(), c.indicators);
     if (c.m.victim_id == kMe) {
       EXPECT_EQ(s.g.player.state.health.get(), 60.0f);
     }
@@ -73,14 +73,14 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
   const CombatEvent& e = s.g.combat_log.back();
   EXPECT_EQ(e.hit_zone, "HEAD");
   EXPECT_EQ(e.weapon, "Knife") << "the weapon in hand";
-  const auto& [at, dir, head] = s.g.pending_blood_vfx.back();
+  const auto& [at, dir, head] = s.g.effects.pending_blood_vfx.back();
   EXPECT_FLOAT_EQ(at.y, 1.692f);
   EXPECT_NEAR(dir.x, -0.6f, 1e-5f) << "toward the attacker";
   EXPECT_TRUE(head);
 
   s.g.handle_player_hit(hit(9, 9));
   s.g.handle_player_hit(hit(4, 9, proto::Hitbox::LowerLeg));
-  EXPECT_EQ(std::get<1>(s.g.pending_blood_vfx.back()), glm::vec3(0, 1, 0))
+  EXPECT_EQ(std::get<1>(s.g.effects.pending_blood_vfx.back()), glm::vec3(0, 1, 0))
       << "an unknown attacker: straight up";
 }
 
@@ -98,13 +98,13 @@ TEST(HitMessages, DamageIndicatorsMergeWithin026RadAndKeepTheNewestSix) {
       s.remote(static_cast<u32>(10 + i), game::Team::Blue, at_angle(c.angles[i]));
       s.g.handle_player_hit(hit(1, static_cast<u32>(10 + i)));
     }
-    EXPECT_EQ(s.g.damage_indicators.size(), c.kept);
-    EXPECT_EQ(s.g.damage_indicators.back().second, 1.5f);
+    EXPECT_EQ(s.g.notices.damage_indicators.size(), c.kept);
+    EXPECT_EQ(s.g.notices.damage_indicators.back().second, 1.5f);
   }
   EventGame above;
   above.remote(4, game::Team::Blue, {0, 5, 0});
   above.g.handle_player_hit(hit(1, 4));
-  EXPECT_TRUE(above.g.damage_indicators.empty());
+  EXPECT_TRUE(above.g.notices.damage_indicators.empty());
 
   EventGame log;
   log.remote(4);
@@ -173,8 +173,8 @@ TEST(KillFeed, LinesAndTheirNameSpans) {
     s.remote(20, game::Team::Blue, {}, "Li\nn");
     s.remote(21, game::Team::Red, {}, "Zoë ✓");
     s.g.handle_player_died(c.m);
-    ASSERT_EQ(s.g.kill_feed_entries.size(), 1u);
-    const KillFeedEntry& e = s.g.kill_feed_entries.front();
+    ASSERT_EQ(s.g.notices.kill_feed_entries.size(), 1u);
+    const KillFeedEntry& e = s.g.notices.kill_feed_entries.front();
     EXPECT_EQ(e.text, c.text);
     EXPECT_EQ(span_texts(e), c.spans);
     EXPECT_EQ(e.time_remaining, 10.0f);
@@ -183,15 +183,15 @@ TEST(KillFeed, LinesAndTheirNameSpans) {
   s.remote(4, game::Team::Red, {}, "Ann");
   s.remote(6, game::Team::Blue, {}, "Bob");
   s.g.handle_player_died(died(6, 4, {KT::Weapon{5, true}}));
-  const auto& spans = s.g.kill_feed_entries.front().spans;
+  const auto& spans = s.g.notices.kill_feed_entries.front().spans;
   EXPECT_EQ(spans[0].second, (torvu::Color{220, 80, 80, 255}));
   EXPECT_EQ(spans[1].second, (torvu::Color{100, 150, 255, 255}));
   for (u32 i = 0; i < 40; ++i) {
     s.remote(100 + i);
     s.g.handle_player_died(died(100 + i, 4, {KT::Weapon{1, false}}));
   }
-  EXPECT_EQ(s.g.kill_feed_entries.size(), 32u);
-  EXPECT_EQ(s.g.kill_feed_entries.front().text, "Ann [Pistol] P139");
+  EXPECT_EQ(s.g.notices.kill_feed_entries.size(), 32u);
+  EXPECT_EQ(s.g.notices.kill_feed_entries.front().text, "Ann [Pistol] P139");
 }
 
 TEST(DeathMessages, StaleOrDuplicateDeathsChangeNothing) {
@@ -204,7 +204,7 @@ TEST(DeathMessages, StaleOrDuplicateDeathsChangeNothing) {
   EXPECT_FLOAT_EQ(s.g.death_cam_position.y, 1.7f);
   s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 101));
   EXPECT_EQ(s.g.my_deaths, 1u) << "already dead";
-  EXPECT_EQ(s.g.kill_feed_entries.size(), 1u);
+  EXPECT_EQ(s.g.notices.kill_feed_entries.size(), 1u);
 
   s.g.handle_player_respawned({kMe, game::Tick(120), {1, 0, 2}, 0.5f});
   EXPECT_TRUE(s.g.player.state.is_alive);
@@ -232,7 +232,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventGame s;
-    s.g.test_player.emplace();
+    s.g.harness.test_player.emplace();
     s.remote(4, game::Team::Blue, {}, "Ann");
     s.g.handle_player_died(c.m);
     const CombatEvent& death = s.g.combat_log.front();
@@ -241,7 +241,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
     EXPECT_EQ(death.weapon, c.weapon);
     EXPECT_EQ(s.g.bomb_death_flash_timer, c.flash);
     EXPECT_EQ(s.g.my_kills, c.kills);
-    EXPECT_EQ(s.g.test_player->events.size(), c.events);
+    EXPECT_EQ(s.g.harness.test_player->events.size(), c.events);
   }
   EventGame s;
   s.remote(4, game::Team::Blue, {2, 0, 3}, "Ann");
@@ -300,16 +300,16 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
 
 TEST(OthersActions, ShotsSoundsAndPickups) {
   EventGame s;
-  s.g.test_player.emplace();
-  s.g.test_player->bot_brain.emplace(bot::BotBrain(1));
+  s.g.harness.test_player.emplace();
+  s.g.harness.test_player->bot_brain.emplace(bot::BotBrain(1));
   s.remote(4, game::Team::Blue, {1, 0, 1});
   s.remote(5, game::Team::Blue, {2, 0, 2});
   const SM::ShotFired shot{PlayerId(4), 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0};
   s.g.handle_shot_fired(shot);
   EXPECT_TRUE(s.g.pending_remote_shots.empty()) << "no scene yet";
-  EXPECT_EQ(s.g.bot_recent_sounds.size(), 1u) << "but a bot still hears it";
+  EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "but a bot still hears it";
   s.g.handle_shot_fired(SM::ShotFired{kMe, 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
-  EXPECT_EQ(s.g.bot_recent_sounds.size(), 1u) << "our own shot";
+  EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "our own shot";
 
   s.g.spectator_mode = SpectatorMode::FollowPlayer;
   s.g.spectated_player_id = PlayerId(4);
@@ -320,7 +320,7 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   EXPECT_FALSE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[0])) << "the followed player's own";
   EXPECT_TRUE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[1]));
   EXPECT_EQ(std::get<0>(s.g.sound_cues.pending_remote_player_sounds[0]), glm::vec3(1, 1.8f, 1));
-  EXPECT_EQ(s.g.bot_recent_sounds.size(), 3u) << "two footsteps heard, the jump not";
+  EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 3u) << "two footsteps heard, the jump not";
 
   proto::NetworkDroppedWeapon a, b, c;
   a.id = 3;
@@ -339,8 +339,8 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
 
   s.g.handle_weapon_dropped({1, 12, {}, {}, PlayerId(4)});
   s.g.handle_weapon_dropped({1, 5, {}, {}, PlayerId(4)});
-  ASSERT_EQ(s.g.test_player->events.size(), 1u);
-  EXPECT_EQ(std::get<GroundGunAppeared>(s.g.test_player->events[0]).type_name, "Rifle");
+  ASSERT_EQ(s.g.harness.test_player->events.size(), 1u);
+  EXPECT_EQ(std::get<GroundGunAppeared>(s.g.harness.test_player->events[0]).type_name, "Rifle");
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       {SM::CvarUpdate{std::string(tunable.name), tuned_to},
        [&](const Game&) { return game::tunable_listing() != tunables_before; }},
       {SM::ConnectRejected{"full"},
-       [](const Game& g) { return g.disconnect_notice == "full" && g.game_state == GameState::MainMenu; }},
+       [](const Game& g) {
+         return g.notices.disconnect_notice == "full" && g.game_state == GameState::MainMenu;
+       }},
       {pong_sent_at(1'000), [](const Game& g) { return g.ping_history.size() == 1; }},
       {state, [](const Game& g) { return g.interp.latest_server_tick == 33; }},
       {joined,
@@ -245,17 +247,17 @@ TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMa
   EXPECT_EQ(g.peer_careers.at(PlayerId(2)).opening_kills, 5u);
   EXPECT_FALSE(w.log.contains("backfill during connect"))
       << "the match's roster handler, not the handshake's";
-  ASSERT_FALSE(g.chat_messages.empty());
-  EXPECT_EQ(std::get<1>(g.chat_messages.front()), "hi");
+  ASSERT_FALSE(g.chat.chat_messages.empty());
+  EXPECT_EQ(std::get<1>(g.chat.chat_messages.front()), "hi");
 }
 
 TEST(PushNoticeLine, TheNewestComesFirstAndAFloodKeepsOnlyTheNewest256) {
   Game g;
   for (int i = 0; i < 300; ++i) g.push_notice_line("", fmt::format("line {}", i), 8.0f);
-  ASSERT_EQ(g.chat_messages.size(), 256u);
-  EXPECT_EQ(std::get<1>(g.chat_messages.front()), "line 299");
-  EXPECT_EQ(std::get<1>(g.chat_messages.back()), "line 44");
-  EXPECT_EQ(std::get<2>(g.chat_messages.front()), 8.0f);
+  ASSERT_EQ(g.chat.chat_messages.size(), 256u);
+  EXPECT_EQ(std::get<1>(g.chat.chat_messages.front()), "line 299");
+  EXPECT_EQ(std::get<1>(g.chat.chat_messages.back()), "line 44");
+  EXPECT_EQ(std::get<2>(g.chat.chat_messages.front()), 8.0f);
 }
 
 }  // namespace

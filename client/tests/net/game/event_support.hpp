@@ -19,7 +19,7 @@ struct EventGame : SnapshotGame {
   EventGame();
   proto::NetworkPlayer& remote(u32 id, game::Team team = game::Team::Blue,
                                glm::vec3 position = glm::vec3(0.0f), std::string name = {});
-  std::string notice(usize i = 0) const { return std::get<1>(g.chat_messages.at(i)); }
+  std::string notice(usize i = 0) const { return std::get<1>(g.chat.chat_messages.at(i)); }
 };
 
 // The same over a real connection: what `send` sends arrives through the codec, the network

@@ -29,7 +29,7 @@ proto::NetworkGrenade net_grenade(u32 id, u8 type, glm::vec3 position, u8 bounce
 
 template <class T>
 usize events_of(const Game& g) {
-  return std::ranges::count_if(g.test_player->events,
+  return std::ranges::count_if(g.harness.test_player->events,
                                [](const TestEvent& e) { return std::holds_alternative<T>(e); });
 }
 
@@ -86,7 +86,7 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
 TEST(HandleGameState, MissedKillsAreCountedFromTheSecondSnapshotAndALowerCountIsTakenSilently) {
   SnapshotGame s;
   Game& g = s.g;
-  g.test_player = TestInputPlayer{};
+  g.harness.test_player = TestInputPlayer{};
   const auto with_kills = [](u8 kills) {
     proto::NetworkPlayer me = net_player(1);
     me.kills = kills;
@@ -129,7 +129,7 @@ TEST(HandleGameState, AMissedDeathPutsTheDeathCameraAtTheEyeAndAnObserverKeepsIt
     SCOPED_TRACE(c.name);
     SnapshotGame s;
     Game& g = s.g;
-    g.test_player = TestInputPlayer{};
+    g.harness.test_player = TestInputPlayer{};
     g.observer = c.observer;
     g.player.state.position = game::WorldPos(2, 5, 3);
     g.player.state.crouch_progress = c.crouch;
@@ -342,15 +342,15 @@ TEST(HandleGameState, GlassPanesFollowTheSnapshotAndALostBreakIsQueuedAgain) {
   EXPECT_FALSE(g.glass_registry.panes[3].alive);
   EXPECT_TRUE(g.glass_registry.panes[4].alive) << "set alive, nothing rebuilt";
   const std::vector<PendingGlassBreak> queued = {PendingGlassBreak{{0, 0}, {0, 0, 0}, 3, 3}};
-  EXPECT_EQ(g.pending_glass_breaks, queued);
+  EXPECT_EQ(g.effects.pending_glass_breaks, queued);
   s.snapshot(2, {}, {.glass = {{3, false}}});
-  EXPECT_EQ(g.pending_glass_breaks.size(), 1u) << "a pane broken already is not broken again";
+  EXPECT_EQ(g.effects.pending_glass_breaks.size(), 1u) << "a pane broken already is not broken again";
 }
 
 TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOneCannotBringThemBack) {
   SnapshotGame s;
   Game& g = s.g;
-  g.test_player = TestInputPlayer{};
+  g.harness.test_player = TestInputPlayer{};
   // Seen first at 20, so their tracks start at 21.
   s.snapshot(20, {net_player(1), net_player(2), net_player(3)});
   s.snapshot(21, {net_player(1), net_player(2), net_player(3)});

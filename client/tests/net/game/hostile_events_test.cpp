@@ -66,8 +66,8 @@ TEST(HostileEvents, AKillArrivesOnceThoughTheServerResendsItsEnvelope) {
   // A second death message under a new number: the victim is already dead.
   w.send(SM::Reliable{78, proto::Box<ServerMsg>(ServerMsg(died))});
   w.receive();
-  ASSERT_EQ(w.g.kill_feed_entries.size(), 1u);
-  EXPECT_EQ(w.g.kill_feed_entries[0].text, "Ann [Rifle] Bob");
+  ASSERT_EQ(w.g.notices.kill_feed_entries.size(), 1u);
+  EXPECT_EQ(w.g.notices.kill_feed_entries[0].text, "Ann [Rifle] Bob");
   EXPECT_FALSE(w.g.remote.remote_players.at(PlayerId(6)).is_alive);
 }
 

@@ -72,12 +72,12 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
          h.send(SM::MapVoteStart{std::vector<std::string>(10'000, "yard"), 30});
        },
        [](Hostile& h) {
-         EXPECT_FALSE(h.g.map_vote_active);
-         EXPECT_TRUE(h.g.map_vote_maps.empty());
+         EXPECT_FALSE(h.g.notices.map_vote_active);
+         EXPECT_TRUE(h.g.notices.map_vote_maps.empty());
          h.send(SM::MapVoteStart{std::vector<std::string>(bounds::kMaxMapVoteMaps, "yard"), 30});
          h.receive_all();
-         EXPECT_TRUE(h.g.map_vote_active) << "a vote every index can name is taken";
-         EXPECT_EQ(h.g.map_vote_maps.size(), bounds::kMaxMapVoteMaps);
+         EXPECT_TRUE(h.g.notices.map_vote_active) << "a vote every index can name is taken";
+         EXPECT_EQ(h.g.notices.map_vote_maps.size(), bounds::kMaxMapVoteMaps);
        }},
       {"a snapshot at the last tick",
        [](Hostile& h) {
@@ -122,7 +122,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
        },
        [](Hostile& h) {
          bool chat = false;
-         for (const auto& [sender, text, seconds] : h.g.chat_messages) {
+         for (const auto& [sender, text, seconds] : h.g.chat.chat_messages) {
            EXPECT_LE(text.size(), bounds::kMaxChatChars + 64) << text.substr(0, 40);
            chat |= sender.size() == bounds::kMaxNameChars && text.size() == bounds::kMaxChatChars;
          }
@@ -169,7 +169,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
        [](Hostile& h) {
          for (int i = 0; i < 500; ++i) h.send(SM::GlassBreak{65535, {0, 0}, {0, 0, 0}, 1});
        },
-       [](Hostile& h) { EXPECT_TRUE(h.g.pending_glass_breaks.empty()); }},
+       [](Hostile& h) { EXPECT_TRUE(h.g.effects.pending_glass_breaks.empty()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -143,9 +143,9 @@ TEST(JoinWire, ConnectRepeatsKeepAlivesFollowEveryLoadingStepAndClientReadyRepea
   ASSERT_EQ(g.game_state, GameState::Playing);
   EXPECT_EQ(g.match.game_phase, GamePhase::RoundEnd) << "the server's match end shows as a round end";
   EXPECT_EQ(g.match.round_number, 4u);
-  ASSERT_EQ(g.chat_messages.size(), 2u);
-  EXPECT_EQ(std::get<1>(g.chat_messages[0]), "Bob joined the game") << "the match's roster rules";
-  EXPECT_EQ(std::get<1>(g.chat_messages[1]), "You are the #7 best player in the world (of 100)");
+  ASSERT_EQ(g.chat.chat_messages.size(), 2u);
+  EXPECT_EQ(std::get<1>(g.chat.chat_messages[0]), "Bob joined the game") << "the match's roster rules";
+  EXPECT_EQ(std::get<1>(g.chat.chat_messages[1]), "You are the #7 best player in the world (of 100)");
   EXPECT_EQ(g.name_cache[PlayerId(5)], "Bob") << "the roster behind the baseline is kept";
   EXPECT_EQ(g.player.weapons.money, 950u);
   EXPECT_EQ(g.peer_money[PlayerId(5)], 1200u);
@@ -179,8 +179,8 @@ TEST(JoinHostile, AServerNamedPathOutsideTheMapsIsRefusedWithItsReason) {
     EXPECT_EQ(g.game_state, GameState::ServerBrowser);
     EXPECT_FALSE(g.network);
     EXPECT_FALSE(g.map_join.pending_map_path);
-    ASSERT_TRUE(g.disconnect_notice);
-    EXPECT_NE(g.disconnect_notice->find(c.reason), std::string::npos) << *g.disconnect_notice;
+    ASSERT_TRUE(g.notices.disconnect_notice);
+    EXPECT_NE(g.notices.disconnect_notice->find(c.reason), std::string::npos) << *g.notices.disconnect_notice;
     EXPECT_EQ(x.c.count("Server named a map this client will not load"), 1u);
   }
 }
@@ -270,8 +270,8 @@ TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) 
     EXPECT_EQ(g.game_state, c.state);
     EXPECT_FALSE(g.network);
     EXPECT_FALSE(g.connection.my_player_id) << "the connection's state went with it";
-    ASSERT_TRUE(g.disconnect_notice);
-    EXPECT_TRUE(g.disconnect_notice->starts_with(c.notice)) << *g.disconnect_notice;
+    ASSERT_TRUE(g.notices.disconnect_notice);
+    EXPECT_TRUE(g.notices.disconnect_notice->starts_with(c.notice)) << *g.notices.disconnect_notice;
   }
 }
 

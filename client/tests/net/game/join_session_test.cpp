@@ -97,7 +97,7 @@ TEST(PersistConnectSnapshot, ACareerIsSavedOnlyFromAnOfficialServerInARankedMatc
     g.persist_connect_snapshot(ranks, career, c.ranked);
     EXPECT_EQ(g.server_ranked, c.ranked);
     EXPECT_EQ(fs::exists("stats.json"), c.saved);
-    EXPECT_EQ(g.official_servers.requested, c.fetch);
+    EXPECT_EQ(g.menu.official_servers.requested, c.fetch);
     EXPECT_EQ(g.my_ranks == ranks, c.saved);
     if (!c.saved) continue;
     const LocalStats read = LocalStats::load();
@@ -147,8 +147,8 @@ struct Screen {
     host = ui.get();
     e.engine.user_interfaces.spawn(std::move(ui));
     const join_test::MenuWidgets menu = join_test::build_menu_widgets(ui_ref(), glm::vec2(size));
-    game.menu_text = menu.text;
-    game.menu_background = menu.background;
+    game.menu.menu_text = menu.text;
+    game.menu.menu_background = menu.background;
     game.run_services.monotonic_clock = clock.fn();
     game.initialized = true;
   }
@@ -184,27 +184,27 @@ TEST(LoadingScreen, TheBackdropIsTheFirstImageBesideTheMapCoverFittedAndSettledO
   s.image("maps/harbor/harbor.png", 2000, 1000);
   s.game.map_join.pending_map_path = "maps/harbor/harbor_baked.glb";
   s.ensure();
-  ASSERT_FALSE(s.game.loading_screen_image.is_none());
-  EXPECT_EQ(s.game.loading_screen_image_path, "maps/harbor/harbor_baked.glb");
+  ASSERT_FALSE(s.game.menu.loading_screen_image.is_none());
+  EXPECT_EQ(s.game.menu.loading_screen_image_path, "maps/harbor/harbor_baked.glb");
   EXPECT_EQ(
       s.count("Loading screen backdrop: maps/harbor/harbor.png (src 2000x1000, screen 1920x1080, cover-fit "
               "2160x1080 at -120,+0)"),
       1u);
-  const glm::vec4 rect = join_test::image_rect(s.ui_ref(), s.game.loading_screen_image);
+  const glm::vec4 rect = join_test::image_rect(s.ui_ref(), s.game.menu.loading_screen_image);
   EXPECT_EQ(rect, glm::vec4(2160, 1080, -120, 0));
 
   // The key settles it: no second search, whatever lies there now.
   s.image("maps/harbor/harbor_baked.jpg", 10, 10);
-  const WidgetHandle first = s.game.loading_screen_image;
+  const WidgetHandle first = s.game.menu.loading_screen_image;
   s.ensure();
-  EXPECT_EQ(s.game.loading_screen_image, first);
+  EXPECT_EQ(s.game.menu.loading_screen_image, first);
   EXPECT_EQ(s.count("Loading screen backdrop"), 1u);
 
   // Another map: the old backdrop goes before the new search, which finds nothing.
   s.game.map_join.pending_map_path = "yard.glb";
   s.ensure();
   EXPECT_FALSE(join_test::alive(s.ui_ref(), first));
-  EXPECT_TRUE(s.game.loading_screen_image.is_none());
+  EXPECT_TRUE(s.game.menu.loading_screen_image.is_none());
   EXPECT_EQ(s.count("Loading screen: no image found for 'yard.glb' (tried .jpg/.png siblings)"), 1u);
   s.ensure();
   EXPECT_EQ(s.count("no image found"), 1u) << "a missing image is settled too";
@@ -217,7 +217,7 @@ TEST(LoadingScreen, AHostedMapIsLookedForBesideTheMapItStandsFor) {
   s.image("maps/mine/map.png", 800, 600);
   s.game.config.host_map = fs::path("maps/mine/mine.blend");
   s.ensure();
-  EXPECT_EQ(s.game.loading_screen_image_path, "maps/mine/map.glb");
+  EXPECT_EQ(s.game.menu.loading_screen_image_path, "maps/mine/map.glb");
   EXPECT_EQ(
       s.count(
           "Loading screen backdrop: maps/mine/map.png (src 800x600, screen 1920x1080, cover-fit 1920x1440 "
@@ -249,7 +249,7 @@ TEST(LoadingScreen, WithoutAWindowTheSearchIsRetriedAndABrokenOrEmptyImageIsSkip
     }
     s.game.map_join.pending_map_path = "maps/a/a.glb";
     s.ensure();
-    EXPECT_TRUE(s.game.loading_screen_image.is_none());
+    EXPECT_TRUE(s.game.menu.loading_screen_image.is_none());
     EXPECT_EQ(s.count(c.line ? c.line : "is 0x1 on a 1920x1080 window; skipping backdrop"), 1u);
   }
 
@@ -258,10 +258,10 @@ TEST(LoadingScreen, WithoutAWindowTheSearchIsRetriedAndABrokenOrEmptyImageIsSkip
   s.game.map_join.pending_map_path = "maps/b/b.glb";
   s.e.engine.graphics_context = torvu::GraphicsContext(torvu::GraphicsContextParams{});
   s.ensure();
-  EXPECT_FALSE(s.game.loading_screen_image_path) << "no window yet: tried again next time";
+  EXPECT_FALSE(s.game.menu.loading_screen_image_path) << "no window yet: tried again next time";
   s.e.with_window({640, 480});
   s.ensure();
-  EXPECT_FALSE(s.game.loading_screen_image.is_none());
+  EXPECT_FALSE(s.game.menu.loading_screen_image.is_none());
 }
 
 TEST(LoadingScreen, EachJoinStateWritesItsTextAndTheBackgroundShowsOnlyWithoutABackdrop) {
@@ -306,9 +306,9 @@ TEST(LoadingScreen, EachJoinStateWritesItsTextAndTheBackgroundShowsOnlyWithoutAB
     auto context = s.e.context();
     s.game.update_join_progression(context);
     join_test::settle(s.ui_ref());
-    EXPECT_EQ(join_test::text_of(s.ui_ref(), s.game.menu_text), c.text);
-    EXPECT_TRUE(join_test::visible(s.ui_ref(), s.game.menu_text));
-    EXPECT_TRUE(join_test::visible(s.ui_ref(), s.game.menu_background)) << "no backdrop here";
+    EXPECT_EQ(join_test::text_of(s.ui_ref(), s.game.menu.menu_text), c.text);
+    EXPECT_TRUE(join_test::visible(s.ui_ref(), s.game.menu.menu_text));
+    EXPECT_TRUE(join_test::visible(s.ui_ref(), s.game.menu.menu_background)) << "no backdrop here";
   }
 
   // An unknown --net-sim profile fails the connect: back to the browser before any text.
@@ -345,8 +345,8 @@ TEST(TransitionToGameplay, TheMenuWidgetsHideAndThePointerIsCapturedUnlessTheWin
     s.game.transition_to_gameplay_state(context);
     join_test::settle(s.ui_ref());
     EXPECT_EQ(s.game.game_state, GameState::Playing);
-    EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu_text));
-    EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu_background));
+    EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu.menu_text));
+    EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu.menu_background));
     EXPECT_EQ(*s.e.calls, c.calls);
     EXPECT_EQ(s.game.cursor_grabbed, !c.calls.empty());
   }
@@ -367,7 +367,7 @@ TEST_F(LoadingScreenFrame, TheBackdropCoversTheWindowUnderTheLoadingText) {
   auto context = s.e.context();
   s.game.update_join_progression(context);
   join_test::settle(s.ui_ref());
-  EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu_background)) << "the backdrop replaces it";
+  EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu.menu_background)) << "the backdrop replaces it";
   s.host->update(glm::vec2(kW, kH), 0.0f);
   const torvu::UiDrawList* list = s.host->draw_list();
   ASSERT_NE(list, nullptr);

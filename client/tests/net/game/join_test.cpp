@@ -3,6 +3,7 @@
 // connection the server decides, and a client held up by one long update.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "client/net/game/connection.hpp"
@@ -17,9 +18,12 @@ namespace {
 
 // The server and a client joined to it, both on manual clocks.
 struct Loopback {
+  explicit Loopback(std::function<void(server::ServerConfig&)> adjust = {})
+      : h(data.folder(), std::move(adjust)), c(fmt::format("127.0.0.1:{}", h.port())) {}
+
   JoinFolder data;
-  Harness h{data.folder()};
-  JoinClient c{fmt::format("127.0.0.1:{}", h.port())};
+  Harness h;
+  JoinClient c;
 
   // Handshake: the client's Connect reaches the server, whose answers reach the client.
   void handshake() {
@@ -81,7 +85,7 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   EXPECT_TRUE(g.map_loaded);
   EXPECT_EQ(g.current_map_path, kYard);
-  EXPECT_TRUE(g.chat_messages.empty()) << "no world rank, no rank line";
+  EXPECT_TRUE(g.chat.chat_messages.empty()) << "no world rank, no rank line";
   const std::string addr = g.config.server_addr;
 
   const auto init = l.lines("client::game_init");
@@ -182,6 +186,69 @@ TEST(JoinOnLoopback, APlayerKilledInTheWarmupWhoReconnectsHoldsThePistolAgain) {
   EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Pistol) << "the pistol is in hand";
 }
 
+// Killed in a round after the warm-up, the player leaves and comes back: he sits the round out
+// dead, and the next round starts him as it starts every dead player, with a full pistol, not
+// with the bare knife his death left in his stash. Two others play on meanwhile, so that the
+// match neither waits nor goes back to its warm-up while he is away.
+TEST(JoinOnLoopback, APlayerWhoRejoinsDeadAfterTheWarmupHoldsThePistolAtTheNextRoundStart) {
+  Loopback l([](server::ServerConfig& c) {
+    c.warmup_secs = 1.0f;
+    c.buy_secs = 1.0f;
+    c.round_secs = 2.0f;
+    c.round_end_secs = 1.0f;
+  });
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+  server::ServerCore& core = l.h.core();
+  server::testing::TestPeer first_rival(l.h.port()), second_rival(l.h.port());
+  server::testing::join(l.h, first_rival, "Rival", server::testing::client_id_of(7));
+  server::testing::join(l.h, second_rival, "Other", server::testing::client_id_of(8));
+  // A server tick with everyone talking; the client reads what it sent.
+  const auto tick = [&] {
+    for (server::testing::TestPeer* rival : {&first_rival, &second_rival}) {
+      rival->send(proto::ClientMessage::InputFrames{});
+      rival->drain();
+      rival->clear();
+    }
+    l.play(1);
+  };
+  const auto phase = [&] { return core.match_record().phase; };
+  // A casual warm-up lasts its own half minute once both sides have a player.
+  for (int i = 0; i < 8000 && phase() != proto::RoundState::Playing; ++i) ASSERT_NO_FATAL_FAILURE(tick());
+  ASSERT_EQ(phase(), proto::RoundState::Playing);
+  const u32 round = core.match_record().round_number;
+
+  const PlayerId first = *g.connection.my_player_id;
+  core.kill_player(first, std::nullopt, proto::KillType{proto::KillType::FallDamage{}});
+  ASSERT_NO_FATAL_FAILURE(tick());
+  ASSERT_FALSE(core.players.at(first).inventory.pistol) << "the death dropped the pistol";
+
+  g.initiate_server_connection(g.config.server_addr);
+  l.h.pass();
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  ASSERT_NO_FATAL_FAILURE(tick());
+  const PlayerId second = *g.connection.my_player_id;
+  ASSERT_NE(second, first);
+  ASSERT_EQ(core.match_record().round_number, round) << "he is back in the same round";
+  ASSERT_FALSE(core.game_state.get_player(second)->is_alive) << "a rejoin after the warm-up waits for the round";
+  ASSERT_FALSE(core.players.at(second).inventory.pistol);
+
+  const auto next_round = [&] { return core.match_record().round_number > round && phase() == proto::RoundState::BuyPhase; };
+  for (int i = 0; i < 2000 && !next_round(); ++i) ASSERT_NO_FATAL_FAILURE(tick());
+  ASSERT_TRUE(next_round());
+  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(tick());
+
+  const game::WeaponInventory& served = core.players.at(second).inventory;
+  ASSERT_TRUE(served.pistol);
+  EXPECT_EQ(served.pistol->type(), game::WeaponType::Pistol);
+  EXPECT_EQ(served.pistol->reserve, served.pistol->def().reserve_ammo);
+  EXPECT_EQ(served.current_slot, game::WeaponSlot::Pistol);
+  EXPECT_TRUE(g.player.state.is_alive);
+  EXPECT_TRUE(g.player.weapons.pistol) << "the client holds it too";
+  EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Pistol);
+}
+
 TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   Loopback l;
   Game& g = l.c.game;
@@ -193,7 +260,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   g.last_life_event_ticks[PlayerId(9)] = game::Tick(3);
   g.is_ready = true;
   g.peer_ready.insert(PlayerId(9));
-  g.match_recap_active = true;
+  g.notices.match_recap_active = true;
 
   ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
@@ -205,7 +272,7 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   EXPECT_TRUE(g.last_life_event_ticks.empty());
   EXPECT_FALSE(g.is_ready);
   EXPECT_TRUE(g.peer_ready.empty());
-  EXPECT_FALSE(g.match_recap_active);
+  EXPECT_FALSE(g.notices.match_recap_active);
   EXPECT_TRUE(
       has(l.lines("client::game_net_conn"), fmt::format("Server changed map: {} -> {}", kYard, kNetcode)));
 
@@ -262,9 +329,9 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
     std::optional<int> ended;
     g.run_services.end_process = [&](int status) { ended = status; };
     if (c.scenario) {
-      g.test_player = TestInputPlayer{};
-      g.test_player->scenario = find_scenario("shoot_target");
-      ASSERT_TRUE(g.test_player->scenario);
+      g.harness.test_player = TestInputPlayer{};
+      g.harness.test_player->scenario = find_scenario("shoot_target");
+      ASSERT_TRUE(g.harness.test_player->scenario);
     }
     const PlayerId me = *g.connection.my_player_id;
     if (c.way == Way::Kicked) {
@@ -284,8 +351,8 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
     EXPECT_EQ(g.connection.my_player_id.has_value(), plays_on);
     if (c.notice) {
       EXPECT_EQ(g.game_state, GameState::MainMenu);
-      ASSERT_TRUE(g.disconnect_notice);
-      EXPECT_TRUE(g.disconnect_notice->starts_with(*c.notice)) << *g.disconnect_notice;
+      ASSERT_TRUE(g.notices.disconnect_notice);
+      EXPECT_TRUE(g.notices.disconnect_notice->starts_with(*c.notice)) << *g.notices.disconnect_notice;
     } else if (plays_on) {
       EXPECT_EQ(g.game_state, GameState::Playing);
       EXPECT_EQ(l.c.count(" left (Kicked)"), 1u) << "the notice of any leave";

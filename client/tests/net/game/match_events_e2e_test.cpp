@@ -41,8 +41,8 @@ TEST(MatchEventsOnLoopback, AScriptedDeathGivesOneKillFeedLineAndTheVictimsDeath
   m.h.core().kill_player(m.b_id, std::nullopt, proto::KillType{proto::KillType::FallDamage{}});
   // Long enough for every resend of the death's envelope.
   m.play(200);
-  ASSERT_EQ(g.kill_feed_entries.size(), 1u);
-  EXPECT_EQ(g.kill_feed_entries[0].text, "Bob fell to their death");
+  ASSERT_EQ(g.notices.kill_feed_entries.size(), 1u);
+  EXPECT_EQ(g.notices.kill_feed_entries[0].text, "Bob fell to their death");
   EXPECT_FALSE(g.remote.remote_players.at(m.b_id).is_alive);
   EXPECT_EQ(g.last_life_event_ticks.count(m.b_id), 1u);
 }

@@ -74,7 +74,7 @@ TEST(KickVotes, AMarkedPlayerWhoRejoinsIsMarkedAgainWithoutANotice) {
   ASSERT_TRUE(cast);
   EXPECT_EQ(cast->target, PlayerId(12));
   EXPECT_TRUE(cast->active);
-  EXPECT_EQ(w.g.chat_messages.size(), 1u) << "only the join notice";
+  EXPECT_EQ(w.g.chat.chat_messages.size(), 1u) << "only the join notice";
 
   // Observers and bots never kick.
   w.g.observer = true;
@@ -110,7 +110,7 @@ TEST(Reports, TheServersBitsDecideReportOrWithdrawal) {
   }
   EventGame offline;
   offline.g.send_player_report(PlayerId(4), proto::ReportReason::Toxic);
-  EXPECT_TRUE(offline.g.chat_messages.empty()) << "without a connection a report does nothing";
+  EXPECT_TRUE(offline.g.chat.chat_messages.empty()) << "without a connection a report does nothing";
   offline.g.handle_report_mask({PlayerId(4), 0});
   EXPECT_EQ(offline.g.reported_players.at(PlayerId(4)), 0u);
 }
@@ -145,8 +145,8 @@ TEST(Moderation, TalliesAndBanAnnouncements) {
   for (const Case& c : cases) {
     EventGame e;
     e.g.handle_ban_announce(c.m);
-    EXPECT_EQ(e.g.ban_announce_message, c.banner);
-    EXPECT_EQ(e.g.ban_announce_timer, 5.0f);
+    EXPECT_EQ(e.g.notices.ban_announce_message, c.banner);
+    EXPECT_EQ(e.g.notices.ban_announce_timer, 5.0f);
     EXPECT_TRUE(e.log.contains(c.logged)) << c.logged;
   }
 }

@@ -38,7 +38,7 @@ TEST(RosterMessages, JoinNoticesNameTheRankOfTheModeByName) {
     s.g.match.mode = c.mode;
     s.g.handle_player_joined(joined(4, "Ann", c.comp_rank));
     EXPECT_EQ(s.notice(), c.notice);
-    EXPECT_EQ(std::get<2>(s.g.chat_messages.front()), 8.0f);
+    EXPECT_EQ(std::get<2>(s.g.chat.chat_messages.front()), 8.0f);
     EXPECT_FALSE(s.g.peer_client_ids.contains(PlayerId(4))) << "an empty client id is not kept";
   }
 }
@@ -72,9 +72,9 @@ TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
   EXPECT_EQ(s.g.name_cache.at(PlayerId(4)), "An n ");
   EXPECT_EQ(s.notice(), "An n  joined the game");
   s.g.handle_chat({PlayerId(4), "Ann", "gg\r\nwp", true});
-  EXPECT_EQ(std::get<0>(s.g.chat_messages.front()), "(TEAM) Ann");
+  EXPECT_EQ(std::get<0>(s.g.chat.chat_messages.front()), "(TEAM) Ann");
   EXPECT_EQ(s.notice(), "gg  wp");
-  EXPECT_EQ(std::get<2>(s.g.chat_messages.front()), 10.0f);
+  EXPECT_EQ(std::get<2>(s.g.chat.chat_messages.front()), 10.0f);
   EXPECT_TRUE(s.log.contains("[(TEAM) Ann]: gg\\r\\nwp")) << "log lines escape them";
 }
 
@@ -125,37 +125,37 @@ TEST(MapVoteMessages, ABotVotesOncePerMatchAndAHumanNever) {
     SCOPED_TRACE(bot ? "bot" : "human");
     WireEvents w;
     if (bot) {
-      w.g.test_player.emplace();
-      w.g.test_player->bot_brain.emplace(bot::BotBrain(7));
-      w.g.test_player->bot_brain->personality_seed = 7;
+      w.g.harness.test_player.emplace();
+      w.g.harness.test_player->bot_brain.emplace(bot::BotBrain(7));
+      w.g.harness.test_player->bot_brain->personality_seed = 7;
     }
     w.g.current_map_path = "data/maps/yard/map_baked.glb";
     const SM::MapVoteStart start{{"yard", "dock", "mi\nll"}, 20};
     w.g.handle_map_vote_start(start);
-    EXPECT_TRUE(w.g.map_vote_active);
-    EXPECT_EQ(w.g.map_vote_maps.back(), "mi ll");
-    EXPECT_EQ(w.g.map_vote_votes, (std::vector<u32>{0, 0, 0}));
-    EXPECT_EQ(w.g.map_vote_timer, 20.0f);
-    const std::vector<u8> ballot = bot_map_ballot(7, w.g.map_vote_maps, "yard");
+    EXPECT_TRUE(w.g.notices.map_vote_active);
+    EXPECT_EQ(w.g.notices.map_vote_maps.back(), "mi ll");
+    EXPECT_EQ(w.g.notices.map_vote_votes, (std::vector<u32>{0, 0, 0}));
+    EXPECT_EQ(w.g.notices.map_vote_timer, 20.0f);
+    const std::vector<u8> ballot = bot_map_ballot(7, w.g.notices.map_vote_maps, "yard");
     if (!bot) {
-      EXPECT_TRUE(w.g.my_map_vote.empty());
+      EXPECT_TRUE(w.g.notices.my_map_vote.empty());
       EXPECT_FALSE(w.sent());
       continue;
     }
-    EXPECT_EQ(w.g.my_map_vote, std::unordered_set<u8>(ballot.begin(), ballot.end()));
+    EXPECT_EQ(w.g.notices.my_map_vote, std::unordered_set<u8>(ballot.begin(), ballot.end()));
     for (const u8 index : ballot) {
       auto vote = w.sent();
       ASSERT_TRUE(vote);
       EXPECT_EQ(std::get<proto::ClientMessage::MapVote>(vote->value).map_index, index);
     }
-    w.g.my_map_vote.clear();
+    w.g.notices.my_map_vote.clear();
     w.g.handle_map_vote_start(start);
-    EXPECT_TRUE(w.g.my_map_vote.empty()) << "one ballot per match";
+    EXPECT_TRUE(w.g.notices.my_map_vote.empty()) << "one ballot per match";
     w.g.handle_map_vote_tally({{1, 0, 2}});
-    EXPECT_EQ(w.g.map_vote_votes, (std::vector<u32>{1, 0, 2}));
+    EXPECT_EQ(w.g.notices.map_vote_votes, (std::vector<u32>{1, 0, 2}));
     w.g.handle_map_vote_result({"dock"});
-    EXPECT_FALSE(w.g.map_vote_active);
-    EXPECT_FALSE(w.g.test_player->bot_brain->map_vote_cast_this_match);
+    EXPECT_FALSE(w.g.notices.map_vote_active);
+    EXPECT_FALSE(w.g.harness.test_player->bot_brain->map_vote_cast_this_match);
   }
 }
 

@@ -34,9 +34,9 @@ TEST(MatchState, TheRecapEndsOnANewRoundOrWarmupOnly) {
   for (const Case& c : cases) {
     EventGame s;
     s.g.match.round_number = 3;
-    s.g.match_recap_active = true;
+    s.g.notices.match_recap_active = true;
     s.g.handle_match_state_update(match_state(c.state, c.round));
-    EXPECT_EQ(s.g.match_recap_active, c.recap);
+    EXPECT_EQ(s.g.notices.match_recap_active, c.recap);
     EXPECT_EQ(s.g.match.mode, game::GameMode::Comp);
   }
 }
@@ -55,13 +55,13 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
   for (const Case& c : cases) {
     WireEvents w;
     Game& g = w.g;
-    g.round_bonus_message = "earlier";
-    g.pending_bonuses = c.bonuses;
+    g.notices.round_bonus_message = "earlier";
+    g.notices.pending_bonuses = c.bonuses;
     g.player.state.is_alive = false;
     g.player.weapons.pistol = Weapon::full(WeaponType::Pistol);
     w.remote(4, game::Team::Blue, {5, 0, 5});
     g.interp.interp_tracks[PlayerId(4)] = {};
-    g.match_recap_active = true;
+    g.notices.match_recap_active = true;
     // Effects queued earlier in the same pass go too.
     g.scene = SceneHandle(1, 1);
     w.send(SM::ShotFired{PlayerId(4), 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
@@ -73,40 +73,40 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     start.round_number = 2;
     start.spawns = {{kMe, {3, 0, 4}, 1.25f}, {PlayerId(4), {9, 0, 9}, 0.0f}};
     w.send(start);
-    g.pending_tracers.emplace_back();
-    g.pending_impact_particles.emplace_back();
+    g.effects.pending_tracers.emplace_back();
+    g.effects.pending_impact_particles.emplace_back();
     g.sound_cues.pending_knife_wall_hits.emplace_back();
     g.sound_cues.pending_grenade_sounds.emplace_back();
     g.sound_cues.pending_grenade_bounces.emplace_back();
     g.sound_cues.pending_ground_gun_impacts.emplace_back();
     g.sound_cues.pending_delayed_2d_sounds.emplace_back();
-    g.bot_recent_sounds.emplace_back();
+    g.bots.bot_recent_sounds.emplace_back();
     g.sound_cues.scheduled_audio.queue.emplace_back();
-    g.pending_muzzle_flash.emplace();
+    g.effects.pending_muzzle_flash.emplace();
     w.receive();
-    EXPECT_EQ(g.round_bonus_message, c.banner);
+    EXPECT_EQ(g.notices.round_bonus_message, c.banner);
     if (!c.bonuses.empty()) {
-      EXPECT_EQ(g.round_bonus_timer, 8.0f);
+      EXPECT_EQ(g.notices.round_bonus_timer, 8.0f);
     }
-    EXPECT_TRUE(g.pending_bonuses.empty());
+    EXPECT_TRUE(g.notices.pending_bonuses.empty());
     EXPECT_TRUE(g.pending_remote_shots.empty());
     EXPECT_TRUE(g.sound_cues.pending_remote_player_sounds.empty());
-    EXPECT_TRUE(g.pending_blood_vfx.empty());
+    EXPECT_TRUE(g.effects.pending_blood_vfx.empty());
     EXPECT_TRUE(g.sound_cues.pending_bystander_flesh_impact.empty());
     EXPECT_TRUE(g.pending_server_detonations.empty());
-    EXPECT_TRUE(g.pending_tracers.empty());
-    EXPECT_TRUE(g.pending_impact_particles.empty());
+    EXPECT_TRUE(g.effects.pending_tracers.empty());
+    EXPECT_TRUE(g.effects.pending_impact_particles.empty());
     EXPECT_TRUE(g.sound_cues.pending_knife_wall_hits.empty());
     EXPECT_TRUE(g.sound_cues.pending_grenade_sounds.empty());
     EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
     EXPECT_TRUE(g.sound_cues.pending_ground_gun_impacts.empty());
     EXPECT_TRUE(g.sound_cues.pending_delayed_2d_sounds.empty());
-    EXPECT_TRUE(g.bot_recent_sounds.empty());
+    EXPECT_TRUE(g.bots.bot_recent_sounds.empty());
     EXPECT_TRUE(g.sound_cues.scheduled_audio.queue.empty());
-    EXPECT_FALSE(g.pending_muzzle_flash);
+    EXPECT_FALSE(g.effects.pending_muzzle_flash);
     EXPECT_TRUE(g.pending_clear_round_visuals);
     EXPECT_TRUE(g.remote.pending_clear_ragdolls);
-    EXPECT_FALSE(g.match_recap_active);
+    EXPECT_FALSE(g.notices.match_recap_active);
     EXPECT_EQ(g.interp.remote_interp_floor_tick, 500u);
     EXPECT_EQ(g.match.game_phase, GamePhase::BuyPhase);
     EXPECT_TRUE(g.player.state.is_alive);
@@ -152,8 +152,8 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
     s.g.local_team = c.local;
     s.g.consecutive_losses = 1;
     s.g.handle_round_end({game::Tick(3), c.winner, c.reason, 1, 2});
-    EXPECT_EQ(s.g.round_summary_message, c.head + "\n\n★ MVP  Me\n0 kills · 0 assists · 0 deaths");
-    EXPECT_TRUE(s.g.round_summary_visible);
+    EXPECT_EQ(s.g.notices.round_summary_message, c.head + "\n\n★ MVP  Me\n0 kills · 0 assists · 0 deaths");
+    EXPECT_TRUE(s.g.notices.round_summary_visible);
     EXPECT_EQ(s.g.consecutive_losses, c.winner == game::Team::Blue && c.local == game::Team::Red  ? 2u
                                       : c.winner == game::Team::Red && c.local == game::Team::Red ? 0u
                                                                                                   : 1u);
@@ -175,7 +175,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   m.g.my_score = 15.0f;
   m.g.my_deaths = 1;
   m.g.handle_round_end({game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
-  EXPECT_EQ(m.g.round_summary_message,
+  EXPECT_EQ(m.g.notices.round_summary_message,
             "YOU WIN\nTeam eliminated\n\n★ MVP  Ann\n1 kill · 0 assists · 0 deaths");
 
   // The bomb is cleared only when planted or lying; the tick never goes down.
@@ -223,21 +223,21 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
     e.g.handle_match_end(
         {c.winner, 13, 7, std::pair{std::string("Ann\n"), proto::BanAnnounceReason::VoteKick}});
     EXPECT_TRUE(e.log.contains(c.line)) << c.line;
-    EXPECT_TRUE(e.g.match_recap_active);
-    EXPECT_EQ(e.g.match_recap_timer, 20.0f);
-    EXPECT_EQ(e.g.recap_void_message, "Ann  was vote-kicked out of the game");
+    EXPECT_TRUE(e.g.notices.match_recap_active);
+    EXPECT_EQ(e.g.notices.match_recap_timer, 20.0f);
+    EXPECT_EQ(e.g.notices.recap_void_message, "Ann  was vote-kicked out of the game");
   }
-  s.g.match_stat_rows.emplace_back();
+  s.g.notices.match_stat_rows.emplace_back();
   s.g.handle_match_stats({});
-  EXPECT_TRUE(s.g.match_stat_rows.empty());
+  EXPECT_TRUE(s.g.notices.match_stat_rows.empty());
 }
 
 TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
   EventGame s;
-  s.g.test_player.emplace();
+  s.g.harness.test_player.emplace();
   s.g.handle_money_update(PlayerId(4), 950, 150, proto::MoneyReason::KillReward);
   EXPECT_EQ(s.g.peer_money.at(PlayerId(4)), 950u);
-  EXPECT_TRUE(s.g.test_player->events.empty());
+  EXPECT_TRUE(s.g.harness.test_player->events.empty());
   struct Case {
     u32 money;
     i32 amount;
@@ -254,14 +254,14 @@ TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
       {1000, 0, proto::MoneyReason::Backfill, false, "Money update: +0 for Backfill (now $1000)", 1000},
   };
   for (const Case& c : cases) {
-    s.g.pending_bonuses.clear();
-    s.g.test_player->events.clear();
+    s.g.notices.pending_bonuses.clear();
+    s.g.harness.test_player->events.clear();
     s.g.handle_money_update(kMe, c.money, c.amount, c.reason);
     EXPECT_EQ(s.g.player.weapons.money, c.money);
-    EXPECT_EQ(s.g.pending_bonuses.size(), c.queued ? 1u : 0u);
+    EXPECT_EQ(s.g.notices.pending_bonuses.size(), c.queued ? 1u : 0u);
     EXPECT_TRUE(s.log.contains(c.line)) << c.line;
-    ASSERT_EQ(s.g.test_player->events.size(), 1u);
-    EXPECT_EQ(std::get<MoneyChanged>(s.g.test_player->events[0]).before, c.before);
+    ASSERT_EQ(s.g.harness.test_player->events.size(), 1u);
+    EXPECT_EQ(std::get<MoneyChanged>(s.g.harness.test_player->events[0]).before, c.before);
   }
 }
 
@@ -277,7 +277,7 @@ game::WeaponInventory inventory(std::optional<WeaponType> pistol, std::optional<
 TEST(InventoryUpdates, AWalletResetWithoutAMoneyMessageReachesTheTestRecord) {
   // A competitive start and half time reset the wallet in the inventory alone.
   EventGame s;
-  s.g.test_player.emplace();
+  s.g.harness.test_player.emplace();
   s.g.player.weapons = inventory(WeaponType::Pistol, std::nullopt);
   s.g.player.weapons.money = 16000;
   game::WeaponInventory update = inventory(WeaponType::Pistol, std::nullopt);
@@ -285,8 +285,8 @@ TEST(InventoryUpdates, AWalletResetWithoutAMoneyMessageReachesTheTestRecord) {
   s.g.handle_inventory_update(kMe, game::Tick(5), update, {});
   s.g.handle_inventory_update(kMe, game::Tick(6), update, {});
   EXPECT_EQ(s.g.player.weapons.money, 800u);
-  ASSERT_EQ(s.g.test_player->events.size(), 1u) << "an unchanged wallet records nothing";
-  EXPECT_EQ(std::get<MoneyChanged>(s.g.test_player->events[0]), (MoneyChanged{16000, 800}));
+  ASSERT_EQ(s.g.harness.test_player->events.size(), 1u) << "an unchanged wallet records nothing";
+  EXPECT_EQ(std::get<MoneyChanged>(s.g.harness.test_player->events[0]), (MoneyChanged{16000, 800}));
 }
 
 TEST(InventoryUpdates, MergeAndSelection) {
@@ -347,18 +347,18 @@ TEST(InventoryUpdates, MergeAndSelection) {
 
   // After a knife-only spawn the first update with a pistol draws it.
   EventGame k;
-  k.g.test_player.emplace();
+  k.g.harness.test_player.emplace();
   k.g.player.weapons = inventory(std::nullopt, std::nullopt);
-  k.g.test_confirmed_has_pistol = false;
+  k.g.harness.test_confirmed_has_pistol = false;
   k.g.respawn_redraw_pending = true;
   k.g.handle_inventory_update(kMe, game::Tick(1), inventory(std::nullopt, std::nullopt), {});
   EXPECT_TRUE(k.g.respawn_redraw_pending);
   k.g.handle_inventory_update(kMe, game::Tick(2), inventory(WeaponType::Pistol, std::nullopt), {});
   EXPECT_EQ(k.g.player.weapons.current_slot, WeaponSlot::Pistol);
   EXPECT_FALSE(k.g.respawn_redraw_pending);
-  EXPECT_TRUE(k.g.test_confirmed_has_pistol);
-  ASSERT_FALSE(k.g.test_player->events.empty());
-  EXPECT_EQ(std::get<InventoryConfirmed>(k.g.test_player->events.back()).slot, "Pistol");
+  EXPECT_TRUE(k.g.harness.test_confirmed_has_pistol);
+  ASSERT_FALSE(k.g.harness.test_player->events.empty());
+  EXPECT_EQ(std::get<InventoryConfirmed>(k.g.harness.test_player->events.back()).slot, "Pistol");
 
   // A picked-up rifle is drawn when the update brings it.
   k.g.pending_pickup_select = WeaponSlot::Primary;
@@ -480,11 +480,11 @@ TEST(GrenadeMessages, AcksDroppedCooksDetonationsFlashesAndGlass) {
   s.g.glass_registry.panes.push_back(game::GlassPane{});
   s.g.glass_registry.panes.back().id = 5;
   s.g.handle_glass_break({9, {}, {}, 1});
-  EXPECT_TRUE(s.g.pending_glass_breaks.empty());
+  EXPECT_TRUE(s.g.effects.pending_glass_breaks.empty());
   EXPECT_TRUE(s.log.contains("GlassBreak for unknown pane_id=9"));
   s.g.handle_glass_break({5, {}, {}, 1});
   s.g.handle_glass_break({5, {}, {}, 1});
-  EXPECT_EQ(s.g.pending_glass_breaks.size(), 2u);
+  EXPECT_EQ(s.g.effects.pending_glass_breaks.size(), 2u);
 }
 
 }  // namespace

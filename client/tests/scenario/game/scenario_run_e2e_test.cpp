@@ -65,7 +65,7 @@ TEST(ScenarioRunOnLoopback, TeamSwitchChatAndIdlePassAndEndTheRunWithStatusZero)
   services.scenarios = kRegistry;
   ::testing::internal::CaptureStdout();
   std::unique_ptr<Game> made = Game::create(std::move(*config), services);
-  ASSERT_TRUE(made && made->test_player);
+  ASSERT_TRUE(made && made->harness.test_player);
   JoinClient c{address, std::move(made)};
   std::optional<int> status;
   c.game.run_services.end_process = [&](int s) { status = s; };
@@ -157,7 +157,7 @@ RegisteredRun play_registered(std::string_view name) {
   }
   ::testing::internal::CaptureStdout();
   std::unique_ptr<Game> made = Game::create(std::move(*config), GameNewServices{});
-  if (!made || !made->test_player) {
+  if (!made || !made->harness.test_player) {
     run.out = ::testing::internal::GetCapturedStdout();
     ADD_FAILURE() << "no scenario run for " << name;
     return run;

@@ -296,12 +296,12 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   g.player = PlayerController::local(800);
   g.player.weapons.primary = game::Weapon::full(WeaponType::Sniper);
   g.player.weapons.switch_to_slot(game::WeaponSlot::Primary);
-  g.test_player = TestInputPlayer{};
+  g.harness.test_player = TestInputPlayer{};
   pass(t);
   EXPECT_EQ(g.viewmodel.current_weapon, WeaponType::Sniper);
   EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Primary);
   EXPECT_TRUE(g.fire_release_required);
-  const auto& events = g.test_player->events;
+  const auto& events = g.harness.test_player->events;
   // The switch is reported, then the render path of the model it shows.
   const auto last_switch = [&]() -> std::optional<WeaponSwitched> {
     for (auto e = events.rbegin(); e != events.rend(); ++e)

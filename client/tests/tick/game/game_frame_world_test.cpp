@@ -248,7 +248,7 @@ TEST(GroundGuns, MirrorTheSnapshotWithTheGeneratedModels) {
   torvu::Scene& scene = t.make_scene();
   t.enter_data();
   Game& g = t.game;
-  g.test_player = TestInputPlayer{};
+  g.harness.test_player = TestInputPlayer{};
   const auto& resources = t.e.engine.resource_manager;
   const glm::quat q = view_rotation(0.6f, 0.2f);
   const glm::quat r(0.5f, -0.5f, -0.5f, -0.5f);
@@ -269,7 +269,7 @@ TEST(GroundGuns, MirrorTheSnapshotWithTheGeneratedModels) {
   EXPECT_NEAR(glm::length(x - glm::vec3(0, 0, 1)), 0.0f, 1e-6f);
   EXPECT_EQ(g.ground_guns[0].ammo, 12);
   EXPECT_TRUE(g.sound_cues.pending_ground_gun_impacts.empty());  // first seen: no landing sound
-  EXPECT_EQ(g.test_player->events.size(), 3u);
+  EXPECT_EQ(g.harness.test_player->events.size(), 3u);
 
   // A changed impact count queues one sound per frame that sees it, however far it jumped; a
   // second entry of one id updates the gun made for the first.
@@ -296,9 +296,9 @@ TEST(GroundGuns, MirrorTheSnapshotWithTheGeneratedModels) {
   EXPECT_TRUE(g.ground_guns.empty());
   for (const NodeHandle h : nodes) EXPECT_FALSE(t.graph().try_get_node(h));
   usize gone = 0;
-  for (const TestEvent& e : g.test_player->events) gone += std::holds_alternative<GroundGunGone>(e);
+  for (const TestEvent& e : g.harness.test_player->events) gone += std::holds_alternative<GroundGunGone>(e);
   EXPECT_EQ(gone, 3u);
-  EXPECT_EQ(std::get<GroundGunGone>(g.test_player->events.back()).type_name, "HE");
+  EXPECT_EQ(std::get<GroundGunGone>(g.harness.test_player->events.back()).type_name, "HE");
 }
 
 TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {

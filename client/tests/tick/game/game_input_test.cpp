@@ -65,7 +65,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_FALSE(t.game.input.forward);
-         EXPECT_FALSE(t.game.console_open);
+         EXPECT_FALSE(t.game.console.console_open);
          EXPECT_TRUE(t.game.spatial_audio_probe);
        }},
       {"F10 does nothing unless hosting", no_setup, [](Game& g) { send_keys(g, {down(KeyCode::F10)}); },
@@ -78,17 +78,17 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        true},
       {"digits vote with the console open; a map past the list is no vote",
        [](Game& g) {
-         g.map_vote_active = true;
-         g.map_vote_maps = {"yard", "dock\n"};
-         g.console_open = true;
+         g.notices.map_vote_active = true;
+         g.notices.map_vote_maps = {"yard", "dock\n"};
+         g.console.console_open = true;
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Digit2), up(KeyCode::Digit2), down(KeyCode::Digit1),
                        down(KeyCode::Digit2), down(KeyCode::Digit9)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_EQ(t.game.my_map_vote, (std::unordered_set<u8>{0}));
-         EXPECT_EQ(t.game.console_input, "");
+         EXPECT_EQ(t.game.notices.my_map_vote, (std::unordered_set<u8>{0}));
+         EXPECT_EQ(t.game.console.console_input, "");
          EXPECT_EQ(sent,
                    (std::vector<Sent>{unreliable(CM::MapVote{1, true}), unreliable(CM::MapVote{0, true}),
                                       unreliable(CM::MapVote{1, false})}));
@@ -97,19 +97,19 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        }},
       {"an observer's digits do not vote",
        [](Game& g) {
-         g.map_vote_active = true;
-         g.map_vote_maps = {"yard"};
+         g.notices.map_vote_active = true;
+         g.notices.map_vote_maps = {"yard"};
          g.observer = true;
        },
        [](Game& g) { send_keys(g, {down(KeyCode::Digit1)}); },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_TRUE(t.game.my_map_vote.empty());
+         EXPECT_TRUE(t.game.notices.my_map_vote.empty());
          EXPECT_TRUE(sent.empty());
        }},
       {"Backquote while chatting opens the console over the chat line, clearing held input",
        [](Game& g) {
-         g.chat_input_active = true;
-         g.chat_input_buffer = "hi";
+         g.chat.chat_input_active = true;
+         g.chat.chat_input_buffer = "hi";
          g.input.forward = true;
          g.input_press_latch.jump = true;
        },
@@ -118,18 +118,18 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>&) {
          const Game& g = t.game;
-         EXPECT_TRUE(g.console_open);
-         EXPECT_EQ(g.console_input, "x");
-         EXPECT_TRUE(g.chat_input_active);
-         EXPECT_EQ(g.chat_input_buffer, "hi");
+         EXPECT_TRUE(g.console.console_open);
+         EXPECT_EQ(g.console.console_input, "x");
+         EXPECT_TRUE(g.chat.chat_input_active);
+         EXPECT_EQ(g.chat.chat_input_buffer, "hi");
          EXPECT_EQ(g.input, game::PlayerInput{});
          EXPECT_EQ(g.input_press_latch, PlayerInputPressLatch{});
-         ASSERT_EQ(g.console_log.size(), 1u);
-         EXPECT_EQ(g.console_log[0],
+         ASSERT_EQ(g.console.console_log.size(), 1u);
+         EXPECT_EQ(g.console.console_log[0],
                    "dev console — `help`, or `list grenade` to see grenade knobs. Backtick closes.");
        }},
       {"the console keeps at most 200 characters, never a typed backquote, and Escape closes it",
-       [](Game& g) { g.console_open = true; },
+       [](Game& g) { g.console.console_open = true; },
        [](Game& g) {
          type_text(g, KeyCode::KeyE, U'é', 250);
          send_keys(g, {down(KeyCode::Backspace), down(KeyCode::KeyQ, U'`'), down(KeyCode::KeyA, U'a')});
@@ -137,10 +137,10 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        [](TickGame& t, const std::vector<Sent>&) {
          std::string expected;
          for (int i = 0; i < 199; ++i) expected += "é";
-         EXPECT_EQ(t.game.console_input, expected + "a");
+         EXPECT_EQ(t.game.console.console_input, expected + "a");
          send_keys(t.game, {down(KeyCode::Escape)});
-         EXPECT_FALSE(t.game.console_open);
-         EXPECT_EQ(t.game.console_input, "");
+         EXPECT_FALSE(t.game.console.console_open);
+         EXPECT_EQ(t.game.console.console_input, "");
        }},
       {"the chat line keeps about 100 bytes and Enter sends it reliably", no_setup,
        [](Game& g) {
@@ -149,7 +149,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          send_keys(g, {down(KeyCode::Backspace), down(KeyCode::Enter)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_FALSE(t.game.chat_input_active);
+         EXPECT_FALSE(t.game.chat.chat_input_active);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::Chat{std::string(99, 'b'), true})}));
        }},
       {"a release while chatting still lets the held key go", [](Game& g) { g.input.forward = true; },
@@ -157,7 +157,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          send_keys(g, {down(KeyCode::KeyT), down(KeyCode::KeyW, U'w'), up(KeyCode::KeyW), up(KeyCode::KeyT)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_EQ(t.game.chat_input_buffer, "w");
+         EXPECT_EQ(t.game.chat.chat_input_buffer, "w");
          EXPECT_FALSE(t.game.input.forward);
        }},
       {"spectating, the physical Tab shows the scoreboard whatever its binding; no chat",
@@ -170,7 +170,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_TRUE(t.game.tab_held);
-         EXPECT_FALSE(t.game.chat_input_active);
+         EXPECT_FALSE(t.game.chat.chat_input_active);
          send_keys(t.game, {up(KeyCode::Tab)});
          EXPECT_FALSE(t.game.tab_held);
        }},
@@ -233,7 +233,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        [](Game& g) { send_keys(g, {down(KeyCode::KeyB)}); },
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_TRUE(t.game.buy_menu_open);
-         EXPECT_FALSE(t.game.chat_input_active);
+         EXPECT_FALSE(t.game.chat.chat_input_active);
        }},
       {"the last of left and right pressed is remembered; a tap stays latched", no_setup,
        [](Game& g) {

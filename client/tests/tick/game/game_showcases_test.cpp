@@ -44,7 +44,7 @@ TEST(ScenarioShowcases, EachIsPlacedOncePerRunEvenAcrossADeath) {
   TickGame none(false);
   none.make_scene();
   run_scenario_showcases(none.game, none.scene(), none.e.engine.resource_manager);
-  EXPECT_FALSE(none.game.axis_test_spawned) << "without a scenario nothing happens";
+  EXPECT_FALSE(none.game.harness.axis_test_spawned) << "without a scenario nothing happens";
 }
 
 TEST(ScenarioShowcases, HrtfTestPlaysItsSlotsByTheClock) {

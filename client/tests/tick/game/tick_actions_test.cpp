@@ -24,7 +24,7 @@ using game::WeaponSlot;
 // ---- Key edges, slots, buying and zoom ----
 
 struct EdgeGame : TickGame {
-  EdgeGame() { game.test_player.emplace(); }
+  EdgeGame() { game.harness.test_player.emplace(); }
   // The stage on each input in turn, one tick each.
   void edges(std::initializer_list<game::PlayerInput> inputs) {
     for (game::PlayerInput in : inputs) tick_key_edges(game, in);
@@ -48,7 +48,7 @@ TEST(TickKeyEdges, ATestClientsUseKeyPicksUpUnlessAChordClickDid) {
   EXPECT_EQ(received(t), (std::vector<Sent>{reliable(CM::PickupWeapon{5, 0})}));
 
   // An interactive client acted when the keys arrived: the tick only records them.
-  t.game.test_player.reset();
+  t.game.harness.test_player.reset();
   t.game.offhand_modifier_held = true;
   t.edges({use, {}});
   EXPECT_TRUE(received(t).empty());
@@ -109,8 +109,8 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   t.edges({zoom, zoom, {}});
   EXPECT_TRUE(g.is_zoomed);
   EXPECT_EQ(received(t), (std::vector<Sent>{unreliable(CM::PlayerSound{proto::PlayerSoundType::Zoom})}));
-  ASSERT_FALSE(g.test_player->events.empty());
-  EXPECT_EQ(g.test_player->events.back(), TestEvent(ZoomChanged{true}));
+  ASSERT_FALSE(g.harness.test_player->events.empty());
+  EXPECT_EQ(g.harness.test_player->events.back(), TestEvent(ZoomChanged{true}));
 }
 
 // ---- Grenades ----

@@ -163,13 +163,13 @@ TEST(Crosshair, OneRebuildPerWeaponChangeAndTheEditorsSlot) {
   // The editor shows its slot whatever is in hand; an absent sniper override is the default.
   t.hold(WeaponType::Rifle);
   t.game.game_state = GameState::CrosshairEditor;
-  t.game.crosshair_editor_slot = CrosshairSlot::Sniper;
+  t.game.menu.crosshair_editor_slot = CrosshairSlot::Sniper;
   t.game.crosshair_runtime = {};
   t.run({3.0f, 0.0f, 0.0f});
   EXPECT_GT(t.game.crosshair_runtime.move_pulse, 0.9f);
   EXPECT_FALSE(t.game.crosshair_pending_rebuild);
   EXPECT_EQ(t.game.crosshair_last_weapon, WeaponType::Pistol) << "left alone in the editor";
-  t.game.crosshair_editor_slot = CrosshairSlot::Rifle;
+  t.game.menu.crosshair_editor_slot = CrosshairSlot::Rifle;
   t.game.crosshair_runtime = {};
   t.run({3.0f, 0.0f, 0.0f});
   EXPECT_EQ(t.game.crosshair_runtime.move_pulse, 0.0f);

@@ -45,14 +45,14 @@ TEST(HeldInput, LatchedTapsOppositeDirectionsTheConsoleAndTheWheel) {
   g.input.zoom = true;
   g.input.mouse_delta = glm::vec2(30.0f, 4.0f);
   g.input_press_latch.crouch = true;
-  g.console_open = true;
+  g.console.console_open = true;
   const game::PlayerInput quiet = sample_held_input(g);
   game::PlayerInput crouch_only;
   crouch_only.crouch = true;  // a latched press still counts, as it did before the console opened
   EXPECT_EQ(quiet, crouch_only);
   EXPECT_EQ(g.input.mouse_delta, glm::vec2(0.0f));
   EXPECT_EQ(g.input_press_latch, PlayerInputPressLatch{});
-  g.console_open = false;
+  g.console.console_open = false;
 
   // Five wheel steps of one frame land on five ticks, one each.
   g.input = {};
@@ -138,7 +138,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   (void)t.sent();
   // A scenario's runner hears the world's damage, a hard landing's as much as a wall's, as
   // collision damage: that is what the fall and wall scenarios judge.
-  const TestInputPlayer& runner = g.test_player.emplace();
+  const TestInputPlayer& runner = g.harness.test_player.emplace();
 
   struct Wall {
     f32 stop_from;
@@ -191,7 +191,7 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
       {-2.4f, 10.0f, std::nullopt}, {-6.0f, 20.0f, 6.0f}, {-6.0f, 20.1f, std::nullopt}};
   for (const Landing& c : landings) {
     SCOPED_TRACE(c.vy);
-    g.pending_land_sound.reset();
+    g.audio.pending_land_sound.reset();
     g.pending_land_dip_fall_speed.reset();
     g.elapsed_time = c.at;
     g.was_grounded_last_frame = false;
@@ -199,17 +199,17 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     g.pre_collision_velocity = glm::vec3(0.0f, c.vy, 0.0f);
     s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
     apply_step_damage(g, graph, {}, 0.0f);
-    EXPECT_EQ(g.pending_land_sound, c.sound);
-    if (c.sound) g.last_land_sound_time = c.at;  // the frame pass plays it
+    EXPECT_EQ(g.audio.pending_land_sound, c.sound);
+    if (c.sound) g.audio.last_land_sound_time = c.at;  // the frame pass plays it
     EXPECT_EQ(g.pending_land_dip_fall_speed.has_value(), c.vy < -2.5f);
   }
   // ...unless the second one hurts.
   g.was_grounded_last_frame = false;
   g.elapsed_time = 20.12f;
   g.pre_collision_velocity = glm::vec3(0.0f, -20.0f, 0.0f);
-  g.pending_land_sound.reset();
+  g.audio.pending_land_sound.reset();
   apply_step_damage(g, graph, {}, 11.8f);
-  EXPECT_EQ(g.pending_land_sound, 20.0f);
+  EXPECT_EQ(g.audio.pending_land_sound, 20.0f);
   EXPECT_NEAR(runner.collision_damage_taken, 25.0f + 100.0f + 32.5f + 11.8f, 1e-3f);
   EXPECT_EQ(runner.total_damage_taken, runner.collision_damage_taken) << "counted once, not twice";
 
@@ -282,7 +282,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   TickGame t;
   Game& g = t.game;
   g.config.test_scenario = "scripted";
-  TestInputPlayer& runner = g.test_player.emplace();
+  TestInputPlayer& runner = g.harness.test_player.emplace();
   runner.scenario.emplace().name = "scripted";
   test_input::InputFrame walk;
   walk.input.forward = true;
@@ -324,7 +324,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
 
   t.ticks(1);  // the report frame, with nobody else in the game
   EXPECT_EQ(runner.frame_index, 3u);
-  EXPECT_FALSE(g.pending_scripted_report.has_value());
+  EXPECT_FALSE(g.harness.pending_scripted_report.has_value());
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick_loop"),
             std::vector<std::string>{"[TEST] report_first_enemy: no remote players visible"});
   t.ticks(2);
@@ -337,7 +337,7 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   TickGame t;
   Game& g = t.game;
   g.config.test_scenario = "moderation";
-  TestInputPlayer& runner = g.test_player.emplace();
+  TestInputPlayer& runner = g.harness.test_player.emplace();
   runner.scenario.emplace().name = "moderation";
   test_input::InputFrame frame;
   frame.report_first_enemy = proto::ReportReason::Toxic;
@@ -363,7 +363,7 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   EXPECT_EQ(report->reason, proto::ReportReason::Toxic);
   ASSERT_TRUE(kick);
   EXPECT_EQ(kick->target, PlayerId(5));
-  EXPECT_FALSE(g.pending_scripted_report || g.pending_scripted_kick_vote);
+  EXPECT_FALSE(g.harness.pending_scripted_report || g.harness.pending_scripted_kick_vote);
   const auto lines = t.log.messages(Level::Info, "client::game_tick_loop");
   EXPECT_NE(std::ranges::find(lines, "[TEST] Reported 5 for Toxic"), lines.end());
   EXPECT_NE(std::ranges::find(lines, "[TEST] Vote-kicked 5"), lines.end());
@@ -381,13 +381,13 @@ TEST(ScenarioVerdict, APassExitsTwoSecondsOfGameTimeAfterCompletionAnyOtherEight
     std::optional<int> exited;
     g.run_services.end_process = [&](int status) { exited = status; };
     g.config.test_scenario = "judged";
-    TestInputPlayer& runner = g.test_player.emplace();
+    TestInputPlayer& runner = g.harness.test_player.emplace();
     runner.scenario.emplace().name = "judged";
     runner.scenario->assertions = {c.pass ? TestAssertion{assertion::AmmoCount{0}}
                                          : TestAssertion{assertion::TookDamage{}}};
     runner.current_ammo = 0;
     t.update(0ns);
-    EXPECT_EQ(g.test_complete_tick, std::optional<u64>(0));
+    EXPECT_EQ(g.harness.test_complete_tick, std::optional<u64>(0));
     g.game_tick = c.grace - 1;
     t.update(0ns);
     EXPECT_FALSE(exited);

@@ -57,9 +57,9 @@ class Bomb {
   std::optional<Team> carrier_team;
   std::optional<BombAction> plant;
   std::optional<BombAction> defuse;
-  std::optional<DroppedBomb> dropped;
+  std::optional<DroppedBomb> thrown_bomb;
   std::optional<ActiveBlast> active_blast;
-  f32 broadcast_accumulator = 0.0f;
+  f32 state_broadcast_timer = 0.0f;
 
   void assign_round_bomb_carrier();
   void initiate_bomb_planting(PlayerId player);

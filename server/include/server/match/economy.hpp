@@ -29,7 +29,7 @@ class Economy {
   explicit Economy(Match& match) : m_(match) {}
 
   // Purchases since the round began, per player, in purchase order.
-  std::map<PlayerId, std::vector<Purchase>> purchases;
+  std::map<PlayerId, std::vector<Purchase>> round_purchases;
 
   void process_weapon_purchase_request(PlayerId player, u8 slot, bool offhand);
   void process_weapon_refund_request(PlayerId player, u8 slot);

@@ -38,7 +38,7 @@ class Match {
   Economy economy;
   Bomb bomb;
   Combat combat;
-  Ordnance ordnance;
+  OrdnanceManager ordnance;
   GroundWeapons ground;
   StatsRecorder recorder;
   MapVoting map_voting;

@@ -84,9 +84,9 @@ struct ThrowContext {
 // The eye, view axes and velocity of a player's simulated state.
 ThrowContext throw_context(const game::PlayerState& state);
 
-class Ordnance {
+class OrdnanceManager {
  public:
-  explicit Ordnance(Match& match) : m_(match) {}
+  explicit OrdnanceManager(Match& match) : m_(match) {}
 
   std::vector<ServerGrenade> grenades;
   std::map<PlayerId, std::vector<ActiveCook>> active_cooks;
@@ -105,7 +105,7 @@ class Ordnance {
   void apply_blast_to_dropped_weapons(glm::vec3 centre, f32 radius, f32 strength);
   void shatter_glass_in_blast_radius(glm::vec3 centre, u32 tick, f32 radius, f32 strength);
   // One step of a zone; false when it has burnt out. Utilities caught in the fire are added.
-  bool tick_fire_zone(ServerFireZone& zone, std::vector<std::pair<PlayerId, UtilityRef>>& ignited);
+  bool tick_fire_zones(ServerFireZone& zone, std::vector<std::pair<PlayerId, UtilityRef>>& ignited);
   // Every zone, then the utilities they set off.
   void tick();
   // Grenades held with the pin pulled cook one tick longer.

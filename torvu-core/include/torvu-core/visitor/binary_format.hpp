@@ -89,8 +89,19 @@ class BinaryReader {
   template <class T>
   std::expected<T, VisitError> read_scalar();
 
+  // The field name of the `length` (at most 8) ASCII bytes at `at`, which has 8 bytes to read;
+  // false, the name unchanged, for any other.
+  bool take_short_name(FieldName& name, const u8* at, u32 length);
+  // Names of up to 8 bytes read before, by a hash of their word.
+  struct NameSlot {
+    u64 word = 0;
+    FieldName name;
+  };
+  static constexpr usize kNameSlotBits = 6;
+
   std::span<const u8> data_;
   usize position_ = 0;
+  std::array<NameSlot, usize{1} << kNameSlotBits> names_{};
   FieldArena field_storage_;  // the nodes' fields
   // Child lists are given room for the count they announce up to this many handles in all, as
   // many as the file could hold nodes: a long list is allocated once, and nested crafted counts

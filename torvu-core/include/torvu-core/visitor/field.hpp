@@ -3,10 +3,10 @@
 // One named, typed value of a visitor node and the closed set of kinds such values have.
 // Heavier than visitor.hpp (full GLM types): included by code that builds or inspects trees.
 //
-// Loaded trees hold millions of fields, so a field is kept small (32 bytes): values of up to 16
+// Loaded trees hold millions of fields, so a field is kept small (24 bytes): values of up to 16
 // bytes and texts of up to 16 bytes live in place, larger ones (matrices, wide vectors, byte
-// lists, long texts) in one allocation of their own; field names of up to 8 bytes live in place
-// (node names of up to 15).
+// lists, long texts) in one allocation of their own; a field's name is a number in a table of
+// names shared by the process (node names of up to 15 bytes live in place).
 #include <bit>
 #include <cstring>
 #include <iosfwd>
@@ -241,109 +241,87 @@ class VisitorName : public field_detail::NameText<VisitorName> {
 };
 static_assert(sizeof(VisitorName) == 16);
 
-// The name of a field, in one word: names of up to 8 bytes (nearly all) are kept in place, the
-// bytes zero-padded, so the length is where the last non-zero byte stands. Names that cannot be
-// told apart from that padding (ending in a zero byte), longer names and the rare 8-byte name
-// ending in 0xFF (never in valid UTF-8) are kept on the heap, the word then being 0xFF in its top
-// byte over the address.
+namespace field_detail {
+
+// The process's field names, each kept once and never freed: a loaded tree repeats a few names
+// millions of times, and a field holds the number of its name. Number 0 is the empty name.
+struct FieldNameEntry {
+  const char* data;
+  usize size;
+};
+inline constexpr usize kFieldNameChunkBits = 12;
+inline constexpr usize kFieldNameChunkEntries = usize{1} << kFieldNameChunkBits;
+inline constexpr usize kFieldNameChunks = usize{1} << 12;
+extern FieldNameEntry* field_name_chunks[kFieldNameChunks];
+
+inline const FieldNameEntry& field_name_entry(u32 id) {
+  return field_name_chunks[id >> kFieldNameChunkBits][id & (kFieldNameChunkEntries - 1)];
+}
+// The number of `text`, entered when new; false when the table is full (2^24 names), which
+// only a crafted file reaches.
+bool try_intern_field_name(std::string_view text, u32& id);
+// The same for a name of up to 8 bytes not ending in a zero byte, given as a word: its bytes in
+// the low bytes, zero-padded (so the word is not zero).
+bool try_intern_field_name_word(u64 word, u32& id);
+
+}  // namespace field_detail
+
+// The name of a field: its number in the process's table of field names (see above), so that
+// a field takes 24 bytes; copies share the number.
 class FieldName : public field_detail::NameText<FieldName> {
  public:
   FieldName() noexcept = default;
-  FieldName(std::string_view text) { init(text); }
-  FieldName(const std::string& text) { init(text); }
-  FieldName(const char* text) { init(std::string_view(text)); }
-  FieldName(const FieldName& other) {
-    if (other.is_heap()) {
-      init_heap(other.view());
-    } else {
-      word_ = other.word_;
-    }
-  }
-  FieldName(FieldName&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
-  FieldName& operator=(const FieldName& other) {
-    if (this != &other) assign(other.view());
-    return *this;
-  }
+  FieldName(std::string_view text) { assign(text); }
+  FieldName(const std::string& text) { assign(text); }
+  FieldName(const char* text) { assign(std::string_view(text)); }
+  FieldName(const FieldName& other) noexcept = default;
+  FieldName(FieldName&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  FieldName& operator=(const FieldName& other) noexcept = default;
   FieldName& operator=(FieldName&& other) noexcept {
-    if (this != &other) {
-      release();
-      word_ = std::exchange(other.word_, 0);
-    }
+    const u32 id = std::exchange(other.id_, 0);
+    id_ = id;
     return *this;
   }
-  ~FieldName() { release(); }
+  ~FieldName() = default;
 
-  void assign(std::string_view text) {
-    if (!is_heap() && in_place(text)) {
-      word_ = pack(text);
-      return;
-    }
-    // `text` may lie inside this name's own storage.
-    FieldName copy(text);
-    *this = std::move(copy);
-  }
-  // The name of the `count` bytes at `at` when they are ASCII and fit in place, taken with one
-  // load of a word: `at` must have 8 bytes to read whatever `count` is. Otherwise false, and the
-  // name is unchanged. For names known to be empty or in place (a reader's new fields).
+  // Stops the program when the table of names is full (readers use `try_assign`).
+  void assign(std::string_view text);
+  // False, leaving the name unchanged, when the table of names is full.
+  bool try_assign(std::string_view text) { return field_detail::try_intern_field_name(text, id_); }
+  // The name of the `count` bytes at `at` when they are ASCII, at most 8 and not ending in a zero
+  // byte, taken with one load of a word: `at` must have 8 bytes to read whatever `count` is.
+  // Otherwise false, and the name is unchanged (the caller checks the text and assigns it).
   bool assign_ascii_word(const void* at, usize count) {
-    if (count > kInlineCapacity || is_heap()) return false;
+    if (count > 8 || count == 0) {
+      if (count != 0) return false;
+      id_ = 0;
+      return true;
+    }
     u64 word;
     std::memcpy(&word, at, sizeof word);
-    word = count == 0 ? 0 : word & (~u64{0} >> (64 - 8 * count));
-    if ((word & 0x8080808080808080ull) != 0 || inline_size(word) != count) return false;
-    word_ = word;
-    return true;
+    word &= ~u64{0} >> (64 - 8 * count);
+    if ((word & 0x8080808080808080ull) != 0 || (word >> (8 * count - 8)) == 0) return false;
+    return field_detail::try_intern_field_name_word(word, id_);
   }
 
-  const char* data() const { return is_heap() ? heap_bytes() : reinterpret_cast<const char*>(&word_); }
-  usize size() const { return is_heap() ? heap_size() : inline_size(word_); }
-  bool empty() const { return word_ == 0; }  // an empty name is always in place
-  // Whether the bytes are kept on the heap (destroying the name frees them).
-  bool owns_heap() const { return is_heap(); }
+  std::string_view view() const {
+    const field_detail::FieldNameEntry& entry = field_detail::field_name_entry(id_);
+    return {entry.data, entry.size};
+  }
+  operator std::string_view() const { return view(); }
+  const char* data() const { return field_detail::field_name_entry(id_).data; }
+  usize size() const { return field_detail::field_name_entry(id_).size; }
+  bool empty() const { return id_ == 0; }
+  // Names are the table's: destroying one frees nothing.
+  bool owns_heap() const { return false; }
+  // Equal names have equal numbers.
+  u32 id() const { return id_; }
   friend std::ostream& operator<<(std::ostream& out, const FieldName& name);
 
  private:
-  static_assert(std::endian::native == std::endian::little, "a name's bytes are the word's low bytes first");
-  static constexpr usize kInlineCapacity = 8;
-  static constexpr u64 kHeapTag = u64{0xFF} << 56;
-
-  static usize inline_size(u64 word) { return (64 - static_cast<usize>(std::countl_zero(word)) + 7) / 8; }
-  static bool in_place(std::string_view text) {
-    const usize n = text.size();
-    if (n == 0) return true;
-    if (n > kInlineCapacity || text[n - 1] == '\0') return false;
-    return n < kInlineCapacity || static_cast<u8>(text[n - 1]) != 0xFF;
-  }
-  static u64 pack(std::string_view text) {
-    u64 word = 0;
-    field_detail::copy_short(&word, text.data(), text.size());
-    return word;
-  }
-  bool is_heap() const { return (word_ & kHeapTag) == kHeapTag; }
-  // A heap name is its size followed by its bytes.
-  const char* heap_block() const { return reinterpret_cast<const char*>(word_ & ~kHeapTag); }
-  usize heap_size() const {
-    usize n;
-    std::memcpy(&n, heap_block(), sizeof n);
-    return n;
-  }
-  const char* heap_bytes() const { return heap_block() + sizeof(usize); }
-  void init(std::string_view text) {
-    if (in_place(text)) {
-      word_ = pack(text);
-    } else {
-      init_heap(text);
-    }
-  }
-  void init_heap(std::string_view text);
-  void release() {
-    if (is_heap()) release_heap();
-  }
-  void release_heap();
-
-  u64 word_ = 0;
+  u32 id_ = 0;
 };
-static_assert(sizeof(FieldName) == 8);
+static_assert(sizeof(FieldName) == 4);
 
 // A value with its kind.
 class FieldKind {
@@ -377,11 +355,11 @@ class FieldKind {
     if (other.heap_) {
       copy_heap_from(other);
     } else {
-      std::memcpy(static_cast<void*>(this), &other, sizeof(FieldKind));
+      std::memcpy(static_cast<void*>(this), &other, kDataBytes);
     }
   }
   FieldKind(FieldKind&& other) noexcept {
-    std::memcpy(static_cast<void*>(this), &other, sizeof(FieldKind));
+    std::memcpy(static_cast<void*>(this), &other, kDataBytes);
     other.reset_bool();
   }
   FieldKind& operator=(const FieldKind& other) {
@@ -391,7 +369,7 @@ class FieldKind {
   FieldKind& operator=(FieldKind&& other) noexcept {
     if (this != &other) {
       release();
-      std::memcpy(static_cast<void*>(this), &other, sizeof(FieldKind));
+      std::memcpy(static_cast<void*>(this), &other, kDataBytes);
       other.reset_bool();
     }
     return *this;
@@ -558,19 +536,23 @@ class FieldKind {
   FieldType type_ = FieldType::Bool;
   u8 text_size_ = 0;  // of a String kept in place
   bool heap_ = false;  // whether `storage_.heap` owns the value
+  // What a kind's bytes are: a field keeps its name in the rest of the object, so whole-object
+  // copies stop here.
+  static constexpr usize kDataBytes = kInPlaceBytes + 3;
 };
 static_assert(sizeof(FieldKind) == 24);
 
 struct Field {
+  // The kind first: the name takes the tail of its storage, which the kind never writes.
+  [[no_unique_address]] FieldKind kind;
   FieldName name;
-  FieldKind kind;
 
   Field() = default;
-  Field(FieldName field_name, FieldKind field_kind) : name(std::move(field_name)), kind(std::move(field_kind)) {}
+  Field(FieldName field_name, FieldKind field_kind) : kind(std::move(field_kind)), name(std::move(field_name)) {}
 
   // Whether destroying the field frees anything.
   bool owns_heap() const { return name.owns_heap() || kind.owns_heap(); }
 };
-static_assert(sizeof(Field) == 32);
+static_assert(sizeof(Field) == 24);
 
 }  // namespace torvu

@@ -267,7 +267,9 @@ std::expected<Field, VisitError> AsciiReader::read_field(ByteReader& reader) {
   if (!type) return std::unexpected(VisitError::user(fmt::format("unexpected field type: {}", *tag)));
   auto kind = ascii_reader::read_value(reader, *type, *name);
   if (!kind) return std::unexpected(std::move(kind).error());
-  return Field(std::move(*name), std::move(*kind));
+  FieldName field_name;
+  if (!field_name.try_assign(*name)) return std::unexpected(VisitError::io("the file holds too many distinct field names"));
+  return Field(std::move(field_name), std::move(*kind));
 }
 
 std::expected<VisitorNodeHandle, VisitError> AsciiReader::read_node(ByteReader& reader, Visitor& visitor) {

@@ -175,8 +175,26 @@ static_assert(kQuickOfTag[0].how == QuickTag::Full);
 // Bytes a field record may need past its start for the quick path to read without a check:
 // length, name word, tag and a 16-byte value (or a text's length and 16 bytes).
 constexpr usize kQuickRecordBytes = 4 + 8 + 1 + 4 + 16;
+// How far ahead of a node record the reader asks for the file's bytes, four lines at a time (a
+// small node's record is about 200 bytes).
+constexpr usize kPrefetchAhead = 2048;
 
 }  // namespace binary_reader
+
+[[gnu::always_inline]] inline bool BinaryReader::take_short_name(FieldName& name, const u8* at, u32 length) {
+  u64 word = binary_reader::load<u64>(at);
+  word = length == 0 ? 0 : word & (~u64{0} >> (64 - 8 * length));
+  // A file repeats a few names: the word of one seen before is known valid, its number known.
+  NameSlot& slot = names_[static_cast<usize>((word * 0x9E3779B97F4A7C15ull) >> (64 - kNameSlotBits))];
+  if (slot.word == word && word != 0) [[likely]] {
+    name = slot.name;
+    return true;
+  }
+  if (!name.assign_ascii_word(at, length)) return false;
+  slot.word = word;
+  slot.name = name;
+  return true;
+}
 
 std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields, u32 count) {
   using binary_reader::kQuickOfTag;
@@ -204,7 +222,7 @@ std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields
           const usize value_at = at + 4 + name_length + 1;
           const binary_reader::QuickTag quick = kQuickOfTag[bytes[value_at - 1]];
           if (quick.how != binary_reader::QuickTag::Full &&
-              field->name.assign_ascii_word(bytes + at + 4, name_length)) {
+              take_short_name(field->name, bytes + at + 4, name_length)) {
             const u8* const value = bytes + value_at;
             const auto type = static_cast<FieldType>(quick.type);
             switch (quick.how) {
@@ -275,10 +293,12 @@ std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
   position_ += name_length;
   if (position_ == size) return short_of_input();
   const u8 tag = bytes[position_++];
-  // A short ASCII name (nearly every one) is checked and stored in place with one word's load.
+  // A short ASCII name (nearly every one) is checked and taken with one word's load.
   if (size - name_at < 8 || !field.name.assign_ascii_word(bytes + name_at, name_length)) {
     if (!binary_reader::is_valid_text(name)) return std::unexpected(VisitError::invalid_name());
-    field.name.assign(name);
+    if (!field.name.try_assign(name)) {
+      return std::unexpected(VisitError::io("the file holds too many distinct field names"));
+    }
   }
   const auto type = field_type_of_binary_tag(tag);
   if (!type) return std::unexpected(VisitError::unknown_field_type(tag));
@@ -401,6 +421,13 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   };
   const u8* const bytes = data_.data();
   const usize size = data_.size();
+  // The bytes a few nodes on are asked for now: each record's start depends on the one before,
+  // so the reads would otherwise wait for memory one line at a time.
+  if (size - position_ > 2 * binary_reader::kPrefetchAhead) {
+    for (usize line = 0; line < 4; ++line) {
+      __builtin_prefetch(bytes + position_ + binary_reader::kPrefetchAhead + 64 * line);
+    }
+  }
   // Name length, name, field count.
   if (size - position_ < 4) return short_of_input();
   const u32 name_length = binary_reader::load<u32>(bytes + position_);

@@ -33,6 +33,11 @@ struct RenderDataContainer {
   // What the LDR picture was drawn from, as one number, while it can be shown again as it is:
   // none when the view reads something the number does not follow.
   std::optional<u64> still_picture_key;
+  // Pictures drawn anew in a row although keyed, and frames since the last key while that run is
+  // long: a view that keeps changing is keyed only now and then, as the key writes the uniforms
+  // of every surface in view once more.
+  u32 changed_pictures_in_a_row = 0;
+  u32 frames_since_key = 0;
 
   // Sizes truncate toward zero (negative and NaN give 0); a cube view's sides must be equal. The
   // ambient-occlusion samples come from `ssao_seed`, or from the operating system without one.

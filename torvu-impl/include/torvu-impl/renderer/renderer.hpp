@@ -140,6 +140,12 @@ class Renderer {
   static constexpr usize kMaxTextureUploadsPerStep = 5;
 
   const RendererStatistics& statistics() const { return statistics_; }
+  // How many times a view's picture key was computed since this was made.
+  u64 still_picture_keys_computed() const { return still_picture_keys_computed_; }
+  // A view drawn anew this many frames in a row is keyed only every `kKeyIntervalWhileChanging`
+  // frames (and in the frame after such a key, which can find the view still).
+  static constexpr u32 kChangedPicturesBeforeSparseKeys = 4;
+  static constexpr u32 kKeyIntervalWhileChanging = 8;
   // On: every frame finishes the GPU after each pass and keeps the seconds of each (benchmarks).
   void set_pass_timing(bool on) { pass_timing_ = on; }
   const FramePassTimes& pass_times() const { return pass_clock_.times; }
@@ -220,6 +226,7 @@ class Renderer {
   // Whether this frame's scene can show a kept picture at all: one camera and nothing (probes,
   // decals) that the picture's key does not follow.
   bool still_scene_ = false;
+  u64 still_picture_keys_computed_ = 0;
   glm::uvec2 frame_size_{1, 1};
   std::optional<u64> ssao_seed_;
   std::optional<ResourceEventReceiver> resource_events_;

@@ -28,6 +28,12 @@ struct ShadersContainer {
   RenderPassContainer blur;
   // The ambient pass when neither a sky box nor a probe lights the view.
   RenderPassContainer ambient_color_light;
+  // FXAA whose viewport covers its whole source texture.
+  RenderPassContainer fxaa_whole_target;
+  // The ambient pass and the first directional light's in one, over surface pixels only: with the
+  // sky box or probes, and with the ambient colour alone.
+  RenderPassContainer ambient_sun_light;
+  RenderPassContainer ambient_color_sun_light;
   // The standard widget shader: its "Clip" pass draws the stencil masks of the UI.
   RenderPassContainer widget;
 

@@ -298,6 +298,51 @@ TEST_F(CsmFrameTest, CubeCastsItsShadowOnTheGround) {
   EXPECT_GT(darker, static_cast<usize>(kW * kH / 200));
 }
 
+// The first sun is lit in the ambient pass, a second one in a pass of its own: two equal suns
+// light every pixel, in each cascade, in shadow and out, as one sun of twice the intensity.
+TEST_F(CsmFrameTest, TwoEqualSunsLightAsOneOfTwiceTheIntensity) {
+  constexpr u32 kW = 160, kH = 90;
+  const auto frame = [&](u32 suns, f32 intensity) {
+    auto renderer = Renderer::create(server, {kW, kH});
+    EXPECT_TRUE(renderer.has_value());
+    QualitySettings q;
+    q.fxaa_enabled = false;
+    q.cascade_shadows.size = 256;
+    q.ambient_occlusion_enabled = false;
+    EXPECT_TRUE(renderer->set_quality_settings(q).has_value());
+    GpuFrameBuffer screen = test::redirect_frames(*server, *renderer, kW, kH);
+    Scene scene = make_shadow_scene(kW, kH, CsmOptions{FrustumSplitOptions::absolute({3.5f, 5.5f, 30.0f}), 0.0005f});
+    Handle<Node> sun;
+    for (auto [handle, node] : scene.graph.pool().iter_with_handles())
+      if (node.cast<DirectionalLight>() != nullptr) sun = handle;
+    const Transform at = scene.graph.try_get_node(sun).value()->base().local_transform();
+    scene.graph.try_get_as_mut<DirectionalLight>(sun)->base_light.intensity.get_mut() = intensity;
+    if (suns == 0) scene.graph.try_get_as_mut<DirectionalLight>(sun)->base_light.intensity.get_mut() = 0.0f;
+    if (suns == 2) {
+      DirectionalLightBuilder(BaseLightBuilder(BaseBuilder().with_name("Second sun").with_local_transform(at))
+                                  .with_intensity(intensity))
+          .with_csm_options(CsmOptions{FrustumSplitOptions::absolute({3.5f, 5.5f, 30.0f}), 0.0005f})
+          .build(scene.graph);
+    }
+    scene.update(glm::vec2(kW, kH), 0.0f, {});
+    Pool<Scene> scenes;
+    const Handle<Scene> handle = scenes.spawn(std::move(scene));
+    EXPECT_TRUE(renderer->render_frame(scenes, 0.0f, false).has_value());
+    EXPECT_EQ(renderer->scene_render_data(handle)->scene_data.statistics.lighting.directional_lights, suns == 2 ? 2u : 1u);
+    return test::read_picture(*screen, 0, kW, kH);
+  };
+  const test::Picture two = frame(2, 1.0f);
+  const test::Picture doubled = frame(1, 2.0f);
+  const test::Picture unlit = frame(0, 0.0f);
+  usize apart = 0, sunlit = 0;
+  for (usize i = 0; i < two.rgba.size(); ++i) {
+    apart += std::abs(int(two.rgba[i]) - int(doubled.rgba[i])) > 3 ? 1 : 0;
+    sunlit += int(doubled.rgba[i]) > int(unlit.rgba[i]) + 20 ? 1 : 0;
+  }
+  EXPECT_EQ(apart, 0u);
+  EXPECT_GT(sunlit, static_cast<usize>(kW * kH / 4));
+}
+
 // Forward-drawn objects with the viewmodel shader read the same cascades as the deferred sun: in
 // the open they keep the sunlight they have without cascades, under an occluder they lose it.
 TEST_F(CsmFrameTest, ForwardViewmodelObjectsAreLitInTheOpenAndShadowedUnderAnOccluder) {

@@ -1,14 +1,15 @@
 #pragma once
 
 // The map's ambient sound beds, from its "ambience_" markers: a stage of the client's map load.
+#include "client/audio/game/audio_state.hpp"
 #include "client/map/game/map_stage.hpp"
 
 namespace varlen::client {
 
 // Removes the previous map's ambience loops, then turns every "ambience_<db>_<easing>_<stem>"
 // marker of `scene` into a loop on the "Ambient" bus and stores the zones in
-// `game.ambient_sounds` (none when the map has no marker). A marker fault is the stage's
+// `audio.ambient_sounds` (none when the map has no marker). A marker fault is the stage's
 // "FATAL: ..." error, given before any loop is built.
-MapStage load_ambient_sounds(Game& game, torvu::Scene& scene, torvu::ResourceManager& resources);
+MapStage load_ambient_sounds(AudioState& audio, torvu::Scene& scene, torvu::ResourceManager& resources);
 
 }  // namespace varlen::client

@@ -1,26 +1,58 @@
 #pragma once
 
 // The per-frame mix pass over everything that is not a one-shot: the room's reverb, tinnitus and
-// wind on the buses, voice and the speakers panel, the ambience and the light-probe blend, the
-// two loops, the volume settings, the mute and the once-a-second mixer report.
-#include "client/app/game_struct.hpp"
+// wind on the buses, the ambience, the two loops, the volume settings, the mute and the
+// once-a-second mixer report. Voice, the speakers panel and the light probes run between its two
+// halves (`Game::update_reverb_and_audio_bus`).
+#include <optional>
+#include <unordered_map>
+
+#include "client/audio/game/audio_state.hpp"
+#include "client/config/settings.hpp"
+#include "client/remote/game/remote_players.hpp"
+#include "client/tick/game_match.hpp"
+#include "game/player.hpp"
+#include "game/surface_material.hpp"
 
 namespace torvu {
-class UserInterface;
+class Graph;
 class ResourceManager;
 }  // namespace torvu
 
 namespace varlen::client {
 
-// Once per frame while the game scene exists, before the sound-effects pass. `scene` is the game
-// scene, `ui` the HUD's interface and `dt` the frame time in seconds. The camera must be live.
-void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
-                                 const torvu::ResourceManager& resources, f32 dt);
+struct TestInputPlayer;
+
+// What the mix reads of the rest of the game, built by its caller each frame.
+struct AudioMixView {
+  // The camera, whose axes the room is seen along; must be live.
+  torvu::Handle<torvu::Node> camera;
+  const std::unordered_map<torvu::Handle<torvu::Node>, game::SurfaceMaterial>& surface_colliders;
+  // Whose ears the mix follows: the local player, the followed one, or nobody in free roam.
+  SpectatorMode spectator_mode = SpectatorMode::None;
+  std::optional<game::PlayerId> my_player_id;
+  std::optional<game::PlayerId> spectated_player_id;
+  const game::PlayerState& local_player;
+  const RemotePlayers& remote;
+  const GameSettings& settings;
+  bool no_sound = false;
+  // A scenario's runner, which records the loudest ring, limiter and ambience seen; may be null.
+  TestInputPlayer* observer = nullptr;
+};
+
+// The first half, once per frame while the game scene exists, before the sound-effects pass: the
+// room at the listener on the reverb, then the viewed player's tinnitus and wind on the buses.
+// `dt` is the frame time in seconds.
+void mix_room_tinnitus_and_wind(AudioState& audio, const AudioMixView& view, torvu::Graph& graph, game::f32 dt);
+// The second half: the ambience at the listener, the ring and wind loops, the volume settings
+// and the mute, and the mixer report once a second.
+void mix_ambience_loops_and_volumes(AudioState& audio, const AudioMixView& view, torvu::Graph& graph,
+                                    const torvu::ResourceManager& resources, game::f32 dt);
 
 // The live sources the mixer report allows: above the warning a leak is suspected; above the
 // cap the report logs an error with the per-bus counts, and no loop is built while it holds.
-inline constexpr usize kSourceWarnCap = 128;
-inline constexpr usize kSourceCap = 256;
+inline constexpr game::usize kSourceWarnCap = 128;
+inline constexpr game::usize kSourceCap = 256;
 // Whether `graph`'s sound context holds more live sources than the cap allows (no loop may be
 // built then).
 bool sound_sources_over_cap(const torvu::Graph& graph);
@@ -28,16 +60,16 @@ bool sound_sources_over_cap(const torvu::Graph& graph);
 // The category volumes and the master volume from the settings, each at least 0 (and at most
 // 1e6, which keeps the mix finite); a non-finite value takes the field's default. The master
 // scales the signal before the primary limiter.
-inline constexpr f32 kLimiterDrivePerMaster = 1.5f;
+inline constexpr game::f32 kLimiterDrivePerMaster = 1.5f;
 struct MixVolumes {
-  f32 master = 0.5f;
-  f32 combat = 1.0f;
-  f32 explosion = 1.0f;
-  f32 ambience = 1.0f;
-  f32 movement = 1.0f;
-  f32 ui = 1.0f;
-  f32 tinnitus = 1.0f;
-  f32 reverb = 1.0f;
+  game::f32 master = 0.5f;
+  game::f32 combat = 1.0f;
+  game::f32 explosion = 1.0f;
+  game::f32 ambience = 1.0f;
+  game::f32 movement = 1.0f;
+  game::f32 ui = 1.0f;
+  game::f32 tinnitus = 1.0f;
+  game::f32 reverb = 1.0f;
   friend bool operator==(const MixVolumes&, const MixVolumes&) = default;
 };
 MixVolumes mix_volumes(const GameSettings& settings);

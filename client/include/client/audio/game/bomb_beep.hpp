@@ -4,22 +4,39 @@
 // the sound-effects pass that the world effects carry out.
 #include <glm/vec3.hpp>
 
-#include "client/app/game_struct.hpp"
+#include "client/audio/game/audio_state.hpp"
+#include "client/audio/game/sound_cues.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/fx/bomb_beep.hpp"
+#include "client/fx/game/effects_state.hpp"
+#include "game/protocol/records.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
+
+namespace torvu {
+class ResourceManager;
+class Scene;
+}  // namespace torvu
 
 namespace varlen::client {
 
 // A positional `Bomb` track playing from `start_time`; the program stops for a non-finite
 // position or an invalid start time.
-NodeHandle spawn_3d_track(torvu::Graph& graph, SoundClass value, torvu::SoundBufferResource buffer,
-                          glm::vec3 position, f32 gain, f32 start_time);
-void refresh_3d_track(torvu::Graph& graph, NodeHandle handle, f32 gain, f32 cutoff);
+torvu::Handle<torvu::Node> spawn_3d_track(torvu::Graph& graph, SoundClass value, torvu::SoundBufferResource buffer,
+                                          glm::vec3 position, game::f32 gain, game::f32 start_time);
+void refresh_3d_track(torvu::Graph& graph, torvu::Handle<torvu::Node> handle, game::f32 gain, game::f32 cutoff);
+
+// The planted bomb as the countdown moves it: its state, whose timer counts down here, and its
+// beacon light with the phase of its flash.
+struct BombCountdown {
+  game::protocol::BombState& bomb;
+  torvu::Handle<torvu::Node>& beacon_light;
+  game::f32& beacon_phase;
+};
 
 // The beep track and the beacon light of the frame, while the bomb is planted.
-void update_bomb_beep(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
+void update_bomb_beep(SoundCues& cues, AudioState& audio, const BombCountdown& countdown, torvu::Scene& scene,
+                      const torvu::ResourceManager& resources, game::f32 dt);
 // The fireball, shock wave, scorch and smoke of the bomb's explosion at `position`.
-void spawn_bomb_explosion_effects(Game& game, torvu::Scene& scene, glm::vec3 position);
+void spawn_bomb_explosion_effects(EffectsState& effects, torvu::Scene& scene, glm::vec3 position);
 
 }  // namespace varlen::client

@@ -1,11 +1,24 @@
 #pragma once
 
-// The in-game HUD on the game record: what the build, the teardown and the per-step refresh
-// share. Every text line is an outlined line of client/hud/hud_text.hpp.
-#include "client/app/game_struct.hpp"
+// The in-game HUD: what the build, the teardown and the per-step refresh share. Every text line
+// is an outlined line of client/hud/hud_text.hpp. The entry points that take the whole `Game`
+// are its thin callers in client/app.
+#include <optional>
+
+#include "client/hud/game/hud_widget_set.hpp"
 #include "client/hud/hud_text.hpp"
+#include "game/weapon/inventory.hpp"
+#include "torvu-resource/resource.hpp"
+
+namespace torvu {
+class Font;
+class UserInterface;
+}  // namespace torvu
 
 namespace varlen::client {
+
+class Game;
+struct CrosshairConfig;
 
 // Starts the HUD's widget set afresh but for its font, and empties the crosshair widgets and the
 // half-time line, once the teardown has asked the UI to remove `hud.hud_handles` and the damage arcs.
@@ -14,6 +27,9 @@ void forget_hud_widgets(Game& game);
 // Asks `ui` to remove every HUD widget and this frame's damage arcs, forgets them and clears
 // `hud.hud_created`: the next frame update that has a game builds the HUD anew.
 void take_down_hud(Game& game, torvu::UserInterface& ui);
+
+// Asks `ui` to remove the widgets `hud` made and this frame's damage arcs; forgets nothing.
+void remove_hud_widgets(const HudWidgetSet& hud, torvu::UserInterface& ui);
 
 // The weapon of the selected slot; none when an inventory update emptied that slot.
 const game::Weapon* selected_weapon(const game::WeaponInventory& weapons);

@@ -6,15 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "client/app/optional_box.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {
 
-class Game;
+struct GameSettings;
+class VoiceCapture;
 
 // Stores clamp(gain, 0, 4) (NaN: 0) in the settings and in the running capture.
-void set_voice_input_gain(Game& game, game::f32 gain);
+void set_voice_input_gain(GameSettings& settings, OptionalBox<VoiceCapture>& capture, game::f32 gain);
 // Stores the device (none: the system default) and drops the capture when it changed.
-void choose_voice_input_device(Game& game, std::optional<std::string> device);
+void choose_voice_input_device(GameSettings& settings, OptionalBox<VoiceCapture>& capture,
+                               std::optional<std::string> device);
 
 }  // namespace varlen::client

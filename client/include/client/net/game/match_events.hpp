@@ -17,7 +17,7 @@ namespace varlen::client::match_events {
 inline bool is_local(const Game& game, PlayerId id) { return game.connection.my_player_id == id; }
 
 // A scenario runner that carries a bot brain.
-inline bool is_bot_client(const Game& game) { return game.test_player && game.test_player->bot_brain; }
+inline bool is_bot_client(const Game& game) { return game.harness.test_player && game.harness.test_player->bot_brain; }
 
 // The local player's own position, or a known remote player's.
 inline std::optional<glm::vec3> player_position(const Game& game, PlayerId id) {

@@ -32,7 +32,7 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context);
 // The spectator's free camera and the director on the tick, with the tick's look scale.
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity);
 
-// ---- Bots in the client (bot/game/game_bot_tick.cpp) ----
+// ---- Bots in the client (app/game_bot_stages.cpp over bot/game/game_bot_tick.cpp) ----
 // The navigation grid and flow fields, built on the first tick after the map loaded; a refused
 // build is kept until the next map load. `scene` is null without a map.
 void tick_bot_navigation(Game& game, torvu::Scene* scene);
@@ -51,7 +51,7 @@ void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::Re
 // The mix values a switched-off probe had changed, put back.
 void restore_probe_layers(Game& game, torvu::Scene& scene);
 
-// ---- Effects of the per-frame pass (fx/game/game_frame_effects.cpp) ----
+// ---- Effects of the per-frame pass (app/game_effects_frame.cpp, on fx/game/frame_effects.hpp) ----
 // A new round's reset of every transient visual, when `pending_clear_round_visuals` is set.
 void reset_round_visuals(Game& game, torvu::Scene& scene);
 // Queued pane breaks shattered, then the shards aged.

@@ -122,7 +122,8 @@ void* EnumPropertyEditorState::operator new(std::size_t size) {
 void EnumPropertyEditorState::operator delete(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
   if (!EnumEditorBlocks::served(size)) {
-    ::operator delete(block, size);
+    // The unsized form: clang before 19 declares the sized one only with -fsized-deallocation.
+    ::operator delete(block);
     return;
   }
   EnumEditorBlocks::instance().give_back(block, size);

@@ -1,0 +1,28 @@
+#pragma once
+
+// What a grenade's detonation leaves: its explosion sound queued and its kind's aftermath built
+// (flash, smoke cloud, fireball and scorch, fire zone).
+#include <glm/vec3.hpp>
+
+#include "client/audio/game/sound_cues.hpp"
+#include "client/audio/sound_class.hpp"
+#include "client/fx/game/effects_state.hpp"
+#include "game/weapon/weapon_type.hpp"
+
+namespace torvu {
+class Graph;
+class ResourceManager;
+}  // namespace torvu
+
+namespace varlen::client {
+
+struct TestInputPlayer;
+
+// The detonation of a grenade of `type` at `point`: its sound queued in `cues`, its aftermath added
+// to `effects` (a fire's loop tracked by `tracker`), and a scenario's `observer` told of smoke and
+// fire (may be null).
+void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, TestInputPlayer* observer,
+                     torvu::Graph& graph, const torvu::ResourceManager& resources, game::WeaponType type,
+                     glm::vec3 point);
+
+}  // namespace varlen::client

@@ -1,0 +1,68 @@
+#pragma once
+
+// The world effects the client draws: what the fire path and the network handlers queue for the
+// next frame (muzzle flash, shells, tracers, impacts, blood, glass breaks) and what the frame's
+// effects passes launched from those queues and age until they end (flashes, shells, holes,
+// scorches, tracers, impact chips, smoke, fire, blast shells, glass shards), with the textures
+// and shaders they are drawn with.
+#include <optional>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "client/fx/char_patch.hpp"
+#include "client/fx/game_grenade.hpp"
+#include "client/fx/glass_shards.hpp"
+#include "client/fx/impact_vfx.hpp"
+#include "client/fx/muzzle_flash.hpp"
+#include "client/fx/shell_eject.hpp"
+#include "game/scalars.hpp"
+#include "game/surface_material.hpp"
+#include "game/weapon/weapon_type.hpp"
+#include "torvu-resource/resource.hpp"
+
+namespace torvu {
+class Shader;
+class SurfaceData;
+class Texture;
+}  // namespace torvu
+
+namespace varlen::client {
+
+struct EffectsState {
+  // Queued for the next frame's effects passes.
+  // Muzzle position, direction and look.
+  std::optional<std::tuple<glm::vec3, glm::vec3, FlashParams>> pending_muzzle_flash;
+  // Muzzle, direction, the gun's right, weapon and seed.
+  std::vector<std::tuple<glm::vec3, glm::vec3, glm::vec3, game::WeaponType, game::u32>> pending_shells;
+  // Muzzle, end, speed and weapon.
+  std::vector<std::tuple<glm::vec3, glm::vec3, game::f32, game::WeaponType>> pending_tracers;
+  // Point, seconds before it shows, surface and normal.
+  std::vector<std::tuple<glm::vec3, game::f32, game::SurfaceMaterial, glm::vec3>> pending_impact_particles;
+  // Point, direction and whether the head was hit.
+  std::vector<std::tuple<glm::vec3, glm::vec3, bool>> pending_blood_vfx;
+  std::vector<PendingGlassBreak> pending_glass_breaks;
+
+  // Live, each aged by the frame until it ends.
+  std::vector<MuzzleFlash> muzzle_flashes;
+  std::vector<Shell> shells;
+  std::vector<BulletHole> bullet_holes;
+  std::vector<CharPatch> char_patches;
+  std::vector<BulletTracer> bullet_tracers;
+  std::vector<ImpactCluster> impact_clusters;
+  std::vector<SmokeCloud> smoke_clouds;
+  std::vector<FireZone> fire_zones;
+  std::vector<BlastIndicator> blast_indicators;
+  std::vector<GlassShard> glass_shards;
+  // The panes this scene has shattered, each once.
+  std::unordered_set<game::u16> scene_shattered_pane_ids;
+
+  // Loaded once, kept by every reset.
+  std::optional<torvu::Resource<torvu::Texture>> vfx_emission_tex;
+  torvu::Resource<torvu::Shader> blast_indicator_shader;
+  torvu::Resource<torvu::SurfaceData> blast_indicator_surface;
+};
+
+}  // namespace varlen::client

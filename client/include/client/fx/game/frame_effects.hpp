@@ -1,0 +1,43 @@
+#pragma once
+
+// The world effects' steps of the per-frame pass, on the effects state: the round's reset, the
+// glass, smoke, blast shells and fire, and the shot effects' ageing and launches.
+#include "client/audio/game/sound_cues.hpp"
+#include "client/audio/sound_class.hpp"
+#include "client/fx/game/effects_state.hpp"
+#include "game/glass.hpp"
+#include "game/player.hpp"
+#include "game/scalars.hpp"
+
+namespace torvu {
+class Graph;
+class ResourceManager;
+class Scene;
+}  // namespace torvu
+
+namespace varlen::client {
+
+struct CustomShaderSystem;
+struct TestInputPlayer;
+
+// A new round's effects: every live effect's nodes taken out of `graph` (those gone already are
+// skipped), then a fresh record that keeps only the loaded texture, shader and surface.
+void clear_round_effects(EffectsState& effects, torvu::Graph& graph);
+
+// Queued pane breaks of `panes` shattered, each pane once per round, with the shatter sound; then
+// the shards aged. `shaders` gives the glass shader (none: shards of the plain material).
+void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& panes,
+                  CustomShaderSystem* shaders, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                  game::f32 dt);
+
+// Smoke clouds, blast-radius indicators, then fire zones, of which the one `local_player` stands
+// in ticks with its sound (and is recorded by a scenario's `observer`, which may be null).
+void update_smoke_blast_and_fire(EffectsState& effects, SoundTracker& tracker, const game::PlayerState& local_player,
+                                 TestInputPlayer* observer, torvu::Scene& scene,
+                                 const torvu::ResourceManager& resources, game::f32 dt);
+
+// The transient shot effects aged, with the casings' drop sounds (variants from `cues`).
+void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, torvu::Scene& scene,
+                      const torvu::ResourceManager& resources, game::f32 dt);
+
+}  // namespace varlen::client

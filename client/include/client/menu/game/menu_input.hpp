@@ -1,0 +1,40 @@
+#pragma once
+
+// The main page's keys and the hit test of the page text, over the menu's record. What a key asks
+// of the rest of the game comes back as an effect for the caller to carry out.
+#include <optional>
+#include <utility>
+
+#include "client/menu/game/menu_state.hpp"
+#include "client/menu/menu_page.hpp"
+#include "game/scalars.hpp"
+#include "torvu-impl/window/event.hpp"
+
+namespace torvu {
+class UserInterface;
+}  // namespace torvu
+
+namespace varlen::client {
+
+enum class MainMenuEffect : game::u8 {
+  None,
+  // The career page opened or closed: the home panels are built again.
+  CareerShown,
+  OpenServerBrowser,
+  ResumeMatch,
+  Disconnect,
+  OpenSettings,
+  ConfirmUpdate,
+  Quit,
+};
+
+// One pressed key on the main page (or on the career page over it). The arrows move the selection
+// among the entries shown; Disconnect and Quit act on their second press only.
+MainMenuEffect process_main_menu_navigation(MenuState& menu, torvu::KeyCode key, bool connected,
+                                            bool update_offered);
+
+// The action of the page text line under `cursor`, or none when no line is hit.
+std::optional<MenuAction> menu_action_under_cursor(const MenuState& menu, const torvu::UserInterface& ui,
+                                                   std::pair<game::f32, game::f32> cursor);
+
+}  // namespace varlen::client

@@ -1,0 +1,51 @@
+#pragma once
+
+// The widgets of the front end over the menu's record: built for the window's size, taken down
+// when it changes or the career panels change, shown as the screen asks, and the one menu text
+// set to the current page.
+#include <vector>
+
+#include "client/app/game_state.hpp"
+#include "client/menu/game/menu_state.hpp"
+#include "client/menu/menu_lines.hpp"
+#include "game/scalars.hpp"
+#include "torvu-resource/resource.hpp"
+
+namespace torvu {
+class Font;
+class UserInterface;
+}  // namespace torvu
+
+namespace varlen::client {
+
+struct GameSettings;
+struct LocalStats;
+
+// What the widgets are built from beside the menu's record: the career, the rank mode of the
+// settings, and the monospaced face the career tables line up in (none when it did not load).
+struct MenuBuildParts {
+  const LocalStats& local_stats;
+  const GameSettings& settings;
+  const torvu::Resource<torvu::Font>* columns = nullptr;
+};
+
+// Removes every widget the menu built and forgets their handles.
+void remove_menu(MenuState& menu, torvu::UserInterface& ui);
+// The title, version, page text, background, career summary, rank switch and rating chart, and
+// the career page's dashboard; every widget they add is the menu's to remove.
+void construct_menu_user_interface(MenuState& menu, torvu::UserInterface& ui, const MenuBuildParts& parts);
+void build_career_dashboard(MenuState& menu, torvu::UserInterface& ui, const MenuBuildParts& parts, game::f32 W,
+                            game::f32 H, game::f32 s);
+
+// Whether the screen is one of the four menu screens, and one of the three list pages.
+bool is_menu_screen(GameState state);
+bool is_list_screen(GameState state);
+// The widgets shown for the screen: the page text and background on every menu screen, the
+// title on the main page, the summary panels on the main page without a connection and a career,
+// the dashboard on the career page; the page text placed for a list or the main page.
+void show_menu_widgets(const MenuState& menu, torvu::UserInterface& ui, GameState screen, bool connected,
+                       bool career_empty);
+// The page's lines as the one menu text, their actions kept for the pointer.
+void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState screen, const std::vector<MenuLine>& lines);
+
+}  // namespace varlen::client

@@ -1,0 +1,68 @@
+#pragma once
+
+// The settings screen over the menu's record: its keys, the Left/Right steps with what each change
+// reaches (display confirmation, re-apply, HUD rebuild, frame cap, voice gain, devices), the key
+// capture, and its page with the device names from their caches.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "client/app/game_state.hpp"
+#include "client/app/optional_box.hpp"
+#include "client/menu/game/menu_state.hpp"
+#include "client/menu/menu_lines.hpp"
+#include "client/menu/menu_page.hpp"
+#include "client/menu/settings_menu.hpp"
+#include "game/scalars.hpp"
+#include "torvu-impl/window/event.hpp"
+
+namespace varlen::client {
+
+struct GameSettings;
+class VoiceCapture;
+class OutputDeviceCatalog;
+class InputDeviceCatalog;
+
+// What the settings page changes beside its own record: the settings and the screen, the display
+// change awaiting confirmation, the flags that re-apply the display and rebuild the HUD, the
+// frame cap the main loop reads, the voice capture and the audio output a device change restarts,
+// and the device lists it steps through.
+struct SettingsPageParts {
+  GameSettings& settings;
+  GameState& game_state;
+  std::optional<PendingDisplayChange>& pending_display_change;
+  bool& pending_settings_apply;
+  bool& hud_pending_rebuild;
+  const std::shared_ptr<game::u32>& fps_cap_handle;
+  OptionalBox<VoiceCapture>& voice_capture;
+  std::function<void()> restart_audio_output;
+  OutputDeviceCatalog& output_devices;
+  InputDeviceCatalog& input_devices;
+  const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock;
+};
+
+// What the page shows beside the menu's record.
+struct SettingsPageView {
+  const GameSettings& settings;
+  bool display_change_pending = false;
+  OutputDeviceCatalog& output_devices;
+  InputDeviceCatalog& input_devices;
+  const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock;
+};
+
+void process_settings_menu_input(MenuState& menu, const SettingsPageParts& parts, torvu::KeyCode key);
+// One Left/Right step (-1 or +1) of the selected settings entry, with its effects.
+void adjust_setting_value(MenuState& menu, const SettingsPageParts& parts, game::i32 direction);
+// Stores the binding of a key entry and logs it; saves nothing.
+void apply_keybind(GameSettings& settings, SettingsOption option, std::string_view binding);
+// The settings page opened: the device caches fetch again on their next use.
+void settings_page_opened(const SettingsPageParts& parts);
+// The page, from the settings, the selection and the cached device names.
+std::vector<MenuLine> generate_settings_menu_lines(const MenuState& menu, const SettingsPageView& view);
+// The next or previous monitor of the cached list for the settings' monitor choice.
+void cycle_monitor_index(const MenuState& menu, GameSettings& settings, game::i32 step);
+
+}  // namespace varlen::client

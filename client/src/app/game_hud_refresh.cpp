@@ -1,0 +1,289 @@
+// The HUD's callers on the game record: the build and the teardown, and the per-step refresh,
+// which gathers what the HUD reads of the rest of the client and runs the areas in their order.
+// The parts of the step that drive other groups stay here: the scoreboard's cursor, the recap's
+// countdown with the career recording, and the hidden weapon model while zoomed.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "client/app/game_struct.hpp"
+#include "client/hud/crosshair_widgets.hpp"
+#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_refresh.hpp"
+#include "client/hud/hud_values.hpp"
+#include "client/hud/hud_widgets.hpp"
+#include "client/hud/map_names.hpp"
+#include "client/hud/match_recap.hpp"
+#include "client/hud/notices.hpp"
+#include "client/net/network_client.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/ui/ui_container.hpp"
+#include "game/log.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/window/window.hpp"
+
+namespace varlen::client {
+
+namespace game_hud_refresh_cpp {
+
+bool objective_phase(GamePhase phase) { return phase == GamePhase::BuyPhase || phase == GamePhase::Playing; }
+
+// The official verdict on the connected server: loopback, or the fetched list. The connection's
+// address is already resolved; no name is looked up here.
+bool counts_as_official(Game& game) {
+  game.menu.official_servers.pump();
+  if (game.network) return game.menu.official_servers.is_official(game.network->server_addr());
+  return game.menu.official_servers.is_official(game.config.server_addr);
+}
+
+// The cursor is free while the scoreboard or the recap is up, grabbed again after.
+void scoreboard_cursor(Game& game, torvu::PluginContext& context) {
+  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
+  if (graphics == nullptr) return;
+  torvu::Window& window = *graphics->window;
+  if (game.tab_held || game.notices.match_recap_active) {
+    if (game.cursor_grabbed == game.tab_cursor_unlocked) return;
+    const bool release = game.cursor_grabbed;
+    (void)window.set_cursor_grab(release ? torvu::CursorGrabMode::None : torvu::CursorGrabMode::Locked);
+    window.set_cursor_visible(release);
+    game.tab_cursor_unlocked = release;
+  } else if (game.tab_cursor_unlocked) {
+    (void)window.set_cursor_grab(torvu::CursorGrabMode::Locked);
+    window.set_cursor_visible(false);
+    game.tab_cursor_unlocked = false;
+  }
+}
+
+// The recap's countdown; at its end a new match starts from round 0. A counted match on a ranked
+// official server is recorded once into the career statistics.
+void recap_countdown(Game& game, f32 dt) {
+  MatchNotices& notices = game.notices;
+  if (!notices.match_recap_active) {
+    game.stats_written_this_match = false;
+    return;
+  }
+  notices.match_recap_timer -= dt;
+  if (!(notices.match_recap_timer > 0.0f)) {
+    notices.match_recap_active = false;
+    notices.match_recap_timer = 0.0f;
+    game.match.round_number = 0;
+    game.match.red_score = 0;
+    game.match.blue_score = 0;
+    game.stats_written_this_match = false;
+    return;
+  }
+  if (notices.match_stat_rows.empty() || game.stats_written_this_match) return;
+  game.stats_written_this_match = true;
+  if (!(game.server_ranked && !game.match.unranked_match && counts_as_official(game))) {
+    VLOG_INFO("client::game_net_match", "Unranked server — match not recorded to stats.json");
+    return;
+  }
+  const auto mine =
+      std::ranges::find(notices.match_stat_rows, game.config.player_name, &proto::MatchStatLine::name);
+  if (mine == notices.match_stat_rows.end()) return;
+  MatchRecord record;
+  record.player_name = game.config.player_name;
+  record.ranks = game.my_ranks;
+  record.career = game.my_career;
+  record.weapons = game.my_weapons;
+  if (const auto map = current_map_name(game.current_map_path)) record.map_key = prettify_map_name(*map);
+  record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == game.local_team;
+  record.now_unix = unix_seconds_now();
+  record_match(game.local_stats, *mine, record);
+  game.local_stats.save();
+  game.stats_panel_dirty = true;
+}
+
+}  // namespace game_hud_refresh_cpp
+
+void forget_hud_widgets(Game& game) {
+  // The font is loaded once, not on every rebuild.
+  HudWidgetSet fresh;
+  fresh.hud_font = std::move(game.hud.hud_font);
+  game.hud = std::move(fresh);
+  game.notices.halftime_announce_text = WidgetHandle();
+  game.crosshair = CrosshairWidgets{};
+}
+
+void take_down_hud(Game& game, torvu::UserInterface& ui) {
+  remove_hud_widgets(game.hud, ui);
+  forget_hud_widgets(game);
+}
+
+void Game::create_hud(torvu::PluginContext& context) {
+  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
+  torvu::UserInterface& ui = host.user_interface();
+  const glm::vec2 screen = host.screen_size();
+  build_hud_widgets(ui, hud, notices.halftime_announce_text, screen,
+                    hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
+                      crosshair = crosshair::build(ui, current_crosshair_config(*this), crosshair_runtime,
+                                                   true, cx, cy, w, h);
+                    });
+}
+
+void Game::update_hud_content(torvu::PluginContext& context) {
+  using namespace game_hud_refresh_cpp;
+  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
+  const HudReads reads{
+      .player = player,
+      .match = match,
+      .connection = connection,
+      .remote = remote,
+      .config = config,
+      .settings = settings,
+      .bomb_state = bomb_state,
+      .local_team = local_team,
+      .spectator_mode = spectator_mode,
+      .spectated_player_id = spectated_player_id,
+      .bomb_carrier = bomb_carrier,
+      .bomb_carrier_team = bomb_carrier_team,
+      .observer = observer,
+      .director_auto = director_auto,
+      .tab_held = tab_held,
+      .buy_menu_open = buy_menu_open,
+      .is_zoomed = is_zoomed,
+      .is_ready = is_ready,
+      .is_short_consent = is_short_consent,
+      .ptt_held = ptt_held,
+      .server_ranked = server_ranked,
+      .scenario_player = harness.test_player.has_value(),
+      .bot_player = harness.test_player && harness.test_player->bot_brain,
+      .current_map_path = current_map_path,
+      .current_area = current_area,
+      .areas = areas,
+      .spatial_probe_status = spatial_audio_probe ? &spatial_audio_probe->status : nullptr,
+      .pickup_target = pickup_target,
+      .ground_guns = ground_guns,
+      .smoke_clouds = effects.smoke_clouds,
+      .death_cam_position = death_cam_position,
+      .free_cam_position = free_cam_position,
+      .local_flash_peak = local_flash_peak,
+      .local_flash_duration_remaining = local_flash_duration_remaining,
+      .my_refundable_slots = my_refundable_slots,
+      .my_ranks = my_ranks,
+      .my_career = my_career,
+      .my_score = my_score,
+      .my_kills = my_kills,
+      .my_assists = my_assists,
+      .my_flash_assists = my_flash_assists,
+      .my_team_flashes = my_team_flashes,
+      .my_enemies_flashed = my_enemies_flashed,
+      .my_deaths = my_deaths,
+      .peer_money = peer_money,
+      .peer_careers = peer_careers,
+      .peer_client_ids = peer_client_ids,
+      .peer_ready = peer_ready,
+      .peer_short_consent = peer_short_consent,
+      .reported_players = reported_players,
+      .kick_tallies = kick_tallies,
+      .cursor_screen_pos = cursor_screen_pos,
+      .crosshair_root = crosshair.root,
+      .plant_obligation_suffix = plant_obligation_suffix(),
+      .comp_roster_status = comp_roster_status(),
+      .console_suggestions = hud.console_suggest_panel.is_none() ? std::vector<std::string>{}
+                                                                 : console_suggestions(console.console_input),
+      .team_speakers = [this] { return voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
+      .counts_as_official = [this] { return counts_as_official(*this); },
+  };
+  HudWrites writes{
+      .local_plant_progress = local_plant_progress,
+      .local_defuse_progress = local_defuse_progress,
+      .bomb_death_flash_timer = bomb_death_flash_timer,
+      .flash_effect = flash_effect,
+      .scoreboard_row_hits = scoreboard_row_hits,
+      .scoreboard_mute_hits = scoreboard_mute_hits,
+      .scoreboard_report_hits = scoreboard_report_hits,
+      .scoreboard_kick_hits = scoreboard_kick_hits,
+      .hide_viewmodel = {},
+  };
+  if (!scene.is_none())
+    writes.hide_viewmodel = [this, &context] { viewmodel.hide(context.scenes.pool.borrow_mut(scene).graph); };
+  hud_refresh::Step step{hud,
+                         chat,
+                         console,
+                         notices,
+                         reads,
+                         writes,
+                         host.user_interface(),
+                         hud_scale_factor(host.screen_size().y, settings.hud_scale),
+                         context.dt};
+  switch (spectator_mode) {
+    case SpectatorMode::None:
+      step.local = &player;
+      break;
+    case SpectatorMode::FollowPlayer:
+      if (spectated_player_id) {
+        if (const auto found = remote.remote_players.find(*spectated_player_id);
+            found != remote.remote_players.end())
+          step.remote = &found->second;
+        if (const auto found = spectator_economy.find(*spectated_player_id); found != spectator_economy.end())
+          step.economy = &found->second;
+      }
+      break;
+    case SpectatorMode::DeathCam:
+    case SpectatorMode::FreeRoam:
+      break;
+  }
+  hud_refresh::status_lines(step);
+  hud_refresh::round_lines(step);
+  hud_refresh::feed_and_overlays(step);
+  hud_refresh::summary_and_recap(step);
+  hud_refresh::match_flow_notices(step);
+  hud_refresh::zoom_overlays(step);
+  hud_refresh::ready_prompt(step);
+  hud_refresh::chat_and_console(step);
+  hud_refresh::damage_arcs(step);
+  recap_countdown(*this, context.dt);
+  if (config.permanent_scoreboard) tab_held = true;
+  scoreboard_cursor(*this, context);
+  hud_refresh::scoreboard(step);
+  hud_refresh::money_and_buy_menu(step);
+  hud_refresh::teammate_color_label(step);
+}
+
+std::string Game::format_match_recap() const {
+  return client::format_match_recap(notices.match_stat_rows, notices.recap_winner, notices.recap_final_red,
+                                    notices.recap_final_blue);
+}
+
+std::string Game::sparkline(const std::vector<f32>& values, usize width) {
+  return hud_sparkline(values, width);
+}
+
+std::string Game::plant_obligation_suffix() const {
+  if (bomb_state.planted) return {};
+  if (local_team == game::Team::Spectator)
+    return match.round_attacker_team
+               ? fmt::format(" · {} HAS C4", *match.round_attacker_team == game::Team::Red ? "RED" : "BLUE")
+               : std::string();
+  if (!game_hud_refresh_cpp::objective_phase(match.game_phase) || !match.round_attacker_team) return {};
+  const bool attacking = local_team == *match.round_attacker_team;
+  const bool ours = bomb_carrier_team == local_team;
+  if (attacking) return ours ? " · PLANT BOMB" : " · RECOVER BOMB";
+  return ours ? " · HIDE OR PLANT BOMB" : " · PROTECT BOMB SITES";
+}
+
+RosterStatus Game::comp_roster_status() const {
+  u32 red = 0, blue = 0;
+  const auto count = [&](game::Team team) {
+    red += team == game::Team::Red ? 1 : 0;
+    blue += team == game::Team::Blue ? 1 : 0;
+  };
+  for (const auto& [id, player] : remote.remote_players) count(player.team);
+  count(local_team);
+  if (red == match.team_size && blue == match.team_size) return RosterFull{};
+  if (red < match.team_size && red == blue && red > 0) return RosterShortStart{red};
+  return RosterWaiting{fmt::format("need {}v{} — teams are {}v{} ({}/{} players)", match.team_size,
+                                   match.team_size, red, blue, red + blue, 2 * match.team_size)};
+}
+
+std::optional<PlayerId> Game::scoreboard_hit_test() const {
+  const auto [cx, cy] = cursor_screen_pos;
+  for (const auto& [player, x, y, w, h] : scoreboard_row_hits)
+    if (cx >= x && cx < x + w && cy >= y && cy < y + h) return player;
+  return std::nullopt;
+}
+
+}  // namespace varlen::client

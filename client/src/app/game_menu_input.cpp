@@ -1,0 +1,109 @@
+// The menus' keys and mouse as the game routes them: to the page of the current screen, with the
+// main page's effects on the connection, the screen and the process carried out here. The browser
+// screen has only Escape back to the main page until its page exists.
+#include <cstdio>
+#include <utility>
+
+#include "client/app/end_process.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/menu/career_text.hpp"
+#include "client/menu/game/menu_input.hpp"
+#include "client/menu/menu_widgets.hpp"
+#include "client/net/network_client.hpp"
+#include "game/protocol/client_message.hpp"
+
+namespace varlen::client {
+
+void Game::route_menu_key_input(torvu::KeyCode key, bool pressed) {
+  if (!pressed) return;
+  switch (game_state) {
+    case GameState::MainMenu:
+      process_main_menu_navigation(key);
+      break;
+    case GameState::SettingsMenu:
+      process_settings_menu_input(key);
+      break;
+    case GameState::CrosshairEditor:
+      process_crosshair_editor_input(key);
+      break;
+    case GameState::ServerBrowser:
+      process_server_browser_input(key);
+      break;
+    default:
+      break;
+  }
+}
+
+void Game::process_main_menu_navigation(torvu::KeyCode key) {
+  const bool connected = network != nullptr;
+  switch (client::process_main_menu_navigation(menu, key, connected, update_is_offered(updater))) {
+    case MainMenuEffect::None: break;
+    case MainMenuEffect::CareerShown: stats_panel_dirty = true; break;
+    case MainMenuEffect::OpenServerBrowser: game_state = GameState::ServerBrowser; break;
+    case MainMenuEffect::ResumeMatch:
+      game_state = GameState::Playing;
+      pending_cursor_grab_for_gameplay = true;
+      break;
+    case MainMenuEffect::Disconnect:
+      // The client says goodbye to the server when it is released.
+      network.reset();
+      input = game::PlayerInput{};
+      break;
+    case MainMenuEffect::OpenSettings:
+      game_state = GameState::SettingsMenu;
+      settings_page_opened();
+      break;
+    case MainMenuEffect::ConfirmUpdate: updater.on_menu_confirm(); break;
+    case MainMenuEffect::Quit:
+      std::fputs("[EXIT] main-menu Quit\n", stderr);
+      std::fflush(stderr);
+      // The process ends without destructors: the server hears the leave now, not at its time-out.
+      if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
+      if (run_services.end_process) {
+        run_services.end_process(0);
+        return;
+      }
+      end_process(0);
+  }
+}
+
+std::optional<MenuAction> Game::menu_action_under_cursor(const torvu::UserInterface& ui) const {
+  return client::menu_action_under_cursor(menu, ui, cursor_screen_pos);
+}
+
+void Game::menu_click_at_cursor(torvu::UserInterface& ui) {
+  if (menu.stats_page_open) {
+    menu.stats_page_open = false;
+    stats_panel_dirty = true;
+    return;
+  }
+  if (menu.waiting_for_keybind || menu.text_input_active || pending_display_change) return;
+  if (const std::optional<MenuWidgetBox> toggle = menu_widget_box(ui, menu.menu_rank_toggle); toggle && toggle->visible) {
+    const f32 x = cursor_screen_pos.first, y = cursor_screen_pos.second;
+    const glm::vec2 end = toggle->position + toggle->size;
+    if (x >= toggle->position.x && x <= end.x && y >= toggle->position.y && y <= end.y) {
+      settings.home_rank_mode = toggled_rank_mode(local_stats.ranks, settings.home_rank_mode);
+      settings.save();
+      stats_panel_dirty = true;
+      return;
+    }
+  }
+  const std::optional<MenuAction> action = menu_action_under_cursor(ui);
+  if (!action) return;
+  if (const auto* main = std::get_if<MenuAction::Main>(&action->value)) {
+    if (main->option != menu.main_menu_selection) menu.main_menu_confirm.reset();
+    menu.main_menu_selection = main->option;
+    process_main_menu_navigation(torvu::KeyCode::Enter);
+  } else if (const auto* s = std::get_if<MenuAction::Settings>(&action->value)) {
+    menu.settings_selection = s->option;
+    process_settings_menu_input(torvu::KeyCode::Enter);
+  } else if (const auto* b = std::get_if<MenuAction::Browser>(&action->value)) {
+    menu.server_browser_selection = b->option;
+    process_server_browser_input(torvu::KeyCode::Enter);
+  } else {
+    menu.crosshair_editor_selection = std::get<MenuAction::Crosshair>(action->value).option;
+    process_crosshair_editor_input(torvu::KeyCode::Enter);
+  }
+}
+
+}  // namespace varlen::client

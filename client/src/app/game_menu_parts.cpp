@@ -1,0 +1,130 @@
+#include "client/app/game_menu_parts.hpp"
+
+#include "client/app/game_struct.hpp"
+#include "client/audio/output_devices.hpp"
+#include "client/menu/game/crosshair_editor_input.hpp"
+#include "client/menu/game/home_scene.hpp"
+#include "client/menu/game/server_browser_game.hpp"
+#include "client/menu/game/settings_input.hpp"
+#include "client/menu/game/text_field.hpp"
+#include "client/voice/voice_capture.hpp"
+
+namespace varlen::client {
+
+namespace game_menu_parts_cpp {
+
+CrosshairEditorParts crosshair_editor_parts(Game& game) {
+  return {game.settings, game.game_state, game.crosshair_pending_rebuild, game.run_services.open_clipboard};
+}
+
+// A pick in the browser starts the connection of the game.
+ServerBrowserParts server_browser_parts(Game& game) {
+  return {.settings = game.settings,
+          .probe_sent_at = game.probe_sent_at,
+          .elapsed_time = game.elapsed_time,
+          .game_state = game.game_state,
+          .connect = [&game](std::string address) { game.initiate_server_connection(address); }};
+}
+
+// The settings page's effects reach the game's display, HUD, frame cap, voice and audio; the
+// device lists are the run's own when it has them, else the process's.
+SettingsPageParts settings_page_parts(Game& game) {
+  GameRunServices& run = game.run_services;
+  return {.settings = game.settings,
+          .game_state = game.game_state,
+          .pending_display_change = game.pending_display_change,
+          .pending_settings_apply = game.pending_settings_apply,
+          .hud_pending_rebuild = game.hud_pending_rebuild,
+          .fps_cap_handle = game.fps_cap_handle,
+          .voice_capture = game.voice_capture,
+          .restart_audio_output = [&game] { game.restart_audio_output(); },
+          .output_devices = run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
+          .input_devices = run.input_devices != nullptr ? *run.input_devices : input_device_catalog(),
+          .monotonic_clock = run.monotonic_clock};
+}
+
+}  // namespace game_menu_parts_cpp
+
+void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
+  const HomeSceneParts parts{
+      .wanted = game.game_state == GameState::MainMenu && !game.network,
+      .scene = game.scene,
+      .camera = game.camera,
+      .characters = game.remote.character_manager.get(),
+      .viewmodel = game.viewmodel,
+      .offhand_viewmodel = game.offhand_viewmodel,
+  };
+  keep_home_menu_scene(game.menu, parts, scenes);
+}
+
+void Game::process_crosshair_editor_input(torvu::KeyCode key) {
+  client::process_crosshair_editor_input(menu, game_menu_parts_cpp::crosshair_editor_parts(*this), key);
+}
+
+void Game::adjust_crosshair_editor(i32 step) {
+  client::adjust_crosshair_editor(menu, game_menu_parts_cpp::crosshair_editor_parts(*this), step);
+}
+
+void Game::activate_crosshair_editor_option() {
+  client::activate_crosshair_editor_option(menu, game_menu_parts_cpp::crosshair_editor_parts(*this));
+}
+
+void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character) {
+  const TextFieldParts parts{
+      .settings = settings,
+      .connect = [this](std::string address) { initiate_server_connection(std::move(address)); },
+      .navigate =
+          [this](torvu::KeyCode arrow) {
+            switch (game_state) {
+              case GameState::MainMenu: process_main_menu_navigation(arrow); break;
+              case GameState::SettingsMenu: process_settings_menu_input(arrow); break;
+              case GameState::CrosshairEditor: process_crosshair_editor_input(arrow); break;
+              case GameState::ServerBrowser: process_server_browser_input(arrow); break;
+              default: break;
+            }
+          },
+  };
+  client::process_text_input_for_fields(menu, parts, key, character);
+}
+
+std::vector<std::string> Game::build_server_list() const { return client::build_server_list(menu, settings); }
+
+std::vector<MenuLine> Game::generate_server_browser_lines() const {
+  return client::generate_server_browser_lines(menu, {settings, probe_sent_at, elapsed_time, notices.disconnect_notice});
+}
+
+void Game::refresh_server_status() {
+  client::refresh_server_status(menu, game_menu_parts_cpp::server_browser_parts(*this));
+}
+
+void Game::process_server_browser_input(torvu::KeyCode key) {
+  client::process_server_browser_input(menu, game_menu_parts_cpp::server_browser_parts(*this), key);
+}
+
+void Game::process_settings_menu_input(torvu::KeyCode key) {
+  client::process_settings_menu_input(menu, game_menu_parts_cpp::settings_page_parts(*this), key);
+}
+
+void Game::adjust_setting_value(i32 direction) {
+  client::adjust_setting_value(menu, game_menu_parts_cpp::settings_page_parts(*this), direction);
+}
+
+void Game::apply_keybind(SettingsOption option, std::string_view binding) { client::apply_keybind(settings, option, binding); }
+
+void Game::settings_page_opened() { client::settings_page_opened(game_menu_parts_cpp::settings_page_parts(*this)); }
+
+std::vector<MenuLine> Game::generate_settings_menu_lines() const {
+  const GameRunServices& run = run_services;
+  return client::generate_settings_menu_lines(
+      menu, {.settings = settings,
+             .display_change_pending = pending_display_change.has_value(),
+             .output_devices = run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
+             .input_devices = run.input_devices != nullptr ? *run.input_devices : input_device_catalog(),
+             .monotonic_clock = run.monotonic_clock});
+}
+
+void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, settings, step); }
+
+std::vector<MenuLine> Game::crosshair_editor_lines() const { return client::crosshair_editor_lines(menu, settings); }
+
+}  // namespace varlen::client

@@ -1,0 +1,168 @@
+// The frame's sound passes as `Game` runs them: each pass gets the audio state, the cues and the
+// effects it writes and a view of what it reads; what is not sound (voice, the speakers panel,
+// the light probes, the sniper's unscope, the messages to the server) stays here between them.
+#include <fmt/format.h>
+
+#include "client/app/game_sound_frame.hpp"
+
+#include "client/audio/game/audio_bus_update.hpp"
+#include "client/audio/game/game_audio_control.hpp"
+#include "client/audio/game/game_sfx.hpp"
+#include "client/fx/game/remote_wind.hpp"
+#include "client/net/network_client.hpp"
+#include "client/map/hdri_probes.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/ui/ui_host.hpp"
+#include "client/ui/ui_widgets.hpp"
+#include "game/log.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sound/context.hpp"
+#include "torvu-sound/context.hpp"
+
+namespace varlen::client {
+
+namespace game_sound_frame_cpp {
+
+constexpr std::string_view kHudTarget = "client::ui::hud";
+constexpr std::string_view kControlTarget = "client::game_audio";
+
+std::string speakers_text(const std::vector<PlayerId>& ids) {
+  std::vector<std::string> items;
+  for (const PlayerId id : ids) items.push_back(id.debug());
+  return fmt::format("[{}]", fmt::join(items, ", "));
+}
+
+void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
+  if (game.hud.voice_speakers_panel.is_none()) {
+    VLOG_TRACE(kHudTarget, "[voice] HUD not ready (widget handle is NONE)");
+    return;
+  }
+  const std::vector<PlayerId> active = game.voice_decoder.active_team_speakers(game.run_services.monotonic_clock());
+  if (!active.empty() && active != game.voice_hud_last_active) {
+    VLOG_INFO(kHudTarget, "[voice] HUD: active speakers = {}", speakers_text(active));
+    game.voice_hud_last_active = active;
+  } else if (active.empty() && !game.voice_hud_last_active.empty()) {
+    VLOG_INFO(kHudTarget, "[voice] HUD: no active speakers");
+    game.voice_hud_last_active.clear();
+  }
+  if (active.empty()) {
+    set_widget_visible(ui, game.hud.voice_speakers_panel, false);
+    return;
+  }
+  std::string lines;
+  for (const PlayerId id : active) {
+    if (!lines.empty()) lines += '\n';
+    const auto found = game.remote.remote_players.find(id);
+    std::string name = found != game.remote.remote_players.end() ? found->second.name : fmt::format("player {}", id.value);
+    // A name is one line of the panel.
+    std::erase_if(name, [](char c) { return c == '\n' || c == '\r'; });
+    lines += "● " + name;
+  }
+  set_widget_text(ui, game.hud.voice_speakers_text, std::move(lines));
+  set_widget_visible(ui, game.hud.voice_speakers_panel, true);
+}
+
+// The scope drops a moment after a sniper shot.
+void run_unscope_timer(Game& game, f32 dt) {
+  if (!game.sniper_unscope_timer) return;
+  const f32 t = *game.sniper_unscope_timer - dt;
+  if (t > 0.0f) {
+    game.sniper_unscope_timer = t;
+    return;
+  }
+  game.sniper_unscope_timer.reset();
+  if (!game.is_zoomed) return;
+  game.is_zoomed = false;
+  game.sound_cues.pending_zoom_sound = true;
+  if (game.network)
+    game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
+}
+
+}  // namespace game_sound_frame_cpp
+
+void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
+                                 const torvu::ResourceManager& resources, f32 dt) {
+  torvu::Graph& graph = scene.graph;
+  const AudioMixView view{
+      .camera = game.camera,
+      .surface_colliders = game.surface_colliders,
+      .spectator_mode = game.spectator_mode,
+      .my_player_id = game.connection.my_player_id,
+      .spectated_player_id = game.spectated_player_id,
+      .local_player = game.player.state,
+      .remote = game.remote,
+      .settings = game.settings,
+      .no_sound = game.config.no_sound,
+      .observer = game.harness.test_player.get(),
+  };
+  // 1-6: the room, tinnitus and wind.
+  mix_room_tinnitus_and_wind(game.audio, view, graph, dt);
+  // 7-8: voice and who is talking.
+  const GameSettings& settings = game.settings;
+  game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.peer_client_ids,
+                           settings.voice_player_overrides, settings.voice_teammate_volume,
+                           settings.voice_enemy_volume, settings.voice_level_target_dbfs,
+                           settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
+  game_sound_frame_cpp::update_speakers_panel(game, ui);
+  // 10: the light probes at the listener, which the ambience and loops below leave alone.
+  if (game.hdri_probes) game.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
+  // 9, 11-18: the ambience, the loops, the volumes and the report.
+  mix_ambience_loops_and_volumes(game.audio, view, graph, resources, dt);
+}
+
+void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui,
+                                       const torvu::ResourceManager& resources, f32 dt) {
+  client::update_reverb_and_audio_bus(*this, scene, ui.user_interface(), resources, dt);
+}
+
+void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+  game_sound_frame_cpp::run_unscope_timer(*this, dt);
+  const std::function<void(proto::PlayerSoundType)> tell_server = [this](proto::PlayerSoundType sound) {
+    if (network) network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
+  };
+  const SfxFrame frame{
+      .local_player = player.state,
+      .spectator_mode = spectator_mode,
+      .elapsed_time = elapsed_time,
+      .bob_phase = viewmodel.bob_phase,
+      .surface_colliders = surface_colliders,
+      .invisible_collider = invisible_collider,
+      .clock = run_services.monotonic_clock,
+      .tell_server = tell_server,
+      .countdown = {bomb_state, bomb_beacon_light, bomb_beacon_phase},
+      .effects = effects,
+  };
+  play_frame_sounds(audio, sound_cues, frame, scene, resources, dt);
+}
+
+void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+  std::optional<PlayerId> viewed;
+  if (spectator_mode == SpectatorMode::None || spectator_mode == SpectatorMode::DeathCam)
+    viewed = connection.my_player_id;
+  if (spectator_mode == SpectatorMode::FollowPlayer) viewed = spectated_player_id;
+  client::update_remote_wind_loops(remote, audio, interp, viewed, scene, resources, dt);
+}
+
+void Game::restart_audio_output() {
+  client::restart_audio_output(sound_engine, audio_output, settings.audio_output_device, nullptr);
+}
+void Game::restart_audio_output(AudioIo& io) {
+  client::restart_audio_output(sound_engine, audio_output, settings.audio_output_device, &io);
+}
+
+void Game::toggle_player_mute(PlayerId player) {
+  using game_sound_frame_cpp::kControlTarget;
+  const auto id = peer_client_ids.find(player);
+  if (id == peer_client_ids.end()) {
+    VLOG_WARN(kControlTarget, "[voice] toggle_player_mute: no client_id cached for player {}", player.value);
+    return;
+  }
+  const bool muted = settings.toggle_player_mute(id->second);
+  const auto record = remote.remote_players.find(player);
+  VLOG_INFO(kControlTarget, "[voice] {} player {} ({})", muted ? "muted" : "unmuted", player.value,
+            record != remote.remote_players.end() ? game::log::escape(record->second.name) : std::string("?"));
+  settings.save();
+}
+
+}  // namespace varlen::client
