@@ -11,6 +11,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/scene_loader.hpp"
@@ -51,8 +52,8 @@ struct YardFrame {
     game.game_state = client::GameState::Playing;
     game.player = client::PlayerController::local(800);
     game.player.state.position = game::WorldPos(0.0f, 0.0f, -25.0f);
-    game.prev_player_position = glm::vec3(0.0f, 0.0f, -25.0f);
-    game.render_alpha = 0.5f;
+    game.prediction.prev_player_position = glm::vec3(0.0f, 0.0f, -25.0f);
+    game.prediction.render_alpha = 0.5f;
   }
   ~YardFrame() {
     std::filesystem::current_path(previous);
@@ -118,8 +119,8 @@ void BM_AliveCameraPose(benchmark::State& state) {
   g.player.state.yaw = 0.8f;
   g.player.state.pitch = 0.1f;
   g.player.state.crouch_progress = 0.3f;
-  g.prev_player_position = glm::vec3(2.9f, 0.0f, 3.9f);
-  g.input.mouse_delta = glm::vec2(3.0f, -1.0f);
+  g.prediction.prev_player_position = glm::vec3(2.9f, 0.0f, 3.9f);
+  g.controls.input.mouse_delta = glm::vec2(3.0f, -1.0f);
   game::f32 alpha = 0.0f;
   for (auto _ : state) {
     alpha = alpha >= 1.0f ? 0.0f : alpha + 0.01f;

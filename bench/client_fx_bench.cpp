@@ -47,15 +47,15 @@ void BM_ShotgunHundredPellets(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     w.primary = game::Weapon::full(WeaponType::Shotgun);
-    g.fire_release_required = false;
+    g.controls.fire_release_required = false;
     g.effects.pending_tracers.clear();
     g.effects.pending_impact_particles.clear();
     g.effects.pending_shells.clear();
-    g.pending_shot.reset();
-    g.input.fire = true;
+    g.prediction.pending_shot.reset();
+    g.controls.input.fire = true;
     state.ResumeTiming();
     g.attempt_weapon_fire(&scene, 0);
-    benchmark::DoNotOptimize(g.pending_shot);
+    benchmark::DoNotOptimize(g.prediction.pending_shot);
   }
   game::reset_tunables_to_defaults();
 }

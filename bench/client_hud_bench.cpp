@@ -145,7 +145,7 @@ void BM_HudStepScoreboard(benchmark::State& state) {
     w.g.peer_money[id] = 800 + 100 * id.value;
   }
   w.g.kick_tallies[game::PlayerId(3)] = {3, 8};
-  w.g.tab_held = true;
+  w.g.controls.tab_held = true;
   w.build();
   w.host().update(kScreen, 0.0f);
   auto context = w.e.context();
@@ -154,7 +154,7 @@ void BM_HudStepScoreboard(benchmark::State& state) {
   bench_support::route_and_layout(ui);
   // The cursor on the first red row's skill cell: the player card is up every step.
   const float cw = client::hud_measured_width(ui, w.g.hud.scoreboard_red_col_header) / 84.0f;
-  w.g.cursor_screen_pos = {420.0f + 38.0f + 81.0f * cw, 210.0f + 162.0f + 5.0f};
+  w.g.controls.cursor_screen_pos = {420.0f + 38.0f + 81.0f * cw, 210.0f + 162.0f + 5.0f};
   for (auto _ : state) {
     w.g.update_hud_content(context);
     bench_support::route_and_layout(ui);

@@ -29,7 +29,7 @@ void BM_BoundKeyEvent(benchmark::State& state) {
   for (auto _ : state) {
     g.process_keyboard_input(w, true, U'w');
     g.process_keyboard_input(w, false, std::nullopt);
-    benchmark::DoNotOptimize(g.input.forward);
+    benchmark::DoNotOptimize(g.controls.input.forward);
   }
   state.counters["per_event"] = benchmark::Counter(static_cast<double>(state.iterations() * 2),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -50,7 +50,7 @@ void BM_CrosshairStage(benchmark::State& state) {
   client::update_dynamic_crosshair(g, context);
   for (auto _ : state) {
     client::update_dynamic_crosshair(g, context);
-    benchmark::DoNotOptimize(g.crosshair_runtime);
+    benchmark::DoNotOptimize(g.local_view.crosshair_runtime);
   }
 }
 BENCHMARK(BM_CrosshairStage);

@@ -41,8 +41,8 @@ torvu::Resource<torvu::Material> chrome_material(const Game& game) {
 void Game::spawn_debug_chrome_ball(torvu::PluginContext& context) {
   using namespace debug_chrome_ball_cpp;
   const auto wait = [&](u8 line, std::string_view text) {
-    if (frame_count % 120 != 0) return;
-    const std::pair<u8, u64> at{line, frame_count};
+    if (frame_stats.frame_count % 120 != 0) return;
+    const std::pair<u8, u64> at{line, frame_stats.frame_count};
     if (debug_ibl_last_wait == at) return;
     debug_ibl_last_wait = at;
     VLOG_INFO(kTarget, "{}", text);

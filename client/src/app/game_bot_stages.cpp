@@ -35,7 +35,7 @@ BotWorldView bot_world_of(const Game& game) {
       .smoke_clouds = game.effects.smoke_clouds,
       .fire_zones = game.effects.fire_zones,
       .flash_effect = game.flash_effect,
-      .game_tick = game.game_tick,
+      .game_tick = game.prediction.game_tick,
       .monotonic_clock = game.run_services.monotonic_clock,
   };
 }

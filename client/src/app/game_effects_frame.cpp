@@ -36,7 +36,8 @@ void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
 }  // namespace game_effects_frame_cpp
 
 ImpactLaunch impact_launch(Game& game) {
-  return ImpactLaunch{game.game_tick, game.sun_dir, game.run_services.monotonic_clock, game.harness.test_player.get()};
+  return ImpactLaunch{game.prediction.game_tick, game.sun_dir, game.run_services.monotonic_clock,
+                      game.harness.test_player.get()};
 }
 
 void reset_round_visuals(Game& game, torvu::Scene& scene) {
@@ -72,7 +73,7 @@ void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::R
 void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   age_shot_effects(game.effects, game.sound_cues, game.audio.sound_tracker, scene, resources, dt);
   launch_queued_shells(game.effects, scene);
-  launch_queued_muzzle_flash(game.effects, scene, game.game_tick);
+  launch_queued_muzzle_flash(game.effects, scene, game.prediction.game_tick);
   game.update_sfx(scene, resources, dt);
   launch_queued_tracers(game.effects, scene);
 }

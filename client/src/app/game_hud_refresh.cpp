@@ -43,16 +43,16 @@ void scoreboard_cursor(Game& game, torvu::PluginContext& context) {
   torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
   if (graphics == nullptr) return;
   torvu::Window& window = *graphics->window;
-  if (game.tab_held || game.notices.match_recap_active) {
-    if (game.cursor_grabbed == game.tab_cursor_unlocked) return;
-    const bool release = game.cursor_grabbed;
+  if (game.controls.tab_held || game.notices.match_recap_active) {
+    if (game.controls.cursor_grabbed == game.controls.tab_cursor_unlocked) return;
+    const bool release = game.controls.cursor_grabbed;
     (void)window.set_cursor_grab(release ? torvu::CursorGrabMode::None : torvu::CursorGrabMode::Locked);
     window.set_cursor_visible(release);
-    game.tab_cursor_unlocked = release;
-  } else if (game.tab_cursor_unlocked) {
+    game.controls.tab_cursor_unlocked = release;
+  } else if (game.controls.tab_cursor_unlocked) {
     (void)window.set_cursor_grab(torvu::CursorGrabMode::Locked);
     window.set_cursor_visible(false);
-    game.tab_cursor_unlocked = false;
+    game.controls.tab_cursor_unlocked = false;
   }
 }
 
@@ -104,7 +104,7 @@ void forget_hud_widgets(Game& game) {
   fresh.hud_font = std::move(game.hud.hud_font);
   game.hud = std::move(fresh);
   game.notices.halftime_announce_text = WidgetHandle();
-  game.crosshair = CrosshairWidgets{};
+  game.local_view.crosshair = CrosshairWidgets{};
 }
 
 void take_down_hud(Game& game, torvu::UserInterface& ui) {
@@ -118,8 +118,9 @@ void Game::create_hud(torvu::PluginContext& context) {
   const glm::vec2 screen = host.screen_size();
   build_hud_widgets(ui, hud, notices.halftime_announce_text, screen,
                     hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
-                      crosshair = crosshair::build(ui, current_crosshair_config(*this), crosshair_runtime,
-                                                   true, cx, cy, w, h);
+                      local_view.crosshair =
+                          crosshair::build(ui, current_crosshair_config(*this), local_view.crosshair_runtime,
+                                           true, cx, cy, w, h);
                     });
 }
 
@@ -135,18 +136,18 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .settings = settings,
       .bomb_state = bomb_state,
       .local_team = local_team,
-      .spectator_mode = spectator_mode,
-      .spectated_player_id = spectated_player_id,
+      .spectator_mode = spectating.spectator_mode,
+      .spectated_player_id = spectating.spectated_player_id,
       .bomb_carrier = bomb_carrier,
       .bomb_carrier_team = bomb_carrier_team,
-      .observer = observer,
-      .director_auto = director_auto,
-      .tab_held = tab_held,
+      .observer = spectating.observer,
+      .director_auto = spectating.director_auto,
+      .tab_held = controls.tab_held,
       .buy_menu_open = buy_menu_open,
-      .is_zoomed = is_zoomed,
+      .is_zoomed = local_view.is_zoomed,
       .is_ready = is_ready,
       .is_short_consent = is_short_consent,
-      .ptt_held = ptt_held,
+      .ptt_held = controls.ptt_held,
       .server_ranked = server_ranked,
       .scenario_player = harness.test_player.has_value(),
       .bot_player = harness.test_player && harness.test_player->bot_brain,
@@ -157,8 +158,8 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .pickup_target = pickup_target,
       .ground_guns = ground_guns,
       .smoke_clouds = effects.smoke_clouds,
-      .death_cam_position = death_cam_position,
-      .free_cam_position = free_cam_position,
+      .death_cam_position = local_view.death_cam_position,
+      .free_cam_position = spectating.free_cam_position,
       .local_flash_peak = local_flash_peak,
       .local_flash_duration_remaining = local_flash_duration_remaining,
       .my_refundable_slots = my_refundable_slots,
@@ -178,8 +179,8 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .peer_short_consent = peer_short_consent,
       .reported_players = reported_players,
       .kick_tallies = kick_tallies,
-      .cursor_screen_pos = cursor_screen_pos,
-      .crosshair_root = crosshair.root,
+      .cursor_screen_pos = controls.cursor_screen_pos,
+      .crosshair_root = local_view.crosshair.root,
       .plant_obligation_suffix = plant_obligation_suffix(),
       .comp_roster_status = comp_roster_status(),
       .console_suggestions = hud.console_suggest_panel.is_none() ? std::vector<std::string>{}
@@ -209,16 +210,17 @@ void Game::update_hud_content(torvu::PluginContext& context) {
                          host.user_interface(),
                          hud_scale_factor(host.screen_size().y, settings.hud_scale),
                          context.dt};
-  switch (spectator_mode) {
+  switch (spectating.spectator_mode) {
     case SpectatorMode::None:
       step.local = &player;
       break;
     case SpectatorMode::FollowPlayer:
-      if (spectated_player_id) {
-        if (const auto found = remote.remote_players.find(*spectated_player_id);
+      if (spectating.spectated_player_id) {
+        if (const auto found = remote.remote_players.find(*spectating.spectated_player_id);
             found != remote.remote_players.end())
           step.remote = &found->second;
-        if (const auto found = spectator_economy.find(*spectated_player_id); found != spectator_economy.end())
+        if (const auto found = spectator_economy.find(*spectating.spectated_player_id);
+            found != spectator_economy.end())
           step.economy = &found->second;
       }
       break;
@@ -236,7 +238,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   hud_refresh::chat_and_console(step);
   hud_refresh::damage_arcs(step);
   recap_countdown(*this, context.dt);
-  if (config.permanent_scoreboard) tab_held = true;
+  if (config.permanent_scoreboard) controls.tab_held = true;
   scoreboard_cursor(*this, context);
   hud_refresh::scoreboard(step);
   hud_refresh::money_and_buy_menu(step);
@@ -280,7 +282,7 @@ RosterStatus Game::comp_roster_status() const {
 }
 
 std::optional<PlayerId> Game::scoreboard_hit_test() const {
-  const auto [cx, cy] = cursor_screen_pos;
+  const auto [cx, cy] = controls.cursor_screen_pos;
   for (const auto& [player, x, y, w, h] : scoreboard_row_hits)
     if (cx >= x && cx < x + w && cy >= y && cy < y + h) return player;
   return std::nullopt;

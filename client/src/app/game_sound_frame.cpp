@@ -65,15 +65,15 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
 
 // The scope drops a moment after a sniper shot.
 void run_unscope_timer(Game& game, f32 dt) {
-  if (!game.sniper_unscope_timer) return;
-  const f32 t = *game.sniper_unscope_timer - dt;
+  if (!game.local_view.sniper_unscope_timer) return;
+  const f32 t = *game.local_view.sniper_unscope_timer - dt;
   if (t > 0.0f) {
-    game.sniper_unscope_timer = t;
+    game.local_view.sniper_unscope_timer = t;
     return;
   }
-  game.sniper_unscope_timer.reset();
-  if (!game.is_zoomed) return;
-  game.is_zoomed = false;
+  game.local_view.sniper_unscope_timer.reset();
+  if (!game.local_view.is_zoomed) return;
+  game.local_view.is_zoomed = false;
   game.sound_cues.pending_zoom_sound = true;
   if (game.network)
     game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
@@ -87,9 +87,9 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   const AudioMixView view{
       .camera = game.camera,
       .surface_colliders = game.surface_colliders,
-      .spectator_mode = game.spectator_mode,
+      .spectator_mode = game.spectating.spectator_mode,
       .my_player_id = game.connection.my_player_id,
-      .spectated_player_id = game.spectated_player_id,
+      .spectated_player_id = game.spectating.spectated_player_id,
       .local_player = game.player.state,
       .remote = game.remote,
       .settings = game.settings,
@@ -123,8 +123,8 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   };
   const SfxFrame frame{
       .local_player = player.state,
-      .spectator_mode = spectator_mode,
-      .elapsed_time = elapsed_time,
+      .spectator_mode = spectating.spectator_mode,
+      .elapsed_time = prediction.elapsed_time,
       .bob_phase = viewmodel.bob_phase,
       .surface_colliders = surface_colliders,
       .invisible_collider = invisible_collider,
@@ -138,9 +138,10 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
 
 void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   std::optional<PlayerId> viewed;
-  if (spectator_mode == SpectatorMode::None || spectator_mode == SpectatorMode::DeathCam)
+  if (spectating.spectator_mode == SpectatorMode::None ||
+      spectating.spectator_mode == SpectatorMode::DeathCam)
     viewed = connection.my_player_id;
-  if (spectator_mode == SpectatorMode::FollowPlayer) viewed = spectated_player_id;
+  if (spectating.spectator_mode == SpectatorMode::FollowPlayer) viewed = spectating.spectated_player_id;
   client::update_remote_wind_loops(remote, audio, interp, viewed, scene, resources, dt);
 }
 

@@ -38,9 +38,9 @@ TEST(DebugChromeBall, AStillFrameCounterWritesEachWaitingLineOnce) {
   BallRun r;
   for (int i = 0; i < 5; ++i) r.step();
   EXPECT_EQ(r.lines(), std::vector<std::string>{"DEBUG_IBL: waiting for scene to come up..."});
-  r.game.frame_count = 119;
+  r.game.frame_stats.frame_count = 119;
   r.step();
-  r.game.frame_count = 120;
+  r.game.frame_stats.frame_count = 120;
   r.step();
   r.step();
   EXPECT_EQ(r.lines().size(), 2u) << "once more at 120, none at 119";

@@ -88,13 +88,13 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.menu.last_probe_time, -10.0f);
   EXPECT_EQ(g.match.mr_rounds, 12u);
   EXPECT_EQ(g.match.team_size, 5u);
-  EXPECT_EQ(g.current_h_fov, 90.0f);
-  EXPECT_EQ(g.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
+  EXPECT_EQ(g.local_view.current_h_fov, 90.0f);
+  EXPECT_EQ(g.spectating.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
   EXPECT_EQ(g.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
   EXPECT_EQ(g.sound_cues.bomb_beep_phase, 1.0f);
   EXPECT_EQ(g.hrtf_lr_right_slot, -1);
   EXPECT_EQ(g.hrtf_lr_left_slot, -1);
-  EXPECT_TRUE(g.director_auto);
+  EXPECT_TRUE(g.spectating.director_auto);
   EXPECT_TRUE(g.harness.test_confirmed_has_pistol);
   EXPECT_EQ(g.menu.direct_connect_address, "127.0.0.1:27015");
 
@@ -102,7 +102,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.game_state, GameState::MainMenu);
   EXPECT_EQ(g.menu.settings_return_state, GameState::MainMenu);
   EXPECT_EQ(g.menu.main_menu_selection, MainMenuOption::Play);
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::None);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
   EXPECT_EQ(g.match.game_phase, GamePhase::Warmup);
   EXPECT_EQ(g.match.mode, game::GameMode::Casual);
   EXPECT_EQ(g.active_overlay, DebugOverlay::None);
@@ -110,14 +110,14 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_FALSE(g.harness.test_player);
   EXPECT_FALSE(g.shader_watcher);
   EXPECT_FALSE(g.initialized);
-  EXPECT_FALSE(g.observer);
+  EXPECT_FALSE(g.spectating.observer);
   EXPECT_TRUE(g.scene.is_none());
   EXPECT_TRUE(g.camera.is_none());
   EXPECT_TRUE(g.hud.health_text.is_none());
-  EXPECT_EQ(g.pre_collision_velocity, glm::vec3(0.0f));
+  EXPECT_EQ(g.prediction.pre_collision_velocity, glm::vec3(0.0f));
   EXPECT_EQ(g.dropped_bomb_pose, std::nullopt);
-  EXPECT_EQ(g.game_tick, 0u);
-  EXPECT_EQ(g.update_ns_accum, u128(0));
+  EXPECT_EQ(g.prediction.game_tick, 0u);
+  EXPECT_EQ(g.frame_stats.update_ns_accum, u128(0));
   EXPECT_TRUE(g.remote.remote_players.empty());
   EXPECT_FALSE(g.voice_capture);
   EXPECT_FALSE(g.audio_output);
@@ -148,14 +148,18 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
     usize size, capacity, room;
   };
   const Case cases[] = {
-      {"predicted_states", g.predicted_states.size(), g.predicted_states.capacity(), 512},
+      {"predicted_states", g.prediction.predicted_states.size(), g.prediction.predicted_states.capacity(),
+       512},
       {"combat_log", g.combat_log.size(), g.combat_log.capacity(), 12},
-      {"input_backup_ring", g.input_backup_ring.size(), g.input_backup_ring.capacity(), 16},
-      {"frame_time_sparkline", g.frame_time_sparkline.size(), g.frame_time_sparkline.capacity(), 64},
+      {"input_backup_ring", g.prediction.input_backup_ring.size(), g.prediction.input_backup_ring.capacity(),
+       16},
+      {"frame_time_sparkline", g.frame_stats.frame_time_sparkline.size(),
+       g.frame_stats.frame_time_sparkline.capacity(), 64},
       {"ping_history", g.ping_history.size(), g.ping_history.capacity(), 32},
-      {"frame_times", g.frame_times.size(), g.frame_times.capacity(), 500},
+      {"frame_times", g.frame_stats.frame_times.size(), g.frame_stats.frame_times.capacity(), 500},
       {"scratch_ids", g.scratch_ids.size(), g.scratch_ids.capacity(), 16},
-      {"scratch_remote_samples", g.remote.scratch_remote_samples.size(), g.remote.scratch_remote_samples.capacity(), 16},
+      {"scratch_remote_samples", g.remote.scratch_remote_samples.size(),
+       g.remote.scratch_remote_samples.capacity(), 16},
       {"scratch_input_batch", g.scratch_input_batch.size(), g.scratch_input_batch.capacity(), 16},
   };
   for (const Case& c : cases) {

@@ -51,12 +51,12 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   std::unique_ptr<Game> source = Game::create(ClientConfig{});
   source->pose_twist_log[game::PlayerId(3)] = 12.5f;
   source->console.console_log = {"one"};
-  source->wheel_pulse_queue.push_back({"MouseWheelUp", true});
+  source->controls.wheel_pulse_queue.push_back({"MouseWheelUp", true});
   source->settings.fov.value = 100.0f;
   source->fps_cap_handle = std::make_shared<u32>(144);
   source->shader_watcher = std::make_shared<ShaderWatcher>();
   source->camera = NodeHandle(4, 9);
-  source->crosshair.root = WidgetHandle(2, 3);
+  source->local_view.crosshair.root = WidgetHandle(2, 3);
   const long caps = source->fps_cap_handle.use_count();
   const usize shaders = source->effects.blast_indicator_shader.untyped.use_count();
   const long sockets = source->menu.probe_socket.use_count();
@@ -66,18 +66,18 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
     Game copy(*source, copy_clock);
     EXPECT_EQ(copy.pose_twist_log, source->pose_twist_log);
     EXPECT_EQ(copy.camera, source->camera);
-    EXPECT_EQ(copy.crosshair.root, source->crosshair.root);
+    EXPECT_EQ(copy.local_view.crosshair.root, source->local_view.crosshair.root);
     EXPECT_EQ(copy.settings, source->settings);
-    EXPECT_EQ(copy.wheel_pulse_queue.size(), 1u);
+    EXPECT_EQ(copy.controls.wheel_pulse_queue.size(), 1u);
 
     copy.pose_twist_log[game::PlayerId(4)] = 1.0f;
     copy.console.console_log.push_back("two");
     copy.settings.fov.value = 60.0f;
-    copy.wheel_pulse_queue.clear();
+    copy.controls.wheel_pulse_queue.clear();
     EXPECT_EQ(source->pose_twist_log.size(), 1u);
     EXPECT_EQ(source->console.console_log, std::vector<std::string>{"one"});
     EXPECT_EQ(source->settings.fov.value, 100.0f);
-    EXPECT_EQ(source->wheel_pulse_queue.size(), 1u);
+    EXPECT_EQ(source->controls.wheel_pulse_queue.size(), 1u);
 
     EXPECT_EQ(copy.fps_cap_handle.use_count(), caps + 1);
     EXPECT_EQ(copy.effects.blast_indicator_shader.untyped.use_count(), shaders + 1);
@@ -125,7 +125,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.fps_cap_handle = std::make_shared<u32>(60);
   source.hud.hud_font = pending<torvu::Font>();
   // Containers whose elements hold shared values.
-  source.crosshair.texture = pending<torvu::Texture>();
+  source.local_view.crosshair.texture = pending<torvu::Texture>();
   source.foliage_materials = {pending<torvu::Material>()};
   source.audio.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
   source.remote.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
@@ -142,9 +142,10 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"probe_socket", [](const Game& g) { return holders(g.menu.probe_socket); }},
       {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
       {"hud_font", [](const Game& g) { return holders(g.hud.hud_font); }},
-      {"crosshair", [](const Game& g) { return holders(g.crosshair.texture); }},
+      {"crosshair", [](const Game& g) { return holders(g.local_view.crosshair.texture); }},
       {"foliage_materials", [](const Game& g) { return holders(g.foliage_materials.at(0)); }},
-      {"preloaded_sound_buffers", [](const Game& g) { return holders(g.audio.preloaded_sound_buffers.at(0)); }},
+      {"preloaded_sound_buffers",
+       [](const Game& g) { return holders(g.audio.preloaded_sound_buffers.at(0)); }},
       {"nameplate_texture_cache",
        [](const Game& g) { return holders(g.remote.nameplate_texture_cache.begin()->second); }},
   };
@@ -227,8 +228,8 @@ TEST(GameCopy, TheConnectionIsSharedAndSaysDisconnectOnceWithItsLastHolder) {
 void fill_saved_fields(Game& g) {
   g.pose_twist_log = {{game::PlayerId(1), 10.0f}, {game::PlayerId(7), -3.5f}};
   g.pose_gun_log = {{game::PlayerId(2), 0.25f}};
-  g.last_refund_weapon_input = u8{4};
-  g.shift_held = true;
+  g.controls.last_refund_weapon_input = u8{4};
+  g.controls.shift_held = true;
   g.audio.bomb_beep_elapsed = 12.75f;
   g.hud.pickup_prompt_text = WidgetHandle(1, 2);
   g.hud.weight_text = WidgetHandle(3, 4);
@@ -242,14 +243,14 @@ void fill_saved_fields(Game& g) {
   g.my_score = 15.5f;
   g.bomb_death_flash_timer = 1.5f;
   g.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
-  g.crosshair_visual_dirty = true;
+  g.local_view.crosshair_visual_dirty = true;
 }
 
 void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.pose_twist_log, b.pose_twist_log);
   EXPECT_EQ(a.pose_gun_log, b.pose_gun_log);
-  EXPECT_EQ(a.last_refund_weapon_input, b.last_refund_weapon_input);
-  EXPECT_EQ(a.shift_held, b.shift_held);
+  EXPECT_EQ(a.controls.last_refund_weapon_input, b.controls.last_refund_weapon_input);
+  EXPECT_EQ(a.controls.shift_held, b.controls.shift_held);
   EXPECT_EQ(a.audio.bomb_beep_elapsed, b.audio.bomb_beep_elapsed);
   EXPECT_EQ(a.hud.pickup_prompt_text, b.hud.pickup_prompt_text);
   EXPECT_EQ(a.hud.weight_text, b.hud.weight_text);
@@ -263,7 +264,7 @@ void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.my_score, b.my_score);
   EXPECT_EQ(a.bomb_death_flash_timer, b.bomb_death_flash_timer);
   EXPECT_EQ(a.probe_sent_at, b.probe_sent_at);
-  EXPECT_EQ(a.crosshair_visual_dirty, b.crosshair_visual_dirty);
+  EXPECT_EQ(a.local_view.crosshair_visual_dirty, b.local_view.crosshair_visual_dirty);
 }
 
 torvu::Visitor saved(Game& g) {
@@ -326,7 +327,7 @@ TEST(GameSaving, OptionalsAndEmptyMaps) {
   ASSERT_TRUE(loaded.visit("Game", *again));
   EXPECT_TRUE(loaded.pose_twist_log.empty());
   EXPECT_TRUE(loaded.probe_sent_at.empty());
-  EXPECT_FALSE(loaded.last_refund_weapon_input.has_value());
+  EXPECT_FALSE(loaded.controls.last_refund_weapon_input.has_value());
 }
 
 // A record of only the first fields, as an older or damaged save would hold it.
@@ -345,7 +346,7 @@ torvu::Visitor partial_record(Game& from, u8 is_some) {
         EXPECT_TRUE(torvu::visit("Data", data, writer));
       }
     }
-    EXPECT_TRUE(torvu::visit("ShiftHeld", from.shift_held, writer));
+    EXPECT_TRUE(torvu::visit("ShiftHeld", from.controls.shift_held, writer));
   }
   return writer;
 }
@@ -366,8 +367,8 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   // The four before it loaded, the rest kept.
   EXPECT_EQ(into.pose_twist_log, from.pose_twist_log);
   EXPECT_EQ(into.pose_gun_log, from.pose_gun_log);
-  EXPECT_EQ(into.last_refund_weapon_input, std::optional<u8>(5));
-  EXPECT_TRUE(into.shift_held);
+  EXPECT_EQ(into.controls.last_refund_weapon_input, std::optional<u8>(5));
+  EXPECT_TRUE(into.controls.shift_held);
   EXPECT_EQ(into.audio.bomb_beep_elapsed, 0.0f);
   EXPECT_EQ(into.my_assists, 77u);
   EXPECT_EQ(into.bomb_death_flash_timer, 9.0f);
@@ -472,7 +473,7 @@ TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
     ASSERT_TRUE(f);
     torvu::downcast_mut<bool>(*f, [](bool* v) { *v = true; });
   });
-  EXPECT_TRUE(game.shift_held);
+  EXPECT_TRUE(game.controls.shift_held);
   bool wrong_type = false;
   view.set_field("my_assists", torvu::ReflectBox::make<f32>(1.0f),
                  [&](torvu::SetFieldResult r) { wrong_type = !r && r.error().is_wrong_value_type(); });

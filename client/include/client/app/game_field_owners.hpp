@@ -49,3 +49,13 @@
 #define VARLEN_GAME_ONLY_console(...)
 #define VARLEN_GAME_PATH_notices(name) notices.name
 #define VARLEN_GAME_ONLY_notices(...)
+#define VARLEN_GAME_PATH_prediction(name) prediction.name
+#define VARLEN_GAME_ONLY_prediction(...)
+#define VARLEN_GAME_PATH_controls(name) controls.name
+#define VARLEN_GAME_ONLY_controls(...)
+#define VARLEN_GAME_PATH_local_view(name) local_view.name
+#define VARLEN_GAME_ONLY_local_view(...)
+#define VARLEN_GAME_PATH_spectating(name) spectating.name
+#define VARLEN_GAME_ONLY_spectating(...)
+#define VARLEN_GAME_PATH_frame_stats(name) frame_stats.name
+#define VARLEN_GAME_ONLY_frame_stats(...)

@@ -72,27 +72,30 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   if (!s.is_alive || hand > 1) return;
   const bool dual = inventory.offhand.has_value() && inventory.offhand_held;
   if (hand == 1 && !dual) return;
-  if (input.use_key || input.drop_key) return;
+  if (controls.input.use_key || controls.input.drop_key) return;
   // While dual-wielding the fire button works the off hand and the secondary button the main one.
   const bool fire_trigger = !dual || hand == 1;
-  if (fire_trigger && fire_release_required) {
+  if (fire_trigger && controls.fire_release_required) {
     VLOG_DEBUG(kTarget, "Fire blocked: release_required");
     return;
   }
-  if (!fire_trigger && rmb_release_required) return;
+  if (!fire_trigger && controls.rmb_release_required) return;
   if (is_in_defuse_position()) return;
   game::Weapon& weapon = inventory.hand_weapon_mut(hand == 1);
   const WeaponType type = weapon.type();
   const bool utility = game::is_utility(type);
   if (hand == 1 && utility) return;
-  if (!utility && !input.fire && !dual && input.secondary_fire) return;
-  const auto latch = [&] { (fire_trigger ? fire_release_required : rmb_release_required) = true; };
+  if (!utility && !controls.input.fire && !dual && controls.input.secondary_fire) return;
+  const auto latch = [&] {
+    (fire_trigger ? controls.fire_release_required : controls.rmb_release_required) = true;
+  };
 
   if (type == WeaponType::Bomb) {
     // Inside the site the fire button plants, which the tick handles.
     if (scene != nullptr && check_if_in_bomb_zone(*scene, s.position.vec())) return;
     if (is_planting || cooking_grenade) return;
-    cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, input.fire, input.secondary_fire};
+    cooking_grenade =
+        CookingGrenade{0.0f, WeaponType::Bomb, controls.input.fire, controls.input.secondary_fire};
     VLOG_INFO(kTarget, "Started bomb throw windup");
     return;
   }
@@ -119,8 +122,8 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
     vm.inspect_active = false;
     vm.inspect_time = 0.0f;
   }
-  crosshair_runtime.fire_pulse = 1.0f;
-  if (type == WeaponType::Sniper && is_zoomed) sniper_unscope_timer = 0.0f;
+  local_view.crosshair_runtime.fire_pulse = 1.0f;
+  if (type == WeaponType::Sniper && local_view.is_zoomed) local_view.sniper_unscope_timer = 0.0f;
   const WeaponFireRow& row = weapon_fire_row(type);
   if (!game::is_grenade(type)) sound_cues.pending_weapon_sound = std::pair{row.shot_sound, type};
   if (type == WeaponType::Knife) {
@@ -135,7 +138,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   f32 spread = game::movement_spread_radians(type, std::sqrt(v.x * v.x + v.z * v.z));
   if (dual) spread *= game::tuned(game::TunableId::weapon_dual_wield_spread_mult);
   // Two shots of one hand in one update share a seed; the server recomputes from the sent one.
-  const u32 seed = static_cast<u32>(frame_count) ^ (static_cast<u32>(hand) << 31);
+  const u32 seed = static_cast<u32>(frame_stats.frame_count) ^ (static_cast<u32>(hand) << 31);
   const glm::vec3 direction =
       type == WeaponType::Shotgun ? forward : game::apply_movement_spread(forward, spread, seed);
 
@@ -144,7 +147,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
     sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
     send_sound(*this, proto::PlayerSoundType::PinPull);
     send(*this, proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
-    cooking_grenade = CookingGrenade{0.0f, type, input.fire, input.secondary_fire};
+    cooking_grenade = CookingGrenade{0.0f, type, controls.input.fire, controls.input.secondary_fire};
     VLOG_INFO(kTarget, "Started cooking {}", game::weapon_type_name(type));
     return;
   }
@@ -209,7 +212,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   shot.shot_seed = seed;
   shot.rewind_to_server_tick = game::SecondsF64(interp.last_remote_render_tick);
   shot.hand = hand;
-  (hand == 0 ? pending_shot : pending_offhand_shot) = shot;
+  (hand == 0 ? prediction.pending_shot : pending_offhand_shot) = shot;
   if (session_shots_fired != std::numeric_limits<u32>::max()) ++session_shots_fired;
   if (harness.test_player) harness.test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
 
@@ -242,8 +245,9 @@ void Game::buy_weapon(u8 slot) {
   using namespace game_combat_cpp;
   if (slot < 2 || slot > 10 || !network) return;
   VLOG_INFO(kTarget, "Requesting buy for slot {}{} (awaiting server)", slot,
-            offhand_modifier_held ? " -> OFFHAND" : "");
-  network->send_reliable(proto::ClientMessage{proto::ClientMessage::BuyWeapon{slot, offhand_modifier_held}});
+            controls.offhand_modifier_held ? " -> OFFHAND" : "");
+  network->send_reliable(
+      proto::ClientMessage{proto::ClientMessage::BuyWeapon{slot, controls.offhand_modifier_held}});
 }
 
 void Game::refund_weapon(u8 slot) {

@@ -76,7 +76,9 @@ void Game::update_nameplates(torvu::Scene& scene) {
   for (const auto& [id, p] : remote.remote_players) {
     if (!have_font) break;
     if (connection.my_player_id == id) continue;
-    if (spectator_mode == SpectatorMode::FollowPlayer && spectated_player_id == id) continue;
+    if (this->spectating.spectator_mode == SpectatorMode::FollowPlayer &&
+        this->spectating.spectated_player_id == id)
+      continue;
     if (p.team == game::Team::Spectator || !p.is_alive || !(p.health > 0.0f)) continue;
     if (comp && !spectating && p.team != local_team) continue;
     glm::vec3 position = p.position;

@@ -130,7 +130,8 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
     muzzle = off && character->muzzle_marker_l.is_some() ? character->muzzle_marker_l : character->muzzle_marker;
     hand_bone = off && character->hand_bone_l.is_some() ? character->hand_bone_l : character->hand_bone;
   }
-  const bool watching = game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id == shooter;
+  const bool watching = game.spectating.spectator_mode == SpectatorMode::FollowPlayer &&
+                        game.spectating.spectated_player_id == shooter;
   Viewmodel& view = hand == 1 ? game.offhand_viewmodel : game.viewmodel;
   glm::vec3 p = origin;
   NodeHandle follow;

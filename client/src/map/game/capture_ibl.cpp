@@ -109,7 +109,7 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
   }
   torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
   if (!capture_ibl_state->hud_before) remember_hud(*capture_ibl_state, ui, hud.hud_handles);
-  const WidgetHandle overlays[] = {crosshair.root, hud.overlay_bg, hud.buy_menu_panel};
+  const WidgetHandle overlays[] = {local_view.crosshair.root, hud.overlay_bg, hud.buy_menu_panel};
   set_widgets_visible(ui, overlays, false);
   set_widgets_visible(ui, hud.hud_handles, false);
   // Changed behind the HUD refresh's back: it queues every value again at its next step.
@@ -199,7 +199,7 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
     for (const auto& [name, at] : state.probes)
       if (auto stitched = stitch_equirect(state.map_dir, name); !stitched) torvu::panic(stitched.error());
   if (hdri_probes) HdriProbeSystem::reload_cubemaps(hdri_probes->markers, client_scene->hdri_probes, state.map_dir);
-  const WidgetHandle shown[] = {crosshair.root};
+  const WidgetHandle shown[] = {local_view.crosshair.root};
   set_widgets_visible(ui, shown, true);
   // The lines the refresh never shows or hides (health, money, scores, ammunition) would stay
   // hidden for the rest of the session: what was shown is shown again. A HUD rebuilt meanwhile

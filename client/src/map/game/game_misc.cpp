@@ -39,9 +39,9 @@ std::string screenshot_state_text(const Game& game) {
   std::string text = fmt::format(
       "Frame: {}\nTime: {:.2f}s\nPosition: {}\nYaw: {:.2f} Pitch: {:.2f}\nHealth: {}\nRemote players: {}\n"
       "Red spawns: {}\nBlue spawns: {}\n",
-      game.frame_count, game.elapsed_time, game_misc_cpp::world_pos_text(s.position), s.yaw, s.pitch,
-      torvu::decimal_text::positional(s.health.get()), game.remote.remote_players.size(), game.spawns_red.size(),
-      game.spawns_blue.size());
+      game.frame_stats.frame_count, game.prediction.elapsed_time, game_misc_cpp::world_pos_text(s.position),
+      s.yaw, s.pitch, torvu::decimal_text::positional(s.health.get()), game.remote.remote_players.size(),
+      game.spawns_red.size(), game.spawns_blue.size());
   if (!game.remote.scratch_remote_samples.empty()) {
     const auto& [id, position, animation, at, body_yaw, aim_pitch, aim_yaw, crouch] =
         game.remote.scratch_remote_samples.front();

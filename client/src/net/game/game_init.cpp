@@ -272,7 +272,7 @@ void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
   if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
     (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
   window.set_cursor_visible(false);
-  cursor_grabbed = true;
+  controls.cursor_grabbed = true;
 }
 
 void Game::ensure_loading_screen_image(torvu::PluginContext& context) {

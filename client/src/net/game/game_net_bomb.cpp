@@ -46,7 +46,7 @@ void raise_bomb_tick(Game& game, game::Tick tick) {
   if (!bomb_tick_older(game, tick)) game.last_bomb_state_tick = tick;
 }
 
-void release_fire(Game& game) { game.input.fire = false; }
+void release_fire(Game& game) { game.controls.input.fire = false; }
 
 }  // namespace game_net_bomb_detail
 
@@ -117,7 +117,7 @@ void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
       std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == WeaponType::Bomb; });
   if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
   release_fire(*this);
-  fire_release_required = true;
+  controls.fire_release_required = true;
   VLOG_INFO(kBombTarget, "Bomb handoff away from us, fire release required before shooting");
 }
 

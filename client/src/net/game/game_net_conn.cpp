@@ -44,7 +44,7 @@ void reset_match_tracking(Game& game) {
   game.last_life_event_ticks.clear();
   game.peer_money.clear();
   game.last_inventory_ticks.clear();
-  game.pending_reconcile.reset();
+  game.prediction.pending_reconcile.reset();
   game.last_bomb_state_tick = {};
   game.is_ready = false;
   game.peer_ready.clear();
@@ -91,11 +91,12 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
 
   game.connection.my_player_id = m.player_id;
   game.local_team = m.team;
-  if (where == AcceptIn::Playing && game.observer) {
-    game.director_auto = true;
-    game.director_dwell_timer = kDirectorDwell;
-    game.spectated_player_id = game.director_pick_target(false);
-    game.spectator_mode = game.spectated_player_id ? SpectatorMode::FollowPlayer : SpectatorMode::FreeRoam;
+  if (where == AcceptIn::Playing && game.spectating.observer) {
+    game.spectating.director_auto = true;
+    game.spectating.director_dwell_timer = kDirectorDwell;
+    game.spectating.spectated_player_id = game.director_pick_target(false);
+    game.spectating.spectator_mode =
+        game.spectating.spectated_player_id ? SpectatorMode::FollowPlayer : SpectatorMode::FreeRoam;
   }
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
   game.player.state.position = game::WorldPos(m.spawn_position);
@@ -181,8 +182,8 @@ void return_to_main_menu(Game& game, std::string notice) {
   game.notices.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
   game.menu.main_menu_selection = MainMenuOption::Play;
-  game.input = game::PlayerInput{};
-  game.input_press_latch = PlayerInputPressLatch{};
+  game.controls.input = game::PlayerInput{};
+  game.controls.input_press_latch = PlayerInputPressLatch{};
 }
 
 }  // namespace game_net_conn_detail
@@ -206,7 +207,7 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
     (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
     graphics->window->set_cursor_visible(true);
-    cursor_grabbed = false;
+    controls.cursor_grabbed = false;
   }
   return true;
 }

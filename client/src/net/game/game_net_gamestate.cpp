@@ -145,27 +145,27 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
   game.audio.local_tinnitus_level = p.tinnitus_level;
 
   game::PlayerState& state = game.player.state;
-  if (!game.observer && p.is_alive != state.is_alive) {
+  if (!game.spectating.observer && p.is_alive != state.is_alive) {
     game.last_life_event_ticks[p.id] = game::Tick(tick);
     if (!p.is_alive) {
       state.is_alive = false;
-      game.is_zoomed = false;
-      game.sniper_unscope_timer.reset();
+      game.local_view.is_zoomed = false;
+      game.local_view.sniper_unscope_timer.reset();
       game.sound_cues.pending_zoom_sound = false;
-      game.death_cam_position = state.eye_position();
-      game.death_cam_yaw = state.yaw;
-      game.death_cam_pitch = state.pitch;
-      game.death_cam_timer = kDeathCamSeconds;
-      game.spectator_mode = SpectatorMode::DeathCam;
-      game.spectated_player_id.reset();
+      game.local_view.death_cam_position = state.eye_position();
+      game.local_view.death_cam_yaw = state.yaw;
+      game.local_view.death_cam_pitch = state.pitch;
+      game.local_view.death_cam_timer = kDeathCamSeconds;
+      game.spectating.spectator_mode = SpectatorMode::DeathCam;
+      game.spectating.spectated_player_id.reset();
       if (game.harness.test_player) game.harness.test_player->record_event(Died{});
       VARLEN_SERVER_WARN(game, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
       game.spawn_reset_local_player(p.position, heading_from_rotation(p.rotation));
       reset_prediction(game);
-      game.spectator_mode = SpectatorMode::None;
-      game.spectated_player_id.reset();
+      game.spectating.spectator_mode = SpectatorMode::None;
+      game.spectating.spectated_player_id.reset();
       VARLEN_SERVER_WARN(game, ServerWarning::LocalRespawn, kTarget,
                          "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
     }
@@ -180,7 +180,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
                        p.health);
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
-  game.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
+  game.prediction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
 }
 
 void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {

@@ -70,7 +70,7 @@ u32 start_money(const Game& game) { return game.config.starting_money.value_or(k
 
 // Bots neither kick nor report, nor does anyone report themselves or watch and report.
 bool may_moderate(const Game& game, PlayerId target) {
-  return !is_local(game, target) && !game.observer && !is_bot_client(game);
+  return !is_local(game, target) && !game.spectating.observer && !is_bot_client(game);
 }
 
 std::string ban_text(std::string_view name, proto::BanAnnounceReason reason) {

@@ -96,8 +96,9 @@ torvu::Color team_color(game::Team team) {
 
 void push_combat_event(Game& game, CombatEventType kind, std::string other, std::string weapon,
                        std::string zone, f32 damage) {
-  game.combat_log.push_back(CombatEvent{static_cast<f32>(game.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind, std::move(other),
-                                        std::move(weapon), damage, std::move(zone)});
+  game.combat_log.push_back(
+      CombatEvent{static_cast<f32>(game.prediction.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind,
+                  std::move(other), std::move(weapon), damage, std::move(zone)});
   while (game.combat_log.size() > kCombatLogLength) game.combat_log.pop_front();
 }
 
@@ -116,9 +117,9 @@ void add_damage_indicator(Game& game, f32 angle) {
 
 // Whether the player is not the one a follow camera watches (its sounds then are someone else's).
 bool not_followed(const Game& game, PlayerId id) {
-  switch (game.spectator_mode) {
+  switch (game.spectating.spectator_mode) {
     case SpectatorMode::FollowPlayer:
-      return game.spectated_player_id != id;
+      return game.spectating.spectated_player_id != id;
     case SpectatorMode::FreeRoam:
       return true;
     case SpectatorMode::None:
@@ -246,8 +247,8 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
     game::PlayerState& s = player.state;
     s.is_alive = false;
     ++my_deaths;
-    is_zoomed = false;
-    sniper_unscope_timer.reset();
+    local_view.is_zoomed = false;
+    local_view.sniper_unscope_timer.reset();
     sound_cues.pending_zoom_sound = false;
     push_combat_event(*this, CombatEventType::Death, m.killer_id ? killer_name : std::string("world"), weapon,
                       std::string(), 0.0f);
@@ -260,12 +261,12 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
       harness.test_player->record_event(Died{});
       if (!m.killer_id || *m.killer_id == victim) harness.test_player->record_event(EnvironmentalDeath{});
     }
-    death_cam_position = s.eye_position();
-    death_cam_yaw = s.yaw;
-    death_cam_pitch = s.pitch;
-    death_cam_timer = kLocalDeathCamSeconds;
-    spectator_mode = SpectatorMode::DeathCam;
-    spectated_player_id.reset();
+    local_view.death_cam_position = s.eye_position();
+    local_view.death_cam_yaw = s.yaw;
+    local_view.death_cam_pitch = s.pitch;
+    local_view.death_cam_timer = kLocalDeathCamSeconds;
+    spectating.spectator_mode = SpectatorMode::DeathCam;
+    spectating.spectated_player_id.reset();
   } else {
     queue_remote_ragdoll(victim, m.impulse_direction, m.impulse);
   }
@@ -310,8 +311,8 @@ void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
   // The boundary check refused a non-finite position or yaw.
   spawn_reset_local_player(m.position, m.yaw);
   reset_prediction(*this);
-  spectator_mode = SpectatorMode::None;
-  spectated_player_id.reset();
+  spectating.spectator_mode = SpectatorMode::None;
+  spectating.spectated_player_id.reset();
   VLOG_INFO(kPlayerTarget, "Respawned!");
 }
 
@@ -322,7 +323,8 @@ void Game::handle_shot_fired(const server_msg::ShotFired& m) {
     pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
                                       m.hand);
   if (is_bot_client(*this))
-    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin, game_tick);
+    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin,
+                                        prediction.game_tick);
 }
 
 void Game::handle_player_sound(const server_msg::PlayerSound& m) {
@@ -332,7 +334,8 @@ void Game::handle_player_sound(const server_msg::PlayerSound& m) {
   sound_cues.pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
                                             not_followed(*this, m.player_id));
   if (m.sound == proto::PlayerSoundType::Footstep && is_bot_client(*this))
-    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position, game_tick);
+    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position,
+                                        prediction.game_tick);
 }
 
 void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {

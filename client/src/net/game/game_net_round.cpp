@@ -156,9 +156,9 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
     spawn_reset_local_player(position, yaw);
     VLOG_INFO(kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
-  if (!observer) {
-    spectator_mode = SpectatorMode::None;
-    spectated_player_id.reset();
+  if (!spectating.observer) {
+    spectating.spectator_mode = SpectatorMode::None;
+    spectating.spectated_player_id.reset();
   }
 }
 

@@ -138,36 +138,37 @@ void apply_viewmodel_settings(const GameSettings& settings, ViewmodelMotion& m) 
 }
 
 void death_cam(Game& game, torvu::Graph& graph, f32 dt) {
-  game.death_cam_timer -= dt;
-  if (game.death_cam_timer > 0.0f) {
-    place_camera(graph, game.camera, game.death_cam_position,
-                 view_rotation(game.death_cam_yaw, game.death_cam_pitch));
+  game.local_view.death_cam_timer -= dt;
+  if (game.local_view.death_cam_timer > 0.0f) {
+    place_camera(graph, game.camera, game.local_view.death_cam_position,
+                 view_rotation(game.local_view.death_cam_yaw, game.local_view.death_cam_pitch));
     return;
   }
   const std::vector<PlayerId> candidates = game.director_candidates();
   if (!candidates.empty()) {
-    game.spectator_mode = SpectatorMode::FollowPlayer;
-    game.spectated_player_id = candidates.front();
+    game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    game.spectating.spectated_player_id = candidates.front();
     VLOG_INFO(kSpectatorTarget, "Spectating teammate (LMB=next, RMB=prev, SPACE=free roam)");
   } else if (game.match.mode == game::GameMode::Casual) {
-    game.spectator_mode = SpectatorMode::FreeRoam;
-    game.spectated_player_id.reset();
-    game.free_cam_position = game.player.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);
-    game.free_cam_yaw = game.player.state.yaw;
-    game.free_cam_pitch = kFreeRoamPitch;
+    game.spectating.spectator_mode = SpectatorMode::FreeRoam;
+    game.spectating.spectated_player_id.reset();
+    game.spectating.free_cam_position =
+        game.player.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);
+    game.spectating.free_cam_yaw = game.player.state.yaw;
+    game.spectating.free_cam_pitch = kFreeRoamPitch;
     VLOG_INFO(kSpectatorTarget, "Free roam spectator mode (WASD to move, mouse to look)");
   } else {
     // A competitive match has no free camera: ask again on every call until a teammate lives,
     // saying so once a second.
-    game.spectated_player_id.reset();
+    game.spectating.spectated_player_id.reset();
     VLOG_INFO_GATED(game.diagnostic_lines, "No teammate", game.run_services.monotonic_clock(),
                     kSpectatorTarget, "No teammate to spectate (comp: no free roam)");
   }
 }
 
 void follow_player(Game& game, torvu::Graph& graph) {
-  if (!game.spectated_player_id) return;
-  const auto found = game.remote.remote_players.find(*game.spectated_player_id);
+  if (!game.spectating.spectated_player_id) return;
+  const auto found = game.remote.remote_players.find(*game.spectating.spectated_player_id);
   if (found == game.remote.remote_players.end() || !living(found->second)) {
     game.cycle_spectated_player(true);
     return;
@@ -179,8 +180,8 @@ void follow_player(Game& game, torvu::Graph& graph) {
 
 void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   const proto::NetworkPlayer* followed = nullptr;
-  if (game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id)
-    if (const auto found = game.remote.remote_players.find(*game.spectated_player_id);
+  if (game.spectating.spectator_mode == SpectatorMode::FollowPlayer && game.spectating.spectated_player_id)
+    if (const auto found = game.remote.remote_players.find(*game.spectating.spectated_player_id);
         found != game.remote.remote_players.end())
       followed = &found->second;
   const std::optional<WeaponType> main =
@@ -307,8 +308,9 @@ void update_area_overlay(Game& game, torvu::Graph& graph) {
 
 void update_character_visibility(Game& game, torvu::Graph& graph) {
   if (!game.remote.character_manager) return;
-  const std::optional<PlayerId> hidden =
-      game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : std::nullopt;
+  const std::optional<PlayerId> hidden = game.spectating.spectator_mode == SpectatorMode::FollowPlayer
+                                             ? game.spectating.spectated_player_id
+                                             : std::nullopt;
   for (const auto& [id, character] : game.remote.character_manager->characters()) {
     auto node = graph.try_get_node_mut(character.root);
     if (!node) continue;
@@ -320,7 +322,7 @@ void update_character_visibility(Game& game, torvu::Graph& graph) {
 
 void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   using namespace game_frame_pass_cpp;
-  switch (game.spectator_mode) {
+  switch (game.spectating.spectator_mode) {
     case SpectatorMode::DeathCam:
       death_cam(game, scene.graph, dt);
       break;
@@ -328,8 +330,8 @@ void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::Resourc
       follow_player(game, scene.graph);
       break;
     case SpectatorMode::FreeRoam:
-      place_camera(scene.graph, game.camera, game.free_cam_position,
-                   view_rotation(game.free_cam_yaw, game.free_cam_pitch));
+      place_camera(scene.graph, game.camera, game.spectating.free_cam_position,
+                   view_rotation(game.spectating.free_cam_yaw, game.spectating.free_cam_pitch));
       break;
     case SpectatorMode::None:
       return;
@@ -342,13 +344,14 @@ std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, 
   if (!game.player.state.is_alive) return std::nullopt;
   game.viewmodel.show(scene.graph);
   LivingView view;
-  if (const std::optional<f32> fall = std::exchange(game.pending_land_dip_fall_speed, std::nullopt)) {
-    game.camera_land_impulse = std::min(kLandDipPerSpeed * *fall, kLandDipCap);
+  if (const std::optional<f32> fall =
+          std::exchange(game.prediction.pending_land_dip_fall_speed, std::nullopt)) {
+    game.prediction.camera_land_impulse = std::min(kLandDipPerSpeed * *fall, kLandDipCap);
     view.landed = true;
     view.fall_speed = *fall;
   }
-  game.camera_land_impulse *= std::exp(-dt / kLandDipDecay);
-  const CameraPose pose = alive_camera_pose(game, game.render_alpha);
+  game.prediction.camera_land_impulse *= std::exp(-dt / kLandDipDecay);
+  const CameraPose pose = alive_camera_pose(game, game.prediction.render_alpha);
   place_camera(scene.graph, game.camera, pose.position, pose.rotation);
   view.yaw = pose.yaw;
   view.pitch = pose.pitch;
@@ -377,10 +380,10 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
     if (game.network)
       game.network->send(
           proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::WeaponSwitch}});
-    game.fire_release_required = true;
-    if (type != WeaponType::Sniper && game.is_zoomed) {
-      game.is_zoomed = false;
-      game.sniper_unscope_timer.reset();
+    game.controls.fire_release_required = true;
+    if (type != WeaponType::Sniper && game.local_view.is_zoomed) {
+      game.local_view.is_zoomed = false;
+      game.local_view.sniper_unscope_timer.reset();
     }
     if (game.harness.test_player) report_switch(game, scene.graph, type, slot);
   }
@@ -395,7 +398,7 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
   } else if (weapons.offhand_held) {
     if (off.current_weapon != weapons.offhand->type()) {
       off.switch_weapon(scene, weapons.offhand->type(), resources);
-      game.fire_release_required = true;
+      game.controls.fire_release_required = true;
     }
     if (game.config.debug_cam == DebugCamMode::First) off.show(scene.graph);
   } else {
@@ -410,25 +413,27 @@ void update_camera_fov(Game& game, torvu::Graph& graph, const torvu::GraphicsCon
   using namespace game_frame_pass_cpp;
   torvu::Camera* camera = graph.try_get_as_mut<torvu::Camera>(game.camera);
   if (camera == nullptr) return;
-  const f32 target = game.is_zoomed ? kZoomedFov : game.settings.fov.value;
-  game.current_h_fov += (target - game.current_h_fov) * (1.0f - std::exp(-dt / kFovSmoothing));
+  const f32 target = game.local_view.is_zoomed ? kZoomedFov : game.settings.fov.value;
+  game.local_view.current_h_fov +=
+      (target - game.local_view.current_h_fov) * (1.0f - std::exp(-dt / kFovSmoothing));
   f32 speed_target = 0.0f;
   const game::PlayerState& s = game.player.state;
-  if (game.spectator_mode == SpectatorMode::None && !game.is_zoomed && s.is_alive) {
+  if (game.spectating.spectator_mode == SpectatorMode::None && !game.local_view.is_zoomed && s.is_alive) {
     const f32 speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
     const f32 t = std::clamp((speed / 6.0f - 1.0f) / 1.4f, 0.0f, 1.0f);
     speed_target = 3.0f * t * t * (3.0f - 2.0f * t);
   }
-  game.current_speed_fov_pulse +=
-      (speed_target - game.current_speed_fov_pulse) * (1.0f - std::exp(-dt / kSpeedFovSmoothing));
-  const f32 h = game.current_h_fov + game.current_speed_fov_pulse;
+  game.local_view.current_speed_fov_pulse +=
+      (speed_target - game.local_view.current_speed_fov_pulse) * (1.0f - std::exp(-dt / kSpeedFovSmoothing));
+  const f32 h = game.local_view.current_h_fov + game.local_view.current_speed_fov_pulse;
 
   f32 aspect = kDefaultAspect;
   if (const torvu::InitializedGraphicsContext* ready = graphics.as_initialized()) {
     // A minimised window reports a zero side: it keeps the last aspect a real size gave.
     const glm::uvec2 size = ready->window->inner_size();
-    if (size.x > 0 && size.y > 0) game.camera_aspect = static_cast<f32>(size.x) / static_cast<f32>(size.y);
-    aspect = game.camera_aspect;
+    if (size.x > 0 && size.y > 0)
+      game.local_view.camera_aspect = static_cast<f32>(size.x) / static_cast<f32>(size.y);
+    aspect = game.local_view.camera_aspect;
   }
   const game::Radians vertical(2.0f * std::atan(std::tan(h * kDegToRad / 2.0f) / aspect));
   torvu::Projection& projection = camera->projection.get_mut();
@@ -452,7 +457,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     game.update_reverb_and_audio_bus(scene, ui_container::first_mut(context.user_interfaces), resources, dt);
     observe(FrameStage::CharacterVisibility);
     update_character_visibility(game, scene.graph);
-    if (game.spectator_mode != SpectatorMode::None) {
+    if (game.spectating.spectator_mode != SpectatorMode::None) {
       observe(FrameStage::SpectatorView);
       update_spectator_view(game, scene, resources, dt);
     } else if (game.player.state.is_alive) {

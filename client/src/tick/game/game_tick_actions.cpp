@@ -76,23 +76,24 @@ void purchase_request(Game& game, const std::optional<u8>& slot, std::optional<u
 }
 
 bool chord_active(const Game& game, const game::PlayerInput& in) {
-  return in.drop_key || in.use_key || game.reload_chord.has_value();
+  return in.drop_key || in.use_key || game.controls.reload_chord.has_value();
 }
 
 // A bot's or scenario's drop, use and reload keys, and its fire clicks while one is held.
 void run_test_client_edges(Game& game, const game::PlayerInput& in) {
-  game.offhand_modifier_held = in.offhand_modifier;
+  game.controls.offhand_modifier_held = in.offhand_modifier;
   game.player.weapons.offhand_held = in.offhand_modifier;
-  if (in.drop_key != game.last_drop_key_input) game.on_drop_key_edge(in.drop_key);
-  if (in.use_key != game.last_use_key_input) {
-    game.input.use_key = in.use_key;
+  if (in.drop_key != game.controls.last_drop_key_input) game.on_drop_key_edge(in.drop_key);
+  if (in.use_key != game.controls.last_use_key_input) {
+    game.controls.input.use_key = in.use_key;
     if (in.use_key)
-      game.use_chord_clicked = false;
-    else if (!game.use_chord_clicked && game.pickup_target && game.player.state.is_alive && game.network)
+      game.controls.use_chord_clicked = false;
+    else if (!game.controls.use_chord_clicked && game.pickup_target && game.player.state.is_alive &&
+             game.network)
       game.network->send_reliable(
           proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.pickup_target, 0}});
   }
-  if (in.reload != game.last_reload_key_input) game.on_reload_key_edge(in.reload);
+  if (in.reload != game.controls.last_reload_key_input) game.on_reload_key_edge(in.reload);
 }
 
 void request_slot(Game& game, u8 n) {
@@ -118,11 +119,11 @@ void request_slot(Game& game, u8 n) {
 
 void toggle_zoom(Game& game) {
   const game::Weapon* held = find_current_weapon(game.player.weapons);
-  if (!game.player.state.is_alive || game.spectator_mode != SpectatorMode::None || held == nullptr ||
-      held->type() != WeaponType::Sniper)
+  if (!game.player.state.is_alive || game.spectating.spectator_mode != SpectatorMode::None ||
+      held == nullptr || held->type() != WeaponType::Sniper)
     return;
-  const bool was = std::exchange(game.is_zoomed, !game.is_zoomed);
-  game.sniper_unscope_timer.reset();
+  const bool was = std::exchange(game.local_view.is_zoomed, !game.local_view.is_zoomed);
+  game.local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
   game.sound_cues.pending_zoom_sound = true;
   send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
@@ -204,8 +205,9 @@ void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
   const game::PlayerState& s = game.player.state;
   game::WeaponInventory& w = game.player.weapons;
   if (!game.offhand_cook) {
-    if (!s.is_alive || game.input.drop_key || game.input.use_key || game.reload_chord || !w.offhand ||
-        !w.offhand_held || !in.fire || !game::is_grenade(w.offhand->type()))
+    if (!s.is_alive || game.controls.input.drop_key || game.controls.input.use_key ||
+        game.controls.reload_chord || !w.offhand || !w.offhand_held || !in.fire ||
+        !game::is_grenade(w.offhand->type()))
       return;
     const WeaponType type = w.offhand->type();
     game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
@@ -247,22 +249,22 @@ void tick_key_edges(Game& game, game::PlayerInput& in) {
   if (test_client)
     run_test_client_edges(game, in);
   else
-    game.player.weapons.offhand_held = game.offhand_modifier_held;
-  game.last_drop_key_input = in.drop_key;
-  game.last_use_key_input = in.use_key;
-  game.last_reload_key_input = in.reload;
+    game.player.weapons.offhand_held = game.controls.offhand_modifier_held;
+  game.controls.last_drop_key_input = in.drop_key;
+  game.controls.last_use_key_input = in.use_key;
+  game.controls.last_reload_key_input = in.reload;
 
   if (test_client && chord_active(game, in)) {
-    if (in.fire && !game.last_chord_fire_input) (void)game.handle_chord_click(true);
-    if (in.secondary_fire && !game.last_chord_secondary_input) (void)game.handle_chord_click(false);
+    if (in.fire && !game.controls.last_chord_fire_input) (void)game.handle_chord_click(true);
+    if (in.secondary_fire && !game.controls.last_chord_secondary_input) (void)game.handle_chord_click(false);
   }
-  game.last_chord_fire_input = in.fire;
-  game.last_chord_secondary_input = in.secondary_fire;
+  game.controls.last_chord_fire_input = in.fire;
+  game.controls.last_chord_secondary_input = in.secondary_fire;
 
   if (in.weapon_slot) request_slot(game, *in.weapon_slot);
 
   const bool scenario = game.config.test_scenario.has_value();
-  if (in.toggle_buy_menu && !game.last_buy_menu_input) {
+  if (in.toggle_buy_menu && !game.controls.last_buy_menu_input) {
     if (scenario || game.match.game_phase == GamePhase::Warmup ||
         game.match.game_phase == GamePhase::BuyPhase) {
       game.buy_menu_open = !game.buy_menu_open;
@@ -272,26 +274,27 @@ void tick_key_edges(Game& game, game::PlayerInput& in) {
                 phase_name(game.match.game_phase));
     }
   }
-  game.last_buy_menu_input = in.toggle_buy_menu;
+  game.controls.last_buy_menu_input = in.toggle_buy_menu;
 
-  purchase_request(game, in.buy_weapon, game.last_buy_weapon_input, {"Buying", "buy"}, &Game::buy_weapon);
-  purchase_request(game, in.refund_weapon, game.last_refund_weapon_input, {"Refunding", "refund"},
+  purchase_request(game, in.buy_weapon, game.controls.last_buy_weapon_input, {"Buying", "buy"},
+                   &Game::buy_weapon);
+  purchase_request(game, in.refund_weapon, game.controls.last_refund_weapon_input, {"Refunding", "refund"},
                    &Game::refund_weapon);
 
-  if (fresh_request(in.load_offhand, game.last_load_offhand_input)) {
+  if (fresh_request(in.load_offhand, game.controls.last_load_offhand_input)) {
     VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);
     // A one-shot request that is never repeated once lost: it goes reliably.
     if (game.network)
       game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
   }
-  game.last_load_offhand_input = in.load_offhand;
+  game.controls.last_load_offhand_input = in.load_offhand;
 
-  if (in.zoom && !game.last_zoom_input) toggle_zoom(game);
-  game.last_zoom_input = in.zoom;
+  if (in.zoom && !game.controls.last_zoom_input) toggle_zoom(game);
+  game.controls.last_zoom_input = in.zoom;
 
-  if (test_client && game.harness.test_player->is_zoomed != game.is_zoomed) {
-    game.harness.test_player->is_zoomed = game.is_zoomed;
-    game.harness.test_player->record_event(ZoomChanged{game.is_zoomed});
+  if (test_client && game.harness.test_player->is_zoomed != game.local_view.is_zoomed) {
+    game.harness.test_player->is_zoomed = game.local_view.is_zoomed;
+    game.harness.test_player->record_event(ZoomChanged{game.local_view.is_zoomed});
   }
 }
 

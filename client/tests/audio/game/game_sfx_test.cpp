@@ -146,7 +146,7 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
   for (const auto& [speed, factor] : {std::pair{2.0f, 0.25f}, {2.5f, 0.25f}, {11.25f, 0.625f}, {20.0f, 1.0f}, {35.0f, 1.0f}}) {
     SCOPED_TRACE(speed);
     Sfx f;
-    f.t.game.elapsed_time = 12.5f;
+    f.t.game.prediction.elapsed_time = 12.5f;
     f.t.game.audio.pending_land_sound = speed;
     (void)f.t.sent();
     ShuffleBag bag = f.t.game.sound_cues.land_index;

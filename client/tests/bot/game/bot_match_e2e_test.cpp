@@ -143,11 +143,11 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   f32 peak = 0.0f;
   for (int i = 0; i < 192 * 6; ++i) {
     const f32 given = t.c.game.flash_effect ? t.c.game.flash_effect->intensity : 0.0f;
-    const u64 before = t.c.game.game_tick;
+    const u64 before = t.c.game.prediction.game_tick;
     t.ticks(1);
-    ASSERT_EQ(t.c.game.game_tick, before + 1) << "one client tick a step";
-    ASSERT_FALSE(t.c.game.predicted_states.empty());
-    const bool crouched = only_crouch(t.c.game.predicted_states.back().input_used);
+    ASSERT_EQ(t.c.game.prediction.game_tick, before + 1) << "one client tick a step";
+    ASSERT_FALSE(t.c.game.prediction.predicted_states.empty());
+    const bool crouched = only_crouch(t.c.game.prediction.predicted_states.back().input_used);
     seen.push_back({given, crouched && brain.reaction_timer == 0.55f && brain.fire_pattern.shots_since_engaged == 0});
     peak = std::max(peak, given);
   }
@@ -204,11 +204,11 @@ TEST(BotOnLoopback, TheStartOfARoundIsNotTakenForBeingStuck) {
     c.e.engine.scenes.pool.borrow_mut(c.game.scene).graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
     h.step();
     if (c.game.match.game_phase != phase && c.game.match.game_phase == GamePhase::Playing)
-      live_from.push_back(c.game.game_tick);
+      live_from.push_back(c.game.prediction.game_tick);
     phase = c.game.match.game_phase;
     const auto& lines = c.log.lines();
     for (; seen < lines.size(); ++seen)
-      if (lines[seen].message.starts_with("[BOT] Stuck!")) stuck_at.push_back(c.game.game_tick);
+      if (lines[seen].message.starts_with("[BOT] Stuck!")) stuck_at.push_back(c.game.prediction.game_tick);
   }
   ASSERT_GE(live_from.size(), 2u) << "two rounds went live";
   // Running from its spawn the bot covers far more than 2 m in the first seconds of a round.

@@ -171,7 +171,7 @@ TEST(BotObjectiveStage, AChangeToNoGoalIsLoggedWithTheOldKey) {
 TEST(BotPerceptionStage, SoundsAreKeptFor768Ticks) {
   TickGame t(false);
   give_brain(t.game);
-  t.game.game_tick = 10'000;
+  t.game.prediction.game_tick = 10'000;
   t.game.bots.bot_recent_sounds = {{PlayerId{7}, bot::SoundEventKind::Gunshot, {1, 0, 0}, 10'000 - 769},
                               {PlayerId{8}, bot::SoundEventKind::FootstepRun, {2, 0, 0}, 10'000 - 768},
                               {PlayerId{9}, bot::SoundEventKind::Gunshot, {3, 0, 0}, 10'000}};

@@ -24,9 +24,9 @@ TEST(BuyAndRefund, SlotsOutsideTheMenuAreIgnoredAndBuysGoReliablyEveryTime) {
   EXPECT_TRUE(t.log.lines().empty());
   EXPECT_TRUE(t.sent().empty());
 
-  t.game.offhand_modifier_held = true;
+  t.game.controls.offhand_modifier_held = true;
   t.game.buy_weapon(3);
-  t.game.offhand_modifier_held = false;
+  t.game.controls.offhand_modifier_held = false;
   t.game.buy_weapon(4);
   t.game.buy_weapon(4);
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_combat"),
@@ -91,7 +91,7 @@ TEST(ReloadSounds, EachFirearmQueuesItsStepsAndTellsTheOthersOnce) {
 
 TEST(ReloadSounds, AShotgunLoadingThreeShellsIsHeardThreeTimes) {
   TickGame t;
-  t.game.last_physics_time = *t.clock.now;
+  t.game.prediction.last_physics_time = *t.clock.now;
   game::Weapon& shotgun = hold(t.game, WeaponType::Shotgun);
   shotgun.ammo = 5;
   shotgun.reserve = 3;

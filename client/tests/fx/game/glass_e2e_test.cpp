@@ -86,17 +86,17 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
     place();
     exchange();
   }
-  for (int i = 0; i < 10 && (a.game.fire_release_required || !a.game.last_weapon_slot); ++i) {
+  for (int i = 0; i < 10 && (a.game.controls.fire_release_required || !a.game.last_weapon_slot); ++i) {
     place();
     exchange();
   }
-  a.game.input.fire = true;
+  a.game.controls.input.fire = true;
   for (int i = 0; i < 200 && (seen_a.empty() || seen_b.empty()); ++i) {
     place();
     exchange();
-    if (a.game.player.weapons.pistol->ammo < 12) a.game.input.fire = false;
+    if (a.game.player.weapons.pistol->ammo < 12) a.game.controls.input.fire = false;
   }
-  a.game.input.fire = false;
+  a.game.controls.input.fire = false;
   ASSERT_FALSE(seen_a.empty()) << "the shooter saw the pane break";
   ASSERT_FALSE(seen_b.empty()) << "the other client saw it break";
   ASSERT_EQ(seen_a.size(), seen_b.size());

@@ -21,13 +21,13 @@ struct Fire {
   Fire() {
     game::reset_tunables_to_defaults();
     stand_at_origin(t.game);
-    t.game.frame_count = 0x1234'5678'9ABCull;
+    t.game.frame_stats.frame_count = 0x1234'5678'9ABCull;
   }
   ~Fire() { game::reset_tunables_to_defaults(); }
   // One call with this tick's buttons, as the tick makes it.
   void pull(u8 hand, bool fire, bool secondary, const torvu::Scene* scene = nullptr) {
-    t.game.input.fire = fire;
-    t.game.input.secondary_fire = secondary;
+    t.game.controls.input.fire = fire;
+    t.game.controls.input.secondary_fire = secondary;
     t.game.attempt_weapon_fire(scene, hand);
   }
   Game& g() { return t.game; }
@@ -39,9 +39,9 @@ TEST(LocalFire, SemiAutomaticWeaponsLatchUntilReleaseAndAutomaticOnesFireAtTheir
   for (const WeaponType weapon : {WeaponType::Pistol, WeaponType::Rifle, WeaponType::SMG}) {
     SCOPED_TRACE(game::weapon_type_name(weapon));
     TickGame t;
-    t.game.last_physics_time = *t.clock.now;
+    t.game.prediction.last_physics_time = *t.clock.now;
     hold(t.game, weapon);
-    t.game.input.fire = true;
+    t.game.controls.input.fire = true;
     t.ticks(192);
     std::vector<int> shot_ticks;
     int tick = 0;
@@ -54,7 +54,7 @@ TEST(LocalFire, SemiAutomaticWeaponsLatchUntilReleaseAndAutomaticOnesFireAtTheir
       ++tick;
     }
     const game::WeaponDef& def = game::weapon_def(weapon);
-    EXPECT_EQ(t.game.fire_release_required, !def.is_automatic);
+    EXPECT_EQ(t.game.controls.fire_release_required, !def.is_automatic);
     if (!def.is_automatic) {
       EXPECT_EQ(shot_ticks.size(), 1u);
       continue;
@@ -83,10 +83,10 @@ TEST(LocalFire, AnEmptyMagazineClicksOnceForSemiAutomaticsAndEveryQuarterSecondF
       if (f.g().audio.dryfire_cooldown > 0.0f) f.g().audio.dryfire_cooldown -= 1.0f / 192.0f;
     }
     EXPECT_EQ(heard, clicks);
-    EXPECT_EQ(f.g().fire_release_required, weapon == WeaponType::Pistol);
+    EXPECT_EQ(f.g().controls.fire_release_required, weapon == WeaponType::Pistol);
     const auto sounds = player_sounds(f.t.sent());
     EXPECT_EQ(sounds, std::vector<PlayerSoundType>(clicks, PlayerSoundType::DryFire));
-    EXPECT_FALSE(f.g().pending_shot);
+    EXPECT_FALSE(f.g().prediction.pending_shot);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(LocalFire, AReloadingOrDrawingWeaponNeitherFiresNorClicks) {
       rifle.ammo = 0;
     }
     f.pull(0, true, false);
-    EXPECT_FALSE(f.g().pending_shot) << variant;
+    EXPECT_FALSE(f.g().prediction.pending_shot) << variant;
     EXPECT_FALSE(f.g().sound_cues.pending_dryfire_sound) << variant;
     EXPECT_TRUE(f.t.sent().empty()) << variant;
   }
@@ -115,8 +115,8 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   f.g().surface_colliders[wall] = game::SurfaceMaterial::Wood;
   hold(f.g(), WeaponType::Knife).ammo = 0;
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().pending_shot);
-  EXPECT_EQ(f.g().pending_shot->weapon_id, 0);
+  ASSERT_TRUE(f.g().prediction.pending_shot);
+  EXPECT_EQ(f.g().prediction.pending_shot->weapon_id, 0);
   EXPECT_TRUE(f.g().viewmodel.slash_active);
   EXPECT_EQ(f.g().sound_cues.pending_weapon_sound->first, "data/sounds/weapons/knife_slash1.ogg");
   ASSERT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 1u);
@@ -125,9 +125,9 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   EXPECT_FALSE(f.g().effects.pending_muzzle_flash);
   EXPECT_TRUE(f.g().effects.pending_shells.empty());
   EXPECT_EQ(player_sounds(f.t.sent()), std::vector<PlayerSoundType>{PlayerSoundType::KnifeSwing});
-  EXPECT_TRUE(f.g().fire_release_required);
+  EXPECT_TRUE(f.g().controls.fire_release_required);
   f.g().player.weapons.knife.fire_cooldown = 0.0f;
-  f.g().fire_release_required = false;
+  f.g().controls.fire_release_required = false;
   f.pull(0, true, false, &scene.scene);
   EXPECT_FALSE(f.g().sound_cues.pending_dryfire_sound) << "the knife never clicks";
   EXPECT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 2u);
@@ -140,7 +140,7 @@ TEST(LocalFire, AMissingMuzzleMarkerIsReportedOncePerSwitch) {
   const auto warnings = [&] { return f.t.log.messages(Level::Warn, "client::game_combat").size(); };
   for (int i = 0; i < 3; ++i) {
     f.g().player.weapons.knife.fire_cooldown = 0.0f;
-    f.g().fire_release_required = false;
+    f.g().controls.fire_release_required = false;
     f.pull(0, true, false);
   }
   EXPECT_EQ(warnings(), 1u);
@@ -150,7 +150,7 @@ TEST(LocalFire, AMissingMuzzleMarkerIsReportedOncePerSwitch) {
   // The fallback sits 0.6 m ahead, 0.12 m right and 0.15 m below the eye.
   f.g().viewmodel.muzzle_fallback_warned = false;  // what a switch does
   hold(f.g(), WeaponType::Rifle);
-  f.g().fire_release_required = false;
+  f.g().controls.fire_release_required = false;
   f.pull(0, true, false);
   EXPECT_EQ(warnings(), 2u);
   const glm::vec3 muzzle = std::get<0>(*f.g().effects.pending_muzzle_flash);
@@ -166,31 +166,31 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   w.offhand = game::Weapon::full(WeaponType::Pistol);
   w.offhand_held = true;
   f.pull(0, false, true);  // the secondary button works the main hand
-  ASSERT_TRUE(f.g().pending_shot);
-  EXPECT_EQ(f.g().pending_shot->hand, 0);
-  EXPECT_EQ(f.g().pending_shot->shot_seed, 0x5678'9ABCu);
-  EXPECT_TRUE(f.g().rmb_release_required);
-  EXPECT_FALSE(f.g().fire_release_required);
+  ASSERT_TRUE(f.g().prediction.pending_shot);
+  EXPECT_EQ(f.g().prediction.pending_shot->hand, 0);
+  EXPECT_EQ(f.g().prediction.pending_shot->shot_seed, 0x5678'9ABCu);
+  EXPECT_TRUE(f.g().controls.rmb_release_required);
+  EXPECT_FALSE(f.g().controls.fire_release_required);
   EXPECT_FALSE(f.g().pending_offhand_shot);
   f.pull(1, true, true);  // the fire button works the off hand
   ASSERT_TRUE(f.g().pending_offhand_shot);
   EXPECT_EQ(f.g().pending_offhand_shot->hand, 1);
   EXPECT_EQ(f.g().pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
-  EXPECT_TRUE(f.g().fire_release_required);
+  EXPECT_TRUE(f.g().controls.fire_release_required);
   EXPECT_EQ(w.offhand->ammo, 11u);
   EXPECT_EQ(w.pistol->ammo, 11u);
   // Each latch holds its own hand only.
   w.pistol->fire_cooldown = w.offhand->fire_cooldown = 0.0f;
-  f.g().pending_shot.reset();
+  f.g().prediction.pending_shot.reset();
   f.pull(0, false, true);
-  EXPECT_FALSE(f.g().pending_shot);
+  EXPECT_FALSE(f.g().prediction.pending_shot);
   // Not dual-wielding, the off hand never fires and the secondary button alone fires no gun.
   w.offhand_held = false;
-  f.g().rmb_release_required = false;
+  f.g().controls.rmb_release_required = false;
   f.pull(1, true, false);
   f.pull(0, false, true);
   EXPECT_FALSE(f.g().pending_offhand_shot.has_value() && f.g().pending_offhand_shot->shot_seed == 0);
-  EXPECT_FALSE(f.g().pending_shot);
+  EXPECT_FALSE(f.g().prediction.pending_shot);
 }
 
 TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothing) {
@@ -200,7 +200,7 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   ASSERT_TRUE(f.g().cooking_grenade);
   EXPECT_EQ(*f.g().cooking_grenade, (CookingGrenade{0.0f, WeaponType::Smoke, false, true}));
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, 0u) << "the grenade's cartridge goes at once";
-  EXPECT_FALSE(f.g().pending_shot);
+  EXPECT_FALSE(f.g().prediction.pending_shot);
   EXPECT_EQ(f.g().viewmodel.recoil_progress, 1.0f);
   ASSERT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
   EXPECT_EQ(std::get<1>(f.g().sound_cues.pending_delayed_2d_sounds[0]), "data/sounds/grenades/pinpull.ogg");
@@ -210,7 +210,7 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   EXPECT_EQ(std::get<proto::ClientMessage::StartCookGrenade>(sent[1].value).grenade, 8);
   EXPECT_EQ(f.t.log.messages(Level::Info, "client::game_combat"), std::vector<std::string>{"Started cooking Smoke"});
   f.g().player.weapons.utility.front() = game::Weapon::full(WeaponType::Smoke);
-  f.g().fire_release_required = f.g().rmb_release_required = false;
+  f.g().controls.fire_release_required = f.g().controls.rmb_release_required = false;
   f.pull(0, true, false);
   EXPECT_EQ(f.g().cooking_grenade->fire_latched, false) << "a second press starts nothing";
   EXPECT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
@@ -286,7 +286,7 @@ TEST(LocalFire, TheDefusePositionNeedsTheEnemyBombNearAndAhead) {
     if (!c.in || c.holding_bomb) continue;
     hold(f.g(), WeaponType::Rifle);
     f.pull(0, true, false);
-    EXPECT_FALSE(f.g().pending_shot) << "no shot while starting a defuse";
+    EXPECT_FALSE(f.g().prediction.pending_shot) << "no shot while starting a defuse";
   }
 }
 
@@ -294,10 +294,10 @@ TEST(LocalFire, AZoomedSniperShotDropsTheScopeSoon) {
   for (const bool zoomed : {true, false}) {
     Fire f;
     hold(f.g(), WeaponType::Sniper);
-    f.g().is_zoomed = zoomed;
+    f.g().local_view.is_zoomed = zoomed;
     f.pull(0, true, false);
-    EXPECT_EQ(f.g().sniper_unscope_timer.has_value(), zoomed);
-    EXPECT_EQ(f.g().crosshair_runtime.fire_pulse, 1.0f);
+    EXPECT_EQ(f.g().local_view.sniper_unscope_timer.has_value(), zoomed);
+    EXPECT_EQ(f.g().local_view.crosshair_runtime.fire_pulse, 1.0f);
     EXPECT_EQ(f.g().session_shots_fired, 1u);
   }
 }
@@ -315,8 +315,8 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   f.g().harness.test_player.emplace();
   f.g().config.screenshot_interval = 2.0f;
   f.pull(0, true, false);
-  ASSERT_TRUE(f.g().pending_shot);
-  const proto::ShotRequest& shot = *f.g().pending_shot;
+  ASSERT_TRUE(f.g().prediction.pending_shot);
+  const proto::ShotRequest& shot = *f.g().prediction.pending_shot;
   EXPECT_EQ(shot.weapon_id, 5);
   EXPECT_EQ(shot.origin, glm::vec3(3.0f, 2.1f, -2.0f)) << "1.1 m up fully crouched";
   EXPECT_EQ(shot.direction, s.forward_vector());
@@ -352,7 +352,7 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
                                       << int(hand));
       Fire f;
       hold(f.g(), c.weapon);
-      f.g().frame_count = c.frame;
+      f.g().frame_stats.frame_count = c.frame;
       f.g().player.state.velocity = game::WorldVec(glm::vec3(c.speed * 0.6f, -3.0f, c.speed * 0.8f));
       f.g().player.state.yaw = 0.3f;
       if (c.dual) {
@@ -360,7 +360,7 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
         f.g().player.weapons.offhand_held = true;
       }
       f.pull(hand, hand == 1 || !c.dual, hand == 0 && c.dual);
-      const auto& shot = hand == 0 ? f.g().pending_shot : f.g().pending_offhand_shot;
+      const auto& shot = hand == 0 ? f.g().prediction.pending_shot : f.g().pending_offhand_shot;
       ASSERT_TRUE(shot);
       // The server's recomputation (its resolve_shot, from the request and the shooter's speed).
       const f32 mult = c.dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;
@@ -389,9 +389,9 @@ TEST(LocalFire, AShotgunBlastTracesEveryOtherPelletAndMarksOneInFive) {
   f.g().surface_colliders[wall] = game::SurfaceMaterial::Metal;
   hold(f.g(), WeaponType::Shotgun);
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().pending_shot);
+  ASSERT_TRUE(f.g().prediction.pending_shot);
   EXPECT_EQ(f.g().effects.pending_tracers.size(), 50u);
-  const u32 seed = f.g().pending_shot->shot_seed;
+  const u32 seed = f.g().prediction.pending_shot->shot_seed;
   usize marked = 0;
   for (u32 i = 0; i < 100; ++i) {
     // mix(x) = MurmurHash3's finaliser of x + 0x9E3779B9, written out here.
@@ -457,7 +457,7 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   EXPECT_NEAR(std::get<1>(g.g().effects.pending_tracers[0]).z, 3.95f, 1e-4f);
   hold(g.g(), WeaponType::Knife);
   g.g().player.state.position = game::WorldPos(glm::vec3(0.0f, 0.0f, 3.0f));
-  g.g().fire_release_required = false;
+  g.g().controls.fire_release_required = false;
   g.pull(0, true, false, &scene.scene);
   EXPECT_EQ(g.g().sound_cues.pending_knife_wall_hits.size(), 1u) << "the knife still hits the invisible wall";
 }

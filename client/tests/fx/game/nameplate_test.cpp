@@ -64,11 +64,11 @@ TEST(Nameplates, CasualPlatesFadeWithDistanceAndLeaveWithTheirPlayer) {
   EXPECT_EQ(sprite(s, 4).color.get().a, 255);
 
   // Followed: no plate; free roaming: a plate. Dead: gone the same frame.
-  s.g.spectator_mode = SpectatorMode::FollowPlayer;
-  s.g.spectated_player_id = PlayerId(2);
+  s.g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  s.g.spectating.spectated_player_id = PlayerId(2);
   s.frame();
   EXPECT_FALSE(s.g.remote.nameplate_sprites.contains(PlayerId(2)));
-  s.g.spectator_mode = SpectatorMode::FreeRoam;
+  s.g.spectating.spectator_mode = SpectatorMode::FreeRoam;
   s.frame();
   EXPECT_TRUE(s.g.remote.nameplate_sprites.contains(PlayerId(2)));
   const NodeHandle plate = s.g.remote.nameplate_sprites.at(PlayerId(3));

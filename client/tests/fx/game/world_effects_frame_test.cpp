@@ -38,8 +38,8 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   mate.is_grounded = true;
   t.game.remote.remote_players[mate.id] = mate;
   t.game.player.state.is_alive = false;
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = mate.id;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = mate.id;
 
   auto draw = [&](int scene_steps) {
     t.update();
@@ -66,7 +66,7 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
                                                  glm::vec3(0.0f, 1.0f, 0.0f));
     t.game.effects.pending_shells.emplace_back(muzzle, forward, -side, WeaponType::Rifle, 77u + static_cast<u32>(i));
   }
-  launch_queued_muzzle_flash(t.game.effects, t.scene(), t.game.game_tick);
+  launch_queued_muzzle_flash(t.game.effects, t.scene(), t.game.prediction.game_tick);
   launch_queued_tracers(t.game.effects, t.scene());
   launch_queued_impacts(t.game.effects, t.game.sound_cues, impact_launch(t.game), t.scene(), t.e.engine.resource_manager);
   launch_queued_shells(t.game.effects, t.scene());

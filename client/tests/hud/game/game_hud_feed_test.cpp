@@ -71,8 +71,8 @@ TEST(HudBomb, ThePlantBarGrowsWhileTheLocalPlayerPlantsAndDropsOncePlanted) {
 
 TEST(HudBomb, AFollowedDefuserFillsTheDefuseBarFromTheServersProgress) {
   HudRig t;
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = kFeedOtherId;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = kFeedOtherId;
   t.game.bomb_state.planted = true;
   t.game.bomb_state.defuser_id = kFeedOtherId;
   t.game.bomb_state.defuse_progress = 2.0f;
@@ -133,7 +133,7 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.remaining);
     HudRig t;
-    t.game.spectator_mode = c.mode;
+    t.game.spectating.spectator_mode = c.mode;
     t.game.local_flash_peak = 1.0f;
     t.game.local_flash_duration_remaining = c.remaining;
     t.step();
@@ -147,8 +147,8 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
     }
   }
   HudRig followed;
-  followed.game.spectator_mode = SpectatorMode::FollowPlayer;
-  followed.game.spectated_player_id = kFeedOtherId;
+  followed.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  followed.game.spectating.spectated_player_id = kFeedOtherId;
   proto::NetworkPlayer p;
   p.flash_peak = 1.0f;
   p.flash_duration_remaining = 4.0f;
@@ -238,11 +238,11 @@ TEST(HudBuyMenu, HoldingTheScoreboardKeyHidesTheOpenMenuWithoutClosingIt) {
     return v;
   };
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, true));
-  t.game.tab_held = true;
+  t.game.controls.tab_held = true;
   t.step();
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, false));
   EXPECT_TRUE(t.game.buy_menu_open);
-  t.game.tab_held = false;
+  t.game.controls.tab_held = false;
   t.game.player.weapons.money = 5000;
   t.step();
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, true));
@@ -255,7 +255,7 @@ TEST(HudBuyMenu, HoldingTheScoreboardKeyHidesTheOpenMenuWithoutClosingIt) {
 TEST(HudBuyMenu, SpectatingWithoutAFollowedEconomyEmptiesTheMoneyLine) {
   for (const SpectatorMode mode : {SpectatorMode::DeathCam, SpectatorMode::FreeRoam}) {
     HudRig t;
-    t.game.spectator_mode = mode;
+    t.game.spectating.spectator_mode = mode;
     t.step();
     EXPECT_EQ(t.text(t.game.hud.money_text), "");
   }

@@ -92,7 +92,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   t.game.my_score = 14.5f;
   t.game.my_kills = 6;
   t.game.my_ranks.comp = {20, 1000};
-  t.game.ptt_held = true;
+  t.game.controls.ptt_held = true;
   const std::array<std::tuple<const char*, Team, f32, u8>, 7> others{{{"veteran", Team::Red, 21.0f, 9},
                                                                       {"quiet_one", Team::Red, 3.0f, 1},
                                                                       {"a_name_far_too_long_here", Team::Red, 8.0f, 3},
@@ -112,7 +112,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   }
   t.game.reported_players[PlayerId(3)] = 1;
   t.game.kick_tallies[PlayerId(3)] = {3, 8};
-  t.game.tab_held = true;
+  t.game.controls.tab_held = true;
   for (int i = 0; i < 3; ++i) t.step(1.0f / 60.0f);
   std::vector<u8> rgba = render_over_grey(t, server, kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
@@ -122,7 +122,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   EXPECT_LT(pixel(430, 600)[0], 40);
   EXPECT_GT(pixel(430, 215)[0], 150);
 
-  t.game.tab_held = false;
+  t.game.controls.tab_held = false;
   t.game.notices.match_recap_active = true;
   t.game.notices.match_recap_timer = 12.0f;
   t.game.notices.recap_winner = Team::Red;
@@ -174,7 +174,7 @@ TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_crosshair_overlays"));
 
   const CrosshairConfig& config = current_crosshair_config(t.game);
-  const crosshair::LiveValues live = crosshair::live_values(config, t.game.crosshair_runtime);
+  const crosshair::LiveValues live = crosshair::live_values(config, t.game.local_view.crosshair_runtime);
   const crosshair::Picture p = crosshair::rasterize(config, live.ring, std::nullopt, live.pulse, live.centre_alpha);
   const i32 left = static_cast<i32>(std::round(kW / 2.0f - p.side / 2.0f));
   const i32 top = static_cast<i32>(std::round(kH / 2.0f - p.side / 2.0f));

@@ -35,7 +35,7 @@ void three_players(Game& game) {
   game.my_kills = 3;
   game.remote.remote_players[PlayerId(2)] = remote("veteran", Team::Red, 20.0f, 5, 1);
   game.remote.remote_players[PlayerId(3)] = remote("blueberry", Team::Blue, 5.0f, 1, 4, 0);
-  game.tab_held = true;
+  game.controls.tab_held = true;
 }
 
 TEST(HudScoreboard, BuiltHiddenAtItsPlaces) {
@@ -91,7 +91,7 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   for (const Probe& p : {Probe{x, y, PlayerId(2)}, Probe{x + w, y, std::nullopt}, Probe{x, y + h, std::nullopt},
                          Probe{x + w - 0.5f, y + h - 0.5f, PlayerId(2)},
                          Probe{std::numeric_limits<f32>::quiet_NaN(), y, std::nullopt}}) {
-    t.game.cursor_screen_pos = {p.px, p.py};
+    t.game.controls.cursor_screen_pos = {p.px, p.py};
     EXPECT_EQ(t.game.scoreboard_hit_test(), p.want) << p.px << "," << p.py;
   }
   // Buttons on remote rows only, with the kick tally.
@@ -101,7 +101,7 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   EXPECT_EQ(t.game.scoreboard_kick_hits.size(), 2u);
   EXPECT_EQ(t.game.scoreboard_report_hits.size(), 4u);
 
-  t.game.tab_held = false;
+  t.game.controls.tab_held = false;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_panel).visible);
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_red_row_texts[0]).visible);
@@ -118,16 +118,16 @@ TEST(HudScoreboard, TheTooltipExplainsColumnsAndShowsPlayerCards) {
   const f32 cw = t.at(t.game.hud.scoreboard_red_col_header).actual_size.x / 84.0f;
   ASSERT_GT(cw, 0.1f);
   const f32 tx = 420 + 20 + 18;
-  t.game.cursor_screen_pos = {tx + 35 * cw, 210 + 150};  // the red heading band, the K column
+  t.game.controls.cursor_screen_pos = {tx + 35 * cw, 210 + 150};  // the red heading band, the K column
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_tooltip).visible);
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_tooltip_bg).visible);
   EXPECT_EQ(t.text(t.game.hud.scoreboard_tooltip), "Kills");
   EXPECT_EQ(t.at(t.game.hud.scoreboard_tooltip_bg).position, glm::vec2(tx + 35 * cw + 14, 210 + 150 + 18));
-  t.game.cursor_screen_pos = {tx + 80 * cw, 210 + 162 + 5};  // the SKILL cell of red row 0
+  t.game.controls.cursor_screen_pos = {tx + 80 * cw, 210 + 162 + 5};  // the SKILL cell of red row 0
   t.step();
   EXPECT_EQ(t.text(t.game.hud.scoreboard_tooltip), "veteran\nRank unranked (Casual)\nNo ranked matches yet");
-  t.game.cursor_screen_pos = {tx + 50 * cw, 210 + 162 + 5};
+  t.game.controls.cursor_screen_pos = {tx + 50 * cw, 210 + 162 + 5};
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_tooltip).visible);
 }
@@ -140,7 +140,7 @@ TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   t.game.match.mode = game::GameMode::Comp;
   for (u32 i = 0; i < 12; ++i) t.game.remote.remote_players[PlayerId(10 + i)] = remote(fmt::format("r{:02}", i), Team::Red, f32(i), 0, 0);
   t.game.remote.remote_players[PlayerId(50)] = remote("b", Team::Blue, 0, 0, 0);
-  t.game.tab_held = true;
+  t.game.controls.tab_held = true;
   t.step();
   t.step();
   EXPECT_EQ(t.game.scoreboard_row_hits.size(), 11u) << "ten red rows and the blue one";
@@ -157,13 +157,13 @@ TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
 TEST(HudScoreboard, TheCursorIsFreedUnderTabAndGrabbedAfter) {
   HudRig t;
   t.e.with_window({1920, 1080});
-  t.game.cursor_grabbed = true;
-  t.game.tab_held = true;
+  t.game.controls.cursor_grabbed = true;
+  t.game.controls.tab_held = true;
   t.step();
-  EXPECT_TRUE(t.game.tab_cursor_unlocked);
-  t.game.tab_held = false;
+  EXPECT_TRUE(t.game.controls.tab_cursor_unlocked);
+  t.game.controls.tab_held = false;
   t.step();
-  EXPECT_FALSE(t.game.tab_cursor_unlocked);
+  EXPECT_FALSE(t.game.controls.tab_cursor_unlocked);
   EXPECT_EQ(*t.e.calls, (std::vector<std::string>{"grab none", "show pointer", "grab locked", "hide pointer"}));
 }
 
@@ -210,11 +210,11 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   t.step(0.5f);
   EXPECT_EQ(LocalStats::load().rating_history.size(), 1u) << "once per recap";
   // Holding the key swaps the recap for the scoreboard.
-  t.game.tab_held = true;
+  t.game.controls.tab_held = true;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.match_end_panel).visible);
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_panel).visible);
-  t.game.tab_held = false;
+  t.game.controls.tab_held = false;
   // The end of the recap zeroes the scores.
   t.game.match.red_score = 4;
   t.step(9.0f);

@@ -85,11 +85,11 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
       {"the menu closed, the scoreboard held",
        [](Game& g) {
          g.buy_menu_open = false;
-         g.tab_held = true;
+         g.controls.tab_held = true;
        }},
       {"the scoreboard released, a flash",
        [](Game& g) {
-         g.tab_held = false;
+         g.controls.tab_held = false;
          g.local_flash_peak = 1.0f;
          g.local_flash_duration_remaining = 2.0f;
        }},
@@ -97,11 +97,11 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
        [](Game& g) {
          g.local_flash_peak = 0.0f;
          g.local_flash_duration_remaining = 0.0f;
-         g.is_zoomed = true;
+         g.local_view.is_zoomed = true;
        }},
       {"zoomed out, the buy menu again",
        [](Game& g) {
-         g.is_zoomed = false;
+         g.local_view.is_zoomed = false;
          g.buy_menu_open = true;
        }},
   };

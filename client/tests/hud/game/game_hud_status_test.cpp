@@ -136,8 +136,8 @@ TEST(HudStatus, HealthSpeedWeightUtilityAndPickupOfTheLocalPlayer) {
 
 TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
   HudRig t;
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = kFollowedId;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = kFollowedId;
   proto::NetworkPlayer p = followed_player("rookie", Team::Blue);
   p.health = kStatusNaN;
   p.offhand_weapon = game::weapon_index(WeaponType::Pistol);
@@ -174,8 +174,8 @@ TEST(HudStatus, WithoutAViewTargetTheStatusLinesAreEmpty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HudRig t;
-    t.game.spectator_mode = c.mode;
-    t.game.spectated_player_id = kFollowedId;
+    t.game.spectating.spectator_mode = c.mode;
+    t.game.spectating.spectated_player_id = kFollowedId;
     if (c.followed_present) t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
     t.game.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{.id = kFollowedId, .speed_mult = 0.5f, .flash = 2};
     t.step();
@@ -309,10 +309,10 @@ TEST(HudRound, TheSpectatorLineNamesWhomTheCameraFollows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     HudRig t;
-    t.game.spectator_mode = c.mode;
-    t.game.observer = c.observer;
-    t.game.director_auto = c.director;
-    t.game.spectated_player_id = kFollowedId;
+    t.game.spectating.spectator_mode = c.mode;
+    t.game.spectating.observer = c.observer;
+    t.game.spectating.director_auto = c.director;
+    t.game.spectating.spectated_player_id = kFollowedId;
     if (c.present) t.game.remote.remote_players[kFollowedId] = followed_player(c.name, Team::Blue);
     t.step();
     EXPECT_EQ(t.at(t.game.hud.spec_info_text).visible, !c.text.empty());
@@ -352,8 +352,8 @@ TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   t.game.current_area = "Long A";
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Long A");
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = kFollowedId;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = kFollowedId;
   t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
   Area mid;
   mid.aabb = torvu::AxisAlignedBoundingBox::from_min_max({-1, 0, -1}, {1, 1, 1});

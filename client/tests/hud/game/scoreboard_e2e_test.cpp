@@ -43,7 +43,7 @@ TEST(ScoreboardOnLoopback, TabShowsTheThreePlayersOfTheServerSortedWithTheirPing
   }
   ASSERT_TRUE(c.game.hud.hud_created);
   ASSERT_EQ(c.game.remote.remote_players.size(), 2u);
-  c.game.tab_held = true;
+  c.game.controls.tab_held = true;
   c.step();
   c.step();
   torvu::UserInterface& ui = ui_container::first_mut(c.e.engine.user_interfaces).user_interface();

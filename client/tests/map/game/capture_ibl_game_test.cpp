@@ -103,7 +103,7 @@ struct CaptureRun {
   void turn_player() {
     game.player.state.yaw = 37.0f * std::numbers::pi_v<f32> / 180.0f;
     game.player.state.pitch = 20.0f * std::numbers::pi_v<f32> / 180.0f;
-    game.last_physics_time = game.run_services.monotonic_clock();
+    game.prediction.last_physics_time = game.run_services.monotonic_clock();
   }
   // What the engine runs before each frame is drawn.
   void before_rendering() {
@@ -264,7 +264,7 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
       g.create_hud(context);
       g.hud.hud_created = true;
       // A weapon drawn rebuilds the crosshair, which lists its picture among the HUD's widgets.
-      g.crosshair_pending_rebuild = true;
+      g.local_view.crosshair_pending_rebuild = true;
       g.refresh_crosshair(context);
     };
     // One engine update as the client runs it: the HUD refresh, then the capture, then the UI.
@@ -288,10 +288,15 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     };
     const std::vector<WidgetHandle> before = shown();
     const std::pair<const char*, WidgetHandle> always[] = {
-        {"health", g.hud.health_text},         {"money", g.hud.money_text},      {"red score", g.hud.score_red_text},
-        {"blue score", g.hud.score_blue_text}, {"ammunition", g.hud.ammo_text},  {"weapon", g.hud.weapon_text},
-        {"area callout", g.hud.area_callout_text}, {"crosshair picture", g.crosshair.image},
-        {"crosshair", g.crosshair.root}};
+        {"health", g.hud.health_text},
+        {"money", g.hud.money_text},
+        {"red score", g.hud.score_red_text},
+        {"blue score", g.hud.score_blue_text},
+        {"ammunition", g.hud.ammo_text},
+        {"weapon", g.hud.weapon_text},
+        {"area callout", g.hud.area_callout_text},
+        {"crosshair picture", g.local_view.crosshair.image},
+        {"crosshair", g.local_view.crosshair.root}};
     for (const auto& [name, w] : always) ASSERT_NE(std::ranges::find(before, w), before.end()) << name;
 
     usize updates = 0;

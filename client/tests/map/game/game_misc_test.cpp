@@ -40,8 +40,8 @@ struct Shots {
   Shots() {
     game.config.debug_output_dir = "out/debug";
     game.config.player_name = "Dev";
-    game.frame_count = 42;
-    game.elapsed_time = 1.5f;
+    game.frame_stats.frame_count = 42;
+    game.prediction.elapsed_time = 1.5f;
     game.player.state.position = game::WorldPos(1.0f, -3.25f, 0.5f);
     game.player.state.yaw = 0.5f;
     game.player.state.pitch = -0.25f;

@@ -373,19 +373,19 @@ TEST(MenuKeys, ConnectedTheMenuResumesAndDisconnectsInTwoSteps) {
   r.key(KeyCode::ArrowUp, true);
   EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
   r.game.menu.main_menu_selection = MainMenuOption::Disconnect;
-  r.game.input.forward = true;
+  r.game.controls.input.forward = true;
   r.key(KeyCode::Enter, true);
   EXPECT_TRUE(r.game.network);
   r.key(KeyCode::Enter, true);
   EXPECT_FALSE(r.game.network);
   EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Play);
-  EXPECT_FALSE(r.game.input.forward);
+  EXPECT_FALSE(r.game.controls.input.forward);
   EXPECT_EQ(r.game.game_state, GameState::MainMenu);
 
   r.game.network = a_connection();
   r.key(KeyCode::Escape, true);
   EXPECT_EQ(r.game.game_state, GameState::Playing);
-  EXPECT_TRUE(r.game.pending_cursor_grab_for_gameplay);
+  EXPECT_TRUE(r.game.controls.pending_cursor_grab_for_gameplay);
 }
 
 TEST(MenuKeys, TheUpdateEntryActsByStatus) {
@@ -415,15 +415,15 @@ TEST(MenuMouse, ClicksMapToThePageLineUnderTheCursor) {
   for (const Case c : {Case{end + 119.0f, true}, Case{end + 121.0f, false}, Case{text.position.x - 9.0f, true},
                        Case{text.position.x - 11.0f, false}}) {
     SCOPED_TRACE(c.x - text.position.x);
-    r.game.cursor_screen_pos = {c.x, quit.y};
+    r.game.controls.cursor_screen_pos = {c.x, quit.y};
     EXPECT_EQ(r.game.menu_action_under_cursor(r.ui()).has_value(), c.hits);
   }
-  r.game.cursor_screen_pos = {quit.x, quit.y};
+  r.game.controls.cursor_screen_pos = {quit.x, quit.y};
   r.game.menu_click_at_cursor(r.ui());
   EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
   EXPECT_EQ(r.game.menu.main_menu_confirm, MainMenuOption::Quit);
   const glm::vec2 blank = r.line_point(5);
-  r.game.cursor_screen_pos = {blank.x, blank.y};
+  r.game.controls.cursor_screen_pos = {blank.x, blank.y};
   EXPECT_FALSE(r.game.menu_action_under_cursor(r.ui())) << "a spacer";
 }
 
@@ -435,7 +435,7 @@ TEST(MenuMouse, ALineBreakInANoticeDoesNotShiftTheLinesBelowIt) {
             static_cast<long>(r.game.menu.menu_line_actions.size()));
   // Notice, spacer, PLAY, spacer, CAREER STATS, spacer, SETTINGS, spacer, QUIT.
   const glm::vec2 settings = r.line_point(6);
-  r.game.cursor_screen_pos = {settings.x, settings.y};
+  r.game.controls.cursor_screen_pos = {settings.x, settings.y};
   const auto action = r.game.menu_action_under_cursor(r.ui());
   ASSERT_TRUE(action);
   EXPECT_EQ(*action, (MenuAction{MenuAction::Main{MainMenuOption::Settings}}));
@@ -448,7 +448,7 @@ TEST(MenuMouse, TheRankSwitchStoresTheModeItNamesInSettingsJson) {
   r.update();
   const hud_test::WidgetLook toggle = r.at(r.game.menu.menu_rank_toggle);
   EXPECT_EQ(toggle.text, "[ Switch to Casual ]");
-  r.game.cursor_screen_pos = {toggle.position.x + 2.0f, toggle.position.y + 2.0f};
+  r.game.controls.cursor_screen_pos = {toggle.position.x + 2.0f, toggle.position.y + 2.0f};
   r.game.menu_click_at_cursor(r.ui());
   EXPECT_EQ(r.game.settings.home_rank_mode, HomeRankMode::Casual);
   EXPECT_TRUE(r.game.stats_panel_dirty);

@@ -200,8 +200,8 @@ TEST(DeathMessages, StaleOrDuplicateDeathsChangeNothing) {
   s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 100));
   EXPECT_FALSE(s.g.player.state.is_alive);
   EXPECT_EQ(s.g.my_deaths, 1u);
-  EXPECT_EQ(s.g.spectator_mode, SpectatorMode::DeathCam);
-  EXPECT_FLOAT_EQ(s.g.death_cam_position.y, 1.7f);
+  EXPECT_EQ(s.g.spectating.spectator_mode, SpectatorMode::DeathCam);
+  EXPECT_FLOAT_EQ(s.g.local_view.death_cam_position.y, 1.7f);
   s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 101));
   EXPECT_EQ(s.g.my_deaths, 1u) << "already dead";
   EXPECT_EQ(s.g.notices.kill_feed_entries.size(), 1u);
@@ -278,13 +278,13 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
     w.pistol = c.pistol ? std::optional(game::Weapon::full(WeaponType::Pistol)) : std::nullopt;
     w.primary = c.primary ? std::optional(game::Weapon::full(WeaponType::Rifle)) : std::nullopt;
     w.current_slot = game::WeaponSlot::Knife;
-    s.g.spectator_mode = SpectatorMode::DeathCam;
+    s.g.spectating.spectator_mode = SpectatorMode::DeathCam;
     s.g.handle_player_respawned({kMe, game::Tick(5), {1, 0, 2}, 0.5f});
     EXPECT_TRUE(s.g.player.state.is_alive);
     EXPECT_EQ(s.g.player.state.yaw, 0.5f);
     EXPECT_EQ(w.current_slot, c.drawn);
     EXPECT_EQ(s.g.respawn_redraw_pending, c.redraw);
-    EXPECT_EQ(s.g.spectator_mode, SpectatorMode::None);
+    EXPECT_EQ(s.g.spectating.spectator_mode, SpectatorMode::None);
   }
   EventGame s;
   s.g.player.state.position = game::WorldPos(glm::vec3(7, 0, 7));
@@ -311,8 +311,8 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   s.g.handle_shot_fired(SM::ShotFired{kMe, 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "our own shot";
 
-  s.g.spectator_mode = SpectatorMode::FollowPlayer;
-  s.g.spectated_player_id = PlayerId(4);
+  s.g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  s.g.spectating.spectated_player_id = PlayerId(4);
   s.g.handle_player_sound({PlayerId(4), proto::PlayerSoundType::Footstep, {1, 0, 1}});
   s.g.handle_player_sound({PlayerId(5), proto::PlayerSoundType::Footstep, {2, 0, 2}});
   s.g.handle_player_sound({PlayerId(5), proto::PlayerSoundType::Jump, {2, 0, 2}});

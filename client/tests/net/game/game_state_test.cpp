@@ -73,9 +73,9 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
 
     EXPECT_EQ(g.latest_dropped_weapons.at(0).id, c.world ? 2u : 1u);
     EXPECT_EQ(g.grenades[0].physics.position, c.world ? glm::vec3(5, 5, 5) : glm::vec3(0, 0, 0));
-    ASSERT_TRUE(g.pending_reconcile);
-    EXPECT_EQ(g.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
-    EXPECT_EQ(g.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
+    ASSERT_TRUE(g.prediction.pending_reconcile);
+    EXPECT_EQ(g.prediction.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
+    EXPECT_EQ(g.prediction.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
     EXPECT_EQ(g.my_last_snapshot_tick, c.local ? 110u : 100u);
     EXPECT_EQ(g.remote.remote_players.at(PlayerId(2)).position, c.remote ? glm::vec3(2, 0, 0) : glm::vec3(1, 0, 0));
     EXPECT_EQ(g.remote.remote_players.contains(PlayerId(3)), !c.departures);
@@ -130,32 +130,32 @@ TEST(HandleGameState, AMissedDeathPutsTheDeathCameraAtTheEyeAndAnObserverKeepsIt
     SnapshotGame s;
     Game& g = s.g;
     g.harness.test_player = TestInputPlayer{};
-    g.observer = c.observer;
+    g.spectating.observer = c.observer;
     g.player.state.position = game::WorldPos(2, 5, 3);
     g.player.state.crouch_progress = c.crouch;
     g.player.state.yaw = 0.3f;
     g.player.state.pitch = 0.2f;
-    g.is_zoomed = true;
-    g.sniper_unscope_timer = 0.2f;
-    g.spectated_player_id = PlayerId(4);
+    g.local_view.is_zoomed = true;
+    g.local_view.sniper_unscope_timer = 0.2f;
+    g.spectating.spectated_player_id = PlayerId(4);
     s.snapshot(40, {net_player(1, {2, 5, 3}, /*alive=*/false)});
     if (c.observer) {
       EXPECT_TRUE(g.player.state.is_alive);
-      EXPECT_EQ(g.spectator_mode, SpectatorMode::None);
+      EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
       EXPECT_FALSE(g.last_life_event_ticks.contains(kMe));
       EXPECT_TRUE(s.warnings().empty());
       continue;
     }
     EXPECT_FALSE(g.player.state.is_alive);
-    EXPECT_FALSE(g.is_zoomed);
-    EXPECT_FALSE(g.sniper_unscope_timer);
-    EXPECT_NEAR(g.death_cam_position.y, 5.0f + c.eye, 1e-5f);
-    EXPECT_EQ(g.death_cam_position.x, 2.0f);
-    EXPECT_EQ(g.death_cam_yaw, 0.3f);
-    EXPECT_EQ(g.death_cam_pitch, 0.2f);
-    EXPECT_EQ(g.death_cam_timer, 1.5f);
-    EXPECT_EQ(g.spectator_mode, SpectatorMode::DeathCam);
-    EXPECT_FALSE(g.spectated_player_id);
+    EXPECT_FALSE(g.local_view.is_zoomed);
+    EXPECT_FALSE(g.local_view.sniper_unscope_timer);
+    EXPECT_NEAR(g.local_view.death_cam_position.y, 5.0f + c.eye, 1e-5f);
+    EXPECT_EQ(g.local_view.death_cam_position.x, 2.0f);
+    EXPECT_EQ(g.local_view.death_cam_yaw, 0.3f);
+    EXPECT_EQ(g.local_view.death_cam_pitch, 0.2f);
+    EXPECT_EQ(g.local_view.death_cam_timer, 1.5f);
+    EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::DeathCam);
+    EXPECT_FALSE(g.spectating.spectated_player_id);
     EXPECT_EQ(g.last_life_event_ticks.at(kMe), game::Tick(40));
     EXPECT_EQ(events_of<Died>(g), 1u);
     EXPECT_EQ(s.warnings(),
@@ -188,8 +188,8 @@ TEST(HandleGameState, AMissedRespawnResetsAtTheSnapshotPoseThenTheHealthIsRepair
     if (c.pistol) w.pistol = game::Weapon::full(WeaponType::Pistol);
     if (c.primary) w.primary = game::Weapon::full(WeaponType::Rifle);
     w.current_slot = game::WeaponSlot::Knife;
-    g.spectator_mode = SpectatorMode::FollowPlayer;
-    g.spectated_player_id = PlayerId(5);
+    g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    g.spectating.spectated_player_id = PlayerId(5);
 
     proto::NetworkPlayer me = net_player(1, {4, 0, 4});
     me.rotation = yaw_rotation(0.5f);
@@ -203,8 +203,8 @@ TEST(HandleGameState, AMissedRespawnResetsAtTheSnapshotPoseThenTheHealthIsRepair
     EXPECT_TRUE(st.wall_contact_normals.empty());
     EXPECT_EQ(w.current_slot, c.drawn);
     EXPECT_EQ(g.respawn_redraw_pending, c.redraw);
-    EXPECT_EQ(g.spectator_mode, SpectatorMode::None);
-    EXPECT_FALSE(g.spectated_player_id);
+    EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
+    EXPECT_FALSE(g.spectating.spectated_player_id);
     EXPECT_EQ(st.health.get(), 80.0f);
     EXPECT_EQ(s.warnings(), (std::vector<std::string>{
                                 "Recovered missed PlayerRespawned via GameState (packet loss)",

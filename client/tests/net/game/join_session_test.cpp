@@ -348,7 +348,7 @@ TEST(TransitionToGameplay, TheMenuWidgetsHideAndThePointerIsCapturedUnlessTheWin
     EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu.menu_text));
     EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu.menu_background));
     EXPECT_EQ(*s.e.calls, c.calls);
-    EXPECT_EQ(s.game.cursor_grabbed, !c.calls.empty());
+    EXPECT_EQ(s.game.controls.cursor_grabbed, !c.calls.empty());
   }
 }
 

@@ -150,16 +150,16 @@ bool SightsDuel::settle(bool always) {
 bool SightsDuel::fire_one_round() {
   Game& g = c_.game;
   place();
-  for (int i = 0; i < 10 && (g.fire_release_required || !g.last_weapon_slot); ++i) c_.step();
-  if (g.fire_release_required) return false;
-  g.input.fire = true;
+  for (int i = 0; i < 10 && (g.controls.fire_release_required || !g.last_weapon_slot); ++i) c_.step();
+  if (g.controls.fire_release_required) return false;
+  g.controls.input.fire = true;
   for (int i = 0; i < 20 && g.player.weapons.pistol->ammo == 12; ++i) {
     c_.step();
     peer_frame();
     h_.pass();
     h_.step();
   }
-  g.input.fire = false;
+  g.controls.input.fire = false;
   return true;
 }
 

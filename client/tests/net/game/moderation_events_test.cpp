@@ -77,7 +77,7 @@ TEST(KickVotes, AMarkedPlayerWhoRejoinsIsMarkedAgainWithoutANotice) {
   EXPECT_EQ(w.g.chat.chat_messages.size(), 1u) << "only the join notice";
 
   // Observers and bots never kick.
-  w.g.observer = true;
+  w.g.spectating.observer = true;
   w.g.handle_player_joined(again);
   EXPECT_FALSE(kick_sent(w));
 }

@@ -424,11 +424,11 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   EXPECT_EQ(s.g.local_defuse_progress, 0.5f) << "never lowered";
   EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
 
-  s.g.input.fire = true;
+  s.g.controls.input.fire = true;
   s.g.handle_bomb_defused({game::Tick(22), kMe});
   EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_sound, (Point3{2, 0, 2})) << "where the bomb was";
   EXPECT_EQ(s.g.bomb_state, proto::BombState{});
-  EXPECT_FALSE(s.g.input.fire);
+  EXPECT_FALSE(s.g.controls.input.fire);
 
   s.g.handle_bomb_thrown({PlayerId(4), {6, 1, 6}, {1, 0, 0}});
   ASSERT_TRUE(s.g.dropped_bomb_pose);
@@ -440,11 +440,11 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   s.g.player.weapons.give_bomb();
   s.g.player.weapons.current_slot = WeaponSlot::Bomb;
   s.g.handle_bomb_carrier_update({kMe, game::Team::Red});
-  EXPECT_FALSE(s.g.fire_release_required) << "we carry it";
-  s.g.input.fire = true;
+  EXPECT_FALSE(s.g.controls.fire_release_required) << "we carry it";
+  s.g.controls.input.fire = true;
   s.g.handle_bomb_carrier_update({PlayerId(4), game::Team::Red});
-  EXPECT_TRUE(s.g.fire_release_required);
-  EXPECT_FALSE(s.g.input.fire);
+  EXPECT_TRUE(s.g.controls.fire_release_required);
+  EXPECT_FALSE(s.g.controls.input.fire);
   EXPECT_EQ(s.g.bomb_carrier, PlayerId(4));
 }
 

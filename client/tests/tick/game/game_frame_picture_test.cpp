@@ -51,8 +51,8 @@ TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFr
   mate.current_weapon = static_cast<u8>(WeaponType::Rifle);
   t.game.remote.remote_players[mate.id] = mate;
   t.game.player.state.is_alive = false;
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = mate.id;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = mate.id;
 
   auto draw = [&] {
     t.update();

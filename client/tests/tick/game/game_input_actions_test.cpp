@@ -67,7 +67,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
        },
        {reliable(CM::DropWeapon{1})},
        [](const Game& g) {
-         EXPECT_FALSE(g.input.fire);
+         EXPECT_FALSE(g.controls.input.fire);
          EXPECT_FALSE(g.pending_drop_select);
        }},
       {"use held and a right click picks up into the main hand (2), once",
@@ -109,7 +109,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
        },
        {reload_sound, reliable(CM::StartReload{pistol, 1})},
        [](const Game& g) {
-         EXPECT_FALSE(g.reload_chord);
+         EXPECT_FALSE(g.controls.reload_chord);
          EXPECT_FALSE(g.player.weapons.offhand);
          EXPECT_EQ(g.player.weapons.pistol->ammo, 1u);  // the off hand's pistol, now in the slot
        }},

@@ -121,7 +121,7 @@ TEST(VarlenWindowInput, TheForwardKeyHeldOnARealWindowReachesTheInputAndTheServe
         step = Step::Held;
         return;
       case Step::Held:
-        if (!t.game.input.forward) return;
+        if (!t.game.controls.input.forward) return;
         forward_when_held = true;
         t.ticks(2);
         held_batches = t.batches();
@@ -129,7 +129,7 @@ TEST(VarlenWindowInput, TheForwardKeyHeldOnARealWindowReachesTheInputAndTheServe
         step = Step::Release;
         return;
       case Step::Release:
-        if (t.game.input.forward) return;
+        if (t.game.controls.input.forward) return;
         forward_after_release = false;
         step = Step::Done;
         return;

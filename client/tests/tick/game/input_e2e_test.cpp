@@ -66,7 +66,7 @@ TEST(KeysOnLoopback, TheForwardKeyMovesThePlayerOnTheServerAlongItsView) {
   EXPECT_LT(std::abs(glm::length(moved) - along), 0.05f * along) << "straight ahead";
   // Released: the player has come to rest on both sides.
   EXPECT_LT(glm::length(t.server_player().state.velocity.vec()), 0.05f);
-  EXPECT_FALSE(t.c.game.input.forward);
+  EXPECT_FALSE(t.c.game.controls.input.forward);
   EXPECT_LT(glm::distance(t.c.game.player.state.position.vec(), end), 0.05f);
 }
 

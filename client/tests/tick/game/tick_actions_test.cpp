@@ -49,7 +49,7 @@ TEST(TickKeyEdges, ATestClientsUseKeyPicksUpUnlessAChordClickDid) {
 
   // An interactive client acted when the keys arrived: the tick only records them.
   t.game.harness.test_player.reset();
-  t.game.offhand_modifier_held = true;
+  t.game.controls.offhand_modifier_held = true;
   t.edges({use, {}});
   EXPECT_TRUE(received(t).empty());
   EXPECT_TRUE(t.game.player.weapons.offhand_held);
@@ -103,11 +103,11 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   g.player.weapons.primary = Weapon::full(WeaponType::Rifle);
   g.player.weapons.switch_to_slot(WeaponSlot::Primary);
   t.edges({zoom, {}});
-  EXPECT_FALSE(g.is_zoomed);
+  EXPECT_FALSE(g.local_view.is_zoomed);
   EXPECT_TRUE(received(t).empty());
   g.player.weapons.primary = Weapon::full(WeaponType::Sniper);
   t.edges({zoom, zoom, {}});
-  EXPECT_TRUE(g.is_zoomed);
+  EXPECT_TRUE(g.local_view.is_zoomed);
   EXPECT_EQ(received(t), (std::vector<Sent>{unreliable(CM::PlayerSound{proto::PlayerSoundType::Zoom})}));
   ASSERT_FALSE(g.harness.test_player->events.empty());
   EXPECT_EQ(g.harness.test_player->events.back(), TestEvent(ZoomChanged{true}));
@@ -239,9 +239,10 @@ TEST(TickGrenades, TheOffHandCooksWithItsModifierAndLobs) {
   const Blocked blocked[] = {
       {"modifier up", [](Game& g) { g.player.weapons.offhand_held = false; },
        [](Game& g) { g.player.weapons.offhand_held = true; }},
-      {"drop held", [](Game& g) { g.input.drop_key = true; }, [](Game& g) { g.input.drop_key = false; }},
-      {"dual reload pending", [](Game& g) { g.reload_chord = false; },
-       [](Game& g) { g.reload_chord.reset(); }},
+      {"drop held", [](Game& g) { g.controls.input.drop_key = true; },
+       [](Game& g) { g.controls.input.drop_key = false; }},
+      {"dual reload pending", [](Game& g) { g.controls.reload_chord = false; },
+       [](Game& g) { g.controls.reload_chord.reset(); }},
       {"dead", [](Game& g) { g.player.state.is_alive = false; },
        [](Game& g) { g.player.state.is_alive = true; }},
   };
@@ -300,8 +301,8 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   g.player.state.position = game::WorldPos(t.site);
   g.player.weapons.give_bomb();
   g.player.weapons.switch_to_slot(WeaponSlot::Bomb);
-  g.input.fire = true;
-  g.input.forward = g.input.jump = true;
+  g.controls.input.fire = true;
+  g.controls.input.forward = g.controls.input.jump = true;
   t.ticks(40);
   auto sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartPlant{}), 40u);
@@ -320,7 +321,7 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartPlant{}), 0u);
   EXPECT_EQ(t.count(sent, CM::CancelPlant{}), 0u);
-  g.input.fire = false;
+  g.controls.input.fire = false;
   t.ticks(3);
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::CancelPlant{}), 1u);
@@ -330,7 +331,7 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   // With the knife in hand fire plants nothing and the player walks on.
   g.player.state.position = game::WorldPos(t.site);
   g.player.weapons.switch_to_slot(WeaponSlot::Knife);
-  g.input.fire = true;
+  g.controls.input.fire = true;
   t.ticks(60);
   EXPECT_EQ(t.count(received(t), CM::StartPlant{}), 0u);
   EXPECT_GT(glm::length(g.player.state.position.vec() - t.site), 0.1f);
@@ -345,7 +346,7 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   g.bomb_state.position = bomb;
   g.player.state.position = game::WorldPos(-20.0f, 0.0f, -15.0f);
   g.player.state.yaw = 0.0f;  // facing +z, towards the bomb 1.4 m away
-  g.input.fire = true;
+  g.controls.input.fire = true;
   t.ticks(4);
   auto sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartDefuse{}), 4u);

@@ -106,7 +106,7 @@ void TickGame::update(std::chrono::nanoseconds advance) {
 
 void TickGame::ticks(int n) {
   for (int i = 0; i < n; ++i) {
-    *clock.now = *game.last_physics_time + kTickDuration + 1us;
+    *clock.now = *game.prediction.last_physics_time + kTickDuration + 1us;
     update(0ns);
   }
 }
