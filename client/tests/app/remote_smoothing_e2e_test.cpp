@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/app_test_support.hpp"
+#include "client/fx/nameplates.hpp"
 #include "client/showcase/showcase.hpp"
 #include "game/character/character_manager.hpp"
 #include "map/game/map_frame_support.hpp"
@@ -215,6 +216,45 @@ TEST_F(RemoteSmoothingFrame, APeersRootIsPlacedOnlyByTheRenderSmoothing) {
     EXPECT_EQ(at.position().get(), g.interp.interp_tracks.at(id).rendered->second) << "frame " << t;
     EXPECT_NEAR(std::abs(glm::dot(at.rotation().get(), glm::angleAxis(body->body_yaw, glm::vec3(0, 1, 0)))), 1.0f,
                 1e-6f);
+    ++checked;
+  }
+  EXPECT_GT(checked, 150u);
+}
+
+// The drawn body's nameplate has one writer in a frame too: the update leaves it where it found
+// it, and the smoothing puts it above the drawn position.
+TEST_F(RemoteSmoothingFrame, APeersNameplateIsPlacedOnlyByTheRenderSmoothing) {
+  PeerOnLoopback l;
+  ASSERT_NO_FATAL_FAILURE(l.join());
+  JoinClient& c = l.c;
+  const PlayerId id = l.id;
+  Game& g = c.game;
+  torvu::Graph& graph = l.scene().graph;
+
+  const glm::vec3 kUntouched(-123.0f, 45.0f, 678.0f);
+  usize checked = 0;
+  for (int t = 0; t < 192; ++t) {
+    ASSERT_NO_FATAL_FAILURE(l.walk(t, false));
+    const bool drawn = g.interp.interp_tracks.contains(id) && g.interp.interp_tracks.at(id).rendered;
+    const auto found = g.remote.nameplate_sprites.find(id);
+    const NodeHandle plate = found != g.remote.nameplate_sprites.end() ? found->second : NodeHandle();
+    const bool placed = plate.is_some() && graph.try_get_node(plate).has_value();
+    if (placed) (*graph.try_get_node_mut(plate))->base_mut().local_transform_mut().set_position(kUntouched);
+    c.step();
+    {
+      auto context = c.e.context();
+      g.post_update(context);
+    }
+    const bool same_plate = placed && g.remote.nameplate_sprites.contains(id) && g.remote.nameplate_sprites.at(id) == plate;
+    if (same_plate && drawn)
+      EXPECT_EQ(local_position(graph, plate), kUntouched) << "the update moved the plate at frame " << t;
+    {
+      auto context = c.e.context();
+      g.before_rendering(context);
+    }
+    if (!same_plate || !drawn) continue;
+    const glm::vec3 at = g.interp.interp_tracks.at(id).rendered->second;
+    EXPECT_EQ(local_position(graph, plate), glm::vec3(at.x, at.y + nameplate::kHeight, at.z)) << "frame " << t;
     ++checked;
   }
   EXPECT_GT(checked, 150u);

@@ -49,3 +49,11 @@
 #define VARLEN_GAME_ONLY_console(...)
 #define VARLEN_GAME_PATH_notices(name) notices.name
 #define VARLEN_GAME_ONLY_notices(...)
+#define VARLEN_GAME_PATH_bomb(name) bomb.name
+#define VARLEN_GAME_ONLY_bomb(...)
+#define VARLEN_GAME_PATH_ground(name) ground.name
+#define VARLEN_GAME_ONLY_ground(...)
+#define VARLEN_GAME_PATH_grenade(name) grenade.name
+#define VARLEN_GAME_ONLY_grenade(...)
+#define VARLEN_GAME_PATH_arms(name) arms.name
+#define VARLEN_GAME_ONLY_arms(...)

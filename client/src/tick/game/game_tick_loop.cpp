@@ -325,7 +325,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   prev_pitch = s.pitch;
   if ((match.game_phase == GamePhase::Playing || match.game_phase == GamePhase::RoundEnd) &&
       !config.test_scenario)
-    buy_menu_open = false;
+    arms.buy_menu_open = false;
   if (__builtin_add_overflow(game_tick, 1, &game_tick)) std::abort();
   if (fire_suppress_frames > 0) --fire_suppress_frames;
   sample_remotes(*this);
@@ -396,7 +396,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   frame.walk = in.walk;
   frame.fire = in.fire;
   frame.shot = std::exchange(pending_shot, std::nullopt);
-  frame.offhand_shot = std::exchange(pending_offhand_shot, std::nullopt);
+  frame.offhand_shot = std::exchange(arms.pending_offhand_shot, std::nullopt);
   frame.current_weapon = game::weapon_index(held_weapon(player.weapons).type());
   frame.offhand_held = offhand_modifier_held;
   if (input_backup_ring.size() >= kInputBackupFrames) input_backup_ring.pop_front();
