@@ -196,9 +196,12 @@ void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, to
   torvu::Graph& graph = scene.graph;
   const PlayerId id = p.id;
   glm::vec3 position = p.position;
+  bool drawn = false;
   if (const auto track = f.interp.interp_tracks.find(id);
-      track != f.interp.interp_tracks.end() && track->second.rendered)
+      track != f.interp.interp_tracks.end() && track->second.rendered) {
     position = track->second.rendered->second;
+    drawn = true;
+  }
   const auto [yaw, pitch] = aim_yaw_pitch(p.rotation);
 
   RemoteAnimState& anim = f.interp.remote_anim_states
@@ -240,7 +243,7 @@ void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, to
   }
 
   const bool is_red = p.team == game::Team::Red;
-  if (f.debug_cylinders) remote_debug::update_cylinder(remote, graph, id, position, is_red);
+  if (f.debug_cylinders) remote_debug::update_cylinder(remote, graph, id, position, is_red, drawn);
 
   game::CharacterUpdate update;
   update.player_id = id;

@@ -66,10 +66,12 @@ using namespace game_remote_debug_cpp;
 
 namespace remote_debug {
 
-void update_cylinder(RemotePlayers& remote, torvu::Graph& graph, PlayerId player, glm::vec3 position, bool is_red) {
+void update_cylinder(RemotePlayers& remote, torvu::Graph& graph, PlayerId player, glm::vec3 position, bool is_red,
+                     bool drawn) {
   if (const auto it = remote.debug_cylinders.find(player); it != remote.debug_cylinders.end() && debug_node_present(graph, it->second)) {
+    // A drawn player's cylinder follows the render smoothing, which places it after this pass.
     torvu::Transform& t = graph[it->second].base_mut().local_transform_mut();
-    if (t.position().get() != position) t.set_position(position);
+    if (!drawn && t.position().get() != position) t.set_position(position);
     return;
   }
   torvu::Material material = torvu::Material::standard();

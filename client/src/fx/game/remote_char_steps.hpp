@@ -20,8 +20,10 @@ struct RemotePlayers;
 
 namespace remote_debug {
 
-// The team-coloured player-sized cylinder at `position`, made on first call, moved afterwards.
-void update_cylinder(RemotePlayers& remote, torvu::Graph& graph, game::PlayerId player, glm::vec3 position, bool is_red);
+// The team-coloured player-sized cylinder at `position`, made on first call, moved afterwards
+// unless the player is `drawn` (the render smoothing then places it).
+void update_cylinder(RemotePlayers& remote, torvu::Graph& graph, game::PlayerId player, glm::vec3 position, bool is_red,
+                     bool drawn);
 // The four pose arrows of a living player and the twist and weapon-aim log lines.
 void update_gizmo(RemotePlayers& remote, torvu::Graph& graph, game::PlayerId player, glm::vec3 position, glm::quat rotation,
                   const game::CharacterInstance& character);
