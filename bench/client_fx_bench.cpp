@@ -112,7 +112,7 @@ void BM_SoundPassBusyFrame(benchmark::State& state) {
         std::pair{std::string_view("data/sounds/weapons/ak47-1.ogg"), WeaponType::Rifle};
     // Half a bob period on: the footstep oscillator changes sign.
     phase += 3.14159265f / 2.25f;
-    g.viewmodel.bob_phase = phase;
+    g.arms.viewmodel.bob_phase = phase;
     for (const PS sound : remote)
       g.sound_cues.pending_remote_player_sounds.emplace_back(near, sound,
                                                              game::weapon_index(WeaponType::Shotgun), true);

@@ -87,7 +87,7 @@ void recap_countdown(Game& game, f32 dt) {
   record.player_name = game.config.player_name;
   record.ranks = game.my_ranks;
   record.career = game.my_career;
-  record.weapons = game.my_weapons;
+  record.weapons = game.arms.my_weapons;
   if (const auto map = current_map_name(game.current_map_path)) record.map_key = prettify_map_name(*map);
   record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == game.local_team;
   record.now_unix = unix_seconds_now();
@@ -134,16 +134,16 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .remote = remote,
       .config = config,
       .settings = settings,
-      .bomb_state = bomb_state,
+      .bomb_state = bomb.bomb_state,
       .local_team = local_team,
       .spectator_mode = spectating.spectator_mode,
       .spectated_player_id = spectating.spectated_player_id,
-      .bomb_carrier = bomb_carrier,
-      .bomb_carrier_team = bomb_carrier_team,
+      .bomb_carrier = bomb.bomb_carrier,
+      .bomb_carrier_team = bomb.bomb_carrier_team,
       .observer = spectating.observer,
       .director_auto = spectating.director_auto,
       .tab_held = controls.tab_held,
-      .buy_menu_open = buy_menu_open,
+      .buy_menu_open = arms.buy_menu_open,
       .is_zoomed = local_view.is_zoomed,
       .is_ready = is_ready,
       .is_short_consent = is_short_consent,
@@ -155,14 +155,14 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .current_area = current_area,
       .areas = areas,
       .spatial_probe_status = spatial_audio_probe ? &spatial_audio_probe->status : nullptr,
-      .pickup_target = pickup_target,
-      .ground_guns = ground_guns,
+      .pickup_target = ground.pickup_target,
+      .ground_guns = ground.ground_guns,
       .smoke_clouds = effects.smoke_clouds,
       .death_cam_position = local_view.death_cam_position,
       .free_cam_position = spectating.free_cam_position,
-      .local_flash_peak = local_flash_peak,
-      .local_flash_duration_remaining = local_flash_duration_remaining,
-      .my_refundable_slots = my_refundable_slots,
+      .local_flash_peak = arms.local_flash_peak,
+      .local_flash_duration_remaining = arms.local_flash_duration_remaining,
+      .my_refundable_slots = arms.my_refundable_slots,
       .my_ranks = my_ranks,
       .my_career = my_career,
       .my_score = my_score,
@@ -189,10 +189,10 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .counts_as_official = [this] { return counts_as_official(*this); },
   };
   HudWrites writes{
-      .local_plant_progress = local_plant_progress,
-      .local_defuse_progress = local_defuse_progress,
-      .bomb_death_flash_timer = bomb_death_flash_timer,
-      .flash_effect = flash_effect,
+      .local_plant_progress = bomb.local_plant_progress,
+      .local_defuse_progress = bomb.local_defuse_progress,
+      .bomb_death_flash_timer = arms.bomb_death_flash_timer,
+      .flash_effect = arms.flash_effect,
       .scoreboard_row_hits = scoreboard_row_hits,
       .scoreboard_mute_hits = scoreboard_mute_hits,
       .scoreboard_report_hits = scoreboard_report_hits,
@@ -200,7 +200,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .hide_viewmodel = {},
   };
   if (!scene.is_none())
-    writes.hide_viewmodel = [this, &context] { viewmodel.hide(context.scenes.pool.borrow_mut(scene).graph); };
+    writes.hide_viewmodel = [this, &context] { arms.viewmodel.hide(context.scenes.pool.borrow_mut(scene).graph); };
   hud_refresh::Step step{hud,
                          chat,
                          console,
@@ -255,14 +255,14 @@ std::string Game::sparkline(const std::vector<f32>& values, usize width) {
 }
 
 std::string Game::plant_obligation_suffix() const {
-  if (bomb_state.planted) return {};
+  if (bomb.bomb_state.planted) return {};
   if (local_team == game::Team::Spectator)
     return match.round_attacker_team
                ? fmt::format(" · {} HAS C4", *match.round_attacker_team == game::Team::Red ? "RED" : "BLUE")
                : std::string();
   if (!game_hud_refresh_cpp::objective_phase(match.game_phase) || !match.round_attacker_team) return {};
   const bool attacking = local_team == *match.round_attacker_team;
-  const bool ours = bomb_carrier_team == local_team;
+  const bool ours = bomb.bomb_carrier_team == local_team;
   if (attacking) return ours ? " · PLANT BOMB" : " · RECOVER BOMB";
   return ours ? " · HIDE OR PLANT BOMB" : " · PROTECT BOMB SITES";
 }

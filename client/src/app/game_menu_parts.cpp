@@ -52,8 +52,8 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
       .scene = game.scene,
       .camera = game.camera,
       .characters = game.remote.character_manager.get(),
-      .viewmodel = game.viewmodel,
-      .offhand_viewmodel = game.offhand_viewmodel,
+      .viewmodel = game.arms.viewmodel,
+      .offhand_viewmodel = game.arms.offhand_viewmodel,
   };
   keep_home_menu_scene(game.menu, parts, scenes);
 }

@@ -263,7 +263,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->shader_watcher = std::move(watcher);
   game->my_career = stats.career;
   game->my_ranks = stats.ranks;
-  game->my_weapons = stats.weapons;
+  game->arms.my_weapons = stats.weapons;
   game->local_stats = std::move(stats);
   game->settings = std::move(settings);
   game->config = std::move(config);

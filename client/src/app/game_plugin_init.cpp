@@ -122,10 +122,10 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   }
   // 5-6
   camera = build_camera(scene, camera_start);
-  viewmodel = Viewmodel::create(scene, camera);
-  offhand_viewmodel = Viewmodel::create_mirrored(scene, camera);
-  viewmodel.switch_weapon(scene, player.weapons.current_weapon().type(), resources);
-  last_weapon_slot = player.weapons.current_slot;
+  arms.viewmodel = Viewmodel::create(scene, camera);
+  arms.offhand_viewmodel = Viewmodel::create_mirrored(scene, camera);
+  arms.viewmodel.switch_weapon(scene, player.weapons.current_weapon().type(), resources);
+  arms.last_weapon_slot = player.weapons.current_slot;
   // 7: the container registers the scene's sound context with the sound engine.
   this->scene = context.scenes.add(std::move(scene));
   // 8-10

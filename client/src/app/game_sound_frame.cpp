@@ -125,12 +125,12 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
       .local_player = player.state,
       .spectator_mode = spectating.spectator_mode,
       .elapsed_time = prediction.elapsed_time,
-      .bob_phase = viewmodel.bob_phase,
+      .bob_phase = arms.viewmodel.bob_phase,
       .surface_colliders = surface_colliders,
       .invisible_collider = invisible_collider,
       .clock = run_services.monotonic_clock,
       .tell_server = tell_server,
-      .countdown = {bomb_state, bomb_beacon_light, bomb_beacon_phase},
+      .countdown = {bomb.bomb_state, bomb.bomb_beacon_light, bomb.bomb_beacon_phase},
       .effects = effects,
   };
   play_frame_sounds(audio, sound_cues, frame, scene, resources, dt);

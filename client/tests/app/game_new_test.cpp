@@ -115,7 +115,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_TRUE(g.camera.is_none());
   EXPECT_TRUE(g.hud.health_text.is_none());
   EXPECT_EQ(g.prediction.pre_collision_velocity, glm::vec3(0.0f));
-  EXPECT_EQ(g.dropped_bomb_pose, std::nullopt);
+  EXPECT_EQ(g.bomb.dropped_bomb_pose, std::nullopt);
   EXPECT_EQ(g.prediction.game_tick, 0u);
   EXPECT_EQ(g.frame_stats.update_ns_accum, u128(0));
   EXPECT_TRUE(g.remote.remote_players.empty());
@@ -401,9 +401,9 @@ TEST(GameNew, TheCareerPageStartsFromTheLocalStatistics) {
   EXPECT_EQ(b.game->my_ranks.comp.rank, 3u);
   EXPECT_EQ(b.game->my_ranks, b.game->local_stats.ranks);
   EXPECT_EQ(b.game->my_career, b.game->local_stats.career);
-  ASSERT_EQ(b.game->my_weapons.size(), 1u);
-  EXPECT_EQ(b.game->my_weapons, b.game->local_stats.weapons);
-  EXPECT_EQ(b.game->my_weapons[0].damage, 812.5f);
+  ASSERT_EQ(b.game->arms.my_weapons.size(), 1u);
+  EXPECT_EQ(b.game->arms.my_weapons, b.game->local_stats.weapons);
+  EXPECT_EQ(b.game->arms.my_weapons[0].damage, 812.5f);
 }
 
 TEST(GameNew, TheBlastIndicatorShaderIsTheEmbeddedDefinition) {

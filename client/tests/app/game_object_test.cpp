@@ -49,7 +49,7 @@ std::string panic_of(const std::function<void()>& f) {
 TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   Workspace workspace;
   std::unique_ptr<Game> source = Game::create(ClientConfig{});
-  source->pose_twist_log[game::PlayerId(3)] = 12.5f;
+  source->remote.pose_twist_log[game::PlayerId(3)] = 12.5f;
   source->console.console_log = {"one"};
   source->controls.wheel_pulse_queue.push_back({"MouseWheelUp", true});
   source->settings.fov.value = 100.0f;
@@ -64,17 +64,17 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
 
   {
     Game copy(*source, copy_clock);
-    EXPECT_EQ(copy.pose_twist_log, source->pose_twist_log);
+    EXPECT_EQ(copy.remote.pose_twist_log, source->remote.pose_twist_log);
     EXPECT_EQ(copy.camera, source->camera);
     EXPECT_EQ(copy.local_view.crosshair.root, source->local_view.crosshair.root);
     EXPECT_EQ(copy.settings, source->settings);
     EXPECT_EQ(copy.controls.wheel_pulse_queue.size(), 1u);
 
-    copy.pose_twist_log[game::PlayerId(4)] = 1.0f;
+    copy.remote.pose_twist_log[game::PlayerId(4)] = 1.0f;
     copy.console.console_log.push_back("two");
     copy.settings.fov.value = 60.0f;
     copy.controls.wheel_pulse_queue.clear();
-    EXPECT_EQ(source->pose_twist_log.size(), 1u);
+    EXPECT_EQ(source->remote.pose_twist_log.size(), 1u);
     EXPECT_EQ(source->console.console_log, std::vector<std::string>{"one"});
     EXPECT_EQ(source->settings.fov.value, 100.0f);
     EXPECT_EQ(source->controls.wheel_pulse_queue.size(), 1u);
@@ -226,8 +226,8 @@ TEST(GameCopy, TheConnectionIsSharedAndSaysDisconnectOnceWithItsLastHolder) {
 // ---- Saving -------------------------------------------------------------------------------------
 
 void fill_saved_fields(Game& g) {
-  g.pose_twist_log = {{game::PlayerId(1), 10.0f}, {game::PlayerId(7), -3.5f}};
-  g.pose_gun_log = {{game::PlayerId(2), 0.25f}};
+  g.remote.pose_twist_log = {{game::PlayerId(1), 10.0f}, {game::PlayerId(7), -3.5f}};
+  g.remote.pose_gun_log = {{game::PlayerId(2), 0.25f}};
   g.controls.last_refund_weapon_input = u8{4};
   g.controls.shift_held = true;
   g.audio.bomb_beep_elapsed = 12.75f;
@@ -241,14 +241,14 @@ void fill_saved_fields(Game& g) {
   g.my_team_flashes = 13;
   g.my_enemies_flashed = 14;
   g.my_score = 15.5f;
-  g.bomb_death_flash_timer = 1.5f;
+  g.arms.bomb_death_flash_timer = 1.5f;
   g.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
   g.local_view.crosshair_visual_dirty = true;
 }
 
 void expect_saved_fields_equal(const Game& a, const Game& b) {
-  EXPECT_EQ(a.pose_twist_log, b.pose_twist_log);
-  EXPECT_EQ(a.pose_gun_log, b.pose_gun_log);
+  EXPECT_EQ(a.remote.pose_twist_log, b.remote.pose_twist_log);
+  EXPECT_EQ(a.remote.pose_gun_log, b.remote.pose_gun_log);
   EXPECT_EQ(a.controls.last_refund_weapon_input, b.controls.last_refund_weapon_input);
   EXPECT_EQ(a.controls.shift_held, b.controls.shift_held);
   EXPECT_EQ(a.audio.bomb_beep_elapsed, b.audio.bomb_beep_elapsed);
@@ -262,7 +262,7 @@ void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.my_team_flashes, b.my_team_flashes);
   EXPECT_EQ(a.my_enemies_flashed, b.my_enemies_flashed);
   EXPECT_EQ(a.my_score, b.my_score);
-  EXPECT_EQ(a.bomb_death_flash_timer, b.bomb_death_flash_timer);
+  EXPECT_EQ(a.arms.bomb_death_flash_timer, b.arms.bomb_death_flash_timer);
   EXPECT_EQ(a.probe_sent_at, b.probe_sent_at);
   EXPECT_EQ(a.local_view.crosshair_visual_dirty, b.local_view.crosshair_visual_dirty);
 }
@@ -286,7 +286,7 @@ TEST(GameSaving, TheEighteenFieldsRoundTripInBothEncodings) {
                           : torvu::Visitor::load_from_memory(std::span<const u8>(*binary));
     ASSERT_TRUE(reader);
     Game loaded;
-    loaded.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
+    loaded.remote.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
     loaded.console.console_log = {"not saved"};
     ASSERT_TRUE(loaded.visit("Game", *reader));
     expect_saved_fields_equal(loaded, source);
@@ -325,7 +325,7 @@ TEST(GameSaving, OptionalsAndEmptyMaps) {
   fill_saved_fields(loaded);
   auto again = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
   ASSERT_TRUE(loaded.visit("Game", *again));
-  EXPECT_TRUE(loaded.pose_twist_log.empty());
+  EXPECT_TRUE(loaded.remote.pose_twist_log.empty());
   EXPECT_TRUE(loaded.probe_sent_at.empty());
   EXPECT_FALSE(loaded.controls.last_refund_weapon_input.has_value());
 }
@@ -336,8 +336,8 @@ torvu::Visitor partial_record(Game& from, u8 is_some) {
   {
     auto region = writer.enter_region("Game");
     EXPECT_TRUE(region);
-    EXPECT_TRUE(torvu::visit("PoseTwistLog", from.pose_twist_log, writer));
-    EXPECT_TRUE(torvu::visit("PoseGunLog", from.pose_gun_log, writer));
+    EXPECT_TRUE(torvu::visit("PoseTwistLog", from.remote.pose_twist_log, writer));
+    EXPECT_TRUE(torvu::visit("PoseGunLog", from.remote.pose_gun_log, writer));
     {
       auto refund = writer.enter_region("LastRefundWeaponInput");
       u8 data = 5;
@@ -359,19 +359,19 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   ASSERT_TRUE(reader);
   Game into;
   into.my_assists = 77;
-  into.bomb_death_flash_timer = 9.0f;
+  into.arms.bomb_death_flash_timer = 9.0f;
   const torvu::VisitResult result = into.visit("Game", *reader);
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().to_string().find("BombBeepElapsed"), std::string::npos)
       << result.error().to_string();
   // The four before it loaded, the rest kept.
-  EXPECT_EQ(into.pose_twist_log, from.pose_twist_log);
-  EXPECT_EQ(into.pose_gun_log, from.pose_gun_log);
+  EXPECT_EQ(into.remote.pose_twist_log, from.remote.pose_twist_log);
+  EXPECT_EQ(into.remote.pose_gun_log, from.remote.pose_gun_log);
   EXPECT_EQ(into.controls.last_refund_weapon_input, std::optional<u8>(5));
   EXPECT_TRUE(into.controls.shift_held);
   EXPECT_EQ(into.audio.bomb_beep_elapsed, 0.0f);
   EXPECT_EQ(into.my_assists, 77u);
-  EXPECT_EQ(into.bomb_death_flash_timer, 9.0f);
+  EXPECT_EQ(into.arms.bomb_death_flash_timer, 9.0f);
 }
 
 TEST(GameSaving, AMissingRegionIsTheVisitorsError) {
@@ -533,14 +533,14 @@ TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
 TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {
   Game game;
   game.my_kills = 4;
-  game.pose_gun_log[game::PlayerId(2)] = 1.0f;
+  game.remote.pose_gun_log[game::PlayerId(2)] = 1.0f;
   const torvu::ReflectRef view = torvu::ReflectRef::of(game);
   auto clone = view.try_clone_box();
   ASSERT_TRUE(clone);
   auto copy = torvu::downcast<Game>(std::move(*clone));
   ASSERT_TRUE(copy);
   EXPECT_EQ((*copy)->my_kills, 4u);
-  EXPECT_EQ((*copy)->pose_gun_log, game.pose_gun_log);
+  EXPECT_EQ((*copy)->remote.pose_gun_log, game.remote.pose_gun_log);
   int empty_views = 0;
   view.as_array([&](auto v) { empty_views += !v.has_value(); });
   view.as_list([&](auto v) { empty_views += !v.has_value(); });

@@ -77,7 +77,7 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
 
   EXPECT_TRUE(r.game.remote.character_manager.has_value());
   EXPECT_TRUE(r.game.effects.vfx_emission_tex.has_value());
-  EXPECT_EQ(r.game.last_weapon_slot, r.game.player.weapons.current_slot);
+  EXPECT_EQ(r.game.arms.last_weapon_slot, r.game.player.weapons.current_slot);
   EXPECT_FALSE(r.game.network) << "not handshaking";
   EXPECT_FALSE(r.log.contains("Attempting connection"));
 

@@ -59,3 +59,11 @@
 #define VARLEN_GAME_ONLY_spectating(...)
 #define VARLEN_GAME_PATH_frame_stats(name) frame_stats.name
 #define VARLEN_GAME_ONLY_frame_stats(...)
+#define VARLEN_GAME_PATH_bomb(name) bomb.name
+#define VARLEN_GAME_ONLY_bomb(...)
+#define VARLEN_GAME_PATH_ground(name) ground.name
+#define VARLEN_GAME_ONLY_ground(...)
+#define VARLEN_GAME_PATH_grenade(name) grenade.name
+#define VARLEN_GAME_ONLY_grenade(...)
+#define VARLEN_GAME_PATH_arms(name) arms.name
+#define VARLEN_GAME_ONLY_arms(...)

@@ -121,7 +121,7 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
   torvu::Scene* client_scene = context.scenes.try_get(scene);
   if (client_scene == nullptr) torvu::panic("The handle must be valid!");
   torvu::Graph& graph = client_scene->graph;
-  set_scene_visible(graph, {viewmodel.weapon_model}, false);
+  set_scene_visible(graph, {arms.viewmodel.weapon_model}, false);
   for (const std::vector<NodeHandle>* list :
        {&debug_ibl_balls, &bomb_zone_red_indicators, &bomb_zone_blue_indicators, &spawn_markers})
     set_scene_visible(graph, *list, false);

@@ -145,7 +145,7 @@ Stage dress_materials_and_lights(Game& game, torvu::Graph& graph, const LoadedMa
   game.sun_color_linear = values.color_linear();
 
   map_materials::push_sun(graph, values);
-  for (Viewmodel* viewmodel : {&game.viewmodel, &game.offhand_viewmodel}) {
+  for (Viewmodel* viewmodel : {&game.arms.viewmodel, &game.arms.offhand_viewmodel}) {
     viewmodel->cached_sun_dir = -game.sun_dir;
     viewmodel->cached_sun_color = values.color_scaled();
   }
@@ -203,7 +203,7 @@ Stage run_stages(Game& game, torvu::Scene& scene, torvu::ResourceManager& resour
   VLOG_INFO(kTarget, "Map loaded: {} red spawns, {} blue spawns, {} collision meshes", game.spawns_red.size(),
             game.spawns_blue.size(), result.collision_meshes.size());
 
-  const auto render_path = game.viewmodel.current_mesh_render_path_name(graph);
+  const auto render_path = game.arms.viewmodel.current_mesh_render_path_name(graph);
   if (game.harness.test_player && render_path)
     game.harness.test_player->record_event(ViewmodelRenderPath{"after_map_load", std::string(*render_path)});
 

@@ -121,14 +121,14 @@ MapStage load_map_markers(Game& game, torvu::Scene& scene, const game::LoadedMap
   for (const SpawnList* spawns : {&game.spawns_red, &game.spawns_blue})
     if (!spawns->empty()) game.spawn_markers.push_back(create_plant_zone_outline(graph, spawn_box(*spawns), kSpawnAreaColour));
 
-  if (!game.nameplate_font) game.nameplate_font = nameplate::read_font();
-  if (!*game.nameplate_font) {
+  if (!game.remote.nameplate_font) game.remote.nameplate_font = nameplate::read_font();
+  if (!*game.remote.nameplate_font) {
     // The map stays playable: only its floating labels are missing.
-    VLOG_ERROR(kMarkersTarget, "{}; the bomb-site and spawn labels are not drawn", game.nameplate_font->error());
+    VLOG_ERROR(kMarkersTarget, "{}; the bomb-site and spawn labels are not drawn", game.remote.nameplate_font->error());
     game.sky_labels.clear();
     return {};
   }
-  const nameplate::Font& font = **game.nameplate_font;
+  const nameplate::Font& font = **game.remote.nameplate_font;
 
   std::vector<SkyLabel> labels;
   char32_t letter = U'A';

@@ -32,7 +32,7 @@ const proto::ModeRank& rank_in(const proto::PlayerRanks& ranks, game::GameMode m
 }
 
 void take_weapon_career(Game& game, const ServerMsg::WeaponCareerUpdate& update) {
-  if (!update.weapons.empty()) game.my_weapons = update.weapons;
+  if (!update.weapons.empty()) game.arms.my_weapons = update.weapons;
 }
 
 // The roster and economy messages that may come before the baseline.
@@ -49,8 +49,8 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
                     "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
                     optional_text(m.carrier_id), optional_text(m.bomb_carrier_team),
                     game::team_name(game.local_team), optional_text(game.connection.my_player_id));
-          game.bomb_carrier = m.carrier_id;
-          game.bomb_carrier_team = m.bomb_carrier_team;
+          game.bomb.bomb_carrier = m.carrier_id;
+          game.bomb.bomb_carrier_team = m.bomb_carrier_team;
           return true;
         } else if constexpr (std::is_same_v<M, ServerMsg::MoneyUpdate>) {
           game.handle_money_update(m.player_id, m.money, m.change, m.reason);
@@ -113,8 +113,8 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.handle_game_state(std::move(b.players), b.tick, {}, std::move(b.grenades), std::move(b.glass_panes),
                          std::move(b.dropped_weapons));
   game.handle_bomb_state_update(b.tick, b.bomb_state);
-  game.bomb_carrier = b.bomb_carrier;
-  game.bomb_carrier_team = b.bomb_carrier_team;
+  game.bomb.bomb_carrier = b.bomb_carrier;
+  game.bomb.bomb_carrier_team = b.bomb_carrier_team;
   game.peer_money.clear();
   for (const auto& [id, money] : b.peer_money) game.peer_money[id] = money;
 

@@ -43,9 +43,9 @@ void reset_match_tracking(Game& game) {
   game.my_last_snapshot_tick = 0;
   game.last_life_event_ticks.clear();
   game.peer_money.clear();
-  game.last_inventory_ticks.clear();
+  game.arms.last_inventory_ticks.clear();
   game.prediction.pending_reconcile.reset();
-  game.last_bomb_state_tick = {};
+  game.bomb.last_bomb_state_tick = {};
   game.is_ready = false;
   game.peer_ready.clear();
   game.notices.match_recap_active = false;

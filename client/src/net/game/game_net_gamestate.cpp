@@ -63,15 +63,15 @@ void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenad
   // each.
   thread_local std::unordered_map<u32, usize> by_id;
   by_id.clear();
-  for (usize i = 0; i < game.grenades.size(); ++i)
-    if (game.grenades[i].id) by_id.try_emplace(*game.grenades[i].id, i);
+  for (usize i = 0; i < game.grenade.grenades.size(); ++i)
+    if (game.grenade.grenades[i].id) by_id.try_emplace(*game.grenade.grenades[i].id, i);
   for (const proto::NetworkGrenade& g : grenades) {
     const glm::quat rotation = unit_rotation_or_identity(g.rotation);
     const auto index = by_id.find(g.id);
     const auto known = index != by_id.end()
-                           ? game.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
-                           : game.grenades.end();
-    if (known != game.grenades.end()) {
+                           ? game.grenade.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
+                           : game.grenade.grenades.end();
+    if (known != game.grenade.grenades.end()) {
       known->physics.position = g.position;
       known->physics.velocity = g.velocity;
       known->rotation = rotation;
@@ -82,30 +82,30 @@ void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenad
     } else if (is_thrown_grenade(g.grenade_type)) {
       const auto type = static_cast<WeaponType>(g.grenade_type);
       // Our own throw, flown locally until the server names it.
-      auto own = std::ranges::find_if(game.grenades,
+      auto own = std::ranges::find_if(game.grenade.grenades,
                                       [&](const Grenade& c) { return !c.id && c.grenade_type == type; });
-      if (own != game.grenades.end()) {
-        by_id.try_emplace(g.id, static_cast<usize>(own - game.grenades.begin()));
+      if (own != game.grenade.grenades.end()) {
+        by_id.try_emplace(g.id, static_cast<usize>(own - game.grenade.grenades.begin()));
         own->id = g.id;
         own->physics.position = g.position;
         own->physics.velocity = g.velocity;
         own->rotation = rotation;
         own->last_seen_bounce_count = g.bounce_count;
-      } else if (game.grenades.size() < message_bounds::kMaxGrenades) {
-        by_id.try_emplace(g.id, game.grenades.size());
+      } else if (game.grenade.grenades.size() < message_bounds::kMaxGrenades) {
+        by_id.try_emplace(g.id, game.grenade.grenades.size());
         Grenade fresh;
         fresh.id = g.id;
         fresh.physics = GrenadePhysics{g.position, g.velocity, 0.0f};
         fresh.rotation = rotation;
         fresh.grenade_type = type;
         fresh.last_seen_bounce_count = g.bounce_count;
-        game.grenades.push_back(fresh);
+        game.grenade.grenades.push_back(fresh);
       }
     } else if (g.grenade_type == static_cast<u8>(WeaponType::Bomb)) {
       bomb = std::pair{Point3{g.position.x, g.position.y, g.position.z}, g.rotation};
     }
   }
-  game.dropped_bomb_pose = bomb;
+  game.bomb.dropped_bomb_pose = bomb;
 }
 
 PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& velocity,
@@ -140,8 +140,8 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
     game.local_team = p.team;
     if (game.harness.test_player) game.harness.test_player->record_event(LocalTeamChanged{p.team});
   }
-  game.local_flash_peak = p.flash_peak;
-  game.local_flash_duration_remaining = p.flash_duration_remaining;
+  game.arms.local_flash_peak = p.flash_peak;
+  game.arms.local_flash_duration_remaining = p.flash_duration_remaining;
   game.audio.local_tinnitus_level = p.tinnitus_level;
 
   game::PlayerState& state = game.player.state;
@@ -272,8 +272,8 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
     interp.latest_server_tick = 0;
     my_last_snapshot_tick = 0;
     interp.remote_player_last_tick.clear();
-    last_inventory_ticks.clear();
-    last_bomb_state_tick = {};
+    arms.last_inventory_ticks.clear();
+    bomb.last_bomb_state_tick = {};
     interp.last_snapshot_recv.reset();
     interp.smoothed_render_clock.reset();
     interp.remote_interp_floor_tick = 0;
@@ -281,7 +281,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   }
   apply_glass(*this, glass_panes);
   if (tick >= interp.latest_server_tick) {
-    latest_dropped_weapons = std::move(dropped_weapons);
+    ground.latest_dropped_weapons = std::move(dropped_weapons);
     apply_grenades(*this, grenades);
   }
   for (const proto::PosFrame& frame : pos_frames)

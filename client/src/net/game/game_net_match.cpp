@@ -105,7 +105,7 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
                        id.value, tick.value, interp.latest_server_tick);
     return;
   }
-  auto [at, fresh] = last_inventory_ticks.try_emplace(id, tick);
+  auto [at, fresh] = arms.last_inventory_ticks.try_emplace(id, tick);
   if (!fresh && tick < at->second && server_tick_in_reach(at->second.value)) return;
   at->second = tick;
   if (!is_local(*this, id)) return;
@@ -128,16 +128,16 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
     w.switch_to_slot(best);
     respawn_redraw_pending = best == game::WeaponSlot::Knife;
   }
-  if (pending_pickup_select) {
-    w.switch_to_slot(*pending_pickup_select);
-    if (w.current_slot == *pending_pickup_select) pending_pickup_select.reset();
+  if (ground.pending_pickup_select) {
+    w.switch_to_slot(*ground.pending_pickup_select);
+    if (w.current_slot == *ground.pending_pickup_select) ground.pending_pickup_select.reset();
   }
-  if (pending_drop_select) {
-    const game::WeaponSlot slot = *pending_drop_select;
-    pending_drop_select.reset();
+  if (ground.pending_drop_select) {
+    const game::WeaponSlot slot = *ground.pending_drop_select;
+    ground.pending_drop_select.reset();
     w.switch_to_slot(slot);
   }
-  my_refundable_slots = refundable;
+  arms.my_refundable_slots = refundable;
 
   const std::optional<WeaponType> offhand_before = harness.test_confirmed_offhand;
   const std::optional<WeaponType> primary_before = harness.test_confirmed_primary;

@@ -252,7 +252,7 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
     sound_cues.pending_zoom_sound = false;
     push_combat_event(*this, CombatEventType::Death, m.killer_id ? killer_name : std::string("world"), weapon,
                       std::string(), 0.0f);
-    if (by_bomb) bomb_death_flash_timer = kBombDeathFlash;
+    if (by_bomb) arms.bomb_death_flash_timer = kBombDeathFlash;
     if (m.killer_id)
       VLOG_INFO(kPlayerTarget, "You were killed by {}", game::log::escape(killer_name));
     else
@@ -320,7 +320,7 @@ void Game::handle_shot_fired(const server_msg::ShotFired& m) {
   if (is_local(*this, m.player_id)) return;
   VLOG_DEBUG(kPlayerTarget, "Remote player {} fired weapon {}", m.player_id.value, m.weapon_id);
   if (scene.is_some())
-    pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
+    remote.pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
                                       m.hand);
   if (is_bot_client(*this))
     bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin,
@@ -344,7 +344,7 @@ void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
 }
 
 void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
-  std::erase_if(latest_dropped_weapons,
+  std::erase_if(ground.latest_dropped_weapons,
                 [&](const proto::NetworkDroppedWeapon& w) { return w.id == m.dropped_weapon_id; });
   emit_pickup_sound(m.player_id, std::nullopt);
   if (!is_local(*this, m.player_id) || m.weapon_type < 1 || m.weapon_type > 6) return;
@@ -353,7 +353,7 @@ void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
       game::is_pistol_class(type) ? game::WeaponSlot::Pistol : game::WeaponSlot::Primary;
   player.weapons.switch_to_slot(slot);
   // The inventory update that brings the weapon selects it.
-  if (player.weapons.current_slot != slot) pending_pickup_select = slot;
+  if (player.weapons.current_slot != slot) ground.pending_pickup_select = slot;
 }
 
 void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {

@@ -24,13 +24,13 @@ void clear_round_queues(Game& game) {
   game.effects.pending_tracers.clear();
   game.sound_cues.pending_delayed_2d_sounds.clear();
   game.sound_cues.pending_remote_player_sounds.clear();
-  game.pending_remote_shots.clear();
+  game.remote.pending_remote_shots.clear();
   game.bots.bot_recent_sounds.clear();
   game.sound_cues.scheduled_audio.queue.clear();
   game.effects.pending_impact_particles.clear();
   game.sound_cues.pending_knife_wall_hits.clear();
   game.effects.pending_blood_vfx.clear();
-  game.pending_server_detonations.clear();
+  game.grenade.pending_server_detonations.clear();
   game.sound_cues.pending_grenade_sounds.clear();
   game.sound_cues.pending_grenade_bounces.clear();
   game.sound_cues.pending_ground_gun_impacts.clear();
@@ -166,10 +166,10 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
   match.game_phase = GamePhase::RoundEnd;
   match.red_score = m.red_score;
   match.blue_score = m.blue_score;
-  last_bomb_state_tick = std::max(last_bomb_state_tick, m.tick);
-  if (bomb_state.planted || dropped_bomb_pose) {
-    bomb_state = proto::BombState{};
-    dropped_bomb_pose.reset();
+  bomb.last_bomb_state_tick = std::max(bomb.last_bomb_state_tick, m.tick);
+  if (bomb.bomb_state.planted || bomb.dropped_bomb_pose) {
+    bomb.bomb_state = proto::BombState{};
+    bomb.dropped_bomb_pose.reset();
   }
   const bool has_winner = m.winner != game::Team::Spectator;
   if (harness.test_player) {

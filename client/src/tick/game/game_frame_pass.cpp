@@ -187,22 +187,22 @@ void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::Resourc
   const std::optional<WeaponType> main =
       followed != nullptr ? game::weapon_type_from_index(followed->current_weapon) : std::nullopt;
   if (!main) {
-    game.viewmodel.hide(scene.graph);
-    game.offhand_viewmodel.hide(scene.graph);
+    game.arms.viewmodel.hide(scene.graph);
+    game.arms.offhand_viewmodel.hide(scene.graph);
     return;
   }
-  game.viewmodel.switch_weapon(scene, *main, resources);
-  game.viewmodel.show(scene.graph);
+  game.arms.viewmodel.switch_weapon(scene, *main, resources);
+  game.arms.viewmodel.show(scene.graph);
   const std::optional<WeaponType> offhand =
       followed->offhand_drawn ? game::weapon_type_from_index(followed->offhand_weapon) : std::nullopt;
   if (offhand) {
-    game.offhand_viewmodel.switch_weapon(scene, *offhand, resources);
-    game.offhand_viewmodel.show(scene.graph);
+    game.arms.offhand_viewmodel.switch_weapon(scene, *offhand, resources);
+    game.arms.offhand_viewmodel.show(scene.graph);
   } else {
-    game.offhand_viewmodel.hide(scene.graph);
+    game.arms.offhand_viewmodel.hide(scene.graph);
   }
-  game.last_weapon_type = *main;
-  game.last_weapon_slot = slot_of(*main);
+  game.arms.last_weapon_type = *main;
+  game.arms.last_weapon_slot = slot_of(*main);
 
   glm::vec3 look = glm::vec3(scene.graph[game.camera].base().global_transform()[2]);
   const f32 length = glm::length(look);
@@ -213,8 +213,8 @@ void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::Resourc
   motion.yaw = std::atan2(look.x, look.z);
   motion.pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f));
   apply_viewmodel_settings(game.settings, motion);
-  pose(game.viewmodel, scene, dt, motion);
-  pose(game.offhand_viewmodel, scene, dt, motion);
+  pose(game.arms.viewmodel, scene, dt, motion);
+  pose(game.arms.offhand_viewmodel, scene, dt, motion);
 }
 
 // ---- First-person weapons ----
@@ -255,7 +255,7 @@ void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game:
   TestInputPlayer& runner = *game.harness.test_player;
   const std::string name(game::weapon_type_name(type));
   runner.record_event(WeaponSwitched{name, static_cast<u32>(slot) + 1});
-  if (const auto path = game.viewmodel.current_mesh_render_path_name(graph))
+  if (const auto path = game.arms.viewmodel.current_mesh_render_path_name(graph))
     runner.record_event(ViewmodelRenderPath{name, std::string(*path)});
   if (game.config.screenshot_interval > 0.0f) {
     runner.request_screenshot = true;
@@ -342,7 +342,7 @@ void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::Resourc
 std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, f32 dt) {
   using namespace game_frame_pass_cpp;
   if (!game.player.state.is_alive) return std::nullopt;
-  game.viewmodel.show(scene.graph);
+  game.arms.viewmodel.show(scene.graph);
   LivingView view;
   if (const std::optional<f32> fall =
           std::exchange(game.prediction.pending_land_dip_fall_speed, std::nullopt)) {
@@ -356,8 +356,8 @@ std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, 
   view.yaw = pose.yaw;
   view.pitch = pose.pitch;
   if (game.config.debug_cam != DebugCamMode::First) {
-    game.viewmodel.hide(scene.graph);
-    game.offhand_viewmodel.hide(scene.graph);
+    game.arms.viewmodel.hide(scene.graph);
+    game.arms.offhand_viewmodel.hide(scene.graph);
   }
   return view;
 }
@@ -371,10 +371,10 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
   const game::Weapon& held = selectable ? weapons.current_weapon() : weapons.knife;
   const game::WeaponSlot slot = selectable ? weapons.current_slot : game::WeaponSlot::Knife;
   const WeaponType type = held.type();
-  if (game.last_weapon_slot != slot || game.last_weapon_type != type) {
-    game.viewmodel.switch_weapon(scene, type, resources);
-    game.last_weapon_slot = slot;
-    game.last_weapon_type = type;
+  if (game.arms.last_weapon_slot != slot || game.arms.last_weapon_type != type) {
+    game.arms.viewmodel.switch_weapon(scene, type, resources);
+    game.arms.last_weapon_slot = slot;
+    game.arms.last_weapon_type = type;
     spawn_2d(scene.graph, game.audio.sound_tracker, SoundClass::Reload,
              resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
     if (game.network)
@@ -388,7 +388,7 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
     if (game.harness.test_player) report_switch(game, scene.graph, type, slot);
   }
 
-  Viewmodel& off = game.offhand_viewmodel;
+  Viewmodel& off = game.arms.offhand_viewmodel;
   if (!weapons.offhand) {
     if (off.weapon_model.is_some() && scene.graph.try_get_node(off.weapon_model))
       scene.graph.remove_node(off.weapon_model);
@@ -405,7 +405,7 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
     off.hide(scene.graph);
   }
 
-  pose(game.viewmodel, scene, dt, weapon_motion(game, held, view));
+  pose(game.arms.viewmodel, scene, dt, weapon_motion(game, held, view));
   if (weapons.offhand) pose(off, scene, dt, weapon_motion(game, *weapons.offhand, view));
 }
 

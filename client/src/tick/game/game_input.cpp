@@ -206,7 +206,7 @@ void edit_chat(Game& game, std::optional<KeyCode> code, std::optional<char32_t> 
 // The buy menu's keys; false for a key it does not take.
 bool handle_buy_menu_key(Game& game, std::optional<KeyCode> code) {
   if (code == KeyCode::KeyB || code == KeyCode::Escape) {
-    game.buy_menu_open = false;
+    game.arms.buy_menu_open = false;
     return true;
   }
   const std::optional<usize> digit = digit_of(code);
@@ -272,7 +272,7 @@ void handle_spectator_key(Game& game, std::optional<KeyCode> code, std::optional
 }
 
 void switch_slot(Game& game, game::WeaponSlot slot) {
-  if (game.cooking_grenade) {
+  if (game.grenade.cooking_grenade) {
     VLOG_DEBUG(kInputLog, "Slot switch to {} blocked: grenade cook in progress",
                game::weapon_slot_name(slot));
     return;
@@ -317,9 +317,9 @@ void set_use_key(Game& game, bool pressed) {
     game.controls.use_chord_clicked = false;
     return;
   }
-  if (!game.controls.use_chord_clicked && game.pickup_target && game.player.state.is_alive && game.network)
+  if (!game.controls.use_chord_clicked && game.ground.pickup_target && game.player.state.is_alive && game.network)
     game.network->send_reliable(
-        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.pickup_target, 0}});
+        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.ground.pickup_target, 0}});
 }
 
 void request_team_switch(Game& game) {
@@ -344,15 +344,15 @@ void run_press_action(Game& game, std::string_view name) {
       return;
     }
   if (binding_matches(s.key_inspect, name)) {
-    if (!game.viewmodel.inspect_active) {
-      game.viewmodel.inspect_active = true;
-      game.viewmodel.inspect_time = 0.0f;
+    if (!game.arms.viewmodel.inspect_active) {
+      game.arms.viewmodel.inspect_active = true;
+      game.arms.viewmodel.inspect_time = 0.0f;
     }
     return;
   }
   if (binding_matches(s.key_buy_menu, name)) {
     if (game.match.game_phase == GamePhase::Warmup || game.match.game_phase == GamePhase::BuyPhase)
-      game.buy_menu_open = !game.buy_menu_open;
+      game.arms.buy_menu_open = !game.arms.buy_menu_open;
     return;
   }
   const bool chat = binding_matches(s.key_chat, name);
@@ -374,7 +374,7 @@ void run_press_action(Game& game, std::string_view name) {
     return;
   }
   if (binding_matches(s.key_quick_switch, name)) {
-    if (game.cooking_grenade)
+    if (game.grenade.cooking_grenade)
       VLOG_DEBUG(kInputLog, "Quick switch blocked: grenade cook in progress");
     else
       game.player.weapons.quick_switch_to_last();
@@ -427,7 +427,7 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
     edit_chat(*this, code, text);
     return;
   }
-  if (buy_menu_open && pressed && !chat.chat_input_active && handle_buy_menu_key(*this, code)) return;
+  if (arms.buy_menu_open && pressed && !chat.chat_input_active && handle_buy_menu_key(*this, code)) return;
   if (name) dispatch_bound_input_event(*name, pressed);
 }
 

@@ -29,7 +29,7 @@ bool main_hand_droppable(game::WeaponSlot slot) {
 void note_drop_select(Game& game) {
   const game::WeaponSlot slot = game.player.weapons.current_slot;
   if (slot == game::WeaponSlot::Primary || slot == game::WeaponSlot::Pistol)
-    game.pending_drop_select = offhand_home_slot(game.player.weapons);
+    game.ground.pending_drop_select = offhand_home_slot(game.player.weapons);
 }
 
 // Starts a reload when the weapon can take one; `chamber_counts` lets a chambered round count
@@ -92,8 +92,8 @@ bool Game::handle_chord_click(bool left) {
   }
   if (controls.input.use_key) {
     controls.use_chord_clicked = true;
-    if (pickup_target && player.state.is_alive)
-      send_reliable(*this, proto::ClientMessage::PickupWeapon{*pickup_target, static_cast<u8>(left ? 1 : 2)});
+    if (ground.pickup_target && player.state.is_alive)
+      send_reliable(*this, proto::ClientMessage::PickupWeapon{*ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
     return true;
   }
   if (controls.reload_chord) {

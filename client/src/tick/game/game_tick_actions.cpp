@@ -65,7 +65,7 @@ struct PurchaseWords {
 void purchase_request(Game& game, const std::optional<u8>& slot, std::optional<u8>& last, PurchaseWords words,
                       void (Game::*act)(u8)) {
   if (fresh_request(slot, last)) {
-    if (game.config.test_scenario || game.buy_menu_open) {
+    if (game.config.test_scenario || game.arms.buy_menu_open) {
       VLOG_INFO(kTickActionsLog, "[TEST] {} weapon slot {}", words.doing, *slot);
       (game.*act)(*slot);
     } else {
@@ -88,16 +88,16 @@ void run_test_client_edges(Game& game, const game::PlayerInput& in) {
     game.controls.input.use_key = in.use_key;
     if (in.use_key)
       game.controls.use_chord_clicked = false;
-    else if (!game.controls.use_chord_clicked && game.pickup_target && game.player.state.is_alive &&
+    else if (!game.controls.use_chord_clicked && game.ground.pickup_target && game.player.state.is_alive &&
              game.network)
       game.network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.pickup_target, 0}});
+          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.ground.pickup_target, 0}});
   }
   if (in.reload != game.controls.last_reload_key_input) game.on_reload_key_edge(in.reload);
 }
 
 void request_slot(Game& game, u8 n) {
-  if (game.cooking_grenade) {
+  if (game.grenade.cooking_grenade) {
     VLOG_INFO(kTickActionsLog, "[TEST] Switch to slot {} ignored: grenade cook in progress", n);
     return;
   }
@@ -169,17 +169,17 @@ void after_main_throw(Game& game, WeaponType type) {
 void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
   const game::PlayerState& s = game.player.state;
   if (!s.is_alive) {
-    game.cooking_grenade.reset();
+    game.grenade.cooking_grenade.reset();
     return;
   }
-  CookingGrenade& cook = *game.cooking_grenade;
+  CookingGrenade& cook = *game.grenade.cooking_grenade;
   cook.cook_elapsed += game::kTickSeconds;
   cook.fire_latched |= in.fire;
   cook.secondary_latched |= in.secondary_fire;
   const bool held = in.fire || in.secondary_fire;
   if (cook.grenade_type == WeaponType::Bomb) {
     if (held) return;
-    game.cooking_grenade.reset();
+    game.grenade.cooking_grenade.reset();
     (void)s.forward_vector();  // stops the program on a broken view
     game.execute_bomb_throw();
     return;
@@ -188,10 +188,10 @@ void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "{} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    game.cooking_grenade.reset();
+    game.grenade.cooking_grenade.reset();
     game.execute_grenade_throw(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
   } else if (!held) {
-    game.cooking_grenade.reset();
+    game.grenade.cooking_grenade.reset();
     sound_throw(game);
     game.execute_grenade_throw(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(),
                                false, std::max(fuse - done.cook_elapsed, 0.0f));
@@ -204,7 +204,7 @@ void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
 void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
   const game::PlayerState& s = game.player.state;
   game::WeaponInventory& w = game.player.weapons;
-  if (!game.offhand_cook) {
+  if (!game.grenade.offhand_cook) {
     if (!s.is_alive || game.controls.input.drop_key || game.controls.input.use_key ||
         game.controls.reload_chord || !w.offhand || !w.offhand_held || !in.fire ||
         !game::is_grenade(w.offhand->type()))
@@ -213,25 +213,25 @@ void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
     game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
     send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
     send(game, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
-    game.offhand_cook = CookingGrenade{0.0f, type, true, false};
+    game.grenade.offhand_cook = CookingGrenade{0.0f, type, true, false};
     VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
     return;
   }
   if (!s.is_alive) {
-    game.offhand_cook.reset();
+    game.grenade.offhand_cook.reset();
     return;
   }
-  CookingGrenade& cook = *game.offhand_cook;
+  CookingGrenade& cook = *game.grenade.offhand_cook;
   cook.cook_elapsed += game::kTickSeconds;
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "OFFHAND {} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    game.offhand_cook.reset();
+    game.grenade.offhand_cook.reset();
     w.offhand.reset();
     game.execute_grenade_throw(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
   } else if (!in.fire) {
-    game.offhand_cook.reset();
+    game.grenade.offhand_cook.reset();
     w.offhand.reset();
     sound_throw(game);
     // The off hand only lobs.
@@ -267,8 +267,8 @@ void tick_key_edges(Game& game, game::PlayerInput& in) {
   if (in.toggle_buy_menu && !game.controls.last_buy_menu_input) {
     if (scenario || game.match.game_phase == GamePhase::Warmup ||
         game.match.game_phase == GamePhase::BuyPhase) {
-      game.buy_menu_open = !game.buy_menu_open;
-      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", game.buy_menu_open);
+      game.arms.buy_menu_open = !game.arms.buy_menu_open;
+      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", game.arms.buy_menu_open);
     } else {
       VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}",
                 phase_name(game.match.game_phase));
@@ -300,7 +300,7 @@ void tick_key_edges(Game& game, game::PlayerInput& in) {
 
 void tick_grenades(Game& game, game::PlayerInput& in) {
   using namespace game_tick_actions_cpp;
-  if (game.cooking_grenade) tick_main_hand_cook(game, in);
+  if (game.grenade.cooking_grenade) tick_main_hand_cook(game, in);
   tick_offhand_cook(game, in);
 }
 

@@ -36,7 +36,7 @@ bool can_plant(const Game& game, const torvu::Graph* scene) {
 }
 
 bool in_defuse_position(const Game& game) {
-  const proto::BombState& bomb = game.bomb_state;
+  const proto::BombState& bomb = game.bomb.bomb_state;
   if (!bomb.planted || bomb.planted_by_team == game.local_team || holding_bomb(game.player.weapons))
     return false;
   const game::PlayerState& s = game.player.state;
@@ -63,24 +63,24 @@ void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::Player
 void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {
   using namespace game_tick_bomb_cpp;
   if (input.fire && can_plant(game, &scene)) {
-    if (!game.is_planting) {
-      game.is_planting = true;
+    if (!game.bomb.is_planting) {
+      game.bomb.is_planting = true;
       VLOG_INFO(kBombLog, "Started planting bomb");
     }
     send(game, proto::ClientMessage::StartPlant{});
-  } else if (game.is_planting && !input.fire) {
-    game.is_planting = false;
+  } else if (game.bomb.is_planting && !input.fire) {
+    game.bomb.is_planting = false;
     VLOG_INFO(kBombLog, "Stopped planting bomb (fire released)");
     send(game, proto::ClientMessage::CancelPlant{});
   }
   if (input.fire && in_defuse_position(game)) {
-    if (!game.is_defusing) {
-      game.is_defusing = true;
+    if (!game.bomb.is_defusing) {
+      game.bomb.is_defusing = true;
       VLOG_INFO(kBombLog, "Started defusing bomb");
     }
     send(game, proto::ClientMessage::StartDefuse{});
-  } else if (game.is_defusing) {
-    game.is_defusing = false;
+  } else if (game.bomb.is_defusing) {
+    game.bomb.is_defusing = false;
     VLOG_INFO(kBombLog, "Stopped defusing bomb");
     send(game, proto::ClientMessage::CancelDefuse{});
   }

@@ -327,7 +327,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   prediction.prev_pitch = s.pitch;
   if ((match.game_phase == GamePhase::Playing || match.game_phase == GamePhase::RoundEnd) &&
       !config.test_scenario)
-    buy_menu_open = false;
+    arms.buy_menu_open = false;
   if (__builtin_add_overflow(prediction.game_tick, 1, &prediction.game_tick)) std::abort();
   if (controls.fire_suppress_frames > 0) --controls.fire_suppress_frames;
   sample_remotes(*this);
@@ -403,7 +403,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   frame.walk = in.walk;
   frame.fire = in.fire;
   frame.shot = std::exchange(prediction.pending_shot, std::nullopt);
-  frame.offhand_shot = std::exchange(pending_offhand_shot, std::nullopt);
+  frame.offhand_shot = std::exchange(arms.pending_offhand_shot, std::nullopt);
   frame.current_weapon = game::weapon_index(held_weapon(player.weapons).type());
   frame.offhand_held = controls.offhand_modifier_held;
   if (prediction.input_backup_ring.size() >= kInputBackupFrames) prediction.input_backup_ring.pop_front();

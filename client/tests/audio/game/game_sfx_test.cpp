@@ -109,7 +109,7 @@ TEST(SoundPass, FootstepsFollowTheBobOnTheSurfaceUnderTheFeet) {
     g.player.state.velocity = game::WorldVec(glm::vec3(c.speed * 0.6f, 0.0f, c.speed * 0.8f));
     g.player.state.is_grounded = c.grounded;
     g.audio.footstep_bob_sin_positive = true;
-    g.viewmodel.bob_phase = 1.5f * std::numbers::pi_v<f32> / 2.25f;  // sin = −1
+    g.arms.viewmodel.bob_phase = 1.5f * std::numbers::pi_v<f32> / 2.25f;  // sin = −1
     (void)f.t.sent();
     ShuffleBag bag = g.sound_cues.footstep_index;
     f.run();

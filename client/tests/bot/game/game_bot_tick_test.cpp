@@ -154,7 +154,7 @@ TEST(BotObjectiveStage, AChangeToNoGoalIsLoggedWithTheOldKey) {
   give_brain(t.game);
   t.game.bot_nav.flow_fields.emplace("bomb_blue_0", bot::FlowField{});
   t.game.bomb_zone_blue_positions = {{1, 0, 1}};
-  t.game.bomb_carrier_team = game::Team::Red;
+  t.game.bomb.bomb_carrier_team = game::Team::Red;
   t.game.match.round_number = 2;
   tick_bot_objective(t.game);
   EXPECT_EQ(t.game.bots.last_bot_goal_key, "bomb_blue_0");

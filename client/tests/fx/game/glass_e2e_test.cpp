@@ -86,7 +86,7 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
     place();
     exchange();
   }
-  for (int i = 0; i < 10 && (a.game.controls.fire_release_required || !a.game.last_weapon_slot); ++i) {
+  for (int i = 0; i < 10 && (a.game.controls.fire_release_required || !a.game.arms.last_weapon_slot); ++i) {
     place();
     exchange();
   }

@@ -117,7 +117,7 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   f.pull(0, true, false, &scene.scene);
   ASSERT_TRUE(f.g().prediction.pending_shot);
   EXPECT_EQ(f.g().prediction.pending_shot->weapon_id, 0);
-  EXPECT_TRUE(f.g().viewmodel.slash_active);
+  EXPECT_TRUE(f.g().arms.viewmodel.slash_active);
   EXPECT_EQ(f.g().sound_cues.pending_weapon_sound->first, "data/sounds/weapons/knife_slash1.ogg");
   ASSERT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 1u);
   EXPECT_NEAR(f.g().sound_cues.pending_knife_wall_hits[0].z, 1.4f, 1e-3f);
@@ -148,7 +148,7 @@ TEST(LocalFire, AMissingMuzzleMarkerIsReportedOncePerSwitch) {
             "No muzzle marker on Knife viewmodel; falling back to eye-relative offset. Add a node named `muzzle` (or "
             "similar) at the barrel tip in the weapon GLB.");
   // The fallback sits 0.6 m ahead, 0.12 m right and 0.15 m below the eye.
-  f.g().viewmodel.muzzle_fallback_warned = false;  // what a switch does
+  f.g().arms.viewmodel.muzzle_fallback_warned = false;  // what a switch does
   hold(f.g(), WeaponType::Rifle);
   f.g().controls.fire_release_required = false;
   f.pull(0, true, false);
@@ -171,11 +171,11 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   EXPECT_EQ(f.g().prediction.pending_shot->shot_seed, 0x5678'9ABCu);
   EXPECT_TRUE(f.g().controls.rmb_release_required);
   EXPECT_FALSE(f.g().controls.fire_release_required);
-  EXPECT_FALSE(f.g().pending_offhand_shot);
+  EXPECT_FALSE(f.g().arms.pending_offhand_shot);
   f.pull(1, true, true);  // the fire button works the off hand
-  ASSERT_TRUE(f.g().pending_offhand_shot);
-  EXPECT_EQ(f.g().pending_offhand_shot->hand, 1);
-  EXPECT_EQ(f.g().pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
+  ASSERT_TRUE(f.g().arms.pending_offhand_shot);
+  EXPECT_EQ(f.g().arms.pending_offhand_shot->hand, 1);
+  EXPECT_EQ(f.g().arms.pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
   EXPECT_TRUE(f.g().controls.fire_release_required);
   EXPECT_EQ(w.offhand->ammo, 11u);
   EXPECT_EQ(w.pistol->ammo, 11u);
@@ -189,7 +189,7 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   f.g().controls.rmb_release_required = false;
   f.pull(1, true, false);
   f.pull(0, false, true);
-  EXPECT_FALSE(f.g().pending_offhand_shot.has_value() && f.g().pending_offhand_shot->shot_seed == 0);
+  EXPECT_FALSE(f.g().arms.pending_offhand_shot.has_value() && f.g().arms.pending_offhand_shot->shot_seed == 0);
   EXPECT_FALSE(f.g().prediction.pending_shot);
 }
 
@@ -197,11 +197,11 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   Fire f;
   hold(f.g(), WeaponType::Smoke);
   f.pull(0, false, true);
-  ASSERT_TRUE(f.g().cooking_grenade);
-  EXPECT_EQ(*f.g().cooking_grenade, (CookingGrenade{0.0f, WeaponType::Smoke, false, true}));
+  ASSERT_TRUE(f.g().grenade.cooking_grenade);
+  EXPECT_EQ(*f.g().grenade.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Smoke, false, true}));
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, 0u) << "the grenade's cartridge goes at once";
   EXPECT_FALSE(f.g().prediction.pending_shot);
-  EXPECT_EQ(f.g().viewmodel.recoil_progress, 1.0f);
+  EXPECT_EQ(f.g().arms.viewmodel.recoil_progress, 1.0f);
   ASSERT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
   EXPECT_EQ(std::get<1>(f.g().sound_cues.pending_delayed_2d_sounds[0]), "data/sounds/grenades/pinpull.ogg");
   const auto sent = f.t.sent();
@@ -212,7 +212,7 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   f.g().player.weapons.utility.front() = game::Weapon::full(WeaponType::Smoke);
   f.g().controls.fire_release_required = f.g().controls.rmb_release_required = false;
   f.pull(0, true, false);
-  EXPECT_EQ(f.g().cooking_grenade->fire_latched, false) << "a second press starts nothing";
+  EXPECT_EQ(f.g().grenade.cooking_grenade->fire_latched, false) << "a second press starts nothing";
   EXPECT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
 }
 
@@ -248,11 +248,11 @@ TEST(LocalFire, TheBombWindsUpOutsideASiteOnlyAndTheSiteQuestionsFollowTheirRays
   hold(f.g(), WeaponType::Bomb);
   f.g().player.state.position = game::WorldPos(glm::vec3(10.0f, 1.0f, 0.0f));
   f.pull(0, true, false, &scene.scene);
-  EXPECT_FALSE(f.g().cooking_grenade) << "in the site the tick plants";
+  EXPECT_FALSE(f.g().grenade.cooking_grenade) << "in the site the tick plants";
   f.g().player.state.position = game::WorldPos(glm::vec3(0.0f));
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().cooking_grenade);
-  EXPECT_EQ(*f.g().cooking_grenade, (CookingGrenade{0.0f, WeaponType::Bomb, true, false}));
+  ASSERT_TRUE(f.g().grenade.cooking_grenade);
+  EXPECT_EQ(*f.g().grenade.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Bomb, true, false}));
   EXPECT_EQ(f.t.log.messages(Level::Info, "client::game_combat"),
             std::vector<std::string>{"Started bomb throw windup"});
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, game::Weapon::full(WeaponType::Bomb).ammo);
@@ -277,9 +277,9 @@ TEST(LocalFire, TheDefusePositionNeedsTheEnemyBombNearAndAhead) {
   for (const Case& c : cases) {
     Fire f;
     f.g().local_team = game::Team::Red;
-    f.g().bomb_state.planted = true;
-    f.g().bomb_state.position = c.bomb;
-    f.g().bomb_state.planted_by_team = c.planted_by;
+    f.g().bomb.bomb_state.planted = true;
+    f.g().bomb.bomb_state.position = c.bomb;
+    f.g().bomb.bomb_state.planted_by_team = c.planted_by;
     f.g().player.state.yaw = c.yaw;
     if (c.holding_bomb) hold(f.g(), WeaponType::Bomb);
     EXPECT_EQ(f.g().is_in_defuse_position(), c.in) << c.bomb.z << " " << c.yaw;
@@ -360,7 +360,7 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
         f.g().player.weapons.offhand_held = true;
       }
       f.pull(hand, hand == 1 || !c.dual, hand == 0 && c.dual);
-      const auto& shot = hand == 0 ? f.g().prediction.pending_shot : f.g().pending_offhand_shot;
+      const auto& shot = hand == 0 ? f.g().prediction.pending_shot : f.g().arms.pending_offhand_shot;
       ASSERT_TRUE(shot);
       // The server's recomputation (its resolve_shot, from the request and the shooter's speed).
       const f32 mult = c.dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;

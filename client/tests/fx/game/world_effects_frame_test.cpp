@@ -25,8 +25,8 @@ class WorldEffectsFrame : public torvu::test::GlTest {};
 TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) {
   TickGame t(false);
   t.load_map(kYard);
-  t.game.viewmodel = Viewmodel::create(t.scene(), t.game.camera);
-  t.game.offhand_viewmodel = Viewmodel::create_mirrored(t.scene(), t.game.camera);
+  t.game.arms.viewmodel = Viewmodel::create(t.scene(), t.game.camera);
+  t.game.arms.offhand_viewmodel = Viewmodel::create_mirrored(t.scene(), t.game.camera);
   std::vector<torvu::StaticVertex> vertices;
   std::vector<torvu::TriangleDefinition> triangles;
   make_double_shell_sphere(40, 40, 41, false, vertices, triangles, 1.0f);
@@ -73,8 +73,8 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   // An HE grenade and a smoke grenade go off ahead.
   const glm::vec3 he = spawn + forward * 14.0f - side * 3.0f + glm::vec3(4.0f, 0.3f, 0.0f);
   const glm::vec3 smoke = spawn + forward * 26.0f + side * 7.0f + glm::vec3(4.0f, 0.0f, 0.0f);
-  t.game.pending_server_detonations.emplace_back(1, static_cast<u8>(WeaponType::HE), Point3{he.x, he.y, he.z});
-  t.game.pending_server_detonations.emplace_back(2, static_cast<u8>(WeaponType::Smoke),
+  t.game.grenade.pending_server_detonations.emplace_back(1, static_cast<u8>(WeaponType::HE), Point3{he.x, he.y, he.z});
+  t.game.grenade.pending_server_detonations.emplace_back(2, static_cast<u8>(WeaponType::Smoke),
                                                  Point3{smoke.x, smoke.y, smoke.z});
   t.game.handle_server_grenade_detonations(t.scene(), t.e.engine.resource_manager);
   ASSERT_EQ(t.game.sound_cues.pending_grenade_sounds.size(), 2u);

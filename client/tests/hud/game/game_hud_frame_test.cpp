@@ -22,7 +22,7 @@ void fill_a_round(Game& game) {
   game.match.round_number = 4;
   game.local_team = Team::Red;
   game.match.round_attacker_team = Team::Red;
-  game.bomb_carrier_team = Team::Red;
+  game.bomb.bomb_carrier_team = Team::Red;
   game.match.red_score = 3;
   game.match.blue_score = 2;
   game.current_area = "Long A";
@@ -33,8 +33,8 @@ void fill_a_round(Game& game) {
   for (const WeaponType t : {WeaponType::Flashbang, WeaponType::Smoke, WeaponType::Smoke, WeaponType::HE})
     w.utility.push_back(game::Weapon::full(t));
   game.player.state.velocity = game::WorldVec(glm::vec3(4.0f, 0.0f, 3.0f));
-  game.my_refundable_slots = {4};
-  game.buy_menu_open = true;
+  game.arms.my_refundable_slots = {4};
+  game.arms.buy_menu_open = true;
   const torvu::Color red{235, 90, 80, 255}, blue{90, 150, 255, 255};
   for (int i = 0; i < 4; ++i) {
     KillFeedEntry e;
@@ -43,7 +43,7 @@ void fill_a_round(Game& game) {
     e.time_remaining = 10.0f;
     game.notices.kill_feed_entries.push_back(e);
   }
-  game.bomb_state.planter_id = game.connection.my_player_id;
+  game.bomb.bomb_state.planter_id = game.connection.my_player_id;
 }
 
 // The HUD drawn by the renderer's UI pass over a grey veil (under everything else, so that the
@@ -85,7 +85,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   constexpr u32 kW = 1920, kH = 1080;
   hud_test::HudRig t({kW, kH});
   fill_a_round(t.game);
-  t.game.buy_menu_open = false;
+  t.game.arms.buy_menu_open = false;
   t.game.match.mode = game::GameMode::Comp;
   t.game.config.player_name = "rookie";
   t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";

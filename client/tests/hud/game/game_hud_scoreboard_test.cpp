@@ -60,8 +60,8 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   HudRig t;
   three_players(t.game);
   t.game.match.game_phase = GamePhase::Playing;
-  t.game.bomb_state.planted = true;
-  t.game.bomb_state.timer = 34.2f;
+  t.game.bomb.bomb_state.planted = true;
+  t.game.bomb.bomb_state.timer = 34.2f;
   t.game.match.round_number = 5;
   t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
   t.game.peer_money[PlayerId(2)] = 3100;
@@ -249,7 +249,7 @@ TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
   EXPECT_TRUE(t.at(t.game.hud.round_summary_panel).visible);
   EXPECT_EQ(t.text(t.game.hud.round_summary_text), "RED WINS THE ROUND\nrookie: 3 kills");
   EXPECT_FLOAT_EQ(t.at(t.game.hud.round_summary_panel).height, t.at(t.game.hud.round_summary_text).actual_size.y + 48);
-  t.game.buy_menu_open = true;
+  t.game.arms.buy_menu_open = true;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.round_summary_panel).visible);
 }

@@ -113,17 +113,17 @@ TEST(HudStatus, HealthSpeedWeightUtilityAndPickupOfTheLocalPlayer) {
   rifle.ammo = 25;
   rifle.reserve = 60;
   rifle.weapon_type = WeaponType::Rifle;
-  t.game.ground_guns = {smoke, rifle};
-  t.game.pickup_target = 4;
+  t.game.ground.ground_guns = {smoke, rifle};
+  t.game.ground.pickup_target = 4;
   t.step();
   EXPECT_EQ(t.text(t.game.hud.health_text), "99");
   EXPECT_EQ(t.text(t.game.hud.speed_text), "10 m/s");
   EXPECT_EQ(t.text(t.game.hud.utility_count_text), "FL SM x2 HE");
   EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "[E] pick up Smoke");
-  t.game.pickup_target = 5;
+  t.game.ground.pickup_target = 5;
   t.step();
   EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "[E] pick up Rifle 25/60 (hold E + LMB: left hand, RMB: right hand)");
-  t.game.pickup_target = 99;
+  t.game.ground.pickup_target = 99;
   w.utility.clear();
   t.step();
   EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "");
@@ -145,7 +145,7 @@ TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
   p.offhand_ammo = 12;
   p.offhand_reserve = 48;
   t.game.remote.remote_players[kFollowedId] = p;
-  t.game.pickup_target = 4;
+  t.game.ground.pickup_target = 4;
   t.step();
   EXPECT_EQ(t.text(t.game.hud.health_text), "0") << "NaN shows as 0";
   EXPECT_EQ(t.text(t.game.hud.ammo_text), "L 12 / 48 | R 25 / 60");
@@ -214,8 +214,8 @@ TEST(HudRound, TheRoundStateLineByPhaseClockAndBomb) {
     t.game.match.phase_timer = c.timer;
     t.game.match.round_number = 3;
     t.game.match.total_players = c.players;
-    t.game.bomb_state.planted = c.planted;
-    t.game.bomb_state.timer = c.bomb_timer;
+    t.game.bomb.bomb_state.planted = c.planted;
+    t.game.bomb.bomb_state.timer = c.bomb_timer;
     t.game.local_team = Team::Red;
     t.game.match.round_attacker_team = c.planted ? std::optional(Team::Blue) : std::nullopt;
     t.step();
@@ -250,7 +250,7 @@ TEST(HudRound, TheObjectiveSuffixFollowsTheSideAndTheBomb) {
     t.game.match.round_number = 1;
     t.game.local_team = c.local;
     t.game.match.round_attacker_team = Team::Blue;
-    t.game.bomb_carrier_team = c.carrier;
+    t.game.bomb.bomb_carrier_team = c.carrier;
     t.step();
     EXPECT_EQ(t.text(t.game.hud.round_state_text), c.text);
     EXPECT_EQ(t.at(t.game.hud.round_state_text).foreground, c.color);
@@ -379,13 +379,13 @@ TEST(HudRefresh, AnAreaWhoseHandleIsEmptyReceivesNothing) {
   for (const WidgetHandle copy : t.game.hud.hud_text_shadows.at(health).first) gone.push_back(copy);
   t.game.hud.health_text = WidgetHandle();
   t.game.hud.flash_overlay = WidgetHandle();
-  t.game.local_flash_peak = 1.0f;
-  t.game.local_flash_duration_remaining = 4.0f;
+  t.game.arms.local_flash_peak = 1.0f;
+  t.game.arms.local_flash_duration_remaining = 4.0f;
   auto context = t.e.context();
   t.game.update_hud_content(context);
   for (const WidgetHandle to : hud_test::drain(t.ui()))
     EXPECT_EQ(std::ranges::count(gone, to), 0) << to.debug();
-  EXPECT_TRUE(t.game.flash_effect) << "the flash is published all the same";
+  EXPECT_TRUE(t.game.arms.flash_effect) << "the flash is published all the same";
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ struct CaptureRun {
     e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph());
-    game.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun")).build(graph());
+    game.arms.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun")).build(graph());
     game.run_services.end_process = [this](int status) { ends.push_back(status); };
   }
   ~CaptureRun() {
@@ -224,7 +224,7 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
     EXPECT_TRUE(log.contains("CAPTURE_IBL: pass 0 complete (2 probes × 6 faces). Reloading cubes from disk"));
 
     // What was hidden stays hidden, except what the end shows again.
-    EXPECT_FALSE(run.graph()[run.game.viewmodel.weapon_model].base().visibility());
+    EXPECT_FALSE(run.graph()[run.game.arms.viewmodel.weapon_model].base().visibility());
     for (const SkyLabel& label : run.game.sky_labels) EXPECT_FALSE(run.graph()[label.sprite].base().visibility());
     ASSERT_FALSE(run.game.bomb_zone_red_indicators.empty());
     for (NodeHandle h : run.game.bomb_zone_red_indicators) EXPECT_TRUE(run.graph()[h].base().visibility());

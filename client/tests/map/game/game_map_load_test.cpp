@@ -155,8 +155,8 @@ TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
     EXPECT_EQ(data->shader(), torvu::standard_shader().resource);
   }
   const glm::vec3 sun_color = game.sun_color_linear * 2.0f;
-  EXPECT_EQ(game.viewmodel.cached_sun_dir, -game.sun_dir);
-  EXPECT_EQ(game.offhand_viewmodel.cached_sun_color, sun_color);
+  EXPECT_EQ(game.arms.viewmodel.cached_sun_dir, -game.sun_dir);
+  EXPECT_EQ(game.arms.offhand_viewmodel.cached_sun_color, sun_color);
 
   EXPECT_TRUE(log.contains("Map loaded: 5 red spawns, 5 blue spawns, "));
   // The camera stands 1.8 m above the player.
@@ -407,7 +407,7 @@ TEST(ClientMapLoad, MapFaultsAreFatalOnlyForMapsAskedForOnTheCommandLine) {
 TEST(ClientMapLoad, TheRenderPathSampleReachesAScenarioRunner) {
   MapLoad load;
   load.game.harness.test_player = TestInputPlayer{};
-  load.game.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun"))
+  load.game.arms.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun"))
                                          .with_render_path(torvu::RenderPath::Forward)
                                          .build(load.graph());
   ASSERT_TRUE(load.load(kYard));
@@ -459,8 +459,8 @@ TEST_F(MapFrame, AForwardViewmodelObjectAtSpawnIsLitWithTheSunsCascades) {
   // A box turned corner-first, held where the weapon is drawn, with the sun the map gave the
   // viewmodel.
   torvu::Material material = torvu::Material::from_shader(torvu::viewmodel_pbr_shader());
-  material.set_property("sunDirection", torvu::MaterialProperty(load.game.viewmodel.cached_sun_dir));
-  material.set_property("sunColor", torvu::MaterialProperty(load.game.viewmodel.cached_sun_color));
+  material.set_property("sunDirection", torvu::MaterialProperty(load.game.arms.viewmodel.cached_sun_dir));
+  material.set_property("sunColor", torvu::MaterialProperty(load.game.arms.viewmodel.cached_sun_color));
   material.set_property("metallicFactor", torvu::MaterialProperty(0.0f));
   // The sun alone: the probes' light does not depend on the cascades.
   material.set_property("iblIntensity", torvu::MaterialProperty(0.0f));

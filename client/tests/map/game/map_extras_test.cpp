@@ -84,7 +84,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
   EXPECT_EQ(game.sky_labels[0].letter, U'A');
   EXPECT_EQ(game.sky_labels[2].letter, std::nullopt);
   EXPECT_EQ(game.sky_labels[2].base, glm::vec3(-34.0f, 0.0f, 0.0f));
-  EXPECT_TRUE(game.nameplate_font);
+  EXPECT_TRUE(game.remote.nameplate_font);
   EXPECT_EQ(game.areas.size(), 9u);
 
   // Sounds: every .ogg of the eight folders, no radio folder in the data set; a second load
@@ -176,7 +176,7 @@ TEST(MapExtras, SkyLabelsFollowTheViewerTheCarrierAndThePlant) {
   const auto size = [&](const SkyLabel& l) { return graph.try_get_as<torvu::Sprite>(l.sprite)->size.get(); };
 
   game.local_team = game::Team::Red;
-  game.bomb_carrier_team = game::Team::Red;
+  game.bomb.bomb_carrier_team = game::Team::Red;
   const NodeHandle before = blue_b.sprite;
   graph[game.camera].base_mut().local_transform_mut().set_position(blue_b.base + glm::vec3(0.0f, 29.0f, -100.0f));
   graph.update_hierarchical_data_for_descendants(graph.root());
@@ -193,15 +193,15 @@ TEST(MapExtras, SkyLabelsFollowTheViewerTheCarrierAndThePlant) {
 
   // The carrier dies: the last carrier still decides, and nothing is drawn again.
   const NodeHandle drawn = blue_b.sprite;
-  game.bomb_carrier_team.reset();
+  game.bomb.bomb_carrier_team.reset();
   game.update_sky_labels(scene);
-  EXPECT_EQ(game.last_bomb_carrier_team, game::Team::Red);
+  EXPECT_EQ(game.bomb.last_bomb_carrier_team, game::Team::Red);
   EXPECT_EQ(blue_b.sprite, drawn);
   EXPECT_TRUE(visible(blue_b));
 
   // Planted by red: the planters see no site label at all.
-  game.bomb_state.planted = true;
-  game.bomb_state.planted_by_team = game::Team::Red;
+  game.bomb.bomb_state.planted = true;
+  game.bomb.bomb_state.planted_by_team = game::Team::Red;
   game.update_sky_labels(scene);
   EXPECT_FALSE(visible(red_a));
   EXPECT_FALSE(visible(blue_b));
@@ -215,7 +215,7 @@ TEST(MapExtras, SkyLabelsFollowTheViewerTheCarrierAndThePlant) {
   graph.remove_node(blue_b.sprite);
   const NodeHandle gone = blue_b.sprite;
   graph.remove_node(game.camera);
-  game.bomb_state.planted = false;
+  game.bomb.bomb_state.planted = false;
   game.update_sky_labels(scene);
   EXPECT_EQ(blue_b.sprite, gone);
   EXPECT_FLOAT_EQ(size(red_a), 6.0f);

@@ -239,7 +239,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
     EXPECT_EQ(death.event_type, CombatEventType::Death);
     EXPECT_EQ(death.other_player, c.other);
     EXPECT_EQ(death.weapon, c.weapon);
-    EXPECT_EQ(s.g.bomb_death_flash_timer, c.flash);
+    EXPECT_EQ(s.g.arms.bomb_death_flash_timer, c.flash);
     EXPECT_EQ(s.g.my_kills, c.kills);
     EXPECT_EQ(s.g.harness.test_player->events.size(), c.events);
   }
@@ -306,7 +306,7 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   s.remote(5, game::Team::Blue, {2, 0, 2});
   const SM::ShotFired shot{PlayerId(4), 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0};
   s.g.handle_shot_fired(shot);
-  EXPECT_TRUE(s.g.pending_remote_shots.empty()) << "no scene yet";
+  EXPECT_TRUE(s.g.remote.pending_remote_shots.empty()) << "no scene yet";
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "but a bot still hears it";
   s.g.handle_shot_fired(SM::ShotFired{kMe, 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "our own shot";
@@ -326,16 +326,16 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   a.id = 3;
   b.id = 8;
   c.id = 3;
-  s.g.latest_dropped_weapons = {a, b, c};
+  s.g.ground.latest_dropped_weapons = {a, b, c};
   s.g.handle_weapon_picked_up({3, kMe, 5});
-  ASSERT_EQ(s.g.latest_dropped_weapons.size(), 1u);
-  EXPECT_EQ(s.g.latest_dropped_weapons[0].id, 8u);
-  EXPECT_EQ(s.g.pending_pickup_select, game::WeaponSlot::Primary) << "the rifle is not in the inventory yet";
+  ASSERT_EQ(s.g.ground.latest_dropped_weapons.size(), 1u);
+  EXPECT_EQ(s.g.ground.latest_dropped_weapons[0].id, 8u);
+  EXPECT_EQ(s.g.ground.pending_pickup_select, game::WeaponSlot::Primary) << "the rifle is not in the inventory yet";
   EXPECT_EQ(s.g.sound_cues.pending_delayed_2d_sounds.size(), 1u);
-  s.g.pending_pickup_select.reset();
+  s.g.ground.pending_pickup_select.reset();
   s.g.handle_weapon_picked_up({4, kMe, 8});
   s.g.handle_weapon_picked_up({4, kMe, 0});
-  EXPECT_FALSE(s.g.pending_pickup_select) << "a grenade or the knife switches nothing";
+  EXPECT_FALSE(s.g.ground.pending_pickup_select) << "a grenade or the knife switches nothing";
 
   s.g.handle_weapon_dropped({1, 12, {}, {}, PlayerId(4)});
   s.g.handle_weapon_dropped({1, 5, {}, {}, PlayerId(4)});

@@ -52,7 +52,7 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
     proto::NetworkDroppedWeapon first_gun{.id = 1};
     s.snapshot(100, {net_player(1), net_player(2, {1, 0, 0}), net_player(3)},
                {.grenades = {net_grenade(5, 10, {0, 0, 0})}, .dropped = {first_gun}});
-    ASSERT_EQ(g.grenades.size(), 1u);
+    ASSERT_EQ(g.grenade.grenades.size(), 1u);
 
     proto::NetworkPlayer me = net_player(1, {9, 9, 9});
     me.acked_client_tick = game::Tick(77);
@@ -71,8 +71,8 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
     EXPECT_TRUE(std::ranges::binary_search(ticks, c.tick)) << "and so does the player list";
     EXPECT_EQ(g.interp.latest_server_tick, std::max<u64>(100, c.tick));
 
-    EXPECT_EQ(g.latest_dropped_weapons.at(0).id, c.world ? 2u : 1u);
-    EXPECT_EQ(g.grenades[0].physics.position, c.world ? glm::vec3(5, 5, 5) : glm::vec3(0, 0, 0));
+    EXPECT_EQ(g.ground.latest_dropped_weapons.at(0).id, c.world ? 2u : 1u);
+    EXPECT_EQ(g.grenade.grenades[0].physics.position, c.world ? glm::vec3(5, 5, 5) : glm::vec3(0, 0, 0));
     ASSERT_TRUE(g.prediction.pending_reconcile);
     EXPECT_EQ(g.prediction.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
     EXPECT_EQ(g.prediction.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
@@ -299,38 +299,38 @@ TEST(HandleGameState, GrenadesAreMovedAdoptedOrAddedAndBouncesQueueTheirSound) {
   own.grenade_type = WeaponType::Flashbang;
   own.handle = NodeHandle(7, 1);
   own.physics.fuse_timer = 1.2f;
-  g.grenades.push_back(own);
+  g.grenade.grenades.push_back(own);
 
   proto::NetworkGrenade flash = net_grenade(40, 7, {1, 2, 3}, 1);
   flash.rotation = yaw_rotation(0.4f) * 2.0f;
   proto::NetworkGrenade bomb = net_grenade(90, 11, {8, 0, 8});
   bomb.rotation = glm::quat(2.0f, 0.0f, 0.0f, 0.0f);
   s.snapshot(10, {net_player(1)}, {.grenades = {flash, bomb, net_grenade(60, 3, {0, 0, 0})}});
-  ASSERT_EQ(g.grenades.size(), 1u) << "our flashbang taken over; a type 3 ignored";
-  EXPECT_EQ(g.grenades[0].id, std::optional<u32>(40));
-  EXPECT_EQ(g.grenades[0].handle, NodeHandle(7, 1)) << "keeps its mesh";
-  EXPECT_EQ(g.grenades[0].physics.fuse_timer, 1.2f);
-  EXPECT_NEAR(glm::length(g.grenades[0].rotation), 1.0f, 1e-5f);
-  EXPECT_EQ(g.grenades[0].last_seen_bounce_count, 1);
+  ASSERT_EQ(g.grenade.grenades.size(), 1u) << "our flashbang taken over; a type 3 ignored";
+  EXPECT_EQ(g.grenade.grenades[0].id, std::optional<u32>(40));
+  EXPECT_EQ(g.grenade.grenades[0].handle, NodeHandle(7, 1)) << "keeps its mesh";
+  EXPECT_EQ(g.grenade.grenades[0].physics.fuse_timer, 1.2f);
+  EXPECT_NEAR(glm::length(g.grenade.grenades[0].rotation), 1.0f, 1e-5f);
+  EXPECT_EQ(g.grenade.grenades[0].last_seen_bounce_count, 1);
   EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
-  ASSERT_TRUE(g.dropped_bomb_pose);
+  ASSERT_TRUE(g.bomb.dropped_bomb_pose);
   const Point3 bomb_at{8, 0, 8};
-  EXPECT_EQ(g.dropped_bomb_pose->first, bomb_at);
-  EXPECT_EQ(g.dropped_bomb_pose->second, glm::quat(2.0f, 0.0f, 0.0f, 0.0f)) << "the bomb's rotation as sent";
+  EXPECT_EQ(g.bomb.dropped_bomb_pose->first, bomb_at);
+  EXPECT_EQ(g.bomb.dropped_bomb_pose->second, glm::quat(2.0f, 0.0f, 0.0f, 0.0f)) << "the bomb's rotation as sent";
 
   s.snapshot(11, {net_player(1)}, {.grenades = {net_grenade(40, 7, {1, 1, 3}, 2)}});
   EXPECT_EQ(g.sound_cues.pending_grenade_bounces, std::vector<glm::vec3>{glm::vec3(1, 1, 3)});
-  EXPECT_EQ(g.grenades[0].last_seen_bounce_count, 2);
-  EXPECT_FALSE(g.dropped_bomb_pose) << "no bomb in this snapshot";
+  EXPECT_EQ(g.grenade.grenades[0].last_seen_bounce_count, 2);
+  EXPECT_FALSE(g.bomb.dropped_bomb_pose) << "no bomb in this snapshot";
 
   s.snapshot(12, {net_player(1)},
              {.grenades = {net_grenade(40, 7, {1, 0.5f, 3}, 2), net_grenade(41, 7, {4, 4, 4})}});
   EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u) << "an unchanged count queues nothing";
-  ASSERT_EQ(g.grenades.size(), 2u);
-  EXPECT_EQ(g.grenades[1].id, std::optional<u32>(41));
-  EXPECT_EQ(g.grenades[1].handle, NodeHandle());
-  EXPECT_EQ(g.grenades[1].physics.fuse_timer, 0.0f);
-  EXPECT_EQ(g.grenades[1].grenade_type, WeaponType::Flashbang);
+  ASSERT_EQ(g.grenade.grenades.size(), 2u);
+  EXPECT_EQ(g.grenade.grenades[1].id, std::optional<u32>(41));
+  EXPECT_EQ(g.grenade.grenades[1].handle, NodeHandle());
+  EXPECT_EQ(g.grenade.grenades[1].physics.fuse_timer, 0.0f);
+  EXPECT_EQ(g.grenade.grenades[1].grenade_type, WeaponType::Flashbang);
 }
 
 TEST(HandleGameState, GlassPanesFollowTheSnapshotAndALostBreakIsQueuedAgain) {

@@ -77,12 +77,12 @@ TEST(FramePass, StagesBySituationInTheirOrder) {
   // Dead without spectating: the camera keeps its last pose and the weapon is not shown again.
   g.spectating.spectator_mode = SpectatorMode::None;
   g.player.state.is_alive = false;
-  g.viewmodel.hide(t.scene().graph);
+  g.arms.viewmodel.hide(t.scene().graph);
   const glm::vec3 where = camera_position(t);
   g.player.state.position = game::WorldPos(50.0f, 0.0f, 50.0f);
   EXPECT_EQ(stages_of(t), expected({}));
   EXPECT_EQ(camera_position(t), where);
-  EXPECT_FALSE(visible(t, g.viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
 
   // The round reset runs between the field of view and the detonations when asked.
   g.pending_clear_round_visuals = true;
@@ -196,25 +196,25 @@ TEST(FollowCamera, SitsAtTheFollowedEyesWithAUsableRotationAndShowsTheirWeapons)
     EXPECT_NEAR(q.z, c.shown.z, 1e-6f);
     EXPECT_NEAR(q.w, c.shown.w, 1e-6f);
   }
-  EXPECT_EQ(g.viewmodel.current_weapon, WeaponType::Rifle);
-  EXPECT_TRUE(visible(t, g.viewmodel.weapon_pivot));
-  EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
-  EXPECT_EQ(g.last_weapon_type, WeaponType::Rifle);
-  EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Primary);
+  EXPECT_EQ(g.arms.viewmodel.current_weapon, WeaponType::Rifle);
+  EXPECT_TRUE(visible(t, g.arms.viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
+  EXPECT_EQ(g.arms.last_weapon_type, WeaponType::Rifle);
+  EXPECT_EQ(g.arms.last_weapon_slot, game::WeaponSlot::Primary);
 
   g.remote.remote_players[p.id].offhand_drawn = true;
   g.remote.remote_players[p.id].offhand_weapon = static_cast<u8>(WeaponType::Pistol);
   g.remote.remote_players[p.id].current_weapon = static_cast<u8>(WeaponType::BigPistol);
   pass(t);
-  EXPECT_EQ(g.offhand_viewmodel.current_weapon, WeaponType::Pistol);
-  EXPECT_TRUE(visible(t, g.offhand_viewmodel.weapon_pivot));
-  EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Pistol);
+  EXPECT_EQ(g.arms.offhand_viewmodel.current_weapon, WeaponType::Pistol);
+  EXPECT_TRUE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
+  EXPECT_EQ(g.arms.last_weapon_slot, game::WeaponSlot::Pistol);
 
   // A weapon id outside the protocol hides both models.
   g.remote.remote_players[p.id].current_weapon = 12;
   pass(t);
-  EXPECT_FALSE(visible(t, g.viewmodel.weapon_pivot));
-  EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
 
   // The followed player dies: the next call moves on to the next candidate.
   g.remote.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {7, 0, 7});
@@ -278,15 +278,15 @@ TEST(LivingCamera, LandingDipCappedAndDecayedOnceAndDebugCamerasHideTheWeapons) 
   }
   pass(t, dt);
   EXPECT_NEAR(g.prediction.camera_land_impulse, 0.08f * decay * decay, 1e-7f);
-  EXPECT_TRUE(visible(t, g.viewmodel.weapon_pivot));
+  EXPECT_TRUE(visible(t, g.arms.viewmodel.weapon_pivot));
 
   for (const DebugCamMode mode : {DebugCamMode::Above, DebugCamMode::Behind, DebugCamMode::Side}) {
     g.config.debug_cam = mode;
     g.player.weapons.offhand = game::Weapon::full(WeaponType::Pistol);
     g.player.weapons.offhand_held = true;
     pass(t, dt);
-    EXPECT_FALSE(visible(t, g.viewmodel.weapon_pivot));
-    EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
+    EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
+    EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
     EXPECT_EQ(camera_position(t), alive_camera_pose(g, 1.0f).position);
   }
 }
@@ -300,8 +300,8 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   g.player.weapons.switch_to_slot(game::WeaponSlot::Primary);
   g.harness.test_player = TestInputPlayer{};
   pass(t);
-  EXPECT_EQ(g.viewmodel.current_weapon, WeaponType::Sniper);
-  EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Primary);
+  EXPECT_EQ(g.arms.viewmodel.current_weapon, WeaponType::Sniper);
+  EXPECT_EQ(g.arms.last_weapon_slot, game::WeaponSlot::Primary);
   EXPECT_TRUE(g.controls.fire_release_required);
   const auto& events = g.harness.test_player->events;
   // The switch is reported, then the render path of the model it shows.
@@ -355,7 +355,7 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   g.network.reset();
   g.player.weapons.switch_to_slot(game::WeaponSlot::Pistol);
   pass(t);
-  EXPECT_EQ(g.viewmodel.current_weapon, WeaponType::Pistol);
+  EXPECT_EQ(g.arms.viewmodel.current_weapon, WeaponType::Pistol);
   EXPECT_EQ(sound_nodes(), nodes + 2);
 }
 
@@ -367,25 +367,25 @@ TEST(WeaponSync, TheOffHandModelFollowsItsWeaponAndGoesWithIt) {
   g.player.weapons.offhand = game::Weapon::full(WeaponType::Pistol);
   g.player.weapons.offhand_held = true;
   pass(t);
-  EXPECT_EQ(g.offhand_viewmodel.current_weapon, WeaponType::Pistol);
-  EXPECT_TRUE(visible(t, g.offhand_viewmodel.weapon_pivot));
+  EXPECT_EQ(g.arms.offhand_viewmodel.current_weapon, WeaponType::Pistol);
+  EXPECT_TRUE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
 
   g.player.weapons.offhand_held = false;
   pass(t);
-  EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
 
   // Dropped: its weapon node goes at the next call.
   g.player.weapons.offhand_held = true;
   pass(t);
   const NodeHandle model = torvu::PivotBuilder(torvu::BaseBuilder()).build(scene.graph);
-  (void)scene.graph.link_nodes(model, g.offhand_viewmodel.weapon_pivot);
-  g.offhand_viewmodel.weapon_model = model;
+  (void)scene.graph.link_nodes(model, g.arms.offhand_viewmodel.weapon_pivot);
+  g.arms.offhand_viewmodel.weapon_model = model;
   g.player.weapons.offhand.reset();
   pass(t);
   EXPECT_FALSE(scene.graph.try_get_node(model));
-  EXPECT_TRUE(g.offhand_viewmodel.weapon_model.is_none());
-  EXPECT_FALSE(g.offhand_viewmodel.current_weapon);
-  EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
+  EXPECT_TRUE(g.arms.offhand_viewmodel.weapon_model.is_none());
+  EXPECT_FALSE(g.arms.offhand_viewmodel.current_weapon);
+  EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
 }
 
 TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {

@@ -234,7 +234,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) { send_keys(g, {down(KeyCode::KeyB)}); },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_TRUE(t.game.buy_menu_open);
+         EXPECT_TRUE(t.game.arms.buy_menu_open);
          EXPECT_FALSE(t.game.chat.chat_input_active);
        }},
       {"the last of left and right pressed is remembered; a tap stays latched", no_setup,
@@ -254,8 +254,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        }},
       {"buy digits are blocked while Tab is held; Shift refunds; Digit0 is item 10; B closes",
        [](Game& g) {
-         g.buy_menu_open = true;
-         g.my_refundable_slots = {4};
+         g.arms.buy_menu_open = true;
+         g.arms.my_refundable_slots = {4};
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Tab), down(KeyCode::Digit3), up(KeyCode::Tab), down(KeyCode::Digit3),
@@ -263,7 +263,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
                        down(KeyCode::Digit0), down(KeyCode::KeyB)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_FALSE(t.game.buy_menu_open);
+         EXPECT_FALSE(t.game.arms.buy_menu_open);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::BuyWeapon{3, false}), unreliable(CM::RefundWeapon{4}),
                                             reliable(CM::BuyWeapon{10, false})}));
        }},
@@ -298,9 +298,9 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Digit1)});
-         g.cooking_grenade = CookingGrenade{};
+         g.grenade.cooking_grenade = CookingGrenade{};
          send_keys(g, {down(KeyCode::Digit3)});
-         g.cooking_grenade.reset();
+         g.grenade.cooking_grenade.reset();
          send_keys(g, {down(KeyCode::AltLeft), down(KeyCode::Digit3), down(KeyCode::Digit5),
                        up(KeyCode::AltLeft), down(KeyCode::KeyQ)});
        },
@@ -311,12 +311,12 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          EXPECT_EQ(sent,
                    (std::vector<Sent>{reliable(CM::LoadOffhand{game::weapon_index(WeaponType::Knife)})}));
        }},
-      {"inspect, the area overlay and a pickup on releasing use", [](Game& g) { g.pickup_target = 7; },
+      {"inspect, the area overlay and a pickup on releasing use", [](Game& g) { g.ground.pickup_target = 7; },
        [](Game& g) {
          send_keys(g, {down(KeyCode::KeyI), down(KeyCode::F3), down(KeyCode::KeyE), up(KeyCode::KeyE)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_TRUE(t.game.viewmodel.inspect_active);
+         EXPECT_TRUE(t.game.arms.viewmodel.inspect_active);
          EXPECT_TRUE(t.game.area_overlay_visible);
          EXPECT_TRUE(t.log.contains("Area overlay: ON (0 zones)"));
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::PickupWeapon{7, 0})}));
@@ -367,7 +367,7 @@ TEST(MouseInput, ChordsFireAndTheSniperZoom) {
   TickGame t;
   Game& g = t.game;
   g.player = PlayerController::local(800);
-  g.pickup_target = 9;
+  g.ground.pickup_target = 9;
 
   // A chord click does not fire; use released afterwards picks up nothing more.
   send_keys(g, {down(KeyCode::KeyE)});

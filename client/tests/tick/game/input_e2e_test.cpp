@@ -95,8 +95,8 @@ TEST(KeysOnLoopback, TheLeftButtonFiresThePistolAndTheDropKeyThrowsItDown) {
   t.ticks(96);
   EXPECT_FALSE(t.server_player().inventory.pistol);
   EXPECT_EQ(t.c.count("DropWeapon: player"), 1u);
-  ASSERT_EQ(t.c.game.latest_dropped_weapons.size(), 1u);
-  EXPECT_EQ(t.c.game.latest_dropped_weapons[0].weapon_type, game::weapon_index(WeaponType::Pistol));
+  ASSERT_EQ(t.c.game.ground.latest_dropped_weapons.size(), 1u);
+  EXPECT_EQ(t.c.game.ground.latest_dropped_weapons[0].weapon_type, game::weapon_index(WeaponType::Pistol));
 }
 
 // The server makes the joined player Red's bomb carrier; the player walks onto the blue site's
@@ -128,10 +128,10 @@ TEST(KeysOnLoopback, TheBombCarrierPlantsAtTheBlueSiteByHoldingFire) {
   ASSERT_EQ(t.server_player().inventory.current_slot, game::WeaponSlot::Bomb);
 
   t.button(torvu::MouseButton::Kind::Left, true);
-  for (int i = 0; i < 192 * 6 && !t.c.game.bomb_state.planted; ++i) t.ticks(1);
-  ASSERT_TRUE(t.c.game.bomb_state.planted) << "no BombPlanted within 6 s";
-  EXPECT_EQ(t.c.game.bomb_state.planted_by_team, game::Team::Red);
-  EXPECT_LT(glm::distance(t.c.game.bomb_state.position, site), 0.1f);
+  for (int i = 0; i < 192 * 6 && !t.c.game.bomb.bomb_state.planted; ++i) t.ticks(1);
+  ASSERT_TRUE(t.c.game.bomb.bomb_state.planted) << "no BombPlanted within 6 s";
+  EXPECT_EQ(t.c.game.bomb.bomb_state.planted_by_team, game::Team::Red);
+  EXPECT_LT(glm::distance(t.c.game.bomb.bomb_state.position, site), 0.1f);
   EXPECT_EQ(t.c.count("Started planting bomb"), 1u);
   EXPECT_EQ(t.c.count("Bomb planted by player"), 1u);
   t.button(torvu::MouseButton::Kind::Left, false);

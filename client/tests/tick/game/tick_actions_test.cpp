@@ -41,7 +41,7 @@ TEST(TickKeyEdges, ATestClientsUseKeyPicksUpUnlessAChordClickDid) {
   const game::PlayerInput use = with([](auto& in) { in.use_key = true; });
   const game::PlayerInput use_fire = with([](auto& in) { in.use_key = in.fire = true; });
   EdgeGame t;
-  t.game.pickup_target = 5;
+  t.game.ground.pickup_target = 5;
   t.edges({use, use_fire, use_fire, {}});
   EXPECT_EQ(received(t), (std::vector<Sent>{reliable(CM::PickupWeapon{5, 1})}));
   t.edges({use, {}});
@@ -68,18 +68,18 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   EXPECT_TRUE(t.log.contains("[TEST] After switch, current weapon: Bomb"));
   t.edges({slot(9)});
   EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Bomb);
-  g.cooking_grenade = CookingGrenade{};
+  g.grenade.cooking_grenade = CookingGrenade{};
   t.edges({slot(2)});
   EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Bomb);
   EXPECT_TRUE(t.log.contains("[TEST] Switch to slot 2 ignored: grenade cook in progress"));
-  g.cooking_grenade.reset();
+  g.grenade.cooking_grenade.reset();
 
   // A held request buys once; let go and asked again, it buys again. Refunds likewise.
   const game::PlayerInput buy = with([](auto& in) { in.buy_weapon = 5; });
   const game::PlayerInput refund = with([](auto& in) { in.refund_weapon = 5; });
   const game::PlayerInput load = with([](auto& in) { in.load_offhand = 7; });
   g.config.test_scenario = "buy_weapons";
-  g.my_refundable_slots = {5};
+  g.arms.my_refundable_slots = {5};
   t.edges({buy, buy, buy, {}, buy, refund, refund, load, load});
   EXPECT_EQ(received(t),
             (std::vector<Sent>{reliable(CM::BuyWeapon{5, false}), reliable(CM::BuyWeapon{5, false}),
@@ -89,12 +89,12 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   const game::PlayerInput toggle = with([](auto& in) { in.toggle_buy_menu = true; });
   g.match.game_phase = GamePhase::Playing;
   t.edges({toggle, {}});
-  EXPECT_TRUE(g.buy_menu_open);
+  EXPECT_TRUE(g.arms.buy_menu_open);
   g.config.test_scenario.reset();
   t.edges({toggle, {}});
-  EXPECT_TRUE(g.buy_menu_open);
+  EXPECT_TRUE(g.arms.buy_menu_open);
   EXPECT_TRUE(t.log.contains("[TEST] Cannot toggle buy menu - game phase: Playing"));
-  g.buy_menu_open = false;
+  g.arms.buy_menu_open = false;
   t.edges({buy});
   EXPECT_TRUE(t.log.contains("[TEST] Cannot buy - buy menu not open"));
 
@@ -122,12 +122,12 @@ struct CookGame : TickGame {
   }
   void cook(WeaponType type) {
     game.player.weapons.utility.push_back(Weapon::full(type));
-    game.cooking_grenade = CookingGrenade{0.0f, type, false, false};
+    game.grenade.cooking_grenade = CookingGrenade{0.0f, type, false, false};
   }
   // Ticks with `in` until the cook ends or `limit` ticks ran; how many ran.
   int hold(const game::PlayerInput& in, int limit) {
     int n = 0;
-    while (game.cooking_grenade && n < limit) {
+    while (game.grenade.cooking_grenade && n < limit) {
       game::PlayerInput copy = in;
       tick_grenades(game, copy);
       ++n;
@@ -152,9 +152,9 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     CookGame t;
     t.cook(WeaponType::Flashbang);
     EXPECT_EQ(t.hold(fire, 1000), 288);
-    ASSERT_EQ(t.game.grenades.size(), 1u);
-    EXPECT_EQ(t.game.grenades[0].physics.fuse_timer, 0.0f);
-    EXPECT_NEAR(t.game.grenades[0].physics.position.y, 0.0f, 1e-4f);
+    ASSERT_EQ(t.game.grenade.grenades.size(), 1u);
+    EXPECT_EQ(t.game.grenade.grenades[0].physics.fuse_timer, 0.0f);
+    EXPECT_NEAR(t.game.grenade.grenades[0].physics.position.y, 0.0f, 1e-4f);
     const auto sent = received(t);
     ASSERT_NE(t.last_throw(sent), nullptr);
     EXPECT_EQ(*t.last_throw(sent), (CM::ThrowGrenade{7, 0.0f, 0, 0}));
@@ -173,10 +173,10 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     EXPECT_EQ(t.hold({}, 1), 1);
     f32 elapsed = 0.0f;
     for (int i = 0; i < 653; ++i) elapsed += game::kTickSeconds;
-    ASSERT_EQ(t.game.grenades.size(), 1u);
-    EXPECT_EQ(t.game.grenades[0].physics.fuse_timer, 3.5f - elapsed);
-    EXPECT_NEAR(t.game.grenades[0].physics.fuse_timer, 0.1f, 0.002f);
-    EXPECT_NEAR(t.game.grenades[0].physics.position.y, 1.7f, 1e-4f);
+    ASSERT_EQ(t.game.grenade.grenades.size(), 1u);
+    EXPECT_EQ(t.game.grenade.grenades[0].physics.fuse_timer, 3.5f - elapsed);
+    EXPECT_NEAR(t.game.grenade.grenades[0].physics.fuse_timer, 0.1f, 0.002f);
+    EXPECT_NEAR(t.game.grenade.grenades[0].physics.position.y, 1.7f, 1e-4f);
     const auto sent = received(t);
     EXPECT_EQ(t.last_throw(sent)->strength, 1.0f);
     EXPECT_EQ(sent.front(), unreliable(CM::PlayerSound{proto::PlayerSoundType::GrenadeThrow}));
@@ -210,16 +210,16 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     t.hold(fire, 10);
     t.game.player.state.is_alive = false;
     EXPECT_EQ(t.hold(fire, 10), 1);
-    EXPECT_TRUE(t.game.grenades.empty());
+    EXPECT_TRUE(t.game.grenade.grenades.empty());
     EXPECT_TRUE(received(t).empty());
   }
   {
     // The bomb's wind-up ends in a throw when both buttons are up.
     CookGame t;
-    t.game.cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, false, false};
+    t.game.grenade.cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, false, false};
     t.hold(fire, 5);
     t.hold({}, 1);
-    EXPECT_FALSE(t.game.cooking_grenade);
+    EXPECT_FALSE(t.game.grenade.cooking_grenade);
     std::vector<Sent> throws(5, unreliable(CM::ThrowBomb{}));
     throws.push_back(unreliable(CM::PlayerSound{proto::PlayerSoundType::GrenadeThrow}));
     EXPECT_EQ(received(t), throws);
@@ -251,18 +251,18 @@ TEST(TickGrenades, TheOffHandCooksWithItsModifierAndLobs) {
     b.set(t.game);
     game::PlayerInput in = fire;
     tick_grenades(t.game, in);
-    EXPECT_FALSE(t.game.offhand_cook) << b.name;
+    EXPECT_FALSE(t.game.grenade.offhand_cook) << b.name;
     b.undo(t.game);
   }
   game::PlayerInput in = fire;
   tick_grenades(t.game, in);
-  ASSERT_TRUE(t.game.offhand_cook);
-  EXPECT_EQ(*t.game.offhand_cook, (CookingGrenade{0.0f, WeaponType::Flashbang, true, false}));
+  ASSERT_TRUE(t.game.grenade.offhand_cook);
+  EXPECT_EQ(*t.game.grenade.offhand_cook, (CookingGrenade{0.0f, WeaponType::Flashbang, true, false}));
   EXPECT_TRUE(t.log.contains("Started OFFHAND cook of Flashbang (kamikaze grip)"));
   for (int i = 0; i < 20; ++i) tick_grenades(t.game, in);
   game::PlayerInput up;
   tick_grenades(t.game, up);
-  EXPECT_FALSE(t.game.offhand_cook);
+  EXPECT_FALSE(t.game.grenade.offhand_cook);
   EXPECT_FALSE(w.offhand);
   const auto sent = received(t);
   ASSERT_EQ(sent.size(), 4u);
@@ -307,7 +307,7 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   auto sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartPlant{}), 40u);
   EXPECT_EQ(t.lines("Started planting bomb"), 1u);
-  EXPECT_TRUE(g.is_planting);
+  EXPECT_TRUE(g.bomb.is_planting);
   // Stopped and crouched before the server said anything.
   const glm::vec3 p = g.player.state.position.vec();
   EXPECT_NEAR(p.x, t.site.x, 1e-4f);
@@ -326,7 +326,7 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::CancelPlant{}), 1u);
   EXPECT_EQ(t.lines("Stopped planting bomb (fire released)"), 1u);
-  EXPECT_FALSE(g.is_planting);
+  EXPECT_FALSE(g.bomb.is_planting);
 
   // With the knife in hand fire plants nothing and the player walks on.
   g.player.state.position = game::WorldPos(t.site);
@@ -341,9 +341,9 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   BombGame t;
   Game& g = t.game;
   const glm::vec3 bomb{-20.0f, 0.0f, -13.6f};
-  g.bomb_state.planted = true;
-  g.bomb_state.planted_by_team = game::Team::Blue;
-  g.bomb_state.position = bomb;
+  g.bomb.bomb_state.planted = true;
+  g.bomb.bomb_state.planted_by_team = game::Team::Blue;
+  g.bomb.bomb_state.position = bomb;
   g.player.state.position = game::WorldPos(-20.0f, 0.0f, -15.0f);
   g.player.state.yaw = 0.0f;  // facing +z, towards the bomb 1.4 m away
   g.controls.input.fire = true;
@@ -358,7 +358,7 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartDefuse{}), 0u);
   EXPECT_EQ(t.count(sent, CM::CancelDefuse{}), 1u);
-  EXPECT_FALSE(g.is_defusing);
+  EXPECT_FALSE(g.bomb.is_defusing);
 
   // Standing over it any view will do.
   g.player.state.position = game::WorldPos(bomb);
@@ -366,7 +366,7 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   EXPECT_EQ(t.count(received(t), CM::StartDefuse{}), 2u);
 
   // Their own team's bomb is not for defusing.
-  g.bomb_state.planted_by_team = game::Team::Red;
+  g.bomb.bomb_state.planted_by_team = game::Team::Red;
   t.ticks(2);
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartDefuse{}), 0u);

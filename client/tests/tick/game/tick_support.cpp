@@ -60,8 +60,8 @@ torvu::Scene& TickGame::make_scene() {
   game.scene = e.engine.scenes.add(torvu::Scene::make_new());
   torvu::Scene& s = scene();
   game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(s.graph);
-  game.viewmodel = Viewmodel::create(s, game.camera);
-  game.offhand_viewmodel = Viewmodel::create_mirrored(s, game.camera);
+  game.arms.viewmodel = Viewmodel::create(s, game.camera);
+  game.arms.offhand_viewmodel = Viewmodel::create_mirrored(s, game.camera);
   ensure_user_interface();
   return s;
 }
@@ -85,8 +85,8 @@ void TickGame::load_map(const std::string& path) {
   game.scene = e.engine.scenes.add(torvu::Scene::make_new());
   torvu::Graph& graph = e.engine.scenes.pool.borrow_mut(game.scene).graph;
   game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);
-  game.viewmodel = Viewmodel::create(scene(), game.camera);
-  game.offhand_viewmodel = Viewmodel::create_mirrored(scene(), game.camera);
+  game.arms.viewmodel = Viewmodel::create(scene(), game.camera);
+  game.arms.offhand_viewmodel = Viewmodel::create_mirrored(scene(), game.camera);
   ensure_user_interface();
   auto model = e.engine.resource_manager.request<torvu::Model>(path);
   (void)torvu::block_on(model.wait());
