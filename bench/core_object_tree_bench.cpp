@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 #include "torvu-core/visitor/visit_blob.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/visit_shared.hpp"
 #include "torvu-core/visitor/tree_memory.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 
@@ -296,6 +298,21 @@ void BM_ObjectTreeWriteSmallNodes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ObjectTreeWriteSmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// Writing a list of distinct shared values: each is looked up by identity among those written
+// before it, as a saved interface does for the thousands of materials and embedded resources of
+// its widgets.
+void BM_ObjectTreeWriteSharedValues(benchmark::State& state) {
+  std::vector<std::shared_ptr<u32>> values;
+  for (i64 i = 0; i < state.range(0); ++i) values.push_back(std::make_shared<u32>(static_cast<u32>(i)));
+  for (auto _ : state) {
+    Visitor visitor;
+    if (!torvu::visit("Values", values, visitor)) std::abort();
+    benchmark::DoNotOptimize(visitor.shared_count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ObjectTreeWriteSharedValues)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_ObjectTreeReadBackSmallNodes(benchmark::State& state) {
   const auto bytes = small_tree(static_cast<usize>(state.range(0))).save_binary_to_vec().value();
