@@ -77,7 +77,7 @@ Trace trace_firearm(const LocalFireView& view, const torvu::Scene* scene, glm::v
 
 }  // namespace game_combat_cpp
 
-void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene, u8 hand) {
+void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene, game::u8 hand) {
   using namespace game_combat_cpp;
   game::PlayerState& s = view.state;
   game::WeaponInventory& inventory = view.inventory;
@@ -260,14 +260,14 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   }
 }
 
-void buy_weapon(NetworkClient* network, u8 slot, bool offhand) {
+void buy_weapon(NetworkClient* network, game::u8 slot, bool offhand) {
   using namespace game_combat_cpp;
   if (slot < 2 || slot > 10 || network == nullptr) return;
   VLOG_INFO(kTarget, "Requesting buy for slot {}{} (awaiting server)", slot, offhand ? " -> OFFHAND" : "");
   network->send_reliable(proto::ClientMessage{proto::ClientMessage::BuyWeapon{slot, offhand}});
 }
 
-void refund_weapon(const LocalArms& arms, NetworkClient* network, u8 slot) {
+void refund_weapon(const LocalArms& arms, NetworkClient* network, game::u8 slot) {
   using namespace game_combat_cpp;
   if (slot < 2 || slot > 10) return;
   if (std::ranges::find(arms.my_refundable_slots, slot) == arms.my_refundable_slots.end()) {
@@ -281,7 +281,7 @@ void refund_weapon(const LocalArms& arms, NetworkClient* network, u8 slot) {
 
 // The steps are fire-and-forget: a reload cut short by a switch, a drop or death plays out.
 void queue_reload_sequence(SoundCues& sound_cues, NetworkClient* network, TestInputPlayer* test_player,
-                           WeaponType weapon) {
+                           game::WeaponType weapon) {
   using namespace game_combat_cpp;
   if (test_player != nullptr) test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
   const auto steps = reload_sequence(weapon);
