@@ -29,10 +29,10 @@ void Game::update_sky_labels(torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   const std::optional<glm::vec3> eye =
       node_present(graph, camera) ? std::optional(graph[camera].base().global_position()) : std::nullopt;
-  const SkyLabelView view{local_team, match.sides_swapped, bomb_state.planted, bomb_state.planted_by_team,
+  const SkyLabelView view{roster.local_team, match.sides_swapped, bomb_state.planted, bomb_state.planted_by_team,
                           bomb_carrier_team ? bomb_carrier_team : last_bomb_carrier_team};
   const nameplate::Font* font = nameplate_font && *nameplate_font ? &**nameplate_font : nullptr;
-  for (SkyLabel& label : sky_labels) {
+  for (SkyLabel& label : map_scene.sky_labels) {
     const std::optional<std::string> text = sky_label_text(label, view);
     // A label whose sprite went is left without one.
     if (!node_present(graph, label.sprite)) continue;
@@ -51,16 +51,16 @@ void Game::update_sky_labels(torvu::Scene& scene) {
 }
 
 bool Game::check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const {
-  if (local_team == game::Team::Spectator) return false;
+  if (roster.local_team == game::Team::Spectator) return false;
   // Each side plants at the other's site; swapping sides swaps the sites.
-  const bool red_site = (local_team == game::Team::Blue) != match.sides_swapped;
-  const NodeHandle zone = red_site ? bomb_zone_red_collider : bomb_zone_blue_collider;
+  const bool red_site = (roster.local_team == game::Team::Blue) != match.sides_swapped;
+  const NodeHandle zone = red_site ? map_scene.bomb_zone_red_collider : map_scene.bomb_zone_blue_collider;
   return game::check_if_position_on_zone_collider(scene.graph, position, zone);
 }
 
 bool Game::is_in_defuse_position() const {
   if (!bomb_state.planted) return false;
-  if (bomb_state.planted_by_team && *bomb_state.planted_by_team == local_team) return false;
+  if (bomb_state.planted_by_team && *bomb_state.planted_by_team == roster.local_team) return false;
   const game::WeaponInventory& inventory = player.weapons;
   if (inventory.current_slot == game::WeaponSlot::Bomb && inventory.count_of_type(WeaponType::Bomb) > 0)
     return false;

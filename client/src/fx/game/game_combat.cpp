@@ -210,7 +210,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   shot.rewind_to_server_tick = game::SecondsF64(interp.last_remote_render_tick);
   shot.hand = hand;
   (hand == 0 ? pending_shot : pending_offhand_shot) = shot;
-  if (session_shots_fired != std::numeric_limits<u32>::max()) ++session_shots_fired;
+  if (tallies.session_shots_fired != std::numeric_limits<u32>::max()) ++tallies.session_shots_fired;
   if (harness.test_player) harness.test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
 
   if (type != WeaponType::Shotgun) return;

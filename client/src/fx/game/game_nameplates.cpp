@@ -63,13 +63,13 @@ void Game::update_nameplates(torvu::Scene& scene) {
   const bool have_font = nameplate_font && nameplate_font->has_value();
 
   const bool comp = match.mode == game::GameMode::Comp;
-  const bool spectating = local_team != game::Team::Red && local_team != game::Team::Blue;
+  const bool spectating = roster.local_team != game::Team::Red && roster.local_team != game::Team::Blue;
   std::unordered_map<PlayerId, torvu::Color> identification;
   if (comp) {
     std::vector<std::pair<PlayerId, game::Team>> teams;
     teams.reserve(remote.remote_players.size());
     for (const auto& [id, p] : remote.remote_players) teams.emplace_back(id, p.team);
-    identification = nameplate::identification_colours(teams, local_team, connection.my_player_id);
+    identification = nameplate::identification_colours(teams, roster.local_team, connection.my_player_id);
   }
 
   std::vector<NameplateCandidate> candidates;
@@ -78,7 +78,7 @@ void Game::update_nameplates(torvu::Scene& scene) {
     if (connection.my_player_id == id) continue;
     if (spectator_mode == SpectatorMode::FollowPlayer && spectated_player_id == id) continue;
     if (p.team == game::Team::Spectator || !p.is_alive || !(p.health > 0.0f)) continue;
-    if (comp && !spectating && p.team != local_team) continue;
+    if (comp && !spectating && p.team != roster.local_team) continue;
     glm::vec3 position = p.position;
     if (const auto track = interp.interp_tracks.find(id);
         track != interp.interp_tracks.end() && track->second.rendered)

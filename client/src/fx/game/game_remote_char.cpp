@@ -175,7 +175,7 @@ void outline_step(Game& g, torvu::Graph& graph, PlayerId player, const game::Cha
                                                  g.settings.ally_outline_color, g.settings.enemy_outline_color,
                                                  g.settings.outline_thickness_3d};
   player_outline::refresh(graph, it->second,
-                          player_outline::outline_style(is_red, g.local_team == game::Team::Red, settings));
+                          player_outline::outline_style(is_red, g.roster.local_team == game::Team::Red, settings));
 }
 
 // A character nobody sees keeps its pose: its animation nodes are switched off (as a dead one's).

@@ -107,7 +107,7 @@ void schedule_report(Game& game, torvu::Scene& scene, const torvu::ResourceManag
   const f32 gain = kReportGain * audio_gain(sound_stem_of_path(*path));
   schedule_after(game, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"}, now, delay);
   const Instant at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  schedule_for_source(game.sound_cues.scheduled_audio, scene.graph, game.surface_colliders, at, buffer, p,
+  schedule_for_source(game.sound_cues.scheduled_audio, scene.graph, game.map_scene.surface_colliders, at, buffer, p,
                       listener, gain, "thump-er");
 }
 
@@ -185,7 +185,7 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
   const bool shotgun = weapon == WeaponType::Shotgun && known;
   for (usize i = 0; i < rays.size(); ++i) {
     const glm::vec3 u = rays[i];
-    const ShotRayHit hit = cast_shot_ray(graph, p, u, game.surface_colliders, game.invisible_collider);
+    const ShotRayHit hit = cast_shot_ray(graph, p, u, game.map_scene.surface_colliders, game.map_scene.invisible_collider);
     const glm::vec3 end = p + u * hit.distance;
     if (!shotgun || i % 2 == 0) launch_remote_tracer(game.effects, scene, p, end, weapon);
     if (hit.distance < 99.9f && hit.surface)

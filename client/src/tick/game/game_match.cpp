@@ -114,7 +114,7 @@ void run_director(Game& game) {
 std::vector<PlayerId> Game::director_candidates() const {
   std::vector<PlayerId> out;
   for (const auto& [id, p] : remote.remote_players)
-    if (game_match_cpp::living(p) && (observer || p.team == local_team)) out.push_back(id);
+    if (game_match_cpp::living(p) && (observer || p.team == roster.local_team)) out.push_back(id);
   std::ranges::sort(out, [](PlayerId a, PlayerId b) { return a.value < b.value; });
   return out;
 }
