@@ -26,9 +26,9 @@ client::Game player_on_yard() {
   client::Game g;
   g.game_state = client::GameState::Playing;
   const auto& handles = yard_bench::yard().handles;
-  g.surface_colliders = {handles.collider_materials.begin(), handles.collider_materials.end()};
-  g.wallbang_softness = {handles.collider_softness.begin(), handles.collider_softness.end()};
-  g.invisible_collider = handles.invisible_col_collider;
+  g.map_scene.surface_colliders = {handles.collider_materials.begin(), handles.collider_materials.end()};
+  g.map_scene.wallbang_softness = {handles.collider_softness.begin(), handles.collider_softness.end()};
+  g.map_scene.invisible_collider = handles.invisible_col_collider;
   game::PlayerState& s = g.player.state;
   s.position = game::WorldPos(0.0f, 0.0f, -25.0f);
   s.is_alive = true;

@@ -107,7 +107,7 @@ void BM_BeforeRendering10Smoothed32Materials(benchmark::State& state) {
   client::CustomShaderSystem shaders;
   for (int i = 0; i < 32; ++i)
     shaders.animated.push_back(torvu::Resource<torvu::Material>::new_embedded(torvu::Material::standard()));
-  w.g.custom_shaders.emplace(std::move(shaders));
+  w.g.map_scene.custom_shaders.emplace(std::move(shaders));
   // Two captures of the bodies' bones, so the frame blends between them.
   for (int i = 0; i < 2; ++i) {
     *w.now += kFrame;

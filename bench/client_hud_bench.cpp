@@ -57,7 +57,7 @@ struct HudWorld {
     g.player = client::PlayerController::local(4000);
     g.connection.my_player_id = game::PlayerId(1);
     g.match.game_phase = client::GamePhase::Playing;
-    g.local_team = game::Team::Red;
+    g.roster.local_team = game::Team::Red;
     g.match.round_attacker_team = game::Team::Red;
     g.arms.buy_menu_open = true;
     for (game::u32 i = 2; i <= 11; ++i) {
@@ -142,9 +142,9 @@ void BM_HudStepScoreboard(benchmark::State& state) {
     p.ping_ms = static_cast<game::u16>(20 + id.value);
     p.ranks.comp = {id.value * 3, 1000};
     p.is_alive = true;
-    w.g.peer_money[id] = 800 + 100 * id.value;
+    w.g.roster.peer_money[id] = 800 + 100 * id.value;
   }
-  w.g.kick_tallies[game::PlayerId(3)] = {3, 8};
+  w.g.roster.kick_tallies[game::PlayerId(3)] = {3, 8};
   w.g.controls.tab_held = true;
   w.build();
   w.host().update(kScreen, 0.0f);

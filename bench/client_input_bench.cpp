@@ -59,9 +59,9 @@ BENCHMARK(BM_CrosshairStage);
 void BM_MaterialWallbangWalk(benchmark::State& state) {
   const yard_bench::Yard& y = yard_bench::yard();
   client::Game g;
-  g.surface_colliders = {y.handles.collider_materials.begin(), y.handles.collider_materials.end()};
-  g.wallbang_softness = y.handles.collider_softness;
-  g.invisible_collider = y.handles.invisible_col_collider;
+  g.map_scene.surface_colliders = {y.handles.collider_materials.begin(), y.handles.collider_materials.end()};
+  g.map_scene.wallbang_softness = y.handles.collider_softness;
+  g.map_scene.invisible_collider = y.handles.invisible_col_collider;
   const game::f32 factor = game::penetration_factor(game::WeaponType::Rifle);
   std::size_t crossed = 0;
   for (auto _ : state) {

@@ -30,8 +30,8 @@ torvu::Resource<torvu::Material> chrome_material(const Game& game) {
   material.bind("lightmapTexture", single_texel_texture(0, 0, 0, 255));
   material.set_property("diffuseColor", torvu::MaterialProperty(torvu::Color::from_rgba(255, 255, 255, 255)));
   material.set_property("iblIntensity", torvu::MaterialProperty(3.33f));
-  material.set_property("sunDirection", torvu::MaterialProperty(-game.sun_dir));
-  material.set_property("sunColor", torvu::MaterialProperty(game.sun_color_linear));
+  material.set_property("sunDirection", torvu::MaterialProperty(-game.map_scene.sun_dir));
+  material.set_property("sunColor", torvu::MaterialProperty(game.map_scene.sun_color_linear));
   material.set_property("specStrength", torvu::MaterialProperty(1.0f));
   return torvu::Resource<torvu::Material>::new_embedded(std::move(material));
 }
@@ -67,7 +67,7 @@ void Game::spawn_debug_chrome_ball(torvu::PluginContext& context) {
   node.base_mut().set_cast_shadows(false);
   (void)game_scene->graph.link_nodes(ball, camera);
   node.base_mut().local_transform_mut().set_position(kBallOffset);
-  debug_ibl_balls.push_back(ball);
+  map_tools.debug_ibl_balls.push_back(ball);
   VLOG_INFO(kTarget, "DEBUG_IBL: spawned chrome ball at camera-local [{:.1f}, {:.1f}, {:.1f}]", kBallOffset.x,
             kBallOffset.y, kBallOffset.z);
 }

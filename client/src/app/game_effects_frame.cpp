@@ -36,7 +36,7 @@ void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
 }  // namespace game_effects_frame_cpp
 
 ImpactLaunch impact_launch(Game& game) {
-  return ImpactLaunch{game.prediction.game_tick, game.sun_dir, game.run_services.monotonic_clock,
+  return ImpactLaunch{game.prediction.game_tick, game.map_scene.sun_dir, game.run_services.monotonic_clock,
                       game.harness.test_player.get()};
 }
 
@@ -50,16 +50,16 @@ void reset_round_visuals(Game& game, torvu::Scene& scene) {
   clear_round_effects(game.effects, graph);
   for (GroundGun& gun : game.ground.ground_guns) remove_effect_node(graph, gun.handle);
   game.ground = {};
-  for (game::GlassPane& pane : game.glass_registry.panes) {
+  for (game::GlassPane& pane : game.map_scene.glass_registry.panes) {
     if (effect_node_lives(graph, pane.mesh_handle)) graph[pane.mesh_handle].base_mut().set_visibility(true);
     if (!effect_node_lives(graph, pane.collider_handle)) (void)game::rebuild_pane_collider(graph, pane);
   }
-  for (game::GlassPane& pane : game.glass_registry.panes) pane.alive = true;
+  for (game::GlassPane& pane : game.map_scene.glass_registry.panes) pane.alive = true;
   game.pending_clear_round_visuals = false;
 }
 
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_glass(game.effects, game.audio.sound_tracker, game.glass_registry, game.custom_shaders.get(), scene,
+  update_glass(game.effects, game.audio.sound_tracker, game.map_scene.glass_registry, game.map_scene.custom_shaders.get(), scene,
                resources, dt);
 }
 

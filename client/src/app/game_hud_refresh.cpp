@@ -61,7 +61,7 @@ void scoreboard_cursor(Game& game, torvu::PluginContext& context) {
 void recap_countdown(Game& game, f32 dt) {
   MatchNotices& notices = game.notices;
   if (!notices.match_recap_active) {
-    game.stats_written_this_match = false;
+    game.tallies.stats_written_this_match = false;
     return;
   }
   notices.match_recap_timer -= dt;
@@ -71,12 +71,12 @@ void recap_countdown(Game& game, f32 dt) {
     game.match.round_number = 0;
     game.match.red_score = 0;
     game.match.blue_score = 0;
-    game.stats_written_this_match = false;
+    game.tallies.stats_written_this_match = false;
     return;
   }
-  if (notices.match_stat_rows.empty() || game.stats_written_this_match) return;
-  game.stats_written_this_match = true;
-  if (!(game.server_ranked && !game.match.unranked_match && counts_as_official(game))) {
+  if (notices.match_stat_rows.empty() || game.tallies.stats_written_this_match) return;
+  game.tallies.stats_written_this_match = true;
+  if (!(game.tallies.server_ranked && !game.match.unranked_match && counts_as_official(game))) {
     VLOG_INFO("client::game_net_match", "Unranked server — match not recorded to stats.json");
     return;
   }
@@ -85,15 +85,15 @@ void recap_countdown(Game& game, f32 dt) {
   if (mine == notices.match_stat_rows.end()) return;
   MatchRecord record;
   record.player_name = game.config.player_name;
-  record.ranks = game.my_ranks;
-  record.career = game.my_career;
+  record.ranks = game.tallies.my_ranks;
+  record.career = game.tallies.my_career;
   record.weapons = game.arms.my_weapons;
-  if (const auto map = current_map_name(game.current_map_path)) record.map_key = prettify_map_name(*map);
-  record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == game.local_team;
+  if (const auto map = current_map_name(game.map_scene.current_map_path)) record.map_key = prettify_map_name(*map);
+  record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == game.roster.local_team;
   record.now_unix = unix_seconds_now();
-  record_match(game.local_stats, *mine, record);
-  game.local_stats.save();
-  game.stats_panel_dirty = true;
+  record_match(game.tallies.local_stats, *mine, record);
+  game.tallies.local_stats.save();
+  game.tallies.stats_panel_dirty = true;
 }
 
 }  // namespace game_hud_refresh_cpp
@@ -135,7 +135,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .config = config,
       .settings = settings,
       .bomb_state = bomb.bomb_state,
-      .local_team = local_team,
+      .local_team = roster.local_team,
       .spectator_mode = spectating.spectator_mode,
       .spectated_player_id = spectating.spectated_player_id,
       .bomb_carrier = bomb.bomb_carrier,
@@ -145,15 +145,15 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .tab_held = controls.tab_held,
       .buy_menu_open = arms.buy_menu_open,
       .is_zoomed = local_view.is_zoomed,
-      .is_ready = is_ready,
-      .is_short_consent = is_short_consent,
+      .is_ready = roster.is_ready,
+      .is_short_consent = roster.is_short_consent,
       .ptt_held = controls.ptt_held,
-      .server_ranked = server_ranked,
+      .server_ranked = tallies.server_ranked,
       .scenario_player = harness.test_player.has_value(),
       .bot_player = harness.test_player && harness.test_player->bot_brain,
-      .current_map_path = current_map_path,
-      .current_area = current_area,
-      .areas = areas,
+      .current_map_path = map_scene.current_map_path,
+      .current_area = map_scene.current_area,
+      .areas = map_scene.areas,
       .spatial_probe_status = spatial_audio_probe ? &spatial_audio_probe->status : nullptr,
       .pickup_target = ground.pickup_target,
       .ground_guns = ground.ground_guns,
@@ -163,22 +163,22 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .local_flash_peak = arms.local_flash_peak,
       .local_flash_duration_remaining = arms.local_flash_duration_remaining,
       .my_refundable_slots = arms.my_refundable_slots,
-      .my_ranks = my_ranks,
-      .my_career = my_career,
-      .my_score = my_score,
-      .my_kills = my_kills,
-      .my_assists = my_assists,
-      .my_flash_assists = my_flash_assists,
-      .my_team_flashes = my_team_flashes,
-      .my_enemies_flashed = my_enemies_flashed,
-      .my_deaths = my_deaths,
-      .peer_money = peer_money,
-      .peer_careers = peer_careers,
-      .peer_client_ids = peer_client_ids,
-      .peer_ready = peer_ready,
-      .peer_short_consent = peer_short_consent,
-      .reported_players = reported_players,
-      .kick_tallies = kick_tallies,
+      .my_ranks = tallies.my_ranks,
+      .my_career = tallies.my_career,
+      .my_score = tallies.my_score,
+      .my_kills = tallies.my_kills,
+      .my_assists = tallies.my_assists,
+      .my_flash_assists = tallies.my_flash_assists,
+      .my_team_flashes = tallies.my_team_flashes,
+      .my_enemies_flashed = tallies.my_enemies_flashed,
+      .my_deaths = tallies.my_deaths,
+      .peer_money = roster.peer_money,
+      .peer_careers = tallies.peer_careers,
+      .peer_client_ids = roster.peer_client_ids,
+      .peer_ready = roster.peer_ready,
+      .peer_short_consent = roster.peer_short_consent,
+      .reported_players = roster.reported_players,
+      .kick_tallies = roster.kick_tallies,
       .cursor_screen_pos = controls.cursor_screen_pos,
       .crosshair_root = local_view.crosshair.root,
       .plant_obligation_suffix = plant_obligation_suffix(),
@@ -219,8 +219,8 @@ void Game::update_hud_content(torvu::PluginContext& context) {
         if (const auto found = remote.remote_players.find(*spectating.spectated_player_id);
             found != remote.remote_players.end())
           step.remote = &found->second;
-        if (const auto found = spectator_economy.find(*spectating.spectated_player_id);
-            found != spectator_economy.end())
+        if (const auto found = roster.spectator_economy.find(*spectating.spectated_player_id);
+            found != roster.spectator_economy.end())
           step.economy = &found->second;
       }
       break;
@@ -256,13 +256,13 @@ std::string Game::sparkline(const std::vector<f32>& values, usize width) {
 
 std::string Game::plant_obligation_suffix() const {
   if (bomb.bomb_state.planted) return {};
-  if (local_team == game::Team::Spectator)
+  if (roster.local_team == game::Team::Spectator)
     return match.round_attacker_team
                ? fmt::format(" · {} HAS C4", *match.round_attacker_team == game::Team::Red ? "RED" : "BLUE")
                : std::string();
   if (!game_hud_refresh_cpp::objective_phase(match.game_phase) || !match.round_attacker_team) return {};
-  const bool attacking = local_team == *match.round_attacker_team;
-  const bool ours = bomb.bomb_carrier_team == local_team;
+  const bool attacking = roster.local_team == *match.round_attacker_team;
+  const bool ours = bomb.bomb_carrier_team == roster.local_team;
   if (attacking) return ours ? " · PLANT BOMB" : " · RECOVER BOMB";
   return ours ? " · HIDE OR PLANT BOMB" : " · PROTECT BOMB SITES";
 }
@@ -274,7 +274,7 @@ RosterStatus Game::comp_roster_status() const {
     blue += team == game::Team::Blue ? 1 : 0;
   };
   for (const auto& [id, player] : remote.remote_players) count(player.team);
-  count(local_team);
+  count(roster.local_team);
   if (red == match.team_size && blue == match.team_size) return RosterFull{};
   if (red < match.team_size && red == blue && red > 0) return RosterShortStart{red};
   return RosterWaiting{fmt::format("need {}v{} — teams are {}v{} ({}/{} players)", match.team_size,

@@ -70,8 +70,8 @@ void release_cursor(Game& game, torvu::Window& window) {
 
 // The wheel on a scoreboard row: every notch steps the volume, the file is written once.
 void scroll_voice_volume(Game& game, PlayerId player, bool up, u32 notches) {
-  const auto id = game.peer_client_ids.find(player);
-  if (id == game.peer_client_ids.end()) return;
+  const auto id = game.roster.peer_client_ids.find(player);
+  if (id == game.roster.peer_client_ids.end()) return;
   const std::string& client_id = id->second;
   const auto before = game.settings.voice_player_overrides;
   for (u32 i = 0; i < notches; ++i) {
@@ -139,7 +139,7 @@ void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& cont
     VoiceDragState& drag = *game.voice_drag;
     const f32 dy = drag.initial_y - game.controls.cursor_screen_pos.second;
     if (std::abs(dy) > kDragMovedPixels) drag.moved = true;
-    if (const auto id = game.peer_client_ids.find(drag.player_id); id != game.peer_client_ids.end())
+    if (const auto id = game.roster.peer_client_ids.find(drag.player_id); id != game.roster.peer_client_ids.end())
       game.settings.set_player_voice_volume(id->second, drag.initial_volume + dy / kDragPixelsPerUnit);
   }
 }

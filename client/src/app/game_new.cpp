@@ -232,7 +232,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   auto game = std::make_unique<Game>();
   game->run_services.monotonic_clock = services.monotonic_clock;
   game->prediction.predicted_states.reserve(512);
-  game->combat_log.reserve(12);
+  game->tallies.combat_log.reserve(12);
   game->prediction.input_backup_ring.reserve(16);
   game->frame_stats.frame_time_sparkline.reserve(64);
   game->ping_history.reserve(32);
@@ -260,11 +260,11 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->menu.direct_connect_address = std::move(direct_connect_address);
   game->game_state = first_state;
   game->harness.test_player = std::move(test_player);
-  game->shader_watcher = std::move(watcher);
-  game->my_career = stats.career;
-  game->my_ranks = stats.ranks;
+  game->map_tools.shader_watcher = std::move(watcher);
+  game->tallies.my_career = stats.career;
+  game->tallies.my_ranks = stats.ranks;
   game->arms.my_weapons = stats.weapons;
-  game->local_stats = std::move(stats);
+  game->tallies.local_stats = std::move(stats);
   game->settings = std::move(settings);
   game->config = std::move(config);
   return game;

@@ -106,8 +106,8 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   effects.vfx_emission_tex = map_materials::build_white_emission_texture();
   // 4
   glm::vec3 camera_start = kNoMapCameraStart;
-  if (map_loaded) {
-    const auto spawn = choose_start_spawn(local_team, match.sides_swapped, spawns_red, spawns_blue);
+  if (map_scene.map_loaded) {
+    const auto spawn = choose_start_spawn(roster.local_team, match.sides_swapped, map_scene.spawns_red, map_scene.spawns_blue);
     if (!spawn)
       torvu::panic(
           "FATAL: map loaded but contains zero spawn markers. Ensure the GLB has at least one 'spawn_red_*' "

@@ -98,8 +98,8 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   }
   frame_stats.last_frame_wall = now;
 
-  if (custom_shaders) {
-    CustomShaderSystem& shaders = *custom_shaders;
+  if (map_scene.custom_shaders) {
+    CustomShaderSystem& shaders = *map_scene.custom_shaders;
     shaders.update_per_frame(now);
     if (const auto* graphics = context.graphics_context.as_initialized(); graphics && !shaders.animated.empty()) {
       const glm::uvec2 size = graphics->window->inner_size();
@@ -115,7 +115,7 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
 
   // A light-probe capture owns the camera: its faces look along the axes from the probe, not
   // where the player looks.
-  if (!capture_ibl_state && spectating.spectator_mode == SpectatorMode::None && player.state.is_alive &&
+  if (!map_tools.capture_ibl_state && spectating.spectator_mode == SpectatorMode::None && player.state.is_alive &&
       prediction.last_physics_time) {
     if (torvu::Transform* t = node_writes::transform_of(graph, camera)) {
       const f32 alpha =

@@ -86,7 +86,7 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   torvu::Graph& graph = scene.graph;
   const AudioMixView view{
       .camera = game.camera,
-      .surface_colliders = game.surface_colliders,
+      .surface_colliders = game.map_scene.surface_colliders,
       .spectator_mode = game.spectating.spectator_mode,
       .my_player_id = game.connection.my_player_id,
       .spectated_player_id = game.spectating.spectated_player_id,
@@ -100,13 +100,13 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   mix_room_tinnitus_and_wind(game.audio, view, graph, dt);
   // 7-8: voice and who is talking.
   const GameSettings& settings = game.settings;
-  game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.peer_client_ids,
+  game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.roster.peer_client_ids,
                            settings.voice_player_overrides, settings.voice_teammate_volume,
                            settings.voice_enemy_volume, settings.voice_level_target_dbfs,
                            settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
   game_sound_frame_cpp::update_speakers_panel(game, ui);
   // 10: the light probes at the listener, which the ambience and loops below leave alone.
-  if (game.hdri_probes) game.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
+  if (game.map_scene.hdri_probes) game.map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
   // 9, 11-18: the ambience, the loops, the volumes and the report.
   mix_ambience_loops_and_volumes(game.audio, view, graph, resources, dt);
 }
@@ -126,8 +126,8 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
       .spectator_mode = spectating.spectator_mode,
       .elapsed_time = prediction.elapsed_time,
       .bob_phase = arms.viewmodel.bob_phase,
-      .surface_colliders = surface_colliders,
-      .invisible_collider = invisible_collider,
+      .surface_colliders = map_scene.surface_colliders,
+      .invisible_collider = map_scene.invisible_collider,
       .clock = run_services.monotonic_clock,
       .tell_server = tell_server,
       .countdown = {bomb.bomb_state, bomb.bomb_beacon_light, bomb.bomb_beacon_phase},
@@ -154,8 +154,8 @@ void Game::restart_audio_output(AudioIo& io) {
 
 void Game::toggle_player_mute(PlayerId player) {
   using game_sound_frame_cpp::kControlTarget;
-  const auto id = peer_client_ids.find(player);
-  if (id == peer_client_ids.end()) {
+  const auto id = roster.peer_client_ids.find(player);
+  if (id == roster.peer_client_ids.end()) {
     VLOG_WARN(kControlTarget, "[voice] toggle_player_mute: no client_id cached for player {}", player.value);
     return;
   }

@@ -197,7 +197,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   step(DriverStep::Voice);
   voice_send_step(*this);
 
-  if (shader_watcher && shader_watcher->take_settled(start)) {
+  if (map_tools.shader_watcher && map_tools.shader_watcher->take_settled(start)) {
     step(DriverStep::ShaderReload);
     const Instant reload_start = clock();
     const auto [custom, map_default] = reload_shaders();
@@ -212,7 +212,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
 
   step(DriverStep::Clock);
   prediction.elapsed_time += context.dt;
-  for (const Res<torvu::Material>& material : foliage_materials) {
+  for (const Res<torvu::Material>& material : map_scene.foliage_materials) {
     if (!material.is_ok()) continue;
     material.data_ref()->set_property("swayTime", torvu::MaterialProperty(prediction.elapsed_time));
   }
@@ -298,7 +298,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   refresh_crosshair(context);
   step(DriverStep::LightingCapture);
   tick_capture_ibl(context);
-  if (config.debug_ibl && debug_ibl_balls.empty()) {
+  if (config.debug_ibl && map_tools.debug_ibl_balls.empty()) {
     step(DriverStep::ChromeBall);
     spawn_debug_chrome_ball(context);
   }

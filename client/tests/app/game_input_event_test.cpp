@@ -121,7 +121,7 @@ struct VoiceRig : HookRig {
   VoiceRig() {
     game.game_state = GameState::Playing;
     game.controls.tab_held = true;
-    game.peer_client_ids[PlayerId(7)] = "abc";
+    game.roster.peer_client_ids[PlayerId(7)] = "abc";
     game.scoreboard_row_hits.emplace_back(PlayerId(7), 100.0f, 200.0f, 300.0f, 20.0f);
     game.controls.cursor_screen_pos = {150.0f, 210.0f};
   }
@@ -180,7 +180,7 @@ TEST(InputEventWheel, OnAScoreboardRowTheWheelStepsThatPlayersVoiceAndSavesOnce)
   off.wheel_lines(1.0f);
   EXPECT_EQ(off.game.controls.wheel_pulse_queue.size(), 2u);
   VoiceRig unknown;
-  unknown.game.peer_client_ids.clear();
+  unknown.game.roster.peer_client_ids.clear();
   unknown.wheel_lines(1.0f);
   EXPECT_FALSE(unknown.entry());
   EXPECT_TRUE(unknown.game.controls.wheel_pulse_queue.empty());

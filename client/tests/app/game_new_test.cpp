@@ -90,7 +90,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.match.team_size, 5u);
   EXPECT_EQ(g.local_view.current_h_fov, 90.0f);
   EXPECT_EQ(g.spectating.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
-  EXPECT_EQ(g.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
+  EXPECT_EQ(g.map_scene.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
   EXPECT_EQ(g.sound_cues.bomb_beep_phase, 1.0f);
   EXPECT_EQ(g.hrtf_lr_right_slot, -1);
   EXPECT_EQ(g.hrtf_lr_left_slot, -1);
@@ -108,7 +108,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.active_overlay, DebugOverlay::None);
   EXPECT_FALSE(g.network);
   EXPECT_FALSE(g.harness.test_player);
-  EXPECT_FALSE(g.shader_watcher);
+  EXPECT_FALSE(g.map_tools.shader_watcher);
   EXPECT_FALSE(g.initialized);
   EXPECT_FALSE(g.spectating.observer);
   EXPECT_TRUE(g.scene.is_none());
@@ -150,7 +150,7 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
   const Case cases[] = {
       {"predicted_states", g.prediction.predicted_states.size(), g.prediction.predicted_states.capacity(),
        512},
-      {"combat_log", g.combat_log.size(), g.combat_log.capacity(), 12},
+      {"tallies.combat_log", g.tallies.combat_log.size(), g.tallies.combat_log.capacity(), 12},
       {"input_backup_ring", g.prediction.input_backup_ring.size(), g.prediction.input_backup_ring.capacity(),
        16},
       {"frame_time_sparkline", g.frame_stats.frame_time_sparkline.size(),
@@ -281,7 +281,7 @@ TEST(GameNew, FirstLaunchAsksForTheNameOnlyWithoutSettingsScenarioAndHosting) {
     EXPECT_EQ(b.game->menu.text_input_active, first);
     EXPECT_EQ(b.game->menu.editing_player_name, first);
     EXPECT_EQ(b.game->menu.force_name_entry, first);
-    EXPECT_EQ(static_cast<bool>(b.game->shader_watcher), hosting);
+    EXPECT_EQ(static_cast<bool>(b.game->map_tools.shader_watcher), hosting);
   }
 }
 
@@ -397,12 +397,12 @@ TEST(GameNew, TheCareerPageStartsFromTheLocalStatistics) {
           R"({"player_name":"Ada","ranks":{"comp":{"rank":3,"total":40},"casual":{"rank":0,"total":0}},
     "weapons":[{"weapon_id":5,"kills":7,"damage":812.5,"shots":90,"hits":30,"headshots":4}]})");
   const Built b = build({});
-  EXPECT_EQ(b.game->local_stats.player_name, "Ada");
-  EXPECT_EQ(b.game->my_ranks.comp.rank, 3u);
-  EXPECT_EQ(b.game->my_ranks, b.game->local_stats.ranks);
-  EXPECT_EQ(b.game->my_career, b.game->local_stats.career);
+  EXPECT_EQ(b.game->tallies.local_stats.player_name, "Ada");
+  EXPECT_EQ(b.game->tallies.my_ranks.comp.rank, 3u);
+  EXPECT_EQ(b.game->tallies.my_ranks, b.game->tallies.local_stats.ranks);
+  EXPECT_EQ(b.game->tallies.my_career, b.game->tallies.local_stats.career);
   ASSERT_EQ(b.game->arms.my_weapons.size(), 1u);
-  EXPECT_EQ(b.game->arms.my_weapons, b.game->local_stats.weapons);
+  EXPECT_EQ(b.game->arms.my_weapons, b.game->tallies.local_stats.weapons);
   EXPECT_EQ(b.game->arms.my_weapons[0].damage, 812.5f);
 }
 

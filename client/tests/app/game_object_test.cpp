@@ -54,7 +54,7 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   source->controls.wheel_pulse_queue.push_back({"MouseWheelUp", true});
   source->settings.fov.value = 100.0f;
   source->fps_cap_handle = std::make_shared<u32>(144);
-  source->shader_watcher = std::make_shared<ShaderWatcher>();
+  source->map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
   source->camera = NodeHandle(4, 9);
   source->local_view.crosshair.root = WidgetHandle(2, 3);
   const long caps = source->fps_cap_handle.use_count();
@@ -82,7 +82,7 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
     EXPECT_EQ(copy.fps_cap_handle.use_count(), caps + 1);
     EXPECT_EQ(copy.effects.blast_indicator_shader.untyped.use_count(), shaders + 1);
     EXPECT_EQ(copy.menu.probe_socket.use_count(), sockets + 1);
-    EXPECT_EQ(copy.shader_watcher, source->shader_watcher);
+    EXPECT_EQ(copy.map_tools.shader_watcher, source->map_tools.shader_watcher);
     EXPECT_EQ(copy.effects.blast_indicator_shader, source->effects.blast_indicator_shader);
     // A frame cap set through either is seen by both.
     *copy.fps_cap_handle = 30;
@@ -113,7 +113,7 @@ long holders(const std::shared_ptr<T>& p) {
 
 TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   Game source;
-  source.shader_watcher = std::make_shared<ShaderWatcher>();
+  source.map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
   source.map_join.pending_map_load = pending<torvu::Model>();
   source.effects.vfx_emission_tex = pending<torvu::Texture>();
   source.sound_cues.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
@@ -126,12 +126,12 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.hud.hud_font = pending<torvu::Font>();
   // Containers whose elements hold shared values.
   source.local_view.crosshair.texture = pending<torvu::Texture>();
-  source.foliage_materials = {pending<torvu::Material>()};
+  source.map_scene.foliage_materials = {pending<torvu::Material>()};
   source.audio.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
   source.remote.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
 
   const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
-      {"shader_watcher", [](const Game& g) { return holders(g.shader_watcher); }},
+      {"shader_watcher", [](const Game& g) { return holders(g.map_tools.shader_watcher); }},
       {"pending_map_load", [](const Game& g) { return holders(g.map_join.pending_map_load); }},
       {"vfx_emission_tex", [](const Game& g) { return holders(g.effects.vfx_emission_tex); }},
       {"bomb_beep_track", [](const Game& g) { return holders(g.sound_cues.bomb_beep_track); }},
@@ -143,7 +143,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
       {"hud_font", [](const Game& g) { return holders(g.hud.hud_font); }},
       {"crosshair", [](const Game& g) { return holders(g.local_view.crosshair.texture); }},
-      {"foliage_materials", [](const Game& g) { return holders(g.foliage_materials.at(0)); }},
+      {"map_scene.foliage_materials", [](const Game& g) { return holders(g.map_scene.foliage_materials.at(0)); }},
       {"preloaded_sound_buffers",
        [](const Game& g) { return holders(g.audio.preloaded_sound_buffers.at(0)); }},
       {"nameplate_texture_cache",
@@ -236,11 +236,11 @@ void fill_saved_fields(Game& g) {
   g.hud.utility_count_text = WidgetHandle(5, 6);
   g.hud.voice_speakers_text = WidgetHandle(7, 8);
   g.hud.voice_speakers_panel = WidgetHandle(9, 10);
-  g.my_assists = 11;
-  g.my_flash_assists = 12;
-  g.my_team_flashes = 13;
-  g.my_enemies_flashed = 14;
-  g.my_score = 15.5f;
+  g.tallies.my_assists = 11;
+  g.tallies.my_flash_assists = 12;
+  g.tallies.my_team_flashes = 13;
+  g.tallies.my_enemies_flashed = 14;
+  g.tallies.my_score = 15.5f;
   g.arms.bomb_death_flash_timer = 1.5f;
   g.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
   g.local_view.crosshair_visual_dirty = true;
@@ -257,11 +257,11 @@ void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.hud.utility_count_text, b.hud.utility_count_text);
   EXPECT_EQ(a.hud.voice_speakers_text, b.hud.voice_speakers_text);
   EXPECT_EQ(a.hud.voice_speakers_panel, b.hud.voice_speakers_panel);
-  EXPECT_EQ(a.my_assists, b.my_assists);
-  EXPECT_EQ(a.my_flash_assists, b.my_flash_assists);
-  EXPECT_EQ(a.my_team_flashes, b.my_team_flashes);
-  EXPECT_EQ(a.my_enemies_flashed, b.my_enemies_flashed);
-  EXPECT_EQ(a.my_score, b.my_score);
+  EXPECT_EQ(a.tallies.my_assists, b.tallies.my_assists);
+  EXPECT_EQ(a.tallies.my_flash_assists, b.tallies.my_flash_assists);
+  EXPECT_EQ(a.tallies.my_team_flashes, b.tallies.my_team_flashes);
+  EXPECT_EQ(a.tallies.my_enemies_flashed, b.tallies.my_enemies_flashed);
+  EXPECT_EQ(a.tallies.my_score, b.tallies.my_score);
   EXPECT_EQ(a.arms.bomb_death_flash_timer, b.arms.bomb_death_flash_timer);
   EXPECT_EQ(a.probe_sent_at, b.probe_sent_at);
   EXPECT_EQ(a.local_view.crosshair_visual_dirty, b.local_view.crosshair_visual_dirty);
@@ -358,7 +358,7 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   auto reader = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
   ASSERT_TRUE(reader);
   Game into;
-  into.my_assists = 77;
+  into.tallies.my_assists = 77;
   into.arms.bomb_death_flash_timer = 9.0f;
   const torvu::VisitResult result = into.visit("Game", *reader);
   ASSERT_FALSE(result);
@@ -370,7 +370,7 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   EXPECT_EQ(into.controls.last_refund_weapon_input, std::optional<u8>(5));
   EXPECT_TRUE(into.controls.shift_held);
   EXPECT_EQ(into.audio.bomb_beep_elapsed, 0.0f);
-  EXPECT_EQ(into.my_assists, 77u);
+  EXPECT_EQ(into.tallies.my_assists, 77u);
   EXPECT_EQ(into.arms.bomb_death_flash_timer, 9.0f);
 }
 
@@ -379,9 +379,9 @@ TEST(GameSaving, AMissingRegionIsTheVisitorsError) {
   auto reader = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
   ASSERT_TRUE(reader);
   Game into;
-  into.my_score = 3.0f;
+  into.tallies.my_score = 3.0f;
   EXPECT_FALSE(into.visit("Game", *reader));
-  EXPECT_EQ(into.my_score, 3.0f);
+  EXPECT_EQ(into.tallies.my_score, 3.0f);
 }
 
 // ---- Reflection ---------------------------------------------------------------------------------
@@ -451,7 +451,7 @@ TEST(GameReflection, TheTypeAndItsEighteenFields) {
 
 TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
   Game game;
-  game.my_score = 2.5f;
+  game.tallies.my_score = 2.5f;
   const torvu::ReflectMut view = torvu::ReflectMut::of(game);
   std::optional<f32> read;
   view.field("my_score", [&](std::optional<torvu::ReflectRef> f) {
@@ -467,7 +467,7 @@ TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
     ASSERT_TRUE(r);
     torvu::downcast_ref<u32>(r->get(), [&](const u32* v) { previous = *v; });
   });
-  EXPECT_EQ(game.my_assists, 7u);
+  EXPECT_EQ(game.tallies.my_assists, 7u);
   EXPECT_EQ(previous, 0u);
   view.field_mut("shift_held", [&](std::optional<torvu::ReflectMut> f) {
     ASSERT_TRUE(f);
@@ -478,7 +478,7 @@ TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
   view.set_field("my_assists", torvu::ReflectBox::make<f32>(1.0f),
                  [&](torvu::SetFieldResult r) { wrong_type = !r && r.error().is_wrong_value_type(); });
   EXPECT_TRUE(wrong_type);
-  EXPECT_EQ(game.my_assists, 7u);
+  EXPECT_EQ(game.tallies.my_assists, 7u);
 }
 
 // The listing and the by-name access find each saved field where its row of the field table keeps
@@ -507,7 +507,7 @@ TEST(GameReflection, EverySavedFieldIsReachedAtItsRowsPlace) {
 
 TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
   Game game;
-  game.my_score = 1.0f;
+  game.tallies.my_score = 1.0f;
   game.console.console_log = {"before"};
   const torvu::ReflectMut view = torvu::ReflectMut::of(game);
 
@@ -515,24 +515,24 @@ TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().type_id(), torvu::TypeId::of<u32>());
   torvu::downcast_ref<u32>(refused.error().get(), [](const u32* v) { EXPECT_EQ(*v, 5u); });
-  EXPECT_EQ(game.my_score, 1.0f);
+  EXPECT_EQ(game.tallies.my_score, 1.0f);
 
   auto replacement = std::make_unique<Game>();
-  replacement->my_score = 2.0f;
+  replacement->tallies.my_score = 2.0f;
   replacement->console.console_log = {"after"};
   auto previous = view.set(torvu::ReflectBox(std::move(replacement)));
   ASSERT_TRUE(previous);
-  EXPECT_EQ(game.my_score, 2.0f);
+  EXPECT_EQ(game.tallies.my_score, 2.0f);
   EXPECT_EQ(game.console.console_log, std::vector<std::string>{"after"});
   auto old = torvu::downcast<Game>(std::move(*previous));
   ASSERT_TRUE(old);
-  EXPECT_EQ((*old)->my_score, 1.0f);
+  EXPECT_EQ((*old)->tallies.my_score, 1.0f);
   EXPECT_EQ((*old)->console.console_log, std::vector<std::string>{"before"});
 }
 
 TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {
   Game game;
-  game.my_kills = 4;
+  game.tallies.my_kills = 4;
   game.remote.pose_gun_log[game::PlayerId(2)] = 1.0f;
   const torvu::ReflectRef view = torvu::ReflectRef::of(game);
   auto clone = view.try_clone_box();

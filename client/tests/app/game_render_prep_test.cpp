@@ -75,10 +75,10 @@ TEST(RenderPrep, CustomShadersGetTimeFrameCounterAndTheViewportOfAWindow) {
     CustomShaderSystem shaders;
     shaders.start = r.clock.fn()() - 3599s - 500ms;
     shaders.animated.push_back(torvu::Resource<torvu::Material>::new_embedded(torvu::Material::standard()));
-    r.game.custom_shaders.emplace(std::move(shaders));
+    r.game.map_scene.custom_shaders.emplace(std::move(shaders));
   };
   auto property = [](const HookRig& r, std::string_view name) {
-    return r.game.custom_shaders->animated[0].data_ref()->property(name);
+    return r.game.map_scene.custom_shaders->animated[0].data_ref()->property(name);
   };
   HookRig r(/*window=*/true, {640, 360});
   with_shaders(r);
@@ -90,7 +90,7 @@ TEST(RenderPrep, CustomShadersGetTimeFrameCounterAndTheViewportOfAWindow) {
   r.clock.advance(1s);
   r.before_rendering();
   EXPECT_NEAR(*property(r, "time")->as<f32>(), 0.5f, 1e-2f) << "an hour wraps";
-  EXPECT_EQ(r.game.custom_shaders->frame_counter, 2u);
+  EXPECT_EQ(r.game.map_scene.custom_shaders->frame_counter, 2u);
 
   HookRig windowless(/*window=*/false);
   with_shaders(windowless);

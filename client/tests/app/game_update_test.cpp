@@ -128,8 +128,8 @@ TEST(GameUpdate, TheStepsRunInOrderAndEachScreenStateDoesItsOwnWork) {
       folder.emplace();
       const tools::DataPart shaders[] = {tools::DataPart::Shaders};
       ASSERT_TRUE(tools::write_data_set(folder->path() / "data", shaders));
-      d.game.shader_watcher = std::make_shared<ShaderWatcher>();
-      d.game.shader_watcher->pending->store(true);
+      d.game.map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
+      d.game.map_tools.shader_watcher->pending->store(true);
       d.game.controls.cursor_grabbed = true;
       d.game.controls.pending_cursor_grab_for_gameplay = true;
       d.game.config.debug_ibl = true;

@@ -67,3 +67,11 @@
 #define VARLEN_GAME_ONLY_grenade(...)
 #define VARLEN_GAME_PATH_arms(name) arms.name
 #define VARLEN_GAME_ONLY_arms(...)
+#define VARLEN_GAME_PATH_map_scene(name) map_scene.name
+#define VARLEN_GAME_ONLY_map_scene(...)
+#define VARLEN_GAME_PATH_map_tools(name) map_tools.name
+#define VARLEN_GAME_ONLY_map_tools(...)
+#define VARLEN_GAME_PATH_tallies(name) tallies.name
+#define VARLEN_GAME_ONLY_tallies(...)
+#define VARLEN_GAME_PATH_roster(name) roster.name
+#define VARLEN_GAME_ONLY_roster(...)

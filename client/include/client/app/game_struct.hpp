@@ -72,6 +72,8 @@
 #include "client/hud/hud.hpp"
 #include "client/hud/hud_sent.hpp"
 #include "client/hud/nameplate.hpp"
+#include "client/map/game/map_light_tools.hpp"
+#include "client/map/game/map_scene.hpp"
 #include "client/map/map_lighting.hpp"
 #include "client/menu/clipboard.hpp"
 #include "client/menu/game/menu_state.hpp"
@@ -84,6 +86,8 @@
 #include "client/net/game/connection_state.hpp"
 #include "client/net/game/map_join_state.hpp"
 #include "client/net/game/match_status.hpp"
+#include "client/net/game/peer_roster.hpp"
+#include "client/net/game/player_tallies.hpp"
 #include "client/net/game/remote_interp_state.hpp"
 #include "client/net/remote_interp.hpp"
 #include "client/net/warning_gate.hpp"
@@ -219,15 +223,6 @@ using WidgetHandle = torvu::Handle<torvu::UiNode>;
 template <class T>
 using Res = torvu::Resource<T>;
 
-
-// A player's figures when the current round began.
-struct RoundStatSnapshot {
-  u32 kills = 0;
-  u32 assists = 0;
-  u32 deaths = 0;
-  f32 score = 0.0f;
-  std::string debug() const;
-};
 
 // What construction reads from outside the record besides the command line and the working
 // directory's files.

@@ -108,7 +108,7 @@ void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
   VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
-            team_text(local_team), optional_debug(connection.my_player_id, id_text));
+            team_text(roster.local_team), optional_debug(connection.my_player_id, id_text));
   bomb.bomb_carrier = m.carrier_id;
   bomb.bomb_carrier_team = m.bomb_carrier_team;
   if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return;

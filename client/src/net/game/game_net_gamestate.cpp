@@ -38,7 +38,7 @@ bool is_thrown_grenade(u8 type) {
 }
 
 void apply_glass(Game& game, const std::vector<proto::GlassPaneBaseline>& glass_panes) {
-  std::vector<game::GlassPane>& panes = game.glass_registry.panes;
+  std::vector<game::GlassPane>& panes = game.map_scene.glass_registry.panes;
   for (const proto::GlassPaneBaseline& entry : glass_panes) {
     const u16 i = entry.pane_id;
     if (i >= panes.size()) continue;
@@ -114,30 +114,30 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
 }
 
 void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
-  if (tick <= game.my_last_snapshot_tick) return;
-  game.my_last_snapshot_tick = tick;
+  if (tick <= game.tallies.my_last_snapshot_tick) return;
+  game.tallies.my_last_snapshot_tick = tick;
 
-  if (game.my_kd_authority_initialized && p.kills > game.my_kills) {
-    const u32 missed = p.kills - game.my_kills;
+  if (game.tallies.my_kd_authority_initialized && p.kills > game.tallies.my_kills) {
+    const u32 missed = p.kills - game.tallies.my_kills;
     VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget,
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
     game.sound_cues.pending_kill_confirm_sound = true;
     if (game.harness.test_player)
       for (u32 i = 0; i < missed; ++i) game.harness.test_player->record_event(KillScored{});
   }
-  game.my_kd_authority_initialized = true;
-  game.my_kills = p.kills;
-  game.my_deaths = p.deaths;
-  game.my_assists = p.assists;
-  game.my_flash_assists = p.flash_assists;
-  game.my_team_flashes = p.team_flashes;
-  game.my_enemies_flashed = p.enemies_flashed;
-  game.my_score = p.score;
+  game.tallies.my_kd_authority_initialized = true;
+  game.tallies.my_kills = p.kills;
+  game.tallies.my_deaths = p.deaths;
+  game.tallies.my_assists = p.assists;
+  game.tallies.my_flash_assists = p.flash_assists;
+  game.tallies.my_team_flashes = p.team_flashes;
+  game.tallies.my_enemies_flashed = p.enemies_flashed;
+  game.tallies.my_score = p.score;
 
-  if (p.team != game.local_team) {
-    VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(game.local_team),
+  if (p.team != game.roster.local_team) {
+    VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(game.roster.local_team),
               game::team_name(p.team));
-    game.local_team = p.team;
+    game.roster.local_team = p.team;
     if (game.harness.test_player) game.harness.test_player->record_event(LocalTeamChanged{p.team});
   }
   game.arms.local_flash_peak = p.flash_peak;
@@ -146,7 +146,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
 
   game::PlayerState& state = game.player.state;
   if (!game.spectating.observer && p.is_alive != state.is_alive) {
-    game.last_life_event_ticks[p.id] = game::Tick(tick);
+    game.roster.last_life_event_ticks[p.id] = game::Tick(tick);
     if (!p.is_alive) {
       state.is_alive = false;
       game.local_view.is_zoomed = false;
@@ -192,7 +192,7 @@ void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
   auto stored = game.remote.remote_players.find(id);
   const bool was_alive = stored != game.remote.remote_players.end() && stored->second.is_alive;
   const bool alive = p.is_alive;
-  if (was_alive != alive) game.last_life_event_ticks[id] = game::Tick(tick);
+  if (was_alive != alive) game.roster.last_life_event_ticks[id] = game::Tick(tick);
   game.interp.remote_player_last_tick[id] = tick;
   const glm::vec3 position = p.position;
   const glm::vec3 velocity = p.velocity;
@@ -236,10 +236,10 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
     if (game.harness.test_player) game.harness.test_player->record_event(RemoteLeft{std::move(name), id});
     game.remote.remote_players.erase(id);
     game.interp.remote_player_last_tick[id] = tick;
-    game.peer_client_ids.erase(id);
-    game.peer_ready.erase(id);
-    game.peer_short_consent.erase(id);
-    game.peer_money.erase(id);
+    game.roster.peer_client_ids.erase(id);
+    game.roster.peer_ready.erase(id);
+    game.roster.peer_short_consent.erase(id);
+    game.roster.peer_money.erase(id);
   }
 }
 
@@ -270,7 +270,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                        "No GameState accepted for {:.0f}s: taking tick {} afresh (was {})",
                        kTickReanchorSeconds, tick, interp.latest_server_tick);
     interp.latest_server_tick = 0;
-    my_last_snapshot_tick = 0;
+    tallies.my_last_snapshot_tick = 0;
     interp.remote_player_last_tick.clear();
     arms.last_inventory_ticks.clear();
     bomb.last_bomb_state_tick = {};
@@ -297,7 +297,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   for (const proto::NetworkPlayer& p : players) present.insert(p.id);
   present.insert(held_players.begin(), held_players.end());
   for (proto::NetworkPlayer& p : players) {
-    if (!p.name.empty()) name_cache[p.id] = p.name;
+    if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id)
       apply_local_player(*this, p, tick);
     else

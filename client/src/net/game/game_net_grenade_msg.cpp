@@ -85,7 +85,7 @@ void Game::handle_player_flashed(const server_msg::PlayerFlashed& m) {
 }
 
 void Game::handle_glass_break(const server_msg::GlassBreak& m) {
-  const bool known = std::ranges::any_of(glass_registry.panes,
+  const bool known = std::ranges::any_of(map_scene.glass_registry.panes,
                                          [&](const game::GlassPane& pane) { return pane.id == m.pane_id; });
   if (!known) {
     VARLEN_SERVER_WARN(

@@ -96,10 +96,10 @@ torvu::Color team_color(game::Team team) {
 
 void push_combat_event(Game& game, CombatEventType kind, std::string other, std::string weapon,
                        std::string zone, f32 damage) {
-  game.combat_log.push_back(
+  game.tallies.combat_log.push_back(
       CombatEvent{static_cast<f32>(game.prediction.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind,
                   std::move(other), std::move(weapon), damage, std::move(zone)});
-  while (game.combat_log.size() > kCombatLogLength) game.combat_log.pop_front();
+  while (game.tallies.combat_log.size() > kCombatLogLength) game.tallies.combat_log.pop_front();
 }
 
 void add_damage_indicator(Game& game, f32 angle) {
@@ -189,9 +189,9 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
       sound_cues.pending_headshot_sound = true;
     else
       sound_cues.pending_hit_confirm_sound = true;
-    my_damage += m.damage;
-    ++session_shots_hit;
-    if (head) ++session_headshots;
+    tallies.my_damage += m.damage;
+    ++tallies.session_shots_hit;
+    if (head) ++tallies.session_headshots;
     push_combat_event(*this, CombatEventType::Hit, shown_name(*this, m.victim_id),
                       std::string(player.weapons.current_weapon().def().name), head ? "HEAD" : "body",
                       m.damage);
@@ -228,14 +228,14 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
 
 void Game::handle_player_died(const server_msg::PlayerDied& m) {
   const PlayerId victim = m.victim_id;
-  if (auto last = last_life_event_ticks.find(victim);
-      last != last_life_event_ticks.end() && last->second > m.tick)
+  if (auto last = roster.last_life_event_ticks.find(victim);
+      last != roster.last_life_event_ticks.end() && last->second > m.tick)
     return;
   const auto record = remote.remote_players.find(victim);
   if (is_local(*this, victim) ? !player.state.is_alive
                               : record != remote.remote_players.end() && !record->second.is_alive)
     return;
-  last_life_event_ticks[victim] = m.tick;
+  roster.last_life_event_ticks[victim] = m.tick;
   push_kill_feed_line(*this, m);
 
   const std::string killer_name = m.killer_id ? shown_name(*this, *m.killer_id) : std::string();
@@ -246,7 +246,7 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
   if (is_local(*this, victim)) {
     game::PlayerState& s = player.state;
     s.is_alive = false;
-    ++my_deaths;
+    ++tallies.my_deaths;
     local_view.is_zoomed = false;
     local_view.sniper_unscope_timer.reset();
     sound_cues.pending_zoom_sound = false;
@@ -276,7 +276,7 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
 
   const std::string victim_name = shown_name(*this, victim);
   if (m.killer_id && is_local(*this, *m.killer_id)) {
-    ++my_kills;
+    ++tallies.my_kills;
     sound_cues.pending_kill_confirm_sound = true;
     VLOG_INFO(kPlayerTarget, "Kill! (money update will arrive from server)");
     push_combat_event(*this, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
@@ -298,8 +298,8 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
 
 void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
   const PlayerId id = m.player_id;
-  if (auto last = last_life_event_ticks.find(id);
-      last != last_life_event_ticks.end() && last->second > m.tick)
+  if (auto last = roster.last_life_event_ticks.find(id);
+      last != roster.last_life_event_ticks.end() && last->second > m.tick)
     return;
   if (!is_local(*this, id)) {
     interp.interp_tracks.erase(id);
@@ -307,7 +307,7 @@ void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
     return;
   }
   if (player.state.is_alive) return;
-  last_life_event_ticks[id] = m.tick;
+  roster.last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
   spawn_reset_local_player(m.position, m.yaw);
   reset_prediction(*this);

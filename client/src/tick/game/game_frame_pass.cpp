@@ -270,25 +270,25 @@ void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game:
 void update_area_callout(Game& game) {
   using namespace game_frame_pass_cpp;
   const glm::vec3 point = game.player.state.position.vec() + glm::vec3(0.0f, kCalloutRise, 0.0f);
-  const std::string* callout = resolve_callout(point, game.areas);
+  const std::string* callout = resolve_callout(point, game.map_scene.areas);
   if (callout == nullptr)
-    game.current_area.reset();
-  else if (!game.current_area || *game.current_area != *callout)
-    game.current_area = *callout;
+    game.map_scene.current_area.reset();
+  else if (!game.map_scene.current_area || *game.map_scene.current_area != *callout)
+    game.map_scene.current_area = *callout;
 }
 
 void update_area_overlay(Game& game, torvu::Graph& graph) {
   using namespace game_frame_pass_cpp;
-  if (!game.area_overlay_visible && !game.area_overlay_handles.empty()) {
-    for (const NodeHandle h : game.area_overlay_handles)
+  if (!game.map_scene.area_overlay_visible && !game.map_scene.area_overlay_handles.empty()) {
+    for (const NodeHandle h : game.map_scene.area_overlay_handles)
       if (graph.try_get_node(h)) graph.remove_node(h);
-    game.area_overlay_handles.clear();
+    game.map_scene.area_overlay_handles.clear();
     VLOG_INFO(kAreasTarget, "Area overlay torn down");
     return;
   }
-  if (!game.area_overlay_visible || !game.area_overlay_handles.empty() || game.areas.empty()) return;
+  if (!game.map_scene.area_overlay_visible || !game.map_scene.area_overlay_handles.empty() || game.map_scene.areas.empty()) return;
   const Rgba& c = game.settings.area_color;
-  for (const Area& area : game.areas) {
+  for (const Area& area : game.map_scene.areas) {
     torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
     material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
         .set_property("diffuseColor",
@@ -296,12 +296,12 @@ void update_area_overlay(Game& game, torvu::Graph& graph) {
     torvu::Surface surface(
         torvu::SurfaceResource::new_embedded(area_wireframe(area.aabb)),
         torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
-    game.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
+    game.map_scene.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
                                             .with_surfaces({std::move(surface)})
                                             .build(graph));
   }
   VLOG_INFO(kAreasTarget, "Area overlay built: {} wireframe(s) at color [{},{},{},{}]",
-            game.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
+            game.map_scene.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
 }
 
 // ---- Cameras ----

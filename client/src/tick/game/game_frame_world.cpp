@@ -219,7 +219,7 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
       }
       set_position(graph, g.handle, g.physics.position);
       set_rotation(graph, g.handle, g.rotation);
-      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.sun_dir);
+      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.map_scene.sun_dir);
       continue;
     }
     const std::optional<glm::vec3> impact = fly_local_grenade(graph, g.physics, dt);
@@ -232,7 +232,7 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
       meshes.push_back({i, g.grenade_type, g.physics.position});
     } else {
       set_position(graph, g.handle, g.physics.position);
-      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.sun_dir);
+      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.map_scene.sun_dir);
     }
     g.physics.fuse_timer -= dt;
     if (g.physics.fuse_timer <= 0.0f) expired.push_back(i);
@@ -245,7 +245,7 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
     set_rotation(graph, g.handle, g.rotation);
     if (game.remote.character_manager) {
       const NodeHandle shadow = make_blob_shadow(graph, game.remote.character_manager->assets().soft_shadow_shader);
-      update_grenade_blob_shadow(scene, shadow, request.position, game.sun_dir);
+      update_grenade_blob_shadow(scene, shadow, request.position, game.map_scene.sun_dir);
       g.shadow_handle = shadow;
     }
   }

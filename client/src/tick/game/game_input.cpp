@@ -323,9 +323,9 @@ void set_use_key(Game& game, bool pressed) {
 }
 
 void request_team_switch(Game& game) {
-  const game::Team team = game.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
+  const game::Team team = game.roster.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
   if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
-  game.local_team = team;
+  game.roster.local_team = team;
   VLOG_INFO(kInputLog, "Requested team switch to {}", game::team_name(team));
 }
 
@@ -498,8 +498,8 @@ bool Game::try_toggle_debug_overlay(std::string_view name) {
       return true;
     }
   if (binding_matches(settings.key_area_overlay, name)) {
-    area_overlay_visible = !area_overlay_visible;
-    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", area_overlay_visible ? "ON" : "OFF", areas.size());
+    map_scene.area_overlay_visible = !map_scene.area_overlay_visible;
+    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", map_scene.area_overlay_visible ? "ON" : "OFF", map_scene.areas.size());
     return true;
   }
   return false;
@@ -508,16 +508,16 @@ bool Game::try_toggle_debug_overlay(std::string_view name) {
 void Game::toggle_ready_or_short_consent() {
   using namespace game_input_cpp;
   if (controls.shift_held) {
-    is_short_consent = !is_short_consent;
+    roster.is_short_consent = !roster.is_short_consent;
     if (network)
       network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{is_short_consent}});
-    VLOG_INFO(kInputLog, "Short-match consent: {}", is_short_consent);
+          proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{roster.is_short_consent}});
+    VLOG_INFO(kInputLog, "Short-match consent: {}", roster.is_short_consent);
     return;
   }
-  is_ready = !is_ready;
-  if (network) network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{is_ready}});
-  VLOG_INFO(kInputLog, "Ready: {}", is_ready);
+  roster.is_ready = !roster.is_ready;
+  if (network) network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{roster.is_ready}});
+  VLOG_INFO(kInputLog, "Ready: {}", roster.is_ready);
 }
 
 }  // namespace varlen::client

@@ -20,8 +20,8 @@ bool inside(std::pair<f32, f32> cursor, f32 left, f32 top, f32 width, f32 height
 }
 
 f32 current_voice_volume(const Game& game, PlayerId player) {
-  const auto id = game.peer_client_ids.find(player);
-  return id == game.peer_client_ids.end() ? 1.0f : game.settings.player_voice_volume(id->second);
+  const auto id = game.roster.peer_client_ids.find(player);
+  return id == game.roster.peer_client_ids.end() ? 1.0f : game.settings.player_voice_volume(id->second);
 }
 
 // A left press on the shown scoreboard: true when it hit one of its boxes or rows.

@@ -120,7 +120,7 @@ void log_debug_frame(const Game& game) {
             "spawns_red={} spawns_blue={}",
             game.frame_stats.frame_count, game.prediction.elapsed_time, s.position.x, s.position.y,
             s.position.z, s.yaw, s.pitch, s.health.get(), game.remote.remote_players.size(),
-            game.spawns_red.size(), game.spawns_blue.size());
+            game.map_scene.spawns_red.size(), game.map_scene.spawns_blue.size());
 }
 
 struct PhysicsReport {
@@ -465,20 +465,20 @@ std::string without_newlines(std::string_view text) {
 }
 
 std::string combat_view(const Game& game) {
-  const f32 acc = game.session_shots_fired == 0 ? 0.0f
-                                                : static_cast<f32>(game.session_shots_hit) /
-                                                      static_cast<f32>(game.session_shots_fired) * 100.0f;
-  const f32 hs = game.session_shots_hit == 0 ? 0.0f
-                                             : static_cast<f32>(game.session_headshots) /
-                                                   static_cast<f32>(game.session_shots_hit) * 100.0f;
+  const f32 acc = game.tallies.session_shots_fired == 0 ? 0.0f
+                                                : static_cast<f32>(game.tallies.session_shots_hit) /
+                                                      static_cast<f32>(game.tallies.session_shots_fired) * 100.0f;
+  const f32 hs = game.tallies.session_shots_hit == 0 ? 0.0f
+                                             : static_cast<f32>(game.tallies.session_headshots) /
+                                                   static_cast<f32>(game.tallies.session_shots_hit) * 100.0f;
   std::string text = fmt::format(
       "COMBAT ───────────────────────────\n Session: DMG {:.0f} ACC {:.0f}% HS {:.0f}%\n K/D {}/{} Shots: {}",
-      game.my_damage, acc, hs, game.my_kills, game.my_deaths, game.session_shots_fired);
-  if (!game.combat_log.empty()) {
+      game.tallies.my_damage, acc, hs, game.tallies.my_kills, game.tallies.my_deaths, game.tallies.session_shots_fired);
+  if (!game.tallies.combat_log.empty()) {
     text += "\n ─── Recent ───";
-    const usize n = game.combat_log.size();
+    const usize n = game.tallies.combat_log.size();
     for (usize k = 0; k < std::min<usize>(n, 8); ++k) {
-      const CombatEvent& e = game.combat_log[n - 1 - k];
+      const CombatEvent& e = game.tallies.combat_log[n - 1 - k];
       text += fmt::format("\n [{:.1f}s] {} {} {} {:.0f} {}", e.game_time, combat_kind_label(e.event_type),
                           without_newlines(e.other_player), e.weapon, e.damage, e.hit_zone);
     }

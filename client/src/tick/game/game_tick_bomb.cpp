@@ -20,9 +20,9 @@ bool holding_bomb(const game::WeaponInventory& w) {
 // Red attacks the blue site and Blue the red one, the other way round once the sides have
 // swapped, as the server decides it.
 NodeHandle attack_site(const Game& game) {
-  if (game.local_team != game::Team::Red && game.local_team != game::Team::Blue) return {};
-  const bool blue_site = (game.local_team == game::Team::Red) != game.match.sides_swapped;
-  return blue_site ? game.bomb_zone_blue_collider : game.bomb_zone_red_collider;
+  if (game.roster.local_team != game::Team::Red && game.roster.local_team != game::Team::Blue) return {};
+  const bool blue_site = (game.roster.local_team == game::Team::Red) != game.match.sides_swapped;
+  return blue_site ? game.map_scene.bomb_zone_blue_collider : game.map_scene.bomb_zone_red_collider;
 }
 
 bool in_attack_site(const Game& game, const torvu::Graph* scene) {
@@ -37,7 +37,7 @@ bool can_plant(const Game& game, const torvu::Graph* scene) {
 
 bool in_defuse_position(const Game& game) {
   const proto::BombState& bomb = game.bomb.bomb_state;
-  if (!bomb.planted || bomb.planted_by_team == game.local_team || holding_bomb(game.player.weapons))
+  if (!bomb.planted || bomb.planted_by_team == game.roster.local_team || holding_bomb(game.player.weapons))
     return false;
   const game::PlayerState& s = game.player.state;
   // A non-finite view stops here rather than aiming the test anywhere.

@@ -294,9 +294,9 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
     if (game.harness.test_player) game.harness.test_player->record_event(CollisionDamage{fall_damage});
   }
 
-  if (!game.kill_zone_collider.is_none() && scene.is_valid_handle(game.kill_zone_collider) &&
+  if (!game.map_scene.kill_zone_collider.is_none() && scene.is_valid_handle(game.map_scene.kill_zone_collider) &&
       game::raycast_scene_hits_collider(scene, s.position.vec() + glm::vec3(0.0f, kKillZoneRayRise, 0.0f),
-                                        glm::vec3(0.0f, -1.0f, 0.0f), game.kill_zone_collider,
+                                        glm::vec3(0.0f, -1.0f, 0.0f), game.map_scene.kill_zone_collider,
                                         kKillZoneRayLength)) {
     VLOG_INFO(kLoopTarget, "Player hit kill zone! Instant death.");
     s.health = game::Hp(0.0f);
@@ -434,11 +434,11 @@ ScriptPhase GameScenarioHost::phase() const {
       return ScriptPhase::Other;
   }
 }
-void GameScenarioHost::set_local_team(game::Team team) { game_.local_team = team; }
-bool GameScenarioHost::is_ready() const { return game_.is_ready; }
-void GameScenarioHost::set_ready(bool ready) { game_.is_ready = ready; }
-bool GameScenarioHost::is_short_consent() const { return game_.is_short_consent; }
-void GameScenarioHost::set_short_consent(bool consent) { game_.is_short_consent = consent; }
+void GameScenarioHost::set_local_team(game::Team team) { game_.roster.local_team = team; }
+bool GameScenarioHost::is_ready() const { return game_.roster.is_ready; }
+void GameScenarioHost::set_ready(bool ready) { game_.roster.is_ready = ready; }
+bool GameScenarioHost::is_short_consent() const { return game_.roster.is_short_consent; }
+void GameScenarioHost::set_short_consent(bool consent) { game_.roster.is_short_consent = consent; }
 void GameScenarioHost::set_pending_report(PlayerId target, proto::ReportReason reason) {
   game_.harness.pending_scripted_report = std::pair{target, reason};
 }

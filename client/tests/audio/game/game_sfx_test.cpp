@@ -49,7 +49,7 @@ struct Sfx {
   }
   // A floor box under the player's feet, its top at y = 0, of `material`.
   void floor(game::SurfaceMaterial material) {
-    t.game.surface_colliders[s.box({0.0f, -0.05f, 0.0f}, {5.0f, 0.05f, 5.0f})] = material;
+    t.game.map_scene.surface_colliders[s.box({0.0f, -0.05f, 0.0f}, {5.0f, 0.05f, 5.0f})] = material;
     s.update();
   }
 };

@@ -60,7 +60,7 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
     t.c.game.process_keyboard_input(torvu::PhysicalKey::named(torvu::KeyCode::F2), false, std::nullopt);
     t.ticks(96);
   }
-  ASSERT_EQ(t.c.game.local_team, game::Team::Red);
+  ASSERT_EQ(t.c.game.roster.local_team, game::Team::Red);
   TestInputPlayer runner;
   runner.bot_brain.emplace(42);
   t.c.game.harness.test_player = std::move(runner);
@@ -92,7 +92,7 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
   EXPECT_EQ(t.c.game.bomb.bomb_state.planted_by_team, game::Team::Red);
   ASSERT_TRUE(t.h.core().match);
   EXPECT_TRUE(t.h.core().match->bomb.state.planted) << "the server holds the bomb planted";
-  const glm::vec3 site = t.c.game.bomb_zone_blue_positions.at(0);
+  const glm::vec3 site = t.c.game.map_scene.bomb_zone_blue_positions.at(0);
   EXPECT_LT(glm::distance(glm::vec2(t.c.game.bomb.bomb_state.position.x, t.c.game.bomb.bomb_state.position.z),
                           glm::vec2(site.x, site.z)),
             3.0f);

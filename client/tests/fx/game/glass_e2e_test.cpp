@@ -42,9 +42,9 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
   JoinClient b{addr};
   b.game.config.player_name = "Other";
   ASSERT_TRUE(b.join_and_play(h));
-  ASSERT_FALSE(a.game.glass_registry.panes.empty());
-  const game::GlassPane pane = a.game.glass_registry.panes.front();
-  ASSERT_EQ(b.game.glass_registry.panes.front().id, pane.id);
+  ASSERT_FALSE(a.game.map_scene.glass_registry.panes.empty());
+  const game::GlassPane pane = a.game.map_scene.glass_registry.panes.front();
+  ASSERT_EQ(b.game.map_scene.glass_registry.panes.front().id, pane.id);
 
   // A stands three metres in front of the pane, its eye level with the centre, looking at it.
   const PlayerId me = *a.game.connection.my_player_id;
@@ -106,14 +106,14 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
     EXPECT_EQ(seen_b.at(name), at) << name;
   }
   for (JoinClient* c : {&a, &b}) {
-    EXPECT_FALSE(c->game.glass_registry.panes.front().alive);
+    EXPECT_FALSE(c->game.map_scene.glass_registry.panes.front().alive);
     EXPECT_TRUE(c->game.effects.scene_shattered_pane_ids.contains(pane.id));
   }
 
   // The next round: the server mends its pane and both clients theirs.
   h.core().match->flow.initialize_new_round_and_spawn_players();
   const auto mended = [&](JoinClient& c) {
-    const game::GlassPane& p = c.game.glass_registry.panes.front();
+    const game::GlassPane& p = c.game.map_scene.glass_registry.panes.front();
     const torvu::Graph& graph = c.e.engine.scenes.pool.borrow(c.game.scene).graph;
     return p.alive && c.game.effects.glass_shards.empty() && graph.try_get_node(p.collider_handle).has_value() &&
            graph[p.mesh_handle].base().visibility();

@@ -112,7 +112,7 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   BoxScene scene;
   const NodeHandle wall = scene.box({0.0f, 1.7f, 1.5f}, {1.0f, 1.0f, 0.1f});
   scene.update();
-  f.g().surface_colliders[wall] = game::SurfaceMaterial::Wood;
+  f.g().map_scene.surface_colliders[wall] = game::SurfaceMaterial::Wood;
   hold(f.g(), WeaponType::Knife).ammo = 0;
   f.pull(0, true, false, &scene.scene);
   ASSERT_TRUE(f.g().prediction.pending_shot);
@@ -222,7 +222,7 @@ TEST(LocalFire, TheBombWindsUpOutsideASiteOnlyAndTheSiteQuestionsFollowTheirRays
   // The blue site: a sensor box whose top lies at y = 1.
   const NodeHandle site = scene.box({10.0f, 0.5f, 0.0f}, {2.0f, 0.5f, 2.0f}, true);
   scene.update();
-  f.g().bomb_zone_blue_collider = site;
+  f.g().map_scene.bomb_zone_blue_collider = site;
   const struct {
     glm::vec3 feet;
     game::Team team;
@@ -238,11 +238,11 @@ TEST(LocalFire, TheBombWindsUpOutsideASiteOnlyAndTheSiteQuestionsFollowTheirRays
       {{10.0f, 1.0f, 0.0f}, game::Team::Spectator, false, false},
   };
   for (const auto& c : zone_cases) {
-    f.g().local_team = c.team;
+    f.g().roster.local_team = c.team;
     f.g().match.sides_swapped = c.swapped;
     EXPECT_EQ(f.g().check_if_in_bomb_zone(scene.scene, c.feet), c.in) << c.feet.y << " " << c.swapped;
   }
-  f.g().local_team = game::Team::Red;
+  f.g().roster.local_team = game::Team::Red;
   f.g().match.sides_swapped = false;
 
   hold(f.g(), WeaponType::Bomb);
@@ -276,7 +276,7 @@ TEST(LocalFire, TheDefusePositionNeedsTheEnemyBombNearAndAhead) {
   };
   for (const Case& c : cases) {
     Fire f;
-    f.g().local_team = game::Team::Red;
+    f.g().roster.local_team = game::Team::Red;
     f.g().bomb.bomb_state.planted = true;
     f.g().bomb.bomb_state.position = c.bomb;
     f.g().bomb.bomb_state.planted_by_team = c.planted_by;
@@ -298,7 +298,7 @@ TEST(LocalFire, AZoomedSniperShotDropsTheScopeSoon) {
     f.pull(0, true, false);
     EXPECT_EQ(f.g().local_view.sniper_unscope_timer.has_value(), zoomed);
     EXPECT_EQ(f.g().local_view.crosshair_runtime.fire_pulse, 1.0f);
-    EXPECT_EQ(f.g().session_shots_fired, 1u);
+    EXPECT_EQ(f.g().tallies.session_shots_fired, 1u);
   }
 }
 
@@ -386,7 +386,7 @@ TEST(LocalFire, AShotgunBlastTracesEveryOtherPelletAndMarksOneInFive) {
   BoxScene scene;
   const NodeHandle wall = scene.box({0.0f, 1.7f, 10.1f}, {20.0f, 20.0f, 0.1f});
   scene.update();
-  f.g().surface_colliders[wall] = game::SurfaceMaterial::Metal;
+  f.g().map_scene.surface_colliders[wall] = game::SurfaceMaterial::Metal;
   hold(f.g(), WeaponType::Shotgun);
   f.pull(0, true, false, &scene.scene);
   ASSERT_TRUE(f.g().prediction.pending_shot);
@@ -429,11 +429,11 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   const NodeHandle glassy = scene.box({0.0f, 1.7f, 6.0f}, {2.0f, 2.0f, 0.05f});
   const NodeHandle solid = scene.box({0.0f, 1.7f, 8.0f}, {2.0f, 2.0f, 0.05f});
   scene.update();
-  f.g().surface_colliders = {{wood, game::SurfaceMaterial::Wood},
+  f.g().map_scene.surface_colliders = {{wood, game::SurfaceMaterial::Wood},
                              {glassy, game::SurfaceMaterial::Tile},
                              {solid, game::SurfaceMaterial::Concrete}};
-  f.g().invisible_collider = unmarked;
-  f.g().wallbang_softness = {{wood, 100}, {unmarked, 100}, {glassy, 100}};
+  f.g().map_scene.invisible_collider = unmarked;
+  f.g().map_scene.wallbang_softness = {{wood, 100}, {unmarked, 100}, {glassy, 100}};
   hold(f.g(), WeaponType::Sniper);
   f.pull(0, true, false, &scene.scene);
   const auto& impacts = f.g().effects.pending_impact_particles;
@@ -447,8 +447,8 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
 
   // A shot that stops on the invisible collider: its tracer ends there and nothing is marked.
   Fire g;
-  g.g().surface_colliders = {{wood, game::SurfaceMaterial::Wood}};
-  g.g().invisible_collider = unmarked;
+  g.g().map_scene.surface_colliders = {{wood, game::SurfaceMaterial::Wood}};
+  g.g().map_scene.invisible_collider = unmarked;
   hold(g.g(), WeaponType::Rifle);
   g.g().player.state.position = game::WorldPos(glm::vec3(0.0f, 0.0f, 2.5f));
   g.pull(0, true, false, &scene.scene);

@@ -34,7 +34,7 @@ TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
   EXPECT_EQ(s.count_lines("client::nameplate", "[NAMEPLATE] spawned sprite="), 5u);
 
   // A spectator numbers Red then Blue and sees everyone's plate.
-  s.g.local_team = game::Team::Spectator;
+  s.g.roster.local_team = game::Team::Spectator;
   s.frame();
   EXPECT_TRUE(s.g.remote.nameplate_sprites.contains(PlayerId(4)));
   EXPECT_EQ(baked_colour(s, 4), nameplate::kPalette[0]);

@@ -77,8 +77,8 @@ struct EffectsGame : TickGame {
 
 TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   EffectsGame t;
-  ASSERT_FALSE(t.game.glass_registry.panes.empty());
-  const game::GlassPane pane = t.game.glass_registry.panes.front();
+  ASSERT_FALSE(t.game.map_scene.glass_registry.panes.empty());
+  const game::GlassPane pane = t.game.map_scene.glass_registry.panes.front();
   t.game.effects.pending_glass_breaks = {{{0.05f, 0.02f}, {0.0f, 0.0f, -4.0f}, 12u, pane.id},
                                  {{0.0f, 0.0f}, {}, 99u, pane.id},  // the same pane in the same frame
                                  {{0.0f, 0.0f}, {}, 5u, 999}};      // no such pane
@@ -86,7 +86,7 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   const usize shards = t.game.effects.glass_shards.size();
   EXPECT_GT(shards, 0u);
   EXPECT_EQ(t.named(fmt::format("GlassShard_{}_", pane.id)), shards);
-  EXPECT_FALSE(t.game.glass_registry.panes.front().alive);
+  EXPECT_FALSE(t.game.map_scene.glass_registry.panes.front().alive);
   EXPECT_FALSE(t.graph()[pane.mesh_handle].base().visibility());
   EXPECT_FALSE(t.lives(pane.collider_handle));
   EXPECT_TRUE(t.game.effects.pending_glass_breaks.empty());
@@ -107,7 +107,7 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   update_glass(t.game, t.scene(), t.resources(), kDt);
   EXPECT_TRUE(t.game.effects.glass_shards.empty());
   EXPECT_EQ(t.named("GlassShard_"), 0u);
-  const game::GlassPane& mended = t.game.glass_registry.panes.front();
+  const game::GlassPane& mended = t.game.map_scene.glass_registry.panes.front();
   EXPECT_TRUE(mended.alive);
   EXPECT_TRUE(t.graph()[mended.mesh_handle].base().visibility());
   EXPECT_TRUE(t.lives(mended.collider_handle));
@@ -116,13 +116,13 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   const NodeHandle kept = mended.collider_handle;
   t.game.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
-  EXPECT_EQ(t.game.glass_registry.panes.front().collider_handle, kept);
+  EXPECT_EQ(t.game.map_scene.glass_registry.panes.front().collider_handle, kept);
 }
 
 TEST(GlassFrame, ANonFiniteBreakShattersFromThePaneCentre) {
   EffectsGame t;
-  ASSERT_FALSE(t.game.glass_registry.panes.empty());
-  const u16 id = t.game.glass_registry.panes.front().id;
+  ASSERT_FALSE(t.game.map_scene.glass_registry.panes.empty());
+  const u16 id = t.game.map_scene.glass_registry.panes.front().id;
   t.game.effects.pending_glass_breaks = {{{kNaN, 0.1f}, {kNaN, kNaN, 1.0f}, 8u, id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);
   ASSERT_FALSE(t.game.effects.glass_shards.empty());
@@ -467,8 +467,8 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
   t.game.update_remote_characters(t.scene(), t.resources(), kDt);
   ASSERT_TRUE(t.game.remote.ragdolls.contains(PlayerId(3)));
   ASSERT_NE(t.game.remote.character_manager->find(PlayerId(2)), nullptr);
-  ASSERT_EQ(t.game.glass_registry.panes.size(), 1u);
-  t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.glass_registry.panes.front().id}};
+  ASSERT_EQ(t.game.map_scene.glass_registry.panes.size(), 1u);
+  t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.map_scene.glass_registry.panes.front().id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);
   ASSERT_FALSE(t.game.effects.glass_shards.empty());
   (void)game::spawn_grenade_body(t.graph(), WeaponType::HE, spawn + glm::vec3(0.0f, 2.0f, 0.0f),
@@ -485,7 +485,7 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
       continue;
     }
     ++admitted;
-    EXPECT_TRUE(t.game.surface_colliders.contains(handle) || handle == t.game.invisible_collider)
+    EXPECT_TRUE(t.game.map_scene.surface_colliders.contains(handle) || handle == t.game.map_scene.invisible_collider)
         << "collider " << node.name() << " under " << t.graph()[node.base().parent()].name();
   }
   EXPECT_GT(admitted, 10u);

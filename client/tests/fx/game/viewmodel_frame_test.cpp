@@ -63,7 +63,7 @@ TEST_F(ViewmodelFrame, TheHeldWeaponsDrawInTheirCornersOfTheView) {
     auto& scenes = t.e.engine.scenes.pool;
     torvu::Scene& scene = scenes.borrow_mut(t.game.scene);
     // At spawn_red_1's eye, looking along its yaw.
-    const auto [spawn, yaw] = t.game.spawns_red.front();
+    const auto [spawn, yaw] = t.game.map_scene.spawns_red.front();
     scene.graph[t.game.camera].base_mut().local_transform_mut().set_position(spawn + glm::vec3(0.0f, 1.7f, 0.0f));
     scene.graph[t.game.camera].base_mut().local_transform_mut().set_rotation(glm::angleAxis(yaw, glm::vec3(0, 1, 0)));
     const auto& resources = t.e.engine.resource_manager;

@@ -32,7 +32,7 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   make_double_shell_sphere(40, 40, 41, false, vertices, triangles, 1.0f);
   t.game.effects.blast_indicator_shader = torvu::standard_shader().resource;
   t.game.effects.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
-  const auto [spawn, yaw] = t.game.spawns_red.front();
+  const auto [spawn, yaw] = t.game.map_scene.spawns_red.front();
   proto::NetworkPlayer mate = remote_player(4, game::Team::Red, spawn + glm::vec3(4.0f, 0.0f, 0.0f));
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
   mate.is_grounded = true;

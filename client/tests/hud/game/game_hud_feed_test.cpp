@@ -101,7 +101,7 @@ TEST(HudBomb, ThePlantedLinesTellTheSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timer + " / " + c.team);
     HudRig t;
-    t.game.local_team = c.local;
+    t.game.roster.local_team = c.local;
     t.game.bomb.bomb_state.planted = true;
     t.game.bomb.bomb_state.planted_by_team = c.by;
     t.step();

@@ -20,12 +20,12 @@ void fill_a_round(Game& game) {
   game.match.game_phase = GamePhase::Playing;
   game.match.phase_timer = 83.4f;
   game.match.round_number = 4;
-  game.local_team = Team::Red;
+  game.roster.local_team = Team::Red;
   game.match.round_attacker_team = Team::Red;
   game.bomb.bomb_carrier_team = Team::Red;
   game.match.red_score = 3;
   game.match.blue_score = 2;
-  game.current_area = "Long A";
+  game.map_scene.current_area = "Long A";
   game::WeaponInventory& w = game.player.weapons;
   w.money = 2950;
   w.primary = game::Weapon::with_ammo(WeaponType::Rifle, 27, 90, true);
@@ -88,10 +88,10 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   t.game.arms.buy_menu_open = false;
   t.game.match.mode = game::GameMode::Comp;
   t.game.config.player_name = "rookie";
-  t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
-  t.game.my_score = 14.5f;
-  t.game.my_kills = 6;
-  t.game.my_ranks.comp = {20, 1000};
+  t.game.map_scene.current_map_path = "data/maps/yard_baked/yard_baked.glb";
+  t.game.tallies.my_score = 14.5f;
+  t.game.tallies.my_kills = 6;
+  t.game.tallies.my_ranks.comp = {20, 1000};
   t.game.controls.ptt_held = true;
   const std::array<std::tuple<const char*, Team, f32, u8>, 7> others{{{"veteran", Team::Red, 21.0f, 9},
                                                                       {"quiet_one", Team::Red, 3.0f, 1},
@@ -108,10 +108,10 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
     p.is_alive = i % 3 != 1;
     p.ranks.comp = {5 + 60 * i, 1000};
     t.game.remote.remote_players[PlayerId(2 + i)] = p;
-    t.game.peer_money[PlayerId(2 + i)] = 800 + 650 * i;
+    t.game.roster.peer_money[PlayerId(2 + i)] = 800 + 650 * i;
   }
-  t.game.reported_players[PlayerId(3)] = 1;
-  t.game.kick_tallies[PlayerId(3)] = {3, 8};
+  t.game.roster.reported_players[PlayerId(3)] = 1;
+  t.game.roster.kick_tallies[PlayerId(3)] = {3, 8};
   t.game.controls.tab_held = true;
   for (int i = 0; i < 3; ++i) t.step(1.0f / 60.0f);
   std::vector<u8> rgba = render_over_grey(t, server, kW, kH);

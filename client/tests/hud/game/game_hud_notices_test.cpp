@@ -16,7 +16,7 @@ TEST(HudMapVote, HiddenUnderTheScoreboardWhileItsTimerRunsAndNeverWithAPermanent
   t.game.notices.map_vote_maps = {"dust_two", "yard_baked"};
   t.game.notices.map_vote_votes = {2};
   t.game.notices.my_map_vote = {1};
-  t.game.current_map_path = "data/maps/dust_two/dust_two.glb";
+  t.game.map_scene.current_map_path = "data/maps/dust_two/dust_two.glb";
   t.step(0.5f);
   EXPECT_TRUE(t.at(t.game.hud.map_vote_panel).visible);
   EXPECT_EQ(t.text(t.game.hud.map_vote_text),

@@ -30,9 +30,9 @@ proto::NetworkPlayer remote(std::string name, Team team, f32 score, u8 kills, u8
 
 void three_players(Game& game) {
   game.config.player_name = "rookie";
-  game.local_team = Team::Red;
-  game.my_score = 10.0f;
-  game.my_kills = 3;
+  game.roster.local_team = Team::Red;
+  game.tallies.my_score = 10.0f;
+  game.tallies.my_kills = 3;
   game.remote.remote_players[PlayerId(2)] = remote("veteran", Team::Red, 20.0f, 5, 1);
   game.remote.remote_players[PlayerId(3)] = remote("blueberry", Team::Blue, 5.0f, 1, 4, 0);
   game.controls.tab_held = true;
@@ -63,9 +63,9 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   t.game.bomb.bomb_state.planted = true;
   t.game.bomb.bomb_state.timer = 34.2f;
   t.game.match.round_number = 5;
-  t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
-  t.game.peer_money[PlayerId(2)] = 3100;
-  t.game.kick_tallies[PlayerId(2)] = {3, 8};
+  t.game.map_scene.current_map_path = "data/maps/yard_baked/yard_baked.glb";
+  t.game.roster.peer_money[PlayerId(2)] = 3100;
+  t.game.roster.kick_tallies[PlayerId(2)] = {3, 8};
   t.step();
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_panel).visible);
@@ -134,7 +134,7 @@ TEST(HudScoreboard, TheTooltipExplainsColumnsAndShowsPlayerCards) {
 
 TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   HudRig t;
-  t.game.local_team = Team::Spectator;
+  t.game.roster.local_team = Team::Spectator;
   t.game.config.player_name = "watcher";
   t.game.remote.remote_players[PlayerId(60)] = remote("caster", Team::Spectator, 0, 0, 0);
   t.game.match.mode = game::GameMode::Comp;
@@ -171,12 +171,12 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   HudRig t;
   t.game.config.player_name = "rookie";
   t.game.config.server_addr = "127.0.0.1:27015";
-  t.game.server_ranked = true;
-  t.game.local_team = Team::Red;
+  t.game.tallies.server_ranked = true;
+  t.game.roster.local_team = Team::Red;
   t.game.notices.recap_winner = Team::Red;
   t.game.notices.recap_final_red = 13;
   t.game.notices.recap_final_blue = 7;
-  t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
+  t.game.map_scene.current_map_path = "data/maps/yard_baked/yard_baked.glb";
   proto::MatchStatLine mine;
   mine.name = "rookie";
   mine.team = Team::Red;
@@ -206,7 +206,7 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   EXPECT_EQ(stats.maps[0].map, "Yard");
   EXPECT_EQ(stats.maps[0].wins, 1u);
   EXPECT_EQ(stats.rating_history.size(), 1u);
-  EXPECT_TRUE(t.game.stats_panel_dirty);
+  EXPECT_TRUE(t.game.tallies.stats_panel_dirty);
   t.step(0.5f);
   EXPECT_EQ(LocalStats::load().rating_history.size(), 1u) << "once per recap";
   // Holding the key swaps the recap for the scoreboard.
@@ -220,14 +220,14 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   t.step(9.0f);
   EXPECT_FALSE(t.game.notices.match_recap_active);
   EXPECT_EQ(t.game.match.red_score, 0u);
-  EXPECT_FALSE(t.game.stats_written_this_match);
+  EXPECT_FALSE(t.game.tallies.stats_written_this_match);
 }
 
 TEST(HudRecap, AnUnrankedMatchIsLoggedOnceAndNotRecorded) {
   HudRig t;
   t.game.config.player_name = "rookie";
   t.game.config.server_addr = "127.0.0.1:27015";
-  t.game.server_ranked = true;
+  t.game.tallies.server_ranked = true;
   t.game.match.unranked_match = true;
   proto::MatchStatLine mine;
   mine.name = "rookie";
@@ -257,7 +257,7 @@ TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
 TEST(HudTeammateColor, TheViewedPlayersColourName) {
   HudRig t;
   t.game.match.mode = game::GameMode::Comp;
-  t.game.local_team = Team::Blue;
+  t.game.roster.local_team = Team::Blue;
   t.game.connection.my_player_id = PlayerId(7);
   t.game.remote.remote_players[PlayerId(3)] = remote("a", Team::Blue, 0, 0, 0);
   t.game.remote.remote_players[PlayerId(9)] = remote("b", Team::Red, 0, 0, 0);

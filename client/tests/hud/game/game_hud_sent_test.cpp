@@ -57,7 +57,7 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
          g.match.game_phase = GamePhase::Playing;
          g.match.phase_timer = 83.4f;
          g.match.round_number = 4;
-         g.local_team = Team::Red;
+         g.roster.local_team = Team::Red;
          g.match.red_score = 3;
          g.match.blue_score = 2;
          game::WeaponInventory& w = g.player.weapons;

@@ -154,7 +154,7 @@ TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
   EXPECT_EQ(t.text(t.game.hud.weight_text), "") << "no economy entry";
   EXPECT_EQ(t.text(t.game.hud.utility_count_text), "");
   EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "") << "never while spectating";
-  t.game.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{
+  t.game.roster.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{
       .id = kFollowedId, .money = 3150, .weight_kg = 7.36f, .speed_mult = 0.934f, .flash = 1, .smoke = 2, .molotov = 0, .he = 1};
   t.step();
   EXPECT_EQ(t.text(t.game.hud.weight_text), "7.4 kg SPD 93%");
@@ -177,7 +177,7 @@ TEST(HudStatus, WithoutAViewTargetTheStatusLinesAreEmpty) {
     t.game.spectating.spectator_mode = c.mode;
     t.game.spectating.spectated_player_id = kFollowedId;
     if (c.followed_present) t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
-    t.game.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{.id = kFollowedId, .speed_mult = 0.5f, .flash = 2};
+    t.game.roster.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{.id = kFollowedId, .speed_mult = 0.5f, .flash = 2};
     t.step();
     for (const WidgetHandle line : {t.game.hud.health_text, t.game.hud.ammo_text, t.game.hud.weapon_text, t.game.hud.speed_text,
                                     t.game.hud.weight_text, t.game.hud.utility_count_text, t.game.hud.area_callout_text})
@@ -216,7 +216,7 @@ TEST(HudRound, TheRoundStateLineByPhaseClockAndBomb) {
     t.game.match.total_players = c.players;
     t.game.bomb.bomb_state.planted = c.planted;
     t.game.bomb.bomb_state.timer = c.bomb_timer;
-    t.game.local_team = Team::Red;
+    t.game.roster.local_team = Team::Red;
     t.game.match.round_attacker_team = c.planted ? std::optional(Team::Blue) : std::nullopt;
     t.step();
     EXPECT_EQ(t.text(t.game.hud.round_state_text), c.text);
@@ -248,7 +248,7 @@ TEST(HudRound, TheObjectiveSuffixFollowsTheSideAndTheBomb) {
     t.game.match.game_phase = c.phase;
     t.game.match.phase_timer = 40.5f;
     t.game.match.round_number = 1;
-    t.game.local_team = c.local;
+    t.game.roster.local_team = c.local;
     t.game.match.round_attacker_team = Team::Blue;
     t.game.bomb.bomb_carrier_team = c.carrier;
     t.step();
@@ -256,7 +256,7 @@ TEST(HudRound, TheObjectiveSuffixFollowsTheSideAndTheBomb) {
     EXPECT_EQ(t.at(t.game.hud.round_state_text).foreground, c.color);
   }
   HudRig spectator;
-  spectator.game.local_team = Team::Spectator;
+  spectator.game.roster.local_team = Team::Spectator;
   spectator.game.match.game_phase = GamePhase::BuyPhase;
   spectator.game.match.round_attacker_team = Team::Red;
   spectator.step();
@@ -277,7 +277,7 @@ TEST(HudRound, TheRecapHidesTheRoundLineWhichKeepsItsText) {
 
 TEST(HudRound, ScoresAreColouredForTheOwnSide) {
   HudRig t;
-  t.game.local_team = Team::Red;
+  t.game.roster.local_team = Team::Red;
   t.game.match.red_score = 5;
   t.game.match.blue_score = 3;
   t.step();
@@ -337,7 +337,7 @@ TEST(HudRound, TheRosterCheckCountsBothSidesWithTheLocalPlayer) {
     SCOPED_TRACE(c.red * 10 + c.blue);
     HudRig t;
     t.game.match.team_size = 5;
-    t.game.local_team = c.red > 0 ? Team::Red : Team::Spectator;
+    t.game.roster.local_team = c.red > 0 ? Team::Red : Team::Spectator;
     u32 id = 10;
     const auto add = [&](Team team) { t.game.remote.remote_players[PlayerId(id++)] = followed_player("p", team); };
     for (u32 i = 1; i < c.red; ++i) add(Team::Red);
@@ -349,7 +349,7 @@ TEST(HudRound, TheRosterCheckCountsBothSidesWithTheLocalPlayer) {
 
 TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   HudRig t;
-  t.game.current_area = "Long A";
+  t.game.map_scene.current_area = "Long A";
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Long A");
   t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
@@ -359,7 +359,7 @@ TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   mid.aabb = torvu::AxisAlignedBoundingBox::from_min_max({-1, 0, -1}, {1, 1, 1});
   mid.volume = 8;
   mid.callout = "Mid";
-  t.game.areas.push_back(mid);
+  t.game.map_scene.areas.push_back(mid);
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Mid") << "at the feet raised by 0.9";
   t.game.remote.remote_players[kFollowedId].position = {5, 0, 5};

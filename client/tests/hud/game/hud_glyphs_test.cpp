@@ -133,7 +133,7 @@ TEST(HudGlyphs, TheObserversHudAndScoreboardDrawNoMissingGlyph) {
   t.game.remote.remote_players[bot] = p;
   t.game.spectating.observer = true;
   t.game.spectating.director_auto = true;
-  t.game.local_team = game::Team::Spectator;
+  t.game.roster.local_team = game::Team::Spectator;
   t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
   t.game.spectating.spectated_player_id = bot;
   t.game.match.round_attacker_team = game::Team::Red;

@@ -131,7 +131,7 @@ TEST_F(HudOnLoopback, AKillByTheClientsShotIsCreditedToItAndListedInItsHudsKillF
   EXPECT_FALSE(victim->is_alive);
   EXPECT_EQ(killer->kills, 1u) << "the server credits the shooter";
   EXPECT_EQ(victim->deaths, 1u);
-  EXPECT_EQ(g.my_kills, 1u);
+  EXPECT_EQ(g.tallies.my_kills, 1u);
   ASSERT_EQ(g.notices.kill_feed_entries.size(), 1u);
   EXPECT_EQ(g.notices.kill_feed_entries[0].text, "Tester [Pistol] Ann");
 

@@ -95,7 +95,7 @@ TEST(ScoreboardOnLoopback, ARankedMatchTheServerEndsIsRecordedOnce) {
       blue.send(proto::ClientMessage::InputFrames{});
       blue.drain();
     }
-    recorded = c.game.stats_written_this_match;
+    recorded = c.game.tallies.stats_written_this_match;
   }
   ASSERT_TRUE(recorded) << "phase " << static_cast<int>(c.game.match.game_phase);
   EXPECT_EQ(c.game.notices.recap_winner, game::Team::Blue);

@@ -8,6 +8,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/game_fixture.hpp"
+#include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
 #include "game/log.hpp"
 
@@ -46,8 +47,8 @@ struct Shots {
     game.player.state.yaw = 0.5f;
     game.player.state.pitch = -0.25f;
     game.player.state.health = game::Hp(37.5f);
-    game.spawns_red.resize(2);
-    game.spawns_blue.resize(5);
+    game.map_scene.spawns_red.resize(2);
+    game.map_scene.spawns_blue.resize(5);
   }
   app_test::RecordingWindow& window(std::optional<u64> x11 = 0x2a00007) {
     auto& w = engine.with_window();

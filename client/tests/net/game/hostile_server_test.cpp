@@ -127,7 +127,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
            chat |= sender.size() == bounds::kMaxNameChars && text.size() == bounds::kMaxChatChars;
          }
          EXPECT_TRUE(chat) << "the line is shown, cut";
-         EXPECT_EQ(h.g.name_cache.at(PlayerId(9)).size(), bounds::kMaxNameChars);
+         EXPECT_EQ(h.g.roster.name_cache.at(PlayerId(9)).size(), bounds::kMaxNameChars);
        }},
       {"a bad value in one player's entry, 100 times",
        [](Hostile& h) {

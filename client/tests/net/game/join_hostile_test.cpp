@@ -146,9 +146,9 @@ TEST(JoinWire, ConnectRepeatsKeepAlivesFollowEveryLoadingStepAndClientReadyRepea
   ASSERT_EQ(g.chat.chat_messages.size(), 2u);
   EXPECT_EQ(std::get<1>(g.chat.chat_messages[0]), "Bob joined the game") << "the match's roster rules";
   EXPECT_EQ(std::get<1>(g.chat.chat_messages[1]), "You are the #7 best player in the world (of 100)");
-  EXPECT_EQ(g.name_cache[PlayerId(5)], "Bob") << "the roster behind the baseline is kept";
+  EXPECT_EQ(g.roster.name_cache[PlayerId(5)], "Bob") << "the roster behind the baseline is kept";
   EXPECT_EQ(g.player.weapons.money, 950u);
-  EXPECT_EQ(g.peer_money[PlayerId(5)], 1200u);
+  EXPECT_EQ(g.roster.peer_money[PlayerId(5)], 1200u);
 }
 
 TEST(JoinHostile, AServerNamedPathOutsideTheMapsIsRefusedWithItsReason) {
@@ -212,7 +212,7 @@ TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) 
        [&](Scripted& x) {
          x.accept(kYard);
          x.c.step();
-         for (int i = 0; i < 4000 && !x.c.game.map_loaded; ++i) {
+         for (int i = 0; i < 4000 && !x.c.game.map_scene.map_loaded; ++i) {
            x.c.step(0ns);
            std::this_thread::sleep_for(2ms);
          }

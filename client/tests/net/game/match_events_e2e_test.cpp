@@ -44,7 +44,7 @@ TEST(MatchEventsOnLoopback, AScriptedDeathGivesOneKillFeedLineAndTheVictimsDeath
   ASSERT_EQ(g.notices.kill_feed_entries.size(), 1u);
   EXPECT_EQ(g.notices.kill_feed_entries[0].text, "Bob fell to their death");
   EXPECT_FALSE(g.remote.remote_players.at(m.b_id).is_alive);
-  EXPECT_EQ(g.last_life_event_ticks.count(m.b_id), 1u);
+  EXPECT_EQ(g.roster.last_life_event_ticks.count(m.b_id), 1u);
 }
 
 // Two real clients on one team in a live round, where the dead stay dead: when Ann dies, her
@@ -82,8 +82,8 @@ TEST(MatchEventsOnLoopback, ADeadPlayersDeathCameraMovesOnToFollowItsLivingTeamm
                                 a.game.player.state.is_alive);
        ++i)
     exchange();
-  ASSERT_EQ(a.game.local_team, game::Team::Red);
-  ASSERT_EQ(b.game.local_team, game::Team::Red);
+  ASSERT_EQ(a.game.roster.local_team, game::Team::Red);
+  ASSERT_EQ(b.game.roster.local_team, game::Team::Red);
   ASSERT_TRUE(a.game.remote.remote_players.contains(bob));
   ASSERT_TRUE(a.game.remote.remote_players.at(bob).is_alive);
   ASSERT_TRUE(a.game.player.state.is_alive);

@@ -113,7 +113,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_EQ(g.player.state.position.vec(), glm::vec3(3, 0, 4));
     EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Pistol);
     EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(4)));
-    EXPECT_EQ(g.round_start_stats.size(), 2u);
+    EXPECT_EQ(g.tallies.round_start_stats.size(), 2u);
   }
   EventGame late;
   late.g.player.state.position = game::WorldPos(glm::vec3(7, 0, 7));
@@ -149,12 +149,12 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventGame s;
-    s.g.local_team = c.local;
-    s.g.consecutive_losses = 1;
+    s.g.roster.local_team = c.local;
+    s.g.roster.consecutive_losses = 1;
     s.g.handle_round_end({game::Tick(3), c.winner, c.reason, 1, 2});
     EXPECT_EQ(s.g.notices.round_summary_message, c.head + "\n\n★ MVP  Me\n0 kills · 0 assists · 0 deaths");
     EXPECT_TRUE(s.g.notices.round_summary_visible);
-    EXPECT_EQ(s.g.consecutive_losses, c.winner == game::Team::Blue && c.local == game::Team::Red  ? 2u
+    EXPECT_EQ(s.g.roster.consecutive_losses, c.winner == game::Team::Blue && c.local == game::Team::Red  ? 2u
                                       : c.winner == game::Team::Red && c.local == game::Team::Red ? 0u
                                                                                                   : 1u);
   }
@@ -162,7 +162,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   std::vector<u32> losses;
   for (const game::Team winner : {game::Team::Blue, game::Team::Blue, game::Team::Red}) {
     l.g.handle_round_end({game::Tick(3), winner, proto::RoundEndReason::Elimination, 0, 0});
-    losses.push_back(l.g.consecutive_losses);
+    losses.push_back(l.g.roster.consecutive_losses);
   }
   EXPECT_EQ(losses, (std::vector<u32>{1, 2, 0}));
 
@@ -170,10 +170,10 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   EventGame m;
   m.remote(4, game::Team::Blue, {}, "Ann").score = 30.0f;
   m.g.remote.remote_players.at(PlayerId(4)).kills = 3;
-  m.g.round_start_stats[PlayerId(4)] = RoundStatSnapshot{2, 0, 0, 10.0f};
-  m.g.round_start_stats[kMe] = RoundStatSnapshot{0, 0, 0, 0.0f};
-  m.g.my_score = 15.0f;
-  m.g.my_deaths = 1;
+  m.g.tallies.round_start_stats[PlayerId(4)] = RoundStatSnapshot{2, 0, 0, 10.0f};
+  m.g.tallies.round_start_stats[kMe] = RoundStatSnapshot{0, 0, 0, 0.0f};
+  m.g.tallies.my_score = 15.0f;
+  m.g.tallies.my_deaths = 1;
   m.g.handle_round_end({game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
   EXPECT_EQ(m.g.notices.round_summary_message,
             "YOU WIN\nTeam eliminated\n\n★ MVP  Ann\n1 kill · 0 assists · 0 deaths");
@@ -195,11 +195,11 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
   for (const std::optional<u32> option : {std::optional<u32>{}, std::optional<u32>{5000}}) {
     EventGame s;
     s.g.config.starting_money = option;
-    s.g.consecutive_losses = 3;
+    s.g.roster.consecutive_losses = 3;
     s.g.handle_half_time({true});
     EXPECT_EQ(s.g.player.weapons.money, option.value_or(800));
     EXPECT_TRUE(s.g.match.sides_swapped);
-    EXPECT_EQ(s.g.consecutive_losses, 0u);
+    EXPECT_EQ(s.g.roster.consecutive_losses, 0u);
   }
   EventGame s;
   s.g.handle_overtime_start({10000});
@@ -219,7 +219,7 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
       {game::Team::Spectator, game::Team::Blue, "=== MATCH OVER === Blue wins. Final: 13 - 7"}};
   for (const Case& c : cases) {
     EventGame e;
-    e.g.local_team = c.local;
+    e.g.roster.local_team = c.local;
     e.g.handle_match_end(
         {c.winner, 13, 7, std::pair{std::string("Ann\n"), proto::BanAnnounceReason::VoteKick}});
     EXPECT_TRUE(e.log.contains(c.line)) << c.line;
@@ -236,7 +236,7 @@ TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
   EventGame s;
   s.g.harness.test_player.emplace();
   s.g.handle_money_update(PlayerId(4), 950, 150, proto::MoneyReason::KillReward);
-  EXPECT_EQ(s.g.peer_money.at(PlayerId(4)), 950u);
+  EXPECT_EQ(s.g.roster.peer_money.at(PlayerId(4)), 950u);
   EXPECT_TRUE(s.g.harness.test_player->events.empty());
   struct Case {
     u32 money;
@@ -477,8 +477,8 @@ TEST(GrenadeMessages, AcksDroppedCooksDetonationsFlashesAndGlass) {
   s.g.handle_player_flashed({kMe, PlayerId(4), 0.8f, 2.0f});
   EXPECT_TRUE(s.log.contains("FLASHED by server! Intensity: 0.80, Duration: 2.0s"));
 
-  s.g.glass_registry.panes.push_back(game::GlassPane{});
-  s.g.glass_registry.panes.back().id = 5;
+  s.g.map_scene.glass_registry.panes.push_back(game::GlassPane{});
+  s.g.map_scene.glass_registry.panes.back().id = 5;
   s.g.handle_glass_break({9, {}, {}, 1});
   EXPECT_TRUE(s.g.effects.pending_glass_breaks.empty());
   EXPECT_TRUE(s.log.contains("GlassBreak for unknown pane_id=9"));

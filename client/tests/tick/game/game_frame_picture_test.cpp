@@ -44,7 +44,7 @@ TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFr
   t.game.arms.viewmodel = Viewmodel::create(t.scene(), t.game.camera);
   t.game.arms.offhand_viewmodel = Viewmodel::create_mirrored(t.scene(), t.game.camera);
   // The teammate stands a little east of the first red spawn, looking along its yaw (east).
-  const auto [spawn, yaw] = t.game.spawns_red.front();
+  const auto [spawn, yaw] = t.game.map_scene.spawns_red.front();
   proto::NetworkPlayer mate = remote_player(4, game::Team::Red, spawn + glm::vec3(4.0f, 0.0f, 0.0f));
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
   mate.is_grounded = true;

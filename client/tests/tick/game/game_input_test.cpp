@@ -268,12 +268,12 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
                                             reliable(CM::BuyWeapon{10, false})}));
        }},
       {"team switch: Spectator to Red, Red to Blue, Blue to Red",
-       [](Game& g) { g.local_team = game::Team::Spectator; },
+       [](Game& g) { g.roster.local_team = game::Team::Spectator; },
        [](Game& g) {
          for (int i = 0; i < 3; ++i) send_keys(g, {down(KeyCode::F2), up(KeyCode::F2)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_EQ(t.game.local_team, game::Team::Red);
+         EXPECT_EQ(t.game.roster.local_team, game::Team::Red);
          EXPECT_EQ(sent, (std::vector<Sent>{unreliable(CM::ChangeTeam{game::Team::Red}),
                                             unreliable(CM::ChangeTeam{game::Team::Blue}),
                                             unreliable(CM::ChangeTeam{game::Team::Red})}));
@@ -285,8 +285,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
              g, {down(KeyCode::F1), down(KeyCode::ShiftRight), down(KeyCode::F1), up(KeyCode::ShiftRight)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_TRUE(t.game.is_ready);
-         EXPECT_TRUE(t.game.is_short_consent);
+         EXPECT_TRUE(t.game.roster.is_ready);
+         EXPECT_TRUE(t.game.roster.is_short_consent);
          EXPECT_FALSE(t.game.controls.shift_held);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::SetReady{true}),
                                             reliable(CM::SetShortStartConsent{true})}));
@@ -317,7 +317,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
          EXPECT_TRUE(t.game.arms.viewmodel.inspect_active);
-         EXPECT_TRUE(t.game.area_overlay_visible);
+         EXPECT_TRUE(t.game.map_scene.area_overlay_visible);
          EXPECT_TRUE(t.log.contains("Area overlay: ON (0 zones)"));
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::PickupWeapon{7, 0})}));
        }},
@@ -450,7 +450,7 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
     TickGame t(false);
     Game& g = t.game;
     g.controls.tab_held = true;
-    g.peer_client_ids[other] = client;
+    g.roster.peer_client_ids[other] = client;
     g.scoreboard_mute_hits = {{other, 100.0f, 50.0f, 20.0f, 10.0f}};
     g.controls.cursor_screen_pos = c.cursor;
     mouse(g, Button::Left, true);
@@ -461,7 +461,7 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   TickGame t;
   Game& g = t.game;
   g.controls.tab_held = true;
-  g.peer_client_ids[other] = client;
+  g.roster.peer_client_ids[other] = client;
   g.settings.set_player_voice_volume(client, 1.5f);
   g.scoreboard_report_hits = {{other, 1, 0.0f, 0.0f, 10.0f, 10.0f}, {other, 0, 10.0f, 0.0f, 10.0f, 10.0f}};
   g.scoreboard_row_hits = {{other, 0.0f, 20.0f, 300.0f, 20.0f}};

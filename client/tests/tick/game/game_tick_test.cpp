@@ -362,7 +362,7 @@ TEST_F(Reconcile, ANonFiniteServerStateIsDroppedWithTheHistoryUnchanged) {
     restore();
     const usize warned = t->log.messages(Level::Warn, "client::game_net").size();
     const proto::NetworkPlayer me = local_player(position, velocity, 10);
-    t->game.my_last_snapshot_tick = 0;
+    t->game.tallies.my_last_snapshot_tick = 0;
     t->game.handle_game_state({me}, game::Tick(500 + t->game.prediction.game_tick), {}, {}, {}, {});
     ASSERT_TRUE(t->game.prediction.pending_reconcile.has_value());
     const glm::vec3 before = t->game.player.state.position.vec();

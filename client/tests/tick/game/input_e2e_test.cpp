@@ -110,7 +110,7 @@ TEST(KeysOnLoopback, TheBombCarrierPlantsAtTheBlueSiteByHoldingFire) {
     t.ticks(96);
   }
   ASSERT_EQ(t.h.core().game_state.get_player(t.me)->team, game::Team::Red);
-  ASSERT_EQ(t.c.game.local_team, game::Team::Red);
+  ASSERT_EQ(t.c.game.roster.local_team, game::Team::Red);
   t.h.core().match->bomb.assign_round_bomb_carrier();
   ASSERT_EQ(t.h.core().match->bomb.carrier, t.me);
   t.ticks(96);

@@ -409,7 +409,7 @@ TEST(SceneRays, MaterialsOfHitsAndOfTheWallsABulletCrosses) {
   EXPECT_NEAR(walk.stop->distance, 29.0f * std::sqrt(2.0f), 0.01f);
   // The walker's own figures, unchanged.
   const game::WallbangResult bare =
-      game::raycast_scene_walk_wallbangs(graph, origin, dir, g.wallbang_softness, 100.0f, factor);
+      game::raycast_scene_walk_wallbangs(graph, origin, dir, g.map_scene.wallbang_softness, 100.0f, factor);
   EXPECT_EQ(walk.crossed[0].first.distance, bare.entries[0].distance);
   EXPECT_EQ(walk.crossed[1].first.retention, bare.entries[1].retention);
   EXPECT_NEAR(walk.remaining, 0.75f * factor * 0.3f * factor, 1e-6f);
@@ -418,7 +418,7 @@ TEST(SceneRays, MaterialsOfHitsAndOfTheWallsABulletCrosses) {
   const auto bare_floor =
       game::raycast_scene_and_get_hit_details(graph, {-20.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 5.0f);
   ASSERT_TRUE(bare_floor);
-  t.game.surface_colliders.erase(bare_floor->collider);
+  t.game.map_scene.surface_colliders.erase(bare_floor->collider);
   EXPECT_PANIC(
       (void)g.perform_scene_raycast_with_material(graph, {-20.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 5.0f),
       fmt::format("raycast hit collider {} that is neither in surface_colliders nor the invisible collider "

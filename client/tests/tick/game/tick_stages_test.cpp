@@ -114,7 +114,7 @@ TEST(WeaponFire, DualWieldFiresTheMainHandFirstAndAChordFiresNothing) {
   ASSERT_TRUE(frame.shot && frame.offhand_shot);
   EXPECT_EQ(frame.shot->hand, 0);
   EXPECT_EQ(frame.offhand_shot->hand, 1);
-  EXPECT_EQ(t.game.session_shots_fired, 2u);
+  EXPECT_EQ(t.game.tallies.session_shots_fired, 2u);
 
   // Holding the drop key makes fire a chord: nothing is fired.
   t.game.controls.input.drop_key = true;
@@ -259,8 +259,8 @@ TEST(StepDamage, TheRealKillZoneSensorTakesTheHealthAndLeavesTheLifeToTheServer)
   t.load_map(kDeterministic);
   Game& g = t.game;
   auto& graph = t.e.engine.scenes.pool.borrow_mut(g.scene).graph;
-  ASSERT_FALSE(g.kill_zone_collider.is_none());
-  ASSERT_TRUE(graph.is_valid_handle(g.kill_zone_collider));
+  ASSERT_FALSE(g.map_scene.kill_zone_collider.is_none());
+  ASSERT_TRUE(graph.is_valid_handle(g.map_scene.kill_zone_collider));
   // Stand on the pit's zone (its top at y = -9), and beside it first.
   game::PlayerState& s = g.player.state;
   s.position = game::WorldPos(glm::vec3(40.0f, -8.9f, -54.0f));
@@ -345,7 +345,7 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   runner.scenario->frames = {frame};
   g.remote.remote_players[PlayerId(9)];
   g.remote.remote_players[PlayerId(5)];
-  g.peer_client_ids[PlayerId(5)] = "key-5";
+  g.roster.peer_client_ids[PlayerId(5)] = "key-5";
   g.match.game_phase = GamePhase::Playing;
   t.update(0ns);
   t.sent();
@@ -486,12 +486,12 @@ TEST(DebugOverlay, TheSixViewsAsText) {
       "PLAYER ───────────────────────────\n pos: (1.0, 2.0, 3.0)\n vel: (3.0, 0.0, 4.0)\n speed: 5.0\n yaw: "
       "0.0° pitch: 0.0°\n state: CROUCHED");
 
-  g.session_shots_fired = 4;
-  g.session_shots_hit = 2;
-  g.session_headshots = 1;
-  g.my_damage = 150.0f;
+  g.tallies.session_shots_fired = 4;
+  g.tallies.session_shots_hit = 2;
+  g.tallies.session_headshots = 1;
+  g.tallies.my_damage = 150.0f;
   for (int i = 0; i < 10; ++i)
-    g.combat_log.push_back(
+    g.tallies.combat_log.push_back(
         CombatEvent{static_cast<f32>(i), CombatEventType::Hit, "Bad\nName", "Rifle", 27.0f, "HEAD"});
   const std::string combat = debug_overlay_text(g, DebugOverlay::Combat, now);
   EXPECT_TRUE(combat.starts_with(

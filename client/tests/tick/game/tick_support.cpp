@@ -1,5 +1,7 @@
 #include "tick/game/tick_support.hpp"
 
+#include "client/app/game_map_stages.hpp"
+
 #include "torvu-test/scratch_folder.hpp"
 #include "varlen-tools-test/made_data.hpp"
 
@@ -40,7 +42,7 @@ TickGame::TickGame(bool connected) {
   game.config.player_name = "Tester";
   game.game_state = GameState::Playing;
   game.connection.my_player_id = kMe;
-  game.local_team = game::Team::Red;
+  game.roster.local_team = game::Team::Red;
   if (!connected) return;
   auto made = NetworkClient::connect(server.address(), "Tester", game::Team::Red, "client-1", "", false, {},
                                      clock.fn());
@@ -94,8 +96,8 @@ void TickGame::load_map(const std::string& path) {
   auto loaded = finish_map_load_for_client(game, e.engine.scenes, e.engine.resource_manager, path);
   ASSERT_TRUE(loaded) << loaded.error().to_string();
   graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
-  ASSERT_FALSE(game.spawns_red.empty());
-  game.player.state.position = game::WorldPos(game.spawns_red.front().first);
+  ASSERT_FALSE(game.map_scene.spawns_red.empty());
+  game.player.state.position = game::WorldPos(game.map_scene.spawns_red.front().first);
 }
 
 void TickGame::update(std::chrono::nanoseconds advance) {
