@@ -29,8 +29,8 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
       .bomb_beep_track = game.sound_cues.bomb_beep_track,
       .bot_nav = game.bot_nav,
       .tools = game.map_tools,
-      .label_font = game.nameplate_font,
-      .viewmodels = {&game.viewmodel, &game.offhand_viewmodel},
+      .label_font = game.remote.nameplate_font,
+      .viewmodels = {&game.arms.viewmodel, &game.arms.offhand_viewmodel},
       .test_player = game.harness.test_player.get(),
       .player = game.player.state,
       .camera = game.camera,
@@ -46,8 +46,8 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
                                                    .map = map_scene,
                                                    .hud = hud,
                                                    .hud_pending_rebuild = hud_pending_rebuild,
-                                                   .crosshair_root = crosshair.root,
-                                                   .weapon_model = viewmodel.weapon_model,
+                                                   .crosshair_root = local_view.crosshair.root,
+                                                   .weapon_model = arms.viewmodel.weapon_model,
                                                    .player = player.state,
                                                    .camera = camera,
                                                    .scene = scene,
@@ -61,8 +61,8 @@ std::pair<usize, usize> Game::reload_shaders() {
 }
 
 std::string screenshot_state_text(const Game& game) {
-  return screenshot_state_text(ScreenshotState{.frame_count = game.frame_count,
-                                               .elapsed_time = game.elapsed_time,
+  return screenshot_state_text(ScreenshotState{.frame_count = game.frame_stats.frame_count,
+                                               .elapsed_time = game.prediction.elapsed_time,
                                                .player = game.player.state,
                                                .remote = game.remote,
                                                .map = game.map_scene});

@@ -11,7 +11,7 @@ namespace varlen::client {
 namespace game_tick_views_cpp {
 
 SpectatorReads spectator_reads(const Game& game) {
-  return {.remote_players = game.remote.remote_players, .local_team = game.local_team, .mode = game.match.mode};
+  return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
 }
 
 }  // namespace game_tick_views_cpp

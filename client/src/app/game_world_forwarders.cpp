@@ -16,12 +16,12 @@ namespace varlen::client {
 namespace game_world_forwarders_cpp {
 
 BombSites bomb_sites(const Game& game) {
-  return BombSites{game.local_team, game.match.sides_swapped, game.bomb_zone_red_collider,
-                   game.bomb_zone_blue_collider};
+  return BombSites{game.roster.local_team, game.match.sides_swapped, game.map_scene.bomb_zone_red_collider,
+                   game.map_scene.bomb_zone_blue_collider};
 }
 
 std::optional<PlayerId> followed_player(const Game& game) {
-  return game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : std::nullopt;
+  return game.spectating.spectator_mode == SpectatorMode::FollowPlayer ? game.spectating.spectated_player_id : std::nullopt;
 }
 
 }  // namespace game_world_forwarders_cpp
@@ -31,7 +31,7 @@ using namespace game_world_forwarders_cpp;
 void Game::update_sky_labels(torvu::Scene& scene) {
   const nameplate::Font* font =
       remote.nameplate_font && *remote.nameplate_font ? &**remote.nameplate_font : nullptr;
-  client::update_sky_labels(bomb, SkyLabelFrame{sky_labels, local_team, match.sides_swapped, camera, font}, scene);
+  client::update_sky_labels(bomb, SkyLabelFrame{map_scene.sky_labels, roster.local_team, match.sides_swapped, camera, font}, scene);
 }
 
 bool Game::check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const {
@@ -39,7 +39,7 @@ bool Game::check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) 
 }
 
 bool Game::is_in_defuse_position() const {
-  return in_defuse_position(bomb, local_team, player.state, player.weapons);
+  return in_defuse_position(bomb, roster.local_team, player.state, player.weapons);
 }
 
 void Game::execute_bomb_throw() { throw_bomb(network.get(), sound_cues, player.weapons); }
@@ -54,15 +54,15 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   LocalFireView view{
       .state = player.state,
       .inventory = player.weapons,
-      .input = input,
-      .fire_release_required = fire_release_required,
-      .rmb_release_required = rmb_release_required,
-      .crosshair = crosshair_runtime,
-      .is_zoomed = is_zoomed,
-      .sniper_unscope_timer = sniper_unscope_timer,
-      .frame_count = frame_count,
-      .pending_shot = pending_shot,
-      .session_shots_fired = session_shots_fired,
+      .input = controls.input,
+      .fire_release_required = controls.fire_release_required,
+      .rmb_release_required = controls.rmb_release_required,
+      .crosshair = local_view.crosshair_runtime,
+      .is_zoomed = local_view.is_zoomed,
+      .sniper_unscope_timer = local_view.sniper_unscope_timer,
+      .frame_count = frame_stats.frame_count,
+      .pending_shot = prediction.pending_shot,
+      .session_shots_fired = tallies.session_shots_fired,
       .rewind_tick = interp.last_remote_render_tick,
       .sites = bomb_sites(*this),
       .network = network.get(),
@@ -79,7 +79,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   client::attempt_weapon_fire(LocalFireRecords{arms, grenade, bomb, effects, sound_cues, audio}, view, scene, hand);
 }
 
-void Game::buy_weapon(u8 slot) { client::buy_weapon(network.get(), slot, offhand_modifier_held); }
+void Game::buy_weapon(u8 slot) { client::buy_weapon(network.get(), slot, controls.offhand_modifier_held); }
 
 void Game::refund_weapon(u8 slot) { client::refund_weapon(arms, network.get(), slot); }
 
@@ -98,7 +98,7 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
                                        .bomb = bomb,
                                        .ids = scratch_ids,
                                        .settings = settings,
-                                       .local_team = local_team,
+                                       .local_team = roster.local_team,
                                        .presents_characters = presents_characters,
                                        .debug_cylinders = config.debug_cylinder_players,
                                        .debug_pose_gizmo = config.debug_pose_gizmo,
@@ -116,7 +116,7 @@ void Game::update_nameplates(torvu::Scene& scene) {
                             NameplateFrame{
                                 .interp = interp,
                                 .comp = match.mode == game::GameMode::Comp,
-                                .local_team = local_team,
+                                .local_team = roster.local_team,
                                 .me = connection.my_player_id,
                                 .followed = followed_player(*this),
                                 .camera = camera,
@@ -131,8 +131,8 @@ void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torv
                          .cues = game.sound_cues,
                          .arms = game.arms,
                          .followed = followed_player(game),
-                         .surfaces = game.surface_colliders,
-                         .invisible_collider = game.invisible_collider,
+                         .surfaces = game.map_scene.surface_colliders,
+                         .invisible_collider = game.map_scene.invisible_collider,
                          .test_player = game.harness.test_player.get(),
                          .screenshot_shots = game.config.screenshot_interval > 0.0f,
                          .clock = game.run_services.monotonic_clock,

@@ -539,7 +539,7 @@ TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {
   ASSERT_TRUE(clone);
   auto copy = torvu::downcast<Game>(std::move(*clone));
   ASSERT_TRUE(copy);
-  EXPECT_EQ((*copy)->my_kills, 4u);
+  EXPECT_EQ((*copy)->tallies.my_kills, 4u);
   EXPECT_EQ((*copy)->remote.pose_gun_log, game.remote.pose_gun_log);
   int empty_views = 0;
   view.as_array([&](auto v) { empty_views += !v.has_value(); });

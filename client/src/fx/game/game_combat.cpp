@@ -92,10 +92,10 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   if (!s.is_alive || hand > 1) return;
   const bool dual = inventory.offhand.has_value() && inventory.offhand_held;
   if (hand == 1 && !dual) return;
-  if (controls.input.use_key || controls.input.drop_key) return;
+  if (input.use_key || input.drop_key) return;
   // While dual-wielding the fire button works the off hand and the secondary button the main one.
   const bool fire_trigger = !dual || hand == 1;
-  if (fire_trigger && controls.fire_release_required) {
+  if (fire_trigger && fire_release_required) {
     VLOG_DEBUG(kTarget, "Fire blocked: release_required");
     return;
   }
@@ -105,10 +105,8 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   const WeaponType type = weapon.type();
   const bool utility = game::is_utility(type);
   if (hand == 1 && utility) return;
-  if (!utility && !controls.input.fire && !dual && controls.input.secondary_fire) return;
-  const auto latch = [&] {
-    (fire_trigger ? controls.fire_release_required : controls.rmb_release_required) = true;
-  };
+  if (!utility && !input.fire && !dual && input.secondary_fire) return;
+  const auto latch = [&] { (fire_trigger ? fire_release_required : rmb_release_required) = true; };
 
   if (type == WeaponType::Bomb) {
     // Inside the site the fire button plants, which the tick handles.

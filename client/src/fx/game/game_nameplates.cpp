@@ -83,7 +83,7 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
     if (frame.me == id) continue;
     if (frame.followed == id) continue;
     if (p.team == game::Team::Spectator || !p.is_alive || !(p.health > 0.0f)) continue;
-    if (comp && !spectating && p.team != roster.local_team) continue;
+    if (comp && !spectating && p.team != local_team) continue;
     glm::vec3 position = p.position;
     bool drawn = false;
     if (const auto track = frame.interp.interp_tracks.find(id);

@@ -58,6 +58,18 @@ void remember_hud(CaptureIblState& state, const torvu::UserInterface& ui, const 
     if (widget_shown(ui, w)) state.hud_shown.push_back(w);
 }
 
+// Of the nodes the capture hides that the frame does not show again by itself, those shown now.
+std::vector<NodeHandle> shown_nodes(const torvu::Graph& graph, NodeHandle weapon_model,
+                                    const std::vector<SkyLabel>& sky_labels) {
+  std::vector<NodeHandle> out;
+  const auto keep = [&](NodeHandle h) {
+    if (graph.try_get_node(h) && graph[h].base().visibility()) out.push_back(h);
+  };
+  keep(weapon_model);
+  for (const SkyLabel& label : sky_labels) keep(label.sprite);
+  return out;
+}
+
 bool any_face_missing(const std::vector<std::pair<std::string, glm::vec3>>& probes, std::string_view map_dir) {
   for (const auto& [name, position] : probes)
     for (const CaptureFace& face : kCaptureFaces) {
@@ -132,6 +144,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   torvu::Scene* client_scene = context.scenes.try_get(scene);
   if (client_scene == nullptr) torvu::panic("The handle must be valid!");
   torvu::Graph& graph = client_scene->graph;
+  if (!state.scene_shown) state.scene_shown = shown_nodes(graph, frame.weapon_model, map.sky_labels);
   set_scene_visible(graph, {frame.weapon_model}, false);
   for (const std::vector<NodeHandle>* list :
        {&std::as_const(frame.tools.debug_ibl_balls), &map.bomb_zone_red_indicators, &map.bomb_zone_blue_indicators, &map.spawn_markers})
@@ -223,6 +236,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   for (const std::vector<NodeHandle>* list :
        {&std::as_const(frame.tools.debug_ibl_balls), &map.bomb_zone_red_indicators, &map.bomb_zone_blue_indicators, &map.spawn_markers})
     set_scene_visible(graph, *list, true);
+  if (state.scene_shown) set_scene_visible(graph, *state.scene_shown, true);
   if (frame.run.capture_ibl) {
     VLOG_INFO(kMiscTarget, "CAPTURE_IBL: explicit flag, done, exiting");
     finish_process(frame.run, 0);

@@ -116,7 +116,7 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.bomb.bomb_carrier = b.bomb_carrier;
   game.bomb.bomb_carrier_team = b.bomb_carrier_team;
   game.roster.peer_money.clear();
-  for (const auto& [id, money] : b.roster.peer_money) game.roster.peer_money[id] = money;
+  for (const auto& [id, money] : b.peer_money) game.roster.peer_money[id] = money;
 
   if (!game.connection.my_player_id)
     torvu::panic(

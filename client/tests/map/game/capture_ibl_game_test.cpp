@@ -191,6 +191,13 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
     for (int i = 0; i < 30; ++i) run.tick();
     EXPECT_EQ(run.game.map_tools.capture_ibl_state->wait_frames, kCaptureWaitUpdates);
 
+    // The weapon as the capture finds it: drawn in one run, put away (a dead player) in the other.
+    const bool gun_shown = !explicit_flag;
+    run.graph()[run.game.arms.viewmodel.weapon_model].base_mut().set_visibility(gun_shown);
+    std::vector<bool> labels_shown;
+    for (const SkyLabel& label : run.game.map_scene.sky_labels)
+      labels_shown.push_back(run.graph()[label.sprite].base().visibility());
+
     run.game.game_state = GameState::Playing;
     run.scene().active_hdri_probes = {0, 1};
     run.scene().hdri_probe_blend = 0.5f;
@@ -224,9 +231,11 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
     EXPECT_FALSE(run.game.map_tools.capture_ibl_state);
     EXPECT_TRUE(log.contains("CAPTURE_IBL: pass 0 complete (2 probes × 6 faces). Reloading cubes from disk"));
 
-    // What was hidden stays hidden, except what the end shows again.
-    EXPECT_FALSE(run.graph()[run.game.arms.viewmodel.weapon_model].base().visibility());
-    for (const SkyLabel& label : run.game.map_scene.sky_labels) EXPECT_FALSE(run.graph()[label.sprite].base().visibility());
+    // What the capture hid is shown as it was found: the weapon and the sky labels, the
+    // outlines of the sites and spawns.
+    EXPECT_EQ(run.graph()[run.game.arms.viewmodel.weapon_model].base().visibility(), gun_shown);
+    for (usize i = 0; i < labels_shown.size(); ++i)
+      EXPECT_EQ(run.graph()[run.game.map_scene.sky_labels[i].sprite].base().visibility(), labels_shown[i]) << i;
     ASSERT_FALSE(run.game.map_scene.bomb_zone_red_indicators.empty());
     for (NodeHandle h : run.game.map_scene.bomb_zone_red_indicators) EXPECT_TRUE(run.graph()[h].base().visibility());
     for (NodeHandle h : run.game.map_scene.spawn_markers) EXPECT_TRUE(run.graph()[h].base().visibility());
