@@ -25,6 +25,10 @@
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
+
+using NodeHandle = torvu::Handle<torvu::Node>;
+using WidgetHandle = torvu::Handle<torvu::UiNode>;
+
 namespace capture_ibl_game_cpp {
 
 constexpr std::string_view kLoadTarget = "client::game_map_load";

@@ -14,6 +14,7 @@
 #include "client/bot/nav_field.hpp"
 #include "client/config/client_config.hpp"
 #include "client/fx/viewmodel.hpp"
+#include "client/hud/nameplate.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/map/game/capture_ibl.hpp"
 #include "client/map/game/hdri_probes.hpp"

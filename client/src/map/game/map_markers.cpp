@@ -16,6 +16,8 @@
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
+
+using NodeHandle = torvu::Handle<torvu::Node>;
 namespace map_markers_cpp {
 
 constexpr std::string_view kMarkersTarget = "client::map";
