@@ -71,7 +71,7 @@ struct YardGame {
     resources->update_or_load_registry();
     auto loaded = game::load_map_into(scene, *resources, "data/maps/yard/map.glb");
     if (!loaded) torvu::panic("yard: " + loaded.error().message);
-    game.surface_colliders = {loaded->collider_materials.begin(), loaded->collider_materials.end()};
+    game.map_scene.surface_colliders = {loaded->collider_materials.begin(), loaded->collider_materials.end()};
     build_client_bus_tree(scene.graph.sound_context.native());
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scene.graph);
     game.connection.my_player_id = PlayerId(1);
@@ -89,7 +89,7 @@ struct YardGame {
       m.probe_index = probes.markers.size();
       probes.markers.push_back(m);
     }
-    game.hdri_probes = std::move(probes);
+    game.map_scene.hdri_probes = std::move(probes);
     for (torvu::u32 id = 2; id < 12; ++id) {
       auto& p = game.remote.remote_players[PlayerId(id)];
       p.id = PlayerId(id);
@@ -128,7 +128,7 @@ void BM_RoomProbeOnYard(benchmark::State& state) {
   RoomEstimator estimator;
   for (auto _ : state) {
     estimator.update_timer = 0.0f;
-    estimator.update(y.scene.graph, y.game.surface_colliders, at, {0, 1, 0}, {0, 0, 1}, 1.0f / 60.0f);
+    estimator.update(y.scene.graph, y.game.map_scene.surface_colliders, at, {0, 1, 0}, {0, 0, 1}, 1.0f / 60.0f);
     benchmark::DoNotOptimize(estimator.target);
   }
 }

@@ -206,15 +206,15 @@ void BM_YardBotNavigationStage(benchmark::State& state) {
   const QuietLog quiet;
   LoadedMap& map = maps().get("yard");
   varlen::client::Game g;
-  g.map_loaded = true;
+  g.map_scene.map_loaded = true;
   varlen::client::TestInputPlayer runner;
   runner.bot_brain.emplace(42);
   g.harness.test_player = std::move(runner);
-  g.kill_zone_collider = map.kill_zone();
-  for (const glm::vec3 p : map.markers.spawns_red) g.spawns_red.emplace_back(p, 0.0f);
-  for (const glm::vec3 p : map.markers.spawns_blue) g.spawns_blue.emplace_back(p, 0.0f);
-  g.bomb_zone_red_positions = map.markers.bomb_zone_red_positions;
-  g.bomb_zone_blue_positions = map.markers.bomb_zone_blue_positions;
+  g.map_scene.kill_zone_collider = map.kill_zone();
+  for (const glm::vec3 p : map.markers.spawns_red) g.map_scene.spawns_red.emplace_back(p, 0.0f);
+  for (const glm::vec3 p : map.markers.spawns_blue) g.map_scene.spawns_blue.emplace_back(p, 0.0f);
+  g.map_scene.bomb_zone_red_positions = map.markers.bomb_zone_red_positions;
+  g.map_scene.bomb_zone_blue_positions = map.markers.bomb_zone_blue_positions;
   const GraphNavScene direct_scene(map.scene.graph, map.kill_zone());
   f64 stage_seconds = 0.0, direct_seconds = 0.0;
   for (auto _ : state) {

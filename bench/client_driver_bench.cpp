@@ -28,7 +28,7 @@ struct IdlePlaying {
     g.run_services.monotonic_clock = [now] { return now; };
     g.initialized = true;
     g.game_state = client::GameState::Playing;
-    g.last_physics_time = now;
+    g.prediction.last_physics_time = now;
   }
 };
 
@@ -38,7 +38,7 @@ void BM_DriverStepPlaying(benchmark::State& state) {
   auto context = p.e.context();
   for (auto _ : state) {
     p.g.update(context);
-    benchmark::DoNotOptimize(p.g.elapsed_time);
+    benchmark::DoNotOptimize(p.g.prediction.elapsed_time);
   }
 }
 BENCHMARK(BM_DriverStepPlaying);
@@ -49,7 +49,7 @@ void BM_DriverIdleGameLoop(benchmark::State& state) {
   auto context = p.e.context();
   for (auto _ : state) {
     p.g.game_update(context);
-    benchmark::DoNotOptimize(p.g.frame_count);
+    benchmark::DoNotOptimize(p.g.frame_stats.frame_count);
   }
 }
 BENCHMARK(BM_DriverIdleGameLoop);
@@ -67,7 +67,7 @@ void BM_VoiceFrameEncodeAndSend(benchmark::State& state) {
   client::Game g;
   g.network = std::make_shared<client::NetworkClient>(std::move(*client));
   auto channel = std::make_shared<client::VoiceFrameChannel>();
-  g.ptt_held = true;
+  g.controls.ptt_held = true;
   g.voice_capture.emplace(client::VoiceCapture(channel));
   g.voice_encoder.emplace();
   client::VoiceFrameSamples speech(client::kVoiceFrameSamples);

@@ -11,6 +11,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/scene_loader.hpp"
@@ -44,15 +45,15 @@ struct YardFrame {
     game.scene = e.engine.scenes.add(std::move(scene));
     torvu::Scene& s = e.engine.scenes.pool.borrow_mut(game.scene);
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(s.graph);
-    game.viewmodel = client::Viewmodel::create(s, game.camera);
-    game.offhand_viewmodel = client::Viewmodel::create_mirrored(s, game.camera);
+    game.arms.viewmodel = client::Viewmodel::create(s, game.camera);
+    game.arms.offhand_viewmodel = client::Viewmodel::create_mirrored(s, game.camera);
     s.graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
     e.engine.user_interfaces.spawn(std::make_unique<client::UserInterfaceHost>(glm::vec2(1280, 720)));
     game.game_state = client::GameState::Playing;
     game.player = client::PlayerController::local(800);
     game.player.state.position = game::WorldPos(0.0f, 0.0f, -25.0f);
-    game.prev_player_position = glm::vec3(0.0f, 0.0f, -25.0f);
-    game.render_alpha = 0.5f;
+    game.prediction.prev_player_position = glm::vec3(0.0f, 0.0f, -25.0f);
+    game.prediction.render_alpha = 0.5f;
   }
   ~YardFrame() {
     std::filesystem::current_path(previous);
@@ -90,12 +91,12 @@ void BM_FramePassOnTheYard(benchmark::State& state) {
     grenade.grenade_type = game::WeaponType::HE;
     grenade.physics = client::GrenadePhysics{glm::vec3(static_cast<game::f32>(k), 30.0f, -30.0f),
                                              glm::vec3(1.0f, 0.0f, 2.0f), 1e9f};
-    g.grenades.push_back(grenade);
+    g.grenade.grenades.push_back(grenade);
   }
   const game::WeaponType kinds[] = {game::WeaponType::Pistol, game::WeaponType::Rifle, game::WeaponType::SMG,
                                     game::WeaponType::Knife,  game::WeaponType::Smoke, game::WeaponType::Sniper};
   for (game::u32 k = 0; k < 6; ++k)
-    g.latest_dropped_weapons.push_back(dropped(100 + k, kinds[k], glm::vec3(static_cast<game::f32>(k), 0.1f, -24.0f)));
+    g.ground.latest_dropped_weapons.push_back(dropped(100 + k, kinds[k], glm::vec3(static_cast<game::f32>(k), 0.1f, -24.0f)));
   auto context = y.e.context();
   g.update_audio_and_vfx(context);  // the models load and the meshes are made once
   game::u64 frames = 0;
@@ -103,11 +104,11 @@ void BM_FramePassOnTheYard(benchmark::State& state) {
     // Back up where they fell from, so the falls never end (outside the timing).
     if (++frames % 256 == 0) {
       state.PauseTiming();
-      for (client::Grenade& grenade : g.grenades) grenade.physics.position.y = 30.0f;
+      for (client::Grenade& grenade : g.grenade.grenades) grenade.physics.position.y = 30.0f;
       state.ResumeTiming();
     }
     g.update_audio_and_vfx(context);
-    benchmark::DoNotOptimize(g.grenades.data());
+    benchmark::DoNotOptimize(g.grenade.grenades.data());
   }
 }
 BENCHMARK(BM_FramePassOnTheYard);
@@ -118,8 +119,8 @@ void BM_AliveCameraPose(benchmark::State& state) {
   g.player.state.yaw = 0.8f;
   g.player.state.pitch = 0.1f;
   g.player.state.crouch_progress = 0.3f;
-  g.prev_player_position = glm::vec3(2.9f, 0.0f, 3.9f);
-  g.input.mouse_delta = glm::vec2(3.0f, -1.0f);
+  g.prediction.prev_player_position = glm::vec3(2.9f, 0.0f, 3.9f);
+  g.controls.input.mouse_delta = glm::vec2(3.0f, -1.0f);
   game::f32 alpha = 0.0f;
   for (auto _ : state) {
     alpha = alpha >= 1.0f ? 0.0f : alpha + 0.01f;
@@ -135,7 +136,7 @@ void BM_SyncTwentyKnownGroundGuns(benchmark::State& state) {
   const game::WeaponType kinds[] = {game::WeaponType::Pistol, game::WeaponType::Rifle, game::WeaponType::Flashbang,
                                     game::WeaponType::Knife};
   for (game::u32 k = 0; k < 20; ++k)
-    g.latest_dropped_weapons.push_back(
+    g.ground.latest_dropped_weapons.push_back(
         dropped(k + 1, kinds[k % 4], glm::vec3(static_cast<game::f32>(k), 0.1f, -24.0f)));
   torvu::Scene& scene = y.scene();
   const torvu::ResourceManager& resources = y.e.engine.resource_manager;
@@ -143,12 +144,12 @@ void BM_SyncTwentyKnownGroundGuns(benchmark::State& state) {
   game::u32 turn = 0;
   for (auto _ : state) {
     // Each frame one weapon moves a little and one is hit, as a snapshot would have them.
-    proto::NetworkDroppedWeapon& w = g.latest_dropped_weapons[turn++ % 20];
+    proto::NetworkDroppedWeapon& w = g.ground.latest_dropped_weapons[turn++ % 20];
     w.position.y += 0.001f;
     ++w.impact_count;
     g.update_ground_guns(scene, resources);
     g.sound_cues.pending_ground_gun_impacts.clear();
-    benchmark::DoNotOptimize(g.ground_guns.data());
+    benchmark::DoNotOptimize(g.ground.ground_guns.data());
   }
 }
 BENCHMARK(BM_SyncTwentyKnownGroundGuns);

@@ -26,9 +26,9 @@ client::Game player_on_yard() {
   client::Game g;
   g.game_state = client::GameState::Playing;
   const auto& handles = yard_bench::yard().handles;
-  g.surface_colliders = {handles.collider_materials.begin(), handles.collider_materials.end()};
-  g.wallbang_softness = {handles.collider_softness.begin(), handles.collider_softness.end()};
-  g.invisible_collider = handles.invisible_col_collider;
+  g.map_scene.surface_colliders = {handles.collider_materials.begin(), handles.collider_materials.end()};
+  g.map_scene.wallbang_softness = {handles.collider_softness.begin(), handles.collider_softness.end()};
+  g.map_scene.invisible_collider = handles.invisible_col_collider;
   game::PlayerState& s = g.player.state;
   s.position = game::WorldPos(0.0f, 0.0f, -25.0f);
   s.is_alive = true;
@@ -47,15 +47,15 @@ void BM_ShotgunHundredPellets(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     w.primary = game::Weapon::full(WeaponType::Shotgun);
-    g.fire_release_required = false;
+    g.controls.fire_release_required = false;
     g.effects.pending_tracers.clear();
     g.effects.pending_impact_particles.clear();
     g.effects.pending_shells.clear();
-    g.pending_shot.reset();
-    g.input.fire = true;
+    g.prediction.pending_shot.reset();
+    g.controls.input.fire = true;
     state.ResumeTiming();
     g.attempt_weapon_fire(&scene, 0);
-    benchmark::DoNotOptimize(g.pending_shot);
+    benchmark::DoNotOptimize(g.prediction.pending_shot);
   }
   game::reset_tunables_to_defaults();
 }
@@ -112,7 +112,7 @@ void BM_SoundPassBusyFrame(benchmark::State& state) {
         std::pair{std::string_view("data/sounds/weapons/ak47-1.ogg"), WeaponType::Rifle};
     // Half a bob period on: the footstep oscillator changes sign.
     phase += 3.14159265f / 2.25f;
-    g.viewmodel.bob_phase = phase;
+    g.arms.viewmodel.bob_phase = phase;
     for (const PS sound : remote)
       g.sound_cues.pending_remote_player_sounds.emplace_back(near, sound,
                                                              game::weapon_index(WeaponType::Shotgun), true);

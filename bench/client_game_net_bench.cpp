@@ -76,7 +76,7 @@ std::vector<u8> datagram(const proto::ServerMessage& m) {
 
 // A joined client (player 1) whose connection reads a real socket on loopback.
 struct Joined : bench_support::JoinedClient {
-  Joined() { game.glass_registry.panes.resize(20); }
+  Joined() { game.map_scene.glass_registry.panes.resize(20); }
   void wait_readable() {
     pollfd p{game.network->native_handle(), POLLIN, 0};
     (void)::poll(&p, 1, 2000);

@@ -47,7 +47,7 @@ struct HookWorld {
     g.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(scene.graph);
     g.game_state = client::GameState::Playing;
     g.player.state.is_alive = true;
-    g.last_physics_time = *now;
+    g.prediction.last_physics_time = *now;
     for (game::u32 id = 2; id < 2 + kBodies; ++id) {
       game::CharacterUpdate u = soldiers.update(id, glm::vec3(static_cast<game::f32>(id), 0.0f, 0.0f));
       u.weapon = static_cast<game::u8>(game::WeaponType::Rifle);
@@ -107,7 +107,7 @@ void BM_BeforeRendering10Smoothed32Materials(benchmark::State& state) {
   client::CustomShaderSystem shaders;
   for (int i = 0; i < 32; ++i)
     shaders.animated.push_back(torvu::Resource<torvu::Material>::new_embedded(torvu::Material::standard()));
-  w.g.custom_shaders.emplace(std::move(shaders));
+  w.g.map_scene.custom_shaders.emplace(std::move(shaders));
   // Two captures of the bodies' bones, so the frame blends between them.
   for (int i = 0; i < 2; ++i) {
     *w.now += kFrame;
@@ -133,17 +133,17 @@ void BM_CrosshairRedrawInPlace(benchmark::State& state) {
   HookWorld w;
   w.g.hud.hud_created = true;
   w.g.settings.crosshair.default_.dynamic = client::DynamicMode::ExpandOnFire;
-  w.g.crosshair_pending_rebuild = true;
-  w.g.crosshair_runtime.fire_pulse = 1.0f;
+  w.g.local_view.crosshair_pending_rebuild = true;
+  w.g.local_view.crosshair_runtime.fire_pulse = 1.0f;
   w.refresh_crosshair();
   w.settle_ui();
   int frame = 0;
   for (auto _ : state) {
-    w.g.crosshair_runtime.fire_pulse = (++frame % 2 == 0) ? 0.5f : 0.25f;
-    w.g.crosshair_visual_dirty = true;
+    w.g.local_view.crosshair_runtime.fire_pulse = (++frame % 2 == 0) ? 0.5f : 0.25f;
+    w.g.local_view.crosshair_visual_dirty = true;
     w.refresh_crosshair();
   }
-  state.counters["side"] = static_cast<double>(w.g.crosshair.capacity);
+  state.counters["side"] = static_cast<double>(w.g.local_view.crosshair.capacity);
 }
 BENCHMARK(BM_CrosshairRedrawInPlace);
 
@@ -154,27 +154,27 @@ void BM_CrosshairGrowthRebuild(benchmark::State& state) {
   w.g.settings.crosshair.default_.dynamic = client::DynamicMode::ExpandOnFire;
   for (auto _ : state) {
     state.PauseTiming();
-    w.g.crosshair_runtime.fire_pulse = 0.0f;
-    w.g.crosshair_pending_rebuild = true;
+    w.g.local_view.crosshair_runtime.fire_pulse = 0.0f;
+    w.g.local_view.crosshair_pending_rebuild = true;
     w.refresh_crosshair();
     w.settle_ui();
-    w.g.crosshair_runtime.fire_pulse = 1.0f;
-    w.g.crosshair_visual_dirty = true;
+    w.g.local_view.crosshair_runtime.fire_pulse = 1.0f;
+    w.g.local_view.crosshair_visual_dirty = true;
     state.ResumeTiming();
     w.refresh_crosshair();
   }
-  state.counters["side"] = static_cast<double>(w.g.crosshair.capacity);
+  state.counters["side"] = static_cast<double>(w.g.local_view.crosshair.capacity);
 }
 BENCHMARK(BM_CrosshairGrowthRebuild);
 
 void BM_RawMouseMotion(benchmark::State& state) {
   HookWorld w;
   const torvu::Event motion = torvu::make_device_event(torvu::device_event::MouseMotion{{2.5, -1.0}});
-  w.g.cursor_grabbed = true;
+  w.g.controls.cursor_grabbed = true;
   auto context = w.e.context();
   for (auto _ : state) {
     w.g.on_os_event(motion, context);
-    benchmark::DoNotOptimize(w.g.input.mouse_delta);
+    benchmark::DoNotOptimize(w.g.controls.input.mouse_delta);
   }
 }
 BENCHMARK(BM_RawMouseMotion);

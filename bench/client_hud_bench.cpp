@@ -57,9 +57,9 @@ struct HudWorld {
     g.player = client::PlayerController::local(4000);
     g.connection.my_player_id = game::PlayerId(1);
     g.match.game_phase = client::GamePhase::Playing;
-    g.local_team = game::Team::Red;
+    g.roster.local_team = game::Team::Red;
     g.match.round_attacker_team = game::Team::Red;
-    g.buy_menu_open = true;
+    g.arms.buy_menu_open = true;
     for (game::u32 i = 2; i <= 11; ++i) {
       game::protocol::NetworkPlayer p;
       p.id = game::PlayerId(i);
@@ -129,7 +129,7 @@ BENCHMARK(BM_HudRefreshOnly)->Unit(benchmark::kMicrosecond);
 void BM_HudStepScoreboard(benchmark::State& state) {
   HudWorld w;
   w.g.config.player_name = "rookie";
-  w.g.buy_menu_open = false;
+  w.g.arms.buy_menu_open = false;
   for (game::u32 i = 12; i <= 20; ++i) {
     game::protocol::NetworkPlayer p;
     p.id = game::PlayerId(i);
@@ -142,10 +142,10 @@ void BM_HudStepScoreboard(benchmark::State& state) {
     p.ping_ms = static_cast<game::u16>(20 + id.value);
     p.ranks.comp = {id.value * 3, 1000};
     p.is_alive = true;
-    w.g.peer_money[id] = 800 + 100 * id.value;
+    w.g.roster.peer_money[id] = 800 + 100 * id.value;
   }
-  w.g.kick_tallies[game::PlayerId(3)] = {3, 8};
-  w.g.tab_held = true;
+  w.g.roster.kick_tallies[game::PlayerId(3)] = {3, 8};
+  w.g.controls.tab_held = true;
   w.build();
   w.host().update(kScreen, 0.0f);
   auto context = w.e.context();
@@ -154,7 +154,7 @@ void BM_HudStepScoreboard(benchmark::State& state) {
   bench_support::route_and_layout(ui);
   // The cursor on the first red row's skill cell: the player card is up every step.
   const float cw = client::hud_measured_width(ui, w.g.hud.scoreboard_red_col_header) / 84.0f;
-  w.g.cursor_screen_pos = {420.0f + 38.0f + 81.0f * cw, 210.0f + 162.0f + 5.0f};
+  w.g.controls.cursor_screen_pos = {420.0f + 38.0f + 81.0f * cw, 210.0f + 162.0f + 5.0f};
   for (auto _ : state) {
     w.g.update_hud_content(context);
     bench_support::route_and_layout(ui);

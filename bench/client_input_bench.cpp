@@ -29,7 +29,7 @@ void BM_BoundKeyEvent(benchmark::State& state) {
   for (auto _ : state) {
     g.process_keyboard_input(w, true, U'w');
     g.process_keyboard_input(w, false, std::nullopt);
-    benchmark::DoNotOptimize(g.input.forward);
+    benchmark::DoNotOptimize(g.controls.input.forward);
   }
   state.counters["per_event"] = benchmark::Counter(static_cast<double>(state.iterations() * 2),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -50,7 +50,7 @@ void BM_CrosshairStage(benchmark::State& state) {
   client::update_dynamic_crosshair(g, context);
   for (auto _ : state) {
     client::update_dynamic_crosshair(g, context);
-    benchmark::DoNotOptimize(g.crosshair_runtime);
+    benchmark::DoNotOptimize(g.local_view.crosshair_runtime);
   }
 }
 BENCHMARK(BM_CrosshairStage);
@@ -59,9 +59,9 @@ BENCHMARK(BM_CrosshairStage);
 void BM_MaterialWallbangWalk(benchmark::State& state) {
   const yard_bench::Yard& y = yard_bench::yard();
   client::Game g;
-  g.surface_colliders = {y.handles.collider_materials.begin(), y.handles.collider_materials.end()};
-  g.wallbang_softness = y.handles.collider_softness;
-  g.invisible_collider = y.handles.invisible_col_collider;
+  g.map_scene.surface_colliders = {y.handles.collider_materials.begin(), y.handles.collider_materials.end()};
+  g.map_scene.wallbang_softness = y.handles.collider_softness;
+  g.map_scene.invisible_collider = y.handles.invisible_col_collider;
   const game::f32 factor = game::penetration_factor(game::WeaponType::Rifle);
   std::size_t crossed = 0;
   for (auto _ : state) {

@@ -33,7 +33,7 @@ constexpr u32 kPlayers = 10;
 void seat_players(client::Game& g) {
   g.connection.my_player_id = PlayerId(1);
   g.config.player_name = "Player1";
-  g.local_team = game::Team::Red;
+  g.roster.local_team = game::Team::Red;
   for (u32 id = 2; id <= kPlayers; ++id) {
     proto::NetworkPlayer p;
     p.id = PlayerId(id);

@@ -30,7 +30,7 @@ struct MenuWorld {
     e.engine.user_interfaces.spawn(std::make_unique<client::UserInterfaceHost>(kScreen));
     g.settings = client::GameSettings::make_default();
     g.menu.menu_scene_built = true;
-    client::LocalStats& s = g.local_stats;
+    client::LocalStats& s = g.tallies.local_stats;
     s.career.matches = 120;
     s.career.wins = 61;
     s.career.kd = 1.1f;

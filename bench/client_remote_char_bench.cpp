@@ -63,7 +63,7 @@ void BM_RemoteCharacterPassTenPlayers(benchmark::State& state) {
   add_floor(world.scene.graph);
   varlen::client::Game g;
   g.settings.enemy_outline_enabled = true;
-  g.local_team = varlen::game::Team::Red;
+  g.roster.local_team = varlen::game::Team::Red;
   g.remote.character_manager.emplace(std::move(*world.manager));
   for (u32 id = 2; id < 12; ++id) g.remote.remote_players[PlayerId(id)] = walker(id);
   for (int i = 0; i < 3; ++i) {

@@ -60,10 +60,10 @@ void BM_ReconcileReplay40(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     g.player.state = end;
-    g.predicted_states = history;
-    g.local_render_error = glm::vec3(0.0f);
+    g.prediction.predicted_states = history;
+    g.prediction.local_render_error = glm::vec3(0.0f);
     const client::PredictedTick& first = history.front();
-    g.pending_reconcile = client::PendingReconcile{
+    g.prediction.pending_reconcile = client::PendingReconcile{
         first.client_tick, first.state_after.position.vec() + glm::vec3(0.0f, 0.0f, 1.0f),
         first.state_after.velocity.vec()};
     state.ResumeTiming();
@@ -106,14 +106,14 @@ void run_interactive_ticks(benchmark::State& state, bool networked) {
   // yard, so the two figures compare the same movement.
   g.player.weapons.pistol = game::Weapon::full(game::WeaponType::Pistol);
   g.player.weapons.primary = game::Weapon::full(game::WeaponType::Rifle);
-  g.last_physics_time = std::chrono::steady_clock::now();
+  g.prediction.last_physics_time = std::chrono::steady_clock::now();
   auto context = e.context();
   game::u32 tick = 0;
   const auto hold = [&] {
-    g.input.forward = true;
-    g.input.left = (tick / 300) % 2 == 1;
-    g.input.jump = tick % 200 < 3;
-    g.input.mouse_delta = {0.004f / (g.settings.mouse_sensitivity * 0.00038397245f), 0.0f};
+    g.controls.input.forward = true;
+    g.controls.input.left = (tick / 300) % 2 == 1;
+    g.controls.input.jump = tick % 200 < 3;
+    g.controls.input.mouse_delta = {0.004f / (g.settings.mouse_sensitivity * 0.00038397245f), 0.0f};
     ++tick;
   };
   // The rings and the batch buffer reach their size first.
@@ -379,11 +379,11 @@ void BM_GameUpdateWithoutTick(benchmark::State& state) {
   const client::Instant now = std::chrono::steady_clock::now();
   g.run_services.monotonic_clock = [now] { return now; };
   g.game_state = client::GameState::Playing;
-  g.last_physics_time = now;
+  g.prediction.last_physics_time = now;
   auto context = e.context();
   g.create_hud(context);
   g.active_overlay = client::DebugOverlay::Perf;
-  g.frame_times.assign(500, 1.0f / 144.0f);
+  g.frame_stats.frame_times.assign(500, 1.0f / 144.0f);
   for (game::u32 id = 2; id <= 11; ++id) {
     proto::NetworkPlayer p;
     p.id = game::PlayerId(id);
@@ -398,7 +398,7 @@ void BM_GameUpdateWithoutTick(benchmark::State& state) {
   g.interp.last_snapshot_recv = std::pair{now, game::u64(8)};
   for (auto _ : state) {
     g.game_update(context);
-    benchmark::DoNotOptimize(g.frame_count);
+    benchmark::DoNotOptimize(g.frame_stats.frame_count);
   }
 }
 BENCHMARK(BM_GameUpdateWithoutTick);

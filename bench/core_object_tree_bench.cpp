@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@
 
 #include "torvu-core/visitor/visit_blob.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
+#include "torvu-core/visitor/visit_shared.hpp"
 #include "torvu-core/visitor/tree_memory.hpp"
 #include "torvu-core/visitor/visitor.hpp"
+#include "torvu-core/visitor/visitor_node.hpp"
 
 namespace core_object_tree_bench {
 
@@ -193,8 +196,11 @@ BENCHMARK(BM_ObjectTreeLoadBinarySmallNodes)->Arg(60000)->Unit(benchmark::kMilli
 // last few MB; the rest is the allocator's 4 KiB pages): the file's bytes ("pct_of_huge_page_memcpy",
 // the same bytes in, a plain copy out) and as many bytes as the tree made resident, the file
 // copied over and over ("pct_of_huge_page_memcpy_tree_size", the same bytes out, nothing parsed).
+// Nodes of small fields keep them packed until they are first read, so the first read of every
+// field after the load, which makes them Fields, is timed too ("first_read_ms", not in the load).
 struct FreshLoad {
   double load_seconds = 0;
+  double first_read_seconds = 0;
   double file_copy_seconds = 0;
   double tree_size_copy_seconds = 0;
   usize tree_bytes = 0;
@@ -231,6 +237,15 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
     result.tree_bytes = heap_in_use() - before;
     result.resident_bytes = resident_bytes() - resident_before;
     result.load_seconds = std::chrono::duration<double>(end - start).count();
+    const auto read_start = std::chrono::steady_clock::now();
+    usize read = 0;
+    for (usize i = 0; i < visitor->node_count(); ++i) {
+      for (const Field& field : visitor->node(VisitorNodeHandle{static_cast<u32>(i), 1}).fields) {
+        read += static_cast<usize>(field.kind.type()) + field.name.id();
+      }
+    }
+    benchmark::DoNotOptimize(read);
+    result.first_read_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - read_start).count();
     result.file_copy_seconds = huge_page_copy_seconds(bytes, bytes.size());
     result.tree_size_copy_seconds = huge_page_copy_seconds(bytes, result.resident_bytes);
     const bool written = ::write(fds[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
@@ -249,6 +264,7 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
 void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
   const auto bytes = small_tree(static_cast<usize>(state.range(0))).save_binary_to_vec().value();
   double load_total = 0;
+  double first_read_total = 0;
   double file_copy_total = 0;
   double tree_size_copy_total = 0;
   usize tree_bytes = 0;
@@ -260,6 +276,7 @@ void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
     resident = load.resident_bytes;
     state.SetIterationTime(load.load_seconds);
     load_total += load.load_seconds;
+    first_read_total += load.first_read_seconds;
     file_copy_total += load.file_copy_seconds;
     tree_size_copy_total += load.tree_size_copy_seconds;
     tree_bytes = load.tree_bytes;
@@ -272,6 +289,7 @@ void BM_ObjectTreeLoadBinarySmallNodesFreshProcess(benchmark::State& state) {
   state.counters["pct_of_huge_page_memcpy"] = file_copy_total / load_total * 100.0;
   state.counters["pct_of_huge_page_memcpy_tree_size"] = tree_size_copy_total / load_total * 100.0;
   state.counters["page_faults"] = static_cast<double>(page_faults);
+  state.counters["first_read_ms"] = first_read_total * 1e3 / static_cast<double>(state.iterations());
   count_per_node(state, tree_bytes);
 }
 BENCHMARK(BM_ObjectTreeLoadBinarySmallNodesFreshProcess)->Arg(60000)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -296,6 +314,21 @@ void BM_ObjectTreeWriteSmallNodes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ObjectTreeWriteSmallNodes)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// Writing a list of distinct shared values: each is looked up by identity among those written
+// before it, as a saved interface does for the thousands of materials and embedded resources of
+// its widgets.
+void BM_ObjectTreeWriteSharedValues(benchmark::State& state) {
+  std::vector<std::shared_ptr<u32>> values;
+  for (i64 i = 0; i < state.range(0); ++i) values.push_back(std::make_shared<u32>(static_cast<u32>(i)));
+  for (auto _ : state) {
+    Visitor visitor;
+    if (!torvu::visit("Values", values, visitor)) std::abort();
+    benchmark::DoNotOptimize(visitor.shared_count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ObjectTreeWriteSharedValues)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_ObjectTreeReadBackSmallNodes(benchmark::State& state) {
   const auto bytes = small_tree(static_cast<usize>(state.range(0))).save_binary_to_vec().value();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/app/game_struct.hpp"
+#include "client/app/game_map_stages.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "game/log.hpp"
 #include "renderer_bench_support.hpp"

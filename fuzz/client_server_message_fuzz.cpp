@@ -69,8 +69,8 @@ World& world() {
 void check_bounds(const Game& g) {
   namespace b = message_bounds;
   if (g.remote.remote_players.size() > b::kMaxPlayers) std::abort();
-  if (g.grenades.size() > b::kMaxGrenades) std::abort();
-  if (g.latest_dropped_weapons.size() > b::kMaxDroppedWeapons) std::abort();
+  if (g.grenade.grenades.size() > b::kMaxGrenades) std::abort();
+  if (g.ground.latest_dropped_weapons.size() > b::kMaxDroppedWeapons) std::abort();
   if (g.notices.map_vote_maps.size() > b::kMaxMapVoteMaps) std::abort();
   if (g.player.weapons.utility.size() > b::kMaxUtilityItems) std::abort();
 }

@@ -684,5 +684,34 @@ TEST_F(GameServerTest, TheModerationWordListIsLoadedAtStartAndAMissingOneOnlyWar
   }
 }
 
+// A server that cannot start stops the test at its construction with the server's own reason, and
+// a stopped one is never called through.
+TEST_F(GameServerTest, AHarnessWhoseServerCannotStartStopsTheTestWithTheServersReason) {
+  Harness first(*folder_);
+  const u16 taken = first.port();
+  struct Case {
+    const char* what;
+    std::function<void(ServerConfig&)> adjust;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a port already taken", [&](ServerConfig& c) { c.port = taken; }, "Failed to start server"},
+      {"a map not in the data folder", [](ServerConfig& c) { c.map = "data/maps/nowhere/map_baked.glb"; },
+       "nowhere"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Harness h(*folder_, c.adjust);
+      ADD_FAILURE() << c.what << ": the harness went on with port " << h.port();
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string_view(e.what()).find("the test server did not start: "), std::string_view::npos) << e.what();
+      EXPECT_NE(std::string_view(e.what()).find(c.reason), std::string_view::npos) << c.what << ": " << e.what();
+    }
+  }
+  first.server.reset();
+  EXPECT_THROW((void)first.port(), std::logic_error);
+  EXPECT_THROW((void)first.core(), std::logic_error);
+}
+
 }  // namespace
 }  // namespace varlen::server

@@ -30,8 +30,8 @@ torvu::Resource<torvu::Material> chrome_material(const Game& game) {
   material.bind("lightmapTexture", single_texel_texture(0, 0, 0, 255));
   material.set_property("diffuseColor", torvu::MaterialProperty(torvu::Color::from_rgba(255, 255, 255, 255)));
   material.set_property("iblIntensity", torvu::MaterialProperty(3.33f));
-  material.set_property("sunDirection", torvu::MaterialProperty(-game.sun_dir));
-  material.set_property("sunColor", torvu::MaterialProperty(game.sun_color_linear));
+  material.set_property("sunDirection", torvu::MaterialProperty(-game.map_scene.sun_dir));
+  material.set_property("sunColor", torvu::MaterialProperty(game.map_scene.sun_color_linear));
   material.set_property("specStrength", torvu::MaterialProperty(1.0f));
   return torvu::Resource<torvu::Material>::new_embedded(std::move(material));
 }
@@ -41,8 +41,8 @@ torvu::Resource<torvu::Material> chrome_material(const Game& game) {
 void Game::spawn_debug_chrome_ball(torvu::PluginContext& context) {
   using namespace debug_chrome_ball_cpp;
   const auto wait = [&](u8 line, std::string_view text) {
-    if (frame_count % 120 != 0) return;
-    const std::pair<u8, u64> at{line, frame_count};
+    if (frame_stats.frame_count % 120 != 0) return;
+    const std::pair<u8, u64> at{line, frame_stats.frame_count};
     if (debug_ibl_last_wait == at) return;
     debug_ibl_last_wait = at;
     VLOG_INFO(kTarget, "{}", text);
@@ -67,7 +67,7 @@ void Game::spawn_debug_chrome_ball(torvu::PluginContext& context) {
   node.base_mut().set_cast_shadows(false);
   (void)game_scene->graph.link_nodes(ball, camera);
   node.base_mut().local_transform_mut().set_position(kBallOffset);
-  debug_ibl_balls.push_back(ball);
+  map_tools.debug_ibl_balls.push_back(ball);
   VLOG_INFO(kTarget, "DEBUG_IBL: spawned chrome ball at camera-local [{:.1f}, {:.1f}, {:.1f}]", kBallOffset.x,
             kBallOffset.y, kBallOffset.z);
 }

@@ -37,32 +37,36 @@ void remove_from_hud(Game& game, torvu::UserInterface& ui, WidgetHandle widget) 
 
 void rebuild(Game& game, torvu::PluginContext& context) {
   if (!game.hud.hud_created) {
-    game.crosshair_pending_rebuild = false;
+    game.local_view.crosshair_pending_rebuild = false;
     return;
   }
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   torvu::UserInterface& ui = host.user_interface();
-  remove_from_hud(game, ui, game.crosshair.image);
-  remove_from_hud(game, ui, game.crosshair.root);
-  game.crosshair = CrosshairWidgets{};
+  remove_from_hud(game, ui, game.local_view.crosshair.image);
+  remove_from_hud(game, ui, game.local_view.crosshair.root);
+  game.local_view.crosshair = CrosshairWidgets{};
 
   const glm::vec2 screen = host.screen_size();
-  const bool visible = !game.is_zoomed && game.spectator_mode != SpectatorMode::DeathCam &&
-                       game.spectator_mode != SpectatorMode::FreeRoam;
-  game.crosshair = crosshair::build(ui, current_crosshair_config(game), game.crosshair_runtime, visible, screen.x * 0.5f,
-                                    screen.y * 0.5f, screen.x, screen.y);
-  if (!game.crosshair.image.is_none()) game.hud.hud_handles.push_back(game.crosshair.image);
-  if (!game.crosshair.root.is_none()) game.hud.hud_handles.push_back(game.crosshair.root);
-  game.crosshair_pending_rebuild = false;
-  game.crosshair_visual_dirty = false;
+  const bool visible = !game.local_view.is_zoomed &&
+                       game.spectating.spectator_mode != SpectatorMode::DeathCam &&
+                       game.spectating.spectator_mode != SpectatorMode::FreeRoam;
+  game.local_view.crosshair =
+      crosshair::build(ui, current_crosshair_config(game), game.local_view.crosshair_runtime, visible,
+                       screen.x * 0.5f, screen.y * 0.5f, screen.x, screen.y);
+  if (!game.local_view.crosshair.image.is_none())
+    game.hud.hud_handles.push_back(game.local_view.crosshair.image);
+  if (!game.local_view.crosshair.root.is_none())
+    game.hud.hud_handles.push_back(game.local_view.crosshair.root);
+  game.local_view.crosshair_pending_rebuild = false;
+  game.local_view.crosshair_visual_dirty = false;
 }
 
 void redraw(Game& game, torvu::PluginContext& context) {
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   const glm::vec2 screen = host.screen_size();
-  crosshair::refresh(host.user_interface(), game.crosshair, current_crosshair_config(game), game.crosshair_runtime,
-                     screen.x, screen.y);
-  game.crosshair_visual_dirty = false;
+  crosshair::refresh(host.user_interface(), game.local_view.crosshair, current_crosshair_config(game),
+                     game.local_view.crosshair_runtime, screen.x, screen.y);
+  game.local_view.crosshair_visual_dirty = false;
 }
 
 }  // namespace game_crosshair_cpp
@@ -78,11 +82,12 @@ const CrosshairConfig& current_crosshair_config(const Game& game) {
 
 void Game::refresh_crosshair(torvu::PluginContext& context) {
   using namespace game_crosshair_cpp;
-  if (crosshair_pending_rebuild) {
+  if (local_view.crosshair_pending_rebuild) {
     rebuild(*this, context);
     return;
   }
-  if (crosshair_visual_dirty && hud.hud_created && !crosshair.image.is_none()) redraw(*this, context);
+  if (local_view.crosshair_visual_dirty && hud.hud_created && !local_view.crosshair.image.is_none())
+    redraw(*this, context);
 }
 
 }  // namespace varlen::client

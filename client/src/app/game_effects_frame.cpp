@@ -21,8 +21,8 @@ namespace game_effects_frame_cpp {
 constexpr std::string_view kTarget = "client::game_grenade";
 
 void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
-  const auto found = std::ranges::find_if(game.grenades, [&](const Grenade& g) { return g.id == id && g.grenade_type == type; });
-  if (found == game.grenades.end()) {
+  const auto found = std::ranges::find_if(game.grenade.grenades, [&](const Grenade& g) { return g.id == id && g.grenade_type == type; });
+  if (found == game.grenade.grenades.end()) {
     VARLEN_SERVER_WARN(game, ServerWarning::UnknownGrenade, kTarget,
                        "GrenadeDetonated for unknown id {} type {} — likely lost GrenadeThrown", id,
                        game::weapon_type_name(type));
@@ -30,37 +30,36 @@ void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
   }
   remove_effect_node(graph, found->handle);
   remove_effect_node(graph, found->shadow_handle);
-  game.grenades.erase(found);
+  game.grenade.grenades.erase(found);
 }
 
 }  // namespace game_effects_frame_cpp
 
 ImpactLaunch impact_launch(Game& game) {
-  return ImpactLaunch{game.game_tick, game.sun_dir, game.run_services.monotonic_clock, game.harness.test_player.get()};
+  return ImpactLaunch{game.prediction.game_tick, game.map_scene.sun_dir, game.run_services.monotonic_clock,
+                      game.harness.test_player.get()};
 }
 
 void reset_round_visuals(Game& game, torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
-  for (Grenade& g : game.grenades) {
+  for (Grenade& g : game.grenade.grenades) {
     remove_effect_node(graph, g.handle);
     remove_effect_node(graph, g.shadow_handle);
   }
-  game.grenades.clear();
+  game.grenade.grenades.clear();
   clear_round_effects(game.effects, graph);
-  for (GroundGun& gun : game.ground_guns) remove_effect_node(graph, gun.handle);
-  game.ground_guns.clear();
-  game.latest_dropped_weapons.clear();
-  game.pickup_target.reset();
-  for (game::GlassPane& pane : game.glass_registry.panes) {
+  for (GroundGun& gun : game.ground.ground_guns) remove_effect_node(graph, gun.handle);
+  game.ground = {};
+  for (game::GlassPane& pane : game.map_scene.glass_registry.panes) {
     if (effect_node_lives(graph, pane.mesh_handle)) graph[pane.mesh_handle].base_mut().set_visibility(true);
     if (!effect_node_lives(graph, pane.collider_handle)) (void)game::rebuild_pane_collider(graph, pane);
   }
-  for (game::GlassPane& pane : game.glass_registry.panes) pane.alive = true;
+  for (game::GlassPane& pane : game.map_scene.glass_registry.panes) pane.alive = true;
   game.pending_clear_round_visuals = false;
 }
 
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_glass(game.effects, game.audio.sound_tracker, game.glass_registry, game.custom_shaders.get(), scene,
+  update_glass(game.effects, game.audio.sound_tracker, game.map_scene.glass_registry, game.map_scene.custom_shaders.get(), scene,
                resources, dt);
 }
 
@@ -72,17 +71,17 @@ void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::R
 void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   age_shot_effects(game.effects, game.sound_cues, game.audio.sound_tracker, scene, resources, dt);
   launch_queued_shells(game.effects, scene);
-  launch_queued_muzzle_flash(game.effects, scene, game.game_tick);
+  launch_queued_muzzle_flash(game.effects, scene, game.prediction.game_tick);
   game.update_sfx(scene, resources, dt);
   launch_queued_tracers(game.effects, scene);
 }
 
 void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  if (pending_server_detonations.empty()) return;
+  if (grenade.pending_server_detonations.empty()) return;
   // A copy, so that the lists can change while it is walked; the queue keeps its storage.
   thread_local std::vector<std::tuple<u32, u8, Point3>> taken;
-  taken.assign(pending_server_detonations.begin(), pending_server_detonations.end());
-  pending_server_detonations.clear();
+  taken.assign(grenade.pending_server_detonations.begin(), grenade.pending_server_detonations.end());
+  grenade.pending_server_detonations.clear();
   torvu::Graph& graph = scene.graph;
   for (const auto& [id, code, where] : taken) {
     if (code >= game::kWeaponTypeCount || !game::is_grenade(static_cast<WeaponType>(code))) continue;

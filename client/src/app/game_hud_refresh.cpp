@@ -43,16 +43,16 @@ void scoreboard_cursor(Game& game, torvu::PluginContext& context) {
   torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
   if (graphics == nullptr) return;
   torvu::Window& window = *graphics->window;
-  if (game.tab_held || game.notices.match_recap_active) {
-    if (game.cursor_grabbed == game.tab_cursor_unlocked) return;
-    const bool release = game.cursor_grabbed;
+  if (game.controls.tab_held || game.notices.match_recap_active) {
+    if (game.controls.cursor_grabbed == game.controls.tab_cursor_unlocked) return;
+    const bool release = game.controls.cursor_grabbed;
     (void)window.set_cursor_grab(release ? torvu::CursorGrabMode::None : torvu::CursorGrabMode::Locked);
     window.set_cursor_visible(release);
-    game.tab_cursor_unlocked = release;
-  } else if (game.tab_cursor_unlocked) {
+    game.controls.tab_cursor_unlocked = release;
+  } else if (game.controls.tab_cursor_unlocked) {
     (void)window.set_cursor_grab(torvu::CursorGrabMode::Locked);
     window.set_cursor_visible(false);
-    game.tab_cursor_unlocked = false;
+    game.controls.tab_cursor_unlocked = false;
   }
 }
 
@@ -61,7 +61,7 @@ void scoreboard_cursor(Game& game, torvu::PluginContext& context) {
 void recap_countdown(Game& game, f32 dt) {
   MatchNotices& notices = game.notices;
   if (!notices.match_recap_active) {
-    game.stats_written_this_match = false;
+    game.tallies.stats_written_this_match = false;
     return;
   }
   notices.match_recap_timer -= dt;
@@ -71,12 +71,12 @@ void recap_countdown(Game& game, f32 dt) {
     game.match.round_number = 0;
     game.match.red_score = 0;
     game.match.blue_score = 0;
-    game.stats_written_this_match = false;
+    game.tallies.stats_written_this_match = false;
     return;
   }
-  if (notices.match_stat_rows.empty() || game.stats_written_this_match) return;
-  game.stats_written_this_match = true;
-  if (!(game.server_ranked && !game.match.unranked_match && counts_as_official(game))) {
+  if (notices.match_stat_rows.empty() || game.tallies.stats_written_this_match) return;
+  game.tallies.stats_written_this_match = true;
+  if (!(game.tallies.server_ranked && !game.match.unranked_match && counts_as_official(game))) {
     VLOG_INFO("client::game_net_match", "Unranked server — match not recorded to stats.json");
     return;
   }
@@ -85,15 +85,15 @@ void recap_countdown(Game& game, f32 dt) {
   if (mine == notices.match_stat_rows.end()) return;
   MatchRecord record;
   record.player_name = game.config.player_name;
-  record.ranks = game.my_ranks;
-  record.career = game.my_career;
-  record.weapons = game.my_weapons;
-  if (const auto map = current_map_name(game.current_map_path)) record.map_key = prettify_map_name(*map);
-  record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == game.local_team;
+  record.ranks = game.tallies.my_ranks;
+  record.career = game.tallies.my_career;
+  record.weapons = game.arms.my_weapons;
+  if (const auto map = current_map_name(game.map_scene.current_map_path)) record.map_key = prettify_map_name(*map);
+  record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == game.roster.local_team;
   record.now_unix = unix_seconds_now();
-  record_match(game.local_stats, *mine, record);
-  game.local_stats.save();
-  game.stats_panel_dirty = true;
+  record_match(game.tallies.local_stats, *mine, record);
+  game.tallies.local_stats.save();
+  game.tallies.stats_panel_dirty = true;
 }
 
 }  // namespace game_hud_refresh_cpp
@@ -104,7 +104,7 @@ void forget_hud_widgets(Game& game) {
   fresh.hud_font = std::move(game.hud.hud_font);
   game.hud = std::move(fresh);
   game.notices.halftime_announce_text = WidgetHandle();
-  game.crosshair = CrosshairWidgets{};
+  game.local_view.crosshair = CrosshairWidgets{};
 }
 
 void take_down_hud(Game& game, torvu::UserInterface& ui) {
@@ -118,8 +118,9 @@ void Game::create_hud(torvu::PluginContext& context) {
   const glm::vec2 screen = host.screen_size();
   build_hud_widgets(ui, hud, notices.halftime_announce_text, screen,
                     hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
-                      crosshair = crosshair::build(ui, current_crosshair_config(*this), crosshair_runtime,
-                                                   true, cx, cy, w, h);
+                      local_view.crosshair =
+                          crosshair::build(ui, current_crosshair_config(*this), local_view.crosshair_runtime,
+                                           true, cx, cy, w, h);
                     });
 }
 
@@ -133,53 +134,53 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .remote = remote,
       .config = config,
       .settings = settings,
-      .bomb_state = bomb_state,
-      .local_team = local_team,
-      .spectator_mode = spectator_mode,
-      .spectated_player_id = spectated_player_id,
-      .bomb_carrier = bomb_carrier,
-      .bomb_carrier_team = bomb_carrier_team,
-      .observer = observer,
-      .director_auto = director_auto,
-      .tab_held = tab_held,
-      .buy_menu_open = buy_menu_open,
-      .is_zoomed = is_zoomed,
-      .is_ready = is_ready,
-      .is_short_consent = is_short_consent,
-      .ptt_held = ptt_held,
-      .server_ranked = server_ranked,
+      .bomb_state = bomb.bomb_state,
+      .local_team = roster.local_team,
+      .spectator_mode = spectating.spectator_mode,
+      .spectated_player_id = spectating.spectated_player_id,
+      .bomb_carrier = bomb.bomb_carrier,
+      .bomb_carrier_team = bomb.bomb_carrier_team,
+      .observer = spectating.observer,
+      .director_auto = spectating.director_auto,
+      .tab_held = controls.tab_held,
+      .buy_menu_open = arms.buy_menu_open,
+      .is_zoomed = local_view.is_zoomed,
+      .is_ready = roster.is_ready,
+      .is_short_consent = roster.is_short_consent,
+      .ptt_held = controls.ptt_held,
+      .server_ranked = tallies.server_ranked,
       .scenario_player = harness.test_player.has_value(),
       .bot_player = harness.test_player && harness.test_player->bot_brain,
-      .current_map_path = current_map_path,
-      .current_area = current_area,
-      .areas = areas,
+      .current_map_path = map_scene.current_map_path,
+      .current_area = map_scene.current_area,
+      .areas = map_scene.areas,
       .spatial_probe_status = spatial_audio_probe ? &spatial_audio_probe->status : nullptr,
-      .pickup_target = pickup_target,
-      .ground_guns = ground_guns,
+      .pickup_target = ground.pickup_target,
+      .ground_guns = ground.ground_guns,
       .smoke_clouds = effects.smoke_clouds,
-      .death_cam_position = death_cam_position,
-      .free_cam_position = free_cam_position,
-      .local_flash_peak = local_flash_peak,
-      .local_flash_duration_remaining = local_flash_duration_remaining,
-      .my_refundable_slots = my_refundable_slots,
-      .my_ranks = my_ranks,
-      .my_career = my_career,
-      .my_score = my_score,
-      .my_kills = my_kills,
-      .my_assists = my_assists,
-      .my_flash_assists = my_flash_assists,
-      .my_team_flashes = my_team_flashes,
-      .my_enemies_flashed = my_enemies_flashed,
-      .my_deaths = my_deaths,
-      .peer_money = peer_money,
-      .peer_careers = peer_careers,
-      .peer_client_ids = peer_client_ids,
-      .peer_ready = peer_ready,
-      .peer_short_consent = peer_short_consent,
-      .reported_players = reported_players,
-      .kick_tallies = kick_tallies,
-      .cursor_screen_pos = cursor_screen_pos,
-      .crosshair_root = crosshair.root,
+      .death_cam_position = local_view.death_cam_position,
+      .free_cam_position = spectating.free_cam_position,
+      .local_flash_peak = arms.local_flash_peak,
+      .local_flash_duration_remaining = arms.local_flash_duration_remaining,
+      .my_refundable_slots = arms.my_refundable_slots,
+      .my_ranks = tallies.my_ranks,
+      .my_career = tallies.my_career,
+      .my_score = tallies.my_score,
+      .my_kills = tallies.my_kills,
+      .my_assists = tallies.my_assists,
+      .my_flash_assists = tallies.my_flash_assists,
+      .my_team_flashes = tallies.my_team_flashes,
+      .my_enemies_flashed = tallies.my_enemies_flashed,
+      .my_deaths = tallies.my_deaths,
+      .peer_money = roster.peer_money,
+      .peer_careers = tallies.peer_careers,
+      .peer_client_ids = roster.peer_client_ids,
+      .peer_ready = roster.peer_ready,
+      .peer_short_consent = roster.peer_short_consent,
+      .reported_players = roster.reported_players,
+      .kick_tallies = roster.kick_tallies,
+      .cursor_screen_pos = controls.cursor_screen_pos,
+      .crosshair_root = local_view.crosshair.root,
       .plant_obligation_suffix = plant_obligation_suffix(),
       .comp_roster_status = comp_roster_status(),
       .console_suggestions = hud.console_suggest_panel.is_none() ? std::vector<std::string>{}
@@ -188,10 +189,10 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .counts_as_official = [this] { return counts_as_official(*this); },
   };
   HudWrites writes{
-      .local_plant_progress = local_plant_progress,
-      .local_defuse_progress = local_defuse_progress,
-      .bomb_death_flash_timer = bomb_death_flash_timer,
-      .flash_effect = flash_effect,
+      .local_plant_progress = bomb.local_plant_progress,
+      .local_defuse_progress = bomb.local_defuse_progress,
+      .bomb_death_flash_timer = arms.bomb_death_flash_timer,
+      .flash_effect = arms.flash_effect,
       .scoreboard_row_hits = scoreboard_row_hits,
       .scoreboard_mute_hits = scoreboard_mute_hits,
       .scoreboard_report_hits = scoreboard_report_hits,
@@ -199,7 +200,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .hide_viewmodel = {},
   };
   if (!scene.is_none())
-    writes.hide_viewmodel = [this, &context] { viewmodel.hide(context.scenes.pool.borrow_mut(scene).graph); };
+    writes.hide_viewmodel = [this, &context] { arms.viewmodel.hide(context.scenes.pool.borrow_mut(scene).graph); };
   hud_refresh::Step step{hud,
                          chat,
                          console,
@@ -209,16 +210,17 @@ void Game::update_hud_content(torvu::PluginContext& context) {
                          host.user_interface(),
                          hud_scale_factor(host.screen_size().y, settings.hud_scale),
                          context.dt};
-  switch (spectator_mode) {
+  switch (spectating.spectator_mode) {
     case SpectatorMode::None:
       step.local = &player;
       break;
     case SpectatorMode::FollowPlayer:
-      if (spectated_player_id) {
-        if (const auto found = remote.remote_players.find(*spectated_player_id);
+      if (spectating.spectated_player_id) {
+        if (const auto found = remote.remote_players.find(*spectating.spectated_player_id);
             found != remote.remote_players.end())
           step.remote = &found->second;
-        if (const auto found = spectator_economy.find(*spectated_player_id); found != spectator_economy.end())
+        if (const auto found = roster.spectator_economy.find(*spectating.spectated_player_id);
+            found != roster.spectator_economy.end())
           step.economy = &found->second;
       }
       break;
@@ -236,7 +238,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   hud_refresh::chat_and_console(step);
   hud_refresh::damage_arcs(step);
   recap_countdown(*this, context.dt);
-  if (config.permanent_scoreboard) tab_held = true;
+  if (config.permanent_scoreboard) controls.tab_held = true;
   scoreboard_cursor(*this, context);
   hud_refresh::scoreboard(step);
   hud_refresh::money_and_buy_menu(step);
@@ -253,14 +255,14 @@ std::string Game::sparkline(const std::vector<f32>& values, usize width) {
 }
 
 std::string Game::plant_obligation_suffix() const {
-  if (bomb_state.planted) return {};
-  if (local_team == game::Team::Spectator)
+  if (bomb.bomb_state.planted) return {};
+  if (roster.local_team == game::Team::Spectator)
     return match.round_attacker_team
                ? fmt::format(" · {} HAS C4", *match.round_attacker_team == game::Team::Red ? "RED" : "BLUE")
                : std::string();
   if (!game_hud_refresh_cpp::objective_phase(match.game_phase) || !match.round_attacker_team) return {};
-  const bool attacking = local_team == *match.round_attacker_team;
-  const bool ours = bomb_carrier_team == local_team;
+  const bool attacking = roster.local_team == *match.round_attacker_team;
+  const bool ours = bomb.bomb_carrier_team == roster.local_team;
   if (attacking) return ours ? " · PLANT BOMB" : " · RECOVER BOMB";
   return ours ? " · HIDE OR PLANT BOMB" : " · PROTECT BOMB SITES";
 }
@@ -272,7 +274,7 @@ RosterStatus Game::comp_roster_status() const {
     blue += team == game::Team::Blue ? 1 : 0;
   };
   for (const auto& [id, player] : remote.remote_players) count(player.team);
-  count(local_team);
+  count(roster.local_team);
   if (red == match.team_size && blue == match.team_size) return RosterFull{};
   if (red < match.team_size && red == blue && red > 0) return RosterShortStart{red};
   return RosterWaiting{fmt::format("need {}v{} — teams are {}v{} ({}/{} players)", match.team_size,
@@ -280,7 +282,7 @@ RosterStatus Game::comp_roster_status() const {
 }
 
 std::optional<PlayerId> Game::scoreboard_hit_test() const {
-  const auto [cx, cy] = cursor_screen_pos;
+  const auto [cx, cy] = controls.cursor_screen_pos;
   for (const auto& [player, x, y, w, h] : scoreboard_row_hits)
     if (cx >= x && cx < x + w && cy >= y && cy < y + h) return player;
   return std::nullopt;

@@ -59,19 +59,19 @@ void grab_cursor(Game& game, torvu::Window& window) {
   if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
     (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
   window.set_cursor_visible(false);
-  game.cursor_grabbed = true;
+  game.controls.cursor_grabbed = true;
 }
 
 void release_cursor(Game& game, torvu::Window& window) {
   (void)window.set_cursor_grab(torvu::CursorGrabMode::None);
   window.set_cursor_visible(true);
-  game.cursor_grabbed = false;
+  game.controls.cursor_grabbed = false;
 }
 
 // The wheel on a scoreboard row: every notch steps the volume, the file is written once.
 void scroll_voice_volume(Game& game, PlayerId player, bool up, u32 notches) {
-  const auto id = game.peer_client_ids.find(player);
-  if (id == game.peer_client_ids.end()) return;
+  const auto id = game.roster.peer_client_ids.find(player);
+  if (id == game.roster.peer_client_ids.end()) return;
   const std::string& client_id = id->second;
   const auto before = game.settings.voice_player_overrides;
   for (u32 i = 0; i < notches; ++i) {
@@ -94,14 +94,15 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       return;
     }
   } else if (pressed && *code == torvu::KeyCode::Escape && game.game_state == GameState::Playing) {
-    const bool overlay = game.chat.chat_input_active || game.console.console_open || game.buy_menu_open ||
-                         game.spectator_mode != SpectatorMode::None || game.config.test_scenario.has_value();
+    const bool overlay = game.chat.chat_input_active || game.console.console_open || game.arms.buy_menu_open ||
+                         game.spectating.spectator_mode != SpectatorMode::None ||
+                         game.config.test_scenario.has_value();
     if (!overlay) {
       game.game_state = GameState::MainMenu;
       game.menu.main_menu_confirm.reset();
       game.menu.main_menu_selection = game.network ? MainMenuOption::Resume : MainMenuOption::Play;
-      game.input = game::PlayerInput{};
-      game.input_press_latch = PlayerInputPressLatch{};
+      game.controls.input = game::PlayerInput{};
+      game.controls.input_press_latch = PlayerInputPressLatch{};
       if (auto* graphics = context.graphics_context.as_initialized()) release_cursor(game, *graphics->window);
       return;
     }
@@ -113,7 +114,7 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
 }
 
 void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& context) {
-  game.cursor_screen_pos = {static_cast<f32>(position.x), static_cast<f32>(position.y)};
+  game.controls.cursor_screen_pos = {static_cast<f32>(position.x), static_cast<f32>(position.y)};
   const GameState state = game.game_state;
   if (state == GameState::MainMenu || state == GameState::CrosshairEditor || state == GameState::ServerBrowser) {
     const torvu::UserInterface& ui = ui_container::first(context.user_interfaces).user_interface();
@@ -136,9 +137,9 @@ void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& cont
   }
   if (game.voice_drag) {
     VoiceDragState& drag = *game.voice_drag;
-    const f32 dy = drag.initial_y - game.cursor_screen_pos.second;
+    const f32 dy = drag.initial_y - game.controls.cursor_screen_pos.second;
     if (std::abs(dy) > kDragMovedPixels) drag.moved = true;
-    if (const auto id = game.peer_client_ids.find(drag.player_id); id != game.peer_client_ids.end())
+    if (const auto id = game.roster.peer_client_ids.find(drag.player_id); id != game.roster.peer_client_ids.end())
       game.settings.set_player_voice_volume(id->second, drag.initial_volume + dy / kDragPixelsPerUnit);
   }
 }
@@ -148,14 +149,14 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
   if (const auto* line_delta = std::get_if<glm::vec2>(&wheel.delta)) {
     lines = line_delta->y;
   } else {
-    game.wheel_pixel_accum_y += static_cast<f32>(std::get<glm::dvec2>(wheel.delta).y);
+    game.controls.wheel_pixel_accum_y += static_cast<f32>(std::get<glm::dvec2>(wheel.delta).y);
     // A delta that is not a number would poison every later scroll.
-    if (!std::isfinite(game.wheel_pixel_accum_y)) {
-      game.wheel_pixel_accum_y = 0.0f;
+    if (!std::isfinite(game.controls.wheel_pixel_accum_y)) {
+      game.controls.wheel_pixel_accum_y = 0.0f;
       return;
     }
-    lines = std::trunc(game.wheel_pixel_accum_y / kPixelsPerNotch);
-    game.wheel_pixel_accum_y -= lines * kPixelsPerNotch;
+    lines = std::trunc(game.controls.wheel_pixel_accum_y / kPixelsPerNotch);
+    game.controls.wheel_pixel_accum_y -= lines * kPixelsPerNotch;
   }
   if (lines == 0.0f || std::isnan(lines)) return;
   const bool up = lines > 0.0f;
@@ -194,15 +195,15 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
     return;
   }
   if (game.game_state != GameState::Playing || game.config.test_scenario) return;
-  if (game.tab_held || game.notices.match_recap_active) {
+  if (game.controls.tab_held || game.notices.match_recap_active) {
     if (const std::optional<PlayerId> player = game.scoreboard_hit_test()) {
       scroll_voice_volume(game, *player, up, notches);
       return;
     }
   }
-  for (u32 i = 0; i < notches && game.wheel_pulse_queue.size() <= kWheelQueueRoomBefore; ++i) {
-    game.wheel_pulse_queue.emplace_back(std::string(binding), true);
-    game.wheel_pulse_queue.emplace_back(std::string(binding), false);
+  for (u32 i = 0; i < notches && game.controls.wheel_pulse_queue.size() <= kWheelQueueRoomBefore; ++i) {
+    game.controls.wheel_pulse_queue.emplace_back(std::string(binding), true);
+    game.controls.wheel_pulse_queue.emplace_back(std::string(binding), false);
   }
 }
 
@@ -240,8 +241,9 @@ torvu::GameResult Game::on_os_event(const torvu::Event& event, torvu::PluginCont
   if (const auto* device = event.get_if<torvu::DeviceEvent>()) {
     const auto* motion = std::get_if<torvu::device_event::MouseMotion>(&device->value);
     if (motion && game_state == GameState::Playing && !console.console_open && !config.test_scenario &&
-        cursor_grabbed)
-      input.mouse_delta += glm::vec2(static_cast<f32>(motion->delta.x), static_cast<f32>(motion->delta.y));
+        controls.cursor_grabbed)
+      controls.input.mouse_delta +=
+          glm::vec2(static_cast<f32>(motion->delta.x), static_cast<f32>(motion->delta.y));
     return {};
   }
   const auto* window_event = event.get_if<torvu::WindowEvent>();

@@ -38,16 +38,16 @@ void Game::process_main_menu_navigation(torvu::KeyCode key) {
   const bool connected = network != nullptr;
   switch (client::process_main_menu_navigation(menu, key, connected, update_is_offered(updater))) {
     case MainMenuEffect::None: break;
-    case MainMenuEffect::CareerShown: stats_panel_dirty = true; break;
+    case MainMenuEffect::CareerShown: tallies.stats_panel_dirty = true; break;
     case MainMenuEffect::OpenServerBrowser: game_state = GameState::ServerBrowser; break;
     case MainMenuEffect::ResumeMatch:
       game_state = GameState::Playing;
-      pending_cursor_grab_for_gameplay = true;
+      controls.pending_cursor_grab_for_gameplay = true;
       break;
     case MainMenuEffect::Disconnect:
       // The client says goodbye to the server when it is released.
       network.reset();
-      input = game::PlayerInput{};
+      controls.input = game::PlayerInput{};
       break;
     case MainMenuEffect::OpenSettings:
       game_state = GameState::SettingsMenu;
@@ -68,23 +68,23 @@ void Game::process_main_menu_navigation(torvu::KeyCode key) {
 }
 
 std::optional<MenuAction> Game::menu_action_under_cursor(const torvu::UserInterface& ui) const {
-  return client::menu_action_under_cursor(menu, ui, cursor_screen_pos);
+  return client::menu_action_under_cursor(menu, ui, controls.cursor_screen_pos);
 }
 
 void Game::menu_click_at_cursor(torvu::UserInterface& ui) {
   if (menu.stats_page_open) {
     menu.stats_page_open = false;
-    stats_panel_dirty = true;
+    tallies.stats_panel_dirty = true;
     return;
   }
   if (menu.waiting_for_keybind || menu.text_input_active || pending_display_change) return;
   if (const std::optional<MenuWidgetBox> toggle = menu_widget_box(ui, menu.menu_rank_toggle); toggle && toggle->visible) {
-    const f32 x = cursor_screen_pos.first, y = cursor_screen_pos.second;
+    const f32 x = controls.cursor_screen_pos.first, y = controls.cursor_screen_pos.second;
     const glm::vec2 end = toggle->position + toggle->size;
     if (x >= toggle->position.x && x <= end.x && y >= toggle->position.y && y <= end.y) {
-      settings.home_rank_mode = toggled_rank_mode(local_stats.ranks, settings.home_rank_mode);
+      settings.home_rank_mode = toggled_rank_mode(tallies.local_stats.ranks, settings.home_rank_mode);
       settings.save();
-      stats_panel_dirty = true;
+      tallies.stats_panel_dirty = true;
       return;
     }
   }

@@ -14,14 +14,15 @@ namespace varlen::client {
 namespace game_menu_parts_cpp {
 
 CrosshairEditorParts crosshair_editor_parts(Game& game) {
-  return {game.settings, game.game_state, game.crosshair_pending_rebuild, game.run_services.open_clipboard};
+  return {game.settings, game.game_state, game.local_view.crosshair_pending_rebuild,
+          game.run_services.open_clipboard};
 }
 
 // A pick in the browser starts the connection of the game.
 ServerBrowserParts server_browser_parts(Game& game) {
   return {.settings = game.settings,
           .probe_sent_at = game.probe_sent_at,
-          .elapsed_time = game.elapsed_time,
+          .elapsed_time = game.prediction.elapsed_time,
           .game_state = game.game_state,
           .connect = [&game](std::string address) { game.initiate_server_connection(address); }};
 }
@@ -51,8 +52,8 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
       .scene = game.scene,
       .camera = game.camera,
       .characters = game.remote.character_manager.get(),
-      .viewmodel = game.viewmodel,
-      .offhand_viewmodel = game.offhand_viewmodel,
+      .viewmodel = game.arms.viewmodel,
+      .offhand_viewmodel = game.arms.offhand_viewmodel,
   };
   keep_home_menu_scene(game.menu, parts, scenes);
 }
@@ -90,7 +91,8 @@ void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char3
 std::vector<std::string> Game::build_server_list() const { return client::build_server_list(menu, settings); }
 
 std::vector<MenuLine> Game::generate_server_browser_lines() const {
-  return client::generate_server_browser_lines(menu, {settings, probe_sent_at, elapsed_time, notices.disconnect_notice});
+  return client::generate_server_browser_lines(
+      menu, {settings, probe_sent_at, prediction.elapsed_time, notices.disconnect_notice});
 }
 
 void Game::refresh_server_status() {

@@ -55,14 +55,14 @@ void Game::update_menu_state_and_display(torvu::PluginContext& context) {
     if (inner.x != 0 && inner.y != 0) {
       const glm::vec2 size(static_cast<f32>(inner.x), static_cast<f32>(inner.y));
       if (host.screen_size() != size) host.set_screen_size(size);
-      if (menu.menu_created && (menu.menu_built_size != size || stats_panel_dirty)) remove_menu(menu, ui);
+      if (menu.menu_created && (menu.menu_built_size != size || tallies.stats_panel_dirty)) remove_menu(menu, ui);
     }
   }
   if (!menu.menu_created) {
     construct_menu_user_interface(ui);
     menu.menu_created = true;
   }
-  stats_panel_dirty = false;
+  tallies.stats_panel_dirty = false;
 
   if (pending_settings_apply)
     apply_display_settings({settings, config, pending_settings_apply, pending_windowed_resize}, context.graphics_context);
@@ -75,20 +75,20 @@ void Game::construct_menu_user_interface(torvu::UserInterface& ui) {
   // The menus' arrows and marks are in no built-in face.
   ensure_fallback_font();
   const std::optional<torvu::Resource<torvu::Font>>& columns = ensure_hud_font(hud, ensure_fallback_font());
-  client::construct_menu_user_interface(menu, ui, {local_stats, settings, columns ? &*columns : nullptr});
+  client::construct_menu_user_interface(menu, ui, {tallies.local_stats, settings, columns ? &*columns : nullptr});
 }
 
 void Game::build_career_dashboard(torvu::UserInterface& ui, f32 W, f32 H, f32 s) {
   // The overview and the two tables pad their columns with spaces: a monospaced face lines them up.
   const std::optional<torvu::Resource<torvu::Font>>& columns = ensure_hud_font(hud, ensure_fallback_font());
-  client::build_career_dashboard(menu, ui, {local_stats, settings, columns ? &*columns : nullptr}, W, H, s);
+  client::build_career_dashboard(menu, ui, {tallies.local_stats, settings, columns ? &*columns : nullptr}, W, H, s);
 }
 
 void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsContext& graphics) {
   if (menu.menu_text.is_none()) return;
   const GameState S = game_state;
   const bool connected = network != nullptr;
-  show_menu_widgets(menu, ui, S, connected, career_is_empty(local_stats));
+  show_menu_widgets(menu, ui, S, connected, career_is_empty(tallies.local_stats));
 
   if (S == GameState::ServerBrowser) {
     menu.official_servers.ca_file = updater.setup.transport.ca_file;

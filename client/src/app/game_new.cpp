@@ -231,12 +231,12 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   // 10-14: the record.
   auto game = std::make_unique<Game>();
   game->run_services.monotonic_clock = services.monotonic_clock;
-  game->predicted_states.reserve(512);
-  game->combat_log.reserve(12);
-  game->input_backup_ring.reserve(16);
-  game->frame_time_sparkline.reserve(64);
+  game->prediction.predicted_states.reserve(512);
+  game->tallies.combat_log.reserve(12);
+  game->prediction.input_backup_ring.reserve(16);
+  game->frame_stats.frame_time_sparkline.reserve(64);
   game->ping_history.reserve(32);
-  game->frame_times.reserve(500);
+  game->frame_stats.frame_times.reserve(500);
   game->scratch_ids.reserve(16);
   game->remote.scratch_remote_samples.reserve(16);
   game->scratch_input_batch.reserve(16);
@@ -254,17 +254,17 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->pending_settings_apply =
       settings.window_mode == WindowMode::Exclusive ||
       (settings.window_mode == WindowMode::Borderless && settings.monitor_index.has_value());
-  game->observer = config.observer;
+  game->spectating.observer = config.observer;
 
   game->player = PlayerController::local(money);
   game->menu.direct_connect_address = std::move(direct_connect_address);
   game->game_state = first_state;
   game->harness.test_player = std::move(test_player);
-  game->shader_watcher = std::move(watcher);
-  game->my_career = stats.career;
-  game->my_ranks = stats.ranks;
-  game->my_weapons = stats.weapons;
-  game->local_stats = std::move(stats);
+  game->map_tools.shader_watcher = std::move(watcher);
+  game->tallies.my_career = stats.career;
+  game->tallies.my_ranks = stats.ranks;
+  game->arms.my_weapons = stats.weapons;
+  game->tallies.local_stats = std::move(stats);
   game->settings = std::move(settings);
   game->config = std::move(config);
   return game;

@@ -106,8 +106,8 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   effects.vfx_emission_tex = map_materials::build_white_emission_texture();
   // 4
   glm::vec3 camera_start = kNoMapCameraStart;
-  if (map_loaded) {
-    const auto spawn = choose_start_spawn(local_team, match.sides_swapped, spawns_red, spawns_blue);
+  if (map_scene.map_loaded) {
+    const auto spawn = choose_start_spawn(roster.local_team, match.sides_swapped, map_scene.spawns_red, map_scene.spawns_blue);
     if (!spawn)
       torvu::panic(
           "FATAL: map loaded but contains zero spawn markers. Ensure the GLB has at least one 'spawn_red_*' "
@@ -122,10 +122,10 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   }
   // 5-6
   camera = build_camera(scene, camera_start);
-  viewmodel = Viewmodel::create(scene, camera);
-  offhand_viewmodel = Viewmodel::create_mirrored(scene, camera);
-  viewmodel.switch_weapon(scene, player.weapons.current_weapon().type(), resources);
-  last_weapon_slot = player.weapons.current_slot;
+  arms.viewmodel = Viewmodel::create(scene, camera);
+  arms.offhand_viewmodel = Viewmodel::create_mirrored(scene, camera);
+  arms.viewmodel.switch_weapon(scene, player.weapons.current_weapon().type(), resources);
+  arms.last_weapon_slot = player.weapons.current_slot;
   // 7: the container registers the scene's sound context with the sound engine.
   this->scene = context.scenes.add(std::move(scene));
   // 8-10

@@ -10,6 +10,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/time_units.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -80,23 +81,25 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   if (const auto* graphics = context.graphics_context.as_initialized();
       graphics && graphics->renderer && graphics->renderer->scene_renderer)
     graphics->renderer->scene_renderer->set_world_grading({settings.world_saturation, settings.world_brightness});
-  ++fps_frame_count;
+  ++frame_stats.fps_frame_count;
 
   const Instant now = run_services.monotonic_clock();
-  if (last_frame_wall) {
-    const f32 dt = seconds_between(now, *last_frame_wall);
+  if (frame_stats.last_frame_wall) {
+    const f32 dt = seconds_between(now, *frame_stats.last_frame_wall);
     if (dt > 0.0f) {
-      frame_times.push_back(dt);
-      frame_time_sparkline.push_back(dt);
-      if (frame_time_sparkline.size() > kSparklineKept) frame_time_sparkline.pop_front();
-      if (frame_times.size() > kFrameTimesKept) frame_times.erase(frame_times.begin());
-      local_render_error = decayed(local_render_error, dt);
+      frame_stats.frame_times.push_back(dt);
+      frame_stats.frame_time_sparkline.push_back(dt);
+      if (frame_stats.frame_time_sparkline.size() > kSparklineKept)
+        frame_stats.frame_time_sparkline.pop_front();
+      if (frame_stats.frame_times.size() > kFrameTimesKept)
+        frame_stats.frame_times.erase(frame_stats.frame_times.begin());
+      prediction.local_render_error = decayed(prediction.local_render_error, dt);
     }
   }
-  last_frame_wall = now;
+  frame_stats.last_frame_wall = now;
 
-  if (custom_shaders) {
-    CustomShaderSystem& shaders = *custom_shaders;
+  if (map_scene.custom_shaders) {
+    CustomShaderSystem& shaders = *map_scene.custom_shaders;
     shaders.update_per_frame(now);
     if (const auto* graphics = context.graphics_context.as_initialized(); graphics && !shaders.animated.empty()) {
       const glm::uvec2 size = graphics->window->inner_size();
@@ -112,9 +115,11 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
 
   // A light-probe capture owns the camera: its faces look along the axes from the probe, not
   // where the player looks.
-  if (!capture_ibl_state && spectator_mode == SpectatorMode::None && player.state.is_alive && last_physics_time) {
+  if (!map_tools.capture_ibl_state && spectating.spectator_mode == SpectatorMode::None && player.state.is_alive &&
+      prediction.last_physics_time) {
     if (torvu::Transform* t = node_writes::transform_of(graph, camera)) {
-      const f32 alpha = std::clamp(seconds_between(now, *last_physics_time) / kTickSecondsF32, 0.0f, 1.0f);
+      const f32 alpha =
+          std::clamp(seconds_between(now, *prediction.last_physics_time) / kTickSecondsF32, 0.0f, 1.0f);
       const CameraPose pose = alive_camera_pose(*this, alpha);
       node_writes::set_position(*t, pose.position);
       node_writes::set_rotation(*t, pose.rotation);

@@ -65,15 +65,15 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
 
 // The scope drops a moment after a sniper shot.
 void run_unscope_timer(Game& game, f32 dt) {
-  if (!game.sniper_unscope_timer) return;
-  const f32 t = *game.sniper_unscope_timer - dt;
+  if (!game.local_view.sniper_unscope_timer) return;
+  const f32 t = *game.local_view.sniper_unscope_timer - dt;
   if (t > 0.0f) {
-    game.sniper_unscope_timer = t;
+    game.local_view.sniper_unscope_timer = t;
     return;
   }
-  game.sniper_unscope_timer.reset();
-  if (!game.is_zoomed) return;
-  game.is_zoomed = false;
+  game.local_view.sniper_unscope_timer.reset();
+  if (!game.local_view.is_zoomed) return;
+  game.local_view.is_zoomed = false;
   game.sound_cues.pending_zoom_sound = true;
   if (game.network)
     game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
@@ -86,10 +86,10 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   torvu::Graph& graph = scene.graph;
   const AudioMixView view{
       .camera = game.camera,
-      .surface_colliders = game.surface_colliders,
-      .spectator_mode = game.spectator_mode,
+      .surface_colliders = game.map_scene.surface_colliders,
+      .spectator_mode = game.spectating.spectator_mode,
       .my_player_id = game.connection.my_player_id,
-      .spectated_player_id = game.spectated_player_id,
+      .spectated_player_id = game.spectating.spectated_player_id,
       .local_player = game.player.state,
       .remote = game.remote,
       .settings = game.settings,
@@ -100,13 +100,13 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   mix_room_tinnitus_and_wind(game.audio, view, graph, dt);
   // 7-8: voice and who is talking.
   const GameSettings& settings = game.settings;
-  game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.peer_client_ids,
+  game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.roster.peer_client_ids,
                            settings.voice_player_overrides, settings.voice_teammate_volume,
                            settings.voice_enemy_volume, settings.voice_level_target_dbfs,
                            settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
   game_sound_frame_cpp::update_speakers_panel(game, ui);
   // 10: the light probes at the listener, which the ambience and loops below leave alone.
-  if (game.hdri_probes) game.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
+  if (game.map_scene.hdri_probes) game.map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
   // 9, 11-18: the ambience, the loops, the volumes and the report.
   mix_ambience_loops_and_volumes(game.audio, view, graph, resources, dt);
 }
@@ -123,14 +123,14 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   };
   const SfxFrame frame{
       .local_player = player.state,
-      .spectator_mode = spectator_mode,
-      .elapsed_time = elapsed_time,
-      .bob_phase = viewmodel.bob_phase,
-      .surface_colliders = surface_colliders,
-      .invisible_collider = invisible_collider,
+      .spectator_mode = spectating.spectator_mode,
+      .elapsed_time = prediction.elapsed_time,
+      .bob_phase = arms.viewmodel.bob_phase,
+      .surface_colliders = map_scene.surface_colliders,
+      .invisible_collider = map_scene.invisible_collider,
       .clock = run_services.monotonic_clock,
       .tell_server = tell_server,
-      .countdown = {bomb_state, bomb_beacon_light, bomb_beacon_phase},
+      .countdown = {bomb.bomb_state, bomb.bomb_beacon_light, bomb.bomb_beacon_phase},
       .effects = effects,
   };
   play_frame_sounds(audio, sound_cues, frame, scene, resources, dt);
@@ -138,9 +138,10 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
 
 void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   std::optional<PlayerId> viewed;
-  if (spectator_mode == SpectatorMode::None || spectator_mode == SpectatorMode::DeathCam)
+  if (spectating.spectator_mode == SpectatorMode::None ||
+      spectating.spectator_mode == SpectatorMode::DeathCam)
     viewed = connection.my_player_id;
-  if (spectator_mode == SpectatorMode::FollowPlayer) viewed = spectated_player_id;
+  if (spectating.spectator_mode == SpectatorMode::FollowPlayer) viewed = spectating.spectated_player_id;
   client::update_remote_wind_loops(remote, audio, interp, viewed, scene, resources, dt);
 }
 
@@ -153,8 +154,8 @@ void Game::restart_audio_output(AudioIo& io) {
 
 void Game::toggle_player_mute(PlayerId player) {
   using game_sound_frame_cpp::kControlTarget;
-  const auto id = peer_client_ids.find(player);
-  if (id == peer_client_ids.end()) {
+  const auto id = roster.peer_client_ids.find(player);
+  if (id == roster.peer_client_ids.end()) {
     VLOG_WARN(kControlTarget, "[voice] toggle_player_mute: no client_id cached for player {}", player.value);
     return;
   }

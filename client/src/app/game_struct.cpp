@@ -174,15 +174,14 @@ f64 centre_coordinate(u32 side) {
 }  // namespace game_struct_cpp
 
 void voice_send_step(Game& game) {
-  voice_send_step(game.voice_send,
-                  VoiceSendSession{.network = game.network.get(),
-                                   .capture = game.voice_capture,
-                                   .encoder = game.voice_encoder,
-                                   .playback = game.voice_playback,
-                                   .decoder = game.voice_decoder,
-                                   .ptt_held = game.ptt_held,
-                                   .seq = game.voice_seq,
-                                   .clock = game.run_services.monotonic_clock});
+  voice_send_step(game.voice_send, VoiceSendSession{.network = game.network.get(),
+                                                    .capture = game.voice_capture,
+                                                    .encoder = game.voice_encoder,
+                                                    .playback = game.voice_playback,
+                                                    .decoder = game.voice_decoder,
+                                                    .ptt_held = game.controls.ptt_held,
+                                                    .seq = game.voice_seq,
+                                                    .clock = game.run_services.monotonic_clock});
 }
 
 torvu::GameResult Game::update(torvu::PluginContext& context) {
@@ -198,7 +197,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   step(DriverStep::Voice);
   voice_send_step(*this);
 
-  if (shader_watcher && shader_watcher->take_settled(start)) {
+  if (map_tools.shader_watcher && map_tools.shader_watcher->take_settled(start)) {
     step(DriverStep::ShaderReload);
     const Instant reload_start = clock();
     const auto [custom, map_default] = reload_shaders();
@@ -212,10 +211,10 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   }
 
   step(DriverStep::Clock);
-  elapsed_time += context.dt;
-  for (const Res<torvu::Material>& material : foliage_materials) {
+  prediction.elapsed_time += context.dt;
+  for (const Res<torvu::Material>& material : map_scene.foliage_materials) {
     if (!material.is_ok()) continue;
-    material.data_ref()->set_property("swayTime", torvu::MaterialProperty(elapsed_time));
+    material.data_ref()->set_property("swayTime", torvu::MaterialProperty(prediction.elapsed_time));
   }
 
   if (stop_requested()) {
@@ -223,7 +222,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
     answer_stop_request();
   }
 
-  if (config.exit_after && elapsed_time >= *config.exit_after) {
+  if (config.exit_after && prediction.elapsed_time >= *config.exit_after) {
     step(DriverStep::AutoExit);
     VLOG_INFO("client", "Auto-exit after {} seconds", *config.exit_after);
     if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
@@ -239,12 +238,13 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   const bool owns_pointer = !config.test_scenario && !config.background_window && graphics != nullptr;
 
   // However the main menu was reached (a kick, a lost connection, a refusal), it needs the pointer.
-  if (cursor_grabbed && game_state == GameState::MainMenu && owns_pointer) {
+  if (controls.cursor_grabbed && game_state == GameState::MainMenu && owns_pointer) {
     (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
     graphics->window->set_cursor_visible(true);
-    cursor_grabbed = false;
+    controls.cursor_grabbed = false;
   }
-  if (cursor_grabbed && !tab_cursor_unlocked && game_state == GameState::Playing && owns_pointer) {
+  if (controls.cursor_grabbed && !controls.tab_cursor_unlocked && game_state == GameState::Playing &&
+      owns_pointer) {
     step(DriverStep::PointerCentre);
     const glm::uvec2 size = graphics->window->inner_size();
     if (size.x != 0 && size.y != 0)
@@ -252,7 +252,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
           glm::dvec2(centre_coordinate(size.x), centre_coordinate(size.y)));
   }
 
-  if (std::exchange(pending_cursor_grab_for_gameplay, false) && game_state == GameState::Playing) {
+  if (std::exchange(controls.pending_cursor_grab_for_gameplay, false) && game_state == GameState::Playing) {
     step(DriverStep::CaptureRequest);
     const WidgetHandle menu_widgets[] = {menu.menu_text, menu.menu_background, menu.menu_title, menu.menu_version};
     ui_container::hide_widgets(context.user_interfaces, menu_widgets);
@@ -260,7 +260,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
       if (!graphics->window->set_cursor_grab(torvu::CursorGrabMode::Locked))
         (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::Confined);
       graphics->window->set_cursor_visible(false);
-      cursor_grabbed = true;
+      controls.cursor_grabbed = true;
     }
   }
 
@@ -298,7 +298,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   refresh_crosshair(context);
   step(DriverStep::LightingCapture);
   tick_capture_ibl(context);
-  if (config.debug_ibl && debug_ibl_balls.empty()) {
+  if (config.debug_ibl && map_tools.debug_ibl_balls.empty()) {
     step(DriverStep::ChromeBall);
     spawn_debug_chrome_ball(context);
   }
@@ -307,10 +307,11 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
     bool redraw = true;
     if (config.background_window) {
       const Instant now = clock();
-      if (last_redraw_request && elapsed_between(now, *last_redraw_request) < kBackgroundRedrawInterval)
+      if (frame_stats.last_redraw_request &&
+          elapsed_between(now, *frame_stats.last_redraw_request) < kBackgroundRedrawInterval)
         redraw = false;
       else
-        last_redraw_request = now;
+        frame_stats.last_redraw_request = now;
     }
     if (redraw) {
       step(DriverStep::Redraw);
@@ -321,15 +322,16 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   step(DriverStep::Timing);
   const Instant end = clock();
   const std::chrono::nanoseconds step_time = elapsed_between(end, start);
-  update_ns_accum += static_cast<u128>(step_time.count());
+  frame_stats.update_ns_accum += static_cast<u128>(step_time.count());
   const f32 step_ms = as_ms(step_time);
-  const f32 gap_ms = last_update_wall ? as_ms(elapsed_between(end, *last_update_wall)) : 0.0f;
+  const f32 gap_ms =
+      frame_stats.last_update_wall ? as_ms(elapsed_between(end, *frame_stats.last_update_wall)) : 0.0f;
   if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
     const game::WorldPos pos = player.state.position;
     VLOG_WARN("client", "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})",
-              gap_ms, step_ms, game_tick, pos.x, pos.y, pos.z);
+              gap_ms, step_ms, prediction.game_tick, pos.x, pos.y, pos.z);
   }
-  last_update_wall = clock();
+  frame_stats.last_update_wall = clock();
   return {};
 }
 

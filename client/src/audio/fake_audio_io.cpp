@@ -1,5 +1,7 @@
 #include "client/audio/fake_audio_io.hpp"
 
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "torvu-core/panic.hpp"
@@ -9,18 +11,23 @@ namespace varlen::client {
 class FakeAudioIo::Stream final : public OutputStream {
  public:
   Stream(FakeAudioIo& io, StreamConfig config, DataCallback data, ErrorCallback error)
-      : io_(io), config_(config), data_(std::move(data)), error_(std::move(error)) {}
+      : io_(&io), config_(config), data_(std::move(data)), error_(std::move(error)) {
+    io_->open_.outputs.push_back(this);
+  }
   ~Stream() override {
-    io_.events.push_back("close");
-    if (io_.live_ == this) io_.live_ = nullptr;
+    if (io_ == nullptr) return;
+    io_->events.push_back("close");
+    if (io_->live_ == this) io_->live_ = nullptr;
+    std::erase(io_->open_.outputs, this);
   }
   std::expected<void, std::string> play() override {
-    io_.events.push_back("play");
-    if (io_.play_error) return std::unexpected(*io_.play_error);
+    if (io_ == nullptr) return {};
+    io_->events.push_back("play");
+    if (io_->play_error) return std::unexpected(*io_->play_error);
     return {};
   }
   std::expected<void, std::string> pause() override {
-    io_.events.push_back("pause");
+    if (io_ != nullptr) io_->events.push_back("pause");
     return {};
   }
 
@@ -33,7 +40,7 @@ class FakeAudioIo::Stream final : public OutputStream {
     return out;
   }
 
-  FakeAudioIo& io_;
+  FakeAudioIo* io_;
   StreamConfig config_;
   DataCallback data_;
   ErrorCallback error_;
@@ -87,18 +94,22 @@ void FakeAudioIo::raise_stream_error(std::string_view text) {
 class FakeAudioIo::Input final : public InputStream {
  public:
   Input(FakeAudioIo& io, StreamConfig config, InputDataCallback data, ErrorCallback error)
-      : io_(io), config_(config), data_(std::move(data)), error_(std::move(error)) {}
+      : io_(&io), config_(config), data_(std::move(data)), error_(std::move(error)) {
+    io_->open_.inputs.push_back(this);
+  }
   ~Input() override {
-    io_.events.push_back("input close");
-    if (io_.live_input_ == this) io_.live_input_ = nullptr;
+    if (io_ == nullptr) return;
+    io_->events.push_back("input close");
+    if (io_->live_input_ == this) io_->live_input_ = nullptr;
+    std::erase(io_->open_.inputs, this);
   }
   std::expected<void, std::string> play() override {
-    io_.events.push_back("input play");
+    if (io_ != nullptr) io_->events.push_back("input play");
     playing_ = true;
     return {};
   }
   std::expected<void, std::string> pause() override {
-    io_.events.push_back("input pause");
+    if (io_ != nullptr) io_->events.push_back("input pause");
     playing_ = false;
     return {};
   }
@@ -110,12 +121,17 @@ class FakeAudioIo::Input final : public InputStream {
     if (playing_) (*callback)(block);
   }
 
-  FakeAudioIo& io_;
+  FakeAudioIo* io_;
   StreamConfig config_;
   InputDataCallback data_;
   ErrorCallback error_;
   bool playing_ = false;
 };
+
+FakeAudioIo::~FakeAudioIo() {
+  for (Stream* stream : open_.outputs) stream->io_ = nullptr;
+  for (Input* input : open_.inputs) input->io_ = nullptr;
+}
 
 std::expected<DeviceConfig, std::string> FakeAudioIo::default_input_config(std::string_view device) {
   events.push_back(fmt::format("input config {}", device));

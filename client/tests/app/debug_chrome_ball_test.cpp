@@ -38,9 +38,9 @@ TEST(DebugChromeBall, AStillFrameCounterWritesEachWaitingLineOnce) {
   BallRun r;
   for (int i = 0; i < 5; ++i) r.step();
   EXPECT_EQ(r.lines(), std::vector<std::string>{"DEBUG_IBL: waiting for scene to come up..."});
-  r.game.frame_count = 119;
+  r.game.frame_stats.frame_count = 119;
   r.step();
-  r.game.frame_count = 120;
+  r.game.frame_stats.frame_count = 120;
   r.step();
   r.step();
   EXPECT_EQ(r.lines().size(), 2u) << "once more at 120, none at 119";
@@ -49,23 +49,23 @@ TEST(DebugChromeBall, AStillFrameCounterWritesEachWaitingLineOnce) {
   r.step();
   EXPECT_EQ(r.lines().back(), "DEBUG_IBL: scene up but camera handle is NONE...");
   EXPECT_EQ(r.lines().size(), 3u);
-  EXPECT_TRUE(r.game.debug_ibl_balls.empty());
+  EXPECT_TRUE(r.game.map_tools.debug_ibl_balls.empty());
 }
 
 TEST(DebugChromeBall, ExactlyOneMirrorBallHangsOneMetreBeforeTheCamera) {
   BallRun r;
-  r.game.sun_dir = {0.0f, -1.0f, 0.0f};
-  r.game.sun_color_linear = {1.0f, 0.5f, 0.25f};
+  r.game.map_scene.sun_dir = {0.0f, -1.0f, 0.0f};
+  r.game.map_scene.sun_color_linear = {1.0f, 0.5f, 0.25f};
   torvu::Scene scene = torvu::Scene::make_new();
   r.game.camera = torvu::PivotBuilder(torvu::BaseBuilder().with_name("cam")).build(scene.graph);
   r.game.scene = r.e.engine.scenes.add(std::move(scene));
   r.step();
   r.step();
-  ASSERT_EQ(r.game.debug_ibl_balls.size(), 1u);
+  ASSERT_EQ(r.game.map_tools.debug_ibl_balls.size(), 1u);
   EXPECT_EQ(r.lines(),
             std::vector<std::string>{"DEBUG_IBL: spawned chrome ball at camera-local [0.0, 0.0, 1.0]"});
   torvu::Graph& graph = r.e.engine.scenes.try_get(r.game.scene)->graph;
-  torvu::Node& node = graph[r.game.debug_ibl_balls[0]];
+  torvu::Node& node = graph[r.game.map_tools.debug_ibl_balls[0]];
   EXPECT_EQ(node.name(), "DEBUG_IBL_BALL");
   EXPECT_EQ(node.parent(), r.game.camera);
   EXPECT_EQ(node.base().local_transform().position().get(), glm::vec3(0.0f, 0.0f, 1.0f));

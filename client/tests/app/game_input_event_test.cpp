@@ -59,11 +59,11 @@ TEST(InputEventWheel, NotchesComeFromLinesOrTenPixelsAndFillTheQueueInPairsUpTo3
       else
         r.wheel_pixels(std::get<double>(d));
     }
-    ASSERT_EQ(r.game.wheel_pulse_queue.size(), c.queued) << c.name;
-    EXPECT_EQ(r.game.wheel_pixel_accum_y, c.pixels_left) << c.name;
+    ASSERT_EQ(r.game.controls.wheel_pulse_queue.size(), c.queued) << c.name;
+    EXPECT_EQ(r.game.controls.wheel_pixel_accum_y, c.pixels_left) << c.name;
     if (c.queued == 0) continue;
-    EXPECT_EQ(r.game.wheel_pulse_queue[0], std::make_pair(std::string(c.binding), true)) << c.name;
-    EXPECT_EQ(r.game.wheel_pulse_queue[1], std::make_pair(std::string(c.binding), false)) << c.name;
+    EXPECT_EQ(r.game.controls.wheel_pulse_queue[0], std::make_pair(std::string(c.binding), true)) << c.name;
+    EXPECT_EQ(r.game.controls.wheel_pulse_queue[1], std::make_pair(std::string(c.binding), false)) << c.name;
   }
 }
 
@@ -86,7 +86,7 @@ TEST(InputEventWheel, MenusStepTheirPageOncePerNotchAndARebindTakesTheWheelOnce)
     r.game.menu.text_input_active = true;
     r.wheel_lines(-1.0f);
     EXPECT_EQ(r.game.menu.settings_selection, notches_down(64));
-    EXPECT_TRUE(r.game.wheel_pulse_queue.empty());
+    EXPECT_TRUE(r.game.controls.wheel_pulse_queue.empty());
   }
   {
     HookRig r;
@@ -102,13 +102,13 @@ TEST(InputEventWheel, MenusStepTheirPageOncePerNotchAndARebindTakesTheWheelOnce)
     HookRig r;
     r.game.game_state = join;
     r.wheel_lines(2.0f);
-    EXPECT_TRUE(r.game.wheel_pulse_queue.empty());
+    EXPECT_TRUE(r.game.controls.wheel_pulse_queue.empty());
   }
   HookRig scenario;
   scenario.game.game_state = GameState::Playing;
   scenario.game.config.test_scenario = "any";
   scenario.wheel_lines(2.0f);
-  EXPECT_TRUE(scenario.game.wheel_pulse_queue.empty());
+  EXPECT_TRUE(scenario.game.controls.wheel_pulse_queue.empty());
 }
 
 // Writes stay off for the rest of the process once a scenario run turned them off; either way
@@ -120,10 +120,10 @@ usize save_attempts(const game::log::CaptureSink& log) {
 struct VoiceRig : HookRig {
   VoiceRig() {
     game.game_state = GameState::Playing;
-    game.tab_held = true;
-    game.peer_client_ids[PlayerId(7)] = "abc";
+    game.controls.tab_held = true;
+    game.roster.peer_client_ids[PlayerId(7)] = "abc";
     game.scoreboard_row_hits.emplace_back(PlayerId(7), 100.0f, 200.0f, 300.0f, 20.0f);
-    game.cursor_screen_pos = {150.0f, 210.0f};
+    game.controls.cursor_screen_pos = {150.0f, 210.0f};
   }
   std::optional<PlayerVoiceOverride> entry() const {
     const auto& o = game.settings.voice_player_overrides;
@@ -161,7 +161,7 @@ TEST(InputEventWheel, OnAScoreboardRowTheWheelStepsThatPlayersVoiceAndSavesOnce)
     }
     EXPECT_EQ(log.messages(game::log::Level::Info, "client::game_audio").size(), c.voice_lines) << c.name;
     EXPECT_EQ(save_attempts(log), c.saves) << c.name;
-    EXPECT_TRUE(r.game.wheel_pulse_queue.empty()) << c.name;
+    EXPECT_TRUE(r.game.controls.wheel_pulse_queue.empty()) << c.name;
   }
   VoiceRig muted;
   muted.game.settings.voice_player_overrides["abc"] = PlayerVoiceOverride{true, 1.1f};
@@ -176,14 +176,14 @@ TEST(InputEventWheel, OnAScoreboardRowTheWheelStepsThatPlayersVoiceAndSavesOnce)
             std::vector<std::string>{"[voice] player #7 volume = 110%"});
   // Off the rows, or for a player without a client id, the wheel is a binding again.
   VoiceRig off;
-  off.game.cursor_screen_pos = {50.0f, 50.0f};
+  off.game.controls.cursor_screen_pos = {50.0f, 50.0f};
   off.wheel_lines(1.0f);
-  EXPECT_EQ(off.game.wheel_pulse_queue.size(), 2u);
+  EXPECT_EQ(off.game.controls.wheel_pulse_queue.size(), 2u);
   VoiceRig unknown;
-  unknown.game.peer_client_ids.clear();
+  unknown.game.roster.peer_client_ids.clear();
   unknown.wheel_lines(1.0f);
   EXPECT_FALSE(unknown.entry());
-  EXPECT_TRUE(unknown.game.wheel_pulse_queue.empty());
+  EXPECT_TRUE(unknown.game.controls.wheel_pulse_queue.empty());
 }
 
 TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pixels) {
@@ -209,7 +209,7 @@ TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pix
     if (c.volume) {
       EXPECT_FLOAT_EQ(r.entry()->volume, *c.volume) << c.rise;
     }
-    EXPECT_EQ(r.game.cursor_screen_pos, std::make_pair(10.0f, static_cast<f32>(300.0 - c.rise)));
+    EXPECT_EQ(r.game.controls.cursor_screen_pos, std::make_pair(10.0f, static_cast<f32>(300.0 - c.rise)));
   }
   // The drag sees every screen; moving back does not clear `moved`; nothing is saved.
   VoiceRig r;
@@ -275,18 +275,18 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
   {
     HookRig r;
     r.game.game_state = GameState::Playing;
-    r.game.cursor_grabbed = true;
-    r.game.input.forward = true;
-    r.game.input.mouse_delta = {3.0f, 4.0f};
-    r.game.input_press_latch.jump = true;
+    r.game.controls.cursor_grabbed = true;
+    r.game.controls.input.forward = true;
+    r.game.controls.input.mouse_delta = {3.0f, 4.0f};
+    r.game.controls.input_press_latch.jump = true;
     r.game.menu.main_menu_confirm = MainMenuOption::Quit;
     r.key(KeyCode::Escape, true);
     EXPECT_EQ(r.game.game_state, GameState::MainMenu);
     EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Play) << "not connected";
     EXPECT_FALSE(r.game.menu.main_menu_confirm);
-    EXPECT_EQ(r.game.input, game::PlayerInput{});
-    EXPECT_EQ(r.game.input_press_latch, PlayerInputPressLatch{});
-    EXPECT_FALSE(r.game.cursor_grabbed);
+    EXPECT_EQ(r.game.controls.input, game::PlayerInput{});
+    EXPECT_EQ(r.game.controls.input_press_latch, PlayerInputPressLatch{});
+    EXPECT_FALSE(r.game.controls.cursor_grabbed);
     EXPECT_EQ(*r.e.calls, (std::vector<std::string>{"grab none", "show pointer"}));
   }
   {
@@ -309,8 +309,8 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
   const Case overlays[] = {
       {"console", [](Game& g) { g.console.console_open = true; }},
       {"chat", [](Game& g) { g.chat.chat_input_active = true; }},
-      {"buy menu", [](Game& g) { g.buy_menu_open = true; }},
-      {"spectating", [](Game& g) { g.spectator_mode = SpectatorMode::FreeRoam; }},
+      {"buy menu", [](Game& g) { g.arms.buy_menu_open = true; }},
+      {"spectating", [](Game& g) { g.spectating.spectator_mode = SpectatorMode::FreeRoam; }},
       {"scenario", [](Game& g) { g.config.test_scenario = "any"; }},
   };
   for (const Case& c : overlays) {
@@ -333,13 +333,13 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
   HookRig r;
   r.game.game_state = GameState::Playing;
   r.key(KeyCode::KeyW, true, "w");
-  EXPECT_TRUE(r.game.input.forward);
+  EXPECT_TRUE(r.game.controls.input.forward);
   r.game.menu.text_input_active = true;
   r.key(KeyCode::KeyA, true, "a");
-  EXPECT_FALSE(r.game.input.left) << "a press while typing goes to the field";
+  EXPECT_FALSE(r.game.controls.input.left) << "a press while typing goes to the field";
   EXPECT_EQ(r.game.menu.text_input_buffer, "a");
   r.key(KeyCode::KeyW, false);
-  EXPECT_FALSE(r.game.input.forward);
+  EXPECT_FALSE(r.game.controls.input.forward);
   // Control characters and keys the shell could not name type nothing.
   r.key(KeyCode::KeyB, true, std::string("\x7f"));
   r.key(KeyCode::KeyB, true, std::string("\xc2\x85"));
@@ -363,7 +363,7 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
     j.game.game_state = join;
     j.key(KeyCode::KeyW, true, "w");
     j.key(KeyCode::Escape, true);
-    EXPECT_FALSE(j.game.input.forward);
+    EXPECT_FALSE(j.game.controls.input.forward);
     EXPECT_EQ(j.game.game_state, join);
   }
 }
@@ -373,7 +373,7 @@ TEST(InputEventButtons, ButtonsClickMenusBindKeysOrReachTheMatch) {
   show_menu_lines(r, 1);
   r.game.menu.menu_line_actions = {MenuAction{MenuAction::Main{MainMenuOption::Quit}}};
   r.game.game_state = GameState::MainMenu;
-  r.game.cursor_screen_pos = {5.0f, 5.0f};
+  r.game.controls.cursor_screen_pos = {5.0f, 5.0f};
   r.button(Kind::Right, true);
   r.button(Kind::Left, false);
   EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Play) << "only a left press clicks";
@@ -391,14 +391,14 @@ TEST(InputEventButtons, ButtonsClickMenusBindKeysOrReachTheMatch) {
 
   r.game.game_state = GameState::Playing;
   r.button(Kind::Left, true);
-  EXPECT_TRUE(r.game.input.fire);
+  EXPECT_TRUE(r.game.controls.input.fire);
   r.game.console.console_open = true;
   r.button(Kind::Left, false);
-  EXPECT_TRUE(r.game.input.fire) << "the console swallows buttons";
+  EXPECT_TRUE(r.game.controls.input.fire) << "the console swallows buttons";
   r.game.console.console_open = false;
   r.game.game_state = GameState::LoadingMap;
   r.button(Kind::Left, false);
-  EXPECT_TRUE(r.game.input.fire);
+  EXPECT_TRUE(r.game.controls.input.fire);
 }
 
 TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
@@ -419,12 +419,12 @@ TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
   for (const Case& c : motions) {
     HookRig r;
     r.game.game_state = c.state;
-    r.game.cursor_grabbed = c.grabbed;
+    r.game.controls.cursor_grabbed = c.grabbed;
     r.game.console.console_open = c.console;
     if (c.scenario) r.game.config.test_scenario = "any";
     r.send(motion);
     r.send(motion);
-    EXPECT_EQ(r.game.input.mouse_delta, c.delta) << c.name;
+    EXPECT_EQ(r.game.controls.input.mouse_delta, c.delta) << c.name;
   }
 
   HookRig resize;
@@ -450,9 +450,9 @@ TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
   play.game.game_state = GameState::Playing;
   play.e.window->locked_grab_fails = true;
   play.send(focus(true));
-  EXPECT_TRUE(play.game.cursor_grabbed);
+  EXPECT_TRUE(play.game.controls.cursor_grabbed);
   play.send(focus(false));
-  EXPECT_FALSE(play.game.cursor_grabbed);
+  EXPECT_FALSE(play.game.controls.cursor_grabbed);
   EXPECT_EQ(*play.e.calls, (std::vector<std::string>{"grab locked", "grab confined", "hide pointer",
                                                      "grab none", "show pointer"}));
   struct Still {
@@ -469,13 +469,13 @@ TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
     r.game.game_state = GameState::Playing;
     s.set(r);
     r.send(focus(true));
-    EXPECT_FALSE(r.game.cursor_grabbed) << s.name;
+    EXPECT_FALSE(r.game.controls.cursor_grabbed) << s.name;
     EXPECT_TRUE(r.e.calls->empty()) << s.name;
   }
   HookRig windowless(/*window=*/false);
   windowless.game.game_state = GameState::Playing;
   windowless.send(focus(true));
-  EXPECT_FALSE(windowless.game.cursor_grabbed);
+  EXPECT_FALSE(windowless.game.controls.cursor_grabbed);
 }
 
 }  // namespace

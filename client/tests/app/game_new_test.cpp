@@ -88,13 +88,13 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.menu.last_probe_time, -10.0f);
   EXPECT_EQ(g.match.mr_rounds, 12u);
   EXPECT_EQ(g.match.team_size, 5u);
-  EXPECT_EQ(g.current_h_fov, 90.0f);
-  EXPECT_EQ(g.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
-  EXPECT_EQ(g.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
+  EXPECT_EQ(g.local_view.current_h_fov, 90.0f);
+  EXPECT_EQ(g.spectating.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
+  EXPECT_EQ(g.map_scene.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
   EXPECT_EQ(g.sound_cues.bomb_beep_phase, 1.0f);
   EXPECT_EQ(g.hrtf_lr_right_slot, -1);
   EXPECT_EQ(g.hrtf_lr_left_slot, -1);
-  EXPECT_TRUE(g.director_auto);
+  EXPECT_TRUE(g.spectating.director_auto);
   EXPECT_TRUE(g.harness.test_confirmed_has_pistol);
   EXPECT_EQ(g.menu.direct_connect_address, "127.0.0.1:27015");
 
@@ -102,22 +102,22 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.game_state, GameState::MainMenu);
   EXPECT_EQ(g.menu.settings_return_state, GameState::MainMenu);
   EXPECT_EQ(g.menu.main_menu_selection, MainMenuOption::Play);
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::None);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
   EXPECT_EQ(g.match.game_phase, GamePhase::Warmup);
   EXPECT_EQ(g.match.mode, game::GameMode::Casual);
   EXPECT_EQ(g.active_overlay, DebugOverlay::None);
   EXPECT_FALSE(g.network);
   EXPECT_FALSE(g.harness.test_player);
-  EXPECT_FALSE(g.shader_watcher);
+  EXPECT_FALSE(g.map_tools.shader_watcher);
   EXPECT_FALSE(g.initialized);
-  EXPECT_FALSE(g.observer);
+  EXPECT_FALSE(g.spectating.observer);
   EXPECT_TRUE(g.scene.is_none());
   EXPECT_TRUE(g.camera.is_none());
   EXPECT_TRUE(g.hud.health_text.is_none());
-  EXPECT_EQ(g.pre_collision_velocity, glm::vec3(0.0f));
-  EXPECT_EQ(g.dropped_bomb_pose, std::nullopt);
-  EXPECT_EQ(g.game_tick, 0u);
-  EXPECT_EQ(g.update_ns_accum, u128(0));
+  EXPECT_EQ(g.prediction.pre_collision_velocity, glm::vec3(0.0f));
+  EXPECT_EQ(g.bomb.dropped_bomb_pose, std::nullopt);
+  EXPECT_EQ(g.prediction.game_tick, 0u);
+  EXPECT_EQ(g.frame_stats.update_ns_accum, u128(0));
   EXPECT_TRUE(g.remote.remote_players.empty());
   EXPECT_FALSE(g.voice_capture);
   EXPECT_FALSE(g.audio_output);
@@ -148,14 +148,18 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
     usize size, capacity, room;
   };
   const Case cases[] = {
-      {"predicted_states", g.predicted_states.size(), g.predicted_states.capacity(), 512},
-      {"combat_log", g.combat_log.size(), g.combat_log.capacity(), 12},
-      {"input_backup_ring", g.input_backup_ring.size(), g.input_backup_ring.capacity(), 16},
-      {"frame_time_sparkline", g.frame_time_sparkline.size(), g.frame_time_sparkline.capacity(), 64},
+      {"predicted_states", g.prediction.predicted_states.size(), g.prediction.predicted_states.capacity(),
+       512},
+      {"tallies.combat_log", g.tallies.combat_log.size(), g.tallies.combat_log.capacity(), 12},
+      {"input_backup_ring", g.prediction.input_backup_ring.size(), g.prediction.input_backup_ring.capacity(),
+       16},
+      {"frame_time_sparkline", g.frame_stats.frame_time_sparkline.size(),
+       g.frame_stats.frame_time_sparkline.capacity(), 64},
       {"ping_history", g.ping_history.size(), g.ping_history.capacity(), 32},
-      {"frame_times", g.frame_times.size(), g.frame_times.capacity(), 500},
+      {"frame_times", g.frame_stats.frame_times.size(), g.frame_stats.frame_times.capacity(), 500},
       {"scratch_ids", g.scratch_ids.size(), g.scratch_ids.capacity(), 16},
-      {"scratch_remote_samples", g.remote.scratch_remote_samples.size(), g.remote.scratch_remote_samples.capacity(), 16},
+      {"scratch_remote_samples", g.remote.scratch_remote_samples.size(),
+       g.remote.scratch_remote_samples.capacity(), 16},
       {"scratch_input_batch", g.scratch_input_batch.size(), g.scratch_input_batch.capacity(), 16},
   };
   for (const Case& c : cases) {
@@ -277,7 +281,7 @@ TEST(GameNew, FirstLaunchAsksForTheNameOnlyWithoutSettingsScenarioAndHosting) {
     EXPECT_EQ(b.game->menu.text_input_active, first);
     EXPECT_EQ(b.game->menu.editing_player_name, first);
     EXPECT_EQ(b.game->menu.force_name_entry, first);
-    EXPECT_EQ(static_cast<bool>(b.game->shader_watcher), hosting);
+    EXPECT_EQ(static_cast<bool>(b.game->map_tools.shader_watcher), hosting);
   }
 }
 
@@ -393,13 +397,13 @@ TEST(GameNew, TheCareerPageStartsFromTheLocalStatistics) {
           R"({"player_name":"Ada","ranks":{"comp":{"rank":3,"total":40},"casual":{"rank":0,"total":0}},
     "weapons":[{"weapon_id":5,"kills":7,"damage":812.5,"shots":90,"hits":30,"headshots":4}]})");
   const Built b = build({});
-  EXPECT_EQ(b.game->local_stats.player_name, "Ada");
-  EXPECT_EQ(b.game->my_ranks.comp.rank, 3u);
-  EXPECT_EQ(b.game->my_ranks, b.game->local_stats.ranks);
-  EXPECT_EQ(b.game->my_career, b.game->local_stats.career);
-  ASSERT_EQ(b.game->my_weapons.size(), 1u);
-  EXPECT_EQ(b.game->my_weapons, b.game->local_stats.weapons);
-  EXPECT_EQ(b.game->my_weapons[0].damage, 812.5f);
+  EXPECT_EQ(b.game->tallies.local_stats.player_name, "Ada");
+  EXPECT_EQ(b.game->tallies.my_ranks.comp.rank, 3u);
+  EXPECT_EQ(b.game->tallies.my_ranks, b.game->tallies.local_stats.ranks);
+  EXPECT_EQ(b.game->tallies.my_career, b.game->tallies.local_stats.career);
+  ASSERT_EQ(b.game->arms.my_weapons.size(), 1u);
+  EXPECT_EQ(b.game->arms.my_weapons, b.game->tallies.local_stats.weapons);
+  EXPECT_EQ(b.game->arms.my_weapons[0].damage, 812.5f);
 }
 
 TEST(GameNew, TheBlastIndicatorShaderIsTheEmbeddedDefinition) {

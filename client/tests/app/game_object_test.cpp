@@ -49,14 +49,14 @@ std::string panic_of(const std::function<void()>& f) {
 TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   Workspace workspace;
   std::unique_ptr<Game> source = Game::create(ClientConfig{});
-  source->pose_twist_log[game::PlayerId(3)] = 12.5f;
+  source->remote.pose_twist_log[game::PlayerId(3)] = 12.5f;
   source->console.console_log = {"one"};
-  source->wheel_pulse_queue.push_back({"MouseWheelUp", true});
+  source->controls.wheel_pulse_queue.push_back({"MouseWheelUp", true});
   source->settings.fov.value = 100.0f;
   source->fps_cap_handle = std::make_shared<u32>(144);
-  source->shader_watcher = std::make_shared<ShaderWatcher>();
+  source->map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
   source->camera = NodeHandle(4, 9);
-  source->crosshair.root = WidgetHandle(2, 3);
+  source->local_view.crosshair.root = WidgetHandle(2, 3);
   const long caps = source->fps_cap_handle.use_count();
   const usize shaders = source->effects.blast_indicator_shader.untyped.use_count();
   const long sockets = source->menu.probe_socket.use_count();
@@ -64,25 +64,25 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
 
   {
     Game copy(*source, copy_clock);
-    EXPECT_EQ(copy.pose_twist_log, source->pose_twist_log);
+    EXPECT_EQ(copy.remote.pose_twist_log, source->remote.pose_twist_log);
     EXPECT_EQ(copy.camera, source->camera);
-    EXPECT_EQ(copy.crosshair.root, source->crosshair.root);
+    EXPECT_EQ(copy.local_view.crosshair.root, source->local_view.crosshair.root);
     EXPECT_EQ(copy.settings, source->settings);
-    EXPECT_EQ(copy.wheel_pulse_queue.size(), 1u);
+    EXPECT_EQ(copy.controls.wheel_pulse_queue.size(), 1u);
 
-    copy.pose_twist_log[game::PlayerId(4)] = 1.0f;
+    copy.remote.pose_twist_log[game::PlayerId(4)] = 1.0f;
     copy.console.console_log.push_back("two");
     copy.settings.fov.value = 60.0f;
-    copy.wheel_pulse_queue.clear();
-    EXPECT_EQ(source->pose_twist_log.size(), 1u);
+    copy.controls.wheel_pulse_queue.clear();
+    EXPECT_EQ(source->remote.pose_twist_log.size(), 1u);
     EXPECT_EQ(source->console.console_log, std::vector<std::string>{"one"});
     EXPECT_EQ(source->settings.fov.value, 100.0f);
-    EXPECT_EQ(source->wheel_pulse_queue.size(), 1u);
+    EXPECT_EQ(source->controls.wheel_pulse_queue.size(), 1u);
 
     EXPECT_EQ(copy.fps_cap_handle.use_count(), caps + 1);
     EXPECT_EQ(copy.effects.blast_indicator_shader.untyped.use_count(), shaders + 1);
     EXPECT_EQ(copy.menu.probe_socket.use_count(), sockets + 1);
-    EXPECT_EQ(copy.shader_watcher, source->shader_watcher);
+    EXPECT_EQ(copy.map_tools.shader_watcher, source->map_tools.shader_watcher);
     EXPECT_EQ(copy.effects.blast_indicator_shader, source->effects.blast_indicator_shader);
     // A frame cap set through either is seen by both.
     *copy.fps_cap_handle = 30;
@@ -113,7 +113,7 @@ long holders(const std::shared_ptr<T>& p) {
 
 TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   Game source;
-  source.shader_watcher = std::make_shared<ShaderWatcher>();
+  source.map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
   source.map_join.pending_map_load = pending<torvu::Model>();
   source.effects.vfx_emission_tex = pending<torvu::Texture>();
   source.sound_cues.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
@@ -125,13 +125,13 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.fps_cap_handle = std::make_shared<u32>(60);
   source.hud.hud_font = pending<torvu::Font>();
   // Containers whose elements hold shared values.
-  source.crosshair.texture = pending<torvu::Texture>();
-  source.foliage_materials = {pending<torvu::Material>()};
+  source.local_view.crosshair.texture = pending<torvu::Texture>();
+  source.map_scene.foliage_materials = {pending<torvu::Material>()};
   source.audio.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
   source.remote.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
 
   const std::vector<std::pair<const char*, std::function<long(const Game&)>>> shared = {
-      {"shader_watcher", [](const Game& g) { return holders(g.shader_watcher); }},
+      {"shader_watcher", [](const Game& g) { return holders(g.map_tools.shader_watcher); }},
       {"pending_map_load", [](const Game& g) { return holders(g.map_join.pending_map_load); }},
       {"vfx_emission_tex", [](const Game& g) { return holders(g.effects.vfx_emission_tex); }},
       {"bomb_beep_track", [](const Game& g) { return holders(g.sound_cues.bomb_beep_track); }},
@@ -142,9 +142,10 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"probe_socket", [](const Game& g) { return holders(g.menu.probe_socket); }},
       {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
       {"hud_font", [](const Game& g) { return holders(g.hud.hud_font); }},
-      {"crosshair", [](const Game& g) { return holders(g.crosshair.texture); }},
-      {"foliage_materials", [](const Game& g) { return holders(g.foliage_materials.at(0)); }},
-      {"preloaded_sound_buffers", [](const Game& g) { return holders(g.audio.preloaded_sound_buffers.at(0)); }},
+      {"crosshair", [](const Game& g) { return holders(g.local_view.crosshair.texture); }},
+      {"map_scene.foliage_materials", [](const Game& g) { return holders(g.map_scene.foliage_materials.at(0)); }},
+      {"preloaded_sound_buffers",
+       [](const Game& g) { return holders(g.audio.preloaded_sound_buffers.at(0)); }},
       {"nameplate_texture_cache",
        [](const Game& g) { return holders(g.remote.nameplate_texture_cache.begin()->second); }},
   };
@@ -225,45 +226,45 @@ TEST(GameCopy, TheConnectionIsSharedAndSaysDisconnectOnceWithItsLastHolder) {
 // ---- Saving -------------------------------------------------------------------------------------
 
 void fill_saved_fields(Game& g) {
-  g.pose_twist_log = {{game::PlayerId(1), 10.0f}, {game::PlayerId(7), -3.5f}};
-  g.pose_gun_log = {{game::PlayerId(2), 0.25f}};
-  g.last_refund_weapon_input = u8{4};
-  g.shift_held = true;
+  g.remote.pose_twist_log = {{game::PlayerId(1), 10.0f}, {game::PlayerId(7), -3.5f}};
+  g.remote.pose_gun_log = {{game::PlayerId(2), 0.25f}};
+  g.controls.last_refund_weapon_input = u8{4};
+  g.controls.shift_held = true;
   g.audio.bomb_beep_elapsed = 12.75f;
   g.hud.pickup_prompt_text = WidgetHandle(1, 2);
   g.hud.weight_text = WidgetHandle(3, 4);
   g.hud.utility_count_text = WidgetHandle(5, 6);
   g.hud.voice_speakers_text = WidgetHandle(7, 8);
   g.hud.voice_speakers_panel = WidgetHandle(9, 10);
-  g.my_assists = 11;
-  g.my_flash_assists = 12;
-  g.my_team_flashes = 13;
-  g.my_enemies_flashed = 14;
-  g.my_score = 15.5f;
-  g.bomb_death_flash_timer = 1.5f;
+  g.tallies.my_assists = 11;
+  g.tallies.my_flash_assists = 12;
+  g.tallies.my_team_flashes = 13;
+  g.tallies.my_enemies_flashed = 14;
+  g.tallies.my_score = 15.5f;
+  g.arms.bomb_death_flash_timer = 1.5f;
   g.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
-  g.crosshair_visual_dirty = true;
+  g.local_view.crosshair_visual_dirty = true;
 }
 
 void expect_saved_fields_equal(const Game& a, const Game& b) {
-  EXPECT_EQ(a.pose_twist_log, b.pose_twist_log);
-  EXPECT_EQ(a.pose_gun_log, b.pose_gun_log);
-  EXPECT_EQ(a.last_refund_weapon_input, b.last_refund_weapon_input);
-  EXPECT_EQ(a.shift_held, b.shift_held);
+  EXPECT_EQ(a.remote.pose_twist_log, b.remote.pose_twist_log);
+  EXPECT_EQ(a.remote.pose_gun_log, b.remote.pose_gun_log);
+  EXPECT_EQ(a.controls.last_refund_weapon_input, b.controls.last_refund_weapon_input);
+  EXPECT_EQ(a.controls.shift_held, b.controls.shift_held);
   EXPECT_EQ(a.audio.bomb_beep_elapsed, b.audio.bomb_beep_elapsed);
   EXPECT_EQ(a.hud.pickup_prompt_text, b.hud.pickup_prompt_text);
   EXPECT_EQ(a.hud.weight_text, b.hud.weight_text);
   EXPECT_EQ(a.hud.utility_count_text, b.hud.utility_count_text);
   EXPECT_EQ(a.hud.voice_speakers_text, b.hud.voice_speakers_text);
   EXPECT_EQ(a.hud.voice_speakers_panel, b.hud.voice_speakers_panel);
-  EXPECT_EQ(a.my_assists, b.my_assists);
-  EXPECT_EQ(a.my_flash_assists, b.my_flash_assists);
-  EXPECT_EQ(a.my_team_flashes, b.my_team_flashes);
-  EXPECT_EQ(a.my_enemies_flashed, b.my_enemies_flashed);
-  EXPECT_EQ(a.my_score, b.my_score);
-  EXPECT_EQ(a.bomb_death_flash_timer, b.bomb_death_flash_timer);
+  EXPECT_EQ(a.tallies.my_assists, b.tallies.my_assists);
+  EXPECT_EQ(a.tallies.my_flash_assists, b.tallies.my_flash_assists);
+  EXPECT_EQ(a.tallies.my_team_flashes, b.tallies.my_team_flashes);
+  EXPECT_EQ(a.tallies.my_enemies_flashed, b.tallies.my_enemies_flashed);
+  EXPECT_EQ(a.tallies.my_score, b.tallies.my_score);
+  EXPECT_EQ(a.arms.bomb_death_flash_timer, b.arms.bomb_death_flash_timer);
   EXPECT_EQ(a.probe_sent_at, b.probe_sent_at);
-  EXPECT_EQ(a.crosshair_visual_dirty, b.crosshair_visual_dirty);
+  EXPECT_EQ(a.local_view.crosshair_visual_dirty, b.local_view.crosshair_visual_dirty);
 }
 
 torvu::Visitor saved(Game& g) {
@@ -285,7 +286,7 @@ TEST(GameSaving, TheEighteenFieldsRoundTripInBothEncodings) {
                           : torvu::Visitor::load_from_memory(std::span<const u8>(*binary));
     ASSERT_TRUE(reader);
     Game loaded;
-    loaded.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
+    loaded.remote.pose_twist_log[game::PlayerId(99)] = 1.0f;  // replaced, not merged
     loaded.console.console_log = {"not saved"};
     ASSERT_TRUE(loaded.visit("Game", *reader));
     expect_saved_fields_equal(loaded, source);
@@ -324,9 +325,9 @@ TEST(GameSaving, OptionalsAndEmptyMaps) {
   fill_saved_fields(loaded);
   auto again = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
   ASSERT_TRUE(loaded.visit("Game", *again));
-  EXPECT_TRUE(loaded.pose_twist_log.empty());
+  EXPECT_TRUE(loaded.remote.pose_twist_log.empty());
   EXPECT_TRUE(loaded.probe_sent_at.empty());
-  EXPECT_FALSE(loaded.last_refund_weapon_input.has_value());
+  EXPECT_FALSE(loaded.controls.last_refund_weapon_input.has_value());
 }
 
 // A record of only the first fields, as an older or damaged save would hold it.
@@ -335,8 +336,8 @@ torvu::Visitor partial_record(Game& from, u8 is_some) {
   {
     auto region = writer.enter_region("Game");
     EXPECT_TRUE(region);
-    EXPECT_TRUE(torvu::visit("PoseTwistLog", from.pose_twist_log, writer));
-    EXPECT_TRUE(torvu::visit("PoseGunLog", from.pose_gun_log, writer));
+    EXPECT_TRUE(torvu::visit("PoseTwistLog", from.remote.pose_twist_log, writer));
+    EXPECT_TRUE(torvu::visit("PoseGunLog", from.remote.pose_gun_log, writer));
     {
       auto refund = writer.enter_region("LastRefundWeaponInput");
       u8 data = 5;
@@ -345,7 +346,7 @@ torvu::Visitor partial_record(Game& from, u8 is_some) {
         EXPECT_TRUE(torvu::visit("Data", data, writer));
       }
     }
-    EXPECT_TRUE(torvu::visit("ShiftHeld", from.shift_held, writer));
+    EXPECT_TRUE(torvu::visit("ShiftHeld", from.controls.shift_held, writer));
   }
   return writer;
 }
@@ -357,20 +358,20 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   auto reader = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
   ASSERT_TRUE(reader);
   Game into;
-  into.my_assists = 77;
-  into.bomb_death_flash_timer = 9.0f;
+  into.tallies.my_assists = 77;
+  into.arms.bomb_death_flash_timer = 9.0f;
   const torvu::VisitResult result = into.visit("Game", *reader);
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().to_string().find("BombBeepElapsed"), std::string::npos)
       << result.error().to_string();
   // The four before it loaded, the rest kept.
-  EXPECT_EQ(into.pose_twist_log, from.pose_twist_log);
-  EXPECT_EQ(into.pose_gun_log, from.pose_gun_log);
-  EXPECT_EQ(into.last_refund_weapon_input, std::optional<u8>(5));
-  EXPECT_TRUE(into.shift_held);
+  EXPECT_EQ(into.remote.pose_twist_log, from.remote.pose_twist_log);
+  EXPECT_EQ(into.remote.pose_gun_log, from.remote.pose_gun_log);
+  EXPECT_EQ(into.controls.last_refund_weapon_input, std::optional<u8>(5));
+  EXPECT_TRUE(into.controls.shift_held);
   EXPECT_EQ(into.audio.bomb_beep_elapsed, 0.0f);
-  EXPECT_EQ(into.my_assists, 77u);
-  EXPECT_EQ(into.bomb_death_flash_timer, 9.0f);
+  EXPECT_EQ(into.tallies.my_assists, 77u);
+  EXPECT_EQ(into.arms.bomb_death_flash_timer, 9.0f);
 }
 
 TEST(GameSaving, AMissingRegionIsTheVisitorsError) {
@@ -378,9 +379,9 @@ TEST(GameSaving, AMissingRegionIsTheVisitorsError) {
   auto reader = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
   ASSERT_TRUE(reader);
   Game into;
-  into.my_score = 3.0f;
+  into.tallies.my_score = 3.0f;
   EXPECT_FALSE(into.visit("Game", *reader));
-  EXPECT_EQ(into.my_score, 3.0f);
+  EXPECT_EQ(into.tallies.my_score, 3.0f);
 }
 
 // ---- Reflection ---------------------------------------------------------------------------------
@@ -450,7 +451,7 @@ TEST(GameReflection, TheTypeAndItsEighteenFields) {
 
 TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
   Game game;
-  game.my_score = 2.5f;
+  game.tallies.my_score = 2.5f;
   const torvu::ReflectMut view = torvu::ReflectMut::of(game);
   std::optional<f32> read;
   view.field("my_score", [&](std::optional<torvu::ReflectRef> f) {
@@ -466,18 +467,18 @@ TEST(GameReflection, FieldsByNameReadAndWriteTheState) {
     ASSERT_TRUE(r);
     torvu::downcast_ref<u32>(r->get(), [&](const u32* v) { previous = *v; });
   });
-  EXPECT_EQ(game.my_assists, 7u);
+  EXPECT_EQ(game.tallies.my_assists, 7u);
   EXPECT_EQ(previous, 0u);
   view.field_mut("shift_held", [&](std::optional<torvu::ReflectMut> f) {
     ASSERT_TRUE(f);
     torvu::downcast_mut<bool>(*f, [](bool* v) { *v = true; });
   });
-  EXPECT_TRUE(game.shift_held);
+  EXPECT_TRUE(game.controls.shift_held);
   bool wrong_type = false;
   view.set_field("my_assists", torvu::ReflectBox::make<f32>(1.0f),
                  [&](torvu::SetFieldResult r) { wrong_type = !r && r.error().is_wrong_value_type(); });
   EXPECT_TRUE(wrong_type);
-  EXPECT_EQ(game.my_assists, 7u);
+  EXPECT_EQ(game.tallies.my_assists, 7u);
 }
 
 // The listing and the by-name access find each saved field where its row of the field table keeps
@@ -506,7 +507,7 @@ TEST(GameReflection, EverySavedFieldIsReachedAtItsRowsPlace) {
 
 TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
   Game game;
-  game.my_score = 1.0f;
+  game.tallies.my_score = 1.0f;
   game.console.console_log = {"before"};
   const torvu::ReflectMut view = torvu::ReflectMut::of(game);
 
@@ -514,32 +515,32 @@ TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().type_id(), torvu::TypeId::of<u32>());
   torvu::downcast_ref<u32>(refused.error().get(), [](const u32* v) { EXPECT_EQ(*v, 5u); });
-  EXPECT_EQ(game.my_score, 1.0f);
+  EXPECT_EQ(game.tallies.my_score, 1.0f);
 
   auto replacement = std::make_unique<Game>();
-  replacement->my_score = 2.0f;
+  replacement->tallies.my_score = 2.0f;
   replacement->console.console_log = {"after"};
   auto previous = view.set(torvu::ReflectBox(std::move(replacement)));
   ASSERT_TRUE(previous);
-  EXPECT_EQ(game.my_score, 2.0f);
+  EXPECT_EQ(game.tallies.my_score, 2.0f);
   EXPECT_EQ(game.console.console_log, std::vector<std::string>{"after"});
   auto old = torvu::downcast<Game>(std::move(*previous));
   ASSERT_TRUE(old);
-  EXPECT_EQ((*old)->my_score, 1.0f);
+  EXPECT_EQ((*old)->tallies.my_score, 1.0f);
   EXPECT_EQ((*old)->console.console_log, std::vector<std::string>{"before"});
 }
 
 TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {
   Game game;
-  game.my_kills = 4;
-  game.pose_gun_log[game::PlayerId(2)] = 1.0f;
+  game.tallies.my_kills = 4;
+  game.remote.pose_gun_log[game::PlayerId(2)] = 1.0f;
   const torvu::ReflectRef view = torvu::ReflectRef::of(game);
   auto clone = view.try_clone_box();
   ASSERT_TRUE(clone);
   auto copy = torvu::downcast<Game>(std::move(*clone));
   ASSERT_TRUE(copy);
-  EXPECT_EQ((*copy)->my_kills, 4u);
-  EXPECT_EQ((*copy)->pose_gun_log, game.pose_gun_log);
+  EXPECT_EQ((*copy)->tallies.my_kills, 4u);
+  EXPECT_EQ((*copy)->remote.pose_gun_log, game.remote.pose_gun_log);
   int empty_views = 0;
   view.as_array([&](auto v) { empty_views += !v.has_value(); });
   view.as_list([&](auto v) { empty_views += !v.has_value(); });

@@ -77,7 +77,7 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
 
   EXPECT_TRUE(r.game.remote.character_manager.has_value());
   EXPECT_TRUE(r.game.effects.vfx_emission_tex.has_value());
-  EXPECT_EQ(r.game.last_weapon_slot, r.game.player.weapons.current_slot);
+  EXPECT_EQ(r.game.arms.last_weapon_slot, r.game.player.weapons.current_slot);
   EXPECT_FALSE(r.game.network) << "not handshaking";
   EXPECT_FALSE(r.log.contains("Attempting connection"));
 
@@ -196,9 +196,9 @@ TEST(PluginInit, TheStartSpawnFollowsTheSideAndFallsBack) {
 
 TEST(PluginInit, ALoadedMapPutsThePlayerOnItsSpawnAndTheCameraAtEyeHeight) {
   InitRun r;
-  r.game.map_loaded = true;
-  r.game.local_team = Team::Red;
-  r.game.spawns_red = {{{10.0f, 2.0f, -5.0f}, std::numbers::pi_v<float> / 2.0f}};
+  r.game.map_scene.map_loaded = true;
+  r.game.roster.local_team = Team::Red;
+  r.game.map_scene.spawns_red = {{{10.0f, 2.0f, -5.0f}, std::numbers::pi_v<float> / 2.0f}};
   r.init();
   EXPECT_EQ(r.game.player.state.position, game::WorldPos(10.0f, 2.0f, -5.0f));
   EXPECT_TRUE(r.log.contains("Set initial player position and yaw to [10.0, 2.0, -5.0] yaw=90 deg"));
@@ -208,7 +208,7 @@ TEST(PluginInit, ALoadedMapPutsThePlayerOnItsSpawnAndTheCameraAtEyeHeight) {
 
 TEST(PluginInit, ALoadedMapWithoutSpawnsStops) {
   InitRun r;
-  r.game.map_loaded = true;
+  r.game.map_scene.map_loaded = true;
   const auto previous = torvu::set_panic_handler(torvu::throwing_panic_handler);
   try {
     r.init();

@@ -22,27 +22,27 @@ TEST(RenderPrep, ColourGradingAndFrameTimesAreKeptFromTheSecondFrame) {
   r.game.settings.world_saturation = 0.25f;
   r.game.settings.world_brightness = 1.5f;
   r.before_rendering();
-  EXPECT_EQ(r.game.fps_frame_count, 1u);
-  EXPECT_TRUE(r.game.frame_times.empty()) << "the first frame only records its moment";
-  EXPECT_EQ(r.game.last_frame_wall, r.clock.fn()());
+  EXPECT_EQ(r.game.frame_stats.fps_frame_count, 1u);
+  EXPECT_TRUE(r.game.frame_stats.frame_times.empty()) << "the first frame only records its moment";
+  EXPECT_EQ(r.game.frame_stats.last_frame_wall, r.clock.fn()());
 
-  r.game.frame_times.assign(500, 0.5f);
-  r.game.frame_times.front() = 9.0f;
+  r.game.frame_stats.frame_times.assign(500, 0.5f);
+  r.game.frame_stats.frame_times.front() = 9.0f;
   for (int i = 0; i < 70; ++i) {
     r.clock.advance(10ms);
     r.before_rendering();
   }
-  EXPECT_EQ(r.game.fps_frame_count, 71u);
-  EXPECT_EQ(r.game.frame_times.size(), 500u);
-  EXPECT_NE(r.game.frame_times.front(), 9.0f) << "the oldest go first";
-  EXPECT_FLOAT_EQ(r.game.frame_times.back(), 0.01f);
-  EXPECT_EQ(r.game.frame_time_sparkline.size(), 60u);
+  EXPECT_EQ(r.game.frame_stats.fps_frame_count, 71u);
+  EXPECT_EQ(r.game.frame_stats.frame_times.size(), 500u);
+  EXPECT_NE(r.game.frame_stats.frame_times.front(), 9.0f) << "the oldest go first";
+  EXPECT_FLOAT_EQ(r.game.frame_stats.frame_times.back(), 0.01f);
+  EXPECT_EQ(r.game.frame_stats.frame_time_sparkline.size(), 60u);
   // A clock that stands still or goes back stores nothing.
   r.before_rendering();
   *r.clock.now -= 1s;
   r.before_rendering();
-  EXPECT_EQ(r.game.frame_time_sparkline.size(), 60u);
-  EXPECT_FLOAT_EQ(r.game.frame_times.back(), 0.01f);
+  EXPECT_EQ(r.game.frame_stats.frame_time_sparkline.size(), 60u);
+  EXPECT_FLOAT_EQ(r.game.frame_stats.frame_times.back(), 0.01f);
 }
 
 TEST(RenderPrep, ThePredictionErrorFadesAt16MetresASecond) {
@@ -59,12 +59,13 @@ TEST(RenderPrep, ThePredictionErrorFadesAt16MetresASecond) {
   for (const Case& c : cases) {
     HookRig r;
     r.before_rendering();
-    r.game.local_render_error = c.error;
+    r.game.prediction.local_render_error = c.error;
     r.clock.advance(c.frame);
     r.before_rendering();
-    EXPECT_NEAR(glm::length(r.game.local_render_error), c.length, 1e-4f);
+    EXPECT_NEAR(glm::length(r.game.prediction.local_render_error), c.length, 1e-4f);
     if (c.length > 0.0f) {
-      EXPECT_NEAR(glm::dot(glm::normalize(r.game.local_render_error), glm::normalize(c.error)), 1.0f, 1e-5f);
+      EXPECT_NEAR(glm::dot(glm::normalize(r.game.prediction.local_render_error), glm::normalize(c.error)),
+                  1.0f, 1e-5f);
     }
   }
 }
@@ -74,10 +75,10 @@ TEST(RenderPrep, CustomShadersGetTimeFrameCounterAndTheViewportOfAWindow) {
     CustomShaderSystem shaders;
     shaders.start = r.clock.fn()() - 3599s - 500ms;
     shaders.animated.push_back(torvu::Resource<torvu::Material>::new_embedded(torvu::Material::standard()));
-    r.game.custom_shaders.emplace(std::move(shaders));
+    r.game.map_scene.custom_shaders.emplace(std::move(shaders));
   };
   auto property = [](const HookRig& r, std::string_view name) {
-    return r.game.custom_shaders->animated[0].data_ref()->property(name);
+    return r.game.map_scene.custom_shaders->animated[0].data_ref()->property(name);
   };
   HookRig r(/*window=*/true, {640, 360});
   with_shaders(r);
@@ -89,7 +90,7 @@ TEST(RenderPrep, CustomShadersGetTimeFrameCounterAndTheViewportOfAWindow) {
   r.clock.advance(1s);
   r.before_rendering();
   EXPECT_NEAR(*property(r, "time")->as<f32>(), 0.5f, 1e-2f) << "an hour wraps";
-  EXPECT_EQ(r.game.custom_shaders->frame_counter, 2u);
+  EXPECT_EQ(r.game.map_scene.custom_shaders->frame_counter, 2u);
 
   HookRig windowless(/*window=*/false);
   with_shaders(windowless);
@@ -162,10 +163,10 @@ TEST(RenderPrep, TheCameraFollowsOnlyTheLivingPlayerAfterTheFirstTickAndOnlyWhen
     torvu::Graph& graph = r.e.engine.scenes.pool.borrow_mut(r.game.scene).graph;
     r.game.camera = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);
     r.game.player.state.is_alive = c.alive;
-    r.game.spectator_mode = c.mode;
-    r.game.prev_player_position = glm::vec3(0.0f, 0.0f, 0.0f);
+    r.game.spectating.spectator_mode = c.mode;
+    r.game.prediction.prev_player_position = glm::vec3(0.0f, 0.0f, 0.0f);
     r.game.player.state.position = game::WorldPos(2.0f, 0.0f, 0.0f);
-    if (c.ticked) r.game.last_physics_time = r.clock.fn()() - kTick / 2;
+    if (c.ticked) r.game.prediction.last_physics_time = r.clock.fn()() - kTick / 2;
     r.before_rendering();
     torvu::Transform& t = (*graph.try_get_node_mut(r.game.camera))->base_mut().local_transform_mut();
     if (!c.placed) {
@@ -186,7 +187,7 @@ TEST(RenderPrep, TheCameraFollowsOnlyTheLivingPlayerAfterTheFirstTickAndOnlyWhen
   HookRig stale;
   stale.game.scene = stale.e.engine.scenes.add(torvu::Scene::make_new());
   stale.game.camera = NodeHandle(12345, 1);
-  stale.game.last_physics_time = stale.clock.fn()();
+  stale.game.prediction.last_physics_time = stale.clock.fn()();
   stale.before_rendering();
 }
 

@@ -81,9 +81,9 @@ TEST(GameRecord, ValuesPrintInTheRecordNotation) {
   Game game;
   game.game_state = GameState::LoadingMap;
   game.player = PlayerController::local(800);
-  game.current_map_path = "data/maps/a \"b\"/map.glb";
+  game.map_scene.current_map_path = "data/maps/a \"b\"/map.glb";
   game.audio.pending_land_sound = 2.5f;
-  game.update_ns_accum = (u128(1) << 64) + 5;
+  game.frame_stats.update_ns_accum = (u128(1) << 64) + 5;
   std::map<std::string, std::string> values;
   for (auto& [name, value] : record_entries(game.debug(), "Game")) values[name] = value;
   EXPECT_EQ(values["game_state"], "LoadingMap");

@@ -52,17 +52,17 @@ TEST(GameUpdate, BeforeInitialisationNothingHappensAtAll) {
   Driver d;
   d.e.with_window();
   d.game.initialized = false;
-  d.game.ptt_held = true;
+  d.game.controls.ptt_held = true;
   d.game.voice_seq = 5;
-  d.game.pending_cursor_grab_for_gameplay = true;
+  d.game.controls.pending_cursor_grab_for_gameplay = true;
   d.game.config.exit_after = 0.0f;
   d.step(3);
-  EXPECT_TRUE(d.game.ptt_held) << "no voice release";
+  EXPECT_TRUE(d.game.controls.ptt_held) << "no voice release";
   EXPECT_EQ(d.game.voice_seq, 5u);
-  EXPECT_EQ(d.game.elapsed_time, 0.0f);
-  EXPECT_TRUE(d.game.pending_cursor_grab_for_gameplay);
-  EXPECT_FALSE(d.game.last_update_wall.has_value());
-  EXPECT_EQ(d.game.update_ns_accum, 0u);
+  EXPECT_EQ(d.game.prediction.elapsed_time, 0.0f);
+  EXPECT_TRUE(d.game.controls.pending_cursor_grab_for_gameplay);
+  EXPECT_FALSE(d.game.frame_stats.last_update_wall.has_value());
+  EXPECT_EQ(d.game.frame_stats.update_ns_accum, 0u);
   EXPECT_TRUE(d.e.calls->empty());
 }
 
@@ -128,10 +128,10 @@ TEST(GameUpdate, TheStepsRunInOrderAndEachScreenStateDoesItsOwnWork) {
       folder.emplace();
       const tools::DataPart shaders[] = {tools::DataPart::Shaders};
       ASSERT_TRUE(tools::write_data_set(folder->path() / "data", shaders));
-      d.game.shader_watcher = std::make_shared<ShaderWatcher>();
-      d.game.shader_watcher->pending->store(true);
-      d.game.cursor_grabbed = true;
-      d.game.pending_cursor_grab_for_gameplay = true;
+      d.game.map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
+      d.game.map_tools.shader_watcher->pending->store(true);
+      d.game.controls.cursor_grabbed = true;
+      d.game.controls.pending_cursor_grab_for_gameplay = true;
       d.game.config.debug_ibl = true;
     }
     d.step();
@@ -153,7 +153,7 @@ TEST(GameUpdate, ACaptureRequestInPlayHidesTheFrontEndsWidgets) {
   // menu_version stays the empty handle: skipped.
   d.e.engine.user_interfaces.spawn(std::move(host));
   d.game.game_state = GameState::Playing;
-  d.game.pending_cursor_grab_for_gameplay = true;
+  d.game.controls.pending_cursor_grab_for_gameplay = true;
   d.step();
   join_test::settle(ui);
   EXPECT_FALSE(join_test::visible(ui, menu.text));
@@ -167,9 +167,9 @@ TEST(GameUpdate, TheClockAdvancesByTheStepAndEveryStepRequestsARedraw) {
   Driver d;
   d.e.with_window();
   d.step(4);
-  EXPECT_FLOAT_EQ(d.game.elapsed_time, 4.0f / 192.0f);
+  EXPECT_FLOAT_EQ(d.game.prediction.elapsed_time, 4.0f / 192.0f);
   EXPECT_EQ(d.count("redraw"), 4u);
-  EXPECT_TRUE(d.game.last_update_wall.has_value());
+  EXPECT_TRUE(d.game.frame_stats.last_update_wall.has_value());
 }
 
 TEST(GameUpdate, ThePointerIsCentredOnlyWhileCapturedInPlayWithAWindowOfItsOwn) {
@@ -206,8 +206,8 @@ TEST(GameUpdate, ThePointerIsCentredOnlyWhileCapturedInPlayWithAWindowOfItsOwn) 
     d.e.with_window(c.size);
     // The game update keeps its HUD in the window's first user interface.
     d.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(c.size)));
-    d.game.cursor_grabbed = c.grabbed;
-    d.game.tab_cursor_unlocked = c.tab_unlocked;
+    d.game.controls.cursor_grabbed = c.grabbed;
+    d.game.controls.tab_cursor_unlocked = c.tab_unlocked;
     d.game.game_state = c.state;
     if (c.scenario) d.game.config.test_scenario = "shoot_target";
     d.game.config.background_window = c.background;
@@ -244,12 +244,12 @@ TEST(GameUpdate, TheMainMenuGetsThePointerBackWhicheverWayItWasReached) {
     Driver d;
     d.e.with_window({800, 600});
     d.e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
-    d.game.cursor_grabbed = true;
+    d.game.controls.cursor_grabbed = true;
     d.game.game_state = c.state;
     if (c.scenario) d.game.config.test_scenario = "shoot_target";
     d.game.config.background_window = c.background;
     d.step();
-    EXPECT_EQ(d.game.cursor_grabbed, !c.released);
+    EXPECT_EQ(d.game.controls.cursor_grabbed, !c.released);
     EXPECT_EQ(d.count("grab none"), c.released ? 1u : 0u);
     EXPECT_EQ(d.count("show pointer"), c.released ? 1u : 0u);
   }
@@ -284,18 +284,18 @@ TEST(GameUpdate, ACaptureRequestHidesTheMenuAndGrabsThePointerUnlessTheWindowIsN
     auto ui = std::make_unique<UserInterfaceHost>(glm::vec2(800, 600));
     d.e.engine.user_interfaces.spawn(std::move(ui));
     d.game.game_state = GameState::Playing;
-    d.game.pending_cursor_grab_for_gameplay = true;
+    d.game.controls.pending_cursor_grab_for_gameplay = true;
     d.game.menu.menu_text = WidgetHandle(3, 1);
     d.game.menu.menu_title = WidgetHandle(4, 1);
     if (c.scenario) d.game.config.test_scenario = "shoot_target";
     d.game.config.background_window = c.background;
     d.step();
-    EXPECT_FALSE(d.game.pending_cursor_grab_for_gameplay);
+    EXPECT_FALSE(d.game.controls.pending_cursor_grab_for_gameplay);
     std::vector<std::string> grabs;
     for (const std::string& s : *d.e.calls)
       if (s.starts_with("grab") || s.ends_with("pointer")) grabs.push_back(s);
     EXPECT_EQ(grabs, c.calls);
-    EXPECT_EQ(d.game.cursor_grabbed, c.grabbed);
+    EXPECT_EQ(d.game.controls.cursor_grabbed, c.grabbed);
   }
 }
 
@@ -303,10 +303,10 @@ TEST(GameUpdate, ACaptureRequestOutsidePlayIsDroppedAtTheNextStep) {
   Driver d;
   d.e.with_window();
   d.game.game_state = GameState::MainMenu;
-  d.game.pending_cursor_grab_for_gameplay = true;
+  d.game.controls.pending_cursor_grab_for_gameplay = true;
   d.step();
-  EXPECT_FALSE(d.game.pending_cursor_grab_for_gameplay);
-  EXPECT_FALSE(d.game.cursor_grabbed);
+  EXPECT_FALSE(d.game.controls.pending_cursor_grab_for_gameplay);
+  EXPECT_FALSE(d.game.controls.cursor_grabbed);
   EXPECT_EQ(d.count("grab locked"), 0u);
 }
 
@@ -324,7 +324,7 @@ TEST(GameUpdate, ABackgroundWindowIsRedrawnEveryFourthEvenlySpacedStep) {
 TEST(GameUpdate, SlowStepsAndGapsAreNamedButNotTheFirstStepsGap) {
   Driver d;
   game::log::CaptureSink log;
-  d.game.game_tick = 77;
+  d.game.prediction.game_tick = 77;
   d.game.player.state.position = game::WorldPos(1.5f, -2.0f, 0.25f);
   d.clock.advance(10s);  // long since anything: there is no previous step to measure a gap from
   d.step();
@@ -349,7 +349,7 @@ TEST(GameUpdate, AStepTakingLongerThan50MsIsNamedEvenAsTheFirst) {
   const auto warnings = log.messages(game::log::Level::Warn, "client");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "[SLOW_FRAME] gap=0.0ms update=60.0ms tick=0 pos=(+0.00,+0.00,+0.00)");
-  EXPECT_EQ(d.game.update_ns_accum, u128(60'000'000));
+  EXPECT_EQ(d.game.frame_stats.update_ns_accum, u128(60'000'000));
 }
 
 TEST(GameUpdate, TheAutomaticExitSaysDisconnectAndEndsWithStatusZero) {

@@ -4,11 +4,13 @@
 
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/app_test_support.hpp"
+#include "client/fx/nameplates.hpp"
 #include "client/showcase/showcase.hpp"
 #include "game/character/character_manager.hpp"
 #include "map/game/map_frame_support.hpp"
@@ -218,6 +220,70 @@ TEST_F(RemoteSmoothingFrame, APeersRootIsPlacedOnlyByTheRenderSmoothing) {
     ++checked;
   }
   EXPECT_GT(checked, 150u);
+}
+
+// What is drawn above or at a drawn body has one writer in a frame too: the update leaves the
+// nameplate and the debug cylinder where it found them, and the smoothing puts them at the drawn
+// position (the plate above it).
+TEST_F(RemoteSmoothingFrame, APeersNameplateAndCylinderArePlacedOnlyByTheRenderSmoothing) {
+  struct Marker {
+    std::string_view name;
+    std::unordered_map<PlayerId, NodeHandle> RemotePlayers::*nodes;
+    f32 rise;
+  };
+  const Marker markers[] = {
+      {"nameplate", &RemotePlayers::nameplate_sprites, nameplate::kHeight},
+      {"debug cylinder", &RemotePlayers::debug_cylinders, 0.0f},
+  };
+  PeerOnLoopback l;
+  ASSERT_NO_FATAL_FAILURE(l.join());
+  JoinClient& c = l.c;
+  const PlayerId id = l.id;
+  Game& g = c.game;
+  g.config.debug_cylinder_players = true;
+  torvu::Graph& graph = l.scene().graph;
+
+  const glm::vec3 kUntouched(-123.0f, 45.0f, 678.0f);
+  usize checked[2] = {0, 0};
+  for (int t = 0; t < 192; ++t) {
+    ASSERT_NO_FATAL_FAILURE(l.walk(t, false));
+    const bool drawn = g.interp.interp_tracks.contains(id) && g.interp.interp_tracks.at(id).rendered;
+    NodeHandle before[2];
+    for (usize m = 0; m < 2; ++m) {
+      const auto& nodes = g.remote.*markers[m].nodes;
+      const auto found = nodes.find(id);
+      if (found == nodes.end() || !graph.try_get_node(found->second)) continue;
+      before[m] = found->second;
+      (*graph.try_get_node_mut(before[m]))->base_mut().local_transform_mut().set_position(kUntouched);
+    }
+    c.step();
+    {
+      auto context = c.e.context();
+      g.post_update(context);
+    }
+    bool same[2] = {false, false};
+    for (usize m = 0; m < 2; ++m) {
+      const auto& nodes = g.remote.*markers[m].nodes;
+      same[m] = before[m].is_some() && nodes.contains(id) && nodes.at(id) == before[m];
+      if (same[m] && drawn)
+        EXPECT_EQ(local_position(graph, before[m]), kUntouched)
+            << "the update moved the " << markers[m].name << " at frame " << t;
+    }
+    {
+      auto context = c.e.context();
+      g.before_rendering(context);
+    }
+    if (!drawn) continue;
+    const glm::vec3 at = g.interp.interp_tracks.at(id).rendered->second;
+    for (usize m = 0; m < 2; ++m) {
+      if (!same[m]) continue;
+      EXPECT_EQ(local_position(graph, before[m]), glm::vec3(at.x, at.y + markers[m].rise, at.z))
+          << markers[m].name << " at frame " << t;
+      ++checked[m];
+    }
+  }
+  EXPECT_GT(checked[0], 150u) << "nameplate";
+  EXPECT_GT(checked[1], 150u) << "debug cylinder";
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ struct WatchedGame {
     game.updater.status = updater::UpdateStatus::UpToDate{};
     game.menu.menu_scene_built = true;
     game.run_services.monotonic_clock = clock.fn();
-    game.shader_watcher = ShaderWatcher::start();
+    game.map_tools.shader_watcher = ShaderWatcher::start();
   }
   void step(std::chrono::milliseconds after) {
     clock.advance(after);
@@ -145,8 +145,8 @@ TEST(ShaderWatcher, TenSavesBeforeAStepMakeOneReload) {
     write_file("data/shaders/map_default.shaderdef", w.definition);
     std::this_thread::sleep_for(2ms);
   }
-  ASSERT_TRUE(becomes_pending(*w.game.shader_watcher, 2000ms));
-  settle(*w.game.shader_watcher);
+  ASSERT_TRUE(becomes_pending(*w.game.map_tools.shader_watcher, 2000ms));
+  settle(*w.game.map_tools.shader_watcher);
   w.step(0ms);  // sees the events
   w.step(kShaderQuietTime);
   w.step(kShaderQuietTime);
@@ -160,12 +160,12 @@ TEST(ShaderWatcher, AFileWrittenInTwoGoesIsReloadedOnceWhole) {
   game::log::CaptureSink log;
   WatchedGame w;
   write_file("data/shaders/map_default.shaderdef", w.definition.substr(0, w.definition.size() / 2));
-  settle(*w.game.shader_watcher);
+  settle(*w.game.map_tools.shader_watcher);
   w.step(0ms);
   w.step(100ms);
   EXPECT_EQ(w.reloads(log), 0u);
   write_file("data/shaders/map_default.shaderdef", w.definition);
-  settle(*w.game.shader_watcher);
+  settle(*w.game.map_tools.shader_watcher);
   w.step(60ms);   // 160 ms after the first write, but the second one is new
   w.step(149ms);
   EXPECT_EQ(w.reloads(log), 0u);

@@ -38,7 +38,7 @@ struct Talking {
     auto client = NetworkClient::connect(fmt::format("127.0.0.1:{}", server.local_address().port()), "P",
                                          game::Team::Spectator, "id", "mac", false);
     game.network = std::make_shared<NetworkClient>(std::move(*client));
-    game.ptt_held = true;
+    game.controls.ptt_held = true;
     game.voice_capture.emplace(VoiceCapture(channel));
     game.voice_encoder.emplace();
   }
@@ -137,7 +137,7 @@ TEST(VoiceSend, TheCountersAreResetEvenWhenTheLineIsFilteredOut) {
 
 TEST(VoiceSend, WithoutPushToTalkTheFramesWait) {
   Talking t;
-  t.game.ptt_held = false;
+  t.game.controls.ptt_held = false;
   ASSERT_TRUE(t.channel->try_send(tone()));
   voice_send_step(t.game);
   EXPECT_EQ(t.game.voice_send.voice_send_pumps, 0u);
@@ -156,7 +156,7 @@ TEST(VoiceSend, TheSessionIsReleasedOnceAfterTheConnectionIsGone) {
             std::vector<std::string>{"voice: releasing session state after disconnect"});
   EXPECT_FALSE(t.game.voice_capture.has_value());
   EXPECT_FALSE(t.game.voice_encoder.has_value());
-  EXPECT_FALSE(t.game.ptt_held);
+  EXPECT_FALSE(t.game.controls.ptt_held);
   EXPECT_EQ(t.game.voice_seq, 0u);
   EXPECT_EQ(t.game.voice_send.voice_send_frames, 4u) << "the statistics stay";
   EXPECT_TRUE(t.channel->closed()) << "the capture's channel is closed";

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "audio_test_support.hpp"
 #include "client/audio/fake_audio_io.hpp"
@@ -176,6 +179,37 @@ OutputState ramp_state(u32 rate, std::size_t channels) {
   for (std::size_t n = 1; n <= kOutputBlockFrames; ++n)
     state.block.push_back({static_cast<f32>(n), -static_cast<f32>(n)});
   return state;
+}
+
+// Streams may outlive the scripted layer that built them, as a real device's do (the game's
+// records go in their own order): they close without reaching it, while one closed first is
+// still recorded. The address sanitizer sees a stream that reaches the layer after it went.
+TEST(FakeAudio, StreamsThatOutliveTheLayerCloseWithoutReachingIt) {
+  std::unique_ptr<OutputStream> output;
+  std::unique_ptr<InputStream> input;
+  std::vector<std::string> events;
+  {
+    FakeAudioIo io;
+    auto closed_first = io.build_output_stream("default", StreamConfig{}, std::function<void(std::span<f32>)>(),
+                                               [](std::string_view) {});
+    ASSERT_TRUE(closed_first);
+    closed_first->reset();
+    auto made = io.build_output_stream("default", StreamConfig{}, std::function<void(std::span<f32>)>(),
+                                       [](std::string_view) {});
+    auto made_input = io.build_input_stream("default", StreamConfig{1, 48000, {}},
+                                            std::function<void(std::span<const i16>)>(), [](std::string_view) {});
+    ASSERT_TRUE(made && made_input);
+    output = std::move(*made);
+    input = std::move(*made_input);
+    ASSERT_TRUE(io.has_stream() && io.has_input_stream());
+    events = io.events;
+  }
+  EXPECT_EQ(std::count(events.begin(), events.end(), "close"), 1) << "the stream closed first";
+  EXPECT_TRUE(output->play());
+  EXPECT_TRUE(input->play());
+  EXPECT_TRUE(input->pause());
+  output.reset();
+  input.reset();
 }
 
 TEST(OutputState, TheResamplerFollowsTheDeviceRate) {

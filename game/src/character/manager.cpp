@@ -198,10 +198,16 @@ void CharacterManager::turn_toward_aims(torvu::Graph& graph) {
     torvu::Graph::update_global_transforms_down_to(graph.pool_mut(), graph.sound_context, graph.physics,
                                                   graph.physics2d, root, bone);
   };
-  // Whether `a` is `b` or one of its ancestors.
+  // Whether `a` is `b` or one of its live ancestors, up a chain of live parents; each node on the
+  // way is looked up once.
   const auto above = [&](NodeHandle a, NodeHandle b) {
-    for (std::optional<NodeHandle> at = b; at; at = live_parent(graph, *at))
-      if (*at == a) return true;
+    if (b == a) return true;
+    auto at = graph.try_get_node(b);
+    while (at) {
+      const NodeHandle parent = (**at)->base().parent();
+      at = graph.try_get_node(parent);
+      if (at && parent == a) return true;
+    }
     return false;
   };
   // The bodies the twist and the look-at skip (dead, or without their chains) need nothing.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,10 @@ class DataFolder {
  public:
   static constexpr tools::DataPart kMapsAndCharacters[] = {tools::DataPart::Maps, tools::DataPart::Characters};
   explicit DataFolder(std::span<const tools::DataPart> parts = kMapsAndCharacters) {
+    // A set that could not be written (a full disk) would only come back as a server that
+    // cannot start, far from its cause: stop here with the writer's reason.
     auto written = tools::test::place_data_set(folder_.path() / "data", parts);
-    EXPECT_TRUE(written) << (written ? "" : written.error());
+    if (!written) throw std::runtime_error("the test data set was not written: " + written.error());
   }
   const std::filesystem::path& path() const { return folder_.path(); }
 
@@ -141,12 +144,14 @@ class Harness {
   explicit Harness(const DataFolder& folder, std::function<void(ServerConfig&)> adjust = {}) {
     ServerConfig c = test_config(folder);
     if (adjust) adjust(c);
+    // A server that did not start ends the test here, with its reason: going on would call
+    // through a null server. The test framework reports the throw as the test's failure.
     auto made = GameServer::create(std::move(c), clock.fn());
-    EXPECT_TRUE(made) << (made ? "" : made.error());
-    if (made) server = std::move(*made);
+    if (!made) throw std::runtime_error("the test server did not start: " + made.error());
+    server = std::move(*made);
   }
-  ServerCore& core() { return server->core(); }
-  u16 port() const { return server->port(); }
+  ServerCore& core() { return live().core(); }
+  u16 port() const { return live().port(); }
 
   // Lets the loopback datagrams land, then one main-loop pass at the current time.
   void pass() {
@@ -170,6 +175,12 @@ class Harness {
 
   ManualClock clock;
   std::unique_ptr<GameServer> server;
+
+ private:
+  GameServer& live() const {
+    if (!server) throw std::logic_error("the test server was already stopped");
+    return *server;
+  }
 };
 
 // Connects the peer and walks it through the handshake to Playing; returns its player id.

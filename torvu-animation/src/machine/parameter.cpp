@@ -133,15 +133,13 @@ VisitResult ParameterContainer::visit(std::string_view name, Visitor& visitor) {
   return result;
 }
 
-f32 PoseWeight::resolve(const ParameterContainer& parameters) const {
+f32 PoseWeight::resolve_looking_up(const ParameterContainer& parameters) const {
   if (const Constant* c = std::get_if<Constant>(&cases_)) return c->value;
   if (const u64 serial = parameters.lookup_serial(); serial != cached_serial_) {
     cached_position_ = parameters.position_of(std::get<Parameter>(cases_).name);
     cached_serial_ = serial;
   }
-  const machine::Parameter* p = cached_position_ ? parameters.at_position(*cached_position_) : nullptr;
-  const f32* weight = p ? p->as_weight() : nullptr;
-  return weight ? *weight : 0.0f;
+  return weight_at(parameters);
 }
 
 std::string PoseWeight::debug() const {

@@ -1,5 +1,8 @@
 #include "torvu-animation/machine/machine.hpp"
 
+#include <limits>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "machine_test_support.hpp"
@@ -358,6 +361,95 @@ TEST(Machine, BlendsKeepingTheirValuesGiveWhatWorkingThemOutGives) {
     ASSERT_FALSE(expected.is_empty());
     EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "step " << step;
     EXPECT_EQ(got.root_motion, expected.root_motion) << "step " << step;
+    dt += 0.05f;
+    ++step;
+  }
+}
+
+// The bits of a root motion's deltas, none for no root motion.
+std::vector<u32> motion_bits(const std::optional<RootMotion>& motion) {
+  if (!motion) return {};
+  const glm::vec3& p = motion->delta_position;
+  const glm::quat& q = motion->delta_rotation;
+  return {std::bit_cast<u32>(p.x), std::bit_cast<u32>(p.y), std::bit_cast<u32>(p.z), std::bit_cast<u32>(q.w),
+          std::bit_cast<u32>(q.x), std::bit_cast<u32>(q.y), std::bit_cast<u32>(q.z)};
+}
+
+// A blend keeping its values blends the root motions of its inputs (clips without any) again
+// unless that gives the deltas it holds: bit for bit what blending them afresh gives, for the
+// blend's own root motion and the machine's, over weights held and changed, a weight that is not
+// a number, and deltas the blend holds moved from outside (as a pose copied over it would).
+TEST(Machine, AKeptBlendsRootMotionIsWhatBlendingItsInputsAgainGives) {
+  const auto build = [&](Animations& animations) {
+    Machine<H> machine;
+    for (const auto& name : {"A", "B", "C"}) machine.parameters_mut().add(name, Parameter::weight(0.0f));
+    blend_state(machine.layers_mut()[0], {{"A", animations.add(still_clip(0.9f, 1.0f))},
+                                          {"B", animations.add(still_clip(-0.8f, 2.0f))},
+                                          {"C", animations.add(still_clip(0.6f, -1.0f))}});
+    return machine;
+  };
+  const auto blend_of = [](const Machine<H>& machine) -> const BlendAnimations<H>& {
+    for (const PoseNode<H>& node : machine.layers()[0].nodes())
+      if (const auto* blend = node.as<BlendAnimations<H>>()) return *blend;
+    throw std::logic_error("no blend");
+  };
+  Animations kept_clips;
+  Animations fresh_clips;
+  Machine<H> kept = build(kept_clips);
+  Machine<H> fresh = build(fresh_clips);
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  const struct {
+    f32 a, b, c;
+    // Deltas written over the blend's root motion before the evaluation, when `moved`.
+    bool moved;
+    glm::vec3 position;
+    glm::quat rotation;
+  } steps[] = {
+      {1.0f, 0.0f, 0.0f, false, {}, {}},
+      {1.0f, 0.0f, 0.0f, false, {}, {}},
+      {1.0f, 0.0f, 0.0f, false, {}, {}},
+      {1.0f, 0.3f, 0.0f, false, {}, {}},
+      {1.0f, 0.3f, 0.0f, false, {}, {}},
+      {1.0f, 0.3f, 0.0f, true, {0.5f, -0.25f, 1.0f}, {0.9f, 0.1f, -0.2f, 0.3f}},
+      {1.0f, 0.3f, 0.0f, false, {}, {}},
+      {1.0f, 0.3f, 0.0f, false, {}, {}},
+      {1.0f, 0.3f, 0.0f, true, {-0.0f, 0.0f, -0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}},
+      {1.0f, 0.3f, 0.0f, false, {}, {}},
+      {1.0f, 0.0f, -0.5f, false, {}, {}},
+      {1.0f, 0.0f, -0.5f, true, {2.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}},
+      {1.0f, 0.0f, -0.5f, false, {}, {}},
+      {1.0f, 0.0f, 0.0f, false, {}, {}},
+      {1.0f, 0.0f, 0.0f, true, {0.0f, 3.0f, 0.0f}, {0.8f, 0.0f, 0.6f, 0.0f}},
+      {1.0f, 0.0f, 0.0f, false, {}, {}},
+      {1.0f, 0.0f, 0.0f, false, {}, {}},
+      {1.0f, nan, 0.0f, false, {}, {}},
+      {1.0f, nan, 0.0f, false, {}, {}},
+      {1.0f, 0.0f, 0.0f, true, {}, {1.0f, 0.0f, 0.0f, 0.0f}},
+      {1.0f, 0.0f, 0.0f, false, {}, {}},
+  };
+  f32 dt = 0.07f;
+  usize step = 0;
+  for (const auto& s : steps) {
+    for (Machine<H>* machine : {&kept, &fresh}) {
+      ParameterContainer& parameters = machine->parameters_mut();
+      parameters.set("A", Parameter::weight(s.a));
+      parameters.set("B", Parameter::weight(s.b));
+      parameters.set("C", Parameter::weight(s.c));
+      if (s.moved) {
+        std::optional<RootMotion>& motion = blend_of(*machine).output_pose.root_motion;
+        if (!motion) motion.emplace();
+        motion->delta_position = s.position;
+        motion->delta_rotation = s.rotation;
+      }
+    }
+    forget_kept_blends(fresh);
+    const AnimationPose<H>& got = kept.evaluate_pose(kept_clips, dt);
+    const AnimationPose<H>& expected = fresh.evaluate_pose(fresh_clips, dt);
+    ASSERT_TRUE(blend_of(kept).seen.valid) << "step " << step;
+    EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "step " << step;
+    EXPECT_EQ(motion_bits(blend_of(kept).output_pose.root_motion), motion_bits(blend_of(fresh).output_pose.root_motion))
+        << "step " << step;
+    EXPECT_EQ(motion_bits(got.root_motion), motion_bits(expected.root_motion)) << "step " << step;
     dt += 0.05f;
     ++step;
   }

@@ -1,6 +1,10 @@
 #include "torvu-core/visitor/field_list.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <type_traits>
 #include <cstring>
 #include <new>
 
@@ -90,6 +94,7 @@ usize FieldList::next_capacity() const { return std::max<usize>(4, capacity() * 
 
 void FieldList::grow_to(usize count) {
   if (count >= field_list::kMaxFields) panic("a visitor node holds more than 2^31 fields");
+  if (is_packed(data_)) unpack();
   auto* storage = static_cast<Field*>(::operator new(count * sizeof(Field)));
   // Fields move by their bytes (names and values hold no pointers into themselves), so the old
   // elements are relocated without being destroyed one by one.
@@ -97,6 +102,189 @@ void FieldList::grow_to(usize count) {
   release_storage();
   data_ = storage;
   capacity_ = static_cast<u32>(count) | (capacity_ & kMayOwnHeap);
+}
+
+namespace field_list {
+
+using field_list_detail::PackedBlock;
+
+constexpr usize kPackedHeaderBytes = sizeof(PackedBlock);
+static_assert(kPackedHeaderBytes % 4 == 0);
+// Blocks of packed records fill one huge page at most, so that a record's offset in its block
+// fits its word; from 1 MiB on they are mapped in whole huge pages (see huge_pages.hpp).
+constexpr usize kLargestPackedBlock = huge_pages::kPageBytes;
+constexpr usize kSmallestMappedPackedBlock = usize{1} << 20;
+// A packed field takes at least 5 bytes: the Fields of a block's lists fit one block of Fields.
+static_assert(kLargestPackedBlock / 5 <= kMaxBlockFields);
+
+// By kind: the bytes of a packed value kept in place as it is (the kinds the reader packs so).
+template <usize... I>
+constexpr std::array<u8, kFieldTypeCount> packed_value_bytes(std::index_sequence<I...>) {
+  constexpr auto size_of = []<class T>(std::type_identity<T>) -> u8 {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || !std::is_trivially_copyable_v<T>) {
+      return 0;
+    } else {
+      return sizeof(T) <= 16 ? static_cast<u8>(sizeof(T)) : 0;
+    }
+  };
+  return {size_of(std::type_identity<FieldAlternative<I>>{})...};
+}
+constexpr auto kPackedValueBytes = packed_value_bytes(std::make_index_sequence<kFieldTypeCount>{});
+static_assert(kPackedValueBytes[static_cast<usize>(FieldType::UnitQuaternion)] == 16);
+static_assert(kPackedValueBytes[static_cast<usize>(FieldType::Vector3F32)] == 12);
+
+PackedBlock* packed_block_of(const u8* record) {
+  u32 offset;
+  std::memcpy(&offset, record, sizeof offset);
+  return reinterpret_cast<PackedBlock*>(const_cast<u8*>(record) - offset);
+}
+
+void release_block(Block* block) {
+  if (block->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete_block(block);
+}
+
+void delete_packed_block(PackedBlock* block) {
+  if (Block* unpacked = block->unpacked.load(std::memory_order_acquire)) release_block(unpacked);
+  if (block->mapped_bytes == 0) {
+    ::operator delete(static_cast<void*>(block));
+  } else {
+    huge_pages::unmap(block, block->mapped_bytes);
+  }
+}
+
+void release_packed_block(PackedBlock* block, u64 count) {
+  if (block->users.fetch_sub(count, std::memory_order_acq_rel) == count) delete_packed_block(block);
+}
+
+const u8* record_of(const Field* data) {
+  return reinterpret_cast<const u8*>(reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t{1});
+}
+
+}  // namespace field_list
+
+void FieldList::release_packed(const Field* data) {
+  field_list::release_packed_block(field_list::packed_block_of(field_list::record_of(data)), 1);
+}
+
+Field* FieldList::unpack() const {
+  Field* packed = std::atomic_ref<Field*>(data_).load(std::memory_order_acquire);
+  if (!is_packed(packed)) return packed;
+  const u8* at = field_list::record_of(packed) + sizeof(u32);
+  // The Fields go to the share of the block made for those of all lists packed beside this one:
+  // a tree read once through makes them in a few fresh mappings, one after the other.
+  field_list::PackedBlock* const packed_block = field_list::packed_block_of(field_list::record_of(packed));
+  field_list_detail::Block* block = packed_block->unpacked.load(std::memory_order_acquire);
+  if (block == nullptr) {
+    usize room = packed_block->fields;
+    field_list_detail::Block* made = field_list::new_block(room);
+    ::new (static_cast<void*>(made)) field_list_detail::Block{1};
+    if (packed_block->unpacked.compare_exchange_strong(block, made, std::memory_order_acq_rel)) {
+      block = made;
+    } else {
+      field_list::delete_block(made);
+    }
+  }
+  const u32 first = packed_block->unpacked_taken.fetch_add(size_, std::memory_order_relaxed);
+  // Only lists unpacked by two threads at once take more than the block's fields.
+  const bool shared = usize{first} + size_ <= packed_block->fields;
+  Field* storage = nullptr;
+  if (shared) {
+    block->users.fetch_add(1, std::memory_order_relaxed);
+    storage = field_list::fields_of(block) + first;
+  } else {
+    storage = static_cast<Field*>(::operator new(size_ * sizeof(Field)));
+  }
+  for (u32 i = 0; i < size_; ++i) {
+    u32 head;
+    std::memcpy(&head, at, sizeof head);
+    at += sizeof head;
+    const auto type = static_cast<FieldType>(head & 0xff);
+    Field* const field = ::new (static_cast<void*>(storage + i)) Field();
+    field->name = FieldName::from_id(head >> 8);
+    if (type == FieldType::String) {
+      field->kind.assign_short_text(at + 1, *at);
+      at += 1 + *at;
+    } else if (type == FieldType::Bool) {
+      field->kind.emplace<bool>(*at != 0);
+      at += 1;
+    } else {
+      const usize bytes = field_list::kPackedValueBytes[static_cast<usize>(type)];
+      field->kind.assign_in_place_bytes(type, at, bytes);
+      at += bytes;
+    }
+  }
+  // Another thread may have unpacked the list meanwhile: its fields are the list's.
+  if (!std::atomic_ref<Field*>(data_).compare_exchange_strong(packed, storage, std::memory_order_acq_rel,
+                                                               std::memory_order_acquire)) {
+    if (shared) {
+      field_list::release_block(block);
+    } else {
+      ::operator delete(static_cast<void*>(storage));
+    }
+    return packed;
+  }
+  // Packed values hold nothing on the heap.
+  capacity_ = shared ? size_ | (first << kShareRoomBits) | kShare : size_;
+  release_packed(packed);
+  return storage;
+}
+
+u8* PackedFieldArena::new_room(usize bytes, usize bytes_to_come) {
+  using field_list::kPackedHeaderBytes;
+  const usize needed = kPackedHeaderBytes + bytes + kSlack;
+  if (needed > field_list::kLargestPackedBlock) return nullptr;
+  drop_block();
+  // Records take no more bytes than the file's records they come from, so a block as large as
+  // what is left to read (a little more for the offset words) holds the rest of a small file.
+  const usize wanted =
+      std::max(needed, std::min(field_list::kLargestPackedBlock, kPackedHeaderBytes + bytes_to_come + 8 + kSlack));
+  usize block_bytes = wanted;
+  void* raw = nullptr;
+  usize mapped = 0;
+  if (wanted >= field_list::kSmallestMappedPackedBlock) {
+    mapped = huge_pages::round_up(wanted);
+    raw = huge_pages::map(mapped);
+    block_bytes = mapped;
+  } else {
+    raw = ::operator new(wanted);
+  }
+  block_ = ::new (raw) field_list_detail::PackedBlock{{field_list::kArenaHold}, mapped, {nullptr}, {0}, 0};
+  next_ = static_cast<u8*>(raw) + kPackedHeaderBytes;
+  left_ = block_bytes - kPackedHeaderBytes;
+  return next_;
+}
+
+void PackedFieldArena::lend(FieldList& list, u8* record, const u8* end, u32 count) {
+  const auto offset = static_cast<u32>(record - reinterpret_cast<u8*>(block_));
+  std::memcpy(record, &offset, sizeof offset);
+  list.release_storage();
+  list.data_ = reinterpret_cast<Field*>(reinterpret_cast<std::uintptr_t>(record) | 1);
+  list.size_ = count;
+  list.capacity_ = 0;
+  block_->fields += count;
+  // The next record starts at a multiple of 4 (its offset word).
+  const auto used = (static_cast<usize>(end - next_) + 3) & ~usize{3};
+  next_ += used;
+  left_ -= used;
+  ++lent_;
+}
+
+void PackedFieldArena::finish() {
+  if (block_ == nullptr) return;
+  if (block_->mapped_bytes != 0) {
+    const auto used = static_cast<usize>(next_ - reinterpret_cast<u8*>(block_)) + kSlack;
+    block_->mapped_bytes = huge_pages::trim(block_, block_->mapped_bytes, used);
+  }
+  drop_block();
+}
+
+void PackedFieldArena::drop_block() {
+  if (block_ == nullptr) return;
+  field_list::release_packed_block(block_, field_list::kArenaHold - lent_);
+  block_ = nullptr;
+  next_ = nullptr;
+  left_ = 0;
+  lent_ = 0;
 }
 
 void FieldArena::reserve(FieldList& list, usize count) {

@@ -316,10 +316,8 @@ u64 Visitor::issue_shared_id() {
 }
 
 u64 Visitor::find_shared_id(const void* object) const {
-  for (const auto& [id, record] : shared_objects_) {
-    if (record.object.get() == object) return id;
-  }
-  return 0;
+  const auto it = shared_ids_.find(object);
+  return it == shared_ids_.end() ? 0 : it->second;
 }
 
 const Visitor::SharedRecord* Visitor::find_shared(u64 id) const {
@@ -328,13 +326,31 @@ const Visitor::SharedRecord* Visitor::find_shared(u64 id) const {
 }
 
 void Visitor::record_shared(u64 id, std::shared_ptr<void> object, const void* type_key, std::string type_name) {
+  unindex_shared(id);
+  if (object && !shared_ids_.try_emplace(object.get(), id).second) ++shared_aliases_;
   shared_objects_[id] = SharedRecord{std::move(object), type_key};
   shared_type_names_[id] = std::move(type_name);
 }
 
 void Visitor::forget_shared(u64 id) {
+  unindex_shared(id);
   shared_objects_.erase(id);
   shared_type_names_.erase(id);
+}
+
+void Visitor::unindex_shared(u64 id) {
+  const auto it = shared_objects_.find(id);
+  if (it == shared_objects_.end() || !it->second.object) return;
+  const void* object = it->second.object.get();
+  const auto at = shared_ids_.find(object);
+  if (at == shared_ids_.end() || at->second != id) return;
+  shared_ids_.erase(at);
+  if (shared_aliases_ == 0) return;
+  // Rare (a reader recorded an object it was handed under a second id): the lowest other id.
+  u64 other = 0;
+  for (const auto& [other_id, record] : shared_objects_)
+    if (other_id != id && record.object.get() == object && (other == 0 || other_id < other)) other = other_id;
+  if (other != 0) shared_ids_.emplace(object, other);
 }
 
 const std::string* Visitor::shared_type_name(u64 id) const {

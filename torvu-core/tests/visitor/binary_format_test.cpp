@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "torvu-core/log.hpp"
+#include "torvu-core/visitor/tree_memory.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
 #include "visitor/visitor_test_support.hpp"
 
@@ -392,6 +394,240 @@ TEST(BinaryFormatTest, DeepNestingIsRefusedNotRecursedInto) {
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().kind(), VisitError::Kind::Io);
   EXPECT_EQ(loaded.error().to_string(), "io error: object tree is nested deeper than 512 levels");
+}
+
+// Fields of every small kind: a node holding only such fields is loaded packed.
+std::vector<Field> small_fields() {
+  return {
+      {"", FieldKind(u8{7})},
+      {"I8", FieldKind(i8{-7})},
+      {"U16", FieldKind(u16{65535})},
+      {"I16", FieldKind(i16{-300})},
+      {"Flags", FieldKind(u32{0xDEADBEEF})},
+      {"Layer", FieldKind(i32{-5})},
+      {"Id", FieldKind(u64{1} << 63)},
+      {"I64", FieldKind(i64{-1})},
+      {"Weight", FieldKind(0.125f)},
+      {"Double", FieldKind(-0.0)},
+      {"Visible", FieldKind(true)},
+      {"Hidden", FieldKind(false)},
+      {"Position", FieldKind(glm::vec3(1.5f, -2.0f, 3.25f))},
+      {"Rotation", FieldKind(glm::quat(0.5f, -0.5f, 0.5f, -0.5f))},
+      {"V2", FieldKind(glm::vec2(0.5f, 8.0f))},
+      {"V4", FieldKind(glm::vec4(1, 2, 3, 4))},
+      {"D2", FieldKind(glm::dvec2(0.1, 0.2))},
+      {"Tint", FieldKind(glm::u8vec4(255, 128, 64, 1))},
+      {"S3", FieldKind(glm::i16vec3(-1, 2, -3))},
+      {"L2", FieldKind(FieldVec<2, i64>(-1, 1))},
+      {"B3", FieldKind(glm::i8vec3(-128, 0, 127))},
+      {"Empty", FieldKind(std::string())},
+      {"Name", FieldKind(std::string("Node12345"))},
+      {"Sixteen!", FieldKind(std::string(16, 's'))},
+      {"Utf8", FieldKind(std::string("\xE2\x82\xAC"))},
+  };
+}
+
+void expect_fields(const FieldList& list, const std::vector<Field>& expected, const std::string& where) {
+  ASSERT_EQ(list.size(), expected.size()) << where;
+  for (usize i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(list[i].name, expected[i].name.view()) << where << " " << i;
+    EXPECT_EQ(list[i].kind, expected[i].kind) << where << " " << i << " " << list[i].kind.debug();
+    EXPECT_EQ(list[i].kind.debug(), expected[i].kind.debug()) << where << " " << i;
+  }
+}
+
+// A tree of `nodes` children of the root, each holding `fields`.
+Visitor tree_of(usize nodes, const std::vector<Field>& fields) {
+  Visitor writer;
+  for (usize n = 0; n < nodes; ++n) {
+    auto region = writer.enter_region("N" + std::to_string(n));
+    for (const Field& field : fields) writer.current_node().fields.push_back(field);
+  }
+  return writer;
+}
+
+// Small trees and one large enough for mapped blocks: loaded packed, every node reads its fields
+// as written; edited, saved and loaded again, the tree equals one built with the edits by hand,
+// and every cut of a small file is refused.
+TEST(BinaryFormatTest, SmallFieldsLoadPackedReadEditAndSaveAsWritten) {
+  const std::vector<Field> fields = small_fields();
+  for (const usize nodes : {usize{2}, usize{3}, usize{30000}}) {
+    SCOPED_TRACE(testing::Message() << nodes << " nodes");
+    const auto bytes = tree_of(nodes, fields).save_binary_to_vec().value();
+    Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+    const VisitorNode& root = reader.node(reader.root_node_handle());
+    ASSERT_EQ(root.children.size(), nodes);
+    // All but the last record, whose fields end too near the end of the file for the quick reads.
+    for (usize c = 0; c + 1 < nodes; ++c) ASSERT_TRUE(reader.node(root.children[c]).fields.packed()) << c;
+    for (const VisitorNodeHandle child : root.children) {
+      const VisitorNode& node = reader.node(child);
+      expect_fields(node.fields, fields, node.name.str());
+      EXPECT_FALSE(node.fields.packed());
+      ASSERT_NE(node.find_field("Weight"), nullptr);
+      EXPECT_EQ(*node.find_field("Weight")->kind.get_if<f32>(), 0.125f);
+    }
+    EXPECT_EQ(reader.save_binary_to_vec().value().size(), bytes.size());
+
+    // Edits on lists still packed and on lists read already.
+    Visitor again = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+    // Loaded, the children are in file order: the last written first.
+    const VisitorChildList& loaded = again.node(again.root_node_handle()).children;
+    const auto named = [&](usize n) -> VisitorNode& { return again.node(loaded[nodes - 1 - n]); };
+    ASSERT_TRUE(named(nodes - 1).fields.packed());
+    named(nodes - 1).fields[0].kind = FieldKind(glm::mat4(2.0f));
+    named(nodes - 1).fields.push_back(Field("Added", FieldKind(std::string(40, 'x'))));
+    named(0).fields[1].kind = FieldKind(i8{100});
+    if (nodes >= 3) {
+      ASSERT_TRUE(named(1).fields.packed());
+      named(1).fields.push_back(Field("More", FieldKind(u8{1})));
+    }
+    Visitor by_hand;
+    std::vector<std::vector<Field>> expected(nodes, fields);
+    expected.back()[0].kind = FieldKind(glm::mat4(2.0f));
+    expected.back().push_back(Field("Added", FieldKind(std::string(40, 'x'))));
+    expected.front()[1].kind = FieldKind(i8{100});
+    if (nodes >= 3) expected[1].push_back(Field("More", FieldKind(u8{1})));
+    for (usize n = 0; n < nodes; ++n) {
+      auto region = by_hand.enter_region("N" + std::to_string(n));
+      for (const Field& field : expected[n]) by_hand.current_node().fields.push_back(field);
+    }
+    // A loaded tree writes its children in the reverse of their order, as the one by hand loaded.
+    const auto saved = again.save_binary_to_vec().value();
+    const auto by_hand_bytes = by_hand.save_binary_to_vec().value();
+    EXPECT_EQ(saved, Visitor::load_from_memory(std::span<const u8>(by_hand_bytes)).value().save_binary_to_vec().value());
+    const Visitor reloaded = Visitor::load_from_memory(std::span<const u8>(saved)).value();
+    ASSERT_EQ(reloaded.node(reloaded.root_node_handle()).children.size(), nodes);
+    for (const VisitorNodeHandle child : reloaded.node(reloaded.root_node_handle()).children) {
+      const VisitorNode& node = reloaded.node(child);
+      expect_fields(node.fields, expected[std::stoul(node.name.str().substr(1))], node.name.str());
+    }
+
+    if (nodes < 10) {
+      for (usize cut = 0; cut < bytes.size(); ++cut) {
+        const std::vector<u8> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(Visitor::load_from_memory(std::span<const u8>(prefix))) << "cut at " << cut;
+      }
+    }
+  }
+}
+
+// Lists moved out of a loaded tree, still packed, keep their fields after the tree is gone;
+// copies read alike; the blocks are given back once the last list is gone.
+TEST(BinaryFormatTest, PackedListsOutliveTheirTree) {
+  const std::vector<Field> fields = small_fields();
+  for (const usize nodes : {usize{4}, usize{30000}}) {
+    SCOPED_TRACE(testing::Message() << nodes << " nodes");
+    const auto bytes = tree_of(nodes, fields).save_binary_to_vec().value();
+    const usize mapped_before = object_tree_mapped_bytes();
+    std::vector<FieldList> lists;
+    {
+      Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+      for (const VisitorNodeHandle child : reader.node(reader.root_node_handle()).children) {
+        lists.push_back(std::move(reader.node(child).fields));
+      }
+    }
+    ASSERT_EQ(lists.size(), nodes);
+    {
+      ASSERT_TRUE(lists[nodes / 2].packed());
+      const FieldList copy = lists[nodes / 2];
+      EXPECT_FALSE(lists[nodes / 2].packed());
+      expect_fields(copy, fields, "copy");
+      FieldList swapped;
+      swapped.swap(lists.front());
+      ASSERT_TRUE(swapped.packed());
+      lists.erase(lists.begin() + 1);
+      for (usize i = 1; i < lists.size(); i += 2) expect_fields(lists[i], fields, std::to_string(i));
+      lists.clear();
+      // The last list of its blocks, packed until now.
+      ASSERT_TRUE(swapped.packed());
+      expect_fields(swapped, fields, "swapped");
+    }
+    EXPECT_EQ(object_tree_mapped_bytes(), mapped_before);
+  }
+}
+
+// Threads reading the same packed list at once all read its fields.
+TEST(BinaryFormatTest, APackedListReadByManyThreadsAtOnceReadsAlike) {
+  const std::vector<Field> fields = small_fields();
+  const auto bytes = tree_of(200, fields).save_binary_to_vec().value();
+  const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+  const VisitorChildList& children = reader.node(reader.root_node_handle()).children;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (usize t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (const VisitorNodeHandle child : children) {
+        const FieldList& list = reader.node(child).fields;
+        for (usize i = 0; i < fields.size(); ++i) {
+          if (!(list[i].kind == fields[i].kind) || list[i].name != fields[i].name.view()) ++wrong[t];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (usize t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0) << t;
+}
+
+// A node with one field of another sort (a long name or text, a matrix, a rotation stored
+// non-unit) wherever it stands is read as Fields, with the same values.
+TEST(BinaryFormatTest, NodesWithOtherFieldsReadAsFields) {
+  const std::vector<Field> others = {
+      {"LongFieldName", FieldKind(u32{1})},
+      {"Long", FieldKind(std::string(17, 'l'))},
+      {"M4", FieldKind(glm::mat4(3.0f))},
+      {"Uuid", FieldKind(Uuid::parse("02C23A44-55FA-411A-BC39-EB7A5EADF15C").value())},
+  };
+  for (const Field& other : others) {
+    for (const usize at : {usize{0}, usize{5}, small_fields().size()}) {
+      std::vector<Field> fields = small_fields();
+      fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at), other);
+      const auto bytes = tree_of(2, fields).save_binary_to_vec().value();
+      const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+      for (const VisitorNodeHandle child : reader.node(reader.root_node_handle()).children) {
+        EXPECT_FALSE(reader.node(child).fields.packed());
+        expect_fields(reader.node(child).fields, fields, other.name.str() + " at " + std::to_string(at));
+      }
+      EXPECT_EQ(reader.save_binary_to_vec().value().size(), bytes.size());
+    }
+  }
+  // Stored non-unit, a rotation is normalised, with one warning.
+  const auto log = Log::add_listener();
+  const Bytes file = Bytes()
+                         .header()
+                         .name("__ROOT__").le<u32>(2)
+                         .field("a", 5).le<u32>(3)
+                         .field("q", 12).le(0.0f).le(0.0f).le(0.0f).le(0.0f)
+                         .le<u32>(0);
+  const Visitor reader = load(file).value();
+  const auto q = *reader.node(reader.root_node_handle()).fields[1].kind.get_if<glm::quat>();
+  EXPECT_EQ(glm::vec4(q.x, q.y, q.z, q.w), glm::vec4(0, 0, 0, 1));
+  usize warnings = 0;
+  while (auto message = log->try_recv()) warnings += message->level == LogLevel::Warning ? 1 : 0;
+  EXPECT_EQ(warnings, 1u);
+}
+
+// A node announcing far more small fields than the file holds fails at the end of the input,
+// and what was mapped for the load is given back.
+TEST(BinaryFormatTest, AHostileFieldCountReservesNothing) {
+  const usize mapped_before = object_tree_mapped_bytes();
+  for (const u32 count : {4u, 1000u, 1024u, 0xFFFFFFFFu}) {
+    Bytes file = Bytes().header().name("__ROOT__").le<u32>(0).le<u32>(1).name("N").le<u32>(count);
+    for (int i = 0; i < 3; ++i) file.field("a", 5).le<u32>(7);
+    const auto loaded = load(file);
+    ASSERT_FALSE(loaded) << count;
+    EXPECT_EQ(loaded.error().to_string(), "io error: failed to fill whole buffer") << count;
+  }
+  // Large: the packed blocks are mapped. The last node record of the file (the first child)
+  // announces far more fields than it holds.
+  auto bytes = tree_of(30000, small_fields()).save_binary_to_vec().value();
+  const usize record = tree_of(2, small_fields()).save_binary_to_vec().value().size() -
+                       tree_of(1, small_fields()).save_binary_to_vec().value().size();
+  const u32 hostile = 0xFFFFFFF0u;
+  std::memcpy(bytes.data() + bytes.size() - record + 4 + 2, &hostile, sizeof hostile);
+  const auto loaded = Visitor::load_from_memory(std::span<const u8>(bytes));
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().to_string(), "io error: failed to fill whole buffer");
+  EXPECT_EQ(object_tree_mapped_bytes(), mapped_before);
 }
 
 }  // namespace visitor_binary_format_test

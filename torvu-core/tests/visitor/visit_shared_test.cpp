@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "torvu-core/visitor/visit_containers.hpp"
 #include "torvu-core/visitor/visitor_node.hpp"
 #include "visitor/visitor_test_support.hpp"
@@ -86,6 +92,8 @@ TEST(VisitSharedTest, ReadingChecksIdsAndTypes) {
   EXPECT_EQ(error_text(torvu::visit("Hollow", hollow, reader)), "region does not exist: __ROOT__ > Hollow > ArcData");
   EXPECT_EQ(hollow->lock()->value, 8u);
   EXPECT_EQ(reader.find_shared(5), nullptr);
+  EXPECT_EQ(reader.find_shared_id(hollow.get()), 0u);
+  EXPECT_EQ(reader.find_shared_id(original.get()), 4u);
   EXPECT_FALSE(torvu::visit("Late", hollow, reader));
 }
 
@@ -130,6 +138,77 @@ TEST(VisitSharedTest, PlainSharedPointersAndSelfReferences) {
   std::shared_ptr<Node> empty;
   EXPECT_EQ(error_text(torvu::visit("Empty", empty, writer)),
             "user defined error: shared value Empty is empty and cannot be saved");
+}
+
+// Whatever the order and however often an object comes back, ids go out in the order objects are
+// first met and every later meeting writes only the id: the text is built here from that rule.
+TEST(VisitSharedTest, IdsFollowTheOrderObjectsAreFirstMetInAnyOrder) {
+  const auto many = [](usize n, usize distinct, usize step) {
+    std::vector<usize> order;
+    for (usize i = 0; i < n; ++i) order.push_back(i * step % distinct);
+    return order;
+  };
+  const struct {
+    const char* name;
+    std::vector<usize> order;
+  } cases[] = {
+      {"each once", {0, 1, 2, 3, 4}},
+      {"each once, backwards", {4, 3, 2, 1, 0}},
+      {"repeats between", {2, 0, 2, 4, 0, 1, 3, 1}},
+      {"one object only", {3, 3, 3}},
+      {"thousands, most repeated", many(3000, 700, 7919)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SharedHeader> pool;
+    for (u32 i = 0; i < 700; ++i) pool.push_back(std::make_shared<Locked<Header>>(Header{i * 3}));
+    std::vector<SharedHeader> owners;
+    for (const usize k : c.order) owners.push_back(pool[k]);
+    Visitor writer;
+    ASSERT_TRUE(torvu::visit("Owners", owners, writer));
+
+    std::map<usize, u64> ids;
+    std::string expected = fmt::format("QXTN:0;\n__ROOT__[]\n{{\n\tOwners[Length<u32:{}>]\n\t{{\n", owners.size());
+    for (usize i = 0; i < c.order.size(); ++i) {
+      const usize k = c.order[i];
+      const auto [at, first] = ids.try_emplace(k, ids.size() + 1);
+      if (first)
+        expected += fmt::format("\t\tItem{}[Id<u64:{}>]\n\t\t{{\n\t\t\tArcData[Value<u32:{}>]{{}}\n\t\t}}\n", i,
+                                at->second, k * 3);
+      else
+        expected += fmt::format("\t\tItem{}[Id<u64:{}>]{{}}\n", i, at->second);
+    }
+    expected += "\t}\n}\n";
+    EXPECT_EQ(writer.save_ascii_to_string(), expected);
+    EXPECT_EQ(writer.next_shared_id(), ids.size() + 1);
+    for (const auto& [k, id] : ids) EXPECT_EQ(writer.find_shared_id(pool[k].get()), id);
+  }
+}
+
+// The lookup by object follows the records as they are replaced and let go, also when two ids
+// hold one object (a reader can record an object it was handed under a second id).
+TEST(VisitSharedTest, TheIdOfAnObjectFollowsItsRecords) {
+  const auto a = std::make_shared<Locked<Header>>(), b = std::make_shared<Locked<Header>>(),
+             c = std::make_shared<Locked<Header>>();
+  Visitor v;
+  v.record_shared(1, a, nullptr, "A");
+  EXPECT_EQ(v.find_shared_id(a.get()), 1u);
+  v.record_shared(1, b, nullptr, "B");  // id 1 now holds b
+  EXPECT_EQ(v.find_shared_id(a.get()), 0u);
+  EXPECT_EQ(v.find_shared_id(b.get()), 1u);
+  v.record_shared(2, a, nullptr, "A");
+  v.forget_shared(2);
+  EXPECT_EQ(v.find_shared_id(a.get()), 0u);
+  EXPECT_EQ(v.find_shared_id(b.get()), 1u);
+
+  v.record_shared(3, c, nullptr, "C");
+  v.record_shared(4, c, nullptr, "C");
+  v.forget_shared(3);
+  EXPECT_EQ(v.find_shared_id(c.get()), 4u);
+  v.forget_shared(4);
+  EXPECT_EQ(v.find_shared_id(c.get()), 0u);
+  v.forget_shared(9);  // never recorded
+  EXPECT_EQ(v.find_shared_id(b.get()), 1u);
 }
 
 }  // namespace visit_shared_test

@@ -29,6 +29,23 @@ MaterialPropertyRef ref(const glm::vec3& v) { return {&v}; }
 MaterialPropertyRef ref(const f32& v) { return {&v}; }
 MaterialPropertyRef ref(const bool& v) { return {&v}; }
 
+// The values of `a` followed by those of `b`.
+template <class T, usize A, usize B>
+std::array<T, A + B> join(const std::array<T, A>& a, const std::array<T, B>& b) {
+  return [&]<usize... I, usize... J>(std::index_sequence<I...>, std::index_sequence<J...>) {
+    return std::array<T, A + B>{a[I]..., b[J]...};
+  }(std::make_index_sequence<A>{}, std::make_index_sequence<B>{});
+}
+
+// The first `N` values of `a`.
+template <usize N, class T, usize A>
+std::array<T, N> first(const std::array<T, A>& a) {
+  static_assert(N <= A);
+  return [&]<usize... I>(std::index_sequence<I...>) {
+    return std::array<T, N>{a[I]...};
+  }(std::make_index_sequence<N>{});
+}
+
 }  // namespace light_renderer_cpp
 
 glm::vec4 linear_light_color(Color c) {
@@ -64,6 +81,8 @@ std::optional<ScissorBox> light_screen_box(const glm::mat4& view_projection, glm
 
 std::expected<std::pair<LightingStatistics, RenderPassStatistics>, FrameworkError>
 DeferredLightRenderer::render(const DeferredLightingInputs& in) {
+  using light_renderer_cpp::first;
+  using light_renderer_cpp::join;
   using light_renderer_cpp::ref;
   auto scope = in.server.begin_scope("DeferredLighting");
   directional_shadow_data.reset();
@@ -175,6 +194,62 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
     const ProbeParallaxBox& box1 = maps.parallax[1] ? *maps.parallax[1] : none;
     const f32 parallax0 = maps.parallax[0] ? 1.0f : 0.0f;
     const f32 parallax1 = maps.parallax[1] ? 1.0f : 0.0f;
+    // The properties of the ambient passes: the ambient colour's five first, then the sky box's and
+    // the probes' (a group finds its values by name, in any order).
+    const std::array<NamedValue<MaterialPropertyRef>, 15> ambient_properties{{
+        {wvp, ref(frame_matrix)},
+        {ImmutableString("ambientColor"), ref(ambient)},
+        {ImmutableString("cameraPosition"), ref(view.translation)},
+        {ImmutableString("invViewProj"), ref(inv_view_proj)},
+        {ImmutableString("environmentLightingBrightness"), ref(brightness)},
+        {ImmutableString("skyboxLighting"), ref(skybox_lighting)},
+        {ImmutableString("probeBlend"), ref(blend)},
+        {ImmutableString("probeBoxMin0"), ref(box0.min)},
+        {ImmutableString("probeBoxMax0"), ref(box0.max)},
+        {ImmutableString("probeBoxCenter0"), ref(box0.center)},
+        {ImmutableString("probeParallaxEnabled0"), ref(parallax0)},
+        {ImmutableString("probeBoxMin1"), ref(box1.min)},
+        {ImmutableString("probeBoxMax1"), ref(box1.max)},
+        {ImmutableString("probeBoxCenter1"), ref(box1.center)},
+        {ImmutableString("probeParallaxEnabled1"), ref(parallax1)},
+    }};
+    const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
+      return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
+    };
+    // The G-buffer and the BRDF table; the passes lighting the sun fetch normals and materials by
+    // texel, the others sample them.
+    const auto gbuffer = [&](const GpuSampler& surface_sampler) {
+      return std::array<NamedValue<GpuResourceBinding>, 7>{
+          t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
+          t("aoSampler", *occlusion, res.linear_clamp_sampler),
+          t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
+          t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
+          t("normalTexture", in.gbuffer.normal_texture(), surface_sampler),
+          t("materialTexture", in.gbuffer.material_texture(), surface_sampler),
+          t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
+      };
+    };
+    const auto probe_maps = [&] {
+      return std::array<NamedValue<GpuResourceBinding>, 4>{
+          t("prefilteredSpecularMap0", *maps.prefiltered[0], res.linear_mipmap_linear_clamp_sampler),
+          t("prefilteredSpecularMap1", *maps.prefiltered[1], res.linear_mipmap_linear_clamp_sampler),
+          t("irradianceMap0", *maps.irradiance[0], res.linear_clamp_sampler),
+          t("irradianceMap1", *maps.irradiance[1], res.linear_clamp_sampler),
+      };
+    };
+    const auto group_binding = [&](const auto& group) {
+      return std::array<NamedValue<GpuResourceBinding>, 1>{
+          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)}};
+    };
+    const auto run = [&](const RenderPassContainer& shader,
+                         const auto& material) -> std::expected<void, FrameworkError> {
+      auto drawn = shader.run_pass(primary, in.frame_buffer, *res.quad, viewport, material, in.server,
+                                   in.uniform_buffer_cache, ElementRange::full());
+      if (!drawn) return std::unexpected(drawn.error());
+      passes += *drawn;
+      return {};
+    };
+    std::expected<void, FrameworkError> ran;
     if (sun != nullptr) {
       const auto& d = std::get<LightSourceKind::Directional>(sun->kind.value);
       auto shadow = sun_shadow(*sun, d);
@@ -186,22 +261,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           glm::length(sun->up_vector) > 0.0f ? glm::normalize(sun->up_vector) : glm::vec3(0, 1, 0);
       const std::array<glm::mat4, 3> matrices = shadow->light_view_proj_matrices;
       const std::array<f32, 3> distances = shadow->cascade_distances;
-      const PropertyGroup<24> group({
-          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
-          {ImmutableString("ambientColor"), ref(ambient)},
-          {ImmutableString("cameraPosition"), ref(view.translation)},
-          {ImmutableString("invViewProj"), ref(inv_view_proj)},
-          {ImmutableString("skyboxLighting"), ref(skybox_lighting)},
-          {ImmutableString("environmentLightingBrightness"), ref(brightness)},
-          {ImmutableString("probeBlend"), ref(blend)},
-          {ImmutableString("probeBoxMin0"), ref(box0.min)},
-          {ImmutableString("probeBoxMax0"), ref(box0.max)},
-          {ImmutableString("probeBoxCenter0"), ref(box0.center)},
-          {ImmutableString("probeParallaxEnabled0"), ref(parallax0)},
-          {ImmutableString("probeBoxMin1"), ref(box1.min)},
-          {ImmutableString("probeBoxMax1"), ref(box1.max)},
-          {ImmutableString("probeBoxCenter1"), ref(box1.center)},
-          {ImmutableString("probeParallaxEnabled1"), ref(parallax1)},
+      const std::array<NamedValue<MaterialPropertyRef>, 9> sun_properties{{
           {ImmutableString("viewMatrix"), ref(view.view_matrix)},
           {ImmutableString("lightViewProjMatrices"), MaterialPropertyRef{std::span<const glm::mat4>(matrices)}},
           {ImmutableString("lightColor"), ref(sun_color)},
@@ -211,110 +271,31 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           {ImmutableString("shadowBias"), ref(shadow->shadow_bias)},
           {ImmutableString("softShadows"), ref(shadow->soft_shadows)},
           {ImmutableString("cascadeDistances"), MaterialPropertyRef{std::span<const f32>(distances)}},
-      });
-      const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
-        return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
-      };
+      }};
+      const PropertyGroup<24> group(join(ambient_properties, sun_properties));
       const auto cascade = [&](usize i) -> const GpuTexture& {
         return shadow->shadows_enabled ? directional_shadows->cascades()[i].texture() : res.white_dummy;
       };
-      const NamedValue<GpuResourceBinding> bindings[] = {
-          t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
-          t("aoSampler", *occlusion, res.linear_clamp_sampler),
-          t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
-          t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
-          t("normalTexture", in.gbuffer.normal_texture(), res.nearest_clamp_sampler),
-          t("materialTexture", in.gbuffer.material_texture(), res.nearest_clamp_sampler),
-          t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
-          t("shadowCascade0", cascade(0), res.nearest_clamp_sampler),
-          t("shadowCascade1", cascade(1), res.nearest_clamp_sampler),
-          t("shadowCascade2", cascade(2), res.nearest_clamp_sampler),
-          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
-          t("prefilteredSpecularMap0", *maps.prefiltered[0], res.linear_mipmap_linear_clamp_sampler),
-          t("prefilteredSpecularMap1", *maps.prefiltered[1], res.linear_mipmap_linear_clamp_sampler),
-          t("irradianceMap0", *maps.irradiance[0], res.linear_clamp_sampler),
-          t("irradianceMap1", *maps.irradiance[1], res.linear_clamp_sampler),
-      };
-      // Without sky box or probes the cube maps (the last four) are not read.
-      const auto first = [&]<usize... I>(std::index_sequence<I...>) {
-        return std::array<NamedValue<GpuResourceBinding>, sizeof...(I)>{bindings[I]...};
-      };
-      const auto drawn =
-          skybox_lighting
-              ? shaders.ambient_sun_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
-                                                   RenderMaterial<15>(first(std::make_index_sequence<15>{})),
-                                                   in.server, in.uniform_buffer_cache, ElementRange::full())
-              : shaders.ambient_color_sun_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
-                                                         RenderMaterial<11>(first(std::make_index_sequence<11>{})),
-                                                         in.server, in.uniform_buffer_cache, ElementRange::full());
-      if (!drawn) return std::unexpected(drawn.error());
-      passes += *drawn;
+      const auto lit = join(join(gbuffer(res.nearest_clamp_sampler),
+                                 std::array<NamedValue<GpuResourceBinding>, 3>{
+                                     t("shadowCascade0", cascade(0), res.nearest_clamp_sampler),
+                                     t("shadowCascade1", cascade(1), res.nearest_clamp_sampler),
+                                     t("shadowCascade2", cascade(2), res.nearest_clamp_sampler)}),
+                            group_binding(group));
+      // Without sky box or probes the cube maps are not read.
+      ran = skybox_lighting ? run(shaders.ambient_sun_light, RenderMaterial<15>(join(lit, probe_maps())))
+                            : run(shaders.ambient_color_sun_light, RenderMaterial<11>(lit));
     } else if (!skybox_lighting) {
-      const PropertyGroup<5> group({
-          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
-          {ImmutableString("ambientColor"), ref(ambient)},
-          {ImmutableString("cameraPosition"), ref(view.translation)},
-          {ImmutableString("invViewProj"), ref(inv_view_proj)},
-          {ImmutableString("environmentLightingBrightness"), ref(brightness)},
-      });
-      const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
-        return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
-      };
-      const RenderMaterial<8> material({
-          t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
-          t("aoSampler", *occlusion, res.linear_clamp_sampler),
-          t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
-          t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
-          t("normalTexture", in.gbuffer.normal_texture(), res.linear_clamp_sampler),
-          t("materialTexture", in.gbuffer.material_texture(), res.linear_clamp_sampler),
-          t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
-          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
-      });
-      auto drawn =
-          shaders.ambient_color_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
-                                               in.server, in.uniform_buffer_cache, ElementRange::full());
-      if (!drawn) return std::unexpected(drawn.error());
-      passes += *drawn;
+      const PropertyGroup<5> group(first<5>(ambient_properties));
+      ran = run(shaders.ambient_color_light,
+                RenderMaterial<8>(join(gbuffer(res.linear_clamp_sampler), group_binding(group))));
     } else {
-      const PropertyGroup<15> group({
-          NamedValue<MaterialPropertyRef>{wvp, ref(frame_matrix)},
-          {ImmutableString("ambientColor"), ref(ambient)},
-          {ImmutableString("cameraPosition"), ref(view.translation)},
-          {ImmutableString("invViewProj"), ref(inv_view_proj)},
-          {ImmutableString("skyboxLighting"), ref(skybox_lighting)},
-          {ImmutableString("environmentLightingBrightness"), ref(brightness)},
-          {ImmutableString("probeBlend"), ref(blend)},
-          {ImmutableString("probeBoxMin0"), ref(box0.min)},
-          {ImmutableString("probeBoxMax0"), ref(box0.max)},
-          {ImmutableString("probeBoxCenter0"), ref(box0.center)},
-          {ImmutableString("probeParallaxEnabled0"), ref(parallax0)},
-          {ImmutableString("probeBoxMin1"), ref(box1.min)},
-          {ImmutableString("probeBoxMax1"), ref(box1.max)},
-          {ImmutableString("probeBoxCenter1"), ref(box1.center)},
-          {ImmutableString("probeParallaxEnabled1"), ref(parallax1)},
-      });
-      const auto t = [](std::string_view name, const GpuTexture& tex, const GpuSampler& s) {
-        return NamedValue<GpuResourceBinding>{ImmutableString(name), GpuResourceBinding::texture(tex, s)};
-      };
-      const RenderMaterial<12> material({
-          t("diffuseTexture", in.gbuffer.diffuse_texture(), res.nearest_clamp_sampler),
-          t("aoSampler", *occlusion, res.linear_clamp_sampler),
-          t("bakedLightingTexture", in.gbuffer.ambient_texture(), res.nearest_clamp_sampler),
-          t("depthTexture", in.gbuffer.depth_texture(), res.nearest_clamp_sampler),
-          t("normalTexture", in.gbuffer.normal_texture(), res.linear_clamp_sampler),
-          t("materialTexture", in.gbuffer.material_texture(), res.linear_clamp_sampler),
-          t("prefilteredSpecularMap0", *maps.prefiltered[0], res.linear_mipmap_linear_clamp_sampler),
-          t("prefilteredSpecularMap1", *maps.prefiltered[1], res.linear_mipmap_linear_clamp_sampler),
-          t("irradianceMap0", *maps.irradiance[0], res.linear_clamp_sampler),
-          t("irradianceMap1", *maps.irradiance[1], res.linear_clamp_sampler),
-          t("brdfLUT", res.brdf_lut, res.linear_clamp_sampler),
-          NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
-      });
-      auto drawn = shaders.ambient_light.run_pass(primary, in.frame_buffer, *res.quad, viewport, material,
-                                                  in.server, in.uniform_buffer_cache, ElementRange::full());
-      if (!drawn) return std::unexpected(drawn.error());
-      passes += *drawn;
+      const PropertyGroup<15> group(ambient_properties);
+      ran = run(shaders.ambient_light,
+                RenderMaterial<12>(
+                    join(join(gbuffer(res.linear_clamp_sampler), probe_maps()), group_binding(group))));
     }
+    if (!ran) return std::unexpected(ran.error());
   }
 
   // Light sources, each a full-screen pass; directional lights draw their cascades first. Spot and

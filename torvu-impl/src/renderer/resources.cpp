@@ -116,6 +116,19 @@ constexpr std::string_view kGBufferRead = R"(
                 }
 )";
 
+// The start of a point or spot light's fragment: the surface (none drawn: no light), the direction
+// to the light and its fall-off with distance.
+constexpr std::string_view kLocalLightStart = R"(
+                void main()
+                {
+                    TSurface s = ReadSurface();
+                    if (s.alpha < 0.5) discard;
+                    vec3 toLight = properties.lightPos - s.position;
+                    float d = length(toLight);
+                    vec3 L = toLight / max(d, 0.000001);
+                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
+)";
+
 // The soft look-up's 9 x 9 grid of half-texel steps, read with nearest sampling, lands on 5 x 5
 // texels: along each axis the odd steps fall on the texel of a neighbouring even step (the one
 // after it when the position lies in the first half of its texel, else the one before). Each
@@ -222,7 +235,13 @@ constexpr std::string_view kSunCascadeShadow = R"(
 // a surface was drawn, so sky pixels, which neither light changes, run no fragment shader.
 // The colour blends as the ambient pass's own blend followed by the sun's addition:
 // ambient * a + sun + destination * (1 - a).
-constexpr std::string_view kAmbientSunProperties =
+// The ambient passes' properties: the ambient colour alone, or with the sky box and the two
+// probes; the passes that light the sun too add the sun's.
+constexpr std::string_view kAmbientColorProperties =
+    "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
+    "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
+    "\"environmentLightingBrightness\", kind: Float())";
+constexpr std::string_view kAmbientProbeProperties =
     "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
     "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
     "\"skyboxLighting\", kind: Bool()), (name: \"environmentLightingBrightness\", kind: Float()), "
@@ -230,11 +249,25 @@ constexpr std::string_view kAmbientSunProperties =
     "\"probeBoxMax0\", kind: Vector3()), (name: \"probeBoxCenter0\", kind: Vector3()), (name: "
     "\"probeParallaxEnabled0\", kind: Float()), (name: \"probeBoxMin1\", kind: Vector3()), (name: "
     "\"probeBoxMax1\", kind: Vector3()), (name: \"probeBoxCenter1\", kind: Vector3()), (name: "
-    "\"probeParallaxEnabled1\", kind: Float()), (name: \"viewMatrix\", kind: Matrix4()), (name: "
+    "\"probeParallaxEnabled1\", kind: Float())";
+constexpr std::string_view kSunProperties =
+    ", (name: \"viewMatrix\", kind: Matrix4()), (name: "
     "\"lightViewProjMatrices\", kind: Matrix4Array(value: [], max_len: 3)), (name: \"lightColor\", kind: "
     "Vector4()), (name: \"lightDirection\", kind: Vector3()), (name: \"lightIntensity\", kind: Float()), "
     "(name: \"shadowsEnabled\", kind: Bool()), (name: \"shadowBias\", kind: Float()), (name: "
     "\"softShadows\", kind: Bool()), (name: \"cascadeDistances\", kind: FloatArray(value: [], max_len: 3))";
+
+// Their textures in binding order: the G-buffer, then the probes' maps or the BRDF table alone,
+// then the sun's cascades.
+constexpr std::string_view kAmbientGBufferTextures =
+    "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,Sampler2D;"
+    "normalTexture,Sampler2D;materialTexture,Sampler2D;";
+constexpr std::string_view kAmbientProbeTextures =
+    "prefilteredSpecularMap0,SamplerCube;irradianceMap0,SamplerCube;brdfLUT,Sampler2D;prefilteredSpecularMap1,"
+    "SamplerCube;irradianceMap1,SamplerCube";
+constexpr std::string_view kAmbientColorTextures = "brdfLUT,Sampler2D";
+constexpr std::string_view kSunCascadeTextures =
+    ";shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D";
 
 constexpr std::string_view kAmbientSunBlend =
     "Some(BlendParameters(func: BlendFunc(sfactor: One, dfactor: OneMinusSrcAlpha, alpha_sfactor: SrcAlpha, "
@@ -262,6 +295,105 @@ constexpr std::string_view kAmbientSunRead = R"(
                     FragColor = vec4(ambient * coverage + sun.rgb, coverage);
                 }
 )";
+
+// The reflection direction towards a probe's box, for probes that correct for parallax.
+constexpr std::string_view kProbeCorrected = R"(
+                vec3 Corrected(vec3 P, vec3 R, float enabled, vec3 boxMin, vec3 boxMax, vec3 center)
+                {
+                    if (enabled < 0.5) return R;
+                    vec3 a1 = (boxMax - P) / R;
+                    vec3 a2 = (boxMin - P) / R;
+                    vec3 far = max(a1, a2);
+                    float t = min(far.x, min(far.y, far.z));
+                    return P + R * t - center;
+                }
+)";
+
+// The surface of an ambient pass on its own, sampled at the quad's texture coordinates.
+constexpr std::string_view kAmbientSampledSurface = R"(
+                    float depth = texture(depthTexture, texCoord).r;
+                    vec3 P = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
+                    vec3 albedo = S_SRGBToLinear(texture(diffuseTexture, texCoord)).rgb;
+                    vec3 N = normalize(texture(normalTexture, texCoord).xyz * 2.0 - 1.0);
+                    vec4 material = texture(materialTexture, texCoord);
+)";
+
+// The surface of a pass that lights the sun too, as ReadAmbientSurface read it.
+constexpr std::string_view kAmbientSunSurface = R"(
+                    TAmbientSurface s = ReadAmbientSurface();
+                    vec3 P = s.P;
+                    vec3 albedo = s.albedo;
+                    vec3 N = s.N;
+                    vec4 material = s.material;
+)";
+
+// The reflection from the sky box or the probes (the ambient colour when the sky box is off).
+constexpr std::string_view kProbeReflection = R"(
+                    vec3 R = -reflect(V, N);
+                    float NdotV = max(dot(N, V), 0.0);
+                    float mip = roughness * (floor(log2(float(textureSize(prefilteredSpecularMap0, 0).x))) + 1.0);
+                    vec3 d0 = Corrected(P, R, properties.probeParallaxEnabled0, properties.probeBoxMin0,
+                                        properties.probeBoxMax0, properties.probeBoxCenter0);
+                    vec3 d1 = Corrected(P, R, properties.probeParallaxEnabled1, properties.probeBoxMin1,
+                                        properties.probeBoxMax1, properties.probeBoxCenter1);
+                    vec3 reflection = mix(textureLod(prefilteredSpecularMap0, d0, mip).rgb,
+                                          textureLod(prefilteredSpecularMap1, d1, mip).rgb, properties.probeBlend);
+                    if (!properties.skyboxLighting) reflection = properties.ambientColor.rgb;
+)";
+
+// The split-sum specular of the reflection and the occlusion.
+constexpr std::string_view kAmbientSpecular = R"(
+                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
+                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
+                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
+                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
+                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
+                    float occlusion = texture(aoSampler, texCoord).r * material.b;
+)";
+
+constexpr std::string_view kProbeDiffuse = R"(
+                    vec3 irradiance = mix(texture(irradianceMap0, N).rgb, texture(irradianceMap1, N).rgb,
+                                          properties.probeBlend);
+                    vec3 envDiffuse = properties.environmentLightingBrightness *
+                        (properties.skyboxLighting ? irradiance : properties.ambientColor.rgb) * albedo;
+)";
+
+// A piece's lines without the newline that opens its raw text.
+std::string_view lines_of(std::string_view piece) { return piece.substr(1); }
+
+// The fragment text of the four ambient passes: lit by the sky box or probes (`probes`) or by the
+// ambient colour alone, and on their own or lighting the sun in the same pass (`sun`, whose
+// surface read and output come in the prefix kAmbientSunRead).
+std::string ambient_fragment(bool probes, bool sun) {
+  std::string f = "\n";
+  if (!sun) f += "                in vec2 texCoord;\n                out vec4 FragColor;\n";
+  if (probes) f += lines_of(kProbeCorrected);
+  f += "                void main()\n                {\n";
+  f += lines_of(sun ? kAmbientSunSurface : kAmbientSampledSurface);
+  f += "                    float metallic = material.r;\n"
+       "                    float roughness = material.g;\n"
+       "                    vec3 V = normalize(properties.cameraPosition - P);\n";
+  if (probes)
+    f += lines_of(kProbeReflection);
+  else
+    f += "                    float NdotV = max(dot(N, V), 0.0);\n"
+         "                    vec3 reflection = properties.ambientColor.rgb;\n";
+  f += lines_of(kAmbientSpecular);
+  // The sun's pass reads the baked light of its own pixel, where the bilinear read gives the same.
+  f += sun ? "                    vec4 baked = texelFetch(bakedLightingTexture, ivec2(gl_FragCoord.xy), 0);\n"
+           : "                    vec4 baked = texture(bakedLightingTexture, texCoord);\n";
+  if (probes)
+    f += lines_of(kProbeDiffuse);
+  else
+    f += "                    vec3 envDiffuse = properties.environmentLightingBrightness * properties.ambientColor.rgb"
+         " * albedo;\n";
+  f += sun ? "                    WriteAmbientSun(s, (baked.rgb + kD * envDiffuse + specular) * occlusion, "
+             "baked.a);\n"
+           : "                    FragColor = vec4((baked.rgb + kD * envDiffuse + specular) * occlusion, "
+             "baked.a);\n";
+  f += "                }\n";
+  return f;
+}
 
 constexpr std::string_view kFxaaFragment = R"(
                 in vec2 texCoord;
@@ -377,33 +509,25 @@ constexpr std::string_view kFxaaFragment = R"(
 
 std::vector<std::string> make_texts() {
   std::vector<std::string> texts;
+  const std::string gbuffer_textures(kAmbientGBufferTextures);
+  const std::string ambient_probe_textures = gbuffer_textures + std::string(kAmbientProbeTextures);
+  const std::string ambient_color_textures = gbuffer_textures + std::string(kAmbientColorTextures);
+  const std::string ambient_probe_sun_textures = ambient_probe_textures + std::string(kSunCascadeTextures);
+  const std::string ambient_color_sun_textures = ambient_color_textures + std::string(kSunCascadeTextures);
+  const std::string ambient_sun_properties = std::string(kAmbientProbeProperties) + std::string(kSunProperties);
+  const std::string ambient_light = ambient_fragment(true, false);
+  const std::string ambient_color_light = ambient_fragment(false, false);
+  const std::string ambient_sun_light = ambient_fragment(true, true);
+  const std::string ambient_color_sun_light = ambient_fragment(false, true);
+  // The G-buffer first, then each light's own maps.
+  const std::string spot_textures =
+      std::string(kDeferredCommonTextures) + "spotShadowTexture,Sampler2D;cookieTexture,Sampler2D";
+  const std::string point_textures = std::string(kDeferredCommonTextures) + "pointShadowTexture,SamplerCube";
+  const std::string directional_textures = std::string(kDeferredCommonTextures) +
+                                           "shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D";
   // The spot and sun passes read their shadow maps with the nearest sampler.
   const std::string gbuffer_read_and_grid_shadow = std::string(kGBufferRead) + std::string(kNearestGridShadow);
-  texts.push_back(assemble({
-      .name = "DeferredSpotLight",
-      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
-                  "spotShadowTexture,Sampler2D;cookieTexture,Sampler2D",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"lightViewProjMatrix\", kind: "
-                    "Matrix4()), (name: \"invViewProj\", kind: Matrix4()), (name: \"lightPos\", kind: Vector3()), "
-                    "(name: \"lightColor\", kind: Vector4()), (name: \"cameraPosition\", kind: Vector3()), (name: "
-                    "\"lightDirection\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
-                    "\"halfHotspotConeAngleCos\", kind: Float()), (name: \"halfConeAngleCos\", kind: Float()), "
-                    "(name: \"shadowMapInvSize\", kind: Float()), (name: \"shadowBias\", kind: Float()), (name: "
-                    "\"lightIntensity\", kind: Float()), (name: \"shadowAlpha\", kind: Float()), (name: "
-                    "\"cookieEnabled\", kind: Bool()), (name: \"shadowsEnabled\", kind: Bool()), (name: "
-                    "\"softShadows\", kind: Bool())",
-      .depth_test = "Some(Greater)",
-      .blend = kAdditiveBlend,
-      .zpass = "Zero",
-      .fragment = R"(
-                void main()
-                {
-                    TSurface s = ReadSurface();
-                    if (s.alpha < 0.5) discard;
-                    vec3 toLight = properties.lightPos - s.position;
-                    float d = length(toLight);
-                    vec3 L = toLight / max(d, 0.000001);
-                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
+  const std::string spot_light = std::string(kLocalLightStart) + std::string(lines_of(R"(
                     float cone = smoothstep(properties.halfConeAngleCos, properties.halfHotspotConeAngleCos,
                                             dot(properties.lightDirection, L));
                     float shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
@@ -418,11 +542,34 @@ std::vector<std::string> make_texts() {
                     FragColor = cookie * vec4(attenuation * properties.lightIntensity * cone *
                                               mix(1.0, shadow, properties.shadowAlpha) * lit, properties.lightColor.a);
                 }
-)"}, gbuffer_read_and_grid_shadow));
+)"));
+  const std::string point_light = std::string(kLocalLightStart) + std::string(lines_of(R"(
+                    float shadow = S_PointShadow(properties.shadowsEnabled, properties.softShadows, d,
+                        properties.shadowBias, L, pointShadowTexture);
+                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
+                    FragColor = vec4(properties.lightIntensity * attenuation * mix(1.0, shadow, properties.shadowAlpha)
+                                     * lit, properties.lightColor.a);
+                }
+)"));
+  texts.push_back(assemble({
+      .name = "DeferredSpotLight",
+      .textures = spot_textures,
+      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"lightViewProjMatrix\", kind: "
+                    "Matrix4()), (name: \"invViewProj\", kind: Matrix4()), (name: \"lightPos\", kind: Vector3()), "
+                    "(name: \"lightColor\", kind: Vector4()), (name: \"cameraPosition\", kind: Vector3()), (name: "
+                    "\"lightDirection\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
+                    "\"halfHotspotConeAngleCos\", kind: Float()), (name: \"halfConeAngleCos\", kind: Float()), "
+                    "(name: \"shadowMapInvSize\", kind: Float()), (name: \"shadowBias\", kind: Float()), (name: "
+                    "\"lightIntensity\", kind: Float()), (name: \"shadowAlpha\", kind: Float()), (name: "
+                    "\"cookieEnabled\", kind: Bool()), (name: \"shadowsEnabled\", kind: Bool()), (name: "
+                    "\"softShadows\", kind: Bool())",
+      .depth_test = "Some(Greater)",
+      .blend = kAdditiveBlend,
+      .zpass = "Zero",
+      .fragment = spot_light}, gbuffer_read_and_grid_shadow));
   texts.push_back(assemble({
       .name = "DeferredPointLight",
-      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
-                  "pointShadowTexture,SamplerCube",
+      .textures = point_textures,
       .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"invViewProj\", kind: Matrix4()), "
                     "(name: \"lightColor\", kind: Vector4()), (name: \"lightPos\", kind: Vector3()), (name: "
                     "\"cameraPosition\", kind: Vector3()), (name: \"lightRadius\", kind: Float()), (name: "
@@ -432,26 +579,10 @@ std::vector<std::string> make_texts() {
       .depth_test = "Some(Greater)",
       .blend = kAdditiveBlend,
       .zpass = "Zero",
-      .fragment = R"(
-                void main()
-                {
-                    TSurface s = ReadSurface();
-                    if (s.alpha < 0.5) discard;
-                    vec3 toLight = properties.lightPos - s.position;
-                    float d = length(toLight);
-                    vec3 L = toLight / max(d, 0.000001);
-                    float attenuation = S_LightDistanceAttenuation(d, properties.lightRadius);
-                    float shadow = S_PointShadow(properties.shadowsEnabled, properties.softShadows, d,
-                        properties.shadowBias, L, pointShadowTexture);
-                    vec3 lit = Lighting(s, L, properties.lightColor.rgb);
-                    FragColor = vec4(properties.lightIntensity * attenuation * mix(1.0, shadow, properties.shadowAlpha)
-                                     * lit, properties.lightColor.a);
-                }
-)"}, kGBufferRead));
+      .fragment = point_light}, kGBufferRead));
   texts.push_back(assemble({
       .name = "DeferredDirectionalLight",
-      .textures = "depthTexture,Sampler2D;colorTexture,Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;"
-                  "shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
+      .textures = directional_textures,
       .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"viewMatrix\", kind: Matrix4()), "
                     "(name: \"invViewProj\", kind: Matrix4()), (name: \"lightViewProjMatrices\", kind: "
                     "Matrix4Array(value: [], max_len: 3)), (name: \"lightColor\", kind: Vector4()), (name: "
@@ -488,66 +619,11 @@ std::vector<std::string> make_texts() {
 )"}, gbuffer_read_and_grid_shadow));
   texts.push_back(assemble({
       .name = "AmbientLight",
-      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
-                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;prefilteredSpecularMap0,SamplerCube;"
-                  "irradianceMap0,SamplerCube;brdfLUT,Sampler2D;prefilteredSpecularMap1,SamplerCube;irradianceMap1,"
-                  "SamplerCube",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
-                    "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
-                    "\"skyboxLighting\", kind: Bool()), (name: \"environmentLightingBrightness\", kind: Float()), "
-                    "(name: \"probeBlend\", kind: Float()), (name: \"probeBoxMin0\", kind: Vector3()), (name: "
-                    "\"probeBoxMax0\", kind: Vector3()), (name: \"probeBoxCenter0\", kind: Vector3()), (name: "
-                    "\"probeParallaxEnabled0\", kind: Float()), (name: \"probeBoxMin1\", kind: Vector3()), (name: "
-                    "\"probeBoxMax1\", kind: Vector3()), (name: \"probeBoxCenter1\", kind: Vector3()), (name: "
-                    "\"probeParallaxEnabled1\", kind: Float())",
+      .textures = ambient_probe_textures,
+      .properties = kAmbientProbeProperties,
       .depth_test = "Some(Greater)",
       .blend = kAlphaBlend,
-      .fragment = R"(
-                in vec2 texCoord;
-                out vec4 FragColor;
-                vec3 Corrected(vec3 P, vec3 R, float enabled, vec3 boxMin, vec3 boxMax, vec3 center)
-                {
-                    if (enabled < 0.5) return R;
-                    vec3 a1 = (boxMax - P) / R;
-                    vec3 a2 = (boxMin - P) / R;
-                    vec3 far = max(a1, a2);
-                    float t = min(far.x, min(far.y, far.z));
-                    return P + R * t - center;
-                }
-                void main()
-                {
-                    float depth = texture(depthTexture, texCoord).r;
-                    vec3 P = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
-                    vec3 albedo = S_SRGBToLinear(texture(diffuseTexture, texCoord)).rgb;
-                    vec3 N = normalize(texture(normalTexture, texCoord).xyz * 2.0 - 1.0);
-                    vec4 material = texture(materialTexture, texCoord);
-                    float metallic = material.r;
-                    float roughness = material.g;
-                    vec3 V = normalize(properties.cameraPosition - P);
-                    vec3 R = -reflect(V, N);
-                    float NdotV = max(dot(N, V), 0.0);
-                    float mip = roughness * (floor(log2(float(textureSize(prefilteredSpecularMap0, 0).x))) + 1.0);
-                    vec3 d0 = Corrected(P, R, properties.probeParallaxEnabled0, properties.probeBoxMin0,
-                                        properties.probeBoxMax0, properties.probeBoxCenter0);
-                    vec3 d1 = Corrected(P, R, properties.probeParallaxEnabled1, properties.probeBoxMin1,
-                                        properties.probeBoxMax1, properties.probeBoxCenter1);
-                    vec3 reflection = mix(textureLod(prefilteredSpecularMap0, d0, mip).rgb,
-                                          textureLod(prefilteredSpecularMap1, d1, mip).rgb, properties.probeBlend);
-                    if (!properties.skyboxLighting) reflection = properties.ambientColor.rgb;
-                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
-                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
-                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
-                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
-                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
-                    float occlusion = texture(aoSampler, texCoord).r * material.b;
-                    vec4 baked = texture(bakedLightingTexture, texCoord);
-                    vec3 irradiance = mix(texture(irradianceMap0, N).rgb, texture(irradianceMap1, N).rgb,
-                                          properties.probeBlend);
-                    vec3 envDiffuse = properties.environmentLightingBrightness *
-                        (properties.skyboxLighting ? irradiance : properties.ambientColor.rgb) * albedo;
-                    FragColor = vec4((baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
-                }
-)"}));
+      .fragment = ambient_light}));
   texts.push_back(assemble({
       .name = "Debug",
       .textures = "",
@@ -678,39 +754,11 @@ std::vector<std::string> make_texts() {
   // software rasteriser pays for on every pixel even where their results go unused.
   texts.push_back(assemble({
       .name = "AmbientColorLight",
-      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
-                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;brdfLUT,Sampler2D",
-      .properties = "(name: \"worldViewProjection\", kind: Matrix4()), (name: \"ambientColor\", kind: Vector4()), "
-                    "(name: \"cameraPosition\", kind: Vector3()), (name: \"invViewProj\", kind: Matrix4()), (name: "
-                    "\"environmentLightingBrightness\", kind: Float())",
+      .textures = ambient_color_textures,
+      .properties = kAmbientColorProperties,
       .depth_test = "Some(Greater)",
       .blend = kAlphaBlend,
-      .fragment = R"(
-                in vec2 texCoord;
-                out vec4 FragColor;
-                void main()
-                {
-                    float depth = texture(depthTexture, texCoord).r;
-                    vec3 P = S_UnProject(vec3(texCoord, depth), properties.invViewProj);
-                    vec3 albedo = S_SRGBToLinear(texture(diffuseTexture, texCoord)).rgb;
-                    vec3 N = normalize(texture(normalTexture, texCoord).xyz * 2.0 - 1.0);
-                    vec4 material = texture(materialTexture, texCoord);
-                    float metallic = material.r;
-                    float roughness = material.g;
-                    vec3 V = normalize(properties.cameraPosition - P);
-                    float NdotV = max(dot(N, V), 0.0);
-                    vec3 reflection = properties.ambientColor.rgb;
-                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
-                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
-                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
-                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
-                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
-                    float occlusion = texture(aoSampler, texCoord).r * material.b;
-                    vec4 baked = texture(bakedLightingTexture, texCoord);
-                    vec3 envDiffuse = properties.environmentLightingBrightness * properties.ambientColor.rgb * albedo;
-                    FragColor = vec4((baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
-                }
-)"}));
+      .fragment = ambient_color_light}));
   // The ambient pass and the sun's in one: with the sky box or the probes, then with the ambient
   // colour alone (no cube-map reads).
   const std::string ambient_sun_prefix = std::string(kSunCascadeShadow) + std::string(kAmbientSunRead);
@@ -740,89 +788,18 @@ std::vector<std::string> make_texts() {
   }
   texts.push_back(assemble({
       .name = "AmbientSunLight",
-      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
-                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;prefilteredSpecularMap0,SamplerCube;"
-                  "irradianceMap0,SamplerCube;brdfLUT,Sampler2D;prefilteredSpecularMap1,SamplerCube;irradianceMap1,"
-                  "SamplerCube;shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
-      .properties = kAmbientSunProperties,
+      .textures = ambient_probe_sun_textures,
+      .properties = ambient_sun_properties,
       .depth_test = "Some(Greater)",
       .blend = kAmbientSunBlend,
-      .fragment = R"(
-                vec3 Corrected(vec3 P, vec3 R, float enabled, vec3 boxMin, vec3 boxMax, vec3 center)
-                {
-                    if (enabled < 0.5) return R;
-                    vec3 a1 = (boxMax - P) / R;
-                    vec3 a2 = (boxMin - P) / R;
-                    vec3 far = max(a1, a2);
-                    float t = min(far.x, min(far.y, far.z));
-                    return P + R * t - center;
-                }
-                void main()
-                {
-                    TAmbientSurface s = ReadAmbientSurface();
-                    vec3 P = s.P;
-                    vec3 albedo = s.albedo;
-                    vec3 N = s.N;
-                    vec4 material = s.material;
-                    float metallic = material.r;
-                    float roughness = material.g;
-                    vec3 V = normalize(properties.cameraPosition - P);
-                    vec3 R = -reflect(V, N);
-                    float NdotV = max(dot(N, V), 0.0);
-                    float mip = roughness * (floor(log2(float(textureSize(prefilteredSpecularMap0, 0).x))) + 1.0);
-                    vec3 d0 = Corrected(P, R, properties.probeParallaxEnabled0, properties.probeBoxMin0,
-                                        properties.probeBoxMax0, properties.probeBoxCenter0);
-                    vec3 d1 = Corrected(P, R, properties.probeParallaxEnabled1, properties.probeBoxMin1,
-                                        properties.probeBoxMax1, properties.probeBoxCenter1);
-                    vec3 reflection = mix(textureLod(prefilteredSpecularMap0, d0, mip).rgb,
-                                          textureLod(prefilteredSpecularMap1, d1, mip).rgb, properties.probeBlend);
-                    if (!properties.skyboxLighting) reflection = properties.ambientColor.rgb;
-                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
-                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
-                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
-                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
-                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
-                    float occlusion = texture(aoSampler, texCoord).r * material.b;
-                    vec4 baked = texelFetch(bakedLightingTexture, ivec2(gl_FragCoord.xy), 0);
-                    vec3 irradiance = mix(texture(irradianceMap0, N).rgb, texture(irradianceMap1, N).rgb,
-                                          properties.probeBlend);
-                    vec3 envDiffuse = properties.environmentLightingBrightness *
-                        (properties.skyboxLighting ? irradiance : properties.ambientColor.rgb) * albedo;
-                    WriteAmbientSun(s, (baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
-                }
-)"}, ambient_sun_prefix));
+      .fragment = ambient_sun_light}, ambient_sun_prefix));
   texts.push_back(assemble({
       .name = "AmbientColorSunLight",
-      .textures = "diffuseTexture,Sampler2D;aoSampler,Sampler2D;bakedLightingTexture,Sampler2D;depthTexture,"
-                  "Sampler2D;normalTexture,Sampler2D;materialTexture,Sampler2D;brdfLUT,Sampler2D;shadowCascade0,"
-                  "Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D",
-      .properties = kAmbientSunProperties,
+      .textures = ambient_color_sun_textures,
+      .properties = ambient_sun_properties,
       .depth_test = "Some(Greater)",
       .blend = kAmbientSunBlend,
-      .fragment = R"(
-                void main()
-                {
-                    TAmbientSurface s = ReadAmbientSurface();
-                    vec3 P = s.P;
-                    vec3 albedo = s.albedo;
-                    vec3 N = s.N;
-                    vec4 material = s.material;
-                    float metallic = material.r;
-                    float roughness = material.g;
-                    vec3 V = normalize(properties.cameraPosition - P);
-                    float NdotV = max(dot(N, V), 0.0);
-                    vec3 reflection = properties.ambientColor.rgb;
-                    vec3 F0 = mix(vec3(0.04), albedo, metallic);
-                    vec3 F = S_FresnelSchlickRoughness(NdotV, F0, roughness);
-                    vec3 kD = (vec3(1.0) - F) * (1.0 - metallic);
-                    vec2 envBRDF = texture(brdfLUT, vec2(NdotV, roughness)).rg;
-                    vec3 specular = reflection * (F * envBRDF.x + envBRDF.y);
-                    float occlusion = texture(aoSampler, texCoord).r * material.b;
-                    vec4 baked = texelFetch(bakedLightingTexture, ivec2(gl_FragCoord.xy), 0);
-                    vec3 envDiffuse = properties.environmentLightingBrightness * properties.ambientColor.rgb * albedo;
-                    WriteAmbientSun(s, (baked.rgb + kD * envDiffuse + specular) * occlusion, baked.a);
-                }
-)"}, ambient_sun_prefix));
+      .fragment = ambient_color_sun_light}, ambient_sun_prefix));
   return texts;
 }
 

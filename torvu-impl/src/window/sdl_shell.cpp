@@ -317,6 +317,17 @@ class SdlWindow final : public Window {
                   glm::uvec2(static_cast<u32>(bounds.w), static_cast<u32>(bounds.h)));
   }
 
+  // Its loop is going first: the window and its context are destroyed now, while SDL still runs,
+  // and the window's own destructor has nothing left to do. What it is asked later goes to SDL
+  // as a null window, which SDL refuses.
+  void close_before_loop() {
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+    loop_ = nullptr;
+  }
+
   bool redraw_requested = false;
   // Something may have changed the size: the loop reads it at its next turn.
   bool size_check_due = false;
@@ -335,7 +346,12 @@ class SdlWindow final : public Window {
 
 class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
  public:
-  ~SdlEventLoop() override { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+  ~SdlEventLoop() override {
+    // A window may outlive its loop (an owner that lets the loop go first): it must not reach
+    // back into this loop, nor into the windows SDL frees when its video ends.
+    for (SdlWindow* window : std::exchange(windows, {})) window->close_before_loop();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
 
   std::expected<void, std::string> run(EventHandler handler) override;
 
@@ -375,6 +391,7 @@ SdlWindow::SdlWindow(SdlEventLoop& loop, SDL_Window* window, SDL_GLContext conte
 }
 
 SdlWindow::~SdlWindow() {
+  if (loop_ == nullptr) return;
   std::erase(loop_->windows, this);
   SDL_GL_DeleteContext(context_);
   SDL_DestroyWindow(window_);

@@ -58,6 +58,10 @@ TEST_F(ResourceGraphTest, ModelsThatInstantiateEachOtherEndTheWalk) {
     }
   }
   EXPECT_EQ(resolve_lines(a), (std::vector<std::string>{resolving(a), resolving(b)}));
+  // The models hold each other: the walk is done, so a lets its instances go (the leak checker
+  // sees a cycle left standing).
+  auto header = a.lock();
+  dynamic_cast<Model&>(header->state.as_ok()->data.get()).scene = Scene::make_new();
 }
 
 TEST_F(ResourceGraphTest, OnlyReloadedModelsArePropagatedIntoTheScenes) {

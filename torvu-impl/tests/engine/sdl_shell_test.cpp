@@ -257,6 +257,36 @@ TEST_F(SdlWindowTest, TheReportedSizeIsTheXServersThroughFullscreenAndResizes) {
   }
 }
 
+// An owner may let the loop go before a window of it: the window closes with the loop, and going
+// later touches neither the loop nor what SDL freed (seen by the address sanitizer).
+TEST_F(SdlWindowTest, AWindowThatOutlivesItsLoopIsClosedWithIt) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  std::unique_ptr<Window> window;
+  auto loop = make_sdl_event_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  std::string failure;
+  auto handler = [&](const Event& event, ActiveEventLoop& active) {
+    active.set_poll();
+    if (!event.get_if<shell_event::AboutToWait>()) return;
+    auto made = active.create_window(WindowAttributes{}, GlContextRequest{VSyncMode::Off, {}, false});
+    if (made)
+      window = std::move(*made);
+    else
+      failure = made.error();
+    active.exit();
+  };
+  ASSERT_TRUE((*loop)->run(handler));
+  ASSERT_EQ(failure, "");
+  ASSERT_TRUE(window);
+  const std::optional<u64> x11 = window->x11_window_id();
+  ASSERT_TRUE(x11);
+  EXPECT_TRUE(engine_testing::x_server_window_size(*x11)) << "open while the loop runs";
+  loop->reset();
+  EXPECT_FALSE(engine_testing::x_server_window_size(*x11)) << "closed with its loop";
+  EXPECT_FALSE(window->current_monitor()) << "a closed window is on no monitor";
+  window.reset();
+}
+
 // Operations a shell does not implement say so instead of pretending.
 TEST(WindowDefaults, NewOperationsAreNotSupported) {
   struct Bare final : Window {

@@ -8,11 +8,20 @@
 namespace torvu::engine_testing {
 
 #if defined(TORVU_TEST_XLIB)
+namespace {
+// Xlib's own handler ends the process on an error; a window that is gone is an answer here.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 std::optional<glm::uvec2> x_server_window_size(u64 window) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return std::nullopt;
   XWindowAttributes attributes{};
+  XSync(display, False);
+  const auto previous = XSetErrorHandler(ignore_x_error);
   const Status got = XGetWindowAttributes(display, static_cast<::Window>(window), &attributes);
+  XSync(display, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(display);
   if (got == 0) return std::nullopt;
   return glm::uvec2(static_cast<u32>(attributes.width), static_cast<u32>(attributes.height));

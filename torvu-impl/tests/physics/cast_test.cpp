@@ -1095,6 +1095,67 @@ bool same_bits(const std::optional<ShapeCastResult>& a, const std::optional<Shap
   return a->collider == b->collider && a->status == b->status && bits(*a) == bits(*b);
 }
 
+// Upright cylinders swept across and along their axes among the course's meshes, through a region
+// and on their own, folded bit by bit into one number: the closed form's sums may be reordered for
+// speed only where every result keeps every bit (the number is what the sums gave when they were
+// first written down). The table starts clear, near, touching and inside the walls, step and ramp.
+TEST(ShapeCast, ClosedFormCylinderSweepsKeepEveryBit) {
+  Course c(Build::Trimeshes);
+  const SharedShape shapes[] = {shape_of(Mover::Cylinder), *NativeShape::cylinder(0.6f, 0.4f),
+                                *NativeShape::cylinder(0.001f, 0.28f)};
+  std::mt19937 random(2603);
+  std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+  u32 fold = 2166136261u, hits = 0, starts_inside = 0;
+  const auto take = [&](const void* data, usize size) {
+    for (usize i = 0; i < size; ++i) fold = (fold ^ static_cast<const u8*>(data)[i]) * 16777619u;
+  };
+  const auto take_result = [&](const std::optional<ShapeCastResult>& r) {
+    const u8 has = r.has_value();
+    take(&has, 1);
+    if (!r) return;
+    ++hits;
+    starts_inside += r->status == CastStatus::PenetratingOrWithinTargetDist;
+    const std::string name = c.name_of(r->collider);
+    take(name.data(), name.size());
+    take(&r->toi, sizeof r->toi);
+    take(&r->point_on_shape, sizeof r->point_on_shape);
+    take(&r->point_on_collider, sizeof r->point_on_collider);
+    take(&r->normal_on_shape, sizeof r->normal_on_shape);
+    take(&r->normal_on_collider, sizeof r->normal_on_collider);
+    take(&r->status, sizeof r->status);
+  };
+  ShapeCastRegion region;
+  const glm::vec3 centres[] = {{3.3f, 1.0f, 0.5f},   {3.5f, 0.5f, 8.0f},   {3.2f, 1.1f, -8.0f},
+                               {5.5f, 1.5f, -14.0f}, {3.4f, 1.2f, 12.5f},  {4.6f, 3.4f, 0.0f}};
+  for (const glm::vec3 centre : centres) {
+    ShapeCastFilter filter;
+    filter.exclude = c.player_body;
+    filter.penetration_depth = centre.x < 3.4f;
+    const glm::vec3 reach(2.6f, 2.2f, 2.6f);
+    c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+    for (int i = 0; i < 300; ++i) {
+      const SharedShape& shape = shapes[static_cast<usize>(i) % 3];
+      const glm::vec3 from = centre + glm::vec3(1.2f * unit(random), 0.5f * unit(random), 1.2f * unit(random));
+      glm::vec3 d;
+      if (i % 3 == 2) {
+        d = glm::vec3(0.0f, unit(random) < 0.0f ? -1.0f : 1.0f, 0.0f);
+      } else {
+        const f32 angle = i % 2 == 0 ? 0.3927f * static_cast<f32>(i % 16) : 3.2f * unit(random);
+        d = glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+      }
+      const f32 max_toi = i % 5 == 0 ? 0.4f : 2.5f;
+      const bool stop = i % 7 != 3;
+      const auto through = c.s.graph.physics.cast_shape(region, *shape, at(from), d, max_toi, stop);
+      const auto alone = c.s.graph.physics.cast_shape(c.s.graph, *shape, at(from), d, max_toi, stop, filter);
+      ASSERT_TRUE(same_bits(through, alone)) << "sweep " << i << " near (" << centre.x << ", " << centre.z << ")";
+      take_result(through);
+    }
+  }
+  EXPECT_GT(hits, 400u);
+  EXPECT_GT(starts_inside, 40u);
+  EXPECT_EQ(fold, 1621549981u) << "the results' bits moved";
+}
+
 // A region prepared again and again a few centimetres on, as a walking player's is each tick,
 // there and back across the course (the meshes' triangles then come from a gathering made for
 // an earlier, overlapping region): its casts still find, to the bit, what their own find, and

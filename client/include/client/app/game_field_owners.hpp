@@ -49,3 +49,29 @@
 #define VARLEN_GAME_ONLY_console(...)
 #define VARLEN_GAME_PATH_notices(name) notices.name
 #define VARLEN_GAME_ONLY_notices(...)
+#define VARLEN_GAME_PATH_prediction(name) prediction.name
+#define VARLEN_GAME_ONLY_prediction(...)
+#define VARLEN_GAME_PATH_controls(name) controls.name
+#define VARLEN_GAME_ONLY_controls(...)
+#define VARLEN_GAME_PATH_local_view(name) local_view.name
+#define VARLEN_GAME_ONLY_local_view(...)
+#define VARLEN_GAME_PATH_spectating(name) spectating.name
+#define VARLEN_GAME_ONLY_spectating(...)
+#define VARLEN_GAME_PATH_frame_stats(name) frame_stats.name
+#define VARLEN_GAME_ONLY_frame_stats(...)
+#define VARLEN_GAME_PATH_bomb(name) bomb.name
+#define VARLEN_GAME_ONLY_bomb(...)
+#define VARLEN_GAME_PATH_ground(name) ground.name
+#define VARLEN_GAME_ONLY_ground(...)
+#define VARLEN_GAME_PATH_grenade(name) grenade.name
+#define VARLEN_GAME_ONLY_grenade(...)
+#define VARLEN_GAME_PATH_arms(name) arms.name
+#define VARLEN_GAME_ONLY_arms(...)
+#define VARLEN_GAME_PATH_map_scene(name) map_scene.name
+#define VARLEN_GAME_ONLY_map_scene(...)
+#define VARLEN_GAME_PATH_map_tools(name) map_tools.name
+#define VARLEN_GAME_ONLY_map_tools(...)
+#define VARLEN_GAME_PATH_tallies(name) tallies.name
+#define VARLEN_GAME_ONLY_tallies(...)
+#define VARLEN_GAME_PATH_roster(name) roster.name
+#define VARLEN_GAME_ONLY_roster(...)

@@ -48,11 +48,14 @@
 #include "client/config/settings.hpp"
 #include "client/fx/areas.hpp"
 #include "client/fx/char_patch.hpp"
+#include "client/fx/game/bomb_tracking.hpp"
 #include "client/fx/game/effects_state.hpp"
+#include "client/fx/game/grenade_state.hpp"
+#include "client/fx/game/ground_weapons.hpp"
+#include "client/fx/game/local_arms.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/game_grenade.hpp"
 #include "client/fx/glass_shards.hpp"
-#include "client/net/warning_gate.hpp"
 #include "client/fx/ground_guns.hpp"
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"
@@ -66,9 +69,11 @@
 #include "client/hud/game/console_state.hpp"
 #include "client/hud/game/hud_widget_set.hpp"
 #include "client/hud/game/match_notices.hpp"
-#include "client/hud/nameplate.hpp"
 #include "client/hud/hud.hpp"
 #include "client/hud/hud_sent.hpp"
+#include "client/hud/nameplate.hpp"
+#include "client/map/game/map_light_tools.hpp"
+#include "client/map/game/map_scene.hpp"
 #include "client/map/map_lighting.hpp"
 #include "client/menu/clipboard.hpp"
 #include "client/menu/game/menu_state.hpp"
@@ -81,10 +86,18 @@
 #include "client/net/game/connection_state.hpp"
 #include "client/net/game/map_join_state.hpp"
 #include "client/net/game/match_status.hpp"
+#include "client/net/game/peer_roster.hpp"
+#include "client/net/game/player_tallies.hpp"
 #include "client/net/game/remote_interp_state.hpp"
+#include "client/net/remote_interp.hpp"
+#include "client/net/warning_gate.hpp"
 #include "client/remote/game/remote_players.hpp"
 #include "client/scenario/game/scenario_harness.hpp"
-#include "client/net/remote_interp.hpp"
+#include "client/tick/game/frame_stats.hpp"
+#include "client/tick/game/local_controls.hpp"
+#include "client/tick/game/local_prediction.hpp"
+#include "client/tick/game/local_view.hpp"
+#include "client/tick/game/spectating.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"
 #include "client/tick/game_tick.hpp"
@@ -210,15 +223,6 @@ using WidgetHandle = torvu::Handle<torvu::UiNode>;
 template <class T>
 using Res = torvu::Resource<T>;
 
-
-// A player's figures when the current round began.
-struct RoundStatSnapshot {
-  u32 kills = 0;
-  u32 assists = 0;
-  u32 deaths = 0;
-  f32 score = 0.0f;
-  std::string debug() const;
-};
 
 // What construction reads from outside the record besides the command line and the working
 // directory's files.

@@ -14,6 +14,13 @@ namespace varlen::client {
 
 class FakeAudioIo final : public AudioIo {
  public:
+  FakeAudioIo() = default;
+  FakeAudioIo(const FakeAudioIo&) = default;
+  FakeAudioIo& operator=(const FakeAudioIo&) = default;
+  // Its streams may outlive it, as a device's do (an owner's members go in any order): they are
+  // told, and record nothing more.
+  ~FakeAudioIo() override;
+
   // Empty: the list cannot be obtained.
   std::optional<std::vector<AudioDevice>> device_list = std::vector<AudioDevice>{};
   std::optional<std::string> default_device = std::string("default");
@@ -73,6 +80,15 @@ class FakeAudioIo final : public AudioIo {
   class Input;
   Stream* live_ = nullptr;
   Input* live_input_ = nullptr;
+  // Every stream built and still open; a copy has none of them.
+  struct Open {
+    std::vector<Stream*> outputs;
+    std::vector<Input*> inputs;
+    Open() = default;
+    Open(const Open&) {}
+    Open& operator=(const Open&) { return *this; }
+  };
+  Open open_;
 };
 
 }  // namespace varlen::client

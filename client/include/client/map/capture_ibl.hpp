@@ -20,6 +20,7 @@
 #include "torvu-core/pool/handle.hpp"
 
 namespace torvu {
+class Node;
 class UiNode;
 }
 
@@ -61,6 +62,9 @@ struct CaptureIblState {
   // shown. The capture hides them all; its end shows these again.
   std::optional<std::vector<torvu::Handle<torvu::UiNode>>> hud_before;
   std::vector<torvu::Handle<torvu::UiNode>> hud_shown;
+  // The first-person weapon and the sky labels that were shown when the capture began; an
+  // automatic capture drops into play, so its end shows them again.
+  std::optional<std::vector<torvu::Handle<torvu::Node>>> scene_shown;
 
   friend bool operator==(const CaptureIblState&, const CaptureIblState&) = default;
 };

@@ -1,16 +1,31 @@
 // The local questions of the fire path about the bomb (standing in a site, ready to defuse) and
 // the local side of throwing it.
-#include "client/app/game_struct.hpp"
-#include "client/fx/game_bomb.hpp"
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#include "client/fx/game/bomb_actions.hpp"
+
+#include "client/audio/sound_class.hpp"
 #include "client/fx/site_markers.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/net/network_client.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/scene_util.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sprite.hpp"
 
 namespace varlen::client {
 namespace game_bomb_cpp {
+
+using game::f32;
+using game::WeaponType;
+using NodeHandle = torvu::Handle<torvu::Node>;
+namespace proto = game::protocol;
 
 constexpr torvu::Color kLabelBackground{12, 12, 20, 180};
 constexpr glm::vec3 kLabelRise{0.0f, 29.0f, 0.0f};
@@ -23,22 +38,23 @@ bool node_present(const torvu::Graph& graph, NodeHandle handle) {
 
 using namespace game_bomb_cpp;
 
-void Game::update_sky_labels(torvu::Scene& scene) {
-  if (bomb_carrier_team) last_bomb_carrier_team = bomb_carrier_team;
-  if (bomb_state.planted && bomb_state.planted_by_team) last_bomb_carrier_team = bomb_state.planted_by_team;
+void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Scene& scene) {
+  if (bomb.bomb_carrier_team) bomb.last_bomb_carrier_team = bomb.bomb_carrier_team;
+  if (bomb.bomb_state.planted && bomb.bomb_state.planted_by_team)
+    bomb.last_bomb_carrier_team = bomb.bomb_state.planted_by_team;
   torvu::Graph& graph = scene.graph;
   const std::optional<glm::vec3> eye =
-      node_present(graph, camera) ? std::optional(graph[camera].base().global_position()) : std::nullopt;
-  const SkyLabelView view{local_team, match.sides_swapped, bomb_state.planted, bomb_state.planted_by_team,
-                          bomb_carrier_team ? bomb_carrier_team : last_bomb_carrier_team};
-  const nameplate::Font* font = nameplate_font && *nameplate_font ? &**nameplate_font : nullptr;
-  for (SkyLabel& label : sky_labels) {
+      node_present(graph, frame.camera) ? std::optional(graph[frame.camera].base().global_position()) : std::nullopt;
+  const SkyLabelView view{frame.local_team, frame.sides_swapped, bomb.bomb_state.planted,
+                          bomb.bomb_state.planted_by_team,
+                          bomb.bomb_carrier_team ? bomb.bomb_carrier_team : bomb.last_bomb_carrier_team};
+  for (SkyLabel& label : frame.labels) {
     const std::optional<std::string> text = sky_label_text(label, view);
     // A label whose sprite went is left without one.
     if (!node_present(graph, label.sprite)) continue;
-    if (text && *text != label.last_text && font != nullptr) {
+    if (text && *text != label.last_text && frame.font != nullptr) {
       const std::string lines[] = {*text, "▼"};
-      const auto picture = nameplate::rasterize_lines(*font, lines, kLabelBackground);
+      const auto picture = nameplate::rasterize_lines(*frame.font, lines, kLabelBackground);
       graph.remove_node(label.sprite);
       label.sprite = build_label_sprite(graph, label.base + kLabelRise, picture);
       label.last_text = *text;
@@ -50,22 +66,22 @@ void Game::update_sky_labels(torvu::Scene& scene) {
   }
 }
 
-bool Game::check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const {
-  if (local_team == game::Team::Spectator) return false;
+bool in_bomb_zone(const torvu::Scene& scene, const BombSites& sites, glm::vec3 position) {
+  if (sites.local_team == game::Team::Spectator) return false;
   // Each side plants at the other's site; swapping sides swaps the sites.
-  const bool red_site = (local_team == game::Team::Blue) != match.sides_swapped;
-  const NodeHandle zone = red_site ? bomb_zone_red_collider : bomb_zone_blue_collider;
+  const bool red_site = (sites.local_team == game::Team::Blue) != sites.sides_swapped;
+  const NodeHandle zone = red_site ? sites.red_zone : sites.blue_zone;
   return game::check_if_position_on_zone_collider(scene.graph, position, zone);
 }
 
-bool Game::is_in_defuse_position() const {
-  if (!bomb_state.planted) return false;
-  if (bomb_state.planted_by_team && *bomb_state.planted_by_team == local_team) return false;
-  const game::WeaponInventory& inventory = player.weapons;
+bool in_defuse_position(const BombTracking& bomb, game::Team local_team, const game::PlayerState& s,
+                        const game::WeaponInventory& inventory) {
+  const proto::BombState& state = bomb.bomb_state;
+  if (!state.planted) return false;
+  if (state.planted_by_team && *state.planted_by_team == local_team) return false;
   if (inventory.current_slot == game::WeaponSlot::Bomb && inventory.count_of_type(WeaponType::Bomb) > 0)
     return false;
-  const game::PlayerState& s = player.state;
-  const glm::vec3 offset = bomb_state.position - s.position.vec();
+  const glm::vec3 offset = state.position - s.position.vec();
   if (glm::length(offset) >= 1.5f) return false;
   const f32 dx = offset.x, dz = offset.z;
   const glm::vec3 forward = s.forward_vector();  // stops the program for a non-finite yaw
@@ -77,14 +93,12 @@ bool Game::is_in_defuse_position() const {
 
 // The server is authoritative: the request goes five times without acknowledgement and the bomb
 // leaves the local inventory at once.
-void Game::execute_bomb_throw() {
-  if (network) {
+void throw_bomb(NetworkClient* network, SoundCues& cues, game::WeaponInventory& inventory) {
+  if (network != nullptr) {
     for (int i = 0; i < 5; ++i) network->send(proto::ClientMessage{proto::ClientMessage::ThrowBomb{}});
     network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow}});
   }
-  sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, "data/sounds/grenades/throw.ogg",
-                                                    SoundClass::Reload);
-  game::WeaponInventory& inventory = player.weapons;
+  cues.pending_delayed_2d_sounds.emplace_back(0.0f, "data/sounds/grenades/throw.ogg", SoundClass::Reload);
   if (const auto type = game::utility_type_of_slot(inventory.current_slot)) {
     const auto found = std::ranges::find_if(inventory.utility, [&](const game::Weapon& w) { return w.type() == *type; });
     if (found != inventory.utility.end()) inventory.utility.erase(found);

@@ -2,8 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
-#include "client/app/game_struct.hpp"
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+
+#include "client/fx/game/local_fire.hpp"
+
 #include "client/audio/sfx_tables.hpp"
 #include "client/fx/weapon_fire.hpp"
 #include "client/net/network_client.hpp"
@@ -18,14 +24,21 @@ namespace varlen::client {
 
 namespace game_combat_cpp {
 
+using game::f32;
+using game::i32;
+using game::u32;
+using game::u8;
+using game::WeaponType;
+namespace proto = game::protocol;
+
 constexpr std::string_view kTarget = "client::game_combat";
 constexpr std::string_view kPinPull = "data/sounds/grenades/pinpull.ogg";
 
-void send(Game& game, proto::ClientMessage message) {
-  if (game.network) game.network->send(message);
+void send(NetworkClient* network, proto::ClientMessage message) {
+  if (network != nullptr) network->send(message);
 }
-void send_sound(Game& game, proto::PlayerSoundType sound) {
-  send(game, proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
+void send_sound(NetworkClient* network, proto::PlayerSoundType sound) {
+  send(network, proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
 }
 
 // (d × a) normalised, or zero when it has no usable length.
@@ -49,12 +62,12 @@ struct Trace {
   std::vector<std::pair<game::WallbangEntry, std::optional<game::SurfaceMaterial>>> crossed;
 };
 
-Trace trace_firearm(const Game& game, const torvu::Scene* scene, glm::vec3 eye, glm::vec3 direction, f32 range,
+Trace trace_firearm(const LocalFireView& view, const torvu::Scene* scene, glm::vec3 eye, glm::vec3 direction, f32 range,
                     f32 penetration) {
   Trace out;
   out.distance = range;
   if (scene == nullptr) return out;
-  SceneWallbangWalk walk = game.perform_scene_raycast_walking_wallbangs(scene->graph, eye, direction, range, penetration);
+  SceneWallbangWalk walk = view.wallbang_ray(scene->graph, eye, direction, range, penetration);
   out.crossed = std::move(walk.crossed);
   if (walk.stop) {
     out = Trace{walk.stop->distance, walk.stop->material, walk.stop->normal, true, std::move(out.crossed)};
@@ -64,10 +77,17 @@ Trace trace_firearm(const Game& game, const torvu::Scene* scene, glm::vec3 eye, 
 
 }  // namespace game_combat_cpp
 
-void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
+void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene, game::u8 hand) {
   using namespace game_combat_cpp;
-  game::PlayerState& s = player.state;
-  game::WeaponInventory& inventory = player.weapons;
+  game::PlayerState& s = view.state;
+  game::WeaponInventory& inventory = view.inventory;
+  const game::PlayerInput& input = view.input;
+  bool& fire_release_required = view.fire_release_required;
+  bool& rmb_release_required = view.rmb_release_required;
+  std::optional<CookingGrenade>& cooking_grenade = records.grenade.cooking_grenade;
+  EffectsState& effects = records.effects;
+  SoundCues& sound_cues = records.cues;
+  NetworkClient* network = view.network;
   // Gates: any refusal ends the call without effect.
   if (!s.is_alive || hand > 1) return;
   const bool dual = inventory.offhand.has_value() && inventory.offhand_held;
@@ -80,7 +100,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
     return;
   }
   if (!fire_trigger && rmb_release_required) return;
-  if (is_in_defuse_position()) return;
+  if (in_defuse_position(records.bomb, view.sites.local_team, s, inventory)) return;
   game::Weapon& weapon = inventory.hand_weapon_mut(hand == 1);
   const WeaponType type = weapon.type();
   const bool utility = game::is_utility(type);
@@ -90,8 +110,8 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
 
   if (type == WeaponType::Bomb) {
     // Inside the site the fire button plants, which the tick handles.
-    if (scene != nullptr && check_if_in_bomb_zone(*scene, s.position.vec())) return;
-    if (is_planting || cooking_grenade) return;
+    if (scene != nullptr && in_bomb_zone(*scene, view.sites, s.position.vec())) return;
+    if (records.bomb.is_planting || cooking_grenade) return;
     cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, input.fire, input.secondary_fire};
     VLOG_INFO(kTarget, "Started bomb throw windup");
     return;
@@ -101,10 +121,10 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   const bool ready = !weapon.is_reloading && cooled && (weapon.ammo > 0 || type == WeaponType::Knife);
   if (!ready) {
     if (weapon.ammo == 0 && !weapon.is_reloading && cooled && type != WeaponType::Knife && !game::is_grenade(type) &&
-        audio.dryfire_cooldown <= 0.0f) {
+        records.audio.dryfire_cooldown <= 0.0f) {
       sound_cues.pending_dryfire_sound = type;
-      audio.dryfire_cooldown = 0.25f;
-      send_sound(*this, proto::PlayerSoundType::DryFire);
+      records.audio.dryfire_cooldown = 0.25f;
+      send_sound(network, proto::PlayerSoundType::DryFire);
       if (!weapon.def().is_automatic) latch();
     }
     return;
@@ -112,21 +132,21 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   if (!weapon.fire()) return;
 
   // The shot is committed.
-  Viewmodel& vm = hand == 0 ? viewmodel : offhand_viewmodel;
+  Viewmodel& vm = hand == 0 ? records.arms.viewmodel : records.arms.offhand_viewmodel;
   vm.recoil_offset = glm::vec3(0.0f, 0.014f, -0.056f);
   vm.recoil_progress = 1.0f;
   if (hand == 0) {
     vm.inspect_active = false;
     vm.inspect_time = 0.0f;
   }
-  crosshair_runtime.fire_pulse = 1.0f;
-  if (type == WeaponType::Sniper && is_zoomed) sniper_unscope_timer = 0.0f;
+  view.crosshair.fire_pulse = 1.0f;
+  if (type == WeaponType::Sniper && view.is_zoomed) view.sniper_unscope_timer = 0.0f;
   const WeaponFireRow& row = weapon_fire_row(type);
   if (!game::is_grenade(type)) sound_cues.pending_weapon_sound = std::pair{row.shot_sound, type};
   if (type == WeaponType::Knife) {
     vm.slash_active = true;
     vm.slash_time = 0.0f;
-    send_sound(*this, proto::PlayerSoundType::KnifeSwing);
+    send_sound(network, proto::PlayerSoundType::KnifeSwing);
   }
   if (!weapon.def().is_automatic) latch();
 
@@ -135,15 +155,15 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   f32 spread = game::movement_spread_radians(type, std::sqrt(v.x * v.x + v.z * v.z));
   if (dual) spread *= game::tuned(game::TunableId::weapon_dual_wield_spread_mult);
   // Two shots of one hand in one update share a seed; the server recomputes from the sent one.
-  const u32 seed = static_cast<u32>(frame_count) ^ (static_cast<u32>(hand) << 31);
+  const u32 seed = static_cast<u32>(view.frame_count) ^ (static_cast<u32>(hand) << 31);
   const glm::vec3 direction =
       type == WeaponType::Shotgun ? forward : game::apply_movement_spread(forward, spread, seed);
 
   if (game::is_grenade(type)) {
     if (cooking_grenade) return;
     sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
-    send_sound(*this, proto::PlayerSoundType::PinPull);
-    send(*this, proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
+    send_sound(network, proto::PlayerSoundType::PinPull);
+    send(network, proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
     cooking_grenade = CookingGrenade{0.0f, type, input.fire, input.secondary_fire};
     VLOG_INFO(kTarget, "Started cooking {}", game::weapon_type_name(type));
     return;
@@ -178,10 +198,10 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   if (type == WeaponType::Knife) {
     trace.distance = range;
     if (scene != nullptr)
-      if (auto hit = perform_scene_raycast_with_material(scene->graph, eye, direction, range))
+      if (auto hit = view.ray(scene->graph, eye, direction, range))
         trace = Trace{hit->distance, hit->material, hit->normal, true, {}};
   } else if (type != WeaponType::Shotgun) {
-    trace = trace_firearm(*this, scene, eye, direction, range, game::penetration_factor(type));
+    trace = trace_firearm(view, scene, eye, direction, range, game::penetration_factor(type));
   }
   const glm::vec3 hit_point = eye + direction * trace.distance;
 
@@ -189,9 +209,9 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
     effects.pending_muzzle_flash = std::tuple{muzzle_pos, muzzle_dir, row.flash};
     effects.pending_shells.emplace_back(muzzle_pos, muzzle_dir, right, type, seed * 0x9E3779B1u);
   }
-  if (config.screenshot_interval > 0.0f && harness.test_player) {
-    harness.test_player->request_screenshot = true;
-    harness.test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
+  if (view.screenshot_shots && view.test_player != nullptr) {
+    view.test_player->request_screenshot = true;
+    view.test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
   }
   if (type == WeaponType::Knife) {
     if (trace.hit) sound_cues.pending_knife_wall_hits.push_back(hit_point);
@@ -207,18 +227,18 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   shot.origin = eye;
   shot.direction = forward;
   shot.shot_seed = seed;
-  shot.rewind_to_server_tick = game::SecondsF64(interp.last_remote_render_tick);
+  shot.rewind_to_server_tick = game::SecondsF64(view.rewind_tick);
   shot.hand = hand;
-  (hand == 0 ? pending_shot : pending_offhand_shot) = shot;
-  if (session_shots_fired != std::numeric_limits<u32>::max()) ++session_shots_fired;
-  if (harness.test_player) harness.test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
+  (hand == 0 ? view.pending_shot : records.arms.pending_offhand_shot) = shot;
+  if (view.session_shots_fired != std::numeric_limits<u32>::max()) ++view.session_shots_fired;
+  if (view.test_player != nullptr) view.test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
 
   if (type != WeaponType::Shotgun) return;
   const std::vector<glm::vec3> pellets =
       game::shotgun_pellet_directions(forward, game::shotgun_pellet_count(), seed, spread);
   for (u32 i = 0; i < pellets.size(); ++i) {
     const glm::vec3 d = pellets[i];
-    const Trace pellet = trace_firearm(*this, scene, eye, d, range, game::penetration_factor(type));
+    const Trace pellet = trace_firearm(view, scene, eye, d, range, game::penetration_factor(type));
     const glm::vec3 point = eye + d * pellet.distance;
     if (i % 2 == 0) effects.pending_tracers.emplace_back(muzzle_pos, point, row.tracer_speed, type);
     const u32 pellet_key = (i * game::kGoldenRatio32) ^ seed;
@@ -238,35 +258,35 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
   }
 }
 
-void Game::buy_weapon(u8 slot) {
+void buy_weapon(NetworkClient* network, game::u8 slot, bool offhand) {
   using namespace game_combat_cpp;
-  if (slot < 2 || slot > 10 || !network) return;
-  VLOG_INFO(kTarget, "Requesting buy for slot {}{} (awaiting server)", slot,
-            offhand_modifier_held ? " -> OFFHAND" : "");
-  network->send_reliable(proto::ClientMessage{proto::ClientMessage::BuyWeapon{slot, offhand_modifier_held}});
+  if (slot < 2 || slot > 10 || network == nullptr) return;
+  VLOG_INFO(kTarget, "Requesting buy for slot {}{} (awaiting server)", slot, offhand ? " -> OFFHAND" : "");
+  network->send_reliable(proto::ClientMessage{proto::ClientMessage::BuyWeapon{slot, offhand}});
 }
 
-void Game::refund_weapon(u8 slot) {
+void refund_weapon(const LocalArms& arms, NetworkClient* network, game::u8 slot) {
   using namespace game_combat_cpp;
   if (slot < 2 || slot > 10) return;
-  if (std::ranges::find(my_refundable_slots, slot) == my_refundable_slots.end()) {
+  if (std::ranges::find(arms.my_refundable_slots, slot) == arms.my_refundable_slots.end()) {
     VLOG_INFO(kTarget, "Refund for slot {} ignored (not refundable)", slot);
     return;
   }
-  if (!network) return;
+  if (network == nullptr) return;
   VLOG_INFO(kTarget, "Requesting refund for slot {} (awaiting server)", slot);
   network->send(proto::ClientMessage{proto::ClientMessage::RefundWeapon{slot}});
 }
 
 // The steps are fire-and-forget: a reload cut short by a switch, a drop or death plays out.
-void Game::queue_reload_sequence(WeaponType weapon, u8, std::optional<f32>) {
+void queue_reload_sequence(SoundCues& sound_cues, NetworkClient* network, TestInputPlayer* test_player,
+                           game::WeaponType weapon) {
   using namespace game_combat_cpp;
-  if (harness.test_player) harness.test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
+  if (test_player != nullptr) test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
   const auto steps = reload_sequence(weapon);
   if (steps.empty()) return;
   for (const ReloadStep& step : steps)
     sound_cues.pending_delayed_2d_sounds.emplace_back(step.delay, step.file, SoundClass::Reload);
-  send_sound(*this, proto::PlayerSoundType::Reload);
+  send_sound(network, proto::PlayerSoundType::Reload);
 }
 
 }  // namespace varlen::client

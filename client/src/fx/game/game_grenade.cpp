@@ -3,7 +3,10 @@
 #include <cmath>
 #include <utility>
 
-#include "client/app/game_struct.hpp"
+#include <glm/vec3.hpp>
+
+#include "client/fx/game/local_fire.hpp"
+
 #include "client/net/network_client.hpp"
 #include "game/grenade.hpp"
 #include "game/log.hpp"
@@ -11,6 +14,13 @@
 namespace varlen::client {
 
 namespace game_grenade_cpp {
+
+using game::f32;
+using game::u32;
+using game::u8;
+using game::WeaponType;
+using game::GrenadePhysics;
+namespace proto = game::protocol;
 
 constexpr std::string_view kTarget = "client::game_grenade";
 constexpr f32 kDegreesPerRadian = 57.29578f;
@@ -27,8 +37,9 @@ std::string_view thrown_name(WeaponType type) {
 
 }  // namespace game_grenade_cpp
 
-void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
-                                 bool left_hand, f32 fuse) {
+void throw_grenade(GrenadeState& grenades, NetworkClient* network, std::optional<game::PlayerId> me,
+                   const game::PlayerState& s, game::WeaponType type, game::f32 strength, glm::vec3 origin,
+                   glm::vec3 direction, bool left_hand, game::f32 fuse) {
   using namespace game_grenade_cpp;
   // Only the four grenades fly as grenades: anything else would have no model to show.
   if (!game::is_grenade(type)) {
@@ -37,11 +48,10 @@ void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin
       VLOG_WARN(kTarget, "ignored a throw of {}, which is not a grenade", game::weapon_type_name(type));
     return;
   }
-  const u32 seq = grenade_throw_seq++;
+  const u32 seq = grenades.grenade_throw_seq++;
   // The wobble's seed: the same player and throw number always aim the same way.
   const game::u64 seed =
-      (static_cast<game::u64>(connection.my_player_id ? connection.my_player_id->value : 0) << 32) | seq;
-  const game::PlayerState& s = player.state;
+      (static_cast<game::u64>(me ? me->value : 0) << 32) | seq;
   const glm::vec3 right = s.right_vector();
   const GrenadePhysics physics = game::GrenadePhysics::from_throw(
       origin, direction, right, s.velocity.vec(), left_hand ? game::ThrowHand::Left : game::ThrowHand::Right,
@@ -55,14 +65,14 @@ void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin
             physics.velocity.z);
   VLOG_INFO(kTarget, " Player yaw: {:.2f} rad ({:.0f} deg)", s.yaw, s.yaw * kDegreesPerRadian);
 
-  if (network) {
+  if (network != nullptr) {
     network->send(proto::ClientMessage{proto::ClientMessage::ThrowGrenade{
         game::weapon_index(type), strength, seq, static_cast<u8>(left_hand ? 1 : 0)}});
   }
   Grenade grenade;
   grenade.physics = physics;
   grenade.grenade_type = type;
-  grenades.push_back(grenade);
+  grenades.grenades.push_back(grenade);
   VLOG_INFO(kTarget, "Threw {}!", thrown_name(type));
 }
 

@@ -5,7 +5,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/app/game_struct.hpp"
+#include "client/fx/game/remote_characters.hpp"
+
 #include "client/fx/nameplates.hpp"
 #include "client/hud/nameplate.hpp"
 #include "game/log.hpp"
@@ -30,6 +31,8 @@ struct NameplateCandidate {
   std::string name;
   game::Team team;
   glm::vec3 position;
+  // Whether the render smoothing draws the player (and so places its plate each frame).
+  bool drawn = false;
 };
 
 bool nameplate_node_present(const torvu::Graph& graph, NodeHandle handle) {
@@ -54,40 +57,45 @@ NodeHandle build_nameplate_sprite(torvu::Graph& graph, const torvu::Resource<tor
 
 using namespace game_nameplates_cpp;
 
-void Game::update_nameplates(torvu::Scene& scene) {
+void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
+  std::optional<std::expected<nameplate::Font, std::string>>& nameplate_font = remote.nameplate_font;
   if (!nameplate_font && !remote.remote_players.empty()) {
     nameplate_font = nameplate::read_font();
     if (!*nameplate_font) VLOG_ERROR(kNameplateTarget, "{}; nameplates are not drawn", nameplate_font->error());
   }
   const bool have_font = nameplate_font && nameplate_font->has_value();
 
-  const bool comp = match.mode == game::GameMode::Comp;
+  const bool comp = frame.comp;
+  const game::Team local_team = frame.local_team;
   const bool spectating = local_team != game::Team::Red && local_team != game::Team::Blue;
   std::unordered_map<PlayerId, torvu::Color> identification;
   if (comp) {
     std::vector<std::pair<PlayerId, game::Team>> teams;
     teams.reserve(remote.remote_players.size());
     for (const auto& [id, p] : remote.remote_players) teams.emplace_back(id, p.team);
-    identification = nameplate::identification_colours(teams, local_team, connection.my_player_id);
+    identification = nameplate::identification_colours(teams, local_team, frame.me);
   }
 
   std::vector<NameplateCandidate> candidates;
   for (const auto& [id, p] : remote.remote_players) {
     if (!have_font) break;
-    if (connection.my_player_id == id) continue;
-    if (spectator_mode == SpectatorMode::FollowPlayer && spectated_player_id == id) continue;
+    if (frame.me == id) continue;
+    if (frame.followed == id) continue;
     if (p.team == game::Team::Spectator || !p.is_alive || !(p.health > 0.0f)) continue;
     if (comp && !spectating && p.team != local_team) continue;
     glm::vec3 position = p.position;
-    if (const auto track = interp.interp_tracks.find(id);
-        track != interp.interp_tracks.end() && track->second.rendered)
+    bool drawn = false;
+    if (const auto track = frame.interp.interp_tracks.find(id);
+        track != frame.interp.interp_tracks.end() && track->second.rendered) {
       position = track->second.rendered->second;
-    candidates.push_back(NameplateCandidate{id, p.name, p.team, position});
+      drawn = true;
+    }
+    candidates.push_back(NameplateCandidate{id, p.name, p.team, position, drawn});
   }
   std::ranges::sort(candidates, [](const NameplateCandidate& a, const NameplateCandidate& b) { return a.id < b.id; });
 
-  const glm::vec3 eye = nameplate_node_present(graph, camera) ? graph[camera].base().global_position() : glm::vec3(0.0f);
+  const glm::vec3 eye = nameplate_node_present(graph, frame.camera) ? graph[frame.camera].base().global_position() : glm::vec3(0.0f);
   for (const NameplateCandidate& c : candidates) {
     torvu::Color colour;
     game::u8 opacity = 255;
@@ -107,8 +115,10 @@ void Game::update_nameplates(torvu::Scene& scene) {
     if (sprite != remote.nameplate_sprites.end() && nameplate_node_present(graph, sprite->second) &&
         baked != remote.nameplate_baked_keys.end() && baked->second == key) {
       if (auto* s = graph.try_get_as_mut<torvu::Sprite>(sprite->second)) {
+        // A drawn player's plate follows the render smoothing, which places it after this pass
+        // at the frame's drawn position; here it would stand at the last frame's.
         torvu::Transform& t = s->base.local_transform_mut();
-        if (t.position().get() != at) t.set_position(at);
+        if (!c.drawn && t.position().get() != at) t.set_position(at);
         if (s->color.get() != tint) s->color.replace_and_mark(tint);
       }
       // A plate on show counts as a use, so that its texture is still there at a respawn.

@@ -3,26 +3,27 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/app/game_struct.hpp"
+#include "client/fx/game/local_fire.hpp"
 #include "client/fx/weapon_fire.hpp"
 
 namespace varlen::client {
 
 namespace game_pickup_cpp {
+using game::f32;
 constexpr f32 kReach = 2.4f;       // metres from the feet
 constexpr f32 kMinAlignment = 0.8f;  // cosine off the view direction
 }  // namespace game_pickup_cpp
 
-void Game::update_pickup_target() {
+void update_pickup_target(GroundWeapons& ground, const game::PlayerState& s) {
   using namespace game_pickup_cpp;
-  const game::PlayerState& s = player.state;
+  std::optional<game::u32>& pickup_target = ground.pickup_target;
   pickup_target.reset();
   if (!s.is_alive) return;
   const glm::vec3 forward = s.forward_vector();
   const glm::vec3 feet = s.position.vec();
   const glm::vec3 eye = eye_point(feet, s.crouch_progress);
   std::optional<f32> best;
-  for (const GroundGun& gun : ground_guns) {
+  for (const GroundGun& gun : ground.ground_guns) {
     if (glm::distance(feet, gun.position) > kReach) continue;
     const glm::vec3 v = gun.position - eye;
     const f32 inverse = 1.0f / glm::length(v);

@@ -5,16 +5,14 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "client/app/game_struct.hpp"
+#include "client/fx/game/remote_characters.hpp"
+
 #include "client/audio/audio_gains.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/audio/early_reflections.hpp"
-#include "client/app/game_effects_frame.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/remote_shots.hpp"
 #include "client/fx/shell_eject.hpp"
-#include "client/net/game/join_flow.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "game/scene_util.hpp"
@@ -30,6 +28,18 @@ namespace varlen::client {
 
 namespace game_remote_shots_cpp {
 
+using game::f32;
+using game::f64;
+using game::PlayerId;
+using game::u32;
+using game::u8;
+using game::usize;
+using game::WeaponType;
+using Instant = std::chrono::steady_clock::time_point;
+using NodeHandle = torvu::Handle<torvu::Node>;
+template <class T>
+using Res = torvu::Resource<T>;
+
 constexpr std::string_view kRemoteShotsTarget = "client::game_remote_shots";
 constexpr f32 kReportGain = 0.9f;
 
@@ -42,17 +52,17 @@ glm::vec3 global_position(const torvu::Graph& graph, NodeHandle node) {
 glm::vec3 listener_position(torvu::Graph& graph) { return graph.sound_context.native().state()->listener.position; }
 
 // A sound `delay` seconds from `now`; a delay that is not a finite non-negative number is dropped.
-void schedule_after(Game& game, ScheduledSound sound, Instant now, f32 delay) {
+void schedule_after(SoundCues& cues, ScheduledSound sound, Instant now, f32 delay) {
   if (!std::isfinite(delay) || delay < 0.0f || !finite(sound.position)) return;
   sound.play_at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  game.sound_cues.scheduled_audio.schedule(std::move(sound), now);
+  cues.scheduled_audio.schedule(std::move(sound), now);
 }
 
 Res<torvu::sound::SoundBuffer> buffer_of(const torvu::ResourceManager& resources, std::string_view path) {
   return resources.request<torvu::sound::SoundBuffer>(std::string(path));
 }
 
-void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, PlayerId shooter,
+void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources, PlayerId shooter,
                     u8 weapon_id, glm::vec3 p, std::span<const glm::vec3> rays, glm::vec3 listener) {
   const f32 speed = remote_bullet_speed(weapon_id);
   const auto flyby = find_flyby(p, rays, listener, speed,
@@ -66,27 +76,27 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
     clear = !hit || hit->distance >= d - 0.05f;
   }
   const bool crack = flyby->kind == FlybyKind::Crack;
-  if (game.harness.test_player) game.harness.test_player->record_event(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
+  if (frame.test_player) frame.test_player->record_event(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
   if (!clear) {
     VLOG_DEBUG(kRemoteShotsTarget, "[FLYBY] PATH BLOCKED shooter={} miss={:.2f}m — round stopped before listener",
                shooter.value, flyby->miss);
     return;
   }
-  const Instant now = game.run_services.monotonic_clock();
+  const Instant now = frame.clock();
   if (crack) {
     const std::string path =
-        fmt::format("data/sounds/flyby/crack_{}.ogg", game.sound_cues.crack_rr.pick(3) + 1);
+        fmt::format("data/sounds/flyby/crack_{}.ogg", frame.cues.crack_rr.pick(3) + 1);
     const FlybyVoice v = crack_voice(*flyby, speed);
-    schedule_after(game,
+    schedule_after(frame.cues,
                    ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, buffer_of(resources, path),
                                   v.gain * audio_gain(sound_stem_of_path(path)), v.pitch, true, "crack"},
                    now, flyby->delay);
     VLOG_INFO(kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
   }
-  const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", game.sound_cues.whiz_rr.pick(4) + 1);
+  const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", frame.cues.whiz_rr.pick(4) + 1);
   const FlybyVoice v = whiz_voice(*flyby, speed);
-  schedule_after(game,
+  schedule_after(frame.cues,
                  ScheduledSound{{}, flyby->closest, SoundClass::FlybyWhiz, buffer_of(resources, path),
                                 v.gain * audio_gain(sound_stem_of_path(path)), v.pitch, true,
                                 crack ? "whiz-layered" : "whiz"},
@@ -96,42 +106,42 @@ void schedule_flyby(Game& game, torvu::Scene& scene, const torvu::ResourceManage
               flyby->miss, flyby->t_star, flyby->delay);
 }
 
-void schedule_report(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, u8 weapon_id,
+void schedule_report(const RemoteShotFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources, u8 weapon_id,
                      glm::vec3 p, glm::vec3 listener) {
   const auto path = distant_shot_path(weapon_id);
   if (!path) return;
-  const Instant now = game.run_services.monotonic_clock();
+  const Instant now = frame.clock();
   const f32 delay = glm::length(listener - p) / kSpeedOfSound;
   if (!std::isfinite(delay)) return;
   const auto buffer = buffer_of(resources, *path);
   const f32 gain = kReportGain * audio_gain(sound_stem_of_path(*path));
-  schedule_after(game, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"}, now, delay);
+  schedule_after(frame.cues, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"}, now, delay);
   const Instant at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  schedule_for_source(game.sound_cues.scheduled_audio, scene.graph, game.surface_colliders, at, buffer, p,
+  schedule_for_source(frame.cues.scheduled_audio, scene.graph, frame.surfaces, at, buffer, p,
                       listener, gain, "thump-er");
 }
 
 using RemoteShot = std::tuple<PlayerId, u8, u32, f32, glm::vec3, glm::vec3, u8>;
 
-void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources,
+void dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources,
                        const RemoteShot& shot, glm::vec3 listener) {
   const auto& [shooter, weapon_id, seed, spread, origin, direction, hand] = shot;
   torvu::Graph& graph = scene.graph;
   if (!finite(origin) || !finite(direction)) {
-    if (const auto held = game.remote.remote_shot_warnings.pass(0, game.run_services.monotonic_clock()))
+    if (const auto held = remote.remote_shot_warnings.pass(0, frame.clock()))
       VLOG_WARN(kRemoteShotsTarget, "WeaponFired: non-finite shot from shooter {}{}", shooter.value,
                 held_back_note(*held));
     return;
   }
-  game::CharacterInstance* character = game.remote.character_manager ? game.remote.character_manager->find(shooter) : nullptr;
+  game::CharacterInstance* character = remote.character_manager ? remote.character_manager->find(shooter) : nullptr;
   NodeHandle muzzle, hand_bone;
   if (character != nullptr) {
     const bool off = hand == 1;
     muzzle = off && character->muzzle_marker_l.is_some() ? character->muzzle_marker_l : character->muzzle_marker;
     hand_bone = off && character->hand_bone_l.is_some() ? character->hand_bone_l : character->hand_bone;
   }
-  const bool watching = game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id == shooter;
-  Viewmodel& view = hand == 1 ? game.offhand_viewmodel : game.viewmodel;
+  const bool watching = frame.followed == shooter;
+  Viewmodel& view = hand == 1 ? frame.arms.offhand_viewmodel : frame.arms.viewmodel;
   glm::vec3 p = origin;
   NodeHandle follow;
   bool followed = false;
@@ -155,11 +165,12 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
   }
   const bool known = weapon_id < game::kWeaponTypeCount;
   if (!known)
-    VARLEN_SERVER_WARN(game, ServerWarning::UnknownWeapon, kRemoteShotsTarget, "WeaponFired: unrecognized weapon_id={}",
-                       weapon_id);
+    if (game::log::enabled(game::log::Level::Warn, kRemoteShotsTarget))
+      if (u32 held = 0; frame.pass_unknown_weapon_warning(held))
+        VLOG_WARN(kRemoteShotsTarget, "WeaponFired: unrecognized weapon_id={}{}", weapon_id, game::log::held_back_note(held));
   const WeaponType weapon = known ? static_cast<WeaponType>(weapon_id) : WeaponType::Rifle;
 
-  const EffectTexture texture = effect_emission_texture(game.effects);
+  const EffectTexture texture = effect_emission_texture(frame.effects);
   const FlashParams flash = remote_flash_params(weapon_id);
   MuzzleFlash record;
   record.mesh_handle = build_flash_mesh(graph, p, direction, flash.length_scale, flash.width_scale,
@@ -167,44 +178,42 @@ void dress_remote_shot(Game& game, torvu::Scene& scene, const torvu::ResourceMan
   record.light_handle = create_muzzle_flash_effect(graph, p);
   record.follow_node = follow;
   record.duration = flash.lifetime;
-  game.effects.muzzle_flashes.push_back(record);
+  frame.effects.muzzle_flashes.push_back(record);
   if (known)
     if (auto shell = shell_eject::spawn(graph, p, direction, shot_right(direction), weapon, seed, false))
-      game.effects.shells.push_back(std::move(*shell));
-  if (game.config.screenshot_interval > 0.0f && game.harness.test_player) {
-    game.harness.test_player->request_screenshot = true;
-    game.harness.test_player->screenshot_label = "remote_fire";
+      frame.effects.shells.push_back(std::move(*shell));
+  if (frame.screenshot_shots && frame.test_player != nullptr) {
+    frame.test_player->request_screenshot = true;
+    frame.test_player->screenshot_label = "remote_fire";
   }
   const std::vector<glm::vec3> rays =
       weapon_id == static_cast<u8>(WeaponType::Shotgun)
           ? game::shotgun_pellet_directions(direction, game::shotgun_pellet_count(), seed, spread)
           : std::vector<glm::vec3>{direction};
-  schedule_flyby(game, scene, resources, shooter, weapon_id, p, rays, listener);
-  schedule_report(game, scene, resources, weapon_id, p, listener);
+  schedule_flyby(frame, scene, resources, shooter, weapon_id, p, rays, listener);
+  schedule_report(frame, scene, resources, weapon_id, p, listener);
 
   const bool shotgun = weapon == WeaponType::Shotgun && known;
   for (usize i = 0; i < rays.size(); ++i) {
     const glm::vec3 u = rays[i];
-    const ShotRayHit hit = cast_shot_ray(graph, p, u, game.surface_colliders, game.invisible_collider);
+    const ShotRayHit hit = cast_shot_ray(graph, p, u, frame.surfaces, frame.invisible_collider);
     const glm::vec3 end = p + u * hit.distance;
-    if (!shotgun || i % 2 == 0) launch_remote_tracer(game.effects, scene, p, end, weapon);
+    if (!shotgun || i % 2 == 0) launch_remote_tracer(frame.effects, scene, p, end, weapon);
     if (hit.distance < 99.9f && hit.surface)
-      game.effects.pending_impact_particles.emplace_back(end, hit.distance / kRemoteBulletSpeed, *hit.surface, hit.normal);
+      frame.effects.pending_impact_particles.emplace_back(end, hit.distance / kRemoteBulletSpeed, *hit.surface, hit.normal);
   }
 }
 
 }  // namespace game_remote_shots_cpp
 
-void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32) {
+void dress_remote_shots(RemotePlayers& remote, const RemoteShotFrame& frame, torvu::Scene& scene,
+                        const torvu::ResourceManager& resources) {
   using namespace game_remote_shots_cpp;
-  if (!game.pending_remote_shots.empty()) {
-    std::vector<RemoteShot> shots;
-    shots.swap(game.pending_remote_shots);
-    const glm::vec3 listener = listener_position(scene.graph);
-    for (const RemoteShot& shot : shots) dress_remote_shot(game, scene, resources, shot, listener);
-  }
-  launch_queued_impacts(game.effects, game.sound_cues, impact_launch(game), scene, resources);
-  launch_queued_blood(game.effects, impact_launch(game), scene);
+  if (remote.pending_remote_shots.empty()) return;
+  std::vector<RemoteShot> shots;
+  shots.swap(remote.pending_remote_shots);
+  const glm::vec3 listener = listener_position(scene.graph);
+  for (const RemoteShot& shot : shots) dress_remote_shot(remote, frame, scene, resources, shot, listener);
 }
 
 }  // namespace varlen::client

@@ -7,9 +7,9 @@
 
 #include "client/fx/game/remote_wind.hpp"
 
-// The three records whole: a folder without its own line of scripts/layers.txt reaches other
-// folders' records through the whole `Game` header only.
-#include "client/app/game_struct.hpp"
+#include "client/audio/game/audio_state.hpp"
+#include "client/net/game/remote_interp_state.hpp"
+#include "client/remote/game/remote_players.hpp"
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/game/audio_bus_update.hpp"
 #include "client/audio/sound_class.hpp"

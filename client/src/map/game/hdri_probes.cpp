@@ -4,14 +4,14 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_struct.hpp"
+#include "client/map/game/map_scene.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
 
-MapStage load_hdri_probes(Game& game, torvu::Scene& scene, torvu::ResourceManager&, std::string_view map_path) {
-  if (game.hdri_probes) {
-    game.hdri_probes.reset();
+MapStage load_hdri_probes(MapScene& map, torvu::Scene& scene, torvu::ResourceManager&, std::string_view map_path) {
+  if (map.hdri_probes) {
+    map.hdri_probes.reset();
     scene.hdri_probes.clear();
     scene.hdri_probe_geometries.clear();
     scene.active_hdri_probes = {std::nullopt, std::nullopt};
@@ -21,9 +21,9 @@ MapStage load_hdri_probes(Game& game, torvu::Scene& scene, torvu::ResourceManage
   if (parent.empty())
     return std::unexpected(game::MapError{fmt::format(
         "FATAL: map path '{}' has no parent directory; expected `data/maps/<name>/map_baked.glb` layout", map_path)});
-  auto system = HdriProbeSystem::load(scene, game.map_root, parent.string());
+  auto system = HdriProbeSystem::load(scene, map.map_root, parent.string());
   if (!system) return std::unexpected(std::move(system.error()));
-  game.hdri_probes = std::move(*system);
+  map.hdri_probes = std::move(*system);
   return {};
 }
 

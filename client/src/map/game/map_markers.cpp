@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_struct.hpp"
+#include "client/map/game/map_scene.hpp"
 #include "client/fx/site_markers.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/scenario/test_input.hpp"
@@ -16,6 +16,8 @@
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
+
+using NodeHandle = torvu::Handle<torvu::Node>;
 namespace map_markers_cpp {
 
 constexpr std::string_view kMarkersTarget = "client::map";
@@ -86,20 +88,21 @@ usize live_count(const torvu::Graph& graph, const std::vector<NodeHandle>& handl
 
 using namespace map_markers_cpp;
 
-MapStage build_areas(Game& game, const game::LoadedMapHandles& result) {
-  game.areas.clear();
+MapStage build_areas(MapScene& map, const game::LoadedMapHandles& result) {
+  map.areas.clear();
   for (const auto& [callout, box] : result.area_callouts) {
     const glm::vec3 d = glm::max(box.max - box.min, glm::vec3(0.0f));
     std::string text = callout;
     std::replace(text.begin(), text.end(), '_', ' ');
-    game.areas.push_back(Area{box, d.x * d.y * d.z, std::move(text)});
+    map.areas.push_back(Area{box, d.x * d.y * d.z, std::move(text)});
   }
-  game.current_area.reset();
-  game.area_overlay_visible = false;
+  map.current_area.reset();
+  map.area_overlay_visible = false;
   return {};
 }
 
-MapStage load_map_markers(Game& game, torvu::Scene& scene, const game::LoadedMapHandles& result) {
+MapStage load_map_markers(MapScene& map, LabelFont& label_font, TestInputPlayer* test_player, torvu::Scene& scene,
+                          const game::LoadedMapHandles& result) {
   torvu::Graph& graph = scene.graph;
   graph.update_hierarchical_data_for_descendants(graph.root());
 
@@ -108,39 +111,38 @@ MapStage load_map_markers(Game& game, torvu::Scene& scene, const game::LoadedMap
     return std::unexpected(
         game::MapError{fmt::format("FATAL: map has {} bomb sites; at most 191 can be lettered", sites)});
 
-  mark_zones(graph, result.bomb_zone_red_meshes, game.bomb_zone_red_positions, game.bomb_zone_red_indicators);
-  mark_zones(graph, result.bomb_zone_blue_meshes, game.bomb_zone_blue_positions, game.bomb_zone_blue_indicators);
-  sort_sites(game.bomb_zone_red_positions);
-  sort_sites(game.bomb_zone_blue_positions);
+  mark_zones(graph, result.bomb_zone_red_meshes, map.bomb_zone_red_positions, map.bomb_zone_red_indicators);
+  mark_zones(graph, result.bomb_zone_blue_meshes, map.bomb_zone_blue_positions, map.bomb_zone_blue_indicators);
+  sort_sites(map.bomb_zone_red_positions);
+  sort_sites(map.bomb_zone_blue_positions);
 
-  if (game.harness.test_player)
-    for (const std::vector<glm::vec3>* side : {&game.bomb_zone_red_positions, &game.bomb_zone_blue_positions})
+  if (test_player)
+    for (const std::vector<glm::vec3>* side : {&map.bomb_zone_red_positions, &map.bomb_zone_blue_positions})
       for (const glm::vec3& centre : *side)
-        game.harness.test_player->record_event(SiteMarker{centre, centre + glm::vec3(0.0f, map_markers_cpp::kLabelRise, 0.0f)});
+        test_player->record_event(SiteMarker{centre, centre + glm::vec3(0.0f, map_markers_cpp::kLabelRise, 0.0f)});
 
-  for (const SpawnList* spawns : {&game.spawns_red, &game.spawns_blue})
-    if (!spawns->empty()) game.spawn_markers.push_back(create_plant_zone_outline(graph, spawn_box(*spawns), kSpawnAreaColour));
+  for (const SpawnList* spawns : {&map.spawns_red, &map.spawns_blue})
+    if (!spawns->empty()) map.spawn_markers.push_back(create_plant_zone_outline(graph, spawn_box(*spawns), kSpawnAreaColour));
 
-  if (!game.nameplate_font) game.nameplate_font = nameplate::read_font();
-  if (!*game.nameplate_font) {
+  if (!label_font) label_font = nameplate::read_font();
+  if (!*label_font) {
     // The map stays playable: only its floating labels are missing.
-    VLOG_ERROR(kMarkersTarget, "{}; the bomb-site and spawn labels are not drawn", game.nameplate_font->error());
-    game.sky_labels.clear();
+    VLOG_ERROR(kMarkersTarget, "{}; the bomb-site and spawn labels are not drawn", label_font->error());
+    map.sky_labels.clear();
     return {};
   }
-  const nameplate::Font& font = **game.nameplate_font;
+  const nameplate::Font& font = **label_font;
 
   std::vector<SkyLabel> labels;
   char32_t letter = U'A';
   for (const bool blue : {false, true})
-    for (const glm::vec3& centre : blue ? game.bomb_zone_blue_positions : game.bomb_zone_red_positions)
+    for (const glm::vec3& centre : blue ? map.bomb_zone_blue_positions : map.bomb_zone_red_positions)
       labels.push_back(make_label(graph, font, centre, blue, letter++));
   for (const bool blue : {false, true}) {
-    const SpawnList& spawns = blue ? game.spawns_blue : game.spawns_red;
+    const SpawnList& spawns = blue ? map.spawns_blue : map.spawns_red;
     if (!spawns.empty()) labels.push_back(make_label(graph, font, centroid(spawns), blue, std::nullopt));
   }
-  game.sky_labels = std::move(labels);
-  game.update_sky_labels(scene);
+  map.sky_labels = std::move(labels);
   return {};
 }
 

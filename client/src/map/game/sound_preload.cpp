@@ -2,25 +2,25 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_struct.hpp"
+#include "client/audio/game/audio_state.hpp"
 #include "client/fx/bomb_beep.hpp"
 #include "client/map/sound_preload.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {
 
-MapStage preload_map_sounds(Game& game, torvu::ResourceManager& resources) {
-  game.audio.preloaded_sound_buffers.clear();
+MapStage preload_map_sounds(AudioState& audio, BombBeepTrack& bomb_beep_track, torvu::ResourceManager& resources) {
+  audio.preloaded_sound_buffers.clear();
   for (std::string_view folder : kPreloadedSoundFolders)
-    preload_oggs_in(std::filesystem::path("data/sounds") / folder, resources, game.audio.preloaded_sound_buffers);
+    preload_oggs_in(std::filesystem::path("data/sounds") / folder, resources, audio.preloaded_sound_buffers);
   std::string folders;
   for (std::string_view folder : kPreloadedSoundFolders)
     folders += fmt::format("{}\"{}\"", folders.empty() ? "" : ", ", folder);
   VLOG_INFO("client::game_map_load", "[PRELOAD] requested {} sound buffers at map load ([{}])",
-            game.audio.preloaded_sound_buffers.size(), folders);
+            audio.preloaded_sound_buffers.size(), folders);
   auto track = build_bomb_beep_track(resources);
   if (!track) return std::unexpected(game::MapError{track.error()});
-  game.sound_cues.bomb_beep_track = std::move(*track);
+  bomb_beep_track = std::move(*track);
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "client/app/game_display.hpp"
+#include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "client/net/game/connection.hpp"
@@ -59,10 +60,10 @@ std::string loading_text(const Game& game) {
                          game.config.player_name);
     case GameState::LoadingMap:
       return fmt::format("\n\n LOADING\n\n {}\n\n",
-                         first_of(game.map_join.pending_map_path, game.current_map_path));
+                         first_of(game.map_join.pending_map_path, game.map_scene.current_map_path));
     default:
       return fmt::format("\n\n LOADING\n\n {}\n\n WAITING FOR SERVER\n\n",
-                         first_of(game.current_map_path, game.map_join.pending_map_path));
+                         first_of(game.map_scene.current_map_path, game.map_join.pending_map_path));
   }
 }
 
@@ -116,7 +117,7 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
 void begin_map_load(Game& game, torvu::PluginContext& context) {
   const std::string& path = *game.map_join.pending_map_path;
   VLOG_INFO(kJoinMapLoadTarget, "Beginning async map load: {}", game::log::escape(path));
-  if (torvu::Scene* scene = context.scenes.try_get(game.scene)) remove_previous_map(game, *scene);
+  if (torvu::Scene* scene = context.scenes.try_get(game.scene)) remove_previous_map(game.map_scene, game.bot_nav, *scene);
   game.map_join.pending_map_load = context.resource_manager.request<torvu::Model>(path);
   game.map_join.map_load_started_at = game.run_services.monotonic_clock();
 }
@@ -150,9 +151,9 @@ void loading_map_step(Game& game, torvu::PluginContext& context) {
   if (game.check_connection_watchdog(context)) return;
   if (game.network) game.network->send(proto::ClientMessage::InputFrames{});
   update_loading_text(game, context);
-  if (!game.map_loaded && !game.map_join.pending_map_load && game.map_join.pending_map_path)
+  if (!game.map_scene.map_loaded && !game.map_join.pending_map_load && game.map_join.pending_map_path)
     begin_map_load(game, context);
-  if (!game.map_loaded && game.map_join.pending_map_load) follow_map_load(game, context);
+  if (!game.map_scene.map_loaded && game.map_join.pending_map_load) follow_map_load(game, context);
   if (game.game_state != GameState::LoadingMap) return;
   game.drain_signon_messages(context);
   if (game.game_state == GameState::LoadingMap) game.tick_map_loading();
@@ -176,7 +177,7 @@ void joining_game_step(Game& game, torvu::PluginContext& context) {
 // The map path the loading screen is for, the first that applies.
 std::optional<fs::path> loading_map_path(const Game& game) {
   if (game.map_join.pending_map_path) return fs::path(*game.map_join.pending_map_path);
-  if (game.current_map_path) return fs::path(*game.current_map_path);
+  if (game.map_scene.current_map_path) return fs::path(*game.map_scene.current_map_path);
   if (game.config.host_map)
     if (auto resolved = resolve_host_map_for_loading(*game.config.host_map)) return resolved;
   if (!game.config.map_path.empty()) return fs::path(game.config.map_path);
@@ -219,7 +220,7 @@ void Game::update_join_progression(torvu::PluginContext& context) {
 }
 
 void Game::tick_map_loading() {
-  if (!map_loaded) return;
+  if (!map_scene.map_loaded) return;
   const Instant now = run_services.monotonic_clock();
   if (!map_join.server_map_sha256) {
     if (map_join.map_load_completed_at && now - *map_join.map_load_completed_at > kMapInfoWait)
@@ -231,7 +232,7 @@ void Game::tick_map_loading() {
   }
   if (map_join.client_ready_sent) return;
   const std::string path =
-      map_join.pending_map_path ? *map_join.pending_map_path : current_map_path.value_or(std::string());
+      map_join.pending_map_path ? *map_join.pending_map_path : map_scene.current_map_path.value_or(std::string());
   auto local = sha256_file(path);
   if (!local) {
     join::fail_join(*this, fmt::format("FATAL: cannot read local map '{}' for sha echo: {}",
@@ -272,7 +273,7 @@ void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
   if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
     (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
   window.set_cursor_visible(false);
-  cursor_grabbed = true;
+  controls.cursor_grabbed = true;
 }
 
 void Game::ensure_loading_screen_image(torvu::PluginContext& context) {

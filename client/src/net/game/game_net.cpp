@@ -32,7 +32,7 @@ const proto::ModeRank& rank_in(const proto::PlayerRanks& ranks, game::GameMode m
 }
 
 void take_weapon_career(Game& game, const ServerMsg::WeaponCareerUpdate& update) {
-  if (!update.weapons.empty()) game.my_weapons = update.weapons;
+  if (!update.weapons.empty()) game.arms.my_weapons = update.weapons;
 }
 
 // The roster and economy messages that may come before the baseline.
@@ -48,9 +48,9 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
           VLOG_INFO(kNetTarget,
                     "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
                     optional_text(m.carrier_id), optional_text(m.bomb_carrier_team),
-                    game::team_name(game.local_team), optional_text(game.connection.my_player_id));
-          game.bomb_carrier = m.carrier_id;
-          game.bomb_carrier_team = m.bomb_carrier_team;
+                    game::team_name(game.roster.local_team), optional_text(game.connection.my_player_id));
+          game.bomb.bomb_carrier = m.carrier_id;
+          game.bomb.bomb_carrier_team = m.bomb_carrier_team;
           return true;
         } else if constexpr (std::is_same_v<M, ServerMsg::MoneyUpdate>) {
           game.handle_money_update(m.player_id, m.money, m.change, m.reason);
@@ -87,7 +87,7 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   VLOG_INFO(kNetTarget, "Baseline carried {} peer client_ids for cache seeding", b.peer_client_ids.size());
   for (const auto& [id, client_id] : b.peer_client_ids) {
     if (client_id.empty()) continue;
-    game.peer_client_ids[id] = client_id;
+    game.roster.peer_client_ids[id] = client_id;
     game.reassert_kick_vote(id, client_id);
   }
   VLOG_INFO(kNetTarget,
@@ -95,7 +95,7 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
             b.tick.value, b.players.size(), b.grenades.size(), b.glass_panes.size(), b.fire_zones.size());
 
   const proto::MatchState& m = b.match_state;
-  if (const proto::ModeRank& rank = rank_in(game.my_ranks, m.mode); rank.rank != 0)
+  if (const proto::ModeRank& rank = rank_in(game.tallies.my_ranks, m.mode); rank.rank != 0)
     game.push_notice_line(
         std::string(), fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total),
         10.0f);
@@ -113,10 +113,10 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.handle_game_state(std::move(b.players), b.tick, {}, std::move(b.grenades), std::move(b.glass_panes),
                          std::move(b.dropped_weapons));
   game.handle_bomb_state_update(b.tick, b.bomb_state);
-  game.bomb_carrier = b.bomb_carrier;
-  game.bomb_carrier_team = b.bomb_carrier_team;
-  game.peer_money.clear();
-  for (const auto& [id, money] : b.peer_money) game.peer_money[id] = money;
+  game.bomb.bomb_carrier = b.bomb_carrier;
+  game.bomb.bomb_carrier_team = b.bomb_carrier_team;
+  game.roster.peer_money.clear();
+  for (const auto& [id, money] : b.peer_money) game.roster.peer_money[id] = money;
 
   if (!game.connection.my_player_id)
     torvu::panic(
@@ -252,11 +252,11 @@ void Game::reset_connection_state() {
   map_join = {};
   join::reset_match_tracking(*this);
   remote.remote_players.clear();
-  peer_client_ids.clear();
-  peer_short_consent.clear();
-  peer_careers.clear();
-  kick_tallies.clear();
-  reported_players.clear();
+  roster.peer_client_ids.clear();
+  roster.peer_short_consent.clear();
+  tallies.peer_careers.clear();
+  roster.kick_tallies.clear();
+  roster.reported_players.clear();
   voice_hud_last_active.clear();
   voice_decoder = VoiceStreamRegistry(run_services.monotonic_clock());
 }

@@ -38,15 +38,15 @@ bool bomb_tick_usable(Game& game, game::Tick tick) {
   return false;
 }
 bool bomb_tick_older(const Game& game, game::Tick tick) {
-  return tick < game.last_bomb_state_tick && game.server_tick_in_reach(game.last_bomb_state_tick.value);
+  return tick < game.bomb.last_bomb_state_tick && game.server_tick_in_reach(game.bomb.last_bomb_state_tick.value);
 }
 
 void raise_bomb_tick(Game& game, game::Tick tick) {
   if (!bomb_tick_usable(game, tick)) return;
-  if (!bomb_tick_older(game, tick)) game.last_bomb_state_tick = tick;
+  if (!bomb_tick_older(game, tick)) game.bomb.last_bomb_state_tick = tick;
 }
 
-void release_fire(Game& game) { game.input.fire = false; }
+void release_fire(Game& game) { game.controls.input.fire = false; }
 
 }  // namespace game_net_bomb_detail
 
@@ -54,30 +54,30 @@ using namespace game_net_bomb_detail;
 
 void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
   if (!bomb_tick_usable(*this, tick) || bomb_tick_older(*this, tick)) return;
-  last_bomb_state_tick = tick;
-  if (!bomb_state.planter_id && next.planter_id) {
+  bomb.last_bomb_state_tick = tick;
+  if (!bomb.bomb_state.planter_id && next.planter_id) {
     const std::optional<glm::vec3> planter = match_events::player_position(*this, *next.planter_id);
     sound_cues.pending_bomb_plant_start_sound = point(planter.value_or(next.position));
   }
-  if (!bomb_state.defuser_id && next.defuser_id)
+  if (!bomb.bomb_state.defuser_id && next.defuser_id)
     sound_cues.pending_bomb_defuse_start_sound = point(next.position);
-  bomb_state = next;
+  bomb.bomb_state = next;
   if (!connection.my_player_id) return;
   if (next.planter_id == connection.my_player_id && !next.planted)
-    raise_progress(local_plant_progress, next.plant_progress);
+    raise_progress(bomb.local_plant_progress, next.plant_progress);
   if (next.defuser_id == connection.my_player_id && next.planted)
-    raise_progress(local_defuse_progress, next.defuse_progress);
+    raise_progress(bomb.local_defuse_progress, next.defuse_progress);
 }
 
 void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
   VLOG_INFO(kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
             game::team_name(m.team), m.position.x, m.position.y, m.position.z);
   raise_bomb_tick(*this, m.tick);
-  bomb_state.planted = true;
-  bomb_state.position = m.position;
-  bomb_state.planted_by_team = m.team;
-  dropped_bomb_pose.reset();
-  bomb_state.timer = kPlantedBombSeconds;
+  bomb.bomb_state.planted = true;
+  bomb.bomb_state.position = m.position;
+  bomb.bomb_state.planted_by_team = m.team;
+  bomb.dropped_bomb_pose.reset();
+  bomb.bomb_state.timer = kPlantedBombSeconds;
   sound_cues.bomb_beep_phase = 1.0f;
   audio.bomb_beep_elapsed = 0.0f;
   release_fire(*this);
@@ -88,8 +88,8 @@ void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
 void Game::handle_bomb_defused(const server_msg::BombDefused& m) {
   VLOG_INFO(kBombTarget, "Bomb defused by player {}", m.defused_by.value);
   raise_bomb_tick(*this, m.tick);
-  const glm::vec3 where = bomb_state.position;
-  bomb_state = proto::BombState{};
+  const glm::vec3 where = bomb.bomb_state.position;
+  bomb.bomb_state = proto::BombState{};
   release_fire(*this);
   if (harness.test_player) harness.test_player->record_event(BombEvent{std::nullopt});
   sound_cues.pending_bomb_defuse_sound = point(where);
@@ -99,7 +99,7 @@ void Game::handle_bomb_exploded(const server_msg::BombExploded& m) {
   VLOG_INFO(kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
             m.position.z);
   raise_bomb_tick(*this, m.tick);
-  bomb_state = proto::BombState{};
+  bomb.bomb_state = proto::BombState{};
   sound_cues.pending_bomb_explode_sound = point(m.position);
 }
 
@@ -108,16 +108,16 @@ void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
   VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
-            team_text(local_team), optional_debug(connection.my_player_id, id_text));
-  bomb_carrier = m.carrier_id;
-  bomb_carrier_team = m.bomb_carrier_team;
+            team_text(roster.local_team), optional_debug(connection.my_player_id, id_text));
+  bomb.bomb_carrier = m.carrier_id;
+  bomb.bomb_carrier_team = m.bomb_carrier_team;
   if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return;
   const game::WeaponInventory& w = player.weapons;
   const bool holds_bomb =
       std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == WeaponType::Bomb; });
   if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
   release_fire(*this);
-  fire_release_required = true;
+  controls.fire_release_required = true;
   VLOG_INFO(kBombTarget, "Bomb handoff away from us, fire release required before shooting");
 }
 
@@ -125,13 +125,13 @@ void Game::handle_bomb_thrown(const server_msg::BombThrown& m) {
   VLOG_INFO(
       kBombTarget, "Bomb thrown by player {} from ({:.1f}, {:.1f}, {:.1f}) vel ({:.1f}, {:.1f}, {:.1f})",
       m.thrower_id.value, m.position.x, m.position.y, m.position.z, m.velocity.x, m.velocity.y, m.velocity.z);
-  dropped_bomb_pose = std::pair{point(m.position), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+  bomb.dropped_bomb_pose = std::pair{point(m.position), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
 }
 
 void Game::handle_bomb_picked_up(const server_msg::BombPickedUp& m) {
   VLOG_INFO(kBombTarget, "Bomb picked up by player {} at ({:.1f}, {:.1f}, {:.1f})", m.carrier_id.value,
             m.position.x, m.position.y, m.position.z);
-  dropped_bomb_pose.reset();
+  bomb.dropped_bomb_pose.reset();
   emit_pickup_sound(m.carrier_id, m.position);
 }
 

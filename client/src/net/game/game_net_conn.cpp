@@ -40,21 +40,21 @@ namespace join {
 
 void reset_match_tracking(Game& game) {
   game.interp = {};
-  game.my_last_snapshot_tick = 0;
-  game.last_life_event_ticks.clear();
-  game.peer_money.clear();
-  game.last_inventory_ticks.clear();
-  game.pending_reconcile.reset();
-  game.last_bomb_state_tick = {};
-  game.is_ready = false;
-  game.peer_ready.clear();
+  game.tallies.my_last_snapshot_tick = 0;
+  game.roster.last_life_event_ticks.clear();
+  game.roster.peer_money.clear();
+  game.arms.last_inventory_ticks.clear();
+  game.prediction.pending_reconcile.reset();
+  game.bomb.last_bomb_state_tick = {};
+  game.roster.is_ready = false;
+  game.roster.peer_ready.clear();
   game.notices.match_recap_active = false;
   game.notices.match_recap_timer = 0.0f;
 }
 
 void reset_for_map_change(Game& game, bool keep_hash) {
-  game.map_loaded = false;
-  game.current_map_path.reset();
+  game.map_scene.map_loaded = false;
+  game.map_scene.current_map_path.reset();
   game.map_join =
       MapJoinState{.server_map_sha256 = keep_hash ? game.map_join.server_map_sha256 : std::nullopt};
   reset_match_tracking(game);
@@ -90,12 +90,13 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   }
 
   game.connection.my_player_id = m.player_id;
-  game.local_team = m.team;
-  if (where == AcceptIn::Playing && game.observer) {
-    game.director_auto = true;
-    game.director_dwell_timer = kDirectorDwell;
-    game.spectated_player_id = game.director_pick_target(false);
-    game.spectator_mode = game.spectated_player_id ? SpectatorMode::FollowPlayer : SpectatorMode::FreeRoam;
+  game.roster.local_team = m.team;
+  if (where == AcceptIn::Playing && game.spectating.observer) {
+    game.spectating.director_auto = true;
+    game.spectating.director_dwell_timer = kDirectorDwell;
+    game.spectating.spectated_player_id = game.director_pick_target(false);
+    game.spectating.spectator_mode =
+        game.spectating.spectated_player_id ? SpectatorMode::FollowPlayer : SpectatorMode::FreeRoam;
   }
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
   game.player.state.position = game::WorldPos(m.spawn_position);
@@ -110,7 +111,7 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   }
 
   const Instant now = game.run_services.monotonic_clock();
-  if (game.map_loaded && game.current_map_path == *path) {
+  if (game.map_scene.map_loaded && game.map_scene.current_map_path == *path) {
     // The server waits for a ClientReady after every acceptance (a reconnect, a reload of the
     // same map): the map stays, and is proved again.
     VLOG_INFO(where == AcceptIn::Handshake ? kConnNetTarget : kConnTarget,
@@ -123,12 +124,12 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   } else {
     if (where == AcceptIn::Playing) {
       VLOG_INFO(kConnTarget, "Server changed map: {} -> {}",
-                game.current_map_path ? game::log::escape(*game.current_map_path) : std::string("?"),
+                game.map_scene.current_map_path ? game::log::escape(*game.map_scene.current_map_path) : std::string("?"),
                 shown_map);
       reset_for_map_change(game, /*keep_hash=*/false);
     } else {
       // A MapInfo of this connection may already have come.
-      if (game.map_loaded || game.current_map_path) reset_for_map_change(game, /*keep_hash=*/true);
+      if (game.map_scene.map_loaded || game.map_scene.current_map_path) reset_for_map_change(game, /*keep_hash=*/true);
       VLOG_INFO(kConnNetTarget, "Storing map_path for loading: {}", shown_map);
     }
     game.map_join.pending_map_path = *path;
@@ -152,23 +153,23 @@ void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
 
 void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto::CareerCard& career,
                                     bool ranked) {
-  server_ranked = ranked;
+  tallies.server_ranked = ranked;
   if (!menu.official_servers.is_official(config.server_addr) && !menu.official_servers.requested) {
     menu.official_servers.ca_file = updater.setup.transport.ca_file;
     menu.official_servers.start_fetch(updater.base_url);
   }
-  if (!server_ranked || match.unranked_match) return;
+  if (!tallies.server_ranked || match.unranked_match) return;
   menu.official_servers.pump();
   if (!menu.official_servers.is_official(config.server_addr)) return;
-  my_ranks = ranks;
-  my_career = career;
-  local_stats.player_name = config.player_name;
-  local_stats.ranks = ranks;
-  local_stats.career = career;
+  tallies.my_ranks = ranks;
+  tallies.my_career = career;
+  tallies.local_stats.player_name = config.player_name;
+  tallies.local_stats.ranks = ranks;
+  tallies.local_stats.career = career;
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(run_services.wall_clock().time_since_epoch()).count();
-  local_stats.updated_unix = seconds < 0 ? 0 : static_cast<u64>(seconds);
-  local_stats.save();
+  tallies.local_stats.updated_unix = seconds < 0 ? 0 : static_cast<u64>(seconds);
+  tallies.local_stats.save();
 }
 
 namespace game_net_conn_detail {
@@ -181,8 +182,8 @@ void return_to_main_menu(Game& game, std::string notice) {
   game.notices.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
   game.menu.main_menu_selection = MainMenuOption::Play;
-  game.input = game::PlayerInput{};
-  game.input_press_latch = PlayerInputPressLatch{};
+  game.controls.input = game::PlayerInput{};
+  game.controls.input_press_latch = PlayerInputPressLatch{};
 }
 
 }  // namespace game_net_conn_detail
@@ -206,7 +207,7 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
     (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
     graphics->window->set_cursor_visible(true);
-    cursor_grabbed = false;
+    controls.cursor_grabbed = false;
   }
   return true;
 }
@@ -214,7 +215,7 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
 std::string Game::resolve_player_name(PlayerId id) const {
   if (connection.my_player_id == id) return config.player_name;
   if (auto record = remote.remote_players.find(id); record != remote.remote_players.end()) return record->second.name;
-  if (auto cached = name_cache.find(id); cached != name_cache.end()) return cached->second;
+  if (auto cached = roster.name_cache.find(id); cached != roster.name_cache.end()) return cached->second;
   return fmt::format("Player{}", id.value);
 }
 
@@ -230,12 +231,12 @@ namespace join {
 std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m) {
   std::string name = peer_text(m.name);
   if (game.harness.test_player) game.harness.test_player->record_event(RemoteJoined{name, m.player_id});
-  game.name_cache[m.player_id] = name;
+  game.roster.name_cache[m.player_id] = name;
   if (!m.client_id.empty()) {
-    game.peer_client_ids[m.player_id] = m.client_id;
+    game.roster.peer_client_ids[m.player_id] = m.client_id;
     game.reassert_kick_vote(m.player_id, m.client_id);
   }
-  game.peer_careers[m.player_id] = m.career;
+  game.tallies.peer_careers[m.player_id] = m.career;
   return name;
 }
 
@@ -291,37 +292,37 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   if (harness.test_player) harness.test_player->record_event(RemoteLeft{name, id});
   remote.remote_players.erase(id);
   interp.remote_player_last_tick.erase(id);
-  peer_client_ids.erase(id);
-  peer_ready.erase(id);
-  peer_money.erase(id);
-  kick_tallies.erase(id);
+  roster.peer_client_ids.erase(id);
+  roster.peer_ready.erase(id);
+  roster.peer_money.erase(id);
+  roster.kick_tallies.erase(id);
   // Its decoder and waiting frames go with it.
   voice_decoder.remove_stream(id);
   push_notice_line(std::string(), proto::leave_notice(m.reason, name), kRosterNoticeSeconds);
 }
 
 void Game::handle_spectator_economy(const server_msg::SpectatorEconomy& m) {
-  spectator_economy.clear();
-  for (const proto::SpectatorEconomyEntry& entry : m.entries) spectator_economy[entry.id] = entry;
+  roster.spectator_economy.clear();
+  for (const proto::SpectatorEconomyEntry& entry : m.entries) roster.spectator_economy[entry.id] = entry;
 }
 
 void Game::handle_ready_changed(const server_msg::ReadyChanged& m) {
   VLOG_INFO(kConnTarget, "Player {} is now {}", m.player_id.value, m.ready ? "ready" : "not ready");
   if (m.ready)
-    peer_ready.insert(m.player_id);
+    roster.peer_ready.insert(m.player_id);
   else
-    peer_ready.erase(m.player_id);
-  if (connection.my_player_id == m.player_id) is_ready = m.ready;
+    roster.peer_ready.erase(m.player_id);
+  if (connection.my_player_id == m.player_id) roster.is_ready = m.ready;
 }
 
 void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged& m) {
   VLOG_INFO(kConnTarget, "Player {} {} a short (unranked) start", m.player_id.value,
             m.consent ? "accepts" : "withdraws");
   if (m.consent)
-    peer_short_consent.insert(m.player_id);
+    roster.peer_short_consent.insert(m.player_id);
   else
-    peer_short_consent.erase(m.player_id);
-  if (connection.my_player_id == m.player_id) is_short_consent = m.consent;
+    roster.peer_short_consent.erase(m.player_id);
+  if (connection.my_player_id == m.player_id) roster.is_short_consent = m.consent;
 }
 
 void Game::handle_chat(const server_msg::Chat& m) {
@@ -347,7 +348,7 @@ void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
     return;
   }
   std::optional<std::string> current;
-  if (current_map_path) current = std::filesystem::path(*current_map_path).parent_path().filename().string();
+  if (map_scene.current_map_path) current = std::filesystem::path(*map_scene.current_map_path).parent_path().filename().string();
   for (const u8 index : bot_map_ballot(brain.personality_seed, notices.map_vote_maps, current)) {
     notices.my_map_vote.insert(index);
     if (network) network->send(proto::ClientMessage::MapVote{index, true});

@@ -38,7 +38,7 @@ bool is_thrown_grenade(u8 type) {
 }
 
 void apply_glass(Game& game, const std::vector<proto::GlassPaneBaseline>& glass_panes) {
-  std::vector<game::GlassPane>& panes = game.glass_registry.panes;
+  std::vector<game::GlassPane>& panes = game.map_scene.glass_registry.panes;
   for (const proto::GlassPaneBaseline& entry : glass_panes) {
     const u16 i = entry.pane_id;
     if (i >= panes.size()) continue;
@@ -63,15 +63,15 @@ void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenad
   // each.
   thread_local std::unordered_map<u32, usize> by_id;
   by_id.clear();
-  for (usize i = 0; i < game.grenades.size(); ++i)
-    if (game.grenades[i].id) by_id.try_emplace(*game.grenades[i].id, i);
+  for (usize i = 0; i < game.grenade.grenades.size(); ++i)
+    if (game.grenade.grenades[i].id) by_id.try_emplace(*game.grenade.grenades[i].id, i);
   for (const proto::NetworkGrenade& g : grenades) {
     const glm::quat rotation = unit_rotation_or_identity(g.rotation);
     const auto index = by_id.find(g.id);
     const auto known = index != by_id.end()
-                           ? game.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
-                           : game.grenades.end();
-    if (known != game.grenades.end()) {
+                           ? game.grenade.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
+                           : game.grenade.grenades.end();
+    if (known != game.grenade.grenades.end()) {
       known->physics.position = g.position;
       known->physics.velocity = g.velocity;
       known->rotation = rotation;
@@ -82,30 +82,30 @@ void apply_grenades(Game& game, const std::vector<proto::NetworkGrenade>& grenad
     } else if (is_thrown_grenade(g.grenade_type)) {
       const auto type = static_cast<WeaponType>(g.grenade_type);
       // Our own throw, flown locally until the server names it.
-      auto own = std::ranges::find_if(game.grenades,
+      auto own = std::ranges::find_if(game.grenade.grenades,
                                       [&](const Grenade& c) { return !c.id && c.grenade_type == type; });
-      if (own != game.grenades.end()) {
-        by_id.try_emplace(g.id, static_cast<usize>(own - game.grenades.begin()));
+      if (own != game.grenade.grenades.end()) {
+        by_id.try_emplace(g.id, static_cast<usize>(own - game.grenade.grenades.begin()));
         own->id = g.id;
         own->physics.position = g.position;
         own->physics.velocity = g.velocity;
         own->rotation = rotation;
         own->last_seen_bounce_count = g.bounce_count;
-      } else if (game.grenades.size() < message_bounds::kMaxGrenades) {
-        by_id.try_emplace(g.id, game.grenades.size());
+      } else if (game.grenade.grenades.size() < message_bounds::kMaxGrenades) {
+        by_id.try_emplace(g.id, game.grenade.grenades.size());
         Grenade fresh;
         fresh.id = g.id;
         fresh.physics = GrenadePhysics{g.position, g.velocity, 0.0f};
         fresh.rotation = rotation;
         fresh.grenade_type = type;
         fresh.last_seen_bounce_count = g.bounce_count;
-        game.grenades.push_back(fresh);
+        game.grenade.grenades.push_back(fresh);
       }
     } else if (g.grenade_type == static_cast<u8>(WeaponType::Bomb)) {
       bomb = std::pair{Point3{g.position.x, g.position.y, g.position.z}, g.rotation};
     }
   }
-  game.dropped_bomb_pose = bomb;
+  game.bomb.dropped_bomb_pose = bomb;
 }
 
 PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& velocity,
@@ -114,58 +114,58 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
 }
 
 void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
-  if (tick <= game.my_last_snapshot_tick) return;
-  game.my_last_snapshot_tick = tick;
+  if (tick <= game.tallies.my_last_snapshot_tick) return;
+  game.tallies.my_last_snapshot_tick = tick;
 
-  if (game.my_kd_authority_initialized && p.kills > game.my_kills) {
-    const u32 missed = p.kills - game.my_kills;
+  if (game.tallies.my_kd_authority_initialized && p.kills > game.tallies.my_kills) {
+    const u32 missed = p.kills - game.tallies.my_kills;
     VARLEN_SERVER_WARN(game, ServerWarning::SnapshotScore, kTarget,
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
     game.sound_cues.pending_kill_confirm_sound = true;
     if (game.harness.test_player)
       for (u32 i = 0; i < missed; ++i) game.harness.test_player->record_event(KillScored{});
   }
-  game.my_kd_authority_initialized = true;
-  game.my_kills = p.kills;
-  game.my_deaths = p.deaths;
-  game.my_assists = p.assists;
-  game.my_flash_assists = p.flash_assists;
-  game.my_team_flashes = p.team_flashes;
-  game.my_enemies_flashed = p.enemies_flashed;
-  game.my_score = p.score;
+  game.tallies.my_kd_authority_initialized = true;
+  game.tallies.my_kills = p.kills;
+  game.tallies.my_deaths = p.deaths;
+  game.tallies.my_assists = p.assists;
+  game.tallies.my_flash_assists = p.flash_assists;
+  game.tallies.my_team_flashes = p.team_flashes;
+  game.tallies.my_enemies_flashed = p.enemies_flashed;
+  game.tallies.my_score = p.score;
 
-  if (p.team != game.local_team) {
-    VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(game.local_team),
+  if (p.team != game.roster.local_team) {
+    VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(game.roster.local_team),
               game::team_name(p.team));
-    game.local_team = p.team;
+    game.roster.local_team = p.team;
     if (game.harness.test_player) game.harness.test_player->record_event(LocalTeamChanged{p.team});
   }
-  game.local_flash_peak = p.flash_peak;
-  game.local_flash_duration_remaining = p.flash_duration_remaining;
+  game.arms.local_flash_peak = p.flash_peak;
+  game.arms.local_flash_duration_remaining = p.flash_duration_remaining;
   game.audio.local_tinnitus_level = p.tinnitus_level;
 
   game::PlayerState& state = game.player.state;
-  if (!game.observer && p.is_alive != state.is_alive) {
-    game.last_life_event_ticks[p.id] = game::Tick(tick);
+  if (!game.spectating.observer && p.is_alive != state.is_alive) {
+    game.roster.last_life_event_ticks[p.id] = game::Tick(tick);
     if (!p.is_alive) {
       state.is_alive = false;
-      game.is_zoomed = false;
-      game.sniper_unscope_timer.reset();
+      game.local_view.is_zoomed = false;
+      game.local_view.sniper_unscope_timer.reset();
       game.sound_cues.pending_zoom_sound = false;
-      game.death_cam_position = state.eye_position();
-      game.death_cam_yaw = state.yaw;
-      game.death_cam_pitch = state.pitch;
-      game.death_cam_timer = kDeathCamSeconds;
-      game.spectator_mode = SpectatorMode::DeathCam;
-      game.spectated_player_id.reset();
+      game.local_view.death_cam_position = state.eye_position();
+      game.local_view.death_cam_yaw = state.yaw;
+      game.local_view.death_cam_pitch = state.pitch;
+      game.local_view.death_cam_timer = kDeathCamSeconds;
+      game.spectating.spectator_mode = SpectatorMode::DeathCam;
+      game.spectating.spectated_player_id.reset();
       if (game.harness.test_player) game.harness.test_player->record_event(Died{});
       VARLEN_SERVER_WARN(game, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
       game.spawn_reset_local_player(p.position, heading_from_rotation(p.rotation));
       reset_prediction(game);
-      game.spectator_mode = SpectatorMode::None;
-      game.spectated_player_id.reset();
+      game.spectating.spectator_mode = SpectatorMode::None;
+      game.spectating.spectated_player_id.reset();
       VARLEN_SERVER_WARN(game, ServerWarning::LocalRespawn, kTarget,
                          "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
     }
@@ -180,7 +180,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
                        p.health);
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
-  game.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
+  game.prediction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
 }
 
 void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
@@ -192,7 +192,7 @@ void apply_remote_player(Game& game, proto::NetworkPlayer&& p, u64 tick) {
   auto stored = game.remote.remote_players.find(id);
   const bool was_alive = stored != game.remote.remote_players.end() && stored->second.is_alive;
   const bool alive = p.is_alive;
-  if (was_alive != alive) game.last_life_event_ticks[id] = game::Tick(tick);
+  if (was_alive != alive) game.roster.last_life_event_ticks[id] = game::Tick(tick);
   game.interp.remote_player_last_tick[id] = tick;
   const glm::vec3 position = p.position;
   const glm::vec3 velocity = p.velocity;
@@ -236,10 +236,10 @@ void remove_departed(Game& game, const std::unordered_set<PlayerId>& present, u6
     if (game.harness.test_player) game.harness.test_player->record_event(RemoteLeft{std::move(name), id});
     game.remote.remote_players.erase(id);
     game.interp.remote_player_last_tick[id] = tick;
-    game.peer_client_ids.erase(id);
-    game.peer_ready.erase(id);
-    game.peer_short_consent.erase(id);
-    game.peer_money.erase(id);
+    game.roster.peer_client_ids.erase(id);
+    game.roster.peer_ready.erase(id);
+    game.roster.peer_short_consent.erase(id);
+    game.roster.peer_money.erase(id);
   }
 }
 
@@ -270,10 +270,10 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                        "No GameState accepted for {:.0f}s: taking tick {} afresh (was {})",
                        kTickReanchorSeconds, tick, interp.latest_server_tick);
     interp.latest_server_tick = 0;
-    my_last_snapshot_tick = 0;
+    tallies.my_last_snapshot_tick = 0;
     interp.remote_player_last_tick.clear();
-    last_inventory_ticks.clear();
-    last_bomb_state_tick = {};
+    arms.last_inventory_ticks.clear();
+    bomb.last_bomb_state_tick = {};
     interp.last_snapshot_recv.reset();
     interp.smoothed_render_clock.reset();
     interp.remote_interp_floor_tick = 0;
@@ -281,7 +281,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   }
   apply_glass(*this, glass_panes);
   if (tick >= interp.latest_server_tick) {
-    latest_dropped_weapons = std::move(dropped_weapons);
+    ground.latest_dropped_weapons = std::move(dropped_weapons);
     apply_grenades(*this, grenades);
   }
   for (const proto::PosFrame& frame : pos_frames)
@@ -297,7 +297,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
   for (const proto::NetworkPlayer& p : players) present.insert(p.id);
   present.insert(held_players.begin(), held_players.end());
   for (proto::NetworkPlayer& p : players) {
-    if (!p.name.empty()) name_cache[p.id] = p.name;
+    if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id)
       apply_local_player(*this, p, tick);
     else

@@ -34,8 +34,8 @@ void Game::handle_grenade_thrown(const server_msg::GrenadeThrown& m) {
   }
   // The oldest predicted throw of that type is the one the server names first.
   auto own =
-      std::ranges::find_if(grenades, [&](const Grenade& g) { return !g.id && g.grenade_type == *type; });
-  if (own == grenades.end()) {
+      std::ranges::find_if(grenade.grenades, [&](const Grenade& g) { return !g.id && g.grenade_type == *type; });
+  if (own == grenade.grenades.end()) {
     VLOG_WARN(kGrenadeTarget, "Own GrenadeThrown for type {} (id {}) had no predicted slot",
               game::weapon_type_name(*type), m.grenade_id);
     return;
@@ -49,22 +49,22 @@ void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) 
   const std::optional<WeaponType> type = thrown_type(m.grenade_type);
   if (!type) return;
   // A grenade already known is not dropped twice; past the limit the new one is left out.
-  if (std::ranges::any_of(grenades, [&](const Grenade& g) { return g.id == m.grenade_id; })) {
+  if (std::ranges::any_of(grenade.grenades, [&](const Grenade& g) { return g.id == m.grenade_id; })) {
     VARLEN_SERVER_WARN(*this, ServerWarning::UnknownGrenade, kGrenadeTarget,
                        "CookGrenadeDropped for grenade id {} already known — ignoring", m.grenade_id);
     return;
   }
-  if (grenades.size() >= message_bounds::kMaxGrenades) {
+  if (grenade.grenades.size() >= message_bounds::kMaxGrenades) {
     VARLEN_SERVER_WARN(*this, ServerWarning::UnknownGrenade, kGrenadeTarget,
                        "CookGrenadeDropped (id {}) with {} grenades in flight — ignoring", m.grenade_id,
-                       grenades.size());
+                       grenade.grenades.size());
     return;
   }
   Grenade dropped;
   dropped.id = m.grenade_id;
   dropped.physics = GrenadePhysics{m.position, glm::vec3(0.0f), m.fuse};
   dropped.grenade_type = *type;
-  grenades.push_back(dropped);
+  grenade.grenades.push_back(dropped);
   VLOG_INFO(kGrenadeTarget, "Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse)", m.player_id.value,
             game::weapon_type_name(*type), m.grenade_id, m.fuse);
   if (harness.test_player) harness.test_player->record_event(CookedGrenadeDropped{m.position, m.grenade_type});
@@ -73,7 +73,7 @@ void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) 
 void Game::handle_grenade_detonated(const server_msg::GrenadeDetonated& m) {
   VLOG_INFO(kGrenadeTarget, "Server: Grenade type {} (id {}) detonated at ({:.1f}, {:.1f}, {:.1f})",
             m.grenade_type, m.grenade_id, m.position.x, m.position.y, m.position.z);
-  pending_server_detonations.emplace_back(m.grenade_id, m.grenade_type,
+  grenade.pending_server_detonations.emplace_back(m.grenade_id, m.grenade_type,
                                           Point3{m.position.x, m.position.y, m.position.z});
 }
 
@@ -85,7 +85,7 @@ void Game::handle_player_flashed(const server_msg::PlayerFlashed& m) {
 }
 
 void Game::handle_glass_break(const server_msg::GlassBreak& m) {
-  const bool known = std::ranges::any_of(glass_registry.panes,
+  const bool known = std::ranges::any_of(map_scene.glass_registry.panes,
                                          [&](const game::GlassPane& pane) { return pane.id == m.pane_id; });
   if (!known) {
     VARLEN_SERVER_WARN(

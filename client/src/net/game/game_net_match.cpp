@@ -70,7 +70,7 @@ u32 start_money(const Game& game) { return game.config.starting_money.value_or(k
 
 // Bots neither kick nor report, nor does anyone report themselves or watch and report.
 bool may_moderate(const Game& game, PlayerId target) {
-  return !is_local(game, target) && !game.observer && !is_bot_client(game);
+  return !is_local(game, target) && !game.spectating.observer && !is_bot_client(game);
 }
 
 std::string ban_text(std::string_view name, proto::BanAnnounceReason reason) {
@@ -85,7 +85,7 @@ using namespace game_net_match_detail;
 
 void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyReason reason) {
   if (!is_local(*this, id)) {
-    peer_money[id] = money;
+    roster.peer_money[id] = money;
     return;
   }
   player.weapons.money = money;
@@ -105,7 +105,7 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
                        id.value, tick.value, interp.latest_server_tick);
     return;
   }
-  auto [at, fresh] = last_inventory_ticks.try_emplace(id, tick);
+  auto [at, fresh] = arms.last_inventory_ticks.try_emplace(id, tick);
   if (!fresh && tick < at->second && server_tick_in_reach(at->second.value)) return;
   at->second = tick;
   if (!is_local(*this, id)) return;
@@ -128,16 +128,16 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
     w.switch_to_slot(best);
     respawn_redraw_pending = best == game::WeaponSlot::Knife;
   }
-  if (pending_pickup_select) {
-    w.switch_to_slot(*pending_pickup_select);
-    if (w.current_slot == *pending_pickup_select) pending_pickup_select.reset();
+  if (ground.pending_pickup_select) {
+    w.switch_to_slot(*ground.pending_pickup_select);
+    if (w.current_slot == *ground.pending_pickup_select) ground.pending_pickup_select.reset();
   }
-  if (pending_drop_select) {
-    const game::WeaponSlot slot = *pending_drop_select;
-    pending_drop_select.reset();
+  if (ground.pending_drop_select) {
+    const game::WeaponSlot slot = *ground.pending_drop_select;
+    ground.pending_drop_select.reset();
     w.switch_to_slot(slot);
   }
-  my_refundable_slots = refundable;
+  arms.my_refundable_slots = refundable;
 
   const std::optional<WeaponType> offhand_before = harness.test_confirmed_offhand;
   const std::optional<WeaponType> primary_before = harness.test_confirmed_primary;
@@ -162,7 +162,7 @@ void Game::handle_half_time(const server_msg::HalfTime& m) {
   match.sides_swapped = m.sides_swapped;
   notices.halftime_announce_timer = kAnnounceSeconds;
   player.weapons.money = start_money(*this);
-  consecutive_losses = 0;
+  roster.consecutive_losses = 0;
   if (harness.test_player) harness.test_player->record_event(SidesSwapped{m.sides_swapped});
 }
 
@@ -175,14 +175,14 @@ void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
   match.ot_blue_wins = 0;
   notices.overtime_announce_timer = kAnnounceSeconds;
   player.weapons.money = m.money;
-  consecutive_losses = 0;
+  roster.consecutive_losses = 0;
 }
 
 void Game::handle_match_end(const server_msg::MatchEnd& m) {
-  if (local_team == game::Team::Spectator)
+  if (roster.local_team == game::Team::Spectator)
     VLOG_INFO(kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),
               m.red_score, m.blue_score);
-  else if (m.winner == local_team)
+  else if (m.winner == roster.local_team)
     VLOG_INFO(kMatchTarget, "=== MATCH WON! === Final: {} - {}", m.red_score, m.blue_score);
   else
     VLOG_INFO(kMatchTarget, "=== MATCH LOST === Final: {} - {}", m.red_score, m.blue_score);
@@ -197,7 +197,7 @@ void Game::handle_match_end(const server_msg::MatchEnd& m) {
   notices.recap_void_message.reset();
   if (m.void_reason) notices.recap_void_message = ban_text(m.void_reason->first, m.void_reason->second);
   player.weapons.money = start_money(*this);
-  consecutive_losses = 0;
+  roster.consecutive_losses = 0;
 }
 
 void Game::handle_match_stats(const server_msg::MatchStats& m) { notices.match_stat_rows = m.lines; }
@@ -206,8 +206,8 @@ void Game::handle_match_stats(const server_msg::MatchStats& m) { notices.match_s
 
 void Game::toggle_kick_vote(PlayerId target) {
   if (!may_moderate(*this, target)) return;
-  const auto known = peer_client_ids.find(target);
-  if (known == peer_client_ids.end()) {
+  const auto known = roster.peer_client_ids.find(target);
+  if (known == roster.peer_client_ids.end()) {
     VLOG_WARN(kMoneyTarget, "KICK ignored: no client_id known yet for player {}", target.value);
     return;
   }
@@ -230,9 +230,9 @@ void Game::reassert_kick_vote(PlayerId target, std::string_view client_id) {
 
 void Game::send_player_report(PlayerId target, proto::ReportReason reason) {
   if (!may_moderate(*this, target) || !network) return;
-  const auto bits = reported_players.find(target);
+  const auto bits = roster.reported_players.find(target);
   const u8 bit = static_cast<u8>(static_cast<u32>(reason) + 1);
-  const bool already = bits != reported_players.end() && (bits->second & bit) != 0;
+  const bool already = bits != roster.reported_players.end() && (bits->second & bit) != 0;
   network->send_reliable(proto::ClientMessage::ReportPlayer{target, reason, !already});
   const std::string name = shown_name(*this, target);
   const std::string_view why = proto::report_reason_word(reason);
@@ -242,13 +242,13 @@ void Game::send_player_report(PlayerId target, proto::ReportReason reason) {
                    kModerationNoticeSeconds);
 }
 
-void Game::handle_report_mask(const server_msg::ReportMask& m) { reported_players[m.target] = m.reasons; }
+void Game::handle_report_mask(const server_msg::ReportMask& m) { roster.reported_players[m.target] = m.reasons; }
 
 void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
   if (m.votes != 0)
-    kick_tallies[m.target] = {m.votes, m.needed};
+    roster.kick_tallies[m.target] = {m.votes, m.needed};
   else
-    kick_tallies.erase(m.target);
+    roster.kick_tallies.erase(m.target);
   if (harness.test_player) harness.test_player->record_event(KickTally{m.target, m.votes});
 }
 

@@ -96,9 +96,10 @@ torvu::Color team_color(game::Team team) {
 
 void push_combat_event(Game& game, CombatEventType kind, std::string other, std::string weapon,
                        std::string zone, f32 damage) {
-  game.combat_log.push_back(CombatEvent{static_cast<f32>(game.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind, std::move(other),
-                                        std::move(weapon), damage, std::move(zone)});
-  while (game.combat_log.size() > kCombatLogLength) game.combat_log.pop_front();
+  game.tallies.combat_log.push_back(
+      CombatEvent{static_cast<f32>(game.prediction.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind,
+                  std::move(other), std::move(weapon), damage, std::move(zone)});
+  while (game.tallies.combat_log.size() > kCombatLogLength) game.tallies.combat_log.pop_front();
 }
 
 void add_damage_indicator(Game& game, f32 angle) {
@@ -116,9 +117,9 @@ void add_damage_indicator(Game& game, f32 angle) {
 
 // Whether the player is not the one a follow camera watches (its sounds then are someone else's).
 bool not_followed(const Game& game, PlayerId id) {
-  switch (game.spectator_mode) {
+  switch (game.spectating.spectator_mode) {
     case SpectatorMode::FollowPlayer:
-      return game.spectated_player_id != id;
+      return game.spectating.spectated_player_id != id;
     case SpectatorMode::FreeRoam:
       return true;
     case SpectatorMode::None:
@@ -188,9 +189,9 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
       sound_cues.pending_headshot_sound = true;
     else
       sound_cues.pending_hit_confirm_sound = true;
-    my_damage += m.damage;
-    ++session_shots_hit;
-    if (head) ++session_headshots;
+    tallies.my_damage += m.damage;
+    ++tallies.session_shots_hit;
+    if (head) ++tallies.session_headshots;
     push_combat_event(*this, CombatEventType::Hit, shown_name(*this, m.victim_id),
                       std::string(player.weapons.current_weapon().def().name), head ? "HEAD" : "body",
                       m.damage);
@@ -227,14 +228,14 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
 
 void Game::handle_player_died(const server_msg::PlayerDied& m) {
   const PlayerId victim = m.victim_id;
-  if (auto last = last_life_event_ticks.find(victim);
-      last != last_life_event_ticks.end() && last->second > m.tick)
+  if (auto last = roster.last_life_event_ticks.find(victim);
+      last != roster.last_life_event_ticks.end() && last->second > m.tick)
     return;
   const auto record = remote.remote_players.find(victim);
   if (is_local(*this, victim) ? !player.state.is_alive
                               : record != remote.remote_players.end() && !record->second.is_alive)
     return;
-  last_life_event_ticks[victim] = m.tick;
+  roster.last_life_event_ticks[victim] = m.tick;
   push_kill_feed_line(*this, m);
 
   const std::string killer_name = m.killer_id ? shown_name(*this, *m.killer_id) : std::string();
@@ -245,13 +246,13 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
   if (is_local(*this, victim)) {
     game::PlayerState& s = player.state;
     s.is_alive = false;
-    ++my_deaths;
-    is_zoomed = false;
-    sniper_unscope_timer.reset();
+    ++tallies.my_deaths;
+    local_view.is_zoomed = false;
+    local_view.sniper_unscope_timer.reset();
     sound_cues.pending_zoom_sound = false;
     push_combat_event(*this, CombatEventType::Death, m.killer_id ? killer_name : std::string("world"), weapon,
                       std::string(), 0.0f);
-    if (by_bomb) bomb_death_flash_timer = kBombDeathFlash;
+    if (by_bomb) arms.bomb_death_flash_timer = kBombDeathFlash;
     if (m.killer_id)
       VLOG_INFO(kPlayerTarget, "You were killed by {}", game::log::escape(killer_name));
     else
@@ -260,12 +261,12 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
       harness.test_player->record_event(Died{});
       if (!m.killer_id || *m.killer_id == victim) harness.test_player->record_event(EnvironmentalDeath{});
     }
-    death_cam_position = s.eye_position();
-    death_cam_yaw = s.yaw;
-    death_cam_pitch = s.pitch;
-    death_cam_timer = kLocalDeathCamSeconds;
-    spectator_mode = SpectatorMode::DeathCam;
-    spectated_player_id.reset();
+    local_view.death_cam_position = s.eye_position();
+    local_view.death_cam_yaw = s.yaw;
+    local_view.death_cam_pitch = s.pitch;
+    local_view.death_cam_timer = kLocalDeathCamSeconds;
+    spectating.spectator_mode = SpectatorMode::DeathCam;
+    spectating.spectated_player_id.reset();
   } else {
     queue_remote_ragdoll(victim, m.impulse_direction, m.impulse);
   }
@@ -275,7 +276,7 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
 
   const std::string victim_name = shown_name(*this, victim);
   if (m.killer_id && is_local(*this, *m.killer_id)) {
-    ++my_kills;
+    ++tallies.my_kills;
     sound_cues.pending_kill_confirm_sound = true;
     VLOG_INFO(kPlayerTarget, "Kill! (money update will arrive from server)");
     push_combat_event(*this, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
@@ -297,8 +298,8 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
 
 void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
   const PlayerId id = m.player_id;
-  if (auto last = last_life_event_ticks.find(id);
-      last != last_life_event_ticks.end() && last->second > m.tick)
+  if (auto last = roster.last_life_event_ticks.find(id);
+      last != roster.last_life_event_ticks.end() && last->second > m.tick)
     return;
   if (!is_local(*this, id)) {
     interp.interp_tracks.erase(id);
@@ -306,12 +307,12 @@ void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
     return;
   }
   if (player.state.is_alive) return;
-  last_life_event_ticks[id] = m.tick;
+  roster.last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
   spawn_reset_local_player(m.position, m.yaw);
   reset_prediction(*this);
-  spectator_mode = SpectatorMode::None;
-  spectated_player_id.reset();
+  spectating.spectator_mode = SpectatorMode::None;
+  spectating.spectated_player_id.reset();
   VLOG_INFO(kPlayerTarget, "Respawned!");
 }
 
@@ -319,10 +320,11 @@ void Game::handle_shot_fired(const server_msg::ShotFired& m) {
   if (is_local(*this, m.player_id)) return;
   VLOG_DEBUG(kPlayerTarget, "Remote player {} fired weapon {}", m.player_id.value, m.weapon_id);
   if (scene.is_some())
-    pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
+    remote.pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
                                       m.hand);
   if (is_bot_client(*this))
-    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin, game_tick);
+    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin,
+                                        prediction.game_tick);
 }
 
 void Game::handle_player_sound(const server_msg::PlayerSound& m) {
@@ -332,7 +334,8 @@ void Game::handle_player_sound(const server_msg::PlayerSound& m) {
   sound_cues.pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
                                             not_followed(*this, m.player_id));
   if (m.sound == proto::PlayerSoundType::Footstep && is_bot_client(*this))
-    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position, game_tick);
+    bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position,
+                                        prediction.game_tick);
 }
 
 void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
@@ -341,7 +344,7 @@ void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
 }
 
 void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
-  std::erase_if(latest_dropped_weapons,
+  std::erase_if(ground.latest_dropped_weapons,
                 [&](const proto::NetworkDroppedWeapon& w) { return w.id == m.dropped_weapon_id; });
   emit_pickup_sound(m.player_id, std::nullopt);
   if (!is_local(*this, m.player_id) || m.weapon_type < 1 || m.weapon_type > 6) return;
@@ -350,7 +353,7 @@ void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
       game::is_pistol_class(type) ? game::WeaponSlot::Pistol : game::WeaponSlot::Primary;
   player.weapons.switch_to_slot(slot);
   // The inventory update that brings the weapon selects it.
-  if (player.weapons.current_slot != slot) pending_pickup_select = slot;
+  if (player.weapons.current_slot != slot) ground.pending_pickup_select = slot;
 }
 
 void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {

@@ -24,13 +24,13 @@ void clear_round_queues(Game& game) {
   game.effects.pending_tracers.clear();
   game.sound_cues.pending_delayed_2d_sounds.clear();
   game.sound_cues.pending_remote_player_sounds.clear();
-  game.pending_remote_shots.clear();
+  game.remote.pending_remote_shots.clear();
   game.bots.bot_recent_sounds.clear();
   game.sound_cues.scheduled_audio.queue.clear();
   game.effects.pending_impact_particles.clear();
   game.sound_cues.pending_knife_wall_hits.clear();
   game.effects.pending_blood_vfx.clear();
-  game.pending_server_detonations.clear();
+  game.grenade.pending_server_detonations.clear();
   game.sound_cues.pending_grenade_sounds.clear();
   game.sound_cues.pending_grenade_bounces.clear();
   game.sound_cues.pending_ground_gun_impacts.clear();
@@ -81,17 +81,17 @@ struct RoundMvp {
 RoundMvp round_mvp(const Game& game) {
   RoundMvp best{game.config.player_name};
   if (game.connection.my_player_id)
-    if (auto start = game.round_start_stats.find(*game.connection.my_player_id);
-        start != game.round_start_stats.end()) {
+    if (auto start = game.tallies.round_start_stats.find(*game.connection.my_player_id);
+        start != game.tallies.round_start_stats.end()) {
       const RoundStatSnapshot& s = start->second;
-      best.kills = gain(game.my_kills, s.kills);
-      best.assists = gain(game.my_assists, s.assists);
-      best.deaths = gain(game.my_deaths, s.deaths);
-      best.score = game.my_score - s.score;
+      best.kills = gain(game.tallies.my_kills, s.kills);
+      best.assists = gain(game.tallies.my_assists, s.assists);
+      best.deaths = gain(game.tallies.my_deaths, s.deaths);
+      best.score = game.tallies.my_score - s.score;
     }
   for (const auto& [id, p] : game.remote.remote_players) {
-    const auto start = game.round_start_stats.find(id);
-    const RoundStatSnapshot s = start != game.round_start_stats.end() ? start->second : RoundStatSnapshot{};
+    const auto start = game.tallies.round_start_stats.find(id);
+    const RoundStatSnapshot s = start != game.tallies.round_start_stats.end() ? start->second : RoundStatSnapshot{};
     const f32 score = p.score - s.score;
     if (!(score > best.score)) continue;
     best =
@@ -121,12 +121,12 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   match.round_number = m.round_number;
   match.game_phase = GamePhase::BuyPhase;
 
-  round_start_stats.clear();
+  tallies.round_start_stats.clear();
   for (const auto& [id, p] : remote.remote_players)
-    round_start_stats[id] = RoundStatSnapshot{p.kills, p.assists, p.deaths, p.score};
+    tallies.round_start_stats[id] = RoundStatSnapshot{p.kills, p.assists, p.deaths, p.score};
   if (connection.my_player_id)
-    round_start_stats[*connection.my_player_id] =
-        RoundStatSnapshot{my_kills, my_assists, my_deaths, my_score};
+    tallies.round_start_stats[*connection.my_player_id] =
+        RoundStatSnapshot{tallies.my_kills, tallies.my_assists, tallies.my_deaths, tallies.my_score};
 
   notices.match_recap_active = false;
   notices.match_recap_timer = 0.0f;
@@ -156,9 +156,9 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
     spawn_reset_local_player(position, yaw);
     VLOG_INFO(kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
-  if (!observer) {
-    spectator_mode = SpectatorMode::None;
-    spectated_player_id.reset();
+  if (!spectating.observer) {
+    spectating.spectator_mode = SpectatorMode::None;
+    spectating.spectated_player_id.reset();
   }
 }
 
@@ -166,17 +166,17 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
   match.game_phase = GamePhase::RoundEnd;
   match.red_score = m.red_score;
   match.blue_score = m.blue_score;
-  last_bomb_state_tick = std::max(last_bomb_state_tick, m.tick);
-  if (bomb_state.planted || dropped_bomb_pose) {
-    bomb_state = proto::BombState{};
-    dropped_bomb_pose.reset();
+  bomb.last_bomb_state_tick = std::max(bomb.last_bomb_state_tick, m.tick);
+  if (bomb.bomb_state.planted || bomb.dropped_bomb_pose) {
+    bomb.bomb_state = proto::BombState{};
+    bomb.dropped_bomb_pose.reset();
   }
   const bool has_winner = m.winner != game::Team::Spectator;
   if (harness.test_player) {
     harness.test_player->record_event(MatchResult{std::string(game::team_name(m.winner)),
                                           std::string(proto::round_end_reason_name(m.reason)), m.red_score,
                                           m.blue_score});
-    if (has_winner && m.winner == local_team) {
+    if (has_winner && m.winner == roster.local_team) {
       ++harness.test_player->rounds_won;
       std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", harness.test_player->current_tick, harness.test_player->rounds_won)
                      .c_str(),
@@ -184,12 +184,12 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
       std::fflush(stdout);
     }
   }
-  if (local_team != game::Team::Spectator) {
-    if (m.winner == local_team) {
-      consecutive_losses = 0;
+  if (roster.local_team != game::Team::Spectator) {
+    if (m.winner == roster.local_team) {
+      roster.consecutive_losses = 0;
       VLOG_INFO(kRoundTarget, "Round won! (money update will arrive from server)");
     } else if (has_winner) {
-      ++consecutive_losses;
+      ++roster.consecutive_losses;
       VLOG_INFO(kRoundTarget, "Round lost. (money update will arrive from server)");
     }
   } else {
@@ -197,9 +197,9 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
   }
 
   const std::string_view header = !has_winner ? "DRAW"
-                                  : local_team == game::Team::Spectator
+                                  : roster.local_team == game::Team::Spectator
                                       ? (m.winner == game::Team::Red ? "RED TEAM WINS" : "BLUE TEAM WINS")
-                                  : m.winner == local_team ? "YOU WIN"
+                                  : m.winner == roster.local_team ? "YOU WIN"
                                                            : "YOU LOSE";
   const RoundMvp mvp = round_mvp(*this);
   notices.round_summary_message = fmt::format(

@@ -17,6 +17,8 @@ namespace varlen::client {
 
 namespace game_camera_cpp {
 
+using game::f32;
+
 constexpr f32 kRadiansPerCount = 0.00038397245f;  // 0.022 degrees
 constexpr f32 kScriptedLookScale = 0.002f;
 constexpr f32 kZoomLookScale = 0.3f;
@@ -38,28 +40,29 @@ f32 wrapped_yaw(f32 yaw) {
 
 }  // namespace game_camera_cpp
 
-CameraPose alive_camera_pose(const Game& game, f32 alpha) {
+CameraPose alive_camera_pose(const LocalPrediction& prediction, const LocalControls& controls, const LocalView& view,
+                             const CameraReads& reads, game::f32 alpha) {
   using namespace game_camera_cpp;
-  f32 k = game.config.test_scenario ? kScriptedLookScale : game.settings.mouse_sensitivity * kRadiansPerCount;
-  if (game.is_zoomed) k *= kZoomLookScale;
-  const game::PlayerState& s = game.player.state;
+  f32 k = reads.scripted ? kScriptedLookScale : reads.mouse_sensitivity * kRadiansPerCount;
+  if (view.is_zoomed) k *= kZoomLookScale;
+  const game::PlayerState& s = reads.state;
   // Checks the angles are finite and the view unit long, stopping the program otherwise.
   (void)game::forward_vector(s.yaw, s.pitch);
 
-  const glm::vec2 delta = game.input.mouse_delta;
-  const f32 pitch_change = game.settings.invert_y ? -delta.y * k : delta.y * k;
+  const glm::vec2 delta = controls.input.mouse_delta;
+  const f32 pitch_change = reads.invert_y ? -delta.y * k : delta.y * k;
   const f32 yaw_change = delta.x * k;
 
   const glm::vec3 now = s.position.vec();
-  const glm::vec3 before = game.prev_player_position;
-  const glm::vec3 error = game.local_render_error;
+  const glm::vec3 before = prediction.prev_player_position;
+  const glm::vec3 error = prediction.local_render_error;
   glm::vec3 eye = now * alpha + before * (1.0f - alpha) + error;
-  eye.y += game::eye_height(s.crouch_progress) - game.camera_land_impulse;
+  eye.y += game::eye_height(s.crouch_progress) - prediction.camera_land_impulse;
 
   CameraPose pose;
   pose.yaw = s.yaw - yaw_change;
   pose.pitch = std::clamp(s.pitch + pitch_change, -kPitchLimit, kPitchLimit);
-  switch (game.config.debug_cam) {
+  switch (reads.debug_cam) {
     case DebugCamMode::First:
       pose.position = eye;
       pose.rotation = view_rotation(wrapped_yaw(pose.yaw), pose.pitch);
@@ -83,7 +86,7 @@ CameraPose alive_camera_pose(const Game& game, f32 alpha) {
   return pose;
 }
 
-void place_camera(torvu::Graph& graph, NodeHandle camera, glm::vec3 position, glm::quat rotation) {
+void place_camera(torvu::Graph& graph, torvu::Handle<torvu::Node> camera, glm::vec3 position, glm::quat rotation) {
   auto node = graph.try_get_node_mut(camera);
   if (!node) torvu::panic(fmt::format("camera node: {}", node.error().to_string()));
   torvu::Transform& transform = (*node)->base_mut().local_transform_mut();

@@ -138,36 +138,37 @@ void apply_viewmodel_settings(const GameSettings& settings, ViewmodelMotion& m) 
 }
 
 void death_cam(Game& game, torvu::Graph& graph, f32 dt) {
-  game.death_cam_timer -= dt;
-  if (game.death_cam_timer > 0.0f) {
-    place_camera(graph, game.camera, game.death_cam_position,
-                 view_rotation(game.death_cam_yaw, game.death_cam_pitch));
+  game.local_view.death_cam_timer -= dt;
+  if (game.local_view.death_cam_timer > 0.0f) {
+    place_camera(graph, game.camera, game.local_view.death_cam_position,
+                 view_rotation(game.local_view.death_cam_yaw, game.local_view.death_cam_pitch));
     return;
   }
   const std::vector<PlayerId> candidates = game.director_candidates();
   if (!candidates.empty()) {
-    game.spectator_mode = SpectatorMode::FollowPlayer;
-    game.spectated_player_id = candidates.front();
+    game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    game.spectating.spectated_player_id = candidates.front();
     VLOG_INFO(kSpectatorTarget, "Spectating teammate (LMB=next, RMB=prev, SPACE=free roam)");
   } else if (game.match.mode == game::GameMode::Casual) {
-    game.spectator_mode = SpectatorMode::FreeRoam;
-    game.spectated_player_id.reset();
-    game.free_cam_position = game.player.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);
-    game.free_cam_yaw = game.player.state.yaw;
-    game.free_cam_pitch = kFreeRoamPitch;
+    game.spectating.spectator_mode = SpectatorMode::FreeRoam;
+    game.spectating.spectated_player_id.reset();
+    game.spectating.free_cam_position =
+        game.player.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);
+    game.spectating.free_cam_yaw = game.player.state.yaw;
+    game.spectating.free_cam_pitch = kFreeRoamPitch;
     VLOG_INFO(kSpectatorTarget, "Free roam spectator mode (WASD to move, mouse to look)");
   } else {
     // A competitive match has no free camera: ask again on every call until a teammate lives,
     // saying so once a second.
-    game.spectated_player_id.reset();
+    game.spectating.spectated_player_id.reset();
     VLOG_INFO_GATED(game.diagnostic_lines, "No teammate", game.run_services.monotonic_clock(),
                     kSpectatorTarget, "No teammate to spectate (comp: no free roam)");
   }
 }
 
 void follow_player(Game& game, torvu::Graph& graph) {
-  if (!game.spectated_player_id) return;
-  const auto found = game.remote.remote_players.find(*game.spectated_player_id);
+  if (!game.spectating.spectated_player_id) return;
+  const auto found = game.remote.remote_players.find(*game.spectating.spectated_player_id);
   if (found == game.remote.remote_players.end() || !living(found->second)) {
     game.cycle_spectated_player(true);
     return;
@@ -179,29 +180,29 @@ void follow_player(Game& game, torvu::Graph& graph) {
 
 void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   const proto::NetworkPlayer* followed = nullptr;
-  if (game.spectator_mode == SpectatorMode::FollowPlayer && game.spectated_player_id)
-    if (const auto found = game.remote.remote_players.find(*game.spectated_player_id);
+  if (game.spectating.spectator_mode == SpectatorMode::FollowPlayer && game.spectating.spectated_player_id)
+    if (const auto found = game.remote.remote_players.find(*game.spectating.spectated_player_id);
         found != game.remote.remote_players.end())
       followed = &found->second;
   const std::optional<WeaponType> main =
       followed != nullptr ? game::weapon_type_from_index(followed->current_weapon) : std::nullopt;
   if (!main) {
-    game.viewmodel.hide(scene.graph);
-    game.offhand_viewmodel.hide(scene.graph);
+    game.arms.viewmodel.hide(scene.graph);
+    game.arms.offhand_viewmodel.hide(scene.graph);
     return;
   }
-  game.viewmodel.switch_weapon(scene, *main, resources);
-  game.viewmodel.show(scene.graph);
+  game.arms.viewmodel.switch_weapon(scene, *main, resources);
+  game.arms.viewmodel.show(scene.graph);
   const std::optional<WeaponType> offhand =
       followed->offhand_drawn ? game::weapon_type_from_index(followed->offhand_weapon) : std::nullopt;
   if (offhand) {
-    game.offhand_viewmodel.switch_weapon(scene, *offhand, resources);
-    game.offhand_viewmodel.show(scene.graph);
+    game.arms.offhand_viewmodel.switch_weapon(scene, *offhand, resources);
+    game.arms.offhand_viewmodel.show(scene.graph);
   } else {
-    game.offhand_viewmodel.hide(scene.graph);
+    game.arms.offhand_viewmodel.hide(scene.graph);
   }
-  game.last_weapon_type = *main;
-  game.last_weapon_slot = slot_of(*main);
+  game.arms.last_weapon_type = *main;
+  game.arms.last_weapon_slot = slot_of(*main);
 
   glm::vec3 look = glm::vec3(scene.graph[game.camera].base().global_transform()[2]);
   const f32 length = glm::length(look);
@@ -212,8 +213,8 @@ void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::Resourc
   motion.yaw = std::atan2(look.x, look.z);
   motion.pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f));
   apply_viewmodel_settings(game.settings, motion);
-  pose(game.viewmodel, scene, dt, motion);
-  pose(game.offhand_viewmodel, scene, dt, motion);
+  pose(game.arms.viewmodel, scene, dt, motion);
+  pose(game.arms.offhand_viewmodel, scene, dt, motion);
 }
 
 // ---- First-person weapons ----
@@ -254,7 +255,7 @@ void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game:
   TestInputPlayer& runner = *game.harness.test_player;
   const std::string name(game::weapon_type_name(type));
   runner.record_event(WeaponSwitched{name, static_cast<u32>(slot) + 1});
-  if (const auto path = game.viewmodel.current_mesh_render_path_name(graph))
+  if (const auto path = game.arms.viewmodel.current_mesh_render_path_name(graph))
     runner.record_event(ViewmodelRenderPath{name, std::string(*path)});
   if (game.config.screenshot_interval > 0.0f) {
     runner.request_screenshot = true;
@@ -269,25 +270,25 @@ void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game:
 void update_area_callout(Game& game) {
   using namespace game_frame_pass_cpp;
   const glm::vec3 point = game.player.state.position.vec() + glm::vec3(0.0f, kCalloutRise, 0.0f);
-  const std::string* callout = resolve_callout(point, game.areas);
+  const std::string* callout = resolve_callout(point, game.map_scene.areas);
   if (callout == nullptr)
-    game.current_area.reset();
-  else if (!game.current_area || *game.current_area != *callout)
-    game.current_area = *callout;
+    game.map_scene.current_area.reset();
+  else if (!game.map_scene.current_area || *game.map_scene.current_area != *callout)
+    game.map_scene.current_area = *callout;
 }
 
 void update_area_overlay(Game& game, torvu::Graph& graph) {
   using namespace game_frame_pass_cpp;
-  if (!game.area_overlay_visible && !game.area_overlay_handles.empty()) {
-    for (const NodeHandle h : game.area_overlay_handles)
+  if (!game.map_scene.area_overlay_visible && !game.map_scene.area_overlay_handles.empty()) {
+    for (const NodeHandle h : game.map_scene.area_overlay_handles)
       if (graph.try_get_node(h)) graph.remove_node(h);
-    game.area_overlay_handles.clear();
+    game.map_scene.area_overlay_handles.clear();
     VLOG_INFO(kAreasTarget, "Area overlay torn down");
     return;
   }
-  if (!game.area_overlay_visible || !game.area_overlay_handles.empty() || game.areas.empty()) return;
+  if (!game.map_scene.area_overlay_visible || !game.map_scene.area_overlay_handles.empty() || game.map_scene.areas.empty()) return;
   const Rgba& c = game.settings.area_color;
-  for (const Area& area : game.areas) {
+  for (const Area& area : game.map_scene.areas) {
     torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
     material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
         .set_property("diffuseColor",
@@ -295,20 +296,21 @@ void update_area_overlay(Game& game, torvu::Graph& graph) {
     torvu::Surface surface(
         torvu::SurfaceResource::new_embedded(area_wireframe(area.aabb)),
         torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
-    game.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
+    game.map_scene.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
                                             .with_surfaces({std::move(surface)})
                                             .build(graph));
   }
   VLOG_INFO(kAreasTarget, "Area overlay built: {} wireframe(s) at color [{},{},{},{}]",
-            game.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
+            game.map_scene.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
 }
 
 // ---- Cameras ----
 
 void update_character_visibility(Game& game, torvu::Graph& graph) {
   if (!game.remote.character_manager) return;
-  const std::optional<PlayerId> hidden =
-      game.spectator_mode == SpectatorMode::FollowPlayer ? game.spectated_player_id : std::nullopt;
+  const std::optional<PlayerId> hidden = game.spectating.spectator_mode == SpectatorMode::FollowPlayer
+                                             ? game.spectating.spectated_player_id
+                                             : std::nullopt;
   for (const auto& [id, character] : game.remote.character_manager->characters()) {
     auto node = graph.try_get_node_mut(character.root);
     if (!node) continue;
@@ -320,7 +322,7 @@ void update_character_visibility(Game& game, torvu::Graph& graph) {
 
 void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   using namespace game_frame_pass_cpp;
-  switch (game.spectator_mode) {
+  switch (game.spectating.spectator_mode) {
     case SpectatorMode::DeathCam:
       death_cam(game, scene.graph, dt);
       break;
@@ -328,8 +330,8 @@ void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::Resourc
       follow_player(game, scene.graph);
       break;
     case SpectatorMode::FreeRoam:
-      place_camera(scene.graph, game.camera, game.free_cam_position,
-                   view_rotation(game.free_cam_yaw, game.free_cam_pitch));
+      place_camera(scene.graph, game.camera, game.spectating.free_cam_position,
+                   view_rotation(game.spectating.free_cam_yaw, game.spectating.free_cam_pitch));
       break;
     case SpectatorMode::None:
       return;
@@ -340,21 +342,22 @@ void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::Resourc
 std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, f32 dt) {
   using namespace game_frame_pass_cpp;
   if (!game.player.state.is_alive) return std::nullopt;
-  game.viewmodel.show(scene.graph);
+  game.arms.viewmodel.show(scene.graph);
   LivingView view;
-  if (const std::optional<f32> fall = std::exchange(game.pending_land_dip_fall_speed, std::nullopt)) {
-    game.camera_land_impulse = std::min(kLandDipPerSpeed * *fall, kLandDipCap);
+  if (const std::optional<f32> fall =
+          std::exchange(game.prediction.pending_land_dip_fall_speed, std::nullopt)) {
+    game.prediction.camera_land_impulse = std::min(kLandDipPerSpeed * *fall, kLandDipCap);
     view.landed = true;
     view.fall_speed = *fall;
   }
-  game.camera_land_impulse *= std::exp(-dt / kLandDipDecay);
-  const CameraPose pose = alive_camera_pose(game, game.render_alpha);
+  game.prediction.camera_land_impulse *= std::exp(-dt / kLandDipDecay);
+  const CameraPose pose = alive_camera_pose(game, game.prediction.render_alpha);
   place_camera(scene.graph, game.camera, pose.position, pose.rotation);
   view.yaw = pose.yaw;
   view.pitch = pose.pitch;
   if (game.config.debug_cam != DebugCamMode::First) {
-    game.viewmodel.hide(scene.graph);
-    game.offhand_viewmodel.hide(scene.graph);
+    game.arms.viewmodel.hide(scene.graph);
+    game.arms.offhand_viewmodel.hide(scene.graph);
   }
   return view;
 }
@@ -368,24 +371,24 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
   const game::Weapon& held = selectable ? weapons.current_weapon() : weapons.knife;
   const game::WeaponSlot slot = selectable ? weapons.current_slot : game::WeaponSlot::Knife;
   const WeaponType type = held.type();
-  if (game.last_weapon_slot != slot || game.last_weapon_type != type) {
-    game.viewmodel.switch_weapon(scene, type, resources);
-    game.last_weapon_slot = slot;
-    game.last_weapon_type = type;
+  if (game.arms.last_weapon_slot != slot || game.arms.last_weapon_type != type) {
+    game.arms.viewmodel.switch_weapon(scene, type, resources);
+    game.arms.last_weapon_slot = slot;
+    game.arms.last_weapon_type = type;
     spawn_2d(scene.graph, game.audio.sound_tracker, SoundClass::Reload,
              resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
     if (game.network)
       game.network->send(
           proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::WeaponSwitch}});
-    game.fire_release_required = true;
-    if (type != WeaponType::Sniper && game.is_zoomed) {
-      game.is_zoomed = false;
-      game.sniper_unscope_timer.reset();
+    game.controls.fire_release_required = true;
+    if (type != WeaponType::Sniper && game.local_view.is_zoomed) {
+      game.local_view.is_zoomed = false;
+      game.local_view.sniper_unscope_timer.reset();
     }
     if (game.harness.test_player) report_switch(game, scene.graph, type, slot);
   }
 
-  Viewmodel& off = game.offhand_viewmodel;
+  Viewmodel& off = game.arms.offhand_viewmodel;
   if (!weapons.offhand) {
     if (off.weapon_model.is_some() && scene.graph.try_get_node(off.weapon_model))
       scene.graph.remove_node(off.weapon_model);
@@ -395,14 +398,14 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
   } else if (weapons.offhand_held) {
     if (off.current_weapon != weapons.offhand->type()) {
       off.switch_weapon(scene, weapons.offhand->type(), resources);
-      game.fire_release_required = true;
+      game.controls.fire_release_required = true;
     }
     if (game.config.debug_cam == DebugCamMode::First) off.show(scene.graph);
   } else {
     off.hide(scene.graph);
   }
 
-  pose(game.viewmodel, scene, dt, weapon_motion(game, held, view));
+  pose(game.arms.viewmodel, scene, dt, weapon_motion(game, held, view));
   if (weapons.offhand) pose(off, scene, dt, weapon_motion(game, *weapons.offhand, view));
 }
 
@@ -410,25 +413,27 @@ void update_camera_fov(Game& game, torvu::Graph& graph, const torvu::GraphicsCon
   using namespace game_frame_pass_cpp;
   torvu::Camera* camera = graph.try_get_as_mut<torvu::Camera>(game.camera);
   if (camera == nullptr) return;
-  const f32 target = game.is_zoomed ? kZoomedFov : game.settings.fov.value;
-  game.current_h_fov += (target - game.current_h_fov) * (1.0f - std::exp(-dt / kFovSmoothing));
+  const f32 target = game.local_view.is_zoomed ? kZoomedFov : game.settings.fov.value;
+  game.local_view.current_h_fov +=
+      (target - game.local_view.current_h_fov) * (1.0f - std::exp(-dt / kFovSmoothing));
   f32 speed_target = 0.0f;
   const game::PlayerState& s = game.player.state;
-  if (game.spectator_mode == SpectatorMode::None && !game.is_zoomed && s.is_alive) {
+  if (game.spectating.spectator_mode == SpectatorMode::None && !game.local_view.is_zoomed && s.is_alive) {
     const f32 speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
     const f32 t = std::clamp((speed / 6.0f - 1.0f) / 1.4f, 0.0f, 1.0f);
     speed_target = 3.0f * t * t * (3.0f - 2.0f * t);
   }
-  game.current_speed_fov_pulse +=
-      (speed_target - game.current_speed_fov_pulse) * (1.0f - std::exp(-dt / kSpeedFovSmoothing));
-  const f32 h = game.current_h_fov + game.current_speed_fov_pulse;
+  game.local_view.current_speed_fov_pulse +=
+      (speed_target - game.local_view.current_speed_fov_pulse) * (1.0f - std::exp(-dt / kSpeedFovSmoothing));
+  const f32 h = game.local_view.current_h_fov + game.local_view.current_speed_fov_pulse;
 
   f32 aspect = kDefaultAspect;
   if (const torvu::InitializedGraphicsContext* ready = graphics.as_initialized()) {
     // A minimised window reports a zero side: it keeps the last aspect a real size gave.
     const glm::uvec2 size = ready->window->inner_size();
-    if (size.x > 0 && size.y > 0) game.camera_aspect = static_cast<f32>(size.x) / static_cast<f32>(size.y);
-    aspect = game.camera_aspect;
+    if (size.x > 0 && size.y > 0)
+      game.local_view.camera_aspect = static_cast<f32>(size.x) / static_cast<f32>(size.y);
+    aspect = game.local_view.camera_aspect;
   }
   const game::Radians vertical(2.0f * std::atan(std::tan(h * kDegToRad / 2.0f) / aspect));
   torvu::Projection& projection = camera->projection.get_mut();
@@ -452,7 +457,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     game.update_reverb_and_audio_bus(scene, ui_container::first_mut(context.user_interfaces), resources, dt);
     observe(FrameStage::CharacterVisibility);
     update_character_visibility(game, scene.graph);
-    if (game.spectator_mode != SpectatorMode::None) {
+    if (game.spectating.spectator_mode != SpectatorMode::None) {
       observe(FrameStage::SpectatorView);
       update_spectator_view(game, scene, resources, dt);
     } else if (game.player.state.is_alive) {

@@ -180,9 +180,9 @@ NodeHandle make_bomb_box(torvu::Graph& graph, glm::vec3 position) {
 }
 
 void remove_beacon(Game& game, torvu::Graph& graph) {
-  if (game.bomb_beacon_light.is_some()) {
-    remove_if_live(graph, game.bomb_beacon_light);
-    game.bomb_beacon_phase = 0.0f;
+  if (game.bomb.bomb_beacon_light.is_some()) {
+    remove_if_live(graph, game.bomb.bomb_beacon_light);
+    game.bomb.bomb_beacon_phase = 0.0f;
   }
 }
 
@@ -208,8 +208,8 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
   std::vector<MeshRequest> meshes;
   std::vector<glm::vec3> bounces;
   std::vector<usize> expired;
-  for (usize i = 0; i < game.grenades.size(); ++i) {
-    Grenade& g = game.grenades[i];
+  for (usize i = 0; i < game.grenade.grenades.size(); ++i) {
+    Grenade& g = game.grenade.grenades[i];
     // A node removed by other code (a detonation, a map change) is made again.
     const bool shown = live(graph, g.handle);
     if (g.id) {
@@ -219,7 +219,7 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
       }
       set_position(graph, g.handle, g.physics.position);
       set_rotation(graph, g.handle, g.rotation);
-      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.sun_dir);
+      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.map_scene.sun_dir);
       continue;
     }
     const std::optional<glm::vec3> impact = fly_local_grenade(graph, g.physics, dt);
@@ -232,30 +232,30 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
       meshes.push_back({i, g.grenade_type, g.physics.position});
     } else {
       set_position(graph, g.handle, g.physics.position);
-      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.sun_dir);
+      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.map_scene.sun_dir);
     }
     g.physics.fuse_timer -= dt;
     if (g.physics.fuse_timer <= 0.0f) expired.push_back(i);
   }
 
   for (const MeshRequest& request : meshes) {
-    Grenade& g = game.grenades[request.index];
+    Grenade& g = game.grenade.grenades[request.index];
     remove_if_live(graph, g.shadow_handle);
     g.handle = create_grenade_visual_mesh(scene, request.type, request.position);
     set_rotation(graph, g.handle, g.rotation);
     if (game.remote.character_manager) {
       const NodeHandle shadow = make_blob_shadow(graph, game.remote.character_manager->assets().soft_shadow_shader);
-      update_grenade_blob_shadow(scene, shadow, request.position, game.sun_dir);
+      update_grenade_blob_shadow(scene, shadow, request.position, game.map_scene.sun_dir);
       g.shadow_handle = shadow;
     }
   }
   game.sound_cues.pending_grenade_bounces.insert(game.sound_cues.pending_grenade_bounces.end(),
                                                  bounces.begin(), bounces.end());
   for (auto it = expired.rbegin(); it != expired.rend(); ++it) {
-    Grenade& g = game.grenades[*it];
+    Grenade& g = game.grenade.grenades[*it];
     remove_if_live(graph, g.handle);
     remove_if_live(graph, g.shadow_handle);
-    game.grenades.erase(game.grenades.begin() + static_cast<std::ptrdiff_t>(*it));
+    game.grenade.grenades.erase(game.grenade.grenades.begin() + static_cast<std::ptrdiff_t>(*it));
   }
 }
 
@@ -265,35 +265,35 @@ void update_bomb_visuals(Game& game, torvu::Scene& scene) {
   using namespace game_frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   std::optional<std::pair<glm::vec3, glm::quat>> pose;
-  if (game.bomb_state.planted)
-    pose = std::pair{game.bomb_state.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
-  else if (game.dropped_bomb_pose)
-    pose = std::pair{glm::vec3(game.dropped_bomb_pose->first[0], game.dropped_bomb_pose->first[1],
-                               game.dropped_bomb_pose->first[2]),
-                     game.dropped_bomb_pose->second};
+  if (game.bomb.bomb_state.planted)
+    pose = std::pair{game.bomb.bomb_state.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+  else if (game.bomb.dropped_bomb_pose)
+    pose = std::pair{glm::vec3(game.bomb.dropped_bomb_pose->first[0], game.bomb.dropped_bomb_pose->first[1],
+                               game.bomb.dropped_bomb_pose->first[2]),
+                     game.bomb.dropped_bomb_pose->second};
 
   if (!pose) {
-    if (game.dropped_bomb_mesh.is_some()) remove_if_live(graph, game.dropped_bomb_mesh);
+    if (game.bomb.dropped_bomb_mesh.is_some()) remove_if_live(graph, game.bomb.dropped_bomb_mesh);
     remove_beacon(game, graph);
   } else {
     const glm::quat rotation = unit_rotation_or_identity(pose->second);
     // Planted and dropped share one box, so a bomb planted where it lay moves instead of being
     // made again; a box removed by other code is made again.
-    if (live(graph, game.dropped_bomb_mesh)) {
-      set_position(graph, game.dropped_bomb_mesh, pose->first);
+    if (live(graph, game.bomb.dropped_bomb_mesh)) {
+      set_position(graph, game.bomb.dropped_bomb_mesh, pose->first);
     } else {
-      game.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
+      game.bomb.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
     }
-    set_rotation(graph, game.dropped_bomb_mesh, rotation);
-    if (game.bomb_state.planted) {
+    set_rotation(graph, game.bomb.dropped_bomb_mesh, rotation);
+    if (game.bomb.bomb_state.planted) {
       const glm::vec3 beacon = pose->first + glm::vec3(0.0f, kBeaconRise, 0.0f);
-      if (live(graph, game.bomb_beacon_light))
-        set_position(graph, game.bomb_beacon_light, beacon);
+      if (live(graph, game.bomb.bomb_beacon_light))
+        set_position(graph, game.bomb.bomb_beacon_light, beacon);
       else
-        game.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
+        game.bomb.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
     } else {
       remove_beacon(game, graph);
-      game.bomb_beacon_phase = 0.0f;
+      game.bomb.bomb_beacon_phase = 0.0f;
     }
   }
   game.update_sky_labels(scene);
@@ -324,8 +324,8 @@ std::expected<NodeHandle, std::string> spawn_ground_gun_mesh(torvu::Scene& scene
 void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources) {
   using namespace game_frame_world_cpp;
   torvu::Graph& graph = scene.graph;
-  GroundGunRefusals& refusals = ground_gun_refusals;
-  for (const proto::NetworkDroppedWeapon& w : latest_dropped_weapons) {
+  GroundGunRefusals& refusals = ground.ground_gun_refusals;
+  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) {
     // A server that does not match the client: no node, one warning for each such weapon.
     if (w.weapon_type >= game::kWeaponTypeCount) {
       if (!refuse_once(refusals, w.id))
@@ -342,8 +342,8 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
     const glm::quat shown = game::is_grenade(type) ? q : q * kFirearmTurn;
     const glm::vec3 position = w.position;
 
-    auto known = std::ranges::find(ground_guns, w.id, &GroundGun::id);
-    if (known != ground_guns.end()) {
+    auto known = std::ranges::find(ground.ground_guns, w.id, &GroundGun::id);
+    if (known != ground.ground_guns.end()) {
       known->ammo = w.ammo;
       known->reserve = w.reserve;
       known->position = position;
@@ -373,7 +373,7 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
       }
     }
     if (live(graph, node)) set_rotation(graph, node, shown);
-    ground_guns.push_back(GroundGun{.handle = node,
+    ground.ground_guns.push_back(GroundGun{.handle = node,
                                     .id = w.id,
                                     .position = position,
                                     .ammo = w.ammo,
@@ -384,10 +384,10 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
   }
 
   std::unordered_set<u32> present;
-  present.reserve(latest_dropped_weapons.size());
-  for (const proto::NetworkDroppedWeapon& w : latest_dropped_weapons) present.insert(w.id);
+  present.reserve(ground.latest_dropped_weapons.size());
+  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) present.insert(w.id);
   std::vector<WeaponType> gone;
-  std::erase_if(ground_guns, [&](GroundGun& gun) {
+  std::erase_if(ground.ground_guns, [&](GroundGun& gun) {
     if (present.contains(gun.id)) return false;
     if (gun.handle.is_some()) remove_if_live(graph, gun.handle);
     gone.push_back(gun.weapon_type);

@@ -128,8 +128,8 @@ void cast_map_vote(Game& game, usize digit) {
 }
 
 void clear_held_input(Game& game) {
-  game.input = game::PlayerInput{};
-  game.input_press_latch = PlayerInputPressLatch{};
+  game.controls.input = game::PlayerInput{};
+  game.controls.input_press_latch = PlayerInputPressLatch{};
 }
 
 void close_console(Game& game) {
@@ -206,16 +206,16 @@ void edit_chat(Game& game, std::optional<KeyCode> code, std::optional<char32_t> 
 // The buy menu's keys; false for a key it does not take.
 bool handle_buy_menu_key(Game& game, std::optional<KeyCode> code) {
   if (code == KeyCode::KeyB || code == KeyCode::Escape) {
-    game.buy_menu_open = false;
+    game.arms.buy_menu_open = false;
     return true;
   }
   const std::optional<usize> digit = digit_of(code);
   if (!digit) return false;
-  if (game.tab_held || game.config.permanent_scoreboard || game.notices.match_recap_active ||
+  if (game.controls.tab_held || game.config.permanent_scoreboard || game.notices.match_recap_active ||
       game.notices.map_vote_active)
     return true;
   const u8 item = static_cast<u8>(*digit == 0 ? 10 : *digit);
-  if (game.shift_held)
+  if (game.controls.shift_held)
     game.refund_weapon(item);
   else
     game.buy_weapon(item);
@@ -223,18 +223,18 @@ bool handle_buy_menu_key(Game& game, std::optional<KeyCode> code) {
 }
 
 void toggle_director(Game& game) {
-  game.director_auto = !game.director_auto;
-  if (game.director_auto) {
-    game.director_dwell_timer = kDirectorDwellSeconds;
+  game.spectating.director_auto = !game.spectating.director_auto;
+  if (game.spectating.director_auto) {
+    game.spectating.director_dwell_timer = kDirectorDwellSeconds;
     if (const std::optional<PlayerId> target = game.director_pick_target(false)) {
-      game.spectated_player_id = target;
-      game.spectator_mode = SpectatorMode::FollowPlayer;
+      game.spectating.spectated_player_id = target;
+      game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
     } else {
-      game.spectated_player_id.reset();
-      game.spectator_mode = SpectatorMode::FreeRoam;
+      game.spectating.spectated_player_id.reset();
+      game.spectating.spectator_mode = SpectatorMode::FreeRoam;
     }
   }
-  VLOG_INFO(kInputLog, "Camera director: {}", game.director_auto ? "AUTO" : "MANUAL");
+  VLOG_INFO(kInputLog, "Camera director: {}", game.spectating.director_auto ? "AUTO" : "MANUAL");
 }
 
 // A spectator's keys: the ready, free-camera, director and overlay bindings, the held flags that
@@ -242,10 +242,11 @@ void toggle_director(Game& game) {
 void handle_spectator_key(Game& game, std::optional<KeyCode> code, std::optional<std::string_view> name,
                           bool pressed) {
   const GameSettings& s = game.settings;
-  const bool roaming =
-      game.spectator_mode == SpectatorMode::FollowPlayer || game.spectator_mode == SpectatorMode::FreeRoam;
+  const bool roaming = game.spectating.spectator_mode == SpectatorMode::FollowPlayer ||
+                       game.spectating.spectator_mode == SpectatorMode::FreeRoam;
   if (pressed && name) {
-    if (binding_matches(s.key_ready, *name) && game.match.game_phase == GamePhase::Warmup && !game.observer) {
+    if (binding_matches(s.key_ready, *name) && game.match.game_phase == GamePhase::Warmup &&
+        !game.spectating.observer) {
       game.toggle_ready_or_short_consent();
       return;
     }
@@ -253,37 +254,37 @@ void handle_spectator_key(Game& game, std::optional<KeyCode> code, std::optional
       game.toggle_free_cam_mode();
       return;
     }
-    if (binding_matches(s.key_reload, *name) && game.observer) {
+    if (binding_matches(s.key_reload, *name) && game.spectating.observer) {
       toggle_director(game);
       return;
     }
     if (game.try_toggle_debug_overlay(*name)) return;
   }
   std::optional<HeldBind> held;
-  if (!pressed && name) held = apply_held_player_input_bind(s, *name, false, game.input);
+  if (!pressed && name) held = apply_held_player_input_bind(s, *name, false, game.controls.input);
   const bool tab = code == KeyCode::Tab;
-  if (game.spectator_mode == SpectatorMode::DeathCam) {
-    if (tab) game.tab_held = pressed;
+  if (game.spectating.spectator_mode == SpectatorMode::DeathCam) {
+    if (tab) game.controls.tab_held = pressed;
     return;
   }
-  if (name) held = apply_held_player_input_bind(s, *name, pressed, game.input);
-  if (tab && !held) game.tab_held = pressed;
+  if (name) held = apply_held_player_input_bind(s, *name, pressed, game.controls.input);
+  if (tab && !held) game.controls.tab_held = pressed;
 }
 
 void switch_slot(Game& game, game::WeaponSlot slot) {
-  if (game.cooking_grenade) {
+  if (game.grenade.cooking_grenade) {
     VLOG_DEBUG(kInputLog, "Slot switch to {} blocked: grenade cook in progress",
                game::weapon_slot_name(slot));
     return;
   }
-  if (game.offhand_modifier_held)
+  if (game.controls.offhand_modifier_held)
     game.request_load_offhand(slot);
   else
     game.player.weapons.switch_to_slot(slot);
 }
 
 void set_push_to_talk(Game& game, bool pressed) {
-  game.ptt_held = pressed;
+  game.controls.ptt_held = pressed;
   if (pressed) {
     if (!game.voice_capture) {
       const std::optional<std::string>& device = game.settings.voice_input_device;
@@ -311,20 +312,20 @@ void set_push_to_talk(Game& game, bool pressed) {
 }
 
 void set_use_key(Game& game, bool pressed) {
-  game.input.use_key = pressed;
+  game.controls.input.use_key = pressed;
   if (pressed) {
-    game.use_chord_clicked = false;
+    game.controls.use_chord_clicked = false;
     return;
   }
-  if (!game.use_chord_clicked && game.pickup_target && game.player.state.is_alive && game.network)
+  if (!game.controls.use_chord_clicked && game.ground.pickup_target && game.player.state.is_alive && game.network)
     game.network->send_reliable(
-        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.pickup_target, 0}});
+        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.ground.pickup_target, 0}});
 }
 
 void request_team_switch(Game& game) {
-  const game::Team team = game.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
+  const game::Team team = game.roster.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
   if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
-  game.local_team = team;
+  game.roster.local_team = team;
   VLOG_INFO(kInputLog, "Requested team switch to {}", game::team_name(team));
 }
 
@@ -343,20 +344,20 @@ void run_press_action(Game& game, std::string_view name) {
       return;
     }
   if (binding_matches(s.key_inspect, name)) {
-    if (!game.viewmodel.inspect_active) {
-      game.viewmodel.inspect_active = true;
-      game.viewmodel.inspect_time = 0.0f;
+    if (!game.arms.viewmodel.inspect_active) {
+      game.arms.viewmodel.inspect_active = true;
+      game.arms.viewmodel.inspect_time = 0.0f;
     }
     return;
   }
   if (binding_matches(s.key_buy_menu, name)) {
     if (game.match.game_phase == GamePhase::Warmup || game.match.game_phase == GamePhase::BuyPhase)
-      game.buy_menu_open = !game.buy_menu_open;
+      game.arms.buy_menu_open = !game.arms.buy_menu_open;
     return;
   }
   const bool chat = binding_matches(s.key_chat, name);
   if (chat || binding_matches(s.key_team_chat, name)) {
-    if (!game.observer && !game.chat.chat_input_active) {
+    if (!game.spectating.observer && !game.chat.chat_input_active) {
       game.chat.chat_input_active = true;
       game.chat.chat_input_team = !chat;
       game.chat.chat_input_buffer.clear();
@@ -364,15 +365,16 @@ void run_press_action(Game& game, std::string_view name) {
     return;
   }
   if (binding_matches(s.key_ready, name)) {
-    if (game.match.game_phase == GamePhase::Warmup && !game.observer) game.toggle_ready_or_short_consent();
+    if (game.match.game_phase == GamePhase::Warmup && !game.spectating.observer)
+      game.toggle_ready_or_short_consent();
     return;
   }
   if (binding_matches(s.key_team_switch, name)) {
-    if (!game.observer) request_team_switch(game);
+    if (!game.spectating.observer) request_team_switch(game);
     return;
   }
   if (binding_matches(s.key_quick_switch, name)) {
-    if (game.cooking_grenade)
+    if (game.grenade.cooking_grenade)
       VLOG_DEBUG(kInputLog, "Quick switch blocked: grenade cook in progress");
     else
       game.player.weapons.quick_switch_to_last();
@@ -398,7 +400,7 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
   }
   if (notices.map_vote_active && !notices.match_recap_active) {
     if (!pressed && console.console_open) return;
-    if (pressed && !observer)
+    if (pressed && !spectating.observer)
       if (const std::optional<usize> digit = digit_of(code)) {
         cast_map_vote(*this, *digit);
         return;
@@ -416,8 +418,8 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
     if (pressed) edit_console(*this, code, text);
     return;
   }
-  if (code == KeyCode::ShiftLeft || code == KeyCode::ShiftRight) shift_held = pressed;
-  if (spectator_mode != SpectatorMode::None) {
+  if (code == KeyCode::ShiftLeft || code == KeyCode::ShiftRight) controls.shift_held = pressed;
+  if (spectating.spectator_mode != SpectatorMode::None) {
     handle_spectator_key(*this, code, name, pressed);
     return;
   }
@@ -425,30 +427,32 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
     edit_chat(*this, code, text);
     return;
   }
-  if (buy_menu_open && pressed && !chat.chat_input_active && handle_buy_menu_key(*this, code)) return;
+  if (arms.buy_menu_open && pressed && !chat.chat_input_active && handle_buy_menu_key(*this, code)) return;
   if (name) dispatch_bound_input_event(*name, pressed);
 }
 
 void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
   using namespace game_input_cpp;
-  if (const std::optional<HeldBind> held = apply_held_player_input_bind(settings, name, pressed, input)) {
+  if (const std::optional<HeldBind> held =
+          apply_held_player_input_bind(settings, name, pressed, controls.input)) {
     if (pressed) {
       // In the order of HeldBind.
       static constexpr bool PlayerInputPressLatch::*kLatch[] = {
           &PlayerInputPressLatch::forward, &PlayerInputPressLatch::backward, &PlayerInputPressLatch::left,
           &PlayerInputPressLatch::right,   &PlayerInputPressLatch::jump,     &PlayerInputPressLatch::crouch,
           &PlayerInputPressLatch::walk};
-      input_press_latch.*kLatch[static_cast<usize>(*held)] = true;
-      if (*held == HeldBind::Forward || *held == HeldBind::Backward) socd_fb_last = held;
-      if (*held == HeldBind::Left || *held == HeldBind::Right) socd_lr_last = held;
+      controls.input_press_latch.*kLatch[static_cast<usize>(*held)] = true;
+      if (*held == HeldBind::Forward || *held == HeldBind::Backward) controls.socd_fb_last = held;
+      if (*held == HeldBind::Left || *held == HeldBind::Right) controls.socd_lr_last = held;
     }
     if (game::input_trace_enabled() && (*held == HeldBind::Left || *held == HeldBind::Right))
-      VLOG_INFO(kInputLog, "INPUT_TRACE OS_EDGE tick={} {} pressed={} -> level L={} R={}", game_tick,
-                *held == HeldBind::Left ? "LEFT" : "RIGHT", pressed, input.left, input.right);
+      VLOG_INFO(kInputLog, "INPUT_TRACE OS_EDGE tick={} {} pressed={} -> level L={} R={}",
+                prediction.game_tick, *held == HeldBind::Left ? "LEFT" : "RIGHT", pressed,
+                controls.input.left, controls.input.right);
     return;
   }
   if (binding_matches(settings.key_scoreboard, name)) {
-    tab_held = pressed;
+    controls.tab_held = pressed;
     return;
   }
   if (binding_matches(settings.key_ptt, name)) {
@@ -464,7 +468,7 @@ void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
     return;
   }
   if (binding_matches(settings.key_offhand_modifier, name)) {
-    offhand_modifier_held = pressed;
+    controls.offhand_modifier_held = pressed;
     return;
   }
   if (binding_matches(settings.key_reload, name)) {
@@ -494,8 +498,8 @@ bool Game::try_toggle_debug_overlay(std::string_view name) {
       return true;
     }
   if (binding_matches(settings.key_area_overlay, name)) {
-    area_overlay_visible = !area_overlay_visible;
-    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", area_overlay_visible ? "ON" : "OFF", areas.size());
+    map_scene.area_overlay_visible = !map_scene.area_overlay_visible;
+    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", map_scene.area_overlay_visible ? "ON" : "OFF", map_scene.areas.size());
     return true;
   }
   return false;
@@ -503,17 +507,17 @@ bool Game::try_toggle_debug_overlay(std::string_view name) {
 
 void Game::toggle_ready_or_short_consent() {
   using namespace game_input_cpp;
-  if (shift_held) {
-    is_short_consent = !is_short_consent;
+  if (controls.shift_held) {
+    roster.is_short_consent = !roster.is_short_consent;
     if (network)
       network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{is_short_consent}});
-    VLOG_INFO(kInputLog, "Short-match consent: {}", is_short_consent);
+          proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{roster.is_short_consent}});
+    VLOG_INFO(kInputLog, "Short-match consent: {}", roster.is_short_consent);
     return;
   }
-  is_ready = !is_ready;
-  if (network) network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{is_ready}});
-  VLOG_INFO(kInputLog, "Ready: {}", is_ready);
+  roster.is_ready = !roster.is_ready;
+  if (network) network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{roster.is_ready}});
+  VLOG_INFO(kInputLog, "Ready: {}", roster.is_ready);
 }
 
 }  // namespace varlen::client

@@ -29,7 +29,7 @@ bool main_hand_droppable(game::WeaponSlot slot) {
 void note_drop_select(Game& game) {
   const game::WeaponSlot slot = game.player.weapons.current_slot;
   if (slot == game::WeaponSlot::Primary || slot == game::WeaponSlot::Pistol)
-    game.pending_drop_select = offhand_home_slot(game.player.weapons);
+    game.ground.pending_drop_select = offhand_home_slot(game.player.weapons);
 }
 
 // Starts a reload when the weapon can take one; `chamber_counts` lets a chambered round count
@@ -64,12 +64,13 @@ bool keep_offhand_automatically(const game::WeaponInventory& w) {
 
 void Game::on_drop_key_edge(bool pressed) {
   using namespace game_input_actions_cpp;
-  input.drop_key = pressed;
+  controls.input.drop_key = pressed;
   if (pressed) {
-    drop_chord_clicked = false;
+    controls.drop_chord_clicked = false;
     return;
   }
-  if (drop_chord_clicked || !player.state.is_alive || !main_hand_droppable(player.weapons.current_slot))
+  if (controls.drop_chord_clicked || !player.state.is_alive ||
+      !main_hand_droppable(player.weapons.current_slot))
     return;
   note_drop_select(*this);
   send_reliable(*this, proto::ClientMessage::DropWeapon{0});
@@ -78,8 +79,8 @@ void Game::on_drop_key_edge(bool pressed) {
 bool Game::handle_chord_click(bool left) {
   using namespace game_input_actions_cpp;
   const game::WeaponInventory& w = player.weapons;
-  if (input.drop_key) {
-    drop_chord_clicked = true;
+  if (controls.input.drop_key) {
+    controls.drop_chord_clicked = true;
     if (!player.state.is_alive) return true;
     const bool offhand = left && dual_wielding(w);
     if (!offhand) {
@@ -89,14 +90,14 @@ bool Game::handle_chord_click(bool left) {
     send_reliable(*this, proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
     return true;
   }
-  if (input.use_key) {
-    use_chord_clicked = true;
-    if (pickup_target && player.state.is_alive)
-      send_reliable(*this, proto::ClientMessage::PickupWeapon{*pickup_target, static_cast<u8>(left ? 1 : 2)});
+  if (controls.input.use_key) {
+    controls.use_chord_clicked = true;
+    if (ground.pickup_target && player.state.is_alive)
+      send_reliable(*this, proto::ClientMessage::PickupWeapon{*ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
     return true;
   }
-  if (reload_chord) {
-    reload_chord = true;
+  if (controls.reload_chord) {
+    controls.reload_chord = true;
     dual_toss_and_reload(left);
     return true;
   }
@@ -107,7 +108,7 @@ void Game::on_reload_key_edge(bool pressed) {
   using namespace game_input_actions_cpp;
   if (pressed) {
     if (dual_wielding(player.weapons)) {
-      reload_chord = false;
+      controls.reload_chord = false;
       return;
     }
     game::Weapon* weapon = find_current_weapon_mut(player.weapons);
@@ -116,7 +117,7 @@ void Game::on_reload_key_edge(bool pressed) {
     send_reliable(*this, proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
     return;
   }
-  const std::optional<bool> chord = std::exchange(reload_chord, std::nullopt);
+  const std::optional<bool> chord = std::exchange(controls.reload_chord, std::nullopt);
   if (chord == false) dual_toss_and_reload(keep_offhand_automatically(player.weapons));
 }
 

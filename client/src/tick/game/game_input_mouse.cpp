@@ -20,13 +20,13 @@ bool inside(std::pair<f32, f32> cursor, f32 left, f32 top, f32 width, f32 height
 }
 
 f32 current_voice_volume(const Game& game, PlayerId player) {
-  const auto id = game.peer_client_ids.find(player);
-  return id == game.peer_client_ids.end() ? 1.0f : game.settings.player_voice_volume(id->second);
+  const auto id = game.roster.peer_client_ids.find(player);
+  return id == game.roster.peer_client_ids.end() ? 1.0f : game.settings.player_voice_volume(id->second);
 }
 
 // A left press on the shown scoreboard: true when it hit one of its boxes or rows.
 bool press_on_scoreboard(Game& game) {
-  const std::pair<f32, f32> cursor = game.cursor_screen_pos;
+  const std::pair<f32, f32> cursor = game.controls.cursor_screen_pos;
   for (const auto& [player, x, y, w, h] : game.scoreboard_mute_hits)
     if (inside(cursor, x, y, w, h)) {
       game.toggle_player_mute(player);
@@ -52,9 +52,9 @@ bool press_on_scoreboard(Game& game) {
 }
 
 void toggle_sniper_zoom(Game& game) {
-  game.is_zoomed = !game.is_zoomed;
-  game.sniper_unscope_timer.reset();
-  VLOG_INFO(kMouseLog, "Sniper zoom: {}", game.is_zoomed ? "ON" : "OFF");
+  game.local_view.is_zoomed = !game.local_view.is_zoomed;
+  game.local_view.sniper_unscope_timer.reset();
+  VLOG_INFO(kMouseLog, "Sniper zoom: {}", game.local_view.is_zoomed ? "ON" : "OFF");
   game.sound_cues.pending_zoom_sound = true;
   if (game.network)
     game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
@@ -68,7 +68,7 @@ void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pre
   const bool left = button.kind == Kind::Left;
   const bool right = button.kind == Kind::Right;
 
-  if (left && (tab_held || notices.match_recap_active)) {
+  if (left && (controls.tab_held || notices.match_recap_active)) {
     if (pressed && press_on_scoreboard(*this)) return;
     if (!pressed)
       if (const std::optional<VoiceDragState> drag = std::exchange(voice_drag, std::nullopt)) {
@@ -80,29 +80,30 @@ void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pre
       }
   }
 
-  if (spectator_mode == SpectatorMode::FollowPlayer && pressed && (left || right)) {
-    if (observer) director_auto = false;
+  if (spectating.spectator_mode == SpectatorMode::FollowPlayer && pressed && (left || right)) {
+    if (spectating.observer) spectating.director_auto = false;
     cycle_spectated_player(left);
     return;
   }
-  if (spectator_mode == SpectatorMode::DeathCam || spectator_mode == SpectatorMode::FreeRoam) {
-    if (!pressed && left) input.fire = false;
-    if (!pressed && right) input.secondary_fire = false;
+  if (spectating.spectator_mode == SpectatorMode::DeathCam ||
+      spectating.spectator_mode == SpectatorMode::FreeRoam) {
+    if (!pressed && left) controls.input.fire = false;
+    if (!pressed && right) controls.input.secondary_fire = false;
     return;
   }
   if (left) {
     if (!pressed)
-      input.fire = false;
+      controls.input.fire = false;
     else if (handle_chord_click(true))
       return;
     else
-      input.fire = true;
+      controls.input.fire = true;
   } else if (right) {
     if (!pressed) {
-      input.secondary_fire = false;
+      controls.input.secondary_fire = false;
     } else {
       if (handle_chord_click(false)) return;
-      input.secondary_fire = true;
+      controls.input.secondary_fire = true;
       const game::WeaponInventory& w = player.weapons;
       const game::Weapon* held = find_current_weapon(w);
       if (!(w.offhand && w.offhand_held) && held != nullptr && held->type() == WeaponType::Sniper)

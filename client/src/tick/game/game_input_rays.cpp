@@ -10,9 +10,9 @@ namespace game_input_rays_cpp {
 
 // Every collider the map loader builds has a material, but for the one invisible collider.
 std::optional<game::SurfaceMaterial> material_of(const Game& game, NodeHandle collider) {
-  if (collider == game.invisible_collider) return std::nullopt;
-  const auto found = game.surface_colliders.find(collider);
-  if (found == game.surface_colliders.end())
+  if (collider == game.map_scene.invisible_collider) return std::nullopt;
+  const auto found = game.map_scene.surface_colliders.find(collider);
+  if (found == game.map_scene.surface_colliders.end())
     torvu::panic(
         fmt::format("raycast hit collider {} that is neither in surface_colliders nor the invisible collider "
                     "— scene_loader bug",
@@ -38,7 +38,7 @@ SceneWallbangWalk Game::perform_scene_raycast_walking_wallbangs(const torvu::Gra
                                                                 glm::vec3 direction, f32 max_distance,
                                                                 f32 penetration) const {
   using namespace game_input_rays_cpp;
-  game::WallbangResult walk = game::raycast_scene_walk_wallbangs(graph, origin, direction, wallbang_softness,
+  game::WallbangResult walk = game::raycast_scene_walk_wallbangs(graph, origin, direction, map_scene.wallbang_softness,
                                                                  max_distance, penetration);
   SceneWallbangWalk out;
   out.crossed.reserve(walk.entries.size());

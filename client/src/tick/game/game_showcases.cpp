@@ -184,9 +184,9 @@ void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::Resour
     game.harness.foliage_showcase_spawned = true;
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
-      game.foliage_materials.push_back(std::move(material));
+      game.map_scene.foliage_materials.push_back(std::move(material));
     VLOG_INFO(game_showcases_cpp::kCameraTarget, "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
-              p.x, p.y, p.z, f.x, f.y, f.z, game.foliage_materials.size());
+              p.x, p.y, p.z, f.x, f.y, f.z, game.map_scene.foliage_materials.size());
   }
   if (name == "hrtf_lr_test") game_showcases_cpp::run_hrtf_test(game, scene.graph, resources);
 }

@@ -49,8 +49,8 @@ std::string_view animation_state_name(game::AnimationState state) {
 }
 
 void log_netdiag(Game& game, Instant now) {
-  if (!game.netdiag_window_start) game.netdiag_window_start = now;
-  if (now - *game.netdiag_window_start < std::chrono::seconds(1)) return;
+  if (!game.frame_stats.netdiag_window_start) game.frame_stats.netdiag_window_start = now;
+  if (now - *game.frame_stats.netdiag_window_start < std::chrono::seconds(1)) return;
   VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
             game.remote.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0, game.interp.latest_server_tick);
   std::vector<PlayerId> ids;
@@ -76,7 +76,7 @@ void log_netdiag(Game& game, Instant now) {
               std::hypot(v.x, v.z), v.y, anim.smoothed_grounded);
     anim.transitions_this_window = 0;
   }
-  game.netdiag_window_start = now;
+  game.frame_stats.netdiag_window_start = now;
   game.diagnostic_lines.age_out(now);
 }
 
@@ -100,8 +100,8 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
 
 void capture_due_screenshots(Game& game, torvu::GraphicsContext& graphics) {
   if (game.config.screenshot_interval > 0.0f &&
-      game.elapsed_time - game.last_screenshot_time >= game.config.screenshot_interval) {
-    game.last_screenshot_time = game.elapsed_time;
+      game.prediction.elapsed_time - game.last_screenshot_time >= game.config.screenshot_interval) {
+    game.last_screenshot_time = game.prediction.elapsed_time;
     game.capture_screenshot(graphics, std::nullopt);
   }
   if (game.harness.test_player && std::exchange(game.harness.test_player->request_screenshot, false)) {
@@ -112,14 +112,15 @@ void capture_due_screenshots(Game& game, torvu::GraphicsContext& graphics) {
 }
 
 void log_debug_frame(const Game& game) {
-  if (!game.config.debug_verbose || game.frame_count % 60 != 0) return;
+  if (!game.config.debug_verbose || game.frame_stats.frame_count % 60 != 0) return;
   const game::PlayerState& s = game.player.state;
   VLOG_INFO("client::game_misc",
             "[DEBUG] frame={} time={:.1f}s pos=({:.1f},{:.1f},{:.1f}) yaw={:.2f} pitch={:.2f} hp={} "
             "remote_players={} "
             "spawns_red={} spawns_blue={}",
-            game.frame_count, game.elapsed_time, s.position.x, s.position.y, s.position.z, s.yaw, s.pitch,
-            s.health.get(), game.remote.remote_players.size(), game.spawns_red.size(), game.spawns_blue.size());
+            game.frame_stats.frame_count, game.prediction.elapsed_time, s.position.x, s.position.y,
+            s.position.z, s.yaw, s.pitch, s.health.get(), game.remote.remote_players.size(),
+            game.map_scene.spawns_red.size(), game.map_scene.spawns_blue.size());
 }
 
 struct PhysicsReport {
@@ -129,25 +130,26 @@ struct PhysicsReport {
 void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& report) {
   const auto& clock = game.run_services.monotonic_clock;
   const Instant start = clock();
-  if (!game.last_physics_time) game.last_physics_time = start;
-  const u32 due = due_ticks(seconds_or_zero(start - *game.last_physics_time));
+  if (!game.prediction.last_physics_time) game.prediction.last_physics_time = start;
+  const u32 due = due_ticks(seconds_or_zero(start - *game.prediction.last_physics_time));
   const u32 ticks = std::min(due, kMaxTicksPerUpdate);
-  game.perf_physics_ticks = ticks;
+  game.frame_stats.perf_physics_ticks = ticks;
   for (u32 i = 0; i < ticks; ++i) {
     const Instant tick_start = clock();
     game.run_single_physics_tick(context);
     const f32 ms = ms_between(clock(), tick_start);
     if (ms > kSlowTickMs) report.slow_tick_ms.push_back(ms);
   }
-  if (due > ticks) game.last_physics_time = start;
+  if (due > ticks) game.prediction.last_physics_time = start;
   if (ticks > 0) {
     const f32 stage_ms = ms_between(clock(), start);
-    if (game.frame_count % 500 == 0)
+    if (game.frame_stats.frame_count % 500 == 0)
       VLOG_INFO(
           kTickTarget,
           "[PERF] fps={:.0f} frame={:.2f}ms phys_ticks={} ({:.2f}ms/tick) tex_cache={} draws={} tris={}",
-          game.current_fps, stage_ms, ticks, stage_ms / static_cast<f32>(ticks), game.perf_texture_cache,
-          game.perf_draw_calls, game.perf_triangles);
+          game.frame_stats.current_fps, stage_ms, ticks, stage_ms / static_cast<f32>(ticks),
+          game.frame_stats.perf_texture_cache, game.frame_stats.perf_draw_calls,
+          game.frame_stats.perf_triangles);
     if (stage_ms > kSlowMs) {
       const auto& slow = report.slow_tick_ms;
       f32 max = 0.0f, sum = 0.0f;
@@ -158,8 +160,10 @@ void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& rep
     }
   }
   const Instant now = clock();
-  const f32 ahead = now > *game.last_physics_time ? seconds_or_zero(now - *game.last_physics_time) : 0.0f;
-  game.render_alpha = std::min(1.0f, ahead / kTickSeconds);
+  const f32 ahead = now > *game.prediction.last_physics_time
+                        ? seconds_or_zero(now - *game.prediction.last_physics_time)
+                        : 0.0f;
+  game.prediction.render_alpha = std::min(1.0f, ahead / kTickSeconds);
 }
 
 void finish(Game& game, int status) {
@@ -176,8 +180,8 @@ void judge_test(Game& game) {
   TestInputPlayer& runner = *game.harness.test_player;
   if (!runner.verdict_due()) return;
   GameScenarioHost host(game);
-  if (const std::optional<int> status =
-          runner.judge(game.game_tick, game.harness.test_complete_tick, game.config.exit_on_complete, host))
+  if (const std::optional<int> status = runner.judge(
+          game.prediction.game_tick, game.harness.test_complete_tick, game.config.exit_on_complete, host))
     finish(game, *status);
 }
 
@@ -210,7 +214,7 @@ void Game::game_update(torvu::PluginContext& context) {
   sync_hud(*this, context);
   const f32 hud_sync_ms = lap();
 
-  if (__builtin_add_overflow(frame_count, 1, &frame_count)) std::abort();
+  if (__builtin_add_overflow(frame_stats.frame_count, 1, &frame_stats.frame_count)) std::abort();
   if (harness.test_player) harness.test_player->record_event(FrameTick{clock()});
   if (interp.last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
   capture_due_screenshots(*this, context.graphics_context);
@@ -242,8 +246,8 @@ void Game::game_update(torvu::PluginContext& context) {
 // ---- Prediction ----
 
 void reset_prediction(Game& game) {
-  game.predicted_states.clear();
-  game.pending_reconcile.reset();
+  game.prediction.predicted_states.clear();
+  game.prediction.pending_reconcile.reset();
 }
 
 void copy_movement_state(game::PlayerState& into, const game::PlayerState& from) {
@@ -272,7 +276,7 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 
 void reconcile_prediction(Game& game, const torvu::Graph* scene) {
   using namespace game_tick_cpp;
-  std::optional<PendingReconcile> pending = std::exchange(game.pending_reconcile, std::nullopt);
+  std::optional<PendingReconcile> pending = std::exchange(game.prediction.pending_reconcile, std::nullopt);
   if (!pending) return;
   const PendingReconcile& server = *pending;
   if (!finite(server.position) || !finite(server.velocity)) {
@@ -280,7 +284,7 @@ void reconcile_prediction(Game& game, const torvu::Graph* scene) {
               server.acked_tick.value);
     return;
   }
-  auto& history = game.predicted_states;
+  auto& history = game.prediction.predicted_states;
   if (server.acked_tick.value == 0 || history.empty()) return;
   usize i = 0;
   while (i < history.size() && history[i].client_tick != server.acked_tick) ++i;
@@ -304,17 +308,20 @@ void reconcile_prediction(Game& game, const torvu::Graph* scene) {
               "server=[{}, {}, {}]",
               pos_error, server.position.y, server.acked_tick.value, predicted.x, predicted.y, predicted.z,
               server.position.x, server.position.y, server.position.z);
-    if (__builtin_add_overflow(game.reconcile_snap_count, 1, &game.reconcile_snap_count)) std::abort();
+    if (__builtin_add_overflow(game.prediction.reconcile_snap_count, 1,
+                               &game.prediction.reconcile_snap_count))
+      std::abort();
     drop_through();
     return;
   }
 
   VLOG_DEBUG(kReconcileTarget, "reconcile snap: tick={} pos_drift={:.3f}m vel_drift={:.3f}m/s",
              server.acked_tick.value, pos_error, vel_error);
-  if (pos_error >= 0.15f && __builtin_add_overflow(game.reconcile_snap_count, 1, &game.reconcile_snap_count))
+  if (pos_error >= 0.15f &&
+      __builtin_add_overflow(game.prediction.reconcile_snap_count, 1, &game.prediction.reconcile_snap_count))
     std::abort();
-  if (pos_error < 5.0f && pos_error > game.reconcile_max_correction_m)
-    game.reconcile_max_correction_m = pos_error;
+  if (pos_error < 5.0f && pos_error > game.prediction.reconcile_max_correction_m)
+    game.prediction.reconcile_max_correction_m = pos_error;
 
   game::PlayerState& state = game.player.state;
   const glm::vec3 old_position = state.position.vec();
@@ -344,38 +351,40 @@ void reconcile_prediction(Game& game, const torvu::Graph* scene) {
   drop_through();
 
   const glm::vec3 new_position = state.position.vec();
-  game.local_render_error += old_position - new_position;
-  if (glm::length(game.local_render_error) > 1.6f) game.local_render_error = glm::vec3(0.0f);
-  game.prev_player_position = new_position;
+  game.prediction.local_render_error += old_position - new_position;
+  if (glm::length(game.prediction.local_render_error) > 1.6f)
+    game.prediction.local_render_error = glm::vec3(0.0f);
+  game.prediction.prev_player_position = new_position;
 }
 
 // ---- Frame timing and ping ----
 
 void update_frame_timing(Game& game, torvu::PluginContext& context) {
   using namespace game_tick_cpp;
-  if (game.update_count != ~u32(0)) ++game.update_count;
+  if (game.frame_stats.update_count != ~u32(0)) ++game.frame_stats.update_count;
   const Instant now = game.run_services.monotonic_clock();
-  if (!game.fps_wall_clock) game.fps_wall_clock = now;
-  const f32 wall = seconds_or_zero(now - *game.fps_wall_clock);
+  if (!game.frame_stats.fps_wall_clock) game.frame_stats.fps_wall_clock = now;
+  const f32 wall = seconds_or_zero(now - *game.frame_stats.fps_wall_clock);
   if (wall >= 1.0f) {
-    game.current_fps = static_cast<f32>(game.fps_frame_count) / wall;
-    const f32 updates = static_cast<f32>(game.update_count) / wall;
-    if (const auto lows = frame_time_lows(game.frame_times))
-      std::tie(game.fps_1_low, game.fps_01_low) = *lows;
-    const f64 update_ms = static_cast<f64>(game.update_ns_accum) / 1'000'000.0;
+    game.frame_stats.current_fps = static_cast<f32>(game.frame_stats.fps_frame_count) / wall;
+    const f32 updates = static_cast<f32>(game.frame_stats.update_count) / wall;
+    if (const auto lows = frame_time_lows(game.frame_stats.frame_times))
+      std::tie(game.frame_stats.fps_1_low, game.frame_stats.fps_01_low) = *lows;
+    const f64 update_ms = static_cast<f64>(game.frame_stats.update_ns_accum) / 1'000'000.0;
     const f64 other_ms = std::max(static_cast<f64>(wall) * 1000.0 - update_ms, 0.0);
     VLOG_INFO(
         kTickTarget,
         "[FPS] updates/sec={:.0f} renders/sec={:.0f} 1%={:.0f} 0.1%={:.0f} wall={:.3f}s update_ms={:.0f} "
         "other_ms={:.0f}",
-        updates, game.current_fps, game.fps_1_low, game.fps_01_low, wall, update_ms, other_ms);
-    game.update_count = 0;
-    game.fps_timer = 0.0f;
-    game.fps_frame_count = 0;
-    game.update_ns_accum = 0;
-    game.fps_wall_clock = now;
+        updates, game.frame_stats.current_fps, game.frame_stats.fps_1_low, game.frame_stats.fps_01_low, wall,
+        update_ms, other_ms);
+    game.frame_stats.update_count = 0;
+    game.frame_stats.fps_timer = 0.0f;
+    game.frame_stats.fps_frame_count = 0;
+    game.frame_stats.update_ns_accum = 0;
+    game.frame_stats.fps_wall_clock = now;
   } else {
-    game.fps_timer += context.dt;
+    game.frame_stats.fps_timer += context.dt;
   }
 
   game.connection.ping_send_timer += context.dt;
@@ -393,11 +402,11 @@ void update_frame_timing(Game& game, torvu::PluginContext& context) {
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
       graphics != nullptr && graphics->renderer && graphics->renderer->scene_renderer) {
     const torvu::RendererStatistics& stats = graphics->renderer->scene_renderer->statistics();
-    game.perf_texture_cache = stats.texture_cache_size;
-    game.perf_geometry_cache = stats.geometry_cache_size;
-    game.perf_shader_cache = stats.shader_cache_size;
-    game.perf_draw_calls = stats.geometry.draw_calls;
-    game.perf_triangles = stats.geometry.triangles;
+    game.frame_stats.perf_texture_cache = stats.texture_cache_size;
+    game.frame_stats.perf_geometry_cache = stats.geometry_cache_size;
+    game.frame_stats.perf_shader_cache = stats.shader_cache_size;
+    game.frame_stats.perf_draw_calls = stats.geometry.draw_calls;
+    game.frame_stats.perf_triangles = stats.geometry.triangles;
   }
 }
 
@@ -428,7 +437,7 @@ std::string net_view(Game& game, Instant now) {
       "KiB/s {:.0f} pkt/s\n ↓ {:.1f} KiB/s {:.0f} pkt/s\n snap: {:.0f}/s reconcile: {}\n {} ping",
       game.connection.current_ping_ms, min, avg, max, stats.snapshot_jitter_ms, stats.snapshot_loss_pct,
       stats.sent_bytes_per_sec / 1024.0f, stats.sent_packets_per_sec, stats.recv_bytes_per_sec / 1024.0f,
-      stats.recv_packets_per_sec, stats.snapshots_per_sec, game.reconcile_snap_count,
+      stats.recv_packets_per_sec, stats.snapshots_per_sec, game.prediction.reconcile_snap_count,
       Game::sparkline(graph, 30));
 }
 
@@ -456,20 +465,20 @@ std::string without_newlines(std::string_view text) {
 }
 
 std::string combat_view(const Game& game) {
-  const f32 acc = game.session_shots_fired == 0 ? 0.0f
-                                                : static_cast<f32>(game.session_shots_hit) /
-                                                      static_cast<f32>(game.session_shots_fired) * 100.0f;
-  const f32 hs = game.session_shots_hit == 0 ? 0.0f
-                                             : static_cast<f32>(game.session_headshots) /
-                                                   static_cast<f32>(game.session_shots_hit) * 100.0f;
+  const f32 acc = game.tallies.session_shots_fired == 0 ? 0.0f
+                                                : static_cast<f32>(game.tallies.session_shots_hit) /
+                                                      static_cast<f32>(game.tallies.session_shots_fired) * 100.0f;
+  const f32 hs = game.tallies.session_shots_hit == 0 ? 0.0f
+                                             : static_cast<f32>(game.tallies.session_headshots) /
+                                                   static_cast<f32>(game.tallies.session_shots_hit) * 100.0f;
   std::string text = fmt::format(
       "COMBAT ───────────────────────────\n Session: DMG {:.0f} ACC {:.0f}% HS {:.0f}%\n K/D {}/{} Shots: {}",
-      game.my_damage, acc, hs, game.my_kills, game.my_deaths, game.session_shots_fired);
-  if (!game.combat_log.empty()) {
+      game.tallies.my_damage, acc, hs, game.tallies.my_kills, game.tallies.my_deaths, game.tallies.session_shots_fired);
+  if (!game.tallies.combat_log.empty()) {
     text += "\n ─── Recent ───";
-    const usize n = game.combat_log.size();
+    const usize n = game.tallies.combat_log.size();
     for (usize k = 0; k < std::min<usize>(n, 8); ++k) {
-      const CombatEvent& e = game.combat_log[n - 1 - k];
+      const CombatEvent& e = game.tallies.combat_log[n - 1 - k];
       text += fmt::format("\n [{:.1f}s] {} {} {} {:.0f} {}", e.game_time, combat_kind_label(e.event_type),
                           without_newlines(e.other_player), e.weapon, e.damage, e.hit_zone);
     }
@@ -479,24 +488,26 @@ std::string combat_view(const Game& game) {
 
 std::string perf_view(const Game& game) {
   f32 mean = 0.0f, sd = 0.0f;
-  if (!game.frame_times.empty()) {
-    const auto n = static_cast<f32>(game.frame_times.size());
-    for (const f32 t : game.frame_times) mean += t;
+  if (!game.frame_stats.frame_times.empty()) {
+    const auto n = static_cast<f32>(game.frame_stats.frame_times.size());
+    for (const f32 t : game.frame_stats.frame_times) mean += t;
     mean /= n;
     f32 sq = 0.0f;
-    for (const f32 t : game.frame_times) sq += (t - mean) * (t - mean);
+    for (const f32 t : game.frame_stats.frame_times) sq += (t - mean) * (t - mean);
     sd = std::sqrt(sq / n);
   }
-  const std::vector<f32> graph(game.frame_time_sparkline.begin(), game.frame_time_sparkline.end());
+  const std::vector<f32> graph(game.frame_stats.frame_time_sparkline.begin(),
+                               game.frame_stats.frame_time_sparkline.end());
   return fmt::format(
       "PERF ─────────────────────────────\n FPS: {:.0f} 1%: {:.0f} 0.1%: {:.0f}\n Frame time: {:.1f}ms var: "
       "{:.1f}ms\n "
       "phys ticks/frame: {}{}\n draws: {} tris: {}\n tex cache: {}{} geo: {} shd: {}\n {}",
-      game.current_fps, game.fps_1_low, game.fps_01_low, mean * 1000.0f, sd * 1000.0f,
-      game.perf_physics_ticks, game.perf_physics_ticks >= kMaxTicksPerUpdate ? " LATCHED!" : "",
-      game.perf_draw_calls, game.perf_triangles, game.perf_texture_cache,
-      game.perf_texture_cache > 200 ? " HIGH!" : "", game.perf_geometry_cache, game.perf_shader_cache,
-      Game::sparkline(graph, 40));
+      game.frame_stats.current_fps, game.frame_stats.fps_1_low, game.frame_stats.fps_01_low, mean * 1000.0f,
+      sd * 1000.0f, game.frame_stats.perf_physics_ticks,
+      game.frame_stats.perf_physics_ticks >= kMaxTicksPerUpdate ? " LATCHED!" : "",
+      game.frame_stats.perf_draw_calls, game.frame_stats.perf_triangles, game.frame_stats.perf_texture_cache,
+      game.frame_stats.perf_texture_cache > 200 ? " HIGH!" : "", game.frame_stats.perf_geometry_cache,
+      game.frame_stats.perf_shader_cache, Game::sparkline(graph, 40));
 }
 
 std::string player_view(const Game& game) {
@@ -529,12 +540,13 @@ std::string server_view(const Game& game) {
       "SERVER ───────────────────────────\n addr: {}\n tickrate: {} snaprate: {}\n players: {}\n phase: {} "
       "round: "
       "{}\n time: {}\n client tick: {}",
-      game.config.server_addr, game::kTicksPerSecond, game::kTicksPerSecond, game.remote.remote_players.size() + 1,
-      phase, game.match.round_number, phase_clock_text(game.match.phase_timer), game.game_tick);
+      game.config.server_addr, game::kTicksPerSecond, game::kTicksPerSecond,
+      game.remote.remote_players.size() + 1, phase, game.match.round_number,
+      phase_clock_text(game.match.phase_timer), game.prediction.game_tick);
 }
 
 std::string input_view(const Game& game) {
-  const game::PlayerInput& in = game.input;
+  const game::PlayerInput& in = game.controls.input;
   std::string keys;
   const std::pair<bool, std::string_view> labels[] = {
       {in.forward, "[W]"},  {in.backward, "[S]"},  {in.left, "[A]"},   {in.right, "[D]"},

@@ -65,7 +65,7 @@ struct PurchaseWords {
 void purchase_request(Game& game, const std::optional<u8>& slot, std::optional<u8>& last, PurchaseWords words,
                       void (Game::*act)(u8)) {
   if (fresh_request(slot, last)) {
-    if (game.config.test_scenario || game.buy_menu_open) {
+    if (game.config.test_scenario || game.arms.buy_menu_open) {
       VLOG_INFO(kTickActionsLog, "[TEST] {} weapon slot {}", words.doing, *slot);
       (game.*act)(*slot);
     } else {
@@ -76,27 +76,28 @@ void purchase_request(Game& game, const std::optional<u8>& slot, std::optional<u
 }
 
 bool chord_active(const Game& game, const game::PlayerInput& in) {
-  return in.drop_key || in.use_key || game.reload_chord.has_value();
+  return in.drop_key || in.use_key || game.controls.reload_chord.has_value();
 }
 
 // A bot's or scenario's drop, use and reload keys, and its fire clicks while one is held.
 void run_test_client_edges(Game& game, const game::PlayerInput& in) {
-  game.offhand_modifier_held = in.offhand_modifier;
+  game.controls.offhand_modifier_held = in.offhand_modifier;
   game.player.weapons.offhand_held = in.offhand_modifier;
-  if (in.drop_key != game.last_drop_key_input) game.on_drop_key_edge(in.drop_key);
-  if (in.use_key != game.last_use_key_input) {
-    game.input.use_key = in.use_key;
+  if (in.drop_key != game.controls.last_drop_key_input) game.on_drop_key_edge(in.drop_key);
+  if (in.use_key != game.controls.last_use_key_input) {
+    game.controls.input.use_key = in.use_key;
     if (in.use_key)
-      game.use_chord_clicked = false;
-    else if (!game.use_chord_clicked && game.pickup_target && game.player.state.is_alive && game.network)
+      game.controls.use_chord_clicked = false;
+    else if (!game.controls.use_chord_clicked && game.ground.pickup_target && game.player.state.is_alive &&
+             game.network)
       game.network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.pickup_target, 0}});
+          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.ground.pickup_target, 0}});
   }
-  if (in.reload != game.last_reload_key_input) game.on_reload_key_edge(in.reload);
+  if (in.reload != game.controls.last_reload_key_input) game.on_reload_key_edge(in.reload);
 }
 
 void request_slot(Game& game, u8 n) {
-  if (game.cooking_grenade) {
+  if (game.grenade.cooking_grenade) {
     VLOG_INFO(kTickActionsLog, "[TEST] Switch to slot {} ignored: grenade cook in progress", n);
     return;
   }
@@ -118,11 +119,11 @@ void request_slot(Game& game, u8 n) {
 
 void toggle_zoom(Game& game) {
   const game::Weapon* held = find_current_weapon(game.player.weapons);
-  if (!game.player.state.is_alive || game.spectator_mode != SpectatorMode::None || held == nullptr ||
-      held->type() != WeaponType::Sniper)
+  if (!game.player.state.is_alive || game.spectating.spectator_mode != SpectatorMode::None ||
+      held == nullptr || held->type() != WeaponType::Sniper)
     return;
-  const bool was = std::exchange(game.is_zoomed, !game.is_zoomed);
-  game.sniper_unscope_timer.reset();
+  const bool was = std::exchange(game.local_view.is_zoomed, !game.local_view.is_zoomed);
+  game.local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
   game.sound_cues.pending_zoom_sound = true;
   send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
@@ -168,17 +169,17 @@ void after_main_throw(Game& game, WeaponType type) {
 void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
   const game::PlayerState& s = game.player.state;
   if (!s.is_alive) {
-    game.cooking_grenade.reset();
+    game.grenade.cooking_grenade.reset();
     return;
   }
-  CookingGrenade& cook = *game.cooking_grenade;
+  CookingGrenade& cook = *game.grenade.cooking_grenade;
   cook.cook_elapsed += game::kTickSeconds;
   cook.fire_latched |= in.fire;
   cook.secondary_latched |= in.secondary_fire;
   const bool held = in.fire || in.secondary_fire;
   if (cook.grenade_type == WeaponType::Bomb) {
     if (held) return;
-    game.cooking_grenade.reset();
+    game.grenade.cooking_grenade.reset();
     (void)s.forward_vector();  // stops the program on a broken view
     game.execute_bomb_throw();
     return;
@@ -187,10 +188,10 @@ void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "{} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    game.cooking_grenade.reset();
+    game.grenade.cooking_grenade.reset();
     game.execute_grenade_throw(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
   } else if (!held) {
-    game.cooking_grenade.reset();
+    game.grenade.cooking_grenade.reset();
     sound_throw(game);
     game.execute_grenade_throw(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(),
                                false, std::max(fuse - done.cook_elapsed, 0.0f));
@@ -203,33 +204,34 @@ void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
 void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
   const game::PlayerState& s = game.player.state;
   game::WeaponInventory& w = game.player.weapons;
-  if (!game.offhand_cook) {
-    if (!s.is_alive || game.input.drop_key || game.input.use_key || game.reload_chord || !w.offhand ||
-        !w.offhand_held || !in.fire || !game::is_grenade(w.offhand->type()))
+  if (!game.grenade.offhand_cook) {
+    if (!s.is_alive || game.controls.input.drop_key || game.controls.input.use_key ||
+        game.controls.reload_chord || !w.offhand || !w.offhand_held || !in.fire ||
+        !game::is_grenade(w.offhand->type()))
       return;
     const WeaponType type = w.offhand->type();
     game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
     send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
     send(game, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
-    game.offhand_cook = CookingGrenade{0.0f, type, true, false};
+    game.grenade.offhand_cook = CookingGrenade{0.0f, type, true, false};
     VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
     return;
   }
   if (!s.is_alive) {
-    game.offhand_cook.reset();
+    game.grenade.offhand_cook.reset();
     return;
   }
-  CookingGrenade& cook = *game.offhand_cook;
+  CookingGrenade& cook = *game.grenade.offhand_cook;
   cook.cook_elapsed += game::kTickSeconds;
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "OFFHAND {} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    game.offhand_cook.reset();
+    game.grenade.offhand_cook.reset();
     w.offhand.reset();
     game.execute_grenade_throw(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
   } else if (!in.fire) {
-    game.offhand_cook.reset();
+    game.grenade.offhand_cook.reset();
     w.offhand.reset();
     sound_throw(game);
     // The off hand only lobs.
@@ -247,57 +249,58 @@ void tick_key_edges(Game& game, game::PlayerInput& in) {
   if (test_client)
     run_test_client_edges(game, in);
   else
-    game.player.weapons.offhand_held = game.offhand_modifier_held;
-  game.last_drop_key_input = in.drop_key;
-  game.last_use_key_input = in.use_key;
-  game.last_reload_key_input = in.reload;
+    game.player.weapons.offhand_held = game.controls.offhand_modifier_held;
+  game.controls.last_drop_key_input = in.drop_key;
+  game.controls.last_use_key_input = in.use_key;
+  game.controls.last_reload_key_input = in.reload;
 
   if (test_client && chord_active(game, in)) {
-    if (in.fire && !game.last_chord_fire_input) (void)game.handle_chord_click(true);
-    if (in.secondary_fire && !game.last_chord_secondary_input) (void)game.handle_chord_click(false);
+    if (in.fire && !game.controls.last_chord_fire_input) (void)game.handle_chord_click(true);
+    if (in.secondary_fire && !game.controls.last_chord_secondary_input) (void)game.handle_chord_click(false);
   }
-  game.last_chord_fire_input = in.fire;
-  game.last_chord_secondary_input = in.secondary_fire;
+  game.controls.last_chord_fire_input = in.fire;
+  game.controls.last_chord_secondary_input = in.secondary_fire;
 
   if (in.weapon_slot) request_slot(game, *in.weapon_slot);
 
   const bool scenario = game.config.test_scenario.has_value();
-  if (in.toggle_buy_menu && !game.last_buy_menu_input) {
+  if (in.toggle_buy_menu && !game.controls.last_buy_menu_input) {
     if (scenario || game.match.game_phase == GamePhase::Warmup ||
         game.match.game_phase == GamePhase::BuyPhase) {
-      game.buy_menu_open = !game.buy_menu_open;
-      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", game.buy_menu_open);
+      game.arms.buy_menu_open = !game.arms.buy_menu_open;
+      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", game.arms.buy_menu_open);
     } else {
       VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}",
                 phase_name(game.match.game_phase));
     }
   }
-  game.last_buy_menu_input = in.toggle_buy_menu;
+  game.controls.last_buy_menu_input = in.toggle_buy_menu;
 
-  purchase_request(game, in.buy_weapon, game.last_buy_weapon_input, {"Buying", "buy"}, &Game::buy_weapon);
-  purchase_request(game, in.refund_weapon, game.last_refund_weapon_input, {"Refunding", "refund"},
+  purchase_request(game, in.buy_weapon, game.controls.last_buy_weapon_input, {"Buying", "buy"},
+                   &Game::buy_weapon);
+  purchase_request(game, in.refund_weapon, game.controls.last_refund_weapon_input, {"Refunding", "refund"},
                    &Game::refund_weapon);
 
-  if (fresh_request(in.load_offhand, game.last_load_offhand_input)) {
+  if (fresh_request(in.load_offhand, game.controls.last_load_offhand_input)) {
     VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);
     // A one-shot request that is never repeated once lost: it goes reliably.
     if (game.network)
       game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
   }
-  game.last_load_offhand_input = in.load_offhand;
+  game.controls.last_load_offhand_input = in.load_offhand;
 
-  if (in.zoom && !game.last_zoom_input) toggle_zoom(game);
-  game.last_zoom_input = in.zoom;
+  if (in.zoom && !game.controls.last_zoom_input) toggle_zoom(game);
+  game.controls.last_zoom_input = in.zoom;
 
-  if (test_client && game.harness.test_player->is_zoomed != game.is_zoomed) {
-    game.harness.test_player->is_zoomed = game.is_zoomed;
-    game.harness.test_player->record_event(ZoomChanged{game.is_zoomed});
+  if (test_client && game.harness.test_player->is_zoomed != game.local_view.is_zoomed) {
+    game.harness.test_player->is_zoomed = game.local_view.is_zoomed;
+    game.harness.test_player->record_event(ZoomChanged{game.local_view.is_zoomed});
   }
 }
 
 void tick_grenades(Game& game, game::PlayerInput& in) {
   using namespace game_tick_actions_cpp;
-  if (game.cooking_grenade) tick_main_hand_cook(game, in);
+  if (game.grenade.cooking_grenade) tick_main_hand_cook(game, in);
   tick_offhand_cook(game, in);
 }
 

@@ -20,9 +20,9 @@ bool holding_bomb(const game::WeaponInventory& w) {
 // Red attacks the blue site and Blue the red one, the other way round once the sides have
 // swapped, as the server decides it.
 NodeHandle attack_site(const Game& game) {
-  if (game.local_team != game::Team::Red && game.local_team != game::Team::Blue) return {};
-  const bool blue_site = (game.local_team == game::Team::Red) != game.match.sides_swapped;
-  return blue_site ? game.bomb_zone_blue_collider : game.bomb_zone_red_collider;
+  if (game.roster.local_team != game::Team::Red && game.roster.local_team != game::Team::Blue) return {};
+  const bool blue_site = (game.roster.local_team == game::Team::Red) != game.match.sides_swapped;
+  return blue_site ? game.map_scene.bomb_zone_blue_collider : game.map_scene.bomb_zone_red_collider;
 }
 
 bool in_attack_site(const Game& game, const torvu::Graph* scene) {
@@ -36,8 +36,8 @@ bool can_plant(const Game& game, const torvu::Graph* scene) {
 }
 
 bool in_defuse_position(const Game& game) {
-  const proto::BombState& bomb = game.bomb_state;
-  if (!bomb.planted || bomb.planted_by_team == game.local_team || holding_bomb(game.player.weapons))
+  const proto::BombState& bomb = game.bomb.bomb_state;
+  if (!bomb.planted || bomb.planted_by_team == game.roster.local_team || holding_bomb(game.player.weapons))
     return false;
   const game::PlayerState& s = game.player.state;
   // A non-finite view stops here rather than aiming the test anywhere.
@@ -63,24 +63,24 @@ void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::Player
 void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {
   using namespace game_tick_bomb_cpp;
   if (input.fire && can_plant(game, &scene)) {
-    if (!game.is_planting) {
-      game.is_planting = true;
+    if (!game.bomb.is_planting) {
+      game.bomb.is_planting = true;
       VLOG_INFO(kBombLog, "Started planting bomb");
     }
     send(game, proto::ClientMessage::StartPlant{});
-  } else if (game.is_planting && !input.fire) {
-    game.is_planting = false;
+  } else if (game.bomb.is_planting && !input.fire) {
+    game.bomb.is_planting = false;
     VLOG_INFO(kBombLog, "Stopped planting bomb (fire released)");
     send(game, proto::ClientMessage::CancelPlant{});
   }
   if (input.fire && in_defuse_position(game)) {
-    if (!game.is_defusing) {
-      game.is_defusing = true;
+    if (!game.bomb.is_defusing) {
+      game.bomb.is_defusing = true;
       VLOG_INFO(kBombLog, "Started defusing bomb");
     }
     send(game, proto::ClientMessage::StartDefuse{});
-  } else if (game.is_defusing) {
-    game.is_defusing = false;
+  } else if (game.bomb.is_defusing) {
+    game.bomb.is_defusing = false;
     VLOG_INFO(kBombLog, "Stopped defusing bomb");
     send(game, proto::ClientMessage::CancelDefuse{});
   }

@@ -72,8 +72,8 @@ void report_measurements(Game& game) {
     runner.record_event(
         PoseObserved{id, glm::vec3(p[0], p[1], p[2]), state, time, body_yaw, aim_pitch, aim_yaw, crouching});
   }
-  runner.record_event(ReconcileSnapCount{game.reconcile_snap_count});
-  runner.record_event(ReconcileCorrection{game.reconcile_max_correction_m});
+  runner.record_event(ReconcileSnapCount{game.prediction.reconcile_snap_count});
+  runner.record_event(ReconcileCorrection{game.prediction.reconcile_max_correction_m});
   runner.is_crouching = s.is_crouching;
   const u32 ammo = held_weapon(game.player.weapons).ammo;
   runner.has_ammo = ammo > 0;
@@ -129,15 +129,15 @@ game::PlayerInput produce_input(Game& game, const torvu::Scene* scene) {
   } else {
     input = game.harness.test_player->scripted_input(host);
   }
-  game.input = input;
+  game.controls.input = input;
   return input;
 }
 
 void fire_weapons(Game& game, const game::PlayerInput& in, const torvu::Scene* scene) {
-  if (in.drop_key || in.use_key || game.reload_chord) return;
+  if (in.drop_key || in.use_key || game.controls.reload_chord) return;
   if (!in.fire && !in.secondary_fire) return;
-  const bool kept_fire = std::exchange(game.input.fire, in.fire);
-  const bool kept_secondary = std::exchange(game.input.secondary_fire, in.secondary_fire);
+  const bool kept_fire = std::exchange(game.controls.input.fire, in.fire);
+  const bool kept_secondary = std::exchange(game.controls.input.secondary_fire, in.secondary_fire);
   const game::WeaponInventory& weapons = game.player.weapons;
   if (weapons.offhand && weapons.offhand_held) {
     if (in.secondary_fire) {
@@ -149,17 +149,17 @@ void fire_weapons(Game& game, const game::PlayerInput& in, const torvu::Scene* s
   } else {
     game.attempt_weapon_fire(scene, 0);
   }
-  game.input.fire = kept_fire;
-  game.input.secondary_fire = kept_secondary;
+  game.controls.input.fire = kept_fire;
+  game.controls.input.secondary_fire = kept_secondary;
 }
 
 std::optional<proto::SpectatorView> spectator_view(const Game& game) {
-  switch (game.spectator_mode) {
+  switch (game.spectating.spectator_mode) {
     case SpectatorMode::FreeRoam:
-      return proto::SpectatorView{proto::SpectatorView::FreeRoam{game.free_cam_position}};
+      return proto::SpectatorView{proto::SpectatorView::FreeRoam{game.spectating.free_cam_position}};
     case SpectatorMode::FollowPlayer:
-      if (game.spectated_player_id)
-        return proto::SpectatorView{proto::SpectatorView::FollowPlayer{*game.spectated_player_id}};
+      if (game.spectating.spectated_player_id)
+        return proto::SpectatorView{proto::SpectatorView::FollowPlayer{*game.spectating.spectated_player_id}};
       return std::nullopt;
     default:
       return std::nullopt;
@@ -170,10 +170,10 @@ void send_input_frames(Game& game) {
   if (!game.network) return;
   proto::ClientMessage::InputFrames batch;
   batch.spectator_view = spectator_view(game);
-  if (!game.observer) {
+  if (!game.spectating.observer) {
     batch.frames = std::move(game.scratch_input_batch);
     batch.frames.clear();
-    for (const proto::InputFrame& frame : game.input_backup_ring) batch.frames.push_back(frame);
+    for (const proto::InputFrame& frame : game.prediction.input_backup_ring) batch.frames.push_back(frame);
   }
   proto::ClientMessage message{std::move(batch)};
   game.network->send(message);
@@ -187,8 +187,8 @@ void send_input_frames(Game& game) {
 }  // namespace game_tick_loop_cpp
 
 game::PlayerInput sample_held_input(Game& game) {
-  game::PlayerInput in = game.console.console_open ? game::PlayerInput{} : game.input;
-  PlayerInputPressLatch& latch = game.input_press_latch;
+  game::PlayerInput in = game.console.console_open ? game::PlayerInput{} : game.controls.input;
+  PlayerInputPressLatch& latch = game.controls.input_press_latch;
   in.forward |= latch.forward;
   in.backward |= latch.backward;
   in.left |= latch.left;
@@ -197,17 +197,18 @@ game::PlayerInput sample_held_input(Game& game) {
   in.crouch |= latch.crouch;
   in.walk |= latch.walk;
   latch = PlayerInputPressLatch{};
-  if (in.left && in.right) (game.socd_lr_last == HeldBind::Right ? in.left : in.right) = false;
-  if (in.forward && in.backward) (game.socd_fb_last == HeldBind::Backward ? in.forward : in.backward) = false;
-  if (game::input_trace_enabled() && std::pair{in.left, in.right} != game.input_trace_last_lr) {
-    VLOG_INFO("client::game_tick_loop", "INPUT_TRACE SAMPLE tick={} L={} R={}", game.game_tick + 1, in.left,
-              in.right);
-    game.input_trace_last_lr = {in.left, in.right};
+  if (in.left && in.right) (game.controls.socd_lr_last == HeldBind::Right ? in.left : in.right) = false;
+  if (in.forward && in.backward)
+    (game.controls.socd_fb_last == HeldBind::Backward ? in.forward : in.backward) = false;
+  if (game::input_trace_enabled() && std::pair{in.left, in.right} != game.controls.input_trace_last_lr) {
+    VLOG_INFO("client::game_tick_loop", "INPUT_TRACE SAMPLE tick={} L={} R={}", game.prediction.game_tick + 1,
+              in.left, in.right);
+    game.controls.input_trace_last_lr = {in.left, in.right};
   }
-  game.input.mouse_delta = glm::vec2(0.0f);
-  if (!game.wheel_pulse_queue.empty()) {
-    const auto [name, pressed] = game.wheel_pulse_queue.front();
-    game.wheel_pulse_queue.pop_front();
+  game.controls.input.mouse_delta = glm::vec2(0.0f);
+  if (!game.controls.wheel_pulse_queue.empty()) {
+    const auto [name, pressed] = game.controls.wheel_pulse_queue.front();
+    game.controls.wheel_pulse_queue.pop_front();
     (void)apply_held_player_input_bind(game.settings, name, pressed, in);
   }
   return in;
@@ -238,7 +239,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
                        f32 fall_damage) {
   using namespace game_tick_loop_cpp;
   game::PlayerState& s = game.player.state;
-  const glm::vec3 pre = game.pre_collision_velocity;
+  const glm::vec3 pre = game.prediction.pre_collision_velocity;
   const glm::vec3 v = s.velocity.vec();
 
   const f32 impact = game::horizontal_impact_speed(pre, v);
@@ -265,20 +266,21 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
     }
   }
 
-  if (game.game_tick % game::kTicksPerSecond == 0) {
+  if (game.prediction.game_tick % game::kTicksPerSecond == 0) {
     const glm::vec3 p = s.position.vec();
     log_tick_info("Tick {}: pos=[{:.1f}, {:.1f}, {:.1f}] forward={} walk={} crouch={} fire={}",
-                  game.game_tick, p.x, p.y, p.z, game.input.forward, game.input.walk, game.input.crouch,
-                  game.input.fire);
+                  game.prediction.game_tick, p.x, p.y, p.z, game.controls.input.forward,
+                  game.controls.input.walk, game.controls.input.crouch, game.controls.input.fire);
   }
   tick_bomb_site_requests(game, scene, input);
 
   const bool grounded = s.is_grounded;
-  if (grounded && !game.was_grounded_last_frame) {
+  if (grounded && !game.prediction.was_grounded_last_frame) {
     const f32 vy = pre.y;
     if (vy < -kLandSoundSpeed) {
-      if (game.elapsed_time - game.audio.last_land_sound_time > kLandSoundGap) game.audio.pending_land_sound = -vy;
-      game.pending_land_dip_fall_speed = -vy;
+      if (game.prediction.elapsed_time - game.audio.last_land_sound_time > kLandSoundGap)
+        game.audio.pending_land_sound = -vy;
+      game.prediction.pending_land_dip_fall_speed = -vy;
     }
   }
   // The fall damage of the step was already applied by the shared step; here it is told.
@@ -292,25 +294,25 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
     if (game.harness.test_player) game.harness.test_player->record_event(CollisionDamage{fall_damage});
   }
 
-  if (!game.kill_zone_collider.is_none() && scene.is_valid_handle(game.kill_zone_collider) &&
+  if (!game.map_scene.kill_zone_collider.is_none() && scene.is_valid_handle(game.map_scene.kill_zone_collider) &&
       game::raycast_scene_hits_collider(scene, s.position.vec() + glm::vec3(0.0f, kKillZoneRayRise, 0.0f),
-                                        glm::vec3(0.0f, -1.0f, 0.0f), game.kill_zone_collider,
+                                        glm::vec3(0.0f, -1.0f, 0.0f), game.map_scene.kill_zone_collider,
                                         kKillZoneRayLength)) {
     VLOG_INFO(kLoopTarget, "Player hit kill zone! Instant death.");
     s.health = game::Hp(0.0f);
   }
 
-  if (game.was_grounded_last_frame) {
+  if (game.prediction.was_grounded_last_frame) {
     if (grounded) {
       s.is_grounded = true;
       if (s.velocity.y < 0.0f) s.velocity.y = 0.0f;
     } else {
       if (s.velocity.y > 0.0f) game.sound_cues.pending_jump_sound = true;
-      game.was_grounded_last_frame = false;
+      game.prediction.was_grounded_last_frame = false;
       s.is_grounded = false;
     }
   } else {
-    game.was_grounded_last_frame = grounded;
+    game.prediction.was_grounded_last_frame = grounded;
     s.is_grounded = grounded;
     if (grounded && s.velocity.y < 0.0f) s.velocity.y = 0.0f;
   }
@@ -318,16 +320,16 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
 
 void Game::run_single_physics_tick(torvu::PluginContext& context) {
   using namespace game_tick_loop_cpp;
-  if (!last_physics_time) std::abort();
+  if (!prediction.last_physics_time) std::abort();
   game::PlayerState& s = player.state;
-  prev_player_position = s.position.vec();
-  prev_yaw = s.yaw;
-  prev_pitch = s.pitch;
+  prediction.prev_player_position = s.position.vec();
+  prediction.prev_yaw = s.yaw;
+  prediction.prev_pitch = s.pitch;
   if ((match.game_phase == GamePhase::Playing || match.game_phase == GamePhase::RoundEnd) &&
       !config.test_scenario)
-    buy_menu_open = false;
-  if (__builtin_add_overflow(game_tick, 1, &game_tick)) std::abort();
-  if (fire_suppress_frames > 0) --fire_suppress_frames;
+    arms.buy_menu_open = false;
+  if (__builtin_add_overflow(prediction.game_tick, 1, &prediction.game_tick)) std::abort();
+  if (controls.fire_suppress_frames > 0) --controls.fire_suppress_frames;
   sample_remotes(*this);
   torvu::Scene* scene_ref = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene);
   tick_bot_navigation(*this, scene_ref);
@@ -344,23 +346,23 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
     VLOG_INFO(kLoopTarget, "[TEST] Vote-kicked {}", target->value);
   }
 
-  if (match.game_phase == GamePhase::BuyPhase && spectator_mode == SpectatorMode::None)
+  if (match.game_phase == GamePhase::BuyPhase && spectating.spectator_mode == SpectatorMode::None)
     in.forward = in.backward = in.left = in.right = in.jump = in.crouch = in.walk = in.fire = false;
   tick_bomb_handling_lock(*this, scene_ref != nullptr ? &scene_ref->graph : nullptr, in);
-  if (fire_release_required && !in.fire) {
-    fire_release_required = false;
+  if (controls.fire_release_required && !in.fire) {
+    controls.fire_release_required = false;
     VLOG_INFO(kLoopTarget, "Fire released, can shoot again");
   }
-  if (rmb_release_required && !in.secondary_fire) rmb_release_required = false;
-  pre_collision_velocity = s.velocity.vec();
-  input.use_key = in.use_key;
-  input.drop_key = in.drop_key;
+  if (controls.rmb_release_required && !in.secondary_fire) controls.rmb_release_required = false;
+  prediction.pre_collision_velocity = s.velocity.vec();
+  controls.input.use_key = in.use_key;
+  controls.input.drop_key = in.drop_key;
   tick_key_edges(*this, in);
   tick_grenades(*this, in);
 
   f32 sensitivity =
       config.test_scenario ? kScriptedSensitivity : settings.mouse_sensitivity * kRadiansPerCount;
-  if (is_zoomed) sensitivity *= kZoomSensitivity;
+  if (local_view.is_zoomed) sensitivity *= kZoomSensitivity;
   const f32 weight_mult = player.weapons.weight_speed_multiplier();
   f32 fall_damage = 0.0f;
   if (scene_ref == nullptr)
@@ -374,17 +376,22 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
 
   // A full history hands its oldest record over: the state is copied into that record's storage
   // (keeping its contact list's capacity) and moved on from there, so the ring never allocates.
-  const bool full = predicted_states.size() >= kPredictionHistoryLimit;
-  PredictedTick& slot = full ? predicted_states.recycle_front() : predicted_states.emplace_back();
+  const bool full = prediction.predicted_states.size() >= kPredictionHistoryLimit;
+  PredictedTick& slot =
+      full ? prediction.predicted_states.recycle_front() : prediction.predicted_states.emplace_back();
   slot.state_after = s;
-  slot = PredictedTick{game::Tick(game_tick), std::move(slot.state_after), in, sensitivity, settings.invert_y,
+  slot = PredictedTick{game::Tick(prediction.game_tick),
+                       std::move(slot.state_after),
+                       in,
+                       sensitivity,
+                       settings.invert_y,
                        weight_mult};
 
   tick_weapon_timers(*this);
   if (scene_ref != nullptr) apply_step_damage(*this, scene_ref->graph, in, fall_damage);
 
   proto::InputFrame frame;
-  frame.client_tick = game::Tick(game_tick);
+  frame.client_tick = game::Tick(prediction.game_tick);
   frame.yaw = s.yaw;
   frame.pitch = s.pitch;
   frame.forward = in.forward;
@@ -395,15 +402,15 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   frame.crouch = in.crouch;
   frame.walk = in.walk;
   frame.fire = in.fire;
-  frame.shot = std::exchange(pending_shot, std::nullopt);
-  frame.offhand_shot = std::exchange(pending_offhand_shot, std::nullopt);
+  frame.shot = std::exchange(prediction.pending_shot, std::nullopt);
+  frame.offhand_shot = std::exchange(arms.pending_offhand_shot, std::nullopt);
   frame.current_weapon = game::weapon_index(held_weapon(player.weapons).type());
-  frame.offhand_held = offhand_modifier_held;
-  if (input_backup_ring.size() >= kInputBackupFrames) input_backup_ring.pop_front();
-  input_backup_ring.push_back(std::move(frame));
+  frame.offhand_held = controls.offhand_modifier_held;
+  if (prediction.input_backup_ring.size() >= kInputBackupFrames) prediction.input_backup_ring.pop_front();
+  prediction.input_backup_ring.push_back(std::move(frame));
   send_input_frames(*this);
 
-  *last_physics_time += kTickDuration;
+  *prediction.last_physics_time += kTickDuration;
 }
 
 // ---- The scenario runner's host ----
@@ -427,11 +434,11 @@ ScriptPhase GameScenarioHost::phase() const {
       return ScriptPhase::Other;
   }
 }
-void GameScenarioHost::set_local_team(game::Team team) { game_.local_team = team; }
-bool GameScenarioHost::is_ready() const { return game_.is_ready; }
-void GameScenarioHost::set_ready(bool ready) { game_.is_ready = ready; }
-bool GameScenarioHost::is_short_consent() const { return game_.is_short_consent; }
-void GameScenarioHost::set_short_consent(bool consent) { game_.is_short_consent = consent; }
+void GameScenarioHost::set_local_team(game::Team team) { game_.roster.local_team = team; }
+bool GameScenarioHost::is_ready() const { return game_.roster.is_ready; }
+void GameScenarioHost::set_ready(bool ready) { game_.roster.is_ready = ready; }
+bool GameScenarioHost::is_short_consent() const { return game_.roster.is_short_consent; }
+void GameScenarioHost::set_short_consent(bool consent) { game_.roster.is_short_consent = consent; }
 void GameScenarioHost::set_pending_report(PlayerId target, proto::ReportReason reason) {
   game_.harness.pending_scripted_report = std::pair{target, reason};
 }

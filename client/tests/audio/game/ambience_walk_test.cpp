@@ -25,7 +25,7 @@ TEST(AmbienceWalk, TheOutdoorBedGivesWayToTheHallsAndTheRoomsTailChanges) {
   m.resources.update_or_load_registry();
   auto loaded = game::load_map_into(m.scene, m.resources, "data/maps/yard/map.glb");
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
-  m.game.surface_colliders = {loaded->collider_materials.begin(), loaded->collider_materials.end()};
+  m.game.map_scene.surface_colliders = {loaded->collider_materials.begin(), loaded->collider_materials.end()};
   ASSERT_TRUE(load_ambient_sounds(m.game.audio, m.scene, m.resources).has_value());
   ASSERT_TRUE(m.game.audio.ambient_sounds.has_value());
   ASSERT_EQ(m.game.audio.ambient_sounds->zones.size(), 3u);

@@ -56,11 +56,11 @@ TEST(AudioBusUpdate, TinnitusAndWindOfTheViewedPlayerSetTheBuses) {
   MixGame m;
   m.game.remote.remote_players[PlayerId(7)] = remote(7);
   m.game.remote.remote_players[PlayerId(7)].tinnitus_level = 1.0f;
-  m.game.spectator_mode = SpectatorMode::FollowPlayer;
-  m.game.spectated_player_id = PlayerId(7);
+  m.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  m.game.spectating.spectated_player_id = PlayerId(7);
   m.frames(100, 0.05f);
   EXPECT_NEAR(m.bus("Gameplay")->gain, 0.04f, 1e-3f);
-  m.game.spectator_mode = SpectatorMode::FreeRoam;
+  m.game.spectating.spectator_mode = SpectatorMode::FreeRoam;
   m.frames(100, 0.05f);
   EXPECT_NEAR(m.game.audio.tinnitus_accumulator.current, 0.0f, 1e-4f);
   EXPECT_NEAR(m.bus("Gameplay")->gain, 1.0f, 1e-3f);
@@ -255,8 +255,8 @@ TEST(AudioBusUpdate, ANotANumberInARealSnapshotNeverReachesTheMix) {
   auto state = std::get<proto::server_messages::GameState>(checked.message->value);
   EXPECT_TRUE(state.players.empty()) << "both entries dropped";
   m.game.handle_game_state(state.players, state.tick, {}, {}, {}, {});
-  m.game.spectator_mode = SpectatorMode::FollowPlayer;
-  m.game.spectated_player_id = PlayerId(7);
+  m.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  m.game.spectating.spectated_player_id = PlayerId(7);
   m.frames(3);
   EXPECT_TRUE(std::isfinite(m.game.audio.tinnitus_accumulator.current));
   EXPECT_EQ(m.game.audio.wind_accumulator.smoothed_speed, 0.0f);

@@ -119,12 +119,12 @@ struct Beep {
   InSounds in{t};
   BoxScene s;
   Beep() {
-    t.game.bomb_state.planted = true;
-    t.game.bomb_state.position = {2.0f, 0.0f, 3.0f};
+    t.game.bomb.bomb_state.planted = true;
+    t.game.bomb.bomb_state.position = {2.0f, 0.0f, 3.0f};
   }
   void run(f32 dt) {
     Game& g = t.game;
-    update_bomb_beep(g.sound_cues, g.audio, {g.bomb_state, g.bomb_beacon_light, g.bomb_beacon_phase}, s.scene,
+    update_bomb_beep(g.sound_cues, g.audio, {g.bomb.bomb_state, g.bomb.bomb_beacon_light, g.bomb.bomb_beacon_phase}, s.scene,
                      t.e.engine.resource_manager, dt);
   }
   const torvu::Sound* source() const {
@@ -134,26 +134,26 @@ struct Beep {
 
 TEST(BombBeep, ABombFirstSeenWith20sLeftStartsTheTrackAt15sAndTheBeaconInStep) {
   Beep b;
-  b.t.game.bomb_state.timer = 20.0f + 1.0f / 64.0f;
-  b.t.game.bomb_beacon_light = create_bomb_beacon_light(b.s.scene, {2.0f, 0.15f, 3.0f});
+  b.t.game.bomb.bomb_state.timer = 20.0f + 1.0f / 64.0f;
+  b.t.game.bomb.bomb_beacon_light = create_bomb_beacon_light(b.s.scene, {2.0f, 0.15f, 3.0f});
   b.run(1.0f / 64.0f);
   ASSERT_NE(b.source(), nullptr);
   EXPECT_NEAR(b.source()->playback_time.get(), 15.0f, 1e-4f);
   EXPECT_FALSE(b.source()->play_once.get());
-  EXPECT_EQ(b.t.game.bomb_state.timer, 20.0f);
+  EXPECT_EQ(b.t.game.bomb.bomb_state.timer, 20.0f);
   ASSERT_TRUE(b.t.game.sound_cues.bomb_beep_track);
   // The beacon flashes on the beep the track starts with, then 0.15 + 0.85 × 20 / 35 s later.
-  EXPECT_EQ(b.t.game.bomb_beacon_phase, 1.0f);
+  EXPECT_EQ(b.t.game.bomb.bomb_beacon_phase, 1.0f);
   const f32 interval = 0.15f + 0.85f * 20.0f / 35.0f;
   f32 t = 0.0f;
   b.run(1.0f / 64.0f);
   t += 1.0f / 64.0f;
-  while (b.t.game.bomb_beacon_phase < 1.0f && t < 2.0f) {
+  while (b.t.game.bomb.bomb_beacon_phase < 1.0f && t < 2.0f) {
     b.run(1.0f / 64.0f);
     t += 1.0f / 64.0f;
   }
   EXPECT_NEAR(t, interval, 2.0f / 64.0f);
-  const auto* light = b.s.scene.graph.try_get_as<torvu::PointLight>(b.t.game.bomb_beacon_light);
+  const auto* light = b.s.scene.graph.try_get_as<torvu::PointLight>(b.t.game.bomb.bomb_beacon_light);
   ASSERT_NE(light, nullptr);
   b.run(1.0f / 64.0f);
   EXPECT_NEAR(light->base_light.intensity.get(), (1.0f - (1.0f / 64.0f) / 0.15f) * 4.0f + 0.5f, 1e-4f);
@@ -161,19 +161,19 @@ TEST(BombBeep, ABombFirstSeenWith20sLeftStartsTheTrackAt15sAndTheBeaconInStep) {
 
 TEST(BombBeep, DefusingRemovesTheSoundAndALaterPlantStartsAgain) {
   Beep b;
-  b.t.game.bomb_state.timer = 35.0f;
+  b.t.game.bomb.bomb_state.timer = 35.0f;
   b.run(0.1f);
   const NodeHandle first = b.t.game.sound_cues.bomb_beep_source;
   ASSERT_NE(b.source(), nullptr);
   EXPECT_NEAR(b.source()->playback_time.get(), 0.1f, 1e-4f);  // the frame's time already ran
-  b.t.game.bomb_state.planted = false;
+  b.t.game.bomb.bomb_state.planted = false;
   b.run(0.1f);
   EXPECT_FALSE(b.s.scene.graph.try_get_node(first));
   EXPECT_TRUE(b.t.game.sound_cues.bomb_beep_source.is_none());
   EXPECT_EQ(b.t.game.sound_cues.bomb_beep_phase, 1.0f);
   EXPECT_EQ(b.t.game.audio.bomb_beep_elapsed, 0.0f);
-  b.t.game.bomb_state.planted = true;
-  b.t.game.bomb_state.timer = 35.0f;
+  b.t.game.bomb.bomb_state.planted = true;
+  b.t.game.bomb.bomb_state.timer = 35.0f;
   b.run(0.1f);
   ASSERT_NE(b.source(), nullptr);
   EXPECT_NE(b.t.game.sound_cues.bomb_beep_source, first);
@@ -182,7 +182,7 @@ TEST(BombBeep, DefusingRemovesTheSoundAndALaterPlantStartsAgain) {
 
 TEST(BombBeep, AWallGlidesTheGainDownOverFrames) {
   Beep b;
-  b.t.game.bomb_state.timer = 30.0f;
+  b.t.game.bomb.bomb_state.timer = 30.0f;
   b.run(1.0f / 60.0f);
   b.run(1.0f / 60.0f);
   const f32 open = *b.t.game.sound_cues.bomb_beep_occ_gain;
@@ -201,11 +201,11 @@ TEST(BombBeep, AWallGlidesTheGainDownOverFrames) {
 
 TEST(BombBeep, ABeaconWhoseNodeWentIsClearedAndNoBeaconMeansSoundOnly) {
   Beep b;
-  b.t.game.bomb_state.timer = 30.0f;
-  b.t.game.bomb_beacon_light = create_bomb_beacon_light(b.s.scene, {2.0f, 0.15f, 3.0f});
-  b.s.scene.graph.remove_node(b.t.game.bomb_beacon_light);  // a world reset
+  b.t.game.bomb.bomb_state.timer = 30.0f;
+  b.t.game.bomb.bomb_beacon_light = create_bomb_beacon_light(b.s.scene, {2.0f, 0.15f, 3.0f});
+  b.s.scene.graph.remove_node(b.t.game.bomb.bomb_beacon_light);  // a world reset
   b.run(1.0f / 60.0f);
-  EXPECT_TRUE(b.t.game.bomb_beacon_light.is_none());
+  EXPECT_TRUE(b.t.game.bomb.bomb_beacon_light.is_none());
   EXPECT_NE(b.source(), nullptr);
   b.run(1.0f / 60.0f);
   EXPECT_NE(b.source(), nullptr);

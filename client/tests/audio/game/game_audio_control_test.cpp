@@ -58,9 +58,9 @@ TEST(TogglePlayerMute, MutesByClientIdAndSavesAtOnce) {
   MixGame m;
   m.game.settings = GameSettings::make_default();
   const std::string id = "0123456789abcdef-0123456789abcdef";
-  m.game.peer_client_ids[PlayerId(5)] = id;
+  m.game.roster.peer_client_ids[PlayerId(5)] = id;
   m.game.remote.remote_players[PlayerId(5)].name = "Bad\nName";
-  m.game.peer_client_ids[PlayerId(6)] = "fedcba9876543210-fedcba9876543210";
+  m.game.roster.peer_client_ids[PlayerId(6)] = "fedcba9876543210-fedcba9876543210";
   struct Step {
     PlayerId player;
     std::optional<bool> muted;  // the entry of player 5 afterwards; none: no entry

@@ -49,7 +49,7 @@ struct Sfx {
   }
   // A floor box under the player's feet, its top at y = 0, of `material`.
   void floor(game::SurfaceMaterial material) {
-    t.game.surface_colliders[s.box({0.0f, -0.05f, 0.0f}, {5.0f, 0.05f, 5.0f})] = material;
+    t.game.map_scene.surface_colliders[s.box({0.0f, -0.05f, 0.0f}, {5.0f, 0.05f, 5.0f})] = material;
     s.update();
   }
 };
@@ -109,7 +109,7 @@ TEST(SoundPass, FootstepsFollowTheBobOnTheSurfaceUnderTheFeet) {
     g.player.state.velocity = game::WorldVec(glm::vec3(c.speed * 0.6f, 0.0f, c.speed * 0.8f));
     g.player.state.is_grounded = c.grounded;
     g.audio.footstep_bob_sin_positive = true;
-    g.viewmodel.bob_phase = 1.5f * std::numbers::pi_v<f32> / 2.25f;  // sin = −1
+    g.arms.viewmodel.bob_phase = 1.5f * std::numbers::pi_v<f32> / 2.25f;  // sin = −1
     (void)f.t.sent();
     ShuffleBag bag = g.sound_cues.footstep_index;
     f.run();
@@ -146,7 +146,7 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
   for (const auto& [speed, factor] : {std::pair{2.0f, 0.25f}, {2.5f, 0.25f}, {11.25f, 0.625f}, {20.0f, 1.0f}, {35.0f, 1.0f}}) {
     SCOPED_TRACE(speed);
     Sfx f;
-    f.t.game.elapsed_time = 12.5f;
+    f.t.game.prediction.elapsed_time = 12.5f;
     f.t.game.audio.pending_land_sound = speed;
     (void)f.t.sent();
     ShuffleBag bag = f.t.game.sound_cues.land_index;

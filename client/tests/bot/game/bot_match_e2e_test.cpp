@@ -60,7 +60,7 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
     t.c.game.process_keyboard_input(torvu::PhysicalKey::named(torvu::KeyCode::F2), false, std::nullopt);
     t.ticks(96);
   }
-  ASSERT_EQ(t.c.game.local_team, game::Team::Red);
+  ASSERT_EQ(t.c.game.roster.local_team, game::Team::Red);
   TestInputPlayer runner;
   runner.bot_brain.emplace(42);
   t.c.game.harness.test_player = std::move(runner);
@@ -69,7 +69,7 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
   int tick = 0;
   bool carried = false;
   std::string trace;  // where the bot was each second, for a failure's message
-  for (; tick < kLimit && !t.c.game.bomb_state.planted; ++tick) {
+  for (; tick < kLimit && !t.c.game.bomb.bomb_state.planted; ++tick) {
     t.ticks(1);
     if (tick % 192 == 0) {
       const glm::vec3 p = t.c.game.player.state.position.vec();
@@ -85,18 +85,18 @@ TEST(BotOnLoopback, TheRedCarrierWalksTheGauntletToTheBlueSiteAndPlants) {
   ASSERT_TRUE(t.c.game.bot_nav.nav_grid) << "the bot built its grid";
   EXPECT_GT(t.c.game.bot_nav.nav_grid->stats.walkable_nodes, 300u);
   EXPECT_TRUE(carried) << "the server made the bot Red's carrier";
-  ASSERT_TRUE(t.c.game.bomb_state.planted)
+  ASSERT_TRUE(t.c.game.bomb.bomb_state.planted)
       << "no BombPlanted in 90 s; the bot ended at (" << at.x << ", " << at.y << ", " << at.z << ")\n"
       << trace << "its decisions:\n"
       << decisions;
-  EXPECT_EQ(t.c.game.bomb_state.planted_by_team, game::Team::Red);
+  EXPECT_EQ(t.c.game.bomb.bomb_state.planted_by_team, game::Team::Red);
   ASSERT_TRUE(t.h.core().match);
   EXPECT_TRUE(t.h.core().match->bomb.state.planted) << "the server holds the bomb planted";
-  const glm::vec3 site = t.c.game.bomb_zone_blue_positions.at(0);
-  EXPECT_LT(glm::distance(glm::vec2(t.c.game.bomb_state.position.x, t.c.game.bomb_state.position.z),
+  const glm::vec3 site = t.c.game.map_scene.bomb_zone_blue_positions.at(0);
+  EXPECT_LT(glm::distance(glm::vec2(t.c.game.bomb.bomb_state.position.x, t.c.game.bomb.bomb_state.position.z),
                           glm::vec2(site.x, site.z)),
             3.0f);
-  EXPECT_GT(t.c.game.bomb_state.position.y, 2.0f) << "on the high platform";
+  EXPECT_GT(t.c.game.bomb.bomb_state.position.y, 2.0f) << "on the high platform";
   EXPECT_EQ(t.c.count("Bomb planted by player"), 1u);
   EXPECT_EQ(t.c.count("Nav grid built"), 1u);
   // Before the round the bot has no carrier to follow and heads for the enemy spawn.
@@ -125,7 +125,7 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   ASSERT_EQ(t.c.game.match.game_phase, GamePhase::Playing);
   t.ticks(96);  // on its way
   ASSERT_TRUE(t.c.game.hud.hud_created);
-  ASSERT_FALSE(t.c.game.flash_effect);
+  ASSERT_FALSE(t.c.game.arms.flash_effect);
 
   // A metre and a half ahead of the eyes the server's own sums give full strength.
   const game::PlayerState& body = t.h.core().players.at(t.me).state;
@@ -142,12 +142,12 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   std::vector<Seen> seen;
   f32 peak = 0.0f;
   for (int i = 0; i < 192 * 6; ++i) {
-    const f32 given = t.c.game.flash_effect ? t.c.game.flash_effect->intensity : 0.0f;
-    const u64 before = t.c.game.game_tick;
+    const f32 given = t.c.game.arms.flash_effect ? t.c.game.arms.flash_effect->intensity : 0.0f;
+    const u64 before = t.c.game.prediction.game_tick;
     t.ticks(1);
-    ASSERT_EQ(t.c.game.game_tick, before + 1) << "one client tick a step";
-    ASSERT_FALSE(t.c.game.predicted_states.empty());
-    const bool crouched = only_crouch(t.c.game.predicted_states.back().input_used);
+    ASSERT_EQ(t.c.game.prediction.game_tick, before + 1) << "one client tick a step";
+    ASSERT_FALSE(t.c.game.prediction.predicted_states.empty());
+    const bool crouched = only_crouch(t.c.game.prediction.predicted_states.back().input_used);
     seen.push_back({given, crouched && brain.reaction_timer == 0.55f && brain.fire_pattern.shots_since_engaged == 0});
     peak = std::max(peak, given);
   }
@@ -170,7 +170,7 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   ASSERT_TRUE(faded) << "the flash faded within six seconds";
   EXPECT_GT(free_after, 0u) << "once the flash has faded the bot plays on";
   EXPECT_FALSE(seen.back().blinded);
-  EXPECT_FALSE(t.c.game.flash_effect) << "gone after five seconds";
+  EXPECT_FALSE(t.c.game.arms.flash_effect) << "gone after five seconds";
 }
 
 // Short rounds one after another on the gauntlet: every round starts with the bot frozen
@@ -204,11 +204,11 @@ TEST(BotOnLoopback, TheStartOfARoundIsNotTakenForBeingStuck) {
     c.e.engine.scenes.pool.borrow_mut(c.game.scene).graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
     h.step();
     if (c.game.match.game_phase != phase && c.game.match.game_phase == GamePhase::Playing)
-      live_from.push_back(c.game.game_tick);
+      live_from.push_back(c.game.prediction.game_tick);
     phase = c.game.match.game_phase;
     const auto& lines = c.log.lines();
     for (; seen < lines.size(); ++seen)
-      if (lines[seen].message.starts_with("[BOT] Stuck!")) stuck_at.push_back(c.game.game_tick);
+      if (lines[seen].message.starts_with("[BOT] Stuck!")) stuck_at.push_back(c.game.prediction.game_tick);
   }
   ASSERT_GE(live_from.size(), 2u) << "two rounds went live";
   // Running from its spawn the bot covers far more than 2 m in the first seconds of a round.

@@ -84,8 +84,8 @@ TEST(BotNavigationStage, TheStagesLinesOnFourMapsAreGolden) {
   TickGame t(false);
   t.load_map(kGauntlet);
   give_brain(t.game);
-  ASSERT_FALSE(t.game.bomb_zone_red_positions.empty());
-  t.game.bomb_zone_red_positions.push_back(t.game.bomb_zone_red_positions.front() + glm::vec3(0.0f, 0.0f, 500.0f));
+  ASSERT_FALSE(t.game.map_scene.bomb_zone_red_positions.empty());
+  t.game.map_scene.bomb_zone_red_positions.push_back(t.game.map_scene.bomb_zone_red_positions.front() + glm::vec3(0.0f, 0.0f, 500.0f));
   tick_bot_navigation(t.game, &t.scene());
   const auto warnings = t.log.messages(Level::Warn, std::string(kLoop));
   ASSERT_EQ(warnings.size(), 1u);
@@ -98,9 +98,9 @@ TEST(BotNavigationStage, WithoutAMeshTheGridSpansTheMarkers) {
   TickGame t(false);
   t.make_scene();
   give_brain(t.game);
-  t.game.map_loaded = true;
-  t.game.spawns_red = {{{-10.0f, 0.0f, -4.0f}, 0.0f}};
-  t.game.spawns_blue = {{{12.0f, 0.0f, 6.0f}, 0.0f}};
+  t.game.map_scene.map_loaded = true;
+  t.game.map_scene.spawns_red = {{{-10.0f, 0.0f, -4.0f}, 0.0f}};
+  t.game.map_scene.spawns_blue = {{{12.0f, 0.0f, 6.0f}, 0.0f}};
   tick_bot_navigation(t.game, &t.scene());
   ASSERT_TRUE(t.game.bot_nav.nav_grid);
   const glm::vec3 lo = t.game.bot_nav.nav_grid->bounds.min, hi = t.game.bot_nav.nav_grid->bounds.max;
@@ -128,8 +128,8 @@ TEST(BotNavigationStage, ARefusedBuildIsWarnedOnceAndRetriedAfterTheNextMapLoad)
     TickGame t(false);
     t.make_scene();
     give_brain(t.game);
-    t.game.map_loaded = true;
-    t.game.spawns_red = c.red;
+    t.game.map_scene.map_loaded = true;
+    t.game.map_scene.spawns_red = c.red;
     for (int tick = 0; tick < 5; ++tick) tick_bot_navigation(t.game, &t.scene());
     const auto warnings = t.log.messages(Level::Warn, std::string(kLoop));
     ASSERT_EQ(warnings.size(), 1u) << c.what;
@@ -140,7 +140,7 @@ TEST(BotNavigationStage, ARefusedBuildIsWarnedOnceAndRetriedAfterTheNextMapLoad)
   TickGame t(false);
   t.make_scene();
   give_brain(t.game);
-  t.game.map_loaded = true;
+  t.game.map_scene.map_loaded = true;
   tick_bot_navigation(t.game, &t.scene());
   ASSERT_TRUE(t.game.bot_nav.nav_build_refusal);
   t.load_map(kGauntlet);
@@ -153,8 +153,8 @@ TEST(BotObjectiveStage, AChangeToNoGoalIsLoggedWithTheOldKey) {
   TickGame t(false);
   give_brain(t.game);
   t.game.bot_nav.flow_fields.emplace("bomb_blue_0", bot::FlowField{});
-  t.game.bomb_zone_blue_positions = {{1, 0, 1}};
-  t.game.bomb_carrier_team = game::Team::Red;
+  t.game.map_scene.bomb_zone_blue_positions = {{1, 0, 1}};
+  t.game.bomb.bomb_carrier_team = game::Team::Red;
   t.game.match.round_number = 2;
   tick_bot_objective(t.game);
   EXPECT_EQ(t.game.bots.last_bot_goal_key, "bomb_blue_0");
@@ -171,7 +171,7 @@ TEST(BotObjectiveStage, AChangeToNoGoalIsLoggedWithTheOldKey) {
 TEST(BotPerceptionStage, SoundsAreKeptFor768Ticks) {
   TickGame t(false);
   give_brain(t.game);
-  t.game.game_tick = 10'000;
+  t.game.prediction.game_tick = 10'000;
   t.game.bots.bot_recent_sounds = {{PlayerId{7}, bot::SoundEventKind::Gunshot, {1, 0, 0}, 10'000 - 769},
                               {PlayerId{8}, bot::SoundEventKind::FootstepRun, {2, 0, 0}, 10'000 - 768},
                               {PlayerId{9}, bot::SoundEventKind::Gunshot, {3, 0, 0}, 10'000}};

@@ -18,15 +18,15 @@ TEST(BuyAndRefund, SlotsOutsideTheMenuAreIgnoredAndBuysGoReliablyEveryTime) {
   TickGame t;
   for (const u8 slot : {u8(1), u8(11)}) {
     t.game.buy_weapon(slot);
-    t.game.my_refundable_slots = {slot};
+    t.game.arms.my_refundable_slots = {slot};
     t.game.refund_weapon(slot);
   }
   EXPECT_TRUE(t.log.lines().empty());
   EXPECT_TRUE(t.sent().empty());
 
-  t.game.offhand_modifier_held = true;
+  t.game.controls.offhand_modifier_held = true;
   t.game.buy_weapon(3);
-  t.game.offhand_modifier_held = false;
+  t.game.controls.offhand_modifier_held = false;
   t.game.buy_weapon(4);
   t.game.buy_weapon(4);
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_combat"),
@@ -44,7 +44,7 @@ TEST(BuyAndRefund, SlotsOutsideTheMenuAreIgnoredAndBuysGoReliablyEveryTime) {
 
 TEST(BuyAndRefund, OnlyRefundableSlotsAreAskedForAndThatUnreliably) {
   TickGame t;
-  t.game.my_refundable_slots = {4, 7};
+  t.game.arms.my_refundable_slots = {4, 7};
   t.game.refund_weapon(5);
   t.game.refund_weapon(7);
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_combat"),
@@ -55,7 +55,7 @@ TEST(BuyAndRefund, OnlyRefundableSlotsAreAskedForAndThatUnreliably) {
 
   TickGame offline(false);
   offline.game.refund_weapon(6);
-  offline.game.my_refundable_slots = {6};
+  offline.game.arms.my_refundable_slots = {6};
   offline.game.refund_weapon(6);
   offline.game.buy_weapon(6);
   EXPECT_EQ(offline.log.messages(Level::Info, "client::game_combat"),
@@ -91,7 +91,7 @@ TEST(ReloadSounds, EachFirearmQueuesItsStepsAndTellsTheOthersOnce) {
 
 TEST(ReloadSounds, AShotgunLoadingThreeShellsIsHeardThreeTimes) {
   TickGame t;
-  t.game.last_physics_time = *t.clock.now;
+  t.game.prediction.last_physics_time = *t.clock.now;
   game::Weapon& shotgun = hold(t.game, WeaponType::Shotgun);
   shotgun.ammo = 5;
   shotgun.reserve = 3;
@@ -118,7 +118,7 @@ struct Throw {
     stand_at_origin(t.game);
   }
   ~Throw() { game::reset_tunables_to_defaults(); }
-  const Grenade& last() { return t.game.grenades.back(); }
+  const Grenade& last() { return t.game.grenade.grenades.back(); }
 };
 
 // The wobble the throw number gives, measured on a level throw without the upward bias.
@@ -132,14 +132,14 @@ TEST(GrenadeThrow, AThrowSendsItsRequestAndFliesAPredictedGrenadeAtOnce) {
   Game& g = th.t.game;
   g.player.state.velocity = game::WorldVec(glm::vec3(2.0f, 4.0f, 0.0f));
   g.execute_grenade_throw(WeaponType::HE, 1.0f, {0.0f, 1.7f, 0.0f}, {0.0f, 0.0f, 1.0f}, false, 2.5f);
-  ASSERT_EQ(g.grenades.size(), 1u);
+  ASSERT_EQ(g.grenade.grenades.size(), 1u);
   const Grenade& gr = th.last();
   EXPECT_FALSE(gr.id);
   EXPECT_EQ(gr.grenade_type, WeaponType::HE);
   EXPECT_EQ(gr.physics.fuse_timer, 2.5f);
   EXPECT_NEAR(gr.physics.position.x, -0.18f, 1e-6f) << "right of the eye: yaw 0 looks along +z, right is -x";
   EXPECT_NEAR(gr.physics.velocity.y, 15.0f * 0.25f / std::sqrt(1.0625f) + 2.0f, 0.02f);
-  EXPECT_EQ(g.grenade_throw_seq, 1u);
+  EXPECT_EQ(g.grenade.grenade_throw_seq, 1u);
   EXPECT_EQ(of_kind<proto::ClientMessage::ThrowGrenade>(th.t.sent()),
             (std::vector<proto::ClientMessage::ThrowGrenade>{{10, 1.0f, 0, 0}}));
   const auto lines = th.t.log.messages(Level::Info, "client::game_grenade");
@@ -188,7 +188,7 @@ TEST(GrenadeThrow, OfflineTheGrenadeStillFlies) {
   Throw th(false);
   th.t.game.connection.my_player_id.reset();
   th.t.game.execute_grenade_throw(WeaponType::Smoke, 0.72f, {0.0f, 1.7f, 0.0f}, {0.0f, 0.0f, 1.0f}, false, 1.5f);
-  EXPECT_EQ(th.t.game.grenades.size(), 1u);
+  EXPECT_EQ(th.t.game.grenade.grenades.size(), 1u);
 }
 
 TEST(GrenadeThrow, ATypeThatIsNoGrenadeMakesNoGrenadeOnlineOrOffline) {
@@ -196,7 +196,7 @@ TEST(GrenadeThrow, ATypeThatIsNoGrenadeMakesNoGrenadeOnlineOrOffline) {
     Throw th(online);
     for (const WeaponType type : {WeaponType::Bomb, WeaponType::Rifle, static_cast<WeaponType>(200)})
       th.t.game.execute_grenade_throw(type, 1.0f, {0.0f, 1.7f, 0.0f}, {0.0f, 0.0f, 1.0f}, false, 1.5f);
-    EXPECT_TRUE(th.t.game.grenades.empty()) << online;
+    EXPECT_TRUE(th.t.game.grenade.grenades.empty()) << online;
     EXPECT_TRUE(of_kind<proto::ClientMessage::ThrowGrenade>(th.t.sent()).empty()) << online;
     // The frame that would have made their models goes on.
     torvu::Scene scene = torvu::Scene::make_new();

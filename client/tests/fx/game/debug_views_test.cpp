@@ -72,21 +72,21 @@ TEST(RemoteDebugViews, TheGizmoLogsTwistAndAimOnlyWhenTheyMoveEnough) {
   const usize aims = s.count_lines(kRemoteChar, "GUN_AIM id=2 ");
   ASSERT_GE(twists, 1u);
   ASSERT_GE(aims, 1u);
-  const f32 twist = s.g.pose_twist_log.at(PlayerId(2));
-  const f32 aim = s.g.pose_gun_log.at(PlayerId(2));
+  const f32 twist = s.g.remote.pose_twist_log.at(PlayerId(2));
+  const f32 aim = s.g.remote.pose_gun_log.at(PlayerId(2));
 
   // The reference 1.9° (1° for the aim, just under) away: nothing; 2.1° (1.1°): one line each.
-  s.g.pose_twist_log[PlayerId(2)] = twist + 1.9f;
-  s.g.pose_gun_log[PlayerId(2)] = aim - 0.9f;
+  s.g.remote.pose_twist_log[PlayerId(2)] = twist + 1.9f;
+  s.g.remote.pose_gun_log[PlayerId(2)] = aim - 0.9f;
   s.frame();
   EXPECT_EQ(s.count_lines(kRemoteChar, "POSE_TWIST id=2 "), twists);
   EXPECT_EQ(s.count_lines(kRemoteChar, "GUN_AIM id=2 "), aims);
-  s.g.pose_twist_log[PlayerId(2)] = twist + 2.1f;
-  s.g.pose_gun_log[PlayerId(2)] = aim - 1.1f;
+  s.g.remote.pose_twist_log[PlayerId(2)] = twist + 2.1f;
+  s.g.remote.pose_gun_log[PlayerId(2)] = aim - 1.1f;
   s.frame();
   EXPECT_EQ(s.count_lines(kRemoteChar, "POSE_TWIST id=2 "), twists + 1);
   EXPECT_EQ(s.count_lines(kRemoteChar, "GUN_AIM id=2 "), aims + 1);
-  EXPECT_NEAR(s.g.pose_twist_log.at(PlayerId(2)), twist, 0.01f);
+  EXPECT_NEAR(s.g.remote.pose_twist_log.at(PlayerId(2)), twist, 0.01f);
 
   // Without its twist chain the body arrows follow the aim yaw, level, and no twist is logged.
   const glm::quat turned = glm::angleAxis(0.7f, glm::vec3(0.0f, 1.0f, 0.0f)) *

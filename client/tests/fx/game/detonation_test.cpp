@@ -28,7 +28,7 @@ struct Detonations {
     s.box({0.0f, -0.5f, 0.0f}, {20.0f, 0.5f, 20.0f});
     s.update();
   }
-  void detonate(u32 id, u8 type, glm::vec3 p) { t.game.pending_server_detonations.emplace_back(id, type, Point3{p.x, p.y, p.z}); }
+  void detonate(u32 id, u8 type, glm::vec3 p) { t.game.grenade.pending_server_detonations.emplace_back(id, type, Point3{p.x, p.y, p.z}); }
   void run() { t.game.handle_server_grenade_detonations(s.scene, t.e.engine.resource_manager); }
   usize named(std::string_view name) const {
     usize n = 0;
@@ -55,12 +55,12 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
     flying.id = 9;
     flying.grenade_type = k.type;
     flying.handle = create_grenade_visual_mesh(d.s.scene, k.type, {1.0f, 1.0f, 1.0f});
-    d.t.game.grenades.push_back(flying);
+    d.t.game.grenade.grenades.push_back(flying);
     d.detonate(9, static_cast<u8>(k.type), {10.0f, 0.6f, 10.0f});
     d.run();
     const std::string what(game::weapon_type_name(k.type));
-    EXPECT_TRUE(d.t.game.pending_server_detonations.empty());
-    EXPECT_TRUE(d.t.game.grenades.empty()) << what;
+    EXPECT_TRUE(d.t.game.grenade.pending_server_detonations.empty());
+    EXPECT_TRUE(d.t.game.grenade.grenades.empty()) << what;
     EXPECT_FALSE(d.s.scene.graph.try_get_node(flying.handle)) << what;
     ASSERT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 1u) << what;
     EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds[0].second, k.type);
@@ -128,7 +128,7 @@ TEST(GrenadeDetonation, ARepeatedIdWarnsOnceAndBothAreShown) {
   Grenade flying;
   flying.id = 5;
   flying.grenade_type = WeaponType::Flashbang;
-  d.t.game.grenades.push_back(flying);
+  d.t.game.grenade.grenades.push_back(flying);
   d.detonate(5, static_cast<u8>(WeaponType::Flashbang), {1.0f, 1.0f, 1.0f});
   d.detonate(5, static_cast<u8>(WeaponType::Flashbang), {1.0f, 1.0f, 1.0f});
   d.run();
@@ -164,11 +164,11 @@ TEST(GrenadeDetonation, AnythingButTheFourGrenadesIsDroppedBeforeAnyEffect) {
   Grenade flying;
   flying.id = 3;
   flying.grenade_type = WeaponType::Smoke;
-  d.t.game.grenades.push_back(flying);
+  d.t.game.grenade.grenades.push_back(flying);
   for (const u8 type : {u8{0}, u8{5}, u8{11}, u8{12}, u8{200}}) d.detonate(3, type, {1.0f, 1.0f, 1.0f});
   const usize nodes = d.s.scene.graph.node_count();
   d.run();
-  EXPECT_EQ(d.t.game.grenades.size(), 1u);
+  EXPECT_EQ(d.t.game.grenade.grenades.size(), 1u);
   EXPECT_TRUE(d.t.game.sound_cues.pending_grenade_sounds.empty());
   EXPECT_EQ(d.s.scene.graph.node_count(), nodes);
   EXPECT_TRUE(d.t.log.messages(Level::Warn, "client::game_grenade").empty());

@@ -42,9 +42,9 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
   JoinClient b{addr};
   b.game.config.player_name = "Other";
   ASSERT_TRUE(b.join_and_play(h));
-  ASSERT_FALSE(a.game.glass_registry.panes.empty());
-  const game::GlassPane pane = a.game.glass_registry.panes.front();
-  ASSERT_EQ(b.game.glass_registry.panes.front().id, pane.id);
+  ASSERT_FALSE(a.game.map_scene.glass_registry.panes.empty());
+  const game::GlassPane pane = a.game.map_scene.glass_registry.panes.front();
+  ASSERT_EQ(b.game.map_scene.glass_registry.panes.front().id, pane.id);
 
   // A stands three metres in front of the pane, its eye level with the centre, looking at it.
   const PlayerId me = *a.game.connection.my_player_id;
@@ -86,17 +86,17 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
     place();
     exchange();
   }
-  for (int i = 0; i < 10 && (a.game.fire_release_required || !a.game.last_weapon_slot); ++i) {
+  for (int i = 0; i < 10 && (a.game.controls.fire_release_required || !a.game.arms.last_weapon_slot); ++i) {
     place();
     exchange();
   }
-  a.game.input.fire = true;
+  a.game.controls.input.fire = true;
   for (int i = 0; i < 200 && (seen_a.empty() || seen_b.empty()); ++i) {
     place();
     exchange();
-    if (a.game.player.weapons.pistol->ammo < 12) a.game.input.fire = false;
+    if (a.game.player.weapons.pistol->ammo < 12) a.game.controls.input.fire = false;
   }
-  a.game.input.fire = false;
+  a.game.controls.input.fire = false;
   ASSERT_FALSE(seen_a.empty()) << "the shooter saw the pane break";
   ASSERT_FALSE(seen_b.empty()) << "the other client saw it break";
   ASSERT_EQ(seen_a.size(), seen_b.size());
@@ -106,14 +106,14 @@ TEST(GlassOnLoopback, APaneShotByOneClientBreaksAlikeForBothAndTheRoundStartMend
     EXPECT_EQ(seen_b.at(name), at) << name;
   }
   for (JoinClient* c : {&a, &b}) {
-    EXPECT_FALSE(c->game.glass_registry.panes.front().alive);
+    EXPECT_FALSE(c->game.map_scene.glass_registry.panes.front().alive);
     EXPECT_TRUE(c->game.effects.scene_shattered_pane_ids.contains(pane.id));
   }
 
   // The next round: the server mends its pane and both clients theirs.
   h.core().match->flow.initialize_new_round_and_spawn_players();
   const auto mended = [&](JoinClient& c) {
-    const game::GlassPane& p = c.game.glass_registry.panes.front();
+    const game::GlassPane& p = c.game.map_scene.glass_registry.panes.front();
     const torvu::Graph& graph = c.e.engine.scenes.pool.borrow(c.game.scene).graph;
     return p.alive && c.game.effects.glass_shards.empty() && graph.try_get_node(p.collider_handle).has_value() &&
            graph[p.mesh_handle].base().visibility();

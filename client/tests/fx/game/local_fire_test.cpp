@@ -21,13 +21,13 @@ struct Fire {
   Fire() {
     game::reset_tunables_to_defaults();
     stand_at_origin(t.game);
-    t.game.frame_count = 0x1234'5678'9ABCull;
+    t.game.frame_stats.frame_count = 0x1234'5678'9ABCull;
   }
   ~Fire() { game::reset_tunables_to_defaults(); }
   // One call with this tick's buttons, as the tick makes it.
   void pull(u8 hand, bool fire, bool secondary, const torvu::Scene* scene = nullptr) {
-    t.game.input.fire = fire;
-    t.game.input.secondary_fire = secondary;
+    t.game.controls.input.fire = fire;
+    t.game.controls.input.secondary_fire = secondary;
     t.game.attempt_weapon_fire(scene, hand);
   }
   Game& g() { return t.game; }
@@ -39,9 +39,9 @@ TEST(LocalFire, SemiAutomaticWeaponsLatchUntilReleaseAndAutomaticOnesFireAtTheir
   for (const WeaponType weapon : {WeaponType::Pistol, WeaponType::Rifle, WeaponType::SMG}) {
     SCOPED_TRACE(game::weapon_type_name(weapon));
     TickGame t;
-    t.game.last_physics_time = *t.clock.now;
+    t.game.prediction.last_physics_time = *t.clock.now;
     hold(t.game, weapon);
-    t.game.input.fire = true;
+    t.game.controls.input.fire = true;
     t.ticks(192);
     std::vector<int> shot_ticks;
     int tick = 0;
@@ -54,7 +54,7 @@ TEST(LocalFire, SemiAutomaticWeaponsLatchUntilReleaseAndAutomaticOnesFireAtTheir
       ++tick;
     }
     const game::WeaponDef& def = game::weapon_def(weapon);
-    EXPECT_EQ(t.game.fire_release_required, !def.is_automatic);
+    EXPECT_EQ(t.game.controls.fire_release_required, !def.is_automatic);
     if (!def.is_automatic) {
       EXPECT_EQ(shot_ticks.size(), 1u);
       continue;
@@ -83,10 +83,10 @@ TEST(LocalFire, AnEmptyMagazineClicksOnceForSemiAutomaticsAndEveryQuarterSecondF
       if (f.g().audio.dryfire_cooldown > 0.0f) f.g().audio.dryfire_cooldown -= 1.0f / 192.0f;
     }
     EXPECT_EQ(heard, clicks);
-    EXPECT_EQ(f.g().fire_release_required, weapon == WeaponType::Pistol);
+    EXPECT_EQ(f.g().controls.fire_release_required, weapon == WeaponType::Pistol);
     const auto sounds = player_sounds(f.t.sent());
     EXPECT_EQ(sounds, std::vector<PlayerSoundType>(clicks, PlayerSoundType::DryFire));
-    EXPECT_FALSE(f.g().pending_shot);
+    EXPECT_FALSE(f.g().prediction.pending_shot);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(LocalFire, AReloadingOrDrawingWeaponNeitherFiresNorClicks) {
       rifle.ammo = 0;
     }
     f.pull(0, true, false);
-    EXPECT_FALSE(f.g().pending_shot) << variant;
+    EXPECT_FALSE(f.g().prediction.pending_shot) << variant;
     EXPECT_FALSE(f.g().sound_cues.pending_dryfire_sound) << variant;
     EXPECT_TRUE(f.t.sent().empty()) << variant;
   }
@@ -112,12 +112,12 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   BoxScene scene;
   const NodeHandle wall = scene.box({0.0f, 1.7f, 1.5f}, {1.0f, 1.0f, 0.1f});
   scene.update();
-  f.g().surface_colliders[wall] = game::SurfaceMaterial::Wood;
+  f.g().map_scene.surface_colliders[wall] = game::SurfaceMaterial::Wood;
   hold(f.g(), WeaponType::Knife).ammo = 0;
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().pending_shot);
-  EXPECT_EQ(f.g().pending_shot->weapon_id, 0);
-  EXPECT_TRUE(f.g().viewmodel.slash_active);
+  ASSERT_TRUE(f.g().prediction.pending_shot);
+  EXPECT_EQ(f.g().prediction.pending_shot->weapon_id, 0);
+  EXPECT_TRUE(f.g().arms.viewmodel.slash_active);
   EXPECT_EQ(f.g().sound_cues.pending_weapon_sound->first, "data/sounds/weapons/knife_slash1.ogg");
   ASSERT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 1u);
   EXPECT_NEAR(f.g().sound_cues.pending_knife_wall_hits[0].z, 1.4f, 1e-3f);
@@ -125,9 +125,9 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   EXPECT_FALSE(f.g().effects.pending_muzzle_flash);
   EXPECT_TRUE(f.g().effects.pending_shells.empty());
   EXPECT_EQ(player_sounds(f.t.sent()), std::vector<PlayerSoundType>{PlayerSoundType::KnifeSwing});
-  EXPECT_TRUE(f.g().fire_release_required);
+  EXPECT_TRUE(f.g().controls.fire_release_required);
   f.g().player.weapons.knife.fire_cooldown = 0.0f;
-  f.g().fire_release_required = false;
+  f.g().controls.fire_release_required = false;
   f.pull(0, true, false, &scene.scene);
   EXPECT_FALSE(f.g().sound_cues.pending_dryfire_sound) << "the knife never clicks";
   EXPECT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 2u);
@@ -140,7 +140,7 @@ TEST(LocalFire, AMissingMuzzleMarkerIsReportedOncePerSwitch) {
   const auto warnings = [&] { return f.t.log.messages(Level::Warn, "client::game_combat").size(); };
   for (int i = 0; i < 3; ++i) {
     f.g().player.weapons.knife.fire_cooldown = 0.0f;
-    f.g().fire_release_required = false;
+    f.g().controls.fire_release_required = false;
     f.pull(0, true, false);
   }
   EXPECT_EQ(warnings(), 1u);
@@ -148,9 +148,9 @@ TEST(LocalFire, AMissingMuzzleMarkerIsReportedOncePerSwitch) {
             "No muzzle marker on Knife viewmodel; falling back to eye-relative offset. Add a node named `muzzle` (or "
             "similar) at the barrel tip in the weapon GLB.");
   // The fallback sits 0.6 m ahead, 0.12 m right and 0.15 m below the eye.
-  f.g().viewmodel.muzzle_fallback_warned = false;  // what a switch does
+  f.g().arms.viewmodel.muzzle_fallback_warned = false;  // what a switch does
   hold(f.g(), WeaponType::Rifle);
-  f.g().fire_release_required = false;
+  f.g().controls.fire_release_required = false;
   f.pull(0, true, false);
   EXPECT_EQ(warnings(), 2u);
   const glm::vec3 muzzle = std::get<0>(*f.g().effects.pending_muzzle_flash);
@@ -166,42 +166,42 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   w.offhand = game::Weapon::full(WeaponType::Pistol);
   w.offhand_held = true;
   f.pull(0, false, true);  // the secondary button works the main hand
-  ASSERT_TRUE(f.g().pending_shot);
-  EXPECT_EQ(f.g().pending_shot->hand, 0);
-  EXPECT_EQ(f.g().pending_shot->shot_seed, 0x5678'9ABCu);
-  EXPECT_TRUE(f.g().rmb_release_required);
-  EXPECT_FALSE(f.g().fire_release_required);
-  EXPECT_FALSE(f.g().pending_offhand_shot);
+  ASSERT_TRUE(f.g().prediction.pending_shot);
+  EXPECT_EQ(f.g().prediction.pending_shot->hand, 0);
+  EXPECT_EQ(f.g().prediction.pending_shot->shot_seed, 0x5678'9ABCu);
+  EXPECT_TRUE(f.g().controls.rmb_release_required);
+  EXPECT_FALSE(f.g().controls.fire_release_required);
+  EXPECT_FALSE(f.g().arms.pending_offhand_shot);
   f.pull(1, true, true);  // the fire button works the off hand
-  ASSERT_TRUE(f.g().pending_offhand_shot);
-  EXPECT_EQ(f.g().pending_offhand_shot->hand, 1);
-  EXPECT_EQ(f.g().pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
-  EXPECT_TRUE(f.g().fire_release_required);
+  ASSERT_TRUE(f.g().arms.pending_offhand_shot);
+  EXPECT_EQ(f.g().arms.pending_offhand_shot->hand, 1);
+  EXPECT_EQ(f.g().arms.pending_offhand_shot->shot_seed, 0x5678'9ABCu ^ 0x8000'0000u);
+  EXPECT_TRUE(f.g().controls.fire_release_required);
   EXPECT_EQ(w.offhand->ammo, 11u);
   EXPECT_EQ(w.pistol->ammo, 11u);
   // Each latch holds its own hand only.
   w.pistol->fire_cooldown = w.offhand->fire_cooldown = 0.0f;
-  f.g().pending_shot.reset();
+  f.g().prediction.pending_shot.reset();
   f.pull(0, false, true);
-  EXPECT_FALSE(f.g().pending_shot);
+  EXPECT_FALSE(f.g().prediction.pending_shot);
   // Not dual-wielding, the off hand never fires and the secondary button alone fires no gun.
   w.offhand_held = false;
-  f.g().rmb_release_required = false;
+  f.g().controls.rmb_release_required = false;
   f.pull(1, true, false);
   f.pull(0, false, true);
-  EXPECT_FALSE(f.g().pending_offhand_shot.has_value() && f.g().pending_offhand_shot->shot_seed == 0);
-  EXPECT_FALSE(f.g().pending_shot);
+  EXPECT_FALSE(f.g().arms.pending_offhand_shot.has_value() && f.g().arms.pending_offhand_shot->shot_seed == 0);
+  EXPECT_FALSE(f.g().prediction.pending_shot);
 }
 
 TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothing) {
   Fire f;
   hold(f.g(), WeaponType::Smoke);
   f.pull(0, false, true);
-  ASSERT_TRUE(f.g().cooking_grenade);
-  EXPECT_EQ(*f.g().cooking_grenade, (CookingGrenade{0.0f, WeaponType::Smoke, false, true}));
+  ASSERT_TRUE(f.g().grenade.cooking_grenade);
+  EXPECT_EQ(*f.g().grenade.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Smoke, false, true}));
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, 0u) << "the grenade's cartridge goes at once";
-  EXPECT_FALSE(f.g().pending_shot);
-  EXPECT_EQ(f.g().viewmodel.recoil_progress, 1.0f);
+  EXPECT_FALSE(f.g().prediction.pending_shot);
+  EXPECT_EQ(f.g().arms.viewmodel.recoil_progress, 1.0f);
   ASSERT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
   EXPECT_EQ(std::get<1>(f.g().sound_cues.pending_delayed_2d_sounds[0]), "data/sounds/grenades/pinpull.ogg");
   const auto sent = f.t.sent();
@@ -210,9 +210,9 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   EXPECT_EQ(std::get<proto::ClientMessage::StartCookGrenade>(sent[1].value).grenade, 8);
   EXPECT_EQ(f.t.log.messages(Level::Info, "client::game_combat"), std::vector<std::string>{"Started cooking Smoke"});
   f.g().player.weapons.utility.front() = game::Weapon::full(WeaponType::Smoke);
-  f.g().fire_release_required = f.g().rmb_release_required = false;
+  f.g().controls.fire_release_required = f.g().controls.rmb_release_required = false;
   f.pull(0, true, false);
-  EXPECT_EQ(f.g().cooking_grenade->fire_latched, false) << "a second press starts nothing";
+  EXPECT_EQ(f.g().grenade.cooking_grenade->fire_latched, false) << "a second press starts nothing";
   EXPECT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
 }
 
@@ -222,7 +222,7 @@ TEST(LocalFire, TheBombWindsUpOutsideASiteOnlyAndTheSiteQuestionsFollowTheirRays
   // The blue site: a sensor box whose top lies at y = 1.
   const NodeHandle site = scene.box({10.0f, 0.5f, 0.0f}, {2.0f, 0.5f, 2.0f}, true);
   scene.update();
-  f.g().bomb_zone_blue_collider = site;
+  f.g().map_scene.bomb_zone_blue_collider = site;
   const struct {
     glm::vec3 feet;
     game::Team team;
@@ -238,21 +238,21 @@ TEST(LocalFire, TheBombWindsUpOutsideASiteOnlyAndTheSiteQuestionsFollowTheirRays
       {{10.0f, 1.0f, 0.0f}, game::Team::Spectator, false, false},
   };
   for (const auto& c : zone_cases) {
-    f.g().local_team = c.team;
+    f.g().roster.local_team = c.team;
     f.g().match.sides_swapped = c.swapped;
     EXPECT_EQ(f.g().check_if_in_bomb_zone(scene.scene, c.feet), c.in) << c.feet.y << " " << c.swapped;
   }
-  f.g().local_team = game::Team::Red;
+  f.g().roster.local_team = game::Team::Red;
   f.g().match.sides_swapped = false;
 
   hold(f.g(), WeaponType::Bomb);
   f.g().player.state.position = game::WorldPos(glm::vec3(10.0f, 1.0f, 0.0f));
   f.pull(0, true, false, &scene.scene);
-  EXPECT_FALSE(f.g().cooking_grenade) << "in the site the tick plants";
+  EXPECT_FALSE(f.g().grenade.cooking_grenade) << "in the site the tick plants";
   f.g().player.state.position = game::WorldPos(glm::vec3(0.0f));
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().cooking_grenade);
-  EXPECT_EQ(*f.g().cooking_grenade, (CookingGrenade{0.0f, WeaponType::Bomb, true, false}));
+  ASSERT_TRUE(f.g().grenade.cooking_grenade);
+  EXPECT_EQ(*f.g().grenade.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Bomb, true, false}));
   EXPECT_EQ(f.t.log.messages(Level::Info, "client::game_combat"),
             std::vector<std::string>{"Started bomb throw windup"});
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, game::Weapon::full(WeaponType::Bomb).ammo);
@@ -276,17 +276,17 @@ TEST(LocalFire, TheDefusePositionNeedsTheEnemyBombNearAndAhead) {
   };
   for (const Case& c : cases) {
     Fire f;
-    f.g().local_team = game::Team::Red;
-    f.g().bomb_state.planted = true;
-    f.g().bomb_state.position = c.bomb;
-    f.g().bomb_state.planted_by_team = c.planted_by;
+    f.g().roster.local_team = game::Team::Red;
+    f.g().bomb.bomb_state.planted = true;
+    f.g().bomb.bomb_state.position = c.bomb;
+    f.g().bomb.bomb_state.planted_by_team = c.planted_by;
     f.g().player.state.yaw = c.yaw;
     if (c.holding_bomb) hold(f.g(), WeaponType::Bomb);
     EXPECT_EQ(f.g().is_in_defuse_position(), c.in) << c.bomb.z << " " << c.yaw;
     if (!c.in || c.holding_bomb) continue;
     hold(f.g(), WeaponType::Rifle);
     f.pull(0, true, false);
-    EXPECT_FALSE(f.g().pending_shot) << "no shot while starting a defuse";
+    EXPECT_FALSE(f.g().prediction.pending_shot) << "no shot while starting a defuse";
   }
 }
 
@@ -294,11 +294,11 @@ TEST(LocalFire, AZoomedSniperShotDropsTheScopeSoon) {
   for (const bool zoomed : {true, false}) {
     Fire f;
     hold(f.g(), WeaponType::Sniper);
-    f.g().is_zoomed = zoomed;
+    f.g().local_view.is_zoomed = zoomed;
     f.pull(0, true, false);
-    EXPECT_EQ(f.g().sniper_unscope_timer.has_value(), zoomed);
-    EXPECT_EQ(f.g().crosshair_runtime.fire_pulse, 1.0f);
-    EXPECT_EQ(f.g().session_shots_fired, 1u);
+    EXPECT_EQ(f.g().local_view.sniper_unscope_timer.has_value(), zoomed);
+    EXPECT_EQ(f.g().local_view.crosshair_runtime.fire_pulse, 1.0f);
+    EXPECT_EQ(f.g().tallies.session_shots_fired, 1u);
   }
 }
 
@@ -315,8 +315,8 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   f.g().harness.test_player.emplace();
   f.g().config.screenshot_interval = 2.0f;
   f.pull(0, true, false);
-  ASSERT_TRUE(f.g().pending_shot);
-  const proto::ShotRequest& shot = *f.g().pending_shot;
+  ASSERT_TRUE(f.g().prediction.pending_shot);
+  const proto::ShotRequest& shot = *f.g().prediction.pending_shot;
   EXPECT_EQ(shot.weapon_id, 5);
   EXPECT_EQ(shot.origin, glm::vec3(3.0f, 2.1f, -2.0f)) << "1.1 m up fully crouched";
   EXPECT_EQ(shot.direction, s.forward_vector());
@@ -352,7 +352,7 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
                                       << int(hand));
       Fire f;
       hold(f.g(), c.weapon);
-      f.g().frame_count = c.frame;
+      f.g().frame_stats.frame_count = c.frame;
       f.g().player.state.velocity = game::WorldVec(glm::vec3(c.speed * 0.6f, -3.0f, c.speed * 0.8f));
       f.g().player.state.yaw = 0.3f;
       if (c.dual) {
@@ -360,7 +360,7 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
         f.g().player.weapons.offhand_held = true;
       }
       f.pull(hand, hand == 1 || !c.dual, hand == 0 && c.dual);
-      const auto& shot = hand == 0 ? f.g().pending_shot : f.g().pending_offhand_shot;
+      const auto& shot = hand == 0 ? f.g().prediction.pending_shot : f.g().arms.pending_offhand_shot;
       ASSERT_TRUE(shot);
       // The server's recomputation (its resolve_shot, from the request and the shooter's speed).
       const f32 mult = c.dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;
@@ -386,12 +386,12 @@ TEST(LocalFire, AShotgunBlastTracesEveryOtherPelletAndMarksOneInFive) {
   BoxScene scene;
   const NodeHandle wall = scene.box({0.0f, 1.7f, 10.1f}, {20.0f, 20.0f, 0.1f});
   scene.update();
-  f.g().surface_colliders[wall] = game::SurfaceMaterial::Metal;
+  f.g().map_scene.surface_colliders[wall] = game::SurfaceMaterial::Metal;
   hold(f.g(), WeaponType::Shotgun);
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().pending_shot);
+  ASSERT_TRUE(f.g().prediction.pending_shot);
   EXPECT_EQ(f.g().effects.pending_tracers.size(), 50u);
-  const u32 seed = f.g().pending_shot->shot_seed;
+  const u32 seed = f.g().prediction.pending_shot->shot_seed;
   usize marked = 0;
   for (u32 i = 0; i < 100; ++i) {
     // mix(x) = MurmurHash3's finaliser of x + 0x9E3779B9, written out here.
@@ -429,11 +429,11 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   const NodeHandle glassy = scene.box({0.0f, 1.7f, 6.0f}, {2.0f, 2.0f, 0.05f});
   const NodeHandle solid = scene.box({0.0f, 1.7f, 8.0f}, {2.0f, 2.0f, 0.05f});
   scene.update();
-  f.g().surface_colliders = {{wood, game::SurfaceMaterial::Wood},
+  f.g().map_scene.surface_colliders = {{wood, game::SurfaceMaterial::Wood},
                              {glassy, game::SurfaceMaterial::Tile},
                              {solid, game::SurfaceMaterial::Concrete}};
-  f.g().invisible_collider = unmarked;
-  f.g().wallbang_softness = {{wood, 100}, {unmarked, 100}, {glassy, 100}};
+  f.g().map_scene.invisible_collider = unmarked;
+  f.g().map_scene.wallbang_softness = {{wood, 100}, {unmarked, 100}, {glassy, 100}};
   hold(f.g(), WeaponType::Sniper);
   f.pull(0, true, false, &scene.scene);
   const auto& impacts = f.g().effects.pending_impact_particles;
@@ -447,8 +447,8 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
 
   // A shot that stops on the invisible collider: its tracer ends there and nothing is marked.
   Fire g;
-  g.g().surface_colliders = {{wood, game::SurfaceMaterial::Wood}};
-  g.g().invisible_collider = unmarked;
+  g.g().map_scene.surface_colliders = {{wood, game::SurfaceMaterial::Wood}};
+  g.g().map_scene.invisible_collider = unmarked;
   hold(g.g(), WeaponType::Rifle);
   g.g().player.state.position = game::WorldPos(glm::vec3(0.0f, 0.0f, 2.5f));
   g.pull(0, true, false, &scene.scene);
@@ -457,7 +457,7 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   EXPECT_NEAR(std::get<1>(g.g().effects.pending_tracers[0]).z, 3.95f, 1e-4f);
   hold(g.g(), WeaponType::Knife);
   g.g().player.state.position = game::WorldPos(glm::vec3(0.0f, 0.0f, 3.0f));
-  g.g().fire_release_required = false;
+  g.g().controls.fire_release_required = false;
   g.pull(0, true, false, &scene.scene);
   EXPECT_EQ(g.g().sound_cues.pending_knife_wall_hits.size(), 1u) << "the knife still hits the invisible wall";
 }

@@ -34,7 +34,7 @@ TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
   EXPECT_EQ(s.count_lines("client::nameplate", "[NAMEPLATE] spawned sprite="), 5u);
 
   // A spectator numbers Red then Blue and sees everyone's plate.
-  s.g.local_team = game::Team::Spectator;
+  s.g.roster.local_team = game::Team::Spectator;
   s.frame();
   EXPECT_TRUE(s.g.remote.nameplate_sprites.contains(PlayerId(4)));
   EXPECT_EQ(baked_colour(s, 4), nameplate::kPalette[0]);
@@ -64,11 +64,11 @@ TEST(Nameplates, CasualPlatesFadeWithDistanceAndLeaveWithTheirPlayer) {
   EXPECT_EQ(sprite(s, 4).color.get().a, 255);
 
   // Followed: no plate; free roaming: a plate. Dead: gone the same frame.
-  s.g.spectator_mode = SpectatorMode::FollowPlayer;
-  s.g.spectated_player_id = PlayerId(2);
+  s.g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  s.g.spectating.spectated_player_id = PlayerId(2);
   s.frame();
   EXPECT_FALSE(s.g.remote.nameplate_sprites.contains(PlayerId(2)));
-  s.g.spectator_mode = SpectatorMode::FreeRoam;
+  s.g.spectating.spectator_mode = SpectatorMode::FreeRoam;
   s.frame();
   EXPECT_TRUE(s.g.remote.nameplate_sprites.contains(PlayerId(2)));
   const NodeHandle plate = s.g.remote.nameplate_sprites.at(PlayerId(3));

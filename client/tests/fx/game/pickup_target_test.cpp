@@ -45,10 +45,10 @@ TEST(PickupTarget, TheBestAimedGunWithinReach) {
     t.game.player.state.is_alive = k.alive;
     t.game.player.state.crouch_progress = k.crouch;
     t.game.player.state.pitch = k.pitch;
-    t.game.ground_guns = k.guns;
-    t.game.pickup_target = 99u;  // never outlives the frame's list
+    t.game.ground.ground_guns = k.guns;
+    t.game.ground.pickup_target = 99u;  // never outlives the frame's list
     t.game.update_pickup_target();
-    EXPECT_EQ(t.game.pickup_target, k.target) << k.what;
+    EXPECT_EQ(t.game.ground.pickup_target, k.target) << k.what;
   }
 }
 

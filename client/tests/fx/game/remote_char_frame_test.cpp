@@ -72,7 +72,7 @@ class RemoteCharFrame : public torvu::test::GlTest {
 
 TEST_F(RemoteCharFrame, TheEnemyOutlineShowsThroughAWall) {
   RemoteCharScene s;
-  s.g.local_team = game::Team::Blue;
+  s.g.roster.local_team = game::Team::Blue;
   s.g.settings.enemy_outline_enabled = true;
   s.g.settings.enemy_outline_color = {0, 255, 0};
   stage(s, glm::vec3(0.0f, 1.2f, -4.0f), glm::vec3(0.0f, 1.0f, 0.0f));

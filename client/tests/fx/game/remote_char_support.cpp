@@ -42,7 +42,7 @@ RemoteCharScene::RemoteCharScene() {
   e.load_registry();
   g.settings = GameSettings::make_default();
   g.connection.my_player_id = PlayerId(1);
-  g.local_team = game::Team::Red;
+  g.roster.local_team = game::Team::Red;
   g.scene = e.engine.scenes.add(torvu::Scene::make_new());
   torvu::Graph& graph = this->graph();
   g.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);

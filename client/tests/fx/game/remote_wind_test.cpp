@@ -73,8 +73,8 @@ TEST(RemoteWind, TheFollowedPlayerIsLeftAlone) {
   w.player(3, {0, -45, 0});
   w.step(60);
   const RemoteWindState before = w.game.remote.remote_wind_states[PlayerId(3)];
-  w.game.spectator_mode = SpectatorMode::FollowPlayer;
-  w.game.spectated_player_id = PlayerId(3);
+  w.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  w.game.spectating.spectated_player_id = PlayerId(3);
   w.player(3, {0, 0, 0}, false);
   w.step(10);
   EXPECT_EQ(w.game.remote.remote_wind_states[PlayerId(3)], before);

@@ -22,6 +22,7 @@
 #include "torvu-impl/physics/cast.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
 #include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 
 namespace varlen::client::tick_test {
@@ -76,8 +77,8 @@ struct EffectsGame : TickGame {
 
 TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   EffectsGame t;
-  ASSERT_FALSE(t.game.glass_registry.panes.empty());
-  const game::GlassPane pane = t.game.glass_registry.panes.front();
+  ASSERT_FALSE(t.game.map_scene.glass_registry.panes.empty());
+  const game::GlassPane pane = t.game.map_scene.glass_registry.panes.front();
   t.game.effects.pending_glass_breaks = {{{0.05f, 0.02f}, {0.0f, 0.0f, -4.0f}, 12u, pane.id},
                                  {{0.0f, 0.0f}, {}, 99u, pane.id},  // the same pane in the same frame
                                  {{0.0f, 0.0f}, {}, 5u, 999}};      // no such pane
@@ -85,7 +86,7 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   const usize shards = t.game.effects.glass_shards.size();
   EXPECT_GT(shards, 0u);
   EXPECT_EQ(t.named(fmt::format("GlassShard_{}_", pane.id)), shards);
-  EXPECT_FALSE(t.game.glass_registry.panes.front().alive);
+  EXPECT_FALSE(t.game.map_scene.glass_registry.panes.front().alive);
   EXPECT_FALSE(t.graph()[pane.mesh_handle].base().visibility());
   EXPECT_FALSE(t.lives(pane.collider_handle));
   EXPECT_TRUE(t.game.effects.pending_glass_breaks.empty());
@@ -106,7 +107,7 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   update_glass(t.game, t.scene(), t.resources(), kDt);
   EXPECT_TRUE(t.game.effects.glass_shards.empty());
   EXPECT_EQ(t.named("GlassShard_"), 0u);
-  const game::GlassPane& mended = t.game.glass_registry.panes.front();
+  const game::GlassPane& mended = t.game.map_scene.glass_registry.panes.front();
   EXPECT_TRUE(mended.alive);
   EXPECT_TRUE(t.graph()[mended.mesh_handle].base().visibility());
   EXPECT_TRUE(t.lives(mended.collider_handle));
@@ -115,13 +116,13 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   const NodeHandle kept = mended.collider_handle;
   t.game.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
-  EXPECT_EQ(t.game.glass_registry.panes.front().collider_handle, kept);
+  EXPECT_EQ(t.game.map_scene.glass_registry.panes.front().collider_handle, kept);
 }
 
 TEST(GlassFrame, ANonFiniteBreakShattersFromThePaneCentre) {
   EffectsGame t;
-  ASSERT_FALSE(t.game.glass_registry.panes.empty());
-  const u16 id = t.game.glass_registry.panes.front().id;
+  ASSERT_FALSE(t.game.map_scene.glass_registry.panes.empty());
+  const u16 id = t.game.map_scene.glass_registry.panes.front().id;
   t.game.effects.pending_glass_breaks = {{{kNaN, 0.1f}, {kNaN, kNaN, 1.0f}, 8u, id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);
   ASSERT_FALSE(t.game.effects.glass_shards.empty());
@@ -226,6 +227,49 @@ TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
   EXPECT_FALSE(t.lives(cloud)) << "the explosion's smoke";
 }
 
+// A row of the ground weapons set away from its start value.
+template <bool Owned, class T>
+void fill_ground_if(T& value) {
+  if constexpr (!Owned) {
+  } else if constexpr (std::is_same_v<T, GroundGunRefusals>) {
+    value.refused_ids.push_back(7);
+    value.failed_kinds = 1;
+  } else {
+    fill(value);
+  }
+}
+
+template <bool Owned, class T>
+void expect_ground_reset(const T& value, std::string_view name) {
+  if constexpr (!Owned) {
+  } else if constexpr (std::is_same_v<T, GroundGunRefusals>) {
+    EXPECT_TRUE(value.refused_ids.empty() && value.failed_kinds == 0) << name << " starts afresh";
+  } else {
+    EXPECT_TRUE(at_start(value)) << name << " starts afresh";
+  }
+}
+
+// The round reset starts every row of the ground weapons afresh (the slot waiting to be drawn
+// after a pick-up or drop and the refusals with the guns), taking the guns' models out of the
+// scene.
+TEST(RoundReset, EveryRowOfTheGroundWeaponsStartsAfreshAndTheirModelsGo) {
+  EffectsGame t;
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  fill_ground_if<std::string_view(#owner) == "ground">(t.game.VARLEN_GAME_PATH(owner, name));
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  const NodeHandle model = torvu::PivotBuilder(torvu::BaseBuilder().with_name("GroundGunModel")).build(t.graph());
+  t.game.ground.ground_guns.at(0).handle = model;
+  ASSERT_TRUE(t.lives(model));
+  t.game.pending_clear_round_visuals = true;
+  reset_round_visuals(t.game, t.scene());
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  expect_ground_reset<std::string_view(#owner) == "ground">(t.game.VARLEN_GAME_PATH(owner, name), #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  EXPECT_FALSE(t.lives(model)) << "the ground gun's model";
+}
+
 TEST(ShotFrame, LocalShotsOfOneFrameLeaveOneFlashAndTwoTracersAndCases) {
   EffectsGame t;
   const glm::vec3 muzzle(0.0f, 2.0f, 0.0f), d(0.0f, 0.0f, 1.0f);
@@ -254,7 +298,7 @@ TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
   const glm::vec3 origin = t.game.player.state.position.vec() + glm::vec3(0.0f, 1.7f, 0.0f);
   const glm::vec3 d = glm::normalize(glm::vec3(0.3f, -0.4f, 1.0f));
   const usize n = game::shotgun_pellet_count();
-  t.game.pending_remote_shots.emplace_back(PlayerId{7}, u8{4}, 77u, 0.0f, origin, d, u8{0});
+  t.game.remote.pending_remote_shots.emplace_back(PlayerId{7}, u8{4}, 77u, 0.0f, origin, d, u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
   EXPECT_EQ(t.game.effects.shells.size(), 1u);
@@ -267,7 +311,7 @@ TEST(ShotFrame, RemoteShotgunBlastDressesEveryPellet) {
 TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
   EffectsGame t;
   const glm::vec3 origin(0.0f, 3.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-  t.game.pending_remote_shots.emplace_back(PlayerId{7}, u8{200}, 1u, 0.0f, origin, up, u8{0});
+  t.game.remote.pending_remote_shots.emplace_back(PlayerId{7}, u8{200}, 1u, 0.0f, origin, up, u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_remote_shots"),
             std::vector<std::string>{"WeaponFired: unrecognized weapon_id=200"});
@@ -281,8 +325,8 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
   // Non-finite shots draw and schedule nothing; one warning a second.
   const usize queued = t.game.sound_cues.scheduled_audio.queue.size();
   for (int i = 0; i < 3; ++i)
-    t.game.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, glm::vec3(kNaN, 0.0f, 0.0f), up, u8{0});
-  t.game.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, origin, glm::vec3(0.0f, kNaN, 1.0f), u8{0});
+    t.game.remote.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, glm::vec3(kNaN, 0.0f, 0.0f), up, u8{0});
+  t.game.remote.pending_remote_shots.emplace_back(PlayerId{8}, u8{5}, 1u, 0.0f, origin, glm::vec3(0.0f, kNaN, 1.0f), u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   EXPECT_EQ(t.game.effects.muzzle_flashes.size(), 1u);
   EXPECT_EQ(t.game.effects.bullet_tracers.size(), 1u);
@@ -297,7 +341,7 @@ TEST(ShotFrame, UnknownAndNonFiniteRemoteShots) {
 TEST(ShotFrame, ARoundPastTheListenerLogsItsCrackInFixedDecimals) {
   EffectsGame t;
   t.set_listener(glm::vec3(30.0f, 40.0f, 0.9f));
-  t.game.pending_remote_shots.emplace_back(PlayerId{7}, u8{5}, 1u, 0.0f, glm::vec3(0.0f, 40.0f, 0.0f),
+  t.game.remote.pending_remote_shots.emplace_back(PlayerId{7}, u8{5}, 1u, 0.0f, glm::vec3(0.0f, 40.0f, 0.0f),
                                            glm::vec3(1.0f, 0.0f, 0.0f), u8{0});
   update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
   const std::vector<std::string> lines = t.log.messages(Level::Info, "client::game_remote_shots");
@@ -423,8 +467,8 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
   t.game.update_remote_characters(t.scene(), t.resources(), kDt);
   ASSERT_TRUE(t.game.remote.ragdolls.contains(PlayerId(3)));
   ASSERT_NE(t.game.remote.character_manager->find(PlayerId(2)), nullptr);
-  ASSERT_EQ(t.game.glass_registry.panes.size(), 1u);
-  t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.glass_registry.panes.front().id}};
+  ASSERT_EQ(t.game.map_scene.glass_registry.panes.size(), 1u);
+  t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, 21u, t.game.map_scene.glass_registry.panes.front().id}};
   update_glass(t.game, t.scene(), t.resources(), kDt);
   ASSERT_FALSE(t.game.effects.glass_shards.empty());
   (void)game::spawn_grenade_body(t.graph(), WeaponType::HE, spawn + glm::vec3(0.0f, 2.0f, 0.0f),
@@ -441,7 +485,7 @@ TEST(ShotFrame, EveryColliderTheShotFilterAdmitsInTheYardIsTaggedOrInvisible) {
       continue;
     }
     ++admitted;
-    EXPECT_TRUE(t.game.surface_colliders.contains(handle) || handle == t.game.invisible_collider)
+    EXPECT_TRUE(t.game.map_scene.surface_colliders.contains(handle) || handle == t.game.map_scene.invisible_collider)
         << "collider " << node.name() << " under " << t.graph()[node.base().parent()].name();
   }
   EXPECT_GT(admitted, 10u);

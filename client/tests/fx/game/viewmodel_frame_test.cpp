@@ -63,29 +63,29 @@ TEST_F(ViewmodelFrame, TheHeldWeaponsDrawInTheirCornersOfTheView) {
     auto& scenes = t.e.engine.scenes.pool;
     torvu::Scene& scene = scenes.borrow_mut(t.game.scene);
     // At spawn_red_1's eye, looking along its yaw.
-    const auto [spawn, yaw] = t.game.spawns_red.front();
+    const auto [spawn, yaw] = t.game.map_scene.spawns_red.front();
     scene.graph[t.game.camera].base_mut().local_transform_mut().set_position(spawn + glm::vec3(0.0f, 1.7f, 0.0f));
     scene.graph[t.game.camera].base_mut().local_transform_mut().set_rotation(glm::angleAxis(yaw, glm::vec3(0, 1, 0)));
     const auto& resources = t.e.engine.resource_manager;
     // The map load gave the game's viewmodels its sun; the new ones take it over.
-    const glm::vec3 sun_dir = t.game.viewmodel.cached_sun_dir, sun_color = t.game.viewmodel.cached_sun_color;
-    t.game.viewmodel = Viewmodel::create(scene, t.game.camera);
-    t.game.viewmodel.cached_sun_dir = sun_dir;
-    t.game.viewmodel.cached_sun_color = sun_color;
-    t.game.viewmodel.switch_weapon(scene, c.main, resources);
+    const glm::vec3 sun_dir = t.game.arms.viewmodel.cached_sun_dir, sun_color = t.game.arms.viewmodel.cached_sun_color;
+    t.game.arms.viewmodel = Viewmodel::create(scene, t.game.camera);
+    t.game.arms.viewmodel.cached_sun_dir = sun_dir;
+    t.game.arms.viewmodel.cached_sun_color = sun_color;
+    t.game.arms.viewmodel.switch_weapon(scene, c.main, resources);
     if (c.offhand) {
-      t.game.offhand_viewmodel = Viewmodel::create_mirrored(scene, t.game.camera);
-      t.game.offhand_viewmodel.cached_sun_dir = sun_dir;
-      t.game.offhand_viewmodel.cached_sun_color = sun_color;
-      t.game.offhand_viewmodel.switch_weapon(scene, WeaponType::Pistol, resources);
+      t.game.arms.offhand_viewmodel = Viewmodel::create_mirrored(scene, t.game.camera);
+      t.game.arms.offhand_viewmodel.cached_sun_dir = sun_dir;
+      t.game.arms.offhand_viewmodel.cached_sun_color = sun_color;
+      t.game.arms.offhand_viewmodel.switch_weapon(scene, WeaponType::Pistol, resources);
     }
     // Settled at rest, the draw over.
     for (int i = 0; i < 120; ++i) {
-      t.game.viewmodel.update_weapon_position_and_recoil(scene, glm::vec3(0.0f), true, false, false, 1.0f / 60.0f,
+      t.game.arms.viewmodel.update_weapon_position_and_recoil(scene, glm::vec3(0.0f), true, false, false, 1.0f / 60.0f,
                                                          yaw, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                                          0.0f, 0.0f, 0.0f);
       if (c.offhand)
-        t.game.offhand_viewmodel.update_weapon_position_and_recoil(
+        t.game.arms.offhand_viewmodel.update_weapon_position_and_recoil(
             scene, glm::vec3(0.0f), true, false, false, 1.0f / 60.0f, yaw, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
             0.0f, 0.0f, 0.0f, 0.0f);
     }
@@ -97,8 +97,8 @@ TEST_F(ViewmodelFrame, TheHeldWeaponsDrawInTheirCornersOfTheView) {
       return rgba;
     };
     const auto with = draw();
-    t.game.viewmodel.hide(scene.graph);
-    t.game.offhand_viewmodel.hide(scene.graph);
+    t.game.arms.viewmodel.hide(scene.graph);
+    t.game.arms.offhand_viewmodel.hide(scene.graph);
     const auto without = draw();
     ASSERT_EQ(with.size(), without.size());
     EXPECT_NE(map_test::write_png(with, kWidth, kHeight, es() ? std::string(c.name) + "_es" : c.name), "");

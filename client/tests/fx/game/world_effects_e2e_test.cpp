@@ -79,8 +79,8 @@ TEST(WorldEffectsOnLoopback, APeersGrenadesAndDroppedRifleShowInTheClientsWorld)
   EXPECT_GE(most_grenade_sounds, 2u) << "both explosion sounds were started";
 
   // The rifle lies mirrored on the ground; looking at it from a step away makes it the target.
-  const auto rifle = std::ranges::find(g.ground_guns, WeaponType::Rifle, &GroundGun::weapon_type);
-  ASSERT_NE(rifle, g.ground_guns.end());
+  const auto rifle = std::ranges::find(g.ground.ground_guns, WeaponType::Rifle, &GroundGun::weapon_type);
+  ASSERT_NE(rifle, g.ground.ground_guns.end());
   const torvu::Graph& graph = c.e.engine.scenes.pool.borrow(g.scene).graph;
   ASSERT_TRUE(graph.try_get_node(rifle->handle).has_value());
   game::PlayerState& me = g.player.state;
@@ -91,10 +91,10 @@ TEST(WorldEffectsOnLoopback, APeersGrenadesAndDroppedRifleShowInTheClientsWorld)
   me.yaw = std::atan2(to_gun.x, to_gun.z);
   me.pitch = -std::atan2(to_gun.y, std::hypot(to_gun.x, to_gun.z));
   g.update_pickup_target();
-  EXPECT_EQ(g.pickup_target, rifle->id);
+  EXPECT_EQ(g.ground.pickup_target, rifle->id);
   me.yaw += 3.14159f;
   g.update_pickup_target();
-  EXPECT_EQ(g.pickup_target, std::nullopt) << "turned away";
+  EXPECT_EQ(g.ground.pickup_target, std::nullopt) << "turned away";
 }
 
 }  // namespace

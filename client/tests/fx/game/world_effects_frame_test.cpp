@@ -25,21 +25,21 @@ class WorldEffectsFrame : public torvu::test::GlTest {};
 TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) {
   TickGame t(false);
   t.load_map(kYard);
-  t.game.viewmodel = Viewmodel::create(t.scene(), t.game.camera);
-  t.game.offhand_viewmodel = Viewmodel::create_mirrored(t.scene(), t.game.camera);
+  t.game.arms.viewmodel = Viewmodel::create(t.scene(), t.game.camera);
+  t.game.arms.offhand_viewmodel = Viewmodel::create_mirrored(t.scene(), t.game.camera);
   std::vector<torvu::StaticVertex> vertices;
   std::vector<torvu::TriangleDefinition> triangles;
   make_double_shell_sphere(40, 40, 41, false, vertices, triangles, 1.0f);
   t.game.effects.blast_indicator_shader = torvu::standard_shader().resource;
   t.game.effects.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
-  const auto [spawn, yaw] = t.game.spawns_red.front();
+  const auto [spawn, yaw] = t.game.map_scene.spawns_red.front();
   proto::NetworkPlayer mate = remote_player(4, game::Team::Red, spawn + glm::vec3(4.0f, 0.0f, 0.0f));
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
   mate.is_grounded = true;
   t.game.remote.remote_players[mate.id] = mate;
   t.game.player.state.is_alive = false;
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = mate.id;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = mate.id;
 
   auto draw = [&](int scene_steps) {
     t.update();
@@ -66,15 +66,15 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
                                                  glm::vec3(0.0f, 1.0f, 0.0f));
     t.game.effects.pending_shells.emplace_back(muzzle, forward, -side, WeaponType::Rifle, 77u + static_cast<u32>(i));
   }
-  launch_queued_muzzle_flash(t.game.effects, t.scene(), t.game.game_tick);
+  launch_queued_muzzle_flash(t.game.effects, t.scene(), t.game.prediction.game_tick);
   launch_queued_tracers(t.game.effects, t.scene());
   launch_queued_impacts(t.game.effects, t.game.sound_cues, impact_launch(t.game), t.scene(), t.e.engine.resource_manager);
   launch_queued_shells(t.game.effects, t.scene());
   // An HE grenade and a smoke grenade go off ahead.
   const glm::vec3 he = spawn + forward * 14.0f - side * 3.0f + glm::vec3(4.0f, 0.3f, 0.0f);
   const glm::vec3 smoke = spawn + forward * 26.0f + side * 7.0f + glm::vec3(4.0f, 0.0f, 0.0f);
-  t.game.pending_server_detonations.emplace_back(1, static_cast<u8>(WeaponType::HE), Point3{he.x, he.y, he.z});
-  t.game.pending_server_detonations.emplace_back(2, static_cast<u8>(WeaponType::Smoke),
+  t.game.grenade.pending_server_detonations.emplace_back(1, static_cast<u8>(WeaponType::HE), Point3{he.x, he.y, he.z});
+  t.game.grenade.pending_server_detonations.emplace_back(2, static_cast<u8>(WeaponType::Smoke),
                                                  Point3{smoke.x, smoke.y, smoke.z});
   t.game.handle_server_grenade_detonations(t.scene(), t.e.engine.resource_manager);
   ASSERT_EQ(t.game.sound_cues.pending_grenade_sounds.size(), 2u);

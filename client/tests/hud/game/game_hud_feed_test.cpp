@@ -53,33 +53,33 @@ TEST(HudKillFeed, EntriesAgeByTheStepAndGoWhenTheirTimeIsUp) {
 TEST(HudBomb, ThePlantBarGrowsWhileTheLocalPlayerPlantsAndDropsOncePlanted) {
   HudRig t;
   const f32 inner = 200.0f - 4.0f;
-  t.game.bomb_state.planter_id = kFeedLocalId;
+  t.game.bomb.bomb_state.planter_id = kFeedLocalId;
   t.step(0.25f);
   EXPECT_TRUE(t.at(t.game.hud.plant_progress_bg).visible);
   EXPECT_TRUE(t.at(t.game.hud.plant_progress_fill).visible);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.plant_progress_fill).width, 0.25f * 0.5f * inner);
   for (int i = 0; i < 12; ++i) t.step(0.25f);
-  EXPECT_FLOAT_EQ(t.game.local_plant_progress, 2.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb.local_plant_progress, 2.0f);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.plant_progress_fill).width, inner);
-  t.game.bomb_state.planted = true;
-  t.game.bomb_state.planted_by_team = Team::Red;
+  t.game.bomb.bomb_state.planted = true;
+  t.game.bomb.bomb_state.planted_by_team = Team::Red;
   t.step(0.25f);
-  EXPECT_FLOAT_EQ(t.game.local_plant_progress, 0.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb.local_plant_progress, 0.0f);
   EXPECT_FALSE(t.at(t.game.hud.plant_progress_bg).visible);
   EXPECT_FALSE(t.at(t.game.hud.plant_progress_fill).visible);
 }
 
 TEST(HudBomb, AFollowedDefuserFillsTheDefuseBarFromTheServersProgress) {
   HudRig t;
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = kFeedOtherId;
-  t.game.bomb_state.planted = true;
-  t.game.bomb_state.defuser_id = kFeedOtherId;
-  t.game.bomb_state.defuse_progress = 2.0f;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = kFeedOtherId;
+  t.game.bomb.bomb_state.planted = true;
+  t.game.bomb.bomb_state.defuser_id = kFeedOtherId;
+  t.game.bomb.bomb_state.defuse_progress = 2.0f;
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.defuse_progress_fill).visible);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.defuse_progress_fill).width, 2.0f / 5.0f * 196.0f);
-  EXPECT_FLOAT_EQ(t.game.local_defuse_progress, 0.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb.local_defuse_progress, 0.0f);
 }
 
 TEST(HudBomb, ThePlantedLinesTellTheSide) {
@@ -101,16 +101,16 @@ TEST(HudBomb, ThePlantedLinesTellTheSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timer + " / " + c.team);
     HudRig t;
-    t.game.local_team = c.local;
-    t.game.bomb_state.planted = true;
-    t.game.bomb_state.planted_by_team = c.by;
+    t.game.roster.local_team = c.local;
+    t.game.bomb.bomb_state.planted = true;
+    t.game.bomb.bomb_state.planted_by_team = c.by;
     t.step();
     EXPECT_TRUE(t.at(t.game.hud.bomb_timer_text).visible);
     EXPECT_EQ(t.text(t.game.hud.bomb_timer_text), c.timer);
     EXPECT_EQ(t.at(t.game.hud.bomb_timer_text).foreground, c.timer_color);
     EXPECT_EQ(t.text(t.game.hud.bomb_team_text), c.team);
     EXPECT_EQ(t.at(t.game.hud.bomb_team_text).foreground, c.team_color);
-    t.game.bomb_state.planted = false;
+    t.game.bomb.bomb_state.planted = false;
     t.step();
     EXPECT_FALSE(t.at(t.game.hud.bomb_timer_text).visible);
     EXPECT_FALSE(t.at(t.game.hud.bomb_team_text).visible);
@@ -133,22 +133,22 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.remaining);
     HudRig t;
-    t.game.spectator_mode = c.mode;
-    t.game.local_flash_peak = 1.0f;
-    t.game.local_flash_duration_remaining = c.remaining;
+    t.game.spectating.spectator_mode = c.mode;
+    t.game.arms.local_flash_peak = 1.0f;
+    t.game.arms.local_flash_duration_remaining = c.remaining;
     t.step();
     EXPECT_EQ(t.at(t.game.hud.flash_overlay).visible, c.alpha.has_value());
-    EXPECT_EQ(t.game.flash_effect.has_value(), c.alpha.has_value());
+    EXPECT_EQ(t.game.arms.flash_effect.has_value(), c.alpha.has_value());
     if (c.alpha) {
       EXPECT_EQ(t.at(t.game.hud.flash_overlay).background, (torvu::Color{0, 0, 0, *c.alpha}));
       // The strength itself is published, for the bot brain to read.
-      ASSERT_TRUE(t.game.flash_effect);
-      EXPECT_EQ(static_cast<u8>(t.game.flash_effect->intensity * 255.0f), *c.alpha);
+      ASSERT_TRUE(t.game.arms.flash_effect);
+      EXPECT_EQ(static_cast<u8>(t.game.arms.flash_effect->intensity * 255.0f), *c.alpha);
     }
   }
   HudRig followed;
-  followed.game.spectator_mode = SpectatorMode::FollowPlayer;
-  followed.game.spectated_player_id = kFeedOtherId;
+  followed.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  followed.game.spectating.spectated_player_id = kFeedOtherId;
   proto::NetworkPlayer p;
   p.flash_peak = 1.0f;
   p.flash_duration_remaining = 4.0f;
@@ -159,7 +159,7 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
 
 TEST(HudOverlays, TheBombDeathFlashHoldsFadesLingersOneStepAndHides) {
   HudRig t;
-  t.game.bomb_death_flash_timer = 0.9f;
+  t.game.arms.bomb_death_flash_timer = 0.9f;
   const f32 dt = 0.1f;
   std::vector<int> alphas;
   for (int i = 0; i < 11; ++i) {
@@ -197,7 +197,7 @@ TEST(HudOverlays, AGrownCloudAroundTheEyeTintsTheViewAndAPlainOneDoesNot) {
 
 struct BuyRig : HudRig {
   BuyRig() {
-    game.buy_menu_open = true;
+    game.arms.buy_menu_open = true;
     game.match.game_phase = GamePhase::BuyPhase;
   }
   torvu::Color item_color(usize k) { return *at(game.hud.buy_weapon_texts[k]).foreground; }
@@ -210,7 +210,7 @@ TEST(HudBuyMenu, ItemsAreAffordableRefundableOrGrey) {
   t.step();
   EXPECT_EQ(t.item_color(3), white) << "rifle at exactly its price";
   t.game.player.weapons.money = 2699;
-  t.game.my_refundable_slots = {5};
+  t.game.arms.my_refundable_slots = {5};
   t.step();
   EXPECT_EQ(t.item_color(3), grey);
   EXPECT_EQ(t.item_color(4), green) << "refundable though too dear";
@@ -238,16 +238,16 @@ TEST(HudBuyMenu, HoldingTheScoreboardKeyHidesTheOpenMenuWithoutClosingIt) {
     return v;
   };
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, true));
-  t.game.tab_held = true;
+  t.game.controls.tab_held = true;
   t.step();
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, false));
-  EXPECT_TRUE(t.game.buy_menu_open);
-  t.game.tab_held = false;
+  EXPECT_TRUE(t.game.arms.buy_menu_open);
+  t.game.controls.tab_held = false;
   t.game.player.weapons.money = 5000;
   t.step();
   EXPECT_EQ(shown(), std::vector<bool>(5 + 17, true));
   EXPECT_TRUE(t.text(t.game.hud.buy_menu_title).starts_with("BUY MENU (B) $5000 ")) << "fresh content";
-  t.game.buy_menu_open = false;
+  t.game.arms.buy_menu_open = false;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.buy_menu_panel).visible);
 }
@@ -255,7 +255,7 @@ TEST(HudBuyMenu, HoldingTheScoreboardKeyHidesTheOpenMenuWithoutClosingIt) {
 TEST(HudBuyMenu, SpectatingWithoutAFollowedEconomyEmptiesTheMoneyLine) {
   for (const SpectatorMode mode : {SpectatorMode::DeathCam, SpectatorMode::FreeRoam}) {
     HudRig t;
-    t.game.spectator_mode = mode;
+    t.game.spectating.spectator_mode = mode;
     t.step();
     EXPECT_EQ(t.text(t.game.hud.money_text), "");
   }

@@ -20,12 +20,12 @@ void fill_a_round(Game& game) {
   game.match.game_phase = GamePhase::Playing;
   game.match.phase_timer = 83.4f;
   game.match.round_number = 4;
-  game.local_team = Team::Red;
+  game.roster.local_team = Team::Red;
   game.match.round_attacker_team = Team::Red;
-  game.bomb_carrier_team = Team::Red;
+  game.bomb.bomb_carrier_team = Team::Red;
   game.match.red_score = 3;
   game.match.blue_score = 2;
-  game.current_area = "Long A";
+  game.map_scene.current_area = "Long A";
   game::WeaponInventory& w = game.player.weapons;
   w.money = 2950;
   w.primary = game::Weapon::with_ammo(WeaponType::Rifle, 27, 90, true);
@@ -33,8 +33,8 @@ void fill_a_round(Game& game) {
   for (const WeaponType t : {WeaponType::Flashbang, WeaponType::Smoke, WeaponType::Smoke, WeaponType::HE})
     w.utility.push_back(game::Weapon::full(t));
   game.player.state.velocity = game::WorldVec(glm::vec3(4.0f, 0.0f, 3.0f));
-  game.my_refundable_slots = {4};
-  game.buy_menu_open = true;
+  game.arms.my_refundable_slots = {4};
+  game.arms.buy_menu_open = true;
   const torvu::Color red{235, 90, 80, 255}, blue{90, 150, 255, 255};
   for (int i = 0; i < 4; ++i) {
     KillFeedEntry e;
@@ -43,7 +43,7 @@ void fill_a_round(Game& game) {
     e.time_remaining = 10.0f;
     game.notices.kill_feed_entries.push_back(e);
   }
-  game.bomb_state.planter_id = game.connection.my_player_id;
+  game.bomb.bomb_state.planter_id = game.connection.my_player_id;
 }
 
 // The HUD drawn by the renderer's UI pass over a grey veil (under everything else, so that the
@@ -85,14 +85,14 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   constexpr u32 kW = 1920, kH = 1080;
   hud_test::HudRig t({kW, kH});
   fill_a_round(t.game);
-  t.game.buy_menu_open = false;
+  t.game.arms.buy_menu_open = false;
   t.game.match.mode = game::GameMode::Comp;
   t.game.config.player_name = "rookie";
-  t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
-  t.game.my_score = 14.5f;
-  t.game.my_kills = 6;
-  t.game.my_ranks.comp = {20, 1000};
-  t.game.ptt_held = true;
+  t.game.map_scene.current_map_path = "data/maps/yard_baked/yard_baked.glb";
+  t.game.tallies.my_score = 14.5f;
+  t.game.tallies.my_kills = 6;
+  t.game.tallies.my_ranks.comp = {20, 1000};
+  t.game.controls.ptt_held = true;
   const std::array<std::tuple<const char*, Team, f32, u8>, 7> others{{{"veteran", Team::Red, 21.0f, 9},
                                                                       {"quiet_one", Team::Red, 3.0f, 1},
                                                                       {"a_name_far_too_long_here", Team::Red, 8.0f, 3},
@@ -108,11 +108,11 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
     p.is_alive = i % 3 != 1;
     p.ranks.comp = {5 + 60 * i, 1000};
     t.game.remote.remote_players[PlayerId(2 + i)] = p;
-    t.game.peer_money[PlayerId(2 + i)] = 800 + 650 * i;
+    t.game.roster.peer_money[PlayerId(2 + i)] = 800 + 650 * i;
   }
-  t.game.reported_players[PlayerId(3)] = 1;
-  t.game.kick_tallies[PlayerId(3)] = {3, 8};
-  t.game.tab_held = true;
+  t.game.roster.reported_players[PlayerId(3)] = 1;
+  t.game.roster.kick_tallies[PlayerId(3)] = {3, 8};
+  t.game.controls.tab_held = true;
   for (int i = 0; i < 3; ++i) t.step(1.0f / 60.0f);
   std::vector<u8> rgba = render_over_grey(t, server, kW, kH);
   ASSERT_EQ(rgba.size(), usize{kW} * kH * 4);
@@ -122,7 +122,7 @@ TEST_F(HudFrame, TheScoreboardAndTheRecap) {
   EXPECT_LT(pixel(430, 600)[0], 40);
   EXPECT_GT(pixel(430, 215)[0], 150);
 
-  t.game.tab_held = false;
+  t.game.controls.tab_held = false;
   t.game.notices.match_recap_active = true;
   t.game.notices.match_recap_timer = 12.0f;
   t.game.notices.recap_winner = Team::Red;
@@ -174,7 +174,7 @@ TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_crosshair_overlays"));
 
   const CrosshairConfig& config = current_crosshair_config(t.game);
-  const crosshair::LiveValues live = crosshair::live_values(config, t.game.crosshair_runtime);
+  const crosshair::LiveValues live = crosshair::live_values(config, t.game.local_view.crosshair_runtime);
   const crosshair::Picture p = crosshair::rasterize(config, live.ring, std::nullopt, live.pulse, live.centre_alpha);
   const i32 left = static_cast<i32>(std::round(kW / 2.0f - p.side / 2.0f));
   const i32 top = static_cast<i32>(std::round(kH / 2.0f - p.side / 2.0f));

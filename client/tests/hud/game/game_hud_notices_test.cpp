@@ -16,17 +16,17 @@ TEST(HudMapVote, HiddenUnderTheScoreboardWhileItsTimerRunsAndNeverWithAPermanent
   t.game.notices.map_vote_maps = {"dust_two", "yard_baked"};
   t.game.notices.map_vote_votes = {2};
   t.game.notices.my_map_vote = {1};
-  t.game.current_map_path = "data/maps/dust_two/dust_two.glb";
+  t.game.map_scene.current_map_path = "data/maps/dust_two/dust_two.glb";
   t.step(0.5f);
   EXPECT_TRUE(t.at(t.game.hud.map_vote_panel).visible);
   EXPECT_EQ(t.text(t.game.hud.map_vote_text),
             "MAP VOTE (10s)\n\n [1] Re-match (2 votes)\n [2] Yard (0 votes) <\n\nPress a key for every map you'd play");
-  t.game.tab_held = true;
+  t.game.controls.tab_held = true;
   t.step(1.0f);
   EXPECT_FALSE(t.at(t.game.hud.map_vote_panel).visible);
   EXPECT_FLOAT_EQ(t.game.notices.map_vote_timer, 8.5f) << "the timer runs on";
   EXPECT_TRUE(t.text(t.game.hud.map_vote_text).starts_with("MAP VOTE (8s)")) << "and the text is rebuilt";
-  t.game.tab_held = false;
+  t.game.controls.tab_held = false;
   t.game.config.permanent_scoreboard = true;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.map_vote_panel).visible);
@@ -142,7 +142,7 @@ TEST(HudDamageArcs, OneWidgetPerHitForOneFrameOnlyOutsideSpectating) {
   EXPECT_EQ(t.at(first[1]).foreground, (torvu::Color{225, 45, 45, 105}));
   t.step(0.0f);
   EXPECT_FALSE(t.at(first[0]).alive) << "removed the next frame";
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
   t.step(1.0f);
   EXPECT_TRUE(t.game.hud.damage_indicator_handles.empty());
   EXPECT_EQ(t.game.notices.damage_indicators.size(), 1u) << "the list still ages";
@@ -161,11 +161,11 @@ TEST(HudZoom, TheScopeAndTheCrosshairByZoomAndSpectatorMode) {
   };
   HudRig t;
   for (const Case& c : cases) {
-    t.game.is_zoomed = c.zoomed;
-    t.game.spectator_mode = c.mode;
+    t.game.local_view.is_zoomed = c.zoomed;
+    t.game.spectating.spectator_mode = c.mode;
     t.step();
     EXPECT_EQ(t.at(t.game.hud.scope_overlay).visible, c.scope);
-    EXPECT_EQ(t.at(t.game.crosshair.root).visible, c.crosshair);
+    EXPECT_EQ(t.at(t.game.local_view.crosshair.root).visible, c.crosshair);
   }
 }
 

@@ -30,12 +30,12 @@ proto::NetworkPlayer remote(std::string name, Team team, f32 score, u8 kills, u8
 
 void three_players(Game& game) {
   game.config.player_name = "rookie";
-  game.local_team = Team::Red;
-  game.my_score = 10.0f;
-  game.my_kills = 3;
+  game.roster.local_team = Team::Red;
+  game.tallies.my_score = 10.0f;
+  game.tallies.my_kills = 3;
   game.remote.remote_players[PlayerId(2)] = remote("veteran", Team::Red, 20.0f, 5, 1);
   game.remote.remote_players[PlayerId(3)] = remote("blueberry", Team::Blue, 5.0f, 1, 4, 0);
-  game.tab_held = true;
+  game.controls.tab_held = true;
 }
 
 TEST(HudScoreboard, BuiltHiddenAtItsPlaces) {
@@ -60,12 +60,12 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   HudRig t;
   three_players(t.game);
   t.game.match.game_phase = GamePhase::Playing;
-  t.game.bomb_state.planted = true;
-  t.game.bomb_state.timer = 34.2f;
+  t.game.bomb.bomb_state.planted = true;
+  t.game.bomb.bomb_state.timer = 34.2f;
   t.game.match.round_number = 5;
-  t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
-  t.game.peer_money[PlayerId(2)] = 3100;
-  t.game.kick_tallies[PlayerId(2)] = {3, 8};
+  t.game.map_scene.current_map_path = "data/maps/yard_baked/yard_baked.glb";
+  t.game.roster.peer_money[PlayerId(2)] = 3100;
+  t.game.roster.kick_tallies[PlayerId(2)] = {3, 8};
   t.step();
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_panel).visible);
@@ -91,7 +91,7 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   for (const Probe& p : {Probe{x, y, PlayerId(2)}, Probe{x + w, y, std::nullopt}, Probe{x, y + h, std::nullopt},
                          Probe{x + w - 0.5f, y + h - 0.5f, PlayerId(2)},
                          Probe{std::numeric_limits<f32>::quiet_NaN(), y, std::nullopt}}) {
-    t.game.cursor_screen_pos = {p.px, p.py};
+    t.game.controls.cursor_screen_pos = {p.px, p.py};
     EXPECT_EQ(t.game.scoreboard_hit_test(), p.want) << p.px << "," << p.py;
   }
   // Buttons on remote rows only, with the kick tally.
@@ -101,7 +101,7 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   EXPECT_EQ(t.game.scoreboard_kick_hits.size(), 2u);
   EXPECT_EQ(t.game.scoreboard_report_hits.size(), 4u);
 
-  t.game.tab_held = false;
+  t.game.controls.tab_held = false;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_panel).visible);
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_red_row_texts[0]).visible);
@@ -118,29 +118,29 @@ TEST(HudScoreboard, TheTooltipExplainsColumnsAndShowsPlayerCards) {
   const f32 cw = t.at(t.game.hud.scoreboard_red_col_header).actual_size.x / 84.0f;
   ASSERT_GT(cw, 0.1f);
   const f32 tx = 420 + 20 + 18;
-  t.game.cursor_screen_pos = {tx + 35 * cw, 210 + 150};  // the red heading band, the K column
+  t.game.controls.cursor_screen_pos = {tx + 35 * cw, 210 + 150};  // the red heading band, the K column
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_tooltip).visible);
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_tooltip_bg).visible);
   EXPECT_EQ(t.text(t.game.hud.scoreboard_tooltip), "Kills");
   EXPECT_EQ(t.at(t.game.hud.scoreboard_tooltip_bg).position, glm::vec2(tx + 35 * cw + 14, 210 + 150 + 18));
-  t.game.cursor_screen_pos = {tx + 80 * cw, 210 + 162 + 5};  // the SKILL cell of red row 0
+  t.game.controls.cursor_screen_pos = {tx + 80 * cw, 210 + 162 + 5};  // the SKILL cell of red row 0
   t.step();
   EXPECT_EQ(t.text(t.game.hud.scoreboard_tooltip), "veteran\nRank unranked (Casual)\nNo ranked matches yet");
-  t.game.cursor_screen_pos = {tx + 50 * cw, 210 + 162 + 5};
+  t.game.controls.cursor_screen_pos = {tx + 50 * cw, 210 + 162 + 5};
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_tooltip).visible);
 }
 
 TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   HudRig t;
-  t.game.local_team = Team::Spectator;
+  t.game.roster.local_team = Team::Spectator;
   t.game.config.player_name = "watcher";
   t.game.remote.remote_players[PlayerId(60)] = remote("caster", Team::Spectator, 0, 0, 0);
   t.game.match.mode = game::GameMode::Comp;
   for (u32 i = 0; i < 12; ++i) t.game.remote.remote_players[PlayerId(10 + i)] = remote(fmt::format("r{:02}", i), Team::Red, f32(i), 0, 0);
   t.game.remote.remote_players[PlayerId(50)] = remote("b", Team::Blue, 0, 0, 0);
-  t.game.tab_held = true;
+  t.game.controls.tab_held = true;
   t.step();
   t.step();
   EXPECT_EQ(t.game.scoreboard_row_hits.size(), 11u) << "ten red rows and the blue one";
@@ -157,13 +157,13 @@ TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
 TEST(HudScoreboard, TheCursorIsFreedUnderTabAndGrabbedAfter) {
   HudRig t;
   t.e.with_window({1920, 1080});
-  t.game.cursor_grabbed = true;
-  t.game.tab_held = true;
+  t.game.controls.cursor_grabbed = true;
+  t.game.controls.tab_held = true;
   t.step();
-  EXPECT_TRUE(t.game.tab_cursor_unlocked);
-  t.game.tab_held = false;
+  EXPECT_TRUE(t.game.controls.tab_cursor_unlocked);
+  t.game.controls.tab_held = false;
   t.step();
-  EXPECT_FALSE(t.game.tab_cursor_unlocked);
+  EXPECT_FALSE(t.game.controls.tab_cursor_unlocked);
   EXPECT_EQ(*t.e.calls, (std::vector<std::string>{"grab none", "show pointer", "grab locked", "hide pointer"}));
 }
 
@@ -171,12 +171,12 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   HudRig t;
   t.game.config.player_name = "rookie";
   t.game.config.server_addr = "127.0.0.1:27015";
-  t.game.server_ranked = true;
-  t.game.local_team = Team::Red;
+  t.game.tallies.server_ranked = true;
+  t.game.roster.local_team = Team::Red;
   t.game.notices.recap_winner = Team::Red;
   t.game.notices.recap_final_red = 13;
   t.game.notices.recap_final_blue = 7;
-  t.game.current_map_path = "data/maps/yard_baked/yard_baked.glb";
+  t.game.map_scene.current_map_path = "data/maps/yard_baked/yard_baked.glb";
   proto::MatchStatLine mine;
   mine.name = "rookie";
   mine.team = Team::Red;
@@ -206,28 +206,28 @@ TEST(HudRecap, PanelHeaderAndTheRecordedMatch) {
   EXPECT_EQ(stats.maps[0].map, "Yard");
   EXPECT_EQ(stats.maps[0].wins, 1u);
   EXPECT_EQ(stats.rating_history.size(), 1u);
-  EXPECT_TRUE(t.game.stats_panel_dirty);
+  EXPECT_TRUE(t.game.tallies.stats_panel_dirty);
   t.step(0.5f);
   EXPECT_EQ(LocalStats::load().rating_history.size(), 1u) << "once per recap";
   // Holding the key swaps the recap for the scoreboard.
-  t.game.tab_held = true;
+  t.game.controls.tab_held = true;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.match_end_panel).visible);
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_panel).visible);
-  t.game.tab_held = false;
+  t.game.controls.tab_held = false;
   // The end of the recap zeroes the scores.
   t.game.match.red_score = 4;
   t.step(9.0f);
   EXPECT_FALSE(t.game.notices.match_recap_active);
   EXPECT_EQ(t.game.match.red_score, 0u);
-  EXPECT_FALSE(t.game.stats_written_this_match);
+  EXPECT_FALSE(t.game.tallies.stats_written_this_match);
 }
 
 TEST(HudRecap, AnUnrankedMatchIsLoggedOnceAndNotRecorded) {
   HudRig t;
   t.game.config.player_name = "rookie";
   t.game.config.server_addr = "127.0.0.1:27015";
-  t.game.server_ranked = true;
+  t.game.tallies.server_ranked = true;
   t.game.match.unranked_match = true;
   proto::MatchStatLine mine;
   mine.name = "rookie";
@@ -249,7 +249,7 @@ TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
   EXPECT_TRUE(t.at(t.game.hud.round_summary_panel).visible);
   EXPECT_EQ(t.text(t.game.hud.round_summary_text), "RED WINS THE ROUND\nrookie: 3 kills");
   EXPECT_FLOAT_EQ(t.at(t.game.hud.round_summary_panel).height, t.at(t.game.hud.round_summary_text).actual_size.y + 48);
-  t.game.buy_menu_open = true;
+  t.game.arms.buy_menu_open = true;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.round_summary_panel).visible);
 }
@@ -257,7 +257,7 @@ TEST(HudRoundSummary, HiddenUnderTheScoreboardAndSizedByItsText) {
 TEST(HudTeammateColor, TheViewedPlayersColourName) {
   HudRig t;
   t.game.match.mode = game::GameMode::Comp;
-  t.game.local_team = Team::Blue;
+  t.game.roster.local_team = Team::Blue;
   t.game.connection.my_player_id = PlayerId(7);
   t.game.remote.remote_players[PlayerId(3)] = remote("a", Team::Blue, 0, 0, 0);
   t.game.remote.remote_players[PlayerId(9)] = remote("b", Team::Red, 0, 0, 0);

@@ -57,7 +57,7 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
          g.match.game_phase = GamePhase::Playing;
          g.match.phase_timer = 83.4f;
          g.match.round_number = 4;
-         g.local_team = Team::Red;
+         g.roster.local_team = Team::Red;
          g.match.red_score = 3;
          g.match.blue_score = 2;
          game::WeaponInventory& w = g.player.weapons;
@@ -80,29 +80,29 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
          g.notices.kill_feed_entries.push_back(e);
          g.match.red_score = 4;
        }},
-      {"the buy menu open", [](Game& g) { g.buy_menu_open = true; }},
+      {"the buy menu open", [](Game& g) { g.arms.buy_menu_open = true; }},
       {"money spent with the menu open", [](Game& g) { g.player.weapons.money = 250; }},
       {"the menu closed, the scoreboard held",
        [](Game& g) {
-         g.buy_menu_open = false;
-         g.tab_held = true;
+         g.arms.buy_menu_open = false;
+         g.controls.tab_held = true;
        }},
       {"the scoreboard released, a flash",
        [](Game& g) {
-         g.tab_held = false;
-         g.local_flash_peak = 1.0f;
-         g.local_flash_duration_remaining = 2.0f;
+         g.controls.tab_held = false;
+         g.arms.local_flash_peak = 1.0f;
+         g.arms.local_flash_duration_remaining = 2.0f;
        }},
       {"the flash over, zoomed in",
        [](Game& g) {
-         g.local_flash_peak = 0.0f;
-         g.local_flash_duration_remaining = 0.0f;
-         g.is_zoomed = true;
+         g.arms.local_flash_peak = 0.0f;
+         g.arms.local_flash_duration_remaining = 0.0f;
+         g.local_view.is_zoomed = true;
        }},
       {"zoomed out, the buy menu again",
        [](Game& g) {
-         g.is_zoomed = false;
-         g.buy_menu_open = true;
+         g.local_view.is_zoomed = false;
+         g.arms.buy_menu_open = true;
        }},
   };
   return kChanges;

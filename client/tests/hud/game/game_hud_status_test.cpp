@@ -113,17 +113,17 @@ TEST(HudStatus, HealthSpeedWeightUtilityAndPickupOfTheLocalPlayer) {
   rifle.ammo = 25;
   rifle.reserve = 60;
   rifle.weapon_type = WeaponType::Rifle;
-  t.game.ground_guns = {smoke, rifle};
-  t.game.pickup_target = 4;
+  t.game.ground.ground_guns = {smoke, rifle};
+  t.game.ground.pickup_target = 4;
   t.step();
   EXPECT_EQ(t.text(t.game.hud.health_text), "99");
   EXPECT_EQ(t.text(t.game.hud.speed_text), "10 m/s");
   EXPECT_EQ(t.text(t.game.hud.utility_count_text), "FL SM x2 HE");
   EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "[E] pick up Smoke");
-  t.game.pickup_target = 5;
+  t.game.ground.pickup_target = 5;
   t.step();
   EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "[E] pick up Rifle 25/60 (hold E + LMB: left hand, RMB: right hand)");
-  t.game.pickup_target = 99;
+  t.game.ground.pickup_target = 99;
   w.utility.clear();
   t.step();
   EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "");
@@ -136,8 +136,8 @@ TEST(HudStatus, HealthSpeedWeightUtilityAndPickupOfTheLocalPlayer) {
 
 TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
   HudRig t;
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = kFollowedId;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = kFollowedId;
   proto::NetworkPlayer p = followed_player("rookie", Team::Blue);
   p.health = kStatusNaN;
   p.offhand_weapon = game::weapon_index(WeaponType::Pistol);
@@ -145,7 +145,7 @@ TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
   p.offhand_ammo = 12;
   p.offhand_reserve = 48;
   t.game.remote.remote_players[kFollowedId] = p;
-  t.game.pickup_target = 4;
+  t.game.ground.pickup_target = 4;
   t.step();
   EXPECT_EQ(t.text(t.game.hud.health_text), "0") << "NaN shows as 0";
   EXPECT_EQ(t.text(t.game.hud.ammo_text), "L 12 / 48 | R 25 / 60");
@@ -154,7 +154,7 @@ TEST(HudStatus, AFollowedPlayerShowsItsOwnFiguresAndItsEconomy) {
   EXPECT_EQ(t.text(t.game.hud.weight_text), "") << "no economy entry";
   EXPECT_EQ(t.text(t.game.hud.utility_count_text), "");
   EXPECT_EQ(t.text(t.game.hud.pickup_prompt_text), "") << "never while spectating";
-  t.game.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{
+  t.game.roster.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{
       .id = kFollowedId, .money = 3150, .weight_kg = 7.36f, .speed_mult = 0.934f, .flash = 1, .smoke = 2, .molotov = 0, .he = 1};
   t.step();
   EXPECT_EQ(t.text(t.game.hud.weight_text), "7.4 kg SPD 93%");
@@ -174,10 +174,10 @@ TEST(HudStatus, WithoutAViewTargetTheStatusLinesAreEmpty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HudRig t;
-    t.game.spectator_mode = c.mode;
-    t.game.spectated_player_id = kFollowedId;
+    t.game.spectating.spectator_mode = c.mode;
+    t.game.spectating.spectated_player_id = kFollowedId;
     if (c.followed_present) t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
-    t.game.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{.id = kFollowedId, .speed_mult = 0.5f, .flash = 2};
+    t.game.roster.spectator_economy[kFollowedId] = proto::SpectatorEconomyEntry{.id = kFollowedId, .speed_mult = 0.5f, .flash = 2};
     t.step();
     for (const WidgetHandle line : {t.game.hud.health_text, t.game.hud.ammo_text, t.game.hud.weapon_text, t.game.hud.speed_text,
                                     t.game.hud.weight_text, t.game.hud.utility_count_text, t.game.hud.area_callout_text})
@@ -214,9 +214,9 @@ TEST(HudRound, TheRoundStateLineByPhaseClockAndBomb) {
     t.game.match.phase_timer = c.timer;
     t.game.match.round_number = 3;
     t.game.match.total_players = c.players;
-    t.game.bomb_state.planted = c.planted;
-    t.game.bomb_state.timer = c.bomb_timer;
-    t.game.local_team = Team::Red;
+    t.game.bomb.bomb_state.planted = c.planted;
+    t.game.bomb.bomb_state.timer = c.bomb_timer;
+    t.game.roster.local_team = Team::Red;
     t.game.match.round_attacker_team = c.planted ? std::optional(Team::Blue) : std::nullopt;
     t.step();
     EXPECT_EQ(t.text(t.game.hud.round_state_text), c.text);
@@ -248,15 +248,15 @@ TEST(HudRound, TheObjectiveSuffixFollowsTheSideAndTheBomb) {
     t.game.match.game_phase = c.phase;
     t.game.match.phase_timer = 40.5f;
     t.game.match.round_number = 1;
-    t.game.local_team = c.local;
+    t.game.roster.local_team = c.local;
     t.game.match.round_attacker_team = Team::Blue;
-    t.game.bomb_carrier_team = c.carrier;
+    t.game.bomb.bomb_carrier_team = c.carrier;
     t.step();
     EXPECT_EQ(t.text(t.game.hud.round_state_text), c.text);
     EXPECT_EQ(t.at(t.game.hud.round_state_text).foreground, c.color);
   }
   HudRig spectator;
-  spectator.game.local_team = Team::Spectator;
+  spectator.game.roster.local_team = Team::Spectator;
   spectator.game.match.game_phase = GamePhase::BuyPhase;
   spectator.game.match.round_attacker_team = Team::Red;
   spectator.step();
@@ -277,7 +277,7 @@ TEST(HudRound, TheRecapHidesTheRoundLineWhichKeepsItsText) {
 
 TEST(HudRound, ScoresAreColouredForTheOwnSide) {
   HudRig t;
-  t.game.local_team = Team::Red;
+  t.game.roster.local_team = Team::Red;
   t.game.match.red_score = 5;
   t.game.match.blue_score = 3;
   t.step();
@@ -309,10 +309,10 @@ TEST(HudRound, TheSpectatorLineNamesWhomTheCameraFollows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     HudRig t;
-    t.game.spectator_mode = c.mode;
-    t.game.observer = c.observer;
-    t.game.director_auto = c.director;
-    t.game.spectated_player_id = kFollowedId;
+    t.game.spectating.spectator_mode = c.mode;
+    t.game.spectating.observer = c.observer;
+    t.game.spectating.director_auto = c.director;
+    t.game.spectating.spectated_player_id = kFollowedId;
     if (c.present) t.game.remote.remote_players[kFollowedId] = followed_player(c.name, Team::Blue);
     t.step();
     EXPECT_EQ(t.at(t.game.hud.spec_info_text).visible, !c.text.empty());
@@ -337,7 +337,7 @@ TEST(HudRound, TheRosterCheckCountsBothSidesWithTheLocalPlayer) {
     SCOPED_TRACE(c.red * 10 + c.blue);
     HudRig t;
     t.game.match.team_size = 5;
-    t.game.local_team = c.red > 0 ? Team::Red : Team::Spectator;
+    t.game.roster.local_team = c.red > 0 ? Team::Red : Team::Spectator;
     u32 id = 10;
     const auto add = [&](Team team) { t.game.remote.remote_players[PlayerId(id++)] = followed_player("p", team); };
     for (u32 i = 1; i < c.red; ++i) add(Team::Red);
@@ -349,17 +349,17 @@ TEST(HudRound, TheRosterCheckCountsBothSidesWithTheLocalPlayer) {
 
 TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   HudRig t;
-  t.game.current_area = "Long A";
+  t.game.map_scene.current_area = "Long A";
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Long A");
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = kFollowedId;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = kFollowedId;
   t.game.remote.remote_players[kFollowedId] = followed_player("rookie", Team::Blue);
   Area mid;
   mid.aabb = torvu::AxisAlignedBoundingBox::from_min_max({-1, 0, -1}, {1, 1, 1});
   mid.volume = 8;
   mid.callout = "Mid";
-  t.game.areas.push_back(mid);
+  t.game.map_scene.areas.push_back(mid);
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Mid") << "at the feet raised by 0.9";
   t.game.remote.remote_players[kFollowedId].position = {5, 0, 5};
@@ -379,13 +379,13 @@ TEST(HudRefresh, AnAreaWhoseHandleIsEmptyReceivesNothing) {
   for (const WidgetHandle copy : t.game.hud.hud_text_shadows.at(health).first) gone.push_back(copy);
   t.game.hud.health_text = WidgetHandle();
   t.game.hud.flash_overlay = WidgetHandle();
-  t.game.local_flash_peak = 1.0f;
-  t.game.local_flash_duration_remaining = 4.0f;
+  t.game.arms.local_flash_peak = 1.0f;
+  t.game.arms.local_flash_duration_remaining = 4.0f;
   auto context = t.e.context();
   t.game.update_hud_content(context);
   for (const WidgetHandle to : hud_test::drain(t.ui()))
     EXPECT_EQ(std::ranges::count(gone, to), 0) << to.debug();
-  EXPECT_TRUE(t.game.flash_effect) << "the flash is published all the same";
+  EXPECT_TRUE(t.game.arms.flash_effect) << "the flash is published all the same";
 }
 
 }  // namespace

@@ -38,18 +38,18 @@ TEST(VarlenWindowHud, TheScoreboardKeyFreesAndRecapturesTheRealPointer) {
       // Captured as play leaves it.
       if (auto grabbed = window->set_cursor_grab(torvu::CursorGrabMode::Locked); !grabbed) failure = grabbed.error();
       window->set_cursor_visible(false);
-      t.game.cursor_grabbed = true;
+      t.game.controls.cursor_grabbed = true;
       return;
     }
     switch (turn++) {
       case 0:
         seen.push_back(sdl_pointer());
-        t.game.tab_held = true;
+        t.game.controls.tab_held = true;
         t.step();
         seen.push_back(sdl_pointer());
         return;
       case 1:
-        t.game.tab_held = false;
+        t.game.controls.tab_held = false;
         t.step();
         seen.push_back(sdl_pointer());
         return;
@@ -60,7 +60,7 @@ TEST(VarlenWindowHud, TheScoreboardKeyFreesAndRecapturesTheRealPointer) {
   ASSERT_TRUE((*loop)->run(handler));
   ASSERT_EQ(failure, "");
   EXPECT_EQ(seen, (std::vector<PointerState>{{true, false}, {false, true}, {true, false}}));
-  EXPECT_FALSE(t.game.tab_cursor_unlocked);
+  EXPECT_FALSE(t.game.controls.tab_cursor_unlocked);
 }
 
 }  // namespace

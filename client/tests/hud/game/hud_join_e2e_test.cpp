@@ -131,7 +131,7 @@ TEST_F(HudOnLoopback, AKillByTheClientsShotIsCreditedToItAndListedInItsHudsKillF
   EXPECT_FALSE(victim->is_alive);
   EXPECT_EQ(killer->kills, 1u) << "the server credits the shooter";
   EXPECT_EQ(victim->deaths, 1u);
-  EXPECT_EQ(g.my_kills, 1u);
+  EXPECT_EQ(g.tallies.my_kills, 1u);
   ASSERT_EQ(g.notices.kill_feed_entries.size(), 1u);
   EXPECT_EQ(g.notices.kill_feed_entries[0].text, "Tester [Pistol] Ann");
 
@@ -219,7 +219,7 @@ TEST_F(HudOnLoopback, AnObserverFollowingAPlayerSeesThatPlayersHealthAmmunitionA
   ASSERT_TRUE(peer.join_and_play(h));
   JoinClient c{addr};
   c.game.config.observer = true;
-  c.game.observer = true;
+  c.game.spectating.observer = true;
   c.e.with_window({kW, kH});
   ASSERT_TRUE(c.join_and_play(h));
   const auto exchange = [&] {
@@ -230,10 +230,10 @@ TEST_F(HudOnLoopback, AnObserverFollowingAPlayerSeesThatPlayersHealthAmmunitionA
     c.step();
   };
   const auto followed = [&]() -> const proto::NetworkPlayer* {
-    if (c.game.spectator_mode != SpectatorMode::FollowPlayer ||
-        c.game.spectated_player_id != peer.game.connection.my_player_id)
+    if (c.game.spectating.spectator_mode != SpectatorMode::FollowPlayer ||
+        c.game.spectating.spectated_player_id != peer.game.connection.my_player_id)
       return nullptr;
-    const auto found = c.game.remote.remote_players.find(*c.game.spectated_player_id);
+    const auto found = c.game.remote.remote_players.find(*c.game.spectating.spectated_player_id);
     return found != c.game.remote.remote_players.end() ? &found->second : nullptr;
   };
   // The player draws its pistol, as its key would; its input frames tell the server.

@@ -43,7 +43,7 @@ TEST(ScoreboardOnLoopback, TabShowsTheThreePlayersOfTheServerSortedWithTheirPing
   }
   ASSERT_TRUE(c.game.hud.hud_created);
   ASSERT_EQ(c.game.remote.remote_players.size(), 2u);
-  c.game.tab_held = true;
+  c.game.controls.tab_held = true;
   c.step();
   c.step();
   torvu::UserInterface& ui = ui_container::first_mut(c.e.engine.user_interfaces).user_interface();
@@ -95,7 +95,7 @@ TEST(ScoreboardOnLoopback, ARankedMatchTheServerEndsIsRecordedOnce) {
       blue.send(proto::ClientMessage::InputFrames{});
       blue.drain();
     }
-    recorded = c.game.stats_written_this_match;
+    recorded = c.game.tallies.stats_written_this_match;
   }
   ASSERT_TRUE(recorded) << "phase " << static_cast<int>(c.game.match.game_phase);
   EXPECT_EQ(c.game.notices.recap_winner, game::Team::Blue);

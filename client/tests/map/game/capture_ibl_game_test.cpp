@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "app/game_fixture.hpp"
+#include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/game/game_hud.hpp"
 #include "client/map/capture_ibl.hpp"
@@ -78,7 +79,7 @@ struct CaptureRun {
     e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
     game.scene = e.engine.scenes.add(torvu::Scene::make_new());
     game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph());
-    game.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun")).build(graph());
+    game.arms.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun")).build(graph());
     game.run_services.end_process = [this](int status) { ends.push_back(status); };
   }
   ~CaptureRun() {
@@ -103,7 +104,7 @@ struct CaptureRun {
   void turn_player() {
     game.player.state.yaw = 37.0f * std::numbers::pi_v<f32> / 180.0f;
     game.player.state.pitch = 20.0f * std::numbers::pi_v<f32> / 180.0f;
-    game.last_physics_time = game.run_services.monotonic_clock();
+    game.prediction.last_physics_time = game.run_services.monotonic_clock();
   }
   // What the engine runs before each frame is drawn.
   void before_rendering() {
@@ -141,17 +142,17 @@ TEST(CaptureIblArming, TheFlagTheHostedMapAndTheFaceFilesDecide) {
     if (c.hosting) run.game.config.host_map = path;
     game::log::CaptureSink log;
     run.load(path);
-    EXPECT_EQ(run.game.capture_ibl_state.has_value(), c.armed);
+    EXPECT_EQ(run.game.map_tools.capture_ibl_state.has_value(), c.armed);
     EXPECT_EQ(log.contains("CAPTURE_IBL: one or more probe face JPEGs are missing under "
                            "data/maps/arming_bare/hdris/ — auto-triggering capture"),
               c.warned);
     EXPECT_TRUE(run.ends.empty());
     if (!c.armed) continue;
-    const CaptureIblState& state = *run.game.capture_ibl_state;
+    const CaptureIblState& state = *run.game.map_tools.capture_ibl_state;
     EXPECT_EQ(state.map_dir, fs::path(path).parent_path().string());
     // In the order of the probe markers.
     ASSERT_EQ(state.probes.size(), 2u);
-    for (usize i = 0; i < 2; ++i) EXPECT_EQ(state.probes[i].first, run.game.hdri_probes->markers[i].raw_name);
+    for (usize i = 0; i < 2; ++i) EXPECT_EQ(state.probes[i].first, run.game.map_scene.hdri_probes->markers[i].raw_name);
     const auto hard = std::find_if(state.probes.begin(), state.probes.end(),
                                    [](const auto& probe) { return probe.first == "hdri_hard"; });
     ASSERT_NE(hard, state.probes.end());
@@ -168,7 +169,7 @@ TEST(CaptureIblArming, TheFlagOnAMapWithoutProbesEndsTheProcessWritingNothing) {
   const std::string path = write_map("map no_probes\nbox material_concrete_floor size 10 1 10 at 0 -0.5 0\n");
   run.load(path);
   EXPECT_EQ(run.ends, std::vector<int>{0});
-  EXPECT_FALSE(run.game.capture_ibl_state);
+  EXPECT_FALSE(run.game.map_tools.capture_ibl_state);
   EXPECT_TRUE(log.contains("CAPTURE_IBL: --capture-ibl set but map has no hdri_* markers, exiting"));
   EXPECT_FALSE(fs::exists(fs::path(path).parent_path() / "hdris"));
 }
@@ -181,14 +182,21 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
     run.game.config.capture_ibl = explicit_flag;
     run.game.config.host_map = two_probe_map("steps");
     run.load(two_probe_map("steps"));
-    ASSERT_TRUE(run.game.capture_ibl_state);
-    const auto probes = run.game.capture_ibl_state->probes;
+    ASSERT_TRUE(run.game.map_tools.capture_ibl_state);
+    const auto probes = run.game.map_tools.capture_ibl_state->probes;
     game::log::CaptureSink log;
 
     // Outside Playing it waits without counting.
     run.game.game_state = GameState::MainMenu;
     for (int i = 0; i < 30; ++i) run.tick();
-    EXPECT_EQ(run.game.capture_ibl_state->wait_frames, kCaptureWaitUpdates);
+    EXPECT_EQ(run.game.map_tools.capture_ibl_state->wait_frames, kCaptureWaitUpdates);
+
+    // The weapon as the capture finds it: drawn in one run, put away (a dead player) in the other.
+    const bool gun_shown = !explicit_flag;
+    run.graph()[run.game.arms.viewmodel.weapon_model].base_mut().set_visibility(gun_shown);
+    std::vector<bool> labels_shown;
+    for (const SkyLabel& label : run.game.map_scene.sky_labels)
+      labels_shown.push_back(run.graph()[label.sprite].base().visibility());
 
     run.game.game_state = GameState::Playing;
     run.scene().active_hdri_probes = {0, 1};
@@ -199,11 +207,11 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
       for (usize probe = 0; probe < probes.size(); ++probe)
         for (const CaptureFace& face : kCaptureFaces)
           for (u32 update = 0; update <= kCaptureWaitUpdates; ++update) {
-            ASSERT_TRUE(run.game.capture_ibl_state) << "ended early at update " << ticks;
+            ASSERT_TRUE(run.game.map_tools.capture_ibl_state) << "ended early at update " << ticks;
             run.tick();
             ++ticks;
             // The frame drawn next sees what the probe sees, wherever the player looks.
-            if (run.game.capture_ibl_state) run.before_rendering();
+            if (run.game.map_tools.capture_ibl_state) run.before_rendering();
             if (pass == 0) {
               EXPECT_EQ(run.scene().active_hdri_probes[0], std::nullopt);
               EXPECT_EQ(run.scene().hdri_probe_blend, 0.0f);
@@ -220,15 +228,17 @@ TEST(CaptureIblSteps, EachFaceTakesElevenUpdatesInFaceOrderOverBothPasses) {
             EXPECT_EQ(run.game.player.state.position, game::WorldPos(probes[probe].second));
           }
     EXPECT_EQ(ticks, 264u);  // 2 passes x 2 probes x 6 faces x 11 updates
-    EXPECT_FALSE(run.game.capture_ibl_state);
+    EXPECT_FALSE(run.game.map_tools.capture_ibl_state);
     EXPECT_TRUE(log.contains("CAPTURE_IBL: pass 0 complete (2 probes × 6 faces). Reloading cubes from disk"));
 
-    // What was hidden stays hidden, except what the end shows again.
-    EXPECT_FALSE(run.graph()[run.game.viewmodel.weapon_model].base().visibility());
-    for (const SkyLabel& label : run.game.sky_labels) EXPECT_FALSE(run.graph()[label.sprite].base().visibility());
-    ASSERT_FALSE(run.game.bomb_zone_red_indicators.empty());
-    for (NodeHandle h : run.game.bomb_zone_red_indicators) EXPECT_TRUE(run.graph()[h].base().visibility());
-    for (NodeHandle h : run.game.spawn_markers) EXPECT_TRUE(run.graph()[h].base().visibility());
+    // What the capture hid is shown as it was found: the weapon and the sky labels, the
+    // outlines of the sites and spawns.
+    EXPECT_EQ(run.graph()[run.game.arms.viewmodel.weapon_model].base().visibility(), gun_shown);
+    for (usize i = 0; i < labels_shown.size(); ++i)
+      EXPECT_EQ(run.graph()[run.game.map_scene.sky_labels[i].sprite].base().visibility(), labels_shown[i]) << i;
+    ASSERT_FALSE(run.game.map_scene.bomb_zone_red_indicators.empty());
+    for (NodeHandle h : run.game.map_scene.bomb_zone_red_indicators) EXPECT_TRUE(run.graph()[h].base().visibility());
+    for (NodeHandle h : run.game.map_scene.spawn_markers) EXPECT_TRUE(run.graph()[h].base().visibility());
 
     if (explicit_flag) {
       EXPECT_EQ(run.ends, std::vector<int>{0});
@@ -253,7 +263,7 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     const std::string path = two_probe_map("hud_kept");
     run.game.config.host_map = path;
     run.load(path);
-    ASSERT_TRUE(run.game.capture_ibl_state);
+    ASSERT_TRUE(run.game.map_tools.capture_ibl_state);
     Game& g = run.game;
     g.game_state = GameState::Playing;
     g.player = PlayerController::local(800);
@@ -264,7 +274,7 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
       g.create_hud(context);
       g.hud.hud_created = true;
       // A weapon drawn rebuilds the crosshair, which lists its picture among the HUD's widgets.
-      g.crosshair_pending_rebuild = true;
+      g.local_view.crosshair_pending_rebuild = true;
       g.refresh_crosshair(context);
     };
     // One engine update as the client runs it: the HUD refresh, then the capture, then the UI.
@@ -288,14 +298,19 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
     };
     const std::vector<WidgetHandle> before = shown();
     const std::pair<const char*, WidgetHandle> always[] = {
-        {"health", g.hud.health_text},         {"money", g.hud.money_text},      {"red score", g.hud.score_red_text},
-        {"blue score", g.hud.score_blue_text}, {"ammunition", g.hud.ammo_text},  {"weapon", g.hud.weapon_text},
-        {"area callout", g.hud.area_callout_text}, {"crosshair picture", g.crosshair.image},
-        {"crosshair", g.crosshair.root}};
+        {"health", g.hud.health_text},
+        {"money", g.hud.money_text},
+        {"red score", g.hud.score_red_text},
+        {"blue score", g.hud.score_blue_text},
+        {"ammunition", g.hud.ammo_text},
+        {"weapon", g.hud.weapon_text},
+        {"area callout", g.hud.area_callout_text},
+        {"crosshair picture", g.local_view.crosshair.image},
+        {"crosshair", g.local_view.crosshair.root}};
     for (const auto& [name, w] : always) ASSERT_NE(std::ranges::find(before, w), before.end()) << name;
 
     usize updates = 0;
-    while (g.capture_ibl_state) {
+    while (g.map_tools.capture_ibl_state) {
       ASSERT_LT(updates++, 400u);
       if (rebuilt_midway && updates == 50) {
         for (const WidgetHandle w : g.hud.hud_handles) remove_widget(ui, w);
@@ -304,7 +319,7 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
         build_hud();
       }
       update();
-      if (g.capture_ibl_state) {
+      if (g.map_tools.capture_ibl_state) {
         EXPECT_TRUE(shown().empty()) << "a HUD widget in a face at update " << updates;
       }
     }
@@ -325,11 +340,11 @@ TEST(CaptureIblSteps, LeavingPlayingAfterTheFirstFaceStopsTheProgram) {
   // Leaving before the first read keeps the capture waiting.
   run.game.game_state = GameState::MainMenu;
   run.tick();
-  ASSERT_TRUE(run.game.capture_ibl_state);
-  EXPECT_FALSE(run.game.capture_ibl_state->started);
+  ASSERT_TRUE(run.game.map_tools.capture_ibl_state);
+  EXPECT_FALSE(run.game.map_tools.capture_ibl_state->started);
   run.game.game_state = GameState::Playing;
   run.tick();
-  ASSERT_TRUE(run.game.capture_ibl_state->started);
+  ASSERT_TRUE(run.game.map_tools.capture_ibl_state->started);
   run.game.game_state = GameState::MainMenu;
   EXPECT_PANIC(run.tick(),
                "FATAL: --capture-ibl left the Playing state mid-capture (now MainMenu). Remaining cube faces would "
@@ -395,7 +410,7 @@ TEST_F(CaptureIblFrames, YardsFacesAreTheFramesAlongEachAxis) {
   run.game.config.capture_ibl = true;
   run.game.config.capture_ibl_equirect = true;
   run.load(path);
-  ASSERT_TRUE(run.game.capture_ibl_state);
+  ASSERT_TRUE(run.game.map_tools.capture_ibl_state);
   run.game.game_state = GameState::Playing;
   run.turn_player();
   const auto draw = [&] {
@@ -406,18 +421,18 @@ TEST_F(CaptureIblFrames, YardsFacesAreTheFramesAlongEachAxis) {
   };
   // The frame the read-back finds is the one drawn after the update that set the pose; the
   // others change nothing that is read, so only those are drawn.
-  while (run.game.capture_ibl_state && run.game.capture_ibl_state->pass == 0) {
+  while (run.game.map_tools.capture_ibl_state && run.game.map_tools.capture_ibl_state->pass == 0) {
     run.tick();
-    if (run.game.capture_ibl_state && run.game.capture_ibl_state->wait_frames == 0) draw();
+    if (run.game.map_tools.capture_ibl_state && run.game.map_tools.capture_ibl_state->wait_frames == 0) draw();
   }
-  ASSERT_TRUE(run.game.capture_ibl_state);
+  ASSERT_TRUE(run.game.map_tools.capture_ibl_state);
   usize files = 0;
   for (const auto& entry : fs::directory_iterator(hdris)) files += entry.path().extension() == ".jpg";
   EXPECT_EQ(files, 12u);
 
   // Pass 0 drew without probes: draw each axis once more from the first probe, apart, and
   // compare it with the face written for it.
-  const glm::vec3 at = run.game.capture_ibl_state->probes[0].second;
+  const glm::vec3 at = run.game.map_tools.capture_ibl_state->probes[0].second;
   const auto saved_probes = run.scene().active_hdri_probes;
   run.scene().active_hdri_probes = {std::nullopt, std::nullopt};
   for (const CaptureFace& axis : kCaptureFaces) {
@@ -445,9 +460,9 @@ TEST_F(CaptureIblFrames, YardsFacesAreTheFramesAlongEachAxis) {
   }
   run.scene().active_hdri_probes = saved_probes;
 
-  while (run.game.capture_ibl_state) {
+  while (run.game.map_tools.capture_ibl_state) {
     run.tick();
-    if (run.game.capture_ibl_state && run.game.capture_ibl_state->wait_frames == 0) draw();
+    if (run.game.map_tools.capture_ibl_state && run.game.map_tools.capture_ibl_state->wait_frames == 0) draw();
   }
   EXPECT_EQ(run.ends, std::vector<int>{0});
   files = 0;

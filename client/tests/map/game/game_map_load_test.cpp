@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "audio/map_ambience_support.hpp"
+#include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/scenario/test_input.hpp"
@@ -69,19 +70,19 @@ TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
   Game& game = load.game;
   const Graph& graph = load.graph();
 
-  EXPECT_TRUE(game.map_loaded);
-  EXPECT_EQ(game.current_map_path, std::string(kYard));
+  EXPECT_TRUE(game.map_scene.map_loaded);
+  EXPECT_EQ(game.map_scene.current_map_path, std::string(kYard));
   EXPECT_FALSE(game.map_join.pending_map_load);
-  ASSERT_TRUE(graph.try_get_node(game.map_root));
+  ASSERT_TRUE(graph.try_get_node(game.map_scene.map_root));
 
   // Spawns: five a side, facing the map, each with its line.
-  ASSERT_EQ(game.spawns_red.size(), 5u);
-  ASSERT_EQ(game.spawns_blue.size(), 5u);
-  for (const auto& [position, yaw] : game.spawns_red) {
+  ASSERT_EQ(game.map_scene.spawns_red.size(), 5u);
+  ASSERT_EQ(game.map_scene.spawns_blue.size(), 5u);
+  for (const auto& [position, yaw] : game.map_scene.spawns_red) {
     EXPECT_NEAR(position.x, -34.0f, 1e-4f);
     EXPECT_NEAR(yaw, std::numbers::pi_v<f32> / 2, 1e-4f);
   }
-  for (const auto& [position, yaw] : game.spawns_blue) EXPECT_NEAR(yaw, -std::numbers::pi_v<f32> / 2, 1e-4f);
+  for (const auto& [position, yaw] : game.map_scene.spawns_blue) EXPECT_NEAR(yaw, -std::numbers::pi_v<f32> / 2, 1e-4f);
   EXPECT_TRUE(log.contains("Found red spawn: spawn_red_1 at [-34.0, 0.0, 0.0] yaw=90 deg"));
   EXPECT_TRUE(log.contains("Found blue spawn: spawn_blue_1 at [34.0, 0.0, 0.0] yaw=-90 deg"));
   EXPECT_TRUE(named(graph, "spawn_red_1").empty());
@@ -90,7 +91,7 @@ TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
     ASSERT_EQ(named(graph, hidden).size(), 1u) << hidden;
     EXPECT_FALSE(graph[named(graph, hidden)[0]].base().visibility()) << hidden;
   }
-  for (NodeHandle h : subtree(graph, game.map_root))
+  for (NodeHandle h : subtree(graph, game.map_scene.map_root))
     EXPECT_FALSE(graph[h].base().frustum_culling()) << graph[h].name();
 
   // The pane: forward, shadowless, on the one glass material.
@@ -99,12 +100,12 @@ TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
   ASSERT_NE(pane_mesh, nullptr);
   EXPECT_EQ(pane_mesh->render_path.get(), torvu::RenderPath::Forward);
   EXPECT_FALSE(pane_mesh->base.cast_shadows());
-  ASSERT_EQ(game.glass_registry.panes.size(), 1u);
+  ASSERT_EQ(game.map_scene.glass_registry.panes.size(), 1u);
 
   // Lights: one sun, the three lamps, none imported.
   const auto suns = named(graph, "SunLight");
   ASSERT_EQ(suns.size(), 1u);
-  EXPECT_EQ(suns[0], game.map_sun_light);
+  EXPECT_EQ(suns[0], game.map_scene.map_sun_light);
   EXPECT_EQ(count_of<torvu::DirectionalLight>(graph), 1u);
   const auto* sun = graph.try_get_as<torvu::DirectionalLight>(suns[0]);
   EXPECT_FLOAT_EQ(sun->base_light.intensity.get(), 2.0f);
@@ -114,7 +115,7 @@ TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
   EXPECT_EQ(graph[suns[0]].base().parent(), graph.root());
   EXPECT_EQ(count_of<torvu::PointLight>(graph), 3u);
   EXPECT_EQ(count_of<torvu::SpotLight>(graph), 0u);
-  EXPECT_EQ(game.map_runtime_lights.size(), 3u);
+  EXPECT_EQ(game.map_scene.map_runtime_lights.size(), 3u);
   for (auto [name, radius, candela] :
        {std::tuple{"lamp_a", 12.0f, 120.0f}, std::tuple{"lamp_b", 12.0f, 120.0f},
         std::tuple{"lamp_mid", 9.0f, 300.0f}}) {
@@ -130,16 +131,16 @@ TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
 
   // Materials: one map_default material per source, with its texels; the roof blocker casts on
   // its shared material; the sky dome on the standard shader.
-  ASSERT_TRUE(game.custom_shaders);
-  const auto map_default = game.custom_shaders->shaders_by_stem.at("map_default");
-  EXPECT_FALSE(game.map_default_materials.empty());
+  ASSERT_TRUE(game.map_scene.custom_shaders);
+  const auto map_default = game.map_scene.custom_shaders->shaders_by_stem.at("map_default");
+  EXPECT_FALSE(game.map_scene.map_default_materials.empty());
   std::unordered_set<torvu::Uuid> uuids;
-  for (const auto& material : game.map_default_materials) {
+  for (const auto& material : game.map_scene.map_default_materials) {
     EXPECT_TRUE(uuids.insert(material.resource_uuid()).second);
     auto data = material.data_ref();
     EXPECT_EQ(data->shader(), map_default);
     EXPECT_TRUE(data->texture("metallicRoughnessTexture").has_value());
-    EXPECT_EQ(*data->property("sunDirection"), torvu::MaterialProperty(-game.sun_dir));
+    EXPECT_EQ(*data->property("sunDirection"), torvu::MaterialProperty(-game.map_scene.sun_dir));
   }
   const NodeHandle blocker = named(graph, "shadow_blocker_mid_roof").at(0);
   const auto* blocker_mesh = graph.try_get_as<torvu::Mesh>(blocker);
@@ -147,16 +148,16 @@ TEST(ClientMapLoad, YardBecomesTheLitPlayableScene) {
   EXPECT_EQ(blocker_mesh->render_path.get(), torvu::RenderPath::Forward);
   {
     auto data = torvu::Resource<torvu::Material>(blocker_mesh->surfaces.get()[0].material.get()).data_ref();
-    EXPECT_EQ(data->shader(), game.custom_shaders->shaders_by_stem.at("shadow_blocker"));
+    EXPECT_EQ(data->shader(), game.map_scene.custom_shaders->shaders_by_stem.at("shadow_blocker"));
   }
   const auto* dome = graph.try_get_as<torvu::Mesh>(named(graph, "sky_dome").at(0));
   {
     auto data = torvu::Resource<torvu::Material>(dome->surfaces.get()[0].material.get()).data_ref();
     EXPECT_EQ(data->shader(), torvu::standard_shader().resource);
   }
-  const glm::vec3 sun_color = game.sun_color_linear * 2.0f;
-  EXPECT_EQ(game.viewmodel.cached_sun_dir, -game.sun_dir);
-  EXPECT_EQ(game.offhand_viewmodel.cached_sun_color, sun_color);
+  const glm::vec3 sun_color = game.map_scene.sun_color_linear * 2.0f;
+  EXPECT_EQ(game.arms.viewmodel.cached_sun_dir, -game.map_scene.sun_dir);
+  EXPECT_EQ(game.arms.offhand_viewmodel.cached_sun_color, sun_color);
 
   EXPECT_TRUE(log.contains("Map loaded: 5 red spawns, 5 blue spawns, "));
   // The camera stands 1.8 m above the player.
@@ -168,15 +169,15 @@ TEST(ClientMapLoad, TwoLoadsLeaveOneSunAndOneSetOfLamps) {
   MapLoad load;
   ASSERT_TRUE(load.load(kYard));
   const u32 nodes_after_first = load.graph().node_count();
-  remove_previous_map(load.game, load.scene());
-  EXPECT_TRUE(load.game.map_runtime_lights.empty());
-  EXPECT_TRUE(load.game.spawns_red.empty());
-  load.game.map_loaded = false;
+  remove_previous_map(load.game.map_scene, load.game.bot_nav, load.scene());
+  EXPECT_TRUE(load.game.map_scene.map_runtime_lights.empty());
+  EXPECT_TRUE(load.game.map_scene.spawns_red.empty());
+  load.game.map_scene.map_loaded = false;
   ASSERT_TRUE(load.load(kYard));
   EXPECT_EQ(named(load.graph(), "SunLight").size(), 1u);
   EXPECT_EQ(count_of<torvu::PointLight>(load.graph()), 3u);
   EXPECT_EQ(load.graph().node_count(), nodes_after_first);
-  EXPECT_EQ(load.game.spawns_red.size(), 5u);
+  EXPECT_EQ(load.game.map_scene.spawns_red.size(), 5u);
 }
 
 // Every row of the bot's navigation of a map, set away from its start value.
@@ -218,16 +219,78 @@ TEST(ClientMapLoad, EveryRowOfTheBotNavigationStartsAfreshWithTheNextMap) {
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
     if (reload) {
-      g.map_loaded = false;
+      g.map_scene.map_loaded = false;
       ASSERT_TRUE(load.load(kYard));
     } else {
-      remove_previous_map(g, load.scene());
+      remove_previous_map(g.map_scene, g.bot_nav, load.scene());
     }
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_fresh_if<std::string_view(#owner) == "bot_nav">(g.VARLEN_GAME_PATH(owner, name), #name);
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   }
+}
+
+// A row of the loaded map at its start value: empty, absent, unset or as a fresh record has it.
+template <class T>
+bool map_row_is_fresh(const T& value, const T& fresh) {
+  if constexpr (std::is_same_v<T, game::GlassRegistry>)
+    return value.panes.empty();
+  else if constexpr (requires { value.is_none(); })
+    return value.is_none();
+  else if constexpr (requires { value.empty(); })
+    return value.empty();
+  else if constexpr (requires { value.has_value(); })
+    return !value.has_value();
+  else
+    return value == fresh;
+}
+template <bool Owned, class T>
+void expect_map_row(const T& value, const T& fresh, bool fresh_expected, std::string_view name) {
+  if constexpr (Owned) {
+    EXPECT_EQ(map_row_is_fresh(value, fresh), fresh_expected) << name;
+  }
+}
+
+// Everything the map record holds came from one map: after a real load and the rows the load
+// leaves alone set by hand, the removal starts every row afresh and takes each node the record
+// named out of the scene.
+TEST(ClientMapLoad, RemovalStartsEveryRowOfTheMapAfreshAndTakesItsNodes) {
+  MapLoad load;
+  ASSERT_TRUE(load.load(kYard));
+  Game& g = load.game;
+  Graph& graph = load.graph();
+  g.map_scene.area_overlay_visible = true;
+  g.map_scene.area_overlay_handles.push_back(
+      torvu::PivotBuilder(torvu::BaseBuilder().with_name("AreaOverlay")).build(graph));
+  g.map_scene.current_area = "Long A";
+  g.map_scene.sun_dir = glm::vec3(0.0f, -0.6f, 0.8f);
+  // The yard has neither a kill zone nor foliage.
+  g.map_scene.kill_zone_collider = torvu::PivotBuilder(torvu::BaseBuilder().with_name("KillZone")).build(graph);
+  g.map_scene.foliage_materials.emplace_back(
+      torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
+  const Game fresh;
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  expect_map_row<std::string_view(#owner) == "map_scene">(g.VARLEN_GAME_PATH(owner, name), \
+                                                          fresh.VARLEN_GAME_PATH(owner, name), false, #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  std::vector<NodeHandle> nodes{g.map_scene.map_root, g.map_scene.map_sun_light};
+  for (const std::vector<NodeHandle>* list :
+       {&g.map_scene.map_collision_bodies, &g.map_scene.bomb_zone_red_indicators,
+        &g.map_scene.bomb_zone_blue_indicators, &g.map_scene.spawn_markers, &g.map_scene.area_overlay_handles,
+        &g.map_scene.map_runtime_lights})
+    nodes.insert(nodes.end(), list->begin(), list->end());
+  for (const SkyLabel& label : g.map_scene.sky_labels) nodes.push_back(label.sprite);
+  for (NodeHandle h : nodes) ASSERT_TRUE(graph.try_get_node(h));
+
+  remove_previous_map(g.map_scene, g.bot_nav, load.scene());
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  expect_map_row<std::string_view(#owner) == "map_scene">(g.VARLEN_GAME_PATH(owner, name), \
+                                                          fresh.VARLEN_GAME_PATH(owner, name), true, #name);
+#include "client/app/game_fields.inc"
+#undef VARLEN_GAME_FIELD
+  for (NodeHandle h : nodes) EXPECT_FALSE(graph.try_get_node(h)) << h.index();
 }
 
 TEST(ClientMapLoad, TestRendersSpotLightIsBuiltFromTheFile) {
@@ -264,8 +327,8 @@ TEST(ClientMapLoad, SpawnPointsFromNamesAndRotations) {
   game::log::CaptureSink log;
   auto done = load.load(write_glb("spawns", d));
   ASSERT_TRUE(done) << done.error().message;
-  const auto& red = load.game.spawns_red;
-  const auto& blue = load.game.spawns_blue;
+  const auto& red = load.game.map_scene.spawns_red;
+  const auto& blue = load.game.map_scene.spawns_blue;
   ASSERT_EQ(red.size(), 3u);  // the outer, the nested one and the one naming both colours
   ASSERT_EQ(blue.size(), 2u);
   std::vector<glm::vec3> red_positions;
@@ -297,7 +360,7 @@ box Shadow_Blocker_Glass_Window_Breakable_2       size 2 1 0.05 at 6 1.5 0
   const Graph& graph = load.graph();
   EXPECT_FALSE(graph[named(graph, "x_shadow_blocker_glass_window_breakable_1").at(0)].base().visibility());
   EXPECT_TRUE(graph[named(graph, "Shadow_Blocker_Glass_Window_Breakable_2").at(0)].base().visibility());
-  EXPECT_TRUE(load.game.kill_zone_collider.is_none());
+  EXPECT_TRUE(load.game.map_scene.kill_zone_collider.is_none());
   const auto* pane = graph.try_get_as<torvu::Mesh>(named(graph, "glass_window_breakable_a").at(0));
   auto data = torvu::Resource<torvu::Material>(pane->surfaces.get()[0].material.get()).data_ref();
   EXPECT_EQ(data->shader().data_ref()->definition.name, "glass_window");
@@ -323,10 +386,10 @@ light point lamp                     at 0 3 0 intensity 10
             "file or "
             "directory (os error 2)");
   EXPECT_EQ(load.graph().node_count(), before);
-  EXPECT_FALSE(load.game.map_loaded);
-  EXPECT_TRUE(load.game.map_root.is_none());
-  EXPECT_TRUE(load.game.spawns_red.empty());
-  EXPECT_TRUE(load.game.map_collision_bodies.empty());
+  EXPECT_FALSE(load.game.map_scene.map_loaded);
+  EXPECT_TRUE(load.game.map_scene.map_root.is_none());
+  EXPECT_TRUE(load.game.map_scene.spawns_red.empty());
+  EXPECT_TRUE(load.game.map_scene.map_collision_bodies.empty());
 
   // The loader's own refusal (an area without a callout) leaves nothing either.
   const std::string empty_area = write_map(R"(
@@ -407,7 +470,7 @@ TEST(ClientMapLoad, MapFaultsAreFatalOnlyForMapsAskedForOnTheCommandLine) {
 TEST(ClientMapLoad, TheRenderPathSampleReachesAScenarioRunner) {
   MapLoad load;
   load.game.harness.test_player = TestInputPlayer{};
-  load.game.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun"))
+  load.game.arms.viewmodel.weapon_model = torvu::MeshBuilder(torvu::BaseBuilder().with_name("gun"))
                                          .with_render_path(torvu::RenderPath::Forward)
                                          .build(load.graph());
   ASSERT_TRUE(load.load(kYard));
@@ -427,7 +490,7 @@ TEST_F(MapFrame, YardFromTheFirstRedSpawnDrawsWithTheClientsMaterials) {
   ASSERT_TRUE(load.load(kYard));
   // Looking east from spawn_red_1, along its yaw.
   load.graph()[load.game.camera].base_mut().local_transform_mut().set_rotation(
-      glm::angleAxis(load.game.spawns_red[0].second, glm::vec3(0, 1, 0)));
+      glm::angleAxis(load.game.map_scene.spawns_red[0].second, glm::vec3(0, 1, 0)));
   load.scene().update(glm::vec2(kWidth, kHeight), 1.0f / 192.0f, {});
   std::string error;
   const auto rgba = map_test::render_scenes(server, load.scenes.pool, kWidth, kHeight, error);
@@ -452,15 +515,15 @@ TEST_F(MapFrame, AForwardViewmodelObjectAtSpawnIsLitWithTheSunsCascades) {
     if (mesh == nullptr || !mesh->base.cast_shadows() || !mesh->base.global_visibility()) continue;
     EXPECT_NE(std::string_view(node.name()).find("shadow_blocker_"), std::string_view::npos) << node.name();
   }
-  const auto [spawn, yaw] = load.game.spawns_red.front();
+  const auto [spawn, yaw] = load.game.map_scene.spawns_red.front();
   auto& camera = load.graph()[load.game.camera].base_mut().local_transform_mut();
   camera.set_position(spawn + glm::vec3(0.0f, 1.7f, 0.0f));
   camera.set_rotation(glm::angleAxis(yaw, glm::vec3(0, 1, 0)));
   // A box turned corner-first, held where the weapon is drawn, with the sun the map gave the
   // viewmodel.
   torvu::Material material = torvu::Material::from_shader(torvu::viewmodel_pbr_shader());
-  material.set_property("sunDirection", torvu::MaterialProperty(load.game.viewmodel.cached_sun_dir));
-  material.set_property("sunColor", torvu::MaterialProperty(load.game.viewmodel.cached_sun_color));
+  material.set_property("sunDirection", torvu::MaterialProperty(load.game.arms.viewmodel.cached_sun_dir));
+  material.set_property("sunColor", torvu::MaterialProperty(load.game.arms.viewmodel.cached_sun_color));
   material.set_property("metallicFactor", torvu::MaterialProperty(0.0f));
   // The sun alone: the probes' light does not depend on the cascades.
   material.set_property("iblIntensity", torvu::MaterialProperty(0.0f));

@@ -8,6 +8,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/game_fixture.hpp"
+#include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
 #include "game/log.hpp"
 
@@ -40,14 +41,14 @@ struct Shots {
   Shots() {
     game.config.debug_output_dir = "out/debug";
     game.config.player_name = "Dev";
-    game.frame_count = 42;
-    game.elapsed_time = 1.5f;
+    game.frame_stats.frame_count = 42;
+    game.prediction.elapsed_time = 1.5f;
     game.player.state.position = game::WorldPos(1.0f, -3.25f, 0.5f);
     game.player.state.yaw = 0.5f;
     game.player.state.pitch = -0.25f;
     game.player.state.health = game::Hp(37.5f);
-    game.spawns_red.resize(2);
-    game.spawns_blue.resize(5);
+    game.map_scene.spawns_red.resize(2);
+    game.map_scene.spawns_blue.resize(5);
   }
   app_test::RecordingWindow& window(std::optional<u64> x11 = 0x2a00007) {
     auto& w = engine.with_window();

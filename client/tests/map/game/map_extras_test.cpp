@@ -50,30 +50,30 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
   const torvu::Graph& graph = scene.graph;
 
   // Probes: the fallback and mid's hall, the fallback active; no face files yet, so grey.
-  ASSERT_TRUE(game.hdri_probes);
-  ASSERT_EQ(game.hdri_probes->markers.size(), 2u);
+  ASSERT_TRUE(game.map_scene.hdri_probes);
+  ASSERT_EQ(game.map_scene.hdri_probes->markers.size(), 2u);
   ASSERT_EQ(scene.hdri_probes.size(), 2u);
-  const auto fallback = std::find_if(game.hdri_probes->markers.begin(), game.hdri_probes->markers.end(),
+  const auto fallback = std::find_if(game.map_scene.hdri_probes->markers.begin(), game.map_scene.hdri_probes->markers.end(),
                                      [](const auto& m) { return m.easing == Easing::Default; });
-  ASSERT_NE(fallback, game.hdri_probes->markers.end());
+  ASSERT_NE(fallback, game.map_scene.hdri_probes->markers.end());
   EXPECT_EQ(scene.active_hdri_probes[0], fallback->probe_index);
   EXPECT_EQ(scene.active_hdri_probes[1], fallback->probe_index);
   EXPECT_EQ(scene.hdri_probe_blend, 0.0f);
   EXPECT_TRUE(map_test::named(graph, "hdri_medium").empty());
-  EXPECT_FALSE(game.capture_ibl_state);  // neither asked for nor hosting
+  EXPECT_FALSE(game.map_tools.capture_ibl_state);  // neither asked for nor hosting
 
   // Sites: the red zone is lettered first; one outline per zone and per team's spawns.
-  EXPECT_EQ(game.bomb_zone_red_positions, (std::vector<glm::vec3>{{-22.0f, 1.5f, -20.0f}}));
-  EXPECT_EQ(game.bomb_zone_blue_positions, (std::vector<glm::vec3>{{22.0f, 1.5f, 20.0f}}));
-  EXPECT_EQ(game.bomb_zone_red_indicators.size(), 1u);
-  EXPECT_EQ(game.bomb_zone_blue_indicators.size(), 1u);
-  EXPECT_EQ(game.spawn_markers.size(), 2u);
-  ASSERT_EQ(game.sky_labels.size(), 4u);
+  EXPECT_EQ(game.map_scene.bomb_zone_red_positions, (std::vector<glm::vec3>{{-22.0f, 1.5f, -20.0f}}));
+  EXPECT_EQ(game.map_scene.bomb_zone_blue_positions, (std::vector<glm::vec3>{{22.0f, 1.5f, 20.0f}}));
+  EXPECT_EQ(game.map_scene.bomb_zone_red_indicators.size(), 1u);
+  EXPECT_EQ(game.map_scene.bomb_zone_blue_indicators.size(), 1u);
+  EXPECT_EQ(game.map_scene.spawn_markers.size(), 2u);
+  ASSERT_EQ(game.map_scene.sky_labels.size(), 4u);
   // A spectator at load: side words over the sites; the spawn labels keep their first text, hidden.
   const std::string texts[] = {"RED A", "BLUE B", "SPAWN", "SPAWN"};
   const bool blue[] = {false, true, false, true};
   for (usize i = 0; i < 4; ++i) {
-    const SkyLabel& label = game.sky_labels[i];
+    const SkyLabel& label = game.map_scene.sky_labels[i];
     EXPECT_EQ(label.last_text, texts[i]);
     EXPECT_EQ(label.is_blue, blue[i]);
     EXPECT_EQ(label.is_spawn, i >= 2);
@@ -81,11 +81,11 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
     EXPECT_EQ(graph[label.sprite].base().visibility(), i < 2);
     EXPECT_EQ(sprite_position(graph, label.sprite), label.base + glm::vec3(0.0f, 29.0f, 0.0f));
   }
-  EXPECT_EQ(game.sky_labels[0].letter, U'A');
-  EXPECT_EQ(game.sky_labels[2].letter, std::nullopt);
-  EXPECT_EQ(game.sky_labels[2].base, glm::vec3(-34.0f, 0.0f, 0.0f));
-  EXPECT_TRUE(game.nameplate_font);
-  EXPECT_EQ(game.areas.size(), 9u);
+  EXPECT_EQ(game.map_scene.sky_labels[0].letter, U'A');
+  EXPECT_EQ(game.map_scene.sky_labels[2].letter, std::nullopt);
+  EXPECT_EQ(game.map_scene.sky_labels[2].base, glm::vec3(-34.0f, 0.0f, 0.0f));
+  EXPECT_TRUE(game.remote.nameplate_font);
+  EXPECT_EQ(game.map_scene.areas.size(), 9u);
 
   // Sounds: every .ogg of the eight folders, no radio folder in the data set; a second load
   // replaces the list instead of adding to it.
@@ -99,13 +99,13 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
       sounds)));
   EXPECT_TRUE(game.sound_cues.bomb_beep_track);
 
-  remove_previous_map(game, scene);
-  EXPECT_TRUE(game.sky_labels.empty());
+  remove_previous_map(game.map_scene, game.bot_nav, scene);
+  EXPECT_TRUE(game.map_scene.sky_labels.empty());
   ASSERT_TRUE(load.load(map_test::kYard));
   EXPECT_EQ(game.audio.preloaded_sound_buffers.size(), sounds);
-  EXPECT_EQ(game.hdri_probes->markers.size(), 2u);
+  EXPECT_EQ(game.map_scene.hdri_probes->markers.size(), 2u);
   EXPECT_EQ(scene.hdri_probes.size(), 2u);
-  EXPECT_EQ(game.sky_labels.size(), 4u);
+  EXPECT_EQ(game.map_scene.sky_labels.size(), 4u);
 }
 
 TEST(MapExtras, SitesAreSortedLetteredRedFirstAndSpawnsOutlined) {
@@ -127,29 +127,29 @@ marker spawn_red_3          at -22 3 -1
   Game& game = load.game;
   const torvu::Graph& graph = load.graph();
 
-  EXPECT_EQ(game.bomb_zone_red_positions, (std::vector<glm::vec3>{{-5.0f, 1.5f, 3.0f}, {10.0f, 1.5f, 0.0f}}));
+  EXPECT_EQ(game.map_scene.bomb_zone_red_positions, (std::vector<glm::vec3>{{-5.0f, 1.5f, 3.0f}, {10.0f, 1.5f, 0.0f}}));
   // Equal x: by z.
-  EXPECT_EQ(game.bomb_zone_blue_positions, (std::vector<glm::vec3>{{0.0f, 1.5f, -9.0f}, {0.0f, 1.5f, 9.0f}}));
-  ASSERT_EQ(game.sky_labels.size(), 5u);  // four sites, one spawn: no blue spawns
+  EXPECT_EQ(game.map_scene.bomb_zone_blue_positions, (std::vector<glm::vec3>{{0.0f, 1.5f, -9.0f}, {0.0f, 1.5f, 9.0f}}));
+  ASSERT_EQ(game.map_scene.sky_labels.size(), 5u);  // four sites, one spawn: no blue spawns
   const char32_t letters[] = {U'A', U'B', U'C', U'D'};
-  for (usize i = 0; i < 4; ++i) EXPECT_EQ(game.sky_labels[i].letter, letters[i]);
-  EXPECT_EQ(game.sky_labels[0].base, glm::vec3(-5.0f, 1.5f, 3.0f));
-  EXPECT_EQ(game.sky_labels[3].last_text, "BLUE D");
-  const SkyLabel& spawn = game.sky_labels[4];
+  for (usize i = 0; i < 4; ++i) EXPECT_EQ(game.map_scene.sky_labels[i].letter, letters[i]);
+  EXPECT_EQ(game.map_scene.sky_labels[0].base, glm::vec3(-5.0f, 1.5f, 3.0f));
+  EXPECT_EQ(game.map_scene.sky_labels[3].last_text, "BLUE D");
+  const SkyLabel& spawn = game.map_scene.sky_labels[4];
   EXPECT_FALSE(spawn.is_blue);
   EXPECT_NEAR(spawn.base.y, 10.0f / 3.0f, 1e-5f);
   EXPECT_NEAR(sprite_position(graph, spawn.sprite).y, 10.0f / 3.0f + 29.0f, 1e-4f);
   // The spawn outline lies at the lowest spawn, 3 m beyond the outermost ones.
-  ASSERT_EQ(game.spawn_markers.size(), 1u);
-  const torvu::AxisAlignedBoundingBox outline = graph[game.spawn_markers[0]]->world_bounding_box();
+  ASSERT_EQ(game.map_scene.spawn_markers.size(), 1u);
+  const torvu::AxisAlignedBoundingBox outline = graph[game.map_scene.spawn_markers[0]]->world_bounding_box();
   EXPECT_NEAR(outline.min.y, 2.0f, 0.1f);
   EXPECT_NEAR(outline.max.y, 2.1f, 0.1f);
   EXPECT_NEAR(outline.min.x, -25.0f, 0.2f);
   EXPECT_NEAR(outline.max.z, 7.0f, 0.2f);
 
-  ASSERT_EQ(game.areas.size(), 1u);
-  EXPECT_EQ(game.areas[0].callout, "Long A");
-  EXPECT_NEAR(game.areas[0].volume, 4.0f * 2.0f * 8.0f, 1e-3f);
+  ASSERT_EQ(game.map_scene.areas.size(), 1u);
+  EXPECT_EQ(game.map_scene.areas[0].callout, "Long A");
+  EXPECT_NEAR(game.map_scene.areas[0].volume, 4.0f * 2.0f * 8.0f, 1e-3f);
 
   // One event per site, red first, in sorted order.
   std::vector<SiteMarker> events;
@@ -168,15 +168,15 @@ TEST(MapExtras, SkyLabelsFollowTheViewerTheCarrierAndThePlant) {
   Game& game = load.game;
   torvu::Scene& scene = load.scene();
   torvu::Graph& graph = scene.graph;
-  ASSERT_EQ(game.sky_labels.size(), 4u);
-  SkyLabel& red_a = game.sky_labels[0];
-  SkyLabel& blue_b = game.sky_labels[1];
-  SkyLabel& blue_spawn = game.sky_labels[3];
+  ASSERT_EQ(game.map_scene.sky_labels.size(), 4u);
+  SkyLabel& red_a = game.map_scene.sky_labels[0];
+  SkyLabel& blue_b = game.map_scene.sky_labels[1];
+  SkyLabel& blue_spawn = game.map_scene.sky_labels[3];
   const auto visible = [&](const SkyLabel& l) { return graph[l.sprite].base().visibility(); };
   const auto size = [&](const SkyLabel& l) { return graph.try_get_as<torvu::Sprite>(l.sprite)->size.get(); };
 
-  game.local_team = game::Team::Red;
-  game.bomb_carrier_team = game::Team::Red;
+  game.roster.local_team = game::Team::Red;
+  game.bomb.bomb_carrier_team = game::Team::Red;
   const NodeHandle before = blue_b.sprite;
   graph[game.camera].base_mut().local_transform_mut().set_position(blue_b.base + glm::vec3(0.0f, 29.0f, -100.0f));
   graph.update_hierarchical_data_for_descendants(graph.root());
@@ -193,19 +193,19 @@ TEST(MapExtras, SkyLabelsFollowTheViewerTheCarrierAndThePlant) {
 
   // The carrier dies: the last carrier still decides, and nothing is drawn again.
   const NodeHandle drawn = blue_b.sprite;
-  game.bomb_carrier_team.reset();
+  game.bomb.bomb_carrier_team.reset();
   game.update_sky_labels(scene);
-  EXPECT_EQ(game.last_bomb_carrier_team, game::Team::Red);
+  EXPECT_EQ(game.bomb.last_bomb_carrier_team, game::Team::Red);
   EXPECT_EQ(blue_b.sprite, drawn);
   EXPECT_TRUE(visible(blue_b));
 
   // Planted by red: the planters see no site label at all.
-  game.bomb_state.planted = true;
-  game.bomb_state.planted_by_team = game::Team::Red;
+  game.bomb.bomb_state.planted = true;
+  game.bomb.bomb_state.planted_by_team = game::Team::Red;
   game.update_sky_labels(scene);
   EXPECT_FALSE(visible(red_a));
   EXPECT_FALSE(visible(blue_b));
-  game.local_team = game::Team::Blue;
+  game.roster.local_team = game::Team::Blue;
   game.update_sky_labels(scene);
   EXPECT_EQ(red_a.last_text, "DEFUSE BOMB");
   EXPECT_TRUE(visible(red_a));
@@ -215,7 +215,7 @@ TEST(MapExtras, SkyLabelsFollowTheViewerTheCarrierAndThePlant) {
   graph.remove_node(blue_b.sprite);
   const NodeHandle gone = blue_b.sprite;
   graph.remove_node(game.camera);
-  game.bomb_state.planted = false;
+  game.bomb.bomb_state.planted = false;
   game.update_sky_labels(scene);
   EXPECT_EQ(blue_b.sprite, gone);
   EXPECT_FLOAT_EQ(size(red_a), 6.0f);
@@ -246,10 +246,10 @@ TEST_F(MapExtrasFrame, YardsRedSiteShowsItsOutlineAndLabel) {
   ASSERT_TRUE(load.load(map_test::kYard));
   Game& game = load.game;
   torvu::Graph& graph = load.graph();
-  ASSERT_FALSE(game.bomb_zone_red_positions.empty());
-  const glm::vec3 site = game.bomb_zone_red_positions[0];
+  ASSERT_FALSE(game.map_scene.bomb_zone_red_positions.empty());
+  const glm::vec3 site = game.map_scene.bomb_zone_red_positions[0];
   const SkyLabel* label = nullptr;
-  for (const SkyLabel& l : game.sky_labels)
+  for (const SkyLabel& l : game.map_scene.sky_labels)
     if (l.letter && l.base == site) label = &l;
   ASSERT_NE(label, nullptr);
 
@@ -258,7 +258,7 @@ TEST_F(MapExtrasFrame, YardsRedSiteShowsItsOutlineAndLabel) {
     torvu::Transform& camera = graph[game.camera].base_mut().local_transform_mut();
     camera.set_position(eye);
     camera.set_rotation(capture_face_rotation(std::atan2(look.x, look.z), -std::asin(look.y)));
-    for (NodeHandle h : game.bomb_zone_red_indicators) graph[h].base_mut().set_visibility(outline);
+    for (NodeHandle h : game.map_scene.bomb_zone_red_indicators) graph[h].base_mut().set_visibility(outline);
     graph[label->sprite].base_mut().set_visibility(sprite);
     load.scene().update(glm::vec2(kWidth, kHeight), 1.0f / 192.0f, {});
     std::string error;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "torvu-core/task_pool.hpp"

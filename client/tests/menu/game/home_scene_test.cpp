@@ -25,8 +25,8 @@ struct HomeRig : app_test::SoldierRig {
   game::log::CaptureSink log;
   HomeRig() {
     game.camera = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph());
-    game.viewmodel.weapon_pivot = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Gun")).build(graph());
-    game.offhand_viewmodel.weapon_pivot = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Offhand")).build(graph());
+    game.arms.viewmodel.weapon_pivot = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Gun")).build(graph());
+    game.arms.offhand_viewmodel.weapon_pivot = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Offhand")).build(graph());
   }
   void keep() { keep_home_menu_scene(game, e.engine.scenes); }
   bool shown(NodeHandle node) { return graph()[node].base().visibility(); }
@@ -58,8 +58,8 @@ TEST(HomeScene, TheMainPageWithoutAConnectionBuildsTheSetOnce) {
   EXPECT_EQ(r.scene().rendering_options.get().ambient_lighting_color, (torvu::Color{140, 148, 180, 255}));
   EXPECT_EQ(r.transform(r.game.camera).position().get(), glm::vec3(0.0f, 1.15f, 2.7f));
   EXPECT_NEAR(r.rotation(r.game.camera).y, 0.96431834f, 1e-7f);
-  EXPECT_FALSE(r.shown(r.game.viewmodel.weapon_pivot));
-  EXPECT_FALSE(r.shown(r.game.offhand_viewmodel.weapon_pivot));
+  EXPECT_FALSE(r.shown(r.game.arms.viewmodel.weapon_pivot));
+  EXPECT_FALSE(r.shown(r.game.arms.offhand_viewmodel.weapon_pivot));
   ASSERT_TRUE(r.game.menu.menu_character);
   const auto* player = r.graph().try_get_as<torvu::AnimationPlayer>(r.game.menu.menu_character->animation_player);
   ASSERT_NE(player, nullptr);
@@ -85,7 +85,7 @@ TEST(HomeScene, AnotherPageTearsItDownAndComingBackBuildsItFresh) {
   EXPECT_FALSE(r.game.menu.menu_character);
   for (const NodeHandle node : first) EXPECT_FALSE(r.graph().try_get_node(node));
   EXPECT_FALSE(r.graph().try_get_node(soldier));
-  EXPECT_TRUE(r.shown(r.game.viewmodel.weapon_pivot));
+  EXPECT_TRUE(r.shown(r.game.arms.viewmodel.weapon_pivot));
   const torvu::SceneRenderingOptions& options = r.scene().rendering_options.get();
   EXPECT_EQ(options.ambient_lighting_color, (torvu::Color{150, 150, 155, 255}));
   EXPECT_EQ(options.environment_lighting_brightness, 1.0f);
@@ -99,7 +99,7 @@ TEST(HomeScene, AnotherPageTearsItDownAndComingBackBuildsItFresh) {
   ASSERT_EQ(r.game.menu.menu_scene_nodes.size(), 7u);
   for (const NodeHandle node : r.game.menu.menu_scene_nodes)
     EXPECT_EQ(std::ranges::find(first, node), first.end()) << "fresh handles";
-  EXPECT_FALSE(r.shown(r.game.viewmodel.weapon_pivot)) << "hidden again";
+  EXPECT_FALSE(r.shown(r.game.arms.viewmodel.weapon_pivot)) << "hidden again";
   EXPECT_EQ(r.lines("Built 3D home-menu scene (idle soldier)"), 2u);
 }
 

@@ -131,7 +131,7 @@ TEST(MenuWidgets, AtTwelveEightyByTwentyTheWidgetsSitAtTheirPlaces) {
 
 TEST(MenuWidgets, TheSummaryAndSwitchFollowTheCareerAndTheRankMode) {
   MenuRig r;
-  r.game.local_stats = played_profile();
+  r.game.tallies.local_stats = played_profile();
   r.update();
   const std::string summary = r.at(r.game.menu.menu_stats_text).text;
   EXPECT_NE(summary.find("WORLD RANK  #7 of 300 (casual)\n"), std::string::npos) << summary;
@@ -143,9 +143,9 @@ TEST(MenuWidgets, TheSummaryAndSwitchFollowTheCareerAndTheRankMode) {
   EXPECT_FALSE(r.game.menu.menu_chart_bars.empty());
 
   r.game.settings.home_rank_mode = HomeRankMode::Competitive;
-  r.game.local_stats.career.wins = 0;
-  r.game.local_stats.rating_history.back().career_rating = 0.0f;
-  r.game.stats_panel_dirty = true;
+  r.game.tallies.local_stats.career.wins = 0;
+  r.game.tallies.local_stats.rating_history.back().career_rating = 0.0f;
+  r.game.tallies.stats_panel_dirty = true;
   r.update();
   const std::string again = r.at(r.game.menu.menu_stats_text).text;
   EXPECT_NE(again.find("WORLD RANK  unranked (need 5)\n"), std::string::npos) << again;
@@ -154,9 +154,9 @@ TEST(MenuWidgets, TheSummaryAndSwitchFollowTheCareerAndTheRankMode) {
   EXPECT_EQ(r.at(r.game.menu.menu_rank_toggle).text, "[ Switch to Casual ]");
   EXPECT_EQ(r.builds(), 2u);
 
-  r.game.local_stats.rating_history.assign(120, RatingPoint{1.0f, 0.0f, 0});
-  for (usize i = 0; i < 120; ++i) r.game.local_stats.rating_history[i].match_rating = 0.5f + 0.01f * i;
-  r.game.stats_panel_dirty = true;
+  r.game.tallies.local_stats.rating_history.assign(120, RatingPoint{1.0f, 0.0f, 0});
+  for (usize i = 0; i < 120; ++i) r.game.tallies.local_stats.rating_history[i].match_rating = 0.5f + 0.01f * i;
+  r.game.tallies.stats_panel_dirty = true;
   r.update();
   bool summary_seen = false;
   for (const WidgetHandle w : r.game.menu.menu_chart_bars)
@@ -220,18 +220,18 @@ TEST(MenuUpkeep, ANewSizeRebuildsOnceWithTheSameCountAndAMissingWindowDropsTheRe
   EXPECT_EQ(r.game.menu.menu_built_size, glm::vec2(1600, 900));
   EXPECT_EQ(menu_screen_size(r.ui()), glm::vec2(1600, 900));
   r.e.window->size = {0, 0};
-  r.game.stats_panel_dirty = true;
+  r.game.tallies.stats_panel_dirty = true;
   r.update();
   EXPECT_EQ(r.builds(), 2u) << "a minimised window rebuilds nothing";
-  EXPECT_FALSE(r.game.stats_panel_dirty);
+  EXPECT_FALSE(r.game.tallies.stats_panel_dirty);
 
   MenuRig headless({1280, 720}, false);
   headless.update();
   EXPECT_EQ(headless.builds(), 1u) << "the first build needs no window";
-  headless.game.stats_panel_dirty = true;
+  headless.game.tallies.stats_panel_dirty = true;
   headless.update();
   EXPECT_EQ(headless.builds(), 1u);
-  EXPECT_FALSE(headless.game.stats_panel_dirty);
+  EXPECT_FALSE(headless.game.tallies.stats_panel_dirty);
 }
 
 TEST(MenuUpkeep, HomeMenuScreenshotsEveryIntervalOfSummedStepsOnlyWhileTheSceneStands) {
@@ -347,7 +347,7 @@ TEST(MenuKeys, MainPageNavigationConfirmationsAndTheCareerPage) {
   r.game.menu.main_menu_selection = MainMenuOption::CareerStats;
   r.key(KeyCode::Enter, true);
   EXPECT_TRUE(r.game.menu.stats_page_open);
-  EXPECT_TRUE(r.game.stats_panel_dirty);
+  EXPECT_TRUE(r.game.tallies.stats_panel_dirty);
   r.key(KeyCode::Space, true);
   EXPECT_TRUE(r.game.menu.stats_page_open) << "Space does not close the career page";
   r.key(KeyCode::Backspace, true);
@@ -373,19 +373,19 @@ TEST(MenuKeys, ConnectedTheMenuResumesAndDisconnectsInTwoSteps) {
   r.key(KeyCode::ArrowUp, true);
   EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
   r.game.menu.main_menu_selection = MainMenuOption::Disconnect;
-  r.game.input.forward = true;
+  r.game.controls.input.forward = true;
   r.key(KeyCode::Enter, true);
   EXPECT_TRUE(r.game.network);
   r.key(KeyCode::Enter, true);
   EXPECT_FALSE(r.game.network);
   EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Play);
-  EXPECT_FALSE(r.game.input.forward);
+  EXPECT_FALSE(r.game.controls.input.forward);
   EXPECT_EQ(r.game.game_state, GameState::MainMenu);
 
   r.game.network = a_connection();
   r.key(KeyCode::Escape, true);
   EXPECT_EQ(r.game.game_state, GameState::Playing);
-  EXPECT_TRUE(r.game.pending_cursor_grab_for_gameplay);
+  EXPECT_TRUE(r.game.controls.pending_cursor_grab_for_gameplay);
 }
 
 TEST(MenuKeys, TheUpdateEntryActsByStatus) {
@@ -415,15 +415,15 @@ TEST(MenuMouse, ClicksMapToThePageLineUnderTheCursor) {
   for (const Case c : {Case{end + 119.0f, true}, Case{end + 121.0f, false}, Case{text.position.x - 9.0f, true},
                        Case{text.position.x - 11.0f, false}}) {
     SCOPED_TRACE(c.x - text.position.x);
-    r.game.cursor_screen_pos = {c.x, quit.y};
+    r.game.controls.cursor_screen_pos = {c.x, quit.y};
     EXPECT_EQ(r.game.menu_action_under_cursor(r.ui()).has_value(), c.hits);
   }
-  r.game.cursor_screen_pos = {quit.x, quit.y};
+  r.game.controls.cursor_screen_pos = {quit.x, quit.y};
   r.game.menu_click_at_cursor(r.ui());
   EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
   EXPECT_EQ(r.game.menu.main_menu_confirm, MainMenuOption::Quit);
   const glm::vec2 blank = r.line_point(5);
-  r.game.cursor_screen_pos = {blank.x, blank.y};
+  r.game.controls.cursor_screen_pos = {blank.x, blank.y};
   EXPECT_FALSE(r.game.menu_action_under_cursor(r.ui())) << "a spacer";
 }
 
@@ -435,7 +435,7 @@ TEST(MenuMouse, ALineBreakInANoticeDoesNotShiftTheLinesBelowIt) {
             static_cast<long>(r.game.menu.menu_line_actions.size()));
   // Notice, spacer, PLAY, spacer, CAREER STATS, spacer, SETTINGS, spacer, QUIT.
   const glm::vec2 settings = r.line_point(6);
-  r.game.cursor_screen_pos = {settings.x, settings.y};
+  r.game.controls.cursor_screen_pos = {settings.x, settings.y};
   const auto action = r.game.menu_action_under_cursor(r.ui());
   ASSERT_TRUE(action);
   EXPECT_EQ(*action, (MenuAction{MenuAction::Main{MainMenuOption::Settings}}));
@@ -443,15 +443,15 @@ TEST(MenuMouse, ALineBreakInANoticeDoesNotShiftTheLinesBelowIt) {
 
 TEST(MenuMouse, TheRankSwitchStoresTheModeItNamesInSettingsJson) {
   MenuRig r;
-  r.game.local_stats = played_profile();
-  r.game.local_stats.ranks.comp = {12, 500};
+  r.game.tallies.local_stats = played_profile();
+  r.game.tallies.local_stats.ranks.comp = {12, 500};
   r.update();
   const hud_test::WidgetLook toggle = r.at(r.game.menu.menu_rank_toggle);
   EXPECT_EQ(toggle.text, "[ Switch to Casual ]");
-  r.game.cursor_screen_pos = {toggle.position.x + 2.0f, toggle.position.y + 2.0f};
+  r.game.controls.cursor_screen_pos = {toggle.position.x + 2.0f, toggle.position.y + 2.0f};
   r.game.menu_click_at_cursor(r.ui());
   EXPECT_EQ(r.game.settings.home_rank_mode, HomeRankMode::Casual);
-  EXPECT_TRUE(r.game.stats_panel_dirty);
+  EXPECT_TRUE(r.game.tallies.stats_panel_dirty);
   std::ifstream file(r.workspace.path() / "settings.json");
   const std::string saved((std::istreambuf_iterator<char>(file)), {});
   EXPECT_NE(saved.find("\"home_rank_mode\": \"Casual\""), std::string::npos) << saved;

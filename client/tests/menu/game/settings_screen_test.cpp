@@ -443,7 +443,7 @@ TEST(CrosshairEditor, AStepInASlotWithoutOverrideMakesOneFromTheDefault) {
     r.update();
     EXPECT_NE(r.game.menu.menu_display_text.find("Slot < Rifle >\n"), std::string::npos);
   }
-  EXPECT_TRUE(r.game.crosshair_pending_rebuild);
+  EXPECT_TRUE(r.game.local_view.crosshair_pending_rebuild);
   EXPECT_FALSE(r.saved());
 }
 

@@ -58,7 +58,7 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
     EXPECT_EQ(s.g.sound_cues.pending_hit_confirm_sound, c.confirm);
     EXPECT_EQ(s.g.sound_cues.pending_headshot_sound, c.headshot);
     EXPECT_EQ(s.g.sound_cues.pending_took_hit_sound.has_value(), c.took);
-    EXPECT_EQ(s.g.combat_log.size(), c.combat);
+    EXPECT_EQ(s.g.tallies.combat_log.size(), c.combat);
     EXPECT_EQ(s.g.notices.damage_indicators.size(), c.indicators);
     if (c.m.victim_id == kMe) {
       EXPECT_EQ(s.g.player.state.health.get(), 60.0f);
@@ -67,10 +67,10 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
   EventGame s;
   s.remote(4, game::Team::Blue, {3, 0, 4});
   s.g.handle_player_hit(hit(4, 1, proto::Hitbox::Head));
-  EXPECT_EQ(s.g.session_shots_hit, 1u);
-  EXPECT_EQ(s.g.session_headshots, 1u);
-  EXPECT_EQ(s.g.my_damage, 40.0f);
-  const CombatEvent& e = s.g.combat_log.back();
+  EXPECT_EQ(s.g.tallies.session_shots_hit, 1u);
+  EXPECT_EQ(s.g.tallies.session_headshots, 1u);
+  EXPECT_EQ(s.g.tallies.my_damage, 40.0f);
+  const CombatEvent& e = s.g.tallies.combat_log.back();
   EXPECT_EQ(e.hit_zone, "HEAD");
   EXPECT_EQ(e.weapon, "Knife") << "the weapon in hand";
   const auto& [at, dir, head] = s.g.effects.pending_blood_vfx.back();
@@ -109,7 +109,7 @@ TEST(HitMessages, DamageIndicatorsMergeWithin026RadAndKeepTheNewestSix) {
   EventGame log;
   log.remote(4);
   for (int i = 0; i < 11; ++i) log.g.handle_player_hit(hit(4, 1, proto::Hitbox::Chest, 100.0f - i));
-  EXPECT_EQ(log.g.combat_log.size(), 10u) << "the 11th pushes out the oldest";
+  EXPECT_EQ(log.g.tallies.combat_log.size(), 10u) << "the 11th pushes out the oldest";
 }
 
 // The byte offset of character `index` of well-formed UTF-8.
@@ -199,11 +199,11 @@ TEST(DeathMessages, StaleOrDuplicateDeathsChangeNothing) {
   s.remote(4, game::Team::Blue, {}, "Ann");
   s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 100));
   EXPECT_FALSE(s.g.player.state.is_alive);
-  EXPECT_EQ(s.g.my_deaths, 1u);
-  EXPECT_EQ(s.g.spectator_mode, SpectatorMode::DeathCam);
-  EXPECT_FLOAT_EQ(s.g.death_cam_position.y, 1.7f);
+  EXPECT_EQ(s.g.tallies.my_deaths, 1u);
+  EXPECT_EQ(s.g.spectating.spectator_mode, SpectatorMode::DeathCam);
+  EXPECT_FLOAT_EQ(s.g.local_view.death_cam_position.y, 1.7f);
   s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 101));
-  EXPECT_EQ(s.g.my_deaths, 1u) << "already dead";
+  EXPECT_EQ(s.g.tallies.my_deaths, 1u) << "already dead";
   EXPECT_EQ(s.g.notices.kill_feed_entries.size(), 1u);
 
   s.g.handle_player_respawned({kMe, game::Tick(120), {1, 0, 2}, 0.5f});
@@ -235,18 +235,18 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
     s.g.harness.test_player.emplace();
     s.remote(4, game::Team::Blue, {}, "Ann");
     s.g.handle_player_died(c.m);
-    const CombatEvent& death = s.g.combat_log.front();
+    const CombatEvent& death = s.g.tallies.combat_log.front();
     EXPECT_EQ(death.event_type, CombatEventType::Death);
     EXPECT_EQ(death.other_player, c.other);
     EXPECT_EQ(death.weapon, c.weapon);
-    EXPECT_EQ(s.g.bomb_death_flash_timer, c.flash);
-    EXPECT_EQ(s.g.my_kills, c.kills);
+    EXPECT_EQ(s.g.arms.bomb_death_flash_timer, c.flash);
+    EXPECT_EQ(s.g.tallies.my_kills, c.kills);
     EXPECT_EQ(s.g.harness.test_player->events.size(), c.events);
   }
   EventGame s;
   s.remote(4, game::Team::Blue, {2, 0, 3}, "Ann");
   s.g.handle_player_died(died(4, 1, {KT::PlayerCollision{}}, 10, {{kMe, 0.3f}}, 1));
-  EXPECT_EQ(s.g.my_kills, 1u);
+  EXPECT_EQ(s.g.tallies.my_kills, 1u);
   EXPECT_TRUE(s.g.sound_cues.pending_kill_confirm_sound);
   EXPECT_EQ(s.g.remote.pending_ragdolls.size(), 1u);
   ASSERT_EQ(s.g.remote.pending_collision_thumps.size(), 1u);
@@ -256,7 +256,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   s.g.handle_player_died(died(9, std::nullopt, {KT::PlayerCollision{}}));
   EXPECT_EQ(s.g.remote.pending_collision_thumps.size(), 1u) << "an unknown victim has no place to thump";
   s.g.handle_player_died(died(5, std::nullopt, {KT::FallDamage{}}));
-  EXPECT_EQ(s.g.my_kills, 1u) << "no killer, no credit";
+  EXPECT_EQ(s.g.tallies.my_kills, 1u) << "no killer, no credit";
 }
 
 TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
@@ -278,13 +278,13 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
     w.pistol = c.pistol ? std::optional(game::Weapon::full(WeaponType::Pistol)) : std::nullopt;
     w.primary = c.primary ? std::optional(game::Weapon::full(WeaponType::Rifle)) : std::nullopt;
     w.current_slot = game::WeaponSlot::Knife;
-    s.g.spectator_mode = SpectatorMode::DeathCam;
+    s.g.spectating.spectator_mode = SpectatorMode::DeathCam;
     s.g.handle_player_respawned({kMe, game::Tick(5), {1, 0, 2}, 0.5f});
     EXPECT_TRUE(s.g.player.state.is_alive);
     EXPECT_EQ(s.g.player.state.yaw, 0.5f);
     EXPECT_EQ(w.current_slot, c.drawn);
     EXPECT_EQ(s.g.respawn_redraw_pending, c.redraw);
-    EXPECT_EQ(s.g.spectator_mode, SpectatorMode::None);
+    EXPECT_EQ(s.g.spectating.spectator_mode, SpectatorMode::None);
   }
   EventGame s;
   s.g.player.state.position = game::WorldPos(glm::vec3(7, 0, 7));
@@ -295,7 +295,7 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
   s.g.handle_player_respawned({PlayerId(4), game::Tick(5), {1, 0, 2}, 0.5f});
   EXPECT_FALSE(s.g.interp.interp_tracks.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.interp.remote_anim_states.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.last_life_event_ticks.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.roster.last_life_event_ticks.contains(PlayerId(4)));
 }
 
 TEST(OthersActions, ShotsSoundsAndPickups) {
@@ -306,13 +306,13 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   s.remote(5, game::Team::Blue, {2, 0, 2});
   const SM::ShotFired shot{PlayerId(4), 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0};
   s.g.handle_shot_fired(shot);
-  EXPECT_TRUE(s.g.pending_remote_shots.empty()) << "no scene yet";
+  EXPECT_TRUE(s.g.remote.pending_remote_shots.empty()) << "no scene yet";
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "but a bot still hears it";
   s.g.handle_shot_fired(SM::ShotFired{kMe, 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "our own shot";
 
-  s.g.spectator_mode = SpectatorMode::FollowPlayer;
-  s.g.spectated_player_id = PlayerId(4);
+  s.g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  s.g.spectating.spectated_player_id = PlayerId(4);
   s.g.handle_player_sound({PlayerId(4), proto::PlayerSoundType::Footstep, {1, 0, 1}});
   s.g.handle_player_sound({PlayerId(5), proto::PlayerSoundType::Footstep, {2, 0, 2}});
   s.g.handle_player_sound({PlayerId(5), proto::PlayerSoundType::Jump, {2, 0, 2}});
@@ -326,16 +326,16 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   a.id = 3;
   b.id = 8;
   c.id = 3;
-  s.g.latest_dropped_weapons = {a, b, c};
+  s.g.ground.latest_dropped_weapons = {a, b, c};
   s.g.handle_weapon_picked_up({3, kMe, 5});
-  ASSERT_EQ(s.g.latest_dropped_weapons.size(), 1u);
-  EXPECT_EQ(s.g.latest_dropped_weapons[0].id, 8u);
-  EXPECT_EQ(s.g.pending_pickup_select, game::WeaponSlot::Primary) << "the rifle is not in the inventory yet";
+  ASSERT_EQ(s.g.ground.latest_dropped_weapons.size(), 1u);
+  EXPECT_EQ(s.g.ground.latest_dropped_weapons[0].id, 8u);
+  EXPECT_EQ(s.g.ground.pending_pickup_select, game::WeaponSlot::Primary) << "the rifle is not in the inventory yet";
   EXPECT_EQ(s.g.sound_cues.pending_delayed_2d_sounds.size(), 1u);
-  s.g.pending_pickup_select.reset();
+  s.g.ground.pending_pickup_select.reset();
   s.g.handle_weapon_picked_up({4, kMe, 8});
   s.g.handle_weapon_picked_up({4, kMe, 0});
-  EXPECT_FALSE(s.g.pending_pickup_select) << "a grenade or the knife switches nothing";
+  EXPECT_FALSE(s.g.ground.pending_pickup_select) << "a grenade or the knife switches nothing";
 
   s.g.handle_weapon_dropped({1, 12, {}, {}, PlayerId(4)});
   s.g.handle_weapon_dropped({1, 5, {}, {}, PlayerId(4)});

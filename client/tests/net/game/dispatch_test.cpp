@@ -64,7 +64,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       // Without the map file here the join ends at the server browser; with it, it loads the map.
       {accepted, [](const Game& g) { return g.game_state != GameState::Playing; }},
       {SM::WeaponCareerUpdate{{proto::WeaponCareer{}}},
-       [](const Game& g) { return g.my_weapons.size() == 1; }},
+       [](const Game& g) { return g.arms.my_weapons.size() == 1; }},
       {SM::MapInfo{"yard", game::Tick(1), {7}},
        [](const Game& g) { return g.map_join.server_map_sha256.has_value(); }},
       {SM::TickNotice{game::Tick(5)}, {}},
@@ -79,15 +79,15 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       {state, [](const Game& g) { return g.interp.latest_server_tick == 33; }},
       {joined,
        [](const Game& g) {
-         return g.name_cache.at(PlayerId(4)) == "Ann" && g.peer_client_ids.at(PlayerId(4)) == "key-4" &&
-                g.peer_careers.contains(PlayerId(4));
+         return g.roster.name_cache.at(PlayerId(4)) == "Ann" && g.roster.peer_client_ids.at(PlayerId(4)) == "key-4" &&
+                g.tallies.peer_careers.contains(PlayerId(4));
        }},
-      {bomb, [](const Game& g) { return g.last_bomb_state_tick == game::Tick(12); }},
+      {bomb, [](const Game& g) { return g.bomb.last_bomb_state_tick == game::Tick(12); }},
       {SM::BombCarrierUpdate{PlayerId(4), game::Team::Red},
-       [](const Game& g) { return g.bomb_carrier == PlayerId(4); }},
+       [](const Game& g) { return g.bomb.bomb_carrier == PlayerId(4); }},
       {SM::MoneyUpdate{PlayerId(4), 950, 150, {}},
-       [](const Game& g) { return g.peer_money.at(PlayerId(4)) == 950; }},
-      {inventory, [](const Game& g) { return g.last_inventory_ticks.at(PlayerId(4)) == game::Tick(8); }},
+       [](const Game& g) { return g.roster.peer_money.at(PlayerId(4)) == 950; }},
+      {inventory, [](const Game& g) { return g.arms.last_inventory_ticks.at(PlayerId(4)) == game::Tick(8); }},
       {SM::Reliable{}, {}},
   };
   // The other kinds, at their defaults, are dispatched too: none may stop the client.
@@ -244,7 +244,7 @@ TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMa
   w.receive_signon();
   EXPECT_EQ(g.game_state, GameState::Playing);
   EXPECT_TRUE(g.remote.remote_players.contains(PlayerId(2)));
-  EXPECT_EQ(g.peer_careers.at(PlayerId(2)).opening_kills, 5u);
+  EXPECT_EQ(g.tallies.peer_careers.at(PlayerId(2)).opening_kills, 5u);
   EXPECT_FALSE(w.log.contains("backfill during connect"))
       << "the match's roster handler, not the handshake's";
   ASSERT_FALSE(g.chat.chat_messages.empty());

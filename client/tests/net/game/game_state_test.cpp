@@ -48,11 +48,11 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
     SCOPED_TRACE(c.name);
     SnapshotGame s;
     Game& g = s.g;
-    g.glass_registry.panes.resize(2);
+    g.map_scene.glass_registry.panes.resize(2);
     proto::NetworkDroppedWeapon first_gun{.id = 1};
     s.snapshot(100, {net_player(1), net_player(2, {1, 0, 0}), net_player(3)},
                {.grenades = {net_grenade(5, 10, {0, 0, 0})}, .dropped = {first_gun}});
-    ASSERT_EQ(g.grenades.size(), 1u);
+    ASSERT_EQ(g.grenade.grenades.size(), 1u);
 
     proto::NetworkPlayer me = net_player(1, {9, 9, 9});
     me.acked_client_tick = game::Tick(77);
@@ -63,7 +63,7 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
                 .glass = {{1, false}},
                 .dropped = {second_gun}});
 
-    EXPECT_FALSE(g.glass_registry.panes[1].alive) << "glass follows every snapshot";
+    EXPECT_FALSE(g.map_scene.glass_registry.panes[1].alive) << "glass follows every snapshot";
     std::vector<u64> ticks;
     for (const PlayerSnapshot& p : g.interp.interp_tracks.at(PlayerId(2)).buffer)
       ticks.push_back(p.server_tick);
@@ -71,12 +71,12 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
     EXPECT_TRUE(std::ranges::binary_search(ticks, c.tick)) << "and so does the player list";
     EXPECT_EQ(g.interp.latest_server_tick, std::max<u64>(100, c.tick));
 
-    EXPECT_EQ(g.latest_dropped_weapons.at(0).id, c.world ? 2u : 1u);
-    EXPECT_EQ(g.grenades[0].physics.position, c.world ? glm::vec3(5, 5, 5) : glm::vec3(0, 0, 0));
-    ASSERT_TRUE(g.pending_reconcile);
-    EXPECT_EQ(g.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
-    EXPECT_EQ(g.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
-    EXPECT_EQ(g.my_last_snapshot_tick, c.local ? 110u : 100u);
+    EXPECT_EQ(g.ground.latest_dropped_weapons.at(0).id, c.world ? 2u : 1u);
+    EXPECT_EQ(g.grenade.grenades[0].physics.position, c.world ? glm::vec3(5, 5, 5) : glm::vec3(0, 0, 0));
+    ASSERT_TRUE(g.prediction.pending_reconcile);
+    EXPECT_EQ(g.prediction.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
+    EXPECT_EQ(g.prediction.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
+    EXPECT_EQ(g.tallies.my_last_snapshot_tick, c.local ? 110u : 100u);
     EXPECT_EQ(g.remote.remote_players.at(PlayerId(2)).position, c.remote ? glm::vec3(2, 0, 0) : glm::vec3(1, 0, 0));
     EXPECT_EQ(g.remote.remote_players.contains(PlayerId(3)), !c.departures);
     EXPECT_FALSE(g.remote.remote_players.contains(kMe)) << "the local player is not a remote one";
@@ -95,13 +95,13 @@ TEST(HandleGameState, MissedKillsAreCountedFromTheSecondSnapshotAndALowerCountIs
     return me;
   };
   s.snapshot(10, {with_kills(3)});
-  EXPECT_EQ(g.my_kills, 3u);
-  EXPECT_TRUE(g.my_kd_authority_initialized);
+  EXPECT_EQ(g.tallies.my_kills, 3u);
+  EXPECT_TRUE(g.tallies.my_kd_authority_initialized);
   EXPECT_FALSE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_TRUE(s.warnings().empty());
 
   s.snapshot(11, {with_kills(5)});
-  EXPECT_EQ(g.my_kills, 5u);
+  EXPECT_EQ(g.tallies.my_kills, 5u);
   EXPECT_TRUE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_EQ(events_of<KillScored>(g), 2u);
   EXPECT_EQ(s.warnings(),
@@ -109,9 +109,9 @@ TEST(HandleGameState, MissedKillsAreCountedFromTheSecondSnapshotAndALowerCountIs
 
   g.sound_cues.pending_kill_confirm_sound = false;
   s.snapshot(12, {with_kills(4)});
-  EXPECT_EQ(g.my_kills, 4u);
-  EXPECT_EQ(g.my_deaths, 2u);
-  EXPECT_FLOAT_EQ(g.my_score, 12.5f);
+  EXPECT_EQ(g.tallies.my_kills, 4u);
+  EXPECT_EQ(g.tallies.my_deaths, 2u);
+  EXPECT_FLOAT_EQ(g.tallies.my_score, 12.5f);
   EXPECT_FALSE(g.sound_cues.pending_kill_confirm_sound);
   EXPECT_EQ(s.warnings().size(), 1u);
 }
@@ -130,33 +130,33 @@ TEST(HandleGameState, AMissedDeathPutsTheDeathCameraAtTheEyeAndAnObserverKeepsIt
     SnapshotGame s;
     Game& g = s.g;
     g.harness.test_player = TestInputPlayer{};
-    g.observer = c.observer;
+    g.spectating.observer = c.observer;
     g.player.state.position = game::WorldPos(2, 5, 3);
     g.player.state.crouch_progress = c.crouch;
     g.player.state.yaw = 0.3f;
     g.player.state.pitch = 0.2f;
-    g.is_zoomed = true;
-    g.sniper_unscope_timer = 0.2f;
-    g.spectated_player_id = PlayerId(4);
+    g.local_view.is_zoomed = true;
+    g.local_view.sniper_unscope_timer = 0.2f;
+    g.spectating.spectated_player_id = PlayerId(4);
     s.snapshot(40, {net_player(1, {2, 5, 3}, /*alive=*/false)});
     if (c.observer) {
       EXPECT_TRUE(g.player.state.is_alive);
-      EXPECT_EQ(g.spectator_mode, SpectatorMode::None);
-      EXPECT_FALSE(g.last_life_event_ticks.contains(kMe));
+      EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
+      EXPECT_FALSE(g.roster.last_life_event_ticks.contains(kMe));
       EXPECT_TRUE(s.warnings().empty());
       continue;
     }
     EXPECT_FALSE(g.player.state.is_alive);
-    EXPECT_FALSE(g.is_zoomed);
-    EXPECT_FALSE(g.sniper_unscope_timer);
-    EXPECT_NEAR(g.death_cam_position.y, 5.0f + c.eye, 1e-5f);
-    EXPECT_EQ(g.death_cam_position.x, 2.0f);
-    EXPECT_EQ(g.death_cam_yaw, 0.3f);
-    EXPECT_EQ(g.death_cam_pitch, 0.2f);
-    EXPECT_EQ(g.death_cam_timer, 1.5f);
-    EXPECT_EQ(g.spectator_mode, SpectatorMode::DeathCam);
-    EXPECT_FALSE(g.spectated_player_id);
-    EXPECT_EQ(g.last_life_event_ticks.at(kMe), game::Tick(40));
+    EXPECT_FALSE(g.local_view.is_zoomed);
+    EXPECT_FALSE(g.local_view.sniper_unscope_timer);
+    EXPECT_NEAR(g.local_view.death_cam_position.y, 5.0f + c.eye, 1e-5f);
+    EXPECT_EQ(g.local_view.death_cam_position.x, 2.0f);
+    EXPECT_EQ(g.local_view.death_cam_yaw, 0.3f);
+    EXPECT_EQ(g.local_view.death_cam_pitch, 0.2f);
+    EXPECT_EQ(g.local_view.death_cam_timer, 1.5f);
+    EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::DeathCam);
+    EXPECT_FALSE(g.spectating.spectated_player_id);
+    EXPECT_EQ(g.roster.last_life_event_ticks.at(kMe), game::Tick(40));
     EXPECT_EQ(events_of<Died>(g), 1u);
     EXPECT_EQ(s.warnings(),
               std::vector<std::string>{"Recovered missed PlayerDied via GameState (packet loss)"});
@@ -188,8 +188,8 @@ TEST(HandleGameState, AMissedRespawnResetsAtTheSnapshotPoseThenTheHealthIsRepair
     if (c.pistol) w.pistol = game::Weapon::full(WeaponType::Pistol);
     if (c.primary) w.primary = game::Weapon::full(WeaponType::Rifle);
     w.current_slot = game::WeaponSlot::Knife;
-    g.spectator_mode = SpectatorMode::FollowPlayer;
-    g.spectated_player_id = PlayerId(5);
+    g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    g.spectating.spectated_player_id = PlayerId(5);
 
     proto::NetworkPlayer me = net_player(1, {4, 0, 4});
     me.rotation = yaw_rotation(0.5f);
@@ -203,8 +203,8 @@ TEST(HandleGameState, AMissedRespawnResetsAtTheSnapshotPoseThenTheHealthIsRepair
     EXPECT_TRUE(st.wall_contact_normals.empty());
     EXPECT_EQ(w.current_slot, c.drawn);
     EXPECT_EQ(g.respawn_redraw_pending, c.redraw);
-    EXPECT_EQ(g.spectator_mode, SpectatorMode::None);
-    EXPECT_FALSE(g.spectated_player_id);
+    EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
+    EXPECT_FALSE(g.spectating.spectated_player_id);
     EXPECT_EQ(st.health.get(), 80.0f);
     EXPECT_EQ(s.warnings(), (std::vector<std::string>{
                                 "Recovered missed PlayerRespawned via GameState (packet loss)",
@@ -264,7 +264,7 @@ TEST(HandleGameState, AMissedRemoteDeathQueuesARagdollPushedAwayFromUsOrAlongIts
     EXPECT_EQ(strength, c.strength);
     EXPECT_EQ(velocity, c.victim_velocity);
     EXPECT_FALSE(g.remote.remote_players.at(PlayerId(2)).is_alive);
-    EXPECT_EQ(g.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
+    EXPECT_EQ(g.roster.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
     EXPECT_EQ(
         s.warnings(),
         std::vector<std::string>{fmt::format(
@@ -282,14 +282,14 @@ TEST(HandleGameState, ARemotePlayerSeenAliveAgainStartsItsInterpolationAfresh) {
   s.snapshot(11, {net_player(1), net_player(2, {5, 0, 0})}, {.frames = {pos_frame(10, 2, {5, 0, 0})}});
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(2))) << "this snapshot's samples went with the track";
   EXPECT_FALSE(g.interp.remote_anim_states.contains(PlayerId(2)));
-  EXPECT_EQ(g.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
+  EXPECT_EQ(g.roster.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
   EXPECT_TRUE(g.remote.pending_ragdolls.empty());
 
   // Seen for the first time alive counts as a respawn too; a later snapshot starts the track.
   s.snapshot(12, {net_player(1), net_player(2, {6, 0, 0}), net_player(3)});
   EXPECT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 1u);
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(3)));
-  EXPECT_EQ(g.name_cache.at(PlayerId(3)), "P3");
+  EXPECT_EQ(g.roster.name_cache.at(PlayerId(3)), "P3");
 }
 
 TEST(HandleGameState, GrenadesAreMovedAdoptedOrAddedAndBouncesQueueTheirSound) {
@@ -299,48 +299,48 @@ TEST(HandleGameState, GrenadesAreMovedAdoptedOrAddedAndBouncesQueueTheirSound) {
   own.grenade_type = WeaponType::Flashbang;
   own.handle = NodeHandle(7, 1);
   own.physics.fuse_timer = 1.2f;
-  g.grenades.push_back(own);
+  g.grenade.grenades.push_back(own);
 
   proto::NetworkGrenade flash = net_grenade(40, 7, {1, 2, 3}, 1);
   flash.rotation = yaw_rotation(0.4f) * 2.0f;
   proto::NetworkGrenade bomb = net_grenade(90, 11, {8, 0, 8});
   bomb.rotation = glm::quat(2.0f, 0.0f, 0.0f, 0.0f);
   s.snapshot(10, {net_player(1)}, {.grenades = {flash, bomb, net_grenade(60, 3, {0, 0, 0})}});
-  ASSERT_EQ(g.grenades.size(), 1u) << "our flashbang taken over; a type 3 ignored";
-  EXPECT_EQ(g.grenades[0].id, std::optional<u32>(40));
-  EXPECT_EQ(g.grenades[0].handle, NodeHandle(7, 1)) << "keeps its mesh";
-  EXPECT_EQ(g.grenades[0].physics.fuse_timer, 1.2f);
-  EXPECT_NEAR(glm::length(g.grenades[0].rotation), 1.0f, 1e-5f);
-  EXPECT_EQ(g.grenades[0].last_seen_bounce_count, 1);
+  ASSERT_EQ(g.grenade.grenades.size(), 1u) << "our flashbang taken over; a type 3 ignored";
+  EXPECT_EQ(g.grenade.grenades[0].id, std::optional<u32>(40));
+  EXPECT_EQ(g.grenade.grenades[0].handle, NodeHandle(7, 1)) << "keeps its mesh";
+  EXPECT_EQ(g.grenade.grenades[0].physics.fuse_timer, 1.2f);
+  EXPECT_NEAR(glm::length(g.grenade.grenades[0].rotation), 1.0f, 1e-5f);
+  EXPECT_EQ(g.grenade.grenades[0].last_seen_bounce_count, 1);
   EXPECT_TRUE(g.sound_cues.pending_grenade_bounces.empty());
-  ASSERT_TRUE(g.dropped_bomb_pose);
+  ASSERT_TRUE(g.bomb.dropped_bomb_pose);
   const Point3 bomb_at{8, 0, 8};
-  EXPECT_EQ(g.dropped_bomb_pose->first, bomb_at);
-  EXPECT_EQ(g.dropped_bomb_pose->second, glm::quat(2.0f, 0.0f, 0.0f, 0.0f)) << "the bomb's rotation as sent";
+  EXPECT_EQ(g.bomb.dropped_bomb_pose->first, bomb_at);
+  EXPECT_EQ(g.bomb.dropped_bomb_pose->second, glm::quat(2.0f, 0.0f, 0.0f, 0.0f)) << "the bomb's rotation as sent";
 
   s.snapshot(11, {net_player(1)}, {.grenades = {net_grenade(40, 7, {1, 1, 3}, 2)}});
   EXPECT_EQ(g.sound_cues.pending_grenade_bounces, std::vector<glm::vec3>{glm::vec3(1, 1, 3)});
-  EXPECT_EQ(g.grenades[0].last_seen_bounce_count, 2);
-  EXPECT_FALSE(g.dropped_bomb_pose) << "no bomb in this snapshot";
+  EXPECT_EQ(g.grenade.grenades[0].last_seen_bounce_count, 2);
+  EXPECT_FALSE(g.bomb.dropped_bomb_pose) << "no bomb in this snapshot";
 
   s.snapshot(12, {net_player(1)},
              {.grenades = {net_grenade(40, 7, {1, 0.5f, 3}, 2), net_grenade(41, 7, {4, 4, 4})}});
   EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u) << "an unchanged count queues nothing";
-  ASSERT_EQ(g.grenades.size(), 2u);
-  EXPECT_EQ(g.grenades[1].id, std::optional<u32>(41));
-  EXPECT_EQ(g.grenades[1].handle, NodeHandle());
-  EXPECT_EQ(g.grenades[1].physics.fuse_timer, 0.0f);
-  EXPECT_EQ(g.grenades[1].grenade_type, WeaponType::Flashbang);
+  ASSERT_EQ(g.grenade.grenades.size(), 2u);
+  EXPECT_EQ(g.grenade.grenades[1].id, std::optional<u32>(41));
+  EXPECT_EQ(g.grenade.grenades[1].handle, NodeHandle());
+  EXPECT_EQ(g.grenade.grenades[1].physics.fuse_timer, 0.0f);
+  EXPECT_EQ(g.grenade.grenades[1].grenade_type, WeaponType::Flashbang);
 }
 
 TEST(HandleGameState, GlassPanesFollowTheSnapshotAndALostBreakIsQueuedAgain) {
   SnapshotGame s;
   Game& g = s.g;
-  g.glass_registry.panes.resize(5);
-  g.glass_registry.panes[4].alive = false;
+  g.map_scene.glass_registry.panes.resize(5);
+  g.map_scene.glass_registry.panes[4].alive = false;
   s.snapshot(3, {}, {.glass = {{3, false}, {4, true}, {2, true}, {9, false}}});
-  EXPECT_FALSE(g.glass_registry.panes[3].alive);
-  EXPECT_TRUE(g.glass_registry.panes[4].alive) << "set alive, nothing rebuilt";
+  EXPECT_FALSE(g.map_scene.glass_registry.panes[3].alive);
+  EXPECT_TRUE(g.map_scene.glass_registry.panes[4].alive) << "set alive, nothing rebuilt";
   const std::vector<PendingGlassBreak> queued = {PendingGlassBreak{{0, 0}, {0, 0, 0}, 3, 3}};
   EXPECT_EQ(g.effects.pending_glass_breaks, queued);
   s.snapshot(2, {}, {.glass = {{3, false}}});
@@ -355,10 +355,10 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
   s.snapshot(20, {net_player(1), net_player(2), net_player(3)});
   s.snapshot(21, {net_player(1), net_player(2), net_player(3)});
   for (u32 id : {2u, 3u}) {
-    g.peer_client_ids[PlayerId(id)] = "c";
-    g.peer_ready.insert(PlayerId(id));
-    g.peer_short_consent.insert(PlayerId(id));
-    g.peer_money[PlayerId(id)] = 800;
+    g.roster.peer_client_ids[PlayerId(id)] = "c";
+    g.roster.peer_ready.insert(PlayerId(id));
+    g.roster.peer_short_consent.insert(PlayerId(id));
+    g.roster.peer_money[PlayerId(id)] = 800;
   }
   s.snapshot(22, {});
   EXPECT_TRUE(g.remote.remote_players.empty());
@@ -369,11 +369,11 @@ TEST(HandleGameState, ACurrentSnapshotWithoutPlayersRemovesEveryoneAndAnOlderOne
                 "Reconciled stale remote player 2 (P2) from snapshot tick 22 (missed PlayerLeft)",
                 "Reconciled stale remote player 3 (P3) from snapshot tick 22 (missed PlayerLeft)"}));
   EXPECT_EQ(events_of<RemoteLeft>(g), 2u);
-  EXPECT_TRUE(g.peer_client_ids.empty());
-  EXPECT_TRUE(g.peer_ready.empty());
-  EXPECT_TRUE(g.peer_short_consent.empty());
-  EXPECT_TRUE(g.peer_money.empty());
-  EXPECT_EQ(g.name_cache.at(PlayerId(2)), "P2") << "late messages still have a name";
+  EXPECT_TRUE(g.roster.peer_client_ids.empty());
+  EXPECT_TRUE(g.roster.peer_ready.empty());
+  EXPECT_TRUE(g.roster.peer_short_consent.empty());
+  EXPECT_TRUE(g.roster.peer_money.empty());
+  EXPECT_EQ(g.roster.name_cache.at(PlayerId(2)), "P2") << "late messages still have a name";
   EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(2))) << "the frame update drops it";
 
   s.snapshot(21, {net_player(1), net_player(2), net_player(3)});

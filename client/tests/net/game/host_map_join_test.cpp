@@ -48,7 +48,7 @@ TEST(HostMap, TheYardIsHostedOnTheSystemsPortAndAClientJoinsItToPlaying) {
   ASSERT_TRUE(c.wait_while(GameState::LoadingMap));
   ASSERT_TRUE(c.wait_while(GameState::JoiningGame));
   EXPECT_EQ(c.game.game_state, GameState::Playing);
-  EXPECT_EQ(c.game.current_map_path, kYard);
+  EXPECT_EQ(c.game.map_scene.current_map_path, kYard);
   EXPECT_TRUE(std::filesystem::exists(data.path() / ".varlen/stats.sqlite")) << "the default store under HOME";
   hosted->server->stop();
 }

@@ -110,7 +110,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
        },
        [](Hostile& h) {
          EXPECT_LE(h.g.remote.remote_players.size(), 1u);
-         EXPECT_LE(h.g.grenades.size(), bounds::kMaxGrenades);
+         EXPECT_LE(h.g.grenade.grenades.size(), bounds::kMaxGrenades);
        }},
       {"a 64 KiB chat line and name",
        [](Hostile& h) {
@@ -127,7 +127,7 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
            chat |= sender.size() == bounds::kMaxNameChars && text.size() == bounds::kMaxChatChars;
          }
          EXPECT_TRUE(chat) << "the line is shown, cut";
-         EXPECT_EQ(h.g.name_cache.at(PlayerId(9)).size(), bounds::kMaxNameChars);
+         EXPECT_EQ(h.g.roster.name_cache.at(PlayerId(9)).size(), bounds::kMaxNameChars);
        }},
       {"a bad value in one player's entry, 100 times",
        [](Hostile& h) {
@@ -155,8 +155,8 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
                PlayerId(4), static_cast<u8>(WeaponType::HE), 1000 + i, {1, 0, 1}, 2.0f});
        },
        [](Hostile& h) {
-         EXPECT_EQ(std::ranges::count(h.g.grenades, std::optional<u32>(77), &Grenade::id), 1);
-         EXPECT_LE(h.g.grenades.size(), bounds::kMaxGrenades);
+         EXPECT_EQ(std::ranges::count(h.g.grenade.grenades, std::optional<u32>(77), &Grenade::id), 1);
+         EXPECT_LE(h.g.grenade.grenades.size(), bounds::kMaxGrenades);
        }},
       {"10 000 utility items in one inventory",
        [](Hostile& h) {

@@ -146,9 +146,9 @@ TEST(JoinWire, ConnectRepeatsKeepAlivesFollowEveryLoadingStepAndClientReadyRepea
   ASSERT_EQ(g.chat.chat_messages.size(), 2u);
   EXPECT_EQ(std::get<1>(g.chat.chat_messages[0]), "Bob joined the game") << "the match's roster rules";
   EXPECT_EQ(std::get<1>(g.chat.chat_messages[1]), "You are the #7 best player in the world (of 100)");
-  EXPECT_EQ(g.name_cache[PlayerId(5)], "Bob") << "the roster behind the baseline is kept";
+  EXPECT_EQ(g.roster.name_cache[PlayerId(5)], "Bob") << "the roster behind the baseline is kept";
   EXPECT_EQ(g.player.weapons.money, 950u);
-  EXPECT_EQ(g.peer_money[PlayerId(5)], 1200u);
+  EXPECT_EQ(g.roster.peer_money[PlayerId(5)], 1200u);
 }
 
 TEST(JoinHostile, AServerNamedPathOutsideTheMapsIsRefusedWithItsReason) {
@@ -212,7 +212,7 @@ TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) 
        [&](Scripted& x) {
          x.accept(kYard);
          x.c.step();
-         for (int i = 0; i < 4000 && !x.c.game.map_loaded; ++i) {
+         for (int i = 0; i < 4000 && !x.c.game.map_scene.map_loaded; ++i) {
            x.c.step(0ns);
            std::this_thread::sleep_for(2ms);
          }
@@ -304,15 +304,15 @@ TEST(JoinWhilePlaying, ARenewedAcceptanceWithoutAMapSetsAnObserverFreeAndLoadsTh
   Scripted x(data);
   ASSERT_NO_FATAL_FAILURE(x.connect());
   Game& g = x.c.game;
-  g.observer = true;
-  g.director_auto = false;
+  g.spectating.observer = true;
+  g.spectating.director_auto = false;
   g.game_state = GameState::Playing;
   x.accept(kYard);
   x.c.step();
-  EXPECT_TRUE(g.director_auto);
-  EXPECT_FLOAT_EQ(g.director_dwell_timer, 8.0f);
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam) << "nobody to follow";
-  EXPECT_FALSE(g.spectated_player_id);
+  EXPECT_TRUE(g.spectating.director_auto);
+  EXPECT_FLOAT_EQ(g.spectating.director_dwell_timer, 8.0f);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FreeRoam) << "nobody to follow";
+  EXPECT_FALSE(g.spectating.spectated_player_id);
   EXPECT_EQ(g.game_state, GameState::LoadingMap);
   EXPECT_EQ(g.map_join.pending_map_path, kYard);
   const auto conn = x.c.log.messages(Level::Info, "client::game_net_conn");

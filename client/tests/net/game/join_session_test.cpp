@@ -95,10 +95,10 @@ TEST(PersistConnectSnapshot, ACareerIsSavedOnlyFromAnOfficialServerInARankedMatc
       return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
     };
     g.persist_connect_snapshot(ranks, career, c.ranked);
-    EXPECT_EQ(g.server_ranked, c.ranked);
+    EXPECT_EQ(g.tallies.server_ranked, c.ranked);
     EXPECT_EQ(fs::exists("stats.json"), c.saved);
     EXPECT_EQ(g.menu.official_servers.requested, c.fetch);
-    EXPECT_EQ(g.my_ranks == ranks, c.saved);
+    EXPECT_EQ(g.tallies.my_ranks == ranks, c.saved);
     if (!c.saved) continue;
     const LocalStats read = LocalStats::load();
     EXPECT_EQ(read.player_name, "Ann");
@@ -280,7 +280,7 @@ TEST(LoadingScreen, EachJoinStateWritesItsTextAndTheBackgroundShowsOnlyWithoutAB
       {"loading, pending first", GameState::LoadingMap,
        [](Game& g) {
          g.map_join.pending_map_path = "data/maps/b.glb";
-         g.current_map_path = "data/maps/a.glb";
+         g.map_scene.current_map_path = "data/maps/a.glb";
          // A load under way that never ends.
          g.map_join.pending_map_load = Res<torvu::Model>(
              torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
@@ -289,7 +289,7 @@ TEST(LoadingScreen, EachJoinStateWritesItsTextAndTheBackgroundShowsOnlyWithoutAB
       {"joining, current first", GameState::JoiningGame,
        [](Game& g) {
          g.map_join.pending_map_path = "data/maps/b.glb";
-         g.current_map_path = "data/maps/a.glb";
+         g.map_scene.current_map_path = "data/maps/a.glb";
        },
        "\n\n LOADING\n\n data/maps/a.glb\n\n WAITING FOR SERVER\n\n"},
       {"joining, nothing known", GameState::JoiningGame, [](Game&) {},
@@ -348,7 +348,7 @@ TEST(TransitionToGameplay, TheMenuWidgetsHideAndThePointerIsCapturedUnlessTheWin
     EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu.menu_text));
     EXPECT_FALSE(join_test::visible(s.ui_ref(), s.game.menu.menu_background));
     EXPECT_EQ(*s.e.calls, c.calls);
-    EXPECT_EQ(s.game.cursor_grabbed, !c.calls.empty());
+    EXPECT_EQ(s.game.controls.cursor_grabbed, !c.calls.empty());
   }
 }
 
@@ -363,7 +363,7 @@ TEST_F(LoadingScreenFrame, TheBackdropCoversTheWindowUnderTheLoadingText) {
   s.e.load_registry();
   s.game.map_join.pending_map_path = "data/maps/yard/map_baked.glb";
   s.game.game_state = GameState::JoiningGame;
-  s.game.current_map_path = "data/maps/yard/map_baked.glb";
+  s.game.map_scene.current_map_path = "data/maps/yard/map_baked.glb";
   auto context = s.e.context();
   s.game.update_join_progression(context);
   join_test::settle(s.ui_ref());

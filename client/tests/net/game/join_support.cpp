@@ -24,8 +24,8 @@ JoinClient::JoinClient(std::string server_addr, std::unique_ptr<Game> made) : ow
   // interface.
   torvu::Scene& scene = e.engine.scenes.pool.borrow_mut(game.scene);
   game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(scene.graph);
-  game.viewmodel = Viewmodel::create(scene, game.camera);
-  game.offhand_viewmodel = Viewmodel::create_mirrored(scene, game.camera);
+  game.arms.viewmodel = Viewmodel::create(scene, game.camera);
+  game.arms.offhand_viewmodel = Viewmodel::create_mirrored(scene, game.camera);
   e.engine.user_interfaces.spawn(std::make_unique<UserInterfaceHost>(glm::vec2(800, 600)));
   game.game_state = GameState::Handshaking;
 }
@@ -150,16 +150,16 @@ bool SightsDuel::settle(bool always) {
 bool SightsDuel::fire_one_round() {
   Game& g = c_.game;
   place();
-  for (int i = 0; i < 10 && (g.fire_release_required || !g.last_weapon_slot); ++i) c_.step();
-  if (g.fire_release_required) return false;
-  g.input.fire = true;
+  for (int i = 0; i < 10 && (g.controls.fire_release_required || !g.arms.last_weapon_slot); ++i) c_.step();
+  if (g.controls.fire_release_required) return false;
+  g.controls.input.fire = true;
   for (int i = 0; i < 20 && g.player.weapons.pistol->ammo == 12; ++i) {
     c_.step();
     peer_frame();
     h_.pass();
     h_.step();
   }
-  g.input.fire = false;
+  g.controls.input.fire = false;
   return true;
 }
 

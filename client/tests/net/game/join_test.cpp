@@ -83,8 +83,8 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
   const std::string hash = hex_short(l.h.core().map_sha256);
 
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
-  EXPECT_TRUE(g.map_loaded);
-  EXPECT_EQ(g.current_map_path, kYard);
+  EXPECT_TRUE(g.map_scene.map_loaded);
+  EXPECT_EQ(g.map_scene.current_map_path, kYard);
   EXPECT_TRUE(g.chat.chat_messages.empty()) << "no world rank, no rank line";
   const std::string addr = g.config.server_addr;
 
@@ -255,29 +255,29 @@ TEST(JoinOnLoopback, AMapChangeLoadsTheNewMapAndForgetsWhatTheOldMatchTold) {
   ASSERT_NO_FATAL_FAILURE(l.handshake());
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
   g.interp.latest_server_tick = 500;
-  g.my_last_snapshot_tick = 400;
-  g.peer_money[PlayerId(9)] = 800;
-  g.last_life_event_ticks[PlayerId(9)] = game::Tick(3);
-  g.is_ready = true;
-  g.peer_ready.insert(PlayerId(9));
+  g.tallies.my_last_snapshot_tick = 400;
+  g.roster.peer_money[PlayerId(9)] = 800;
+  g.roster.last_life_event_ticks[PlayerId(9)] = game::Tick(3);
+  g.roster.is_ready = true;
+  g.roster.peer_ready.insert(PlayerId(9));
   g.notices.match_recap_active = true;
 
   ASSERT_NO_FATAL_FAILURE(l.server_loads(kNetcode));
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
-  EXPECT_FALSE(g.map_loaded);
+  EXPECT_FALSE(g.map_scene.map_loaded);
   EXPECT_EQ(g.map_join.pending_map_path, kNetcode);
   EXPECT_EQ(g.interp.latest_server_tick, 0u);
-  EXPECT_EQ(g.my_last_snapshot_tick, 0u);
-  EXPECT_TRUE(g.peer_money.empty());
-  EXPECT_TRUE(g.last_life_event_ticks.empty());
-  EXPECT_FALSE(g.is_ready);
-  EXPECT_TRUE(g.peer_ready.empty());
+  EXPECT_EQ(g.tallies.my_last_snapshot_tick, 0u);
+  EXPECT_TRUE(g.roster.peer_money.empty());
+  EXPECT_TRUE(g.roster.last_life_event_ticks.empty());
+  EXPECT_FALSE(g.roster.is_ready);
+  EXPECT_TRUE(g.roster.peer_ready.empty());
   EXPECT_FALSE(g.notices.match_recap_active);
   EXPECT_TRUE(
       has(l.lines("client::game_net_conn"), fmt::format("Server changed map: {} -> {}", kYard, kNetcode)));
 
   ASSERT_NO_FATAL_FAILURE(l.to_playing());
-  EXPECT_EQ(g.current_map_path, kNetcode);
+  EXPECT_EQ(g.map_scene.current_map_path, kNetcode);
   EXPECT_EQ(l.c.count("Beginning async map load"), 2u);
 }
 

@@ -44,7 +44,7 @@ TEST(MatchEventsOnLoopback, AScriptedDeathGivesOneKillFeedLineAndTheVictimsDeath
   ASSERT_EQ(g.notices.kill_feed_entries.size(), 1u);
   EXPECT_EQ(g.notices.kill_feed_entries[0].text, "Bob fell to their death");
   EXPECT_FALSE(g.remote.remote_players.at(m.b_id).is_alive);
-  EXPECT_EQ(g.last_life_event_ticks.count(m.b_id), 1u);
+  EXPECT_EQ(g.roster.last_life_event_ticks.count(m.b_id), 1u);
 }
 
 // Two real clients on one team in a live round, where the dead stay dead: when Ann dies, her
@@ -82,24 +82,24 @@ TEST(MatchEventsOnLoopback, ADeadPlayersDeathCameraMovesOnToFollowItsLivingTeamm
                                 a.game.player.state.is_alive);
        ++i)
     exchange();
-  ASSERT_EQ(a.game.local_team, game::Team::Red);
-  ASSERT_EQ(b.game.local_team, game::Team::Red);
+  ASSERT_EQ(a.game.roster.local_team, game::Team::Red);
+  ASSERT_EQ(b.game.roster.local_team, game::Team::Red);
   ASSERT_TRUE(a.game.remote.remote_players.contains(bob));
   ASSERT_TRUE(a.game.remote.remote_players.at(bob).is_alive);
   ASSERT_TRUE(a.game.player.state.is_alive);
 
   h.core().kill_player(ann, std::nullopt, proto::KillType{proto::KillType::FallDamage{}});
-  for (int i = 0; i < 100 && a.game.spectator_mode == SpectatorMode::None; ++i) exchange();
-  ASSERT_EQ(a.game.spectator_mode, SpectatorMode::DeathCam);
+  for (int i = 0; i < 100 && a.game.spectating.spectator_mode == SpectatorMode::None; ++i) exchange();
+  ASSERT_EQ(a.game.spectating.spectator_mode, SpectatorMode::DeathCam);
   EXPECT_FALSE(a.game.player.state.is_alive);
   // 1.5 s of death camera, then the teammate.
   int ticks = 0;
-  for (; ticks < 600 && a.game.spectator_mode == SpectatorMode::DeathCam; ++ticks) exchange();
+  for (; ticks < 600 && a.game.spectating.spectator_mode == SpectatorMode::DeathCam; ++ticks) exchange();
   EXPECT_GE(ticks, 250) << "the death camera's own time first";
-  ASSERT_EQ(a.game.spectator_mode, SpectatorMode::FollowPlayer);
-  ASSERT_EQ(a.game.spectated_player_id, bob);
+  ASSERT_EQ(a.game.spectating.spectator_mode, SpectatorMode::FollowPlayer);
+  ASSERT_EQ(a.game.spectating.spectated_player_id, bob);
   for (int i = 0; i < 10; ++i) exchange();
-  EXPECT_EQ(a.game.spectated_player_id, bob);
+  EXPECT_EQ(a.game.spectating.spectated_player_id, bob);
   const torvu::Graph& graph = a.e.engine.scenes.pool.borrow(a.game.scene).graph;
   const glm::vec3 camera = graph[a.game.camera].base().local_transform().position().get();
   const glm::vec3 eyes = h.core().players.at(bob).state.position.vec() + glm::vec3(0.0f, 1.8f, 0.0f);
@@ -107,7 +107,7 @@ TEST(MatchEventsOnLoopback, ADeadPlayersDeathCameraMovesOnToFollowItsLivingTeamm
   EXPECT_NEAR(camera.y, eyes.y, 0.05f);
   EXPECT_NEAR(camera.z, eyes.z, 0.05f);
   EXPECT_TRUE(b.game.player.state.is_alive);
-  EXPECT_EQ(b.game.spectator_mode, SpectatorMode::None);
+  EXPECT_EQ(b.game.spectating.spectator_mode, SpectatorMode::None);
 }
 
 TEST(MatchEventsOnLoopback, APeersVoiceRelayedByTheServerWaitsInSequenceOrder) {

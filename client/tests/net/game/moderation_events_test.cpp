@@ -30,7 +30,7 @@ TEST(KickVotes, ToggleTwiceCastsThenWithdrawsAndTheMarkPersists) {
   WireEvents w;
   w.g.settings = GameSettings::make_default();
   w.remote(4, game::Team::Blue, {}, "Ann");
-  w.g.peer_client_ids[PlayerId(4)] = "key-4";
+  w.g.roster.peer_client_ids[PlayerId(4)] = "key-4";
 
   w.g.toggle_kick_vote(PlayerId(4));
   auto cast = kick_sent(w);
@@ -77,7 +77,7 @@ TEST(KickVotes, AMarkedPlayerWhoRejoinsIsMarkedAgainWithoutANotice) {
   EXPECT_EQ(w.g.chat.chat_messages.size(), 1u) << "only the join notice";
 
   // Observers and bots never kick.
-  w.g.observer = true;
+  w.g.spectating.observer = true;
   w.g.handle_player_joined(again);
   EXPECT_FALSE(kick_sent(w));
 }
@@ -106,21 +106,21 @@ TEST(Reports, TheServersBitsDecideReportOrWithdrawal) {
     EXPECT_EQ(report.active, c.report);
     EXPECT_EQ(report.reason, c.reason);
     EXPECT_EQ(w.notice(), c.notice);
-    EXPECT_EQ(w.g.reported_players.at(PlayerId(4)), c.bits) << "the server's answer changes it";
+    EXPECT_EQ(w.g.roster.reported_players.at(PlayerId(4)), c.bits) << "the server's answer changes it";
   }
   EventGame offline;
   offline.g.send_player_report(PlayerId(4), proto::ReportReason::Toxic);
   EXPECT_TRUE(offline.g.chat.chat_messages.empty()) << "without a connection a report does nothing";
   offline.g.handle_report_mask({PlayerId(4), 0});
-  EXPECT_EQ(offline.g.reported_players.at(PlayerId(4)), 0u);
+  EXPECT_EQ(offline.g.roster.reported_players.at(PlayerId(4)), 0u);
 }
 
 TEST(Moderation, TalliesAndBanAnnouncements) {
   EventGame s;
   s.g.handle_kick_vote_tally({PlayerId(4), 3, 8});
-  EXPECT_EQ(s.g.kick_tallies.at(PlayerId(4)), (std::pair<u16, u16>{3, 8}));
+  EXPECT_EQ(s.g.roster.kick_tallies.at(PlayerId(4)), (std::pair<u16, u16>{3, 8}));
   s.g.handle_kick_vote_tally({PlayerId(4), 0, 8});
-  EXPECT_FALSE(s.g.kick_tallies.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.roster.kick_tallies.contains(PlayerId(4)));
 
   struct Case {
     SM::BanAnnounce m;

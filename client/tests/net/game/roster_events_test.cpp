@@ -39,7 +39,7 @@ TEST(RosterMessages, JoinNoticesNameTheRankOfTheModeByName) {
     s.g.handle_player_joined(joined(4, "Ann", c.comp_rank));
     EXPECT_EQ(s.notice(), c.notice);
     EXPECT_EQ(std::get<2>(s.g.chat.chat_messages.front()), 8.0f);
-    EXPECT_FALSE(s.g.peer_client_ids.contains(PlayerId(4))) << "an empty client id is not kept";
+    EXPECT_FALSE(s.g.roster.peer_client_ids.contains(PlayerId(4))) << "an empty client id is not kept";
   }
 }
 
@@ -47,16 +47,16 @@ TEST(RosterMessages, ALeaverKeepsItsCachedNameAndAnUnknownIdGetsTheFallback) {
   EventGame s;
   s.g.handle_player_joined(joined(4, "Ann", 0, "key-4"));
   s.remote(4, game::Team::Blue, {}, "Ann");
-  s.g.peer_money[PlayerId(4)] = 900;
-  s.g.kick_tallies[PlayerId(4)] = {1, 4};
-  s.g.peer_ready.insert(PlayerId(4));
+  s.g.roster.peer_money[PlayerId(4)] = 900;
+  s.g.roster.kick_tallies[PlayerId(4)] = {1, 4};
+  s.g.roster.peer_ready.insert(PlayerId(4));
   s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Kicked});
   EXPECT_EQ(s.notice(), "Ann was kicked");
   EXPECT_FALSE(s.g.remote.remote_players.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.peer_client_ids.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.peer_money.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.kick_tallies.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.peer_ready.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.roster.peer_client_ids.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.roster.peer_money.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.roster.kick_tallies.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.roster.peer_ready.contains(PlayerId(4)));
   EXPECT_EQ(s.g.resolve_player_name(PlayerId(4)), "Ann");
 
   s.g.handle_player_left({PlayerId(7), proto::LeaveReason::Disconnected});
@@ -69,7 +69,7 @@ TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
   EventGame s;
   s.g.match.mode = game::GameMode::Comp;
   s.g.handle_player_joined(joined(4, "An\nn\xe2\x80\xa8"));
-  EXPECT_EQ(s.g.name_cache.at(PlayerId(4)), "An n ");
+  EXPECT_EQ(s.g.roster.name_cache.at(PlayerId(4)), "An n ");
   EXPECT_EQ(s.notice(), "An n  joined the game");
   s.g.handle_chat({PlayerId(4), "Ann", "gg\r\nwp", true});
   EXPECT_EQ(std::get<0>(s.g.chat.chat_messages.front()), "(TEAM) Ann");
@@ -83,19 +83,19 @@ TEST(RosterMessages, ReadinessAndConsentOfTheLocalPlayerSetItsOwnFlagsToo) {
   s.g.handle_ready_changed({kMe, true});
   s.g.handle_ready_changed({PlayerId(4), true});
   s.g.handle_short_start_consent_changed({kMe, true});
-  EXPECT_TRUE(s.g.is_ready);
-  EXPECT_TRUE(s.g.is_short_consent);
-  EXPECT_EQ(s.g.peer_ready.size(), 2u);
+  EXPECT_TRUE(s.g.roster.is_ready);
+  EXPECT_TRUE(s.g.roster.is_short_consent);
+  EXPECT_EQ(s.g.roster.peer_ready.size(), 2u);
   s.g.handle_ready_changed({kMe, false});
   s.g.handle_short_start_consent_changed({kMe, false});
-  EXPECT_FALSE(s.g.is_ready);
-  EXPECT_FALSE(s.g.is_short_consent);
-  EXPECT_FALSE(s.g.peer_short_consent.contains(kMe));
+  EXPECT_FALSE(s.g.roster.is_ready);
+  EXPECT_FALSE(s.g.roster.is_short_consent);
+  EXPECT_FALSE(s.g.roster.peer_short_consent.contains(kMe));
   EXPECT_TRUE(s.log.contains("Player 1 withdraws a short (unranked) start"));
 
-  s.g.spectator_economy[PlayerId(3)] = {};
+  s.g.roster.spectator_economy[PlayerId(3)] = {};
   s.g.handle_spectator_economy({});
-  EXPECT_TRUE(s.g.spectator_economy.empty());
+  EXPECT_TRUE(s.g.roster.spectator_economy.empty());
 }
 
 TEST(BotBallot, SameSeedSameBallotAndGoldensOfTheFinaliserRule) {
@@ -129,7 +129,7 @@ TEST(MapVoteMessages, ABotVotesOncePerMatchAndAHumanNever) {
       w.g.harness.test_player->bot_brain.emplace(bot::BotBrain(7));
       w.g.harness.test_player->bot_brain->personality_seed = 7;
     }
-    w.g.current_map_path = "data/maps/yard/map_baked.glb";
+    w.g.map_scene.current_map_path = "data/maps/yard/map_baked.glb";
     const SM::MapVoteStart start{{"yard", "dock", "mi\nll"}, 20};
     w.g.handle_map_vote_start(start);
     EXPECT_TRUE(w.g.notices.map_vote_active);

@@ -89,11 +89,11 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
       EXPECT_EQ(g.notices.round_bonus_timer, 8.0f);
     }
     EXPECT_TRUE(g.notices.pending_bonuses.empty());
-    EXPECT_TRUE(g.pending_remote_shots.empty());
+    EXPECT_TRUE(g.remote.pending_remote_shots.empty());
     EXPECT_TRUE(g.sound_cues.pending_remote_player_sounds.empty());
     EXPECT_TRUE(g.effects.pending_blood_vfx.empty());
     EXPECT_TRUE(g.sound_cues.pending_bystander_flesh_impact.empty());
-    EXPECT_TRUE(g.pending_server_detonations.empty());
+    EXPECT_TRUE(g.grenade.pending_server_detonations.empty());
     EXPECT_TRUE(g.effects.pending_tracers.empty());
     EXPECT_TRUE(g.effects.pending_impact_particles.empty());
     EXPECT_TRUE(g.sound_cues.pending_knife_wall_hits.empty());
@@ -113,7 +113,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_EQ(g.player.state.position.vec(), glm::vec3(3, 0, 4));
     EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Pistol);
     EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(4)));
-    EXPECT_EQ(g.round_start_stats.size(), 2u);
+    EXPECT_EQ(g.tallies.round_start_stats.size(), 2u);
   }
   EventGame late;
   late.g.player.state.position = game::WorldPos(glm::vec3(7, 0, 7));
@@ -149,12 +149,12 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EventGame s;
-    s.g.local_team = c.local;
-    s.g.consecutive_losses = 1;
+    s.g.roster.local_team = c.local;
+    s.g.roster.consecutive_losses = 1;
     s.g.handle_round_end({game::Tick(3), c.winner, c.reason, 1, 2});
     EXPECT_EQ(s.g.notices.round_summary_message, c.head + "\n\n★ MVP  Me\n0 kills · 0 assists · 0 deaths");
     EXPECT_TRUE(s.g.notices.round_summary_visible);
-    EXPECT_EQ(s.g.consecutive_losses, c.winner == game::Team::Blue && c.local == game::Team::Red  ? 2u
+    EXPECT_EQ(s.g.roster.consecutive_losses, c.winner == game::Team::Blue && c.local == game::Team::Red  ? 2u
                                       : c.winner == game::Team::Red && c.local == game::Team::Red ? 0u
                                                                                                   : 1u);
   }
@@ -162,7 +162,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   std::vector<u32> losses;
   for (const game::Team winner : {game::Team::Blue, game::Team::Blue, game::Team::Red}) {
     l.g.handle_round_end({game::Tick(3), winner, proto::RoundEndReason::Elimination, 0, 0});
-    losses.push_back(l.g.consecutive_losses);
+    losses.push_back(l.g.roster.consecutive_losses);
   }
   EXPECT_EQ(losses, (std::vector<u32>{1, 2, 0}));
 
@@ -170,36 +170,36 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   EventGame m;
   m.remote(4, game::Team::Blue, {}, "Ann").score = 30.0f;
   m.g.remote.remote_players.at(PlayerId(4)).kills = 3;
-  m.g.round_start_stats[PlayerId(4)] = RoundStatSnapshot{2, 0, 0, 10.0f};
-  m.g.round_start_stats[kMe] = RoundStatSnapshot{0, 0, 0, 0.0f};
-  m.g.my_score = 15.0f;
-  m.g.my_deaths = 1;
+  m.g.tallies.round_start_stats[PlayerId(4)] = RoundStatSnapshot{2, 0, 0, 10.0f};
+  m.g.tallies.round_start_stats[kMe] = RoundStatSnapshot{0, 0, 0, 0.0f};
+  m.g.tallies.my_score = 15.0f;
+  m.g.tallies.my_deaths = 1;
   m.g.handle_round_end({game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
   EXPECT_EQ(m.g.notices.round_summary_message,
             "YOU WIN\nTeam eliminated\n\n★ MVP  Ann\n1 kill · 0 assists · 0 deaths");
 
   // The bomb is cleared only when planted or lying; the tick never goes down.
   EventGame b;
-  b.g.last_bomb_state_tick = game::Tick(50);
-  b.g.bomb_state.timer = 9.0f;
+  b.g.bomb.last_bomb_state_tick = game::Tick(50);
+  b.g.bomb.bomb_state.timer = 9.0f;
   b.g.handle_round_end({game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
-  EXPECT_EQ(b.g.last_bomb_state_tick, game::Tick(50));
-  EXPECT_EQ(b.g.bomb_state.timer, 9.0f);
-  b.g.bomb_state.planted = true;
+  EXPECT_EQ(b.g.bomb.last_bomb_state_tick, game::Tick(50));
+  EXPECT_EQ(b.g.bomb.bomb_state.timer, 9.0f);
+  b.g.bomb.bomb_state.planted = true;
   b.g.handle_round_end({game::Tick(60), game::Team::Red, proto::RoundEndReason::BombExploded, 0, 0});
-  EXPECT_EQ(b.g.bomb_state, proto::BombState{});
-  EXPECT_EQ(b.g.last_bomb_state_tick, game::Tick(60));
+  EXPECT_EQ(b.g.bomb.bomb_state, proto::BombState{});
+  EXPECT_EQ(b.g.bomb.last_bomb_state_tick, game::Tick(60));
 }
 
 TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
   for (const std::optional<u32> option : {std::optional<u32>{}, std::optional<u32>{5000}}) {
     EventGame s;
     s.g.config.starting_money = option;
-    s.g.consecutive_losses = 3;
+    s.g.roster.consecutive_losses = 3;
     s.g.handle_half_time({true});
     EXPECT_EQ(s.g.player.weapons.money, option.value_or(800));
     EXPECT_TRUE(s.g.match.sides_swapped);
-    EXPECT_EQ(s.g.consecutive_losses, 0u);
+    EXPECT_EQ(s.g.roster.consecutive_losses, 0u);
   }
   EventGame s;
   s.g.handle_overtime_start({10000});
@@ -219,7 +219,7 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
       {game::Team::Spectator, game::Team::Blue, "=== MATCH OVER === Blue wins. Final: 13 - 7"}};
   for (const Case& c : cases) {
     EventGame e;
-    e.g.local_team = c.local;
+    e.g.roster.local_team = c.local;
     e.g.handle_match_end(
         {c.winner, 13, 7, std::pair{std::string("Ann\n"), proto::BanAnnounceReason::VoteKick}});
     EXPECT_TRUE(e.log.contains(c.line)) << c.line;
@@ -236,7 +236,7 @@ TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
   EventGame s;
   s.g.harness.test_player.emplace();
   s.g.handle_money_update(PlayerId(4), 950, 150, proto::MoneyReason::KillReward);
-  EXPECT_EQ(s.g.peer_money.at(PlayerId(4)), 950u);
+  EXPECT_EQ(s.g.roster.peer_money.at(PlayerId(4)), 950u);
   EXPECT_TRUE(s.g.harness.test_player->events.empty());
   struct Case {
     u32 money;
@@ -305,7 +305,7 @@ TEST(InventoryUpdates, MergeAndSelection) {
   EXPECT_EQ(w.primary->reload_timer, 1.25f);
   EXPECT_EQ(w.primary->ammo, 4u);
   EXPECT_EQ(w.money, 1234u);
-  EXPECT_EQ(s.g.my_refundable_slots, (std::vector<u8>{2}));
+  EXPECT_EQ(s.g.arms.my_refundable_slots, (std::vector<u8>{2}));
   // A shotgun in its place is the server's whole.
   update.primary = Weapon::full(WeaponType::Shotgun);
   update.primary->reload_timer = 0.5f;
@@ -361,10 +361,10 @@ TEST(InventoryUpdates, MergeAndSelection) {
   EXPECT_EQ(std::get<InventoryConfirmed>(k.g.harness.test_player->events.back()).slot, "Pistol");
 
   // A picked-up rifle is drawn when the update brings it.
-  k.g.pending_pickup_select = WeaponSlot::Primary;
+  k.g.ground.pending_pickup_select = WeaponSlot::Primary;
   k.g.handle_inventory_update(kMe, game::Tick(3), inventory(WeaponType::Pistol, WeaponType::Rifle), {});
   EXPECT_EQ(k.g.player.weapons.current_slot, WeaponSlot::Primary);
-  EXPECT_FALSE(k.g.pending_pickup_select);
+  EXPECT_FALSE(k.g.ground.pending_pickup_select);
 }
 
 TEST(InventoryUpdates, AnyUpdateLeavesTheSelectedSlotHoldingAWeapon) {
@@ -388,8 +388,8 @@ TEST(InventoryUpdates, AnyUpdateLeavesTheSelectedSlotHoldingAWeapon) {
     const auto slot = static_cast<WeaponSlot>(pick(8));
     w.switch_to_slot(slot);
     if (pick(5) == 0) s.g.respawn_redraw_pending = true;
-    if (pick(5) == 0) s.g.pending_pickup_select = static_cast<WeaponSlot>(pick(8));
-    if (pick(5) == 0) s.g.pending_drop_select = static_cast<WeaponSlot>(pick(8));
+    if (pick(5) == 0) s.g.ground.pending_pickup_select = static_cast<WeaponSlot>(pick(8));
+    if (pick(5) == 0) s.g.ground.pending_drop_select = static_cast<WeaponSlot>(pick(8));
     s.g.handle_inventory_update(kMe, game::Tick(tick), random_inventory(), {});
     ASSERT_TRUE(w.can_select(w.current_slot)) << "tick " << tick << ": " << w.debug();
     (void)w.current_weapon();
@@ -410,75 +410,75 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   EXPECT_FALSE(s.g.sound_cues.pending_bomb_plant_start_sound) << "one sound per plant";
 
   s.g.handle_bomb_planted({game::Tick(20), {2, 0, 2}, PlayerId(4), game::Team::Red});
-  EXPECT_TRUE(s.g.bomb_state.planted);
-  EXPECT_EQ(s.g.bomb_state.timer, 35.0f);
+  EXPECT_TRUE(s.g.bomb.bomb_state.planted);
+  EXPECT_EQ(s.g.bomb.bomb_state.timer, 35.0f);
   EXPECT_TRUE(s.g.sound_cues.pending_bomb_plant_sound);
   s.g.handle_bomb_state_update(game::Tick(15), proto::BombState{});
-  EXPECT_TRUE(s.g.bomb_state.planted) << "older than the plant";
+  EXPECT_TRUE(s.g.bomb.bomb_state.planted) << "older than the plant";
 
-  proto::BombState defusing = s.g.bomb_state;
+  proto::BombState defusing = s.g.bomb.bomb_state;
   defusing.defuser_id = kMe;
   defusing.defuse_progress = 0.2f;
-  s.g.local_defuse_progress = 0.5f;
+  s.g.bomb.local_defuse_progress = 0.5f;
   s.g.handle_bomb_state_update(game::Tick(21), defusing);
-  EXPECT_EQ(s.g.local_defuse_progress, 0.5f) << "never lowered";
+  EXPECT_EQ(s.g.bomb.local_defuse_progress, 0.5f) << "never lowered";
   EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
 
-  s.g.input.fire = true;
+  s.g.controls.input.fire = true;
   s.g.handle_bomb_defused({game::Tick(22), kMe});
   EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_sound, (Point3{2, 0, 2})) << "where the bomb was";
-  EXPECT_EQ(s.g.bomb_state, proto::BombState{});
-  EXPECT_FALSE(s.g.input.fire);
+  EXPECT_EQ(s.g.bomb.bomb_state, proto::BombState{});
+  EXPECT_FALSE(s.g.controls.input.fire);
 
   s.g.handle_bomb_thrown({PlayerId(4), {6, 1, 6}, {1, 0, 0}});
-  ASSERT_TRUE(s.g.dropped_bomb_pose);
-  EXPECT_EQ(s.g.dropped_bomb_pose->first, (Point3{6, 1, 6}));
+  ASSERT_TRUE(s.g.bomb.dropped_bomb_pose);
+  EXPECT_EQ(s.g.bomb.dropped_bomb_pose->first, (Point3{6, 1, 6}));
   s.g.handle_bomb_picked_up({PlayerId(4), {6, 1, 6}});
-  EXPECT_FALSE(s.g.dropped_bomb_pose);
+  EXPECT_FALSE(s.g.bomb.dropped_bomb_pose);
   EXPECT_EQ(s.g.sound_cues.pending_remote_player_sounds.size(), 1u);
 
   s.g.player.weapons.give_bomb();
   s.g.player.weapons.current_slot = WeaponSlot::Bomb;
   s.g.handle_bomb_carrier_update({kMe, game::Team::Red});
-  EXPECT_FALSE(s.g.fire_release_required) << "we carry it";
-  s.g.input.fire = true;
+  EXPECT_FALSE(s.g.controls.fire_release_required) << "we carry it";
+  s.g.controls.input.fire = true;
   s.g.handle_bomb_carrier_update({PlayerId(4), game::Team::Red});
-  EXPECT_TRUE(s.g.fire_release_required);
-  EXPECT_FALSE(s.g.input.fire);
-  EXPECT_EQ(s.g.bomb_carrier, PlayerId(4));
+  EXPECT_TRUE(s.g.controls.fire_release_required);
+  EXPECT_FALSE(s.g.controls.input.fire);
+  EXPECT_EQ(s.g.bomb.bomb_carrier, PlayerId(4));
 }
 
 TEST(GrenadeMessages, AcksDroppedCooksDetonationsFlashesAndGlass) {
   EventGame s;
   Grenade a, b;
   a.grenade_type = b.grenade_type = WeaponType::HE;
-  s.g.grenades = {a, b};
+  s.g.grenade.grenades = {a, b};
   s.g.handle_grenade_thrown({kMe, 10, 71, {}, {}, 1.0f});
   s.g.handle_grenade_thrown({kMe, 10, 72, {}, {}, 1.0f});
-  EXPECT_EQ(s.g.grenades[0].id, 71u);
-  EXPECT_EQ(s.g.grenades[1].id, 72u);
+  EXPECT_EQ(s.g.grenade.grenades[0].id, 71u);
+  EXPECT_EQ(s.g.grenade.grenades[1].id, 72u);
   s.g.handle_grenade_thrown({kMe, 10, 73, {}, {}, 1.0f});
   EXPECT_TRUE(s.log.contains("Own GrenadeThrown for type HE (id 73) had no predicted slot"));
   s.g.handle_grenade_thrown({PlayerId(4), 10, 74, {}, {}, 1.0f});
   s.g.handle_grenade_thrown({kMe, 11, 75, {}, {}, 1.0f});
-  EXPECT_EQ(s.g.grenades.size(), 2u);
+  EXPECT_EQ(s.g.grenade.grenades.size(), 2u);
 
   s.g.handle_cook_grenade_dropped({PlayerId(4), 8, 80, {1, 0, 1}, 0.4f});
-  ASSERT_EQ(s.g.grenades.size(), 3u);
-  EXPECT_EQ(s.g.grenades[2].physics.fuse_timer, 0.4f);
-  EXPECT_EQ(s.g.grenades[2].physics.velocity, glm::vec3(0.0f));
-  EXPECT_EQ(s.g.grenades[2].grenade_type, WeaponType::Smoke);
+  ASSERT_EQ(s.g.grenade.grenades.size(), 3u);
+  EXPECT_EQ(s.g.grenade.grenades[2].physics.fuse_timer, 0.4f);
+  EXPECT_EQ(s.g.grenade.grenades[2].physics.velocity, glm::vec3(0.0f));
+  EXPECT_EQ(s.g.grenade.grenades[2].grenade_type, WeaponType::Smoke);
 
   s.g.handle_grenade_detonated({10, 71, {1, 2, 3}, kMe});
-  EXPECT_EQ(s.g.pending_server_detonations.size(), 1u);
+  EXPECT_EQ(s.g.grenade.pending_server_detonations.size(), 1u);
 
   s.g.handle_player_flashed({PlayerId(4), kMe, 0.8f, 2.0f});
   EXPECT_FALSE(s.log.contains("FLASHED"));
   s.g.handle_player_flashed({kMe, PlayerId(4), 0.8f, 2.0f});
   EXPECT_TRUE(s.log.contains("FLASHED by server! Intensity: 0.80, Duration: 2.0s"));
 
-  s.g.glass_registry.panes.push_back(game::GlassPane{});
-  s.g.glass_registry.panes.back().id = 5;
+  s.g.map_scene.glass_registry.panes.push_back(game::GlassPane{});
+  s.g.map_scene.glass_registry.panes.back().id = 5;
   s.g.handle_glass_break({9, {}, {}, 1});
   EXPECT_TRUE(s.g.effects.pending_glass_breaks.empty());
   EXPECT_TRUE(s.log.contains("GlassBreak for unknown pane_id=9"));

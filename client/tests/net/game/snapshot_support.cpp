@@ -24,7 +24,7 @@ SnapshotGame::SnapshotGame() {
   g.run_services.monotonic_clock = clock.fn();
   g.connection.my_player_id = kMe;
   g.config.player_name = "Me";
-  g.local_team = game::Team::Red;
+  g.roster.local_team = game::Team::Red;
 }
 
 SnapshotGame::~SnapshotGame() = default;

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "tick_support.hpp"
 #include "torvu-test/expect_panic.hpp"
 
@@ -26,7 +27,7 @@ void expect_near(glm::vec3 got, glm::vec3 want, f32 tolerance = 1e-4f) {
 struct PoseGame : TickGame {
   PoseGame() : TickGame(false) {
     game.player.state.position = game::WorldPos(4.0f, 1.0f, -2.0f);
-    game.prev_player_position = glm::vec3(2.0f, 0.0f, -4.0f);
+    game.prediction.prev_player_position = glm::vec3(2.0f, 0.0f, -4.0f);
   }
 };
 
@@ -38,11 +39,11 @@ TEST(AliveCameraPose, InterpolatesBetweenTicksAndLowersACrouchedEye) {
   expect_near(alive_camera_pose(g, 0.5f).position, {3.0f, 2.2f, -3.0f});
 
   // The render offset hides a correction; the landing dip lowers the eye.
-  g.local_render_error = glm::vec3(0.1f, 0.2f, 0.3f);
-  g.camera_land_impulse = 0.05f;
+  g.prediction.local_render_error = glm::vec3(0.1f, 0.2f, 0.3f);
+  g.prediction.camera_land_impulse = 0.05f;
   expect_near(alive_camera_pose(g, 1.0f).position, {4.1f, 2.85f, -1.7f});
-  g.local_render_error = glm::vec3(0.0f);
-  g.camera_land_impulse = 0.0f;
+  g.prediction.local_render_error = glm::vec3(0.0f);
+  g.prediction.camera_land_impulse = 0.0f;
 
   const f32 standing = alive_camera_pose(g, 1.0f).position.y;
   g.player.state.crouch_progress = 1.0f;
@@ -54,7 +55,7 @@ TEST(AliveCameraPose, PendingMouseMotionTurnsAtOnceClampedAndScaled) {
   Game& g = t.game;
   g.player.state.yaw = 0.4f;
   g.player.state.pitch = 0.2f;
-  g.input.mouse_delta = glm::vec2(100.0f, 50.0f);
+  g.controls.input.mouse_delta = glm::vec2(100.0f, 50.0f);
   const CameraPose pose = alive_camera_pose(g, 1.0f);
   EXPECT_NEAR(pose.yaw, 0.4f - 100.0f * kLook, 1e-6f);
   EXPECT_NEAR(pose.pitch, 0.2f + 50.0f * kLook, 1e-6f);
@@ -64,9 +65,9 @@ TEST(AliveCameraPose, PendingMouseMotionTurnsAtOnceClampedAndScaled) {
   EXPECT_NEAR(alive_camera_pose(g, 1.0f).pitch, 0.2f - 50.0f * kLook, 1e-6f);
   g.settings.invert_y = false;
 
-  g.is_zoomed = true;
+  g.local_view.is_zoomed = true;
   EXPECT_NEAR(0.4f - alive_camera_pose(g, 1.0f).yaw, 0.3f * 100.0f * kLook, 1e-6f);
-  g.is_zoomed = false;
+  g.local_view.is_zoomed = false;
 
   // A scripted client turns by its fixed 0.002 per count.
   g.config.test_scenario = "any";
@@ -74,14 +75,14 @@ TEST(AliveCameraPose, PendingMouseMotionTurnsAtOnceClampedAndScaled) {
   g.config.test_scenario.reset();
 
   // A large motion stops at the limit; the state keeps its pitch for the tick to apply.
-  g.input.mouse_delta = glm::vec2(0.0f, 1e6f);
+  g.controls.input.mouse_delta = glm::vec2(0.0f, 1e6f);
   EXPECT_EQ(alive_camera_pose(g, 1.0f).pitch, 1.5f);
-  g.input.mouse_delta = glm::vec2(0.0f, -1e6f);
+  g.controls.input.mouse_delta = glm::vec2(0.0f, -1e6f);
   EXPECT_EQ(alive_camera_pose(g, 1.0f).pitch, -1.5f);
   EXPECT_EQ(g.player.state.pitch, 0.2f);
 
   // Many turns: the rotation is built from the wrapped yaw, the result keeps the whole angle.
-  g.input.mouse_delta = glm::vec2(0.0f);
+  g.controls.input.mouse_delta = glm::vec2(0.0f);
   g.player.state.yaw = 40.0f;
   const CameraPose far = alive_camera_pose(g, 1.0f);
   EXPECT_EQ(far.yaw, 40.0f);

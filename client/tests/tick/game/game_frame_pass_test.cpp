@@ -8,6 +8,7 @@
 
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
 #include "client/tick/server_rotation.hpp"
 #include "game/character/character_instance.hpp"
@@ -47,9 +48,9 @@ bool visible(TickGame& t, NodeHandle h) { return t.graph()[h].base().visibility(
 TEST(FramePass, StagesBySituationInTheirOrder) {
   TickGame t(false);
   const std::vector<FrameStage> tail = {FS::FrameTiming, FS::DebugOverlay};
-  const u32 updates = t.game.update_count;
+  const u32 updates = t.game.frame_stats.update_count;
   EXPECT_EQ(stages_of(t), tail);  // no scene yet: the measurements still count
-  EXPECT_EQ(t.game.update_count, updates + 1);
+  EXPECT_EQ(t.game.frame_stats.update_count, updates + 1);
 
   t.make_scene();
   const std::vector<FrameStage> before = {FS::AreaCallout, FS::AreaOverlay, FS::ReverbAndBus,
@@ -68,20 +69,20 @@ TEST(FramePass, StagesBySituationInTheirOrder) {
   g.player.state.is_alive = true;
   EXPECT_EQ(stages_of(t), expected({FS::LivingCamera, FS::ScenarioShowcases, FS::AudioProbe, FS::WeaponSync}));
   for (const SpectatorMode mode : {SpectatorMode::DeathCam, SpectatorMode::FollowPlayer, SpectatorMode::FreeRoam}) {
-    g.spectator_mode = mode;
-    g.death_cam_timer = 10.0f;
+    g.spectating.spectator_mode = mode;
+    g.local_view.death_cam_timer = 10.0f;
     EXPECT_EQ(stages_of(t), expected({FS::SpectatorView}));
   }
 
   // Dead without spectating: the camera keeps its last pose and the weapon is not shown again.
-  g.spectator_mode = SpectatorMode::None;
+  g.spectating.spectator_mode = SpectatorMode::None;
   g.player.state.is_alive = false;
-  g.viewmodel.hide(t.scene().graph);
+  g.arms.viewmodel.hide(t.scene().graph);
   const glm::vec3 where = camera_position(t);
   g.player.state.position = game::WorldPos(50.0f, 0.0f, 50.0f);
   EXPECT_EQ(stages_of(t), expected({}));
   EXPECT_EQ(camera_position(t), where);
-  EXPECT_FALSE(visible(t, g.viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
 
   // The round reset runs between the field of view and the detonations when asked.
   g.pending_clear_round_visuals = true;
@@ -118,36 +119,36 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
     g.player.state.yaw = 0.7f;
     if (c.teammate) g.remote.remote_players[PlayerId{4}] = remote_player(4, game::Team::Red, {9, 0, 9});
     g.remote.remote_players[PlayerId{5}] = remote_player(5, game::Team::Blue, {9, 0, 9});
-    g.spectator_mode = SpectatorMode::DeathCam;
-    g.death_cam_timer = 0.02f;
-    g.death_cam_position = glm::vec3(-3.0f, 4.0f, 5.0f);
-    g.death_cam_yaw = 0.4f;
-    g.death_cam_pitch = 0.2f;
+    g.spectating.spectator_mode = SpectatorMode::DeathCam;
+    g.local_view.death_cam_timer = 0.02f;
+    g.local_view.death_cam_position = glm::vec3(-3.0f, 4.0f, 5.0f);
+    g.local_view.death_cam_yaw = 0.4f;
+    g.local_view.death_cam_pitch = 0.2f;
     pass(t, 0.01f);
-    EXPECT_EQ(camera_position(t), g.death_cam_position);
+    EXPECT_EQ(camera_position(t), g.local_view.death_cam_position);
     EXPECT_TRUE(same_turn(camera_rotation(t), view_rotation(0.4f, 0.2f)));
 
     // A step longer than what is left switches in this call without moving the camera.
-    g.death_cam_position = glm::vec3(100.0f);
+    g.local_view.death_cam_position = glm::vec3(100.0f);
     pass(t, 0.05f);
-    EXPECT_EQ(g.spectator_mode, c.expected);
+    EXPECT_EQ(g.spectating.spectator_mode, c.expected);
     EXPECT_EQ(camera_position(t), glm::vec3(-3.0f, 4.0f, 5.0f));
     EXPECT_EQ(t.log.messages(Level::Info, "client::game_match").back(), c.line);
     if (c.expected == SpectatorMode::FollowPlayer) {
-      EXPECT_EQ(g.spectated_player_id, PlayerId{4});
+      EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{4});
     }
     if (c.expected == SpectatorMode::FreeRoam) {
-      EXPECT_EQ(g.free_cam_position, glm::vec3(1.0f, 7.0f, 3.0f));
-      EXPECT_EQ(g.free_cam_yaw, 0.7f);
-      EXPECT_EQ(g.free_cam_pitch, 0.3f);
-      EXPECT_EQ(g.spectated_player_id, std::nullopt);
+      EXPECT_EQ(g.spectating.free_cam_position, glm::vec3(1.0f, 7.0f, 3.0f));
+      EXPECT_EQ(g.spectating.free_cam_yaw, 0.7f);
+      EXPECT_EQ(g.spectating.free_cam_pitch, 0.3f);
+      EXPECT_EQ(g.spectating.spectated_player_id, std::nullopt);
     }
     if (c.expected == SpectatorMode::DeathCam) {
       // Asked again on every call, said once a second: a frame's worth of calls is one line,
       // and the next second's line counts the rest.
       g.remote.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {9, 0, 9}, false);
       for (int i = 0; i < 50; ++i) pass(t, 0.05f);
-      EXPECT_EQ(g.spectator_mode, SpectatorMode::DeathCam);
+      EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::DeathCam);
       const auto count = [&](const std::string& line) {
         return std::ranges::count(t.log.messages(Level::Info, "client::game_match"), line);
       };
@@ -157,7 +158,8 @@ TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {
       EXPECT_EQ(count(std::string(c.line) + " (50 more held back)"), 1);
       g.remote.remote_players[PlayerId{6}].is_alive = true;
       pass(t, 0.05f);
-      EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer) << "a teammate alive again is followed";
+      EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer)
+          << "a teammate alive again is followed";
       EXPECT_EQ(camera_position(t), glm::vec3(-3.0f, 4.0f, 5.0f));
     }
   }
@@ -170,8 +172,8 @@ TEST(FollowCamera, SitsAtTheFollowedEyesWithAUsableRotationAndShowsTheirWeapons)
   proto::NetworkPlayer p = remote_player(4, game::Team::Red, {2, 0, 3});
   p.current_weapon = static_cast<u8>(WeaponType::Rifle);
   g.remote.remote_players[p.id] = p;
-  g.spectator_mode = SpectatorMode::FollowPlayer;
-  g.spectated_player_id = p.id;
+  g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  g.spectating.spectated_player_id = p.id;
 
   // The record's rotation at any length, or none at all, gives a finite unit turn.
   const glm::quat turn = view_rotation(1.1f, 0.2f);
@@ -194,31 +196,31 @@ TEST(FollowCamera, SitsAtTheFollowedEyesWithAUsableRotationAndShowsTheirWeapons)
     EXPECT_NEAR(q.z, c.shown.z, 1e-6f);
     EXPECT_NEAR(q.w, c.shown.w, 1e-6f);
   }
-  EXPECT_EQ(g.viewmodel.current_weapon, WeaponType::Rifle);
-  EXPECT_TRUE(visible(t, g.viewmodel.weapon_pivot));
-  EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
-  EXPECT_EQ(g.last_weapon_type, WeaponType::Rifle);
-  EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Primary);
+  EXPECT_EQ(g.arms.viewmodel.current_weapon, WeaponType::Rifle);
+  EXPECT_TRUE(visible(t, g.arms.viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
+  EXPECT_EQ(g.arms.last_weapon_type, WeaponType::Rifle);
+  EXPECT_EQ(g.arms.last_weapon_slot, game::WeaponSlot::Primary);
 
   g.remote.remote_players[p.id].offhand_drawn = true;
   g.remote.remote_players[p.id].offhand_weapon = static_cast<u8>(WeaponType::Pistol);
   g.remote.remote_players[p.id].current_weapon = static_cast<u8>(WeaponType::BigPistol);
   pass(t);
-  EXPECT_EQ(g.offhand_viewmodel.current_weapon, WeaponType::Pistol);
-  EXPECT_TRUE(visible(t, g.offhand_viewmodel.weapon_pivot));
-  EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Pistol);
+  EXPECT_EQ(g.arms.offhand_viewmodel.current_weapon, WeaponType::Pistol);
+  EXPECT_TRUE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
+  EXPECT_EQ(g.arms.last_weapon_slot, game::WeaponSlot::Pistol);
 
   // A weapon id outside the protocol hides both models.
   g.remote.remote_players[p.id].current_weapon = 12;
   pass(t);
-  EXPECT_FALSE(visible(t, g.viewmodel.weapon_pivot));
-  EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
 
   // The followed player dies: the next call moves on to the next candidate.
   g.remote.remote_players[PlayerId{6}] = remote_player(6, game::Team::Red, {7, 0, 7});
   g.remote.remote_players[p.id].is_alive = false;
   pass(t);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{6});
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{6});
   pass(t);
   EXPECT_EQ(camera_position(t), glm::vec3(7.0f, 1.8f, 7.0f));
   (void)scene;
@@ -241,8 +243,8 @@ TEST(CharacterVisibility, TheFollowedCharacterIsHiddenUntilTheModeLeavesFollowin
     roots[PlayerId{id}] = root;
     g.remote.remote_players[PlayerId{id}] = remote_player(id, game::Team::Red, {static_cast<f32>(id), 0, 0});
   }
-  g.spectator_mode = SpectatorMode::FollowPlayer;
-  g.spectated_player_id = PlayerId{4};
+  g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  g.spectating.spectated_player_id = PlayerId{4};
   pass(t);
   EXPECT_TRUE(visible(t, roots[PlayerId{3}]));
   EXPECT_FALSE(visible(t, roots[PlayerId{4}]));
@@ -261,30 +263,30 @@ TEST(LivingCamera, LandingDipCappedAndDecayedOnceAndDebugCamerasHideTheWeapons) 
   TickGame t(false);
   t.make_scene();
   Game& g = t.game;
-  g.render_alpha = 1.0f;
+  g.prediction.render_alpha = 1.0f;
   g.player.state.position = game::WorldPos(1.0f, 0.0f, 1.0f);
-  g.prev_player_position = glm::vec3(1.0f, 0.0f, 1.0f);
+  g.prediction.prev_player_position = glm::vec3(1.0f, 0.0f, 1.0f);
   const f32 dt = 1.0f / 192.0f;
   const f32 decay = std::exp(-dt / 0.15f);
   for (const auto& [speed, dip] : {std::pair{5.0f, 0.045f}, std::pair{20.0f, 0.08f}}) {
-    g.camera_land_impulse = 0.0f;
-    g.pending_land_dip_fall_speed = speed;
+    g.prediction.camera_land_impulse = 0.0f;
+    g.prediction.pending_land_dip_fall_speed = speed;
     pass(t, dt);
-    EXPECT_FALSE(g.pending_land_dip_fall_speed);
-    EXPECT_NEAR(g.camera_land_impulse, dip * decay, 1e-7f);
+    EXPECT_FALSE(g.prediction.pending_land_dip_fall_speed);
+    EXPECT_NEAR(g.prediction.camera_land_impulse, dip * decay, 1e-7f);
     EXPECT_NEAR(camera_position(t).y, 1.7f - dip * decay, 1e-6f);
   }
   pass(t, dt);
-  EXPECT_NEAR(g.camera_land_impulse, 0.08f * decay * decay, 1e-7f);
-  EXPECT_TRUE(visible(t, g.viewmodel.weapon_pivot));
+  EXPECT_NEAR(g.prediction.camera_land_impulse, 0.08f * decay * decay, 1e-7f);
+  EXPECT_TRUE(visible(t, g.arms.viewmodel.weapon_pivot));
 
   for (const DebugCamMode mode : {DebugCamMode::Above, DebugCamMode::Behind, DebugCamMode::Side}) {
     g.config.debug_cam = mode;
     g.player.weapons.offhand = game::Weapon::full(WeaponType::Pistol);
     g.player.weapons.offhand_held = true;
     pass(t, dt);
-    EXPECT_FALSE(visible(t, g.viewmodel.weapon_pivot));
-    EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
+    EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
+    EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
     EXPECT_EQ(camera_position(t), alive_camera_pose(g, 1.0f).position);
   }
 }
@@ -298,9 +300,9 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   g.player.weapons.switch_to_slot(game::WeaponSlot::Primary);
   g.harness.test_player = TestInputPlayer{};
   pass(t);
-  EXPECT_EQ(g.viewmodel.current_weapon, WeaponType::Sniper);
-  EXPECT_EQ(g.last_weapon_slot, game::WeaponSlot::Primary);
-  EXPECT_TRUE(g.fire_release_required);
+  EXPECT_EQ(g.arms.viewmodel.current_weapon, WeaponType::Sniper);
+  EXPECT_EQ(g.arms.last_weapon_slot, game::WeaponSlot::Primary);
+  EXPECT_TRUE(g.controls.fire_release_required);
   const auto& events = g.harness.test_player->events;
   // The switch is reported, then the render path of the model it shows.
   const auto last_switch = [&]() -> std::optional<WeaponSwitched> {
@@ -327,8 +329,8 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
     return n;
   };
   // Re-selecting what is shown: no sound node, no message, no event.
-  g.fire_release_required = false;
-  g.is_zoomed = true;
+  g.controls.fire_release_required = false;
+  g.local_view.is_zoomed = true;
   const usize nodes = sound_nodes();
   const u32 all_nodes = scene.graph.node_count();
   const usize recorded = events.size();
@@ -337,15 +339,15 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   EXPECT_EQ(scene.graph.node_count(), all_nodes);
   EXPECT_EQ(switch_sounds(), 0u);
   EXPECT_EQ(events.size(), recorded);
-  EXPECT_FALSE(g.fire_release_required);
-  EXPECT_TRUE(g.is_zoomed);
+  EXPECT_FALSE(g.controls.fire_release_required);
+  EXPECT_TRUE(g.local_view.is_zoomed);
 
   // Off the sniper rifle the zoom ends.
-  g.sniper_unscope_timer = 0.2f;
+  g.local_view.sniper_unscope_timer = 0.2f;
   g.player.weapons.switch_to_slot(game::WeaponSlot::Knife);
   pass(t);
-  EXPECT_FALSE(g.is_zoomed);
-  EXPECT_FALSE(g.sniper_unscope_timer);
+  EXPECT_FALSE(g.local_view.is_zoomed);
+  EXPECT_FALSE(g.local_view.sniper_unscope_timer);
   EXPECT_EQ(sound_nodes(), nodes + 1);  // the deploy sound
   EXPECT_EQ(last_switch(), (WeaponSwitched{"Knife", 3}));
 
@@ -353,7 +355,7 @@ TEST(WeaponSync, SwitchesOnChangeOnlyWithSoundMessageUnzoomAndReports) {
   g.network.reset();
   g.player.weapons.switch_to_slot(game::WeaponSlot::Pistol);
   pass(t);
-  EXPECT_EQ(g.viewmodel.current_weapon, WeaponType::Pistol);
+  EXPECT_EQ(g.arms.viewmodel.current_weapon, WeaponType::Pistol);
   EXPECT_EQ(sound_nodes(), nodes + 2);
 }
 
@@ -365,45 +367,45 @@ TEST(WeaponSync, TheOffHandModelFollowsItsWeaponAndGoesWithIt) {
   g.player.weapons.offhand = game::Weapon::full(WeaponType::Pistol);
   g.player.weapons.offhand_held = true;
   pass(t);
-  EXPECT_EQ(g.offhand_viewmodel.current_weapon, WeaponType::Pistol);
-  EXPECT_TRUE(visible(t, g.offhand_viewmodel.weapon_pivot));
+  EXPECT_EQ(g.arms.offhand_viewmodel.current_weapon, WeaponType::Pistol);
+  EXPECT_TRUE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
 
   g.player.weapons.offhand_held = false;
   pass(t);
-  EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
+  EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
 
   // Dropped: its weapon node goes at the next call.
   g.player.weapons.offhand_held = true;
   pass(t);
   const NodeHandle model = torvu::PivotBuilder(torvu::BaseBuilder()).build(scene.graph);
-  (void)scene.graph.link_nodes(model, g.offhand_viewmodel.weapon_pivot);
-  g.offhand_viewmodel.weapon_model = model;
+  (void)scene.graph.link_nodes(model, g.arms.offhand_viewmodel.weapon_pivot);
+  g.arms.offhand_viewmodel.weapon_model = model;
   g.player.weapons.offhand.reset();
   pass(t);
   EXPECT_FALSE(scene.graph.try_get_node(model));
-  EXPECT_TRUE(g.offhand_viewmodel.weapon_model.is_none());
-  EXPECT_FALSE(g.offhand_viewmodel.current_weapon);
-  EXPECT_FALSE(visible(t, g.offhand_viewmodel.weapon_pivot));
+  EXPECT_TRUE(g.arms.offhand_viewmodel.weapon_model.is_none());
+  EXPECT_FALSE(g.arms.offhand_viewmodel.current_weapon);
+  EXPECT_FALSE(visible(t, g.arms.offhand_viewmodel.weapon_pivot));
 }
 
 TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
   TickGame t(false);
   torvu::Scene& scene = t.make_scene();
   Game& g = t.game;
-  g.area_overlay_visible = true;
+  g.map_scene.area_overlay_visible = true;
   pass(t);
-  EXPECT_TRUE(g.area_overlay_handles.empty());  // no areas: nothing built, nothing logged
+  EXPECT_TRUE(g.map_scene.area_overlay_handles.empty());  // no areas: nothing built, nothing logged
   EXPECT_TRUE(t.log.messages(Level::Info, "client::game_areas").empty());
 
   const auto area = [](std::string callout, glm::vec3 lo, glm::vec3 hi) {
     const glm::vec3 size = hi - lo;
     return Area{torvu::AxisAlignedBoundingBox::from_min_max(lo, hi), size.x * size.y * size.z, std::move(callout)};
   };
-  g.areas = {area("Hall", {0, 0, 0}, {10, 4, 10}), area("Nook", {2, 0, 2}, {4, 2, 4}),
+  g.map_scene.areas = {area("Hall", {0, 0, 0}, {10, 4, 10}), area("Nook", {2, 0, 2}, {4, 2, 4}),
              area("Point", {20, 1, 20}, {20, 1, 20})};
   g.settings.area_color = {10, 20, 30, 255};
   pass(t);
-  ASSERT_EQ(g.area_overlay_handles.size(), 3u);
+  ASSERT_EQ(g.map_scene.area_overlay_handles.size(), 3u);
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_areas").back(),
             "Area overlay built: 3 wireframe(s) at color [10,20,30,255]");
   const auto colour_of = [&](NodeHandle h) {
@@ -411,7 +413,7 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
     const auto material = torvu::Resource<torvu::Material>(mesh->surfaces.get()[0].material.get());
     return *material.data_ref()->property("diffuseColor")->as<torvu::Color>();
   };
-  for (const NodeHandle h : g.area_overlay_handles) {
+  for (const NodeHandle h : g.map_scene.area_overlay_handles) {
     const auto* mesh = scene.graph.try_get_as<torvu::Mesh>(h);
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(scene.graph[h].name(), "AreaWireframe");
@@ -426,7 +428,7 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
   }
   // The first edge of the hall runs along x at the origin: its beam's corners lie 0.01 off it.
   {
-    const auto data = scene.graph.try_get_as<torvu::Mesh>(g.area_overlay_handles[0])
+    const auto data = scene.graph.try_get_as<torvu::Mesh>(g.map_scene.area_overlay_handles[0])
                           ->surfaces.get()[0].data.get().data_ref();
     const glm::vec3 first = data->vertex_buffer.read_vec3(0, torvu::VertexAttributeUsage::Position).value();
     const glm::vec3 fifth = data->vertex_buffer.read_vec3(4, torvu::VertexAttributeUsage::Position).value();
@@ -437,27 +439,27 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
   // A new colour shows only after the overlay is hidden and shown again.
   g.settings.area_color = {200, 0, 0, 255};
   pass(t);
-  EXPECT_EQ(colour_of(g.area_overlay_handles[0]), torvu::Color::from_rgba(10, 20, 30, 255));
-  const std::vector<NodeHandle> old = g.area_overlay_handles;
-  g.area_overlay_visible = false;
+  EXPECT_EQ(colour_of(g.map_scene.area_overlay_handles[0]), torvu::Color::from_rgba(10, 20, 30, 255));
+  const std::vector<NodeHandle> old = g.map_scene.area_overlay_handles;
+  g.map_scene.area_overlay_visible = false;
   pass(t);
-  EXPECT_TRUE(g.area_overlay_handles.empty());
+  EXPECT_TRUE(g.map_scene.area_overlay_handles.empty());
   for (const NodeHandle h : old) EXPECT_FALSE(scene.graph.try_get_node(h));
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_areas").back(), "Area overlay torn down");
-  g.area_overlay_visible = true;
+  g.map_scene.area_overlay_visible = true;
   pass(t);
-  EXPECT_EQ(colour_of(g.area_overlay_handles[0]), torvu::Color::from_rgba(200, 0, 0, 255));
+  EXPECT_EQ(colour_of(g.map_scene.area_overlay_handles[0]), torvu::Color::from_rgba(200, 0, 0, 255));
 
   // The callout: from 0.9 m above the feet, the smaller of two nested areas.
   g.player.state.position = game::WorldPos(3.0f, 0.0f, 3.0f);
   pass(t);
-  EXPECT_EQ(g.current_area, "Nook");
+  EXPECT_EQ(g.map_scene.current_area, "Nook");
   g.player.state.position = game::WorldPos(3.0f, 1.5f, 3.0f);  // the probe is above the nook
   pass(t);
-  EXPECT_EQ(g.current_area, "Hall");
+  EXPECT_EQ(g.map_scene.current_area, "Hall");
   g.player.state.position = game::WorldPos(30.0f, 0.0f, 3.0f);
   pass(t);
-  EXPECT_EQ(g.current_area, std::nullopt);
+  EXPECT_EQ(g.map_scene.current_area, std::nullopt);
 }
 
 TEST(FieldOfView, SmoothsTowardZoomWidensWithSpeedAndFollowsTheWindow) {
@@ -472,39 +474,40 @@ TEST(FieldOfView, SmoothsTowardZoomWidensWithSpeedAndFollowsTheWindow) {
   const auto expected = [](f32 h, f32 aspect) { return 2.0f * std::atan(std::tan(h * 0.017453292f / 2.0f) / aspect); };
 
   pass(t, dt);  // the knife drawn first: a switch onto it would end the zoom
-  g.current_h_fov = 90.0f;
-  g.is_zoomed = true;
+  g.local_view.current_h_fov = 90.0f;
+  g.local_view.is_zoomed = true;
   pass(t, dt);
   const f32 step = 1.0f - std::exp(-dt / 0.033f);
-  EXPECT_NEAR(g.current_h_fov, 90.0f + (25.0f - 90.0f) * step, 1e-4f);
-  EXPECT_GT(g.current_h_fov, 80.0f);  // not in one step
-  EXPECT_NEAR(vertical(), expected(g.current_h_fov, 16.0f / 9.0f), 1e-6f);  // no window: 16:9
+  EXPECT_NEAR(g.local_view.current_h_fov, 90.0f + (25.0f - 90.0f) * step, 1e-4f);
+  EXPECT_GT(g.local_view.current_h_fov, 80.0f);                                        // not in one step
+  EXPECT_NEAR(vertical(), expected(g.local_view.current_h_fov, 16.0f / 9.0f), 1e-6f);  // no window: 16:9
   for (int i = 0; i < 192; ++i) pass(t, dt);
-  EXPECT_NEAR(g.current_h_fov, 25.0f, 1e-3f);
+  EXPECT_NEAR(g.local_view.current_h_fov, 25.0f, 1e-3f);
 
   // Running at 10 m/s widens by about 1.39 degrees; zoomed or spectating it decays back.
-  g.is_zoomed = false;
-  g.current_h_fov = 90.0f;
+  g.local_view.is_zoomed = false;
+  g.local_view.current_h_fov = 90.0f;
   g.player.state.velocity = game::WorldVec(6.0f, -3.0f, 8.0f);
   for (int i = 0; i < 192 * 3; ++i) pass(t, dt);
   const f32 tt = (10.0f / 6.0f - 1.0f) / 1.4f;
-  EXPECT_NEAR(g.current_speed_fov_pulse, 3.0f * tt * tt * (3.0f - 2.0f * tt), 1e-3f);
-  EXPECT_NEAR(g.current_speed_fov_pulse, 1.39f, 0.01f);
-  for (const auto stop : {+[](Game& x) { x.is_zoomed = true; }, +[](Game& x) { x.spectator_mode = SpectatorMode::FreeRoam; }}) {
-    g.is_zoomed = false;
-    g.spectator_mode = SpectatorMode::None;
-    g.current_speed_fov_pulse = 1.0f;
+  EXPECT_NEAR(g.local_view.current_speed_fov_pulse, 3.0f * tt * tt * (3.0f - 2.0f * tt), 1e-3f);
+  EXPECT_NEAR(g.local_view.current_speed_fov_pulse, 1.39f, 0.01f);
+  for (const auto stop : {+[](Game& x) { x.local_view.is_zoomed = true; },
+                          +[](Game& x) { x.spectating.spectator_mode = SpectatorMode::FreeRoam; }}) {
+    g.local_view.is_zoomed = false;
+    g.spectating.spectator_mode = SpectatorMode::None;
+    g.local_view.current_speed_fov_pulse = 1.0f;
     stop(g);
     pass(t, dt);
-    EXPECT_NEAR(g.current_speed_fov_pulse, 1.0f * std::exp(-dt / 0.12f), 1e-6f);
+    EXPECT_NEAR(g.local_view.current_speed_fov_pulse, 1.0f * std::exp(-dt / 0.12f), 1e-6f);
   }
 
   // The window's aspect; a minimised window (a zero side) keeps the last one.
-  g.is_zoomed = false;
-  g.spectator_mode = SpectatorMode::None;
+  g.local_view.is_zoomed = false;
+  g.spectating.spectator_mode = SpectatorMode::None;
   g.player.state.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
-  g.current_speed_fov_pulse = 0.0f;
-  g.current_h_fov = 90.0f;
+  g.local_view.current_speed_fov_pulse = 0.0f;
+  g.local_view.current_h_fov = 90.0f;
   app_test::RecordingWindow& window = t.e.with_window({0, 0});
   pass(t, dt);  // no size seen yet: 16:9
   EXPECT_NEAR(vertical(), expected(90.0f, 16.0f / 9.0f), 1e-6f);
@@ -577,7 +580,7 @@ TEST(FramePass, NonFiniteServerAnglesAreDroppedBeforeTheCameraAndFramesGoOn) {
     EXPECT_TRUE(std::isfinite(s.yaw) && std::isfinite(s.pitch)) << s.yaw;
     const glm::quat q = camera_rotation(t);
     EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
-    if (s.is_alive && t.game.spectator_mode == SpectatorMode::None) {
+    if (s.is_alive && t.game.spectating.spectator_mode == SpectatorMode::None) {
       const glm::vec3 p = camera_position(t);
       EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     }

@@ -41,18 +41,18 @@ class FramePicture : public torvu::test::GlTest {};
 TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFront) {
   TickGame t(false);
   t.load_map(kYard);
-  t.game.viewmodel = Viewmodel::create(t.scene(), t.game.camera);
-  t.game.offhand_viewmodel = Viewmodel::create_mirrored(t.scene(), t.game.camera);
+  t.game.arms.viewmodel = Viewmodel::create(t.scene(), t.game.camera);
+  t.game.arms.offhand_viewmodel = Viewmodel::create_mirrored(t.scene(), t.game.camera);
   // The teammate stands a little east of the first red spawn, looking along its yaw (east).
-  const auto [spawn, yaw] = t.game.spawns_red.front();
+  const auto [spawn, yaw] = t.game.map_scene.spawns_red.front();
   proto::NetworkPlayer mate = remote_player(4, game::Team::Red, spawn + glm::vec3(4.0f, 0.0f, 0.0f));
   mate.rotation = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
   mate.is_grounded = true;
   mate.current_weapon = static_cast<u8>(WeaponType::Rifle);
   t.game.remote.remote_players[mate.id] = mate;
   t.game.player.state.is_alive = false;
-  t.game.spectator_mode = SpectatorMode::FollowPlayer;
-  t.game.spectated_player_id = mate.id;
+  t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  t.game.spectating.spectated_player_id = mate.id;
 
   auto draw = [&] {
     t.update();
@@ -67,7 +67,7 @@ TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFr
   EXPECT_EQ(eye, mate.position + glm::vec3(0.0f, 1.8f, 0.0f));
 
   const glm::vec3 ahead = mate.position + glm::vec3(5.0f, 0.02f, 0.0f);
-  t.game.latest_dropped_weapons = {
+  t.game.ground.latest_dropped_weapons = {
       on_the_ground(11, WeaponType::Rifle, ahead + glm::vec3(0.0f, 0.0f, -0.7f), 0.3f),
       on_the_ground(12, WeaponType::Sniper, ahead + glm::vec3(0.6f, 0.0f, 0.5f), -0.8f),
       on_the_ground(13, WeaponType::Pistol, ahead + glm::vec3(-0.8f, 0.0f, 0.1f), 1.2f),
@@ -75,10 +75,10 @@ TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFr
   Grenade grenade;
   grenade.grenade_type = WeaponType::HE;
   grenade.physics = GrenadePhysics{mate.position + glm::vec3(3.0f, 1.4f, 0.3f), glm::vec3(0.5f, 0.0f, 0.0f), 5.0f};
-  t.game.grenades.push_back(grenade);
+  t.game.grenade.grenades.push_back(grenade);
   const std::vector<u8> rgba = draw();
-  ASSERT_EQ(t.game.ground_guns.size(), 3u);
-  for (const GroundGun& gun : t.game.ground_guns) EXPECT_TRUE(t.graph().try_get_node(gun.handle)) << gun.id;
+  ASSERT_EQ(t.game.ground.ground_guns.size(), 3u);
+  for (const GroundGun& gun : t.game.ground.ground_guns) EXPECT_TRUE(t.graph().try_get_node(gun.handle)) << gun.id;
   EXPECT_NE(map_test::write_png(rgba, kWidth, kHeight, es() ? "follow_cam_ground_guns_es" : "follow_cam_ground_guns"),
             "");
 

@@ -36,7 +36,7 @@ struct MapGame : TickGame {
     game::reset_tunables_to_defaults();
     load_map(kDeterministic);
   }
-  Grenade& only() { return game.grenades.at(0); }
+  Grenade& only() { return game.grenade.grenades.at(0); }
   void step(usize frames = 1) {
     for (usize i = 0; i < frames; ++i) update_grenades(game, scene(), kDt);
   }
@@ -46,7 +46,7 @@ TEST(GrenadeFlight, BouncesOffTheFloorOnceAndRollsToAStop) {
   MapGame t;
   Game& g = t.game;
   // 6 m/s down just above the floor (its top at 0, the grenade's centre 0.1 above it).
-  g.grenades.push_back(local_grenade({-10.0f, 0.12f, 0.0f}, {0.0f, -6.0f + kGravityStep, 0.0f}));
+  g.grenade.grenades.push_back(local_grenade({-10.0f, 0.12f, 0.0f}, {0.0f, -6.0f + kGravityStep, 0.0f}));
   t.step();
   EXPECT_NEAR(t.only().physics.velocity.y, 2.4f, 1e-4f);
   EXPECT_NEAR(t.only().physics.position.y, 0.1f, 1e-4f);
@@ -91,10 +91,10 @@ TEST(GrenadeFlight, WallsMirrorAndDampAndASteepSlopeCountsAsAWall) {
   };
   for (const Case c : {Case{10.0f, true}, Case{3.0f, false}}) {
     SCOPED_TRACE(c.speed);
-    g.grenades.clear();
+    g.grenade.grenades.clear();
     g.sound_cues.pending_grenade_bounces.clear();
     const glm::vec3 start(-49.9f, 1.5f, -22.0f);
-    g.grenades.push_back(local_grenade(start, {-c.speed, kGravityStep, 0.0f}));
+    g.grenade.grenades.push_back(local_grenade(start, {-c.speed, kGravityStep, 0.0f}));
     t.step();
     EXPECT_NEAR(t.only().physics.velocity.x, 0.6f * c.speed, 1e-4f);
     EXPECT_NEAR(t.only().physics.velocity.y, 0.0f, 1e-5f);
@@ -121,8 +121,8 @@ TEST(GrenadeFlight, WallsMirrorAndDampAndASteepSlopeCountsAsAWall) {
   const glm::vec3 normal = tilt * glm::vec3(1.0f, 0.0f, 0.0f);  // the face toward +x, up
   const glm::vec3 on_face = glm::vec3(-20.0f, 3.0f, 10.0f) + 0.1f * normal;
   const glm::vec3 start = on_face + 0.1f * normal;
-  g.grenades.clear();
-  g.grenades.push_back(local_grenade(start, {-5.0f, -5.0f + kGravityStep, 0.0f}));
+  g.grenade.grenades.clear();
+  g.grenade.grenades.push_back(local_grenade(start, {-5.0f, -5.0f + kGravityStep, 0.0f}));
   t.step();
   const glm::vec3 v(-5.0f, -5.0f, 0.0f);
   const glm::vec3 mirrored = (v - 2.0f * glm::dot(v, normal) * normal) * 0.6f;
@@ -137,12 +137,12 @@ TEST(GrenadeFlight, SpentLocalGrenadesGoWithTheirNodesAndServerOnesAreDrawnAgain
   ASSERT_TRUE(manager) << manager.error();
   g.remote.character_manager = std::move(*manager);
   // The first and third last two frames.
-  g.grenades.push_back(local_grenade({-10.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.5f * kDt));
-  g.grenades.push_back(local_grenade({-12.0f, 0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}, 5.0f));
-  g.grenades.push_back(local_grenade({-14.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.8f * kDt));
+  g.grenade.grenades.push_back(local_grenade({-10.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.5f * kDt));
+  g.grenade.grenades.push_back(local_grenade({-12.0f, 0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}, 5.0f));
+  g.grenade.grenades.push_back(local_grenade({-14.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.8f * kDt));
   t.step();  // meshes and shadows made
   std::vector<NodeHandle> nodes;
-  for (const Grenade& grenade : g.grenades) {
+  for (const Grenade& grenade : g.grenade.grenades) {
     ASSERT_TRUE(t.graph().try_get_node(grenade.shadow_handle)) << "shadow";
     const auto* shadow = t.graph().try_get_as<torvu::Mesh>(grenade.shadow_handle);
     EXPECT_EQ(t.graph()[grenade.shadow_handle].name(), "GrenadeShadow");
@@ -153,30 +153,30 @@ TEST(GrenadeFlight, SpentLocalGrenadesGoWithTheirNodesAndServerOnesAreDrawnAgain
     nodes.push_back(grenade.shadow_handle);
   }
   t.step();  // the first and third run out in the same frame
-  ASSERT_EQ(g.grenades.size(), 1u);
-  EXPECT_EQ(g.grenades[0].physics.position.x, -12.0f);
+  ASSERT_EQ(g.grenade.grenades.size(), 1u);
+  EXPECT_EQ(g.grenade.grenades[0].physics.position.x, -12.0f);
   for (const usize i : {0u, 1u, 4u, 5u}) EXPECT_FALSE(t.graph().try_get_node(nodes[i])) << i;
   EXPECT_TRUE(t.graph().try_get_node(nodes[2]));
 
   // A server grenade follows its snapshot pose; a node removed by other code is made again.
-  g.grenades.clear();
+  g.grenade.grenades.clear();
   Grenade server;
   server.id = 7;
   server.grenade_type = WeaponType::Smoke;
   server.physics.position = {1.0f, 2.0f, 3.0f};
   server.rotation = view_rotation(0.5f, 0.0f);
-  g.grenades.push_back(server);
+  g.grenade.grenades.push_back(server);
   t.step();
-  const NodeHandle first = g.grenades[0].handle;
+  const NodeHandle first = g.grenade.grenades[0].handle;
   EXPECT_EQ(t.graph()[first].base().local_transform().position().get(), glm::vec3(1.0f, 2.0f, 3.0f));
-  g.grenades[0].physics.position = {4.0f, 5.0f, 6.0f};
+  g.grenade.grenades[0].physics.position = {4.0f, 5.0f, 6.0f};
   t.step();
   EXPECT_EQ(t.graph()[first].base().local_transform().position().get(), glm::vec3(4.0f, 5.0f, 6.0f));
   EXPECT_TRUE(same_turn(t.graph()[first].base().local_transform().rotation().get(), server.rotation));
   t.graph().remove_node(first);
   t.step();
-  EXPECT_TRUE(t.graph().try_get_node(g.grenades[0].handle));
-  EXPECT_EQ(g.grenades[0].physics.position, glm::vec3(4.0f, 5.0f, 6.0f));  // not flown: the server's
+  EXPECT_TRUE(t.graph().try_get_node(g.grenade.grenades[0].handle));
+  EXPECT_EQ(g.grenade.grenades[0].physics.position, glm::vec3(4.0f, 5.0f, 6.0f));  // not flown: the server's
 }
 
 TEST(BombVisuals, OneBoxForDroppedAndPlantedWithABeaconWhilePlanted) {
@@ -185,51 +185,51 @@ TEST(BombVisuals, OneBoxForDroppedAndPlantedWithABeaconWhilePlanted) {
   Game& g = t.game;
   const auto transform = [&](NodeHandle h) { return t.graph()[h].base().local_transform(); };
   const glm::quat turn = view_rotation(0.8f, 0.3f);
-  g.dropped_bomb_pose = std::pair{Point3{1.0f, 0.1f, 2.0f}, turn * 3.0f};
+  g.bomb.dropped_bomb_pose = std::pair{Point3{1.0f, 0.1f, 2.0f}, turn * 3.0f};
   update_bomb_visuals(g, scene);
-  const NodeHandle box = g.dropped_bomb_mesh;
+  const NodeHandle box = g.bomb.dropped_bomb_mesh;
   ASSERT_TRUE(t.graph().try_get_node(box));
   EXPECT_EQ(t.graph()[box].name(), "dropped_bomb");
   EXPECT_EQ(transform(box).position().get(), glm::vec3(1.0f, 0.1f, 2.0f));
   const glm::quat shown = transform(box).rotation().get();
   EXPECT_NEAR(glm::length(glm::vec4(shown.x, shown.y, shown.z, shown.w)), 1.0f, 1e-6f);
   EXPECT_NEAR(std::fabs(glm::dot(shown, turn)), 1.0f, 1e-6f);
-  EXPECT_TRUE(g.bomb_beacon_light.is_none());
+  EXPECT_TRUE(g.bomb.bomb_beacon_light.is_none());
 
   // Planted where it lay: the same node moves and turns upright; the beacon hovers above it.
-  g.bomb_state.planted = true;
-  g.bomb_state.position = glm::vec3(5.0f, 0.0f, 6.0f);
+  g.bomb.bomb_state.planted = true;
+  g.bomb.bomb_state.position = glm::vec3(5.0f, 0.0f, 6.0f);
   update_bomb_visuals(g, scene);
-  EXPECT_EQ(g.dropped_bomb_mesh, box);
+  EXPECT_EQ(g.bomb.dropped_bomb_mesh, box);
   EXPECT_EQ(transform(box).position().get(), glm::vec3(5.0f, 0.0f, 6.0f));
   EXPECT_TRUE(same_turn(transform(box).rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
-  ASSERT_TRUE(t.graph().try_get_node(g.bomb_beacon_light));
-  EXPECT_EQ(transform(g.bomb_beacon_light).position().get(), glm::vec3(5.0f, 0.15f, 6.0f));
+  ASSERT_TRUE(t.graph().try_get_node(g.bomb.bomb_beacon_light));
+  EXPECT_EQ(transform(g.bomb.bomb_beacon_light).position().get(), glm::vec3(5.0f, 0.15f, 6.0f));
 
   // Nodes removed by other code (a map change) are made again instead of stopping the program.
-  t.graph().remove_node(g.dropped_bomb_mesh);
-  t.graph().remove_node(g.bomb_beacon_light);
+  t.graph().remove_node(g.bomb.dropped_bomb_mesh);
+  t.graph().remove_node(g.bomb.bomb_beacon_light);
   update_bomb_visuals(g, scene);
-  EXPECT_TRUE(t.graph().try_get_node(g.dropped_bomb_mesh));
-  EXPECT_TRUE(t.graph().try_get_node(g.bomb_beacon_light));
+  EXPECT_TRUE(t.graph().try_get_node(g.bomb.dropped_bomb_mesh));
+  EXPECT_TRUE(t.graph().try_get_node(g.bomb.bomb_beacon_light));
 
   // Neither planted nor lying: both go in the same frame, the beacon's phase back to 0.
-  const NodeHandle beacon = g.bomb_beacon_light;
-  const NodeHandle again = g.dropped_bomb_mesh;
-  g.bomb_beacon_phase = 0.7f;
-  g.bomb_state.planted = false;
-  g.dropped_bomb_pose.reset();
+  const NodeHandle beacon = g.bomb.bomb_beacon_light;
+  const NodeHandle again = g.bomb.dropped_bomb_mesh;
+  g.bomb.bomb_beacon_phase = 0.7f;
+  g.bomb.bomb_state.planted = false;
+  g.bomb.dropped_bomb_pose.reset();
   update_bomb_visuals(g, scene);
-  EXPECT_TRUE(g.dropped_bomb_mesh.is_none());
-  EXPECT_TRUE(g.bomb_beacon_light.is_none());
+  EXPECT_TRUE(g.bomb.dropped_bomb_mesh.is_none());
+  EXPECT_TRUE(g.bomb.bomb_beacon_light.is_none());
   EXPECT_FALSE(t.graph().try_get_node(beacon));
   EXPECT_FALSE(t.graph().try_get_node(again));
-  EXPECT_EQ(g.bomb_beacon_phase, 0.0f);
+  EXPECT_EQ(g.bomb.bomb_beacon_phase, 0.0f);
 
   // A zero rotation is shown as none at all.
-  g.dropped_bomb_pose = std::pair{Point3{0.0f, 0.0f, 0.0f}, glm::quat(0.0f, 0.0f, 0.0f, 0.0f)};
+  g.bomb.dropped_bomb_pose = std::pair{Point3{0.0f, 0.0f, 0.0f}, glm::quat(0.0f, 0.0f, 0.0f, 0.0f)};
   update_bomb_visuals(g, scene);
-  EXPECT_TRUE(same_turn(transform(g.dropped_bomb_mesh).rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
+  EXPECT_TRUE(same_turn(transform(g.bomb.dropped_bomb_mesh).rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
 }
 
 proto::NetworkDroppedWeapon dropped(u32 id, WeaponType type, glm::vec3 position, glm::quat rotation = {1, 0, 0, 0}) {
@@ -252,13 +252,13 @@ TEST(GroundGuns, MirrorTheSnapshotWithTheGeneratedModels) {
   const auto& resources = t.e.engine.resource_manager;
   const glm::quat q = view_rotation(0.6f, 0.2f);
   const glm::quat r(0.5f, -0.5f, -0.5f, -0.5f);
-  g.latest_dropped_weapons = {dropped(1, WeaponType::Pistol, {1, 0, 1}, q * 2.0f),
+  g.ground.latest_dropped_weapons = {dropped(1, WeaponType::Pistol, {1, 0, 1}, q * 2.0f),
                               dropped(2, WeaponType::Knife, {2, 0, 2}, q),
                               dropped(3, WeaponType::HE, {3, 0, 3}, q)};
   g.update_ground_guns(scene, resources);
-  ASSERT_EQ(g.ground_guns.size(), 3u);
-  const auto transform = [&](usize i) { return t.graph()[g.ground_guns[i].handle].base().local_transform(); };
-  for (usize i = 0; i < 3; ++i) ASSERT_TRUE(t.graph().try_get_node(g.ground_guns[i].handle)) << i;
+  ASSERT_EQ(g.ground.ground_guns.size(), 3u);
+  const auto transform = [&](usize i) { return t.graph()[g.ground.ground_guns[i].handle].base().local_transform(); };
+  for (usize i = 0; i < 3; ++i) ASSERT_TRUE(t.graph().try_get_node(g.ground.ground_guns[i].handle)) << i;
   EXPECT_EQ(transform(0).scale().get(), glm::vec3(0.25f));
   EXPECT_EQ(transform(1).scale().get(), glm::vec3(0.008f));
   EXPECT_EQ(transform(0).position().get(), glm::vec3(1, 0, 1));
@@ -267,33 +267,33 @@ TEST(GroundGuns, MirrorTheSnapshotWithTheGeneratedModels) {
   // The fixed turn carries the model's x axis onto z.
   const glm::vec3 x = r * glm::vec3(1, 0, 0);
   EXPECT_NEAR(glm::length(x - glm::vec3(0, 0, 1)), 0.0f, 1e-6f);
-  EXPECT_EQ(g.ground_guns[0].ammo, 12);
+  EXPECT_EQ(g.ground.ground_guns[0].ammo, 12);
   EXPECT_TRUE(g.sound_cues.pending_ground_gun_impacts.empty());  // first seen: no landing sound
   EXPECT_EQ(g.harness.test_player->events.size(), 3u);
 
   // A changed impact count queues one sound per frame that sees it, however far it jumped; a
   // second entry of one id updates the gun made for the first.
-  g.latest_dropped_weapons[0].impact_count = 3;
-  g.latest_dropped_weapons[0].position = {1, 0.5f, 1};
-  g.latest_dropped_weapons.push_back(dropped(2, WeaponType::Knife, {9, 9, 9}, q));
+  g.ground.latest_dropped_weapons[0].impact_count = 3;
+  g.ground.latest_dropped_weapons[0].position = {1, 0.5f, 1};
+  g.ground.latest_dropped_weapons.push_back(dropped(2, WeaponType::Knife, {9, 9, 9}, q));
   g.update_ground_guns(scene, resources);
   g.update_ground_guns(scene, resources);
   ASSERT_EQ(g.sound_cues.pending_ground_gun_impacts.size(), 1u);
   EXPECT_EQ(g.sound_cues.pending_ground_gun_impacts[0], glm::vec3(1, 0.5f, 1));
-  EXPECT_EQ(g.ground_guns.size(), 3u);
+  EXPECT_EQ(g.ground.ground_guns.size(), 3u);
   EXPECT_EQ(transform(1).position().get(), glm::vec3(9, 9, 9));
   EXPECT_EQ(transform(0).position().get(), glm::vec3(1, 0.5f, 1));
 
   // A node gone elsewhere is left alone and the gun stays listed.
-  t.graph().remove_node(g.ground_guns[2].handle);
+  t.graph().remove_node(g.ground.ground_guns[2].handle);
   g.update_ground_guns(scene, resources);
-  EXPECT_EQ(g.ground_guns.size(), 3u);
+  EXPECT_EQ(g.ground.ground_guns.size(), 3u);
 
   // An empty list takes every gun, with one gone event each.
-  const std::vector<NodeHandle> nodes = {g.ground_guns[0].handle, g.ground_guns[1].handle};
-  g.latest_dropped_weapons.clear();
+  const std::vector<NodeHandle> nodes = {g.ground.ground_guns[0].handle, g.ground.ground_guns[1].handle};
+  g.ground.latest_dropped_weapons.clear();
   g.update_ground_guns(scene, resources);
-  EXPECT_TRUE(g.ground_guns.empty());
+  EXPECT_TRUE(g.ground.ground_guns.empty());
   for (const NodeHandle h : nodes) EXPECT_FALSE(t.graph().try_get_node(h));
   usize gone = 0;
   for (const TestEvent& e : g.harness.test_player->events) gone += std::holds_alternative<GroundGunGone>(e);
@@ -311,16 +311,16 @@ TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {
   unknown.weapon_type = 200;
   auto twelve = dropped(7, WeaponType::Knife, {0, 0, 0});
   twelve.weapon_type = 12;
-  g.latest_dropped_weapons = {bomb, unknown, twelve, dropped(8, WeaponType::Flashbang, {1, 0, 1})};
+  g.ground.latest_dropped_weapons = {bomb, unknown, twelve, dropped(8, WeaponType::Flashbang, {1, 0, 1})};
   // The player stands on the refused entries looking straight down at them.
   g.player.state.is_alive = true;
   g.player.state.position = game::WorldPos(0.0f, 0.0f, 0.0f);
   g.player.state.pitch = 1.5f;
   const u32 before = scene.graph.node_count();
   for (int i = 0; i < 3; ++i) g.update_ground_guns(scene, t.e.engine.resource_manager);
-  ASSERT_EQ(g.ground_guns.size(), 1u);
-  EXPECT_EQ(g.ground_guns[0].id, 8u);
-  EXPECT_EQ(g.pickup_target, std::nullopt) << "a refused entry is never a target";
+  ASSERT_EQ(g.ground.ground_guns.size(), 1u);
+  EXPECT_EQ(g.ground.ground_guns[0].id, 8u);
+  EXPECT_EQ(g.ground.pickup_target, std::nullopt) << "a refused entry is never a target";
   EXPECT_EQ(scene.graph.node_count(), before + 1);
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick"),
             (std::vector<std::string>{"ground gun for non-firearm Bomb",
@@ -328,10 +328,10 @@ TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {
                                       "snapshot carried unknown dropped-weapon wire id 12"}));
   // Gone and back, an id is reported again; the list of reported ids keeps to the ground.
   // A mirrored gun on the same spot is the target.
-  g.latest_dropped_weapons = {dropped(8, WeaponType::Flashbang, {0, 0, 0.05f})};
+  g.ground.latest_dropped_weapons = {dropped(8, WeaponType::Flashbang, {0, 0, 0.05f})};
   g.update_ground_guns(scene, t.e.engine.resource_manager);
-  EXPECT_TRUE(g.ground_gun_refusals.refused_ids.empty());
-  EXPECT_EQ(g.pickup_target, 8u);
+  EXPECT_TRUE(g.ground.ground_gun_refusals.refused_ids.empty());
+  EXPECT_EQ(g.ground.pickup_target, 8u);
 }
 
 TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {
@@ -342,11 +342,11 @@ TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {
   t.previous_dir = std::filesystem::current_path();
   std::filesystem::current_path(empty);
   Game& g = t.game;
-  g.latest_dropped_weapons = {dropped(1, WeaponType::Rifle, {0, 0, 0}), dropped(2, WeaponType::Rifle, {1, 0, 0})};
+  g.ground.latest_dropped_weapons = {dropped(1, WeaponType::Rifle, {0, 0, 0}), dropped(2, WeaponType::Rifle, {1, 0, 0})};
   g.update_ground_guns(scene, t.e.engine.resource_manager);
   g.update_ground_guns(scene, t.e.engine.resource_manager);
-  ASSERT_EQ(g.ground_guns.size(), 2u);  // listed, to be picked up, without a node
-  EXPECT_TRUE(g.ground_guns[0].handle.is_none());
+  ASSERT_EQ(g.ground.ground_guns.size(), 2u);  // listed, to be picked up, without a node
+  EXPECT_TRUE(g.ground.ground_guns[0].handle.is_none());
   const auto errors = t.log.messages(Level::Error, "client::game_tick");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].starts_with("ground-gun model failed to load: Rifle from data/weapons/rifle_1.glb — "))

@@ -56,7 +56,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
        dual(Weapon::full(WeaponType::BigPistol)),
        drop_tap,
        {reliable(CM::DropWeapon{0})},
-       [](const Game& g) { EXPECT_EQ(g.pending_drop_select, WeaponSlot::Pistol); }},
+       [](const Game& g) { EXPECT_EQ(g.ground.pending_drop_select, WeaponSlot::Pistol); }},
       {"drop held and a left click with two pistols drawn drops the off hand's, once",
        dual(Weapon::full(WeaponType::Pistol)),
        [](Game& g) {
@@ -67,8 +67,8 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
        },
        {reliable(CM::DropWeapon{1})},
        [](const Game& g) {
-         EXPECT_FALSE(g.input.fire);
-         EXPECT_FALSE(g.pending_drop_select);
+         EXPECT_FALSE(g.controls.input.fire);
+         EXPECT_FALSE(g.ground.pending_drop_select);
        }},
       {"use held and a right click picks up into the main hand (2), once",
        with_pistol,
@@ -109,7 +109,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
        },
        {reload_sound, reliable(CM::StartReload{pistol, 1})},
        [](const Game& g) {
-         EXPECT_FALSE(g.reload_chord);
+         EXPECT_FALSE(g.controls.reload_chord);
          EXPECT_FALSE(g.player.weapons.offhand);
          EXPECT_EQ(g.player.weapons.pistol->ammo, 1u);  // the off hand's pistol, now in the slot
        }},
@@ -161,7 +161,7 @@ TEST(PlayerActions, DropPickupReloadAndTheOffHand) {
   for (const ActionCase& c : cases) {
     SCOPED_TRACE(c.name);
     TickGame t;
-    t.game.pickup_target = 11;
+    t.game.ground.pickup_target = 11;
     c.inventory(t.game.player.weapons);
     c.events(t.game);
     EXPECT_EQ(received(t), c.sent);

@@ -64,7 +64,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          send_keys(g, {down(KeyCode::KeyW), down(KeyCode::Backquote), down(KeyCode::F9)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_FALSE(t.game.input.forward);
+         EXPECT_FALSE(t.game.controls.input.forward);
          EXPECT_FALSE(t.game.console.console_open);
          EXPECT_TRUE(t.game.spatial_audio_probe);
        }},
@@ -99,7 +99,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        [](Game& g) {
          g.notices.map_vote_active = true;
          g.notices.map_vote_maps = {"yard"};
-         g.observer = true;
+         g.spectating.observer = true;
        },
        [](Game& g) { send_keys(g, {down(KeyCode::Digit1)}); },
        [](TickGame& t, const std::vector<Sent>& sent) {
@@ -110,8 +110,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        [](Game& g) {
          g.chat.chat_input_active = true;
          g.chat.chat_input_buffer = "hi";
-         g.input.forward = true;
-         g.input_press_latch.jump = true;
+         g.controls.input.forward = true;
+         g.controls.input_press_latch.jump = true;
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Backquote), down(KeyCode::KeyX, U'x'), up(KeyCode::KeyX)});
@@ -122,8 +122,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          EXPECT_EQ(g.console.console_input, "x");
          EXPECT_TRUE(g.chat.chat_input_active);
          EXPECT_EQ(g.chat.chat_input_buffer, "hi");
-         EXPECT_EQ(g.input, game::PlayerInput{});
-         EXPECT_EQ(g.input_press_latch, PlayerInputPressLatch{});
+         EXPECT_EQ(g.controls.input, game::PlayerInput{});
+         EXPECT_EQ(g.controls.input_press_latch, PlayerInputPressLatch{});
          ASSERT_EQ(g.console.console_log.size(), 1u);
          EXPECT_EQ(g.console.console_log[0],
                    "dev console — `help`, or `list grenade` to see grenade knobs. Backtick closes.");
@@ -152,61 +152,63 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          EXPECT_FALSE(t.game.chat.chat_input_active);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::Chat{std::string(99, 'b'), true})}));
        }},
-      {"a release while chatting still lets the held key go", [](Game& g) { g.input.forward = true; },
+      {"a release while chatting still lets the held key go",
+       [](Game& g) { g.controls.input.forward = true; },
        [](Game& g) {
          send_keys(g, {down(KeyCode::KeyT), down(KeyCode::KeyW, U'w'), up(KeyCode::KeyW), up(KeyCode::KeyT)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_EQ(t.game.chat.chat_input_buffer, "w");
-         EXPECT_FALSE(t.game.input.forward);
+         EXPECT_FALSE(t.game.controls.input.forward);
        }},
       {"spectating, the physical Tab shows the scoreboard whatever its binding; no chat",
        [](Game& g) {
-         g.spectator_mode = SpectatorMode::FollowPlayer;
+         g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
          g.settings.key_scoreboard = "KeyP";
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Tab), down(KeyCode::KeyT), down(KeyCode::KeyP)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_TRUE(t.game.tab_held);
+         EXPECT_TRUE(t.game.controls.tab_held);
          EXPECT_FALSE(t.game.chat.chat_input_active);
          send_keys(t.game, {up(KeyCode::Tab)});
-         EXPECT_FALSE(t.game.tab_held);
+         EXPECT_FALSE(t.game.controls.tab_held);
        }},
       {"spectating, jump toggles the free camera, whose held keys move it",
-       [](Game& g) { g.spectator_mode = SpectatorMode::FollowPlayer; },
+       [](Game& g) { g.spectating.spectator_mode = SpectatorMode::FollowPlayer; },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Space), up(KeyCode::Space), down(KeyCode::KeyW)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_EQ(t.game.spectator_mode, SpectatorMode::FreeRoam);
-         EXPECT_TRUE(t.game.input.forward);
-         EXPECT_FALSE(t.game.input.jump);
+         EXPECT_EQ(t.game.spectating.spectator_mode, SpectatorMode::FreeRoam);
+         EXPECT_TRUE(t.game.controls.input.forward);
+         EXPECT_FALSE(t.game.controls.input.jump);
          send_keys(t.game, {up(KeyCode::KeyW)});
-         EXPECT_FALSE(t.game.input.forward);
+         EXPECT_FALSE(t.game.controls.input.forward);
        }},
-      {"in the death camera only Tab acts", [](Game& g) { g.spectator_mode = SpectatorMode::DeathCam; },
+      {"in the death camera only Tab acts",
+       [](Game& g) { g.spectating.spectator_mode = SpectatorMode::DeathCam; },
        [](Game& g) {
          send_keys(g, {down(KeyCode::KeyW), down(KeyCode::Tab), down(KeyCode::Space)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_FALSE(t.game.input.forward);
-         EXPECT_TRUE(t.game.tab_held);
-         EXPECT_EQ(t.game.spectator_mode, SpectatorMode::DeathCam);
+         EXPECT_FALSE(t.game.controls.input.forward);
+         EXPECT_TRUE(t.game.controls.tab_held);
+         EXPECT_EQ(t.game.spectating.spectator_mode, SpectatorMode::DeathCam);
        }},
       {"an observer's reload hands the camera to the director and back",
        [](Game& g) {
-         g.spectator_mode = SpectatorMode::FollowPlayer;
-         g.observer = true;
+         g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+         g.spectating.observer = true;
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::KeyR), up(KeyCode::KeyR), down(KeyCode::KeyR)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_TRUE(t.game.director_auto);
-         EXPECT_FLOAT_EQ(t.game.director_dwell_timer, 8.0f);
-         EXPECT_EQ(t.game.spectator_mode, SpectatorMode::FreeRoam);  // nobody to follow
+         EXPECT_TRUE(t.game.spectating.director_auto);
+         EXPECT_FLOAT_EQ(t.game.spectating.director_dwell_timer, 8.0f);
+         EXPECT_EQ(t.game.spectating.spectator_mode, SpectatorMode::FreeRoam);  // nobody to follow
          EXPECT_TRUE(t.log.contains("Camera director: MANUAL"));
          EXPECT_TRUE(t.log.contains("Camera director: AUTO"));
          EXPECT_TRUE(sent.empty());
@@ -219,9 +221,9 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) { send_keys(g, {down(KeyCode::KeyW)}); },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_TRUE(t.game.input.forward);
-         EXPECT_TRUE(t.game.input_press_latch.forward);
-         EXPECT_EQ(t.game.socd_fb_last, HeldBind::Forward);
+         EXPECT_TRUE(t.game.controls.input.forward);
+         EXPECT_TRUE(t.game.controls.input_press_latch.forward);
+         EXPECT_EQ(t.game.controls.socd_fb_last, HeldBind::Forward);
          EXPECT_FALSE(t.game.player.weapons.pistol->is_reloading);
          EXPECT_TRUE(sent.empty());
        }},
@@ -232,7 +234,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) { send_keys(g, {down(KeyCode::KeyB)}); },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_TRUE(t.game.buy_menu_open);
+         EXPECT_TRUE(t.game.arms.buy_menu_open);
          EXPECT_FALSE(t.game.chat.chat_input_active);
        }},
       {"the last of left and right pressed is remembered; a tap stays latched", no_setup,
@@ -242,18 +244,18 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>&) {
          const Game& g = t.game;
-         EXPECT_TRUE(g.input.left);
-         EXPECT_FALSE(g.input.right);
-         EXPECT_FALSE(g.input.jump);
-         EXPECT_EQ(g.socd_lr_last, HeldBind::Right);
+         EXPECT_TRUE(g.controls.input.left);
+         EXPECT_FALSE(g.controls.input.right);
+         EXPECT_FALSE(g.controls.input.jump);
+         EXPECT_EQ(g.controls.socd_lr_last, HeldBind::Right);
          PlayerInputPressLatch latch;
          latch.left = latch.right = latch.jump = true;
-         EXPECT_EQ(g.input_press_latch, latch);
+         EXPECT_EQ(g.controls.input_press_latch, latch);
        }},
       {"buy digits are blocked while Tab is held; Shift refunds; Digit0 is item 10; B closes",
        [](Game& g) {
-         g.buy_menu_open = true;
-         g.my_refundable_slots = {4};
+         g.arms.buy_menu_open = true;
+         g.arms.my_refundable_slots = {4};
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Tab), down(KeyCode::Digit3), up(KeyCode::Tab), down(KeyCode::Digit3),
@@ -261,17 +263,17 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
                        down(KeyCode::Digit0), down(KeyCode::KeyB)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_FALSE(t.game.buy_menu_open);
+         EXPECT_FALSE(t.game.arms.buy_menu_open);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::BuyWeapon{3, false}), unreliable(CM::RefundWeapon{4}),
                                             reliable(CM::BuyWeapon{10, false})}));
        }},
       {"team switch: Spectator to Red, Red to Blue, Blue to Red",
-       [](Game& g) { g.local_team = game::Team::Spectator; },
+       [](Game& g) { g.roster.local_team = game::Team::Spectator; },
        [](Game& g) {
          for (int i = 0; i < 3; ++i) send_keys(g, {down(KeyCode::F2), up(KeyCode::F2)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_EQ(t.game.local_team, game::Team::Red);
+         EXPECT_EQ(t.game.roster.local_team, game::Team::Red);
          EXPECT_EQ(sent, (std::vector<Sent>{unreliable(CM::ChangeTeam{game::Team::Red}),
                                             unreliable(CM::ChangeTeam{game::Team::Blue}),
                                             unreliable(CM::ChangeTeam{game::Team::Red})}));
@@ -283,9 +285,9 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
              g, {down(KeyCode::F1), down(KeyCode::ShiftRight), down(KeyCode::F1), up(KeyCode::ShiftRight)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_TRUE(t.game.is_ready);
-         EXPECT_TRUE(t.game.is_short_consent);
-         EXPECT_FALSE(t.game.shift_held);
+         EXPECT_TRUE(t.game.roster.is_ready);
+         EXPECT_TRUE(t.game.roster.is_short_consent);
+         EXPECT_FALSE(t.game.controls.shift_held);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::SetReady{true}),
                                             reliable(CM::SetShortStartConsent{true})}));
        }},
@@ -296,26 +298,26 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Digit1)});
-         g.cooking_grenade = CookingGrenade{};
+         g.grenade.cooking_grenade = CookingGrenade{};
          send_keys(g, {down(KeyCode::Digit3)});
-         g.cooking_grenade.reset();
+         g.grenade.cooking_grenade.reset();
          send_keys(g, {down(KeyCode::AltLeft), down(KeyCode::Digit3), down(KeyCode::Digit5),
                        up(KeyCode::AltLeft), down(KeyCode::KeyQ)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
          // Quick switch went back to the pistol the rifle replaced.
          EXPECT_EQ(t.game.player.weapons.current_slot, game::WeaponSlot::Pistol);
-         EXPECT_FALSE(t.game.offhand_modifier_held);
+         EXPECT_FALSE(t.game.controls.offhand_modifier_held);
          EXPECT_EQ(sent,
                    (std::vector<Sent>{reliable(CM::LoadOffhand{game::weapon_index(WeaponType::Knife)})}));
        }},
-      {"inspect, the area overlay and a pickup on releasing use", [](Game& g) { g.pickup_target = 7; },
+      {"inspect, the area overlay and a pickup on releasing use", [](Game& g) { g.ground.pickup_target = 7; },
        [](Game& g) {
          send_keys(g, {down(KeyCode::KeyI), down(KeyCode::F3), down(KeyCode::KeyE), up(KeyCode::KeyE)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_TRUE(t.game.viewmodel.inspect_active);
-         EXPECT_TRUE(t.game.area_overlay_visible);
+         EXPECT_TRUE(t.game.arms.viewmodel.inspect_active);
+         EXPECT_TRUE(t.game.map_scene.area_overlay_visible);
          EXPECT_TRUE(t.log.contains("Area overlay: ON (0 zones)"));
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::PickupWeapon{7, 0})}));
        }},
@@ -339,7 +341,7 @@ TEST(KeyboardInput, PushToTalkStartsTheCaptureAndPausesIt) {
   no_microphone->input_config_error = "no device";
   g.voice_audio_io = no_microphone;
   send_keys(g, {down(KeyCode::KeyF)});
-  EXPECT_TRUE(g.ptt_held);
+  EXPECT_TRUE(g.controls.ptt_held);
   EXPECT_FALSE(g.voice_capture);
   EXPECT_TRUE(t.log.contains("voice capture failed: config query: no device"));
   send_keys(g, {up(KeyCode::KeyF)});
@@ -353,7 +355,7 @@ TEST(KeyboardInput, PushToTalkStartsTheCaptureAndPausesIt) {
   EXPECT_TRUE(g.voice_encoder);
   ASSERT_TRUE(channel->try_send(VoiceFrameSamples(960, 0)));
   send_keys(g, {up(KeyCode::KeyF)});
-  EXPECT_FALSE(g.ptt_held);
+  EXPECT_FALSE(g.controls.ptt_held);
   EXPECT_FALSE(g.voice_capture->transmitting());
   EXPECT_FALSE(g.voice_capture->playing());
   EXPECT_FALSE(channel->try_recv());
@@ -365,27 +367,27 @@ TEST(MouseInput, ChordsFireAndTheSniperZoom) {
   TickGame t;
   Game& g = t.game;
   g.player = PlayerController::local(800);
-  g.pickup_target = 9;
+  g.ground.pickup_target = 9;
 
   // A chord click does not fire; use released afterwards picks up nothing more.
   send_keys(g, {down(KeyCode::KeyE)});
   mouse(g, Button::Right, true);
-  EXPECT_FALSE(g.input.secondary_fire);
+  EXPECT_FALSE(g.controls.input.secondary_fire);
   mouse(g, Button::Right, false);
   send_keys(g, {up(KeyCode::KeyE)});
   EXPECT_EQ(received(t), (std::vector<Sent>{reliable(CM::PickupWeapon{9, 2})}));
 
   mouse(g, Button::Left, true);
-  EXPECT_TRUE(g.input.fire);
+  EXPECT_TRUE(g.controls.input.fire);
   mouse(g, Button::Left, false);
-  EXPECT_FALSE(g.input.fire);
+  EXPECT_FALSE(g.controls.input.fire);
 
   // The right button with a sniper rifle in hand zooms once per press.
   g.player.weapons.primary = game::Weapon::full(WeaponType::Sniper);
   g.player.weapons.switch_to_slot(game::WeaponSlot::Primary);
   mouse(g, Button::Right, true);
-  EXPECT_TRUE(g.input.secondary_fire);
-  EXPECT_TRUE(g.is_zoomed);
+  EXPECT_TRUE(g.controls.input.secondary_fire);
+  EXPECT_TRUE(g.local_view.is_zoomed);
   EXPECT_TRUE(g.sound_cues.pending_zoom_sound);
   mouse(g, Button::Right, false);
   EXPECT_EQ(received(t), (std::vector<Sent>{unreliable(CM::PlayerSound{proto::PlayerSoundType::Zoom})}));
@@ -395,37 +397,37 @@ TEST(MouseInput, ChordsFireAndTheSniperZoom) {
   g.player.weapons.offhand = game::Weapon::full(WeaponType::Pistol);
   g.player.weapons.offhand_held = true;
   mouse(g, Button::Right, true);
-  EXPECT_TRUE(g.input.secondary_fire);
-  EXPECT_TRUE(g.is_zoomed);
+  EXPECT_TRUE(g.controls.input.secondary_fire);
+  EXPECT_TRUE(g.local_view.is_zoomed);
   EXPECT_TRUE(received(t).empty());
 
   // A button bound to a held binding acts through the bindings after fire.
   g.settings.key_jump = "MouseMiddle";
   mouse(g, Button::Middle, true);
-  EXPECT_TRUE(g.input.jump);
+  EXPECT_TRUE(g.controls.input.jump);
 }
 
 TEST(MouseInput, SpectatorsCycleAndTestRunsDropEvents) {
   TickGame t(false);
   Game& g = t.game;
-  g.spectator_mode = SpectatorMode::FollowPlayer;
-  g.observer = true;
+  g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  g.spectating.observer = true;
   mouse(g, Button::Left, true);
-  EXPECT_FALSE(g.director_auto);
-  EXPECT_FALSE(g.input.fire);
+  EXPECT_FALSE(g.spectating.director_auto);
+  EXPECT_FALSE(g.controls.input.fire);
 
-  g.spectator_mode = SpectatorMode::FreeRoam;
-  g.input.fire = g.input.secondary_fire = true;
+  g.spectating.spectator_mode = SpectatorMode::FreeRoam;
+  g.controls.input.fire = g.controls.input.secondary_fire = true;
   mouse(g, Button::Left, true);
   mouse(g, Button::Left, false);
   mouse(g, Button::Right, false);
-  EXPECT_FALSE(g.input.fire);
-  EXPECT_FALSE(g.input.secondary_fire);
+  EXPECT_FALSE(g.controls.input.fire);
+  EXPECT_FALSE(g.controls.input.secondary_fire);
 
-  g.spectator_mode = SpectatorMode::None;
+  g.spectating.spectator_mode = SpectatorMode::None;
   g.config.test_scenario = "shoot_target";
   mouse(g, Button::Left, true);
-  EXPECT_FALSE(g.input.fire);
+  EXPECT_FALSE(g.controls.input.fire);
 }
 
 TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
@@ -447,25 +449,25 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
     SCOPED_TRACE(c.name);
     TickGame t(false);
     Game& g = t.game;
-    g.tab_held = true;
-    g.peer_client_ids[other] = client;
+    g.controls.tab_held = true;
+    g.roster.peer_client_ids[other] = client;
     g.scoreboard_mute_hits = {{other, 100.0f, 50.0f, 20.0f, 10.0f}};
-    g.cursor_screen_pos = c.cursor;
+    g.controls.cursor_screen_pos = c.cursor;
     mouse(g, Button::Left, true);
     EXPECT_EQ(g.settings.voice_playback_factor(client) == 0.0f, c.hits);
-    EXPECT_EQ(g.input.fire, !c.hits);
+    EXPECT_EQ(g.controls.input.fire, !c.hits);
   }
 
   TickGame t;
   Game& g = t.game;
-  g.tab_held = true;
-  g.peer_client_ids[other] = client;
+  g.controls.tab_held = true;
+  g.roster.peer_client_ids[other] = client;
   g.settings.set_player_voice_volume(client, 1.5f);
   g.scoreboard_report_hits = {{other, 1, 0.0f, 0.0f, 10.0f, 10.0f}, {other, 0, 10.0f, 0.0f, 10.0f, 10.0f}};
   g.scoreboard_row_hits = {{other, 0.0f, 20.0f, 300.0f, 20.0f}};
 
   // A drag that moved saves and leaves the mute alone; a click on the row toggles it.
-  g.cursor_screen_pos = {50.0f, 30.0f};
+  g.controls.cursor_screen_pos = {50.0f, 30.0f};
   mouse(g, Button::Left, true);
   ASSERT_TRUE(g.voice_drag);
   EXPECT_EQ(g.voice_drag->player_id, other);
@@ -487,12 +489,12 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   mouse(g, Button::Left, true);
   mouse(g, Button::Left, false);
   EXPECT_EQ(g.settings.voice_playback_factor(client), 0.0f);
-  EXPECT_FALSE(g.input.fire);
+  EXPECT_FALSE(g.controls.input.fire);
 
   // The report boxes: the cheat box reports cheating, the other toxic behaviour.
-  g.cursor_screen_pos = {5.0f, 5.0f};
+  g.controls.cursor_screen_pos = {5.0f, 5.0f};
   mouse(g, Button::Left, true);
-  g.cursor_screen_pos = {15.0f, 5.0f};
+  g.controls.cursor_screen_pos = {15.0f, 5.0f};
   mouse(g, Button::Left, true);
   const std::vector<Sent> sent = received(t);
   ASSERT_EQ(sent.size(), 2u);

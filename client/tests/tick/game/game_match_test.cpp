@@ -36,9 +36,9 @@ TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
   EXPECT_EQ(g.director_pick_target(false), PlayerId{3});  // 3 and 7 are both 5 m away
 
   // An observer may watch everyone alive, enemies included; a dead enemy does not count.
-  g.observer = true;
+  g.spectating.observer = true;
   EXPECT_EQ(g.director_candidates().size(), 4u);
-  g.observer = false;
+  g.spectating.observer = false;
 
   // The only candidate, excluded, is still the answer; no candidate gives none.
   g.remote.remote_players.clear();
@@ -53,19 +53,19 @@ TEST(Director, CyclingWrapsBothWaysAndFallsBackWithoutCandidates) {
   TickGame t(false);
   Game& g = t.game;
   for (const u32 id : {2u, 4u, 6u}) add(g, remote_player(id, Team::Red, {0, 0, 0}));
-  g.spectator_mode = SpectatorMode::FollowPlayer;
-  g.spectated_player_id = PlayerId{6};
+  g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  g.spectating.spectated_player_id = PlayerId{6};
   g.cycle_spectated_player(true);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{2});
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{2});
   g.cycle_spectated_player(false);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{6});
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{6});
   g.cycle_spectated_player(false);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{4});
-  g.spectated_player_id = PlayerId{99};  // gone: the first candidate
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{4});
+  g.spectating.spectated_player_id = PlayerId{99};  // gone: the first candidate
   g.cycle_spectated_player(false);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{2});
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{2});
   EXPECT_TRUE(t.log.contains("Now spectating: P2"));
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer);
 
   struct Case {
     game::GameMode mode;
@@ -77,12 +77,12 @@ TEST(Director, CyclingWrapsBothWaysAndFallsBackWithoutCandidates) {
                        Case{game::GameMode::Comp, true, SpectatorMode::FreeRoam}}) {
     g.remote.remote_players.clear();
     g.match.mode = c.mode;
-    g.observer = c.observer;
-    g.spectated_player_id = PlayerId{2};
-    g.spectator_mode = SpectatorMode::FollowPlayer;
+    g.spectating.observer = c.observer;
+    g.spectating.spectated_player_id = PlayerId{2};
+    g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
     g.cycle_spectated_player(true);
-    EXPECT_EQ(g.spectator_mode, c.expected);
-    EXPECT_EQ(g.spectated_player_id, std::nullopt);
+    EXPECT_EQ(g.spectating.spectator_mode, c.expected);
+    EXPECT_EQ(g.spectating.spectated_player_id, std::nullopt);
   }
 }
 
@@ -93,77 +93,77 @@ TEST(Director, FreeCameraToggleForObserversAndCasualMatchesOnly) {
   add(g, remote_player(5, Team::Red, {8, 0, 8}));
 
   g.match.mode = game::GameMode::Comp;
-  g.spectator_mode = SpectatorMode::FollowPlayer;
-  g.spectated_player_id = PlayerId{2};
+  g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  g.spectating.spectated_player_id = PlayerId{2};
   g.toggle_free_cam_mode();
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer);
 
   g.match.mode = game::GameMode::Casual;
-  g.free_cam_yaw = 1.25f;
+  g.spectating.free_cam_yaw = 1.25f;
   g.toggle_free_cam_mode();
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam);
-  EXPECT_EQ(g.free_cam_position, glm::vec3(3.0f, 1.8f, 4.0f));  // where the followed eyes were
-  EXPECT_EQ(g.free_cam_yaw, 1.25f);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FreeRoam);
+  EXPECT_EQ(g.spectating.free_cam_position, glm::vec3(3.0f, 1.8f, 4.0f));  // where the followed eyes were
+  EXPECT_EQ(g.spectating.free_cam_yaw, 1.25f);
   EXPECT_TRUE(t.log.contains("Free roam (press SPACE to follow player)"));
   g.toggle_free_cam_mode();
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{5});
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer);
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{5});
   EXPECT_TRUE(t.log.contains("Follow player (LMB=next, RMB=prev, SPACE=free roam)"));
 
   // An observer's director stops when it leaves follow mode by hand and resumes on the way back.
   g.match.mode = game::GameMode::Comp;
-  g.observer = true;
-  g.director_auto = true;
+  g.spectating.observer = true;
+  g.spectating.director_auto = true;
   g.toggle_free_cam_mode();
-  EXPECT_FALSE(g.director_auto);
+  EXPECT_FALSE(g.spectating.director_auto);
   g.toggle_free_cam_mode();
-  EXPECT_TRUE(g.director_auto);
+  EXPECT_TRUE(g.spectating.director_auto);
 }
 
 TEST(SpectatorTick, FreeCameraFliesAtFifteenOrSevenAndStopsPitchAtTheLimit) {
   TickGame t(false);
   Game& g = t.game;
-  g.spectator_mode = SpectatorMode::FreeRoam;
-  g.director_auto = false;
-  g.free_cam_position = glm::vec3(0.0f);
-  g.free_cam_yaw = 0.0f;
-  g.free_cam_pitch = 0.0f;
+  g.spectating.spectator_mode = SpectatorMode::FreeRoam;
+  g.spectating.director_auto = false;
+  g.spectating.free_cam_position = glm::vec3(0.0f);
+  g.spectating.free_cam_yaw = 0.0f;
+  g.spectating.free_cam_pitch = 0.0f;
   game::PlayerInput in;
   in.forward = true;
   for (int i = 0; i < 192; ++i) tick_spectator_controls(g, in, 0.001f);
-  EXPECT_NEAR(g.free_cam_position.z, 15.0f, 1e-3f);
+  EXPECT_NEAR(g.spectating.free_cam_position.z, 15.0f, 1e-3f);
   in.walk = true;
   in.forward = false;
   in.right = true;
-  const glm::vec3 before = g.free_cam_position;
+  const glm::vec3 before = g.spectating.free_cam_position;
   for (int i = 0; i < 192; ++i) tick_spectator_controls(g, in, 0.001f);
-  EXPECT_NEAR(glm::length(g.free_cam_position - before), 7.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(g.spectating.free_cam_position - before), 7.0f, 1e-3f);
 
   in = {};
   in.mouse_delta = glm::vec2(10.0f, 5000.0f);
   tick_spectator_controls(g, in, 0.001f);
-  EXPECT_EQ(g.free_cam_pitch, 1.5f);
-  EXPECT_NEAR(g.free_cam_yaw, -0.01f, 1e-6f);
+  EXPECT_EQ(g.spectating.free_cam_pitch, 1.5f);
+  EXPECT_NEAR(g.spectating.free_cam_yaw, -0.01f, 1e-6f);
   g.settings.invert_y = true;
   tick_spectator_controls(g, in, 0.001f);
   tick_spectator_controls(g, in, 0.001f);
-  EXPECT_EQ(g.free_cam_pitch, -1.5f);
+  EXPECT_EQ(g.spectating.free_cam_pitch, -1.5f);
 
   // Looking down, forward flies along the view including its pitch.
   g.settings.invert_y = false;
-  g.free_cam_pitch = 0.5f;
+  g.spectating.free_cam_pitch = 0.5f;
   in = {};
   in.forward = true;
-  const glm::vec3 start = g.free_cam_position;
+  const glm::vec3 start = g.spectating.free_cam_position;
   tick_spectator_controls(g, in, 0.001f);
-  EXPECT_LT(g.free_cam_position.y, start.y);
+  EXPECT_LT(g.spectating.free_cam_position.y, start.y);
 }
 
 TEST(SpectatorTick, TheObserversDirectorDwellsEightSecondsAndCutsOnlyOnChange) {
   TickGame t(false);
   Game& g = t.game;
-  g.observer = true;
-  g.director_auto = true;
+  g.spectating.observer = true;
+  g.spectating.director_auto = true;
   add(g, remote_player(2, Team::Red, {0, 0, 0}));
   add(g, remote_player(3, Team::Blue, {50, 0, 0}));
   const game::PlayerInput idle;
@@ -175,45 +175,45 @@ TEST(SpectatorTick, TheObserversDirectorDwellsEightSecondsAndCutsOnlyOnChange) {
   };
 
   // From the death camera the director picks at once, without a cut line.
-  g.spectator_mode = SpectatorMode::DeathCam;
+  g.spectating.spectator_mode = SpectatorMode::DeathCam;
   tick_spectator_controls(g, idle, 0.001f);
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{2});
-  EXPECT_EQ(g.director_dwell_timer, 8.0f);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer);
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{2});
+  EXPECT_EQ(g.spectating.director_dwell_timer, 8.0f);
 
   // After 8 s it asks again; the same target keeps the camera, writes nothing, restarts the timer.
   g.remote.remote_players.erase(PlayerId{3});
   for (int i = 0; i < 8 * 192 + 2; ++i) tick_spectator_controls(g, idle, 0.001f);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{2});
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{2});
   EXPECT_EQ(cuts(), 0u);
-  EXPECT_GT(g.director_dwell_timer, 7.9f);
+  EXPECT_GT(g.spectating.director_dwell_timer, 7.9f);
 
   // The watched player dies: the cut comes in the same tick.
   add(g, remote_player(4, Team::Blue, {9, 0, 0}));
   g.remote.remote_players[PlayerId{2}].is_alive = false;
   tick_spectator_controls(g, idle, 0.001f);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{4});
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{4});
   EXPECT_EQ(cuts(), 1u);
   EXPECT_TRUE(t.log.contains("[DIRECTOR] cut to P4 (Blue)"));
 
   // Nobody alive: free roam, and back as soon as somebody lives.
   g.remote.remote_players[PlayerId{4}].health = 0.0f;
   tick_spectator_controls(g, idle, 0.001f);
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam);
-  EXPECT_EQ(g.spectated_player_id, std::nullopt);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FreeRoam);
+  EXPECT_EQ(g.spectating.spectated_player_id, std::nullopt);
   tick_spectator_controls(g, idle, 0.001f);
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FreeRoam);
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FreeRoam);
   g.remote.remote_players[PlayerId{2}].is_alive = true;
   tick_spectator_controls(g, idle, 0.001f);
-  EXPECT_EQ(g.spectator_mode, SpectatorMode::FollowPlayer);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{2});
+  EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer);
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{2});
   EXPECT_EQ(cuts(), 2u);
 
   // Without the director nothing is chosen.
-  g.director_auto = false;
+  g.spectating.director_auto = false;
   g.remote.remote_players[PlayerId{2}].is_alive = false;
   tick_spectator_controls(g, idle, 0.001f);
-  EXPECT_EQ(g.spectated_player_id, PlayerId{2});
+  EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{2});
 }
 
 }  // namespace game_match_test

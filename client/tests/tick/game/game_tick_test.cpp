@@ -17,23 +17,23 @@ namespace {
 TEST(FrameSchedule, TicksFollowTheClockInWholeTicksAndABacklogPast20IsDropped) {
   TickGame t(false);
   t.update(0ns);
-  EXPECT_EQ(t.game.game_tick, 0u) << "the first call only starts the clock";
-  EXPECT_EQ(t.game.render_alpha, 0.0f);
-  const Instant start = *t.game.last_physics_time;
+  EXPECT_EQ(t.game.prediction.game_tick, 0u) << "the first call only starts the clock";
+  EXPECT_EQ(t.game.prediction.render_alpha, 0.0f);
+  const Instant start = *t.game.prediction.last_physics_time;
 
   t.update(30ms);
-  EXPECT_EQ(t.game.game_tick, 5u);
-  EXPECT_EQ(t.game.perf_physics_ticks, 5u);
-  EXPECT_EQ(*t.game.last_physics_time, start + 5 * kTickDuration);
-  EXPECT_EQ(*t.clock.now - *t.game.last_physics_time, 30ms - 5 * kTickDuration)
+  EXPECT_EQ(t.game.prediction.game_tick, 5u);
+  EXPECT_EQ(t.game.frame_stats.perf_physics_ticks, 5u);
+  EXPECT_EQ(*t.game.prediction.last_physics_time, start + 5 * kTickDuration);
+  EXPECT_EQ(*t.clock.now - *t.game.prediction.last_physics_time, 30ms - 5 * kTickDuration)
       << "3.96 ms left on the clock";
-  EXPECT_NEAR(t.game.render_alpha, 0.76f, 0.001f);
+  EXPECT_NEAR(t.game.prediction.render_alpha, 0.76f, 0.001f);
 
   t.update(200ms);
-  EXPECT_EQ(t.game.game_tick, 25u);
-  EXPECT_EQ(t.game.perf_physics_ticks, 20u);
-  EXPECT_EQ(*t.game.last_physics_time, *t.clock.now) << "the rest of the backlog is dropped";
-  EXPECT_EQ(t.game.render_alpha, 0.0f);
+  EXPECT_EQ(t.game.prediction.game_tick, 25u);
+  EXPECT_EQ(t.game.frame_stats.perf_physics_ticks, 20u);
+  EXPECT_EQ(*t.game.prediction.last_physics_time, *t.clock.now) << "the rest of the backlog is dropped";
+  EXPECT_EQ(t.game.prediction.render_alpha, 0.0f);
 }
 
 TEST(FrameSchedule, DueTicksAreTruncatedAsThirtyTwoBitFloats) {
@@ -64,25 +64,25 @@ TEST(FrameWatchdog, FiveSecondsOfSilenceAreToleratedAndAMillisecondMoreEndsTheGa
     TickGame t;
     if (c.scenario) t.game.config.test_scenario = "shoot_target";
     if (c.spoke_meanwhile) t.deliver(proto::ServerMessage::TickNotice{game::Tick(7)});
-    t.game.input.forward = true;
-    t.game.input_press_latch.jump = true;
-    t.game.last_physics_time = *t.clock.now;
+    t.game.controls.input.forward = true;
+    t.game.controls.input_press_latch.jump = true;
+    t.game.prediction.last_physics_time = *t.clock.now;
     t.update(c.silence);
     EXPECT_EQ(t.game.network == nullptr, c.trips);
     if (!c.trips) {
-      EXPECT_GT(t.game.game_tick, 0u);
+      EXPECT_GT(t.game.prediction.game_tick, 0u);
       if (c.spoke_meanwhile && t.game.network) {
         EXPECT_EQ(t.game.network->last_recv(), *t.clock.now) << "read in the same update";
       }
       continue;
     }
-    EXPECT_EQ(t.game.game_tick, 0u) << "no tick in the call that fired";
+    EXPECT_EQ(t.game.prediction.game_tick, 0u) << "no tick in the call that fired";
     EXPECT_EQ(t.game.game_state, GameState::MainMenu);
     EXPECT_EQ(t.game.menu.main_menu_selection, MainMenuOption::Play);
     EXPECT_EQ(t.game.notices.disconnect_notice,
               "CONNECTION LOST\nNo response from " + t.server.address() + " for 5s");
-    EXPECT_EQ(t.game.input, game::PlayerInput{});
-    EXPECT_EQ(t.game.input_press_latch, PlayerInputPressLatch{});
+    EXPECT_EQ(t.game.controls.input, game::PlayerInput{});
+    EXPECT_EQ(t.game.controls.input_press_latch, PlayerInputPressLatch{});
     EXPECT_EQ(t.log.messages(Level::Warn, "client::game_net_conn"),
               std::vector<std::string>{"No packets from server in >5s, returning to main menu"});
   }
@@ -117,7 +117,7 @@ TEST(TickDatagrams, EveryTickSendsItsFrameWithTheFifteenBeforeItOldestFirst) {
   TickGame t;
   t.update(0ns);
   t.ticks(2);
-  t.game.pending_shot = proto::ShotRequest{.weapon_id = 1};
+  t.game.prediction.pending_shot = proto::ShotRequest{.weapon_id = 1};
   t.ticks(15);
   const auto batches = t.batches();
   ASSERT_EQ(batches.size(), 17u);
@@ -134,9 +134,9 @@ TEST(TickDatagrams, EveryTickSendsItsFrameWithTheFifteenBeforeItOldestFirst) {
   for (const auto& batch : batches)
     for (const auto& f : batch.frames)
       EXPECT_EQ(f.shot.has_value(), f.client_tick.value == 3) << f.client_tick.value;
-  EXPECT_FALSE(t.game.pending_shot.has_value());
-  EXPECT_EQ(t.game.predicted_states.size(), 17u);
-  EXPECT_EQ(t.game.predicted_states.front().client_tick, game::Tick(1));
+  EXPECT_FALSE(t.game.prediction.pending_shot.has_value());
+  EXPECT_EQ(t.game.prediction.predicted_states.size(), 17u);
+  EXPECT_EQ(t.game.prediction.predicted_states.front().client_tick, game::Tick(1));
 }
 
 TEST(TickDatagrams, TheBuyPhaseFreezesMovementButTheViewTurnsAndAnObserverSendsOnlyItsView) {
@@ -144,8 +144,8 @@ TEST(TickDatagrams, TheBuyPhaseFreezesMovementButTheViewTurnsAndAnObserverSendsO
     TickGame t;
     t.update(0ns);
     t.game.match.game_phase = GamePhase::BuyPhase;
-    t.game.input.forward = true;
-    t.game.input.mouse_delta = glm::vec2(200.0f, 0.0f);
+    t.game.controls.input.forward = true;
+    t.game.controls.input.mouse_delta = glm::vec2(200.0f, 0.0f);
     const f32 yaw = t.game.player.state.yaw;
     const glm::vec3 at = t.game.player.state.position.vec();
     t.ticks(1);
@@ -158,9 +158,9 @@ TEST(TickDatagrams, TheBuyPhaseFreezesMovementButTheViewTurnsAndAnObserverSendsO
   }
   {
     TickGame t;
-    t.game.observer = true;
-    t.game.spectator_mode = SpectatorMode::FollowPlayer;
-    t.game.spectated_player_id = PlayerId(7);
+    t.game.spectating.observer = true;
+    t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    t.game.spectating.spectated_player_id = PlayerId(7);
     // Alive, or the frame pass moves the view on to the next player.
     t.game.remote.remote_players[PlayerId(7)] = remote_player(7, game::Team::Red, glm::vec3(0.0f));
     t.update(0ns);
@@ -197,31 +197,31 @@ class Reconcile : public ::testing::Test {
     t->load_map(kNetcode);
     t->update(0ns);
     t->ticks(40);  // standing still on the spawn
-    ASSERT_EQ(t->game.predicted_states.size(), 40u);
+    ASSERT_EQ(t->game.prediction.predicted_states.size(), 40u);
     start_state = t->game.player.state;
-    start_history = t->game.predicted_states;
+    start_history = t->game.prediction.predicted_states;
   }
   // Back to the state after the 40 ticks, for the next case.
   void restore() {
     t->game.player.state = start_state;
-    t->game.predicted_states = start_history;
-    t->game.reconcile_snap_count = 0;
-    t->game.reconcile_max_correction_m = 0.0f;
-    t->game.local_render_error = glm::vec3(0.0f);
+    t->game.prediction.predicted_states = start_history;
+    t->game.prediction.reconcile_snap_count = 0;
+    t->game.prediction.reconcile_max_correction_m = 0.0f;
+    t->game.prediction.local_render_error = glm::vec3(0.0f);
   }
   game::PlayerState start_state;
   game::VecDeque<PredictedTick> start_history;
   torvu::Graph& graph() { return t->e.engine.scenes.pool.borrow_mut(t->game.scene).graph; }
   const PredictedTick& entry(u64 tick) {
-    for (const PredictedTick& p : t->game.predicted_states)
+    for (const PredictedTick& p : t->game.prediction.predicted_states)
       if (p.client_tick.value == tick) return p;
     ADD_FAILURE() << "no tick " << tick;
-    return t->game.predicted_states.front();
+    return t->game.prediction.predicted_states.front();
   }
   // The server's answer for `tick`: the predicted state moved by the offsets.
   void answer(u64 tick, glm::vec3 position_offset, glm::vec3 velocity_offset = glm::vec3(0.0f)) {
     const PredictedTick& e = entry(tick);
-    t->game.pending_reconcile =
+    t->game.prediction.pending_reconcile =
         PendingReconcile{game::Tick(tick), e.state_after.position.vec() + position_offset,
                          e.state_after.velocity.vec() + velocity_offset};
     reconcile_prediction(t->game, &graph());
@@ -249,15 +249,16 @@ TEST_F(Reconcile, SmallErrorsAreAcceptedAndLargerOnesCorrectAndReplayTheUnacknow
     restore();
     const glm::vec3 before = t->game.player.state.position.vec();
     answer(c.acked, c.dp, c.dv);
-    EXPECT_EQ(t->game.reconcile_snap_count, c.snaps);
-    ASSERT_EQ(t->game.predicted_states.size(), c.history_after);
+    EXPECT_EQ(t->game.prediction.reconcile_snap_count, c.snaps);
+    ASSERT_EQ(t->game.prediction.predicted_states.size(), c.history_after);
     if (c.history_after > 0) {
-      EXPECT_EQ(t->game.predicted_states.front().client_tick.value, c.acked + 1);
-      EXPECT_EQ(t->game.predicted_states.back().client_tick.value, 40u);
-      EXPECT_EQ(t->game.predicted_states.back().state_after.position, t->game.player.state.position);
+      EXPECT_EQ(t->game.prediction.predicted_states.front().client_tick.value, c.acked + 1);
+      EXPECT_EQ(t->game.prediction.predicted_states.back().client_tick.value, 40u);
+      EXPECT_EQ(t->game.prediction.predicted_states.back().state_after.position,
+                t->game.player.state.position);
     }
     EXPECT_EQ(t->game.player.state.position.vec() != before, c.moved);
-    EXPECT_FALSE(t->game.pending_reconcile.has_value());
+    EXPECT_FALSE(t->game.prediction.pending_reconcile.has_value());
   }
 }
 
@@ -265,45 +266,45 @@ TEST_F(Reconcile, SpawnFallDriftIsIgnoredAboveTwentyFiveMetresAndBigCorrectionsK
   // Predicted 14 m above a server in the void at −12: ignored, counted, not moved.
   const_cast<PredictedTick&>(entry(10)).state_after.position.y = 14.0f;
   const glm::vec3 before = t->game.player.state.position.vec();
-  t->game.pending_reconcile = PendingReconcile{
+  t->game.prediction.pending_reconcile = PendingReconcile{
       game::Tick(10), {entry(10).state_after.position.x, -12.0f, entry(10).state_after.position.z}, {}};
   reconcile_prediction(t->game, &graph());
-  EXPECT_EQ(t->game.reconcile_snap_count, 1u);
+  EXPECT_EQ(t->game.prediction.reconcile_snap_count, 1u);
   EXPECT_EQ(t->game.player.state.position.vec(), before);
-  EXPECT_EQ(t->game.predicted_states.size(), 30u);
+  EXPECT_EQ(t->game.prediction.predicted_states.size(), 30u);
   ASSERT_EQ(t->log.messages(Level::Warn, "client::game_net").size(), 1u);
   EXPECT_TRUE(t->log.messages(Level::Warn, "client::game_net")[0].starts_with(
       "reconcile: ignoring spawn-fall drift 26.0m (server in void at y=-12.0) at tick 10"));
 
   // 24 m is corrected; neither it nor 7 m counts as the largest correction below 5 m.
   const_cast<PredictedTick&>(entry(20)).state_after.position.y = 12.0f;
-  t->game.pending_reconcile = PendingReconcile{
+  t->game.prediction.pending_reconcile = PendingReconcile{
       game::Tick(20), {entry(20).state_after.position.x, -12.0f, entry(20).state_after.position.z}, {}};
   reconcile_prediction(t->game, &graph());
-  EXPECT_EQ(t->game.reconcile_snap_count, 2u);
+  EXPECT_EQ(t->game.prediction.reconcile_snap_count, 2u);
   EXPECT_LT(t->game.player.state.position.y, -5.0f);
   answer(30, {0, 0, 7.0f});
-  EXPECT_EQ(t->game.reconcile_snap_count, 3u);
-  EXPECT_EQ(t->game.reconcile_max_correction_m, 0.0f);
+  EXPECT_EQ(t->game.prediction.reconcile_snap_count, 3u);
+  EXPECT_EQ(t->game.prediction.reconcile_max_correction_m, 0.0f);
 }
 
 TEST_F(Reconcile, TwoMetreCorrectionsInOneDirectionDropTheVisualOffset) {
   answer(10, {0, 0, 1.0f});
-  EXPECT_NEAR(glm::length(t->game.local_render_error), 1.0f, 0.02f);
-  EXPECT_NEAR(t->game.reconcile_max_correction_m, 1.0f, 1e-4f);
-  EXPECT_EQ(t->game.prev_player_position, t->game.player.state.position.vec());
+  EXPECT_NEAR(glm::length(t->game.prediction.local_render_error), 1.0f, 0.02f);
+  EXPECT_NEAR(t->game.prediction.reconcile_max_correction_m, 1.0f, 1e-4f);
+  EXPECT_EQ(t->game.prediction.prev_player_position, t->game.player.state.position.vec());
   answer(20, {0, 0, 1.0f});
-  EXPECT_EQ(t->game.local_render_error, glm::vec3(0.0f)) << "2 m of offset is shown as a jump";
+  EXPECT_EQ(t->game.prediction.local_render_error, glm::vec3(0.0f)) << "2 m of offset is shown as a jump";
 }
 
 TEST_F(Reconcile, ACorrectionMovesThePlayerButKeepsHealthLifeAndTeam) {
   // The ticks were predicted at 35 health; a round start heals to 100 before the server's answer.
-  for (auto& p : t->game.predicted_states) p.state_after.health = game::Hp(35.0f);
+  for (auto& p : t->game.prediction.predicted_states) p.state_after.health = game::Hp(35.0f);
   game::PlayerState& s = t->game.player.state;
   s.health = game::Hp(100.0f);
   s.team = game::Team::Blue;
   answer(10, {0, 0, 1.0f});
-  EXPECT_EQ(t->game.reconcile_snap_count, 1u);
+  EXPECT_EQ(t->game.prediction.reconcile_snap_count, 1u);
   EXPECT_EQ(s.health.get(), 100.0f);
   EXPECT_TRUE(s.is_alive);
   EXPECT_EQ(s.team, game::Team::Blue);
@@ -312,29 +313,29 @@ TEST_F(Reconcile, ACorrectionMovesThePlayerButKeepsHealthLifeAndTeam) {
 // The replayed ticks must be the server's own run of the same frames from its answer, bit for
 // bit: running, turning and jumping, through landings and past walls.
 TEST_F(Reconcile, AReplayIsTheSimulationsOwnRunFromTheServersAnswer) {
-  t->game.input.forward = true;
+  t->game.controls.input.forward = true;
   for (int i = 0; i < 60; ++i) {
-    t->game.input.left = i >= 30;
-    t->game.input.jump = i % 25 == 0;
-    t->game.input.mouse_delta = {12.0f, 0.0f};
+    t->game.controls.input.left = i >= 30;
+    t->game.controls.input.jump = i % 25 == 0;
+    t->game.controls.input.mouse_delta = {12.0f, 0.0f};
     t->ticks(1);
   }
-  ASSERT_EQ(t->game.predicted_states.back().client_tick.value, 100u);
+  ASSERT_EQ(t->game.prediction.predicted_states.back().client_tick.value, 100u);
   // The server's run: from its answer for tick 50 (the prediction 1 m off), ticks 51 to 100.
   game::PlayerState server = entry(50).state_after;
   server.position = game::WorldPos(server.position.vec() + glm::vec3(0.0f, 0.0f, 1.0f));
   std::vector<game::PlayerState> expected;
-  for (const PredictedTick& p : t->game.predicted_states) {
+  for (const PredictedTick& p : t->game.prediction.predicted_states) {
     if (p.client_tick.value <= 50) continue;
     (void)game::execute_player_simulation_tick(server, p.input_used, graph(), p.invert_y, std::nullopt,
                                                p.effective_sensitivity, p.weight_mult);
     expected.push_back(server);
   }
   answer(50, {0, 0, 1.0f});
-  ASSERT_EQ(t->game.predicted_states.size(), expected.size());
+  ASSERT_EQ(t->game.prediction.predicted_states.size(), expected.size());
   for (usize k = 0; k < expected.size(); ++k) {
-    const game::PlayerState& replayed = t->game.predicted_states[k].state_after;
-    SCOPED_TRACE(::testing::Message() << "tick " << t->game.predicted_states[k].client_tick.value);
+    const game::PlayerState& replayed = t->game.prediction.predicted_states[k].state_after;
+    SCOPED_TRACE(::testing::Message() << "tick " << t->game.prediction.predicted_states[k].client_tick.value);
     EXPECT_EQ(replayed.position, expected[k].position);
     EXPECT_EQ(replayed.velocity, expected[k].velocity);
     EXPECT_EQ(replayed.yaw, expected[k].yaw);
@@ -361,14 +362,14 @@ TEST_F(Reconcile, ANonFiniteServerStateIsDroppedWithTheHistoryUnchanged) {
     restore();
     const usize warned = t->log.messages(Level::Warn, "client::game_net").size();
     const proto::NetworkPlayer me = local_player(position, velocity, 10);
-    t->game.my_last_snapshot_tick = 0;
-    t->game.handle_game_state({me}, game::Tick(500 + t->game.game_tick), {}, {}, {}, {});
-    ASSERT_TRUE(t->game.pending_reconcile.has_value());
+    t->game.tallies.my_last_snapshot_tick = 0;
+    t->game.handle_game_state({me}, game::Tick(500 + t->game.prediction.game_tick), {}, {}, {}, {});
+    ASSERT_TRUE(t->game.prediction.pending_reconcile.has_value());
     const glm::vec3 before = t->game.player.state.position.vec();
     reconcile_prediction(t->game, &graph());
-    EXPECT_TRUE(t->game.predicted_states == start_history);
+    EXPECT_TRUE(t->game.prediction.predicted_states == start_history);
     EXPECT_EQ(t->game.player.state.position.vec(), before);
-    EXPECT_EQ(t->game.reconcile_snap_count, 0u);
+    EXPECT_EQ(t->game.prediction.reconcile_snap_count, 0u);
     const auto warnings = t->log.messages(Level::Warn, "client::game_net");
     ASSERT_EQ(warnings.size(), warned + 1);
     EXPECT_EQ(warnings.back(), "reconcile: dropping non-finite server state at tick 10");
@@ -412,10 +413,10 @@ TEST(PredictionReset, ARoundStartOrOwnRespawnForgetsTicksPredictedAtTheOldPlace)
     t.deliver(proto::ServerMessage{state});
     const glm::vec3 at = t.game.player.state.position.vec();
     t.update(0ns);
-    EXPECT_EQ(t.game.reconcile_snap_count, 0u) << "no entry of before the reset is compared";
+    EXPECT_EQ(t.game.prediction.reconcile_snap_count, 0u) << "no entry of before the reset is compared";
     EXPECT_EQ(t.game.player.state.position.vec(), at);
-    EXPECT_TRUE(t.game.predicted_states.empty());
-    EXPECT_FALSE(t.game.pending_reconcile.has_value());
+    EXPECT_TRUE(t.game.prediction.predicted_states.empty());
+    EXPECT_FALSE(t.game.prediction.pending_reconcile.has_value());
   }
 }
 

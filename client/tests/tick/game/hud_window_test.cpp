@@ -1,11 +1,18 @@
 // The HUD on a real SDL window under the virtual X server: the window's size, not a setting,
 // decides the HUD's layout, and a resize rebuilds it once. A key pressed on that window reaches
-// the player's input and the frames the server gets.
+// the player's input and the frames the server gets; keys typed after the team-chat key all reach
+// the chat line and the server.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "app/hook_ui_support.hpp"
 #include "app/sdl_window_support.hpp"
@@ -121,7 +128,7 @@ TEST(VarlenWindowInput, TheForwardKeyHeldOnARealWindowReachesTheInputAndTheServe
         step = Step::Held;
         return;
       case Step::Held:
-        if (!t.game.input.forward) return;
+        if (!t.game.controls.input.forward) return;
         forward_when_held = true;
         t.ticks(2);
         held_batches = t.batches();
@@ -129,7 +136,7 @@ TEST(VarlenWindowInput, TheForwardKeyHeldOnARealWindowReachesTheInputAndTheServe
         step = Step::Release;
         return;
       case Step::Release:
-        if (t.game.input.forward) return;
+        if (t.game.controls.input.forward) return;
         forward_after_release = false;
         step = Step::Done;
         return;
@@ -144,6 +151,89 @@ TEST(VarlenWindowInput, TheForwardKeyHeldOnARealWindowReachesTheInputAndTheServe
   ASSERT_FALSE(held_batches.empty());
   ASSERT_FALSE(held_batches.back().frames.empty());
   EXPECT_TRUE(held_batches.back().frames.back().forward) << "the tick's frame to the server";
+}
+
+// Typed as X delivers a keyboard's keys: the team-chat key opens the line without typing itself,
+// every key after it lands in the line (a key's text comes from SDL as an event of its own), and
+// Enter sends the whole line to the team.
+TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheServer) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  TickGame t;
+  t.ensure_user_interface();
+  t.update(0ns);
+  ASSERT_EQ(t.game.settings.key_team_chat, "KeyU");
+  app_test::X11Client x;
+  ASSERT_TRUE(x);
+  auto loop = torvu::make_sdl_event_loop();
+  ASSERT_TRUE(loop) << loop.error();
+
+  const std::vector<const char*> typed = {"u", "h", "e", "l", "l", "o", "space", "t", "e", "a", "m"};
+  torvu::Window* window = nullptr;
+  std::optional<app_test::X11Client::WindowId> id;
+  std::string failure, line_before_enter;
+  bool team_before_enter = false, closed_after_enter = false;
+  usize next = 0;
+  bool release_next = false, enter_sent = false;
+  auto last_sent = std::chrono::steady_clock::now();
+  const auto deadline = last_sent + 30s;
+  auto handler = [&](const torvu::Event& event, torvu::ActiveEventLoop& active) {
+    active.set_poll();
+    if (window == nullptr) {
+      window = app_test::open_engine_window(active, t.e, {640, 360}, "VarLen chat", failure);
+      return;
+    }
+    {
+      auto context = t.e.context();
+      t.game.on_os_event(event, context);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now > deadline) {
+      failure = fmt::format("the typed keys never all arrived: the line reads \"{}\"", t.game.chat.chat_input_buffer);
+      return active.exit();
+    }
+    if (!id) {
+      id = x.find("VarLen chat", ::getpid(), 10.0);
+      if (!id) {
+        failure = "the window is not on the X server";
+        return active.exit();
+      }
+      (void)t.sent();
+    }
+    if (now - last_sent < 20ms) return;
+    if (next < typed.size()) {
+      x.send_key(*id, typed[next], !release_next);
+      if (release_next) ++next;
+      release_next = !release_next;
+      last_sent = now;
+      return;
+    }
+    if (!enter_sent) {
+      if (t.game.chat.chat_input_buffer != "hello team") return;
+      line_before_enter = t.game.chat.chat_input_buffer;
+      team_before_enter = t.game.chat.chat_input_team;
+      x.send_key(*id, "Return", true);
+      x.send_key(*id, "Return", false);
+      enter_sent = true;
+      return;
+    }
+    if (t.game.chat.chat_input_active) return;
+    closed_after_enter = true;
+    active.exit();
+  };
+  ASSERT_TRUE((*loop)->run(handler));
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(line_before_enter, "hello team");
+  EXPECT_TRUE(team_before_enter);
+  EXPECT_TRUE(closed_after_enter);
+  // A reliable message goes out in an envelope, sent again until acknowledged.
+  std::vector<proto::ClientMessage::Chat> chats;
+  std::set<u32> envelopes;
+  for (const proto::ClientMessage& m : t.sent())
+    if (const auto* env = std::get_if<proto::ClientMessage::Reliable>(&m.value); env && envelopes.insert(env->seq).second)
+      if (const auto* chat = std::get_if<proto::ClientMessage::Chat>(&env->message->value)) chats.push_back(*chat);
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0].text, "hello team");
+  EXPECT_TRUE(chats[0].team_only);
 }
 
 }  // namespace

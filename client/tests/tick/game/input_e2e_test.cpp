@@ -66,7 +66,7 @@ TEST(KeysOnLoopback, TheForwardKeyMovesThePlayerOnTheServerAlongItsView) {
   EXPECT_LT(std::abs(glm::length(moved) - along), 0.05f * along) << "straight ahead";
   // Released: the player has come to rest on both sides.
   EXPECT_LT(glm::length(t.server_player().state.velocity.vec()), 0.05f);
-  EXPECT_FALSE(t.c.game.input.forward);
+  EXPECT_FALSE(t.c.game.controls.input.forward);
   EXPECT_LT(glm::distance(t.c.game.player.state.position.vec(), end), 0.05f);
 }
 
@@ -95,8 +95,8 @@ TEST(KeysOnLoopback, TheLeftButtonFiresThePistolAndTheDropKeyThrowsItDown) {
   t.ticks(96);
   EXPECT_FALSE(t.server_player().inventory.pistol);
   EXPECT_EQ(t.c.count("DropWeapon: player"), 1u);
-  ASSERT_EQ(t.c.game.latest_dropped_weapons.size(), 1u);
-  EXPECT_EQ(t.c.game.latest_dropped_weapons[0].weapon_type, game::weapon_index(WeaponType::Pistol));
+  ASSERT_EQ(t.c.game.ground.latest_dropped_weapons.size(), 1u);
+  EXPECT_EQ(t.c.game.ground.latest_dropped_weapons[0].weapon_type, game::weapon_index(WeaponType::Pistol));
 }
 
 // The server makes the joined player Red's bomb carrier; the player walks onto the blue site's
@@ -110,7 +110,7 @@ TEST(KeysOnLoopback, TheBombCarrierPlantsAtTheBlueSiteByHoldingFire) {
     t.ticks(96);
   }
   ASSERT_EQ(t.h.core().game_state.get_player(t.me)->team, game::Team::Red);
-  ASSERT_EQ(t.c.game.local_team, game::Team::Red);
+  ASSERT_EQ(t.c.game.roster.local_team, game::Team::Red);
   t.h.core().match->bomb.assign_round_bomb_carrier();
   ASSERT_EQ(t.h.core().match->bomb.carrier, t.me);
   t.ticks(96);
@@ -128,10 +128,10 @@ TEST(KeysOnLoopback, TheBombCarrierPlantsAtTheBlueSiteByHoldingFire) {
   ASSERT_EQ(t.server_player().inventory.current_slot, game::WeaponSlot::Bomb);
 
   t.button(torvu::MouseButton::Kind::Left, true);
-  for (int i = 0; i < 192 * 6 && !t.c.game.bomb_state.planted; ++i) t.ticks(1);
-  ASSERT_TRUE(t.c.game.bomb_state.planted) << "no BombPlanted within 6 s";
-  EXPECT_EQ(t.c.game.bomb_state.planted_by_team, game::Team::Red);
-  EXPECT_LT(glm::distance(t.c.game.bomb_state.position, site), 0.1f);
+  for (int i = 0; i < 192 * 6 && !t.c.game.bomb.bomb_state.planted; ++i) t.ticks(1);
+  ASSERT_TRUE(t.c.game.bomb.bomb_state.planted) << "no BombPlanted within 6 s";
+  EXPECT_EQ(t.c.game.bomb.bomb_state.planted_by_team, game::Team::Red);
+  EXPECT_LT(glm::distance(t.c.game.bomb.bomb_state.position, site), 0.1f);
   EXPECT_EQ(t.c.count("Started planting bomb"), 1u);
   EXPECT_EQ(t.c.count("Bomb planted by player"), 1u);
   t.button(torvu::MouseButton::Kind::Left, false);

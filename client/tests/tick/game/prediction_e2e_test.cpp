@@ -70,7 +70,7 @@ struct LockstepWalk {
   // whole period, counted in 32-bit floats, falls just short of one tick), so each step runs one.
   void tick() {
     c.step();
-    ASSERT_LE(c.game.perf_physics_ticks, 1u);
+    ASSERT_LE(c.game.frame_stats.perf_physics_ticks, 1u);
     server_step();
     if (me.value != 0 && h.core().players.contains(me))
       farthest = std::max(farthest, glm::distance(server_player().state.position.vec(), start));
@@ -99,16 +99,16 @@ TEST_P(LockstepWalkOnTheServer, TheServerAppliesEveryTickAndThePredictionIsNever
   ASSERT_TRUE(t.join()) << "state " << static_cast<int>(t.c.game.game_state);
   // Settle on the floor before walking.
   for (int i = 0; i < 96; ++i) ASSERT_NO_FATAL_FAILURE(t.tick());
-  ASSERT_EQ(t.c.game.perf_physics_ticks, 1u);
+  ASSERT_EQ(t.c.game.frame_stats.perf_physics_ticks, 1u);
   ASSERT_TRUE(t.server_player().state.is_alive);
-  const u64 first = t.c.game.game_tick + 1;
+  const u64 first = t.c.game.prediction.game_tick + 1;
   t.start = t.server_player().state.position.vec();
   t.farthest = 0.0f;
   t.applied.clear();
-  const u32 snaps_before = t.c.game.reconcile_snap_count;
+  const u32 snaps_before = t.c.game.prediction.reconcile_snap_count;
 
   ASSERT_NO_FATAL_FAILURE(t.walk());
-  const u64 last = t.c.game.game_tick;
+  const u64 last = t.c.game.prediction.game_tick;
   EXPECT_EQ(last - first + 1, u64(kWalkTicks));
   // The last datagrams arrive and are answered, and the player comes to rest on both sides.
   for (int i = 0; i < 192; ++i) ASSERT_NO_FATAL_FAILURE(t.tick());
@@ -124,8 +124,8 @@ TEST_P(LockstepWalkOnTheServer, TheServerAppliesEveryTickAndThePredictionIsNever
   EXPECT_EQ(walked, expected);
   EXPECT_GE(t.server_player().acked_client_tick, last);
 
-  EXPECT_EQ(t.c.game.reconcile_snap_count - snaps_before, 0u);
-  EXPECT_EQ(t.c.game.reconcile_snap_count, 0u);
+  EXPECT_EQ(t.c.game.prediction.reconcile_snap_count - snaps_before, 0u);
+  EXPECT_EQ(t.c.game.prediction.reconcile_snap_count, 0u);
   const glm::vec3 end = t.server_player().state.position.vec();
   // Where no datagram is lost both sides agree exactly; a lost one makes the server run two frames
   // in one of its ticks, and the two rest within the prediction's tolerance of each other.

@@ -41,7 +41,7 @@ TEST(TickKeyEdges, ATestClientsUseKeyPicksUpUnlessAChordClickDid) {
   const game::PlayerInput use = with([](auto& in) { in.use_key = true; });
   const game::PlayerInput use_fire = with([](auto& in) { in.use_key = in.fire = true; });
   EdgeGame t;
-  t.game.pickup_target = 5;
+  t.game.ground.pickup_target = 5;
   t.edges({use, use_fire, use_fire, {}});
   EXPECT_EQ(received(t), (std::vector<Sent>{reliable(CM::PickupWeapon{5, 1})}));
   t.edges({use, {}});
@@ -49,7 +49,7 @@ TEST(TickKeyEdges, ATestClientsUseKeyPicksUpUnlessAChordClickDid) {
 
   // An interactive client acted when the keys arrived: the tick only records them.
   t.game.harness.test_player.reset();
-  t.game.offhand_modifier_held = true;
+  t.game.controls.offhand_modifier_held = true;
   t.edges({use, {}});
   EXPECT_TRUE(received(t).empty());
   EXPECT_TRUE(t.game.player.weapons.offhand_held);
@@ -68,18 +68,18 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   EXPECT_TRUE(t.log.contains("[TEST] After switch, current weapon: Bomb"));
   t.edges({slot(9)});
   EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Bomb);
-  g.cooking_grenade = CookingGrenade{};
+  g.grenade.cooking_grenade = CookingGrenade{};
   t.edges({slot(2)});
   EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Bomb);
   EXPECT_TRUE(t.log.contains("[TEST] Switch to slot 2 ignored: grenade cook in progress"));
-  g.cooking_grenade.reset();
+  g.grenade.cooking_grenade.reset();
 
   // A held request buys once; let go and asked again, it buys again. Refunds likewise.
   const game::PlayerInput buy = with([](auto& in) { in.buy_weapon = 5; });
   const game::PlayerInput refund = with([](auto& in) { in.refund_weapon = 5; });
   const game::PlayerInput load = with([](auto& in) { in.load_offhand = 7; });
   g.config.test_scenario = "buy_weapons";
-  g.my_refundable_slots = {5};
+  g.arms.my_refundable_slots = {5};
   t.edges({buy, buy, buy, {}, buy, refund, refund, load, load});
   EXPECT_EQ(received(t),
             (std::vector<Sent>{reliable(CM::BuyWeapon{5, false}), reliable(CM::BuyWeapon{5, false}),
@@ -89,12 +89,12 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   const game::PlayerInput toggle = with([](auto& in) { in.toggle_buy_menu = true; });
   g.match.game_phase = GamePhase::Playing;
   t.edges({toggle, {}});
-  EXPECT_TRUE(g.buy_menu_open);
+  EXPECT_TRUE(g.arms.buy_menu_open);
   g.config.test_scenario.reset();
   t.edges({toggle, {}});
-  EXPECT_TRUE(g.buy_menu_open);
+  EXPECT_TRUE(g.arms.buy_menu_open);
   EXPECT_TRUE(t.log.contains("[TEST] Cannot toggle buy menu - game phase: Playing"));
-  g.buy_menu_open = false;
+  g.arms.buy_menu_open = false;
   t.edges({buy});
   EXPECT_TRUE(t.log.contains("[TEST] Cannot buy - buy menu not open"));
 
@@ -103,11 +103,11 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   g.player.weapons.primary = Weapon::full(WeaponType::Rifle);
   g.player.weapons.switch_to_slot(WeaponSlot::Primary);
   t.edges({zoom, {}});
-  EXPECT_FALSE(g.is_zoomed);
+  EXPECT_FALSE(g.local_view.is_zoomed);
   EXPECT_TRUE(received(t).empty());
   g.player.weapons.primary = Weapon::full(WeaponType::Sniper);
   t.edges({zoom, zoom, {}});
-  EXPECT_TRUE(g.is_zoomed);
+  EXPECT_TRUE(g.local_view.is_zoomed);
   EXPECT_EQ(received(t), (std::vector<Sent>{unreliable(CM::PlayerSound{proto::PlayerSoundType::Zoom})}));
   ASSERT_FALSE(g.harness.test_player->events.empty());
   EXPECT_EQ(g.harness.test_player->events.back(), TestEvent(ZoomChanged{true}));
@@ -122,12 +122,12 @@ struct CookGame : TickGame {
   }
   void cook(WeaponType type) {
     game.player.weapons.utility.push_back(Weapon::full(type));
-    game.cooking_grenade = CookingGrenade{0.0f, type, false, false};
+    game.grenade.cooking_grenade = CookingGrenade{0.0f, type, false, false};
   }
   // Ticks with `in` until the cook ends or `limit` ticks ran; how many ran.
   int hold(const game::PlayerInput& in, int limit) {
     int n = 0;
-    while (game.cooking_grenade && n < limit) {
+    while (game.grenade.cooking_grenade && n < limit) {
       game::PlayerInput copy = in;
       tick_grenades(game, copy);
       ++n;
@@ -152,9 +152,9 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     CookGame t;
     t.cook(WeaponType::Flashbang);
     EXPECT_EQ(t.hold(fire, 1000), 288);
-    ASSERT_EQ(t.game.grenades.size(), 1u);
-    EXPECT_EQ(t.game.grenades[0].physics.fuse_timer, 0.0f);
-    EXPECT_NEAR(t.game.grenades[0].physics.position.y, 0.0f, 1e-4f);
+    ASSERT_EQ(t.game.grenade.grenades.size(), 1u);
+    EXPECT_EQ(t.game.grenade.grenades[0].physics.fuse_timer, 0.0f);
+    EXPECT_NEAR(t.game.grenade.grenades[0].physics.position.y, 0.0f, 1e-4f);
     const auto sent = received(t);
     ASSERT_NE(t.last_throw(sent), nullptr);
     EXPECT_EQ(*t.last_throw(sent), (CM::ThrowGrenade{7, 0.0f, 0, 0}));
@@ -173,10 +173,10 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     EXPECT_EQ(t.hold({}, 1), 1);
     f32 elapsed = 0.0f;
     for (int i = 0; i < 653; ++i) elapsed += game::kTickSeconds;
-    ASSERT_EQ(t.game.grenades.size(), 1u);
-    EXPECT_EQ(t.game.grenades[0].physics.fuse_timer, 3.5f - elapsed);
-    EXPECT_NEAR(t.game.grenades[0].physics.fuse_timer, 0.1f, 0.002f);
-    EXPECT_NEAR(t.game.grenades[0].physics.position.y, 1.7f, 1e-4f);
+    ASSERT_EQ(t.game.grenade.grenades.size(), 1u);
+    EXPECT_EQ(t.game.grenade.grenades[0].physics.fuse_timer, 3.5f - elapsed);
+    EXPECT_NEAR(t.game.grenade.grenades[0].physics.fuse_timer, 0.1f, 0.002f);
+    EXPECT_NEAR(t.game.grenade.grenades[0].physics.position.y, 1.7f, 1e-4f);
     const auto sent = received(t);
     EXPECT_EQ(t.last_throw(sent)->strength, 1.0f);
     EXPECT_EQ(sent.front(), unreliable(CM::PlayerSound{proto::PlayerSoundType::GrenadeThrow}));
@@ -210,16 +210,16 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
     t.hold(fire, 10);
     t.game.player.state.is_alive = false;
     EXPECT_EQ(t.hold(fire, 10), 1);
-    EXPECT_TRUE(t.game.grenades.empty());
+    EXPECT_TRUE(t.game.grenade.grenades.empty());
     EXPECT_TRUE(received(t).empty());
   }
   {
     // The bomb's wind-up ends in a throw when both buttons are up.
     CookGame t;
-    t.game.cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, false, false};
+    t.game.grenade.cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, false, false};
     t.hold(fire, 5);
     t.hold({}, 1);
-    EXPECT_FALSE(t.game.cooking_grenade);
+    EXPECT_FALSE(t.game.grenade.cooking_grenade);
     std::vector<Sent> throws(5, unreliable(CM::ThrowBomb{}));
     throws.push_back(unreliable(CM::PlayerSound{proto::PlayerSoundType::GrenadeThrow}));
     EXPECT_EQ(received(t), throws);
@@ -239,9 +239,10 @@ TEST(TickGrenades, TheOffHandCooksWithItsModifierAndLobs) {
   const Blocked blocked[] = {
       {"modifier up", [](Game& g) { g.player.weapons.offhand_held = false; },
        [](Game& g) { g.player.weapons.offhand_held = true; }},
-      {"drop held", [](Game& g) { g.input.drop_key = true; }, [](Game& g) { g.input.drop_key = false; }},
-      {"dual reload pending", [](Game& g) { g.reload_chord = false; },
-       [](Game& g) { g.reload_chord.reset(); }},
+      {"drop held", [](Game& g) { g.controls.input.drop_key = true; },
+       [](Game& g) { g.controls.input.drop_key = false; }},
+      {"dual reload pending", [](Game& g) { g.controls.reload_chord = false; },
+       [](Game& g) { g.controls.reload_chord.reset(); }},
       {"dead", [](Game& g) { g.player.state.is_alive = false; },
        [](Game& g) { g.player.state.is_alive = true; }},
   };
@@ -250,18 +251,18 @@ TEST(TickGrenades, TheOffHandCooksWithItsModifierAndLobs) {
     b.set(t.game);
     game::PlayerInput in = fire;
     tick_grenades(t.game, in);
-    EXPECT_FALSE(t.game.offhand_cook) << b.name;
+    EXPECT_FALSE(t.game.grenade.offhand_cook) << b.name;
     b.undo(t.game);
   }
   game::PlayerInput in = fire;
   tick_grenades(t.game, in);
-  ASSERT_TRUE(t.game.offhand_cook);
-  EXPECT_EQ(*t.game.offhand_cook, (CookingGrenade{0.0f, WeaponType::Flashbang, true, false}));
+  ASSERT_TRUE(t.game.grenade.offhand_cook);
+  EXPECT_EQ(*t.game.grenade.offhand_cook, (CookingGrenade{0.0f, WeaponType::Flashbang, true, false}));
   EXPECT_TRUE(t.log.contains("Started OFFHAND cook of Flashbang (kamikaze grip)"));
   for (int i = 0; i < 20; ++i) tick_grenades(t.game, in);
   game::PlayerInput up;
   tick_grenades(t.game, up);
-  EXPECT_FALSE(t.game.offhand_cook);
+  EXPECT_FALSE(t.game.grenade.offhand_cook);
   EXPECT_FALSE(w.offhand);
   const auto sent = received(t);
   ASSERT_EQ(sent.size(), 4u);
@@ -300,13 +301,13 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   g.player.state.position = game::WorldPos(t.site);
   g.player.weapons.give_bomb();
   g.player.weapons.switch_to_slot(WeaponSlot::Bomb);
-  g.input.fire = true;
-  g.input.forward = g.input.jump = true;
+  g.controls.input.fire = true;
+  g.controls.input.forward = g.controls.input.jump = true;
   t.ticks(40);
   auto sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartPlant{}), 40u);
   EXPECT_EQ(t.lines("Started planting bomb"), 1u);
-  EXPECT_TRUE(g.is_planting);
+  EXPECT_TRUE(g.bomb.is_planting);
   // Stopped and crouched before the server said anything.
   const glm::vec3 p = g.player.state.position.vec();
   EXPECT_NEAR(p.x, t.site.x, 1e-4f);
@@ -320,17 +321,17 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartPlant{}), 0u);
   EXPECT_EQ(t.count(sent, CM::CancelPlant{}), 0u);
-  g.input.fire = false;
+  g.controls.input.fire = false;
   t.ticks(3);
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::CancelPlant{}), 1u);
   EXPECT_EQ(t.lines("Stopped planting bomb (fire released)"), 1u);
-  EXPECT_FALSE(g.is_planting);
+  EXPECT_FALSE(g.bomb.is_planting);
 
   // With the knife in hand fire plants nothing and the player walks on.
   g.player.state.position = game::WorldPos(t.site);
   g.player.weapons.switch_to_slot(WeaponSlot::Knife);
-  g.input.fire = true;
+  g.controls.input.fire = true;
   t.ticks(60);
   EXPECT_EQ(t.count(received(t), CM::StartPlant{}), 0u);
   EXPECT_GT(glm::length(g.player.state.position.vec() - t.site), 0.1f);
@@ -340,12 +341,12 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   BombGame t;
   Game& g = t.game;
   const glm::vec3 bomb{-20.0f, 0.0f, -13.6f};
-  g.bomb_state.planted = true;
-  g.bomb_state.planted_by_team = game::Team::Blue;
-  g.bomb_state.position = bomb;
+  g.bomb.bomb_state.planted = true;
+  g.bomb.bomb_state.planted_by_team = game::Team::Blue;
+  g.bomb.bomb_state.position = bomb;
   g.player.state.position = game::WorldPos(-20.0f, 0.0f, -15.0f);
   g.player.state.yaw = 0.0f;  // facing +z, towards the bomb 1.4 m away
-  g.input.fire = true;
+  g.controls.input.fire = true;
   t.ticks(4);
   auto sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartDefuse{}), 4u);
@@ -357,7 +358,7 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartDefuse{}), 0u);
   EXPECT_EQ(t.count(sent, CM::CancelDefuse{}), 1u);
-  EXPECT_FALSE(g.is_defusing);
+  EXPECT_FALSE(g.bomb.is_defusing);
 
   // Standing over it any view will do.
   g.player.state.position = game::WorldPos(bomb);
@@ -365,7 +366,7 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   EXPECT_EQ(t.count(received(t), CM::StartDefuse{}), 2u);
 
   // Their own team's bomb is not for defusing.
-  g.bomb_state.planted_by_team = game::Team::Red;
+  g.bomb.bomb_state.planted_by_team = game::Team::Red;
   t.ticks(2);
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartDefuse{}), 0u);
@@ -408,7 +409,7 @@ TEST(SceneRays, MaterialsOfHitsAndOfTheWallsABulletCrosses) {
   EXPECT_NEAR(walk.stop->distance, 29.0f * std::sqrt(2.0f), 0.01f);
   // The walker's own figures, unchanged.
   const game::WallbangResult bare =
-      game::raycast_scene_walk_wallbangs(graph, origin, dir, g.wallbang_softness, 100.0f, factor);
+      game::raycast_scene_walk_wallbangs(graph, origin, dir, g.map_scene.wallbang_softness, 100.0f, factor);
   EXPECT_EQ(walk.crossed[0].first.distance, bare.entries[0].distance);
   EXPECT_EQ(walk.crossed[1].first.retention, bare.entries[1].retention);
   EXPECT_NEAR(walk.remaining, 0.75f * factor * 0.3f * factor, 1e-6f);
@@ -417,7 +418,7 @@ TEST(SceneRays, MaterialsOfHitsAndOfTheWallsABulletCrosses) {
   const auto bare_floor =
       game::raycast_scene_and_get_hit_details(graph, {-20.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 5.0f);
   ASSERT_TRUE(bare_floor);
-  t.game.surface_colliders.erase(bare_floor->collider);
+  t.game.map_scene.surface_colliders.erase(bare_floor->collider);
   EXPECT_PANIC(
       (void)g.perform_scene_raycast_with_material(graph, {-20.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 5.0f),
       fmt::format("raycast hit collider {} that is neither in surface_colliders nor the invisible collider "

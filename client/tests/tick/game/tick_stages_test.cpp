@@ -16,53 +16,53 @@ TEST(HeldInput, LatchedTapsOppositeDirectionsTheConsoleAndTheWheel) {
   TickGame t(false);
   Game& g = t.game;
   // A jump pressed and let go between two ticks still jumps, once.
-  g.input_press_latch.jump = true;
+  g.controls.input_press_latch.jump = true;
   EXPECT_TRUE(sample_held_input(g).jump);
   EXPECT_FALSE(sample_held_input(g).jump);
 
   // Both of a pair held: the last one pressed wins, the first of the pair when none is known.
   const auto both = [&](bool game::PlayerInput::*first, bool game::PlayerInput::*second,
-                        std::optional<HeldBind> Game::*last,
+                        std::optional<HeldBind> LocalControls::*last,
                         std::initializer_list<std::pair<std::optional<HeldBind>, bool>> cases) {
     for (const auto& [pressed_last, first_wins] : cases) {
-      g.input = {};
-      g.input.*first = g.input.*second = true;
-      g.*last = pressed_last;
+      g.controls.input = {};
+      g.controls.input.*first = g.controls.input.*second = true;
+      g.controls.*last = pressed_last;
       const game::PlayerInput in = sample_held_input(g);
       EXPECT_EQ(in.*first, first_wins);
       EXPECT_EQ(in.*second, !first_wins);
     }
   };
-  both(&game::PlayerInput::left, &game::PlayerInput::right, &Game::socd_lr_last,
+  both(&game::PlayerInput::left, &game::PlayerInput::right, &LocalControls::socd_lr_last,
        {{HeldBind::Right, false}, {HeldBind::Left, true}, {std::nullopt, true}});
-  both(&game::PlayerInput::forward, &game::PlayerInput::backward, &Game::socd_fb_last,
+  both(&game::PlayerInput::forward, &game::PlayerInput::backward, &LocalControls::socd_fb_last,
        {{HeldBind::Backward, false}, {std::nullopt, true}});
 
   // The console takes the keyboard: nothing held or requested reaches the tick, the latch empties.
-  g.input = {};
-  g.input.forward = true;
-  g.input.weapon_slot = 2;
-  g.input.zoom = true;
-  g.input.mouse_delta = glm::vec2(30.0f, 4.0f);
-  g.input_press_latch.crouch = true;
+  g.controls.input = {};
+  g.controls.input.forward = true;
+  g.controls.input.weapon_slot = 2;
+  g.controls.input.zoom = true;
+  g.controls.input.mouse_delta = glm::vec2(30.0f, 4.0f);
+  g.controls.input_press_latch.crouch = true;
   g.console.console_open = true;
   const game::PlayerInput quiet = sample_held_input(g);
   game::PlayerInput crouch_only;
   crouch_only.crouch = true;  // a latched press still counts, as it did before the console opened
   EXPECT_EQ(quiet, crouch_only);
-  EXPECT_EQ(g.input.mouse_delta, glm::vec2(0.0f));
-  EXPECT_EQ(g.input_press_latch, PlayerInputPressLatch{});
+  EXPECT_EQ(g.controls.input.mouse_delta, glm::vec2(0.0f));
+  EXPECT_EQ(g.controls.input_press_latch, PlayerInputPressLatch{});
   g.console.console_open = false;
 
   // Five wheel steps of one frame land on five ticks, one each.
-  g.input = {};
+  g.controls.input = {};
   g.settings.key_jump = "MouseWheelDown";
   for (int i = 0; i < 5; ++i) {
-    g.wheel_pulse_queue.push_back({"MouseWheelDown", true});
+    g.controls.wheel_pulse_queue.push_back({"MouseWheelDown", true});
   }
   for (int i = 0; i < 5; ++i) {
     EXPECT_TRUE(sample_held_input(g).jump) << i;
-    EXPECT_EQ(g.wheel_pulse_queue.size(), static_cast<usize>(4 - i));
+    EXPECT_EQ(g.controls.wheel_pulse_queue.size(), static_cast<usize>(4 - i));
   }
   game::PlayerInput untouched;
   EXPECT_EQ(apply_held_player_input_bind(g.settings, "KeyQ-unbound", true, untouched), std::nullopt);
@@ -103,10 +103,10 @@ TEST(WeaponFire, DualWieldFiresTheMainHandFirstAndAChordFiresNothing) {
   w.switch_to_slot(game::WeaponSlot::Pistol);
   w.pistol->switch_cooldown = 0.0f;
   w.offhand = game::Weapon::with_ammo(WeaponType::Pistol, 12, 0, true);
-  t.game.offhand_modifier_held = true;  // the tick draws the off hand from the modifier
+  t.game.controls.offhand_modifier_held = true;  // the tick draws the off hand from the modifier
   t.update(0ns);
-  t.game.input.fire = true;
-  t.game.input.secondary_fire = true;
+  t.game.controls.input.fire = true;
+  t.game.controls.input.secondary_fire = true;
   t.ticks(1);
   auto batches = t.batches();
   ASSERT_EQ(batches.size(), 1u);
@@ -114,11 +114,11 @@ TEST(WeaponFire, DualWieldFiresTheMainHandFirstAndAChordFiresNothing) {
   ASSERT_TRUE(frame.shot && frame.offhand_shot);
   EXPECT_EQ(frame.shot->hand, 0);
   EXPECT_EQ(frame.offhand_shot->hand, 1);
-  EXPECT_EQ(t.game.session_shots_fired, 2u);
+  EXPECT_EQ(t.game.tallies.session_shots_fired, 2u);
 
   // Holding the drop key makes fire a chord: nothing is fired.
-  t.game.input.drop_key = true;
-  t.game.fire_release_required = false;
+  t.game.controls.input.drop_key = true;
+  t.game.controls.fire_release_required = false;
   w.pistol->fire_cooldown = 0.0f;
   w.offhand->fire_cooldown = 0.0f;
   t.ticks(1);
@@ -162,8 +162,8 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
     s.health = game::Hp(100.0f);
     s.is_alive = true;
     s.respawn_timer = 0.0f;
-    s.is_grounded = g.was_grounded_last_frame = true;
-    g.pre_collision_velocity = glm::vec3(c.stop_from, 0.0f, 0.0f);
+    s.is_grounded = g.prediction.was_grounded_last_frame = true;
+    g.prediction.pre_collision_velocity = glm::vec3(c.stop_from, 0.0f, 0.0f);
     s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
     g.sound_cues.pending_impact_sound = false;
     apply_step_damage(g, graph, {}, 0.0f);
@@ -192,21 +192,21 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   for (const Landing& c : landings) {
     SCOPED_TRACE(c.vy);
     g.audio.pending_land_sound.reset();
-    g.pending_land_dip_fall_speed.reset();
-    g.elapsed_time = c.at;
-    g.was_grounded_last_frame = false;
+    g.prediction.pending_land_dip_fall_speed.reset();
+    g.prediction.elapsed_time = c.at;
+    g.prediction.was_grounded_last_frame = false;
     s.is_grounded = true;
-    g.pre_collision_velocity = glm::vec3(0.0f, c.vy, 0.0f);
+    g.prediction.pre_collision_velocity = glm::vec3(0.0f, c.vy, 0.0f);
     s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
     apply_step_damage(g, graph, {}, 0.0f);
     EXPECT_EQ(g.audio.pending_land_sound, c.sound);
     if (c.sound) g.audio.last_land_sound_time = c.at;  // the frame pass plays it
-    EXPECT_EQ(g.pending_land_dip_fall_speed.has_value(), c.vy < -2.5f);
+    EXPECT_EQ(g.prediction.pending_land_dip_fall_speed.has_value(), c.vy < -2.5f);
   }
   // ...unless the second one hurts.
-  g.was_grounded_last_frame = false;
-  g.elapsed_time = 20.12f;
-  g.pre_collision_velocity = glm::vec3(0.0f, -20.0f, 0.0f);
+  g.prediction.was_grounded_last_frame = false;
+  g.prediction.elapsed_time = 20.12f;
+  g.prediction.pre_collision_velocity = glm::vec3(0.0f, -20.0f, 0.0f);
   g.audio.pending_land_sound.reset();
   apply_step_damage(g, graph, {}, 11.8f);
   EXPECT_EQ(g.audio.pending_land_sound, 20.0f);
@@ -216,13 +216,13 @@ TEST(StepDamage, WallImpactsLandingsJumpsAndTheKillZone) {
   // Leaving the ground: a ledge is silent, a jump queues its sound.
   for (const f32 vy : {0.0f, 4.0f}) {
     g.sound_cues.pending_jump_sound = false;
-    g.was_grounded_last_frame = true;
+    g.prediction.was_grounded_last_frame = true;
     s.is_grounded = false;
-    g.pre_collision_velocity = glm::vec3(0.0f);
+    g.prediction.pre_collision_velocity = glm::vec3(0.0f);
     s.velocity = game::WorldVec(0.0f, vy, 0.0f);
     apply_step_damage(g, graph, {}, 0.0f);
     EXPECT_EQ(g.sound_cues.pending_jump_sound, vy > 0.0f);
-    EXPECT_FALSE(g.was_grounded_last_frame);
+    EXPECT_FALSE(g.prediction.was_grounded_last_frame);
   }
 }
 
@@ -233,7 +233,7 @@ TEST(StepDamage, AWallImpactOnEveryTickIsLoggedOnceASecond) {
   game::PlayerState& s = g.player.state;
   const auto impact_ticks = [&](int n) {
     for (int i = 0; i < n; ++i) {
-      g.pre_collision_velocity = glm::vec3(4.0f, 0.0f, 0.0f);  // too slow to hurt
+      g.prediction.pre_collision_velocity = glm::vec3(4.0f, 0.0f, 0.0f);  // too slow to hurt
       s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
       apply_step_damage(g, graph, {}, 0.0f);
     }
@@ -259,15 +259,15 @@ TEST(StepDamage, TheRealKillZoneSensorTakesTheHealthAndLeavesTheLifeToTheServer)
   t.load_map(kDeterministic);
   Game& g = t.game;
   auto& graph = t.e.engine.scenes.pool.borrow_mut(g.scene).graph;
-  ASSERT_FALSE(g.kill_zone_collider.is_none());
-  ASSERT_TRUE(graph.is_valid_handle(g.kill_zone_collider));
+  ASSERT_FALSE(g.map_scene.kill_zone_collider.is_none());
+  ASSERT_TRUE(graph.is_valid_handle(g.map_scene.kill_zone_collider));
   // Stand on the pit's zone (its top at y = -9), and beside it first.
   game::PlayerState& s = g.player.state;
   s.position = game::WorldPos(glm::vec3(40.0f, -8.9f, -54.0f));
   apply_step_damage(g, graph, {}, 0.0f);
   EXPECT_EQ(s.health.get(), 100.0f);
   s.position = game::WorldPos(glm::vec3(59.0f, -8.9f, -54.0f));
-  g.pre_collision_velocity = glm::vec3(0.0f);
+  g.prediction.pre_collision_velocity = glm::vec3(0.0f);
   s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
   apply_step_damage(g, graph, {}, 0.0f);
   EXPECT_EQ(s.health.get(), 0.0f);
@@ -316,11 +316,11 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   t.ticks(4);  // still warm-up: waiting, idle, but counted
   EXPECT_EQ(runner.frame_index, 1u);
   EXPECT_EQ(runner.current_tick, 7u);
-  EXPECT_FALSE(g.input.right);
+  EXPECT_FALSE(g.controls.input.right);
   g.match.game_phase = GamePhase::BuyPhase;
   t.ticks(1);
   EXPECT_EQ(runner.frame_index, 2u);
-  EXPECT_TRUE(g.input.right) << "the frame starts on the first tick of the buy phase";
+  EXPECT_TRUE(g.controls.input.right) << "the frame starts on the first tick of the buy phase";
 
   t.ticks(1);  // the report frame, with nobody else in the game
   EXPECT_EQ(runner.frame_index, 3u);
@@ -328,7 +328,7 @@ TEST(ScenarioPlayback, FramesDriveTheirTicksAndWaitForThePhaseTheyNeed) {
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick_loop"),
             std::vector<std::string>{"[TEST] report_first_enemy: no remote players visible"});
   t.ticks(2);
-  EXPECT_EQ(g.input, game::PlayerInput{}) << "after the last frame nothing is held";
+  EXPECT_EQ(g.controls.input, game::PlayerInput{}) << "after the last frame nothing is held";
 }
 
 // A frame's report and kick vote pick the lowest remote id and go out in the frame's first tick.
@@ -345,7 +345,7 @@ TEST(ScenarioPlayback, AScriptedReportAndKickVoteGoOutInTheirFramesTick) {
   runner.scenario->frames = {frame};
   g.remote.remote_players[PlayerId(9)];
   g.remote.remote_players[PlayerId(5)];
-  g.peer_client_ids[PlayerId(5)] = "key-5";
+  g.roster.peer_client_ids[PlayerId(5)] = "key-5";
   g.match.game_phase = GamePhase::Playing;
   t.update(0ns);
   t.sent();
@@ -388,10 +388,10 @@ TEST(ScenarioVerdict, APassExitsTwoSecondsOfGameTimeAfterCompletionAnyOtherEight
     runner.current_ammo = 0;
     t.update(0ns);
     EXPECT_EQ(g.harness.test_complete_tick, std::optional<u64>(0));
-    g.game_tick = c.grace - 1;
+    g.prediction.game_tick = c.grace - 1;
     t.update(0ns);
     EXPECT_FALSE(exited);
-    g.game_tick = c.grace;
+    g.prediction.game_tick = c.grace;
     t.update(0ns);
     EXPECT_EQ(exited, c.status);
   }
@@ -420,10 +420,10 @@ TEST(FrameTiming, LowsWindowsAndThePing) {
   };
   t.game.connection.current_ping_ms = 70'000;
   t.update(0ns);
-  t.game.fps_frame_count = 3;
+  t.game.frame_stats.fps_frame_count = 3;
   t.update(1500ms);  // a frame that took 1.5 s ends the window
-  EXPECT_FLOAT_EQ(t.game.current_fps, 2.0f);
-  EXPECT_EQ(t.game.fps_frame_count, 0u);
+  EXPECT_FLOAT_EQ(t.game.frame_stats.current_fps, 2.0f);
+  EXPECT_EQ(t.game.frame_stats.fps_frame_count, 0u);
   std::vector<proto::ClientMessage::Ping> pings;
   int steps = 2;
   for (; steps < 400 && pings.empty(); ++steps) {
@@ -444,16 +444,16 @@ TEST(DebugOverlay, TheSixViewsAsText) {
   EXPECT_EQ(debug_overlay_text(g, DebugOverlay::Net, now),
             "NET ──────────────────────────────\n not connected");
 
-  g.perf_physics_ticks = 19;
-  g.perf_texture_cache = 200;
-  g.frame_times = {0.016f};
-  g.current_fps = 60.0f;
+  g.frame_stats.perf_physics_ticks = 19;
+  g.frame_stats.perf_texture_cache = 200;
+  g.frame_stats.frame_times = {0.016f};
+  g.frame_stats.current_fps = 60.0f;
   EXPECT_EQ(
       debug_overlay_text(g, DebugOverlay::Perf, now),
       "PERF ─────────────────────────────\n FPS: 60 1%: 0 0.1%: 0\n Frame time: 16.0ms var: 0.0ms\n phys "
       "ticks/frame: 19\n draws: 0 tris: 0\n tex cache: 200 geo: 0 shd: 0\n ");
-  g.perf_physics_ticks = 20;
-  g.perf_texture_cache = 201;
+  g.frame_stats.perf_physics_ticks = 20;
+  g.frame_stats.perf_texture_cache = 201;
   const std::string perf = debug_overlay_text(g, DebugOverlay::Perf, now);
   EXPECT_NE(perf.find("phys ticks/frame: 20 LATCHED!\n"), std::string::npos);
   EXPECT_NE(perf.find("tex cache: 201 HIGH! geo"), std::string::npos);
@@ -461,7 +461,7 @@ TEST(DebugOverlay, TheSixViewsAsText) {
   g.config.server_addr = "10.0.0.2:27015";
   g.match.game_phase = GamePhase::BuyPhase;
   g.match.round_number = 3;
-  g.game_tick = 77;
+  g.prediction.game_tick = 77;
   for (const auto& [timer, shown] : {std::pair{75.9f, "1:15"}, {-3.0f, "0:00"}, {NAN, "0:00"}}) {
     g.match.phase_timer = timer;
     EXPECT_EQ(debug_overlay_text(g, DebugOverlay::Server, now),
@@ -471,10 +471,10 @@ TEST(DebugOverlay, TheSixViewsAsText) {
                   shown + "\n client tick: 77");
   }
 
-  g.input = {};
+  g.controls.input = {};
   EXPECT_EQ(debug_overlay_text(g, DebugOverlay::Input, now),
             "INPUT ────────────────────────────\n keys: none\n mouse Δ: (0.0, 0.0)\n fire: OFF reload: OFF");
-  g.input.forward = g.input.right = g.input.fire = true;
+  g.controls.input.forward = g.controls.input.right = g.controls.input.fire = true;
   EXPECT_NE(debug_overlay_text(g, DebugOverlay::Input, now).find("keys: [W] [D]\n"), std::string::npos);
 
   g.player.state.position = game::WorldPos(glm::vec3(1.0f, 2.0f, 3.0f));
@@ -486,12 +486,12 @@ TEST(DebugOverlay, TheSixViewsAsText) {
       "PLAYER ───────────────────────────\n pos: (1.0, 2.0, 3.0)\n vel: (3.0, 0.0, 4.0)\n speed: 5.0\n yaw: "
       "0.0° pitch: 0.0°\n state: CROUCHED");
 
-  g.session_shots_fired = 4;
-  g.session_shots_hit = 2;
-  g.session_headshots = 1;
-  g.my_damage = 150.0f;
+  g.tallies.session_shots_fired = 4;
+  g.tallies.session_shots_hit = 2;
+  g.tallies.session_headshots = 1;
+  g.tallies.my_damage = 150.0f;
   for (int i = 0; i < 10; ++i)
-    g.combat_log.push_back(
+    g.tallies.combat_log.push_back(
         CombatEvent{static_cast<f32>(i), CombatEventType::Hit, "Bad\nName", "Rifle", 27.0f, "HEAD"});
   const std::string combat = debug_overlay_text(g, DebugOverlay::Combat, now);
   EXPECT_TRUE(combat.starts_with(

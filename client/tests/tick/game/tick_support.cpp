@@ -1,5 +1,7 @@
 #include "tick/game/tick_support.hpp"
 
+#include "client/app/game_map_stages.hpp"
+
 #include "torvu-test/scratch_folder.hpp"
 #include "varlen-tools-test/made_data.hpp"
 
@@ -40,7 +42,7 @@ TickGame::TickGame(bool connected) {
   game.config.player_name = "Tester";
   game.game_state = GameState::Playing;
   game.connection.my_player_id = kMe;
-  game.local_team = game::Team::Red;
+  game.roster.local_team = game::Team::Red;
   if (!connected) return;
   auto made = NetworkClient::connect(server.address(), "Tester", game::Team::Red, "client-1", "", false, {},
                                      clock.fn());
@@ -60,8 +62,8 @@ torvu::Scene& TickGame::make_scene() {
   game.scene = e.engine.scenes.add(torvu::Scene::make_new());
   torvu::Scene& s = scene();
   game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(s.graph);
-  game.viewmodel = Viewmodel::create(s, game.camera);
-  game.offhand_viewmodel = Viewmodel::create_mirrored(s, game.camera);
+  game.arms.viewmodel = Viewmodel::create(s, game.camera);
+  game.arms.offhand_viewmodel = Viewmodel::create_mirrored(s, game.camera);
   ensure_user_interface();
   return s;
 }
@@ -85,8 +87,8 @@ void TickGame::load_map(const std::string& path) {
   game.scene = e.engine.scenes.add(torvu::Scene::make_new());
   torvu::Graph& graph = e.engine.scenes.pool.borrow_mut(game.scene).graph;
   game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);
-  game.viewmodel = Viewmodel::create(scene(), game.camera);
-  game.offhand_viewmodel = Viewmodel::create_mirrored(scene(), game.camera);
+  game.arms.viewmodel = Viewmodel::create(scene(), game.camera);
+  game.arms.offhand_viewmodel = Viewmodel::create_mirrored(scene(), game.camera);
   ensure_user_interface();
   auto model = e.engine.resource_manager.request<torvu::Model>(path);
   (void)torvu::block_on(model.wait());
@@ -94,8 +96,8 @@ void TickGame::load_map(const std::string& path) {
   auto loaded = finish_map_load_for_client(game, e.engine.scenes, e.engine.resource_manager, path);
   ASSERT_TRUE(loaded) << loaded.error().to_string();
   graph.update(glm::vec2(1.0f), 1.0f / 192.0f, {});
-  ASSERT_FALSE(game.spawns_red.empty());
-  game.player.state.position = game::WorldPos(game.spawns_red.front().first);
+  ASSERT_FALSE(game.map_scene.spawns_red.empty());
+  game.player.state.position = game::WorldPos(game.map_scene.spawns_red.front().first);
 }
 
 void TickGame::update(std::chrono::nanoseconds advance) {
@@ -106,7 +108,7 @@ void TickGame::update(std::chrono::nanoseconds advance) {
 
 void TickGame::ticks(int n) {
   for (int i = 0; i < n; ++i) {
-    *clock.now = *game.last_physics_time + kTickDuration + 1us;
+    *clock.now = *game.prediction.last_physics_time + kTickDuration + 1us;
     update(0ns);
   }
 }

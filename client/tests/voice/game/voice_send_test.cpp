@@ -103,7 +103,7 @@ TEST(VoicePushToTalk, DisconnectReleasesEverythingOnceAndAReconnectStartsAtZero)
             1);
   EXPECT_FALSE(s.t.game.voice_capture);
   EXPECT_FALSE(s.t.game.voice_encoder);
-  EXPECT_FALSE(s.t.game.ptt_held);
+  EXPECT_FALSE(s.t.game.controls.ptt_held);
   EXPECT_EQ(s.t.game.voice_seq, 0u);
   EXPECT_FALSE(s.mic->has_input_stream()) << "the device is closed";
 

@@ -5,6 +5,7 @@
 // constant or parameter weights, by an index with a timed cross-fade, or over a 2D blend space.
 // Evaluation goes through read-only access to the pool: outputs and cross-fade timers are caches.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -197,6 +198,11 @@ struct BlendInputsSeen {
   bool valid = false;
   std::vector<Input> inputs;
   std::vector<H> unread;
+  // Whether blending the inputs' root motions, none of which had any, last left the output's
+  // deltas as they were (`motion` then holds their bits): blending them again by the same weights
+  // changes nothing while the output still holds those deltas.
+  bool motion_settled = false;
+  std::array<u32, 7> motion{};
 };
 }  // namespace node_detail
 
@@ -452,7 +458,11 @@ class PoseNode {
     out.clear();
     node_detail::BlendInputsSeen<H>& seen = node.seen;
     seen.valid = false;
+    seen.motion_settled = false;
     seen.inputs.assign(node.pose_sources.size(), {});
+    const std::optional<std::array<u32, 7>> motion_before = motion_bits(out.root_motion);
+    // Whether no input so far had a root motion.
+    bool motion_absent = true;
     // Whether every input so far was sampled through its plan.
     bool repeatable = true;
     const animation_detail::PoseLayout* layout = nullptr;
@@ -471,6 +481,7 @@ class PoseNode {
       if (!source) continue;
       noted.present = true;
       const Output output = (*source)->eval_at(context, depth + 1);
+      if (output.made->root_motion) motion_absent = false;
       if (output.play != nullptr && !plain) {
         const PoseSample<H>& sample = output.play->pending;
         const SamplePlan<H>& plan = *sample.plan;
@@ -517,8 +528,28 @@ class PoseNode {
     if (repeatable && layout != nullptr) {
       seen.unread.assign(context.unread_objects.begin(), context.unread_objects.end());
       seen.valid = true;
+      note_motion(seen, motion_before, out.root_motion, motion_absent);
     }
     return Output{&out};
+  }
+
+  // The bits of the deltas a root-motion blend reads and writes, when there is a root motion.
+  static std::optional<std::array<u32, 7>> motion_bits(const std::optional<RootMotion>& motion) {
+    if (!motion) return std::nullopt;
+    const glm::vec3& p = motion->delta_position;
+    const glm::quat& q = motion->delta_rotation;
+    return std::array<u32, 7>{std::bit_cast<u32>(p.x), std::bit_cast<u32>(p.y), std::bit_cast<u32>(p.z),
+                              std::bit_cast<u32>(q.w), std::bit_cast<u32>(q.x), std::bit_cast<u32>(q.y),
+                              std::bit_cast<u32>(q.z)};
+  }
+
+  // Notes whether the root-motion blend just made, from inputs without root motion when
+  // `absent`, left the deltas it started from.
+  static void note_motion(node_detail::BlendInputsSeen<H>& seen, const std::optional<std::array<u32, 7>>& before,
+                          const std::optional<RootMotion>& after, bool absent) {
+    const std::optional<std::array<u32, 7>> now = motion_bits(after);
+    seen.motion_settled = absent && before && now && *before == *now;
+    if (now) seen.motion = *now;
   }
 
   static void note_sample(typename node_detail::BlendInputsSeen<H>::Input& noted,
@@ -547,6 +578,7 @@ class PoseNode {
       outputs.resize(base);
       return result;
     };
+    bool motion_absent = true;
     for (usize i = 0; i < node.pose_sources.size(); ++i) {
       const BlendPose<H>& input = node.pose_sources[i];
       const typename node_detail::BlendInputsSeen<H>::Input& noted = seen.inputs[i];
@@ -570,9 +602,14 @@ class PoseNode {
         return done(false);
       if (noted.time ? *noted.time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time))
         return done(false);
+      if (output.made->root_motion) motion_absent = false;
       outputs.push_back(output);
     }
     AnimationPose<H>& out = node.output_pose;
+    const std::optional<std::array<u32, 7>> motion_before = motion_bits(out.root_motion);
+    // The same weights and no input motion, as when the last blend left the deltas it found: the
+    // blend would give the deltas held now.
+    if (seen.motion_settled && motion_absent && motion_before && *motion_before == seen.motion) return done(true);
     usize next = base;
     for (usize i = 0; i < node.pose_sources.size(); ++i) {
       if (!seen.inputs[i].present) continue;
@@ -580,6 +617,7 @@ class PoseNode {
       if (!out.root_motion) out.root_motion.emplace();
       out.root_motion->blend_with(output.made->root_motion, std::bit_cast<f32>(seen.inputs[i].weight));
     }
+    note_motion(node.seen, motion_before, out.root_motion, motion_absent);
     return done(true);
   }
 

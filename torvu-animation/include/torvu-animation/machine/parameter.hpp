@@ -124,7 +124,7 @@ class ParameterContainer {
   // (copies share it with identical lookups), so that a position found by name stays valid
   // while it is unchanged.
   u64 lookup_serial() const {
-    update_index();
+    if (dirty_) update_index();
     return serial_;
   }
   // The position of the parameter `name`, or none; and the parameter at a position.
@@ -188,7 +188,11 @@ class PoseWeight {
 
   const Cases& cases() const { return cases_; }
   // The constant, or the named Weight parameter's value; 0 when it is missing or of another kind.
-  f32 resolve(const ParameterContainer& parameters) const;
+  f32 resolve(const ParameterContainer& parameters) const {
+    // A parameter found before under the lookup as it is: read straight at its position.
+    if (cases_.index() == 1 && cached_serial_ == parameters.lookup_serial()) return weight_at(parameters);
+    return resolve_looking_up(parameters);
+  }
 
   // The cases; the cached parameter position is not compared.
   friend bool operator==(const PoseWeight& a, const PoseWeight& b) { return a.cases_ == b.cases_; }
@@ -199,6 +203,13 @@ class PoseWeight {
   VisitResult visit(std::string_view name, Visitor& visitor);
 
  private:
+  f32 resolve_looking_up(const ParameterContainer& parameters) const;
+  f32 weight_at(const ParameterContainer& parameters) const {
+    const machine::Parameter* p = cached_position_ ? parameters.at_position(*cached_position_) : nullptr;
+    const f32* weight = p ? p->as_weight() : nullptr;
+    return weight ? *weight : 0.0f;
+  }
+
   Cases cases_;
   // Where the named parameter was found, for the container lookup state `cached_serial_`
   // (0: none yet): a weight read every update skips hashing its name.

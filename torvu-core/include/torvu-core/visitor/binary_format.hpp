@@ -85,6 +85,9 @@ class BinaryReader {
   std::expected<void, VisitError> read_field_into(Field& field);
   // `count` fields into the list (given room beforehand), each made in its slot.
   std::expected<void, VisitError> read_fields_into(FieldList& fields, u32 count);
+  // The `count` fields packed into the empty list when all are of the kinds packed (see
+  // PackedFieldArena), the reader past them; else false, the reader where it was.
+  bool pack_fields(FieldList& fields, u32 count);
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();
@@ -98,11 +101,26 @@ class BinaryReader {
     FieldName name;
   };
   static constexpr usize kNameSlotBits = 6;
+  // What the field at each place of the last node packed was: nodes of one list mostly repeat
+  // the names and kinds of the one before, so where the next record starts is known before its
+  // bytes are read (they are checked against it).
+  struct FieldShape {
+    u64 word = 0;         // the name's bytes, as for the name slots
+    u32 name_length = 0;
+    u32 head = 0;         // the packed field's word
+    u8 tag = 0;
+    u8 how = 0;           // none yet: that of tags the quick path does not read
+    u8 size = 0;          // of a value kept in place
+    u8 text_length = 0;
+  };
+  static constexpr usize kShapeFields = 32;
 
   std::span<const u8> data_;
   usize position_ = 0;
   std::array<NameSlot, usize{1} << kNameSlotBits> names_{};
+  std::array<FieldShape, kShapeFields> shapes_{};
   FieldArena field_storage_;  // the nodes' fields
+  PackedFieldArena packed_fields_;  // the nodes' fields when packed
   // Child lists are given room for the count they announce up to this many handles in all, as
   // many as the file could hold nodes: a long list is allocated once, and nested crafted counts
   // cannot reserve more than the file's size allows.

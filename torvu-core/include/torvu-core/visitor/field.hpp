@@ -304,6 +304,13 @@ class FieldName : public field_detail::NameText<FieldName> {
     return field_detail::try_intern_field_name_word(word, id_);
   }
 
+  // For readers: the name of number `id`, one the table handed out.
+  static FieldName from_id(u32 id) noexcept {
+    FieldName name;
+    name.id_ = id;
+    return name;
+  }
+
   std::string_view view() const {
     const field_detail::FieldNameEntry& entry = field_detail::field_name_entry(id_);
     return {entry.data, entry.size};

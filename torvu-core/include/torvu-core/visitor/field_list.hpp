@@ -5,7 +5,15 @@
 // few large allocations instead of one per node. A block lives until the last list in it is gone,
 // so lists move, copy and outlive their tree like any vector. A list is 16 bytes: a share of a
 // block keeps its place in the block beside its room, in the word that holds the room.
+//
+// A list the binary reader filled may instead hold its fields packed (a few bytes of name number
+// and kind, then the value's bytes) in a block of such records (PackedFieldArena): a first load
+// writes far fewer bytes that way. The first access to the fields other than their count makes
+// them Fields of the list's own; the records' block lives until the last list packed in it is
+// gone or unpacked; the Fields of the lists of one block are made in one block of their own,
+// shared as a FieldArena's are. Lists read at once from several threads unpack once.
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -16,10 +24,23 @@ namespace torvu {
 
 class FieldArena;
 
+class PackedFieldArena;
+
 namespace field_list_detail {
 
 struct Block {
   std::atomic<u64> users;
+};
+
+// Before a block of packed records: its users and the size of its mapping (0: from the
+// allocator); the block its lists' Fields are made in when they are unpacked (made with the
+// first, for all the fields packed in the block, and held by it), and how much of it is taken.
+struct PackedBlock {
+  std::atomic<u64> users;
+  usize mapped_bytes;
+  std::atomic<Block*> unpacked;
+  std::atomic<u32> unpacked_taken;
+  u32 fields;  // packed in the block
 };
 
 }  // namespace field_list_detail
@@ -56,21 +77,26 @@ class FieldList {
 
   usize size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  usize capacity() const { return (capacity_ & kShare) != 0 ? capacity_ & kShareRoomMask : capacity_ & kRoomMask; }
+  usize capacity() const {
+    if (is_packed(data_)) return size_;
+    return (capacity_ & kShare) != 0 ? capacity_ & kShareRoomMask : capacity_ & kRoomMask;
+  }
+  // Whether the fields are still packed records (see above).
+  bool packed() const { return is_packed(std::atomic_ref<Field*>(data_).load(std::memory_order_acquire)); }
 
   // Any access that can change a field counts as one that may give it heap storage.
   Field* data() { return mutable_data(); }
-  const Field* data() const { return data_; }
+  const Field* data() const { return fields(); }
   Field* begin() { return mutable_data(); }
-  Field* end() { return data_ + size_; }
-  const Field* begin() const { return data_; }
-  const Field* end() const { return data_ + size_; }
+  Field* end() { return fields() + size_; }
+  const Field* begin() const { return fields(); }
+  const Field* end() const { return fields() + size_; }
   Field& operator[](usize i) { return mutable_data()[i]; }
-  const Field& operator[](usize i) const { return data_[i]; }
+  const Field& operator[](usize i) const { return fields()[i]; }
   Field& front() { return mutable_data()[0]; }
-  const Field& front() const { return data_[0]; }
+  const Field& front() const { return fields()[0]; }
   Field& back() { return mutable_data()[size_ - 1]; }
-  const Field& back() const { return data_[size_ - 1]; }
+  const Field& back() const { return fields()[size_ - 1]; }
 
   void reserve(usize count) {
     if (count > capacity()) grow_to(count);
@@ -94,6 +120,11 @@ class FieldList {
   void push_back(const Field& field) { emplace_back(field); }
   void push_back(Field&& field) { emplace_back(std::move(field)); }
   void clear() {
+    if (is_packed(data_)) {
+      release_storage();
+      data_ = nullptr;
+      capacity_ = 0;
+    }
     destroy_all();
     size_ = 0;
     capacity_ &= ~kMayOwnHeap;
@@ -110,6 +141,7 @@ class FieldList {
 
  private:
   friend class FieldArena;
+  friend class PackedFieldArena;
   // In `capacity_`: set unless no field holds heap storage.
   static constexpr u32 kMayOwnHeap = u32{1} << 31;
   // In `capacity_`: the storage is a share of a block. Its room (at most kShareRoomMask) is
@@ -121,10 +153,22 @@ class FieldList {
   // Room of a list with storage of its own: below 2^30 fields.
   static constexpr u32 kRoomMask = kShare - 1;
 
-  Field* mutable_data() {
-    capacity_ |= kMayOwnHeap;
-    return data_;
+  // A packed list's pointer is its records' address with the lowest bit set (records start at
+  // even addresses, Fields at multiples of 8). It is the one word that changes when a list read
+  // from several threads is unpacked.
+  static bool is_packed(const Field* data) { return (reinterpret_cast<std::uintptr_t>(data) & 1) != 0; }
+  Field* fields() const {
+    Field* const data = std::atomic_ref<Field*>(data_).load(std::memory_order_acquire);
+    if (is_packed(data)) [[unlikely]] return unpack();
+    return data;
   }
+  Field* mutable_data() {
+    Field* const data = fields();
+    capacity_ |= kMayOwnHeap;
+    return data;
+  }
+  // Makes the packed records the list's own Fields; the list's storage from then on.
+  Field* unpack() const;
   usize next_capacity() const;
   void grow_to(usize count);
   void destroy_all() {
@@ -132,17 +176,21 @@ class FieldList {
     for (u32 i = 0; i < size_; ++i) data_[i].~Field();
   }
   void release_storage() {
-    if ((capacity_ & kShare) != 0) {
+    if (is_packed(data_)) {
+      release_packed(data_);
+    } else if ((capacity_ & kShare) != 0) {
       release_share();
     } else if (data_ != nullptr) {
       ::operator delete(static_cast<void*>(data_));
     }
   }
   void release_share();
+  static void release_packed(const Field* data);
 
-  Field* data_ = nullptr;
+  // Mutable for the unpacking of a list only read.
+  mutable Field* data_ = nullptr;
   u32 size_ = 0;
-  u32 capacity_ = 0;  // room, with kMayOwnHeap and kShare (and the share's offset)
+  mutable u32 capacity_ = 0;  // room, with kMayOwnHeap and kShare (and the share's offset); 0 packed
 };
 static_assert(sizeof(FieldList) == 16);
 
@@ -173,6 +221,47 @@ class FieldArena {
   usize left_ = 0;    // fields free at `next_`
   u64 lent_ = 0;      // lists given room in the current block, not yet counted in its users
   usize last_block_fields_ = 0;
+};
+
+// Blocks of packed field records for many lists (the binary reader packs the fields of nodes
+// whose fields are all small: short names, numbers, small vectors, unit rotations, short texts).
+// A record is the offset of its block's start (u32), then per field a u32 of name number and kind
+// (number << 8 | kind) and the value's bytes: those of the kind's type kept in place, one byte
+// for a Bool, a length byte and the bytes for a text of up to 16 bytes.
+class PackedFieldArena {
+ public:
+  // Bytes kept writable and readable past a record's end: a field's value is copied, and read
+  // back, 16 bytes at a time.
+  static constexpr usize kSlack = 16;
+  // The most bytes one packed field takes (a length byte and 16 bytes of text after its word).
+  static constexpr usize kMaxFieldBytes = 4 + 1 + 16;
+
+  PackedFieldArena() = default;
+  PackedFieldArena(const PackedFieldArena&) = delete;
+  PackedFieldArena& operator=(const PackedFieldArena&) = delete;
+  ~PackedFieldArena() { finish(); }
+
+  // Where a record of at most `bytes` bytes (its offset word included) may be written, with
+  // kSlack bytes to spare past it, or null when no block holds that many. `bytes_to_come` bounds
+  // the bytes of all the records still to come, this one included, and sizes a new block.
+  u8* room(usize bytes, usize bytes_to_come) {
+    if (bytes + kSlack <= left_) [[likely]] return next_;
+    return new_room(bytes, bytes_to_come);
+  }
+  // The empty `list` takes the `count` (at least one) fields packed from `record` to `end`.
+  void lend(FieldList& list, u8* record, const u8* end, u32 count);
+  // Lends no more from the current block and gives back the whole pages of its mapping past the
+  // last record (a reader calls it once its tree is complete).
+  void finish();
+
+ private:
+  u8* new_room(usize bytes, usize bytes_to_come);
+  void drop_block();
+
+  field_list_detail::PackedBlock* block_ = nullptr;
+  u8* next_ = nullptr;
+  usize left_ = 0;  // bytes free at `next_`
+  u64 lent_ = 0;    // lists packed in the current block, not yet counted in its users
 };
 
 }  // namespace torvu

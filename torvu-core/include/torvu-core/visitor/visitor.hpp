@@ -209,9 +209,17 @@ class Visitor {
     bool expect_many_ = false;
   };
 
+  // Takes `id` out of `shared_ids_`; another id holding the same object takes its place.
+  void unindex_shared(u64 id);
+
   NodeStore nodes_;
   std::unordered_map<u64, SharedRecord> shared_objects_;
   std::unordered_map<u64, std::string> shared_type_names_;
+  // The id of each recorded object (its first, when several hold it), so that a save meeting
+  // thousands of shared values finds an object's id without walking them all.
+  std::unordered_map<const void*, u64> shared_ids_;
+  // How many records were made of an object another id held already.
+  usize shared_aliases_ = 0;
   Blackboard blackboard_;
   std::unique_ptr<ChildIndex> child_index_;
   u64 next_shared_id_ = 1;

@@ -196,6 +196,138 @@ constexpr usize kPrefetchAhead = 2048;
   return true;
 }
 
+namespace binary_reader {
+
+// Nodes with more fields are read as Fields at once.
+constexpr u32 kMaxPackedFields = 1024;
+
+}  // namespace binary_reader
+
+bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
+  using binary_reader::kQuickOfTag;
+  using binary_reader::load;
+  using binary_reader::QuickTag;
+  const u8* const bytes = data_.data();
+  const usize size = data_.size();
+  // Each packed field takes fewer bytes than its record in the file.
+  const usize bound = sizeof(u32) + std::min(usize{count} * PackedFieldArena::kMaxFieldBytes, size - position_);
+  u8* const record = packed_fields_.room(bound, size - position_ + sizeof(u32));
+  if (record == nullptr) return false;
+  u8* out = record + sizeof(u32);
+  usize at = position_;
+  const auto name_word = [&](usize name_at, u32 length) {
+    return length == 0 ? u64{0} : load<u64>(bytes + name_at) & (~u64{0} >> (64 - 8 * length));
+  };
+  const auto unit = [](glm::vec4 c) { return c.x * c.x + c.y * c.y + c.z * c.z + c.w * c.w == 1.0f; };
+  // The components i, j, k, w as the full reader keeps them.
+  const auto put_quat = [](u8* to, glm::vec4 c) {
+    glm::quat q;
+    q.x = c.x;
+    q.y = c.y;
+    q.z = c.z;
+    q.w = c.w;
+    std::memcpy(to, &q, sizeof q);
+  };
+  for (u32 i = 0; i < count; ++i) {
+    if (size - at < binary_reader::kQuickRecordBytes) return false;
+    // A record shaped as the one at this place in the node before: where its value stands and
+    // where the next record starts follow from the shape alone.
+    if (i < kShapeFields) {
+      const FieldShape& shape = shapes_[i];
+      const usize value_at = at + 4 + shape.name_length + 1;
+      if (shape.how != QuickTag::Full && load<u32>(bytes + at) == shape.name_length &&
+          bytes[value_at - 1] == shape.tag && name_word(at + 4, shape.name_length) == shape.word) {
+        const u8* const value = bytes + value_at;
+        if (shape.how == QuickTag::InPlace) {
+          std::memcpy(out, &shape.head, sizeof shape.head);
+          std::memcpy(out + 4, value, 16);
+          out += 4 + shape.size;
+          at = value_at + shape.size;
+          continue;
+        }
+        if (shape.how == QuickTag::Bool) {
+          std::memcpy(out, &shape.head, sizeof shape.head);
+          out[4] = *value != 0 ? 1 : 0;
+          out += 5;
+          at = value_at + 1;
+          continue;
+        }
+        if (shape.how == QuickTag::Quaternion && unit(load<glm::vec4>(value))) {
+          std::memcpy(out, &shape.head, sizeof shape.head);
+          put_quat(out + 4, load<glm::vec4>(value));
+          out += 4 + 16;
+          at = value_at + 16;
+          continue;
+        }
+        if (shape.how == QuickTag::Text && load<u32>(value) == shape.text_length &&
+            binary_reader::is_valid_text(
+                std::string_view(reinterpret_cast<const char*>(value + 4), shape.text_length))) {
+          std::memcpy(out, &shape.head, sizeof shape.head);
+          out[4] = shape.text_length;
+          std::memcpy(out + 5, value + 4, 16);
+          out += 5 + shape.text_length;
+          at = value_at + 4 + shape.text_length;
+          continue;
+        }
+      }
+    }
+    const u32 name_length = load<u32>(bytes + at);
+    if (name_length > 8) return false;
+    const usize value_at = at + 4 + name_length + 1;
+    const u8 tag = bytes[value_at - 1];
+    const QuickTag quick = kQuickOfTag[tag];
+    FieldName name;
+    if (quick.how == QuickTag::Full || !take_short_name(name, bytes + at + 4, name_length)) return false;
+    const u32 head = name.id() << 8 | quick.type;
+    std::memcpy(out, &head, sizeof head);
+    const u8* const value = bytes + value_at;
+    u8 text_length = 0;
+    switch (quick.how) {
+      case QuickTag::InPlace:
+        std::memcpy(out + 4, value, 16);
+        out += 4 + quick.size;
+        at = value_at + quick.size;
+        break;
+      case QuickTag::Bool:
+        out[4] = *value != 0 ? 1 : 0;
+        out += 5;
+        at = value_at + 1;
+        break;
+      case QuickTag::Quaternion: {
+        // Only rotations stored unit are packed (as they are): normalising another warns, which
+        // the full reader does once.
+        if (!unit(load<glm::vec4>(value))) return false;
+        put_quat(out + 4, load<glm::vec4>(value));
+        out += 4 + 16;
+        at = value_at + 16;
+        break;
+      }
+      case QuickTag::Text: {
+        const u32 length = load<u32>(value);
+        if (length > 16 ||
+            !binary_reader::is_valid_text(std::string_view(reinterpret_cast<const char*>(value + 4), length))) {
+          return false;
+        }
+        text_length = static_cast<u8>(length);
+        out[4] = text_length;
+        std::memcpy(out + 5, value + 4, 16);
+        out += 5 + length;
+        at = value_at + 4 + length;
+        break;
+      }
+      case QuickTag::Full:
+        return false;
+    }
+    if (i < kShapeFields) {
+      shapes_[i] = FieldShape{name_word(value_at - 1 - name_length, name_length), name_length, head, tag,
+                              static_cast<u8>(quick.how), quick.size, text_length};
+    }
+  }
+  position_ = at;
+  packed_fields_.lend(fields, record, out, count);
+  return true;
+}
+
 std::expected<void, VisitError> BinaryReader::read_fields_into(FieldList& fields, u32 count) {
   using binary_reader::kQuickOfTag;
   using binary_reader::load;
@@ -436,15 +568,20 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   const std::string_view name(reinterpret_cast<const char*>(bytes + position_), name_length);
   position_ += name_length;
   if (!binary_reader::is_valid_text(name)) return std::unexpected(VisitError::invalid_name());
-  VisitorNode node{VisitorName(name)};
+  // The name is made in place: a temporary name's bytes, stored in pieces, would be read back
+  // whole before the stores are done.
+  VisitorNode node;
+  node.name.assign(name);
 
   // Counts are trusted for reservations only as far as the bytes left could hold that many
   // records, so a crafted count cannot make the reader allocate what the file does not hold.
   if (size - position_ < 4) return short_of_input();
   const u32 field_count = binary_reader::load<u32>(bytes + position_);
   position_ += 4;
-  field_storage_.reserve(node.fields, reservable(field_count, size - position_, kMinFieldRecordBytes));
-  if (auto r = read_fields_into(node.fields, field_count); !r) return std::unexpected(std::move(r).error());
+  if (field_count == 0 || field_count > binary_reader::kMaxPackedFields || !pack_fields(node.fields, field_count)) {
+    field_storage_.reserve(node.fields, reservable(field_count, size - position_, kMinFieldRecordBytes));
+    if (auto r = read_fields_into(node.fields, field_count); !r) return std::unexpected(std::move(r).error());
+  }
 
   if (size - position_ < 4) return short_of_input();
   const u32 child_count = binary_reader::load<u32>(bytes + position_);
@@ -460,7 +597,10 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
     node.children.push_back(*child);
   }
 
+  // Most nodes are leaves: they have no children to link.
+  const bool leaf = node.children.empty();
   const VisitorNodeHandle handle = visitor.spawn_node(std::move(node));
+  if (leaf) return handle;
   const VisitorChildList& children = visitor.node(handle).children;
   for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
   return handle;

@@ -4,9 +4,14 @@
 // playable scene in one engine update (the shared loader, then the client's stages in a fixed
 // order: collision and glass, lights, spawn points, markers, sound, probes, custom shaders,
 // materials and the sun, the camera), and the removal of what a map left in the scene.
+#include <array>
 #include <expected>
+#include <functional>
 #include <string_view>
 
+#include "client/map/game/capture_ibl.hpp"
+#include "client/map/game/map_markers.hpp"
+#include "client/map/game/sound_preload.hpp"
 #include "game/map_error.hpp"
 
 namespace torvu {
@@ -17,21 +22,44 @@ class ResourceManager;
 
 namespace varlen::client {
 
-class Game;
+struct BotNavigation;
 struct ClientConfig;
+struct MapJoinState;
+struct MapScene;
+struct Viewmodel;
+
+// What the load builds into and reads: the map's record, the join's pending model, the sounds,
+// the navigation of the map, the capture, the label font, the two first-person models (they take
+// the sun), the scenario runner, the player and camera, and the client scene.
+struct MapLoadParts {
+  MapScene& map;
+  MapJoinState& join;
+  AudioState& audio;
+  BombBeepTrack& bomb_beep_track;
+  BotNavigation& bot_nav;
+  MapLightTools& tools;
+  LabelFont& label_font;
+  std::array<Viewmodel*, 2> viewmodels;
+  TestInputPlayer* test_player;
+  const game::PlayerState& player;
+  torvu::Handle<torvu::Node> camera;
+  torvu::Handle<torvu::Scene> scene;
+  CaptureIblArming run;
+  // Gives the sky labels their texts for the match as it stands.
+  std::function<void(torvu::Scene&)> update_sky_labels;
+};
 
 // Dresses the map of `pending_map_load` (taken, left empty) into the client scene and ends with
 // `map_loaded` and `current_map_path`. A map content fault of any stage returns its "FATAL: ..."
 // text after the removal has taken away what this load built; no pending model and a scene
 // handle that does not resolve are program faults and stop the program.
-std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu::SceneContainer& scenes,
-                                                               torvu::ResourceManager& resources,
-                                                               std::string_view map_path);
+std::expected<void, game::MapError> finish_client_map_load(const MapLoadParts& parts, torvu::SceneContainer& scenes,
+                                                    torvu::ResourceManager& resources, std::string_view map_path);
 
 // What a map leaves in the client scene, taken away before the next load: the map subtree, the
-// collision bodies, outlines, spawn markers, sky labels and the map's lights; the per-map lists
-// and collider handles emptied.
-void remove_previous_map(Game& game, torvu::Scene& scene);
+// collision bodies, outlines, area overlays, spawn markers, sky labels and the map's lights; the
+// map's record and its navigation start afresh.
+void remove_previous_map(MapScene& map, BotNavigation& bot_nav, torvu::Scene& scene);
 
 // A map fault ends the program when the map was asked for on the command line (a scenario,
 // --map, --host-map); otherwise the join is dropped and the text shown.

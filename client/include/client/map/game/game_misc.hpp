@@ -1,14 +1,50 @@
 #pragma once
 
-// Debug screenshots: the state file written beside each picture.
+// Debug screenshots: the picture of the window and the state file written beside it.
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "game/scalars.hpp"
+
+namespace torvu {
+class GraphicsContext;
+}
+
+namespace varlen::game {
+struct PlayerState;
+}
 
 namespace varlen::client {
 
-class Game;
+struct MapScene;
+struct RemotePlayers;
+
+// What the state file tells.
+struct ScreenshotState {
+  game::u64 frame_count = 0;
+  game::f32 elapsed_time = 0.0f;
+  const game::PlayerState& player;
+  const RemotePlayers& remote;
+  const MapScene& map;
+};
 
 // The eight lines of frame, time, position, angles, health and counts, and the first remote
 // pose sample's line when there is one.
-std::string screenshot_state_text(const Game& game);
+std::string screenshot_state_text(const ScreenshotState& state);
+
+// Where a screenshot goes: "{dir}/screenshot_{count:04}_{label or player name}.png" with its
+// state file; `count` counts every call, `in_flight` is set while a picture is being taken.
+struct ScreenshotTarget {
+  const std::string& dir;
+  const std::string& player_name;
+  game::u32& count;
+  const std::shared_ptr<std::atomic<bool>>& in_flight;
+};
+
+// The picture's path when a label was given (a named capture), else none.
+std::optional<std::string> capture_screenshot(const ScreenshotTarget& target, const std::string& state_text,
+                                              torvu::GraphicsContext& graphics, std::optional<std::string> label);
 
 }  // namespace varlen::client

@@ -6,7 +6,7 @@
 
 namespace varlen::client {
 
-MapStage load_hdri_probes(Game& game, torvu::Scene& scene, torvu::ResourceManager& resources,
+MapStage load_hdri_probes(MapScene& map, torvu::Scene& scene, torvu::ResourceManager& resources,
                           std::string_view map_path);
 
 }  // namespace varlen::client

@@ -19,6 +19,9 @@ struct LoadedMapHandles;
 namespace varlen::client {
 
 class Game;
+struct AudioState;
+struct MapLightTools;
+struct MapScene;
 using MapStage = std::expected<void, game::MapError>;
 
 }  // namespace varlen::client

@@ -28,7 +28,7 @@ inline std::optional<glm::vec3> player_position(const Game& game, PlayerId id) {
 }
 
 inline std::optional<game::Team> player_team(const Game& game, PlayerId id) {
-  if (is_local(game, id)) return game.local_team;
+  if (is_local(game, id)) return game.roster.local_team;
   if (auto remote = game.remote.remote_players.find(id); remote != game.remote.remote_players.end())
     return remote->second.team;
   return std::nullopt;

@@ -6,6 +6,7 @@
 // the received records and the interpolation's drawn positions, never the other way round.
 #include <array>
 #include <chrono>
+#include <expected>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -20,12 +21,14 @@
 #include "client/fx/nameplates.hpp"
 #include "client/fx/player_outline.hpp"
 #include "client/fx/ragdoll.hpp"
+#include "client/hud/nameplate.hpp"
 #include "client/net/warning_gate.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"
 #include "torvu-core/color.hpp"
 #include "torvu-core/pool/handle.hpp"
+#include "torvu-core/sip_hash.hpp"
 
 namespace torvu {
 class Node;
@@ -57,6 +60,10 @@ struct RemotePlayers {
 
   // Received: each other player as the newest snapshot or event left it.
   std::unordered_map<game::PlayerId, game::protocol::NetworkPlayer> remote_players;
+  // Shots the events reported, dressed by the next frame: shooter, weapon, seed, delay, origin,
+  // direction, hand.
+  std::vector<std::tuple<game::PlayerId, game::u8, game::u32, game::f32, glm::vec3, glm::vec3, game::u8>>
+      pending_remote_shots;
 
   // Drawn.
   std::unordered_map<game::PlayerId, NodeHandle> debug_cylinders;
@@ -65,6 +72,8 @@ struct RemotePlayers {
   std::unordered_map<game::PlayerId, NodeHandle> nameplate_sprites;
   std::unordered_map<game::PlayerId, std::pair<std::string, torvu::Color>> nameplate_baked_keys;
   NameplateTextureCache nameplate_texture_cache;
+  // Read on the first frame with another player; the error's text when it cannot be.
+  std::optional<std::expected<nameplate::Font, std::string>> nameplate_font;
   OptionalBox<game::CharacterManager> character_manager;
   std::unordered_map<game::PlayerId, Ragdoll> ragdolls;
   // Deaths the events reported, handed over to ragdolls by the next remote-character pass:
@@ -75,6 +84,9 @@ struct RemotePlayers {
   std::unordered_map<game::PlayerId, RemoteWindState> remote_wind_states;
   std::vector<RemoteSample> scratch_remote_samples;
   WarningGate remote_shot_warnings{1};
+  // The body twist (degrees) and gun aim last logged per player by the pose arrows.
+  torvu::KeyedMap<game::PlayerId, game::f32> pose_twist_log;
+  torvu::KeyedMap<game::PlayerId, game::f32> pose_gun_log;
 };
 
 }  // namespace varlen::client

@@ -5,12 +5,18 @@
 #include <glm/ext/quaternion_float.hpp>
 #include <glm/vec3.hpp>
 
-#include "client/app/game_struct.hpp"
+#include "client/config/client_config.hpp"
+#include "client/tick/game/local_controls.hpp"
+#include "client/tick/game/local_prediction.hpp"
+#include "client/tick/game/local_view.hpp"
+#include "game/player.hpp"
 #include "game/protocol/records.hpp"
+#include "torvu-core/pool/handle.hpp"
 
 namespace torvu {
 class Graph;
-}
+class Node;
+}  // namespace torvu
 
 namespace varlen::client {
 
@@ -18,14 +24,26 @@ namespace varlen::client {
 struct CameraPose {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 position{0.0f};
-  f32 yaw = 0.0f;    // with the mouse motion no tick has taken yet, not wrapped
-  f32 pitch = 0.0f;  // the same, within −1.5..1.5
+  game::f32 yaw = 0.0f;    // with the mouse motion no tick has taken yet, not wrapped
+  game::f32 pitch = 0.0f;  // the same, within −1.5..1.5
+};
+
+// What the living camera reads beside the local records: the player's state of the current tick,
+// and how the mouse turns the view.
+struct CameraReads {
+  const game::PlayerState& state;
+  // A scripted run turns by a fixed scale instead of the settings' sensitivity.
+  bool scripted = false;
+  game::f32 mouse_sensitivity = 0.0f;
+  bool invert_y = false;
+  DebugCamMode debug_cam = DebugCamMode::First;
 };
 
 // The eye of the living player at `alpha` of the current tick interval (0 the previous tick, 1
 // the current one), turned at once by the mouse motion gathered since the last tick, or the
 // debug camera's view of the player. A non-finite view angle stops the program.
-CameraPose alive_camera_pose(const Game& game, f32 alpha);
+CameraPose alive_camera_pose(const LocalPrediction& prediction, const LocalControls& controls, const LocalView& view,
+                             const CameraReads& reads, game::f32 alpha);
 
 // A view's orientation, as the server's records carry it: the yaw about the world's vertical
 // axis applied after the pitch about the camera's side axis (a positive pitch looks down).
@@ -33,6 +51,6 @@ using game::protocol::view_rotation;
 
 // The camera node at `position` and `rotation`, written only when one of them changed. A camera
 // handle that names no live node stops the program with the pool's error.
-void place_camera(torvu::Graph& graph, NodeHandle camera, glm::vec3 position, glm::quat rotation);
+void place_camera(torvu::Graph& graph, torvu::Handle<torvu::Node> camera, glm::vec3 position, glm::quat rotation);
 
 }  // namespace varlen::client

@@ -5,6 +5,7 @@
 // bots' navigation, objective and input (bots in the client), the scenario showcases and the audio probe, and the
 // effect stages of the per-frame pass (effects).
 #include "client/app/game_struct.hpp"
+#include "client/tick/game/game_camera.hpp"
 
 namespace torvu {
 class Scene;
@@ -25,10 +26,14 @@ void tick_grenades(Game& game, game::PlayerInput& input);
 // The plant and defuse requests of the tick (between the collision and the landing checks): one
 // start request every tick of the action, one cancel when it stops.
 void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input);
-// The dynamic crosshair's pulses, ring and redraw flags, once per frame update.
+// The dynamic crosshair's pulses, ring and redraw flags, once per frame update
+// (tick/game/dynamic_crosshair.hpp, over the local view; built in app/game_tick_views.cpp).
 void update_dynamic_crosshair(Game& game, torvu::PluginContext& context);
 
-// ---- Cameras (tick/game/game_match.cpp) ----
+// ---- Cameras (tick/game/game_camera.hpp, tick/game/spectator_director.hpp, over the local
+// records; their views built in app/game_tick_views.cpp) ----
+// The living player's eye at `alpha` of the current tick interval.
+CameraPose alive_camera_pose(const Game& game, f32 alpha);
 // The spectator's free camera and the director on the tick, with the tick's look scale.
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity);
 

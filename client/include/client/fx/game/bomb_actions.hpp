@@ -1,0 +1,60 @@
+#pragma once
+
+// The local questions of the fire path about the bomb (standing in a site, ready to defuse), the
+// local side of throwing it, and the sky labels over the sites and spawns.
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "client/audio/game/sound_cues.hpp"
+#include "client/fx/game/bomb_tracking.hpp"
+#include "client/fx/game_bomb.hpp"
+#include "game/player.hpp"
+#include "game/team.hpp"
+#include "game/weapon/inventory.hpp"
+#include "torvu-core/pool/handle.hpp"
+
+namespace torvu {
+class Node;
+class Scene;
+}  // namespace torvu
+
+namespace varlen::client {
+
+class NetworkClient;
+namespace nameplate {
+class Font;
+}  // namespace nameplate
+
+// Which side the local player is on and where the sites' trigger colliders are.
+struct BombSites {
+  game::Team local_team = game::Team::Spectator;
+  bool sides_swapped = false;
+  torvu::Handle<torvu::Node> red_zone;
+  torvu::Handle<torvu::Node> blue_zone;
+};
+
+// Whether `position` is inside the site the local side plants at (never for a spectator).
+bool in_bomb_zone(const torvu::Scene& scene, const BombSites& sites, glm::vec3 position);
+// Whether the local player stands close to the other side's planted bomb, facing it, without the
+// bomb in hand.
+bool in_defuse_position(const BombTracking& bomb, game::Team local_team, const game::PlayerState& state,
+                        const game::WeaponInventory& inventory);
+// The throw sent (five times, without acknowledgement) with its sound, and the bomb gone from the
+// hand at once: the next of primary, pistol and knife is drawn.
+void throw_bomb(NetworkClient* network, SoundCues& cues, game::WeaponInventory& inventory);
+
+// What the sky labels show beside the bomb's record.
+struct SkyLabelFrame {
+  std::vector<SkyLabel>& labels;
+  game::Team local_team = game::Team::Spectator;
+  bool sides_swapped = false;
+  torvu::Handle<torvu::Node> camera;
+  // None while the font is unread or unreadable: no text is redrawn.
+  const nameplate::Font* font = nullptr;
+};
+// Each label's text for this frame, redrawn on change, sized by distance and hidden when it has
+// none; the team last carrying the bomb is remembered in `bomb`.
+void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Scene& scene);
+
+}  // namespace varlen::client

@@ -1,0 +1,98 @@
+#pragma once
+
+// The local player's hands on the tick: the trigger pull (a shot, a knife swing, a grenade's pin,
+// the bomb's throw wind-up), the grenade leaving the hand, buying and refunds, the reload's sound
+// steps, and the weapon on the ground in reach.
+#include <functional>
+#include <optional>
+
+#include <glm/vec3.hpp>
+
+#include "client/audio/game/audio_state.hpp"
+#include "client/audio/game/sound_cues.hpp"
+#include "client/fx/game/bomb_actions.hpp"
+#include "client/fx/game/bomb_tracking.hpp"
+#include "client/fx/game/effects_state.hpp"
+#include "client/fx/game/grenade_state.hpp"
+#include "client/fx/game/ground_weapons.hpp"
+#include "client/fx/game/local_arms.hpp"
+#include "client/hud/crosshair.hpp"
+#include "client/tick/game_input.hpp"
+#include "game/player.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/scalars.hpp"
+#include "game/weapon/inventory.hpp"
+#include "game/weapon/weapon_type.hpp"
+
+namespace torvu {
+class Graph;
+class Scene;
+}  // namespace torvu
+
+namespace varlen::client {
+
+class NetworkClient;
+struct TestInputPlayer;
+
+// The local player's own state beside the records that the trigger pull reads and writes.
+struct LocalFireView {
+  game::PlayerState& state;
+  game::WeaponInventory& inventory;
+  const game::PlayerInput& input;
+  // Latched by a semi-automatic shot until the button is let go.
+  bool& fire_release_required;
+  bool& rmb_release_required;
+  CrosshairRuntime& crosshair;
+  bool is_zoomed = false;
+  std::optional<game::f32>& sniper_unscope_timer;
+  game::u64 frame_count = 0;
+  // The shot request of each hand for the next input frame.
+  std::optional<game::protocol::ShotRequest>& pending_shot;
+  game::u32& session_shots_fired;
+  // The remote render tick a shot is rewound to.
+  game::f64 rewind_tick = 0.0;
+  BombSites sites;
+  NetworkClient* network = nullptr;
+  // A scenario's screenshot on every shot when screenshots are on; may be null.
+  TestInputPlayer* test_player = nullptr;
+  bool screenshot_shots = false;
+  // The scene's rays with the surfaces' materials.
+  std::function<std::optional<SceneRayHit>(const torvu::Graph&, glm::vec3, glm::vec3, game::f32)> ray;
+  std::function<SceneWallbangWalk(const torvu::Graph&, glm::vec3, glm::vec3, game::f32, game::f32)> wallbang_ray;
+};
+
+// The records a trigger pull writes.
+struct LocalFireRecords {
+  LocalArms& arms;
+  GrenadeState& grenade;
+  const BombTracking& bomb;
+  EffectsState& effects;
+  SoundCues& cues;
+  AudioState& audio;
+};
+
+// One trigger pull of `hand` (0 main, 1 off hand); every refusal (dead, blocked, latched, not
+// ready) ends it without effect. A committed shot queues its flash, shell, tracer and impacts and
+// its request for the next input frame.
+void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene,
+                         game::u8 hand);
+
+// A grenade of `type` thrown from `origin` along `direction`: the request sent and the predicted
+// grenade added to `grenade`, which flies at once. Anything but the four grenades is refused.
+void throw_grenade(GrenadeState& grenade, NetworkClient* network, std::optional<game::PlayerId> me,
+                   const game::PlayerState& state, game::WeaponType type, game::f32 strength, glm::vec3 origin,
+                   glm::vec3 direction, bool left_hand, game::f32 fuse);
+
+// A buy of slot 2 to 10 asked of the server (into the off hand with the modifier held).
+void buy_weapon(NetworkClient* network, game::u8 slot, bool offhand);
+// A refund of a refundable slot asked of the server.
+void refund_weapon(const LocalArms& arms, NetworkClient* network, game::u8 slot);
+// The reload's sound steps queued, and the reload told to the server and to a scenario.
+void queue_reload_sequence(SoundCues& cues, NetworkClient* network, TestInputPlayer* test_player,
+                           game::WeaponType weapon);
+
+// The ground gun in reach (2.4 m from the feet) most nearly in view (within a cosine of 0.8), or
+// none for a dead player.
+void update_pickup_target(GroundWeapons& ground, const game::PlayerState& state);
+
+}  // namespace varlen::client

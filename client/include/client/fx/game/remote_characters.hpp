@@ -1,0 +1,96 @@
+#pragma once
+
+// The other players' characters as drawn each frame (animation, outlines, ragdolls, debug views),
+// their nameplates, and their shots dressed with flashes, shells, tracers and sounds; all from the
+// received records of `RemotePlayers` and the interpolation's drawn positions.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "client/audio/game/sound_cues.hpp"
+#include "client/audio/sound_class.hpp"
+#include "client/fx/game/bomb_tracking.hpp"
+#include "client/fx/game/effects_state.hpp"
+#include "client/fx/game/local_arms.hpp"
+#include "client/net/game/remote_interp_state.hpp"
+#include "client/remote/game/remote_players.hpp"
+#include "game/log_gate.hpp"
+#include "game/player_id.hpp"
+#include "game/scalars.hpp"
+#include "game/team.hpp"
+
+namespace torvu {
+class Node;
+class ResourceManager;
+class Scene;
+}  // namespace torvu
+
+namespace varlen::client {
+
+struct GameSettings;
+struct TestInputPlayer;
+
+// What the remote-character pass reads and writes beside the remote players' record.
+struct RemoteCharacterFrame {
+  // The animation smoothing of each player (written) and the drawn positions (read).
+  RemoteInterpState& interp;
+  SoundTracker& tracker;
+  SoundCues& cues;
+  // Who plants, defuses and carries the bomb.
+  const BombTracking& bomb;
+  // The players of the pass in id order (scratch space).
+  std::vector<game::PlayerId>& ids;
+  const GameSettings& settings;
+  game::Team local_team = game::Team::Spectator;
+  // False on a host's bot, which animates and draws nothing.
+  bool presents_characters = true;
+  bool debug_cylinders = false;
+  bool debug_pose_gizmo = false;
+  // May be null.
+  TestInputPlayer* test_player = nullptr;
+  game::log::LogGate& diagnostic_lines;
+  std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
+// The characters of the living remote players updated (the dead ones handed over to ragdolls),
+// the ragdolls played out and the characters of departed players gone; blended where drawn.
+void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame& frame, torvu::Scene& scene,
+                              const torvu::ResourceManager& resources, game::f32 dt);
+
+// What the nameplates read beside the remote players' record.
+struct NameplateFrame {
+  const RemoteInterpState& interp;
+  bool comp = false;
+  game::Team local_team = game::Team::Spectator;
+  std::optional<game::PlayerId> me;
+  // The player followed by the spectator camera, whose plate is not drawn.
+  std::optional<game::PlayerId> followed;
+  torvu::Handle<torvu::Node> camera;
+};
+// A plate over each living remote player that the viewer may identify, baked once per name and
+// colour; the font is read on the first frame with another player.
+void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu::Scene& scene);
+
+// What dressing the other players' shots reads and writes beside the remote players' record.
+struct RemoteShotFrame {
+  EffectsState& effects;
+  SoundCues& cues;
+  // The viewed player's first-person models, which a watched shooter's shot recoils.
+  LocalArms& arms;
+  // The player followed by the spectator camera.
+  std::optional<game::PlayerId> followed;
+  const std::unordered_map<torvu::Handle<torvu::Node>, game::SurfaceMaterial>& surfaces;
+  torvu::Handle<torvu::Node> invisible_collider;
+  TestInputPlayer* test_player = nullptr;
+  bool screenshot_shots = false;
+  std::function<std::chrono::steady_clock::time_point()> clock;
+  // Passes a warning about a server's unknown weapon id, with the count held back.
+  std::function<bool(game::u32& held)> pass_unknown_weapon_warning;
+};
+// Each shot the events queued: muzzle flash, shell, flyby and distant report, tracers and the
+// impacts of each ray; the queue is emptied.
+void dress_remote_shots(RemotePlayers& remote, const RemoteShotFrame& frame, torvu::Scene& scene,
+                        const torvu::ResourceManager& resources);
+
+}  // namespace varlen::client

@@ -1,0 +1,81 @@
+#include "client/app/game_map_stages.hpp"
+
+#include "client/app/game_struct.hpp"
+#include "client/map/game/capture_ibl.hpp"
+#include "client/map/game/game_map_load.hpp"
+#include "client/map/game/game_misc.hpp"
+#include "client/map/shader_reload.hpp"
+#include "torvu-impl/scene/scene.hpp"
+
+namespace varlen::client {
+namespace game_map_stages_cpp {
+
+CaptureIblArming capture_arming_of(const Game& game) {
+  return CaptureIblArming{.capture_ibl = game.config.capture_ibl,
+                          .host_map = game.config.host_map.has_value(),
+                          .capture_ibl_equirect = game.config.capture_ibl_equirect,
+                          .end_process = game.run_services.end_process};
+}
+
+}  // namespace game_map_stages_cpp
+
+std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu::SceneContainer& scenes,
+                                                               torvu::ResourceManager& resources,
+                                                               std::string_view map_path) {
+  const MapLoadParts parts{
+      .map = game.map_scene,
+      .join = game.map_join,
+      .audio = game.audio,
+      .bomb_beep_track = game.sound_cues.bomb_beep_track,
+      .bot_nav = game.bot_nav,
+      .tools = game.map_tools,
+      .label_font = game.remote.nameplate_font,
+      .viewmodels = {&game.arms.viewmodel, &game.arms.offhand_viewmodel},
+      .test_player = game.harness.test_player.get(),
+      .player = game.player.state,
+      .camera = game.camera,
+      .scene = game.scene,
+      .run = game_map_stages_cpp::capture_arming_of(game),
+      .update_sky_labels = [&game](torvu::Scene& scene) { game.update_sky_labels(scene); },
+  };
+  return finish_client_map_load(parts, scenes, resources, map_path);
+}
+
+void Game::tick_capture_ibl(torvu::PluginContext& context) {
+  varlen::client::tick_capture_ibl(CaptureIblFrame{.tools = map_tools,
+                                                   .map = map_scene,
+                                                   .hud = hud,
+                                                   .hud_pending_rebuild = hud_pending_rebuild,
+                                                   .crosshair_root = local_view.crosshair.root,
+                                                   .weapon_model = arms.viewmodel.weapon_model,
+                                                   .player = player.state,
+                                                   .camera = camera,
+                                                   .scene = scene,
+                                                   .game_state = game_state,
+                                                   .run = game_map_stages_cpp::capture_arming_of(*this)},
+                                   context);
+}
+
+std::pair<usize, usize> Game::reload_shaders() {
+  return reload_map_shaders(map_scene.custom_shaders.get(), map_scene.map_default_materials);
+}
+
+std::string screenshot_state_text(const Game& game) {
+  return screenshot_state_text(ScreenshotState{.frame_count = game.frame_stats.frame_count,
+                                               .elapsed_time = game.prediction.elapsed_time,
+                                               .player = game.player.state,
+                                               .remote = game.remote,
+                                               .map = game.map_scene});
+}
+
+std::optional<std::string> Game::capture_screenshot(torvu::GraphicsContext& graphics,
+                                                    std::optional<std::string> label) {
+  return varlen::client::capture_screenshot(
+      ScreenshotTarget{.dir = config.debug_output_dir,
+                       .player_name = config.player_name,
+                       .count = screenshot_count,
+                       .in_flight = screenshot_in_flight},
+      screenshot_state_text(*this), graphics, std::move(label));
+}
+
+}  // namespace varlen::client

@@ -1,0 +1,60 @@
+// The `Game` forms of the tick folder's functions that take the local records: each builds the
+// view of the rest of the record that its function reads.
+#include "client/app/game_struct.hpp"
+#include "client/tick/game/dynamic_crosshair.hpp"
+#include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/spectator_director.hpp"
+#include "client/tick/game/tick_stages.hpp"
+
+namespace varlen::client {
+
+namespace game_tick_views_cpp {
+
+SpectatorReads spectator_reads(const Game& game) {
+  return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
+}
+
+}  // namespace game_tick_views_cpp
+using namespace game_tick_views_cpp;
+
+std::vector<PlayerId> Game::director_candidates() const {
+  return client::director_candidates(spectating, spectator_reads(*this));
+}
+
+std::optional<PlayerId> Game::director_pick_target(bool exclude_current, std::optional<PlayerId> current) {
+  return client::director_pick_target(spectating, spectator_reads(*this), exclude_current, current);
+}
+
+void Game::cycle_spectated_player(bool forward) {
+  client::cycle_spectated_player(spectating, spectator_reads(*this), forward);
+}
+
+void Game::toggle_free_cam_mode() { client::toggle_free_cam_mode(spectating, spectator_reads(*this)); }
+
+void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity) {
+  tick_spectator_controls(game.spectating, spectator_reads(game), input, sensitivity, game.settings.invert_y);
+}
+
+CameraPose alive_camera_pose(const Game& game, f32 alpha) {
+  return alive_camera_pose(game.prediction, game.controls, game.local_view,
+                           {.state = game.player.state,
+                            .scripted = game.config.test_scenario.has_value(),
+                            .mouse_sensitivity = game.settings.mouse_sensitivity,
+                            .invert_y = game.settings.invert_y,
+                            .debug_cam = game.config.debug_cam},
+                           alpha);
+}
+
+void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
+  std::optional<CrosshairSlot> editor_slot;
+  if (game.game_state == GameState::CrosshairEditor) editor_slot = game.menu.crosshair_editor_slot;
+  update_dynamic_crosshair(game.local_view,
+                           {.state = game.player.state,
+                            .weapons = game.player.weapons,
+                            .loadout = game.settings.crosshair,
+                            .fov_degrees = game.settings.fov.value,
+                            .editor_slot = editor_slot},
+                           context);
+}
+
+}  // namespace varlen::client
