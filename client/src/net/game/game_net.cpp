@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
+#include "client/fx/game/bomb_actions.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/game/join_flow.hpp"
 #include "client/net/game/match_events.hpp"
@@ -232,10 +233,11 @@ const std::string& connection_client_id(const ClientConfig& config, const GameSe
   return config.client_id_override ? *config.client_id_override : settings.client_id;
 }
 
-std::expected<void, std::string> Game::open_connection() {
+std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
   // A connection still held says goodbye before the new one starts from nothing.
   network.reset();
   reset_connection_state();
+  forget_bomb(bomb, shown);
   auto conditioner = connection_conditioner(config);
   if (!conditioner) return std::unexpected(std::move(conditioner.error()));
   auto client = NetworkClient::connect(
