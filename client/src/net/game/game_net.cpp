@@ -278,12 +278,16 @@ std::vector<AdmittedMessage> receive_admitted(Game& game) {
   return out;
 }
 
-bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
-  if (!game.message_check_warnings) game.message_check_warnings = std::make_shared<MessageCheckWarnings>();
-  const std::optional<u32> passed =
-      game.message_check_warnings->pass(kind, game.run_services.monotonic_clock());
+bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32& held) {
+  if (!gate.warnings) gate.warnings = std::make_shared<MessageCheckWarnings>();
+  const std::optional<u32> passed = gate.warnings->pass(kind, gate.clock());
   held = passed.value_or(0);
   return passed.has_value();
+}
+
+bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
+  return pass_server_warning(ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock},
+                             kind, held);
 }
 
 void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMessage message) {
