@@ -1585,6 +1585,8 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                    c.mesh = true;
                    c.upright_basis = c.to_local.getBasis() * btMatrix3x3::getIdentity();
                    c.upright_straight = straight(c.upright_basis);
+                   c.identity_frame = straight(c.to_local.getBasis()) && c.to_local.getOrigin().x() == 0.0f &&
+                                      c.to_local.getOrigin().y() == 0.0f && c.to_local.getOrigin().z() == 0.0f;
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
                    btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
@@ -1657,7 +1659,16 @@ std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, cons
       hit = cast_against(cylinder, part_pose, velocity, c.shape, c.pose, limit, best.has_value(), start, c.collider);
     } else {
       btVector3 local_low, local_high;
-      btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
+      if (c.identity_frame) {
+        // `btTransformAabb`'s sums without the turn and the move, which add only zeros: the same
+        // bounds, zeros' signs aside, which no overlap test tells apart.
+        const btVector3 half = btScalar(0.5) * (high - low) + btVector3(kContactTolerance, kContactTolerance, kContactTolerance);
+        const btVector3 centre = btScalar(0.5) * (high + low);
+        local_low = centre - half;
+        local_high = centre + half;
+      } else {
+        btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
+      }
       bool near = false;
       for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
         near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);

@@ -64,6 +64,8 @@ struct ShapeRegion {
     // (`to_local`'s basis times the identity), and whether that turn is none.
     btMatrix3x3 upright_basis = btMatrix3x3::getIdentity();
     bool upright_straight = true;
+    // A mesh whose frame is the world's: boxes go into it unturned and unmoved.
+    bool identity_frame = false;
   };
   struct Triangle {
     btVector3 corners[3];
