@@ -8,6 +8,7 @@
 #include "client/tick/game/scene_rays.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/tick_stages.hpp"
+#include "client/tick/game/weapon_key_actions.hpp"
 
 namespace varlen::client {
 
@@ -24,6 +25,15 @@ BombSiteView bomb_site_view(Game& game) {
           .sides_swapped = game.match.sides_swapped,
           .map = game.map_scene,
           .network = game.network.get()};
+}
+
+WeaponKeyView weapon_key_view(Game& game) {
+  return {.state = game.player.state,
+          .weapons = game.player.weapons,
+          .ground = game.ground,
+          .cues = game.sound_cues,
+          .network = game.network.get(),
+          .test_player = game.harness.test_player.get()};
 }
 
 }  // namespace game_tick_views_cpp
@@ -52,6 +62,22 @@ SceneWallbangWalk Game::perform_scene_raycast_walking_wallbangs(const torvu::Gra
                                                                 glm::vec3 direction, f32 max_distance,
                                                                 f32 penetration) const {
   return scene_raycast_walking_wallbangs(map_scene, graph, origin, direction, max_distance, penetration);
+}
+
+void Game::on_drop_key_edge(bool pressed) { client::on_drop_key_edge(controls, weapon_key_view(*this), pressed); }
+
+bool Game::handle_chord_click(bool left) { return client::handle_chord_click(controls, weapon_key_view(*this), left); }
+
+void Game::on_reload_key_edge(bool pressed) {
+  client::on_reload_key_edge(controls, weapon_key_view(*this), pressed);
+}
+
+void Game::dual_toss_and_reload(bool keep_offhand) {
+  client::dual_toss_and_reload(weapon_key_view(*this), keep_offhand);
+}
+
+void Game::request_load_offhand(game::WeaponSlot slot) {
+  client::request_load_offhand(player.weapons, network.get(), slot);
 }
 
 void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input) {
