@@ -1472,6 +1472,18 @@ bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b
          a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
 }
 
+// Sweeps the set-up `sweep` past the triangles of mesh candidate `c` whose boxes meet the swept
+// box (`low`, `high`, in the mesh's frame).
+void sweep_triangles_of(TriangleSweep& sweep, const ShapeRegion& region, const ShapeRegion::Candidate& c,
+                        const btVector3& low, const btVector3& high) {
+  for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+    const ShapeRegion::Triangle& t = region.triangles[i];
+    if (!overlap(t.low, t.high, low, high)) continue;
+    btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
+    sweep.process_known(corners, t.area2, t.normal);
+  }
+}
+
 // The triangles a mesh reported for a box somewhat larger than a region, kept for the next regions
 // inside that box: a player's region moves a few centimetres a tick, and walking the mesh's tree
 // again for each is most of a preparation. The tree reports its triangles in one fixed order,
@@ -1676,12 +1688,7 @@ std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, cons
       TriangleSweep sweep;
       set_up_upright_sweep(sweep, shape, c, origin, velocity, limit, best.has_value(), start, culling, local_low,
                            local_high);
-      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
-        const ShapeRegion::Triangle& t = region.triangles[i];
-        if (!overlap(t.low, t.high, local_low, local_high)) continue;
-        btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-        sweep.process_known(corners, t.area2, t.normal);
-      }
+      sweep_triangles_of(sweep, region, c, local_low, local_high);
       if (sweep.best) hit = to_world(*sweep.best, c.pose);
     }
     if (hit && (!best || hit->toi < best->toi)) best = hit;
@@ -1756,12 +1763,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
         }
         set_up_sweep(sweep, part, part_pose, velocity, c.to_local, sphere, sphere_radius, limit, best.has_value(),
                      start, c.collider, local_low, local_high);
-        for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
-          const ShapeRegion::Triangle& t = region.triangles[i];
-          if (!overlap(t.low, t.high, local_low, local_high)) continue;
-          btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-          sweep.process_known(corners, t.area2, t.normal);
-        }
+        sweep_triangles_of(sweep, region, c, local_low, local_high);
         if (sweep.best) hit = to_world(*sweep.best, c.pose);
       }
       if (hit && (!best || hit->toi < best->toi)) best = hit;
