@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "client/app/game_struct.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-core/panic.hpp"
 

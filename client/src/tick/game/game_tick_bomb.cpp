@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "game/protocol/defuse_geometry.hpp"

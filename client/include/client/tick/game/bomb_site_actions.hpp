@@ -2,8 +2,6 @@
 
 // The local player at a bomb site: standing still to plant or defuse before the server answers,
 // and the start and cancel requests of the tick.
-#include "client/fx/game/bomb_tracking.hpp"
-#include "client/map/game/map_scene.hpp"
 #include "game/player.hpp"
 #include "game/weapon/inventory.hpp"
 
@@ -13,6 +11,8 @@ class Graph;
 
 namespace varlen::client {
 
+struct BombTracking;
+struct MapScene;
 class NetworkClient;
 
 // What the bomb steps read of the match and the map besides the bomb record.

@@ -5,7 +5,6 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/map/game/map_scene.hpp"
 #include "client/tick/game_input.hpp"
 
 namespace torvu {
@@ -13,6 +12,8 @@ class Graph;
 }  // namespace torvu
 
 namespace varlen::client {
+
+struct MapScene;
 
 // The nearest hit within `max_distance`, with the surface of its collider.
 std::optional<SceneRayHit> scene_raycast_with_material(const MapScene& map, const torvu::Graph& graph,

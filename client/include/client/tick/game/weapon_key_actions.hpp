@@ -2,13 +2,13 @@
 
 // The drop, use and reload keys and their chords with a mouse button, the dual toss-reload and
 // the off-hand load: the input's actions on the local player's weapons.
-#include "client/fx/game/ground_weapons.hpp"
 #include "client/tick/game/local_controls.hpp"
 #include "game/player.hpp"
 #include "game/weapon/inventory.hpp"
 
 namespace varlen::client {
 
+struct GroundWeapons;
 class NetworkClient;
 struct SoundCues;
 struct TestInputPlayer;
