@@ -114,7 +114,7 @@ void BM_LoadingMapStep(benchmark::State& state) {
   game.settings = client::GameSettings::make_default();
   game.config.server_addr = "127.0.0.1:9";  // the discard port: keep-alives go nowhere
   game.scene = h.engine.scenes.add(torvu::Scene::make_new());
-  if (!game.open_connection()) {
+  if (!game.open_connection(&h.engine.scenes.pool.borrow_mut(game.scene).graph)) {
     state.SkipWithError("no connection");
     return;
   }

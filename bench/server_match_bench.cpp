@@ -45,7 +45,7 @@ struct LiveRound {
     match.bomb.state.planted = true;
     match.bomb.state.planted_by_team = Team::Red;
     match.bomb.state.timer = 1e9f;
-    match.chat_votes.handle_chat_command(PlayerId(1), "/restart");
+    match.chat_votes.handle_admin_command(PlayerId(1), "/restart");
     for (u32 i = 0; i < 4; ++i)
       match.ordnance.grenades.push_back(
           {fake.spawn_grenade_body(WeaponType::Smoke, glm::vec3(40.0f + i, 0, 0), {}),

@@ -184,7 +184,7 @@ TEST_P(LeaveCases, NothingOfTheLeaverOutlivesHimAndTheMatchPlaysOn) {
   EXPECT_EQ(core().characters->find(gone), nullptr) << "his body stays in the scene";
   EXPECT_FALSE(core().match->ordnance.active_cooks.contains(gone)) << "his cook keeps burning";
   EXPECT_NE(core().match->bomb.carrier, std::optional<game::PlayerId>(gone));
-  EXPECT_FALSE(core().match->combat.damage_ledgers.contains(gone));
+  EXPECT_FALSE(core().match->combat.assist_damage.contains(gone));
   // Either way he may come back to his money and score.
   EXPECT_TRUE(core().stashed_players.contains(leaver.client_id));
   const auto& accums = core().match->recorder.accums;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -143,6 +144,52 @@ ResourceManagerState::ResourceManagerState(SharedResourceIo io, std::shared_ptr<
       resource_io(io),
       resource_registry(make_shared_registry(ResourceRegistry(io))),
       task_pool(std::move(pool)) {}
+
+ResourceManagerState::~ResourceManagerState() {
+  // Handles held from outside the manager's resources, or by a resource whose header is busy,
+  // keep what they reach; the rest is held only by the manager and by links among themselves.
+  std::unordered_map<const void*, usize> at;
+  std::vector<usize> shares(resources_.size(), 0);
+  for (usize i = 0; i < resources_.size(); ++i) {
+    const auto [it, fresh] = at.emplace(resources_[i].value.identity(), i);
+    ++shares[it->second];
+  }
+  std::vector<std::vector<usize>> links(resources_.size());
+  for (usize i = 0; i < resources_.size(); ++i) {
+    if (shares[i] == 0) continue;
+    const auto header = resources_[i].value.try_lock();
+    if (!header) continue;
+    if (const ResourceState::Ok* ok = (*header)->state.as_ok()) {
+      ok->data.get().for_each_link([&](const UntypedResource& link) {
+        if (const auto it = at.find(link.identity()); it != at.end()) {
+          ++shares[it->second];
+          links[i].push_back(it->second);
+        }
+      });
+    }
+  }
+  std::vector<bool> kept(resources_.size(), false);
+  std::vector<usize> stack;
+  for (usize i = 0; i < resources_.size(); ++i) {
+    if (shares[i] != 0 && resources_[i].value.use_count() > shares[i]) stack.push_back(i);
+  }
+  while (!stack.empty()) {
+    const usize i = stack.back();
+    stack.pop_back();
+    if (kept[i]) continue;
+    kept[i] = true;
+    stack.insert(stack.end(), links[i].begin(), links[i].end());
+  }
+  // Dropped after every header is unlocked: the data's destruction lets its links go.
+  std::vector<ResourceState> released;
+  for (usize i = 0; i < resources_.size(); ++i) {
+    if (kept[i] || links[i].empty()) continue;
+    if (auto header = resources_[i].value.try_lock(); header && (*header)->state.is_ok()) {
+      released.push_back(std::exchange((*header)->state, ResourceState::unloaded()));
+    }
+  }
+  released.clear();
+}
 
 void ResourceManagerState::add_resource_and_notify(UntypedResource resource) {
   event_broadcaster.broadcast(ResourceEvent::added(resource));

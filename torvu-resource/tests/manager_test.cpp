@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -107,6 +109,80 @@ TEST(ResourceManagerNew, CopiesShareTheStateAndTwoManagersShareNothing) {
   EXPECT_FALSE(a == b);
   EXPECT_EQ(a.state()->loaders->lock()->len(), 1u);
   EXPECT_EQ(b.state()->loaders->lock()->len(), 0u);
+}
+
+// Data that holds other resources, as a model holds the models it instances; `alive` goes with
+// the last copy of the data.
+struct LinkedData : ResourceDataOf<LinkedData> {
+  static constexpr Uuid kTypeUuid = uuid_literal("5e1f0a2b-3c4d-4e5f-8a6b-7c8d9e0f1a2b");
+  std::vector<UntypedResource> links;
+  std::shared_ptr<int> alive;
+
+  void for_each_link(const std::function<void(const UntypedResource&)>& f) const override {
+    for (const UntypedResource& link : links) f(link);
+  }
+  TORVU_REFLECT(LinkedData, "torvu_resource_test::LinkedData", "torvu-resource-test")
+};
+
+TEST(ResourceManagerEnd, ResourcesThatOnlyHoldEachOtherGoWithTheManager) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<usize, usize>> links;  // from, to
+    bool held_from_outside;                      // the test keeps resource 0
+  };
+  const Case cases[] = {
+      {"itself", {{0, 0}}, false},
+      {"each other", {{0, 1}, {1, 0}}, false},
+      {"a ring of three with a tail", {{0, 1}, {1, 2}, {2, 0}, {3, 0}}, false},
+      {"each other, one held from outside", {{0, 1}, {1, 0}}, true},
+      {"held by a resource held from outside", {{0, 1}, {1, 2}, {2, 1}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto alive = std::make_shared<int>(0);
+    std::optional<UntypedResource> outside;
+    {
+      std::optional<ResourceManager> manager(std::in_place, std::make_shared<FsResourceIo>(),
+                                             std::make_shared<TaskPool>(1));
+      std::vector<UntypedResource> resources;
+      usize count = 0;
+      for (const auto& [from, to] : c.links) count = std::max({count, from + 1, to + 1});
+      for (usize i = 0; i < count; ++i) {
+        auto data = std::make_unique<LinkedData>();
+        data->alive = alive;
+        resources.push_back(UntypedResource::new_ok(Uuid::new_v4(), ResourceKind::External, std::move(data)));
+        manager->state()->add_resource_and_notify(resources.back());
+      }
+      for (const auto& [from, to] : c.links) {
+        auto header = resources[from].lock();
+        dynamic_cast<LinkedData&>(header->state.as_ok()->data.get()).links.push_back(resources[to]);
+      }
+      if (c.held_from_outside) outside = resources[0];
+      resources.clear();
+      manager.reset();
+    }
+    if (!c.held_from_outside) {
+      EXPECT_EQ(alive.use_count(), 1) << "data left alive after the manager";
+      continue;
+    }
+    // What is still reachable keeps its data and its links.
+    EXPECT_TRUE(outside->is_ok());
+    EXPECT_GT(alive.use_count(), 1);
+    // Let the cycle go.
+    std::vector<UntypedResource> reachable{*outside};
+    outside.reset();
+    for (usize i = 0; i < reachable.size(); ++i) {
+      std::vector<UntypedResource> links;
+      {
+        auto header = reachable[i].lock();
+        if (auto* ok = header->state.as_ok()) links = std::move(dynamic_cast<LinkedData&>(ok->data.get()).links);
+      }
+      for (UntypedResource& link : links) {
+        if (std::find(reachable.begin(), reachable.end(), link) == reachable.end()) reachable.push_back(std::move(link));
+      }
+      EXPECT_TRUE(reachable[i].is_ok());
+    }
+  }
 }
 
 TEST_F(ResourceManagerTest, LoadsInTheBackgroundAndTellsSubscribers) {

@@ -26,8 +26,8 @@ constexpr u8 kTransformVisited = 1;
 
 u8 walked_mark(LayoutEventKind kind) {
   switch (kind) {
-    case LayoutEventKind::MeasurementInvalidated: return 2;
-    case LayoutEventKind::ArrangementInvalidated: return 4;
+    case LayoutEventKind::MeasureInvalidated: return 2;
+    case LayoutEventKind::ArrangeInvalidated: return 4;
     default: return 8;
   }
 }
@@ -214,8 +214,8 @@ void UserInterface::clear_flag_to_root(Handle<UiNode> handle, LayoutEventKind ki
     if (n == nullptr) return;
     const Widget& w = n->widget();
     switch (kind) {
-      case LayoutEventKind::MeasurementInvalidated: w.measure_valid = false; break;
-      case LayoutEventKind::ArrangementInvalidated: w.arrange_valid = false; break;
+      case LayoutEventKind::MeasureInvalidated: w.measure_valid = false; break;
+      case LayoutEventKind::ArrangeInvalidated: w.arrange_valid = false; break;
       default: w.visual_valid = false; break;
     }
     if (w.parent.is_none()) return;
@@ -240,8 +240,8 @@ void UserInterface::handle_layout_events(std::vector<u8>& visited, std::unordere
       visited[at.index()] |= walked;
       const Widget& w = n->widget();
       switch (kind) {
-        case LayoutEventKind::MeasurementInvalidated: w.measure_valid = false; break;
-        case LayoutEventKind::ArrangementInvalidated: w.arrange_valid = false; break;
+        case LayoutEventKind::MeasureInvalidated: w.measure_valid = false; break;
+        case LayoutEventKind::ArrangeInvalidated: w.arrange_valid = false; break;
         default: w.visual_valid = false; break;
       }
       if (w.parent.is_none()) return;
@@ -251,8 +251,8 @@ void UserInterface::handle_layout_events(std::vector<u8>& visited, std::unordere
   while (std::optional<LayoutEvent> event = layout_events_receiver_.try_recv()) {
     const Handle<UiNode> h = event->handle;
     switch (event->kind) {
-      case LayoutEventKind::MeasurementInvalidated:
-      case LayoutEventKind::ArrangementInvalidated:
+      case LayoutEventKind::MeasureInvalidated:
+      case LayoutEventKind::ArrangeInvalidated:
       case LayoutEventKind::VisualInvalidated:
         clear_flag_up(h, event->kind);
         break;
@@ -355,8 +355,8 @@ void UserInterface::update_global_visibility(Handle<UiNode> handle) {
     bool visible = w.visibility.get();
     if (const UiNode* parent = try_get(w.parent)) visible = visible && parent->widget().global_visibility;
     if (visible != w.prev_global_visibility) {
-      (void)layout_events_sender_.send(LayoutEvent{LayoutEventKind::MeasurementInvalidated, h});
-      (void)layout_events_sender_.send(LayoutEvent{LayoutEventKind::ArrangementInvalidated, h});
+      (void)layout_events_sender_.send(LayoutEvent{LayoutEventKind::MeasureInvalidated, h});
+      (void)layout_events_sender_.send(LayoutEvent{LayoutEventKind::ArrangeInvalidated, h});
     }
     w.prev_global_visibility = w.global_visibility;
     w.global_visibility = visible;

@@ -24,7 +24,7 @@ std::optional<UiMessage> UserInterface::poll_message() {
       if (UiNode* n = try_get_mut(h)) n->object().preview_message(*this, message);
     }
 
-    if (message.routing() == MessageRouting::Direct) {
+    if (message.routing() == MessageRouting::DestinationOnly) {
       route_to(message.destination(), message);
     } else {
       bubble_queue_.clear();

@@ -64,12 +64,12 @@ void Widget::send_layout_event(LayoutEventKind kind) const {
 
 void Widget::invalidate_measure() const {
   measure_valid = false;
-  send_layout_event(LayoutEventKind::MeasurementInvalidated);
+  send_layout_event(LayoutEventKind::MeasureInvalidated);
 }
 
 void Widget::invalidate_arrange() const {
   arrange_valid = false;
-  send_layout_event(LayoutEventKind::ArrangementInvalidated);
+  send_layout_event(LayoutEventKind::ArrangeInvalidated);
 }
 
 void Widget::invalidate_visual() const {

@@ -44,14 +44,14 @@ TEST(UiMessage, CopyIsFullCycleAndTypedAccessChecksTheType) {
 }
 
 TEST(UiMessage, ResponseIsAFromWidgetCopyOfAFullCycleRequestOnly) {
-  const UiMessage request = UiMessage(width(2.0f)).with_flags(4).with_handled(true).with_routing(MessageRouting::Direct);
+  const UiMessage request = UiMessage(width(2.0f)).with_flags(4).with_handled(true).with_routing(MessageRouting::DestinationOnly);
   const std::optional<UiMessage> answer = request.response();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->direction(), MessageDirection::FromWidget);
   EXPECT_EQ(answer->destination(), kTarget);
   EXPECT_EQ(answer->flags(), 4u);
   EXPECT_TRUE(answer->handled());
-  EXPECT_EQ(answer->routing(), MessageRouting::Direct);
+  EXPECT_EQ(answer->routing(), MessageRouting::DestinationOnly);
   EXPECT_FALSE(UiMessage(width(2.0f)).with_delivery(MessageDelivery::SyncOnly).response());
   EXPECT_FALSE(UiMessage(width(2.0f)).with_direction(MessageDirection::FromWidget).response());
 }

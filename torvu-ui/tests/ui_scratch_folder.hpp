@@ -58,11 +58,12 @@ class UiScratchFolder : public ::testing::Test {
     write(path, std::span(reinterpret_cast<const u8*>(text.data()), text.size()));
   }
 
-  // The load's outcome, or a failure when it has not ended within ten seconds: a load that
-  // waits for ever fails the test instead of hanging it.
+  // The load's outcome, or a failure when it has not ended within a minute: a load that waits
+  // for ever fails the test instead of hanging it (the bound is far above a load on a busy
+  // machine, it guards against hangs only).
   template <class T>
   static std::expected<Resource<T>, LoadError> wait_bounded(const Resource<T>& resource) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (resource.is_loading()) {
       if (std::chrono::steady_clock::now() > deadline) {
         ADD_FAILURE() << "the load did not end";

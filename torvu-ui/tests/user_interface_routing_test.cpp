@@ -60,7 +60,7 @@ TEST_F(Routing, BubblingReachesEveryAncestorAndDirectOnlyTheDestination) {
                                             fmt::format("{} UiMessage(To:({}),full cycle):Name(\"x\")", child, leaf),
                                             fmt::format("{} UiMessage(To:({}),full cycle):Name(\"x\")", window, leaf)}));
   log->clear();
-  ui.send_message(UiMessage::to_widget(leaf, M(M::Name{"y"})).with_routing(MessageRouting::Direct));
+  ui.send_message(UiMessage::to_widget(leaf, M(M::Name{"y"})).with_routing(MessageRouting::DestinationOnly));
   ui_test::drain(ui);
   EXPECT_EQ(log->size(), 1u);
 }

@@ -65,11 +65,11 @@ TEST(Widget, SettersQueueTheirEventsInOrder) {
     std::vector<K> expected;
   };
   const std::vector<Case> cases{
-      {"width", [](Widget& w) { w.set_width_notify(10.0f); }, {K::MeasurementInvalidated, K::ArrangementInvalidated, K::TransformChanged}},
+      {"width", [](Widget& w) { w.set_width_notify(10.0f); }, {K::MeasureInvalidated, K::ArrangeInvalidated, K::TransformChanged}},
       {"visibility", [](Widget& w) { w.set_visibility_notify(false); },
-       {K::MeasurementInvalidated, K::ArrangementInvalidated, K::TransformChanged, K::VisibilityChanged}},
+       {K::MeasureInvalidated, K::ArrangeInvalidated, K::TransformChanged, K::VisibilityChanged}},
       {"children", [](Widget& w) { w.set_children({}); },
-       {K::MeasurementInvalidated, K::ArrangementInvalidated, K::TransformChanged, K::VisibilityChanged}},
+       {K::MeasureInvalidated, K::ArrangeInvalidated, K::TransformChanged, K::VisibilityChanged}},
       {"visual", [](Widget& w) { w.invalidate_visual(); }, {K::VisualInvalidated}},
       {"plain width", [](Widget& w) { w.set_width(10.0f); }, {}},
       {"remove missing child", [](Widget& w) { w.remove_child(Handle<UiNode>(99, 1)); }, {}},
@@ -153,7 +153,7 @@ TEST(Widget, BaseReactionTable) {
   UserInterface ui(glm::vec2(100.0f));
   const Brush blue = Brush::solid(Color{0, 0, 255, 255});
   using M = WidgetMessage;
-  const std::vector<K> layout{K::MeasurementInvalidated, K::ArrangementInvalidated, K::TransformChanged};
+  const std::vector<K> layout{K::MeasureInvalidated, K::ArrangeInvalidated, K::TransformChanged};
   const std::vector<ReactionCase> cases{
       {"background", M(M::Background{StyledProperty<Brush>(blue)}), [&](const Widget& w) { return w.background.get().property == blue; }, {K::VisualInvalidated}},
       {"foreground", M(M::Foreground{StyledProperty<Brush>(blue)}), [&](const Widget& w) { return w.foreground.get().property == blue; }, {K::VisualInvalidated}},
@@ -172,10 +172,10 @@ TEST(Widget, BaseReactionTable) {
       {"margin", M(M::Margin{Thickness::uniform(2.0f)}), [](const Widget& w) { return w.margin.get() == Thickness::uniform(2.0f); }, layout},
       {"hit test", M(M::HitTestVisibility{false}), [](const Widget& w) { return !w.hit_test_visibility.get(); }, {}},
       {"visibility", M(M::Visibility{false}), [](const Widget& w) { return !w.visibility.get(); },
-       {K::MeasurementInvalidated, K::ArrangementInvalidated, K::TransformChanged, K::VisibilityChanged}},
+       {K::MeasureInvalidated, K::ArrangeInvalidated, K::TransformChanged, K::VisibilityChanged}},
       {"same visibility", M(M::Visibility{true}), [](const Widget&) { return true; }, {}},
       {"z index", M(M::ZIndex{4}), [](const Widget& w) { return w.z_index.get() == 4; },
-       {K::ZIndexChanged, K::MeasurementInvalidated, K::ArrangementInvalidated, K::TransformChanged}},
+       {K::ZIndexChanged, K::MeasureInvalidated, K::ArrangeInvalidated, K::TransformChanged}},
       {"desired position", M(M::DesiredPosition{{3.0f, 4.0f}}), [](const Widget& w) { return w.desired_local_position.get() == glm::vec2(3.0f, 4.0f); }, layout},
       {"enabled", M(M::Enabled{false}), [](const Widget& w) { return !w.enabled.get(); }, layout},
       {"cursor", M(M::Cursor{CursorIcon::Text}), [](const Widget& w) { return w.cursor.get() == CursorIcon::Text; }, {}},
@@ -284,7 +284,7 @@ TEST(Widget, ReflectionListsThirtySevenFieldsAndRoutesLayoutFieldsThroughSetters
   ReflectMut::of(wired.widget).set_field("width", ReflectBox::make<f32>(25.0f), [&](SetFieldResult r) { set = r.has_value(); });
   EXPECT_TRUE(set);
   EXPECT_EQ(wired.widget.width.get(), 25.0f);
-  EXPECT_EQ(wired.drain(), (std::vector<K>{K::MeasurementInvalidated, K::ArrangementInvalidated, K::TransformChanged}));
+  EXPECT_EQ(wired.drain(), (std::vector<K>{K::MeasureInvalidated, K::ArrangeInvalidated, K::TransformChanged}));
 
   bool refused = false;
   ReflectMut::of(wired.widget).set_field("width", ReflectBox::make<f64>(3.0), [&](SetFieldResult r) { refused = !r; });

@@ -147,7 +147,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   if (game_state == GameState::Handshaking) {
     VLOG_INFO(kTarget, "Attempting connection to '{}' as '{}'", game::log::escape(config.server_addr),
               game::log::escape(config.player_name));
-    if (auto opened = open_connection())
+    if (auto opened = open_connection(&context.scenes.pool.borrow_mut(this->scene).graph))
       VLOG_INFO(kTarget, "Connected to server {}", game::log::escape(config.server_addr));
     else {
       VLOG_ERROR(kTarget, "Failed to connect to server: {}. Running in offline mode.", opened.error());

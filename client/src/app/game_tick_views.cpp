@@ -1,10 +1,14 @@
 // The `Game` forms of the tick folder's functions that take the local records: each builds the
 // view of the rest of the record that its function reads.
 #include "client/app/game_struct.hpp"
+#include "client/net/network_client.hpp"
+#include "client/tick/game/bomb_site_actions.hpp"
 #include "client/tick/game/dynamic_crosshair.hpp"
 #include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/scene_rays.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/tick_stages.hpp"
+#include "client/tick/game/weapon_key_actions.hpp"
 
 namespace varlen::client {
 
@@ -12,6 +16,24 @@ namespace game_tick_views_cpp {
 
 SpectatorReads spectator_reads(const Game& game) {
   return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
+}
+
+BombSiteView bomb_site_view(Game& game) {
+  return {.state = game.player.state,
+          .weapons = game.player.weapons,
+          .local_team = game.roster.local_team,
+          .sides_swapped = game.match.sides_swapped,
+          .map = game.map_scene,
+          .network = game.network.get()};
+}
+
+WeaponKeyView weapon_key_view(Game& game) {
+  return {.state = game.player.state,
+          .weapons = game.player.weapons,
+          .ground = game.ground,
+          .cues = game.sound_cues,
+          .network = game.network.get(),
+          .test_player = game.harness.test_player.get()};
 }
 
 }  // namespace game_tick_views_cpp
@@ -30,6 +52,41 @@ void Game::cycle_spectated_player(bool forward) {
 }
 
 void Game::toggle_free_cam_mode() { client::toggle_free_cam_mode(spectating, spectator_reads(*this)); }
+
+std::optional<SceneRayHit> Game::perform_scene_raycast_with_material(const torvu::Graph& graph, glm::vec3 origin,
+                                                                     glm::vec3 direction, f32 max_distance) const {
+  return scene_raycast_with_material(map_scene, graph, origin, direction, max_distance);
+}
+
+SceneWallbangWalk Game::perform_scene_raycast_walking_wallbangs(const torvu::Graph& graph, glm::vec3 origin,
+                                                                glm::vec3 direction, f32 max_distance,
+                                                                f32 penetration) const {
+  return scene_raycast_walking_wallbangs(map_scene, graph, origin, direction, max_distance, penetration);
+}
+
+void Game::on_drop_key_edge(bool pressed) { client::on_drop_key_edge(controls, weapon_key_view(*this), pressed); }
+
+bool Game::handle_chord_click(bool left) { return client::handle_chord_click(controls, weapon_key_view(*this), left); }
+
+void Game::on_reload_key_edge(bool pressed) {
+  client::on_reload_key_edge(controls, weapon_key_view(*this), pressed);
+}
+
+void Game::dual_toss_and_reload(bool keep_offhand) {
+  client::dual_toss_and_reload(weapon_key_view(*this), keep_offhand);
+}
+
+void Game::request_load_offhand(game::WeaponSlot slot) {
+  client::request_load_offhand(player.weapons, network.get(), slot);
+}
+
+void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input) {
+  tick_bomb_handling_lock(game.bomb, bomb_site_view(game), scene, input);
+}
+
+void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {
+  tick_bomb_site_requests(game.bomb, bomb_site_view(game), scene, input);
+}
 
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity) {
   tick_spectator_controls(game.spectating, spectator_reads(game), input, sensitivity, game.settings.invert_y);

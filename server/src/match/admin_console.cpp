@@ -282,7 +282,7 @@ void AdminConsole::execute_admin_command(AdminCommand command) {
         r.phase_timer = m.settings.buy_secs;
       }
       r.round_number = 0;
-      r.post_match_timer.reset();
+      r.post_match_countdown.reset();
       m.map_voting.map_vote.reset();
       m.chat_votes.vote.reset();
       m.flow.initialize_new_round_and_spawn_players();

@@ -110,7 +110,7 @@ void StatsRecorder::stats_aim_tick() {
   }
 
   for (const AimPose& pose : poses) {
-    auto& history = pose_history[pose.id];
+    auto& history = aim_pose_history[pose.id];
     history.push_back({now, pose.yaw, pose.pitch, pose.speed});
     while (history.size() > aim_telemetry::kPoseHistoryLen) history.pop_front();
     if (MatchAccum* a = pose.accum) {
@@ -151,9 +151,9 @@ void StatsRecorder::stats_aim_tick() {
     EngageState& e = it->second;
     if (e.visible && !std::ranges::binary_search(visible, it->first)) {
       e.visible = false;
-      e.lost_at = now;
+      e.lost_tick = now;
     }
-    if (!e.visible && now - std::min(now, e.lost_at) >= aim_telemetry::kForgetAfterTicks)
+    if (!e.visible && now - std::min(now, e.lost_tick) >= aim_telemetry::kForgetAfterTicks)
       it = engagements.erase(it);
     else
       ++it;
@@ -170,7 +170,7 @@ void StatsRecorder::stats_aim_tick() {
 void StatsRecorder::aim_register_exposure(PlayerId observer, PlayerId target, f32 angle_deg, u64 now) {
   auto [it, fresh] = engagements.try_emplace({observer, target});
   EngageState& e = it->second;
-  const bool repeek = !fresh && !e.visible && now - std::min(now, e.lost_at) < aim_telemetry::kRepeekWithinTicks;
+  const bool repeek = !fresh && !e.visible && now - std::min(now, e.lost_tick) < aim_telemetry::kRepeekWithinTicks;
   e = EngageState{now, 0, 0, angle_deg, true, false};
   if (MatchAccum* a = stats_match_accum_of(observer)) {
     a->aim.preaim_deg_sum += static_cast<f64>(angle_deg);
@@ -188,15 +188,15 @@ bool StatsRecorder::stats_aim_on_shot(PlayerId shooter, u8 weapon_id, glm::vec3 
   const u64 now = s.current_tick();
   const auto type = game::weapon_type_from_index(weapon_id);
   const u64 window = type ? aim_telemetry::spray_window_ticks(*type) : 2880;
-  SprayState& spray = sprays[shooter];
+  SprayState& spray = spray_runs[shooter];
   bool spray_shot = false;
-  if (now - std::min(now, spray.last_shot_at) > window) {
-    spray.shots = 1;
+  if (now - std::min(now, spray.last_shot_tick) > window) {
+    spray.run_length = 1;
   } else {
-    spray_shot = spray.shots >= 3;
-    spray.shots += 1;
+    spray_shot = spray.run_length >= 3;
+    spray.run_length += 1;
   }
-  spray.last_shot_at = now;
+  spray.last_shot_tick = now;
 
   MatchAccum* a = stats_match_accum_of(shooter);
   if (a == nullptr) return false;
@@ -205,8 +205,8 @@ bool StatsRecorder::stats_aim_on_shot(PlayerId shooter, u8 weapon_id, glm::vec3 
   const f32 speed = sp ? aim_horizontal_speed(*sp.state) : 0.0f;
   if (speed < kAimSetShotBelow) {
     a->aim.shots_set += 1;
-    auto h = pose_history.find(shooter);
-    if (h != pose_history.end())
+    auto h = aim_pose_history.find(shooter);
+    if (h != aim_pose_history.end())
       if (const aim_telemetry::PoseSample* before = aim_sample_before(h->second, now, aim_telemetry::kFlickSpanTicks); before && before->speed > kAimFastBefore)
         a->aim.fast_stop_shots += 1;
   }
@@ -216,11 +216,11 @@ bool StatsRecorder::stats_aim_on_shot(PlayerId shooter, u8 weapon_id, glm::vec3 
 void StatsRecorder::stats_aim_on_weapon_hit(PlayerId attacker, PlayerId victim, proto::Hitbox hitbox) {
   const u64 now = m_.services.current_tick();
   MatchAccum* a = stats_match_accum_of(attacker);
-  if (auto sp = sprays.find(attacker); a && sp != sprays.end() && sp->second.shots > 3) a->aim.hits_spray += 1;
+  if (auto sp = spray_runs.find(attacker); a && sp != spray_runs.end() && sp->second.run_length > 3) a->aim.hits_spray += 1;
   if (auto e = engagements.find({attacker, victim}); e != engagements.end() && e->second.visible && !e->second.hit) {
     e->second.hit = true;
-    e->second.first_hit_at = now;
-    const f64 t = aim_ticks_to_ms(now, e->second.exposed_at);
+    e->second.first_damage_tick = now;
+    const f64 t = aim_ticks_to_ms(now, e->second.since_tick);
     if (t <= aim_telemetry::kMaxTtdMs && a != nullptr) {
       a->aim.ttd_ms_sum += t;
       a->aim.ttd_ms_sumsq += t * t;
@@ -258,13 +258,13 @@ void StatsRecorder::aim_on_enemy_kill(PlayerId killer, PlayerId victim, bool wea
   ServerPlayerRef ksp = s.server_player(killer);
   if (weapon) {
     if (auto e = engagements.find({killer, victim}); ka && e != engagements.end() && e->second.hit) {
-      const f64 t = aim_ticks_to_ms(now, e->second.first_hit_at);
+      const f64 t = aim_ticks_to_ms(now, e->second.first_damage_tick);
       if (t <= aim_telemetry::kMaxTtkMs) {
         ka->aim.ttk_ms_sum += t;
         ka->aim.ttk_samples += 1;
       }
     }
-    if (auto h = pose_history.find(killer); ka && h != pose_history.end() && !h->second.empty()) {
+    if (auto h = aim_pose_history.find(killer); ka && h != aim_pose_history.end() && !h->second.empty()) {
       const aim_telemetry::PoseSample& n = h->second.back();
       if (const aim_telemetry::PoseSample* o = aim_sample_before(h->second, n.tick, aim_telemetry::kFlickSpanTicks)) {
         constexpr f32 kPi = std::numbers::pi_v<f32>;
@@ -328,48 +328,48 @@ void StatsRecorder::stats_aim_on_input(PlayerId player, bool left, bool right, b
 
   const i8 dir = left && !right ? -1 : right && !left ? 1 : 0;
   if (dir == 0) {
-    bump(w.idle_frames);
+    bump(w.neutral_frames);
   } else {
-    if (w.last_dir == -dir) {
+    if (w.last_strafe_dir == -dir) {
       w.strafe_flips += 1;
       const bool only_opposite = dir > 0 ? (w.prev_left && !w.prev_right) : (w.prev_right && !w.prev_left);
-      if (w.idle_frames == 0 && only_opposite) w.perfect_strafe_flips += 1;
+      if (w.neutral_frames == 0 && only_opposite) w.perfect_strafe_flips += 1;
     }
-    w.last_dir = dir;
-    w.idle_frames = 0;
+    w.last_strafe_dir = dir;
+    w.neutral_frames = 0;
   }
   w.prev_left = left;
   w.prev_right = right;
 
   if (grounded) {
     bool fresh;
-    if (!w.prev_grounded) {
-      w.frames_since_landing = 0;
+    if (!w.prev_was_grounded) {
+      w.ticks_since_landing = 0;
       fresh = true;
     } else {
-      bump(w.frames_since_landing);
-      fresh = w.frames_since_landing < 2;
+      bump(w.ticks_since_landing);
+      fresh = w.ticks_since_landing < 2;
     }
     if (jump && !w.prev_jump) {
       w.bhop_jumps += 1;
       if (fresh) w.perfect_bhop_jumps += 1;
     }
   } else {
-    bump(w.frames_since_landing);
+    bump(w.ticks_since_landing);
   }
   w.prev_jump = jump;
-  w.prev_grounded = grounded;
+  w.prev_was_grounded = grounded;
 
-  if (w.has_yaw) {
+  if (w.has_last_yaw) {
     const f32 delta = yaw - w.last_yaw;
     if (delta != 0.0f) {
       w.yaw_move_frames += 1;
-      if (std::bit_cast<u32>(delta) == std::bit_cast<u32>(w.last_yaw_delta)) w.yaw_repeat_frames += 1;
-      w.last_yaw_delta = delta;
+      if (std::bit_cast<u32>(delta) == std::bit_cast<u32>(w.last_yaw_step)) w.yaw_repeat_frames += 1;
+      w.last_yaw_step = delta;
     }
   }
   w.last_yaw = yaw;
-  w.has_yaw = true;
+  w.has_last_yaw = true;
 }
 
 void StatsRecorder::aim_fold_round() {
@@ -388,8 +388,8 @@ void StatsRecorder::aim_fold_round() {
     input_watch.erase(w);
   }
   engagements.clear();
-  pose_history.clear();
-  sprays.clear();
+  aim_pose_history.clear();
+  spray_runs.clear();
 }
 
 }  // namespace varlen::server::match

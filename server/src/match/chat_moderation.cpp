@@ -194,7 +194,7 @@ void ChatModeration::handle_chat(PlayerId sender, std::string_view received, boo
   if (p == nullptr) return;
   const std::string text = cut_chat_line(received);
   if (!text.empty() && text.front() == '/') {
-    m_.chat_votes.handle_chat_command(sender, text);
+    m_.chat_votes.handle_admin_command(sender, text);
     return;
   }
   const bool slur = contains_hard_slur(text, hard_slur_list);
@@ -250,7 +250,7 @@ bool ChatModeration::note_chat_link_strike(PlayerId player) {
 }
 
 bool ChatModeration::note_chat_message_flood(PlayerId player) {
-  const usize count = note(chat_message_times, player, std::chrono::seconds(15));
+  const usize count = note(chat_flood, player, std::chrono::seconds(15));
   if (count >= 25)
     return finalize_chat_ban(player, proto::BanAnnounceReason::ChatSpam,
                              fmt::format("chat flood ({} messages within {}s)", count, 15));
@@ -273,13 +273,13 @@ bool ChatModeration::finalize_chat_ban(PlayerId player, proto::BanAnnounceReason
 void ChatModeration::forget(PlayerId player) {
   slur_strikes.erase(player);
   link_strikes.erase(player);
-  chat_message_times.erase(player);
+  chat_flood.erase(player);
 }
 
 void ChatModeration::clear() {
   slur_strikes.clear();
   link_strikes.clear();
-  chat_message_times.clear();
+  chat_flood.clear();
 }
 
 }  // namespace varlen::server::match

@@ -52,7 +52,7 @@ usize ChatVotes::eligible() const {
   return n;
 }
 
-void ChatVotes::handle_chat_command(PlayerId sender, std::string_view text) {
+void ChatVotes::handle_admin_command(PlayerId sender, std::string_view text) {
   ServerServices& s = m_.services;
   const proto::NetworkPlayer* p = s.game_state().get_player(sender);
   if (p == nullptr || p->team == Team::Spectator)

@@ -38,7 +38,7 @@ void Combat::record_assist_damage_event(PlayerId victim, PlayerId attacker, f32 
   amount = std::max(amount, 0.0f);
   if (amount <= 0.0f) return;
   const auto team = gs.get_player_team(attacker);
-  damage_ledgers[victim].push_back({attacker, amount, team.value_or(Team::Spectator)});
+  assist_damage[victim].push_back({attacker, amount, team.value_or(Team::Spectator)});
 }
 
 AssistResult Combat::resolve_assists_on_death(PlayerId victim, PlayerId killer) {
@@ -46,9 +46,9 @@ AssistResult Combat::resolve_assists_on_death(PlayerId victim, PlayerId killer) 
   AssistResult out;
   const Team victim_team = gs.get_player_team(victim).value_or(Team::Spectator);
   std::vector<DamageEvent> ledger;
-  if (auto it = damage_ledgers.find(victim); it != damage_ledgers.end()) {
+  if (auto it = assist_damage.find(victim); it != assist_damage.end()) {
     ledger = std::move(it->second);
-    damage_ledgers.erase(it);
+    assist_damage.erase(it);
   }
   std::map<PlayerId, f32> sums;
   f32 total = 0.0f;
@@ -180,14 +180,14 @@ void Combat::apply_disconnect_kill_and_drop_carried(PlayerId player) {
 }
 
 void Combat::purge_attacker_from_ledgers(PlayerId player) {
-  for (auto it = damage_ledgers.begin(); it != damage_ledgers.end();) {
+  for (auto it = assist_damage.begin(); it != assist_damage.end();) {
     std::erase_if(it->second, [&](const DamageEvent& e) { return e.attacker == player; });
-    it = it->second.empty() ? damage_ledgers.erase(it) : std::next(it);
+    it = it->second.empty() ? assist_damage.erase(it) : std::next(it);
   }
 }
 
 void Combat::clear_assist_state_for(PlayerId player) {
-  damage_ledgers.erase(player);
+  assist_damage.erase(player);
   flash_states.erase(player);
   if (proto::NetworkPlayer* p = m_.services.game_state().get_player_mut(player)) {
     p->flash_peak = 0.0f;
@@ -202,7 +202,7 @@ void Combat::clear_assist_state_for(PlayerId player) {
 }
 
 void Combat::clear_all_assist_state() {
-  damage_ledgers.clear();
+  assist_damage.clear();
   flash_states.clear();
   std::vector<PlayerId> ids;
   for (const auto& [id, p] : m_.services.game_state().players) ids.push_back(id);

@@ -30,7 +30,7 @@ void KickVotes::process_kick_vote(PlayerId voter, PlayerId target, bool mark) {
   const proto::NetworkPlayer* t = gs.get_player(target);
   const proto::NetworkPlayer* v = gs.get_player(voter);
   if (t == nullptr || v == nullptr || v->team == Team::Spectator || t->team == Team::Spectator) return;
-  if (mark && kick_vote_marks[voter]++ >= kKickVoteMarkLimit) return;
+  if (mark && match_kick_vote_counts[voter]++ >= kKickVoteMarkLimit) return;
   std::set<PlayerId>& voters = kick_votes[target];
   if (!mark) {
     voters.erase(voter);
@@ -109,7 +109,7 @@ void KickVotes::process_player_report(PlayerId reporter, PlayerId target, proto:
   const auto rc = s.client(reporter);
   const auto tc = s.client(target);
   if (!rc || !tc) return;
-  if (active && report_filings[reporter]++ >= kReportFilingLimit) return;
+  if (active && match_reports[reporter]++ >= kReportFilingLimit) return;
   const std::string reason_debug = reason == proto::ReportReason::Cheating ? "Cheat" : "Toxic";
   VLOG_INFO("server::match::kick_votes", "report: {} {} {} for {}", reporter.to_string(), active ? "reported" : "withdrew report of",
                         t->name, reason_debug);
@@ -147,12 +147,12 @@ void KickVotes::forget(PlayerId player) {
     it->second.erase(player);
     it = it->second.empty() ? kick_votes.erase(it) : std::next(it);
   }
-  kick_vote_marks.erase(player);
+  match_kick_vote_counts.erase(player);
 }
 
 void KickVotes::clear_counters() {
-  kick_vote_marks.clear();
-  report_filings.clear();
+  match_kick_vote_counts.clear();
+  match_reports.clear();
 }
 
 }  // namespace varlen::server::match

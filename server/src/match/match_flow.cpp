@@ -92,7 +92,7 @@ void MatchFlow::tick() {
       }
       break;
     case RoundState::BuyPhase: {
-      const bool hold = m_.map_voting.is_open() || record.post_match_timer.has_value() ||
+      const bool hold = m_.map_voting.is_open() || record.post_match_countdown.has_value() ||
                         (c.warmup_secs <= 0.0f && m_.services.participating_client_count() == 0);
       if (!hold) record.phase_timer -= game::kTickSeconds;
       break;
@@ -253,19 +253,19 @@ void MatchFlow::step_round_end() {
 }
 
 void MatchFlow::step_post_match_and_void() {
-  if (record.post_match_timer) {
-    *record.post_match_timer -= game::kTickSeconds;
-    if (*record.post_match_timer <= 0.0f) {
-      record.post_match_timer.reset();
+  if (record.post_match_countdown) {
+    *record.post_match_countdown -= game::kTickSeconds;
+    if (*record.post_match_countdown <= 0.0f) {
+      record.post_match_countdown.reset();
       m_.map_voting.start_map_vote();
       if (!m_.map_voting.is_open()) reset_match_state();
     }
   }
-  if (record.pending_void) {
-    record.pending_void->time_left -= game::kTickSeconds;
-    if (record.pending_void->time_left <= 0.0f) {
-      const MatchRecord::PendingVoid v = *record.pending_void;
-      record.pending_void.reset();
+  if (record.pending_match_void) {
+    record.pending_match_void->time_left -= game::kTickSeconds;
+    if (record.pending_match_void->time_left <= 0.0f) {
+      const MatchRecord::PendingVoid v = *record.pending_match_void;
+      record.pending_match_void.reset();
       VLOG_INFO("server::match::match_flow", "=== MATCH VOIDED === {} removed mid-match ({}); result voided, no rank change", v.name,
                             proto::ban_reason_name(v.reason));
       m_.services.broadcast_reliable(proto::ServerMessage::MatchEnd{
@@ -273,7 +273,7 @@ void MatchFlow::step_post_match_and_void() {
       m_.recorder.stats_on_match_end(Team::Spectator);
       m_.apply_end_of_match_autobans();
       record.phase = RoundState::MatchEnd;
-      record.post_match_timer = kPostMatchSecs;
+      record.post_match_countdown = kPostMatchSecs;
     }
   }
 }
@@ -483,7 +483,7 @@ void MatchFlow::finalize_match_and_log_winner(Team winner) {
   m_.recorder.stats_on_match_end(winner);
   m_.apply_end_of_match_autobans();
   record.phase = RoundState::MatchEnd;
-  record.post_match_timer = kPostMatchSecs;
+  record.post_match_countdown = kPostMatchSecs;
 }
 
 void MatchFlow::return_to_warmup_due_to_missing_team(u32 red, u32 blue) {
@@ -526,8 +526,8 @@ void MatchFlow::reset_match_state() {
 }
 
 void MatchFlow::schedule_match_void(std::string name, proto::BanAnnounceReason reason) {
-  if (record.pending_void) return;
-  record.pending_void = MatchRecord::PendingVoid{kMatchVoidDelaySecs, std::move(name), reason};
+  if (record.pending_match_void) return;
+  record.pending_match_void = MatchRecord::PendingVoid{kMatchVoidDelaySecs, std::move(name), reason};
 }
 
 }  // namespace varlen::server::match

@@ -147,7 +147,7 @@ TEST(AdminConsole, CommandEffects) {
   c.run("restart_match");
   EXPECT_EQ(c.match.record().phase, RoundState::BuyPhase);
   EXPECT_EQ(c.match.record().round_number, 1u);
-  EXPECT_FALSE(c.match.record().post_match_timer);
+  EXPECT_FALSE(c.match.record().post_match_countdown);
   c.run("slay Ann");
   EXPECT_FALSE(c.fake.rec(1).is_alive);
   EXPECT_EQ(c.fake.all<proto::ServerMessage::PlayerDied>().back().kill_type, KillType{KillType::KillZone{}});

@@ -329,11 +329,11 @@ TEST(AimTelemetry, WithoutARecordOnlyTheWorkingStateMoves) {
   const u8 rifle = game::weapon_index(game::WeaponType::Rifle);
   for (u64 t : {100, 110, 120, 130})
     r.fake.tick = t, r.match.recorder.stats_aim_on_shot(PlayerId(1), rifle, {0.0f, 0.0f, 1.0f}, 0.0f, 0.0f);
-  EXPECT_EQ(r.match.recorder.sprays.at(PlayerId(1)).shots, 4u);
+  EXPECT_EQ(r.match.recorder.spray_runs.at(PlayerId(1)).run_length, 4u);
   r.sample_at(200);
   EXPECT_TRUE(r.match.recorder.engagements.empty()) << "no sampling outside a recorded live round";
   r.match.recorder.stats_on_round_end(Team::Red);
-  EXPECT_TRUE(r.match.recorder.sprays.empty());
+  EXPECT_TRUE(r.match.recorder.spray_runs.empty());
 }
 
 }  // namespace

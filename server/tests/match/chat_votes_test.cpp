@@ -21,7 +21,7 @@ struct Lobby {
   }
   FakeServices fake;
   Match match;
-  void say(u32 id, std::string_view text) { match.chat_votes.handle_chat_command(PlayerId(id), text); }
+  void say(u32 id, std::string_view text) { match.chat_votes.handle_admin_command(PlayerId(id), text); }
   std::string last() const { return fake.chats.back().second; }
 };
 
@@ -82,7 +82,7 @@ TEST(ChatVotes, ALonePlayerPassesAtOnce) {
   Match match(fake, MatchSettings{});
   fake.add(1, Team::Red);
   const u32 round = match.record().round_number;
-  match.chat_votes.handle_chat_command(PlayerId(1), "/restart");
+  match.chat_votes.handle_admin_command(PlayerId(1), "/restart");
   EXPECT_FALSE(match.chat_votes.vote);
   EXPECT_EQ(match.record().round_number, round + 1);
 }

@@ -40,7 +40,7 @@ TEST(Combat, TeamDamageByMode) {
     f.shoot(1, 2, 40.0f);
     EXPECT_EQ(f.fake.rec(2).health, 100.0f);
     EXPECT_TRUE(f.fake.sent.empty());
-    EXPECT_TRUE(f.match.combat.damage_ledgers.empty());
+    EXPECT_TRUE(f.match.combat.assist_damage.empty());
   }
   {
     SCOPED_TRACE("comp: half, reported, never an assist");
@@ -165,10 +165,10 @@ TEST(Combat, CollisionsAndResets) {
   f.shoot(2, 3, 10.0f);
   EXPECT_EQ(f.fake.sp(3).hit_react_end_tick, f.fake.tick + kHitReactTicks);
   f.match.combat.purge_attacker_from_ledgers(PlayerId(1));
-  ASSERT_EQ(f.match.combat.damage_ledgers.at(PlayerId(3)).size(), 1u);
+  ASSERT_EQ(f.match.combat.assist_damage.at(PlayerId(3)).size(), 1u);
   f.fake.rec(3).tinnitus_level = 1.0f;
   f.match.combat.clear_assist_state_for(PlayerId(3));
-  EXPECT_FALSE(f.match.combat.damage_ledgers.contains(PlayerId(3)));
+  EXPECT_FALSE(f.match.combat.assist_damage.contains(PlayerId(3)));
   EXPECT_EQ(f.fake.rec(3).tinnitus_level, 0.0f);
 }
 

@@ -191,7 +191,7 @@ TEST(MatchFlow, RegulationHalfTimeOvertimeAndMatchEnd) {
   EXPECT_EQ(ends[0].winner, Team::Red);
   EXPECT_EQ(ends[0].red_score, 4u);
   EXPECT_EQ(ends[0].blue_score, 3u);
-  ASSERT_TRUE(f.r().post_match_timer);
+  ASSERT_TRUE(f.r().post_match_countdown);
   // No maps in the catalogue: the match resets at once after the countdown.
   f.seconds(kPostMatchSecs);
   EXPECT_NE(f.r().phase, RoundState::MatchEnd);

@@ -157,7 +157,7 @@ void release_packed_block(PackedBlock* block, u64 count) {
 }
 
 const u8* record_of(const Field* data) {
-  return reinterpret_cast<const u8*>(reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t{1});
+  return reinterpret_cast<const u8*>(reinterpret_cast<std::uintptr_t>(data) & ~std::uintptr_t{3});
 }
 
 }  // namespace field_list
@@ -167,8 +167,23 @@ void FieldList::release_packed(const Field* data) {
 }
 
 Field* FieldList::unpack() const {
-  Field* packed = std::atomic_ref<Field*>(data_).load(std::memory_order_acquire);
-  if (!is_packed(packed)) return packed;
+  std::atomic_ref<Field*> word(data_);
+  Field* packed = word.load(std::memory_order_acquire);
+  // Claim the unpacking, or wait for the thread that has: the records and the block's reference
+  // this list holds are given up by the one that unpacks, so no other may read them after.
+  for (;;) {
+    if (!is_packed(packed)) return packed;
+    const auto bits = reinterpret_cast<std::uintptr_t>(packed);
+    if ((bits & kUnpackingBit) != 0) {
+      word.wait(packed, std::memory_order_acquire);
+      packed = word.load(std::memory_order_acquire);
+      continue;
+    }
+    if (word.compare_exchange_weak(packed, reinterpret_cast<Field*>(bits | kUnpackingBit), std::memory_order_acquire,
+                                   std::memory_order_acquire)) {
+      break;
+    }
+  }
   const u8* at = field_list::record_of(packed) + sizeof(u32);
   // The Fields go to the share of the block made for those of all lists packed beside this one:
   // a tree read once through makes them in a few fresh mappings, one after the other.
@@ -184,8 +199,9 @@ Field* FieldList::unpack() const {
       field_list::delete_block(made);
     }
   }
+  // Each list is unpacked once, so the lists of a block take at most its fields; the test is a
+  // guard only.
   const u32 first = packed_block->unpacked_taken.fetch_add(size_, std::memory_order_relaxed);
-  // Only lists unpacked by two threads at once take more than the block's fields.
   const bool shared = usize{first} + size_ <= packed_block->fields;
   Field* storage = nullptr;
   if (shared) {
@@ -213,19 +229,12 @@ Field* FieldList::unpack() const {
       at += bytes;
     }
   }
-  // Another thread may have unpacked the list meanwhile: its fields are the list's.
-  if (!std::atomic_ref<Field*>(data_).compare_exchange_strong(packed, storage, std::memory_order_acq_rel,
-                                                               std::memory_order_acquire)) {
-    if (shared) {
-      field_list::release_block(block);
-    } else {
-      ::operator delete(static_cast<void*>(storage));
-    }
-    return packed;
-  }
-  // Packed values hold nothing on the heap.
+  // Packed values hold nothing on the heap. The room is set before the Fields are published, so
+  // a thread that sees them sees it too.
   capacity_ = shared ? size_ | (first << kShareRoomBits) | kShare : size_;
   release_packed(packed);
+  word.store(storage, std::memory_order_release);
+  word.notify_all();
   return storage;
 }
 
@@ -258,7 +267,7 @@ void PackedFieldArena::lend(FieldList& list, u8* record, const u8* end, u32 coun
   const auto offset = static_cast<u32>(record - reinterpret_cast<u8*>(block_));
   std::memcpy(record, &offset, sizeof offset);
   list.release_storage();
-  list.data_ = reinterpret_cast<Field*>(reinterpret_cast<std::uintptr_t>(record) | 1);
+  list.data_ = reinterpret_cast<Field*>(reinterpret_cast<std::uintptr_t>(record) | FieldList::kPackedBit);
   list.size_ = count;
   list.capacity_ = 0;
   block_->fields += count;

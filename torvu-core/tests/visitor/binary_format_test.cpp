@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -547,25 +548,34 @@ TEST(BinaryFormatTest, PackedListsOutliveTheirTree) {
 }
 
 // Threads reading the same packed list at once all read its fields.
+// Threads that start reading one freshly loaded tree at the same moment, in the same order, meet
+// on the same packed lists: each list is unpacked by one of them and read alike by all, and
+// the records' block is given back only once nobody reads it (under ASan a use after free).
 TEST(BinaryFormatTest, APackedListReadByManyThreadsAtOnceReadsAlike) {
   const std::vector<Field> fields = small_fields();
   const auto bytes = tree_of(200, fields).save_binary_to_vec().value();
-  const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
-  const VisitorChildList& children = reader.node(reader.root_node_handle()).children;
-  std::vector<std::thread> threads;
-  std::vector<int> wrong(4, 0);
-  for (usize t = 0; t < wrong.size(); ++t) {
-    threads.emplace_back([&, t] {
-      for (const VisitorNodeHandle child : children) {
-        const FieldList& list = reader.node(child).fields;
-        for (usize i = 0; i < fields.size(); ++i) {
-          if (!(list[i].kind == fields[i].kind) || list[i].name != fields[i].name.view()) ++wrong[t];
+  constexpr usize kThreads = 4;
+  for (int round = 0; round < 25; ++round) {
+    const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+    const VisitorChildList& children = reader.node(reader.root_node_handle()).children;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (usize t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        for (const VisitorNodeHandle child : children) {
+          const FieldList& list = reader.node(child).fields;
+          for (usize i = 0; i < fields.size(); ++i) {
+            if (!(list[i].kind == fields[i].kind) || list[i].name != fields[i].name.view()) ++wrong[t];
+          }
         }
-      }
-    });
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (usize t = 0; t < kThreads; ++t) ASSERT_EQ(wrong[t], 0) << "round " << round << ", thread " << t;
+    for (const VisitorNodeHandle child : children) EXPECT_FALSE(reader.node(child).fields.packed());
   }
-  for (auto& thread : threads) thread.join();
-  for (usize t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0) << t;
 }
 
 // A node with one field of another sort (a long name or text, a matrix, a rotation stored

@@ -80,7 +80,7 @@ void Engine::pre_update(f32 dt, LoopController loop_controller, f32& lag) {
       if (handler.script_index >= slots.size()) continue;
       if (slots[handler.script_index].should_be_deleted) {
         Log::verify(scene->graph.script_message_sender().send(NodeScriptMessage{
-            NodeScriptMessage::DestroyScript{handler.node, handler.script_index, std::move(script)}}));
+            NodeScriptMessage::DeinitScript{handler.node, handler.script_index, std::move(script)}}));
       } else {
         slots[handler.script_index].script = std::move(script);
       }

@@ -31,7 +31,7 @@ void put_back(Graph& graph, Handle<Node> node, usize slot_index, Script script) 
   auto found = graph.try_get_node_mut(node);
   const auto hand_over = [&] {
     Log::verify(graph.script_message_sender().send(
-        NodeScriptMessage{NodeScriptMessage::DestroyScript{node, slot_index, std::move(script)}}));
+        NodeScriptMessage{NodeScriptMessage::DeinitScript{node, slot_index, std::move(script)}}));
   };
   if (!found) return hand_over();
   auto slots = (*found)->base_mut().scripts_mut();
@@ -150,7 +150,7 @@ void ScriptProcessor::process_scene(ScriptedScene& scripted, Scene& scene, Scrip
       const Script& script = *slots[slot].script;
       if (!script.initialized) {
         Log::verify(graph.script_message_sender().send(
-            NodeScriptMessage{NodeScriptMessage::InitializeScript{handle, slot}}));
+            NodeScriptMessage{NodeScriptMessage::InitScript{handle, slot}}));
       } else if (script.started) {
         update_queue.emplace_back(handle, slot);
       } else {
@@ -162,11 +162,11 @@ void ScriptProcessor::process_scene(ScriptedScene& scripted, Scene& scene, Scrip
   for (usize update_pass = 0; update_pass < kMaxUpdatePasses; ++update_pass) {
     for (usize init_pass = 0; init_pass < kMaxInitPasses; ++init_pass) {
       while (std::optional<NodeScriptMessage> message = graph.script_message_receiver().try_recv()) {
-        if (auto* destroy = std::get_if<NodeScriptMessage::DestroyScript>(&message->value)) {
+        if (auto* destroy = std::get_if<NodeScriptMessage::DeinitScript>(&message->value)) {
           deinit_queue.emplace_back(destroy->node, std::move(destroy->script), destroy->index);
           continue;
         }
-        const auto& init = std::get<NodeScriptMessage::InitializeScript>(message->value);
+        const auto& init = std::get<NodeScriptMessage::InitScript>(message->value);
         std::optional<Script> script = script_slot::take(graph, init.node, init.index);
         if (!script) continue;
         if (!script->initialized) {

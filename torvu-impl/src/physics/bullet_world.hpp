@@ -51,6 +51,10 @@ struct NativeShape::Engine {
   // A cylinder along its frame's Y axis with no offset (the player's body and probes): a cast of it
   // unturned is placed without the general sums.
   bool upright_cylinder = false;
+  // Its half extents with the margin, and the margin, as its boxes and sweeps sum them: found once,
+  // since nothing changes a shape once built.
+  btVector3 upright_extent{0, 0, 0};
+  f32 upright_margin = 0.0f;
   // Taken by the collider it was made for; another collider builds its own instance.
   mutable const void* owner = nullptr;
   // Unique for the process's life: what queries keep of the shape's triangles is known by it,

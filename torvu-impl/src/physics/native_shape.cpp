@@ -315,6 +315,12 @@ std::unique_ptr<NativeShape::Engine> NativeShape::Engine::build(const ShapeDescr
   engine->upright_cylinder = engine->shape && engine->shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
                              static_cast<const btCylinderShape*>(engine->shape.get())->getUpAxis() == 1 &&
                              is_identity(engine->offset);
+  if (engine->upright_cylinder) {
+    const auto* cylinder = static_cast<const btCylinderShape*>(engine->shape.get());
+    engine->upright_margin = cylinder->getMargin();
+    const f32 margin = engine->upright_margin;
+    engine->upright_extent = cylinder->getHalfExtentsWithoutMargin() + btVector3(margin, margin, margin);
+  }
   return engine;
 }
 

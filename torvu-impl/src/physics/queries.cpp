@@ -390,12 +390,15 @@ void ray_query(const NativeWorld::Engine& engine, const glm::vec3& origin_in, co
 namespace queries_cpp {
 std::atomic<bool> culling_on{true};
 std::atomic<bool> closed_form_on{true};
+std::atomic<bool> shared_upright_on{true};
 }  // namespace queries_cpp
 
 void set_shape_cast_culling(bool on) { culling_on.store(on, std::memory_order_relaxed); }
 bool shape_cast_culling() { return culling_on.load(std::memory_order_relaxed); }
 void set_closed_form_cylinder_sweeps(bool on) { closed_form_on.store(on, std::memory_order_relaxed); }
 bool closed_form_cylinder_sweeps() { return closed_form_on.load(std::memory_order_relaxed); }
+void set_shared_upright_sweeps(bool on) { shared_upright_on.store(on, std::memory_order_relaxed); }
+bool shared_upright_sweeps() { return shared_upright_on.load(std::memory_order_relaxed); }
 
 namespace queries_cpp {
 
@@ -1154,12 +1157,13 @@ struct TriangleSweep final : btTriangleCallback {
 // The box `getAabb` gives the shape at `pose`. A cylinder standing straight (the player's body and
 // probes, boxed several times a sweep) is boxed here without the virtual call, with the same sums:
 // its extent with the margin, times the identity, on either side of its centre.
+bool straight(const btMatrix3x3& b) {
+  return b[0].x() == 1.0f && b[0].y() == 0.0f && b[0].z() == 0.0f && b[1].x() == 0.0f && b[1].y() == 1.0f &&
+         b[1].z() == 0.0f && b[2].x() == 0.0f && b[2].y() == 0.0f && b[2].z() == 1.0f;
+}
+
 void box_of(const btConvexShape* shape, const btTransform& pose, btVector3& low, btVector3& high) {
-  const btMatrix3x3& b = pose.getBasis();
-  const bool straight = b[0].x() == 1.0f && b[0].y() == 0.0f && b[0].z() == 0.0f && b[1].x() == 0.0f &&
-                        b[1].y() == 1.0f && b[1].z() == 0.0f && b[2].x() == 0.0f && b[2].y() == 0.0f &&
-                        b[2].z() == 1.0f;
-  if (straight && shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
+  if (straight(pose.getBasis()) && shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE) {
     // As `getHalfExtentsWithMargin`, asking for the margin once.
     const f32 margin = shape->getMargin();
     const btVector3 extent =
@@ -1178,6 +1182,22 @@ ShapeHit to_world(ShapeHit hit, const btTransform& frame) {
   hit.normal_on_shape = to_glm(frame.getBasis() * to_bt(hit.normal_on_shape));
   hit.normal_on_collider = to_glm(frame.getBasis() * to_bt(hit.normal_on_collider));
   return hit;
+}
+
+// The upright cylinder's part of a sweep's set-up, its pose and velocity set: its extent with the
+// margin and the margin.
+void set_up_cylinder(TriangleSweep& sweep, const btVector3& extent, f32 margin, StartInside start) {
+  sweep.cylinder_radius = extent.x();
+  sweep.cylinder_half_height = extent.y();
+  sweep.cylinder_velocity = sweep.velocity * sweep.pose.getBasis();
+  sweep.cylinder_core_radius = extent.x() - margin;
+  sweep.cylinder_core_half_height = extent.y() - margin;
+  sweep.core_overlap = closed_form_cylinder_sweeps() && start == StartInside::StopUnmeasured;
+  const btVector3& v = sweep.cylinder_velocity;
+  const bool across = v.y() == 0.0f && v.length2() > 0.0f;
+  sweep.along_axis = v.x() == 0.0f && v.z() == 0.0f && v.y() != 0.0f;
+  if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin && extent.y() > margin)
+    sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
 }
 
 // Sets `sweep` up for a mesh at `target_pose`: in the mesh's frame, with the box the motion sweeps
@@ -1199,26 +1219,49 @@ void set_up_sweep(TriangleSweep& sweep, const btConvexShape* shape, const btTran
   sweep.center = sweep.pose * sphere;
   sweep.radius = sphere_radius;
   if (shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE &&
-      static_cast<const btCylinderShape*>(shape)->getUpAxis() == 1) {
-    const btVector3 extent = static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin();
-    sweep.cylinder_radius = extent.x();
-    sweep.cylinder_half_height = extent.y();
-    sweep.cylinder_velocity = sweep.velocity * sweep.pose.getBasis();
-    const f32 margin = shape->getMargin();
-    sweep.cylinder_core_radius = extent.x() - margin;
-    sweep.cylinder_core_half_height = extent.y() - margin;
-    sweep.core_overlap = closed_form_cylinder_sweeps() && start == StartInside::StopUnmeasured;
-    const btVector3& v = sweep.cylinder_velocity;
-    const bool across = v.y() == 0.0f && v.length2() > 0.0f;
-    sweep.along_axis = v.x() == 0.0f && v.z() == 0.0f && v.y() != 0.0f;
-    if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin && extent.y() > margin)
-      sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
-  }
+      static_cast<const btCylinderShape*>(shape)->getUpAxis() == 1)
+    set_up_cylinder(sweep, static_cast<const btCylinderShape*>(shape)->getHalfExtentsWithMargin(), shape->getMargin(),
+                    start);
   btVector3 end_low, end_high;
   box_of(shape, sweep.pose, low, high);
   btTransform end = sweep.pose;
   end.setOrigin(end.getOrigin() + sweep.velocity * max_toi);
   box_of(shape, end, end_low, end_high);
+  low.setMin(end_low);
+  high.setMax(end_high);
+  const btVector3 slack(kContactTolerance, kContactTolerance, kContactTolerance);
+  low -= slack;
+  high += slack;
+}
+
+// `set_up_sweep` for an unturned upright cylinder at `origin` and a region's mesh, with the sums
+// that depend on neither the cast nor the mesh alone found once: the same sums, to the bit.
+void set_up_upright_sweep(TriangleSweep& sweep, const NativeShape::Engine& shape, const ShapeRegion::Candidate& c,
+                          const btVector3& origin, const btVector3& velocity, f32 max_toi, bool max_toi_is_hit,
+                          StartInside start, bool culling, btVector3& low, btVector3& high) {
+  sweep.shape = static_cast<const btConvexShape*>(shape.shape.get());
+  sweep.pose = btTransform(c.upright_basis, c.to_local(origin));
+  sweep.velocity = c.to_local.getBasis() * velocity;
+  sweep.max_toi = max_toi;
+  sweep.max_toi_is_hit = max_toi_is_hit;
+  sweep.inside = start;
+  sweep.collider = c.collider;
+  sweep.culling = culling;
+  sweep.center = sweep.pose * shape.sphere_centre;
+  sweep.radius = shape.sphere_radius;
+  const btVector3& extent = shape.upright_extent;
+  set_up_cylinder(sweep, extent, shape.upright_margin, start);
+  btVector3 end_low, end_high;
+  const btVector3 end = sweep.pose.getOrigin() + sweep.velocity * max_toi;
+  if (c.upright_straight) {
+    low = sweep.pose.getOrigin() - extent;
+    high = sweep.pose.getOrigin() + extent;
+    end_low = end - extent;
+    end_high = end + extent;
+  } else {
+    sweep.shape->getAabb(sweep.pose, low, high);
+    sweep.shape->getAabb(btTransform(sweep.pose.getBasis(), end), end_low, end_high);
+  }
   low.setMin(end_low);
   high.setMax(end_high);
   const btVector3 slack(kContactTolerance, kContactTolerance, kContactTolerance);
@@ -1322,14 +1365,16 @@ using Parts = std::vector<std::pair<const btConvexShape*, btTransform>>;
 // The moving shape's convex parts at `pose` and the box they sweep, kept inside the bounds of the
 // world; false for a query that can find nothing.
 // Without `within_world`, the box runs the whole way, however far beyond the world that is.
+// Whether a cast can find anything at all: a limit that is not negative, a finite pose and motion.
+bool castable(const Isometry& pose, const glm::vec3& velocity, f32 max_toi) {
+  return max_toi >= 0.0f && all_finite(pose.translation) && all_finite(velocity) &&
+         all_finite(glm::vec3(pose.rotation.x, pose.rotation.y, pose.rotation.z)) && std::isfinite(pose.rotation.w);
+}
+
 bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& shape, const Isometry& pose_in,
                   const glm::vec3& velocity_in, f32 max_toi, Parts& parts, btVector3& low, btVector3& high,
                   bool within_world = true) {
-  if (!(max_toi >= 0.0f)) return false;
-  if (!all_finite(pose_in.translation) || !all_finite(velocity_in) ||
-      !all_finite(glm::vec3(pose_in.rotation.x, pose_in.rotation.y, pose_in.rotation.z)) ||
-      !std::isfinite(pose_in.rotation.w))
-    return false;
+  if (!castable(pose_in, velocity_in, max_toi)) return false;
   const btVector3 velocity = to_bt(velocity_in);
   f32 reach = max_toi;
   if (const f32 speed = within_world ? velocity.length() : 0.0f; speed > 0.0f) {
@@ -1425,6 +1470,18 @@ struct TriangleGatherer final : btTriangleCallback {
 bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b_low, const btVector3& b_high) {
   return a_low.x() <= b_high.x() && b_low.x() <= a_high.x() && a_low.y() <= b_high.y() && b_low.y() <= a_high.y() &&
          a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
+}
+
+// Sweeps the set-up `sweep` past the triangles of mesh candidate `c` whose boxes meet the swept
+// box (`low`, `high`, in the mesh's frame).
+void sweep_triangles_of(TriangleSweep& sweep, const ShapeRegion& region, const ShapeRegion::Candidate& c,
+                        const btVector3& low, const btVector3& high) {
+  for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+    const ShapeRegion::Triangle& t = region.triangles[i];
+    if (!overlap(t.low, t.high, low, high)) continue;
+    btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
+    sweep.process_known(corners, t.area2, t.normal);
+  }
 }
 
 // The triangles a mesh reported for a box somewhat larger than a region, kept for the next regions
@@ -1538,6 +1595,10 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                    if (!c.shape->isConcave()) return true;
                    // Its triangles that meet the region, in the order the mesh reports them.
                    c.mesh = true;
+                   c.upright_basis = c.to_local.getBasis() * btMatrix3x3::getIdentity();
+                   c.upright_straight = straight(c.upright_basis);
+                   c.identity_frame = straight(c.to_local.getBasis()) && c.to_local.getOrigin().x() == 0.0f &&
+                                      c.to_local.getOrigin().y() == 0.0f && c.to_local.getOrigin().z() == 0.0f;
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
                    btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
@@ -1574,9 +1635,74 @@ bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm:
   return false;
 }
 
+namespace queries_cpp {
+
+// `shape_query_in` for an unturned upright cylinder (the player's body and probes, cast many times
+// through one region a tick): its one part placed, boxed and swept with the sums of the general
+// path, to the bit, without its lists, its virtual calls and the set-up that changes with neither
+// the cast nor the region.
+std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, const ShapeRegion& region,
+                                         const NativeShape::Engine& shape, const Isometry& pose,
+                                         const glm::vec3& velocity_in, f32 max_toi, bool stop_at_penetration) {
+  if (!castable(pose, velocity_in, max_toi)) return std::nullopt;
+  const btVector3 origin = btVector3(0.0f, 0.0f, 0.0f) + to_bt(pose.translation);
+  const btVector3 velocity = to_bt(velocity_in);
+  const btVector3& extent = shape.upright_extent;
+  const btVector3 end = origin + velocity * max_toi;
+  btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  btVector3 high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+  low.setMin(origin - extent);
+  low.setMin(end - extent);
+  high.setMax(origin + extent);
+  high.setMax(end + extent);
+  if (!inside(low, high, region))
+    return shape_query(engine, shape, pose, velocity_in, max_toi, stop_at_penetration, region.filter);
+  const auto* cylinder = static_cast<const btConvexShape*>(shape.shape.get());
+  const btTransform part_pose(btMatrix3x3::getIdentity(), origin);
+  std::optional<ShapeHit> best;
+  const StartInside start = start_inside(stop_at_penetration, region.filter.penetration_depth);
+  const bool culling = shape_cast_culling();
+  for (const ShapeRegion::Candidate& c : region.candidates) {
+    if (culling && best && best->toi == 0.0f) break;
+    if (!overlap(c.low, c.high, low, high)) continue;
+    const f32 limit = best ? best->toi : max_toi;
+    std::optional<ShapeHit> hit;
+    if (!c.mesh) {
+      hit = cast_against(cylinder, part_pose, velocity, c.shape, c.pose, limit, best.has_value(), start, c.collider);
+    } else {
+      btVector3 local_low, local_high;
+      if (c.identity_frame) {
+        // `btTransformAabb`'s sums without the turn and the move, which add only zeros: the same
+        // bounds, zeros' signs aside, which no overlap test tells apart.
+        const btVector3 half = btScalar(0.5) * (high - low) + btVector3(kContactTolerance, kContactTolerance, kContactTolerance);
+        const btVector3 centre = btScalar(0.5) * (high + low);
+        local_low = centre - half;
+        local_high = centre + half;
+      } else {
+        btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
+      }
+      bool near = false;
+      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
+        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
+      if (!near) continue;
+      TriangleSweep sweep;
+      set_up_upright_sweep(sweep, shape, c, origin, velocity, limit, best.has_value(), start, culling, local_low,
+                           local_high);
+      sweep_triangles_of(sweep, region, c, local_low, local_high);
+      if (sweep.best) hit = to_world(*sweep.best, c.pose);
+    }
+    if (hit && (!best || hit->toi < best->toi)) best = hit;
+  }
+  return best;
+}
+
+}  // namespace queries_cpp
+
 std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const ShapeRegion& region,
                                        const NativeShape::Engine& shape, const Isometry& pose,
                                        const glm::vec3& velocity_in, f32 max_toi, bool stop_at_penetration) {
+  if (shape.upright_cylinder && region.prepared && unturned(pose.rotation) && shared_upright_sweeps())
+    return upright_query_in(engine, region, shape, pose, velocity_in, max_toi, stop_at_penetration);
   thread_local ShapeQueryLists thread_lists;
   ShapeQueryLists nested_lists;
   const ListsInUse in_use(thread_lists.in_use ? nested_lists : thread_lists);
@@ -1637,12 +1763,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
         }
         set_up_sweep(sweep, part, part_pose, velocity, c.to_local, sphere, sphere_radius, limit, best.has_value(),
                      start, c.collider, local_low, local_high);
-        for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
-          const ShapeRegion::Triangle& t = region.triangles[i];
-          if (!overlap(t.low, t.high, local_low, local_high)) continue;
-          btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-          sweep.process_known(corners, t.area2, t.normal);
-        }
+        sweep_triangles_of(sweep, region, c, local_low, local_high);
         if (sweep.best) hit = to_world(*sweep.best, c.pose);
       }
       if (hit && (!best || hit->toi < best->toi)) best = hit;

@@ -60,6 +60,12 @@ struct ShapeRegion {
     btVector3 low{0, 0, 0}, high{0, 0, 0};  // its bounds in the world
     bool mesh = false;
     u32 first_triangle = 0, triangle_count = 0;
+    // A mesh's share of every unturned upright cylinder's sweep set-up: the turn into its frame
+    // (`to_local`'s basis times the identity), and whether that turn is none.
+    btMatrix3x3 upright_basis = btMatrix3x3::getIdentity();
+    bool upright_straight = true;
+    // A mesh whose frame is the world's: boxes go into it unturned and unmoved.
+    bool identity_frame = false;
   };
   struct Triangle {
     btVector3 corners[3];

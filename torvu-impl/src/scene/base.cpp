@@ -144,7 +144,7 @@ void Base::remove_script(usize index) {
     return;
   }
   auto sent = script_message_sender_->send(
-      NodeScriptMessage{NodeScriptMessage::DestroyScript{self_handle_, index, std::move(*script)}});
+      NodeScriptMessage{NodeScriptMessage::DeinitScript{self_handle_, index, std::move(*script)}});
   Log::verify(sent);
 }
 

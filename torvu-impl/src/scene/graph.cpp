@@ -91,7 +91,7 @@ void Graph::add_node_at_handle(Node node, Handle<Node> handle) {
   }
   event_broadcaster.broadcast(GraphEvent<Node>::node_added(handle));
   for (usize i = 0; i < script_count; ++i) {
-    if (!script_message_sender_.send(NodeScriptMessage{NodeScriptMessage::InitializeScript{handle, i}})) {
+    if (!script_message_sender_.send(NodeScriptMessage{NodeScriptMessage::InitScript{handle, i}})) {
       panic("Unable to send a script initialisation message: the graph's script channel is closed!");
     }
   }

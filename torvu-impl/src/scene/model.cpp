@@ -16,6 +16,12 @@ VisitResult Model::visit(std::string_view name, Visitor& visitor) {
   return torvu::visit("Mapping", mapping, visitor);
 }
 
+void Model::for_each_link(const std::function<void(const UntypedResource&)>& f) const {
+  for (const Node& node : scene.graph.pool()) {
+    if (const auto& prefab = node.base().resource()) f(prefab->untyped);
+  }
+}
+
 std::expected<void, io::FileError> Model::save(const std::filesystem::path& path) {
   Visitor visitor;
   VisitResult written = scene.visit(visitor);

@@ -58,10 +58,8 @@ TEST_F(ResourceGraphTest, ModelsThatInstantiateEachOtherEndTheWalk) {
     }
   }
   EXPECT_EQ(resolve_lines(a), (std::vector<std::string>{resolving(a), resolving(b)}));
-  // The models hold each other: the walk is done, so a lets its instances go (the leak checker
-  // sees a cycle left standing).
-  auto header = a.lock();
-  dynamic_cast<Model&>(header->state.as_ok()->data.get()).scene = Scene::make_new();
+  // The models still hold each other: they must go with the engine all the same (the leak
+  // checker sees a cycle left standing).
 }
 
 TEST_F(ResourceGraphTest, OnlyReloadedModelsArePropagatedIntoTheScenes) {

@@ -1258,6 +1258,84 @@ TEST_P(CastOnCourse, UnturnedCylinderCastsFindWhatTheGeneralPlacingFinds) {
   EXPECT_GT(hits, 1000u);
 }
 
+// Upright cylinders cast through a region share their set-up: each mesh's turn and the shape's
+// extent found once. With and without that sharing, a table of sweeps across, along and at a
+// slant to their axes, from clear, touching and inside, finds the same to the bit among the
+// course, two standing capsules and meshes on bodies turned about two axes and about the vertical
+// alone (in whose frames the cylinder no longer stands straight).
+TEST(ShapeCast, UprightCylinderCastsSharingTheirSetUpKeepEveryBit) {
+  Course c(Build::Trimeshes);
+  for (const glm::vec3 at : {glm::vec3(3.4f, 0.0f, 0.3f), glm::vec3(-0.0f, 0.0f, 7.0f)}) {
+    const Handle<Node> other = c.s.body("Other", at, RigidBodyType::KinematicPositionBased);
+    c.s.collider(other, ColliderShape::capsule(glm::vec3(0.0f), glm::vec3(0.0f, 1.3f, 0.0f), 0.3f));
+  }
+  const glm::quat tilted = glm::angleAxis(0.5f, glm::vec3(0.0f, 1.0f, 0.0f)) * glm::angleAxis(0.2f, glm::vec3(1.0f, 0.0f, 0.0f));
+  const glm::quat turned = glm::angleAxis(-0.7f, glm::vec3(0.0f, 1.0f, 0.0f));
+  for (const auto& [name, at, turn] : {std::tuple{"Tilted", glm::vec3(-6.0f, 0.0f, 0.0f), tilted},
+                                       std::tuple{"Turned", glm::vec3(-6.0f, 0.0f, 9.0f), turned}}) {
+    const Handle<Node> body = RigidBodyBuilder(named_at(name, at, turn)).with_body_type(RigidBodyType::Static).build(c.s.graph);
+    const Handle<Node> mesh = c.s.mesh(std::string(name) + "Mesh", {box_surface({-1.0f, 0.0f, -1.5f}, {1.0f, 1.2f, 1.5f}),
+                                                                     box_surface({1.5f, 0.0f, -0.5f}, {2.0f, 3.0f, 0.5f})});
+    c.s.collider(body, ColliderShape::trimesh({GeometrySource{mesh}}), glm::vec3(0.0f), name);
+  }
+  c.s.step();
+  const SharedShape shapes[] = {shape_of(Mover::Cylinder), *NativeShape::cylinder(0.6f, 0.4f),
+                                *NativeShape::cylinder(0.001f, 0.28f)};
+  struct Sharing {
+    explicit Sharing(bool on) { physics::set_shared_upright_sweeps(on); }
+    ~Sharing() { physics::set_shared_upright_sweeps(true); }
+    Sharing(const Sharing&) = delete;
+    Sharing& operator=(const Sharing&) = delete;
+  };
+  std::mt19937 random(4417);
+  std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+  ShapeCastRegion region;
+  u32 hits = 0, starts_inside = 0, turned_hits = 0;
+  const glm::vec3 centres[] = {{3.3f, 1.0f, 0.5f}, {3.2f, 1.1f, -8.0f}, {5.5f, 1.5f, -14.0f}, {0.0f, 0.9f, 7.0f},
+                               {-6.0f, 1.0f, 0.0f}, {-5.0f, 1.4f, 9.0f}};
+  for (const glm::vec3 centre : centres) {
+    for (const bool depth : {true, false}) {
+      ShapeCastFilter filter;
+      filter.exclude = c.player_body;
+      filter.penetration_depth = depth;
+      const glm::vec3 reach(2.6f, 2.2f, 2.6f);
+      c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+      for (int i = 0; i < 240; ++i) {
+        const SharedShape& shape = shapes[static_cast<usize>(i) % 3];
+        const glm::vec3 from = centre + glm::vec3(1.2f * unit(random), 0.5f * unit(random), 1.2f * unit(random));
+        glm::vec3 d;
+        switch (i % 4) {
+          case 0: d = glm::vec3(0.0f, unit(random) < 0.0f ? -1.0f : 1.0f, 0.0f); break;
+          case 1: d = glm::normalize(glm::vec3(unit(random), 0.5f * unit(random), unit(random))); break;
+          default: {
+            const f32 angle = i % 8 == 2 ? 0.3927f * static_cast<f32>(i % 16) : 3.2f * unit(random);
+            d = glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+          }
+        }
+        // A long sweep leaves the region; a still one only asks about the start.
+        const f32 max_toi = i % 11 == 0 ? 6.0f : i % 13 == 0 ? 0.0f : 2.5f;
+        const bool stop = i % 7 != 3;
+        std::optional<ShapeCastResult> shared, general;
+        {
+          const Sharing on(true);
+          shared = c.s.graph.physics.cast_shape(region, *shape, at(from), d, max_toi, stop);
+        }
+        {
+          const Sharing off(false);
+          general = c.s.graph.physics.cast_shape(region, *shape, at(from), d, max_toi, stop);
+        }
+        ASSERT_TRUE(same_bits(shared, general)) << "sweep " << i << " near (" << centre.x << ", " << centre.z << ")";
+        hits += general.has_value();
+        starts_inside += general && general->status == CastStatus::PenetratingOrWithinTargetDist;
+        turned_hits += general && (c.name_of(general->collider) == "Tilted" || c.name_of(general->collider) == "Turned");
+      }
+    }
+  }
+  EXPECT_GT(hits, 600u);
+  EXPECT_GT(starts_inside, 40u);
+  EXPECT_GT(turned_hits, 50u);
+}
+
 // ---- Rays -------------------------------------------------------------------------------------------
 
 struct RayCase {

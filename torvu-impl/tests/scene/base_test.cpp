@@ -137,7 +137,7 @@ TEST(Base, RemovingAScript) {
   EXPECT_FALSE(node.base.scripts()[1].script);
   auto message = node.scripts.second.try_recv();
   ASSERT_TRUE(message);
-  const auto* destroy = std::get_if<NodeScriptMessage::DestroyScript>(&message->value);
+  const auto* destroy = std::get_if<NodeScriptMessage::DeinitScript>(&message->value);
   ASSERT_NE(destroy, nullptr);
   EXPECT_EQ(destroy->node, node.handle);
   EXPECT_EQ(destroy->index, 1u);
@@ -161,7 +161,7 @@ TEST(Base, DestroyingAConnectedBaseHandsOverEveryScriptInSlotOrder) {
   }
   std::vector<usize> slots;
   while (auto message = scripts.second.try_recv()) {
-    slots.push_back(std::get<NodeScriptMessage::DestroyScript>(message->value).index);
+    slots.push_back(std::get<NodeScriptMessage::DeinitScript>(message->value).index);
   }
   EXPECT_EQ(slots, (std::vector<usize>{0, 1}));
 }

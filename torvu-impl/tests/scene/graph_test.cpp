@@ -152,8 +152,8 @@ TEST(GraphStructure, ScriptsOfANewNodeAreAnnouncedForInitialisation) {
       graph.add_node(Node(Pivot(BaseBuilder().with_script(counter_script()).with_script(counter_script()).build_base())));
   std::vector<usize> slots;
   while (auto message = graph.script_message_receiver().try_recv()) {
-    slots.push_back(std::get<NodeScriptMessage::InitializeScript>(message->value).index);
-    EXPECT_EQ(std::get<NodeScriptMessage::InitializeScript>(message->value).node, handle);
+    slots.push_back(std::get<NodeScriptMessage::InitScript>(message->value).index);
+    EXPECT_EQ(std::get<NodeScriptMessage::InitScript>(message->value).node, handle);
   }
   EXPECT_EQ(slots, (std::vector<usize>{0, 1}));
 }

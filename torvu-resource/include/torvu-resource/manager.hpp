@@ -48,6 +48,11 @@ struct TimedEntry {
 class ResourceManagerState {
  public:
   ResourceManagerState(SharedResourceIo io, std::shared_ptr<TaskPool> task_pool);
+  // Lets go of the data of the resources that, the manager's shares gone, only hold one another
+  // (models that instance each other or themselves), so that they do not outlive it.
+  ~ResourceManagerState();
+  ResourceManagerState(const ResourceManagerState&) = delete;
+  ResourceManagerState& operator=(const ResourceManagerState&) = delete;
 
   SharedResourceLoaders loaders;
   ResourceEventBroadcaster event_broadcaster;

@@ -14,6 +14,7 @@
 // saved files, the constructor registry) and its run-time type identity (typed borrowing).
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ consteval Uuid uuid_literal(std::string_view text) {
   return *parsed;
 }
 
+class UntypedResource;
+
 class ResourceData : public ReflectPolymorphic {
  public:
   // Reads or writes the data's own fields in region `name`.
@@ -44,6 +47,10 @@ class ResourceData : public ReflectPolymorphic {
   virtual bool can_be_saved() const { return false; }
   // A copy, or null when the data cannot copy itself.
   virtual std::unique_ptr<ResourceData> try_clone_box() const { return nullptr; }
+  // Calls `f` once for each handle this data holds through which it can be held in turn (a
+  // model's instances of other models, or of itself). The manager, at its end, reads them to let
+  // go of resources that only such handles keep alive.
+  virtual void for_each_link(const std::function<void(const UntypedResource&)>& f) const { (void)f; }
 };
 
 // The type UUID of data type T, known without a value.

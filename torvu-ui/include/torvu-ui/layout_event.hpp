@@ -10,8 +10,8 @@ class UiNode;
 
 // What a widget reports on its user interface's layout channel; the kind's number is fixed.
 enum class LayoutEventKind : u32 {
-  MeasurementInvalidated = 0,
-  ArrangementInvalidated = 1,
+  MeasureInvalidated = 0,
+  ArrangeInvalidated = 1,
   VisualInvalidated = 2,
   VisibilityChanged = 3,
   ZIndexChanged = 4,
@@ -19,7 +19,7 @@ enum class LayoutEventKind : u32 {
 };
 
 struct LayoutEvent {
-  LayoutEventKind kind = LayoutEventKind::MeasurementInvalidated;
+  LayoutEventKind kind = LayoutEventKind::MeasureInvalidated;
   Handle<UiNode> handle;
   friend bool operator==(const LayoutEvent&, const LayoutEvent&) = default;
 };

@@ -23,7 +23,7 @@ namespace torvu {
 class UiNode;
 
 enum class MessageDirection : u8 { ToWidget = 0, FromWidget = 1 };
-enum class MessageRouting : u8 { BubbleUp = 0, Direct = 1 };
+enum class MessageRouting : u8 { Bubble = 0, DestinationOnly = 1 };
 enum class MessageDelivery : u8 { FullCycle = 0, SyncOnly = 1 };
 
 class MessageData {
@@ -177,7 +177,7 @@ class UiMessage {
   u64 flags_ = 0;
   mutable bool handled_ = false;
   MessageDirection direction_ = MessageDirection::ToWidget;
-  MessageRouting routing_ = MessageRouting::BubbleUp;
+  MessageRouting routing_ = MessageRouting::Bubble;
   MessageDelivery delivery_ = MessageDelivery::FullCycle;
 };
 

@@ -274,7 +274,7 @@ TEST(ArrayEditorRouting, TheWrapperIsPostedFromTheEditorWithTheReportsDelivery) 
     EXPECT_EQ(seen->front().delivery, delivery);
     EXPECT_EQ(wrapper.destination(), *built);
     EXPECT_EQ(wrapper.direction(), MessageDirection::FromWidget);
-    EXPECT_EQ(wrapper.routing(), MessageRouting::BubbleUp);
+    EXPECT_EQ(wrapper.routing(), MessageRouting::Bubble);
     EXPECT_EQ(wrapper.flags(), 0u);
     EXPECT_FALSE(wrapper.handled());
     EXPECT_FALSE(wrapper.payload().need_perform_layout());

@@ -61,7 +61,7 @@ void check_family(const FamilyCase& c, const PropertyEditorDefinitionContainer& 
   EXPECT_EQ(m.destination(), editor);
   EXPECT_EQ(m.direction(), MessageDirection::ToWidget);
   EXPECT_EQ(m.delivery(), MessageDelivery::FullCycle);
-  EXPECT_EQ(m.routing(), MessageRouting::BubbleUp);
+  EXPECT_EQ(m.routing(), MessageRouting::Bubble);
   EXPECT_EQ(m.flags(), 0u);
   EXPECT_FALSE(m.handled());
 

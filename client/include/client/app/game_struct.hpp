@@ -333,13 +333,14 @@ class Game final : public torvu::PluginOf<Game> {
   torvu::GameResult before_rendering(torvu::PluginContext& context) override;
 
   // ---- What the driver and `init` call in other modules.
-  // Opens the connection to `config.server_addr` and resets the per-connection state; the
-  // error's text when the connection cannot be opened.
-  std::expected<void, std::string> open_connection();
+  // Opens the connection to `config.server_addr` and resets the per-connection state, the last
+  // server's bomb taken out of `shown` (the scene's graph; none without a scene); the error's text
+  // when the connection cannot be opened.
+  std::expected<void, std::string> open_connection(torvu::Graph* shown);
   // The join screens' work of one step (Handshaking, LoadingMap, JoiningGame).
   void update_join_progression(torvu::PluginContext& context);
 
-  // ---- The join (net/game: game_init.cpp, game_net.cpp, game_net_conn.cpp) ----
+  // ---- The join (app/game_init.cpp; net/game: game_net.cpp, game_net_conn.cpp) ----
   // A menu's pick: the address (with the default port), the recent-server list, Handshaking.
   void initiate_server_connection(std::string_view address);
   // Playing: the menu widgets hidden, the match's display mode, the pointer captured.

@@ -66,6 +66,13 @@ void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Sc
   }
 }
 
+void forget_bomb(BombTracking& bomb, torvu::Graph* graph) {
+  if (graph != nullptr)
+    for (const torvu::Handle<torvu::Node> node : {bomb.dropped_bomb_mesh, bomb.bomb_beacon_light})
+      if (node.is_some() && graph->try_get_node(node)) graph->remove_node(node);
+  bomb = {};
+}
+
 bool in_bomb_zone(const torvu::Scene& scene, const BombSites& sites, glm::vec3 position) {
   if (sites.local_team == game::Team::Spectator) return false;
   // Each side plants at the other's site; swapping sides swaps the sites.

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
+#include "client/fx/game/bomb_actions.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/game/join_flow.hpp"
 #include "client/net/game/match_events.hpp"
@@ -232,10 +233,11 @@ const std::string& connection_client_id(const ClientConfig& config, const GameSe
   return config.client_id_override ? *config.client_id_override : settings.client_id;
 }
 
-std::expected<void, std::string> Game::open_connection() {
+std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
   // A connection still held says goodbye before the new one starts from nothing.
   network.reset();
   reset_connection_state();
+  forget_bomb(bomb, shown);
   auto conditioner = connection_conditioner(config);
   if (!conditioner) return std::unexpected(std::move(conditioner.error()));
   auto client = NetworkClient::connect(
@@ -276,12 +278,16 @@ std::vector<AdmittedMessage> receive_admitted(Game& game) {
   return out;
 }
 
-bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
-  if (!game.message_check_warnings) game.message_check_warnings = std::make_shared<MessageCheckWarnings>();
-  const std::optional<u32> passed =
-      game.message_check_warnings->pass(kind, game.run_services.monotonic_clock());
+bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32& held) {
+  if (!gate.warnings) gate.warnings = std::make_shared<MessageCheckWarnings>();
+  const std::optional<u32> passed = gate.warnings->pass(kind, gate.clock());
   held = passed.value_or(0);
   return passed.has_value();
+}
+
+bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
+  return pass_server_warning(ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock},
+                             kind, held);
 }
 
 void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMessage message) {

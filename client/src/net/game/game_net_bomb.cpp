@@ -1,15 +1,16 @@
+#include "client/net/game/bomb_messages.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
-#include "client/net/game/join_flow.hpp"
-#include "client/net/game/match_events.hpp"
+#include "client/net/message_check.hpp"
+#include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
-#include "game/protocol/server_message.hpp"
 
-namespace varlen::client {
+namespace varlen::client::bomb_messages {
 
 namespace game_net_bomb_detail {
 
@@ -30,33 +31,36 @@ void raise_progress(f32& local, f32 server) {
 
 // A tick out of reach of the snapshots says nothing of the bomb's order; a kept one out of reach
 // (taken before the first snapshot) no longer holds.
-bool bomb_tick_usable(Game& game, game::Tick tick) {
-  if (game.server_tick_in_reach(tick.value)) return true;
-  VARLEN_SERVER_WARN(game, ServerWarning::EventTick, kBombTarget,
+bool bomb_tick_usable(const BombMessageView& view, game::Tick tick) {
+  if (view.tick_in_reach(tick.value)) return true;
+  VARLEN_SERVER_WARN(view.warn, ServerWarning::EventTick, kBombTarget,
                      "Ignored the bomb's tick {} from the server: out of reach of the last snapshot's {}",
-                     tick.value, game.interp.latest_server_tick);
+                     tick.value, view.latest_server_tick);
   return false;
 }
-bool bomb_tick_older(const Game& game, game::Tick tick) {
-  return tick < game.bomb.last_bomb_state_tick && game.server_tick_in_reach(game.bomb.last_bomb_state_tick.value);
+bool bomb_tick_older(const BombMessageView& view, game::Tick tick) {
+  return tick < view.bomb.last_bomb_state_tick && view.tick_in_reach(view.bomb.last_bomb_state_tick.value);
 }
 
-void raise_bomb_tick(Game& game, game::Tick tick) {
-  if (!bomb_tick_usable(game, tick)) return;
-  if (!bomb_tick_older(game, tick)) game.bomb.last_bomb_state_tick = tick;
+void raise_bomb_tick(const BombMessageView& view, game::Tick tick) {
+  if (!bomb_tick_usable(view, tick)) return;
+  if (!bomb_tick_older(view, tick)) view.bomb.last_bomb_state_tick = tick;
 }
 
-void release_fire(Game& game) { game.controls.input.fire = false; }
+void release_fire(LocalControls& controls) { controls.input.fire = false; }
 
 }  // namespace game_net_bomb_detail
 
 using namespace game_net_bomb_detail;
 
-void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
-  if (!bomb_tick_usable(*this, tick) || bomb_tick_older(*this, tick)) return;
+void handle_bomb_state_update(const BombMessageView& view, game::Tick tick, const game::protocol::BombState& next) {
+  BombTracking& bomb = view.bomb;
+  SoundCues& sound_cues = view.sound_cues;
+  const ConnectionState& connection = view.connection;
+  if (!bomb_tick_usable(view, tick) || bomb_tick_older(view, tick)) return;
   bomb.last_bomb_state_tick = tick;
   if (!bomb.bomb_state.planter_id && next.planter_id) {
-    const std::optional<glm::vec3> planter = match_events::player_position(*this, *next.planter_id);
+    const std::optional<glm::vec3> planter = view.player_position(*next.planter_id);
     sound_cues.pending_bomb_plant_start_sound = point(planter.value_or(next.position));
   }
   if (!bomb.bomb_state.defuser_id && next.defuser_id)
@@ -69,70 +73,74 @@ void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& nex
     raise_progress(bomb.local_defuse_progress, next.defuse_progress);
 }
 
-void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
+void handle_bomb_planted(const BombMessageView& view, const server_msg::BombPlanted& m) {
+  BombTracking& bomb = view.bomb;
+  SoundCues& sound_cues = view.sound_cues;
   VLOG_INFO(kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
             game::team_name(m.team), m.position.x, m.position.y, m.position.z);
-  raise_bomb_tick(*this, m.tick);
+  raise_bomb_tick(view, m.tick);
   bomb.bomb_state.planted = true;
   bomb.bomb_state.position = m.position;
   bomb.bomb_state.planted_by_team = m.team;
   bomb.dropped_bomb_pose.reset();
   bomb.bomb_state.timer = kPlantedBombSeconds;
   sound_cues.bomb_beep_phase = 1.0f;
-  audio.bomb_beep_elapsed = 0.0f;
-  release_fire(*this);
-  if (harness.test_player) harness.test_player->record_event(BombEvent{m.position});
+  view.audio.bomb_beep_elapsed = 0.0f;
+  release_fire(view.controls);
+  if (view.harness.test_player) view.harness.test_player->record_event(BombEvent{m.position});
   sound_cues.pending_bomb_plant_sound = true;
 }
 
-void Game::handle_bomb_defused(const server_msg::BombDefused& m) {
+void handle_bomb_defused(const BombMessageView& view, const server_msg::BombDefused& m) {
+  BombTracking& bomb = view.bomb;
   VLOG_INFO(kBombTarget, "Bomb defused by player {}", m.defused_by.value);
-  raise_bomb_tick(*this, m.tick);
+  raise_bomb_tick(view, m.tick);
   const glm::vec3 where = bomb.bomb_state.position;
-  bomb.bomb_state = proto::BombState{};
-  release_fire(*this);
-  if (harness.test_player) harness.test_player->record_event(BombEvent{std::nullopt});
-  sound_cues.pending_bomb_defuse_sound = point(where);
+  bomb.bomb_state = game::protocol::BombState{};
+  release_fire(view.controls);
+  if (view.harness.test_player) view.harness.test_player->record_event(BombEvent{std::nullopt});
+  view.sound_cues.pending_bomb_defuse_sound = point(where);
 }
 
-void Game::handle_bomb_exploded(const server_msg::BombExploded& m) {
+void handle_bomb_exploded(const BombMessageView& view, const server_msg::BombExploded& m) {
   VLOG_INFO(kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
             m.position.z);
-  raise_bomb_tick(*this, m.tick);
-  bomb.bomb_state = proto::BombState{};
-  sound_cues.pending_bomb_explode_sound = point(m.position);
+  raise_bomb_tick(view, m.tick);
+  view.bomb.bomb_state = game::protocol::BombState{};
+  view.sound_cues.pending_bomb_explode_sound = point(m.position);
 }
 
-void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
+void handle_bomb_carrier_update(const BombMessageView& view, const server_msg::BombCarrierUpdate& m) {
+  BombTracking& bomb = view.bomb;
+  const ConnectionState& connection = view.connection;
   auto id_text = [](PlayerId id) { return id.debug(); };
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
   VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
-            team_text(roster.local_team), optional_debug(connection.my_player_id, id_text));
+            team_text(view.local_team), optional_debug(connection.my_player_id, id_text));
   bomb.bomb_carrier = m.carrier_id;
   bomb.bomb_carrier_team = m.bomb_carrier_team;
   if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return;
-  const game::WeaponInventory& w = player.weapons;
+  const game::WeaponInventory& w = view.weapons;
   const bool holds_bomb =
       std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == WeaponType::Bomb; });
   if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
-  release_fire(*this);
-  controls.fire_release_required = true;
+  release_fire(view.controls);
+  view.controls.fire_release_required = true;
   VLOG_INFO(kBombTarget, "Bomb handoff away from us, fire release required before shooting");
 }
 
-void Game::handle_bomb_thrown(const server_msg::BombThrown& m) {
+void handle_bomb_thrown(BombTracking& bomb, const server_msg::BombThrown& m) {
   VLOG_INFO(
       kBombTarget, "Bomb thrown by player {} from ({:.1f}, {:.1f}, {:.1f}) vel ({:.1f}, {:.1f}, {:.1f})",
       m.thrower_id.value, m.position.x, m.position.y, m.position.z, m.velocity.x, m.velocity.y, m.velocity.z);
   bomb.dropped_bomb_pose = std::pair{point(m.position), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
 }
 
-void Game::handle_bomb_picked_up(const server_msg::BombPickedUp& m) {
+void handle_bomb_picked_up(BombTracking& bomb, const server_msg::BombPickedUp& m) {
   VLOG_INFO(kBombTarget, "Bomb picked up by player {} at ({:.1f}, {:.1f}, {:.1f})", m.carrier_id.value,
             m.position.x, m.position.y, m.position.z);
   bomb.dropped_bomb_pose.reset();
-  emit_pickup_sound(m.carrier_id, m.position);
 }
 
-}  // namespace varlen::client
+}  // namespace varlen::client::bomb_messages

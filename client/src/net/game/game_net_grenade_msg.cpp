@@ -1,15 +1,20 @@
+#include "client/net/game/grenade_messages.hpp"
+
 #include <algorithm>
+#include <array>
 
 #include "client/app/game_struct.hpp"
-#include "client/net/game/join_flow.hpp"
-#include "client/net/game/match_events.hpp"
 #include "client/net/message_check.hpp"
+#include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
-#include "game/protocol/server_message.hpp"
+#include "game/weapon/weapon_type.hpp"
 
-namespace varlen::client {
+namespace varlen::client::grenade_messages {
 
 namespace game_net_grenade_msg_detail {
+
+using game::u8;
+using game::WeaponType;
 
 constexpr std::string_view kGrenadeTarget = "client::game_net_grenade_msg";
 constexpr std::string_view kGlassTarget = "client::glass";
@@ -24,10 +29,11 @@ std::optional<WeaponType> thrown_type(u8 code) {
 
 using namespace game_net_grenade_msg_detail;
 
-void Game::handle_grenade_thrown(const server_msg::GrenadeThrown& m) {
+void handle_grenade_thrown(GrenadeState& grenade, std::optional<game::PlayerId> me,
+                           const server_msg::GrenadeThrown& m) {
   const std::optional<WeaponType> type = thrown_type(m.grenade_type);
   if (!type) return;
-  if (!match_events::is_local(*this, m.thrower_id)) {
+  if (me != m.thrower_id) {
     VLOG_DEBUG(kGrenadeTarget, "Remote player {} threw grenade type {} (id {})", m.thrower_id.value,
                game::weapon_type_name(*type), m.grenade_id);
     return;
@@ -45,17 +51,18 @@ void Game::handle_grenade_thrown(const server_msg::GrenadeThrown& m) {
             game::weapon_type_name(*type), m.grenade_id, m.fuse);
 }
 
-void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) {
+void handle_cook_grenade_dropped(GrenadeState& grenade, ScenarioHarness& harness,
+                                 const join::ServerWarningGate& warn, const server_msg::CookGrenadeDropped& m) {
   const std::optional<WeaponType> type = thrown_type(m.grenade_type);
   if (!type) return;
   // A grenade already known is not dropped twice; past the limit the new one is left out.
   if (std::ranges::any_of(grenade.grenades, [&](const Grenade& g) { return g.id == m.grenade_id; })) {
-    VARLEN_SERVER_WARN(*this, ServerWarning::UnknownGrenade, kGrenadeTarget,
+    VARLEN_SERVER_WARN(warn, ServerWarning::UnknownGrenade, kGrenadeTarget,
                        "CookGrenadeDropped for grenade id {} already known — ignoring", m.grenade_id);
     return;
   }
   if (grenade.grenades.size() >= message_bounds::kMaxGrenades) {
-    VARLEN_SERVER_WARN(*this, ServerWarning::UnknownGrenade, kGrenadeTarget,
+    VARLEN_SERVER_WARN(warn, ServerWarning::UnknownGrenade, kGrenadeTarget,
                        "CookGrenadeDropped (id {}) with {} grenades in flight — ignoring", m.grenade_id,
                        grenade.grenades.size());
     return;
@@ -70,26 +77,28 @@ void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) 
   if (harness.test_player) harness.test_player->record_event(CookedGrenadeDropped{m.position, m.grenade_type});
 }
 
-void Game::handle_grenade_detonated(const server_msg::GrenadeDetonated& m) {
+void handle_grenade_detonated(GrenadeState& grenade, const server_msg::GrenadeDetonated& m) {
   VLOG_INFO(kGrenadeTarget, "Server: Grenade type {} (id {}) detonated at ({:.1f}, {:.1f}, {:.1f})",
             m.grenade_type, m.grenade_id, m.position.x, m.position.y, m.position.z);
   grenade.pending_server_detonations.emplace_back(m.grenade_id, m.grenade_type,
-                                          Point3{m.position.x, m.position.y, m.position.z});
+                                                  std::array<game::f32, 3>{m.position.x, m.position.y, m.position.z});
 }
 
-void Game::handle_player_flashed(const server_msg::PlayerFlashed& m) {
-  if (!match_events::is_local(*this, m.player_id)) return;
+void handle_player_flashed(std::optional<game::PlayerId> me, ScenarioHarness& harness,
+                           const server_msg::PlayerFlashed& m) {
+  if (me != m.player_id) return;
   VLOG_INFO(kGrenadeTarget, "FLASHED by server! Intensity: {:.2f}, Duration: {:.1f}s", m.intensity,
             m.duration);
   if (harness.test_player) harness.test_player->record_event(Flashed{m.intensity});
 }
 
-void Game::handle_glass_break(const server_msg::GlassBreak& m) {
+void handle_glass_break(const MapScene& map_scene, EffectsState& effects, const join::ServerWarningGate& warn,
+                        const server_msg::GlassBreak& m) {
   const bool known = std::ranges::any_of(map_scene.glass_registry.panes,
                                          [&](const game::GlassPane& pane) { return pane.id == m.pane_id; });
   if (!known) {
     VARLEN_SERVER_WARN(
-        *this, ServerWarning::UnknownPane, kGlassTarget,
+        warn, ServerWarning::UnknownPane, kGlassTarget,
         "GlassBreak for unknown pane_id={} — ignoring (likely message arrived before map load completed, or "
         "pane id desync between client and server)",
         m.pane_id);
@@ -98,4 +107,4 @@ void Game::handle_glass_break(const server_msg::GlassBreak& m) {
   effects.pending_glass_breaks.push_back(PendingGlassBreak{m.impact_local_xy, m.impact_velocity, m.seed, m.pane_id});
 }
 
-}  // namespace varlen::client
+}  // namespace varlen::client::grenade_messages

@@ -419,12 +419,13 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
     return;
   }
   if (code == KeyCode::ShiftLeft || code == KeyCode::ShiftRight) controls.shift_held = pressed;
-  if (spectating.spectator_mode != SpectatorMode::None) {
-    handle_spectator_key(*this, code, name, pressed);
-    return;
-  }
+  // A line opened before dying still takes its keys, or the camera's keys would steer instead.
   if (chat.chat_input_active && pressed) {
     edit_chat(*this, code, text);
+    return;
+  }
+  if (spectating.spectator_mode != SpectatorMode::None) {
+    handle_spectator_key(*this, code, name, pressed);
     return;
   }
   if (arms.buy_menu_open && pressed && !chat.chat_input_active && handle_buy_menu_key(*this, code)) return;

@@ -1,4 +1,7 @@
+#include "client/tick/game/weapon_key_actions.hpp"
+
 #include "client/app/game_struct.hpp"
+#include "client/fx/game/local_fire.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/game/game_input.hpp"
 #include "game/log.hpp"
@@ -9,8 +12,8 @@ namespace game_input_actions_cpp {
 
 constexpr std::string_view kActionsLog = "client::game_input";
 
-void send_reliable(Game& game, proto::ClientMessage message) {
-  if (game.network) game.network->send_reliable(message);
+void send_reliable(NetworkClient* network, proto::ClientMessage message) {
+  if (network != nullptr) network->send_reliable(message);
 }
 
 // The slot an off-hand weapon moves into after the main weapon is dropped.
@@ -26,10 +29,10 @@ bool main_hand_droppable(game::WeaponSlot slot) {
   return slot != game::WeaponSlot::Knife && slot != game::WeaponSlot::Bomb;
 }
 
-void note_drop_select(Game& game) {
-  const game::WeaponSlot slot = game.player.weapons.current_slot;
+void note_drop_select(const WeaponKeyView& view) {
+  const game::WeaponSlot slot = view.weapons.current_slot;
   if (slot == game::WeaponSlot::Primary || slot == game::WeaponSlot::Pistol)
-    game.ground.pending_drop_select = offhand_home_slot(game.player.weapons);
+    view.ground.pending_drop_select = offhand_home_slot(view.weapons);
 }
 
 // Starts a reload when the weapon can take one; `chamber_counts` lets a chambered round count
@@ -62,68 +65,68 @@ bool keep_offhand_automatically(const game::WeaponInventory& w) {
 
 }  // namespace game_input_actions_cpp
 
-void Game::on_drop_key_edge(bool pressed) {
+void on_drop_key_edge(LocalControls& controls, const WeaponKeyView& view, bool pressed) {
   using namespace game_input_actions_cpp;
   controls.input.drop_key = pressed;
   if (pressed) {
     controls.drop_chord_clicked = false;
     return;
   }
-  if (controls.drop_chord_clicked || !player.state.is_alive ||
-      !main_hand_droppable(player.weapons.current_slot))
+  if (controls.drop_chord_clicked || !view.state.is_alive || !main_hand_droppable(view.weapons.current_slot))
     return;
-  note_drop_select(*this);
-  send_reliable(*this, proto::ClientMessage::DropWeapon{0});
+  note_drop_select(view);
+  send_reliable(view.network, proto::ClientMessage::DropWeapon{0});
 }
 
-bool Game::handle_chord_click(bool left) {
+bool handle_chord_click(LocalControls& controls, const WeaponKeyView& view, bool left) {
   using namespace game_input_actions_cpp;
-  const game::WeaponInventory& w = player.weapons;
+  const game::WeaponInventory& w = view.weapons;
   if (controls.input.drop_key) {
     controls.drop_chord_clicked = true;
-    if (!player.state.is_alive) return true;
+    if (!view.state.is_alive) return true;
     const bool offhand = left && dual_wielding(w);
     if (!offhand) {
       if (!main_hand_droppable(w.current_slot)) return true;
-      note_drop_select(*this);
+      note_drop_select(view);
     }
-    send_reliable(*this, proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
+    send_reliable(view.network, proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
     return true;
   }
   if (controls.input.use_key) {
     controls.use_chord_clicked = true;
-    if (ground.pickup_target && player.state.is_alive)
-      send_reliable(*this, proto::ClientMessage::PickupWeapon{*ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
+    if (view.ground.pickup_target && view.state.is_alive)
+      send_reliable(view.network,
+                    proto::ClientMessage::PickupWeapon{*view.ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
     return true;
   }
   if (controls.reload_chord) {
     controls.reload_chord = true;
-    dual_toss_and_reload(left);
+    dual_toss_and_reload(view, left);
     return true;
   }
   return false;
 }
 
-void Game::on_reload_key_edge(bool pressed) {
+void on_reload_key_edge(LocalControls& controls, const WeaponKeyView& view, bool pressed) {
   using namespace game_input_actions_cpp;
   if (pressed) {
-    if (dual_wielding(player.weapons)) {
+    if (dual_wielding(view.weapons)) {
       controls.reload_chord = false;
       return;
     }
-    game::Weapon* weapon = find_current_weapon_mut(player.weapons);
+    game::Weapon* weapon = find_current_weapon_mut(view.weapons);
     if (weapon == nullptr || !start_reload(*weapon, false)) return;
-    queue_reload_sequence(weapon->type(), 0, std::nullopt);
-    send_reliable(*this, proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
+    queue_reload_sequence(view.cues, view.network, view.test_player, weapon->type());
+    send_reliable(view.network, proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
     return;
   }
   const std::optional<bool> chord = std::exchange(controls.reload_chord, std::nullopt);
-  if (chord == false) dual_toss_and_reload(keep_offhand_automatically(player.weapons));
+  if (chord == false) dual_toss_and_reload(view, keep_offhand_automatically(view.weapons));
 }
 
-void Game::dual_toss_and_reload(bool keep_offhand) {
+void dual_toss_and_reload(const WeaponKeyView& view, bool keep_offhand) {
   using namespace game_input_actions_cpp;
-  game::WeaponInventory& w = player.weapons;
+  game::WeaponInventory& w = view.weapons;
   if (!dual_wielding(w) || find_current_weapon(w) == nullptr) return;
   const bool keep_hand = w.normalize_reload_keep_hand(keep_offhand);
   if (!keep_hand) {
@@ -146,16 +149,15 @@ void Game::dual_toss_and_reload(bool keep_offhand) {
   }
   game::Weapon& weapon = w.current_weapon_mut();
   (void)start_reload(weapon, true);
-  if (weapon.is_reloading) queue_reload_sequence(weapon.type(), 0, std::nullopt);
+  if (weapon.is_reloading) queue_reload_sequence(view.cues, view.network, view.test_player, weapon.type());
   const u8 type = game::weapon_index(weapon.type());
   const u8 hand = keep_hand ? 1 : 0;
-  send_reliable(*this, proto::ClientMessage::StartReload{type, hand});
+  send_reliable(view.network, proto::ClientMessage::StartReload{type, hand});
   VLOG_INFO(kActionsLog, "Sent dual toss-reload StartReload: weapon_id={} keep_hand={}", type, hand);
 }
 
-void Game::request_load_offhand(game::WeaponSlot slot) {
+void request_load_offhand(const game::WeaponInventory& w, NetworkClient* network, game::WeaponSlot slot) {
   using namespace game_input_actions_cpp;
-  const game::WeaponInventory& w = player.weapons;
   std::optional<WeaponType> type;
   switch (slot) {
     case game::WeaponSlot::Primary:
@@ -173,7 +175,7 @@ void Game::request_load_offhand(game::WeaponSlot slot) {
       type = game::utility_type_of_slot(slot);
       break;
   }
-  if (type) send_reliable(*this, proto::ClientMessage::LoadOffhand{game::weapon_index(*type)});
+  if (type) send_reliable(network, proto::ClientMessage::LoadOffhand{game::weapon_index(*type)});
 }
 
 }  // namespace varlen::client

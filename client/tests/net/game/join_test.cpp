@@ -12,6 +12,7 @@
 #include "client/scenario/test_scenarios.hpp"
 #include "game/build_id.hpp"
 #include "join_support.hpp"
+#include "server/match/match.hpp"
 
 namespace varlen::client::join_test {
 namespace {
@@ -147,6 +148,49 @@ TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoad
   EXPECT_EQ(l.c.count("Beginning async map load"), 1u) << "the map stayed loaded";
   EXPECT_EQ(l.c.count("ClientReady sent ("), 3u);
   EXPECT_EQ(l.c.count("Applying BaselineSnapshot"), 3u);
+}
+
+// A bomb planted on one server is not carried to the next: connecting elsewhere takes the box
+// and its beacon out of the scene and forgets the bomb before the new server says a word.
+TEST(JoinOnLoopback, ABombPlantedOnTheLastServerIsGoneOnConnectingToTheNext) {
+  Loopback l;
+  Game& g = l.c.game;
+  ASSERT_NO_FATAL_FAILURE(l.join_and_play());
+  const auto shown = [&](std::string_view name) {
+    usize n = 0;
+    for (auto [handle, node] : l.c.e.engine.scenes.pool.borrow(g.scene).graph.pool().iter_with_handles())
+      n += node.name() == name;
+    return n;
+  };
+  server::match::Bomb& bomb = l.h.core().match->bomb;
+  bomb.state.planted = true;
+  bomb.state.position = l.h.core().players.at(*g.connection.my_player_id).state.position.vec();
+  bomb.state.timer = server::match::kFuseSecs;
+  bomb.broadcast_bomb_state_reliable();
+  ASSERT_NO_FATAL_FAILURE(l.play());
+  ASSERT_TRUE(g.bomb.bomb_state.planted);
+  ASSERT_EQ(shown("dropped_bomb"), 1u);
+  ASSERT_EQ(shown("bomb_beacon"), 1u);
+
+  Harness next{l.data.folder()};
+  g.initiate_server_connection(fmt::format("127.0.0.1:{}", next.port()));
+  l.c.step();
+  ASSERT_EQ(g.game_state, GameState::Handshaking);
+  EXPECT_FALSE(g.bomb.bomb_state.planted);
+  EXPECT_TRUE(g.bomb.dropped_bomb_mesh.is_none());
+  EXPECT_TRUE(g.bomb.bomb_beacon_light.is_none());
+  EXPECT_EQ(shown("dropped_bomb"), 0u);
+  EXPECT_EQ(shown("bomb_beacon"), 0u);
+
+  next.settle();
+  ASSERT_TRUE(l.c.readable());
+  l.c.step();
+  ASSERT_TRUE(l.c.wait_while(GameState::LoadingMap, [&] { next.pass(); }));
+  ASSERT_TRUE(l.c.wait_while(GameState::JoiningGame, [&] { next.pass(); }));
+  ASSERT_EQ(g.game_state, GameState::Playing);
+  EXPECT_FALSE(g.bomb.bomb_state.planted);
+  EXPECT_EQ(shown("dropped_bomb"), 0u);
+  EXPECT_EQ(shown("bomb_beacon"), 0u);
 }
 
 // Killed in the warm-up, the player leaves before his respawn and comes back: he is alive again

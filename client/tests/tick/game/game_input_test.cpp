@@ -161,6 +161,34 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          EXPECT_EQ(t.game.chat.chat_input_buffer, "w");
          EXPECT_FALSE(t.game.controls.input.forward);
        }},
+      // Death does not close a line being typed: its keys (the camera's W, space and digits too)
+      // still belong to it, and Enter or Escape still end it.
+      {"a line opened before dying takes the spectator camera's keys and Enter sends it", no_setup,
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyT), up(KeyCode::KeyT)});
+         g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+         send_keys(g, {down(KeyCode::KeyW, U'w'), up(KeyCode::KeyW), down(KeyCode::KeyA, U'a'),
+                       down(KeyCode::Space, U' '), up(KeyCode::Space), down(KeyCode::Digit2, U'2'),
+                       down(KeyCode::Enter)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_FALSE(t.game.chat.chat_input_active);
+         EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::Chat{"wa 2", false})}));
+         EXPECT_EQ(t.game.spectating.spectator_mode, SpectatorMode::FollowPlayer);
+         EXPECT_FALSE(t.game.controls.input.forward);
+         EXPECT_FALSE(t.game.controls.input.left);
+       }},
+      {"Escape closes a line left open in the death camera", no_setup,
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::KeyU), up(KeyCode::KeyU)});
+         g.spectating.spectator_mode = SpectatorMode::DeathCam;
+         send_keys(g, {down(KeyCode::KeyD, U'd'), down(KeyCode::Escape)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_FALSE(t.game.chat.chat_input_active);
+         EXPECT_EQ(t.game.chat.chat_input_buffer, "");
+         EXPECT_TRUE(sent.empty());
+       }},
       {"spectating, the physical Tab shows the scoreboard whatever its binding; no chat",
        [](Game& g) {
          g.spectating.spectator_mode = SpectatorMode::FollowPlayer;

@@ -67,37 +67,37 @@ std::optional<glm::vec3> view_direction(f32 yaw, f32 pitch);
 
 // The latest exposure of a target to an observer.
 struct EngageState {
-  u64 exposed_at = 0;
-  u64 lost_at = 0;  // 0 while in view since the exposure
-  u64 first_hit_at = 0;
+  u64 since_tick = 0;
+  u64 lost_tick = 0;  // 0 while in view since the exposure
+  u64 first_damage_tick = 0;
   f32 exposure_deg = 0.0f;
   bool visible = false;
   bool hit = false;
 };
 
 struct SprayState {
-  u64 last_shot_at = 0;
-  u32 shots = 0;
+  u64 last_shot_tick = 0;
+  u32 run_length = 0;
 };
 
 // The movement keys of one player's input frames in the current round.
 struct InputWatch {
-  u32 idle_frames = 0;
-  u32 frames_since_landing = 0;
+  u32 neutral_frames = 0;
+  u32 ticks_since_landing = 0;
   f32 last_yaw = 0.0f;
-  f32 last_yaw_delta = 0.0f;
+  f32 last_yaw_step = 0.0f;
   u32 strafe_flips = 0;
   u32 perfect_strafe_flips = 0;
   u32 bhop_jumps = 0;
   u32 perfect_bhop_jumps = 0;
   u32 yaw_move_frames = 0;
   u32 yaw_repeat_frames = 0;
-  i8 last_dir = 0;
+  i8 last_strafe_dir = 0;
   bool prev_left = false;
   bool prev_right = false;
   bool prev_jump = false;
-  bool prev_grounded = false;
-  bool has_yaw = false;
+  bool prev_was_grounded = false;
+  bool has_last_yaw = false;
 };
 
 // (observer, target)

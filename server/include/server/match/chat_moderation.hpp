@@ -39,7 +39,7 @@ class ChatModeration {
   using Times = std::vector<std::chrono::steady_clock::time_point>;
   std::map<PlayerId, Times> slur_strikes;
   std::map<PlayerId, Times> link_strikes;
-  std::map<PlayerId, Times> chat_message_times;
+  std::map<PlayerId, Times> chat_flood;
   // Set by the server at start from server/data/hard_slurs.txt; empty finds nothing.
   std::vector<std::string> hard_slur_list;
 

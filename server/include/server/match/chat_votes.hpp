@@ -39,7 +39,7 @@ class ChatVotes {
 
   std::optional<VoteState> vote;
 
-  void handle_chat_command(PlayerId sender, std::string_view text);
+  void handle_admin_command(PlayerId sender, std::string_view text);
   void check_vote_result();
   void execute_vote_action(const VoteAction& action);
   void tick();

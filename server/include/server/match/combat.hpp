@@ -44,7 +44,7 @@ class Combat {
  public:
   explicit Combat(Match& match) : m_(match) {}
 
-  std::map<PlayerId, std::vector<DamageEvent>> damage_ledgers;
+  std::map<PlayerId, std::vector<DamageEvent>> assist_damage;
   std::map<PlayerId, FlashState> flash_states;
 
   void apply_player_damage_and_check_kill(PlayerId attacker, PlayerId victim, Hitbox hitbox, KillType cause,

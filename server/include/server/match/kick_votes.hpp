@@ -21,8 +21,8 @@ class KickVotes {
   explicit KickVotes(Match& match) : m_(match) {}
 
   std::map<PlayerId, std::set<PlayerId>> kick_votes;  // target -> voters
-  std::map<PlayerId, u32> kick_vote_marks;
-  std::map<PlayerId, u32> report_filings;
+  std::map<PlayerId, u32> match_kick_vote_counts;
+  std::map<PlayerId, u32> match_reports;
 
   void process_kick_vote(PlayerId voter, PlayerId target, bool mark);
   void reevaluate_kick_votes();

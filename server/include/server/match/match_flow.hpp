@@ -65,7 +65,7 @@ struct MatchRecord {
   u32 ot_blue_wins = 0;
   bool sides_swapped = false;
   bool unranked_match = false;
-  std::optional<f32> post_match_timer;
+  std::optional<f32> post_match_countdown;
   std::map<PlayerId, f32> warmup_respawn_timers;
   std::set<PlayerId> ready;
   std::set<PlayerId> short_start_consent;
@@ -75,7 +75,7 @@ struct MatchRecord {
     std::string name;
     game::protocol::BanAnnounceReason reason{};
   };
-  std::optional<PendingVoid> pending_void;
+  std::optional<PendingVoid> pending_match_void;
 };
 
 class MatchFlow {

@@ -91,8 +91,8 @@ class StatsRecorder {
   // The aim telemetry's working state, kept whether or not a record is open; emptied at every
   // round end (the input watchers are folded into the accumulators there).
   std::map<EngagePair, EngageState> engagements;
-  std::map<PlayerId, std::deque<aim_telemetry::PoseSample>> pose_history;
-  std::map<PlayerId, SprayState> sprays;
+  std::map<PlayerId, std::deque<aim_telemetry::PoseSample>> aim_pose_history;
+  std::map<PlayerId, SprayState> spray_runs;
   std::map<PlayerId, InputWatch> input_watch;
 
   void stats_maybe_open_match();

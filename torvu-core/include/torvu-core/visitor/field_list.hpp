@@ -11,7 +11,8 @@
 // writes far fewer bytes that way. The first access to the fields other than their count makes
 // them Fields of the list's own; the records' block lives until the last list packed in it is
 // gone or unpacked; the Fields of the lists of one block are made in one block of their own,
-// shared as a FieldArena's are. Lists read at once from several threads unpack once.
+// shared as a FieldArena's are. A list read at once from several threads is unpacked by one of
+// them; the others wait for its Fields.
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -154,9 +155,11 @@ class FieldList {
   static constexpr u32 kRoomMask = kShare - 1;
 
   // A packed list's pointer is its records' address with the lowest bit set (records start at
-  // even addresses, Fields at multiples of 8). It is the one word that changes when a list read
-  // from several threads is unpacked.
-  static bool is_packed(const Field* data) { return (reinterpret_cast<std::uintptr_t>(data) & 1) != 0; }
+  // multiples of 4, Fields at multiples of 8); the next bit is set while one thread unpacks it.
+  // It is the one word that changes when a list read from several threads is unpacked.
+  static constexpr std::uintptr_t kPackedBit = 1;
+  static constexpr std::uintptr_t kUnpackingBit = 2;
+  static bool is_packed(const Field* data) { return (reinterpret_cast<std::uintptr_t>(data) & kPackedBit) != 0; }
   Field* fields() const {
     Field* const data = std::atomic_ref<Field*>(data_).load(std::memory_order_acquire);
     if (is_packed(data)) [[unlikely]] return unpack();
@@ -167,7 +170,8 @@ class FieldList {
     capacity_ |= kMayOwnHeap;
     return data;
   }
-  // Makes the packed records the list's own Fields; the list's storage from then on.
+  // Makes the packed records the list's own Fields; the list's storage from then on. One thread
+  // unpacks; others reading the list at the same time wait for its Fields.
   Field* unpack() const;
   usize next_capacity() const;
   void grow_to(usize count);

@@ -19,4 +19,11 @@ bool shape_cast_culling();
 void set_closed_form_cylinder_sweeps(bool on);
 bool closed_form_cylinder_sweeps();
 
+// The casts of an unturned upright cylinder through a prepared region share what their set-up
+// has in common (the shape's extent, each mesh's turn) and skip the general path's lists: the same
+// sums, so the same results to the bit; off, they take the general path. Process-wide; on unless
+// turned off.
+void set_shared_upright_sweeps(bool on);
+bool shared_upright_sweeps();
+
 }  // namespace torvu::physics

@@ -40,6 +40,8 @@ class Model final : public ReflectedAs<Model, ResourceData> {
   bool can_be_saved() const override { return true; }
   // A copy in which every node keeps its handle.
   std::unique_ptr<ResourceData> try_clone_box() const override { return std::make_unique<Model>(*this); }
+  // The prefab link of each node: models that instance each other hold each other this way.
+  void for_each_link(const std::function<void(const UntypedResource&)>& f) const override;
 
   TORVU_REFLECT(Model, "torvu_impl::resource::model::Model", "torvu-impl", reflect_doc(" See module docs."),
                 TORVU_FIELD(mapping), TORVU_FIELD(scene))

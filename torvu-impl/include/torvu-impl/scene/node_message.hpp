@@ -39,18 +39,18 @@ struct NodeMessage {
 // Work for the engine's script processing.
 struct NodeScriptMessage {
   // A node with scripts entered a graph: the script in that slot is to be initialised.
-  struct InitializeScript {
+  struct InitScript {
     Handle<Node> node;
     usize index = 0;
   };
   // A script was taken out of its slot and is handed over to be destroyed.
-  struct DestroyScript {
+  struct DeinitScript {
     Handle<Node> node;
     usize index = 0;
     Script script;
   };
 
-  std::variant<InitializeScript, DestroyScript> value;
+  std::variant<InitScript, DeinitScript> value;
 };
 
 using NodeMessageSender = Sender<NodeMessage>;

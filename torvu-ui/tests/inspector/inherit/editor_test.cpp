@@ -171,7 +171,7 @@ TEST(InheritableRow, TheRevertAndTheCopiesCarryTheRightRouting) {
   ASSERT_EQ(from_row.size(), 1u);
   EXPECT_EQ(from_row[0], UiMessage::from_widget(f.row, InheritablePropertyEditorMessage::revert()));
   EXPECT_EQ(from_row[0].delivery(), MessageDelivery::FullCycle);
-  EXPECT_EQ(from_row[0].routing(), MessageRouting::BubbleUp);
+  EXPECT_EQ(from_row[0].routing(), MessageRouting::Bubble);
 
   // The copy keeps everything of the report but the destination, both deliveries included.
   // Routed to the row by hand: a report routed to its destination only never reaches it.
@@ -179,7 +179,7 @@ TEST(InheritableRow, TheRevertAndTheCopiesCarryTheRightRouting) {
     UiMessage report = UiMessage::from_widget(f.inner, ProbeValue{4.0f})
                            .with_flags(7)
                            .with_handled(true)
-                           .with_routing(MessageRouting::Direct)
+                           .with_routing(MessageRouting::DestinationOnly)
                            .with_delivery(delivery);
     f.ui.node_mut(f.row).object().handle_routed_message(f.ui, report);
     collect();
@@ -188,7 +188,7 @@ TEST(InheritableRow, TheRevertAndTheCopiesCarryTheRightRouting) {
     EXPECT_EQ(copy.direction(), MessageDirection::FromWidget);
     EXPECT_EQ(copy.flags(), 7u);
     EXPECT_TRUE(copy.handled());
-    EXPECT_EQ(copy.routing(), MessageRouting::Direct);
+    EXPECT_EQ(copy.routing(), MessageRouting::DestinationOnly);
     EXPECT_EQ(copy.delivery(), delivery);
     ASSERT_NE(copy.data<ProbeValue>(), nullptr);
     EXPECT_EQ(copy.data<ProbeValue>()->value, 4.0f);

@@ -15,6 +15,7 @@
 #include "torvu-core/pool/handle.hpp"
 
 namespace torvu {
+class Graph;
 class Node;
 class Scene;
 }  // namespace torvu
@@ -43,6 +44,10 @@ bool in_defuse_position(const BombTracking& bomb, game::Team local_team, const g
 // The throw sent (five times, without acknowledgement) with its sound, and the bomb gone from the
 // hand at once: the next of primary, pistol and knife is drawn.
 void throw_bomb(NetworkClient* network, SoundCues& cues, game::WeaponInventory& inventory);
+
+// The bomb of a connection that ended: its box and beacon taken out of `graph` (none without a
+// scene), then the record afresh. The record holds the only handles to those nodes.
+void forget_bomb(BombTracking& bomb, torvu::Graph* graph);
 
 // What the sky labels show beside the bomb's record.
 struct SkyLabelFrame {

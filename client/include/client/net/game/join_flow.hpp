@@ -3,6 +3,9 @@
 // The join's steps and message rules between its three modules: the screen steps (game_init),
 // the passes over the server's messages (game_net) and the connection's own messages
 // (game_net_conn).
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +39,16 @@ struct AdmittedMessage {
 // check; none without a connection.
 std::vector<AdmittedMessage> receive_admitted(Game& game);
 
+// The connection's gate of warnings about what the server sent (made on first use) and the clock
+// it reads, for handlers that take records rather than the whole `Game`.
+struct ServerWarningGate {
+  std::shared_ptr<MessageCheckWarnings>& warnings;
+  const std::function<std::chrono::steady_clock::time_point()>& clock;
+};
+
 // Whether a warning of `kind` about what the server sent may be written now (the connection's
 // gate, one line a second per kind); `held` gets the lines held back meanwhile.
+bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32& held);
 bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
 
 // A warning about what the server sent, through that gate, with the held-back note after it.

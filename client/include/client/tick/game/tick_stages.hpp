@@ -14,8 +14,8 @@ class ResourceManager;
 
 namespace varlen::client {
 
-// ---- Input and actions (tick/game: game_tick_actions.cpp, game_tick_bomb.cpp,
-// game_tick_crosshair.cpp) ----
+// ---- Input and actions (tick/game: game_tick_actions.cpp, game_tick_bomb.cpp over
+// tick/game/bomb_site_actions.hpp with its view built in app/game_tick_views.cpp) ----
 // While the player could plant or defuse and holds fire, they stand still and crouch, before the
 // server has answered. `scene` is null without a map.
 void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input);

@@ -91,7 +91,8 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
   const auto& clock = game.run_services.monotonic_clock;
   if (!game.network) {
     VLOG_INFO(kInitTarget, "Establishing connection to {}...", game::log::escape(game.config.server_addr));
-    if (auto opened = game.open_connection(); !opened) {
+    torvu::Graph* shown = game.scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(game.scene).graph;
+    if (auto opened = game.open_connection(shown); !opened) {
       VLOG_ERROR(kInitTarget, "Failed to connect: {}", opened.error());
       game.game_state = GameState::ServerBrowser;
       return;

@@ -1,0 +1,37 @@
+#pragma once
+
+// The drop, use and reload keys and their chords with a mouse button, the dual toss-reload and
+// the off-hand load: the input's actions on the local player's weapons.
+#include "client/tick/game/local_controls.hpp"
+#include "game/player.hpp"
+#include "game/weapon/inventory.hpp"
+
+namespace varlen::client {
+
+struct GroundWeapons;
+class NetworkClient;
+struct SoundCues;
+struct TestInputPlayer;
+
+// What the weapon keys reach besides the local controls.
+struct WeaponKeyView {
+  const game::PlayerState& state;
+  game::WeaponInventory& weapons;
+  GroundWeapons& ground;
+  SoundCues& cues;               // the reload's sound steps
+  NetworkClient* network;        // none when not connected
+  TestInputPlayer* test_player;  // a scenario's, told of reloads
+};
+
+// The drop key's edge: a release drops the main-hand weapon unless a chord click used the key.
+void on_drop_key_edge(LocalControls& controls, const WeaponKeyView& view, bool pressed);
+// A mouse button while the drop, use or reload key is held picks a hand; true when it did.
+bool handle_chord_click(LocalControls& controls, const WeaponKeyView& view, bool left);
+// The reload key's edge: a press reloads one weapon, a release with two drawn tosses one.
+void on_reload_key_edge(LocalControls& controls, const WeaponKeyView& view, bool pressed);
+// Two drawn weapons: one thrown away (the off hand's unless `keep_offhand`), the other reloaded.
+void dual_toss_and_reload(const WeaponKeyView& view, bool keep_offhand);
+// The weapon of `slot` asked of the server for the off hand.
+void request_load_offhand(const game::WeaponInventory& weapons, NetworkClient* network, game::WeaponSlot slot);
+
+}  // namespace varlen::client
