@@ -212,13 +212,6 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   return true;
 }
 
-std::string Game::resolve_player_name(PlayerId id) const {
-  if (connection.my_player_id == id) return config.player_name;
-  if (auto record = remote.remote_players.find(id); record != remote.remote_players.end()) return record->second.name;
-  if (auto cached = roster.name_cache.find(id); cached != roster.name_cache.end()) return cached->second;
-  return fmt::format("Player{}", id.value);
-}
-
 namespace game_net_conn_detail {
 
 constexpr f32 kRosterNoticeSeconds = 8.0f;
