@@ -154,7 +154,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .current_map_path = map_scene.current_map_path,
       .current_area = map_scene.current_area,
       .areas = map_scene.areas,
-      .spatial_probe_status = spatial_audio_probe ? &spatial_audio_probe->status : nullptr,
+      .spatial_probe_status = showcases.spatial_audio_probe ? &showcases.spatial_audio_probe->status : nullptr,
       .pickup_target = ground.pickup_target,
       .ground_guns = ground.ground_guns,
       .smoke_clouds = effects.smoke_clouds,

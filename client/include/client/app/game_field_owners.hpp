@@ -75,3 +75,5 @@
 #define VARLEN_GAME_ONLY_tallies(...)
 #define VARLEN_GAME_PATH_roster(name) roster.name
 #define VARLEN_GAME_ONLY_roster(...)
+#define VARLEN_GAME_PATH_showcases(name) showcases.name
+#define VARLEN_GAME_ONLY_showcases(...)

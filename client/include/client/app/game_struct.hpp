@@ -97,6 +97,7 @@
 #include "client/tick/game/local_controls.hpp"
 #include "client/tick/game/local_prediction.hpp"
 #include "client/tick/game/local_view.hpp"
+#include "client/tick/game/showcase_state.hpp"
 #include "client/tick/game/spectating.hpp"
 #include "client/tick/game_input.hpp"
 #include "client/tick/game_match.hpp"

@@ -80,26 +80,26 @@ void restart_probe_cycle(SpatialAudioProbe& probe) {
 // F9 and, while the probe runs, its layer digits; true when the event was the probe's.
 bool handle_probe_key(Game& game, std::optional<KeyCode> code) {
   if (code == KeyCode::F9) {
-    if (game.spatial_audio_probe) {
+    if (game.showcases.spatial_audio_probe) {
       // Every layer value the probe changed goes back, or gameplay could stay near-silent; the
       // bus gain needs the scene, which the next frame pass has.
-      if (const std::optional<ProbeLayerRestore> saved = game.spatial_audio_probe->saved) {
+      if (const std::optional<ProbeLayerRestore> saved = game.showcases.spatial_audio_probe->saved) {
         audio_mix_globals().vol_reverb = saved->reverb;
-        game.spatial_probe_restore = saved;
+        game.showcases.spatial_probe_restore = saved;
       }
-      game.spatial_audio_probe.reset();
+      game.showcases.spatial_audio_probe.reset();
       audio_mix_globals().occlusion_bypass = false;
       VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe OFF");
     } else {
-      game.spatial_audio_probe.emplace();
+      game.showcases.spatial_audio_probe.emplace();
       VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe ON");
     }
     return true;
   }
-  if (!game.spatial_audio_probe) return false;
+  if (!game.showcases.spatial_audio_probe) return false;
   const std::optional<usize> digit = digit_of(code);
   if (!digit || *digit > 5) return false;
-  SpatialAudioProbe& probe = *game.spatial_audio_probe;
+  SpatialAudioProbe& probe = *game.showcases.spatial_audio_probe;
   restart_probe_cycle(probe);
   if (*digit == 0) {
     probe.manual = false;

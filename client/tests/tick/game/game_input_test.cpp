@@ -31,9 +31,9 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
          const Game& g = t.game;
-         ASSERT_TRUE(g.spatial_audio_probe);
-         EXPECT_EQ(g.spatial_audio_probe->mode, ProbeMode::DirectReverb);
-         EXPECT_TRUE(g.spatial_audio_probe->manual);
+         ASSERT_TRUE(g.showcases.spatial_audio_probe);
+         EXPECT_EQ(g.showcases.spatial_audio_probe->mode, ProbeMode::DirectReverb);
+         EXPECT_TRUE(g.showcases.spatial_audio_probe->manual);
          EXPECT_EQ(g.active_overlay, DebugOverlay::None);
          EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Knife);  // Digit2 stayed the probe's
          EXPECT_TRUE(t.log.contains("SPATIAL_AUDIO manual mode -> DIRECT + REVERB"));
@@ -41,14 +41,14 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        }},
       {"F9 again switches the probe off and clears the occlusion bypass",
        [](Game& g) {
-         g.spatial_audio_probe.emplace();
+         g.showcases.spatial_audio_probe.emplace();
          audio_mix_globals().occlusion_bypass = true;
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::F9), down(KeyCode::Digit0)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_FALSE(t.game.spatial_audio_probe);
+         EXPECT_FALSE(t.game.showcases.spatial_audio_probe);
          EXPECT_FALSE(audio_mix_globals().occlusion_bypass);
          EXPECT_TRUE(t.log.contains("SPATIAL_AUDIO probe OFF"));
        }},
@@ -66,7 +66,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_FALSE(t.game.controls.input.forward);
          EXPECT_FALSE(t.game.console.console_open);
-         EXPECT_TRUE(t.game.spatial_audio_probe);
+         EXPECT_TRUE(t.game.showcases.spatial_audio_probe);
        }},
       {"F10 does nothing unless hosting", no_setup, [](Game& g) { send_keys(g, {down(KeyCode::F10)}); },
        [](TickGame& t, const std::vector<Sent>&) { EXPECT_FALSE(t.log.contains("SHADER_RELOAD")); }},
