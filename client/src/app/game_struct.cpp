@@ -175,12 +175,12 @@ f64 centre_coordinate(u32 side) {
 
 void voice_send_step(Game& game) {
   voice_send_step(game.voice_send, VoiceSendSession{.network = game.network.get(),
-                                                    .capture = game.voice_capture,
-                                                    .encoder = game.voice_encoder,
-                                                    .playback = game.voice_playback,
-                                                    .decoder = game.voice_decoder,
+                                                    .capture = game.voice.voice_capture,
+                                                    .encoder = game.voice.voice_encoder,
+                                                    .playback = game.voice.voice_playback,
+                                                    .decoder = game.voice.voice_decoder,
                                                     .ptt_held = game.controls.ptt_held,
-                                                    .seq = game.voice_seq,
+                                                    .seq = game.voice.voice_seq,
                                                     .clock = game.run_services.monotonic_clock});
 }
 

@@ -39,8 +39,8 @@ struct Talking {
                                          game::Team::Spectator, "id", "mac", false);
     game.network = std::make_shared<NetworkClient>(std::move(*client));
     game.controls.ptt_held = true;
-    game.voice_capture.emplace(VoiceCapture(channel));
-    game.voice_encoder.emplace();
+    game.voice.voice_capture.emplace(VoiceCapture(channel));
+    game.voice.voice_encoder.emplace();
   }
   // Every voice frame that reached the server, in order.
   std::vector<proto::ClientMessage::VoiceFrame> received(usize expected) {
@@ -80,7 +80,7 @@ TEST(VoiceSend, FramesAreEncodedAndSentInOrderAndDecodeWithOpus) {
               960);
   }
   opus_decoder_destroy(decoder);
-  EXPECT_EQ(t.game.voice_seq, 3u);
+  EXPECT_EQ(t.game.voice.voice_seq, 3u);
   EXPECT_EQ(t.game.voice_send.voice_send_frames, 3u);
   EXPECT_EQ(t.game.voice_send.voice_send_bytes, bytes);
   EXPECT_EQ(t.game.voice_send.voice_send_biggest_batch, 3u);
@@ -88,7 +88,7 @@ TEST(VoiceSend, FramesAreEncodedAndSentInOrderAndDecodeWithOpus) {
 
 TEST(VoiceSend, TheSequenceWrapsAndAFrameOfTheWrongLengthIsDroppedWithoutANumber) {
   Talking t;
-  t.game.voice_seq = 0xFFFFFFFFu;
+  t.game.voice.voice_seq = 0xFFFFFFFFu;
   ASSERT_TRUE(t.channel->try_send(tone()));
   ASSERT_TRUE(t.channel->try_send(tone(959)));
   ASSERT_TRUE(t.channel->try_send(tone()));
@@ -97,7 +97,7 @@ TEST(VoiceSend, TheSequenceWrapsAndAFrameOfTheWrongLengthIsDroppedWithoutANumber
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].sequence, 0xFFFFFFFFu);
   EXPECT_EQ(frames[1].sequence, 0u);
-  EXPECT_EQ(t.game.voice_seq, 1u);
+  EXPECT_EQ(t.game.voice.voice_seq, 1u);
   EXPECT_EQ(t.game.voice_send.voice_send_frames, 2u);
   EXPECT_EQ(t.game.voice_send.voice_send_biggest_batch, 3u) << "the batch counts what was taken";
 }
@@ -147,17 +147,17 @@ TEST(VoiceSend, WithoutPushToTalkTheFramesWait) {
 TEST(VoiceSend, TheSessionIsReleasedOnceAfterTheConnectionIsGone) {
   Talking t;
   game::log::CaptureSink log;
-  t.game.voice_seq = 9;
+  t.game.voice.voice_seq = 9;
   t.game.voice_send.voice_send_frames = 4;
   t.game.network.reset();
   voice_send_step(t.game);
   voice_send_step(t.game);
   EXPECT_EQ(log.messages(game::log::Level::Info, "client::game_audio"),
             std::vector<std::string>{"voice: releasing session state after disconnect"});
-  EXPECT_FALSE(t.game.voice_capture.has_value());
-  EXPECT_FALSE(t.game.voice_encoder.has_value());
+  EXPECT_FALSE(t.game.voice.voice_capture.has_value());
+  EXPECT_FALSE(t.game.voice.voice_encoder.has_value());
   EXPECT_FALSE(t.game.controls.ptt_held);
-  EXPECT_EQ(t.game.voice_seq, 0u);
+  EXPECT_EQ(t.game.voice.voice_seq, 0u);
   EXPECT_EQ(t.game.voice_send.voice_send_frames, 4u) << "the statistics stay";
   EXPECT_TRUE(t.channel->closed()) << "the capture's channel is closed";
 }

@@ -17,7 +17,7 @@ struct PushToTalkClient {
   std::shared_ptr<FakeAudioIo> mic = std::make_shared<FakeAudioIo>();
   usize spoken = 0;
 
-  explicit PushToTalkClient(bool connected = true) : t(connected) { t.game.voice_audio_io = mic; }
+  explicit PushToTalkClient(bool connected = true) : t(connected) { t.game.voice.voice_audio_io = mic; }
   void press() { send_keys(t.game, {down(KeyCode::KeyF)}); }
   void release() { send_keys(t.game, {up(KeyCode::KeyF)}); }
   // `frames` of 20 ms from the device, each followed by a step.
@@ -48,7 +48,7 @@ std::vector<u32> numbered(u32 from, u32 n) {
 TEST(VoicePushToTalk, HoldingOneSecondSendsFiftyNumberedPacketsAndTheNextHoldGoesOn) {
   PushToTalkClient s;
   s.press();
-  ASSERT_TRUE(s.t.game.voice_capture);
+  ASSERT_TRUE(s.t.game.voice.voice_capture);
   EXPECT_TRUE(s.t.log.contains("voice capture started on 'default'"));
   s.speak(50);
   EXPECT_EQ(s.sequences(), numbered(0, 50));
@@ -69,8 +69,8 @@ TEST(VoicePushToTalk, AFailedCaptureWarnsOncePerPressAndStillMakesTheEncoder) {
   PushToTalkClient s;
   s.mic->input_config_error = "no device";
   s.press();
-  EXPECT_TRUE(s.t.game.voice_encoder);
-  EXPECT_FALSE(s.t.game.voice_capture);
+  EXPECT_TRUE(s.t.game.voice.voice_encoder);
+  EXPECT_FALSE(s.t.game.voice.voice_capture);
   voice_send_step(s.t.game);
   s.release();
   s.press();
@@ -101,10 +101,10 @@ TEST(VoicePushToTalk, DisconnectReleasesEverythingOnceAndAReconnectStartsAtZero)
   EXPECT_EQ(std::ranges::count(s.t.log.messages(game::log::Level::Info, "client::game_audio"),
                                "voice: releasing session state after disconnect"),
             1);
-  EXPECT_FALSE(s.t.game.voice_capture);
-  EXPECT_FALSE(s.t.game.voice_encoder);
+  EXPECT_FALSE(s.t.game.voice.voice_capture);
+  EXPECT_FALSE(s.t.game.voice.voice_encoder);
   EXPECT_FALSE(s.t.game.controls.ptt_held);
-  EXPECT_EQ(s.t.game.voice_seq, 0u);
+  EXPECT_EQ(s.t.game.voice.voice_seq, 0u);
   EXPECT_FALSE(s.mic->has_input_stream()) << "the device is closed";
 
   auto made = NetworkClient::connect(s.t.server.address(), "Tester", game::Team::Red, "client-1", "", false,
