@@ -78,7 +78,7 @@ void BM_VoiceFrameEncodeAndSend(benchmark::State& state) {
     state.PauseTiming();
     channel->try_send(speech);
     state.ResumeTiming();
-    client::voice_send_step(g);
+    client::pump_voice_send(g);
   }
   state.counters["frames"] = static_cast<double>(g.voice.voice_seq);
 }
