@@ -146,10 +146,10 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
 }
 
 void Game::restart_audio_output() {
-  client::restart_audio_output(sound_engine, audio_output, settings.audio_output_device, nullptr);
+  client::restart_audio_output(sound_engine, audio.audio_output, settings.audio_output_device, nullptr);
 }
 void Game::restart_audio_output(AudioIo& io) {
-  client::restart_audio_output(sound_engine, audio_output, settings.audio_output_device, &io);
+  client::restart_audio_output(sound_engine, audio.audio_output, settings.audio_output_device, &io);
 }
 
 void Game::toggle_player_mute(PlayerId player) {

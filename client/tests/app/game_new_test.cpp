@@ -120,7 +120,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.frame_stats.update_ns_accum, u128(0));
   EXPECT_TRUE(g.remote.remote_players.empty());
   EXPECT_FALSE(g.voice.voice_capture);
-  EXPECT_FALSE(g.audio_output);
+  EXPECT_FALSE(g.audio.audio_output);
   EXPECT_FALSE(g.voice.voice_encoder);
 
   // The service objects.

@@ -176,7 +176,7 @@ TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
   EXPECT_EQ(copy.voice.voice_playback.blocks_pushed, 0u);
   EXPECT_FALSE(copy.voice.voice_encoder.has_value());
   EXPECT_FALSE(copy.voice.voice_capture.has_value());
-  EXPECT_FALSE(copy.audio_output.has_value());
+  EXPECT_FALSE(copy.audio.audio_output.has_value());
 
   source.voice.voice_encoder.emplace();
   const Game with_encoder(source, copy_clock);
@@ -197,7 +197,7 @@ TEST(GameCopy, ALiveCaptureOrOutputCannotBeCopied) {
                 Game copy(with_capture);
               }).starts_with("not implemented: VoiceCapture cannot be cloned"));
   Game with_output;
-  with_output.audio_output.emplace();
+  with_output.audio.audio_output.emplace();
   const std::string output = panic_of([&] { Game copy(with_output); });
   EXPECT_TRUE(output.starts_with("not implemented: GameAudioOutput cannot be cloned")) << output;
   EXPECT_NE(output.find("audio output stream cannot be shared"), std::string::npos);
