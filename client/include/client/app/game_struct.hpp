@@ -104,6 +104,7 @@
 #include "client/tick/game_tick.hpp"
 #include "client/updater/updater.hpp"
 #include "client/voice/game/voice_send_stats.hpp"
+#include "client/voice/game/voice_state.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "client/voice/voice_decoder.hpp"
 #include "client/voice/voice_encoder.hpp"

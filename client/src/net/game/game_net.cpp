@@ -256,8 +256,8 @@ void Game::reset_connection_state() {
   tallies.peer_careers.clear();
   roster.kick_tallies.clear();
   roster.reported_players.clear();
-  voice_hud_last_active.clear();
-  voice_decoder = VoiceStreamRegistry(run_services.monotonic_clock());
+  voice.voice_hud_last_active.clear();
+  voice.voice_decoder = VoiceStreamRegistry(run_services.monotonic_clock());
 }
 
 namespace join {

@@ -286,29 +286,29 @@ void switch_slot(Game& game, game::WeaponSlot slot) {
 void set_push_to_talk(Game& game, bool pressed) {
   game.controls.ptt_held = pressed;
   if (pressed) {
-    if (!game.voice_capture) {
+    if (!game.voice.voice_capture) {
       const std::optional<std::string>& device = game.settings.voice_input_device;
       const f32 gain = game.settings.voice_input_gain;
-      auto started = game.voice_audio_io ? VoiceCapture::start(device, gain, *game.voice_audio_io)
+      auto started = game.voice.voice_audio_io ? VoiceCapture::start(device, gain, *game.voice.voice_audio_io)
                                          : VoiceCapture::start(device, gain);
       if (!started) {
         VLOG_WARN(kVoiceLog, "voice capture failed: {}", started.error().display());
       } else {
         VLOG_INFO(kVoiceLog, "voice capture started on '{}'", game::log::escape(started->device_name()));
-        game.voice_capture.emplace(std::move(*started));
+        game.voice.voice_capture.emplace(std::move(*started));
       }
     }
     // The encoder is made even when the capture could not be: the next press may open it.
-    if (!game.voice_encoder) game.voice_encoder.emplace();
-    if (!game.voice_capture) return;
-    game.voice_capture->set_transmitting(true);
-    game.voice_capture->play();
+    if (!game.voice.voice_encoder) game.voice.voice_encoder.emplace();
+    if (!game.voice.voice_capture) return;
+    game.voice.voice_capture->set_transmitting(true);
+    game.voice.voice_capture->play();
     return;
   }
-  if (!game.voice_capture) return;
-  game.voice_capture->set_transmitting(false);
-  game.voice_capture->pause();
-  game.voice_capture->discard_queued();
+  if (!game.voice.voice_capture) return;
+  game.voice.voice_capture->set_transmitting(false);
+  game.voice.voice_capture->pause();
+  game.voice.voice_capture->discard_queued();
 }
 
 void set_use_key(Game& game, bool pressed) {
