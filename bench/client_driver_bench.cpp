@@ -68,8 +68,8 @@ void BM_VoiceFrameEncodeAndSend(benchmark::State& state) {
   g.network = std::make_shared<client::NetworkClient>(std::move(*client));
   auto channel = std::make_shared<client::VoiceFrameChannel>();
   g.controls.ptt_held = true;
-  g.voice_capture.emplace(client::VoiceCapture(channel));
-  g.voice_encoder.emplace();
+  g.voice.voice_capture.emplace(client::VoiceCapture(channel));
+  g.voice.voice_encoder.emplace();
   client::VoiceFrameSamples speech(client::kVoiceFrameSamples);
   for (game::usize i = 0; i < speech.size(); ++i)
     speech[i] =
@@ -78,9 +78,9 @@ void BM_VoiceFrameEncodeAndSend(benchmark::State& state) {
     state.PauseTiming();
     channel->try_send(speech);
     state.ResumeTiming();
-    client::voice_send_step(g);
+    client::pump_voice_send(g);
   }
-  state.counters["frames"] = static_cast<double>(g.voice_seq);
+  state.counters["frames"] = static_cast<double>(g.voice.voice_seq);
 }
 BENCHMARK(BM_VoiceFrameEncodeAndSend)->Unit(benchmark::kMicrosecond);
 

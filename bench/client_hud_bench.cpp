@@ -160,7 +160,7 @@ void BM_HudStepScoreboard(benchmark::State& state) {
     bench_support::route_and_layout(ui);
   }
   state.counters["tooltip"] = client::hud_measured_width(ui, w.g.hud.scoreboard_tooltip) > 0.0f ? 1.0 : 0.0;
-  state.counters["rows"] = static_cast<double>(w.g.scoreboard_row_hits.size() + 1);
+  state.counters["rows"] = static_cast<double>(w.g.hud.scoreboard_row_hits.size() + 1);
 }
 BENCHMARK(BM_HudStepScoreboard)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,10 @@
 // with the log as the server keeps it by default; and the heap allocations of each pass. The goal,
 // pinned to one core: a mean of at most 150 µs and a p99 of at most 350 µs on a quiet machine, and
 // of at most 175 µs and 400 µs with every other core busy.
+// Last measured, pinned to one core while the other cores ran builds (load 35-37): mean 221-274 µs,
+// p99 463-528 µs; under callgrind 748k instructions a tick, of which the upright cylinder casts
+// take 33 % (their triangle tests 23 %, the search for a triangle near each cast 6 %), the graph
+// update 31 % (the machines' pose evaluation 15 %) and finishing the poses 10 %.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

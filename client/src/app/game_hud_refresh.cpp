@@ -154,7 +154,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .current_map_path = map_scene.current_map_path,
       .current_area = map_scene.current_area,
       .areas = map_scene.areas,
-      .spatial_probe_status = spatial_audio_probe ? &spatial_audio_probe->status : nullptr,
+      .spatial_probe_status = showcases.spatial_audio_probe ? &showcases.spatial_audio_probe->status : nullptr,
       .pickup_target = ground.pickup_target,
       .ground_guns = ground.ground_guns,
       .smoke_clouds = effects.smoke_clouds,
@@ -185,7 +185,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .comp_roster_status = comp_roster_status(),
       .console_suggestions = hud.console_suggest_panel.is_none() ? std::vector<std::string>{}
                                                                  : console_suggestions(console.console_input),
-      .team_speakers = [this] { return voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
+      .team_speakers = [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       .counts_as_official = [this] { return counts_as_official(*this); },
   };
   HudWrites writes{
@@ -193,10 +193,6 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .local_defuse_progress = bomb.local_defuse_progress,
       .bomb_death_flash_timer = arms.bomb_death_flash_timer,
       .flash_effect = arms.flash_effect,
-      .scoreboard_row_hits = scoreboard_row_hits,
-      .scoreboard_mute_hits = scoreboard_mute_hits,
-      .scoreboard_report_hits = scoreboard_report_hits,
-      .scoreboard_kick_hits = scoreboard_kick_hits,
       .hide_viewmodel = {},
   };
   if (!scene.is_none())
@@ -283,7 +279,7 @@ RosterStatus Game::comp_roster_status() const {
 
 std::optional<PlayerId> Game::scoreboard_hit_test() const {
   const auto [cx, cy] = controls.cursor_screen_pos;
-  for (const auto& [player, x, y, w, h] : scoreboard_row_hits)
+  for (const auto& [player, x, y, w, h] : hud.scoreboard_row_hits)
     if (cx >= x && cx < x + w && cy >= y && cy < y + h) return player;
   return std::nullopt;
 }

@@ -118,7 +118,7 @@ void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& cont
   const GameState state = game.game_state;
   if (state == GameState::MainMenu || state == GameState::CrosshairEditor || state == GameState::ServerBrowser) {
     const torvu::UserInterface& ui = ui_container::first(context.user_interfaces).user_interface();
-    if (!game.menu.waiting_for_keybind && !game.menu.text_input_active && !game.pending_display_change) {
+    if (!game.menu.waiting_for_keybind && !game.menu.text_input_active && !game.menu.pending_display_change) {
       if (const std::optional<MenuAction> action = game.menu_action_under_cursor(ui)) {
         if (const auto* main = std::get_if<MenuAction::Main>(&action->value)) {
           if (main->option != game.menu.main_menu_selection) {
@@ -135,8 +135,8 @@ void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& cont
       }
     }
   }
-  if (game.voice_drag) {
-    VoiceDragState& drag = *game.voice_drag;
+  if (game.voice.voice_drag) {
+    VoiceDragState& drag = *game.voice.voice_drag;
     const f32 dy = drag.initial_y - game.controls.cursor_screen_pos.second;
     if (std::abs(dy) > kDragMovedPixels) drag.moved = true;
     if (const auto id = game.roster.peer_client_ids.find(drag.player_id); id != game.roster.peer_client_ids.end())
@@ -253,7 +253,7 @@ torvu::GameResult Game::on_os_event(const torvu::Event& event, torvu::PluginCont
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, torvu::window_event::Resized>) {
           if (e.width != 0 && e.height != 0 && settings.window_mode == WindowMode::Windowed &&
-              !config.background_window && !pending_windowed_resize)
+              !config.background_window && !menu.pending_windowed_resize)
             settings.resolution = {e.width, e.height};
         } else if constexpr (std::is_same_v<E, torvu::window_event::Focused>) {
           auto* graphics = context.graphics_context.as_initialized();

@@ -77,7 +77,7 @@ void Game::menu_click_at_cursor(torvu::UserInterface& ui) {
     tallies.stats_panel_dirty = true;
     return;
   }
-  if (menu.waiting_for_keybind || menu.text_input_active || pending_display_change) return;
+  if (menu.waiting_for_keybind || menu.text_input_active || menu.pending_display_change) return;
   if (const std::optional<MenuWidgetBox> toggle = menu_widget_box(ui, menu.menu_rank_toggle); toggle && toggle->visible) {
     const f32 x = controls.cursor_screen_pos.first, y = controls.cursor_screen_pos.second;
     const glm::vec2 end = toggle->position + toggle->size;

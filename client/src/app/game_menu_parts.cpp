@@ -21,7 +21,7 @@ CrosshairEditorParts crosshair_editor_parts(Game& game) {
 // A pick in the browser starts the connection of the game.
 ServerBrowserParts server_browser_parts(Game& game) {
   return {.settings = game.settings,
-          .probe_sent_at = game.probe_sent_at,
+          .probe_sent_at = game.menu.probe_sent_at,
           .elapsed_time = game.prediction.elapsed_time,
           .game_state = game.game_state,
           .connect = [&game](std::string address) { game.initiate_server_connection(address); }};
@@ -33,11 +33,11 @@ SettingsPageParts settings_page_parts(Game& game) {
   GameRunServices& run = game.run_services;
   return {.settings = game.settings,
           .game_state = game.game_state,
-          .pending_display_change = game.pending_display_change,
-          .pending_settings_apply = game.pending_settings_apply,
+          .pending_display_change = game.menu.pending_display_change,
+          .pending_settings_apply = game.menu.pending_settings_apply,
           .hud_pending_rebuild = game.hud_pending_rebuild,
-          .fps_cap_handle = game.fps_cap_handle,
-          .voice_capture = game.voice_capture,
+          .fps_cap_handle = game.menu.fps_cap_handle,
+          .voice_capture = game.voice.voice_capture,
           .restart_audio_output = [&game] { game.restart_audio_output(); },
           .output_devices = run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
           .input_devices = run.input_devices != nullptr ? *run.input_devices : input_device_catalog(),
@@ -92,7 +92,7 @@ std::vector<std::string> Game::build_server_list() const { return client::build_
 
 std::vector<MenuLine> Game::generate_server_browser_lines() const {
   return client::generate_server_browser_lines(
-      menu, {settings, probe_sent_at, prediction.elapsed_time, notices.disconnect_notice});
+      menu, {settings, menu.probe_sent_at, prediction.elapsed_time, notices.disconnect_notice});
 }
 
 void Game::refresh_server_status() {
@@ -119,7 +119,7 @@ std::vector<MenuLine> Game::generate_settings_menu_lines() const {
   const GameRunServices& run = run_services;
   return client::generate_settings_menu_lines(
       menu, {.settings = settings,
-             .display_change_pending = pending_display_change.has_value(),
+             .display_change_pending = menu.pending_display_change.has_value(),
              .output_devices = run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
              .input_devices = run.input_devices != nullptr ? *run.input_devices : input_device_catalog(),
              .monotonic_clock = run.monotonic_clock});

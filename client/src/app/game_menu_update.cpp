@@ -64,9 +64,9 @@ void Game::update_menu_state_and_display(torvu::PluginContext& context) {
   }
   tallies.stats_panel_dirty = false;
 
-  if (pending_settings_apply)
-    apply_display_settings({settings, config, pending_settings_apply, pending_windowed_resize}, context.graphics_context);
-  follow_windowed_resize(settings, pending_windowed_resize, context.graphics_context);
+  if (menu.pending_settings_apply)
+    apply_display_settings({settings, config, menu.pending_settings_apply, menu.pending_windowed_resize}, context.graphics_context);
+  follow_windowed_resize(settings, menu.pending_windowed_resize, context.graphics_context);
 
   refresh_menu_display_text(ui, context.graphics_context);
 }
@@ -114,7 +114,7 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
     }
   } else if (S == GameState::SettingsMenu) {
     lines = window_settings_page(generate_settings_menu_lines(), H, menu.settings_selection,
-                                 pending_display_change.has_value());
+                                 menu.pending_display_change.has_value());
   } else if (S == GameState::CrosshairEditor) {
     lines = crosshair_editor_lines();
   }

@@ -5,6 +5,10 @@
 #include "client/net/game/grenade_messages.hpp"
 #include "client/net/game/join_flow.hpp"
 #include "client/net/game/match_events.hpp"
+#include "client/net/game/match_messages.hpp"
+#include "client/net/game/player_lookup.hpp"
+#include "client/net/game/round_messages.hpp"
+#include "client/tick/game/game_tick.hpp"
 
 namespace varlen::client {
 
@@ -12,6 +16,14 @@ namespace {
 
 join::ServerWarningGate warning_gate(Game& game) {
   return join::ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock};
+}
+
+match_events::PlayerLookup players_of(const Game& game) {
+  return match_events::PlayerLookup{.connection = game.connection,
+                                    .remote = game.remote,
+                                    .roster = game.roster,
+                                    .local_name = game.config.player_name,
+                                    .local_state = game.player.state};
 }
 
 bomb_messages::BombMessageView bomb_view(Game& game) {
@@ -26,11 +38,119 @@ bomb_messages::BombMessageView bomb_view(Game& game) {
       .weapons = game.player.weapons,
       .latest_server_tick = game.interp.latest_server_tick,
       .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },
-      .player_position = [&game](PlayerId id) { return match_events::player_position(game, id); },
+      .player_position = [&game](PlayerId id) { return match_events::player_position(players_of(game), id); },
       .warn = warning_gate(game)};
 }
 
+round_messages::RoundMessageView round_view(Game& game) {
+  return round_messages::RoundMessageView{
+      .match = game.match,
+      .notices = game.notices,
+      .tallies = game.tallies,
+      .roster = game.roster,
+      .interp = game.interp,
+      .bomb = game.bomb,
+      .spectating = game.spectating,
+      .harness = game.harness,
+      .connection = game.connection,
+      .queues = {.audio = game.audio,
+                 .effects = game.effects,
+                 .sound_cues = game.sound_cues,
+                 .remote = game.remote,
+                 .bots = game.bots,
+                 .grenade = game.grenade},
+      .pending_clear_round_visuals = game.pending_clear_round_visuals,
+      .local_name = game.config.player_name,
+      .reset_prediction = [&game] { reset_prediction(game); },
+      .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); }};
+}
+
+match_messages::MatchMessageView match_view(Game& game) {
+  return match_messages::MatchMessageView{
+      .match = game.match,
+      .notices = game.notices,
+      .roster = game.roster,
+      .weapons = game.player.weapons,
+      .arms = game.arms,
+      .ground = game.ground,
+      .harness = game.harness,
+      .connection = game.connection,
+      .respawn_redraw_pending = game.respawn_redraw_pending,
+      .starting_money = game.config.starting_money,
+      .latest_server_tick = game.interp.latest_server_tick,
+      .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },
+      .warn = warning_gate(game)};
+}
+
+match_messages::ModerationView moderation_view(Game& game) {
+  return match_messages::ModerationView{.roster = game.roster,
+                                        .notices = game.notices,
+                                        .chat = game.chat,
+                                        .settings = game.settings,
+                                        .harness = game.harness,
+                                        .spectating = game.spectating,
+                                        .network = game.network.get(),
+                                        .players = players_of(game)};
+}
+
 }  // namespace
+
+std::string Game::resolve_player_name(PlayerId id) const {
+  return match_events::resolve_player_name(players_of(*this), id);
+}
+
+void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {
+  match_events::push_notice_line(chat, std::move(sender), std::move(text), seconds);
+}
+
+void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyReason reason) {
+  match_messages::handle_money_update(match_view(*this), id, money, amount, reason);
+}
+
+void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
+                                   const std::vector<u8>& refundable) {
+  match_messages::handle_inventory_update(match_view(*this), id, tick, update, refundable);
+}
+
+void Game::handle_half_time(const server_msg::HalfTime& m) { match_messages::handle_half_time(match_view(*this), m); }
+
+void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
+  match_messages::handle_overtime_start(match_view(*this), m);
+}
+
+void Game::handle_match_end(const server_msg::MatchEnd& m) { match_messages::handle_match_end(match_view(*this), m); }
+
+void Game::handle_match_stats(const server_msg::MatchStats& m) { match_messages::handle_match_stats(notices, m); }
+
+void Game::toggle_kick_vote(PlayerId target) { match_messages::toggle_kick_vote(moderation_view(*this), target); }
+
+void Game::reassert_kick_vote(PlayerId target, std::string_view client_id) {
+  match_messages::reassert_kick_vote(moderation_view(*this), target, client_id);
+}
+
+void Game::send_player_report(PlayerId target, proto::ReportReason reason) {
+  match_messages::send_player_report(moderation_view(*this), target, reason);
+}
+
+void Game::handle_report_mask(const server_msg::ReportMask& m) { match_messages::handle_report_mask(roster, m); }
+
+void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
+  match_messages::handle_kick_vote_tally(roster, harness, m);
+}
+
+void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
+  match_messages::handle_ban_announce(notices, harness, m);
+}
+
+void Game::handle_match_state_update(const server_msg::MatchStateUpdate& m) {
+  round_messages::handle_match_state_update(match, notices, harness, m);
+}
+
+void Game::handle_round_start(const server_msg::RoundStart& m) {
+  round_messages::handle_round_start(round_view(*this), m);
+}
+
+void Game::handle_round_end(const server_msg::RoundEnd& m) { round_messages::handle_round_end(round_view(*this), m); }
 
 void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
   bomb_messages::handle_bomb_state_update(bomb_view(*this), tick, next);

@@ -244,14 +244,14 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->effects.blast_indicator_surface = make_blast_indicator_surface();
   game->menu.probe_socket = bind_probe_socket();
   game->updater.base_url = std::move(update_url);
-  game->voice_decoder = VoiceStreamRegistry(services.monotonic_clock());
-  game->voice_playback = VoicePlayback(services.monotonic_clock());
+  game->voice.voice_decoder = VoiceStreamRegistry(services.monotonic_clock());
+  game->voice.voice_playback = VoicePlayback(services.monotonic_clock());
 
   const bool first_launch = !settings_existed && !config.test_scenario && !config.host_map;
   game->menu.text_input_active = first_launch;
   game->menu.editing_player_name = first_launch;
   game->menu.force_name_entry = first_launch;
-  game->pending_settings_apply =
+  game->menu.pending_settings_apply =
       settings.window_mode == WindowMode::Exclusive ||
       (settings.window_mode == WindowMode::Borderless && settings.monitor_index.has_value());
   game->spectating.observer = config.observer;

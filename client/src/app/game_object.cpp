@@ -33,6 +33,7 @@ VoiceStreamRegistry copy_of(const VoiceStreamRegistry&, const CopyClock& clock) 
   return VoiceStreamRegistry(clock());
 }
 VoicePlayback copy_of(const VoicePlayback&, const CopyClock& clock) { return VoicePlayback(clock()); }
+VoiceState copy_of(const VoiceState& voice, const CopyClock& clock) { return VoiceState(voice, clock()); }
 
 }  // namespace game_object_cpp
 using namespace game_object_cpp;
@@ -42,7 +43,7 @@ Game::Game(const Game& source, const CopyClock& clock)
 #define VARLEN_GAME_FIELD(number, owner, name, ...) VARLEN_GAME_ONLY(owner, , name(copy_of(source.name, clock)))
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
-#define VARLEN_GAME_RECORD(member, type) , member(source.member)
+#define VARLEN_GAME_RECORD(member, type) , member(copy_of(source.member, clock))
 #include "client/app/game_records.inc"
 #undef VARLEN_GAME_RECORD
 {

@@ -163,7 +163,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
                                          settings.audio_output_device);
     if (output) {
       VLOG_INFO(kTarget, "game-audio output started on '{}'", game::log::escape(output->device_name()));
-      audio_output.emplace(std::move(*output));
+      audio.audio_output.emplace(std::move(*output));
     } else {
       VLOG_WARN(kTarget, "game-audio output failed: {}", output.error().to_string());
     }

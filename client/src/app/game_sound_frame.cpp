@@ -38,13 +38,13 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
     VLOG_TRACE(kHudTarget, "[voice] HUD not ready (widget handle is NONE)");
     return;
   }
-  const std::vector<PlayerId> active = game.voice_decoder.active_team_speakers(game.run_services.monotonic_clock());
-  if (!active.empty() && active != game.voice_hud_last_active) {
+  const std::vector<PlayerId> active = game.voice.voice_decoder.active_team_speakers(game.run_services.monotonic_clock());
+  if (!active.empty() && active != game.voice.voice_hud_last_active) {
     VLOG_INFO(kHudTarget, "[voice] HUD: active speakers = {}", speakers_text(active));
-    game.voice_hud_last_active = active;
-  } else if (active.empty() && !game.voice_hud_last_active.empty()) {
+    game.voice.voice_hud_last_active = active;
+  } else if (active.empty() && !game.voice.voice_hud_last_active.empty()) {
     VLOG_INFO(kHudTarget, "[voice] HUD: no active speakers");
-    game.voice_hud_last_active.clear();
+    game.voice.voice_hud_last_active.clear();
   }
   if (active.empty()) {
     set_widget_visible(ui, game.hud.voice_speakers_panel, false);
@@ -100,7 +100,7 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   mix_room_tinnitus_and_wind(game.audio, view, graph, dt);
   // 7-8: voice and who is talking.
   const GameSettings& settings = game.settings;
-  game.voice_playback.pump(scene, game.voice_decoder, settings.voice_auto_level, game.roster.peer_client_ids,
+  game.voice.voice_playback.pump(scene, game.voice.voice_decoder, settings.voice_auto_level, game.roster.peer_client_ids,
                            settings.voice_player_overrides, settings.voice_teammate_volume,
                            settings.voice_enemy_volume, settings.voice_level_target_dbfs,
                            settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
@@ -146,10 +146,10 @@ void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceMa
 }
 
 void Game::restart_audio_output() {
-  client::restart_audio_output(sound_engine, audio_output, settings.audio_output_device, nullptr);
+  client::restart_audio_output(sound_engine, audio.audio_output, settings.audio_output_device, nullptr);
 }
 void Game::restart_audio_output(AudioIo& io) {
-  client::restart_audio_output(sound_engine, audio_output, settings.audio_output_device, &io);
+  client::restart_audio_output(sound_engine, audio.audio_output, settings.audio_output_device, &io);
 }
 
 void Game::toggle_player_mute(PlayerId player) {

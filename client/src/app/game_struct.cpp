@@ -173,14 +173,14 @@ f64 centre_coordinate(u32 side) {
 
 }  // namespace game_struct_cpp
 
-void voice_send_step(Game& game) {
-  voice_send_step(game.voice_send, VoiceSendSession{.network = game.network.get(),
-                                                    .capture = game.voice_capture,
-                                                    .encoder = game.voice_encoder,
-                                                    .playback = game.voice_playback,
-                                                    .decoder = game.voice_decoder,
+void pump_voice_send(Game& game) {
+  pump_voice_send(game.voice_send, VoiceSendSession{.network = game.network.get(),
+                                                    .capture = game.voice.voice_capture,
+                                                    .encoder = game.voice.voice_encoder,
+                                                    .playback = game.voice.voice_playback,
+                                                    .decoder = game.voice.voice_decoder,
                                                     .ptt_held = game.controls.ptt_held,
-                                                    .seq = game.voice_seq,
+                                                    .seq = game.voice.voice_seq,
                                                     .clock = game.run_services.monotonic_clock});
 }
 
@@ -195,7 +195,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   const Instant start = clock();
 
   step(DriverStep::Voice);
-  voice_send_step(*this);
+  pump_voice_send(*this);
 
   if (map_tools.shader_watcher && map_tools.shader_watcher->take_settled(start)) {
     step(DriverStep::ShaderReload);

@@ -5,6 +5,7 @@
 #include "client/tick/game/bomb_site_actions.hpp"
 #include "client/tick/game/dynamic_crosshair.hpp"
 #include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/scenario_showcases.hpp"
 #include "client/tick/game/scene_rays.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/tick_stages.hpp"
@@ -34,6 +35,14 @@ WeaponKeyView weapon_key_view(Game& game) {
           .cues = game.sound_cues,
           .network = game.network.get(),
           .test_player = game.harness.test_player.get()};
+}
+
+ShowcaseView showcase_view(Game& game) {
+  return {.scenario = game.config.test_scenario,
+          .state = game.player.state,
+          .camera = game.camera,
+          .sounds = game.audio.sound_tracker,
+          .clock = game.run_services.monotonic_clock};
 }
 
 }  // namespace game_tick_views_cpp
@@ -113,5 +122,15 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
                             .editor_slot = editor_slot},
                            context);
 }
+
+void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
+  run_scenario_showcases(game.showcases, game.harness, game.map_scene, showcase_view(game), scene, resources);
+}
+
+void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+  update_spatial_audio_probe(game.showcases, showcase_view(game), scene, resources, dt);
+}
+
+void restore_probe_layers(Game& game, torvu::Scene& scene) { restore_probe_layers(game.showcases, scene); }
 
 }  // namespace varlen::client

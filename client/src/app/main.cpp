@@ -351,7 +351,7 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   executor.timing.wait_when_idle = hosted_bot;
   *executor.desired_update_rate = game::kTicksPerSecond;
   *executor.frame_rate_limit = frame_rate_cap(game->settings.fps_cap, game->config.background_window);
-  game->fps_cap_handle = executor.frame_rate_limit;
+  game->menu.fps_cap_handle = executor.frame_rate_limit;
   if (services.before_run) services.before_run(executor, *game);
   // 21-22
   executor.add_plugin(std::move(game));

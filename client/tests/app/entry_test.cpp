@@ -76,7 +76,7 @@ struct EntryRun {
     s.start_hosting = [this](const ClientConfig& c) { return hosting ? hosting(c) : host_map::Hosted{}; };
     s.list_scenarios = [] { return std::vector<std::string_view>{"a", "b"}; };
     s.before_run = [this](torvu::Executor& executor, Game& game) {
-      seen = Seen{*game.fps_cap_handle,    game.updater.status,       game.updater.available,
+      seen = Seen{*game.menu.fps_cap_handle,    game.updater.status,       game.updater.available,
                   game.updater.base_url,   game.config.server_addr,   game.config.player_name,
                   game.updater.hosted_bot, executor.unwatched_folders};
     };

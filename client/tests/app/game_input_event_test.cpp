@@ -122,7 +122,7 @@ struct VoiceRig : HookRig {
     game.game_state = GameState::Playing;
     game.controls.tab_held = true;
     game.roster.peer_client_ids[PlayerId(7)] = "abc";
-    game.scoreboard_row_hits.emplace_back(PlayerId(7), 100.0f, 200.0f, 300.0f, 20.0f);
+    game.hud.scoreboard_row_hits.emplace_back(PlayerId(7), 100.0f, 200.0f, 300.0f, 20.0f);
     game.controls.cursor_screen_pos = {150.0f, 210.0f};
   }
   std::optional<PlayerVoiceOverride> entry() const {
@@ -201,10 +201,10 @@ TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pix
     VoiceRig r;
     r.game.game_state = GameState::Playing;
     r.game.settings.voice_player_overrides["abc"] = PlayerVoiceOverride{false, 1.3f};
-    r.game.voice_drag = VoiceDragState{PlayerId(7), 300.0f, 1.0f, false};
+    r.game.voice.voice_drag = VoiceDragState{PlayerId(7), 300.0f, 1.0f, false};
     r.cursor(10.0, 300.0 - c.rise);
-    ASSERT_TRUE(r.game.voice_drag);
-    EXPECT_EQ(r.game.voice_drag->moved, c.moved) << c.rise;
+    ASSERT_TRUE(r.game.voice.voice_drag);
+    EXPECT_EQ(r.game.voice.voice_drag->moved, c.moved) << c.rise;
     ASSERT_EQ(r.entry().has_value(), c.volume.has_value()) << c.rise;
     if (c.volume) {
       EXPECT_FLOAT_EQ(r.entry()->volume, *c.volume) << c.rise;
@@ -215,10 +215,10 @@ TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pix
   VoiceRig r;
   game::log::CaptureSink log;
   r.game.game_state = GameState::MainMenu;
-  r.game.voice_drag = VoiceDragState{PlayerId(7), 300.0f, 1.0f, false};
+  r.game.voice.voice_drag = VoiceDragState{PlayerId(7), 300.0f, 1.0f, false};
   r.cursor(0.0, 280.0);
   r.cursor(0.0, 300.0);
-  EXPECT_TRUE(r.game.voice_drag->moved);
+  EXPECT_TRUE(r.game.voice.voice_drag->moved);
   EXPECT_EQ(save_attempts(log), 0u);
 }
 
@@ -266,7 +266,7 @@ TEST(InputEventCursor, HoverMovesTheSelectionOfItsPageUnlessTheMenuWaits) {
   r.game.menu.text_input_active = true;
   r.cursor(5.0, row(0));
   r.game.menu.text_input_active = false;
-  r.game.pending_display_change = PendingDisplayChange{};
+  r.game.menu.pending_display_change = PendingDisplayChange{};
   r.cursor(5.0, row(0));
   EXPECT_EQ(r.game.menu.main_menu_selection, MainMenuOption::Quit);
 }
@@ -435,9 +435,9 @@ TEST(InputEventWindow, MotionResizeAndFocusFollowTheirConditions) {
   resize.send(resized(1280, 720));
   EXPECT_EQ(resize.game.settings.resolution, std::make_pair(1280u, 720u));
   resize.send(resized(0, 720));
-  resize.game.pending_windowed_resize = PendingWindowedResize{{640, 480}, 2};
+  resize.game.menu.pending_windowed_resize = PendingWindowedResize{{640, 480}, 2};
   resize.send(resized(1000, 700));
-  resize.game.pending_windowed_resize.reset();
+  resize.game.menu.pending_windowed_resize.reset();
   resize.game.config.background_window = true;
   resize.send(resized(1000, 700));
   resize.game.config.background_window = false;

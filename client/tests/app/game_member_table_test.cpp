@@ -74,8 +74,8 @@ TEST(GameMemberTables, TheGamesKeyedMapsAreReachedByNameAsMaps) {
        [] { return torvu::make_reflect_box(std::string("probe-3")); },
        [] { return torvu::make_reflect_box(torvu::ImmutableString("probe-3")); },
        [&]() -> std::optional<f32> {
-         const auto it = game.probe_sent_at.find("probe-3");
-         return it == game.probe_sent_at.end() ? std::nullopt : std::optional(it->second);
+         const auto it = game.menu.probe_sent_at.find("probe-3");
+         return it == game.menu.probe_sent_at.end() ? std::nullopt : std::optional(it->second);
        }},
   };
   for (const Row& row : rows) {

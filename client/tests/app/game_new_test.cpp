@@ -92,8 +92,8 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.spectating.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
   EXPECT_EQ(g.map_scene.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
   EXPECT_EQ(g.sound_cues.bomb_beep_phase, 1.0f);
-  EXPECT_EQ(g.hrtf_lr_right_slot, -1);
-  EXPECT_EQ(g.hrtf_lr_left_slot, -1);
+  EXPECT_EQ(g.showcases.hrtf_lr_right_slot, -1);
+  EXPECT_EQ(g.showcases.hrtf_lr_left_slot, -1);
   EXPECT_TRUE(g.spectating.director_auto);
   EXPECT_TRUE(g.harness.test_confirmed_has_pistol);
   EXPECT_EQ(g.menu.direct_connect_address, "127.0.0.1:27015");
@@ -119,9 +119,9 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.prediction.game_tick, 0u);
   EXPECT_EQ(g.frame_stats.update_ns_accum, u128(0));
   EXPECT_TRUE(g.remote.remote_players.empty());
-  EXPECT_FALSE(g.voice_capture);
-  EXPECT_FALSE(g.audio_output);
-  EXPECT_FALSE(g.voice_encoder);
+  EXPECT_FALSE(g.voice.voice_capture);
+  EXPECT_FALSE(g.audio.audio_output);
+  EXPECT_FALSE(g.voice.voice_encoder);
 
   // The service objects.
   EXPECT_EQ(g.updater.base_url, "https://127.0.0.1:1");
@@ -129,10 +129,10 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_TRUE(g.menu.official_servers.addresses.empty());
   EXPECT_FALSE(g.menu.official_servers.rx);
   EXPECT_FALSE(g.menu.official_servers.requested);
-  EXPECT_EQ(g.voice_decoder.last_log, kMonotonic);
-  EXPECT_EQ(g.voice_playback.last_log, kMonotonic);
-  EXPECT_EQ(g.voice_decoder.packets_received, 0u);
-  EXPECT_EQ(g.voice_playback.active_speakers(), 0u);
+  EXPECT_EQ(g.voice.voice_decoder.last_log, kMonotonic);
+  EXPECT_EQ(g.voice.voice_playback.last_log, kMonotonic);
+  EXPECT_EQ(g.voice.voice_decoder.packets_received, 0u);
+  EXPECT_EQ(g.voice.voice_playback.active_speakers(), 0u);
   EXPECT_EQ(g.audio.room_estimator, RoomEstimator{});
   EXPECT_EQ(g.audio.room_estimator.current.pre_delay_samples, 441.0f);
   EXPECT_EQ(g.audio.tinnitus_accumulator.threshold, 0.35f);
@@ -312,7 +312,7 @@ TEST(GameNew, DisplayChangesWaitForTheMenuWhenTheModeNeedsAMonitor) {
     const Built b = build(args);
     EXPECT_EQ(b.game->settings.window_mode, c.mode);
     EXPECT_EQ(b.game->settings.monitor_index, c.monitor);
-    EXPECT_EQ(b.game->pending_settings_apply, c.pending);
+    EXPECT_EQ(b.game->menu.pending_settings_apply, c.pending);
   }
 }
 

@@ -53,11 +53,11 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   source->console.console_log = {"one"};
   source->controls.wheel_pulse_queue.push_back({"MouseWheelUp", true});
   source->settings.fov.value = 100.0f;
-  source->fps_cap_handle = std::make_shared<u32>(144);
+  source->menu.fps_cap_handle = std::make_shared<u32>(144);
   source->map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
   source->camera = NodeHandle(4, 9);
   source->local_view.crosshair.root = WidgetHandle(2, 3);
-  const long caps = source->fps_cap_handle.use_count();
+  const long caps = source->menu.fps_cap_handle.use_count();
   const usize shaders = source->effects.blast_indicator_shader.untyped.use_count();
   const long sockets = source->menu.probe_socket.use_count();
   ASSERT_TRUE(source->menu.probe_socket);
@@ -79,16 +79,16 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
     EXPECT_EQ(source->settings.fov.value, 100.0f);
     EXPECT_EQ(source->controls.wheel_pulse_queue.size(), 1u);
 
-    EXPECT_EQ(copy.fps_cap_handle.use_count(), caps + 1);
+    EXPECT_EQ(copy.menu.fps_cap_handle.use_count(), caps + 1);
     EXPECT_EQ(copy.effects.blast_indicator_shader.untyped.use_count(), shaders + 1);
     EXPECT_EQ(copy.menu.probe_socket.use_count(), sockets + 1);
     EXPECT_EQ(copy.map_tools.shader_watcher, source->map_tools.shader_watcher);
     EXPECT_EQ(copy.effects.blast_indicator_shader, source->effects.blast_indicator_shader);
     // A frame cap set through either is seen by both.
-    *copy.fps_cap_handle = 30;
-    EXPECT_EQ(*source->fps_cap_handle, 30u);
+    *copy.menu.fps_cap_handle = 30;
+    EXPECT_EQ(*source->menu.fps_cap_handle, 30u);
   }
-  EXPECT_EQ(source->fps_cap_handle.use_count(), caps);
+  EXPECT_EQ(source->menu.fps_cap_handle.use_count(), caps);
   EXPECT_EQ(source->effects.blast_indicator_shader.untyped.use_count(), shaders);
 }
 
@@ -122,7 +122,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.effects.blast_indicator_shader = pending<torvu::Shader>();
   source.effects.blast_indicator_surface = pending<torvu::SurfaceData>();
   source.menu.probe_socket = std::make_shared<proto::NetworkSocket>(*proto::NetworkSocket::bind("127.0.0.1:0"));
-  source.fps_cap_handle = std::make_shared<u32>(60);
+  source.menu.fps_cap_handle = std::make_shared<u32>(60);
   source.hud.hud_font = pending<torvu::Font>();
   // Containers whose elements hold shared values.
   source.local_view.crosshair.texture = pending<torvu::Texture>();
@@ -140,7 +140,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"blast_indicator_shader", [](const Game& g) { return holders(g.effects.blast_indicator_shader); }},
       {"blast_indicator_surface", [](const Game& g) { return holders(g.effects.blast_indicator_surface); }},
       {"probe_socket", [](const Game& g) { return holders(g.menu.probe_socket); }},
-      {"fps_cap_handle", [](const Game& g) { return holders(g.fps_cap_handle); }},
+      {"fps_cap_handle", [](const Game& g) { return holders(g.menu.fps_cap_handle); }},
       {"hud_font", [](const Game& g) { return holders(g.hud.hud_font); }},
       {"crosshair", [](const Game& g) { return holders(g.local_view.crosshair.texture); }},
       {"map_scene.foliage_materials", [](const Game& g) { return holders(g.map_scene.foliage_materials.at(0)); }},
@@ -163,45 +163,45 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
 
 TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
   Game source;
-  source.voice_decoder.packets_received = 5;
-  source.voice_decoder.packets_received_team = 2;
-  source.voice_playback.speakers.emplace(PlayerId(3), VoiceSpeaker{});
-  source.voice_playback.blocks_pushed = 9;
+  source.voice.voice_decoder.packets_received = 5;
+  source.voice.voice_decoder.packets_received_team = 2;
+  source.voice.voice_playback.speakers.emplace(PlayerId(3), VoiceSpeaker{});
+  source.voice.voice_playback.blocks_pushed = 9;
   const Game copy(source, copy_clock);
-  EXPECT_EQ(copy.voice_decoder.last_log, kCopyInstant);
-  EXPECT_EQ(copy.voice_decoder.packets_received, 0u);
-  EXPECT_EQ(copy.voice_decoder.packets_received_team, 0u);
-  EXPECT_EQ(copy.voice_playback.last_log, kCopyInstant);
-  EXPECT_EQ(copy.voice_playback.active_speakers(), 0u);
-  EXPECT_EQ(copy.voice_playback.blocks_pushed, 0u);
-  EXPECT_FALSE(copy.voice_encoder.has_value());
-  EXPECT_FALSE(copy.voice_capture.has_value());
-  EXPECT_FALSE(copy.audio_output.has_value());
+  EXPECT_EQ(copy.voice.voice_decoder.last_log, kCopyInstant);
+  EXPECT_EQ(copy.voice.voice_decoder.packets_received, 0u);
+  EXPECT_EQ(copy.voice.voice_decoder.packets_received_team, 0u);
+  EXPECT_EQ(copy.voice.voice_playback.last_log, kCopyInstant);
+  EXPECT_EQ(copy.voice.voice_playback.active_speakers(), 0u);
+  EXPECT_EQ(copy.voice.voice_playback.blocks_pushed, 0u);
+  EXPECT_FALSE(copy.voice.voice_encoder.has_value());
+  EXPECT_FALSE(copy.voice.voice_capture.has_value());
+  EXPECT_FALSE(copy.audio.audio_output.has_value());
 
-  source.voice_encoder.emplace();
+  source.voice.voice_encoder.emplace();
   const Game with_encoder(source, copy_clock);
-  ASSERT_TRUE(with_encoder.voice_encoder.has_value());
-  EXPECT_NE(with_encoder.voice_encoder.get(), source.voice_encoder.get());
+  ASSERT_TRUE(with_encoder.voice.voice_encoder.has_value());
+  EXPECT_NE(with_encoder.voice.voice_encoder.get(), source.voice.voice_encoder.get());
 
   // The plain copy takes the moment from the monotonic clock.
   const Instant before = std::chrono::steady_clock::now();
   const Game plain(source);
-  EXPECT_GE(plain.voice_decoder.last_log, before);
-  EXPECT_LE(plain.voice_playback.last_log, std::chrono::steady_clock::now());
+  EXPECT_GE(plain.voice.voice_decoder.last_log, before);
+  EXPECT_LE(plain.voice.voice_playback.last_log, std::chrono::steady_clock::now());
 }
 
 TEST(GameCopy, ALiveCaptureOrOutputCannotBeCopied) {
   Game with_capture;
-  with_capture.voice_capture.emplace();
+  with_capture.voice.voice_capture.emplace();
   EXPECT_TRUE(panic_of([&] {
                 Game copy(with_capture);
               }).starts_with("not implemented: VoiceCapture cannot be cloned"));
   Game with_output;
-  with_output.audio_output.emplace();
+  with_output.audio.audio_output.emplace();
   const std::string output = panic_of([&] { Game copy(with_output); });
   EXPECT_TRUE(output.starts_with("not implemented: GameAudioOutput cannot be cloned")) << output;
   EXPECT_NE(output.find("audio output stream cannot be shared"), std::string::npos);
-  with_output.voice_capture.emplace();
+  with_output.voice.voice_capture.emplace();
   EXPECT_TRUE(panic_of([&] {
                 Game copy(with_output);
               }).starts_with("not implemented: VoiceCapture cannot be cloned"));
@@ -242,7 +242,7 @@ void fill_saved_fields(Game& g) {
   g.tallies.my_enemies_flashed = 14;
   g.tallies.my_score = 15.5f;
   g.arms.bomb_death_flash_timer = 1.5f;
-  g.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
+  g.menu.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
   g.local_view.crosshair_visual_dirty = true;
 }
 
@@ -263,7 +263,7 @@ void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.tallies.my_enemies_flashed, b.tallies.my_enemies_flashed);
   EXPECT_EQ(a.tallies.my_score, b.tallies.my_score);
   EXPECT_EQ(a.arms.bomb_death_flash_timer, b.arms.bomb_death_flash_timer);
-  EXPECT_EQ(a.probe_sent_at, b.probe_sent_at);
+  EXPECT_EQ(a.menu.probe_sent_at, b.menu.probe_sent_at);
   EXPECT_EQ(a.local_view.crosshair_visual_dirty, b.local_view.crosshair_visual_dirty);
 }
 
@@ -326,7 +326,7 @@ TEST(GameSaving, OptionalsAndEmptyMaps) {
   auto again = torvu::Visitor::load_from_memory(writer.save_ascii_to_string());
   ASSERT_TRUE(loaded.visit("Game", *again));
   EXPECT_TRUE(loaded.remote.pose_twist_log.empty());
-  EXPECT_TRUE(loaded.probe_sent_at.empty());
+  EXPECT_TRUE(loaded.menu.probe_sent_at.empty());
   EXPECT_FALSE(loaded.controls.last_refund_weapon_input.has_value());
 }
 

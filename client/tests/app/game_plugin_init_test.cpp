@@ -115,7 +115,7 @@ TEST(PluginInit, TheSceneCameraAndBusTreeOfAStartWithoutAMap) {
   EXPECT_TRUE(r.log.contains("Loaded HRTF dataset: data/sounds/hrir/IRC_1047_C.bin"));
   EXPECT_TRUE(r.log.contains("Game initialized"));
   EXPECT_TRUE(r.game.sound_engine);
-  EXPECT_TRUE(r.game.audio_output.has_value())
+  EXPECT_TRUE(r.game.audio.audio_output.has_value())
       << testing::PrintToString(r.log.messages(game::log::Level::Warn, "client::game_plugin_init"));
   EXPECT_TRUE(r.log.contains("game-audio output started on 'default'"));
 }
@@ -147,7 +147,7 @@ TEST(PluginInit, AnOutputThatCannotStartIsAWarningAndInitGoesOn) {
   r.workspace.write("asound.conf", "pcm.!default { type hw card 99 }\n");
   r.game.settings.audio_output_device = "no_such_device_here";
   r.init();
-  EXPECT_FALSE(r.game.audio_output.has_value());
+  EXPECT_FALSE(r.game.audio.audio_output.has_value());
   const auto warnings = r.log.messages(game::log::Level::Warn, "client::game_plugin_init");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with("game-audio output failed: ")) << warnings[0];

@@ -53,12 +53,12 @@ TEST(GameUpdate, BeforeInitialisationNothingHappensAtAll) {
   d.e.with_window();
   d.game.initialized = false;
   d.game.controls.ptt_held = true;
-  d.game.voice_seq = 5;
+  d.game.voice.voice_seq = 5;
   d.game.controls.pending_cursor_grab_for_gameplay = true;
   d.game.config.exit_after = 0.0f;
   d.step(3);
   EXPECT_TRUE(d.game.controls.ptt_held) << "no voice release";
-  EXPECT_EQ(d.game.voice_seq, 5u);
+  EXPECT_EQ(d.game.voice.voice_seq, 5u);
   EXPECT_EQ(d.game.prediction.elapsed_time, 0.0f);
   EXPECT_TRUE(d.game.controls.pending_cursor_grab_for_gameplay);
   EXPECT_FALSE(d.game.frame_stats.last_update_wall.has_value());

@@ -39,8 +39,8 @@ struct Talking {
                                          game::Team::Spectator, "id", "mac", false);
     game.network = std::make_shared<NetworkClient>(std::move(*client));
     game.controls.ptt_held = true;
-    game.voice_capture.emplace(VoiceCapture(channel));
-    game.voice_encoder.emplace();
+    game.voice.voice_capture.emplace(VoiceCapture(channel));
+    game.voice.voice_encoder.emplace();
   }
   // Every voice frame that reached the server, in order.
   std::vector<proto::ClientMessage::VoiceFrame> received(usize expected) {
@@ -63,7 +63,7 @@ struct Talking {
 TEST(VoiceSend, FramesAreEncodedAndSentInOrderAndDecodeWithOpus) {
   Talking t;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.channel->try_send(tone(kVoiceFrameSamples, i * 960)));
-  voice_send_step(t.game);
+  pump_voice_send(t.game);
   const auto frames = t.received(3);
   ASSERT_EQ(frames.size(), 3u);
   int error = 0;
@@ -80,7 +80,7 @@ TEST(VoiceSend, FramesAreEncodedAndSentInOrderAndDecodeWithOpus) {
               960);
   }
   opus_decoder_destroy(decoder);
-  EXPECT_EQ(t.game.voice_seq, 3u);
+  EXPECT_EQ(t.game.voice.voice_seq, 3u);
   EXPECT_EQ(t.game.voice_send.voice_send_frames, 3u);
   EXPECT_EQ(t.game.voice_send.voice_send_bytes, bytes);
   EXPECT_EQ(t.game.voice_send.voice_send_biggest_batch, 3u);
@@ -88,16 +88,16 @@ TEST(VoiceSend, FramesAreEncodedAndSentInOrderAndDecodeWithOpus) {
 
 TEST(VoiceSend, TheSequenceWrapsAndAFrameOfTheWrongLengthIsDroppedWithoutANumber) {
   Talking t;
-  t.game.voice_seq = 0xFFFFFFFFu;
+  t.game.voice.voice_seq = 0xFFFFFFFFu;
   ASSERT_TRUE(t.channel->try_send(tone()));
   ASSERT_TRUE(t.channel->try_send(tone(959)));
   ASSERT_TRUE(t.channel->try_send(tone()));
-  voice_send_step(t.game);
+  pump_voice_send(t.game);
   const auto frames = t.received(2);
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].sequence, 0xFFFFFFFFu);
   EXPECT_EQ(frames[1].sequence, 0u);
-  EXPECT_EQ(t.game.voice_seq, 1u);
+  EXPECT_EQ(t.game.voice.voice_seq, 1u);
   EXPECT_EQ(t.game.voice_send.voice_send_frames, 2u);
   EXPECT_EQ(t.game.voice_send.voice_send_biggest_batch, 3u) << "the batch counts what was taken";
 }
@@ -105,15 +105,15 @@ TEST(VoiceSend, TheSequenceWrapsAndAFrameOfTheWrongLengthIsDroppedWithoutANumber
 TEST(VoiceSend, TheFirstRunStartsTheStatisticsClockAndTheLineComesASecondLater) {
   Talking t;
   game::log::CaptureSink log;
-  voice_send_step(t.game);  // no frames: still a pump run
+  pump_voice_send(t.game);  // no frames: still a pump run
   EXPECT_EQ(t.game.voice_send.voice_send_pumps, 1u);
   EXPECT_EQ(t.game.voice_send.voice_send_last_log, *t.clock.now);
   ASSERT_TRUE(t.channel->try_send(tone()));
   t.clock.advance(999ms);
-  voice_send_step(t.game);
+  pump_voice_send(t.game);
   EXPECT_TRUE(log.messages(game::log::Level::Info, "client::game_audio").empty());
   t.clock.advance(1ms);
-  voice_send_step(t.game);
+  pump_voice_send(t.game);
   const auto lines = log.messages(game::log::Level::Info, "client::game_audio");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("[voice] send: 1 frames/sec, ")) << lines[0];
@@ -128,9 +128,9 @@ TEST(VoiceSend, TheCountersAreResetEvenWhenTheLineIsFilteredOut) {
   auto filter = game::log::Filter::parse("client::game_audio=warn");
   ASSERT_TRUE(filter);
   game::log::set_filter(*filter);
-  voice_send_step(t.game);
+  pump_voice_send(t.game);
   t.clock.advance(2s);
-  voice_send_step(t.game);
+  pump_voice_send(t.game);
   game::log::set_filter(game::log::Filter());
   EXPECT_EQ(t.game.voice_send.voice_send_pumps, 0u);
 }
@@ -139,7 +139,7 @@ TEST(VoiceSend, WithoutPushToTalkTheFramesWait) {
   Talking t;
   t.game.controls.ptt_held = false;
   ASSERT_TRUE(t.channel->try_send(tone()));
-  voice_send_step(t.game);
+  pump_voice_send(t.game);
   EXPECT_EQ(t.game.voice_send.voice_send_pumps, 0u);
   EXPECT_TRUE(t.channel->try_recv().has_value());
 }
@@ -147,17 +147,17 @@ TEST(VoiceSend, WithoutPushToTalkTheFramesWait) {
 TEST(VoiceSend, TheSessionIsReleasedOnceAfterTheConnectionIsGone) {
   Talking t;
   game::log::CaptureSink log;
-  t.game.voice_seq = 9;
+  t.game.voice.voice_seq = 9;
   t.game.voice_send.voice_send_frames = 4;
   t.game.network.reset();
-  voice_send_step(t.game);
-  voice_send_step(t.game);
+  pump_voice_send(t.game);
+  pump_voice_send(t.game);
   EXPECT_EQ(log.messages(game::log::Level::Info, "client::game_audio"),
             std::vector<std::string>{"voice: releasing session state after disconnect"});
-  EXPECT_FALSE(t.game.voice_capture.has_value());
-  EXPECT_FALSE(t.game.voice_encoder.has_value());
+  EXPECT_FALSE(t.game.voice.voice_capture.has_value());
+  EXPECT_FALSE(t.game.voice.voice_encoder.has_value());
   EXPECT_FALSE(t.game.controls.ptt_held);
-  EXPECT_EQ(t.game.voice_seq, 0u);
+  EXPECT_EQ(t.game.voice.voice_seq, 0u);
   EXPECT_EQ(t.game.voice_send.voice_send_frames, 4u) << "the statistics stay";
   EXPECT_TRUE(t.channel->closed()) << "the capture's channel is closed";
 }

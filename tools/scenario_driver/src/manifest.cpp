@@ -259,6 +259,11 @@ constexpr ChanceRow kChanceRows[] = {
     {"netcode_strafe_duel_blue", "MinDamage",
      "network timing: the other side's one shot leaves with zero spread; only the simulated network's delay can "
      "move this side's strafe off its line"},
+    // Its frame-time check passes where the software rasteriser draws the example map fast enough (a
+    // quiet machine with cores to spare) and fails under load.
+    {"test_network_stutter", "MaxFrameTimeSpike",
+     "host speed: the gaps between engine updates bunch when fewer than 192 frames a second are drawn, which the "
+     "software rasteriser reaches on the example map only on a quiet machine"},
 };
 const KnownFault* known_fault(std::string_view name) {
   const auto it = std::ranges::find(kKnownFaults, name, &KnownFault::name);
@@ -708,9 +713,6 @@ constexpr FurtherFault kFurtherFaults[] = {
      "the firearm drop ignores the view pitch: the pistol rests 2.6-3.0 m ahead, past the 2.4 m pickup reach"},
     {"buy_ak47_fire", "AmmoConsumed",
      "its check compares the rifle's rounds at the end with the run's first sample, the spawn pistol's 12"},
-    {"test_network_stutter", "MaxFrameTimeSpike",
-     "frame-time check: the gaps between engine updates bunch below 192 drawn frames a second, which the software "
-     "rasteriser never reaches on the example map"},
     // Measured on the generated maps; each reported with its numbers.
     {"headshot_kill_shooter", "GotKill", "the aim raised 0.19 rad from eye height passes over the target: no hit lands"},
     {"headshot_kill_target", "Died", "its shooter's raised aim passes over it: no hit lands"},

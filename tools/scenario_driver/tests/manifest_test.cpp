@@ -74,9 +74,9 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
   // The duel is chance, as are the plain kill pair and the chest target, whose partner's first
-  // shot leaves while it still walks.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 24u);
-  EXPECT_EQ(kinds[Expectation::Kind::Chance], 5u);
+  // shot leaves while it still walks, and the stutter check, which the host's speed decides.
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 23u);
+  EXPECT_EQ(kinds[Expectation::Kind::Chance], 6u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
     return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();

@@ -184,10 +184,14 @@ Field* FieldList::unpack() const {
       break;
     }
   }
-  const u8* at = field_list::record_of(packed) + sizeof(u32);
+  const u8* const record = field_list::record_of(packed);
+  const u8* at = record + PackedFieldArena::kRecordHeadBytes;
   // The Fields go to the share of the block made for those of all lists packed beside this one:
   // a tree read once through makes them in a few fresh mappings, one after the other.
-  field_list::PackedBlock* const packed_block = field_list::packed_block_of(field_list::record_of(packed));
+  field_list::PackedBlock* const packed_block = field_list::packed_block_of(record);
+  u32 heads_at;
+  std::memcpy(&heads_at, record + sizeof(u32), sizeof heads_at);
+  const u8* const heads = reinterpret_cast<const u8*>(packed_block) + heads_at;
   field_list_detail::Block* block = packed_block->unpacked.load(std::memory_order_acquire);
   if (block == nullptr) {
     usize room = packed_block->fields;
@@ -212,8 +216,7 @@ Field* FieldList::unpack() const {
   }
   for (u32 i = 0; i < size_; ++i) {
     u32 head;
-    std::memcpy(&head, at, sizeof head);
-    at += sizeof head;
+    std::memcpy(&head, heads + usize{i} * sizeof head, sizeof head);
     const auto type = static_cast<FieldType>(head & 0xff);
     Field* const field = ::new (static_cast<void*>(storage + i)) Field();
     field->name = FieldName::from_id(head >> 8);
@@ -260,12 +263,24 @@ u8* PackedFieldArena::new_room(usize bytes, usize bytes_to_come) {
   block_ = ::new (raw) field_list_detail::PackedBlock{{field_list::kArenaHold}, mapped, {nullptr}, {0}, 0};
   next_ = static_cast<u8*>(raw) + kPackedHeaderBytes;
   left_ = block_bytes - kPackedHeaderBytes;
+  heads_at_ = 0;
+  heads_count_ = 0;
   return next_;
 }
 
-void PackedFieldArena::lend(FieldList& list, u8* record, const u8* end, u32 count) {
-  const auto offset = static_cast<u32>(record - reinterpret_cast<u8*>(block_));
+void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count) {
+  u8* const base = reinterpret_cast<u8*>(block_);
+  const auto offset = static_cast<u32>(record - base);
   std::memcpy(record, &offset, sizeof offset);
+  const usize heads_bytes = usize{count} * sizeof(u32);
+  if (heads_at_ == 0 || heads_count_ != count || std::memcmp(base + heads_at_, heads, heads_bytes) != 0) {
+    end = base + ((static_cast<usize>(end - base) + 3) & ~usize{3});
+    heads_at_ = static_cast<u32>(end - base);
+    heads_count_ = count;
+    std::memcpy(end, heads, heads_bytes);
+    end += heads_bytes;
+  }
+  std::memcpy(record + sizeof(u32), &heads_at_, sizeof heads_at_);
   list.release_storage();
   list.data_ = reinterpret_cast<Field*>(reinterpret_cast<std::uintptr_t>(record) | FieldList::kPackedBit);
   list.size_ = count;
@@ -294,6 +309,8 @@ void PackedFieldArena::drop_block() {
   next_ = nullptr;
   left_ = 0;
   lent_ = 0;
+  heads_at_ = 0;
+  heads_count_ = 0;
 }
 
 void FieldArena::reserve(FieldList& list, usize count) {

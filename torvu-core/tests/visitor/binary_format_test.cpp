@@ -7,6 +7,7 @@
 #include <string>
 #include <latch>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "torvu-core/log.hpp"
@@ -575,6 +576,43 @@ TEST(BinaryFormatTest, APackedListReadByManyThreadsAtOnceReadsAlike) {
     for (auto& thread : threads) thread.join();
     for (usize t = 0; t < kThreads; ++t) ASSERT_EQ(wrong[t], 0) << "round " << round << ", thread " << t;
     for (const VisitorNodeHandle child : children) EXPECT_FALSE(reader.node(child).fields.packed());
+  }
+}
+
+// Packed nodes beside nodes of another shape (one name or kind changed, two fields swapped, a
+// field fewer or more): each reads its own names and kinds, in runs short and long, in trees
+// small and large enough for several blocks of records.
+TEST(BinaryFormatTest, PackedNodesOfOtherShapesBesideEachOtherReadTheirOwnFields) {
+  const std::vector<Field> base = small_fields();
+  std::vector<std::vector<Field>> shapes(6, base);
+  shapes[1][5].name = FieldName("Layers");
+  shapes[2][5].kind = FieldKind(u32{5});
+  std::swap(shapes[3][2], shapes[3][3]);
+  shapes[4].pop_back();
+  shapes[5].push_back(Field("More", FieldKind(u8{1})));
+  for (const usize nodes : {usize{12}, usize{30000}}) {
+    SCOPED_TRACE(testing::Message() << nodes << " nodes");
+    // Runs of 1 to 4 nodes of one shape, the shapes taken in turn.
+    std::vector<usize> shape_of(nodes);
+    for (usize n = 0, shape = 0; n < nodes; ++shape) {
+      for (usize run = 1 + (shape * 7) % 4; run != 0 && n < nodes; --run) shape_of[n++] = shape % shapes.size();
+    }
+    Visitor writer;
+    for (usize n = 0; n < nodes; ++n) {
+      auto region = writer.enter_region("N" + std::to_string(n));
+      for (const Field& field : shapes[shape_of[n]]) writer.current_node().fields.push_back(field);
+    }
+    const auto bytes = writer.save_binary_to_vec().value();
+    const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+    const VisitorChildList& children = reader.node(reader.root_node_handle()).children;
+    ASSERT_EQ(children.size(), nodes);
+    for (usize c = 0; c + 1 < nodes; ++c) ASSERT_TRUE(reader.node(children[c]).fields.packed()) << c;
+    for (const VisitorNodeHandle child : children) {
+      const VisitorNode& node = reader.node(child);
+      const usize n = std::stoul(node.name.str().substr(1));
+      expect_fields(node.fields, shapes[shape_of[n]], node.name.str());
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 

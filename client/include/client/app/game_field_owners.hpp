@@ -17,6 +17,8 @@
 #define VARLEN_GAME_ONLY_game(...) __VA_ARGS__
 #define VARLEN_GAME_PATH_voice_send(name) voice_send.name
 #define VARLEN_GAME_ONLY_voice_send(...)
+#define VARLEN_GAME_PATH_voice(name) voice.name
+#define VARLEN_GAME_ONLY_voice(...)
 #define VARLEN_GAME_PATH_match(name) match.name
 #define VARLEN_GAME_ONLY_match(...)
 #define VARLEN_GAME_PATH_interp(name) interp.name
@@ -75,3 +77,5 @@
 #define VARLEN_GAME_ONLY_tallies(...)
 #define VARLEN_GAME_PATH_roster(name) roster.name
 #define VARLEN_GAME_ONLY_roster(...)
+#define VARLEN_GAME_PATH_showcases(name) showcases.name
+#define VARLEN_GAME_ONLY_showcases(...)

@@ -193,7 +193,7 @@ struct Painter {
       } else {
         step.send_visibility(side.swatches[i], false);
       }
-      if (!row.is_local) step.out.scoreboard_row_hits.emplace_back(row.id, x0, y, 1040 * s, 20 * s);
+      if (!row.is_local) step.hud.scoreboard_row_hits.emplace_back(row.id, x0, y, 1040 * s, 20 * s);
     }
   }
 
@@ -233,10 +233,10 @@ struct Painter {
         caption = scoreboard::kick_caption(tally->second.first, tally->second.second);
       if (!side.kick_texts[i].is_none()) step.send_text(side.kick_texts[i], std::move(caption));
       const f32 w = 50 * s, h = 15 * s;
-      step.out.scoreboard_mute_hits.emplace_back(row.id, xs[0], y, w, h);
-      step.out.scoreboard_report_hits.emplace_back(row.id, u8{1}, xs[1], y, w, h);
-      step.out.scoreboard_report_hits.emplace_back(row.id, u8{2}, xs[2], y, w, h);
-      step.out.scoreboard_kick_hits.emplace_back(row.id, xs[3], y, w, h);
+      step.hud.scoreboard_mute_hits.emplace_back(row.id, xs[0], y, w, h);
+      step.hud.scoreboard_report_hits.emplace_back(row.id, u8{1}, xs[1], y, w, h);
+      step.hud.scoreboard_report_hits.emplace_back(row.id, u8{2}, xs[2], y, w, h);
+      step.hud.scoreboard_kick_hits.emplace_back(row.id, xs[3], y, w, h);
     }
   }
 };
@@ -332,7 +332,7 @@ void scoreboard(const Step& step) {
   torvu::UserInterface& ui = step.ui;
   const bool shown =
       game.tab_held || (step.notices.match_recap_active && step.notices.match_stat_rows.empty());
-  if (!shown) step.out.scoreboard_row_hits.clear();
+  if (!shown) step.hud.scoreboard_row_hits.clear();
   if (step.hud.scoreboard_panel.is_none()) return;
   for (const WidgetHandle w :
        {step.hud.scoreboard_panel, step.hud.scoreboard_red_half, step.hud.scoreboard_blue_half,
@@ -344,9 +344,9 @@ void scoreboard(const Step& step) {
         step.hud.scoreboard_blue_team_label, step.hud.scoreboard_red_col_header,
         step.hud.scoreboard_blue_col_header, step.hud.scoreboard_spectators_line})
     step.set_visibility(w, shown);
-  step.out.scoreboard_mute_hits.clear();
-  step.out.scoreboard_report_hits.clear();
-  step.out.scoreboard_kick_hits.clear();
+  step.hud.scoreboard_mute_hits.clear();
+  step.hud.scoreboard_report_hits.clear();
+  step.hud.scoreboard_kick_hits.clear();
   if (!shown) {
     each_row_widget(step.hud, [&](WidgetHandle w) { step.send_visibility(w, false); });
     hide_buttons(step);
@@ -407,7 +407,7 @@ void scoreboard(const Step& step) {
   step.set_position(step.hud.scoreboard_blue_team_label, {left + 32 * s, y_bar});
   step.set_position(step.hud.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
   step.send_height(step.hud.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
-  step.out.scoreboard_row_hits.clear();
+  step.hud.scoreboard_row_hits.clear();
 
   const bool comp = game.match.mode == game::GameMode::Comp;
   Painter paint{step,

@@ -142,9 +142,6 @@ void store_map_info(Game& game, const ServerMsg::MapInfo& info, std::string_view
   game.map_join.server_map_sha256 = info.map_sha256;
 }
 
-// Notices a flooding server sends beyond these are dropped, oldest first.
-constexpr usize kMaxNoticeLines = 256;
-
 // The joined client's rules, one overload per message kind.
 struct PlayingDispatch {
   Game& game;
@@ -259,8 +256,8 @@ void Game::reset_connection_state() {
   tallies.peer_careers.clear();
   roster.kick_tallies.clear();
   roster.reported_players.clear();
-  voice_hud_last_active.clear();
-  voice_decoder = VoiceStreamRegistry(run_services.monotonic_clock());
+  voice.voice_hud_last_active.clear();
+  voice.voice_decoder = VoiceStreamRegistry(run_services.monotonic_clock());
 }
 
 namespace join {
@@ -366,11 +363,6 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
 void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage message,
                                    std::span<const PlayerId> held_players) {
   std::visit(PlayingDispatch{*this, held_players}, message.value);
-}
-
-void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {
-  chat.chat_messages.insert(chat.chat_messages.begin(), {std::move(sender), std::move(text), seconds});
-  if (chat.chat_messages.size() > kMaxNoticeLines) chat.chat_messages.resize(kMaxNoticeLines);
 }
 
 }  // namespace varlen::client

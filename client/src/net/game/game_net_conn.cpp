@@ -212,13 +212,6 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   return true;
 }
 
-std::string Game::resolve_player_name(PlayerId id) const {
-  if (connection.my_player_id == id) return config.player_name;
-  if (auto record = remote.remote_players.find(id); record != remote.remote_players.end()) return record->second.name;
-  if (auto cached = roster.name_cache.find(id); cached != roster.name_cache.end()) return cached->second;
-  return fmt::format("Player{}", id.value);
-}
-
 namespace game_net_conn_detail {
 
 constexpr f32 kRosterNoticeSeconds = 8.0f;
@@ -297,7 +290,7 @@ void Game::handle_player_left(const server_msg::PlayerLeft& m) {
   roster.peer_money.erase(id);
   roster.kick_tallies.erase(id);
   // Its decoder and waiting frames go with it.
-  voice_decoder.remove_stream(id);
+  voice.voice_decoder.remove_stream(id);
   push_notice_line(std::string(), proto::leave_notice(m.reason, name), kRosterNoticeSeconds);
 }
 
@@ -369,7 +362,7 @@ void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
 void Game::handle_voice_frame(server_msg::VoiceFrame m) {
   // Only players of this match have a stream: a speaker id of nobody would cost a decoder each.
   if (!remote.remote_players.contains(m.speaker_id)) return;
-  voice_decoder.push_frame(m.speaker_id, m.channel, m.sequence, std::move(m.data), run_services.monotonic_clock());
+  voice.voice_decoder.push_frame(m.speaker_id, m.channel, m.sequence, std::move(m.data), run_services.monotonic_clock());
 }
 
 }  // namespace varlen::client

@@ -1,20 +1,29 @@
+#include "client/net/game/match_messages.hpp"
+
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
-#include "client/net/game/join_flow.hpp"
-#include "client/net/game/match_events.hpp"
+#include "client/config/settings.hpp"
 #include "client/net/network_client.hpp"
+#include "client/net/peer_text.hpp"
+#include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/server_message.hpp"
+#include "game/weapon/inventory.hpp"
 
-namespace varlen::client {
+namespace varlen::client::match_messages {
 
 namespace game_net_match_detail {
 
 using namespace match_events;
+using game::f32;
+using game::i32;
+using game::u32;
+using game::u8;
+using game::WeaponType;
 
 constexpr std::string_view kMatchTarget = "client::game_net_match";
 constexpr std::string_view kMoneyTarget = "client::game_net_conn";
@@ -66,11 +75,9 @@ std::string type_text(std::optional<WeaponType> type) {
   return type ? std::string(game::weapon_type_name(*type)) : std::string("None");
 }
 
-u32 start_money(const Game& game) { return game.config.starting_money.value_or(kDefaultStartMoney); }
-
 // Bots neither kick nor report, nor does anyone report themselves or watch and report.
-bool may_moderate(const Game& game, PlayerId target) {
-  return !is_local(game, target) && !game.spectating.observer && !is_bot_client(game);
+bool may_moderate(const ModerationView& view, game::PlayerId target) {
+  return !is_local(view.players.connection, target) && !view.spectating.observer && !is_bot_client(view.harness);
 }
 
 std::string ban_text(std::string_view name, proto::BanAnnounceReason reason) {
@@ -83,12 +90,15 @@ using namespace game_net_match_detail;
 
 // ---- Money and inventory
 
-void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyReason reason) {
-  if (!is_local(*this, id)) {
+void handle_money_update(const MatchMessageView& view, game::PlayerId id, u32 money, i32 amount,
+                         proto::MoneyReason reason) {
+  auto& [match, notices, roster, weapons, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+         latest_server_tick, tick_in_reach, warn] = view;
+  if (!is_local(connection, id)) {
     roster.peer_money[id] = money;
     return;
   }
-  player.weapons.money = money;
+  weapons.money = money;
   VLOG_INFO(kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
             proto::money_reason_name(reason), money);
   if (is_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
@@ -96,21 +106,22 @@ void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyR
   if (harness.test_player) harness.test_player->record_event(MoneyChanged{static_cast<game::i64>(money) - amount, money});
 }
 
-void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
-                                   const std::vector<u8>& refundable) {
+void handle_inventory_update(const MatchMessageView& view, game::PlayerId id, game::Tick tick,
+                             const game::WeaponInventory& update, const std::vector<u8>& refundable) {
+  auto& [match, notices, roster, w, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+         latest_server_tick, tick_in_reach, warn] = view;
   // An update stamped out of reach of the snapshots would outrank every later one.
-  if (!server_tick_in_reach(tick.value)) {
-    VARLEN_SERVER_WARN(*this, ServerWarning::EventTick, kMoneyTarget,
+  if (!tick_in_reach(tick.value)) {
+    VARLEN_SERVER_WARN(warn, ServerWarning::EventTick, kMoneyTarget,
                        "Dropped InventoryUpdate for player {} from the server: tick {} is out of reach of {}",
-                       id.value, tick.value, interp.latest_server_tick);
+                       id.value, tick.value, latest_server_tick);
     return;
   }
   auto [at, fresh] = arms.last_inventory_ticks.try_emplace(id, tick);
-  if (!fresh && tick < at->second && server_tick_in_reach(at->second.value)) return;
+  if (!fresh && tick < at->second && tick_in_reach(at->second.value)) return;
   at->second = tick;
-  if (!is_local(*this, id)) return;
+  if (!is_local(connection, id)) return;
 
-  game::WeaponInventory& w = player.weapons;
   merge_weapon(w.pistol, update.pistol);
   merge_weapon(w.primary, update.primary);
   merge_weapon(w.offhand, update.offhand);
@@ -156,17 +167,21 @@ void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::Wea
 
 // ---- Half time, overtime and the match's end
 
-void Game::handle_half_time(const server_msg::HalfTime& m) {
+void handle_half_time(const MatchMessageView& view, const server_msg::HalfTime& m) {
+  auto& [match, notices, roster, weapons, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+         latest_server_tick, tick_in_reach, warn] = view;
   VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
             m.sides_swapped);
   match.sides_swapped = m.sides_swapped;
   notices.halftime_announce_timer = kAnnounceSeconds;
-  player.weapons.money = start_money(*this);
+  weapons.money = starting_money.value_or(kDefaultStartMoney);
   roster.consecutive_losses = 0;
   if (harness.test_player) harness.test_player->record_event(SidesSwapped{m.sides_swapped});
 }
 
-void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
+void handle_overtime_start(const MatchMessageView& view, const server_msg::OvertimeStart& m) {
+  auto& [match, notices, roster, weapons, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+         latest_server_tick, tick_in_reach, warn] = view;
   VLOG_INFO(kMatchTarget,
             "=== OVERTIME === First to {} OT round wins takes the match. All wallets reset to ${}.", 2,
             m.money);
@@ -174,11 +189,13 @@ void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
   match.ot_red_wins = 0;
   match.ot_blue_wins = 0;
   notices.overtime_announce_timer = kAnnounceSeconds;
-  player.weapons.money = m.money;
+  weapons.money = m.money;
   roster.consecutive_losses = 0;
 }
 
-void Game::handle_match_end(const server_msg::MatchEnd& m) {
+void handle_match_end(const MatchMessageView& view, const server_msg::MatchEnd& m) {
+  auto& [match, notices, roster, weapons, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+         latest_server_tick, tick_in_reach, warn] = view;
   if (roster.local_team == game::Team::Spectator)
     VLOG_INFO(kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),
               m.red_score, m.blue_score);
@@ -196,55 +213,55 @@ void Game::handle_match_end(const server_msg::MatchEnd& m) {
   notices.recap_winner = m.winner;
   notices.recap_void_message.reset();
   if (m.void_reason) notices.recap_void_message = ban_text(m.void_reason->first, m.void_reason->second);
-  player.weapons.money = start_money(*this);
+  weapons.money = starting_money.value_or(kDefaultStartMoney);
   roster.consecutive_losses = 0;
 }
 
-void Game::handle_match_stats(const server_msg::MatchStats& m) { notices.match_stat_rows = m.lines; }
+void handle_match_stats(MatchNotices& notices, const server_msg::MatchStats& m) { notices.match_stat_rows = m.lines; }
 
 // ---- Reports, kick votes and bans
 
-void Game::toggle_kick_vote(PlayerId target) {
-  if (!may_moderate(*this, target)) return;
-  const auto known = roster.peer_client_ids.find(target);
-  if (known == roster.peer_client_ids.end()) {
+void toggle_kick_vote(const ModerationView& view, game::PlayerId target) {
+  if (!may_moderate(view, target)) return;
+  const auto known = view.roster.peer_client_ids.find(target);
+  if (known == view.roster.peer_client_ids.end()) {
     VLOG_WARN(kMoneyTarget, "KICK ignored: no client_id known yet for player {}", target.value);
     return;
   }
   // The newest 256 marks are kept, so keys of long-gone players do not pile up.
-  const bool cast = !settings.unmark_for_kick(known->second) && settings.mark_for_kick(known->second);
-  settings.save();
-  if (network) network->send_reliable(proto::ClientMessage::KickVote{target, cast});
-  const std::string name = shown_name(*this, target);
-  push_notice_line(std::string(),
+  const bool cast = !view.settings.unmark_for_kick(known->second) && view.settings.mark_for_kick(known->second);
+  view.settings.save();
+  if (view.network) view.network->send_reliable(proto::ClientMessage::KickVote{target, cast});
+  const std::string name = shown_name(view.players, target);
+  push_notice_line(view.chat, std::string(),
                    cast ? fmt::format("Marked {} for kick — persists until you unmark them", name)
                         : fmt::format("Unmarked {} — kick withdrawn", name),
                    kModerationNoticeSeconds);
 }
 
-void Game::reassert_kick_vote(PlayerId target, std::string_view client_id) {
-  if (!may_moderate(*this, target) || !network) return;
-  if (std::ranges::find(settings.kick_list, client_id) == settings.kick_list.end()) return;
-  network->send_reliable(proto::ClientMessage::KickVote{target, true});
+void reassert_kick_vote(const ModerationView& view, game::PlayerId target, std::string_view client_id) {
+  if (!may_moderate(view, target) || !view.network) return;
+  if (std::ranges::find(view.settings.kick_list, client_id) == view.settings.kick_list.end()) return;
+  view.network->send_reliable(proto::ClientMessage::KickVote{target, true});
 }
 
-void Game::send_player_report(PlayerId target, proto::ReportReason reason) {
-  if (!may_moderate(*this, target) || !network) return;
-  const auto bits = roster.reported_players.find(target);
+void send_player_report(const ModerationView& view, game::PlayerId target, proto::ReportReason reason) {
+  if (!may_moderate(view, target) || !view.network) return;
+  const auto bits = view.roster.reported_players.find(target);
   const u8 bit = static_cast<u8>(static_cast<u32>(reason) + 1);
-  const bool already = bits != roster.reported_players.end() && (bits->second & bit) != 0;
-  network->send_reliable(proto::ClientMessage::ReportPlayer{target, reason, !already});
-  const std::string name = shown_name(*this, target);
+  const bool already = bits != view.roster.reported_players.end() && (bits->second & bit) != 0;
+  view.network->send_reliable(proto::ClientMessage::ReportPlayer{target, reason, !already});
+  const std::string name = shown_name(view.players, target);
   const std::string_view why = proto::report_reason_word(reason);
-  push_notice_line(std::string(),
+  push_notice_line(view.chat, std::string(),
                    already ? fmt::format("Withdrew report of {} for {}", name, why)
                            : fmt::format("Reported {} for {}", name, why),
                    kModerationNoticeSeconds);
 }
 
-void Game::handle_report_mask(const server_msg::ReportMask& m) { roster.reported_players[m.target] = m.reasons; }
+void handle_report_mask(PeerRoster& roster, const server_msg::ReportMask& m) { roster.reported_players[m.target] = m.reasons; }
 
-void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
+void handle_kick_vote_tally(PeerRoster& roster, ScenarioHarness& harness, const server_msg::KickVoteTally& m) {
   if (m.votes != 0)
     roster.kick_tallies[m.target] = {m.votes, m.needed};
   else
@@ -252,7 +269,7 @@ void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
   if (harness.test_player) harness.test_player->record_event(KickTally{m.target, m.votes});
 }
 
-void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
+void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const server_msg::BanAnnounce& m) {
   std::string text = ban_text(m.name, m.reason);
   if (m.voids_match) text += kVoidedLine;
   std::string joined;
@@ -268,4 +285,4 @@ void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
   if (harness.test_player) harness.test_player->record_event(BanAnnounced{m.name, m.reason});
 }
 
-}  // namespace varlen::client
+}  // namespace varlen::client::match_messages

@@ -1,40 +1,47 @@
+#include "client/net/game/round_messages.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
-#include "client/net/game/match_events.hpp"
-#include "client/tick/game/game_tick.hpp"
+#include "client/net/peer_text.hpp"
+#include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
 
-namespace varlen::client {
+namespace varlen::client::round_messages {
 
 namespace game_net_round_detail {
+
+using game::f32;
+using game::i32;
+using game::u32;
+namespace proto = game::protocol;
 
 constexpr std::string_view kRoundTarget = "client::game_net_round";
 constexpr f32 kBonusBannerSeconds = 8.0f;
 
 // The effects queued for the round that ended, and its one-shot sounds.
-void clear_round_queues(Game& game) {
-  game.audio.current_weapon_sound.reset();
-  game.effects.pending_muzzle_flash.reset();
-  game.sound_cues.pending_weapon_sound.reset();
-  game.effects.pending_tracers.clear();
-  game.sound_cues.pending_delayed_2d_sounds.clear();
-  game.sound_cues.pending_remote_player_sounds.clear();
-  game.remote.pending_remote_shots.clear();
-  game.bots.bot_recent_sounds.clear();
-  game.sound_cues.scheduled_audio.queue.clear();
-  game.effects.pending_impact_particles.clear();
-  game.sound_cues.pending_knife_wall_hits.clear();
-  game.effects.pending_blood_vfx.clear();
-  game.grenade.pending_server_detonations.clear();
-  game.sound_cues.pending_grenade_sounds.clear();
-  game.sound_cues.pending_grenade_bounces.clear();
-  game.sound_cues.pending_ground_gun_impacts.clear();
-  game.sound_cues.pending_bystander_flesh_impact.clear();
+void clear_round_queues(const RoundQueues& q) {
+  q.audio.current_weapon_sound.reset();
+  q.effects.pending_muzzle_flash.reset();
+  q.sound_cues.pending_weapon_sound.reset();
+  q.effects.pending_tracers.clear();
+  q.sound_cues.pending_delayed_2d_sounds.clear();
+  q.sound_cues.pending_remote_player_sounds.clear();
+  q.remote.pending_remote_shots.clear();
+  q.bots.bot_recent_sounds.clear();
+  q.sound_cues.scheduled_audio.queue.clear();
+  q.effects.pending_impact_particles.clear();
+  q.sound_cues.pending_knife_wall_hits.clear();
+  q.effects.pending_blood_vfx.clear();
+  q.grenade.pending_server_detonations.clear();
+  q.sound_cues.pending_grenade_sounds.clear();
+  q.sound_cues.pending_grenade_bounces.clear();
+  q.sound_cues.pending_ground_gun_impacts.clear();
+  q.sound_cues.pending_bystander_flesh_impact.clear();
 }
 
 std::string bonus_banner(const std::vector<std::pair<proto::MoneyReason, i32>>& bonuses) {
@@ -78,20 +85,21 @@ struct RoundMvp {
   f32 score = 0.0f;
 };
 
-RoundMvp round_mvp(const Game& game) {
-  RoundMvp best{game.config.player_name};
-  if (game.connection.my_player_id)
-    if (auto start = game.tallies.round_start_stats.find(*game.connection.my_player_id);
-        start != game.tallies.round_start_stats.end()) {
+RoundMvp round_mvp(const RoundMessageView& view) {
+  const PlayerTallies& tallies = view.tallies;
+  RoundMvp best{view.local_name};
+  if (view.connection.my_player_id)
+    if (auto start = tallies.round_start_stats.find(*view.connection.my_player_id);
+        start != tallies.round_start_stats.end()) {
       const RoundStatSnapshot& s = start->second;
-      best.kills = gain(game.tallies.my_kills, s.kills);
-      best.assists = gain(game.tallies.my_assists, s.assists);
-      best.deaths = gain(game.tallies.my_deaths, s.deaths);
-      best.score = game.tallies.my_score - s.score;
+      best.kills = gain(tallies.my_kills, s.kills);
+      best.assists = gain(tallies.my_assists, s.assists);
+      best.deaths = gain(tallies.my_deaths, s.deaths);
+      best.score = tallies.my_score - s.score;
     }
-  for (const auto& [id, p] : game.remote.remote_players) {
-    const auto start = game.tallies.round_start_stats.find(id);
-    const RoundStatSnapshot s = start != game.tallies.round_start_stats.end() ? start->second : RoundStatSnapshot{};
+  for (const auto& [id, p] : view.queues.remote.remote_players) {
+    const auto start = tallies.round_start_stats.find(id);
+    const RoundStatSnapshot s = start != tallies.round_start_stats.end() ? start->second : RoundStatSnapshot{};
     const f32 score = p.score - s.score;
     if (!(score > best.score)) continue;
     best =
@@ -104,7 +112,8 @@ RoundMvp round_mvp(const Game& game) {
 
 using namespace game_net_round_detail;
 
-void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update) {
+void handle_match_state_update(MatchStatus& match, MatchNotices& notices, ScenarioHarness& harness,
+                               const server_msg::MatchStateUpdate& update) {
   const proto::MatchState& m = update.match_state;
   const u32 previous_round = match.round_number;
   match = match_status_of(m);
@@ -116,13 +125,15 @@ void Game::handle_match_state_update(const server_msg::MatchStateUpdate& update)
   if (round_changed && harness.test_player) harness.test_player->record_event(RoundStarted{m.round_number});
 }
 
-void Game::handle_round_start(const server_msg::RoundStart& m) {
+void handle_round_start(const RoundMessageView& view, const server_msg::RoundStart& m) {
+  auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues,
+         pending_clear_round_visuals, local_name, reset_prediction, spawn_local] = view;
   VLOG_INFO(kRoundTarget, "Round {} starting!", m.round_number);
   match.round_number = m.round_number;
   match.game_phase = GamePhase::BuyPhase;
 
   tallies.round_start_stats.clear();
-  for (const auto& [id, p] : remote.remote_players)
+  for (const auto& [id, p] : queues.remote.remote_players)
     tallies.round_start_stats[id] = RoundStatSnapshot{p.kills, p.assists, p.deaths, p.score};
   if (connection.my_player_id)
     tallies.round_start_stats[*connection.my_player_id] =
@@ -139,10 +150,10 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   notices.round_summary_visible = false;
   notices.match_stat_rows.clear();
   pending_clear_round_visuals = true;
-  clear_round_queues(*this);
-  remote.pending_clear_ragdolls = true;
+  clear_round_queues(queues);
+  queues.remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
-  reset_prediction(*this);
+  reset_prediction();
 
   if (harness.test_player) {
     harness.test_player->record_event(RoundStarted{m.round_number});
@@ -153,7 +164,7 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
     interp.remote_anim_states.erase(id);
     if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
-    spawn_reset_local_player(position, yaw);
+    spawn_local(position, yaw);
     VLOG_INFO(kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
   if (!spectating.observer) {
@@ -162,7 +173,9 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
   }
 }
 
-void Game::handle_round_end(const server_msg::RoundEnd& m) {
+void handle_round_end(const RoundMessageView& view, const server_msg::RoundEnd& m) {
+  auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues,
+         pending_clear_round_visuals, local_name, reset_prediction, spawn_local] = view;
   match.game_phase = GamePhase::RoundEnd;
   match.red_score = m.red_score;
   match.blue_score = m.blue_score;
@@ -201,11 +214,11 @@ void Game::handle_round_end(const server_msg::RoundEnd& m) {
                                       ? (m.winner == game::Team::Red ? "RED TEAM WINS" : "BLUE TEAM WINS")
                                   : m.winner == roster.local_team ? "YOU WIN"
                                                            : "YOU LOSE";
-  const RoundMvp mvp = round_mvp(*this);
+  const RoundMvp mvp = round_mvp(view);
   notices.round_summary_message = fmt::format(
       "{}\n{}\n\n★ MVP  {}\n{} · {} · {}", header, reason_line(m.reason, has_winner), peer_text(mvp.name),
       count_line(mvp.kills, "kill"), count_line(mvp.assists, "assist"), count_line(mvp.deaths, "death"));
   notices.round_summary_visible = true;
 }
 
-}  // namespace varlen::client
+}  // namespace varlen::client::round_messages

@@ -448,7 +448,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     torvu::Scene& scene = context.scenes.pool.borrow_mut(game.scene);
     const torvu::ResourceManager& resources = context.resource_manager;
     const f32 dt = context.dt;
-    if (game.spatial_probe_restore) restore_probe_layers(game, scene);
+    if (game.showcases.spatial_probe_restore) restore_probe_layers(game, scene);
     observe(FrameStage::AreaCallout);
     update_area_callout(game);
     observe(FrameStage::AreaOverlay);

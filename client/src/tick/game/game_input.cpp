@@ -80,26 +80,26 @@ void restart_probe_cycle(SpatialAudioProbe& probe) {
 // F9 and, while the probe runs, its layer digits; true when the event was the probe's.
 bool handle_probe_key(Game& game, std::optional<KeyCode> code) {
   if (code == KeyCode::F9) {
-    if (game.spatial_audio_probe) {
+    if (game.showcases.spatial_audio_probe) {
       // Every layer value the probe changed goes back, or gameplay could stay near-silent; the
       // bus gain needs the scene, which the next frame pass has.
-      if (const std::optional<ProbeLayerRestore> saved = game.spatial_audio_probe->saved) {
+      if (const std::optional<ProbeLayerRestore> saved = game.showcases.spatial_audio_probe->saved) {
         audio_mix_globals().vol_reverb = saved->reverb;
-        game.spatial_probe_restore = saved;
+        game.showcases.spatial_probe_restore = saved;
       }
-      game.spatial_audio_probe.reset();
+      game.showcases.spatial_audio_probe.reset();
       audio_mix_globals().occlusion_bypass = false;
       VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe OFF");
     } else {
-      game.spatial_audio_probe.emplace();
+      game.showcases.spatial_audio_probe.emplace();
       VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe ON");
     }
     return true;
   }
-  if (!game.spatial_audio_probe) return false;
+  if (!game.showcases.spatial_audio_probe) return false;
   const std::optional<usize> digit = digit_of(code);
   if (!digit || *digit > 5) return false;
-  SpatialAudioProbe& probe = *game.spatial_audio_probe;
+  SpatialAudioProbe& probe = *game.showcases.spatial_audio_probe;
   restart_probe_cycle(probe);
   if (*digit == 0) {
     probe.manual = false;
@@ -286,29 +286,29 @@ void switch_slot(Game& game, game::WeaponSlot slot) {
 void set_push_to_talk(Game& game, bool pressed) {
   game.controls.ptt_held = pressed;
   if (pressed) {
-    if (!game.voice_capture) {
+    if (!game.voice.voice_capture) {
       const std::optional<std::string>& device = game.settings.voice_input_device;
       const f32 gain = game.settings.voice_input_gain;
-      auto started = game.voice_audio_io ? VoiceCapture::start(device, gain, *game.voice_audio_io)
+      auto started = game.voice.voice_audio_io ? VoiceCapture::start(device, gain, *game.voice.voice_audio_io)
                                          : VoiceCapture::start(device, gain);
       if (!started) {
         VLOG_WARN(kVoiceLog, "voice capture failed: {}", started.error().display());
       } else {
         VLOG_INFO(kVoiceLog, "voice capture started on '{}'", game::log::escape(started->device_name()));
-        game.voice_capture.emplace(std::move(*started));
+        game.voice.voice_capture.emplace(std::move(*started));
       }
     }
     // The encoder is made even when the capture could not be: the next press may open it.
-    if (!game.voice_encoder) game.voice_encoder.emplace();
-    if (!game.voice_capture) return;
-    game.voice_capture->set_transmitting(true);
-    game.voice_capture->play();
+    if (!game.voice.voice_encoder) game.voice.voice_encoder.emplace();
+    if (!game.voice.voice_capture) return;
+    game.voice.voice_capture->set_transmitting(true);
+    game.voice.voice_capture->play();
     return;
   }
-  if (!game.voice_capture) return;
-  game.voice_capture->set_transmitting(false);
-  game.voice_capture->pause();
-  game.voice_capture->discard_queued();
+  if (!game.voice.voice_capture) return;
+  game.voice.voice_capture->set_transmitting(false);
+  game.voice.voice_capture->pause();
+  game.voice.voice_capture->discard_queued();
 }
 
 void set_use_key(Game& game, bool pressed) {

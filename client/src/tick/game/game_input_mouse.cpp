@@ -27,25 +27,25 @@ f32 current_voice_volume(const Game& game, PlayerId player) {
 // A left press on the shown scoreboard: true when it hit one of its boxes or rows.
 bool press_on_scoreboard(Game& game) {
   const std::pair<f32, f32> cursor = game.controls.cursor_screen_pos;
-  for (const auto& [player, x, y, w, h] : game.scoreboard_mute_hits)
+  for (const auto& [player, x, y, w, h] : game.hud.scoreboard_mute_hits)
     if (inside(cursor, x, y, w, h)) {
       game.toggle_player_mute(player);
       return true;
     }
-  for (const auto& [player, cheat, x, y, w, h] : game.scoreboard_report_hits)
+  for (const auto& [player, cheat, x, y, w, h] : game.hud.scoreboard_report_hits)
     if (inside(cursor, x, y, w, h)) {
       game.send_player_report(player,
                               cheat != 0 ? proto::ReportReason::Cheating : proto::ReportReason::Toxic);
       return true;
     }
-  for (const auto& [player, x, y, w, h] : game.scoreboard_kick_hits)
+  for (const auto& [player, x, y, w, h] : game.hud.scoreboard_kick_hits)
     if (inside(cursor, x, y, w, h)) {
       game.toggle_kick_vote(player);
       return true;
     }
-  for (const auto& [player, x, y, w, h] : game.scoreboard_row_hits)
+  for (const auto& [player, x, y, w, h] : game.hud.scoreboard_row_hits)
     if (inside(cursor, x, y, w, h)) {
-      game.voice_drag = VoiceDragState{player, cursor.second, current_voice_volume(game, player), false};
+      game.voice.voice_drag = VoiceDragState{player, cursor.second, current_voice_volume(game, player), false};
       return true;
     }
   return false;
@@ -71,7 +71,7 @@ void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pre
   if (left && (controls.tab_held || notices.match_recap_active)) {
     if (pressed && press_on_scoreboard(*this)) return;
     if (!pressed)
-      if (const std::optional<VoiceDragState> drag = std::exchange(voice_drag, std::nullopt)) {
+      if (const std::optional<VoiceDragState> drag = std::exchange(voice.voice_drag, std::nullopt)) {
         if (drag->moved)
           settings.save();
         else

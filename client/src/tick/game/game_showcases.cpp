@@ -1,3 +1,5 @@
+#include "client/tick/game/scenario_showcases.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -5,10 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "client/audio/sound_class.hpp"
+// The map and harness records, until the folder names the records it reads.
+#include "client/app/game_struct.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "client/showcase/showcase.hpp"
-#include "client/tick/game/tick_stages.hpp"
+#include "client/tick/game/showcase_state.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -86,33 +89,34 @@ void set_gameplay_gain(torvu::Graph& graph, f32 gain) {
 }
 
 // One side's shot when the clock has reached a slot later than the last one played there.
-void play_side_shot(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources, f64 t, f64 from,
+void play_side_shot(SoundTracker& sounds, torvu::Graph& graph, const torvu::ResourceManager& resources, f64 t, f64 from,
                     f64 to, i32& last_slot, glm::vec3 position, std::string_view side) {
   if (t < from || t >= to) return;
   const i32 slot = static_cast<i32>(std::floor((t - from) / kShotSpacing));
   if (slot <= last_slot) return;
   last_slot = slot;
-  spawn_3d(graph, game.audio.sound_tracker, SoundClass::Gunshot, shot_buffer(resources), position, 1.0f, 1.0);
+  spawn_3d(graph, sounds, SoundClass::Gunshot, shot_buffer(resources), position, 1.0f, 1.0);
   VLOG_INFO(kCameraTarget, "HRTF_LR {} slot={} pos=({:.2f},{:.2f},{:.2f})", side, slot, position.x, position.y,
             position.z);
 }
 
-void run_hrtf_test(Game& game, torvu::Graph& graph, const torvu::ResourceManager& resources) {
-  const Instant now = game.run_services.monotonic_clock();
-  if (!game.hrtf_lr_start) game.hrtf_lr_start = now;
-  const f64 t = std::chrono::duration<f64>(now - *game.hrtf_lr_start).count();
-  const glm::vec3 p = game.player.state.position.vec();
-  const glm::vec3 r = game.player.state.right_vector();
-  if (!game.hrtf_lr_sync_fired && t >= kSyncAt) {
-    game.hrtf_lr_sync_fired = true;
-    spawn_2d(graph, game.audio.sound_tracker, SoundClass::Ui, shot_buffer(resources), 1.0f);
+void run_hrtf_test(ShowcaseState& showcases, const ShowcaseView& view, torvu::Graph& graph,
+                   const torvu::ResourceManager& resources) {
+  const std::chrono::steady_clock::time_point now = view.clock();
+  if (!showcases.hrtf_lr_start) showcases.hrtf_lr_start = now;
+  const f64 t = std::chrono::duration<f64>(now - *showcases.hrtf_lr_start).count();
+  const glm::vec3 p = view.state.position.vec();
+  const glm::vec3 r = view.state.right_vector();
+  if (!showcases.hrtf_lr_sync_fired && t >= kSyncAt) {
+    showcases.hrtf_lr_sync_fired = true;
+    spawn_2d(graph, view.sounds, SoundClass::Ui, shot_buffer(resources), 1.0f);
     VLOG_INFO(kCameraTarget, "HRTF_LR sync-beep player=({:.2f},{:.2f},{:.2f}) right=({:.2f},{:.2f},{:.2f})", p.x,
               p.y, p.z, r.x, r.y, r.z);
   }
-  play_side_shot(game, graph, resources, t, kRightFrom, kRightTo, game.hrtf_lr_right_slot, p + kSideDistance * r,
-                 "right");
-  play_side_shot(game, graph, resources, t, kLeftFrom, kLeftTo, game.hrtf_lr_left_slot, p - kSideDistance * r,
-                 "left");
+  play_side_shot(view.sounds, graph, resources, t, kRightFrom, kRightTo, showcases.hrtf_lr_right_slot,
+                 p + kSideDistance * r, "right");
+  play_side_shot(view.sounds, graph, resources, t, kLeftFrom, kLeftTo, showcases.hrtf_lr_left_slot,
+                 p - kSideDistance * r, "left");
 }
 
 void apply_layers(SpatialAudioProbe& probe, torvu::Graph& graph, const ProbeLayers& layers) {
@@ -122,9 +126,9 @@ void apply_layers(SpatialAudioProbe& probe, torvu::Graph& graph, const ProbeLaye
   audio_mix_globals().occlusion_bypass = layers.occlusion_bypass;
 }
 
-void fire_beacon(Game& game, SpatialAudioProbe& probe, torvu::Graph& graph, const torvu::ResourceManager& resources,
+void fire_beacon(const ShowcaseView& view, SpatialAudioProbe& probe, torvu::Graph& graph, const torvu::ResourceManager& resources,
                  const ProbeLayers& layers) {
-  const glm::mat4& m = graph.node(game.camera).base().global_transform();
+  const glm::mat4& m = graph.node(view.camera).base().global_transform();
   const glm::vec3 f = glm::normalize(glm::vec3(m[2]));
   const glm::vec3 u = glm::normalize(glm::vec3(m[1]));
   const glm::vec3 cross = glm::cross(u, f);
@@ -137,7 +141,7 @@ void fire_beacon(Game& game, SpatialAudioProbe& probe, torvu::Graph& graph, cons
   const f32 distance = far ? kFarBeacon : kNearBeacon;
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
   const glm::vec3 at = listener + directions[probe.dir_index] * distance;
-  play_3d(graph, game.audio.sound_tracker, resources, SoundClass::RemoteGunshot, kShotPath, at);
+  play_3d(graph, view.sounds, resources, SoundClass::RemoteGunshot, kShotPath, at);
   const std::string_view dir = kDirectionLabels[probe.dir_index];
   const std::string_view suffix = occlusion ? (far ? " FAR" : " NEAR") : "";
   VLOG_INFO(kProbeTarget,
@@ -168,39 +172,41 @@ void fire_beacon(Game& game, SpatialAudioProbe& probe, torvu::Graph& graph, cons
 
 }  // namespace game_showcases_cpp
 
-void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  if (!game.config.test_scenario) return;
-  const std::string_view name = *game.config.test_scenario;
-  const game::PlayerState& s = game.player.state;
+void run_scenario_showcases(ShowcaseState& showcases, ScenarioHarness& harness, MapScene& map,
+                            const ShowcaseView& view, torvu::Scene& scene, const torvu::ResourceManager& resources) {
+  if (!view.scenario) return;
+  const std::string_view name = *view.scenario;
+  const game::PlayerState& s = view.state;
   const glm::vec3 p = s.position.vec();
-  if (name == "axis_test" && !game.harness.axis_test_spawned) {
-    game.harness.axis_test_spawned = true;
+  if (name == "axis_test" && !harness.axis_test_spawned) {
+    harness.axis_test_spawned = true;
     const glm::vec3 f = s.forward_vector();
     spawn_axis_test_cubes(scene.graph, p, f.x, f.z);
     VLOG_INFO(game_showcases_cpp::kCameraTarget, "AXIS_TEST player=({:.1f},{:.1f},{:.1f}) yaw={:.2f} forward_vector=({:.2f},{:.2f},{:.2f})",
               p.x, p.y, p.z, s.yaw, f.x, f.y, f.z);
   }
-  if (name == "foliage_sway" && !game.harness.foliage_showcase_spawned) {
-    game.harness.foliage_showcase_spawned = true;
+  if (name == "foliage_sway" && !harness.foliage_showcase_spawned) {
+    harness.foliage_showcase_spawned = true;
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
-      game.map_scene.foliage_materials.push_back(std::move(material));
+      map.foliage_materials.push_back(std::move(material));
     VLOG_INFO(game_showcases_cpp::kCameraTarget, "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
-              p.x, p.y, p.z, f.x, f.y, f.z, game.map_scene.foliage_materials.size());
+              p.x, p.y, p.z, f.x, f.y, f.z, map.foliage_materials.size());
   }
-  if (name == "hrtf_lr_test") game_showcases_cpp::run_hrtf_test(game, scene.graph, resources);
+  if (name == "hrtf_lr_test") game_showcases_cpp::run_hrtf_test(showcases, view, scene.graph, resources);
 }
 
-void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  if (!game.spatial_probe_started && game.config.test_scenario == "spatial_audio_test") {
-    game.spatial_probe_started = true;
+void update_spatial_audio_probe(ShowcaseState& showcases, const ShowcaseView& view, torvu::Scene& scene,
+                                const torvu::ResourceManager& resources, f32 dt) {
+  if (!showcases.spatial_probe_started && view.scenario == "spatial_audio_test") {
+    showcases.spatial_probe_started = true;
     SpatialAudioProbe probe;
     probe.warmup = 6.0f;
-    game.spatial_audio_probe = std::move(probe);
+    showcases.spatial_audio_probe = std::move(probe);
     VLOG_INFO(game_showcases_cpp::kCameraTarget, "SPATIAL_AUDIO probe armed for spatial_audio_test scenario");
   }
-  if (!game.spatial_audio_probe) return;
-  SpatialAudioProbe probe = std::move(*game.spatial_audio_probe);
+  if (!showcases.spatial_audio_probe) return;
+  SpatialAudioProbe probe = std::move(*showcases.spatial_audio_probe);
   probe.elapsed += dt;
   if (probe.warmup > probe.elapsed) {
     probe.status = "SPATIAL AUDIO PROBE  |  moving into room…";
@@ -208,14 +214,14 @@ void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::Re
     const game_showcases_cpp::ProbeLayers layers = game_showcases_cpp::layers_of(probe.mode);
     game_showcases_cpp::apply_layers(probe, scene.graph, layers);
     probe.beacon_timer += dt;
-    if (probe.beacon_timer >= game_showcases_cpp::kBeaconPeriod) game_showcases_cpp::fire_beacon(game, probe, scene.graph, resources, layers);
+    if (probe.beacon_timer >= game_showcases_cpp::kBeaconPeriod) game_showcases_cpp::fire_beacon(view, probe, scene.graph, resources, layers);
   }
-  game.spatial_audio_probe = std::move(probe);
+  showcases.spatial_audio_probe = std::move(probe);
 }
 
-void restore_probe_layers(Game& game, torvu::Scene& scene) {
-  const std::optional<ProbeLayerRestore> saved = std::exchange(game.spatial_probe_restore, std::nullopt);
-  if (!saved || game.spatial_audio_probe) return;
+void restore_probe_layers(ShowcaseState& showcases, torvu::Scene& scene) {
+  const std::optional<ProbeLayerRestore> saved = std::exchange(showcases.spatial_probe_restore, std::nullopt);
+  if (!saved || showcases.spatial_audio_probe) return;
   audio_mix_globals().vol_reverb = saved->reverb;
   if (saved->gameplay_gain) game_showcases_cpp::set_gameplay_gain(scene.graph, *saved->gameplay_gain);
 }

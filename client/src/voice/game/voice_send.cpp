@@ -68,7 +68,7 @@ void pump_voice(VoiceSendStats& stats, const VoiceSendSession& session) {
 
 }  // namespace voice_send_cpp
 
-void voice_send_step(VoiceSendStats& stats, const VoiceSendSession& session) {
+void pump_voice_send(VoiceSendStats& stats, const VoiceSendSession& session) {
   using namespace voice_send_cpp;
   if (session.network == nullptr) {
     if (holds_voice_state(session)) release_voice_session(session);

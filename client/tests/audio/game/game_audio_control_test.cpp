@@ -26,8 +26,8 @@ TEST(RestartAudioOutput, TheOldStreamClosesBeforeTheNewOneOpens) {
   m.game.sound_engine = std::make_shared<snd::SoundEngine>(snd::SoundEngine::without_device());
   m.game.settings.audio_output_device = "hw:CARD=USB,DEV=0";
   m.game.restart_audio_output(io);
-  ASSERT_TRUE(m.game.audio_output.has_value());
-  EXPECT_EQ(m.game.audio_output->device_name(), "hw:CARD=USB,DEV=0");
+  ASSERT_TRUE(m.game.audio.audio_output.has_value());
+  EXPECT_EQ(m.game.audio.audio_output->device_name(), "hw:CARD=USB,DEV=0");
   EXPECT_TRUE(m.log.contains("game-audio output restarted on 'hw:CARD=USB,DEV=0'"));
   io.events.clear();
   m.game.settings.audio_output_device.reset();
@@ -37,12 +37,12 @@ TEST(RestartAudioOutput, TheOldStreamClosesBeforeTheNewOneOpens) {
   EXPECT_EQ(io.events[0], "pause");
   EXPECT_EQ(io.events[1], "close");
   EXPECT_EQ(std::count(io.events.begin(), io.events.end(), "close"), 1);
-  EXPECT_EQ(m.game.audio_output->device_name(), "default");
+  EXPECT_EQ(m.game.audio.audio_output->device_name(), "default");
 
   // A start that fails leaves no output, though one was open.
   io.play_error = "device busy";
   m.game.restart_audio_output(io);
-  EXPECT_FALSE(m.game.audio_output.has_value());
+  EXPECT_FALSE(m.game.audio.audio_output.has_value());
   EXPECT_FALSE(io.has_stream());
   EXPECT_TRUE(m.log.contains("game-audio output restart failed: stream start: device busy"));
 }

@@ -81,8 +81,8 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   EXPECT_EQ(t.at(t.game.hud.scoreboard_blue_team_bar).position, glm::vec2(440, 210 + 162 + 40 + 28));
   EXPECT_EQ(t.at(t.game.hud.scoreboard_blue_row_bgs[0]).position.y, 210 + 162 + 40 + 28 + 50);
   // Hits: the two remote rows, not the own one.
-  ASSERT_EQ(t.game.scoreboard_row_hits.size(), 2u);
-  const auto [id, x, y, w, h] = t.game.scoreboard_row_hits[0];
+  ASSERT_EQ(t.game.hud.scoreboard_row_hits.size(), 2u);
+  const auto [id, x, y, w, h] = t.game.hud.scoreboard_row_hits[0];
   EXPECT_EQ(id, PlayerId(2));
   struct Probe {
     f32 px, py;
@@ -98,15 +98,15 @@ TEST(HudScoreboard, TabShowsSortedRowsHitsAndTheMovedBlueSection) {
   EXPECT_TRUE(t.at(t.game.hud.scoreboard_red_kick_btns[0]).visible);
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_red_kick_btns[1]).visible) << "the own row has none";
   EXPECT_EQ(t.text(t.game.hud.scoreboard_red_kick_texts[0]), "1.5/4");
-  EXPECT_EQ(t.game.scoreboard_kick_hits.size(), 2u);
-  EXPECT_EQ(t.game.scoreboard_report_hits.size(), 4u);
+  EXPECT_EQ(t.game.hud.scoreboard_kick_hits.size(), 2u);
+  EXPECT_EQ(t.game.hud.scoreboard_report_hits.size(), 4u);
 
   t.game.controls.tab_held = false;
   t.step();
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_panel).visible);
   EXPECT_FALSE(t.at(t.game.hud.scoreboard_red_row_texts[0]).visible);
-  EXPECT_TRUE(t.game.scoreboard_row_hits.empty());
-  EXPECT_TRUE(t.game.scoreboard_kick_hits.empty());
+  EXPECT_TRUE(t.game.hud.scoreboard_row_hits.empty());
+  EXPECT_TRUE(t.game.hud.scoreboard_kick_hits.empty());
 }
 
 TEST(HudScoreboard, TheTooltipExplainsColumnsAndShowsPlayerCards) {
@@ -143,7 +143,7 @@ TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   t.game.controls.tab_held = true;
   t.step();
   t.step();
-  EXPECT_EQ(t.game.scoreboard_row_hits.size(), 11u) << "ten red rows and the blue one";
+  EXPECT_EQ(t.game.hud.scoreboard_row_hits.size(), 11u) << "ten red rows and the blue one";
   const f32 blue_y = t.at(t.game.hud.scoreboard_blue_team_bar).position.y;
   EXPECT_FLOAT_EQ(blue_y, 210 + 162 + 200 + 28) << "ten rows, not twelve";
   EXPECT_FLOAT_EQ(t.at(t.game.hud.scoreboard_panel).height, blue_y + 50 + 20 + 20 - 210);

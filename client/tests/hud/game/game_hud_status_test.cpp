@@ -365,7 +365,7 @@ TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   t.game.remote.remote_players[kFollowedId].position = {5, 0, 5};
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "");
-  t.game.spatial_audio_probe.emplace();
+  t.game.showcases.spatial_audio_probe.emplace();
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.spatial_probe_text).visible);
   EXPECT_EQ(t.text(t.game.hud.spatial_probe_text), "SPATIAL AUDIO PROBE  |  starting…");

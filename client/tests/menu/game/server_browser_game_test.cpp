@@ -18,7 +18,7 @@ TEST(ServerBrowserOnLoopback, AFavouriteShowsOnlineAndEnterJoinsIt) {
   c.game.menu.probe_socket = std::make_shared<proto::NetworkSocket>(std::move(*proto::NetworkSocket::bind("127.0.0.1:0")));
   c.game.menu.last_probe_time = -10.0f;
   c.step();
-  ASSERT_TRUE(c.game.probe_sent_at.contains(address));
+  ASSERT_TRUE(c.game.menu.probe_sent_at.contains(address));
   EXPECT_NE(c.game.menu.menu_display_text.find("  Checking* " + address), std::string::npos) << c.game.menu.menu_display_text;
   ASSERT_TRUE(testing::readable(h.core().socket.native_handle(), 2000ms));
   h.pass();

@@ -123,20 +123,20 @@ TEST(SettingsScreen, ADisplayChangeWaitsForConfirmationAndEscapeRevertsToTheFirs
   r.press(KeyCode::ArrowRight);
   EXPECT_EQ(r.game.settings.fps_cap, GameSettings{}.fps_cap);
   r.game.menu.settings_selection = O::Resolution;
-  EXPECT_TRUE(r.game.pending_display_change);
+  EXPECT_TRUE(r.game.menu.pending_display_change);
   EXPECT_EQ(r.game.settings.resolution, (Size{1280, 720}));
   r.press(KeyCode::ArrowRight);
   r.press(KeyCode::ArrowRight);
   EXPECT_EQ(r.game.settings.resolution, (Size{1600, 900}));
   r.press(KeyCode::Escape);
   EXPECT_EQ(r.game.settings.resolution, (Size{3840, 2160}));
-  EXPECT_FALSE(r.game.pending_display_change);
+  EXPECT_FALSE(r.game.menu.pending_display_change);
   EXPECT_FALSE(r.saved());
 
   r.press(KeyCode::ArrowRight);
   r.press(KeyCode::Enter);
-  EXPECT_FALSE(r.game.pending_display_change);
-  EXPECT_TRUE(r.game.pending_settings_apply);
+  EXPECT_FALSE(r.game.menu.pending_display_change);
+  EXPECT_TRUE(r.game.menu.pending_settings_apply);
   EXPECT_EQ(r.info("client::ui::settings", "Applied display change: 1280x720 mode=WINDOWED monitor=None"), 1u);
 }
 
@@ -216,17 +216,17 @@ TEST(SettingsScreen, SavesOnlyWhenLeftOrOnTheThreeImmediateToggles) {
 
 TEST(SettingsScreen, SideEffectsReachTheFrameCapTheVoiceGainAndTheHud) {
   ScreenRig r;
-  r.game.fps_cap_handle = std::make_shared<u32>(0);
+  r.game.menu.fps_cap_handle = std::make_shared<u32>(0);
   r.game.menu.settings_selection = O::FpsCap;
   r.game.settings.fps_cap = 500;
   r.press(KeyCode::ArrowRight);
-  EXPECT_EQ(*r.game.fps_cap_handle, 1000u);
+  EXPECT_EQ(*r.game.menu.fps_cap_handle, 1000u);
   r.game.menu.settings_selection = O::HudScale;
   r.press(KeyCode::ArrowRight);
   EXPECT_TRUE(r.game.hud_pending_rebuild);
   r.game.menu.settings_selection = O::Fxaa;
   r.press(KeyCode::ArrowLeft);
-  EXPECT_TRUE(r.game.pending_settings_apply);
+  EXPECT_TRUE(r.game.menu.pending_settings_apply);
   r.game.menu.settings_selection = O::VoiceInputGain;
   r.game.settings.voice_input_gain = std::numeric_limits<f32>::quiet_NaN();
   r.press(KeyCode::ArrowRight);
@@ -300,14 +300,14 @@ TEST(DisplayApply, AMaximisingManagerIsUnmaximisedAndTheTargetIsReached) {
   r.window->size = {1920, 1080};
   r.game.settings.window_mode = WindowMode::Windowed;
   r.game.settings.resolution = {1600, 900};
-  r.game.pending_settings_apply = true;
+  r.game.menu.pending_settings_apply = true;
   r.update();
-  EXPECT_FALSE(r.game.pending_settings_apply);
+  EXPECT_FALSE(r.game.menu.pending_settings_apply);
   ASSERT_GE(r.window->calls.size(), 2u);
   EXPECT_EQ(r.window->calls[0], "windowed");
   EXPECT_EQ(r.window->calls[1], "unmaximize");
   r.updates(2);
-  EXPECT_FALSE(r.game.pending_windowed_resize);
+  EXPECT_FALSE(r.game.menu.pending_windowed_resize);
   EXPECT_EQ(r.info("client::ui::main_menu", "Windowed resize reached target 1600x900 (physical)"), 1u);
 }
 
@@ -323,10 +323,10 @@ TEST(DisplayApply, ATilingManagerKeepsItsSizeAfterSixtyRequests) {
     r.game.config.background_window = c.background;
     r.game.settings.window_mode = c.mode;
     r.game.settings.resolution = {1600, 900};
-    r.game.pending_settings_apply = true;
+    r.game.menu.pending_settings_apply = true;
     r.updates(62);
     EXPECT_EQ(std::ranges::count(r.window->calls, std::string("size 1600x900")), 60);
-    EXPECT_FALSE(r.game.pending_windowed_resize);
+    EXPECT_FALSE(r.game.menu.pending_windowed_resize);
     EXPECT_EQ(r.game.settings.resolution, c.saved);
     EXPECT_EQ(r.log.messages(game::log::Level::Warn, "client::ui::main_menu").size(), c.background ? 0u : 1u);
     EXPECT_FALSE(r.saved());
@@ -391,7 +391,7 @@ TEST(DisplayApply, VsyncRefusalsAreLoggedAndFxaaReachesTheRenderer) {
     r.refused = c.refused;
     r.game.settings.vsync = c.mode;
     r.game.settings.fxaa = fxaa;
-    r.game.pending_settings_apply = true;
+    r.game.menu.pending_settings_apply = true;
     r.update();
     EXPECT_EQ(r.asked, c.asked);
     const std::vector<std::string> errors = r.log.messages(game::log::Level::Error, "client::ui::main_menu");
@@ -409,10 +409,10 @@ TEST(DisplayApply, VsyncRefusalsAreLoggedAndFxaaReachesTheRenderer) {
 TEST(DisplayApply, ARequestBeforeTheWindowExistsIsLost) {
   ScreenRig r;
   r.e.engine.graphics_context.set(torvu::UninitializedGraphicsContext{});
-  r.game.pending_settings_apply = true;
+  r.game.menu.pending_settings_apply = true;
   r.update();
-  EXPECT_FALSE(r.game.pending_settings_apply);
-  EXPECT_FALSE(r.game.pending_windowed_resize);
+  EXPECT_FALSE(r.game.menu.pending_settings_apply);
+  EXPECT_FALSE(r.game.menu.pending_windowed_resize);
 }
 
 struct EditorRig : ScreenRig {

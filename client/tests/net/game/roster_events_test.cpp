@@ -192,7 +192,7 @@ TEST(VoiceFrames, AReorderedStreamComesOutInSequenceOrderWithinItsLimits) {
   s.remote(4);
   const std::vector<u8> packet = opus_packet();
   s.g.handle_voice_frame(voice(4, 3, packet));
-  VoiceStream& stream = s.g.voice_decoder.speakers.at(PlayerId(4));
+  VoiceStream& stream = s.g.voice.voice_decoder.speakers.at(PlayerId(4));
   EXPECT_NE(stream.decoder(), nullptr);
   EXPECT_EQ(stream.expected_seq, 3u) << "the first frame fixes it";
   stream.reorder.clear();  // as the playback pump takes it
@@ -206,19 +206,19 @@ TEST(VoiceFrames, AReorderedStreamComesOutInSequenceOrderWithinItsLimits) {
   w.g.handle_voice_frame(voice(4, 0xFFFF'FFFDu, packet));
   w.g.handle_voice_frame(voice(4, 1u, packet));
   w.g.handle_voice_frame(voice(4, 0xFFFF'FFFFu, packet));
-  EXPECT_EQ(popped_order(std::move(w.g.voice_decoder.speakers.at(PlayerId(4)))),
+  EXPECT_EQ(popped_order(std::move(w.g.voice.voice_decoder.speakers.at(PlayerId(4)))),
             (std::vector<u32>{0xFFFF'FFFEu, 0xFFFF'FFFFu, 1u}));
-  EXPECT_EQ(w.g.voice_decoder.packets_received, 4u);
+  EXPECT_EQ(w.g.voice.voice_decoder.packets_received, 4u);
 
   EventGame full;
   full.remote(4);
   for (u32 seq = 0; seq < 51; ++seq) full.g.handle_voice_frame(voice(4, seq, packet));
-  EXPECT_EQ(full.g.voice_decoder.speakers.at(PlayerId(4)).reorder.size(), 50u) << "the 51st waits for room";
+  EXPECT_EQ(full.g.voice.voice_decoder.speakers.at(PlayerId(4)).reorder.size(), 50u) << "the 51st waits for room";
 
   full.g.handle_voice_frame(voice(4, 60, opus_packet(401)));
-  EXPECT_EQ(full.g.voice_decoder.packets_received, 51u) << "a 401-byte frame changes no counter";
-  EXPECT_EQ(full.g.voice_decoder.packet_counter, 51u);
-  EXPECT_EQ(full.g.voice_decoder.packets_received_team, 51u);
+  EXPECT_EQ(full.g.voice.voice_decoder.packets_received, 51u) << "a 401-byte frame changes no counter";
+  EXPECT_EQ(full.g.voice.voice_decoder.packet_counter, 51u);
+  EXPECT_EQ(full.g.voice.voice_decoder.packets_received_team, 51u);
 }
 
 TEST(VoiceFrames, OnlyConnectedPlayersHaveStreamsAndALeaverTakesItsStreamAlong) {
@@ -227,13 +227,13 @@ TEST(VoiceFrames, OnlyConnectedPlayersHaveStreamsAndALeaverTakesItsStreamAlong) 
   const std::vector<u8> packet = opus_packet();
   // A flood of made-up speaker ids costs no decoder.
   for (u32 id = 100; id < 100'100; ++id) s.g.handle_voice_frame(voice(id, 1, packet));
-  EXPECT_TRUE(s.g.voice_decoder.speakers.empty());
+  EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty());
   s.g.handle_voice_frame(voice(4, 1, packet));
-  EXPECT_EQ(s.g.voice_decoder.speakers.size(), 1u);
+  EXPECT_EQ(s.g.voice.voice_decoder.speakers.size(), 1u);
   s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Disconnected});
-  EXPECT_TRUE(s.g.voice_decoder.speakers.empty());
+  EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty());
   s.g.handle_voice_frame(voice(4, 2, packet));
-  EXPECT_TRUE(s.g.voice_decoder.speakers.empty()) << "a frame after the leave is dropped";
+  EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty()) << "a frame after the leave is dropped";
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
          const Game& g = t.game;
-         ASSERT_TRUE(g.spatial_audio_probe);
-         EXPECT_EQ(g.spatial_audio_probe->mode, ProbeMode::DirectReverb);
-         EXPECT_TRUE(g.spatial_audio_probe->manual);
+         ASSERT_TRUE(g.showcases.spatial_audio_probe);
+         EXPECT_EQ(g.showcases.spatial_audio_probe->mode, ProbeMode::DirectReverb);
+         EXPECT_TRUE(g.showcases.spatial_audio_probe->manual);
          EXPECT_EQ(g.active_overlay, DebugOverlay::None);
          EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Knife);  // Digit2 stayed the probe's
          EXPECT_TRUE(t.log.contains("SPATIAL_AUDIO manual mode -> DIRECT + REVERB"));
@@ -41,14 +41,14 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        }},
       {"F9 again switches the probe off and clears the occlusion bypass",
        [](Game& g) {
-         g.spatial_audio_probe.emplace();
+         g.showcases.spatial_audio_probe.emplace();
          audio_mix_globals().occlusion_bypass = true;
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::F9), down(KeyCode::Digit0)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_FALSE(t.game.spatial_audio_probe);
+         EXPECT_FALSE(t.game.showcases.spatial_audio_probe);
          EXPECT_FALSE(audio_mix_globals().occlusion_bypass);
          EXPECT_TRUE(t.log.contains("SPATIAL_AUDIO probe OFF"));
        }},
@@ -66,7 +66,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_FALSE(t.game.controls.input.forward);
          EXPECT_FALSE(t.game.console.console_open);
-         EXPECT_TRUE(t.game.spatial_audio_probe);
+         EXPECT_TRUE(t.game.showcases.spatial_audio_probe);
        }},
       {"F10 does nothing unless hosting", no_setup, [](Game& g) { send_keys(g, {down(KeyCode::F10)}); },
        [](TickGame& t, const std::vector<Sent>&) { EXPECT_FALSE(t.log.contains("SHADER_RELOAD")); }},
@@ -367,25 +367,25 @@ TEST(KeyboardInput, PushToTalkStartsTheCaptureAndPausesIt) {
   Game& g = t.game;
   auto no_microphone = std::make_shared<FakeAudioIo>();
   no_microphone->input_config_error = "no device";
-  g.voice_audio_io = no_microphone;
+  g.voice.voice_audio_io = no_microphone;
   send_keys(g, {down(KeyCode::KeyF)});
   EXPECT_TRUE(g.controls.ptt_held);
-  EXPECT_FALSE(g.voice_capture);
+  EXPECT_FALSE(g.voice.voice_capture);
   EXPECT_TRUE(t.log.contains("voice capture failed: config query: no device"));
   send_keys(g, {up(KeyCode::KeyF)});
 
   // A capture that is there transmits while the key is held and drops its queue on release.
   auto channel = std::make_shared<VoiceFrameChannel>();
-  g.voice_capture.emplace(VoiceCapture(channel, "mic"));
+  g.voice.voice_capture.emplace(VoiceCapture(channel, "mic"));
   send_keys(g, {down(KeyCode::KeyF)});
-  EXPECT_TRUE(g.voice_capture->transmitting());
-  EXPECT_TRUE(g.voice_capture->playing());
-  EXPECT_TRUE(g.voice_encoder);
+  EXPECT_TRUE(g.voice.voice_capture->transmitting());
+  EXPECT_TRUE(g.voice.voice_capture->playing());
+  EXPECT_TRUE(g.voice.voice_encoder);
   ASSERT_TRUE(channel->try_send(VoiceFrameSamples(960, 0)));
   send_keys(g, {up(KeyCode::KeyF)});
   EXPECT_FALSE(g.controls.ptt_held);
-  EXPECT_FALSE(g.voice_capture->transmitting());
-  EXPECT_FALSE(g.voice_capture->playing());
+  EXPECT_FALSE(g.voice.voice_capture->transmitting());
+  EXPECT_FALSE(g.voice.voice_capture->playing());
   EXPECT_FALSE(channel->try_recv());
 }
 
@@ -479,7 +479,7 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
     Game& g = t.game;
     g.controls.tab_held = true;
     g.roster.peer_client_ids[other] = client;
-    g.scoreboard_mute_hits = {{other, 100.0f, 50.0f, 20.0f, 10.0f}};
+    g.hud.scoreboard_mute_hits = {{other, 100.0f, 50.0f, 20.0f, 10.0f}};
     g.controls.cursor_screen_pos = c.cursor;
     mouse(g, Button::Left, true);
     EXPECT_EQ(g.settings.voice_playback_factor(client) == 0.0f, c.hits);
@@ -491,20 +491,20 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   g.controls.tab_held = true;
   g.roster.peer_client_ids[other] = client;
   g.settings.set_player_voice_volume(client, 1.5f);
-  g.scoreboard_report_hits = {{other, 1, 0.0f, 0.0f, 10.0f, 10.0f}, {other, 0, 10.0f, 0.0f, 10.0f, 10.0f}};
-  g.scoreboard_row_hits = {{other, 0.0f, 20.0f, 300.0f, 20.0f}};
+  g.hud.scoreboard_report_hits = {{other, 1, 0.0f, 0.0f, 10.0f, 10.0f}, {other, 0, 10.0f, 0.0f, 10.0f, 10.0f}};
+  g.hud.scoreboard_row_hits = {{other, 0.0f, 20.0f, 300.0f, 20.0f}};
 
   // A drag that moved saves and leaves the mute alone; a click on the row toggles it.
   g.controls.cursor_screen_pos = {50.0f, 30.0f};
   mouse(g, Button::Left, true);
-  ASSERT_TRUE(g.voice_drag);
-  EXPECT_EQ(g.voice_drag->player_id, other);
-  EXPECT_FLOAT_EQ(g.voice_drag->initial_y, 30.0f);
-  EXPECT_FLOAT_EQ(g.voice_drag->initial_volume, g.settings.player_voice_volume(client));
-  g.voice_drag->moved = true;
+  ASSERT_TRUE(g.voice.voice_drag);
+  EXPECT_EQ(g.voice.voice_drag->player_id, other);
+  EXPECT_FLOAT_EQ(g.voice.voice_drag->initial_y, 30.0f);
+  EXPECT_FLOAT_EQ(g.voice.voice_drag->initial_volume, g.settings.player_voice_volume(client));
+  g.voice.voice_drag->moved = true;
   std::filesystem::remove(dir.path() / "settings.json");
   mouse(g, Button::Left, false);
-  EXPECT_FALSE(g.voice_drag);
+  EXPECT_FALSE(g.voice.voice_drag);
   EXPECT_NE(g.settings.voice_playback_factor(client), 0.0f);
   // Saved through the settings file's writer: the owner alone may read it. An earlier scenario
   // run in this process may have turned writes off for good.

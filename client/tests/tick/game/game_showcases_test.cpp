@@ -96,7 +96,7 @@ TEST_F(AudioProbe, ArmsOnceWarmsUpSixSecondsAndCyclesThirtySixBeacons) {
   t.game.config.test_scenario = "spatial_audio_test";
   audio_mix_globals().vol_reverb = 0.7f;
   for (int i = 0; i < 5; ++i) step(1.0f);
-  EXPECT_EQ(t.game.spatial_audio_probe->status, "SPATIAL AUDIO PROBE  |  moving into room…");
+  EXPECT_EQ(t.game.showcases.spatial_audio_probe->status, "SPATIAL AUDIO PROBE  |  moving into room…");
   EXPECT_FLOAT_EQ(audio_mix_globals().vol_reverb, 0.7f) << "the warm-up leaves the layers alone";
   EXPECT_FLOAT_EQ(gameplay_gain(), 0.8f);
   EXPECT_TRUE(beacons().empty());
@@ -112,7 +112,7 @@ TEST_F(AudioProbe, ArmsOnceWarmsUpSixSecondsAndCyclesThirtySixBeacons) {
   EXPECT_NE(lines[19].find("mode=\"OCCLUSION (near vs far)\" dir=RIGHT FAR dist=25.0"), std::string::npos) << lines[19];
   EXPECT_NE(lines[20].find("dir=LEFT NEAR"), std::string::npos) << lines[20];
   EXPECT_NE(lines[35].find("mode=\"ALL LAYERS\" dir=DOWN"), std::string::npos) << lines[35];
-  EXPECT_EQ(t.game.spatial_audio_probe->mode, ProbeMode::DirectOnly) << "back to the first mode";
+  EXPECT_EQ(t.game.showcases.spatial_audio_probe->mode, ProbeMode::DirectOnly) << "back to the first mode";
   EXPECT_EQ(lines_starting(t.log, "client::game_camera", "SPATIAL_AUDIO probe armed").size(), 1u);
   // The whole cycle against the text kept beside this test.
   std::string got;
@@ -124,13 +124,13 @@ TEST_F(AudioProbe, ManualModeKeepsItsModeAndCyclesDirections) {
   SpatialAudioProbe probe;
   probe.mode = ProbeMode::ReverbOnly;
   probe.manual = true;
-  t.game.spatial_audio_probe = probe;
+  t.game.showcases.spatial_audio_probe = probe;
   for (int i = 0; i < 8; ++i) step(1.3f);
   const auto lines = beacons();
   ASSERT_EQ(lines.size(), 8u);
   for (const std::string& l : lines) EXPECT_NE(l.find("REVERB ONLY"), std::string::npos) << l;
   EXPECT_NE(lines[6].find("dir=RIGHT"), std::string::npos) << "directions wrap after DOWN";
-  EXPECT_EQ(t.game.spatial_audio_probe->status,
+  EXPECT_EQ(t.game.showcases.spatial_audio_probe->status,
             "SPATIAL AUDIO  |  REVERB ONLY (bus soloed)  |  dir: LEFT   [MANUAL — press 0 to auto-cycle]");
 }
 
@@ -142,12 +142,12 @@ TEST_F(AudioProbe, SwitchingOffRestoresTheReverbAndTheGameplayGain) {
   ASSERT_FLOAT_EQ(gameplay_gain(), 0.03f);
   ASSERT_TRUE(audio_mix_globals().occlusion_bypass);
   tick_test::send_keys(t.game, {tick_test::down(KeyCode::F9)});
-  EXPECT_FALSE(t.game.spatial_audio_probe);
+  EXPECT_FALSE(t.game.showcases.spatial_audio_probe);
   EXPECT_FALSE(audio_mix_globals().occlusion_bypass);
   EXPECT_FLOAT_EQ(audio_mix_globals().vol_reverb, 0.7f);
   restore_probe_layers(t.game, t.scene());
   EXPECT_FLOAT_EQ(gameplay_gain(), 0.8f) << "the gameplay bus is audible again";
-  EXPECT_FALSE(t.game.spatial_probe_restore);
+  EXPECT_FALSE(t.game.showcases.spatial_probe_restore);
 }
 
 }  // namespace varlen::client::showcases_test

@@ -17,7 +17,7 @@ struct PushToTalkClient {
   std::shared_ptr<FakeAudioIo> mic = std::make_shared<FakeAudioIo>();
   usize spoken = 0;
 
-  explicit PushToTalkClient(bool connected = true) : t(connected) { t.game.voice_audio_io = mic; }
+  explicit PushToTalkClient(bool connected = true) : t(connected) { t.game.voice.voice_audio_io = mic; }
   void press() { send_keys(t.game, {down(KeyCode::KeyF)}); }
   void release() { send_keys(t.game, {up(KeyCode::KeyF)}); }
   // `frames` of 20 ms from the device, each followed by a step.
@@ -25,7 +25,7 @@ struct PushToTalkClient {
     for (usize i = 0; i < frames; ++i) {
       mic->push_i16(voice_test::tone(960, 440.0f, 8000.0f, spoken));
       spoken += 960;
-      if (step) voice_send_step(t.game);
+      if (step) pump_voice_send(t.game);
     }
   }
   std::vector<u32> sequences() {
@@ -48,7 +48,7 @@ std::vector<u32> numbered(u32 from, u32 n) {
 TEST(VoicePushToTalk, HoldingOneSecondSendsFiftyNumberedPacketsAndTheNextHoldGoesOn) {
   PushToTalkClient s;
   s.press();
-  ASSERT_TRUE(s.t.game.voice_capture);
+  ASSERT_TRUE(s.t.game.voice.voice_capture);
   EXPECT_TRUE(s.t.log.contains("voice capture started on 'default'"));
   s.speak(50);
   EXPECT_EQ(s.sequences(), numbered(0, 50));
@@ -60,7 +60,7 @@ TEST(VoicePushToTalk, HoldingOneSecondSendsFiftyNumberedPacketsAndTheNextHoldGoe
   EXPECT_EQ(s.sequences(), numbered(50, 3));
   // A late update sends the frames waiting as one batch.
   s.speak(4, false);
-  voice_send_step(s.t.game);
+  pump_voice_send(s.t.game);
   EXPECT_EQ(s.sequences(), numbered(53, 4));
   EXPECT_EQ(s.t.game.voice_send.voice_send_biggest_batch, 4u);
 }
@@ -69,9 +69,9 @@ TEST(VoicePushToTalk, AFailedCaptureWarnsOncePerPressAndStillMakesTheEncoder) {
   PushToTalkClient s;
   s.mic->input_config_error = "no device";
   s.press();
-  EXPECT_TRUE(s.t.game.voice_encoder);
-  EXPECT_FALSE(s.t.game.voice_capture);
-  voice_send_step(s.t.game);
+  EXPECT_TRUE(s.t.game.voice.voice_encoder);
+  EXPECT_FALSE(s.t.game.voice.voice_capture);
+  pump_voice_send(s.t.game);
   s.release();
   s.press();
   EXPECT_EQ(s.t.log.messages(game::log::Level::Warn, "client::game_audio").size(), 2u);
@@ -84,7 +84,7 @@ TEST(VoicePushToTalk, FramesQueuedAtTheReleaseAreNeverSent) {
   s.speak(5, false);
   s.release();
   s.press();
-  voice_send_step(s.t.game);
+  pump_voice_send(s.t.game);
   EXPECT_TRUE(s.sequences().empty());
   s.speak(1);
   EXPECT_EQ(s.sequences(), numbered(0, 1));
@@ -96,15 +96,15 @@ TEST(VoicePushToTalk, DisconnectReleasesEverythingOnceAndAReconnectStartsAtZero)
   s.speak(3);
   EXPECT_EQ(s.sequences(), numbered(0, 3));
   s.t.game.network.reset();
-  voice_send_step(s.t.game);
-  voice_send_step(s.t.game);
+  pump_voice_send(s.t.game);
+  pump_voice_send(s.t.game);
   EXPECT_EQ(std::ranges::count(s.t.log.messages(game::log::Level::Info, "client::game_audio"),
                                "voice: releasing session state after disconnect"),
             1);
-  EXPECT_FALSE(s.t.game.voice_capture);
-  EXPECT_FALSE(s.t.game.voice_encoder);
+  EXPECT_FALSE(s.t.game.voice.voice_capture);
+  EXPECT_FALSE(s.t.game.voice.voice_encoder);
   EXPECT_FALSE(s.t.game.controls.ptt_held);
-  EXPECT_EQ(s.t.game.voice_seq, 0u);
+  EXPECT_EQ(s.t.game.voice.voice_seq, 0u);
   EXPECT_FALSE(s.mic->has_input_stream()) << "the device is closed";
 
   auto made = NetworkClient::connect(s.t.server.address(), "Tester", game::Team::Red, "client-1", "", false,

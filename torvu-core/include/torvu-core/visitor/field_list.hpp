@@ -229,9 +229,11 @@ class FieldArena {
 
 // Blocks of packed field records for many lists (the binary reader packs the fields of nodes
 // whose fields are all small: short names, numbers, small vectors, unit rotations, short texts).
-// A record is the offset of its block's start (u32), then per field a u32 of name number and kind
-// (number << 8 | kind) and the value's bytes: those of the kind's type kept in place, one byte
-// for a Bool, a length byte and the bytes for a text of up to 16 bytes.
+// A record is the offset of its block's start (u32), the offset in the block of its fields' words
+// (u32, one word per field: name number << 8 | kind), then the values' bytes: those of the kind's
+// type kept in place, one byte for a Bool, a length byte and the bytes for a text of up to 16
+// bytes. Nodes of one list mostly have the same names and kinds: records one after the other
+// share one set of words in their block, written after the first of them.
 class PackedFieldArena {
  public:
   // Bytes kept writable and readable past a record's end: a field's value is copied, and read
@@ -239,6 +241,8 @@ class PackedFieldArena {
   static constexpr usize kSlack = 16;
   // The most bytes one packed field takes (a length byte and 16 bytes of text after its word).
   static constexpr usize kMaxFieldBytes = 4 + 1 + 16;
+  // A record's offset words, before its values.
+  static constexpr usize kRecordHeadBytes = 2 * sizeof(u32);
 
   PackedFieldArena() = default;
   PackedFieldArena(const PackedFieldArena&) = delete;
@@ -252,8 +256,10 @@ class PackedFieldArena {
     if (bytes + kSlack <= left_) [[likely]] return next_;
     return new_room(bytes, bytes_to_come);
   }
-  // The empty `list` takes the `count` (at least one) fields packed from `record` to `end`.
-  void lend(FieldList& list, u8* record, const u8* end, u32 count);
+  // The empty `list` takes the `count` (at least one) fields whose values were packed from
+  // `record` + kRecordHeadBytes to `end`, with their words `heads` (written after `end` unless
+  // the record before has the same); `bytes` given to `room` must leave 3 more for that.
+  void lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count);
   // Lends no more from the current block and gives back the whole pages of its mapping past the
   // last record (a reader calls it once its tree is complete).
   void finish();
@@ -266,6 +272,8 @@ class PackedFieldArena {
   u8* next_ = nullptr;
   usize left_ = 0;  // bytes free at `next_`
   u64 lent_ = 0;    // lists packed in the current block, not yet counted in its users
+  u32 heads_at_ = 0;     // where in the current block the last record's words are (0: none yet)
+  u32 heads_count_ = 0;  // how many
 };
 
 }  // namespace torvu

@@ -209,11 +209,14 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
   using binary_reader::QuickTag;
   const u8* const bytes = data_.data();
   const usize size = data_.size();
-  // Each packed field takes fewer bytes than its record in the file.
-  const usize bound = sizeof(u32) + std::min(usize{count} * PackedFieldArena::kMaxFieldBytes, size - position_);
-  u8* const record = packed_fields_.room(bound, size - position_ + sizeof(u32));
+  // Each packed field's word and value take fewer bytes than its record in the file.
+  const usize bound =
+      PackedFieldArena::kRecordHeadBytes + 3 + std::min(usize{count} * PackedFieldArena::kMaxFieldBytes, size - position_);
+  u8* const record = packed_fields_.room(bound, size - position_ + PackedFieldArena::kRecordHeadBytes + 3);
   if (record == nullptr) return false;
-  u8* out = record + sizeof(u32);
+  u8* out = record + PackedFieldArena::kRecordHeadBytes;
+  // The fields' words, kept apart from the values: the arena stores them once for nodes alike.
+  u32 heads[binary_reader::kMaxPackedFields];
   usize at = position_;
   const auto name_word = [&](usize name_at, u32 length) {
     return length == 0 ? u64{0} : load<u64>(bytes + name_at) & (~u64{0} >> (64 - 8 * length));
@@ -239,33 +242,33 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
           bytes[value_at - 1] == shape.tag && name_word(at + 4, shape.name_length) == shape.word) {
         const u8* const value = bytes + value_at;
         if (shape.how == QuickTag::InPlace) {
-          std::memcpy(out, &shape.head, sizeof shape.head);
-          std::memcpy(out + 4, value, 16);
-          out += 4 + shape.size;
+          heads[i] = shape.head;
+          std::memcpy(out, value, 16);
+          out += shape.size;
           at = value_at + shape.size;
           continue;
         }
         if (shape.how == QuickTag::Bool) {
-          std::memcpy(out, &shape.head, sizeof shape.head);
-          out[4] = *value != 0 ? 1 : 0;
-          out += 5;
+          heads[i] = shape.head;
+          out[0] = *value != 0 ? 1 : 0;
+          out += 1;
           at = value_at + 1;
           continue;
         }
         if (shape.how == QuickTag::Quaternion && unit(load<glm::vec4>(value))) {
-          std::memcpy(out, &shape.head, sizeof shape.head);
-          put_quat(out + 4, load<glm::vec4>(value));
-          out += 4 + 16;
+          heads[i] = shape.head;
+          put_quat(out, load<glm::vec4>(value));
+          out += 16;
           at = value_at + 16;
           continue;
         }
         if (shape.how == QuickTag::Text && load<u32>(value) == shape.text_length &&
             binary_reader::is_valid_text(
                 std::string_view(reinterpret_cast<const char*>(value + 4), shape.text_length))) {
-          std::memcpy(out, &shape.head, sizeof shape.head);
-          out[4] = shape.text_length;
-          std::memcpy(out + 5, value + 4, 16);
-          out += 5 + shape.text_length;
+          heads[i] = shape.head;
+          out[0] = shape.text_length;
+          std::memcpy(out + 1, value + 4, 16);
+          out += 1 + shape.text_length;
           at = value_at + 4 + shape.text_length;
           continue;
         }
@@ -279,26 +282,26 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
     FieldName name;
     if (quick.how == QuickTag::Full || !take_short_name(name, bytes + at + 4, name_length)) return false;
     const u32 head = name.id() << 8 | quick.type;
-    std::memcpy(out, &head, sizeof head);
+    heads[i] = head;
     const u8* const value = bytes + value_at;
     u8 text_length = 0;
     switch (quick.how) {
       case QuickTag::InPlace:
-        std::memcpy(out + 4, value, 16);
-        out += 4 + quick.size;
+        std::memcpy(out, value, 16);
+        out += quick.size;
         at = value_at + quick.size;
         break;
       case QuickTag::Bool:
-        out[4] = *value != 0 ? 1 : 0;
-        out += 5;
+        out[0] = *value != 0 ? 1 : 0;
+        out += 1;
         at = value_at + 1;
         break;
       case QuickTag::Quaternion: {
         // Only rotations stored unit are packed (as they are): normalising another warns, which
         // the full reader does once.
         if (!unit(load<glm::vec4>(value))) return false;
-        put_quat(out + 4, load<glm::vec4>(value));
-        out += 4 + 16;
+        put_quat(out, load<glm::vec4>(value));
+        out += 16;
         at = value_at + 16;
         break;
       }
@@ -309,9 +312,9 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
           return false;
         }
         text_length = static_cast<u8>(length);
-        out[4] = text_length;
-        std::memcpy(out + 5, value + 4, 16);
-        out += 5 + length;
+        out[0] = text_length;
+        std::memcpy(out + 1, value + 4, 16);
+        out += 1 + length;
         at = value_at + 4 + length;
         break;
       }
@@ -324,7 +327,7 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
     }
   }
   position_ = at;
-  packed_fields_.lend(fields, record, out, count);
+  packed_fields_.lend(fields, record, out, heads, count);
   return true;
 }
 

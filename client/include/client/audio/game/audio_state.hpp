@@ -4,13 +4,15 @@
 // listener, the tinnitus and wind mixes and their two loops, the sources the sound-effects pass
 // tracks, the local shot and landing sounds, and the buffers the map load keeps warm. The frame's
 // mix pass and sound-effects pass write it; the tick asks for a landing sound and the network
-// handlers give the local tinnitus level and the plant instant.
+// handlers give the local tinnitus level and the plant instant. The output device the mix plays
+// on is opened by the plugin's start and reopened on a device change.
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "client/app/optional_box.hpp"
 #include "client/audio/ambient_sounds.hpp"
+#include "client/audio/game_audio_output.hpp"
 #include "client/audio/room_estimator.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/audio/tinnitus.hpp"
@@ -59,6 +61,8 @@ struct AudioState {
   std::vector<SoundBufferResource> preloaded_sound_buffers;
   // The local player's ring as the server last gave it.
   game::f32 local_tinnitus_level = 0.0f;
+  // None before the start opened it or after a device failed.
+  OptionalBox<GameAudioOutput> audio_output;
 };
 
 }  // namespace varlen::client

@@ -54,11 +54,6 @@ using game::u8;
 using game::WeaponType;
 using WidgetHandle = torvu::Handle<torvu::UiNode>;
 
-// A scoreboard button or row under the cursor: (player, x, y, width, height).
-using ScoreboardHit = std::tuple<PlayerId, f32, f32, f32, f32>;
-// A report button: (player, reason bit, x, y, width, height).
-using ScoreboardReportHit = std::tuple<PlayerId, u8, f32, f32, f32, f32>;
-
 // What the refresh reads of the rest of the client. References see the live values: an area run
 // later in the step reads what an earlier one wrote.
 struct HudReads {
@@ -131,17 +126,13 @@ struct HudReads {
 };
 
 // The values of other groups the refresh keeps: the local plant and defuse times, the published
-// flash strength, the bomb-death countdown and the scoreboard's hit rectangles; and the weapon
-// model the zoom hides (none: nothing to hide).
+// flash strength and the bomb-death countdown; and the weapon model the zoom hides (none:
+// nothing to hide).
 struct HudWrites {
   f32& local_plant_progress;
   f32& local_defuse_progress;
   f32& bomb_death_flash_timer;
   std::optional<FlashEffect>& flash_effect;
-  std::vector<ScoreboardHit>& scoreboard_row_hits;
-  std::vector<ScoreboardHit>& scoreboard_mute_hits;
-  std::vector<ScoreboardReportHit>& scoreboard_report_hits;
-  std::vector<ScoreboardHit>& scoreboard_kick_hits;
   std::function<void()> hide_viewmodel;
 };
 

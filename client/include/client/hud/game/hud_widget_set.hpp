@@ -7,13 +7,21 @@
 // (`take_down_hud`).
 #include <array>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "client/hud/hud_sent.hpp"
 #include "client/hud/hud_text.hpp"
+#include "game/player_id.hpp"
+#include "game/scalars.hpp"
 #include "torvu-resource/resource.hpp"
 
 namespace varlen::client {
+
+// A scoreboard button or row under the cursor: (player, x, y, width, height).
+using ScoreboardHit = std::tuple<game::PlayerId, game::f32, game::f32, game::f32, game::f32>;
+// A report button: (player, reason bit, x, y, width, height).
+using ScoreboardReportHit = std::tuple<game::PlayerId, game::u8, game::f32, game::f32, game::f32, game::f32>;
 
 struct HudWidgetSet {
   // Status lines.
@@ -121,6 +129,11 @@ struct HudWidgetSet {
   std::array<HudWidget, 3> buy_menu_captions;
   // What was last queued to each widget, so an unchanged value is not sent again.
   HudSentValues hud_sent;
+  // Where the shown scoreboard's rows and buttons lie, for the pointer; empty while it is hidden.
+  std::vector<ScoreboardHit> scoreboard_row_hits;
+  std::vector<ScoreboardHit> scoreboard_kick_hits;
+  std::vector<ScoreboardReportHit> scoreboard_report_hits;
+  std::vector<ScoreboardHit> scoreboard_mute_hits;
 };
 
 }  // namespace varlen::client

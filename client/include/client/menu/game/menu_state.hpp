@@ -56,9 +56,10 @@ struct MenuState {
   SettingsOption settings_selection{};
   ServerBrowserOption server_browser_selection{};
   std::string direct_connect_address;
-  // The server browser's probes: the answers by address and the socket they go out on (when each
-  // was first asked is `Game::probe_sent_at`, saved with the game).
+  // The server browser's probes: the answers by address, when each was first asked (saved with
+  // the game) and the socket they go out on.
   std::unordered_map<std::string, ServerStatus> server_status;
+  server_browser::ProbeTimes probe_sent_at;
   std::shared_ptr<game::protocol::NetworkSocket> probe_socket;
   game::f32 last_probe_time = -10.0f;
   WidgetHandle menu_text;
@@ -91,6 +92,13 @@ struct MenuState {
   bool editing_player_name = false;
   bool force_name_entry = false;
   bool waiting_for_keybind = false;
+  // The display settings in flight: a settings change to apply once the page's frame is drawn,
+  // the frame cap the window loop reads, the mode change waiting for its confirmation and a
+  // windowed size waiting for the window.
+  bool pending_settings_apply = false;
+  std::shared_ptr<game::u32> fps_cap_handle;
+  std::optional<PendingDisplayChange> pending_display_change;
+  std::optional<PendingWindowedResize> pending_windowed_resize;
 };
 
 }  // namespace varlen::client

@@ -48,7 +48,8 @@ bot::BotContext gather_bot_context(Game& game, const torvu::Scene* scene);
 // The bot brain's input of the tick.
 game::PlayerInput tick_bot_input(Game& game, const torvu::Scene* scene);
 
-// ---- Scenario showcases and the audio probe (tick/game/game_showcases.cpp) ----
+// ---- Scenario showcases and the audio probe (tick/game/scenario_showcases.hpp, over the
+// showcase record; their view built in app/game_tick_views.cpp) ----
 // The scenario showcases and the HRTF left/right test, in the living player's frame.
 void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources);
 // The spatial audio probe's step of the frame, while it is on.

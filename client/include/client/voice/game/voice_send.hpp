@@ -35,8 +35,8 @@ struct VoiceSendSession {
 
 // The release without a connection, or the pump while connected, talking, capturing and
 // encoding; otherwise nothing (frames wait in the channel).
-void voice_send_step(VoiceSendStats& stats, const VoiceSendSession& session);
+void pump_voice_send(VoiceSendStats& stats, const VoiceSendSession& session);
 // The same over the state's own fields (defined beside the per-step driver that calls it).
-void voice_send_step(Game& game);
+void pump_voice_send(Game& game);
 
 }  // namespace varlen::client

@@ -1,0 +1,49 @@
+#pragma once
+
+// Voice chat's part of `Game`: the streams heard and their playback, the microphone and its
+// encoder with the sequence of the frames sent, the audio layer the microphone opens on, the
+// speakers the HUD last showed, and a voice-volume drag on the scoreboard. The network handlers
+// feed the streams, the push-to-talk key starts the microphone, the send pump drains it.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "client/app/optional_box.hpp"
+#include "client/audio/voice_drag.hpp"
+#include "client/voice/voice_decoder.hpp"
+#include "client/voice/voice_playback.hpp"
+#include "game/player_id.hpp"
+#include "game/scalars.hpp"
+
+namespace varlen::client {
+
+class AudioIo;
+class VoiceCapture;
+class VoiceEncoder;
+
+struct VoiceState {
+  // Out of line, where the microphone and the encoder are whole types.
+  VoiceState();
+  VoiceState(const VoiceState&);
+  VoiceState(VoiceState&&) noexcept;
+  VoiceState& operator=(const VoiceState&);
+  VoiceState& operator=(VoiceState&&) noexcept;
+  ~VoiceState();
+  // A copy whose streams and playback are new ones stamped `now`: it reads nothing of the
+  // source's decoders. A present microphone stops the program, as its own copy does.
+  VoiceState(const VoiceState& source, std::chrono::steady_clock::time_point now);
+
+  VoiceStreamRegistry voice_decoder;
+  VoicePlayback voice_playback;
+  OptionalBox<VoiceCapture> voice_capture;
+  OptionalBox<VoiceEncoder> voice_encoder;
+  game::u32 voice_seq = 0;
+  // The audio layer voice capture opens its device on; none: ALSA.
+  std::shared_ptr<AudioIo> voice_audio_io;
+  // The teammates the speaker list last showed.
+  std::vector<game::PlayerId> voice_hud_last_active;
+  std::optional<VoiceDragState> voice_drag;
+};
+
+}  // namespace varlen::client
