@@ -18,14 +18,6 @@ join::ServerWarningGate warning_gate(Game& game) {
   return join::ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock};
 }
 
-match_events::PlayerLookup players_of(const Game& game) {
-  return match_events::PlayerLookup{.connection = game.connection,
-                                    .remote = game.remote,
-                                    .roster = game.roster,
-                                    .local_name = game.config.player_name,
-                                    .local_state = game.player.state};
-}
-
 bomb_messages::BombMessageView bomb_view(Game& game) {
   return bomb_messages::BombMessageView{
       .bomb = game.bomb,
@@ -38,7 +30,7 @@ bomb_messages::BombMessageView bomb_view(Game& game) {
       .weapons = game.player.weapons,
       .latest_server_tick = game.interp.latest_server_tick,
       .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },
-      .player_position = [&game](PlayerId id) { return match_events::player_position(players_of(game), id); },
+      .player_position = [&game](PlayerId id) { return match_events::player_position(game, id); },
       .warn = warning_gate(game)};
 }
 
@@ -90,13 +82,13 @@ match_messages::ModerationView moderation_view(Game& game) {
                                         .harness = game.harness,
                                         .spectating = game.spectating,
                                         .network = game.network.get(),
-                                        .players = players_of(game)};
+                                        .players = match_events::players_of(game)};
 }
 
 }  // namespace
 
 std::string Game::resolve_player_name(PlayerId id) const {
-  return match_events::resolve_player_name(players_of(*this), id);
+  return match_events::resolve_player_name(match_events::players_of(*this), id);
 }
 
 void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {
