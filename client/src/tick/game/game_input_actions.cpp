@@ -1,6 +1,6 @@
 #include "client/tick/game/weapon_key_actions.hpp"
 
-#include "client/app/game_struct.hpp"
+#include "client/fx/game/ground_weapons.hpp"
 #include "client/fx/game/local_fire.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/game/game_input.hpp"
