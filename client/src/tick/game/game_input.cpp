@@ -244,7 +244,7 @@ void toggle_director(const InputView& view) {
   view.spectating.director_auto = !view.spectating.director_auto;
   if (view.spectating.director_auto) {
     view.spectating.director_dwell_timer = kDirectorDwellSeconds;
-    if (const std::optional<PlayerId> target =
+    if (const std::optional<game::PlayerId> target =
             director_pick_target(view.spectating, view.spectator_reads, false)) {
       view.spectating.spectated_player_id = target;
       view.spectating.spectator_mode = SpectatorMode::FollowPlayer;

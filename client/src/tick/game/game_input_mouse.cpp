@@ -16,6 +16,7 @@
 #include "client/tick/game/local_view.hpp"
 #include "client/voice/game/voice_state.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 #include "torvu-impl/window/event.hpp"
 
 namespace varlen::client {
@@ -32,7 +33,7 @@ bool inside(std::pair<f32, f32> cursor, f32 left, f32 top, f32 width, f32 height
          cursor.second < top + height;
 }
 
-f32 current_voice_volume(const InputView& view, PlayerId player) {
+f32 current_voice_volume(const InputView& view, game::PlayerId player) {
   const auto id = view.roster.peer_client_ids.find(player);
   return id == view.roster.peer_client_ids.end() ? 1.0f : view.settings.player_voice_volume(id->second);
 }
@@ -122,7 +123,7 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
       controls.input.secondary_fire = true;
       const game::WeaponInventory& w = view.weapon_keys.weapons;
       const game::Weapon* held = find_current_weapon(w);
-      if (!(w.offhand && w.offhand_held) && held != nullptr && held->type() == WeaponType::Sniper)
+      if (!(w.offhand && w.offhand_held) && held != nullptr && held->type() == game::WeaponType::Sniper)
         toggle_sniper_zoom(view);
     }
   }
