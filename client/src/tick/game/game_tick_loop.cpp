@@ -23,6 +23,7 @@
 #include "client/tick/game/spectating.hpp"
 #include "client/tick/tick_clock.hpp"
 #include "game/character/character_manager.hpp"
+#include "game/data_root.hpp"
 #include "game/health.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
