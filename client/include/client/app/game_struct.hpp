@@ -389,7 +389,7 @@ class Game final : public torvu::PluginOf<Game> {
   // The per-frame audio and effects pass after the ticks.
   void update_audio_and_vfx(torvu::PluginContext& context);
   // The weapons on the ground of the latest snapshot mirrored as scene nodes, then the pickup
-  // target (tick/game/game_frame_world.cpp).
+  // target (app/game_frame_order.cpp over tick/game/game_frame_world.cpp).
   void update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources);
   // ---- Stages of the per-frame pass that other modules carry out ----
   // The reverb, buses and ambience of the frame (audio/game).
