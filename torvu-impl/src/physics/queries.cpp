@@ -534,6 +534,10 @@ struct Flat {
   f32 x, z;
 };
 
+// The corner after `i` round a polygon of `count` corners. A remainder here was an integer division
+// per corner in the closed forms' loops, which run over every triangle a sweep meets.
+int next_corner(int i, int count) { return i + 1 < count ? i + 1 : 0; }
+
 f32 cross_2d(Flat o, Flat a, Flat b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); }
 
 // Whether `p` lies outside the convex polygon: on both sides of its edges' lines (on a line counts
@@ -542,7 +546,7 @@ bool outside_convex(const Flat* polygon, int count, Flat p) {
   if (count < 3) return true;
   bool left = false, right = false;
   for (int i = 0; i < count; ++i) {
-    const f32 side = cross_2d(polygon[i], polygon[(i + 1) % count], p);
+    const f32 side = cross_2d(polygon[i], polygon[next_corner(i, count)], p);
     left = left || side > 0.0f;
     right = right || side < 0.0f;
   }
@@ -574,7 +578,7 @@ int clip_to_height(const btVector3* in, int count, f32 level, f32 side, btVector
   int kept = 0;
   for (int i = 0; i < count; ++i) {
     const btVector3& a = in[i];
-    const btVector3& b = in[(i + 1) % count];
+    const btVector3& b = in[next_corner(i, count)];
     const f32 fa = side * (a.y() - level), fb = side * (b.y() - level);
     if (fa <= 0.0f) out[kept++] = a;
     if ((fa < 0.0f && fb > 0.0f) || (fa > 0.0f && fb < 0.0f)) out[kept++] = a + (b - a) * (fa / (fa - fb));
@@ -601,7 +605,7 @@ bool clear_of_swept_cylinder(const btVector3 (&corners)[3], f32 radius, f32 half
   const f32 reach = radius + kSweptCylinderSlack;
   const f32 reach2 = reach * reach;
   for (int i = 0; i < count; ++i)
-    if (segment_segment_distance2(from, to, polygon[i], polygon[(i + 1) % count]) <= reach2) return false;
+    if (segment_segment_distance2(from, to, polygon[i], polygon[next_corner(i, count)]) <= reach2) return false;
   // Clear of every edge: only a path that lies wholly inside the shadow is left to rule out.
   return outside_convex(polygon, count, from);
 }
@@ -636,7 +640,7 @@ DiscContact first_disc_contact(const Flat* polygon, int count, Flat motion, f32 
   const f32 speed2 = motion.x * motion.x + motion.z * motion.z;
   const f32 radius2 = radius * radius;
   for (int i = 0; i < count; ++i) {
-    const Flat a = polygon[i], b = polygon[(i + 1) % count];
+    const Flat a = polygon[i], b = polygon[next_corner(i, count)];
     // Its corner: |motion t - a| = radius, in the form that keeps precision for near starts.
     const f32 towards = motion.x * a.x + motion.z * a.z;
     if (towards > 0.0f) {
@@ -667,7 +671,7 @@ bool disc_clear_of(const Flat* polygon, int count, f32 radius) {
   const Flat origin{0.0f, 0.0f};
   const f32 radius2 = radius * radius;
   for (int i = 0; i < count; ++i)
-    if (point_segment_distance2(origin, polygon[i], polygon[(i + 1) % count]) <= radius2) return false;
+    if (point_segment_distance2(origin, polygon[i], polygon[next_corner(i, count)]) <= radius2) return false;
   return outside_convex(polygon, count, origin);
 }
 
@@ -776,7 +780,7 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   }
   if ((contact.t - bound) * speed > kClosedFormRounding) return ClosedForm::Unsure;
   const btVector3& a = side[contact.edge];
-  const btVector3& b = side[(contact.edge + 1) % side_count];
+  const btVector3& b = side[next_corner(contact.edge, side_count)];
   const btVector3 point = a + (b - a) * contact.along;
   const btVector3 normal(motion.x * contact.t - point.x(), 0.0f, motion.z * contact.t - point.z());
   const f32 length = normal.length();
