@@ -605,7 +605,8 @@ bool clear_of_swept_cylinder(const btVector3 (&corners)[3], f32 radius, f32 half
   const f32 reach = radius + kSweptCylinderSlack;
   const f32 reach2 = reach * reach;
   for (int i = 0; i < count; ++i)
-    if (segment_segment_distance2(from, to, polygon[i], polygon[next_corner(i, count)]) <= reach2) return false;
+    if (segment_segment_distance2(from, to, polygon[i], polygon[next_corner(i, count)]) <= reach2)
+      return false;
   // Clear of every edge: only a path that lies wholly inside the shadow is left to rule out.
   return outside_convex(polygon, count, from);
 }
@@ -681,6 +682,19 @@ struct UprightCylinder {
   f32 side_half_height = 0.0f;
 };
 
+// A horizontal motion per unit of time with its length and direction, found once for every
+// triangle a sweep tests.
+struct Across {
+  Flat motion{0.0f, 0.0f};
+  f32 speed = 0.0f;
+  f32 ux = 0.0f, uz = 0.0f;
+};
+
+Across across_of(Flat motion) {
+  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
+  return Across{motion, speed, motion.x / speed, motion.z / speed};
+}
+
 // Whether the rounded rims above and below the straight side of the cylinder about the origin,
 // moving horizontally by `motion` per unit of time, may meet the polygon (in its frame, cut to the
 // heights in reach, clear of the cylinder at the start) by `limit`. Each rim's band is cut into
@@ -725,13 +739,14 @@ struct ClosedFormContact {
 // The first contact before `limit` of the cylinder about the origin, moving horizontally by
 // `motion` per unit of time, with a triangle in its frame; Unsure where the closed form cannot
 // vouch for it. `limit_is_hit`: the limit is the time of a contact the sweep has already found.
-ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, Flat motion, f32 limit,
-                               bool limit_is_hit, ClosedFormContact& out) {
-  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
+ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, const Across& across,
+                               f32 limit, bool limit_is_hit, ClosedFormContact& out) {
+  const Flat motion = across.motion;
+  const f32 speed = across.speed;
   {
     // Seen from above, wholly to one side of the strip the disc sweeps, behind its start or beyond
     // its end: never within the room of it.
-    const f32 ux = motion.x / speed, uz = motion.z / speed;
+    const f32 ux = across.ux, uz = across.uz;
     const f32 room = c.radius + kClosedFormStartRoom;
     f32 side_low = std::numeric_limits<f32>::infinity(), side_high = -side_low;
     f32 along_low = side_low, along_high = side_high;
@@ -1080,6 +1095,8 @@ struct TriangleSweep final : btTriangleCallback {
   f32 cylinder_core_radius = 0.0f;
   f32 cylinder_core_half_height = 0.0f;
   btVector3 cylinder_velocity{0, 0, 0};
+  // Its horizontal part, when the closed form sweeps across the axis.
+  Across across_motion;
   bool culling = false;
   // Set when the closed form is on and the cylinder moves across its axis, or along it.
   std::optional<UprightCylinder> closed_form;
@@ -1121,7 +1138,7 @@ struct TriangleSweep final : btTriangleCallback {
       if (closed_form && along_axis) {
         found = closed_form_axial_contact(local, *closed_form, cylinder_velocity.y(), limit, contact);
       } else if (closed_form) {
-        found = closed_form_contact(local, *closed_form, Flat{cylinder_velocity.x(), cylinder_velocity.z()}, limit,
+        found = closed_form_contact(local, *closed_form, across_motion, limit,
                                     best.has_value() || max_toi_is_hit, contact);
         // Within reach: the swept-cylinder test could not leave it out either.
         if (found == ClosedForm::Unsure) found = ClosedForm::Stepped;
@@ -1200,8 +1217,11 @@ void set_up_cylinder(TriangleSweep& sweep, const btVector3& extent, f32 margin, 
   const btVector3& v = sweep.cylinder_velocity;
   const bool across = v.y() == 0.0f && v.length2() > 0.0f;
   sweep.along_axis = v.x() == 0.0f && v.z() == 0.0f && v.y() != 0.0f;
-  if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin && extent.y() > margin)
+  if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin &&
+      extent.y() > margin) {
     sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
+    if (across) sweep.across_motion = across_of(Flat{v.x(), v.z()});
+  }
 }
 
 // Sets `sweep` up for a mesh at `target_pose`: in the mesh's frame, with the box the motion sweeps
