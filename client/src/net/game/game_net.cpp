@@ -4,7 +4,6 @@
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/game/join_flow.hpp"
-#include "client/net/game/match_events.hpp"
 #include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
 #include "client/net/peer_text.hpp"

@@ -8,7 +8,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "client/net/game/join_flow.hpp"
-#include "client/net/game/match_events.hpp"
+#include "client/net/game/player_lookup.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/map_ballot.hpp"
 #include "client/net/network_client.hpp"
@@ -333,7 +333,7 @@ void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
   notices.my_map_vote.clear();
   notices.map_vote_active = true;
 
-  if (!match_events::is_bot_client(*this)) return;
+  if (!match_events::is_bot_client(harness)) return;
   bot::BotBrain& brain = *harness.test_player->bot_brain;
   if (brain.map_vote_cast_this_match) return;
   if (notices.map_vote_maps.empty()) {
@@ -356,7 +356,7 @@ void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { notices.ma
 void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
   VLOG_INFO(kConnNetTarget, "Map vote result: {}", game::log::escape(m.map_name));
   notices.map_vote_active = false;
-  if (match_events::is_bot_client(*this)) harness.test_player->bot_brain->map_vote_cast_this_match = false;
+  if (match_events::is_bot_client(harness)) harness.test_player->bot_brain->map_vote_cast_this_match = false;
 }
 
 void Game::handle_voice_frame(server_msg::VoiceFrame m) {

@@ -381,13 +381,4 @@ void Game::advance_remote_interpolation(Instant now, bool frame_update) {
   interp.last_remote_render_tick = std::max(value, 0.0);
 }
 
-void Game::queue_remote_ragdoll(PlayerId id, glm::vec3 direction, f32 strength) {
-  auto record = remote.remote_players.find(id);
-  if (record == remote.remote_players.end()) return;
-  proto::NetworkPlayer& p = record->second;
-  const f32 heading = heading_from_rotation(p.rotation);
-  p.is_alive = false;
-  remote.pending_ragdolls.emplace_back(id, p.position, heading, direction, strength, p.velocity);
-}
-
 }  // namespace varlen::client
