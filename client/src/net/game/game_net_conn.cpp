@@ -38,6 +38,13 @@ using namespace game_net_conn_detail;
 
 namespace join {
 
+bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32& held) {
+  if (!gate.warnings) gate.warnings = std::make_shared<MessageCheckWarnings>();
+  const std::optional<u32> passed = gate.warnings->pass(kind, gate.clock());
+  held = passed.value_or(0);
+  return passed.has_value();
+}
+
 void reset_match_tracking(Game& game) {
   game.interp = {};
   game.tallies.my_last_snapshot_tick = 0;

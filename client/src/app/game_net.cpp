@@ -1,3 +1,5 @@
+// The passes over the server's messages: the handshake's, the sign-on's and the joined client's,
+// each admitted message routed to the rule of its kind.
 #include <fmt/format.h>
 
 #include "client/app/game_struct.hpp"
@@ -272,13 +274,6 @@ std::vector<AdmittedMessage> receive_admitted(Game& game) {
                                              *game.message_check_warnings, now, &held))
       out.push_back(AdmittedMessage{std::move(*admitted), std::move(held)});
   return out;
-}
-
-bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32& held) {
-  if (!gate.warnings) gate.warnings = std::make_shared<MessageCheckWarnings>();
-  const std::optional<u32> passed = gate.warnings->pass(kind, gate.clock());
-  held = passed.value_or(0);
-  return passed.has_value();
 }
 
 bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
