@@ -2,6 +2,7 @@
 // they write.
 #include "client/app/game_struct.hpp"
 #include "client/net/game/bomb_messages.hpp"
+#include "client/net/game/game_state_messages.hpp"
 #include "client/net/game/grenade_messages.hpp"
 #include "client/net/game/join_flow.hpp"
 #include "client/net/game/match_messages.hpp"
@@ -122,7 +123,68 @@ match_messages::ModerationView moderation_view(Game& game) {
                                         .players = players_of(game)};
 }
 
+game_state_messages::GameStateView game_state_view(Game& game) {
+  return game_state_messages::GameStateView{.interp = game.interp,
+                                            .connection = game.connection,
+                                            .tallies = game.tallies,
+                                            .roster = game.roster,
+                                            .remote = game.remote,
+                                            .arms = game.arms,
+                                            .bomb = game.bomb,
+                                            .ground = game.ground,
+                                            .grenade = game.grenade,
+                                            .map_scene = game.map_scene,
+                                            .effects = game.effects,
+                                            .sound_cues = game.sound_cues,
+                                            .audio = game.audio,
+                                            .local_view = game.local_view,
+                                            .prediction = game.prediction,
+                                            .spectating = game.spectating,
+                                            .harness = game.harness,
+                                            .local = local_player(game),
+                                            .local_name = game.config.player_name,
+                                            .clock = game.run_services.monotonic_clock,
+                                            .warn = warning_gate(game),
+                                            .reset_prediction = [&game] { reset_prediction(game); }};
+}
+
 }  // namespace
+
+void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Tick tick,
+                             std::vector<proto::PosFrame> pos_frames, std::vector<proto::NetworkGrenade> grenades,
+                             std::vector<proto::GlassPaneBaseline> glass_panes,
+                             std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
+                             std::span<const PlayerId> held_players) {
+  game_state_messages::handle_game_state(
+      game_state_view(*this), game_state_messages::Snapshot{.players = std::move(players),
+                                                            .tick = tick,
+                                                            .pos_frames = std::move(pos_frames),
+                                                            .grenades = std::move(grenades),
+                                                            .glass_panes = std::move(glass_panes),
+                                                            .dropped_weapons = std::move(dropped_weapons),
+                                                            .held_players = held_players});
+}
+
+bool Game::server_tick_in_reach(u64 tick) const {
+  return game_state_messages::server_tick_in_reach(interp, tick, run_services.monotonic_clock);
+}
+
+void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {
+  game_state_messages::push_remote_snapshot(interp, id, sample);
+}
+
+PlayerSnapshot Game::interp_remote_pose(std::span<const PlayerSnapshot> buffer, f64 render_tick) {
+  return interpolate_snapshot(buffer, render_tick);
+}
+
+void Game::update_snapshot_jitter(u64 tick, Instant now) {
+  game_state_messages::update_snapshot_jitter(interp, connection, tick, now);
+}
+
+void Game::advance_remote_interpolation(Instant now, bool frame_update) {
+  game_state_messages::advance_remote_interpolation(interp, remote, connection, now, frame_update,
+                                                    config.net_sim_trace);
+}
 
 std::string Game::resolve_player_name(PlayerId id) const {
   return match_events::resolve_player_name(players_of(*this), id);
