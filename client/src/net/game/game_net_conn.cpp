@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "client/hud/game/chat_state.hpp"
-#include "client/hud/game/match_notices.hpp"
 #include "client/fx/game/bomb_tracking.hpp"
 #include "client/fx/game/local_arms.hpp"
+#include "client/hud/game/chat_state.hpp"
+#include "client/hud/game/match_notices.hpp"
 #include "client/map/game/map_scene.hpp"
 #include "client/net/game/connection_state.hpp"
 #include "client/net/game/join_flow.hpp"
