@@ -12,6 +12,7 @@
 
 #include "client/net/message_check.hpp"
 #include "game/protocol/server_message.hpp"
+#include "game/vec_deque.hpp"
 
 namespace torvu {
 struct PluginContext;
@@ -20,6 +21,16 @@ struct PluginContext;
 namespace varlen::client {
 
 class Game;
+struct BombTracking;
+struct ConnectionState;
+struct LocalArms;
+struct LocalPrediction;
+struct MapJoinState;
+struct MapScene;
+struct MatchNotices;
+struct PeerRoster;
+struct PlayerTallies;
+struct RemoteInterpState;
 
 namespace join {
 
@@ -63,10 +74,6 @@ bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
     }                                                                                        \
   } while (false)
 
-// Takes a player the server says joined into the records (name, client id, career; the kick vote
-// this client holds against it is sent again); the name as shown, cleaned.
-std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m);
-
 // One message of the Handshaking pass.
 void handle_handshake_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);
 // One message of the LoadingMap and JoiningGame pass; true once the baseline moved the client to
@@ -75,12 +82,29 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
 
 // An acceptance: the id, team, spawn and career taken, and the map checked and proved again.
 void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& accepted, AcceptIn where);
+// The round trip a pong measured, into the ping and its history.
+void handle_pong(ConnectionState& connection, game::VecDeque<game::u32>& ping_history,
+                 const std::function<std::chrono::system_clock::time_point()>& wall_clock,
+                 const proto::ServerMessage::Pong& pong);
 void handle_pong(Game& game, const proto::ServerMessage::Pong& pong);
-// What the server tells about the match and its players: forgotten when the connection or the
-// map changes.
+
+// What the server tells about the match and its players, in the records that keep it.
+struct MatchTracking {
+  RemoteInterpState& interp;
+  PlayerTallies& tallies;
+  PeerRoster& roster;
+  LocalArms& arms;
+  LocalPrediction& prediction;
+  BombTracking& bomb;
+  MatchNotices& notices;
+};
+// Forgotten when the connection or the map changes.
+void reset_match_tracking(const MatchTracking& tracking);
 void reset_match_tracking(Game& game);
 // The server changed map: what belongs to the old one forgotten; `keep_hash` keeps a `MapInfo`
 // that came with the new connection.
+void reset_for_map_change(MapScene& map_scene, MapJoinState& map_join, const MatchTracking& tracking,
+                          bool keep_hash);
 void reset_for_map_change(Game& game, bool keep_hash);
 
 // A join that cannot go on: the program stops with the text when the map was asked for on the
