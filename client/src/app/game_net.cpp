@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include "client/app/end_process.hpp"
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "client/net/game/connection.hpp"
-#include "client/net/game/join_flow.hpp"
 #include "client/net/game/roster_messages.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/message_check.hpp"

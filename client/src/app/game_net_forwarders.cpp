@@ -1,10 +1,10 @@
 // `Game`'s handlers of the server's messages whose rules live in net/game and take the records
 // they write.
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/game/bomb_messages.hpp"
 #include "client/net/game/game_state_messages.hpp"
 #include "client/net/game/grenade_messages.hpp"
-#include "client/net/game/join_flow.hpp"
 #include "client/net/game/match_messages.hpp"
 #include "client/net/game/player_lookup.hpp"
 #include "client/net/game/player_messages.hpp"
