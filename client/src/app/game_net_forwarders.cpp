@@ -53,7 +53,7 @@ round_messages::RoundMessageView round_view(Game& game) {
                  .grenade = game.grenade},
       .pending_clear_round_visuals = game.pending_clear_round_visuals,
       .local_name = game.config.player_name,
-      .reset_prediction = [&game] { reset_prediction(game); },
+      .reset_prediction = [&game] { reset_prediction(game.prediction); },
       .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); }};
 }
 

@@ -163,7 +163,7 @@ void apply_local_player(Game& game, const proto::NetworkPlayer& p, u64 tick) {
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
       game.spawn_reset_local_player(p.position, heading_from_rotation(p.rotation));
-      reset_prediction(game);
+      reset_prediction(game.prediction);
       game.spectating.spectator_mode = SpectatorMode::None;
       game.spectating.spectated_player_id.reset();
       VARLEN_SERVER_WARN(game, ServerWarning::LocalRespawn, kTarget,

@@ -310,7 +310,7 @@ void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
   roster.last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
   spawn_reset_local_player(m.position, m.yaw);
-  reset_prediction(*this);
+  reset_prediction(prediction);
   spectating.spectator_mode = SpectatorMode::None;
   spectating.spectated_player_id.reset();
   VLOG_INFO(kPlayerTarget, "Respawned!");

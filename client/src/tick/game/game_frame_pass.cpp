@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "client/app/game_tick_stages.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "client/fx/areas.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_camera.hpp"
 #include "client/tick/game/game_tick.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/server_rotation.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/axis.hpp"

@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "client/app/game_tick_stages.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_input.hpp"
 #include "client/tick/game/game_tick.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/tick_clock.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/data_root.hpp"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/golden_text.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "input_support.hpp"
 #include "tick_support.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "torvu-sound/bus.hpp"
 #include "torvu-sound/context.hpp"
 
