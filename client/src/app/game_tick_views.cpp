@@ -140,7 +140,7 @@ void tick_key_edges(Game& game, game::PlayerInput& input) {
   const WeaponKeyView keys = weapon_key_view(game);
   tick_key_edges(game.controls,
                  {.keys = keys,
-                  .view = game.local_view,
+                  .local_view = game.local_view,
                   .scripted = game.config.test_scenario.has_value(),
                   .phase = game.match.game_phase,
                   .spectator_mode = game.spectating.spectator_mode,
@@ -162,14 +162,17 @@ void tick_grenades(Game& game, game::PlayerInput& input) {
                  .delayed_2d_sounds = game.sound_cues.pending_delayed_2d_sounds,
                  .network = game.network.get(),
                  .throw_grenade =
-                     [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction, bool left_hand,
-                             f32 fuse) { game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse); },
+                     [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
+                             bool left_hand, f32 fuse) {
+                       game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse);
+                     },
                  .throw_bomb = [&game] { game.execute_bomb_throw(); }},
                 input);
 }
 
 void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {
-  tick_bomb_site_requests(game.bomb.bomb_state, {.is_planting = game.bomb.is_planting, .is_defusing = game.bomb.is_defusing},
+  tick_bomb_site_requests(game.bomb.bomb_state,
+                          {.is_planting = game.bomb.is_planting, .is_defusing = game.bomb.is_defusing},
                           bomb_site_view(game), scene, input);
 }
 

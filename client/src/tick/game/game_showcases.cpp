@@ -188,7 +188,8 @@ void run_scenario_showcases(ShowcaseState& showcases, const ShowcaseSpawns& spaw
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
       spawns.foliage_materials.push_back(std::move(material));
-    VLOG_INFO(game_showcases_cpp::kCameraTarget, "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
+    VLOG_INFO(game_showcases_cpp::kCameraTarget,
+              "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
               p.x, p.y, p.z, f.x, f.y, f.z, spawns.foliage_materials.size());
   }
   if (name == "hrtf_lr_test") game_showcases_cpp::run_hrtf_test(showcases, view, scene.graph, resources);

@@ -102,8 +102,7 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
               "server=[{}, {}, {}]",
               pos_error, server.position.y, server.acked_tick.value, predicted.x, predicted.y, predicted.z,
               server.position.x, server.position.y, server.position.z);
-    if (__builtin_add_overflow(prediction.reconcile_snap_count, 1,
-                               &prediction.reconcile_snap_count))
+    if (__builtin_add_overflow(prediction.reconcile_snap_count, 1, &prediction.reconcile_snap_count))
       std::abort();
     drop_through();
     return;
@@ -145,8 +144,7 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
 
   const glm::vec3 new_position = state.position.vec();
   prediction.local_render_error += old_position - new_position;
-  if (glm::length(prediction.local_render_error) > 1.6f)
-    prediction.local_render_error = glm::vec3(0.0f);
+  if (glm::length(prediction.local_render_error) > 1.6f) prediction.local_render_error = glm::vec3(0.0f);
   prediction.prev_player_position = new_position;
 }
 
@@ -258,20 +256,22 @@ std::string without_newlines(std::string_view text) {
 }
 
 std::string combat_view(const DebugOverlayReads& reads) {
-  const f32 acc = reads.tallies.session_shots_fired == 0 ? 0.0f
-                                                : static_cast<f32>(reads.tallies.session_shots_hit) /
-                                                      static_cast<f32>(reads.tallies.session_shots_fired) * 100.0f;
-  const f32 hs = reads.tallies.session_shots_hit == 0 ? 0.0f
-                                             : static_cast<f32>(reads.tallies.session_headshots) /
-                                                   static_cast<f32>(reads.tallies.session_shots_hit) * 100.0f;
+  const PlayerTallies& tallies = reads.tallies;
+  const f32 acc = tallies.session_shots_fired == 0
+                      ? 0.0f
+                      : static_cast<f32>(tallies.session_shots_hit) /
+                            static_cast<f32>(tallies.session_shots_fired) * 100.0f;
+  const f32 hs = tallies.session_shots_hit == 0 ? 0.0f
+                                                : static_cast<f32>(tallies.session_headshots) /
+                                                      static_cast<f32>(tallies.session_shots_hit) * 100.0f;
   std::string text = fmt::format(
       "COMBAT ───────────────────────────\n Session: DMG {:.0f} ACC {:.0f}% HS {:.0f}%\n K/D {}/{} Shots: {}",
-      reads.tallies.my_damage, acc, hs, reads.tallies.my_kills, reads.tallies.my_deaths, reads.tallies.session_shots_fired);
-  if (!reads.tallies.combat_log.empty()) {
+      tallies.my_damage, acc, hs, tallies.my_kills, tallies.my_deaths, tallies.session_shots_fired);
+  if (!tallies.combat_log.empty()) {
     text += "\n ─── Recent ───";
-    const usize n = reads.tallies.combat_log.size();
+    const usize n = tallies.combat_log.size();
     for (usize k = 0; k < std::min<usize>(n, 8); ++k) {
-      const CombatEvent& e = reads.tallies.combat_log[n - 1 - k];
+      const CombatEvent& e = tallies.combat_log[n - 1 - k];
       text += fmt::format("\n [{:.1f}s] {} {} {} {:.0f} {}", e.game_time, combat_kind_label(e.event_type),
                           without_newlines(e.other_player), e.weapon, e.damage, e.hit_zone);
     }
@@ -280,27 +280,26 @@ std::string combat_view(const DebugOverlayReads& reads) {
 }
 
 std::string perf_view(const DebugOverlayReads& reads) {
+  const FrameStats& frame = reads.frame_stats;
   f32 mean = 0.0f, sd = 0.0f;
-  if (!reads.frame_stats.frame_times.empty()) {
-    const auto n = static_cast<f32>(reads.frame_stats.frame_times.size());
-    for (const f32 t : reads.frame_stats.frame_times) mean += t;
+  if (!frame.frame_times.empty()) {
+    const auto n = static_cast<f32>(frame.frame_times.size());
+    for (const f32 t : frame.frame_times) mean += t;
     mean /= n;
     f32 sq = 0.0f;
-    for (const f32 t : reads.frame_stats.frame_times) sq += (t - mean) * (t - mean);
+    for (const f32 t : frame.frame_times) sq += (t - mean) * (t - mean);
     sd = std::sqrt(sq / n);
   }
-  const std::vector<f32> graph(reads.frame_stats.frame_time_sparkline.begin(),
-                               reads.frame_stats.frame_time_sparkline.end());
+  const std::vector<f32> graph(frame.frame_time_sparkline.begin(), frame.frame_time_sparkline.end());
   return fmt::format(
       "PERF ─────────────────────────────\n FPS: {:.0f} 1%: {:.0f} 0.1%: {:.0f}\n Frame time: {:.1f}ms var: "
       "{:.1f}ms\n "
       "phys ticks/frame: {}{}\n draws: {} tris: {}\n tex cache: {}{} geo: {} shd: {}\n {}",
-      reads.frame_stats.current_fps, reads.frame_stats.fps_1_low, reads.frame_stats.fps_01_low, mean * 1000.0f,
-      sd * 1000.0f, reads.frame_stats.perf_physics_ticks,
-      reads.frame_stats.perf_physics_ticks >= kMaxTicksPerUpdate ? " LATCHED!" : "",
-      reads.frame_stats.perf_draw_calls, reads.frame_stats.perf_triangles, reads.frame_stats.perf_texture_cache,
-      reads.frame_stats.perf_texture_cache > 200 ? " HIGH!" : "", reads.frame_stats.perf_geometry_cache,
-      reads.frame_stats.perf_shader_cache, hud_sparkline(graph, 40));
+      frame.current_fps, frame.fps_1_low, frame.fps_01_low, mean * 1000.0f, sd * 1000.0f,
+      frame.perf_physics_ticks, frame.perf_physics_ticks >= kMaxTicksPerUpdate ? " LATCHED!" : "",
+      frame.perf_draw_calls, frame.perf_triangles, frame.perf_texture_cache,
+      frame.perf_texture_cache > 200 ? " HIGH!" : "", frame.perf_geometry_cache, frame.perf_shader_cache,
+      hud_sparkline(graph, 40));
 }
 
 std::string player_view(const DebugOverlayReads& reads) {
@@ -333,9 +332,8 @@ std::string server_view(const DebugOverlayReads& reads) {
       "SERVER ───────────────────────────\n addr: {}\n tickrate: {} snaprate: {}\n players: {}\n phase: {} "
       "round: "
       "{}\n time: {}\n client tick: {}",
-      reads.server_addr, game::kTicksPerSecond, game::kTicksPerSecond,
-      reads.remote_players + 1, phase, reads.round_number,
-      phase_clock_text(reads.phase_timer), reads.prediction.game_tick);
+      reads.server_addr, game::kTicksPerSecond, game::kTicksPerSecond, reads.remote_players + 1, phase,
+      reads.round_number, phase_clock_text(reads.phase_timer), reads.prediction.game_tick);
 }
 
 std::string input_view(const DebugOverlayReads& reads) {

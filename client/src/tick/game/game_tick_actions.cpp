@@ -129,8 +129,8 @@ void toggle_zoom(const KeyEdgeView& view) {
   if (!view.keys.state.is_alive || view.spectator_mode != SpectatorMode::None || held == nullptr ||
       held->type() != WeaponType::Sniper)
     return;
-  const bool was = std::exchange(view.view.is_zoomed, !view.view.is_zoomed);
-  view.view.sniper_unscope_timer.reset();
+  const bool was = std::exchange(view.local_view.is_zoomed, !view.local_view.is_zoomed);
+  view.local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
   view.pending_zoom_sound = true;
   send(view.keys.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
@@ -295,9 +295,9 @@ void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::Play
   if (in.zoom && !controls.last_zoom_input) toggle_zoom(view);
   controls.last_zoom_input = in.zoom;
 
-  if (test_player != nullptr && test_player->is_zoomed != view.view.is_zoomed) {
-    test_player->is_zoomed = view.view.is_zoomed;
-    test_player->record_event(ZoomChanged{view.view.is_zoomed});
+  if (test_player != nullptr && test_player->is_zoomed != view.local_view.is_zoomed) {
+    test_player->is_zoomed = view.local_view.is_zoomed;
+    test_player->record_event(ZoomChanged{view.local_view.is_zoomed});
   }
 }
 

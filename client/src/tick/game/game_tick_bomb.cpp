@@ -54,8 +54,8 @@ void send(const BombSiteView& view, proto::ClientMessage message) {
 
 }  // namespace game_tick_bomb_cpp
 
-void tick_bomb_handling_lock(const proto::BombState& bomb, const BombSiteView& view, const torvu::Graph* scene,
-                             game::PlayerInput& input) {
+void tick_bomb_handling_lock(const proto::BombState& bomb, const BombSiteView& view,
+                             const torvu::Graph* scene, game::PlayerInput& input) {
   using namespace game_tick_bomb_cpp;
   if (!input.fire || !(can_plant(view, scene) || in_defuse_position(bomb, view))) return;
   input.forward = input.backward = input.left = input.right = input.jump = input.walk = false;

@@ -47,6 +47,18 @@ TEST(ScenarioShowcases, EachIsPlacedOncePerRunEvenAcrossADeath) {
   EXPECT_FALSE(none.game.harness.axis_test_spawned) << "without a scenario nothing happens";
 }
 
+// The showcase's foliage sways only as the map's foliage materials, which the frame's clock drives.
+TEST(ScenarioShowcases, TheFoliageShowcaseKeepsItsMaterialsWithTheMaps) {
+  TickGame t(false);
+  t.make_scene();
+  t.game.config.test_scenario = "foliage_sway";
+  const usize before = t.game.map_scene.foliage_materials.size();
+  run_scenario_showcases(t.game, t.scene(), t.e.engine.resource_manager);
+  EXPECT_TRUE(t.game.harness.foliage_showcase_spawned);
+  EXPECT_GT(t.game.map_scene.foliage_materials.size(), before);
+  EXPECT_FALSE(t.game.harness.axis_test_spawned);
+}
+
 TEST(ScenarioShowcases, HrtfTestPlaysItsSlotsByTheClock) {
   TickGame t(false);
   t.make_scene();

@@ -25,8 +25,8 @@ struct KeyEdgeView {
   // The drop, use and reload keys' reach: the player, the ground's weapons, the network and a
   // scenario's runner.
   const WeaponKeyView& keys;
-  LocalView& view;  // the sniper zoom
-  bool scripted;    // a scenario buys without the menu
+  LocalView& local_view;  // the sniper zoom
+  bool scripted;          // a scenario buys without the menu
   GamePhase phase;
   SpectatorMode spectator_mode;
   bool cooking_grenade;  // a cook in the main hand holds the weapon slot
