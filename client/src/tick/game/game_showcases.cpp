@@ -22,6 +22,12 @@ namespace varlen::client {
 
 namespace game_showcases_cpp {
 
+using game::f32;
+using game::f64;
+using game::i32;
+using game::u32;
+using game::u8;
+
 constexpr std::string_view kCameraTarget = "client::game_camera";
 constexpr std::string_view kProbeTarget = "client::spatial_audio_probe";
 constexpr std::string_view kShotPath = "data/sounds/weapons/ak47-2.ogg";
@@ -196,7 +202,7 @@ void run_scenario_showcases(ShowcaseState& showcases, const ShowcaseSpawns& spaw
 }
 
 void update_spatial_audio_probe(ShowcaseState& showcases, const ShowcaseView& view, torvu::Scene& scene,
-                                const torvu::ResourceManager& resources, f32 dt) {
+                                const torvu::ResourceManager& resources, game::f32 dt) {
   if (!showcases.spatial_probe_started && view.scenario == "spatial_audio_test") {
     showcases.spatial_probe_started = true;
     SpatialAudioProbe probe;

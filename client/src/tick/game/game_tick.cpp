@@ -355,7 +355,8 @@ std::string input_view(const DebugOverlayReads& reads) {
 
 }  // namespace game_tick_cpp
 
-std::string debug_overlay_text(const DebugOverlayReads& reads, DebugOverlay view, Instant now) {
+std::string debug_overlay_text(const DebugOverlayReads& reads, DebugOverlay view,
+                               game_tick_cpp::Instant now) {
   using namespace game_tick_cpp;
   switch (view) {
     case DebugOverlay::None:
@@ -377,7 +378,8 @@ std::string debug_overlay_text(const DebugOverlayReads& reads, DebugOverlay view
 }
 
 void update_debug_overlay(bool& overlay_dirty, DebugOverlay active, const DebugOverlayWidgets& widgets,
-                          const DebugOverlayReads& reads, const std::function<Instant()>& clock,
+                          const DebugOverlayReads& reads,
+                          const std::function<game_tick_cpp::Instant()>& clock,
                           torvu::PluginContext& context) {
   if (overlay_dirty) {
     torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();

@@ -9,6 +9,7 @@
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_input.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/time_units.hpp"
 #include "game/tuning.hpp"
 

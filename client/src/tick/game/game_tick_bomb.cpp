@@ -4,6 +4,7 @@
 
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/protocol/defuse_geometry.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scene_util.hpp"

@@ -11,9 +11,9 @@ class Graph;
 class Node;
 }  // namespace torvu
 
-namespace game::protocol {
+namespace varlen::game::protocol {
 struct BombState;
-}  // namespace game::protocol
+}  // namespace varlen::game::protocol
 
 namespace varlen::client {
 
