@@ -49,7 +49,7 @@ player_messages::PlayerMessageView player_view(Game& game) {
                                             .local_name = game.config.player_name,
                                             .game_tick = game.prediction.game_tick,
                                             .has_scene = game.scene.is_some(),
-                                            .reset_prediction = [&game] { reset_prediction(game); }};
+                                            .reset_prediction = [&game] { reset_prediction(game.prediction); }};
 }
 
 join::ServerWarningGate warning_gate(Game& game) {
@@ -91,7 +91,7 @@ round_messages::RoundMessageView round_view(Game& game) {
                  .grenade = game.grenade},
       .pending_clear_round_visuals = game.pending_clear_round_visuals,
       .local_name = game.config.player_name,
-      .reset_prediction = [&game] { reset_prediction(game); },
+      .reset_prediction = [&game] { reset_prediction(game.prediction); },
       .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); }};
 }
 
@@ -145,7 +145,7 @@ game_state_messages::GameStateView game_state_view(Game& game) {
                                             .local_name = game.config.player_name,
                                             .clock = game.run_services.monotonic_clock,
                                             .warn = warning_gate(game),
-                                            .reset_prediction = [&game] { reset_prediction(game); }};
+                                            .reset_prediction = [&game] { reset_prediction(game.prediction); }};
 }
 
 }  // namespace

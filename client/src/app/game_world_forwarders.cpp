@@ -4,11 +4,12 @@
 #include "client/app/game_effects_frame.hpp"
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/game/local_fire.hpp"
 #include "client/fx/game/remote_characters.hpp"
-#include "client/tick/game/tick_stages.hpp"
+
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
