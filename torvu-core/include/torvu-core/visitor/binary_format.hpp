@@ -88,6 +88,9 @@ class BinaryReader {
   // The `count` fields packed into the empty list when all are of the kinds packed (see
   // PackedFieldArena), the reader past them; else false, the reader where it was.
   bool pack_fields(FieldList& fields, u32 count);
+  // The fields packed into the empty list at `record` (room from the arena) when the node's
+  // records have the shape of the last node packed whole, else false, the reader where it was.
+  bool pack_like_last(FieldList& fields, u8* record);
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();
@@ -112,8 +115,20 @@ class BinaryReader {
     u8 how = 0;           // none yet: that of tags the quick path does not read
     u8 size = 0;          // of a value kept in place
     u8 text_length = 0;
+    // The record's bytes before its value (name length, name, tag: at most 13) as two words,
+    // with the masks of the bytes each holds, and the masks of a text's bytes: a node shaped
+    // as the last one is checked whole, with no branch per field.
+    std::array<u64, 2> lead{};
+    std::array<u64, 2> lead_mask{};
+    std::array<u64, 2> text_mask{};
+    u8 lead_bytes = 0;
   };
   static constexpr usize kShapeFields = 32;
+  // The last node packed when all its fields had a shape: their count (0: none) and the bytes of
+  // their records; the words of its fields.
+  u32 node_shape_count_ = 0;
+  usize node_shape_bytes_ = 0;
+  std::array<u32, kShapeFields> node_shape_heads_{};
 
   std::span<const u8> data_;
   usize position_ = 0;

@@ -201,7 +201,78 @@ namespace binary_reader {
 // Nodes with more fields are read as Fields at once.
 constexpr u32 kMaxPackedFields = 1024;
 
+// The masks of the first `n` (at most 16) bytes of two words read one after the other.
+[[gnu::always_inline]] inline std::array<u64, 2> byte_masks(usize n) {
+  const auto low = [](usize bytes) { return bytes == 0 ? u64{0} : bytes >= 8 ? ~u64{0} : ~u64{0} >> (64 - 8 * bytes); };
+  return {low(n), low(n > 8 ? n - 8 : 0)};
+}
+
+// Rotations are packed only when stored unit (normalising another warns, which the full reader
+// does once).
+[[gnu::always_inline]] inline bool is_unit(glm::vec4 c) { return c.x * c.x + c.y * c.y + c.z * c.z + c.w * c.w == 1.0f; }
+
+// The components i, j, k, w as the full reader keeps them.
+[[gnu::always_inline]] inline void put_quat(u8* to, glm::vec4 c) {
+  glm::quat q;
+  q.x = c.x;
+  q.y = c.y;
+  q.z = c.z;
+  q.w = c.w;
+  std::memcpy(to, &q, sizeof q);
+}
+
 }  // namespace binary_reader
+
+bool BinaryReader::pack_like_last(FieldList& fields, u8* record) {
+  using binary_reader::load;
+  using binary_reader::QuickTag;
+  const u8* const bytes = data_.data();
+  const usize count = node_shape_count_;
+  if (data_.size() - position_ < node_shape_bytes_ + binary_reader::kQuickRecordBytes) return false;
+  // Where each record and value stands follows from the shapes alone: the bytes are read and
+  // copied first, then checked once for the node.
+  u8* out = record + PackedFieldArena::kRecordHeadBytes;
+  const u8* at = bytes + position_;
+  u64 differ = 0;
+  u64 high = 0;
+  bool unit = true;
+  for (usize i = 0; i < count; ++i) {
+    const FieldShape& shape = shapes_[i];
+    differ |= ((load<u64>(at) ^ shape.lead[0]) & shape.lead_mask[0]) |
+              ((load<u64>(at + 8) ^ shape.lead[1]) & shape.lead_mask[1]);
+    const u8* const value = at + shape.lead_bytes;
+    switch (shape.how) {
+      case QuickTag::InPlace:
+        std::memcpy(out, value, 16);
+        out += shape.size;
+        at = value + shape.size;
+        break;
+      case QuickTag::Bool:
+        out[0] = *value != 0 ? 1 : 0;
+        out += 1;
+        at = value + 1;
+        break;
+      case QuickTag::Quaternion:
+        unit &= binary_reader::is_unit(load<glm::vec4>(value));
+        binary_reader::put_quat(out, load<glm::vec4>(value));
+        out += 16;
+        at = value + 16;
+        break;
+      default:  // a text
+        differ |= load<u32>(value) ^ shape.text_length;
+        high |= (load<u64>(value + 4) & shape.text_mask[0]) | (load<u64>(value + 12) & shape.text_mask[1]);
+        out[0] = shape.text_length;
+        std::memcpy(out + 1, value + 4, 16);
+        out += 1 + shape.text_length;
+        at = value + 4 + shape.text_length;
+        break;
+    }
+  }
+  if (differ != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return false;
+  position_ = static_cast<usize>(at - bytes);
+  packed_fields_.lend(fields, record, out, node_shape_heads_.data(), static_cast<u32>(count), true);
+  return true;
+}
 
 bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
   using binary_reader::kQuickOfTag;
@@ -214,6 +285,9 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
       PackedFieldArena::kRecordHeadBytes + 3 + std::min(usize{count} * PackedFieldArena::kMaxFieldBytes, size - position_);
   u8* const record = packed_fields_.room(bound, size - position_ + PackedFieldArena::kRecordHeadBytes + 3);
   if (record == nullptr) return false;
+  if (count == node_shape_count_ && pack_like_last(fields, record)) return true;
+  // The shapes change below: the node's whole shape is known again once it is packed.
+  node_shape_count_ = 0;
   u8* out = record + PackedFieldArena::kRecordHeadBytes;
   // The fields' words, kept apart from the values: the arena stores them once for nodes alike.
   u32 heads[binary_reader::kMaxPackedFields];
@@ -221,16 +295,8 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
   const auto name_word = [&](usize name_at, u32 length) {
     return length == 0 ? u64{0} : load<u64>(bytes + name_at) & (~u64{0} >> (64 - 8 * length));
   };
-  const auto unit = [](glm::vec4 c) { return c.x * c.x + c.y * c.y + c.z * c.z + c.w * c.w == 1.0f; };
-  // The components i, j, k, w as the full reader keeps them.
-  const auto put_quat = [](u8* to, glm::vec4 c) {
-    glm::quat q;
-    q.x = c.x;
-    q.y = c.y;
-    q.z = c.z;
-    q.w = c.w;
-    std::memcpy(to, &q, sizeof q);
-  };
+  using binary_reader::put_quat;
+  const auto unit = binary_reader::is_unit;
   for (u32 i = 0; i < count; ++i) {
     if (size - at < binary_reader::kQuickRecordBytes) return false;
     // A record shaped as the one at this place in the node before: where its value stands and
@@ -274,6 +340,7 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
         }
       }
     }
+    const usize at_start = at;
     const u32 name_length = load<u32>(bytes + at);
     if (name_length > 8) return false;
     const usize value_at = at + 4 + name_length + 1;
@@ -297,8 +364,6 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
         at = value_at + 1;
         break;
       case QuickTag::Quaternion: {
-        // Only rotations stored unit are packed (as they are): normalising another warns, which
-        // the full reader does once.
         if (!unit(load<glm::vec4>(value))) return false;
         put_quat(out, load<glm::vec4>(value));
         out += 16;
@@ -322,12 +387,28 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
         return false;
     }
     if (i < kShapeFields) {
-      shapes_[i] = FieldShape{name_word(value_at - 1 - name_length, name_length), name_length, head, tag,
-                              static_cast<u8>(quick.how), quick.size, text_length};
+      const usize lead_bytes = value_at - at_start;
+      const auto lead_mask = binary_reader::byte_masks(lead_bytes);
+      shapes_[i] = FieldShape{name_word(at_start + 4, name_length),
+                              name_length,
+                              head,
+                              tag,
+                              static_cast<u8>(quick.how),
+                              quick.size,
+                              text_length,
+                              {load<u64>(bytes + at_start) & lead_mask[0], load<u64>(bytes + at_start + 8) & lead_mask[1]},
+                              lead_mask,
+                              binary_reader::byte_masks(text_length),
+                              static_cast<u8>(lead_bytes)};
     }
   }
+  if (count <= kShapeFields) {
+    node_shape_count_ = count;
+    node_shape_bytes_ = at - position_;
+    std::copy_n(heads, count, node_shape_heads_.begin());
+  }
   position_ = at;
-  packed_fields_.lend(fields, record, out, heads, count);
+  packed_fields_.lend(fields, record, out, heads, count, false);
   return true;
 }
 
