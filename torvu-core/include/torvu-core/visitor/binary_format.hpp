@@ -88,9 +88,10 @@ class BinaryReader {
   // The `count` fields packed into the empty list when all are of the kinds packed (see
   // PackedFieldArena), the reader past them; else false, the reader where it was.
   bool pack_fields(FieldList& fields, u32 count);
-  // The fields packed into the empty list at `record` (room from the arena) when the node's
-  // records have the shape of the last node packed whole, else false, the reader where it was.
-  bool pack_like_last(FieldList& fields, u8* record);
+  // The values packed at `record` (room from the arena, not yet lent) when the node's records
+  // have the shape of the last node packed whole, the reader past them: the values' end; else
+  // null, the reader where it was.
+  u8* pack_like_last(u8* record);
   // A leaf of a short ASCII name whose fields have the shape of the last node packed, spawned
   // into `visitor` as `leaf`; else false, the reader where it was. Lists of like entries are
   // read so, with no call per entry.

@@ -224,11 +224,11 @@ constexpr u32 kMaxPackedFields = 1024;
 
 }  // namespace binary_reader
 
-bool BinaryReader::pack_like_last(FieldList& fields, u8* record) {
+u8* BinaryReader::pack_like_last(u8* record) {
   using binary_reader::load;
   using Bytes16 = u8 __attribute__((vector_size(16)));
   const NodeShape& shape = node_shape_;
-  if (data_.size() - position_ < shape.bytes + binary_reader::kQuickRecordBytes) return false;
+  if (data_.size() - position_ < shape.bytes + binary_reader::kQuickRecordBytes) return nullptr;
   const u8* const in = data_.data() + position_;
   u8* const out = record + PackedFieldArena::kRecordHeadBytes;
   // The bytes the shape fixes, 32 at a time: the mask is zero past the records.
@@ -273,10 +273,9 @@ bool BinaryReader::pack_like_last(FieldList& fields, u8* record) {
   }
   u64 words[2];
   std::memcpy(words, &differ, sizeof words);
-  if ((words[0] | words[1]) != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return false;
+  if ((words[0] | words[1]) != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
   position_ += shape.bytes;
-  packed_fields_.lend(fields, record, out + shape.values, shape.heads.data(), shape.count, true);
-  return true;
+  return out + shape.values;
 }
 
 bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf) {
@@ -303,8 +302,8 @@ bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf
       left + PackedFieldArena::kRecordHeadBytes + 3);
   if (record == nullptr) return false;
   position_ = start + 4 + name_length + 4;
-  FieldList fields;
-  if (!pack_like_last(fields, record)) {
+  u8* const end = pack_like_last(record);
+  if (end == nullptr) {
     position_ = start;
     return false;
   }
@@ -312,7 +311,7 @@ bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf
   leaf = VisitorNodeHandle{static_cast<u32>(visitor.nodes_.size()), 1};
   VisitorNode& node = visitor.nodes_.emplace_back();
   node.name.assign(std::string_view(reinterpret_cast<const char*>(name), name_length));
-  node.fields = std::move(fields);
+  packed_fields_.lend(node.fields, record, end, shape.heads.data(), shape.count, true);
   return true;
 }
 
@@ -380,7 +379,12 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
       PackedFieldArena::kRecordHeadBytes + 3 + std::min(usize{count} * PackedFieldArena::kMaxFieldBytes, size - position_);
   u8* const record = packed_fields_.room(bound, size - position_ + PackedFieldArena::kRecordHeadBytes + 3);
   if (record == nullptr) return false;
-  if (count == node_shape_.count && pack_like_last(fields, record)) return true;
+  if (count == node_shape_.count) {
+    if (u8* const end = pack_like_last(record)) {
+      packed_fields_.lend(fields, record, end, node_shape_.heads.data(), count, true);
+      return true;
+    }
+  }
   // The shapes change below: the node's whole shape is known again once it is packed.
   node_shape_.count = 0;
   u8* out = record + PackedFieldArena::kRecordHeadBytes;
