@@ -287,6 +287,10 @@ bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf
   // Name length, up to 15 bytes of name, field count, the records, child count, and the bytes
   // the records' reads may pass their end by.
   if (data_.size() - start < 4 + 16 + 4 + shape.bytes + 4 + binary_reader::kQuickRecordBytes) return false;
+  // As for any node (see read_node_at): the lines a few leaves on are asked for now.
+  if (data_.size() - start > 2 * binary_reader::kPrefetchAhead) {
+    for (usize line = 0; line < 4; ++line) __builtin_prefetch(bytes + start + binary_reader::kPrefetchAhead + 64 * line);
+  }
   const u32 name_length = load<u32>(bytes + start);
   if (name_length > 15) return false;
   const auto name_mask = binary_reader::byte_masks(name_length);
