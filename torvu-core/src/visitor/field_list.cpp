@@ -268,7 +268,8 @@ u8* PackedFieldArena::new_room(usize bytes, usize bytes_to_come) {
   return next_;
 }
 
-void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count, bool as_before) {
+void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count,
+                            bool as_before) {
   u8* const base = reinterpret_cast<u8*>(block_);
   const auto offset = static_cast<u32>(record - base);
   std::memcpy(record, &offset, sizeof offset);

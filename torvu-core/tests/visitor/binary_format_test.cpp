@@ -623,7 +623,9 @@ TEST(BinaryFormatTest, PackedNodesOfOtherShapesBesideEachOtherReadTheirOwnFields
 TEST(BinaryFormatTest, EntriesShapedAlikeReadTheirOwnValues) {
   constexpr usize kEntries = 40;
   constexpr usize kOdd = 25;
-  const auto name_of = [](usize n) { return "N" + std::string(4 - std::to_string(n).size(), '0') + std::to_string(n); };
+  const auto name_of = [](usize n) {
+    return "N" + std::string(4 - std::to_string(n).size(), '0') + std::to_string(n);
+  };
   const auto fields_of = [](usize n) {
     std::vector<Field> fields = small_fields();
     const auto f = static_cast<f32>(n);
@@ -638,8 +640,8 @@ TEST(BinaryFormatTest, EntriesShapedAlikeReadTheirOwnValues) {
   };
   struct Case {
     const char* what;
-    std::string name;              // of the odd entry
-    std::string text;              // its "Name" field (9 bytes, as the others')
+    std::string name;  // of the odd entry
+    std::string text;  // its "Name" field (9 bytes, as the others')
     glm::quat rotation{0.5f, -0.5f, 0.5f, -0.5f};
     glm::quat rotation_read{0.5f, -0.5f, 0.5f, -0.5f};
     bool child = false;

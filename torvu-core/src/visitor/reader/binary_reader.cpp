@@ -204,13 +204,17 @@ constexpr u32 kMaxPackedFields = 1024;
 
 // The masks of the first `n` (at most 16) bytes of two words read one after the other.
 [[gnu::always_inline]] inline std::array<u64, 2> byte_masks(usize n) {
-  const auto low = [](usize bytes) { return bytes == 0 ? u64{0} : bytes >= 8 ? ~u64{0} : ~u64{0} >> (64 - 8 * bytes); };
+  const auto low = [](usize bytes) {
+    return bytes == 0 ? u64{0} : bytes >= 8 ? ~u64{0} : ~u64{0} >> (64 - 8 * bytes);
+  };
   return {low(n), low(n > 8 ? n - 8 : 0)};
 }
 
 // Rotations are packed only when stored unit (normalising another warns, which the full reader
 // does once).
-[[gnu::always_inline]] inline bool is_unit(glm::vec4 c) { return c.x * c.x + c.y * c.y + c.z * c.z + c.w * c.w == 1.0f; }
+[[gnu::always_inline]] inline bool is_unit(glm::vec4 c) {
+  return c.x * c.x + c.y * c.y + c.z * c.z + c.w * c.w == 1.0f;
+}
 
 // The components i, j, k, w as the full reader keeps them.
 [[gnu::always_inline]] inline void put_quat(u8* to, glm::vec4 c) {
@@ -289,14 +293,16 @@ bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf
   if (data_.size() - start < 4 + 16 + 4 + shape.bytes + 4 + binary_reader::kQuickRecordBytes) return false;
   // As for any node (see read_node_at): the lines a few leaves on are asked for now.
   if (data_.size() - start > 2 * binary_reader::kPrefetchAhead) {
-    for (usize line = 0; line < 4; ++line) __builtin_prefetch(bytes + start + binary_reader::kPrefetchAhead + 64 * line);
+    const u8* const ahead = bytes + start + binary_reader::kPrefetchAhead;
+    for (usize line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
   }
   const u32 name_length = load<u32>(bytes + start);
   if (name_length > 15) return false;
   const auto name_mask = binary_reader::byte_masks(name_length);
   const u8* const name = bytes + start + 4;
-  if ((((load<u64>(name) & name_mask[0]) | (load<u64>(name + 8) & name_mask[1])) & 0x8080808080808080ull) != 0 ||
-      load<u32>(name + name_length) != shape.count || load<u32>(name + name_length + 4 + shape.bytes) != 0) {
+  const u64 name_bytes = (load<u64>(name) & name_mask[0]) | (load<u64>(name + 8) & name_mask[1]);
+  if ((name_bytes & 0x8080808080808080ull) != 0 || load<u32>(name + name_length) != shape.count ||
+      load<u32>(name + name_length + 4 + shape.bytes) != 0) {
     return false;
   }
   if (visitor.nodes_.size() >= std::numeric_limits<u32>::max()) return false;
@@ -326,7 +332,9 @@ void BinaryReader::keep_node_shape(usize start, usize end, const u32* heads, u32
   const usize bytes = end - start;
   if (count > kShapeFields || bytes + 32 > kNodeShapeBytes) return;
   std::fill_n(shape.mask.begin(), (bytes + 31) / 32 * 32, u8{0});
-  const auto fix = [&](usize from, usize to) { std::fill(shape.mask.begin() + from, shape.mask.begin() + to, u8{0xff}); };
+  const auto fix = [&](usize from, usize to) {
+    std::fill(shape.mask.begin() + from, shape.mask.begin() + to, u8{0xff});
+  };
   usize at = 0;
   usize out = 0;
   shape.text_count = 0;
