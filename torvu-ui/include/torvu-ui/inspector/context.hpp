@@ -23,7 +23,7 @@ struct InspectorContextArgs {
   ReflectRef object;
   BuildContext& ctx;
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   usize layer_index = 0;
   bool generate_property_string_values = false;  // every entry keeps its value's debug text
   PropertyFilter filter{};
@@ -66,7 +66,7 @@ class InspectorContext {
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
   Handle<UiNode> stack_panel;
   PropertyContextMenu menu;
-  std::shared_ptr<InspectorEnvironment> environment;
+  std::shared_ptr<EditorEnvironment> environment;
   TypeId object_type_id = TypeId::of<void>();
   f32 name_column_width = 150.0f;
   bool has_parent_object = false;

@@ -28,9 +28,9 @@ class PropertyEditorDefinitionContainer;
 // The application's object handed, unchanged, through every context; the inspector never
 // looks inside. Editors may ask it for parts by type (the styled editors ask for the target
 // style, a `std::optional<StyleResource>`); it offers nothing unless a subclass says otherwise.
-class InspectorEnvironment {
+class EditorEnvironment {
  public:
-  virtual ~InspectorEnvironment() = default;
+  virtual ~EditorEnvironment() = default;
   virtual std::optional<AnyRef> query_component_ref(TypeId type) const {
     (void)type;
     return std::nullopt;
@@ -45,7 +45,7 @@ inline bool passes(const PropertyFilter& filter, ReflectRef value) { return filt
 struct PropertyEditorBuildContext {
   BuildContext& build_ctx;
   const FieldRef& property;
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;  // nesting depth; editors that nest pass layer_index + 1
   bool generate_property_string_values = false;
@@ -68,7 +68,7 @@ struct PropertyEditorMessageContext {
   const FieldRef& property;
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   bool generate_property_string_values = false;
   PropertyFilter filter{};
   f32 name_column_width = 0.0f;
@@ -101,7 +101,7 @@ struct PropertyEditorTranslationContext {
   std::string_view name;  // the field's reflected name
   const UiMessage& message;
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
 };
 
 // The editor built for a field: the editor alone (the inspector builds the row around it), or a
