@@ -168,7 +168,7 @@ TEST(InspectorContext, TabNumberingEndsOnAChildCycle) {
 
 TEST(InspectorContext, EmptyObjectsStillGetTheirMenu) {
   Fixture f;
-  const PropertyFilter nothing = std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef) { return false; });
+  const FieldFilter nothing = std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef) { return false; });
   BuildContext ctx(f.ui);
   const InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
       .object = ReflectRef::of(f.record), .ctx = ctx, .definition_container = f.registry, .filter = nothing});

@@ -305,7 +305,7 @@ TEST(InspectorSync, OneRequestPerRowAndOutOfSyncForRowsMissing) {
   EXPECT_TRUE(take_synced(seen).empty());
 
   // A filter that rejects a field leaves its editor alone.
-  const PropertyFilter no_text =
+  const FieldFilter no_text =
       std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef v) { return v.type_id() != TypeId::of<std::string>(); });
   (void)context.sync(ReflectRef::of(f.record), f.ui, 0, false, no_text, "");
   f.pump();

@@ -26,7 +26,7 @@ struct InspectorContextArgs {
   std::shared_ptr<EditorEnvironment> environment{};
   usize layer_index = 0;
   bool generate_property_string_values = false;  // every entry keeps its value's debug text
-  PropertyFilter filter{};
+  FieldFilter filter{};
   f32 name_column_width = 150.0f;
   std::string base_path{};  // empty at the top level
   bool has_parent_object = false;
@@ -79,7 +79,7 @@ class InspectorContext {
   // Brings the editors up to the object's values, one sync-only request per field. Errors come
   // in field order; an object of another type gives one OutOfSync and sends nothing.
   SyncResult sync(ReflectRef object, UserInterface& ui, usize layer_index, bool generate_property_string_values,
-                  PropertyFilter filter, std::string base_path) const;
+                  FieldFilter filter, std::string base_path) const;
 
   // The first entry named `name`.
   const ContextEntry* find_property_editor(std::string_view name) const;

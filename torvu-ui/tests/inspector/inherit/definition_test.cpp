@@ -206,7 +206,7 @@ TEST(InheritableDefinition, TheInnerInstanceKindIsKeptWithTheRowInEveryPlace) {
 TEST(InheritableDefinition, TheInnerFieldKeepsTheDescriptorAndTheContextAndPointsIntoTheVariable) {
   DefinitionFixture f;
   auto environment = std::make_shared<EditorEnvironment>();
-  const PropertyFilter filter = std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef) { return true; });
+  const FieldFilter filter = std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef) { return true; });
   BuildContext ctx(f.ui);
   Handle<UiNode> row;
   with_field(f.object, "speed", [&](const FieldRef& field) {

@@ -98,7 +98,7 @@ struct ArrayEditorSettings {
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};  // none: a default set
   usize layer_index = 0;
   bool generate_property_string_values = false;
-  PropertyFilter filter{};
+  FieldFilter filter{};
 };
 
 namespace array_editor_detail {
@@ -137,7 +137,7 @@ class ArrayEditorBuilder {
     settings_.generate_property_string_values = generate;
     return std::move(*this);
   }
-  ArrayEditorBuilder&& with_filter(PropertyFilter filter) && {
+  ArrayEditorBuilder&& with_filter(FieldFilter filter) && {
     settings_.filter = std::move(filter);
     return std::move(*this);
   }

@@ -171,7 +171,7 @@ struct CollectionEditorSettings {
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};  // none: a default set
   Handle<Button> add{};
   usize layer_index = 0;
-  PropertyFilter filter{};
+  FieldFilter filter{};
   bool generate_property_string_values = false;
   bool fixed_collection = false;
 };
@@ -203,7 +203,7 @@ struct ItemSettings {
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;
   bool generate_property_string_values = false;
-  PropertyFilter filter{};
+  FieldFilter filter{};
   bool fixed_collection = false;
   f32 name_column_width = 0.0f;
   bool has_parent_object = false;
@@ -283,7 +283,7 @@ class CollectionEditorBuilder {
     settings_.layer_index = layer_index;
     return std::move(*this);
   }
-  CollectionEditorBuilder&& with_filter(PropertyFilter filter) && {
+  CollectionEditorBuilder&& with_filter(FieldFilter filter) && {
     settings_.filter = std::move(filter);
     return std::move(*this);
   }

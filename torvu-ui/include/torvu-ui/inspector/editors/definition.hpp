@@ -38,8 +38,8 @@ class EditorEnvironment {
 };
 
 // A field gets a row only when the predicate is absent (null) or accepts the field's value.
-using PropertyFilter = std::shared_ptr<const std::function<bool(ReflectRef)>>;
-inline bool passes(const PropertyFilter& filter, ReflectRef value) { return filter == nullptr || (*filter)(value); }
+using FieldFilter = std::shared_ptr<const std::function<bool(ReflectRef)>>;
+inline bool passes(const FieldFilter& filter, ReflectRef value) { return filter == nullptr || (*filter)(value); }
 
 // What `create_instance` gets; the borrowed parts belong to the caller.
 struct PropertyEditorBuildContext {
@@ -49,7 +49,7 @@ struct PropertyEditorBuildContext {
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;  // nesting depth; editors that nest pass layer_index + 1
   bool generate_property_string_values = false;
-  PropertyFilter filter{};
+  FieldFilter filter{};
   f32 name_column_width = 0.0f;
   std::string base_path{};  // this field's path: "parent.field", or "field" at the top
   bool has_parent_object = false;
@@ -70,7 +70,7 @@ struct PropertyEditorMessageContext {
   usize layer_index = 0;
   std::shared_ptr<EditorEnvironment> environment{};
   bool generate_property_string_values = false;
-  PropertyFilter filter{};
+  FieldFilter filter{};
   f32 name_column_width = 0.0f;
   std::string base_path{};  // the synchronised inspector's own base path
   bool has_parent_object = false;

@@ -147,7 +147,7 @@ struct EnumPropertyEditorState {
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
   std::shared_ptr<EditorEnvironment> environment;
   usize layer_index = 0;  // the nested inspector's
-  PropertyFilter filter;
+  FieldFilter filter;
   f32 name_column_width = 0.0f;
   bool generate_property_string_values = false;
   bool has_parent_object = false;
@@ -310,7 +310,7 @@ class EnumPropertyEditorBuilder {
     layer_index_ = layer_index;
     return std::move(*this);
   }
-  EnumPropertyEditorBuilder&& with_filter(PropertyFilter filter) && {
+  EnumPropertyEditorBuilder&& with_filter(FieldFilter filter) && {
     filter_ = std::move(filter);
     return std::move(*this);
   }
@@ -336,7 +336,7 @@ class EnumPropertyEditorBuilder {
   std::shared_ptr<EditorEnvironment> environment_;
   Handle<UiNode> variant_selector_;
   usize layer_index_ = 0;
-  PropertyFilter filter_;
+  FieldFilter filter_;
   bool generate_property_string_values_ = false;
 };
 
