@@ -2,6 +2,7 @@
 // header and the tab order.
 #include <gtest/gtest.h>
 
+#include "torvu-core/log.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/menu.hpp"

@@ -2,6 +2,7 @@
 // menu and clipboard commands, its saved and reflected forms, and `InspectorContext::sync`.
 #include <gtest/gtest.h>
 
+#include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "ui_test_support.hpp"
