@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/app/end_process.hpp"
+#include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/hud/game/game_hud.hpp"
