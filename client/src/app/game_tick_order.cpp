@@ -1,6 +1,8 @@
 // One tick of the local player in its order (bots, input, the scripted requests, the step, the
 // weapons, the prediction and the input frames), the `Game` forms of the tick's rules, and the
 // scenario runner's view of the record.
+#include <algorithm>
+
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
@@ -163,6 +165,9 @@ void GameScenarioHost::set_pending_report(PlayerId target, proto::ReportReason r
   game_.harness.pending_scripted_report = std::pair{target, reason};
 }
 void GameScenarioHost::set_pending_kick_vote(PlayerId target) { game_.harness.pending_scripted_kick_vote = target; }
+bool GameScenarioHost::remote_player_alive() const {
+  return std::ranges::any_of(game_.remote.remote_players, [](const auto& entry) { return entry.second.is_alive; });
+}
 std::optional<PlayerId> GameScenarioHost::lowest_remote_player() const {
   std::optional<PlayerId> lowest;
   for (const auto& [id, remote] : game_.remote.remote_players)

@@ -109,6 +109,7 @@ class GameScenarioHost final : public ScenarioHost {
   void set_pending_report(PlayerId target, proto::ReportReason reason) override;
   void set_pending_kick_vote(PlayerId target) override;
   std::optional<PlayerId> lowest_remote_player() const override;
+  bool remote_player_alive() const override;
 
  private:
   Game& game_;
