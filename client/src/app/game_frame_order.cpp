@@ -1,6 +1,7 @@
 // The per-frame pass after the ticks: every stage in its order, each given the records it uses.
 #include "client/app/game_frame_order.hpp"
 
+#include "client/app/game_tick_stages.hpp"
 #include "client/tick/game/game_camera.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
 #include "client/tick/game/game_tick.hpp"

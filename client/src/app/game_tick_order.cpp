@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_tick.hpp"
