@@ -651,11 +651,6 @@ std::expected<std::unique_ptr<EventLoop>, std::string> make_sdl_event_loop() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return std::unexpected(fmt::format("Unable to start the window shell: {}", SDL_GetError()));
   }
-  // Mesa's software driver leaks its compiler's one-time set-up each time the GL library is
-  // unloaded, which SDL does when its last GL window goes: one load of ours, never given back,
-  // keeps the library loaded for the process (and spares a window made again the reload). A load
-  // that fails here fails the first window with its reason.
-  (void)SDL_GL_LoadLibrary(nullptr);
   sdl_shell_user_event_type();
   // The X server's own word on a window's size comes only through these.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
