@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "alloc_counter.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/bot/bot_brain.hpp"
 #include "client/bot/nav_field.hpp"
-#include "client/app/game_struct.hpp"
 #include "client/bot/senses.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "game/game_state.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "bench_headless.hpp"
+#include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "client/ui/ui_host.hpp"

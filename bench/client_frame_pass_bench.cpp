@@ -8,11 +8,13 @@
 #include <filesystem>
 
 #include "bench_headless.hpp"
+#include "client/app/game_frame_order.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/tick/game/game_camera.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/scene_loader.hpp"
 #include "game/tuning.hpp"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bench_headless.hpp"
+#include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/game/game_hud.hpp"
 #include "client/hud/hud_widgets.hpp"

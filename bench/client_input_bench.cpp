@@ -6,7 +6,7 @@
 
 #include "bench_headless.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/tick/game/tick_stages.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "yard_scene.hpp"

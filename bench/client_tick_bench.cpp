@@ -25,9 +25,9 @@
 
 #include "alloc_counter.hpp"
 #include "bench_headless.hpp"
-#include "client/net/network_client.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/tick/game/game_tick.hpp"
+#include "client/app/game_tick_stages.hpp"
+#include "client/net/network_client.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"

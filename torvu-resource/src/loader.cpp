@@ -9,8 +9,9 @@
 namespace torvu {
 namespace loader_detail {
 
-Task<std::expected<void, io::FileError>> native_conversion(std::filesystem::path source,
-                                                           std::filesystem::path destination, SharedResourceIo io) {
+Task<std::expected<void, io::FileError>> convert_ascii_to_binary(std::filesystem::path source,
+                                                                 std::filesystem::path destination,
+                                                                 SharedResourceIo io) {
   auto bytes = co_await io->load_file(source);
   if (!bytes) co_return std::unexpected(std::move(bytes.error()));
   switch (Visitor::detect_format(*bytes)) {
@@ -49,7 +50,7 @@ Task<std::expected<void, io::FileError>> ResourceLoader::convert(std::filesystem
                                                                  SharedResourceIo io) const {
   const auto extension = resource_path::extension(source);
   if (extension && is_native_extension(*extension)) {
-    return loader_detail::native_conversion(std::move(source), std::move(destination), std::move(io));
+    return loader_detail::convert_ascii_to_binary(std::move(source), std::move(destination), std::move(io));
   }
   return io->copy_file(std::move(source), std::move(destination));
 }

@@ -1,6 +1,7 @@
 #include "torvu-ui/loader.hpp"
 
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -82,7 +83,7 @@ struct WaitRecord {
 
 }  // namespace loader_cpp
 
-UserInterfaceLoader::UserInterfaceLoader(ResourceManager resource_manager,
+UserInterfaceLoader::UserInterfaceLoader(WeakResourceManager resource_manager,
                                          std::shared_ptr<WidgetConstructorContainer> constructors,
                                          std::shared_ptr<DynTypeConstructorContainer> dyn_type_constructors)
     : resource_manager_(std::move(resource_manager)),
@@ -100,9 +101,11 @@ Uuid UserInterfaceLoader::data_type_uuid() const { return UserInterface::kTypeUu
 namespace loader_cpp {
 
 Task<ResourceLoader::LoadResult> load_ui(std::filesystem::path path, std::shared_ptr<WidgetConstructorContainer> c,
-                                         std::shared_ptr<DynTypeConstructorContainer> d, ResourceManager m,
+                                         std::shared_ptr<DynTypeConstructorContainer> d, WeakResourceManager weak,
                                          SharedResourceIo io) {
-  auto ui = co_await load_user_interface_from_file(std::move(path), std::move(c), std::move(d), std::move(m),
+  std::optional<ResourceManager> m = weak.upgrade();
+  if (!m) co_return std::unexpected(LoadError("The resource manager is gone"));
+  auto ui = co_await load_user_interface_from_file(std::move(path), std::move(c), std::move(d), std::move(*m),
                                                    std::move(io));
   if (!ui) co_return std::unexpected(LoadError::from(std::move(ui.error())));
   co_return std::unique_ptr<ResourceData>(std::move(*ui));
@@ -178,7 +181,8 @@ void register_ui_resources(const ResourceManager& manager, std::shared_ptr<Widge
   manager.add_built_in(built_in_italic());
   manager.add_built_in(bold_italic());
   manager.add_loader<FontLoader>(manager.downgrade());
-  manager.add_loader<UserInterfaceLoader>(manager, std::move(constructors), std::move(dyn_type_constructors));
+  manager.add_loader<UserInterfaceLoader>(manager.downgrade(), std::move(constructors),
+                                         std::move(dyn_type_constructors));
 }
 
 }  // namespace torvu

@@ -131,5 +131,18 @@ TEST_F(UiSceneFiles, ScenesThatAreTheirOwnPrefabFailInsteadOfWaitingForever) {
   EXPECT_NE(first_result.has_value(), second_result.has_value());
 }
 
+// The manager owns its loaders: the UI scene loader must not keep it, and with it every resource
+// it holds, alive once its last user lets it go.
+TEST_F(UiSceneFiles, AManagerWithTheUiLoadersIsFreedWithItsLastHandle) {
+  save_scene("data/scene.ui");
+  WeakResourceManager weak;
+  {
+    const ResourceManager fresh = fresh_manager();
+    ASSERT_TRUE(wait_bounded(fresh.request<UserInterface>("data/scene.ui")).has_value());
+    weak = fresh.downgrade();
+  }
+  EXPECT_FALSE(weak.upgrade().has_value());
+}
+
 }  // namespace
 }  // namespace torvu

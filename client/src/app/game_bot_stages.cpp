@@ -1,9 +1,9 @@
 // The bot's stages of the tick as the game calls them: its records and a view of the match.
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/bot/bot_brain.hpp"
 #include "client/bot/game/bot_tick.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/tick_stages.hpp"
 
 namespace varlen::client {
 

@@ -2,6 +2,7 @@
 // asked, otherwise redrawn in place, its texture growing only when the picture outgrows it.
 #include <algorithm>
 
+#include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/crosshair_widgets.hpp"
 #include "client/hud/game/game_hud.hpp"

@@ -2,13 +2,14 @@
 // step gets the effects state and the sound state it writes, and what it reads of the rest.
 #include "client/app/game_effects_frame.hpp"
 
+#include "client/app/game_join.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/detonations.hpp"
 #include "client/fx/game/frame_effects.hpp"
 #include "client/fx/ground_guns.hpp"
 #include "client/fx/zone_ageing.hpp"
 #include "client/map/custom_shaders.hpp"
-#include "client/net/game/join_flow.hpp"
-#include "client/tick/game/tick_stages.hpp"
+
 #include "game/glass.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/scene/graph.hpp"

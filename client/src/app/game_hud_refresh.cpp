@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/crosshair_widgets.hpp"
 #include "client/hud/game/game_hud.hpp"

@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include "client/app/game_display.hpp"
+#include "client/app/game_join.hpp"
 #include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "client/net/game/connection.hpp"
-#include "client/net/game/join_flow.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/loading_screen.hpp"
 #include "client/net/network_client.hpp"

@@ -1,18 +1,56 @@
 // `Game`'s handlers of the server's messages whose rules live in net/game and take the records
 // they write.
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/game/bomb_messages.hpp"
+#include "client/net/game/game_state_messages.hpp"
 #include "client/net/game/grenade_messages.hpp"
-#include "client/net/game/join_flow.hpp"
-#include "client/net/game/match_events.hpp"
 #include "client/net/game/match_messages.hpp"
 #include "client/net/game/player_lookup.hpp"
+#include "client/net/game/player_messages.hpp"
 #include "client/net/game/round_messages.hpp"
 #include "client/tick/game/game_tick.hpp"
 
 namespace varlen::client {
 
 namespace {
+
+// The records that say who a player is, as `Game` holds them.
+match_events::PlayerLookup players_of(const Game& game) {
+  return match_events::PlayerLookup{.connection = game.connection,
+                                    .remote = game.remote,
+                                    .roster = game.roster,
+                                    .local_name = game.config.player_name,
+                                    .local_state = game.player.state};
+}
+
+player_messages::LocalPlayer local_player(Game& game) {
+  return player_messages::LocalPlayer{.state = game.player.state,
+                                      .weapons = game.player.weapons,
+                                      .respawn_redraw_pending = game.respawn_redraw_pending};
+}
+
+player_messages::PlayerMessageView player_view(Game& game) {
+  return player_messages::PlayerMessageView{.tallies = game.tallies,
+                                            .notices = game.notices,
+                                            .roster = game.roster,
+                                            .remote = game.remote,
+                                            .interp = game.interp,
+                                            .sound_cues = game.sound_cues,
+                                            .effects = game.effects,
+                                            .bots = game.bots,
+                                            .local_view = game.local_view,
+                                            .arms = game.arms,
+                                            .spectating = game.spectating,
+                                            .ground = game.ground,
+                                            .harness = game.harness,
+                                            .connection = game.connection,
+                                            .local = local_player(game),
+                                            .local_name = game.config.player_name,
+                                            .game_tick = game.prediction.game_tick,
+                                            .has_scene = game.scene.is_some(),
+                                            .reset_prediction = [&game] { reset_prediction(game.prediction); }};
+}
 
 join::ServerWarningGate warning_gate(Game& game) {
   return join::ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock};
@@ -30,7 +68,7 @@ bomb_messages::BombMessageView bomb_view(Game& game) {
       .weapons = game.player.weapons,
       .latest_server_tick = game.interp.latest_server_tick,
       .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },
-      .player_position = [&game](PlayerId id) { return match_events::player_position(game, id); },
+      .player_position = [&game](PlayerId id) { return match_events::player_position(players_of(game), id); },
       .warn = warning_gate(game)};
 }
 
@@ -53,7 +91,7 @@ round_messages::RoundMessageView round_view(Game& game) {
                  .grenade = game.grenade},
       .pending_clear_round_visuals = game.pending_clear_round_visuals,
       .local_name = game.config.player_name,
-      .reset_prediction = [&game] { reset_prediction(game); },
+      .reset_prediction = [&game] { reset_prediction(game.prediction); },
       .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); }};
 }
 
@@ -82,13 +120,74 @@ match_messages::ModerationView moderation_view(Game& game) {
                                         .harness = game.harness,
                                         .spectating = game.spectating,
                                         .network = game.network.get(),
-                                        .players = match_events::players_of(game)};
+                                        .players = players_of(game)};
+}
+
+game_state_messages::GameStateView game_state_view(Game& game) {
+  return game_state_messages::GameStateView{.interp = game.interp,
+                                            .connection = game.connection,
+                                            .tallies = game.tallies,
+                                            .roster = game.roster,
+                                            .remote = game.remote,
+                                            .arms = game.arms,
+                                            .bomb = game.bomb,
+                                            .ground = game.ground,
+                                            .grenade = game.grenade,
+                                            .map_scene = game.map_scene,
+                                            .effects = game.effects,
+                                            .sound_cues = game.sound_cues,
+                                            .audio = game.audio,
+                                            .local_view = game.local_view,
+                                            .prediction = game.prediction,
+                                            .spectating = game.spectating,
+                                            .harness = game.harness,
+                                            .local = local_player(game),
+                                            .local_name = game.config.player_name,
+                                            .clock = game.run_services.monotonic_clock,
+                                            .warn = warning_gate(game),
+                                            .reset_prediction = [&game] { reset_prediction(game.prediction); }};
 }
 
 }  // namespace
 
+void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Tick tick,
+                             std::vector<proto::PosFrame> pos_frames, std::vector<proto::NetworkGrenade> grenades,
+                             std::vector<proto::GlassPaneBaseline> glass_panes,
+                             std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
+                             std::span<const PlayerId> held_players) {
+  game_state_messages::handle_game_state(
+      game_state_view(*this), game_state_messages::Snapshot{.players = std::move(players),
+                                                            .tick = tick,
+                                                            .pos_frames = std::move(pos_frames),
+                                                            .grenades = std::move(grenades),
+                                                            .glass_panes = std::move(glass_panes),
+                                                            .dropped_weapons = std::move(dropped_weapons),
+                                                            .held_players = held_players});
+}
+
+bool Game::server_tick_in_reach(u64 tick) const {
+  return game_state_messages::server_tick_in_reach(interp, tick, run_services.monotonic_clock);
+}
+
+void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {
+  game_state_messages::push_remote_snapshot(interp, id, sample);
+}
+
+PlayerSnapshot Game::interp_remote_pose(std::span<const PlayerSnapshot> buffer, f64 render_tick) {
+  return interpolate_snapshot(buffer, render_tick);
+}
+
+void Game::update_snapshot_jitter(u64 tick, Instant now) {
+  game_state_messages::update_snapshot_jitter(interp, connection, tick, now);
+}
+
+void Game::advance_remote_interpolation(Instant now, bool frame_update) {
+  game_state_messages::advance_remote_interpolation(interp, remote, connection, now, frame_update,
+                                                    config.net_sim_trace);
+}
+
 std::string Game::resolve_player_name(PlayerId id) const {
-  return match_events::resolve_player_name(match_events::players_of(*this), id);
+  return match_events::resolve_player_name(players_of(*this), id);
 }
 
 void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {
@@ -132,6 +231,42 @@ void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
 
 void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
   match_messages::handle_ban_announce(notices, harness, m);
+}
+
+void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
+  player_messages::spawn_reset_local_player(local_player(*this), position, yaw);
+}
+
+void Game::queue_remote_ragdoll(PlayerId id, glm::vec3 direction, f32 strength) {
+  player_messages::queue_remote_ragdoll(remote, id, direction, strength);
+}
+
+void Game::handle_player_hit(const server_msg::PlayerDamaged& m) { player_messages::handle_player_hit(player_view(*this), m); }
+
+void Game::handle_player_died(const server_msg::PlayerDied& m) {
+  player_messages::handle_player_died(player_view(*this), m);
+}
+
+void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
+  player_messages::handle_player_respawned(player_view(*this), m);
+}
+
+void Game::handle_shot_fired(const server_msg::ShotFired& m) { player_messages::handle_shot_fired(player_view(*this), m); }
+
+void Game::handle_player_sound(const server_msg::PlayerSound& m) {
+  player_messages::handle_player_sound(player_view(*this), m);
+}
+
+void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
+  player_messages::handle_weapon_dropped(harness, m);
+}
+
+void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
+  player_messages::handle_weapon_picked_up(player_view(*this), m);
+}
+
+void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {
+  player_messages::emit_pickup_sound(player_view(*this), id, position);
 }
 
 void Game::handle_match_state_update(const server_msg::MatchStateUpdate& m) {

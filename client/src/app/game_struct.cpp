@@ -11,6 +11,7 @@
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_display.hpp"
+#include "client/app/game_steps.hpp"
 #include "client/app/shader_watcher.hpp"
 #include "client/hud/game/game_hud.hpp"
 #include "client/net/network_client.hpp"

@@ -1,6 +1,7 @@
 // The `Game` forms of the tick folder's functions that take the local records: each builds the
 // view of the rest of the record that its function reads.
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/game/bomb_site_actions.hpp"
 #include "client/tick/game/dynamic_crosshair.hpp"
@@ -8,7 +9,6 @@
 #include "client/tick/game/scenario_showcases.hpp"
 #include "client/tick/game/scene_rays.hpp"
 #include "client/tick/game/spectator_director.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 
 namespace varlen::client {
@@ -24,7 +24,8 @@ BombSiteView bomb_site_view(Game& game) {
           .weapons = game.player.weapons,
           .local_team = game.roster.local_team,
           .sides_swapped = game.match.sides_swapped,
-          .map = game.map_scene,
+          .red_site = game.map_scene.bomb_zone_red_collider,
+          .blue_site = game.map_scene.bomb_zone_blue_collider,
           .network = game.network.get()};
 }
 
@@ -43,6 +44,22 @@ ShowcaseView showcase_view(Game& game) {
           .camera = game.camera,
           .sounds = game.audio.sound_tracker,
           .clock = game.run_services.monotonic_clock};
+}
+
+DebugOverlayReads debug_overlay_reads(Game& game) {
+  return {.network = game.network.get(),
+          .ping_history = game.ping_history,
+          .current_ping_ms = game.connection.current_ping_ms,
+          .prediction = game.prediction,
+          .tallies = game.tallies,
+          .frame_stats = game.frame_stats,
+          .state = game.player.state,
+          .input = game.controls.input,
+          .phase = game.match.game_phase,
+          .round_number = game.match.round_number,
+          .phase_timer = game.match.phase_timer,
+          .server_addr = game.config.server_addr,
+          .remote_players = game.remote.remote_players.size()};
 }
 
 }  // namespace game_tick_views_cpp
@@ -89,12 +106,74 @@ void Game::request_load_offhand(game::WeaponSlot slot) {
   client::request_load_offhand(player.weapons, network.get(), slot);
 }
 
+void reconcile_prediction(Game& game, const torvu::Graph* scene) {
+  reconcile_prediction(game.prediction, game.player.state, scene);
+}
+
+void update_frame_timing(Game& game, torvu::PluginContext& context) {
+  update_frame_timing({.stats = game.frame_stats,
+                       .ping_send_timer = game.connection.ping_send_timer,
+                       .current_ping_ms = game.connection.current_ping_ms,
+                       .network = game.network.get(),
+                       .monotonic_clock = game.run_services.monotonic_clock,
+                       .wall_clock = game.run_services.wall_clock},
+                      context);
+}
+
+std::string debug_overlay_text(Game& game, DebugOverlay view, Instant now) {
+  return debug_overlay_text(debug_overlay_reads(game), view, now);
+}
+
+void update_debug_overlay(Game& game, torvu::PluginContext& context) {
+  update_debug_overlay(game.overlay_dirty, game.active_overlay,
+                       {.shadows = game.hud.hud_text_shadows,
+                        .text = game.hud.overlay_text,
+                        .background = game.hud.overlay_bg},
+                       debug_overlay_reads(game), game.run_services.monotonic_clock, context);
+}
+
 void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input) {
-  tick_bomb_handling_lock(game.bomb, bomb_site_view(game), scene, input);
+  tick_bomb_handling_lock(game.bomb.bomb_state, bomb_site_view(game), scene, input);
+}
+
+void tick_key_edges(Game& game, game::PlayerInput& input) {
+  const WeaponKeyView keys = weapon_key_view(game);
+  tick_key_edges(game.controls,
+                 {.keys = keys,
+                  .local_view = game.local_view,
+                  .scripted = game.config.test_scenario.has_value(),
+                  .phase = game.match.game_phase,
+                  .spectator_mode = game.spectating.spectator_mode,
+                  .cooking_grenade = game.grenade.cooking_grenade.has_value(),
+                  .buy_menu_open = game.arms.buy_menu_open,
+                  .pending_zoom_sound = game.sound_cues.pending_zoom_sound,
+                  .pickup_target = game.ground.pickup_target,
+                  .buy = [&game](u8 slot) { game.buy_weapon(slot); },
+                  .refund = [&game](u8 slot) { game.refund_weapon(slot); }},
+                 input);
+}
+
+void tick_grenades(Game& game, game::PlayerInput& input) {
+  tick_grenades({.cooking_grenade = game.grenade.cooking_grenade,
+                 .offhand_cook = game.grenade.offhand_cook,
+                 .state = game.player.state,
+                 .weapons = game.player.weapons,
+                 .controls = game.controls,
+                 .delayed_2d_sounds = game.sound_cues.pending_delayed_2d_sounds,
+                 .network = game.network.get(),
+                 .throw_grenade =
+                     [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
+                             bool left_hand, f32 fuse) {
+                       game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse);
+                     },
+                 .throw_bomb = [&game] { game.execute_bomb_throw(); }},
+                input);
 }
 
 void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {
-  tick_bomb_site_requests(game.bomb, bomb_site_view(game), scene, input);
+  tick_bomb_site_requests(game.bomb.bomb_state,
+                          {.is_planting = game.bomb.is_planting, .is_defusing = game.bomb.is_defusing},
+                          bomb_site_view(game), scene, input);
 }
 
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity) {
@@ -124,7 +203,11 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
 }
 
 void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  run_scenario_showcases(game.showcases, game.harness, game.map_scene, showcase_view(game), scene, resources);
+  run_scenario_showcases(game.showcases,
+                         {.axis_test_spawned = game.harness.axis_test_spawned,
+                          .foliage_showcase_spawned = game.harness.foliage_showcase_spawned,
+                          .foliage_materials = game.map_scene.foliage_materials},
+                         showcase_view(game), scene, resources);
 }
 
 void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {

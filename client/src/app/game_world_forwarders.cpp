@@ -1,14 +1,15 @@
 // `Game`'s world steps as the fx folder carries them out on the records: the bomb, the local
 // player's hands, the ground gun in reach, and the other players' characters, plates and shots.
 // Each step gets the records it writes and what it reads of the rest.
-#include "client/app/game_struct.hpp"
 #include "client/app/game_effects_frame.hpp"
+#include "client/app/game_join.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/game/local_fire.hpp"
 #include "client/fx/game/remote_characters.hpp"
-#include "client/net/game/join_flow.hpp"
-#include "client/tick/game/tick_stages.hpp"
+
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {

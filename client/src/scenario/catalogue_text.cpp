@@ -160,6 +160,7 @@ std::string frame_text(const test_input::InputFrame& f) {
   number(in.refund_weapon, "refund");
   flag(f.wait_for_buy_phase, "[wait buy]");
   flag(f.wait_for_playing_phase, "[wait playing]");
+  flag(f.wait_for_live_peer, "[wait peer]");
   if (f.team_switch) out += fmt::format(" [team {}]", game::team_name(*f.team_switch));
   if (f.set_ready) out += fmt::format(" [ready {}]", value_text(*f.set_ready));
   if (f.set_short_consent) out += fmt::format(" [consent {}]", value_text(*f.set_short_consent));

@@ -84,7 +84,8 @@ game::PlayerInput TestInputPlayer::scripted_input(ScenarioHost& host) {
   const test_input::InputFrame& frame = scenario->frames[frame_index];
   const ScriptPhase phase = host.phase();
   if ((frame.wait_for_buy_phase && phase != ScriptPhase::BuyPhase) ||
-      (frame.wait_for_playing_phase && phase != ScriptPhase::Playing)) {
+      (frame.wait_for_playing_phase && phase != ScriptPhase::Playing) ||
+      (frame.wait_for_live_peer && !host.remote_player_alive())) {
     report_text::bump(current_tick);
     return {};
   }

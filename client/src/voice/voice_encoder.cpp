@@ -25,13 +25,15 @@ VoiceEncoder& VoiceEncoder::operator=(const VoiceEncoder& other) {
 }
 
 VoiceEncoder::VoiceEncoder(VoiceEncoder&& other) noexcept
-    : encoder_(std::exchange(other.encoder_, nullptr)), buffer_(other.buffer_), channels_(other.channels_) {}
+    : encoder_(std::exchange(other.encoder_, nullptr)),
+      packet_buf_(other.packet_buf_),
+      channels_(other.channels_) {}
 
 VoiceEncoder& VoiceEncoder::operator=(VoiceEncoder&& other) noexcept {
   if (this != &other) {
     if (encoder_ != nullptr) opus_encoder_destroy(encoder_);
     encoder_ = std::exchange(other.encoder_, nullptr);
-    buffer_ = other.buffer_;
+    packet_buf_ = other.packet_buf_;
     channels_ = other.channels_;
   }
   return *this;
@@ -44,8 +46,8 @@ VoiceEncoder::~VoiceEncoder() {
 game::i32 VoiceEncoder::encode(std::span<const std::int16_t> samples) {
   if (encoder_ == nullptr) return OPUS_INVALID_STATE;
   const int per_channel = static_cast<int>(samples.size()) / channels_;
-  return opus_encode(encoder_, samples.data(), per_channel, buffer_.data(),
-                     static_cast<opus_int32>(buffer_.size()));
+  return opus_encode(encoder_, samples.data(), per_channel, packet_buf_.data(),
+                     static_cast<opus_int32>(packet_buf_.size()));
 }
 
 }  // namespace varlen::client

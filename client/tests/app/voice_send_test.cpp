@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "client/app/game_steps.hpp"
 #include "client/net/network_client.hpp"
 #include "client/voice/game/voice_send.hpp"
 #include "game/log.hpp"

@@ -21,6 +21,7 @@ struct RecordingHost final : ScenarioHost {
   std::optional<std::pair<game::PlayerId, game::protocol::ReportReason>> report;
   std::optional<game::PlayerId> kick_vote;
   std::vector<game::PlayerId> remotes;
+  bool peer_alive = false;
 
   bool connected() const override { return is_connected; }
   void send(const game::protocol::ClientMessage& m) override { unreliable.push_back(m); }
@@ -35,6 +36,7 @@ struct RecordingHost final : ScenarioHost {
     report = std::pair{target, reason};
   }
   void set_pending_kick_vote(game::PlayerId target) override { kick_vote = target; }
+  bool remote_player_alive() const override { return peer_alive; }
   std::optional<game::PlayerId> lowest_remote_player() const override {
     std::optional<game::PlayerId> lowest;
     for (const game::PlayerId id : remotes)

@@ -36,6 +36,25 @@ TEST(ScenarioTickInput, WaitingFramesHoldNothingAndPauseAgainWhenThePhaseLeaves)
   EXPECT_EQ(runner.scripted_input(host), game::PlayerInput{});
 }
 
+// A pair's partner may still be loading the map when the round starts: a frame that waits for a
+// live peer holds the walker still until the client sees the other player alive.
+TEST(ScenarioTickInput, AFrameWaitingForALivePeerHoldsNothingUntilAnotherPlayerIsAlive) {
+  test_input::InputFrame walk = frame_of(2);
+  walk.input.forward = true;
+  walk.wait_for_live_peer = true;
+  TestInputPlayer runner = runner_of({walk});
+  RecordingHost host;
+  host.current_phase = ScriptPhase::Playing;
+  host.remotes = {game::PlayerId{2}};  // known, not yet spawned
+  EXPECT_EQ(runner.scripted_input(host), game::PlayerInput{});
+  EXPECT_EQ(runner.scripted_input(host), game::PlayerInput{});
+  EXPECT_EQ(runner.frame_index, 0u);
+  host.peer_alive = true;
+  EXPECT_TRUE(runner.scripted_input(host).forward);
+  EXPECT_TRUE(runner.scripted_input(host).forward);
+  EXPECT_EQ(runner.frame_index, 1u);
+}
+
 // The ticks a frame update runs past the script's end measure nothing: the tick after the last
 // scripted one reports the state it left, and the end-of-run checks read that.
 TEST(ScenarioTickInput, MeasurementsStopOneTickAfterTheScript) {

@@ -25,7 +25,7 @@ struct InspectorPictureArgs {
   torvu::f32 name_column_width = 120.0f;
   bool has_parent_object = false;
   std::shared_ptr<torvu::PropertyEditorDefinitionContainer> registry{};  // none: the default editors
-  std::shared_ptr<torvu::InspectorEnvironment> environment{};
+  std::shared_ptr<torvu::EditorEnvironment> environment{};
 };
 
 // Both are linked under the root canvas; an empty inspector handle means a link failed.

@@ -40,7 +40,7 @@ class NumberField final : public PropertyEditorDefinition {
   }
 };
 
-class OwnStyle final : public InspectorEnvironment {
+class OwnStyle final : public EditorEnvironment {
  public:
   std::optional<AnyRef> query_component_ref(TypeId type) const override {
     if (type == TypeId::of<std::optional<StyleResource>>()) return AnyRef{&style, type};

@@ -268,12 +268,14 @@ u8* PackedFieldArena::new_room(usize bytes, usize bytes_to_come) {
   return next_;
 }
 
-void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count) {
+void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count,
+                            bool as_before) {
   u8* const base = reinterpret_cast<u8*>(block_);
   const auto offset = static_cast<u32>(record - base);
   std::memcpy(record, &offset, sizeof offset);
   const usize heads_bytes = usize{count} * sizeof(u32);
-  if (heads_at_ == 0 || heads_count_ != count || std::memcmp(base + heads_at_, heads, heads_bytes) != 0) {
+  if (heads_at_ == 0 || heads_count_ != count ||
+      (!as_before && std::memcmp(base + heads_at_, heads, heads_bytes) != 0)) {
     end = base + ((static_cast<usize>(end - base) + 3) & ~usize{3});
     heads_at_ = static_cast<u32>(end - base);
     heads_count_ = count;

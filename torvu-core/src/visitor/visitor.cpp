@@ -75,7 +75,11 @@ const VisitorNode& Visitor::NodeStore::operator[](usize index) const {
   return chunks_[index >> kChunkShift][index & kChunkMask];
 }
 
-void Visitor::NodeStore::push_back(VisitorNode&& node) {
+void Visitor::NodeStore::push_back(VisitorNode&& node) { ::new (take_slot()) VisitorNode(std::move(node)); }
+
+VisitorNode& Visitor::NodeStore::emplace_back() { return *::new (take_slot()) VisitorNode(); }
+
+void* Visitor::NodeStore::take_slot() {
   if (size_ == chunks_.size() * kChunkNodes) {
     const usize next = chunks_.size();
     // Room first: a failure here leaves no chunk behind.
@@ -95,8 +99,7 @@ void Visitor::NodeStore::push_back(VisitorNode&& node) {
     }
     chunks_.push_back(chunk);
   }
-  ::new (static_cast<void*>(chunks_.back() + (size_ & kChunkMask))) VisitorNode(std::move(node));
-  ++size_;
+  return chunks_.back() + (size_++ & kChunkMask);
 }
 
 

@@ -616,6 +616,102 @@ TEST(BinaryFormatTest, PackedNodesOfOtherShapesBesideEachOtherReadTheirOwnFields
   }
 }
 
+// Entries of one list shaped alike, each with values, texts and a name of its own: every entry
+// reads its own. One entry that differs only in what the shape leaves to its bytes (a rotation
+// stored non-unit, a text or name not ASCII, a longer name, a child) reads as it would anywhere:
+// as written, normalised, or refused when its bytes are no text.
+TEST(BinaryFormatTest, EntriesShapedAlikeReadTheirOwnValues) {
+  constexpr usize kEntries = 40;
+  constexpr usize kOdd = 25;
+  const auto name_of = [](usize n) {
+    return "N" + std::string(4 - std::to_string(n).size(), '0') + std::to_string(n);
+  };
+  const auto fields_of = [](usize n) {
+    std::vector<Field> fields = small_fields();
+    const auto f = static_cast<f32>(n);
+    fields[4].kind = FieldKind(static_cast<u32>(n * 2654435761u));
+    fields[8].kind = FieldKind(f * 0.5f);
+    fields[10].kind = FieldKind(n % 2 == 0);
+    fields[12].kind = FieldKind(glm::vec3(f, -f, 0.25f * f));
+    fields[13].kind = FieldKind(n % 3 == 0 ? glm::quat(1, 0, 0, 0) : glm::quat(0.5f, -0.5f, 0.5f, -0.5f));
+    const std::string digits = std::to_string(100000 + n).substr(1);
+    fields[22].kind = FieldKind("Node" + digits);
+    return fields;
+  };
+  struct Case {
+    const char* what;
+    std::string name;  // of the odd entry
+    std::string text;  // its "Name" field (9 bytes, as the others')
+    glm::quat rotation{0.5f, -0.5f, 0.5f, -0.5f};
+    glm::quat rotation_read{0.5f, -0.5f, 0.5f, -0.5f};
+    bool child = false;
+    std::string garble;  // bytes of the file whose second byte is made 0xFF: no text then
+  };
+  const Case cases[] = {
+      {.what = "alike", .name = "N0025", .text = "Node00025"},
+      {.what = "rotation stored non-unit",
+       .name = "N0025",
+       .text = "Node00025",
+       .rotation = glm::quat(0, 0, 0, 0),
+       .rotation_read = glm::quat(1, 0, 0, 0)},
+      {.what = "text not ASCII", .name = "N0025", .text = "Nod\xC3\xA9" "0025"},
+      {.what = "name not ASCII", .name = "N\xC3\xA9" "25", .text = "Node00025"},
+      {.what = "name longer than most", .name = "N0025-and-then-some", .text = "Node00025"},
+      {.what = "a child", .name = "N0025", .text = "Node00025", .child = true},
+      {.what = "text no UTF-8", .name = "N0025", .text = "NZde00025", .garble = "NZde00025"},
+      {.what = "name no UTF-8", .name = "NZ025", .text = "Node00025", .garble = "NZ025"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Visitor writer;
+    std::vector<std::vector<Field>> expected(kEntries);
+    {
+      auto list = writer.enter_region("List");
+      for (usize n = 0; n < kEntries; ++n) {
+        auto entry = writer.enter_region(n == kOdd ? c.name : name_of(n));
+        std::vector<Field> fields = fields_of(n);
+        if (n == kOdd) {
+          fields[13].kind = FieldKind(c.rotation);
+          fields[22].kind = FieldKind(c.text);
+          if (c.child) {
+            auto child = writer.enter_region("Child");
+            for (const Field& field : fields_of(1)) writer.current_node().fields.push_back(field);
+          }
+        }
+        for (const Field& field : fields) writer.current_node().fields.push_back(field);
+        if (n == kOdd) fields[13].kind = FieldKind(c.rotation_read);
+        expected[n] = std::move(fields);
+      }
+    }
+    auto bytes = writer.save_binary_to_vec().value();
+    if (!c.garble.empty()) {
+      const auto at = std::search(bytes.begin(), bytes.end(), c.garble.begin(), c.garble.end());
+      ASSERT_NE(at, bytes.end());
+      at[1] = 0xFF;
+      EXPECT_FALSE(Visitor::load_from_memory(std::span<const u8>(bytes)));
+      continue;
+    }
+    const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+    const VisitorNode& list = reader.node(reader.node(reader.root_node_handle()).children.at(0));
+    ASSERT_EQ(list.children.size(), kEntries);
+    for (usize i = 0; i < kEntries; ++i) {
+      // Children load in file order: the last written first.
+      const usize n = kEntries - 1 - i;
+      const VisitorNode& entry = reader.node(list.children[i]);
+      EXPECT_EQ(entry.name.str(), n == kOdd ? c.name : name_of(n));
+      EXPECT_EQ(entry.parent, reader.node(reader.root_node_handle()).children.at(0));
+      expect_fields(entry.fields, expected[n], entry.name.str());
+      ASSERT_EQ(entry.children.size(), n == kOdd && c.child ? 1u : 0u);
+      if (!entry.children.empty()) {
+        const VisitorNode& child = reader.node(entry.children[0]);
+        EXPECT_EQ(child.name.str(), "Child");
+        EXPECT_EQ(child.parent, list.children[i]);
+        expect_fields(child.fields, fields_of(1), "child");
+      }
+    }
+  }
+}
+
 // A node with one field of another sort (a long name or text, a matrix, a rotation stored
 // non-unit) wherever it stands is read as Fields, with the same values.
 TEST(BinaryFormatTest, NodesWithOtherFieldsReadAsFields) {

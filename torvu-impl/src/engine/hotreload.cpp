@@ -26,7 +26,8 @@ bool node_belongs_to(const Node& node, const SerializationContext& context, std:
 }
 
 bool script_belongs_to(const Script& script, const SerializationContext& context, std::string_view assembly_name) {
-  const std::optional<std::string> name = context.script_constructors.assembly_name_of(script.id());
+  const std::optional<std::string> name =
+      context.script_constructors.assembly_name_of(script.script_type_uuid());
   return name && *name == assembly_name;
 }
 

@@ -534,6 +534,10 @@ struct Flat {
   f32 x, z;
 };
 
+// The corner after `i` round a polygon of `count` corners. A remainder here was an integer division
+// per corner in the closed forms' loops, which run over every triangle a sweep meets.
+int next_corner(int i, int count) { return i + 1 < count ? i + 1 : 0; }
+
 f32 cross_2d(Flat o, Flat a, Flat b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); }
 
 // Whether `p` lies outside the convex polygon: on both sides of its edges' lines (on a line counts
@@ -542,7 +546,7 @@ bool outside_convex(const Flat* polygon, int count, Flat p) {
   if (count < 3) return true;
   bool left = false, right = false;
   for (int i = 0; i < count; ++i) {
-    const f32 side = cross_2d(polygon[i], polygon[(i + 1) % count], p);
+    const f32 side = cross_2d(polygon[i], polygon[next_corner(i, count)], p);
     left = left || side > 0.0f;
     right = right || side < 0.0f;
   }
@@ -574,7 +578,7 @@ int clip_to_height(const btVector3* in, int count, f32 level, f32 side, btVector
   int kept = 0;
   for (int i = 0; i < count; ++i) {
     const btVector3& a = in[i];
-    const btVector3& b = in[(i + 1) % count];
+    const btVector3& b = in[next_corner(i, count)];
     const f32 fa = side * (a.y() - level), fb = side * (b.y() - level);
     if (fa <= 0.0f) out[kept++] = a;
     if ((fa < 0.0f && fb > 0.0f) || (fa > 0.0f && fb < 0.0f)) out[kept++] = a + (b - a) * (fa / (fa - fb));
@@ -601,7 +605,8 @@ bool clear_of_swept_cylinder(const btVector3 (&corners)[3], f32 radius, f32 half
   const f32 reach = radius + kSweptCylinderSlack;
   const f32 reach2 = reach * reach;
   for (int i = 0; i < count; ++i)
-    if (segment_segment_distance2(from, to, polygon[i], polygon[(i + 1) % count]) <= reach2) return false;
+    if (segment_segment_distance2(from, to, polygon[i], polygon[next_corner(i, count)]) <= reach2)
+      return false;
   // Clear of every edge: only a path that lies wholly inside the shadow is left to rule out.
   return outside_convex(polygon, count, from);
 }
@@ -636,7 +641,7 @@ DiscContact first_disc_contact(const Flat* polygon, int count, Flat motion, f32 
   const f32 speed2 = motion.x * motion.x + motion.z * motion.z;
   const f32 radius2 = radius * radius;
   for (int i = 0; i < count; ++i) {
-    const Flat a = polygon[i], b = polygon[(i + 1) % count];
+    const Flat a = polygon[i], b = polygon[next_corner(i, count)];
     // Its corner: |motion t - a| = radius, in the form that keeps precision for near starts.
     const f32 towards = motion.x * a.x + motion.z * a.z;
     if (towards > 0.0f) {
@@ -667,7 +672,7 @@ bool disc_clear_of(const Flat* polygon, int count, f32 radius) {
   const Flat origin{0.0f, 0.0f};
   const f32 radius2 = radius * radius;
   for (int i = 0; i < count; ++i)
-    if (point_segment_distance2(origin, polygon[i], polygon[(i + 1) % count]) <= radius2) return false;
+    if (point_segment_distance2(origin, polygon[i], polygon[next_corner(i, count)]) <= radius2) return false;
   return outside_convex(polygon, count, origin);
 }
 
@@ -676,6 +681,19 @@ struct UprightCylinder {
   f32 half_height = 0.0f;  // with the margin
   f32 side_half_height = 0.0f;
 };
+
+// A horizontal motion per unit of time with its length and direction, found once for every
+// triangle a sweep tests.
+struct Across {
+  Flat motion{0.0f, 0.0f};
+  f32 speed = 0.0f;
+  f32 ux = 0.0f, uz = 0.0f;
+};
+
+Across across_of(Flat motion) {
+  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
+  return Across{motion, speed, motion.x / speed, motion.z / speed};
+}
 
 // Whether the rounded rims above and below the straight side of the cylinder about the origin,
 // moving horizontally by `motion` per unit of time, may meet the polygon (in its frame, cut to the
@@ -721,13 +739,14 @@ struct ClosedFormContact {
 // The first contact before `limit` of the cylinder about the origin, moving horizontally by
 // `motion` per unit of time, with a triangle in its frame; Unsure where the closed form cannot
 // vouch for it. `limit_is_hit`: the limit is the time of a contact the sweep has already found.
-ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, Flat motion, f32 limit,
-                               bool limit_is_hit, ClosedFormContact& out) {
-  const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
+ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylinder& c, const Across& across,
+                               f32 limit, bool limit_is_hit, ClosedFormContact& out) {
+  const Flat motion = across.motion;
+  const f32 speed = across.speed;
   {
     // Seen from above, wholly to one side of the strip the disc sweeps, behind its start or beyond
     // its end: never within the room of it.
-    const f32 ux = motion.x / speed, uz = motion.z / speed;
+    const f32 ux = across.ux, uz = across.uz;
     const f32 room = c.radius + kClosedFormStartRoom;
     f32 side_low = std::numeric_limits<f32>::infinity(), side_high = -side_low;
     f32 along_low = side_low, along_high = side_high;
@@ -776,7 +795,7 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   }
   if ((contact.t - bound) * speed > kClosedFormRounding) return ClosedForm::Unsure;
   const btVector3& a = side[contact.edge];
-  const btVector3& b = side[(contact.edge + 1) % side_count];
+  const btVector3& b = side[next_corner(contact.edge, side_count)];
   const btVector3 point = a + (b - a) * contact.along;
   const btVector3 normal(motion.x * contact.t - point.x(), 0.0f, motion.z * contact.t - point.z());
   const f32 length = normal.length();
@@ -1076,6 +1095,8 @@ struct TriangleSweep final : btTriangleCallback {
   f32 cylinder_core_radius = 0.0f;
   f32 cylinder_core_half_height = 0.0f;
   btVector3 cylinder_velocity{0, 0, 0};
+  // Its horizontal part, when the closed form sweeps across the axis.
+  Across across_motion;
   bool culling = false;
   // Set when the closed form is on and the cylinder moves across its axis, or along it.
   std::optional<UprightCylinder> closed_form;
@@ -1117,7 +1138,7 @@ struct TriangleSweep final : btTriangleCallback {
       if (closed_form && along_axis) {
         found = closed_form_axial_contact(local, *closed_form, cylinder_velocity.y(), limit, contact);
       } else if (closed_form) {
-        found = closed_form_contact(local, *closed_form, Flat{cylinder_velocity.x(), cylinder_velocity.z()}, limit,
+        found = closed_form_contact(local, *closed_form, across_motion, limit,
                                     best.has_value() || max_toi_is_hit, contact);
         // Within reach: the swept-cylinder test could not leave it out either.
         if (found == ClosedForm::Unsure) found = ClosedForm::Stepped;
@@ -1196,8 +1217,11 @@ void set_up_cylinder(TriangleSweep& sweep, const btVector3& extent, f32 margin, 
   const btVector3& v = sweep.cylinder_velocity;
   const bool across = v.y() == 0.0f && v.length2() > 0.0f;
   sweep.along_axis = v.x() == 0.0f && v.z() == 0.0f && v.y() != 0.0f;
-  if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin && extent.y() > margin)
+  if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin &&
+      extent.y() > margin) {
     sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
+    if (across) sweep.across_motion = across_of(Flat{v.x(), v.z()});
+  }
 }
 
 // Sets `sweep` up for a mesh at `target_pose`: in the mesh's frame, with the box the motion sweeps

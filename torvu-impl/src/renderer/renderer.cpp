@@ -205,7 +205,7 @@ std::expected<Renderer, FrameworkError> Renderer::create(std::shared_ptr<Graphic
   auto volumes = LightVolumeRenderer::create(*server);
   if (!volumes) return std::unexpected(volumes.error());
   r.light_renderer_.light_volumes = std::move(*volumes);
-  for (std::optional<DebugRenderer>* debug : {&r.scene_debug_renderer_, &r.screen_space_debug_renderer_}) {
+  for (std::optional<DebugRenderer>* debug : {&r.scene_debug_lines_, &r.screen_debug_lines_}) {
     auto made = DebugRenderer::create(*server);
     if (!made) return std::unexpected(made.error());
     *debug = std::move(*made);
@@ -423,9 +423,10 @@ std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, 
   }
   {
     const Rect<i32> screen(0, 0, static_cast<i32>(frame_size_.x), static_cast<i32>(frame_size_.y));
-    auto drawn = screen_space_debug_renderer_->render(
+    auto drawn = screen_debug_lines_->render(
         *server_, uniform_buffer_cache_, screen, *back_buffer_,
-        screen_space_debug_projection(static_cast<f32>(frame_size_.x), static_cast<f32>(frame_size_.y)), *resources_);
+        screen_space_debug_projection(static_cast<f32>(frame_size_.x), static_cast<f32>(frame_size_.y)),
+        *resources_);
     if (!drawn) return std::unexpected(drawn.error());
     statistics_.geometry += *drawn;
   }
@@ -728,9 +729,10 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     container->statistics.geometry += *copied;
   }
   // The scene's lines go over every observer's picture, hidden by the scene's depth.
-  scene_debug_renderer_->set_lines(scene.drawing_context.lines);
-  auto lines = scene_debug_renderer_->render(*server_, uniform_buffer_cache_, viewport, *container->ldr_scene_framebuffer,
-                                             observer.position.view_projection_matrix, *resources_);
+  scene_debug_lines_->set_lines(scene.drawing_context.lines);
+  auto lines =
+      scene_debug_lines_->render(*server_, uniform_buffer_cache_, viewport, *container->ldr_scene_framebuffer,
+                                 observer.position.view_projection_matrix, *resources_);
   if (!lines) return std::unexpected(lines.error());
   container->statistics.geometry += *lines;
   auto ldr_hooks = run_scene_render_passes(true, storage, *container->ldr_scene_framebuffer);

@@ -67,7 +67,7 @@ VisitResult Base::visit(std::string_view name, Visitor& visitor) {
 VisitResult ScriptRecord::visit(std::string_view name, Visitor& visitor) {
   auto region = visitor.enter_region(name);
   if (!region) return std::unexpected(std::move(region).error());
-  Uuid type_uuid = script ? script->id() : Uuid::nil();
+  Uuid type_uuid = script ? script->script_type_uuid() : Uuid::nil();
   TORVU_VISIT_TRY(torvu::visit("TypeUuid", type_uuid, visitor));
   if (visitor.is_reading()) {
     if (type_uuid.is_nil()) {

@@ -30,8 +30,8 @@ class PluginScript final : public ScriptTrait {
  public:
   static constexpr Uuid kTypeUuid = uuid_literal("5c417000-aaaa-4bbb-8ccc-0123456789ab");
   u32 value = 0;
-  Uuid id() const override { return kTypeUuid; }
-  std::unique_ptr<ScriptTrait> clone_box() const override { return std::make_unique<PluginScript>(*this); }
+  Uuid script_type_uuid() const override { return kTypeUuid; }
+  std::unique_ptr<ScriptTrait> clone_script() const override { return std::make_unique<PluginScript>(*this); }
   VisitResult visit(std::string_view name, Visitor& visitor) override {
     auto region = visitor.enter_region(name);
     if (!region) return std::unexpected(std::move(region).error());
@@ -146,7 +146,7 @@ class HotReloadTest : public EngineTest {
     const auto scripts = g.node(host).base().scripts();
     ASSERT_EQ(scripts.size(), 2u);
     ASSERT_TRUE(scripts[1].script.has_value());
-    EXPECT_EQ(scripts[1].script->id(), PluginScript::kTypeUuid);
+    EXPECT_EQ(scripts[1].script->script_type_uuid(), PluginScript::kTypeUuid);
     EXPECT_EQ(dynamic_cast<const PluginScript&>(scripts[1].script->instance()).value, 5u);
     EXPECT_EQ(dynamic_cast<const scene_testing::CounterScript&>(scripts[0].script->instance()).count, 3u);
   }

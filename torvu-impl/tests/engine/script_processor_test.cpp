@@ -25,8 +25,10 @@ class LoggingScript final : public ScriptTrait {
   LoggingScript(std::shared_ptr<std::vector<std::string>> l = nullptr, std::string t = "")
       : log(std::move(l)), tag(std::move(t)) {}
 
-  Uuid id() const override { return kTypeUuid; }
-  std::unique_ptr<ScriptTrait> clone_box() const override { return std::make_unique<LoggingScript>(*this); }
+  Uuid script_type_uuid() const override { return kTypeUuid; }
+  std::unique_ptr<ScriptTrait> clone_script() const override {
+    return std::make_unique<LoggingScript>(*this);
+  }
   VisitResult visit(std::string_view name, Visitor& visitor) override {
     auto region = visitor.enter_region(name);
     if (!region) return std::unexpected(std::move(region).error());

@@ -105,7 +105,7 @@ TEST_F(DebugRendererTest, SceneAndScreenLinesOverAFrame) {
   scene.drawing_context.add_line({{0, 0, -1.5f}, {0, 0, 1.5f}, blue});
   scene.drawing_context.draw_circle(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 1.2f)), 0.9f);
   const Color yellow{255, 220, 0, 255};
-  renderer.screen_space_debug_renderer().set_lines(
+  renderer.screen_debug_lines().set_lines(
       std::vector<Line>{{{4, 4, 0}, {60, 4, 0}, yellow}, {{4, 4, 0}, {4, 40, 0}, yellow}});
   Pool<Scene> scenes;
   scenes.spawn(std::move(scene));

@@ -109,8 +109,10 @@ class CounterScript final : public ScriptTrait {
   static constexpr Uuid kTypeUuid = uuid_literal("3c9d8e7f-1a2b-4c3d-8e9f-0a1b2c3d4e5f");
   u32 count = 0;
 
-  Uuid id() const override { return kTypeUuid; }
-  std::unique_ptr<ScriptTrait> clone_box() const override { return std::make_unique<CounterScript>(*this); }
+  Uuid script_type_uuid() const override { return kTypeUuid; }
+  std::unique_ptr<ScriptTrait> clone_script() const override {
+    return std::make_unique<CounterScript>(*this);
+  }
   VisitResult visit(std::string_view name, Visitor& visitor) override {
     auto region = visitor.enter_region(name);
     if (!region) return std::unexpected(std::move(region).error());

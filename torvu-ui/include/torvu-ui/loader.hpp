@@ -17,7 +17,9 @@ class UserInterface;
 
 class UserInterfaceLoader final : public ResourceLoader {
  public:
-  UserInterfaceLoader(ResourceManager resource_manager, std::shared_ptr<WidgetConstructorContainer> constructors,
+  // The manager resolves the resources a scene names; it owns its loaders, so the loader does not
+  // keep it alive.
+  UserInterfaceLoader(WeakResourceManager resource_manager, std::shared_ptr<WidgetConstructorContainer> constructors,
                       std::shared_ptr<DynTypeConstructorContainer> dyn_type_constructors);
 
   std::span<const std::string_view> extensions() const override;
@@ -26,7 +28,7 @@ class UserInterfaceLoader final : public ResourceLoader {
   Task<LoadResult> load(std::filesystem::path path, SharedResourceIo io) const override;
 
  private:
-  ResourceManager resource_manager_;
+  WeakResourceManager resource_manager_;
   std::shared_ptr<WidgetConstructorContainer> constructors_;
   std::shared_ptr<DynTypeConstructorContainer> dyn_type_constructors_;
 };

@@ -168,7 +168,7 @@ InspectorContext InspectorContext::from_object(InspectorContextArgs args) {
 }
 
 SyncResult InspectorContext::sync(ReflectRef object, UserInterface& ui, usize layer_index,
-                                  bool generate_property_string_values, PropertyFilter filter,
+                                  bool generate_property_string_values, FieldFilter filter,
                                   std::string base_path) const {
   if (::torvu::object_type_id(object) != this->object_type_id) {
     return std::unexpected(std::vector<InspectorError>{InspectorError::out_of_sync()});

@@ -2,6 +2,7 @@
 // header and the tab order.
 #include <gtest/gtest.h>
 
+#include "torvu-core/log.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "torvu-ui/check_box.hpp"
 #include "torvu-ui/menu.hpp"
@@ -168,7 +169,7 @@ TEST(InspectorContext, TabNumberingEndsOnAChildCycle) {
 
 TEST(InspectorContext, EmptyObjectsStillGetTheirMenu) {
   Fixture f;
-  const PropertyFilter nothing = std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef) { return false; });
+  const FieldFilter nothing = std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef) { return false; });
   BuildContext ctx(f.ui);
   const InspectorContext context = InspectorContext::from_object(InspectorContextArgs{
       .object = ReflectRef::of(f.record), .ctx = ctx, .definition_container = f.registry, .filter = nothing});

@@ -2,6 +2,7 @@
 // menu and clipboard commands, its saved and reflected forms, and `InspectorContext::sync`.
 #include <gtest/gtest.h>
 
+#include "torvu-core/log.hpp"
 #include "torvu-core/visitor/visitor.hpp"
 #include "inspector/inspector_test_support.hpp"
 #include "ui_test_support.hpp"
@@ -305,7 +306,7 @@ TEST(InspectorSync, OneRequestPerRowAndOutOfSyncForRowsMissing) {
   EXPECT_TRUE(take_synced(seen).empty());
 
   // A filter that rejects a field leaves its editor alone.
-  const PropertyFilter no_text =
+  const FieldFilter no_text =
       std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef v) { return v.type_id() != TypeId::of<std::string>(); });
   (void)context.sync(ReflectRef::of(f.record), f.ui, 0, false, no_text, "");
   f.pump();

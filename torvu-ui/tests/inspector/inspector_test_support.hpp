@@ -18,6 +18,7 @@
 #include "torvu-ui/inspector/mod.hpp"
 #include "torvu-ui/stack_panel.hpp"
 #include "torvu-ui/text.hpp"
+#include "torvu-ui/text_box.hpp"
 #include "torvu-ui/user_interface.hpp"
 
 namespace torvu::inspector_test {

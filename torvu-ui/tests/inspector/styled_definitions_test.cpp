@@ -22,7 +22,7 @@ const PropertyEditorDefinition& member() {
 
 PropertyEditorBuildContext build_context(BuildContext& ctx, const FieldRef& field,
                                          std::shared_ptr<PropertyEditorDefinitionContainer> registry,
-                                         std::shared_ptr<InspectorEnvironment> environment = nullptr) {
+                                         std::shared_ptr<EditorEnvironment> environment = nullptr) {
   return PropertyEditorBuildContext{.build_ctx = ctx,
                                     .property = field,
                                     .environment = std::move(environment),
@@ -168,12 +168,12 @@ TEST(StyledDefinitions, TheTargetStyleIsWhatTheEnvironmentOffersAsAnOptionalStyl
   wrong->wrong_type = true;
   struct Case {
     const char* what;
-    std::shared_ptr<InspectorEnvironment> environment;
+    std::shared_ptr<EditorEnvironment> environment;
     bool has_style;
   };
   const Case cases[] = {
       {"no environment", nullptr, false},
-      {"an environment offering nothing", std::make_shared<InspectorEnvironment>(), false},
+      {"an environment offering nothing", std::make_shared<EditorEnvironment>(), false},
       {"another type under the identity", wrong, false},
       {"an empty optional", environment_with(std::nullopt), false},
       {"a style", environment_with(default_style().resource), true},

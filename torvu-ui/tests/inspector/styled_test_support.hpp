@@ -120,7 +120,7 @@ inline FieldRef field_of(const StyledRecord& record, std::string_view name) {
 }
 
 // Offers `answer` under the optional-style identity (`offered_as` another identity, to lie).
-class StyleEnvironment final : public InspectorEnvironment {
+class StyleEnvironment final : public EditorEnvironment {
  public:
   explicit StyleEnvironment(std::optional<StyleResource> style) : style(std::move(style)) {}
   std::optional<AnyRef> query_component_ref(TypeId type) const override {
@@ -133,7 +133,7 @@ class StyleEnvironment final : public InspectorEnvironment {
   f32 plain_number = 0.0f;
 };
 
-inline std::shared_ptr<InspectorEnvironment> environment_with(std::optional<StyleResource> style) {
+inline std::shared_ptr<EditorEnvironment> environment_with(std::optional<StyleResource> style) {
   return std::make_shared<StyleEnvironment>(std::move(style));
 }
 

@@ -342,7 +342,7 @@ class Game final : public torvu::PluginOf<Game> {
   // The join screens' work of one step (Handshaking, LoadingMap, JoiningGame).
   void update_join_progression(torvu::PluginContext& context);
 
-  // ---- The join (app/game_init.cpp; net/game: game_net.cpp, game_net_conn.cpp) ----
+  // ---- The join (app: game_init.cpp, game_net.cpp; net/game: game_net_conn.cpp) ----
   // A menu's pick: the address (with the default port), the recent-server list, Handshaking.
   void initiate_server_connection(std::string_view address);
   // Playing: the menu widgets hidden, the match's display mode, the pointer captured.
@@ -389,7 +389,7 @@ class Game final : public torvu::PluginOf<Game> {
   // The per-frame audio and effects pass after the ticks.
   void update_audio_and_vfx(torvu::PluginContext& context);
   // The weapons on the ground of the latest snapshot mirrored as scene nodes, then the pickup
-  // target (tick/game/game_frame_world.cpp).
+  // target (app/game_frame_order.cpp over tick/game/game_frame_world.cpp).
   void update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources);
   // ---- Stages of the per-frame pass that other modules carry out ----
   // The reverb, buses and ambience of the frame (audio/game).
@@ -442,7 +442,7 @@ class Game final : public torvu::PluginOf<Game> {
   std::optional<std::string> capture_screenshot(torvu::GraphicsContext& graphics,
                                                 std::optional<std::string> label);
 
-  // ---- Server messages once joined (net/game: game_net.cpp, game_net_gamestate.cpp) ----
+  // ---- Server messages once joined (app/game_net.cpp, net/game/game_net_gamestate.cpp) ----
   // Every message received since the last call, each after the envelope rule and the check, to
   // the handler of its kind. Nothing without a connection.
   void receive_and_process_server_messages(torvu::PluginContext& context);

@@ -37,6 +37,7 @@ class FrameSpec {
   FrameSpec& zoom() { return set(frame_.input.zoom); }
   FrameSpec& wait_buy() { return set(frame_.wait_for_buy_phase); }
   FrameSpec& wait_play() { return set(frame_.wait_for_playing_phase); }
+  FrameSpec& wait_peer() { return set(frame_.wait_for_live_peer); }
   FrameSpec& slot(game::u8 key) { return put(frame_.input.weapon_slot, key); }
   FrameSpec& buy(game::u8 buy_slot) { return put(frame_.input.buy_weapon, buy_slot); }
   FrameSpec& refund(game::u8 buy_slot) { return put(frame_.input.refund_weapon, buy_slot); }

@@ -37,6 +37,9 @@ struct InputFrame {
   u32 duration_ticks = 1;
   bool wait_for_buy_phase = false;
   bool wait_for_playing_phase = false;
+  // Until the client sees another player alive: a pair's partner may still be loading the map
+  // when the round starts.
+  bool wait_for_live_peer = false;
   std::optional<game::Team> team_switch;
   std::optional<bool> set_ready;
   std::optional<bool> set_short_consent;
@@ -91,6 +94,8 @@ class ScenarioHost {
   virtual void set_pending_kick_vote(game::PlayerId target) = 0;
   // The lowest id of the remote players the client knows.
   virtual std::optional<game::PlayerId> lowest_remote_player() const = 0;
+  // Whether the client sees another player alive.
+  virtual bool remote_player_alive() const = 0;
 };
 
 namespace test_input {

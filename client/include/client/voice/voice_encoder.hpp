@@ -30,12 +30,12 @@ class VoiceEncoder {
   // length, or a negative Opus error.
   game::i32 encode(std::span<const std::int16_t> samples);
   // The first `length` bytes of the packet buffer.
-  std::span<const game::u8> packet(game::usize length) const { return std::span(buffer_).first(length); }
+  std::span<const game::u8> packet(game::usize length) const { return std::span(packet_buf_).first(length); }
   game::i32 channels() const { return channels_; }
 
  private:
   OpusEncoder* encoder_ = nullptr;
-  std::array<game::u8, kVoicePacketBytes> buffer_{};
+  std::array<game::u8, kVoicePacketBytes> packet_buf_{};
   game::i32 channels_ = 1;
 };
 

@@ -1,13 +1,19 @@
 #include "client/net/game/bomb_messages.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "client/app/game_struct.hpp"
+#include "client/audio/game/audio_state.hpp"
+#include "client/audio/game/sound_cues.hpp"
+#include "client/fx/game/bomb_tracking.hpp"
+#include "client/net/game/connection_state.hpp"
 #include "client/net/message_check.hpp"
+#include "client/scenario/game/scenario_harness.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/local_controls.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client::bomb_messages {
@@ -17,7 +23,7 @@ namespace game_net_bomb_detail {
 constexpr std::string_view kBombTarget = "client::game_net_bomb";
 constexpr f32 kPlantedBombSeconds = 35.0f;
 
-Point3 point(const glm::vec3& v) { return Point3{v.x, v.y, v.z}; }
+std::array<f32, 3> point(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 
 template <class T>
 std::string optional_debug(const std::optional<T>& value, auto&& text) {
@@ -113,7 +119,7 @@ void handle_bomb_exploded(const BombMessageView& view, const server_msg::BombExp
 void handle_bomb_carrier_update(const BombMessageView& view, const server_msg::BombCarrierUpdate& m) {
   BombTracking& bomb = view.bomb;
   const ConnectionState& connection = view.connection;
-  auto id_text = [](PlayerId id) { return id.debug(); };
+  auto id_text = [](game::PlayerId id) { return id.debug(); };
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
   VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
@@ -123,7 +129,7 @@ void handle_bomb_carrier_update(const BombMessageView& view, const server_msg::B
   if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return;
   const game::WeaponInventory& w = view.weapons;
   const bool holds_bomb =
-      std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == WeaponType::Bomb; });
+      std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == game::WeaponType::Bomb; });
   if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
   release_fire(view.controls);
   view.controls.fire_release_required = true;

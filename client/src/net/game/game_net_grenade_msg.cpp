@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "client/app/game_struct.hpp"
+#include "client/fx/game/effects_state.hpp"
+#include "client/fx/game/grenade_state.hpp"
+#include "client/map/game/map_scene.hpp"
 #include "client/net/message_check.hpp"
+#include "client/scenario/game/scenario_harness.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/weapon/weapon_type.hpp"

@@ -4,11 +4,19 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_struct.hpp"
 #include "client/config/settings.hpp"
+#include "client/fx/game/ground_weapons.hpp"
+#include "client/fx/game/local_arms.hpp"
+#include "client/hud/game/chat_state.hpp"
+#include "client/hud/game/match_notices.hpp"
+#include "client/net/game/connection_state.hpp"
+#include "client/net/game/match_status.hpp"
+#include "client/net/game/peer_roster.hpp"
 #include "client/net/network_client.hpp"
 #include "client/net/peer_text.hpp"
+#include "client/scenario/game/scenario_harness.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/spectating.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/server_message.hpp"

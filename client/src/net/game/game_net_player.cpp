@@ -1,21 +1,41 @@
+#include "client/net/game/player_messages.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include <glm/geometric.hpp>
 
-#include "client/app/game_struct.hpp"
-#include "client/net/game/match_events.hpp"
-#include "client/tick/game/game_tick.hpp"
+#include "client/audio/game/sound_cues.hpp"
+#include "client/bot/game/bot_state.hpp"
+#include "client/fx/game/effects_state.hpp"
+#include "client/fx/game/ground_weapons.hpp"
+#include "client/fx/game/local_arms.hpp"
+#include "client/hud/game/match_notices.hpp"
+#include "client/net/game/connection_state.hpp"
+#include "client/net/game/peer_roster.hpp"
+#include "client/net/game/player_tallies.hpp"
+#include "client/net/game/remote_interp_state.hpp"
+#include "client/remote/game/remote_players.hpp"
+#include "client/scenario/game/scenario_harness.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/tick/game/local_view.hpp"
+#include "client/tick/game/spectating.hpp"
 #include "game/log.hpp"
+#include "game/player.hpp"
 #include "game/protocol/kill_feed.hpp"
 #include "game/protocol/server_message.hpp"
 #include "game/time_units.hpp"
+#include "game/weapon/inventory.hpp"
 
-namespace varlen::client {
+namespace varlen::client::player_messages {
 
-void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
-  game::PlayerState& s = player.state;
+using game::PlayerId;
+using game::usize;
+namespace proto = game::protocol;
+
+void spawn_reset_local_player(const LocalPlayer& local, glm::vec3 position, f32 yaw) {
+  game::PlayerState& s = local.state;
   s.position = game::WorldPos(position);
   s.velocity = {};
   s.health = game::Hp(100.0f);
@@ -34,7 +54,7 @@ void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
   s.wall_contact_normals.clear();
   s.yaw = yaw;
 
-  game::WeaponInventory& weapons = player.weapons;
+  game::WeaponInventory& weapons = local.weapons;
   for (const game::WeaponSlot slot :
        {game::WeaponSlot::Primary, game::WeaponSlot::Pistol, game::WeaponSlot::Knife})
     if (weapons.can_select(slot)) {
@@ -42,12 +62,19 @@ void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
       break;
     }
   // With only the knife, the next inventory update draws the best weapon.
-  respawn_redraw_pending = weapons.current_slot == game::WeaponSlot::Knife;
+  local.respawn_redraw_pending = weapons.current_slot == game::WeaponSlot::Knife;
+}
+
+void queue_remote_ragdoll(RemotePlayers& remote, PlayerId id, glm::vec3 direction, f32 strength) {
+  auto record = remote.remote_players.find(id);
+  if (record == remote.remote_players.end()) return;
+  proto::NetworkPlayer& p = record->second;
+  const f32 heading = heading_from_rotation(p.rotation);
+  p.is_alive = false;
+  remote.pending_ragdolls.emplace_back(id, p.position, heading, direction, strength, p.velocity);
 }
 
 namespace game_net_player_detail {
-
-using namespace match_events;
 
 constexpr std::string_view kPlayerTarget = "client::game_net_player";
 constexpr usize kCombatLogLength = 10;
@@ -94,16 +121,16 @@ torvu::Color team_color(game::Team team) {
   return torvu::Color{220, 220, 220, 255};
 }
 
-void push_combat_event(Game& game, CombatEventType kind, std::string other, std::string weapon,
+void push_combat_event(const PlayerMessageView& view, CombatEventType kind, std::string other, std::string weapon,
                        std::string zone, f32 damage) {
-  game.tallies.combat_log.push_back(
-      CombatEvent{static_cast<f32>(game.prediction.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind,
+  view.tallies.combat_log.push_back(
+      CombatEvent{static_cast<f32>(view.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind,
                   std::move(other), std::move(weapon), damage, std::move(zone)});
-  while (game.tallies.combat_log.size() > kCombatLogLength) game.tallies.combat_log.pop_front();
+  while (view.tallies.combat_log.size() > kCombatLogLength) view.tallies.combat_log.pop_front();
 }
 
-void add_damage_indicator(Game& game, f32 angle) {
-  auto& list = game.notices.damage_indicators;
+void add_damage_indicator(MatchNotices& notices, f32 angle) {
+  auto& list = notices.damage_indicators;
   auto near = std::ranges::find_if(list, [&](const std::pair<f32, f32>& d) {
     return std::fabs(std::remainder(d.first - angle, 2.0f * std::numbers::pi_v<f32>)) < kIndicatorMerge;
   });
@@ -116,36 +143,37 @@ void add_damage_indicator(Game& game, f32 angle) {
 }
 
 // Whether the player is not the one a follow camera watches (its sounds then are someone else's).
-bool not_followed(const Game& game, PlayerId id) {
-  switch (game.spectating.spectator_mode) {
+bool not_followed(const PlayerMessageView& view, PlayerId id) {
+  switch (view.spectating.spectator_mode) {
     case SpectatorMode::FollowPlayer:
-      return game.spectating.spectated_player_id != id;
+      return view.spectating.spectated_player_id != id;
     case SpectatorMode::FreeRoam:
       return true;
     case SpectatorMode::None:
     case SpectatorMode::DeathCam:
       break;
   }
-  return !is_local(game, id);
+  return !match_events::is_local(view.connection, id);
 }
 
-void push_kill_feed_line(Game& game, const server_msg::PlayerDied& m) {
+void push_kill_feed_line(const PlayerMessageView& view, const server_msg::PlayerDied& m) {
+  const match_events::PlayerLookup players = view.players();
   proto::KillFeedDeath death;
   death.kill_type = m.kill_type;
-  death.victim = shown_name(game, m.victim_id);
-  const std::optional<game::Team> victim_team = player_team(game, m.victim_id);
+  death.victim = match_events::shown_name(players, m.victim_id);
+  const std::optional<game::Team> victim_team = match_events::player_team(players, m.victim_id);
   death.victim_team = victim_team.value_or(game::Team::Spectator);
   std::optional<game::Team> killer_team;
   if (m.killer_id) {
-    death.killer = shown_name(game, *m.killer_id);
-    killer_team = player_team(game, *m.killer_id);
+    death.killer = match_events::shown_name(players, *m.killer_id);
+    killer_team = match_events::player_team(players, *m.killer_id);
     // A suicide or an unknown side never reads as a team kill.
     death.killer_team =
         (*m.killer_id != m.victim_id && victim_team && killer_team) ? *killer_team : game::Team::Spectator;
     std::vector<std::pair<PlayerId, f32>> assists = m.assisters;
     std::ranges::stable_sort(assists, std::ranges::greater{}, &std::pair<PlayerId, f32>::second);
-    for (const auto& [id, share] : assists) death.assisters.push_back(shown_name(game, id));
-    if (m.flash_assister) death.flash_assister = shown_name(game, *m.flash_assister);
+    for (const auto& [id, share] : assists) death.assisters.push_back(match_events::shown_name(players, id));
+    if (m.flash_assister) death.flash_assister = match_events::shown_name(players, *m.flash_assister);
   }
   proto::KillFeedMessage line = proto::compose_kill_feed_line(death);
   KillFeedEntry entry;
@@ -157,25 +185,28 @@ void push_kill_feed_line(Game& game, const server_msg::PlayerDied& m) {
     for (const proto::CharSpan& span : line.victim_spans)
       entry.spans.emplace_back(span, team_color(*victim_team));
   entry.time_remaining = kKillFeedSeconds;
-  game.notices.kill_feed_entries.insert(game.notices.kill_feed_entries.begin(), std::move(entry));
-  if (game.notices.kill_feed_entries.size() > kKillFeedLength)
-    game.notices.kill_feed_entries.resize(kKillFeedLength);
+  view.notices.kill_feed_entries.insert(view.notices.kill_feed_entries.begin(), std::move(entry));
+  if (view.notices.kill_feed_entries.size() > kKillFeedLength)
+    view.notices.kill_feed_entries.resize(kKillFeedLength);
 }
 
 }  // namespace game_net_player_detail
 
 using namespace game_net_player_detail;
 
-void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
+void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDamaged& m) {
+  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+  const match_events::PlayerLookup players = view.players();
   const bool head = m.hitbox == proto::Hitbox::Head;
   if (!m.collision && m.attacker_id != m.victim_id) {
-    if (!is_local(*this, m.victim_id))
+    if (!match_events::is_local(connection, m.victim_id))
       if (auto victim = remote.remote_players.find(m.victim_id); victim != remote.remote_players.end())
         sound_cues.pending_bystander_flesh_impact.emplace_back(victim->second.position + glm::vec3(0.0f, 0.9f, 0.0f),
                                                     m.hitbox);
-    if (const std::optional<glm::vec3> victim = player_position(*this, m.victim_id)) {
+    if (const std::optional<glm::vec3> victim = match_events::player_position(players, m.victim_id)) {
       glm::vec3 direction(0.0f, 1.0f, 0.0f);
-      if (const std::optional<glm::vec3> attacker = player_position(*this, m.attacker_id))
+      if (const std::optional<glm::vec3> attacker = match_events::player_position(players, m.attacker_id))
         if (glm::distance(*attacker, *victim) > 0.0001f) direction = glm::normalize(*attacker - *victim);
       effects.pending_blood_vfx.emplace_back(*victim + glm::vec3(0.0f, blood_height(m.hitbox), 0.0f), direction,
                                      head);
@@ -192,14 +223,14 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
     tallies.my_damage += m.damage;
     ++tallies.session_shots_hit;
     if (head) ++tallies.session_headshots;
-    push_combat_event(*this, CombatEventType::Hit, shown_name(*this, m.victim_id),
-                      std::string(player.weapons.current_weapon().def().name), head ? "HEAD" : "body",
+    push_combat_event(view, CombatEventType::Hit, match_events::shown_name(players, m.victim_id),
+                      std::string(local.weapons.current_weapon().def().name), head ? "HEAD" : "body",
                       m.damage);
   }
   if (m.victim_id != me) return;
 
   // The boundary check made the health finite and at least 0.
-  player.state.health = game::Hp(m.health);
+  local.state.health = game::Hp(m.health);
   if (m.collision) {
     VLOG_INFO(kPlayerTarget, "Took {} player collision damage, health: {}", m.damage, m.health);
     if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, true});
@@ -214,43 +245,46 @@ void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
   if (head) sound_cues.pending_headshot_sound = true;
   const auto attacker = remote.remote_players.find(m.attacker_id);
   if (attacker != remote.remote_players.end()) {
-    const glm::vec3 here = player.state.position.vec();
+    const glm::vec3 here = local.state.position.vec();
     const f32 dx = attacker->second.position.x - here.x;
     const f32 dz = attacker->second.position.z - here.z;
-    if (std::fabs(dx) > 0.0001f || std::fabs(dz) > 0.0001f) add_damage_indicator(*this, std::atan2(dx, dz));
+    if (std::fabs(dx) > 0.0001f || std::fabs(dz) > 0.0001f) add_damage_indicator(notices, std::atan2(dx, dz));
   }
-  push_combat_event(*this, CombatEventType::Received, shown_name(*this, m.attacker_id), std::string(),
+  push_combat_event(view, CombatEventType::Received, match_events::shown_name(players, m.attacker_id), std::string(),
                     head ? "HEAD" : "body", m.damage);
   if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, false});
-  if (is_bot_client(*this) && attacker != remote.remote_players.end())
+  if (match_events::is_bot_client(harness) && attacker != remote.remote_players.end())
     harness.test_player->bot_brain->register_hit(attacker->second.position);
 }
 
-void Game::handle_player_died(const server_msg::PlayerDied& m) {
+void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerDied& m) {
+  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+  const match_events::PlayerLookup players = view.players();
   const PlayerId victim = m.victim_id;
   if (auto last = roster.last_life_event_ticks.find(victim);
       last != roster.last_life_event_ticks.end() && last->second > m.tick)
     return;
   const auto record = remote.remote_players.find(victim);
-  if (is_local(*this, victim) ? !player.state.is_alive
+  if (match_events::is_local(connection, victim) ? !local.state.is_alive
                               : record != remote.remote_players.end() && !record->second.is_alive)
     return;
   roster.last_life_event_ticks[victim] = m.tick;
-  push_kill_feed_line(*this, m);
+  push_kill_feed_line(view, m);
 
-  const std::string killer_name = m.killer_id ? shown_name(*this, *m.killer_id) : std::string();
+  const std::string killer_name = m.killer_id ? match_events::shown_name(players, *m.killer_id) : std::string();
   const std::string weapon = proto::get_kill_type_weapon_name(m.kill_type);
   const bool by_bomb = std::holds_alternative<proto::KillType::Bomb>(m.kill_type.value);
   // Read before a ragdoll marks the record dead; the thump needs the position.
-  const std::optional<glm::vec3> victim_position = player_position(*this, victim);
-  if (is_local(*this, victim)) {
-    game::PlayerState& s = player.state;
+  const std::optional<glm::vec3> victim_position = match_events::player_position(players, victim);
+  if (match_events::is_local(connection, victim)) {
+    game::PlayerState& s = local.state;
     s.is_alive = false;
     ++tallies.my_deaths;
     local_view.is_zoomed = false;
     local_view.sniper_unscope_timer.reset();
     sound_cues.pending_zoom_sound = false;
-    push_combat_event(*this, CombatEventType::Death, m.killer_id ? killer_name : std::string("world"), weapon,
+    push_combat_event(view, CombatEventType::Death, m.killer_id ? killer_name : std::string("world"), weapon,
                       std::string(), 0.0f);
     if (by_bomb) arms.bomb_death_flash_timer = kBombDeathFlash;
     if (m.killer_id)
@@ -268,18 +302,18 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
     spectating.spectator_mode = SpectatorMode::DeathCam;
     spectating.spectated_player_id.reset();
   } else {
-    queue_remote_ragdoll(victim, m.impulse_direction, m.impulse);
+    queue_remote_ragdoll(remote, victim, m.impulse_direction, m.impulse);
   }
   // A victim the client does not know has no place to thump at.
   if (std::holds_alternative<proto::KillType::PlayerCollision>(m.kill_type.value) && victim_position)
     remote.pending_collision_thumps.push_back(*victim_position + glm::vec3(0.0f, 0.9f, 0.0f));
 
-  const std::string victim_name = shown_name(*this, victim);
-  if (m.killer_id && is_local(*this, *m.killer_id)) {
+  const std::string victim_name = match_events::shown_name(players, victim);
+  if (m.killer_id && match_events::is_local(connection, *m.killer_id)) {
     ++tallies.my_kills;
     sound_cues.pending_kill_confirm_sound = true;
     VLOG_INFO(kPlayerTarget, "Kill! (money update will arrive from server)");
-    push_combat_event(*this, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
+    push_combat_event(view, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
     if (harness.test_player) harness.test_player->record_event(KillScored{});
   }
   if (!connection.my_player_id) return;
@@ -296,75 +330,84 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
   }
 }
 
-void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
+void handle_player_respawned(const PlayerMessageView& view, const server_msg::PlayerRespawned& m) {
+  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
   const PlayerId id = m.player_id;
   if (auto last = roster.last_life_event_ticks.find(id);
       last != roster.last_life_event_ticks.end() && last->second > m.tick)
     return;
-  if (!is_local(*this, id)) {
+  if (!match_events::is_local(connection, id)) {
     interp.interp_tracks.erase(id);
     interp.remote_anim_states.erase(id);
     return;
   }
-  if (player.state.is_alive) return;
+  if (local.state.is_alive) return;
   roster.last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
-  spawn_reset_local_player(m.position, m.yaw);
-  reset_prediction(*this);
+  spawn_reset_local_player(local, m.position, m.yaw);
+  reset_prediction();
   spectating.spectator_mode = SpectatorMode::None;
   spectating.spectated_player_id.reset();
   VLOG_INFO(kPlayerTarget, "Respawned!");
 }
 
-void Game::handle_shot_fired(const server_msg::ShotFired& m) {
-  if (is_local(*this, m.player_id)) return;
+void handle_shot_fired(const PlayerMessageView& view, const server_msg::ShotFired& m) {
+  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+  if (match_events::is_local(connection, m.player_id)) return;
   VLOG_DEBUG(kPlayerTarget, "Remote player {} fired weapon {}", m.player_id.value, m.weapon_id);
-  if (scene.is_some())
+  if (has_scene)
     remote.pending_remote_shots.emplace_back(m.player_id, m.weapon_id, m.shot_seed, m.spread, m.origin, m.direction,
                                       m.hand);
-  if (is_bot_client(*this))
+  if (match_events::is_bot_client(harness))
     bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::Gunshot, m.origin,
-                                        prediction.game_tick);
+                                        game_tick);
 }
 
-void Game::handle_player_sound(const server_msg::PlayerSound& m) {
-  if (is_local(*this, m.player_id)) return;
+void handle_player_sound(const PlayerMessageView& view, const server_msg::PlayerSound& m) {
+  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+  if (match_events::is_local(connection, m.player_id)) return;
   const auto record = remote.remote_players.find(m.player_id);
   const u8 weapon = record != remote.remote_players.end() ? record->second.current_weapon : u8{0};
   sound_cues.pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
-                                            not_followed(*this, m.player_id));
-  if (m.sound == proto::PlayerSoundType::Footstep && is_bot_client(*this))
+                                            not_followed(view, m.player_id));
+  if (m.sound == proto::PlayerSoundType::Footstep && match_events::is_bot_client(harness))
     bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position,
-                                        prediction.game_tick);
+                                        game_tick);
 }
 
-void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
+void handle_weapon_dropped(ScenarioHarness& harness, const server_msg::WeaponDropped& m) {
   if (const auto type = game::weapon_type_from_index(m.weapon_type); type && harness.test_player)
     harness.test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
 }
 
-void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
+void handle_weapon_picked_up(const PlayerMessageView& view, const server_msg::WeaponPickedUp& m) {
+  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
   std::erase_if(ground.latest_dropped_weapons,
                 [&](const proto::NetworkDroppedWeapon& w) { return w.id == m.dropped_weapon_id; });
-  emit_pickup_sound(m.player_id, std::nullopt);
-  if (!is_local(*this, m.player_id) || m.weapon_type < 1 || m.weapon_type > 6) return;
-  const auto type = static_cast<WeaponType>(m.weapon_type);
+  emit_pickup_sound(view, m.player_id, std::nullopt);
+  if (!match_events::is_local(connection, m.player_id) || m.weapon_type < 1 || m.weapon_type > 6) return;
+  const auto type = static_cast<game::WeaponType>(m.weapon_type);
   const game::WeaponSlot slot =
       game::is_pistol_class(type) ? game::WeaponSlot::Pistol : game::WeaponSlot::Primary;
-  player.weapons.switch_to_slot(slot);
+  local.weapons.switch_to_slot(slot);
   // The inventory update that brings the weapon selects it.
-  if (player.weapons.current_slot != slot) ground.pending_pickup_select = slot;
+  if (local.weapons.current_slot != slot) ground.pending_pickup_select = slot;
 }
 
-void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {
-  if (is_local(*this, id)) {
+void emit_pickup_sound(const PlayerMessageView& view, PlayerId id, std::optional<glm::vec3> position) {
+  SoundCues& sound_cues = view.sound_cues;
+  if (match_events::is_local(view.connection, id)) {
     sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPickupSound, SoundClass::Reload);
     return;
   }
-  if (!position) position = player_position(*this, id);
+  if (!position) position = match_events::player_position(view.players(), id);
   if (!position) return;
   sound_cues.pending_remote_player_sounds.emplace_back(
-      *position + kSoundRaise, proto::PlayerSoundType::WeaponPickup, u8{0}, not_followed(*this, id));
+      *position + kSoundRaise, proto::PlayerSoundType::WeaponPickup, u8{0}, not_followed(view, id));
 }
 
-}  // namespace varlen::client
+}  // namespace varlen::client::player_messages

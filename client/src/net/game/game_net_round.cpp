@@ -5,9 +5,23 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_struct.hpp"
+#include "client/audio/game/audio_state.hpp"
+#include "client/audio/game/sound_cues.hpp"
+#include "client/bot/game/bot_state.hpp"
+#include "client/fx/game/bomb_tracking.hpp"
+#include "client/fx/game/effects_state.hpp"
+#include "client/fx/game/grenade_state.hpp"
+#include "client/hud/game/match_notices.hpp"
+#include "client/net/game/connection_state.hpp"
+#include "client/net/game/match_status.hpp"
+#include "client/net/game/peer_roster.hpp"
+#include "client/net/game/player_tallies.hpp"
+#include "client/net/game/remote_interp_state.hpp"
 #include "client/net/peer_text.hpp"
+#include "client/remote/game/remote_players.hpp"
+#include "client/scenario/game/scenario_harness.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/spectating.hpp"
 #include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
 

@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_struct.hpp"
+#include "client/hud/game/chat_state.hpp"
+#include "client/net/game/connection_state.hpp"
+#include "client/net/game/peer_roster.hpp"
 #include "client/net/peer_text.hpp"
+#include "client/remote/game/remote_players.hpp"
+#include "client/scenario/game/scenario_harness.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/player.hpp"
 

@@ -260,7 +260,10 @@ TestScenario boost_walker() {
                   "Walks straight forward into the stationary `boost_pedestal` for 5 s. Without player-vs-player "
                   "capsule collision the walker travels ~30 m past the teammate; with collision they stop within a "
                   "few metres of spawn. Hard regression guard for `CharacterInstance`'s capsule body.",
-                  seq({t(19).wait_play(), t(1).turn(-1570.7963f, 0.0f), t(960).fwd(), t(960)}),
+                  // The partner may join late on a slow host, and its body is made on the server only
+                  // with its first input, a moment after it shows alive: the walker waits for both.
+                  seq({t(19).wait_play(), t(1).wait_peer(), t(384), t(1).turn(-1570.7963f, 0.0f), t(960).fwd(),
+                       t(960)}),
                   {a::Connected{}, a::IsAlive{}, a::MaxHorizontalDistanceTraveled{5.0f}}, kNetcodeMap);
 }
 TestScenario boost_pedestal() {

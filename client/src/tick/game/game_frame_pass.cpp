@@ -8,23 +8,23 @@
 #include <glm/geometric.hpp>
 
 #include "client/audio/sound_playback.hpp"
+#include "client/config/settings.hpp"
 #include "client/fx/areas.hpp"
+#include "client/fx/game/local_arms.hpp"
+#include "client/map/game/map_scene.hpp"
 #include "client/net/network_client.hpp"
+#include "client/remote/game/remote_players.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/game_camera.hpp"
-#include "client/tick/game/game_tick.hpp"
-#include "client/tick/game/tick_stages.hpp"
+#include "client/tick/game/spectating.hpp"
+#include "client/tick/game/spectator_director.hpp"
 #include "client/tick/server_rotation.hpp"
-#include "client/ui/ui_container.hpp"
 #include "game/axis.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
+#include "game/weapon/inventory.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
-#include "torvu-impl/engine/plugin.hpp"
-#include "torvu-impl/engine/plugin_context.hpp"
-#include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -39,6 +39,12 @@
 namespace varlen::client {
 
 namespace game_frame_pass_cpp {
+
+using game::f32;
+using game::u32;
+using game::WeaponType;
+using NodeHandle = torvu::Handle<torvu::Node>;
+namespace proto = game::protocol;
 
 constexpr std::string_view kAreasTarget = "client::game_areas";
 constexpr std::string_view kSpectatorTarget = "client::game_match";
@@ -137,74 +143,79 @@ void apply_viewmodel_settings(const GameSettings& settings, ViewmodelMotion& m) 
   m.offset_forward = settings.viewmodel_offset_forward_cm * 0.01f;
 }
 
-void death_cam(Game& game, torvu::Graph& graph, f32 dt) {
-  game.local_view.death_cam_timer -= dt;
-  if (game.local_view.death_cam_timer > 0.0f) {
-    place_camera(graph, game.camera, game.local_view.death_cam_position,
-                 view_rotation(game.local_view.death_cam_yaw, game.local_view.death_cam_pitch));
+void death_cam(const SpectatorFrame& frame, torvu::Graph& graph, f32 dt) {
+  LocalView& view = frame.local_view;
+  Spectating& spectating = frame.spectating;
+  view.death_cam_timer -= dt;
+  if (view.death_cam_timer > 0.0f) {
+    place_camera(graph, frame.camera.camera, view.death_cam_position,
+                 view_rotation(view.death_cam_yaw, view.death_cam_pitch));
     return;
   }
-  const std::vector<PlayerId> candidates = game.director_candidates();
+  const std::vector<game::PlayerId> candidates = director_candidates(spectating, frame.reads);
   if (!candidates.empty()) {
-    game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
-    game.spectating.spectated_player_id = candidates.front();
+    spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    spectating.spectated_player_id = candidates.front();
     VLOG_INFO(kSpectatorTarget, "Spectating teammate (LMB=next, RMB=prev, SPACE=free roam)");
-  } else if (game.match.mode == game::GameMode::Casual) {
-    game.spectating.spectator_mode = SpectatorMode::FreeRoam;
-    game.spectating.spectated_player_id.reset();
-    game.spectating.free_cam_position =
-        game.player.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);
-    game.spectating.free_cam_yaw = game.player.state.yaw;
-    game.spectating.free_cam_pitch = kFreeRoamPitch;
+  } else if (frame.reads.mode == game::GameMode::Casual) {
+    spectating.spectator_mode = SpectatorMode::FreeRoam;
+    spectating.spectated_player_id.reset();
+    spectating.free_cam_position = frame.camera.state.position.vec() + glm::vec3(0.0f, kFreeRoamRise, 0.0f);
+    spectating.free_cam_yaw = frame.camera.state.yaw;
+    spectating.free_cam_pitch = kFreeRoamPitch;
     VLOG_INFO(kSpectatorTarget, "Free roam spectator mode (WASD to move, mouse to look)");
   } else {
     // A competitive match has no free camera: ask again on every call until a teammate lives,
     // saying so once a second.
-    game.spectating.spectated_player_id.reset();
-    VLOG_INFO_GATED(game.diagnostic_lines, "No teammate", game.run_services.monotonic_clock(),
-                    kSpectatorTarget, "No teammate to spectate (comp: no free roam)");
+    spectating.spectated_player_id.reset();
+    VLOG_INFO_GATED(frame.diagnostic_lines, "No teammate", frame.clock(), kSpectatorTarget,
+                    "No teammate to spectate (comp: no free roam)");
   }
 }
 
-void follow_player(Game& game, torvu::Graph& graph) {
-  if (!game.spectating.spectated_player_id) return;
-  const auto found = game.remote.remote_players.find(*game.spectating.spectated_player_id);
-  if (found == game.remote.remote_players.end() || !living(found->second)) {
-    game.cycle_spectated_player(true);
+void follow_player(const SpectatorFrame& frame, torvu::Graph& graph) {
+  Spectating& spectating = frame.spectating;
+  if (!spectating.spectated_player_id) return;
+  const auto found = frame.reads.remote_players.find(*spectating.spectated_player_id);
+  if (found == frame.reads.remote_players.end() || !living(found->second)) {
+    cycle_spectated_player(spectating, frame.reads, true);
     return;
   }
   const proto::NetworkPlayer& p = found->second;
-  place_camera(graph, game.camera, p.position + glm::vec3(0.0f, kFollowEyeHeight, 0.0f),
+  place_camera(graph, frame.camera.camera, p.position + glm::vec3(0.0f, kFollowEyeHeight, 0.0f),
                unit_rotation_or_identity(p.rotation));
 }
 
-void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+void show_followed_weapons(const SpectatorFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                           f32 dt) {
+  const Spectating& spectating = frame.spectating;
+  LocalArms& arms = frame.arms;
   const proto::NetworkPlayer* followed = nullptr;
-  if (game.spectating.spectator_mode == SpectatorMode::FollowPlayer && game.spectating.spectated_player_id)
-    if (const auto found = game.remote.remote_players.find(*game.spectating.spectated_player_id);
-        found != game.remote.remote_players.end())
+  if (spectating.spectator_mode == SpectatorMode::FollowPlayer && spectating.spectated_player_id)
+    if (const auto found = frame.reads.remote_players.find(*spectating.spectated_player_id);
+        found != frame.reads.remote_players.end())
       followed = &found->second;
   const std::optional<WeaponType> main =
       followed != nullptr ? game::weapon_type_from_index(followed->current_weapon) : std::nullopt;
   if (!main) {
-    game.arms.viewmodel.hide(scene.graph);
-    game.arms.offhand_viewmodel.hide(scene.graph);
+    arms.viewmodel.hide(scene.graph);
+    arms.offhand_viewmodel.hide(scene.graph);
     return;
   }
-  game.arms.viewmodel.switch_weapon(scene, *main, resources);
-  game.arms.viewmodel.show(scene.graph);
+  arms.viewmodel.switch_weapon(scene, *main, resources);
+  arms.viewmodel.show(scene.graph);
   const std::optional<WeaponType> offhand =
       followed->offhand_drawn ? game::weapon_type_from_index(followed->offhand_weapon) : std::nullopt;
   if (offhand) {
-    game.arms.offhand_viewmodel.switch_weapon(scene, *offhand, resources);
-    game.arms.offhand_viewmodel.show(scene.graph);
+    arms.offhand_viewmodel.switch_weapon(scene, *offhand, resources);
+    arms.offhand_viewmodel.show(scene.graph);
   } else {
-    game.arms.offhand_viewmodel.hide(scene.graph);
+    arms.offhand_viewmodel.hide(scene.graph);
   }
-  game.arms.last_weapon_type = *main;
-  game.arms.last_weapon_slot = slot_of(*main);
+  arms.last_weapon_type = *main;
+  arms.last_weapon_slot = slot_of(*main);
 
-  glm::vec3 look = glm::vec3(scene.graph[game.camera].base().global_transform()[2]);
+  glm::vec3 look = glm::vec3(scene.graph[frame.camera.camera].base().global_transform()[2]);
   const f32 length = glm::length(look);
   look = length > 0.0f ? look / length : glm::vec3(0.0f, 0.0f, 1.0f);
   ViewmodelMotion motion;
@@ -212,9 +223,9 @@ void show_followed_weapons(Game& game, torvu::Scene& scene, const torvu::Resourc
   motion.is_grounded = followed->is_grounded;
   motion.yaw = std::atan2(look.x, look.z);
   motion.pitch = -std::asin(std::clamp(look.y, -1.0f, 1.0f));
-  apply_viewmodel_settings(game.settings, motion);
-  pose(game.arms.viewmodel, scene, dt, motion);
-  pose(game.arms.offhand_viewmodel, scene, dt, motion);
+  apply_viewmodel_settings(frame.camera.settings, motion);
+  pose(arms.viewmodel, scene, dt, motion);
+  pose(arms.offhand_viewmodel, scene, dt, motion);
 }
 
 // ---- First-person weapons ----
@@ -234,10 +245,10 @@ std::string_view deploy_sound(WeaponType type) {
   }
 }
 
-ViewmodelMotion weapon_motion(const Game& game, const game::Weapon& weapon, const LivingView& view) {
+ViewmodelMotion weapon_motion(const FrameCamera& camera, const game::Weapon& weapon, const LivingView& view) {
   ViewmodelMotion m;
-  m.velocity = game.player.state.velocity.vec();
-  m.is_grounded = game.player.state.is_grounded;
+  m.velocity = camera.state.velocity.vec();
+  m.is_grounded = camera.state.is_grounded;
   m.is_reloading = weapon.is_reloading;
   m.landed = view.landed;
   m.fall_speed = view.fall_speed;
@@ -247,17 +258,17 @@ ViewmodelMotion weapon_motion(const Game& game, const game::Weapon& weapon, cons
   m.reload_time = weapon.def().reload_time;
   m.switch_cooldown = weapon.switch_cooldown;
   m.switch_time = weapon.def().switch_time;
-  apply_viewmodel_settings(game.settings, m);
+  apply_viewmodel_settings(camera.settings, m);
   return m;
 }
 
-void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game::WeaponSlot slot) {
-  TestInputPlayer& runner = *game.harness.test_player;
+void report_switch(const WeaponSync& sync, const torvu::Graph& graph, WeaponType type, game::WeaponSlot slot) {
+  TestInputPlayer& runner = *sync.test_player;
   const std::string name(game::weapon_type_name(type));
   runner.record_event(WeaponSwitched{name, static_cast<u32>(slot) + 1});
-  if (const auto path = game.arms.viewmodel.current_mesh_render_path_name(graph))
+  if (const auto path = sync.arms.viewmodel.current_mesh_render_path_name(graph))
     runner.record_event(ViewmodelRenderPath{name, std::string(*path)});
-  if (game.config.screenshot_interval > 0.0f) {
+  if (sync.screenshot_interval > 0.0f) {
     runner.request_screenshot = true;
     runner.screenshot_label = name;
   }
@@ -267,28 +278,27 @@ void report_switch(Game& game, const torvu::Graph& graph, WeaponType type, game:
 
 // ---- Areas ----
 
-void update_area_callout(Game& game) {
+void update_area_callout(MapScene& map, glm::vec3 feet) {
   using namespace game_frame_pass_cpp;
-  const glm::vec3 point = game.player.state.position.vec() + glm::vec3(0.0f, kCalloutRise, 0.0f);
-  const std::string* callout = resolve_callout(point, game.map_scene.areas);
+  const glm::vec3 point = feet + glm::vec3(0.0f, kCalloutRise, 0.0f);
+  const std::string* callout = resolve_callout(point, map.areas);
   if (callout == nullptr)
-    game.map_scene.current_area.reset();
-  else if (!game.map_scene.current_area || *game.map_scene.current_area != *callout)
-    game.map_scene.current_area = *callout;
+    map.current_area.reset();
+  else if (!map.current_area || *map.current_area != *callout)
+    map.current_area = *callout;
 }
 
-void update_area_overlay(Game& game, torvu::Graph& graph) {
+void update_area_overlay(MapScene& map, const Rgba& c, torvu::Graph& graph) {
   using namespace game_frame_pass_cpp;
-  if (!game.map_scene.area_overlay_visible && !game.map_scene.area_overlay_handles.empty()) {
-    for (const NodeHandle h : game.map_scene.area_overlay_handles)
+  if (!map.area_overlay_visible && !map.area_overlay_handles.empty()) {
+    for (const NodeHandle h : map.area_overlay_handles)
       if (graph.try_get_node(h)) graph.remove_node(h);
-    game.map_scene.area_overlay_handles.clear();
+    map.area_overlay_handles.clear();
     VLOG_INFO(kAreasTarget, "Area overlay torn down");
     return;
   }
-  if (!game.map_scene.area_overlay_visible || !game.map_scene.area_overlay_handles.empty() || game.map_scene.areas.empty()) return;
-  const Rgba& c = game.settings.area_color;
-  for (const Area& area : game.map_scene.areas) {
+  if (!map.area_overlay_visible || !map.area_overlay_handles.empty() || map.areas.empty()) return;
+  for (const Area& area : map.areas) {
     torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
     material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
         .set_property("diffuseColor",
@@ -296,22 +306,21 @@ void update_area_overlay(Game& game, torvu::Graph& graph) {
     torvu::Surface surface(
         torvu::SurfaceResource::new_embedded(area_wireframe(area.aabb)),
         torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
-    game.map_scene.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
-                                            .with_surfaces({std::move(surface)})
-                                            .build(graph));
+    map.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
+                                           .with_surfaces({std::move(surface)})
+                                           .build(graph));
   }
   VLOG_INFO(kAreasTarget, "Area overlay built: {} wireframe(s) at color [{},{},{},{}]",
-            game.map_scene.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
+            map.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
 }
 
 // ---- Cameras ----
 
-void update_character_visibility(Game& game, torvu::Graph& graph) {
-  if (!game.remote.character_manager) return;
-  const std::optional<PlayerId> hidden = game.spectating.spectator_mode == SpectatorMode::FollowPlayer
-                                             ? game.spectating.spectated_player_id
-                                             : std::nullopt;
-  for (const auto& [id, character] : game.remote.character_manager->characters()) {
+void update_character_visibility(const Spectating& spectating, const RemotePlayers& remote, torvu::Graph& graph) {
+  if (!remote.character_manager) return;
+  const std::optional<game::PlayerId> hidden =
+      spectating.spectator_mode == SpectatorMode::FollowPlayer ? spectating.spectated_player_id : std::nullopt;
+  for (const auto& [id, character] : remote.character_manager->characters()) {
     auto node = graph.try_get_node_mut(character.root);
     if (!node) continue;
     const bool visible = hidden != id;
@@ -320,75 +329,79 @@ void update_character_visibility(Game& game, torvu::Graph& graph) {
   }
 }
 
-void update_spectator_view(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+void update_spectator_view(const SpectatorFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                           game::f32 dt) {
   using namespace game_frame_pass_cpp;
-  switch (game.spectating.spectator_mode) {
+  const Spectating& spectating = frame.spectating;
+  switch (spectating.spectator_mode) {
     case SpectatorMode::DeathCam:
-      death_cam(game, scene.graph, dt);
+      death_cam(frame, scene.graph, dt);
       break;
     case SpectatorMode::FollowPlayer:
-      follow_player(game, scene.graph);
+      follow_player(frame, scene.graph);
       break;
     case SpectatorMode::FreeRoam:
-      place_camera(scene.graph, game.camera, game.spectating.free_cam_position,
-                   view_rotation(game.spectating.free_cam_yaw, game.spectating.free_cam_pitch));
+      place_camera(scene.graph, frame.camera.camera, spectating.free_cam_position,
+                   view_rotation(spectating.free_cam_yaw, spectating.free_cam_pitch));
       break;
     case SpectatorMode::None:
       return;
   }
-  show_followed_weapons(game, scene, resources, dt);
+  show_followed_weapons(frame, scene, resources, dt);
 }
 
-std::optional<LivingView> update_living_camera(Game& game, torvu::Scene& scene, f32 dt) {
+std::optional<LivingView> update_living_camera(LocalPrediction& prediction, LocalArms& arms,
+                                               const LocalControls& controls, const LocalView& local_view,
+                                               const CameraReads& reads, torvu::Handle<torvu::Node> camera,
+                                               torvu::Scene& scene, game::f32 dt) {
   using namespace game_frame_pass_cpp;
-  if (!game.player.state.is_alive) return std::nullopt;
-  game.arms.viewmodel.show(scene.graph);
+  if (!reads.state.is_alive) return std::nullopt;
+  arms.viewmodel.show(scene.graph);
   LivingView view;
-  if (const std::optional<f32> fall =
-          std::exchange(game.prediction.pending_land_dip_fall_speed, std::nullopt)) {
-    game.prediction.camera_land_impulse = std::min(kLandDipPerSpeed * *fall, kLandDipCap);
+  if (const std::optional<f32> fall = std::exchange(prediction.pending_land_dip_fall_speed, std::nullopt)) {
+    prediction.camera_land_impulse = std::min(kLandDipPerSpeed * *fall, kLandDipCap);
     view.landed = true;
     view.fall_speed = *fall;
   }
-  game.prediction.camera_land_impulse *= std::exp(-dt / kLandDipDecay);
-  const CameraPose pose = alive_camera_pose(game, game.prediction.render_alpha);
-  place_camera(scene.graph, game.camera, pose.position, pose.rotation);
+  prediction.camera_land_impulse *= std::exp(-dt / kLandDipDecay);
+  const CameraPose pose = alive_camera_pose(prediction, controls, local_view, reads, prediction.render_alpha);
+  place_camera(scene.graph, camera, pose.position, pose.rotation);
   view.yaw = pose.yaw;
   view.pitch = pose.pitch;
-  if (game.config.debug_cam != DebugCamMode::First) {
-    game.arms.viewmodel.hide(scene.graph);
-    game.arms.offhand_viewmodel.hide(scene.graph);
+  if (reads.debug_cam != DebugCamMode::First) {
+    arms.viewmodel.hide(scene.graph);
+    arms.offhand_viewmodel.hide(scene.graph);
   }
   return view;
 }
 
-void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources,
-                               f32 dt, const LivingView& view) {
+void sync_first_person_weapons(const WeaponSync& sync, const game::WeaponInventory& weapons, torvu::Scene& scene,
+                               const torvu::ResourceManager& resources, game::f32 dt, const LivingView& view) {
   using namespace game_frame_pass_cpp;
-  game::WeaponInventory& weapons = game.player.weapons;
+  LocalArms& arms = sync.arms;
   // As in the tick: an inventory from the server whose slot is not chosen again yet shows the knife.
   const bool selectable = weapons.can_select(weapons.current_slot);
   const game::Weapon& held = selectable ? weapons.current_weapon() : weapons.knife;
   const game::WeaponSlot slot = selectable ? weapons.current_slot : game::WeaponSlot::Knife;
   const WeaponType type = held.type();
-  if (game.arms.last_weapon_slot != slot || game.arms.last_weapon_type != type) {
-    game.arms.viewmodel.switch_weapon(scene, type, resources);
-    game.arms.last_weapon_slot = slot;
-    game.arms.last_weapon_type = type;
-    spawn_2d(scene.graph, game.audio.sound_tracker, SoundClass::Reload,
+  if (arms.last_weapon_slot != slot || arms.last_weapon_type != type) {
+    arms.viewmodel.switch_weapon(scene, type, resources);
+    arms.last_weapon_slot = slot;
+    arms.last_weapon_type = type;
+    spawn_2d(scene.graph, sync.sounds, SoundClass::Reload,
              resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
-    if (game.network)
-      game.network->send(
+    if (sync.network != nullptr)
+      sync.network->send(
           proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::WeaponSwitch}});
-    game.controls.fire_release_required = true;
-    if (type != WeaponType::Sniper && game.local_view.is_zoomed) {
-      game.local_view.is_zoomed = false;
-      game.local_view.sniper_unscope_timer.reset();
+    sync.controls.fire_release_required = true;
+    if (type != WeaponType::Sniper && sync.local_view.is_zoomed) {
+      sync.local_view.is_zoomed = false;
+      sync.local_view.sniper_unscope_timer.reset();
     }
-    if (game.harness.test_player) report_switch(game, scene.graph, type, slot);
+    if (sync.test_player != nullptr) report_switch(sync, scene.graph, type, slot);
   }
 
-  Viewmodel& off = game.arms.offhand_viewmodel;
+  Viewmodel& off = arms.offhand_viewmodel;
   if (!weapons.offhand) {
     if (off.weapon_model.is_some() && scene.graph.try_get_node(off.weapon_model))
       scene.graph.remove_node(off.weapon_model);
@@ -398,112 +411,46 @@ void sync_first_person_weapons(Game& game, torvu::Scene& scene, const torvu::Res
   } else if (weapons.offhand_held) {
     if (off.current_weapon != weapons.offhand->type()) {
       off.switch_weapon(scene, weapons.offhand->type(), resources);
-      game.controls.fire_release_required = true;
+      sync.controls.fire_release_required = true;
     }
-    if (game.config.debug_cam == DebugCamMode::First) off.show(scene.graph);
+    if (sync.camera.debug_cam == DebugCamMode::First) off.show(scene.graph);
   } else {
     off.hide(scene.graph);
   }
 
-  pose(game.arms.viewmodel, scene, dt, weapon_motion(game, held, view));
-  if (weapons.offhand) pose(off, scene, dt, weapon_motion(game, *weapons.offhand, view));
+  pose(arms.viewmodel, scene, dt, weapon_motion(sync.camera, held, view));
+  if (weapons.offhand) pose(off, scene, dt, weapon_motion(sync.camera, *weapons.offhand, view));
 }
 
-void update_camera_fov(Game& game, torvu::Graph& graph, const torvu::GraphicsContext& graphics, f32 dt) {
+void update_camera_fov(LocalView& view, const Spectating& spectating, const FrameCamera& frame_camera,
+                       torvu::Graph& graph, const torvu::GraphicsContext& graphics, game::f32 dt) {
   using namespace game_frame_pass_cpp;
-  torvu::Camera* camera = graph.try_get_as_mut<torvu::Camera>(game.camera);
+  torvu::Camera* camera = graph.try_get_as_mut<torvu::Camera>(frame_camera.camera);
   if (camera == nullptr) return;
-  const f32 target = game.local_view.is_zoomed ? kZoomedFov : game.settings.fov.value;
-  game.local_view.current_h_fov +=
-      (target - game.local_view.current_h_fov) * (1.0f - std::exp(-dt / kFovSmoothing));
+  const f32 target = view.is_zoomed ? kZoomedFov : frame_camera.settings.fov.value;
+  view.current_h_fov += (target - view.current_h_fov) * (1.0f - std::exp(-dt / kFovSmoothing));
   f32 speed_target = 0.0f;
-  const game::PlayerState& s = game.player.state;
-  if (game.spectating.spectator_mode == SpectatorMode::None && !game.local_view.is_zoomed && s.is_alive) {
+  const game::PlayerState& s = frame_camera.state;
+  if (spectating.spectator_mode == SpectatorMode::None && !view.is_zoomed && s.is_alive) {
     const f32 speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
     const f32 t = std::clamp((speed / 6.0f - 1.0f) / 1.4f, 0.0f, 1.0f);
     speed_target = 3.0f * t * t * (3.0f - 2.0f * t);
   }
-  game.local_view.current_speed_fov_pulse +=
-      (speed_target - game.local_view.current_speed_fov_pulse) * (1.0f - std::exp(-dt / kSpeedFovSmoothing));
-  const f32 h = game.local_view.current_h_fov + game.local_view.current_speed_fov_pulse;
+  view.current_speed_fov_pulse +=
+      (speed_target - view.current_speed_fov_pulse) * (1.0f - std::exp(-dt / kSpeedFovSmoothing));
+  const f32 h = view.current_h_fov + view.current_speed_fov_pulse;
 
   f32 aspect = kDefaultAspect;
   if (const torvu::InitializedGraphicsContext* ready = graphics.as_initialized()) {
     // A minimised window reports a zero side: it keeps the last aspect a real size gave.
     const glm::uvec2 size = ready->window->inner_size();
-    if (size.x > 0 && size.y > 0)
-      game.local_view.camera_aspect = static_cast<f32>(size.x) / static_cast<f32>(size.y);
-    aspect = game.local_view.camera_aspect;
+    if (size.x > 0 && size.y > 0) view.camera_aspect = static_cast<f32>(size.x) / static_cast<f32>(size.y);
+    aspect = view.camera_aspect;
   }
   const game::Radians vertical(2.0f * std::atan(std::tan(h * kDegToRad / 2.0f) / aspect));
   torvu::Projection& projection = camera->projection.get_mut();
   if (auto* perspective = std::get_if<torvu::projection_case::Perspective>(&projection.value))
     perspective->value.fov = vertical.get();
-}
-
-// ---- The pass ----
-
-void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserver observe) {
-  if (!game.scene.is_none()) {
-    torvu::Scene& scene = context.scenes.pool.borrow_mut(game.scene);
-    const torvu::ResourceManager& resources = context.resource_manager;
-    const f32 dt = context.dt;
-    if (game.showcases.spatial_probe_restore) restore_probe_layers(game, scene);
-    observe(FrameStage::AreaCallout);
-    update_area_callout(game);
-    observe(FrameStage::AreaOverlay);
-    update_area_overlay(game, scene.graph);
-    observe(FrameStage::ReverbAndBus);
-    game.update_reverb_and_audio_bus(scene, ui_container::first_mut(context.user_interfaces), resources, dt);
-    observe(FrameStage::CharacterVisibility);
-    update_character_visibility(game, scene.graph);
-    if (game.spectating.spectator_mode != SpectatorMode::None) {
-      observe(FrameStage::SpectatorView);
-      update_spectator_view(game, scene, resources, dt);
-    } else if (game.player.state.is_alive) {
-      observe(FrameStage::LivingCamera);
-      if (const std::optional<LivingView> view = update_living_camera(game, scene, dt)) {
-        observe(FrameStage::ScenarioShowcases);
-        run_scenario_showcases(game, scene, resources);
-        observe(FrameStage::AudioProbe);
-        update_spatial_audio_probe(game, scene, resources, dt);
-        observe(FrameStage::WeaponSync);
-        sync_first_person_weapons(game, scene, resources, dt, *view);
-      }
-    }
-    observe(FrameStage::FieldOfView);
-    update_camera_fov(game, scene.graph, context.graphics_context, dt);
-    if (game.pending_clear_round_visuals) {
-      observe(FrameStage::RoundVisualReset);
-      reset_round_visuals(game, scene);
-    }
-    observe(FrameStage::GrenadeDetonations);
-    game.handle_server_grenade_detonations(scene, resources);
-    observe(FrameStage::Glass);
-    update_glass(game, scene, resources, dt);
-    observe(FrameStage::Grenades);
-    update_grenades(game, scene, dt);
-    observe(FrameStage::Bomb);
-    update_bomb_visuals(game, scene);
-    observe(FrameStage::GroundGuns);
-    game.update_ground_guns(scene, resources);
-    observe(FrameStage::SmokeBlastAndFire);
-    update_smoke_blast_and_fire(game, scene, resources, dt);
-    observe(FrameStage::RemoteCharacters);
-    game.update_remote_characters(scene, context.resource_manager, dt);
-    observe(FrameStage::ShotEffects);
-    update_shot_effects(game, scene, resources, dt);
-    observe(FrameStage::RemoteShotsAndImpacts);
-    update_remote_shots_and_impacts(game, scene, resources, dt);
-  }
-  observe(FrameStage::FrameTiming);
-  update_frame_timing(game, context);
-  observe(FrameStage::DebugOverlay);
-  update_debug_overlay(game, context);
-}
-
-void Game::update_audio_and_vfx(torvu::PluginContext& context) {
-  run_frame_pass(*this, context, [](FrameStage) {});
 }
 
 }  // namespace varlen::client

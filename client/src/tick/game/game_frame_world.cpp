@@ -10,9 +10,14 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 
+#include "client/audio/game/sound_cues.hpp"
 #include "client/fx/effect_mesh.hpp"
+#include "client/fx/game/bomb_tracking.hpp"
+#include "client/fx/game/grenade_state.hpp"
+#include "client/fx/game/ground_weapons.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
+#include "client/remote/game/remote_players.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
 #include "client/tick/server_rotation.hpp"
@@ -39,6 +44,14 @@
 namespace varlen::client {
 
 namespace game_frame_world_cpp {
+
+using game::f32;
+using game::u16;
+using game::u32;
+using game::usize;
+using game::WeaponType;
+using NodeHandle = torvu::Handle<torvu::Node>;
+namespace proto = game::protocol;
 
 constexpr std::string_view kTickTarget = "client::game_tick";
 constexpr f32 kGravity = 15.24f;
@@ -179,10 +192,10 @@ NodeHandle make_bomb_box(torvu::Graph& graph, glm::vec3 position) {
       .build(graph);
 }
 
-void remove_beacon(Game& game, torvu::Graph& graph) {
-  if (game.bomb.bomb_beacon_light.is_some()) {
-    remove_if_live(graph, game.bomb.bomb_beacon_light);
-    game.bomb.bomb_beacon_phase = 0.0f;
+void remove_beacon(BombTracking& bomb, torvu::Graph& graph) {
+  if (bomb.bomb_beacon_light.is_some()) {
+    remove_if_live(graph, bomb.bomb_beacon_light);
+    bomb.bomb_beacon_phase = 0.0f;
   }
 }
 
@@ -197,7 +210,8 @@ bool refuse_once(GroundGunRefusals& refusals, u32 id) {
 
 // ---- Grenades ----
 
-void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
+void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
+                     torvu::Scene& scene, game::f32 dt) {
   using namespace game_frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   struct MeshRequest {
@@ -208,8 +222,8 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
   std::vector<MeshRequest> meshes;
   std::vector<glm::vec3> bounces;
   std::vector<usize> expired;
-  for (usize i = 0; i < game.grenade.grenades.size(); ++i) {
-    Grenade& g = game.grenade.grenades[i];
+  for (usize i = 0; i < grenades.grenades.size(); ++i) {
+    Grenade& g = grenades.grenades[i];
     // A node removed by other code (a detonation, a map change) is made again.
     const bool shown = live(graph, g.handle);
     if (g.id) {
@@ -219,7 +233,7 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
       }
       set_position(graph, g.handle, g.physics.position);
       set_rotation(graph, g.handle, g.rotation);
-      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.map_scene.sun_dir);
+      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, sun_dir);
       continue;
     }
     const std::optional<glm::vec3> impact = fly_local_grenade(graph, g.physics, dt);
@@ -232,78 +246,77 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
       meshes.push_back({i, g.grenade_type, g.physics.position});
     } else {
       set_position(graph, g.handle, g.physics.position);
-      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, game.map_scene.sun_dir);
+      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, sun_dir);
     }
     g.physics.fuse_timer -= dt;
     if (g.physics.fuse_timer <= 0.0f) expired.push_back(i);
   }
 
   for (const MeshRequest& request : meshes) {
-    Grenade& g = game.grenade.grenades[request.index];
+    Grenade& g = grenades.grenades[request.index];
     remove_if_live(graph, g.shadow_handle);
     g.handle = create_grenade_visual_mesh(scene, request.type, request.position);
     set_rotation(graph, g.handle, g.rotation);
-    if (game.remote.character_manager) {
-      const NodeHandle shadow = make_blob_shadow(graph, game.remote.character_manager->assets().soft_shadow_shader);
-      update_grenade_blob_shadow(scene, shadow, request.position, game.map_scene.sun_dir);
+    if (remote.character_manager) {
+      const NodeHandle shadow = make_blob_shadow(graph, remote.character_manager->assets().soft_shadow_shader);
+      update_grenade_blob_shadow(scene, shadow, request.position, sun_dir);
       g.shadow_handle = shadow;
     }
   }
-  game.sound_cues.pending_grenade_bounces.insert(game.sound_cues.pending_grenade_bounces.end(),
-                                                 bounces.begin(), bounces.end());
+  cues.pending_grenade_bounces.insert(cues.pending_grenade_bounces.end(), bounces.begin(), bounces.end());
   for (auto it = expired.rbegin(); it != expired.rend(); ++it) {
-    Grenade& g = game.grenade.grenades[*it];
+    Grenade& g = grenades.grenades[*it];
     remove_if_live(graph, g.handle);
     remove_if_live(graph, g.shadow_handle);
-    game.grenade.grenades.erase(game.grenade.grenades.begin() + static_cast<std::ptrdiff_t>(*it));
+    grenades.grenades.erase(grenades.grenades.begin() + static_cast<std::ptrdiff_t>(*it));
   }
 }
 
 // ---- The bomb ----
 
-void update_bomb_visuals(Game& game, torvu::Scene& scene) {
+void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
   using namespace game_frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   std::optional<std::pair<glm::vec3, glm::quat>> pose;
-  if (game.bomb.bomb_state.planted)
-    pose = std::pair{game.bomb.bomb_state.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
-  else if (game.bomb.dropped_bomb_pose)
-    pose = std::pair{glm::vec3(game.bomb.dropped_bomb_pose->first[0], game.bomb.dropped_bomb_pose->first[1],
-                               game.bomb.dropped_bomb_pose->first[2]),
-                     game.bomb.dropped_bomb_pose->second};
+  if (bomb.bomb_state.planted)
+    pose = std::pair{bomb.bomb_state.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+  else if (bomb.dropped_bomb_pose)
+    pose = std::pair{glm::vec3(bomb.dropped_bomb_pose->first[0], bomb.dropped_bomb_pose->first[1],
+                               bomb.dropped_bomb_pose->first[2]),
+                     bomb.dropped_bomb_pose->second};
 
   if (!pose) {
-    if (game.bomb.dropped_bomb_mesh.is_some()) remove_if_live(graph, game.bomb.dropped_bomb_mesh);
-    remove_beacon(game, graph);
+    if (bomb.dropped_bomb_mesh.is_some()) remove_if_live(graph, bomb.dropped_bomb_mesh);
+    remove_beacon(bomb, graph);
   } else {
     const glm::quat rotation = unit_rotation_or_identity(pose->second);
     // Planted and dropped share one box, so a bomb planted where it lay moves instead of being
     // made again; a box removed by other code is made again.
-    if (live(graph, game.bomb.dropped_bomb_mesh)) {
-      set_position(graph, game.bomb.dropped_bomb_mesh, pose->first);
+    if (live(graph, bomb.dropped_bomb_mesh)) {
+      set_position(graph, bomb.dropped_bomb_mesh, pose->first);
     } else {
-      game.bomb.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
+      bomb.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
     }
-    set_rotation(graph, game.bomb.dropped_bomb_mesh, rotation);
-    if (game.bomb.bomb_state.planted) {
+    set_rotation(graph, bomb.dropped_bomb_mesh, rotation);
+    if (bomb.bomb_state.planted) {
       const glm::vec3 beacon = pose->first + glm::vec3(0.0f, kBeaconRise, 0.0f);
-      if (live(graph, game.bomb.bomb_beacon_light))
-        set_position(graph, game.bomb.bomb_beacon_light, beacon);
+      if (live(graph, bomb.bomb_beacon_light))
+        set_position(graph, bomb.bomb_beacon_light, beacon);
       else
-        game.bomb.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
+        bomb.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
     } else {
-      remove_beacon(game, graph);
-      game.bomb.bomb_beacon_phase = 0.0f;
+      remove_beacon(bomb, graph);
+      bomb.bomb_beacon_phase = 0.0f;
     }
   }
-  game.update_sky_labels(scene);
 }
 
 // ---- Ground guns ----
 
-std::expected<NodeHandle, std::string> spawn_ground_gun_mesh(torvu::Scene& scene,
-                                                             const torvu::ResourceManager& resources,
-                                                             WeaponType type, glm::vec3 position) {
+std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(torvu::Scene& scene,
+                                                                             const torvu::ResourceManager& resources,
+                                                                             game::WeaponType type,
+                                                                             glm::vec3 position) {
   const std::optional<game::DroppedWeaponModel> model = game::dropped_weapon_model(type);
   if (!model) return std::unexpected(fmt::format("ground gun for non-firearm {}", game::weapon_type_name(type)));
   torvu::Resource<torvu::Model> resource = resources.request<torvu::Model>(std::string(model->path));
@@ -311,7 +324,7 @@ std::expected<NodeHandle, std::string> spawn_ground_gun_mesh(torvu::Scene& scene
     return std::unexpected(fmt::format("ground-gun model failed to load: {} from {} — {}",
                                        game::weapon_type_name(type), model->path, waited.error().debug()));
   torvu::Graph& graph = scene.graph;
-  const NodeHandle root = torvu::instantiate_model(resource, scene);
+  const torvu::Handle<torvu::Node> root = torvu::instantiate_model(resource, scene);
   if (!game_frame_world_cpp::live(graph, root)) return root;
   game::recalculate_normals_in_subtree(graph, root);
   game::convert_gltf_materials_to_standard_in_subtree(graph, root);
@@ -321,7 +334,8 @@ std::expected<NodeHandle, std::string> spawn_ground_gun_mesh(torvu::Scene& scene
   return root;
 }
 
-void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources) {
+void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
+                        const torvu::ResourceManager& resources) {
   using namespace game_frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   GroundGunRefusals& refusals = ground.ground_gun_refusals;
@@ -348,7 +362,7 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
       known->reserve = w.reserve;
       known->position = position;
       if (known->last_seen_impact_count != w.impact_count) {
-        sound_cues.pending_ground_gun_impacts.push_back(position);
+        cues.pending_ground_gun_impacts.push_back(position);
         known->last_seen_impact_count = w.impact_count;
       }
       if (live(graph, known->handle)) {
@@ -380,7 +394,7 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
                                     .reserve = w.reserve,
                                     .last_seen_impact_count = w.impact_count,
                                     .weapon_type = type});
-    if (harness.test_player) harness.test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(type))});
+    if (test_player != nullptr) test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(type))});
   }
 
   std::unordered_set<u32> present;
@@ -394,9 +408,8 @@ void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager&
     return true;
   });
   std::erase_if(refusals.refused_ids, [&](u32 id) { return !present.contains(id); });
-  if (harness.test_player)
-    for (const WeaponType type : gone) harness.test_player->record_event(GroundGunGone{std::string(game::weapon_type_name(type))});
-  update_pickup_target();
+  if (test_player != nullptr)
+    for (const WeaponType type : gone) test_player->record_event(GroundGunGone{std::string(game::weapon_type_name(type))});
 }
 
 }  // namespace varlen::client

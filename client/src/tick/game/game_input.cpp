@@ -6,8 +6,24 @@
 
 #include "client/audio/sound_class.hpp"
 #include "client/audio/spatial_audio_probe.hpp"
-#include "client/app/game_struct.hpp"
+#include "client/config/client_config.hpp"
+#include "client/config/key_bindings.hpp"
+#include "client/fx/game/grenade_state.hpp"
+#include "client/fx/game/ground_weapons.hpp"
+#include "client/fx/game/local_arms.hpp"
+#include "client/fx/game/local_fire.hpp"
+#include "client/hud/game/chat_state.hpp"
+#include "client/hud/game/console_state.hpp"
+#include "client/hud/game/match_notices.hpp"
+#include "client/map/game/map_scene.hpp"
+#include "client/net/game/match_status.hpp"
+#include "client/net/game/peer_roster.hpp"
 #include "client/net/network_client.hpp"
+#include "client/tick/game/input_events.hpp"
+#include "client/tick/game/showcase_state.hpp"
+#include "client/voice/game/voice_state.hpp"
+#include "client/voice/voice_capture.hpp"
+#include "client/voice/voice_encoder.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"
 #include "torvu-core/utf8.hpp"
@@ -78,28 +94,28 @@ void restart_probe_cycle(SpatialAudioProbe& probe) {
 }
 
 // F9 and, while the probe runs, its layer digits; true when the event was the probe's.
-bool handle_probe_key(Game& game, std::optional<KeyCode> code) {
+bool handle_probe_key(const InputView& view, std::optional<KeyCode> code) {
   if (code == KeyCode::F9) {
-    if (game.showcases.spatial_audio_probe) {
+    if (view.showcases.spatial_audio_probe) {
       // Every layer value the probe changed goes back, or gameplay could stay near-silent; the
       // bus gain needs the scene, which the next frame pass has.
-      if (const std::optional<ProbeLayerRestore> saved = game.showcases.spatial_audio_probe->saved) {
+      if (const std::optional<ProbeLayerRestore> saved = view.showcases.spatial_audio_probe->saved) {
         audio_mix_globals().vol_reverb = saved->reverb;
-        game.showcases.spatial_probe_restore = saved;
+        view.showcases.spatial_probe_restore = saved;
       }
-      game.showcases.spatial_audio_probe.reset();
+      view.showcases.spatial_audio_probe.reset();
       audio_mix_globals().occlusion_bypass = false;
       VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe OFF");
     } else {
-      game.showcases.spatial_audio_probe.emplace();
+      view.showcases.spatial_audio_probe.emplace();
       VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe ON");
     }
     return true;
   }
-  if (!game.showcases.spatial_audio_probe) return false;
+  if (!view.showcases.spatial_audio_probe) return false;
   const std::optional<usize> digit = digit_of(code);
   if (!digit || *digit > 5) return false;
-  SpatialAudioProbe& probe = *game.showcases.spatial_audio_probe;
+  SpatialAudioProbe& probe = *view.showcases.spatial_audio_probe;
   restart_probe_cycle(probe);
   if (*digit == 0) {
     probe.manual = false;
@@ -113,225 +129,230 @@ bool handle_probe_key(Game& game, std::optional<KeyCode> code) {
 }
 
 // A digit votes for a map: Digit1 is the first map, Digit0 the tenth.
-void cast_map_vote(Game& game, usize digit) {
+void cast_map_vote(const InputView& view, usize digit) {
   const usize index = digit == 0 ? 9 : digit - 1;
-  if (index >= game.notices.map_vote_maps.size()) return;
+  if (index >= view.notices.map_vote_maps.size()) return;
   const u8 map = static_cast<u8>(index);
-  const bool approve = !game.notices.my_map_vote.contains(map);
+  const bool approve = !view.notices.my_map_vote.contains(map);
   if (approve)
-    game.notices.my_map_vote.insert(map);
+    view.notices.my_map_vote.insert(map);
   else
-    game.notices.my_map_vote.erase(map);
-  if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
+    view.notices.my_map_vote.erase(map);
+  if (NetworkClient* network = view.weapon_keys.network)
+    network->send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
   VLOG_INFO(kInputLog, "{} map vote for index {} ({})", approve ? "Cast" : "Withdrew", index,
-            game::log::escape(game.notices.map_vote_maps[index]));
+            game::log::escape(view.notices.map_vote_maps[index]));
 }
 
-void clear_held_input(Game& game) {
-  game.controls.input = game::PlayerInput{};
-  game.controls.input_press_latch = PlayerInputPressLatch{};
+void clear_held_input(const InputView& view) {
+  view.controls.input = game::PlayerInput{};
+  view.controls.input_press_latch = PlayerInputPressLatch{};
 }
 
-void close_console(Game& game) {
-  game.console.console_open = false;
-  game.console.console_input.clear();
-  game.console.console_suggest_sel = 0;
-  clear_held_input(game);
+void close_console(const InputView& view) {
+  view.console.console_open = false;
+  view.console.console_input.clear();
+  view.console.console_suggest_sel = 0;
+  clear_held_input(view);
 }
 
-void edit_console(Game& game, std::optional<KeyCode> code, std::optional<char32_t> text) {
+void edit_console(const InputView& view, std::optional<KeyCode> code, std::optional<char32_t> text) {
   if (code) switch (*code) {
       case KeyCode::Backspace:
-        pop_utf8(game.console.console_input);
-        game.console.console_history_pos.reset();
-        game.console.console_suggest_sel = 0;
+        pop_utf8(view.console.console_input);
+        view.console.console_history_pos.reset();
+        view.console.console_suggest_sel = 0;
         return;
       case KeyCode::Enter:
-        if (!game.console_suggestions(game.console.console_input).empty()) {
-          game.console_accept_suggestion();
+        if (!view.console_commands.suggestions(view.console.console_input).empty()) {
+          view.console_commands.accept_suggestion();
         } else {
-          const std::string line = std::exchange(game.console.console_input, {});
-          game.console_push_history(line);
-          game.console.console_history_pos.reset();
-          game.execute_console_command(line);
+          const std::string line = std::exchange(view.console.console_input, {});
+          view.console_commands.push_history(line);
+          view.console.console_history_pos.reset();
+          view.console_commands.execute(line);
         }
         return;
       case KeyCode::Tab:
-        game.console_accept_suggestion();
+        view.console_commands.accept_suggestion();
         return;
       case KeyCode::ArrowDown:
-        game.console_suggest_move(1);
+        view.console_commands.move_suggestion(1);
         return;
       case KeyCode::ArrowUp:
-        game.console_suggest_move(-1);
+        view.console_commands.move_suggestion(-1);
         return;
       case KeyCode::Escape:
-        close_console(game);
+        close_console(view);
         return;
       default:
         break;
     }
-  if (!text || *text == U'`' || utf8_length(game.console.console_input) > kConsoleInputLimit) return;
-  torvu::utf8::append(game.console.console_input, *text);
-  game.console.console_history_pos.reset();
-  game.console.console_suggest_sel = 0;
+  if (!text || *text == U'`' || utf8_length(view.console.console_input) > kConsoleInputLimit) return;
+  torvu::utf8::append(view.console.console_input, *text);
+  view.console.console_history_pos.reset();
+  view.console.console_suggest_sel = 0;
 }
 
-void close_chat(Game& game) {
-  game.chat.chat_input_active = false;
-  game.chat.chat_input_buffer.clear();
+void close_chat(const InputView& view) {
+  view.chat.chat_input_active = false;
+  view.chat.chat_input_buffer.clear();
 }
 
-void edit_chat(Game& game, std::optional<KeyCode> code, std::optional<char32_t> text) {
+void edit_chat(const InputView& view, std::optional<KeyCode> code, std::optional<char32_t> text) {
   if (code) switch (*code) {
       case KeyCode::Backspace:
-        pop_utf8(game.chat.chat_input_buffer);
+        pop_utf8(view.chat.chat_input_buffer);
         return;
       case KeyCode::Enter:
-        if (!game.chat.chat_input_buffer.empty() && game.network)
-          game.network->send_reliable(proto::ClientMessage{
-              proto::ClientMessage::Chat{game.chat.chat_input_buffer, game.chat.chat_input_team}});
-        close_chat(game);
+        if (NetworkClient* network = view.weapon_keys.network;
+            network && !view.chat.chat_input_buffer.empty())
+          network->send_reliable(proto::ClientMessage{
+              proto::ClientMessage::Chat{view.chat.chat_input_buffer, view.chat.chat_input_team}});
+        close_chat(view);
         return;
       case KeyCode::Escape:
-        close_chat(game);
+        close_chat(view);
         return;
       default:
         break;
     }
-  if (!text || game.chat.chat_input_buffer.size() > kChatInputLimit) return;
-  torvu::utf8::append(game.chat.chat_input_buffer, *text);
+  if (!text || view.chat.chat_input_buffer.size() > kChatInputLimit) return;
+  torvu::utf8::append(view.chat.chat_input_buffer, *text);
 }
 
 // The buy menu's keys; false for a key it does not take.
-bool handle_buy_menu_key(Game& game, std::optional<KeyCode> code) {
+bool handle_buy_menu_key(const InputView& view, std::optional<KeyCode> code) {
   if (code == KeyCode::KeyB || code == KeyCode::Escape) {
-    game.arms.buy_menu_open = false;
+    view.arms.buy_menu_open = false;
     return true;
   }
   const std::optional<usize> digit = digit_of(code);
   if (!digit) return false;
-  if (game.controls.tab_held || game.config.permanent_scoreboard || game.notices.match_recap_active ||
-      game.notices.map_vote_active)
+  if (view.controls.tab_held || view.config.permanent_scoreboard || view.notices.match_recap_active ||
+      view.notices.map_vote_active)
     return true;
   const u8 item = static_cast<u8>(*digit == 0 ? 10 : *digit);
-  if (game.controls.shift_held)
-    game.refund_weapon(item);
+  if (view.controls.shift_held)
+    refund_weapon(view.arms, view.weapon_keys.network, item);
   else
-    game.buy_weapon(item);
+    buy_weapon(view.weapon_keys.network, item, view.controls.offhand_modifier_held);
   return true;
 }
 
-void toggle_director(Game& game) {
-  game.spectating.director_auto = !game.spectating.director_auto;
-  if (game.spectating.director_auto) {
-    game.spectating.director_dwell_timer = kDirectorDwellSeconds;
-    if (const std::optional<PlayerId> target = game.director_pick_target(false)) {
-      game.spectating.spectated_player_id = target;
-      game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+void toggle_director(const InputView& view) {
+  view.spectating.director_auto = !view.spectating.director_auto;
+  if (view.spectating.director_auto) {
+    view.spectating.director_dwell_timer = kDirectorDwellSeconds;
+    if (const std::optional<game::PlayerId> target =
+            director_pick_target(view.spectating, view.spectator_reads, false)) {
+      view.spectating.spectated_player_id = target;
+      view.spectating.spectator_mode = SpectatorMode::FollowPlayer;
     } else {
-      game.spectating.spectated_player_id.reset();
-      game.spectating.spectator_mode = SpectatorMode::FreeRoam;
+      view.spectating.spectated_player_id.reset();
+      view.spectating.spectator_mode = SpectatorMode::FreeRoam;
     }
   }
-  VLOG_INFO(kInputLog, "Camera director: {}", game.spectating.director_auto ? "AUTO" : "MANUAL");
+  VLOG_INFO(kInputLog, "Camera director: {}", view.spectating.director_auto ? "AUTO" : "MANUAL");
 }
 
 // A spectator's keys: the ready, free-camera, director and overlay bindings, the held flags that
 // move the free camera and the physical Tab for the scoreboard. Nothing else reaches the player.
-void handle_spectator_key(Game& game, std::optional<KeyCode> code, std::optional<std::string_view> name,
-                          bool pressed) {
-  const GameSettings& s = game.settings;
-  const bool roaming = game.spectating.spectator_mode == SpectatorMode::FollowPlayer ||
-                       game.spectating.spectator_mode == SpectatorMode::FreeRoam;
+void handle_spectator_key(const InputView& view, std::optional<KeyCode> code,
+                          std::optional<std::string_view> name, bool pressed) {
+  const GameSettings& s = view.settings;
+  const bool roaming = view.spectating.spectator_mode == SpectatorMode::FollowPlayer ||
+                       view.spectating.spectator_mode == SpectatorMode::FreeRoam;
   if (pressed && name) {
-    if (binding_matches(s.key_ready, *name) && game.match.game_phase == GamePhase::Warmup &&
-        !game.spectating.observer) {
-      game.toggle_ready_or_short_consent();
+    if (binding_matches(s.key_ready, *name) && view.match.game_phase == GamePhase::Warmup &&
+        !view.spectating.observer) {
+      toggle_ready_or_short_consent(view.roster, view.controls.shift_held, view.weapon_keys.network);
       return;
     }
     if (binding_matches(s.key_jump, *name) && roaming) {
-      game.toggle_free_cam_mode();
+      toggle_free_cam_mode(view.spectating, view.spectator_reads);
       return;
     }
-    if (binding_matches(s.key_reload, *name) && game.spectating.observer) {
-      toggle_director(game);
+    if (binding_matches(s.key_reload, *name) && view.spectating.observer) {
+      toggle_director(view);
       return;
     }
-    if (game.try_toggle_debug_overlay(*name)) return;
+    if (try_toggle_debug_overlay(view.overlays, *name)) return;
   }
   std::optional<HeldBind> held;
-  if (!pressed && name) held = apply_held_player_input_bind(s, *name, false, game.controls.input);
+  if (!pressed && name) held = apply_held_player_input_bind(s, *name, false, view.controls.input);
   const bool tab = code == KeyCode::Tab;
-  if (game.spectating.spectator_mode == SpectatorMode::DeathCam) {
-    if (tab) game.controls.tab_held = pressed;
+  if (view.spectating.spectator_mode == SpectatorMode::DeathCam) {
+    if (tab) view.controls.tab_held = pressed;
     return;
   }
-  if (name) held = apply_held_player_input_bind(s, *name, pressed, game.controls.input);
-  if (tab && !held) game.controls.tab_held = pressed;
+  if (name) held = apply_held_player_input_bind(s, *name, pressed, view.controls.input);
+  if (tab && !held) view.controls.tab_held = pressed;
 }
 
-void switch_slot(Game& game, game::WeaponSlot slot) {
-  if (game.grenade.cooking_grenade) {
+void switch_slot(const InputView& view, game::WeaponSlot slot) {
+  if (view.grenade.cooking_grenade) {
     VLOG_DEBUG(kInputLog, "Slot switch to {} blocked: grenade cook in progress",
                game::weapon_slot_name(slot));
     return;
   }
-  if (game.controls.offhand_modifier_held)
-    game.request_load_offhand(slot);
+  if (view.controls.offhand_modifier_held)
+    request_load_offhand(view.weapon_keys.weapons, view.weapon_keys.network, slot);
   else
-    game.player.weapons.switch_to_slot(slot);
+    view.weapon_keys.weapons.switch_to_slot(slot);
 }
 
-void set_push_to_talk(Game& game, bool pressed) {
-  game.controls.ptt_held = pressed;
+void set_push_to_talk(const InputView& view, bool pressed) {
+  view.controls.ptt_held = pressed;
   if (pressed) {
-    if (!game.voice.voice_capture) {
-      const std::optional<std::string>& device = game.settings.voice_input_device;
-      const f32 gain = game.settings.voice_input_gain;
-      auto started = game.voice.voice_audio_io ? VoiceCapture::start(device, gain, *game.voice.voice_audio_io)
-                                         : VoiceCapture::start(device, gain);
+    if (!view.voice.voice_capture) {
+      const std::optional<std::string>& device = view.settings.voice_input_device;
+      const f32 gain = view.settings.voice_input_gain;
+      auto started = view.voice.voice_audio_io ? VoiceCapture::start(device, gain, *view.voice.voice_audio_io)
+                                               : VoiceCapture::start(device, gain);
       if (!started) {
         VLOG_WARN(kVoiceLog, "voice capture failed: {}", started.error().display());
       } else {
         VLOG_INFO(kVoiceLog, "voice capture started on '{}'", game::log::escape(started->device_name()));
-        game.voice.voice_capture.emplace(std::move(*started));
+        view.voice.voice_capture.emplace(std::move(*started));
       }
     }
     // The encoder is made even when the capture could not be: the next press may open it.
-    if (!game.voice.voice_encoder) game.voice.voice_encoder.emplace();
-    if (!game.voice.voice_capture) return;
-    game.voice.voice_capture->set_transmitting(true);
-    game.voice.voice_capture->play();
+    if (!view.voice.voice_encoder) view.voice.voice_encoder.emplace();
+    if (!view.voice.voice_capture) return;
+    view.voice.voice_capture->set_transmitting(true);
+    view.voice.voice_capture->play();
     return;
   }
-  if (!game.voice.voice_capture) return;
-  game.voice.voice_capture->set_transmitting(false);
-  game.voice.voice_capture->pause();
-  game.voice.voice_capture->discard_queued();
+  if (!view.voice.voice_capture) return;
+  view.voice.voice_capture->set_transmitting(false);
+  view.voice.voice_capture->pause();
+  view.voice.voice_capture->discard_queued();
 }
 
-void set_use_key(Game& game, bool pressed) {
-  game.controls.input.use_key = pressed;
+void set_use_key(const InputView& view, bool pressed) {
+  view.controls.input.use_key = pressed;
   if (pressed) {
-    game.controls.use_chord_clicked = false;
+    view.controls.use_chord_clicked = false;
     return;
   }
-  if (!game.controls.use_chord_clicked && game.ground.pickup_target && game.player.state.is_alive && game.network)
-    game.network->send_reliable(
-        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.ground.pickup_target, 0}});
+  const WeaponKeyView& keys = view.weapon_keys;
+  if (!view.controls.use_chord_clicked && keys.ground.pickup_target && keys.state.is_alive && keys.network)
+    keys.network->send_reliable(
+        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*keys.ground.pickup_target, 0}});
 }
 
-void request_team_switch(Game& game) {
-  const game::Team team = game.roster.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
-  if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
-  game.roster.local_team = team;
+void request_team_switch(const InputView& view) {
+  const game::Team team = view.roster.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
+  if (NetworkClient* network = view.weapon_keys.network)
+    network->send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
+  view.roster.local_team = team;
   VLOG_INFO(kInputLog, "Requested team switch to {}", game::team_name(team));
 }
 
 // The press actions in their order; the first binding that names the key takes it.
-void run_press_action(Game& game, std::string_view name) {
-  const GameSettings& s = game.settings;
+void run_press_action(const InputView& view, std::string_view name) {
+  const GameSettings& s = view.settings;
   const std::pair<const std::string&, game::WeaponSlot> slots[] = {
       {s.key_primary, game::WeaponSlot::Primary}, {s.key_pistol, game::WeaponSlot::Pistol},
       {s.key_knife, game::WeaponSlot::Knife},     {s.key_flashbang, game::WeaponSlot::Flashbang},
@@ -340,69 +361,71 @@ void run_press_action(Game& game, std::string_view name) {
   };
   for (const auto& [key, slot] : slots)
     if (binding_matches(key, name)) {
-      switch_slot(game, slot);
+      switch_slot(view, slot);
       return;
     }
   if (binding_matches(s.key_inspect, name)) {
-    if (!game.arms.viewmodel.inspect_active) {
-      game.arms.viewmodel.inspect_active = true;
-      game.arms.viewmodel.inspect_time = 0.0f;
+    if (!view.arms.viewmodel.inspect_active) {
+      view.arms.viewmodel.inspect_active = true;
+      view.arms.viewmodel.inspect_time = 0.0f;
     }
     return;
   }
   if (binding_matches(s.key_buy_menu, name)) {
-    if (game.match.game_phase == GamePhase::Warmup || game.match.game_phase == GamePhase::BuyPhase)
-      game.arms.buy_menu_open = !game.arms.buy_menu_open;
+    if (view.match.game_phase == GamePhase::Warmup || view.match.game_phase == GamePhase::BuyPhase)
+      view.arms.buy_menu_open = !view.arms.buy_menu_open;
     return;
   }
   const bool chat = binding_matches(s.key_chat, name);
   if (chat || binding_matches(s.key_team_chat, name)) {
-    if (!game.spectating.observer && !game.chat.chat_input_active) {
-      game.chat.chat_input_active = true;
-      game.chat.chat_input_team = !chat;
-      game.chat.chat_input_buffer.clear();
+    if (!view.spectating.observer && !view.chat.chat_input_active) {
+      view.chat.chat_input_active = true;
+      view.chat.chat_input_team = !chat;
+      view.chat.chat_input_buffer.clear();
     }
     return;
   }
   if (binding_matches(s.key_ready, name)) {
-    if (game.match.game_phase == GamePhase::Warmup && !game.spectating.observer)
-      game.toggle_ready_or_short_consent();
+    if (view.match.game_phase == GamePhase::Warmup && !view.spectating.observer)
+      toggle_ready_or_short_consent(view.roster, view.controls.shift_held, view.weapon_keys.network);
     return;
   }
   if (binding_matches(s.key_team_switch, name)) {
-    if (!game.spectating.observer) request_team_switch(game);
+    if (!view.spectating.observer) request_team_switch(view);
     return;
   }
   if (binding_matches(s.key_quick_switch, name)) {
-    if (game.grenade.cooking_grenade)
+    if (view.grenade.cooking_grenade)
       VLOG_DEBUG(kInputLog, "Quick switch blocked: grenade cook in progress");
     else
-      game.player.weapons.quick_switch_to_last();
+      view.weapon_keys.weapons.quick_switch_to_last();
   }
 }
 
 }  // namespace game_input_cpp
 
-void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, std::optional<char32_t> text) {
+void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key, bool pressed,
+                            std::optional<char32_t> text) {
   using namespace game_input_cpp;
   const std::optional<KeyCode> code = key.key_code();
   const std::optional<std::string_view> name = key_text(key);
+  ConsoleState& console = view.console;
 
-  if (pressed && handle_probe_key(*this, code)) return;
-  if (config.test_scenario) return;
-  if (pressed && code == KeyCode::F10 && config.host_map) {
+  if (pressed && handle_probe_key(view, code)) return;
+  if (view.config.test_scenario) return;
+  if (pressed && code == KeyCode::F10 && view.config.host_map) {
     const auto start = std::chrono::steady_clock::now();
-    const auto [custom, map_default] = reload_shaders();
+    const auto [custom, map_default] = view.reload_shaders();
     const std::chrono::duration<f64, std::milli> took = std::chrono::steady_clock::now() - start;
     VLOG_INFO(kInputLog, "SHADER_RELOAD: {} custom + {} map_default in {:.1f} ms", custom, map_default,
               took.count());
     return;
   }
-  if (notices.map_vote_active && !notices.match_recap_active) {
+  if (view.notices.map_vote_active && !view.notices.match_recap_active) {
     if (!pressed && console.console_open) return;
-    if (pressed && !spectating.observer)
+    if (pressed && !view.spectating.observer)
       if (const std::optional<usize> digit = digit_of(code)) {
-        cast_map_vote(*this, *digit);
+        cast_map_vote(view, *digit);
         return;
       }
   }
@@ -410,30 +433,34 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
     console.console_open = !console.console_open;
     console.console_input.clear();
     console.console_suggest_sel = 0;
-    clear_held_input(*this);
-    if (console.console_open && console.console_log.empty()) console_println(std::string(kConsoleGreeting));
+    clear_held_input(view);
+    if (console.console_open && console.console_log.empty())
+      view.console_commands.println(std::string(kConsoleGreeting));
     return;
   }
   if (console.console_open) {
-    if (pressed) edit_console(*this, code, text);
+    if (pressed) edit_console(view, code, text);
     return;
   }
-  if (code == KeyCode::ShiftLeft || code == KeyCode::ShiftRight) controls.shift_held = pressed;
+  if (code == KeyCode::ShiftLeft || code == KeyCode::ShiftRight) view.controls.shift_held = pressed;
   // A line opened before dying still takes its keys, or the camera's keys would steer instead.
-  if (chat.chat_input_active && pressed) {
-    edit_chat(*this, code, text);
+  if (view.chat.chat_input_active && pressed) {
+    edit_chat(view, code, text);
     return;
   }
-  if (spectating.spectator_mode != SpectatorMode::None) {
-    handle_spectator_key(*this, code, name, pressed);
+  if (view.spectating.spectator_mode != SpectatorMode::None) {
+    handle_spectator_key(view, code, name, pressed);
     return;
   }
-  if (arms.buy_menu_open && pressed && !chat.chat_input_active && handle_buy_menu_key(*this, code)) return;
-  if (name) dispatch_bound_input_event(*name, pressed);
+  if (view.arms.buy_menu_open && pressed && !view.chat.chat_input_active && handle_buy_menu_key(view, code))
+    return;
+  if (name) dispatch_bound_input_event(view, *name, pressed);
 }
 
-void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
+void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed) {
   using namespace game_input_cpp;
+  const GameSettings& settings = view.settings;
+  LocalControls& controls = view.controls;
   if (const std::optional<HeldBind> held =
           apply_held_player_input_bind(settings, name, pressed, controls.input)) {
     if (pressed) {
@@ -447,9 +474,9 @@ void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
       if (*held == HeldBind::Left || *held == HeldBind::Right) controls.socd_lr_last = held;
     }
     if (game::input_trace_enabled() && (*held == HeldBind::Left || *held == HeldBind::Right))
-      VLOG_INFO(kInputLog, "INPUT_TRACE OS_EDGE tick={} {} pressed={} -> level L={} R={}",
-                prediction.game_tick, *held == HeldBind::Left ? "LEFT" : "RIGHT", pressed,
-                controls.input.left, controls.input.right);
+      VLOG_INFO(kInputLog, "INPUT_TRACE OS_EDGE tick={} {} pressed={} -> level L={} R={}", view.game_tick,
+                *held == HeldBind::Left ? "LEFT" : "RIGHT", pressed, controls.input.left,
+                controls.input.right);
     return;
   }
   if (binding_matches(settings.key_scoreboard, name)) {
@@ -457,15 +484,15 @@ void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
     return;
   }
   if (binding_matches(settings.key_ptt, name)) {
-    set_push_to_talk(*this, pressed);
+    set_push_to_talk(view, pressed);
     return;
   }
   if (binding_matches(settings.key_drop, name)) {
-    on_drop_key_edge(pressed);
+    on_drop_key_edge(controls, view.weapon_keys, pressed);
     return;
   }
   if (binding_matches(settings.key_interact, name)) {
-    set_use_key(*this, pressed);
+    set_use_key(view, pressed);
     return;
   }
   if (binding_matches(settings.key_offhand_modifier, name)) {
@@ -473,15 +500,16 @@ void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
     return;
   }
   if (binding_matches(settings.key_reload, name)) {
-    on_reload_key_edge(pressed);
+    on_reload_key_edge(controls, view.weapon_keys, pressed);
     return;
   }
-  if (!pressed || try_toggle_debug_overlay(name)) return;
-  run_press_action(*this, name);
+  if (!pressed || try_toggle_debug_overlay(view.overlays, name)) return;
+  run_press_action(view, name);
 }
 
-bool Game::try_toggle_debug_overlay(std::string_view name) {
+bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name) {
   using namespace game_input_cpp;
+  const GameSettings& settings = overlays.settings;
   const std::pair<const std::string&, DebugOverlay> views[] = {
       {settings.key_net_overlay, DebugOverlay::Net},
       {settings.key_combat_overlay, DebugOverlay::Combat},
@@ -493,22 +521,24 @@ bool Game::try_toggle_debug_overlay(std::string_view name) {
   static constexpr std::string_view kNames[] = {"None", "Net", "Combat", "Perf", "Player", "Server", "Input"};
   for (const auto& [key, view] : views)
     if (binding_matches(key, name)) {
-      active_overlay = active_overlay == view ? DebugOverlay::None : view;
-      overlay_dirty = true;
-      VLOG_INFO(kInputLog, "Overlay: {}", kNames[static_cast<usize>(active_overlay)]);
+      overlays.active = overlays.active == view ? DebugOverlay::None : view;
+      overlays.dirty = true;
+      VLOG_INFO(kInputLog, "Overlay: {}", kNames[static_cast<usize>(overlays.active)]);
       return true;
     }
   if (binding_matches(settings.key_area_overlay, name)) {
-    map_scene.area_overlay_visible = !map_scene.area_overlay_visible;
-    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", map_scene.area_overlay_visible ? "ON" : "OFF", map_scene.areas.size());
+    MapScene& map = overlays.map;
+    map.area_overlay_visible = !map.area_overlay_visible;
+    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", map.area_overlay_visible ? "ON" : "OFF",
+              map.areas.size());
     return true;
   }
   return false;
 }
 
-void Game::toggle_ready_or_short_consent() {
+void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, NetworkClient* network) {
   using namespace game_input_cpp;
-  if (controls.shift_held) {
+  if (shift_held) {
     roster.is_short_consent = !roster.is_short_consent;
     if (network)
       network->send_reliable(

@@ -1,6 +1,6 @@
 #include "client/tick/game/weapon_key_actions.hpp"
 
-#include "client/app/game_struct.hpp"
+#include "client/fx/game/ground_weapons.hpp"
 #include "client/fx/game/local_fire.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/game/game_input.hpp"
@@ -19,7 +19,7 @@ void send_reliable(NetworkClient* network, proto::ClientMessage message) {
 // The slot an off-hand weapon moves into after the main weapon is dropped.
 std::optional<game::WeaponSlot> offhand_home_slot(const game::WeaponInventory& w) {
   if (!w.offhand) return std::nullopt;
-  const WeaponType t = w.offhand->type();
+  const game::WeaponType t = w.offhand->type();
   if (game::is_pistol_class(t)) return game::WeaponSlot::Pistol;
   if (game::is_firearm(t)) return game::WeaponSlot::Primary;
   return std::nullopt;
@@ -158,7 +158,7 @@ void dual_toss_and_reload(const WeaponKeyView& view, bool keep_offhand) {
 
 void request_load_offhand(const game::WeaponInventory& w, NetworkClient* network, game::WeaponSlot slot) {
   using namespace game_input_actions_cpp;
-  std::optional<WeaponType> type;
+  std::optional<game::WeaponType> type;
   switch (slot) {
     case game::WeaponSlot::Primary:
       if (w.primary) type = w.primary->type();
@@ -167,7 +167,7 @@ void request_load_offhand(const game::WeaponInventory& w, NetworkClient* network
       if (w.pistol) type = w.pistol->type();
       break;
     case game::WeaponSlot::Knife:
-      type = WeaponType::Knife;
+      type = game::WeaponType::Knife;
       break;
     case game::WeaponSlot::Bomb:
       break;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_struct.hpp"
+#include "client/map/game/map_scene.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-core/panic.hpp"
 
@@ -11,7 +11,7 @@ namespace varlen::client {
 namespace game_input_rays_cpp {
 
 // Every collider the map loader builds has a material, but for the one invisible collider.
-std::optional<game::SurfaceMaterial> material_of(const MapScene& map, NodeHandle collider) {
+std::optional<game::SurfaceMaterial> material_of(const MapScene& map, MapScene::Node collider) {
   if (collider == map.invisible_collider) return std::nullopt;
   const auto found = map.surface_colliders.find(collider);
   if (found == map.surface_colliders.end())

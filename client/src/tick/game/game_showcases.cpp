@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-// The map and harness records, until the folder names the records it reads.
-#include "client/app/game_struct.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "client/showcase/showcase.hpp"
 #include "client/tick/game/showcase_state.hpp"
@@ -23,6 +21,12 @@
 namespace varlen::client {
 
 namespace game_showcases_cpp {
+
+using game::f32;
+using game::f64;
+using game::i32;
+using game::u32;
+using game::u8;
 
 constexpr std::string_view kCameraTarget = "client::game_camera";
 constexpr std::string_view kProbeTarget = "client::spatial_audio_probe";
@@ -172,32 +176,33 @@ void fire_beacon(const ShowcaseView& view, SpatialAudioProbe& probe, torvu::Grap
 
 }  // namespace game_showcases_cpp
 
-void run_scenario_showcases(ShowcaseState& showcases, ScenarioHarness& harness, MapScene& map,
-                            const ShowcaseView& view, torvu::Scene& scene, const torvu::ResourceManager& resources) {
+void run_scenario_showcases(ShowcaseState& showcases, const ShowcaseSpawns& spawns, const ShowcaseView& view,
+                            torvu::Scene& scene, const torvu::ResourceManager& resources) {
   if (!view.scenario) return;
   const std::string_view name = *view.scenario;
   const game::PlayerState& s = view.state;
   const glm::vec3 p = s.position.vec();
-  if (name == "axis_test" && !harness.axis_test_spawned) {
-    harness.axis_test_spawned = true;
+  if (name == "axis_test" && !spawns.axis_test_spawned) {
+    spawns.axis_test_spawned = true;
     const glm::vec3 f = s.forward_vector();
     spawn_axis_test_cubes(scene.graph, p, f.x, f.z);
     VLOG_INFO(game_showcases_cpp::kCameraTarget, "AXIS_TEST player=({:.1f},{:.1f},{:.1f}) yaw={:.2f} forward_vector=({:.2f},{:.2f},{:.2f})",
               p.x, p.y, p.z, s.yaw, f.x, f.y, f.z);
   }
-  if (name == "foliage_sway" && !harness.foliage_showcase_spawned) {
-    harness.foliage_showcase_spawned = true;
+  if (name == "foliage_sway" && !spawns.foliage_showcase_spawned) {
+    spawns.foliage_showcase_spawned = true;
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
-      map.foliage_materials.push_back(std::move(material));
-    VLOG_INFO(game_showcases_cpp::kCameraTarget, "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
-              p.x, p.y, p.z, f.x, f.y, f.z, map.foliage_materials.size());
+      spawns.foliage_materials.push_back(std::move(material));
+    VLOG_INFO(game_showcases_cpp::kCameraTarget,
+              "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
+              p.x, p.y, p.z, f.x, f.y, f.z, spawns.foliage_materials.size());
   }
   if (name == "hrtf_lr_test") game_showcases_cpp::run_hrtf_test(showcases, view, scene.graph, resources);
 }
 
 void update_spatial_audio_probe(ShowcaseState& showcases, const ShowcaseView& view, torvu::Scene& scene,
-                                const torvu::ResourceManager& resources, f32 dt) {
+                                const torvu::ResourceManager& resources, game::f32 dt) {
   if (!showcases.spatial_probe_started && view.scenario == "spatial_audio_test") {
     showcases.spatial_probe_started = true;
     SpatialAudioProbe probe;

@@ -1,3 +1,5 @@
+#include "client/tick/game/tick_stages.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -6,14 +8,19 @@
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_input.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/time_units.hpp"
 #include "game/tuning.hpp"
 
 namespace varlen::client {
 
 namespace game_tick_actions_cpp {
+
+using game::f32;
+using game::u8;
+using game::WeaponType;
+namespace proto = game::protocol;
 
 constexpr std::string_view kTickActionsLog = "client::game_tick_loop";
 constexpr std::string_view kGrenadeTarget = "client::game_grenade";
@@ -52,8 +59,8 @@ bool fresh_request(const std::optional<u8>& now, const std::optional<u8>& before
   return now && now != before;
 }
 
-void send(Game& game, proto::ClientMessage message) {
-  if (game.network) game.network->send(message);
+void send(NetworkClient* network, proto::ClientMessage message) {
+  if (network != nullptr) network->send(message);
 }
 
 struct PurchaseWords {
@@ -62,12 +69,12 @@ struct PurchaseWords {
 
 // A buy or refund slot, acted on once until the request changes; outside a scenario only with
 // the buy menu open.
-void purchase_request(Game& game, const std::optional<u8>& slot, std::optional<u8>& last, PurchaseWords words,
-                      void (Game::*act)(u8)) {
+void purchase_request(const KeyEdgeView& view, const std::optional<u8>& slot, std::optional<u8>& last,
+                      PurchaseWords words, const std::function<void(u8)>& act) {
   if (fresh_request(slot, last)) {
-    if (game.config.test_scenario || game.arms.buy_menu_open) {
+    if (view.scripted || view.buy_menu_open) {
       VLOG_INFO(kTickActionsLog, "[TEST] {} weapon slot {}", words.doing, *slot);
-      (game.*act)(*slot);
+      act(*slot);
     } else {
       VLOG_INFO(kTickActionsLog, "[TEST] Cannot {} - buy menu not open", words.verb);
     }
@@ -75,33 +82,34 @@ void purchase_request(Game& game, const std::optional<u8>& slot, std::optional<u
   last = slot;
 }
 
-bool chord_active(const Game& game, const game::PlayerInput& in) {
-  return in.drop_key || in.use_key || game.controls.reload_chord.has_value();
+bool chord_active(const LocalControls& controls, const game::PlayerInput& in) {
+  return in.drop_key || in.use_key || controls.reload_chord.has_value();
 }
 
 // A bot's or scenario's drop, use and reload keys, and its fire clicks while one is held.
-void run_test_client_edges(Game& game, const game::PlayerInput& in) {
-  game.controls.offhand_modifier_held = in.offhand_modifier;
-  game.player.weapons.offhand_held = in.offhand_modifier;
-  if (in.drop_key != game.controls.last_drop_key_input) game.on_drop_key_edge(in.drop_key);
-  if (in.use_key != game.controls.last_use_key_input) {
-    game.controls.input.use_key = in.use_key;
+void run_test_client_edges(LocalControls& controls, const KeyEdgeView& view, const game::PlayerInput& in) {
+  const WeaponKeyView& keys = view.keys;
+  controls.offhand_modifier_held = in.offhand_modifier;
+  keys.weapons.offhand_held = in.offhand_modifier;
+  if (in.drop_key != controls.last_drop_key_input) on_drop_key_edge(controls, keys, in.drop_key);
+  if (in.use_key != controls.last_use_key_input) {
+    controls.input.use_key = in.use_key;
     if (in.use_key)
-      game.controls.use_chord_clicked = false;
-    else if (!game.controls.use_chord_clicked && game.ground.pickup_target && game.player.state.is_alive &&
-             game.network)
-      game.network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*game.ground.pickup_target, 0}});
+      controls.use_chord_clicked = false;
+    else if (!controls.use_chord_clicked && view.pickup_target && keys.state.is_alive &&
+             keys.network != nullptr)
+      keys.network->send_reliable(
+          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*view.pickup_target, 0}});
   }
-  if (in.reload != game.controls.last_reload_key_input) game.on_reload_key_edge(in.reload);
+  if (in.reload != controls.last_reload_key_input) on_reload_key_edge(controls, keys, in.reload);
 }
 
-void request_slot(Game& game, u8 n) {
-  if (game.grenade.cooking_grenade) {
+void request_slot(const KeyEdgeView& view, u8 n) {
+  if (view.cooking_grenade) {
     VLOG_INFO(kTickActionsLog, "[TEST] Switch to slot {} ignored: grenade cook in progress", n);
     return;
   }
-  game::WeaponInventory& w = game.player.weapons;
+  game::WeaponInventory& w = view.keys.weapons;
   std::string contents = "[";
   bool has_bomb = false;
   for (const game::Weapon& weapon : w.utility) {
@@ -117,16 +125,16 @@ void request_slot(Game& game, u8 n) {
   VLOG_INFO(kTickActionsLog, "[TEST] After switch, current weapon: {}", held_type_name(w));
 }
 
-void toggle_zoom(Game& game) {
-  const game::Weapon* held = find_current_weapon(game.player.weapons);
-  if (!game.player.state.is_alive || game.spectating.spectator_mode != SpectatorMode::None ||
-      held == nullptr || held->type() != WeaponType::Sniper)
+void toggle_zoom(const KeyEdgeView& view) {
+  const game::Weapon* held = find_current_weapon(view.keys.weapons);
+  if (!view.keys.state.is_alive || view.spectator_mode != SpectatorMode::None || held == nullptr ||
+      held->type() != WeaponType::Sniper)
     return;
-  const bool was = std::exchange(game.local_view.is_zoomed, !game.local_view.is_zoomed);
-  game.local_view.sniper_unscope_timer.reset();
+  const bool was = std::exchange(view.local_view.is_zoomed, !view.local_view.is_zoomed);
+  view.local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
-  game.sound_cues.pending_zoom_sound = true;
-  send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
+  view.pending_zoom_sound = true;
+  send(view.keys.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
 }
 
 // ---- Grenades ----
@@ -149,14 +157,13 @@ glm::vec3 eye_point(const game::PlayerState& s) {
 }
 
 // The grenade has left the hand: the throw sound here and for the others.
-void sound_throw(Game& game) {
-  game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
-  send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
+void sound_throw(const GrenadeView& view) {
+  view.delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
+  send(view.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
 }
 
 // After a main-hand throw the grenade is gone and the best weapon left comes up.
-void after_main_throw(Game& game, WeaponType type) {
-  game::WeaponInventory& w = game.player.weapons;
+void after_main_throw(game::WeaponInventory& w, WeaponType type) {
   if (const auto it =
           std::ranges::find_if(w.utility, [&](const game::Weapon& g) { return g.type() == type; });
       it != w.utility.end())
@@ -166,142 +173,139 @@ void after_main_throw(Game& game, WeaponType type) {
                               : game::WeaponSlot::Knife);
 }
 
-void tick_main_hand_cook(Game& game, const game::PlayerInput& in) {
-  const game::PlayerState& s = game.player.state;
+void tick_main_hand_cook(const GrenadeView& view, const game::PlayerInput& in) {
+  const game::PlayerState& s = view.state;
   if (!s.is_alive) {
-    game.grenade.cooking_grenade.reset();
+    view.cooking_grenade.reset();
     return;
   }
-  CookingGrenade& cook = *game.grenade.cooking_grenade;
+  CookingGrenade& cook = *view.cooking_grenade;
   cook.cook_elapsed += game::kTickSeconds;
   cook.fire_latched |= in.fire;
   cook.secondary_latched |= in.secondary_fire;
   const bool held = in.fire || in.secondary_fire;
   if (cook.grenade_type == WeaponType::Bomb) {
     if (held) return;
-    game.grenade.cooking_grenade.reset();
+    view.cooking_grenade.reset();
     (void)s.forward_vector();  // stops the program on a broken view
-    game.execute_bomb_throw();
+    view.throw_bomb();
     return;
   }
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "{} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    game.grenade.cooking_grenade.reset();
-    game.execute_grenade_throw(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
+    view.cooking_grenade.reset();
+    view.throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
   } else if (!held) {
-    game.grenade.cooking_grenade.reset();
-    sound_throw(game);
-    game.execute_grenade_throw(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(),
-                               false, std::max(fuse - done.cook_elapsed, 0.0f));
+    view.cooking_grenade.reset();
+    sound_throw(view);
+    view.throw_grenade(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
+                       std::max(fuse - done.cook_elapsed, 0.0f));
   } else {
     return;
   }
-  after_main_throw(game, done.grenade_type);
+  after_main_throw(view.weapons, done.grenade_type);
 }
 
-void tick_offhand_cook(Game& game, const game::PlayerInput& in) {
-  const game::PlayerState& s = game.player.state;
-  game::WeaponInventory& w = game.player.weapons;
-  if (!game.grenade.offhand_cook) {
-    if (!s.is_alive || game.controls.input.drop_key || game.controls.input.use_key ||
-        game.controls.reload_chord || !w.offhand || !w.offhand_held || !in.fire ||
+void tick_offhand_cook(const GrenadeView& view, const game::PlayerInput& in) {
+  const game::PlayerState& s = view.state;
+  game::WeaponInventory& w = view.weapons;
+  if (!view.offhand_cook) {
+    if (!s.is_alive || view.controls.input.drop_key || view.controls.input.use_key ||
+        view.controls.reload_chord || !w.offhand || !w.offhand_held || !in.fire ||
         !game::is_grenade(w.offhand->type()))
       return;
     const WeaponType type = w.offhand->type();
-    game.sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
-    send(game, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
-    send(game, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
-    game.grenade.offhand_cook = CookingGrenade{0.0f, type, true, false};
+    view.delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
+    send(view.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
+    send(view.network, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
+    view.offhand_cook = CookingGrenade{0.0f, type, true, false};
     VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
     return;
   }
   if (!s.is_alive) {
-    game.grenade.offhand_cook.reset();
+    view.offhand_cook.reset();
     return;
   }
-  CookingGrenade& cook = *game.grenade.offhand_cook;
+  CookingGrenade& cook = *view.offhand_cook;
   cook.cook_elapsed += game::kTickSeconds;
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "OFFHAND {} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    game.grenade.offhand_cook.reset();
+    view.offhand_cook.reset();
     w.offhand.reset();
-    game.execute_grenade_throw(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
+    view.throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
   } else if (!in.fire) {
-    game.grenade.offhand_cook.reset();
+    view.offhand_cook.reset();
     w.offhand.reset();
-    sound_throw(game);
+    sound_throw(view);
     // The off hand only lobs.
-    game.execute_grenade_throw(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft),
-                               eye_point(s), s.forward_vector(), true,
-                               std::max(fuse - done.cook_elapsed, 0.0f));
+    view.throw_grenade(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft),
+                       eye_point(s), s.forward_vector(), true, std::max(fuse - done.cook_elapsed, 0.0f));
   }
 }
 
 }  // namespace game_tick_actions_cpp
 
-void tick_key_edges(Game& game, game::PlayerInput& in) {
+void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::PlayerInput& in) {
   using namespace game_tick_actions_cpp;
-  const bool test_client = game.harness.test_player.has_value();
-  if (test_client)
-    run_test_client_edges(game, in);
+  TestInputPlayer* const test_player = view.keys.test_player;
+  if (test_player != nullptr)
+    run_test_client_edges(controls, view, in);
   else
-    game.player.weapons.offhand_held = game.controls.offhand_modifier_held;
-  game.controls.last_drop_key_input = in.drop_key;
-  game.controls.last_use_key_input = in.use_key;
-  game.controls.last_reload_key_input = in.reload;
+    view.keys.weapons.offhand_held = controls.offhand_modifier_held;
+  controls.last_drop_key_input = in.drop_key;
+  controls.last_use_key_input = in.use_key;
+  controls.last_reload_key_input = in.reload;
 
-  if (test_client && chord_active(game, in)) {
-    if (in.fire && !game.controls.last_chord_fire_input) (void)game.handle_chord_click(true);
-    if (in.secondary_fire && !game.controls.last_chord_secondary_input) (void)game.handle_chord_click(false);
+  if (test_player != nullptr && chord_active(controls, in)) {
+    if (in.fire && !controls.last_chord_fire_input) (void)handle_chord_click(controls, view.keys, true);
+    if (in.secondary_fire && !controls.last_chord_secondary_input)
+      (void)handle_chord_click(controls, view.keys, false);
   }
-  game.controls.last_chord_fire_input = in.fire;
-  game.controls.last_chord_secondary_input = in.secondary_fire;
+  controls.last_chord_fire_input = in.fire;
+  controls.last_chord_secondary_input = in.secondary_fire;
 
-  if (in.weapon_slot) request_slot(game, *in.weapon_slot);
+  if (in.weapon_slot) request_slot(view, *in.weapon_slot);
 
-  const bool scenario = game.config.test_scenario.has_value();
-  if (in.toggle_buy_menu && !game.controls.last_buy_menu_input) {
-    if (scenario || game.match.game_phase == GamePhase::Warmup ||
-        game.match.game_phase == GamePhase::BuyPhase) {
-      game.arms.buy_menu_open = !game.arms.buy_menu_open;
-      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", game.arms.buy_menu_open);
+  if (in.toggle_buy_menu && !controls.last_buy_menu_input) {
+    if (view.scripted || view.phase == GamePhase::Warmup || view.phase == GamePhase::BuyPhase) {
+      view.buy_menu_open = !view.buy_menu_open;
+      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", view.buy_menu_open);
     } else {
-      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}",
-                phase_name(game.match.game_phase));
+      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}", phase_name(view.phase));
     }
   }
-  game.controls.last_buy_menu_input = in.toggle_buy_menu;
+  controls.last_buy_menu_input = in.toggle_buy_menu;
 
-  purchase_request(game, in.buy_weapon, game.controls.last_buy_weapon_input, {"Buying", "buy"},
-                   &Game::buy_weapon);
-  purchase_request(game, in.refund_weapon, game.controls.last_refund_weapon_input, {"Refunding", "refund"},
-                   &Game::refund_weapon);
+  purchase_request(view, in.buy_weapon, controls.last_buy_weapon_input, {"Buying", "buy"}, view.buy);
+  purchase_request(view, in.refund_weapon, controls.last_refund_weapon_input, {"Refunding", "refund"},
+                   view.refund);
 
-  if (fresh_request(in.load_offhand, game.controls.last_load_offhand_input)) {
+  if (fresh_request(in.load_offhand, controls.last_load_offhand_input)) {
     VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);
     // A one-shot request that is never repeated once lost: it goes reliably.
-    if (game.network)
-      game.network->send_reliable(proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
+    if (view.keys.network != nullptr)
+      view.keys.network->send_reliable(
+          proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
   }
-  game.controls.last_load_offhand_input = in.load_offhand;
+  controls.last_load_offhand_input = in.load_offhand;
 
-  if (in.zoom && !game.controls.last_zoom_input) toggle_zoom(game);
-  game.controls.last_zoom_input = in.zoom;
+  if (in.zoom && !controls.last_zoom_input) toggle_zoom(view);
+  controls.last_zoom_input = in.zoom;
 
-  if (test_client && game.harness.test_player->is_zoomed != game.local_view.is_zoomed) {
-    game.harness.test_player->is_zoomed = game.local_view.is_zoomed;
-    game.harness.test_player->record_event(ZoomChanged{game.local_view.is_zoomed});
+  if (test_player != nullptr && test_player->is_zoomed != view.local_view.is_zoomed) {
+    test_player->is_zoomed = view.local_view.is_zoomed;
+    test_player->record_event(ZoomChanged{view.local_view.is_zoomed});
   }
 }
 
-void tick_grenades(Game& game, game::PlayerInput& in) {
+void tick_grenades(const GrenadeView& view, const game::PlayerInput& in) {
   using namespace game_tick_actions_cpp;
-  if (game.grenade.cooking_grenade) tick_main_hand_cook(game, in);
-  tick_offhand_cook(game, in);
+  if (view.cooking_grenade) tick_main_hand_cook(view, in);
+  tick_offhand_cook(view, in);
 }
 
 }  // namespace varlen::client

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
-#include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/protocol/defuse_geometry.hpp"
+#include "game/protocol/records.hpp"
 #include "game/scene_util.hpp"
 
 namespace varlen::client {
 
 namespace game_tick_bomb_cpp {
+
+using game::WeaponType;
+using NodeHandle = torvu::Handle<torvu::Node>;
 
 constexpr std::string_view kBombLog = "client::game_tick_loop";
 
@@ -24,7 +28,7 @@ bool holding_bomb(const game::WeaponInventory& w) {
 NodeHandle attack_site(const BombSiteView& view) {
   if (view.local_team != game::Team::Red && view.local_team != game::Team::Blue) return {};
   const bool blue_site = (view.local_team == game::Team::Red) != view.sides_swapped;
-  return blue_site ? view.map.bomb_zone_blue_collider : view.map.bomb_zone_red_collider;
+  return blue_site ? view.blue_site : view.red_site;
 }
 
 bool in_attack_site(const BombSiteView& view, const torvu::Graph* scene) {
@@ -37,8 +41,7 @@ bool can_plant(const BombSiteView& view, const torvu::Graph* scene) {
   return holding_bomb(view.weapons) && in_attack_site(view, scene);
 }
 
-bool in_defuse_position(const BombTracking& tracking, const BombSiteView& view) {
-  const proto::BombState& bomb = tracking.bomb_state;
+bool in_defuse_position(const proto::BombState& bomb, const BombSiteView& view) {
   if (!bomb.planted || bomb.planted_by_team == view.local_team || holding_bomb(view.weapons)) return false;
   const game::PlayerState& s = view.state;
   // A non-finite view stops here rather than aiming the test anywhere.
@@ -52,8 +55,8 @@ void send(const BombSiteView& view, proto::ClientMessage message) {
 
 }  // namespace game_tick_bomb_cpp
 
-void tick_bomb_handling_lock(const BombTracking& bomb, const BombSiteView& view, const torvu::Graph* scene,
-                             game::PlayerInput& input) {
+void tick_bomb_handling_lock(const proto::BombState& bomb, const BombSiteView& view,
+                             const torvu::Graph* scene, game::PlayerInput& input) {
   using namespace game_tick_bomb_cpp;
   if (!input.fire || !(can_plant(view, scene) || in_defuse_position(bomb, view))) return;
   input.forward = input.backward = input.left = input.right = input.jump = input.walk = false;
@@ -62,28 +65,28 @@ void tick_bomb_handling_lock(const BombTracking& bomb, const BombSiteView& view,
   view.state.velocity.z = 0.0f;
 }
 
-void tick_bomb_site_requests(BombTracking& bomb, const BombSiteView& view, const torvu::Graph& scene,
-                             const game::PlayerInput& input) {
+void tick_bomb_site_requests(const proto::BombState& bomb, BombActions actions, const BombSiteView& view,
+                             const torvu::Graph& scene, const game::PlayerInput& input) {
   using namespace game_tick_bomb_cpp;
   if (input.fire && can_plant(view, &scene)) {
-    if (!bomb.is_planting) {
-      bomb.is_planting = true;
+    if (!actions.is_planting) {
+      actions.is_planting = true;
       VLOG_INFO(kBombLog, "Started planting bomb");
     }
     send(view, proto::ClientMessage::StartPlant{});
-  } else if (bomb.is_planting && !input.fire) {
-    bomb.is_planting = false;
+  } else if (actions.is_planting && !input.fire) {
+    actions.is_planting = false;
     VLOG_INFO(kBombLog, "Stopped planting bomb (fire released)");
     send(view, proto::ClientMessage::CancelPlant{});
   }
   if (input.fire && in_defuse_position(bomb, view)) {
-    if (!bomb.is_defusing) {
-      bomb.is_defusing = true;
+    if (!actions.is_defusing) {
+      actions.is_defusing = true;
       VLOG_INFO(kBombLog, "Started defusing bomb");
     }
     send(view, proto::ClientMessage::StartDefuse{});
-  } else if (bomb.is_defusing) {
-    bomb.is_defusing = false;
+  } else if (actions.is_defusing) {
+    actions.is_defusing = false;
     VLOG_INFO(kBombLog, "Stopped defusing bomb");
     send(view, proto::ClientMessage::CancelDefuse{});
   }

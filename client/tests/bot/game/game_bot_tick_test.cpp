@@ -9,8 +9,8 @@
 
 #include "../../tick/game/tick_support.hpp"
 #include "app/golden_text.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/tick_stages.hpp"
 
 namespace varlen::client::bot_tick_test {
 

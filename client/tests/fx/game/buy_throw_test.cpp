@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "client/app/game_frame_order.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/game_frame_pass.hpp"
 #include "fx/game/fx_game_support.hpp"
 #include "game/tuning.hpp"
 

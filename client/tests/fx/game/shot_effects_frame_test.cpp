@@ -4,13 +4,13 @@
 #include <limits>
 #include <regex>
 
+#include "client/app/game_effects_frame.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/audio/audio_gains.hpp"
+#include "client/audio/game/bomb_beep.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/fx/char_patch.hpp"
-#include "client/app/game_effects_frame.hpp"
-#include "client/audio/game/bomb_beep.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/glass.hpp"
 #include "game/grenade.hpp"

@@ -5,10 +5,10 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/app/game_effects_frame.hpp"
+#include "client/app/game_frame_order.hpp"
 #include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/fx/viewmodel.hpp"
-#include "client/tick/game/game_frame_pass.hpp"
 #include "map/game/map_frame_support.hpp"
 #include "tick/game/tick_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"

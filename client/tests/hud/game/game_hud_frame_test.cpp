@@ -2,6 +2,7 @@
 // a person to look at.
 #include <gtest/gtest.h>
 
+#include "client/app/game_steps.hpp"
 #include "client/hud/crosshair_picture.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "client/ui/ui_container.hpp"

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "client/app/game_steps.hpp"
 #include "hud/game/hud_support.hpp"
 
 namespace varlen::client {

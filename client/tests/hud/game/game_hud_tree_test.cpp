@@ -5,6 +5,7 @@
 #include <cmath>
 #include <regex>
 
+#include "client/app/game_steps.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "hud/game/hud_support.hpp"

@@ -11,6 +11,7 @@
 
 #include "app/game_fixture.hpp"
 #include "client/app/game_map_stages.hpp"
+#include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/game/game_hud.hpp"
 #include "client/map/capture_ibl.hpp"

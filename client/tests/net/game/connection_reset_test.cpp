@@ -6,8 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/net/game/join_flow.hpp"
 
 namespace varlen::client::connection_reset_test {
 namespace {

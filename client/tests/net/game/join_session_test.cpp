@@ -7,8 +7,8 @@
 
 #include "app/app_test_support.hpp"
 #include "app/game_fixture.hpp"
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/net/game/join_flow.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
 #include "net/game/loading_screen_ui.hpp"

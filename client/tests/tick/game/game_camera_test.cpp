@@ -6,8 +6,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/app/game_tick_stages.hpp"
 #include "client/tick/game/game_camera.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "tick_support.hpp"
 #include "torvu-test/expect_panic.hpp"
 

@@ -6,10 +6,12 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/app/game_frame_order.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_camera.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "client/tick/server_rotation.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/character_manager.hpp"

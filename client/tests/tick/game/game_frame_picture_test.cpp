@@ -5,8 +5,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/app/game_frame_order.hpp"
 #include "client/fx/viewmodel.hpp"
-#include "client/tick/game/game_frame_pass.hpp"
 #include "map/game/map_frame_support.hpp"
 #include "tick_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"

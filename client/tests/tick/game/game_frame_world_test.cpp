@@ -6,9 +6,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/app/game_frame_order.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_camera.hpp"
-#include "client/tick/game/game_frame_pass.hpp"
 #include "client/tick/server_rotation.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/tuning.hpp"

@@ -531,6 +531,15 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   ASSERT_TRUE(cheat && toxic);
   EXPECT_EQ(cheat->reason, proto::ReportReason::Cheating);
   EXPECT_EQ(toxic->reason, proto::ReportReason::Toxic);
+
+  // The kick box marks the player for kicking; a second click takes the mark back.
+  g.hud.scoreboard_kick_hits = {{other, 20.0f, 0.0f, 10.0f, 10.0f}};
+  g.controls.cursor_screen_pos = {25.0f, 5.0f};
+  mouse(g, Button::Left, true);
+  mouse(g, Button::Left, true);
+  EXPECT_EQ(received(t),
+            (std::vector<Sent>{reliable(CM::KickVote{other, true}), reliable(CM::KickVote{other, false})}));
+  EXPECT_FALSE(g.controls.input.fire);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/tick/game/tick_stages.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "tick_support.hpp"
 
 namespace varlen::client::tick_test {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/golden_text.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "input_support.hpp"
 #include "tick_support.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "torvu-sound/bus.hpp"
 #include "torvu-sound/context.hpp"
 
@@ -45,6 +45,18 @@ TEST(ScenarioShowcases, EachIsPlacedOncePerRunEvenAcrossADeath) {
   none.make_scene();
   run_scenario_showcases(none.game, none.scene(), none.e.engine.resource_manager);
   EXPECT_FALSE(none.game.harness.axis_test_spawned) << "without a scenario nothing happens";
+}
+
+// The showcase's foliage sways only as the map's foliage materials, which the frame's clock drives.
+TEST(ScenarioShowcases, TheFoliageShowcaseKeepsItsMaterialsWithTheMaps) {
+  TickGame t(false);
+  t.make_scene();
+  t.game.config.test_scenario = "foliage_sway";
+  const usize before = t.game.map_scene.foliage_materials.size();
+  run_scenario_showcases(t.game, t.scene(), t.e.engine.resource_manager);
+  EXPECT_TRUE(t.game.harness.foliage_showcase_spawned);
+  EXPECT_GT(t.game.map_scene.foliage_materials.size(), before);
+  EXPECT_FALSE(t.game.harness.axis_test_spawned);
 }
 
 TEST(ScenarioShowcases, HrtfTestPlaysItsSlotsByTheClock) {

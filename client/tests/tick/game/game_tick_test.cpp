@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/hook_ui_support.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/game_tick.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/protocol/server_message.hpp"

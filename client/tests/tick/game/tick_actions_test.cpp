@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "client/app/game_tick_stages.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/tick_stages.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/spread.hpp"

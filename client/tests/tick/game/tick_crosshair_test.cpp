@@ -2,7 +2,7 @@
 // ring in pixels and the movement factor, and the flags for the crosshair drawing.
 #include <cmath>
 
-#include "client/tick/game/tick_stages.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/spread.hpp"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/map_ambience_support.hpp"
 #include "app/game_fixture.hpp"
+#include "audio/map_ambience_support.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "client/net/network_client.hpp"
-#include "client/tick/game/game_tick.hpp"
 #include "client/tick/tick_clock.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/log.hpp"

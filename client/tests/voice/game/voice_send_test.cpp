@@ -1,3 +1,4 @@
+#include "client/app/game_steps.hpp"
 #include "client/voice/game/voice_send.hpp"
 
 #include <gtest/gtest.h>

@@ -88,6 +88,14 @@ class BinaryReader {
   // The `count` fields packed into the empty list when all are of the kinds packed (see
   // PackedFieldArena), the reader past them; else false, the reader where it was.
   bool pack_fields(FieldList& fields, u32 count);
+  // The values packed at `record` (room from the arena, not yet lent) when the node's records
+  // have the shape of the last node packed whole, the reader past them: the values' end; else
+  // null, the reader where it was.
+  u8* pack_like_last(u8* record);
+  // A leaf of a short ASCII name whose fields have the shape of the last node packed, spawned
+  // into `visitor` as `leaf`; else false, the reader where it was. Lists of like entries are
+  // read so, with no call per entry.
+  bool read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf);
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();
@@ -114,11 +122,36 @@ class BinaryReader {
     u8 text_length = 0;
   };
   static constexpr usize kShapeFields = 32;
+  // The last node packed whose records all had a shape, kept so that the next node of that
+  // shape is checked against its bytes whole and its values copied to where they go, with no
+  // branch per field: the bytes of its records where the shape fixes them, the mask of those
+  // bytes, where each value is taken from and put, and the texts and rotations checked after.
+  static constexpr usize kNodeShapeBytes = 512;
+  static constexpr usize kNodeShapeChecks = 4;
+  struct NodeShape {
+    alignas(16) std::array<u8, kNodeShapeBytes> fixed{};
+    alignas(16) std::array<u8, kNodeShapeBytes> mask{};
+    std::array<u32, kShapeFields> copies{};  // offset in the records << 16 | offset in the values
+    std::array<u32, kShapeFields> heads{};
+    std::array<u32, kNodeShapeChecks> texts{};  // the length's offset << 16 | the values' offset
+    std::array<u8, kNodeShapeChecks> text_lengths{};
+    std::array<std::array<u64, 2>, kNodeShapeChecks> text_masks{};  // of the bytes of each text
+    std::array<u32, kNodeShapeChecks> rotations{};  // as `copies`
+    u32 count = 0;  // fields; 0: none yet
+    u32 bytes = 0;  // of the records
+    u32 values = 0;  // bytes of the values packed
+    u8 text_count = 0;
+    u8 rotation_count = 0;
+  };
+  // Makes the node shape that of the `count` records just packed from `start` (with their
+  // words `heads`); else there is none.
+  void keep_node_shape(usize start, usize end, const u32* heads, u32 count);
 
   std::span<const u8> data_;
   usize position_ = 0;
   std::array<NameSlot, usize{1} << kNameSlotBits> names_{};
   std::array<FieldShape, kShapeFields> shapes_{};
+  NodeShape node_shape_;
   FieldArena field_storage_;  // the nodes' fields
   PackedFieldArena packed_fields_;  // the nodes' fields when packed
   // Child lists are given room for the count they announce up to this many handles in all, as

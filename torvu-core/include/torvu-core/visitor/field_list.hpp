@@ -258,8 +258,9 @@ class PackedFieldArena {
   }
   // The empty `list` takes the `count` (at least one) fields whose values were packed from
   // `record` + kRecordHeadBytes to `end`, with their words `heads` (written after `end` unless
-  // the record before has the same); `bytes` given to `room` must leave 3 more for that.
-  void lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count);
+  // the record before has the same; `as_before`: the caller knows they are those of the record
+  // lent before); `bytes` given to `room` must leave 3 more for that.
+  void lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count, bool as_before);
   // Lends no more from the current block and gives back the whole pages of its mapping past the
   // last record (a reader calls it once its tree is complete).
   void finish();

@@ -157,6 +157,8 @@ class Visitor {
   struct ReadingTag {};
   Visitor(ReadingTag, u32 version);
   friend class RegionGuard;
+  // Spawns the leaves it reads in place.
+  friend class BinaryReader;
   void leave_region();
   // The first child of `parent` named `name`, through the child index for long child lists.
   VisitorNodeHandle find_child(VisitorNodeHandle parent, std::string_view name);
@@ -187,6 +189,8 @@ class Visitor {
     VisitorNode& operator[](usize index);
     const VisitorNode& operator[](usize index) const;
     void push_back(VisitorNode&& node);
+    // A new empty node at the end, for a reader to fill where it stays.
+    VisitorNode& emplace_back();
     // Gives back the chunks of the last mapping no node uses yet (once a reader is done).
     void trim();
     // A reader of a large file: chunks are mapped from the first one on.
@@ -197,6 +201,8 @@ class Visitor {
     static constexpr usize kChunkNodes = usize{1} << kChunkShift;
     static constexpr usize kChunkMask = kChunkNodes - 1;
     void clear() noexcept;
+    // Room for one more node at the end, counted in the size.
+    void* take_slot();
     struct Mapping {
       void* at;
       usize bytes;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -201,7 +202,183 @@ namespace binary_reader {
 // Nodes with more fields are read as Fields at once.
 constexpr u32 kMaxPackedFields = 1024;
 
+// The masks of the first `n` (at most 16) bytes of two words read one after the other.
+[[gnu::always_inline]] inline std::array<u64, 2> byte_masks(usize n) {
+  const auto low = [](usize bytes) {
+    return bytes == 0 ? u64{0} : bytes >= 8 ? ~u64{0} : ~u64{0} >> (64 - 8 * bytes);
+  };
+  return {low(n), low(n > 8 ? n - 8 : 0)};
+}
+
+// Rotations are packed only when stored unit (normalising another warns, which the full reader
+// does once).
+[[gnu::always_inline]] inline bool is_unit(glm::vec4 c) {
+  return c.x * c.x + c.y * c.y + c.z * c.z + c.w * c.w == 1.0f;
+}
+
+// The components i, j, k, w as the full reader keeps them.
+[[gnu::always_inline]] inline void put_quat(u8* to, glm::vec4 c) {
+  glm::quat q;
+  q.x = c.x;
+  q.y = c.y;
+  q.z = c.z;
+  q.w = c.w;
+  std::memcpy(to, &q, sizeof q);
+}
+
 }  // namespace binary_reader
+
+u8* BinaryReader::pack_like_last(u8* record) {
+  using binary_reader::load;
+  using Bytes16 = u8 __attribute__((vector_size(16)));
+  const NodeShape& shape = node_shape_;
+  if (data_.size() - position_ < shape.bytes + binary_reader::kQuickRecordBytes) return nullptr;
+  const u8* const in = data_.data() + position_;
+  u8* const out = record + PackedFieldArena::kRecordHeadBytes;
+  // The bytes the shape fixes, 32 at a time: the mask is zero past the records.
+  Bytes16 differ{};
+  Bytes16 differ_next{};
+  const usize checked = shape.bytes;
+  const u8* const fixed = shape.fixed.data();
+  const u8* const mask = shape.mask.data();
+  const auto masked = [&](usize at) {
+    Bytes16 bytes, fixed_bytes, masks;
+    std::memcpy(&bytes, in + at, 16);
+    std::memcpy(&fixed_bytes, fixed + at, 16);
+    std::memcpy(&masks, mask + at, 16);
+    return (bytes ^ fixed_bytes) & masks;
+  };
+  for (usize at = 0; at < checked; at += 32) {
+    differ |= masked(at);
+    differ_next |= masked(at + 16);
+  }
+  differ |= differ_next;
+  // Each value copied 16 bytes at a time, in order, so that the next one overwrites what a copy
+  // wrote past its value.
+  const u32 count = shape.count;
+  const u32* const copies = shape.copies.data();
+  for (u32 i = 0; i < count; ++i) {
+    const u32 copy = copies[i];
+    std::memcpy(out + (copy & 0xffff), in + (copy >> 16), 16);
+  }
+  u64 high = 0;
+  for (u32 i = 0; i < shape.text_count; ++i) {
+    const u32 text = shape.texts[i];
+    const u8* const bytes = in + (text >> 16) + 4;
+    high |= (load<u64>(bytes) & shape.text_masks[i][0]) | (load<u64>(bytes + 8) & shape.text_masks[i][1]);
+    out[text & 0xffff] = shape.text_lengths[i];
+  }
+  bool unit = true;
+  for (u32 i = 0; i < shape.rotation_count; ++i) {
+    const u32 rotation = shape.rotations[i];
+    const auto value = load<glm::vec4>(in + (rotation >> 16));
+    unit &= binary_reader::is_unit(value);
+    binary_reader::put_quat(out + (rotation & 0xffff), value);
+  }
+  u64 words[2];
+  std::memcpy(words, &differ, sizeof words);
+  if ((words[0] | words[1]) != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
+  position_ += shape.bytes;
+  return out + shape.values;
+}
+
+bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf) {
+  using binary_reader::load;
+  const NodeShape& shape = node_shape_;
+  if (shape.count == 0) return false;
+  const u8* const bytes = data_.data();
+  const usize start = position_;
+  // Name length, up to 15 bytes of name, field count, the records, child count, and the bytes
+  // the records' reads may pass their end by.
+  if (data_.size() - start < 4 + 16 + 4 + shape.bytes + 4 + binary_reader::kQuickRecordBytes) return false;
+  // As for any node (see read_node_at): the lines a few leaves on are asked for now.
+  if (data_.size() - start > 2 * binary_reader::kPrefetchAhead) {
+    const u8* const ahead = bytes + start + binary_reader::kPrefetchAhead;
+    for (usize line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+  }
+  const u32 name_length = load<u32>(bytes + start);
+  if (name_length > 15) return false;
+  const auto name_mask = binary_reader::byte_masks(name_length);
+  const u8* const name = bytes + start + 4;
+  const u64 name_bytes = (load<u64>(name) & name_mask[0]) | (load<u64>(name + 8) & name_mask[1]);
+  if ((name_bytes & 0x8080808080808080ull) != 0 || load<u32>(name + name_length) != shape.count ||
+      load<u32>(name + name_length + 4 + shape.bytes) != 0) {
+    return false;
+  }
+  if (visitor.nodes_.size() >= std::numeric_limits<u32>::max()) return false;
+  const usize left = data_.size() - start;
+  u8* const record = packed_fields_.room(
+      PackedFieldArena::kRecordHeadBytes + 3 + usize{shape.count} * PackedFieldArena::kMaxFieldBytes,
+      left + PackedFieldArena::kRecordHeadBytes + 3);
+  if (record == nullptr) return false;
+  position_ = start + 4 + name_length + 4;
+  u8* const end = pack_like_last(record);
+  if (end == nullptr) {
+    position_ = start;
+    return false;
+  }
+  position_ += 4;
+  leaf = VisitorNodeHandle{static_cast<u32>(visitor.nodes_.size()), 1};
+  VisitorNode& node = visitor.nodes_.emplace_back();
+  node.name.assign(std::string_view(reinterpret_cast<const char*>(name), name_length));
+  packed_fields_.lend(node.fields, record, end, shape.heads.data(), shape.count, true);
+  return true;
+}
+
+void BinaryReader::keep_node_shape(usize start, usize end, const u32* heads, u32 count) {
+  using binary_reader::QuickTag;
+  NodeShape& shape = node_shape_;
+  shape.count = 0;
+  const usize bytes = end - start;
+  if (count > kShapeFields || bytes + 32 > kNodeShapeBytes) return;
+  std::fill_n(shape.mask.begin(), (bytes + 31) / 32 * 32, u8{0});
+  const auto fix = [&](usize from, usize to) {
+    std::fill(shape.mask.begin() + from, shape.mask.begin() + to, u8{0xff});
+  };
+  usize at = 0;
+  usize out = 0;
+  shape.text_count = 0;
+  shape.rotation_count = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const FieldShape& field = shapes_[i];
+    const usize value = at + 4 + field.name_length + 1;
+    fix(at, value);
+    switch (field.how) {
+      case QuickTag::InPlace:
+      case QuickTag::Bool: {
+        const usize size = field.how == QuickTag::Bool ? 1 : field.size;
+        shape.copies[i] = static_cast<u32>(value << 16 | out);
+        out += size;
+        at = value + size;
+        break;
+      }
+      case QuickTag::Quaternion:
+        if (shape.rotation_count == kNodeShapeChecks) return;
+        shape.copies[i] = static_cast<u32>(value << 16 | out);
+        shape.rotations[shape.rotation_count++] = static_cast<u32>(value << 16 | out);
+        out += 16;
+        at = value + 16;
+        break;
+      default:  // a text: its length is fixed by the shape, its bytes are the value
+        if (shape.text_count == kNodeShapeChecks) return;
+        fix(value, value + 4);
+        shape.copies[i] = static_cast<u32>((value + 4) << 16 | (out + 1));
+        shape.texts[shape.text_count] = static_cast<u32>(value << 16 | out);
+        shape.text_masks[shape.text_count] = binary_reader::byte_masks(field.text_length);
+        shape.text_lengths[shape.text_count++] = field.text_length;
+        out += 1 + field.text_length;
+        at = value + 4 + field.text_length;
+        break;
+    }
+  }
+  if (at != bytes) return;
+  const u8* const records = data_.data() + start;
+  for (usize i = 0; i < bytes; ++i) shape.fixed[i] = records[i] & shape.mask[i];
+  std::copy_n(heads, count, shape.heads.begin());
+  shape.bytes = static_cast<u32>(bytes);
+  shape.values = static_cast<u32>(out);
+  shape.count = count;
+}
 
 bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
   using binary_reader::kQuickOfTag;
@@ -214,6 +391,14 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
       PackedFieldArena::kRecordHeadBytes + 3 + std::min(usize{count} * PackedFieldArena::kMaxFieldBytes, size - position_);
   u8* const record = packed_fields_.room(bound, size - position_ + PackedFieldArena::kRecordHeadBytes + 3);
   if (record == nullptr) return false;
+  if (count == node_shape_.count) {
+    if (u8* const end = pack_like_last(record)) {
+      packed_fields_.lend(fields, record, end, node_shape_.heads.data(), count, true);
+      return true;
+    }
+  }
+  // The shapes change below: the node's whole shape is known again once it is packed.
+  node_shape_.count = 0;
   u8* out = record + PackedFieldArena::kRecordHeadBytes;
   // The fields' words, kept apart from the values: the arena stores them once for nodes alike.
   u32 heads[binary_reader::kMaxPackedFields];
@@ -221,16 +406,8 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
   const auto name_word = [&](usize name_at, u32 length) {
     return length == 0 ? u64{0} : load<u64>(bytes + name_at) & (~u64{0} >> (64 - 8 * length));
   };
-  const auto unit = [](glm::vec4 c) { return c.x * c.x + c.y * c.y + c.z * c.z + c.w * c.w == 1.0f; };
-  // The components i, j, k, w as the full reader keeps them.
-  const auto put_quat = [](u8* to, glm::vec4 c) {
-    glm::quat q;
-    q.x = c.x;
-    q.y = c.y;
-    q.z = c.z;
-    q.w = c.w;
-    std::memcpy(to, &q, sizeof q);
-  };
+  using binary_reader::put_quat;
+  const auto unit = binary_reader::is_unit;
   for (u32 i = 0; i < count; ++i) {
     if (size - at < binary_reader::kQuickRecordBytes) return false;
     // A record shaped as the one at this place in the node before: where its value stands and
@@ -297,8 +474,6 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
         at = value_at + 1;
         break;
       case QuickTag::Quaternion: {
-        // Only rotations stored unit are packed (as they are): normalising another warns, which
-        // the full reader does once.
         if (!unit(load<glm::vec4>(value))) return false;
         put_quat(out, load<glm::vec4>(value));
         out += 16;
@@ -326,8 +501,9 @@ bool BinaryReader::pack_fields(FieldList& fields, u32 count) {
                               static_cast<u8>(quick.how), quick.size, text_length};
     }
   }
+  keep_node_shape(position_, at, heads, count);
   position_ = at;
-  packed_fields_.lend(fields, record, out, heads, count);
+  packed_fields_.lend(fields, record, out, heads, count, false);
   return true;
 }
 
@@ -595,6 +771,11 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
     child_room_left_ -= room;
   }
   for (u32 i = 0; i < child_count; ++i) {
+    VisitorNodeHandle leaf;
+    if (depth < kMaxObjectTreeDepth && read_leaf_like_last(visitor, leaf)) {
+      node.children.push_back(leaf);
+      continue;
+    }
     auto child = read_node_at(visitor, depth + 1);
     if (!child) return std::unexpected(std::move(child).error());
     node.children.push_back(*child);

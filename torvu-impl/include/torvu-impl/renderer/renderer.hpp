@@ -159,7 +159,7 @@ class Renderer {
   // Which lights each scene's observers found hidden.
   VisibilityCache& visibility_cache() { return visibility_cache_; }
   // Lines in pixels, (0, 0) top left, drawn over the frame after the scenes; nothing else fills it.
-  DebugRenderer& screen_space_debug_renderer() { return *screen_space_debug_renderer_; }
+  DebugRenderer& screen_debug_lines() { return *screen_debug_lines_; }
   Color back_buffer_clear_color{0, 0, 0, 255};
   // Called in this order for every view drawn: after its forward pass, then after its debug lines.
   std::vector<std::shared_ptr<SceneRenderPass>> scene_render_passes;
@@ -196,8 +196,8 @@ class Renderer {
   std::shared_ptr<GraphicsServer> server_;
   GpuFrameBuffer back_buffer_;
   DeferredLightRenderer light_renderer_;
-  std::optional<DebugRenderer> scene_debug_renderer_;
-  std::optional<DebugRenderer> screen_space_debug_renderer_;
+  std::optional<DebugRenderer> scene_debug_lines_;
+  std::optional<DebugRenderer> screen_debug_lines_;
   std::optional<UiRenderer> ui_renderer_;
   std::optional<DecalRenderer> decal_renderer_;
   std::optional<OcclusionShaders> occlusion_shaders_;

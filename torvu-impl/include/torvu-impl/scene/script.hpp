@@ -34,8 +34,8 @@ class ScriptTrait {
  public:
   virtual ~ScriptTrait() = default;
   // The type UUID under which scene files store the script's type.
-  virtual Uuid id() const = 0;
-  virtual std::unique_ptr<ScriptTrait> clone_box() const = 0;
+  virtual Uuid script_type_uuid() const = 0;
+  virtual std::unique_ptr<ScriptTrait> clone_script() const = 0;
   // The script's own data under `name`.
   virtual VisitResult visit(std::string_view name, Visitor& visitor) = 0;
   virtual std::string debug(bool alternate = false) const = 0;
@@ -56,7 +56,7 @@ class Script {
   Script(Script&&) noexcept = default;
   Script& operator=(Script&&) noexcept = default;
   // A copy of the script object that starts afresh: neither initialised nor started.
-  Script(const Script& other) : instance_(other.instance_->clone_box()) {}
+  Script(const Script& other) : instance_(other.instance_->clone_script()) {}
   Script& operator=(const Script& other) {
     if (this != &other) *this = Script(other);
     return *this;
@@ -64,7 +64,7 @@ class Script {
 
   ScriptTrait& instance() { return *instance_; }
   const ScriptTrait& instance() const { return *instance_; }
-  Uuid id() const { return instance_->id(); }
+  Uuid script_type_uuid() const { return instance_->script_type_uuid(); }
 
   bool initialized = false;
   bool started = false;
@@ -111,7 +111,7 @@ class ScriptConstructorContainer {
   bool add(Uuid type_uuid, Constructor constructor);
   template <class T>
   bool add() {
-    return add(T{}.id(), [] { return Script(std::make_unique<T>()); });
+    return add(T{}.script_type_uuid(), [] { return Script(std::make_unique<T>()); });
   }
   // A new script of the registered type, or none. The constructor runs under the lock.
   std::optional<Script> try_create(const Uuid& type_uuid) const;

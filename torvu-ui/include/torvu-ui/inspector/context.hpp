@@ -23,10 +23,10 @@ struct InspectorContextArgs {
   ReflectRef object;
   BuildContext& ctx;
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   usize layer_index = 0;
   bool generate_property_string_values = false;  // every entry keeps its value's debug text
-  PropertyFilter filter{};
+  FieldFilter filter{};
   f32 name_column_width = 150.0f;
   std::string base_path{};  // empty at the top level
   bool has_parent_object = false;
@@ -66,7 +66,7 @@ class InspectorContext {
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
   Handle<UiNode> stack_panel;
   PropertyContextMenu menu;
-  std::shared_ptr<InspectorEnvironment> environment;
+  std::shared_ptr<EditorEnvironment> environment;
   TypeId object_type_id = TypeId::of<void>();
   f32 name_column_width = 150.0f;
   bool has_parent_object = false;
@@ -79,7 +79,7 @@ class InspectorContext {
   // Brings the editors up to the object's values, one sync-only request per field. Errors come
   // in field order; an object of another type gives one OutOfSync and sends nothing.
   SyncResult sync(ReflectRef object, UserInterface& ui, usize layer_index, bool generate_property_string_values,
-                  PropertyFilter filter, std::string base_path) const;
+                  FieldFilter filter, std::string base_path) const;
 
   // The first entry named `name`.
   const ContextEntry* find_property_editor(std::string_view name) const;

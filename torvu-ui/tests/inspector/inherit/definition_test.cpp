@@ -205,8 +205,8 @@ TEST(InheritableDefinition, TheInnerInstanceKindIsKeptWithTheRowInEveryPlace) {
 
 TEST(InheritableDefinition, TheInnerFieldKeepsTheDescriptorAndTheContextAndPointsIntoTheVariable) {
   DefinitionFixture f;
-  auto environment = std::make_shared<InspectorEnvironment>();
-  const PropertyFilter filter = std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef) { return true; });
+  auto environment = std::make_shared<EditorEnvironment>();
+  const FieldFilter filter = std::make_shared<const std::function<bool(ReflectRef)>>([](ReflectRef) { return true; });
   BuildContext ctx(f.ui);
   Handle<UiNode> row;
   with_field(f.object, "speed", [&](const FieldRef& field) {

@@ -17,25 +17,13 @@ class UserInterface;
 
 namespace varlen::client {
 
-class Game;
 struct CrosshairConfig;
-
-// Starts the HUD's widget set afresh but for its font, and empties the crosshair widgets and the
-// half-time line, once the teardown has asked the UI to remove `hud.hud_handles` and the damage arcs.
-void forget_hud_widgets(Game& game);
-
-// Asks `ui` to remove every HUD widget and this frame's damage arcs, forgets them and clears
-// `hud.hud_created`: the next frame update that has a game builds the HUD anew.
-void take_down_hud(Game& game, torvu::UserInterface& ui);
 
 // Asks `ui` to remove the widgets `hud` made and this frame's damage arcs; forgets nothing.
 void remove_hud_widgets(const HudWidgetSet& hud, torvu::UserInterface& ui);
 
 // The weapon of the selected slot; none when an inventory update emptied that slot.
 const game::Weapon* selected_weapon(const game::WeaponInventory& weapons);
-
-// The crosshair look of the weapon in hand, or of the slot the crosshair editor edits.
-const CrosshairConfig& current_crosshair_config(const Game& game);
 
 // The face behind the UI's built-in fonts, read from the data set the first time a HUD or a menu
 // is built (logged, and a warning while it cannot be read); none while it cannot.

@@ -1,8 +1,8 @@
 #pragma once
 
-// The join's steps and message rules between its three modules: the screen steps (game_init),
-// the passes over the server's messages (game_net) and the connection's own messages
-// (game_net_conn).
+// The join's message rules that take the records they write: the connection's own messages, the
+// warning gate, what a connection or map change forgets. The steps that drive the whole `Game`
+// are in client/app/game_join.hpp.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -12,14 +12,20 @@
 
 #include "client/net/message_check.hpp"
 #include "game/protocol/server_message.hpp"
-
-namespace torvu {
-struct PluginContext;
-}
+#include "game/vec_deque.hpp"
 
 namespace varlen::client {
 
-class Game;
+struct BombTracking;
+struct ConnectionState;
+struct LocalArms;
+struct LocalPrediction;
+struct MapJoinState;
+struct MapScene;
+struct MatchNotices;
+struct PeerRoster;
+struct PlayerTallies;
+struct RemoteInterpState;
 
 namespace join {
 
@@ -35,10 +41,6 @@ struct AdmittedMessage {
   std::vector<game::PlayerId> held_players;
 };
 
-// Everything the server sent since the last pass, each message after the envelope rule and the
-// check; none without a connection.
-std::vector<AdmittedMessage> receive_admitted(Game& game);
-
 // The connection's gate of warnings about what the server sent (made on first use) and the clock
 // it reads, for handlers that take records rather than the whole `Game`.
 struct ServerWarningGate {
@@ -49,7 +51,6 @@ struct ServerWarningGate {
 // Whether a warning of `kind` about what the server sent may be written now (the connection's
 // gate, one line a second per kind); `held` gets the lines held back meanwhile.
 bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32& held);
-bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
 
 // A warning about what the server sent, through that gate, with the held-back note after it.
 #define VARLEN_SERVER_WARN(game_ref, kind, target, ...)                                      \
@@ -63,30 +64,27 @@ bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
     }                                                                                        \
   } while (false)
 
-// Takes a player the server says joined into the records (name, client id, career; the kick vote
-// this client holds against it is sent again); the name as shown, cleaned.
-std::string admit_joined_player(Game& game, const proto::ServerMessage::PlayerJoined& m);
+// The round trip a pong measured, into the ping and its history.
+void handle_pong(ConnectionState& connection, game::VecDeque<game::u32>& ping_history,
+                 const std::function<std::chrono::system_clock::time_point()>& wall_clock,
+                 const proto::ServerMessage::Pong& pong);
 
-// One message of the Handshaking pass.
-void handle_handshake_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);
-// One message of the LoadingMap and JoiningGame pass; true once the baseline moved the client to
-// Playing.
-bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);
-
-// An acceptance: the id, team, spawn and career taken, and the map checked and proved again.
-void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& accepted, AcceptIn where);
-void handle_pong(Game& game, const proto::ServerMessage::Pong& pong);
-// What the server tells about the match and its players: forgotten when the connection or the
-// map changes.
-void reset_match_tracking(Game& game);
+// What the server tells about the match and its players, in the records that keep it.
+struct MatchTracking {
+  RemoteInterpState& interp;
+  PlayerTallies& tallies;
+  PeerRoster& roster;
+  LocalArms& arms;
+  LocalPrediction& prediction;
+  BombTracking& bomb;
+  MatchNotices& notices;
+};
+// Forgotten when the connection or the map changes.
+void reset_match_tracking(const MatchTracking& tracking);
 // The server changed map: what belongs to the old one forgotten; `keep_hash` keeps a `MapInfo`
 // that came with the new connection.
-void reset_for_map_change(Game& game, bool keep_hash);
-
-// A join that cannot go on: the program stops with the text when the map was asked for on the
-// command line; otherwise the text is logged, the connection dropped and the text shown by the
-// server browser.
-void fail_join(Game& game, std::string text);
+void reset_for_map_change(MapScene& map_scene, MapJoinState& map_join, const MatchTracking& tracking,
+                          bool keep_hash);
 
 }  // namespace join
 }  // namespace varlen::client

@@ -6,12 +6,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/audio/sound_class.hpp"
 #include "game/player.hpp"
 #include "torvu-core/pool/handle.hpp"
+#include "torvu-resource/resource.hpp"
 
 namespace torvu {
+class Material;
 class Node;
 class ResourceManager;
 class Scene;
@@ -19,9 +22,15 @@ class Scene;
 
 namespace varlen::client {
 
-struct MapScene;
-struct ScenarioHarness;
 struct ShowcaseState;
+
+// What the one-time showcases leave behind: that each was spawned, and the foliage's materials,
+// kept with the map's so the frame's clock sways them too.
+struct ShowcaseSpawns {
+  bool& axis_test_spawned;
+  bool& foliage_showcase_spawned;
+  std::vector<torvu::Resource<torvu::Material>>& foliage_materials;
+};
 
 // What the showcases read of the frame besides their own record.
 struct ShowcaseView {
@@ -32,10 +41,9 @@ struct ShowcaseView {
   const std::function<std::chrono::steady_clock::time_point()>& clock;  // read only by the HRTF test
 };
 
-// The named scenario's showcase, spawned once (its foliage kept in the map's materials), and the
-// HRTF test's shots as its clock reaches them.
-void run_scenario_showcases(ShowcaseState& showcases, ScenarioHarness& harness, MapScene& map,
-                            const ShowcaseView& view, torvu::Scene& scene, const torvu::ResourceManager& resources);
+// The named scenario's showcase, spawned once, and the HRTF test's shots as its clock reaches them.
+void run_scenario_showcases(ShowcaseState& showcases, const ShowcaseSpawns& spawns, const ShowcaseView& view,
+                            torvu::Scene& scene, const torvu::ResourceManager& resources);
 // The spatial audio probe's step of the frame, while it is on (armed once by its scenario).
 void update_spatial_audio_probe(ShowcaseState& showcases, const ShowcaseView& view, torvu::Scene& scene,
                                 const torvu::ResourceManager& resources, game::f32 dt);

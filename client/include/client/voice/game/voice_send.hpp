@@ -12,7 +12,6 @@
 
 namespace varlen::client {
 
-class Game;
 class NetworkClient;
 class VoiceCapture;
 class VoiceEncoder;
@@ -36,7 +35,5 @@ struct VoiceSendSession {
 // The release without a connection, or the pump while connected, talking, capturing and
 // encoding; otherwise nothing (frames wait in the channel).
 void pump_voice_send(VoiceSendStats& stats, const VoiceSendSession& session);
-// The same over the state's own fields (defined beside the per-step driver that calls it).
-void pump_voice_send(Game& game);
 
 }  // namespace varlen::client

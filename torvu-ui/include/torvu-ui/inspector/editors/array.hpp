@@ -94,11 +94,11 @@ class ArrayEditor final : public ControlOf<ArrayEditor, ComponentQueries::OwnTyp
 
 // The settings of an array editor that do not depend on the element type.
 struct ArrayEditorSettings {
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};  // none: a default set
   usize layer_index = 0;
   bool generate_property_string_values = false;
-  PropertyFilter filter{};
+  FieldFilter filter{};
 };
 
 namespace array_editor_detail {
@@ -121,7 +121,7 @@ class ArrayEditorBuilder {
     collection_ = elements;
     return std::move(*this);
   }
-  ArrayEditorBuilder&& with_environment(std::shared_ptr<InspectorEnvironment> environment) && {
+  ArrayEditorBuilder&& with_environment(std::shared_ptr<EditorEnvironment> environment) && {
     settings_.environment = std::move(environment);
     return std::move(*this);
   }
@@ -137,7 +137,7 @@ class ArrayEditorBuilder {
     settings_.generate_property_string_values = generate;
     return std::move(*this);
   }
-  ArrayEditorBuilder&& with_filter(PropertyFilter filter) && {
+  ArrayEditorBuilder&& with_filter(FieldFilter filter) && {
     settings_.filter = std::move(filter);
     return std::move(*this);
   }

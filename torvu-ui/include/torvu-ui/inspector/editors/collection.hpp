@@ -167,11 +167,11 @@ class CollectionEditor final : public ControlOf<CollectionEditor<T>, ComponentQu
 
 // The settings of a collection editor that do not depend on the element type.
 struct CollectionEditorSettings {
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};  // none: a default set
   Handle<Button> add{};
   usize layer_index = 0;
-  PropertyFilter filter{};
+  FieldFilter filter{};
   bool generate_property_string_values = false;
   bool fixed_collection = false;
 };
@@ -199,11 +199,11 @@ Handle<UiNode> add_editor(BuildContext& ctx, CollectionEditorState state);
 
 // The settings that element rows are built with.
 struct ItemSettings {
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;
   bool generate_property_string_values = false;
-  PropertyFilter filter{};
+  FieldFilter filter{};
   bool fixed_collection = false;
   f32 name_column_width = 0.0f;
   bool has_parent_object = false;
@@ -267,7 +267,7 @@ class CollectionEditorBuilder {
     collection_ = elements;
     return std::move(*this);
   }
-  CollectionEditorBuilder&& with_environment(std::shared_ptr<InspectorEnvironment> environment) && {
+  CollectionEditorBuilder&& with_environment(std::shared_ptr<EditorEnvironment> environment) && {
     settings_.environment = std::move(environment);
     return std::move(*this);
   }
@@ -283,7 +283,7 @@ class CollectionEditorBuilder {
     settings_.layer_index = layer_index;
     return std::move(*this);
   }
-  CollectionEditorBuilder&& with_filter(PropertyFilter filter) && {
+  CollectionEditorBuilder&& with_filter(FieldFilter filter) && {
     settings_.filter = std::move(filter);
     return std::move(*this);
   }

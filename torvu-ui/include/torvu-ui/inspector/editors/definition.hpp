@@ -28,9 +28,9 @@ class PropertyEditorDefinitionContainer;
 // The application's object handed, unchanged, through every context; the inspector never
 // looks inside. Editors may ask it for parts by type (the styled editors ask for the target
 // style, a `std::optional<StyleResource>`); it offers nothing unless a subclass says otherwise.
-class InspectorEnvironment {
+class EditorEnvironment {
  public:
-  virtual ~InspectorEnvironment() = default;
+  virtual ~EditorEnvironment() = default;
   virtual std::optional<AnyRef> query_component_ref(TypeId type) const {
     (void)type;
     return std::nullopt;
@@ -38,18 +38,18 @@ class InspectorEnvironment {
 };
 
 // A field gets a row only when the predicate is absent (null) or accepts the field's value.
-using PropertyFilter = std::shared_ptr<const std::function<bool(ReflectRef)>>;
-inline bool passes(const PropertyFilter& filter, ReflectRef value) { return filter == nullptr || (*filter)(value); }
+using FieldFilter = std::shared_ptr<const std::function<bool(ReflectRef)>>;
+inline bool passes(const FieldFilter& filter, ReflectRef value) { return filter == nullptr || (*filter)(value); }
 
 // What `create_instance` gets; the borrowed parts belong to the caller.
 struct PropertyEditorBuildContext {
   BuildContext& build_ctx;
   const FieldRef& property;
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;  // nesting depth; editors that nest pass layer_index + 1
   bool generate_property_string_values = false;
-  PropertyFilter filter{};
+  FieldFilter filter{};
   f32 name_column_width = 0.0f;
   std::string base_path{};  // this field's path: "parent.field", or "field" at the top
   bool has_parent_object = false;
@@ -68,9 +68,9 @@ struct PropertyEditorMessageContext {
   const FieldRef& property;
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
   usize layer_index = 0;
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
   bool generate_property_string_values = false;
-  PropertyFilter filter{};
+  FieldFilter filter{};
   f32 name_column_width = 0.0f;
   std::string base_path{};  // the synchronised inspector's own base path
   bool has_parent_object = false;
@@ -101,7 +101,7 @@ struct PropertyEditorTranslationContext {
   std::string_view name;  // the field's reflected name
   const UiMessage& message;
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container{};
-  std::shared_ptr<InspectorEnvironment> environment{};
+  std::shared_ptr<EditorEnvironment> environment{};
 };
 
 // The editor built for a field: the editor alone (the inspector builds the row around it), or a

@@ -145,9 +145,9 @@ struct EnumPropertyEditorState {
   // Not reflected, not saved; fixed when built.
   // Null only in an editor not made by its builder: a default registry is made when needed.
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container;
-  std::shared_ptr<InspectorEnvironment> environment;
+  std::shared_ptr<EditorEnvironment> environment;
   usize layer_index = 0;  // the nested inspector's
-  PropertyFilter filter;
+  FieldFilter filter;
   f32 name_column_width = 0.0f;
   bool generate_property_string_values = false;
   bool has_parent_object = false;
@@ -302,7 +302,7 @@ class EnumPropertyEditorBuilder {
     definition_container_ = std::move(c);
     return std::move(*this);
   }
-  EnumPropertyEditorBuilder&& with_environment(std::shared_ptr<InspectorEnvironment> environment) && {
+  EnumPropertyEditorBuilder&& with_environment(std::shared_ptr<EditorEnvironment> environment) && {
     environment_ = std::move(environment);
     return std::move(*this);
   }
@@ -310,7 +310,7 @@ class EnumPropertyEditorBuilder {
     layer_index_ = layer_index;
     return std::move(*this);
   }
-  EnumPropertyEditorBuilder&& with_filter(PropertyFilter filter) && {
+  EnumPropertyEditorBuilder&& with_filter(FieldFilter filter) && {
     filter_ = std::move(filter);
     return std::move(*this);
   }
@@ -333,10 +333,10 @@ class EnumPropertyEditorBuilder {
  private:
   WidgetBuilder widget_builder_;
   std::shared_ptr<PropertyEditorDefinitionContainer> definition_container_;
-  std::shared_ptr<InspectorEnvironment> environment_;
+  std::shared_ptr<EditorEnvironment> environment_;
   Handle<UiNode> variant_selector_;
   usize layer_index_ = 0;
-  PropertyFilter filter_;
+  FieldFilter filter_;
   bool generate_property_string_values_ = false;
 };
 

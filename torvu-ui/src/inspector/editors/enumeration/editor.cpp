@@ -380,7 +380,7 @@ CreateMessageResult create_message(PropertyEditorMessageContext& ctx, const Refl
     return std::nullopt;
   }
 
-  std::shared_ptr<InspectorEnvironment> environment = nested_inspector(ui, state.inspector).context.environment;
+  std::shared_ptr<EditorEnvironment> environment = nested_inspector(ui, state.inspector).context.environment;
   // Queued before the caller queues the new content, and marked so the list's answer is no pick.
   ui.send_message(UiMessage::to_widget(state.variant_selector,
                                        DropdownListMessage(DropdownListMessage::Selection{index}))

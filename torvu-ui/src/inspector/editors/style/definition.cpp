@@ -35,7 +35,7 @@ std::unexpected<InspectorError> cast_error(const FieldRef& field, TypeId expecte
 }
 
 // The environment's style, when it offers exactly an optional style resource that holds one.
-std::optional<StyleResource> target_style(const std::shared_ptr<InspectorEnvironment>& environment) {
+std::optional<StyleResource> target_style(const std::shared_ptr<EditorEnvironment>& environment) {
   if (environment == nullptr) return std::nullopt;
   const std::optional<AnyRef> found = environment->query_component_ref(TypeId::of<std::optional<StyleResource>>());
   if (!found) return std::nullopt;

@@ -1,10 +1,16 @@
+// The connection's life (opened, accepted, dropped) and the passes over the server's messages:
+// the handshake's, the sign-on's and the joined client's, each admitted message routed to the
+// rule of its kind.
 #include <fmt/format.h>
 
+#include "client/app/end_process.hpp"
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/fx/game/bomb_actions.hpp"
+#include "client/map/game/game_map_load.hpp"
 #include "client/net/game/connection.hpp"
-#include "client/net/game/join_flow.hpp"
-#include "client/net/game/match_events.hpp"
+#include "client/net/game/roster_messages.hpp"
+#include "client/net/join_rules.hpp"
 #include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
 #include "client/net/peer_text.hpp"
@@ -13,8 +19,92 @@
 #include "game/log_gate.hpp"
 #include "game/tuning.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/engine/plugin.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
 
 namespace varlen::client {
+
+namespace game_net_conn_detail {
+
+constexpr std::string_view kConnTarget = "client::game_net_conn";
+constexpr f32 kWatchdogSeconds = 5.0f;
+constexpr f32 kDirectorDwell = 8.0f;
+constexpr f32 kScenarioNoticeSeconds = 9999.0f;
+
+// Ends the connection and shows the main menu with `notice`; the frame update gives the menu the
+// pointer back.
+void return_to_main_menu(Game& game, std::string notice) {
+  game.network.reset();
+  game.reset_connection_state();
+  game.notices.disconnect_notice = std::move(notice);
+  game.game_state = GameState::MainMenu;
+  game.menu.main_menu_selection = MainMenuOption::Play;
+  game.controls.input = game::PlayerInput{};
+  game.controls.input_press_latch = PlayerInputPressLatch{};
+}
+
+// The server said it removed this client (kicked, timed out): the connection ends and the main
+// menu tells why. A scenario run that timed out ends with its connection-error verdict; a kicked
+// one plays its script on to its verdict, the kick being part of what it tests.
+void leave_removed_connection(Game& game, proto::LeaveReason reason) {
+  VLOG_WARN(kConnTarget, "The server removed this client ({})", proto::leave_reason_name(reason));
+  if (game.harness.test_player && reason == proto::LeaveReason::Kicked) return;
+  if (game.harness.test_player) {
+    game.network.reset();
+    game.reset_connection_state();
+    const int status = game.harness.test_player->connection_error();
+    if (game.run_services.end_process)
+      game.run_services.end_process(status);
+    else
+      end_process(status);
+    return;
+  }
+  return_to_main_menu(
+      game, reason == proto::LeaveReason::Kicked
+                ? fmt::format("KICKED\nYou were kicked from {}", game.config.server_addr)
+            : reason == proto::LeaveReason::TimedOut
+                ? fmt::format("CONNECTION LOST\n{} stopped hearing from this client", game.config.server_addr)
+                : fmt::format("DISCONNECTED\n{} ended the connection", game.config.server_addr));
+}
+
+join::MatchTracking match_tracking(Game& game) {
+  return join::MatchTracking{.interp = game.interp,
+                             .tallies = game.tallies,
+                             .roster = game.roster,
+                             .arms = game.arms,
+                             .prediction = game.prediction,
+                             .bomb = game.bomb,
+                             .notices = game.notices};
+}
+
+roster_messages::RosterMessageView roster_view(Game& game) {
+  return roster_messages::RosterMessageView{
+      .roster = game.roster,
+      .tallies = game.tallies,
+      .remote = game.remote,
+      .interp = game.interp,
+      .voice = game.voice,
+      .notices = game.notices,
+      .chat = game.chat,
+      .harness = game.harness,
+      .map_scene = game.map_scene,
+      .connection = game.connection,
+      .match = game.match,
+      .network = game.network,
+      .local_name = game.config.player_name,
+      .local_state = game.player.state,
+      .reassert_kick_vote = [&game](PlayerId id, std::string_view client_id) { game.reassert_kick_vote(id, client_id); },
+      .leave_removed =
+          [&game](proto::LeaveReason reason) {
+            leave_removed_connection(game, reason);
+            return game.network != nullptr;
+          }};
+}
+
+}  // namespace game_net_conn_detail
+
+using namespace game_net_conn_detail;
 
 namespace game_net_detail {
 
@@ -41,7 +131,7 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
   return std::visit(
       [&]<class M>(M& m) {
         if constexpr (std::is_same_v<M, ServerMsg::PlayerJoined>) {
-          const std::string name = join::admit_joined_player(game, m);
+          const std::string name = roster_messages::admit_joined_player(roster_view(game), m);
           VLOG_INFO(kNetTarget, "Player {} ({}) joined (backfill during connect)", game::log::escape(name),
                     m.player_id.value);
           return true;
@@ -275,13 +365,6 @@ std::vector<AdmittedMessage> receive_admitted(Game& game) {
   return out;
 }
 
-bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32& held) {
-  if (!gate.warnings) gate.warnings = std::make_shared<MessageCheckWarnings>();
-  const std::optional<u32> passed = gate.warnings->pass(kind, gate.clock());
-  held = passed.value_or(0);
-  return passed.has_value();
-}
-
 bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
   return pass_server_warning(ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock},
                              kind, held);
@@ -363,6 +446,176 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
 void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage message,
                                    std::span<const PlayerId> held_players) {
   std::visit(PlayingDispatch{*this, held_players}, message.value);
+}
+
+
+namespace join {
+
+void reset_match_tracking(Game& game) { reset_match_tracking(match_tracking(game)); }
+
+void reset_for_map_change(Game& game, bool keep_hash) {
+  reset_for_map_change(game.map_scene, game.map_join, match_tracking(game), keep_hash);
+}
+
+void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
+  handle_pong(game.connection, game.ping_history, game.run_services.wall_clock, pong);
+}
+
+void fail_join(Game& game, std::string text) {
+  if (map_faults_are_fatal(game.config)) torvu::panic(text);
+  VLOG_ERROR("client::game_init", "{}", text);
+  game.network.reset();
+  game.reset_connection_state();
+  game.notices.disconnect_notice = std::move(text);
+  game.game_state = GameState::ServerBrowser;
+}
+
+void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& m, AcceptIn where) {
+  const std::string shown_map = game::log::escape(m.map_name);
+  if (where == AcceptIn::Handshake)
+    VLOG_INFO(
+        kNetTarget,
+        "ConnectAccepted! Player ID: {}, Team: {}, Spawn: [{}, {}, {}], Yaw: {:.2f}, Map: {}, Ranked: {}",
+        m.player_id.value, game::team_name(m.team), m.spawn_position.x, m.spawn_position.y,
+        m.spawn_position.z, m.yaw, shown_map, m.ranked);
+  else
+    VLOG_INFO(kConnTarget, "Connected! Player ID: {}, Team: {}, Map: {}, Ranked: {}", m.player_id.value,
+              game::team_name(m.team), shown_map, m.ranked);
+
+  // The server names a file this client then reads: only a map of its own data folder will do.
+  auto path = validate_server_map_path(m.map_name);
+  if (!path) {
+    fail_join(game, fmt::format("Server named a map this client will not load: '{}' ({})", shown_map,
+                                path.error()));
+    return;
+  }
+
+  game.connection.my_player_id = m.player_id;
+  game.roster.local_team = m.team;
+  if (where == AcceptIn::Playing && game.spectating.observer) {
+    game.spectating.director_auto = true;
+    game.spectating.director_dwell_timer = kDirectorDwell;
+    game.spectating.spectated_player_id = game.director_pick_target(false);
+    game.spectating.spectator_mode =
+        game.spectating.spectated_player_id ? SpectatorMode::FollowPlayer : SpectatorMode::FreeRoam;
+  }
+  game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
+  game.player.state.position = game::WorldPos(m.spawn_position);
+  game.player.state.yaw = m.yaw;
+  if (game.harness.test_player) {
+    game.harness.test_player->record_event(ConnectedToServer{});
+    game.harness.test_player->record_event(LocalTeamChanged{m.team});
+    if (const auto& scenario = game.harness.test_player->scenario; scenario && !scenario->name.empty())
+      game.chat.chat_messages.insert(
+          game.chat.chat_messages.begin(),
+          {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
+  }
+
+  const Instant now = game.run_services.monotonic_clock();
+  if (game.map_scene.map_loaded && game.map_scene.current_map_path == *path) {
+    // The server waits for a ClientReady after every acceptance (a reconnect, a reload of the
+    // same map): the map stays, and is proved again.
+    VLOG_INFO(where == AcceptIn::Handshake ? kNetTarget : kConnTarget,
+              "Map already loaded: {}; proving it to the server again", shown_map);
+    game.map_join.pending_map_path = *path;
+    game.map_join.pending_map_load.reset();
+    game.map_join.map_load_completed_at = now;
+    game.map_join.client_ready_sent = false;
+    if (where == AcceptIn::Playing) game.map_join.server_map_sha256.reset();
+  } else {
+    if (where == AcceptIn::Playing) {
+      VLOG_INFO(kConnTarget, "Server changed map: {} -> {}",
+                game.map_scene.current_map_path ? game::log::escape(*game.map_scene.current_map_path) : std::string("?"),
+                shown_map);
+      reset_for_map_change(game, /*keep_hash=*/false);
+    } else {
+      // A MapInfo of this connection may already have come.
+      if (game.map_scene.map_loaded || game.map_scene.current_map_path) reset_for_map_change(game, /*keep_hash=*/true);
+      VLOG_INFO(kNetTarget, "Storing map_path for loading: {}", shown_map);
+    }
+    game.map_join.pending_map_path = *path;
+    game.map_join.pending_map_load.reset();
+  }
+  game.game_state = GameState::LoadingMap;
+}
+
+}  // namespace join
+
+void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto::CareerCard& career,
+                                    bool ranked) {
+  tallies.server_ranked = ranked;
+  if (!menu.official_servers.is_official(config.server_addr) && !menu.official_servers.requested) {
+    menu.official_servers.ca_file = updater.setup.transport.ca_file;
+    menu.official_servers.start_fetch(updater.base_url);
+  }
+  if (!tallies.server_ranked || match.unranked_match) return;
+  menu.official_servers.pump();
+  if (!menu.official_servers.is_official(config.server_addr)) return;
+  tallies.my_ranks = ranks;
+  tallies.my_career = career;
+  tallies.local_stats.player_name = config.player_name;
+  tallies.local_stats.ranks = ranks;
+  tallies.local_stats.career = career;
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(run_services.wall_clock().time_since_epoch()).count();
+  tallies.local_stats.updated_unix = seconds < 0 ? 0 : static_cast<u64>(seconds);
+  tallies.local_stats.save();
+}
+
+void Game::handle_connect_rejected(std::string_view reason) {
+  VLOG_ERROR(kConnTarget, "Connection rejected: {}", game::log::escape(reason));
+  return_to_main_menu(*this, std::string(reason));
+}
+
+bool Game::check_connection_watchdog(torvu::PluginContext& context) {
+  if (config.test_scenario || !network) return false;
+  const auto silence = run_services.monotonic_clock() - network->last_recv();
+  const f32 seconds = silence.count() < 0 ? 0.0f : std::chrono::duration<f32>(silence).count();
+  if (!(seconds > kWatchdogSeconds)) return false;
+  // The silence was this client's own: a frame that took seconds left the server's datagrams
+  // unread, and the receive pass of this update reads them.
+  if (network->server_datagram_waiting()) return false;
+  VLOG_WARN(kConnTarget, "No packets from server in >{:.0f}s, returning to main menu", kWatchdogSeconds);
+  return_to_main_menu(
+      *this, fmt::format("CONNECTION LOST\nNo response from {} for {:.0f}s", config.server_addr, kWatchdogSeconds));
+  if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
+    (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
+    graphics->window->set_cursor_visible(true);
+    controls.cursor_grabbed = false;
+  }
+  return true;
+}
+
+void Game::handle_player_joined(const server_msg::PlayerJoined& m) { roster_messages::handle_player_joined(roster_view(*this), m); }
+
+void Game::handle_player_left(const server_msg::PlayerLeft& m) { roster_messages::handle_player_left(roster_view(*this), m); }
+
+void Game::handle_spectator_economy(const server_msg::SpectatorEconomy& m) {
+  roster_messages::handle_spectator_economy(roster, m);
+}
+
+void Game::handle_ready_changed(const server_msg::ReadyChanged& m) {
+  roster_messages::handle_ready_changed(roster, connection, m);
+}
+
+void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged& m) {
+  roster_messages::handle_short_start_consent_changed(roster, connection, m);
+}
+
+void Game::handle_chat(const server_msg::Chat& m) { roster_messages::handle_chat(chat, m); }
+
+void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
+  roster_messages::handle_map_vote_start(roster_view(*this), m);
+}
+
+void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { roster_messages::handle_map_vote_tally(notices, m); }
+
+void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
+  roster_messages::handle_map_vote_result(notices, harness, m);
+}
+
+void Game::handle_voice_frame(server_msg::VoiceFrame m) {
+  roster_messages::handle_voice_frame(voice, remote, run_services.monotonic_clock, std::move(m));
 }
 
 }  // namespace varlen::client

@@ -1,0 +1,106 @@
+#pragma once
+
+// The keys and mouse buttons while playing: what each does to the local records. The few actions
+// that read the whole client (the console's commands, the shader reload, the scoreboard's mute,
+// report and kick) come from the caller.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/hud/hud.hpp"
+#include "client/tick/game/spectator_director.hpp"
+#include "client/tick/game/weapon_key_actions.hpp"
+#include "game/player_id.hpp"
+#include "game/protocol/enums.hpp"
+#include "game/scalars.hpp"
+
+namespace torvu {
+struct MouseButton;
+struct PhysicalKey;
+}  // namespace torvu
+
+namespace varlen::client {
+
+struct ChatState;
+struct ClientConfig;
+struct ConsoleState;
+struct GameSettings;
+struct GrenadeState;
+struct HudWidgetSet;
+struct LocalArms;
+struct LocalView;
+struct MapScene;
+struct MatchNotices;
+struct MatchStatus;
+struct PeerRoster;
+struct ShowcaseState;
+struct VoiceState;
+
+// The debug overlays a key turns on and off.
+struct OverlayToggles {
+  const GameSettings& settings;
+  DebugOverlay& active;
+  bool& dirty;    // set when the active overlay changed
+  MapScene& map;  // holds the area overlay's switch
+};
+
+// The console's commands, which reach the tunables and the settings.
+struct ConsoleCommands {
+  std::function<std::vector<std::string>(std::string_view)> suggestions;
+  std::function<void()> accept_suggestion;
+  std::function<void(game::i32)> move_suggestion;
+  std::function<void(std::string_view)> push_history;
+  std::function<void(std::string_view)> execute;
+  std::function<void(std::string)> println;
+};
+
+// What a click on a scoreboard box does to its player.
+struct ScoreboardActions {
+  std::function<void(game::PlayerId)> toggle_mute;
+  std::function<void(game::PlayerId, game::protocol::ReportReason)> report;
+  std::function<void(game::PlayerId)> toggle_kick_vote;
+};
+
+// What the keys and buttons read and write, built by the caller for one event.
+struct InputView {
+  LocalControls& controls;
+  GameSettings& settings;  // the voice drag saves them
+  const ClientConfig& config;
+  ConsoleState& console;
+  ChatState& chat;
+  MatchNotices& notices;
+  Spectating& spectating;
+  SpectatorReads spectator_reads;
+  const MatchStatus& match;
+  PeerRoster& roster;
+  LocalArms& arms;
+  ShowcaseState& showcases;
+  VoiceState& voice;
+  const GrenadeState& grenade;
+  LocalView& local_view;
+  const HudWidgetSet& hud;  // the scoreboard's boxes
+  WeaponKeyView weapon_keys;
+  OverlayToggles overlays;
+  game::u64 game_tick;  // named by the input trace
+  ConsoleCommands console_commands;
+  ScoreboardActions scoreboard;
+  // The shaders read again from disk: how many custom and map-default ones.
+  std::function<std::pair<game::usize, game::usize>()> reload_shaders;
+};
+
+// One physical key event; `text` is the character it typed, none for a control key.
+void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key, bool pressed,
+                            std::optional<char32_t> text);
+// One mouse-button event; the cursor is `controls.cursor_screen_pos`.
+void process_mouse_button_input(const InputView& view, const torvu::MouseButton& button, bool pressed);
+// The bindings of one key or button name.
+void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed);
+// Toggles the overlay bound to `name`; false when no overlay binding names it.
+bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name);
+// Short-match consent while Shift is held, the ready flag otherwise.
+void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, NetworkClient* network);
+
+}  // namespace varlen::client

@@ -1,0 +1,83 @@
+// `Game`'s forms of the keys and mouse buttons while playing: each builds the view of the records
+// the input reads, with the console, the shaders and the scoreboard's moderation as callbacks.
+#include "client/app/game_struct.hpp"
+#include "client/tick/game/input_events.hpp"
+
+namespace varlen::client {
+
+namespace game_input_forwarders_cpp {
+
+OverlayToggles overlay_toggles(Game& game) {
+  return {.settings = game.settings,
+          .active = game.active_overlay,
+          .dirty = game.overlay_dirty,
+          .map = game.map_scene};
+}
+
+InputView input_view(Game& game) {
+  return InputView{
+      .controls = game.controls,
+      .settings = game.settings,
+      .config = game.config,
+      .console = game.console,
+      .chat = game.chat,
+      .notices = game.notices,
+      .spectating = game.spectating,
+      .spectator_reads = {.remote_players = game.remote.remote_players,
+                          .local_team = game.roster.local_team,
+                          .mode = game.match.mode},
+      .match = game.match,
+      .roster = game.roster,
+      .arms = game.arms,
+      .showcases = game.showcases,
+      .voice = game.voice,
+      .grenade = game.grenade,
+      .local_view = game.local_view,
+      .hud = game.hud,
+      .weapon_keys = {.state = game.player.state,
+                      .weapons = game.player.weapons,
+                      .ground = game.ground,
+                      .cues = game.sound_cues,
+                      .network = game.network.get(),
+                      .test_player = game.harness.test_player.get()},
+      .overlays = overlay_toggles(game),
+      .game_tick = game.prediction.game_tick,
+      .console_commands = {
+          .suggestions = [&game](std::string_view input) { return game.console_suggestions(input); },
+          .accept_suggestion = [&game] { game.console_accept_suggestion(); },
+          .move_suggestion = [&game](i32 delta) { game.console_suggest_move(delta); },
+          .push_history = [&game](std::string_view line) { game.console_push_history(line); },
+          .execute = [&game](std::string_view line) { game.execute_console_command(line); },
+          .println = [&game](std::string line) { game.console_println(std::move(line)); }},
+      .scoreboard = {
+          .toggle_mute = [&game](PlayerId player) { game.toggle_player_mute(player); },
+          .report = [&game](PlayerId player,
+                            proto::ReportReason reason) { game.send_player_report(player, reason); },
+          .toggle_kick_vote = [&game](PlayerId player) { game.toggle_kick_vote(player); }},
+      .reload_shaders = [&game] { return game.reload_shaders(); }};
+}
+
+}  // namespace game_input_forwarders_cpp
+using namespace game_input_forwarders_cpp;
+
+void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, std::optional<char32_t> text) {
+  client::process_keyboard_input(input_view(*this), key, pressed, text);
+}
+
+void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pressed) {
+  client::process_mouse_button_input(input_view(*this), button, pressed);
+}
+
+void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
+  client::dispatch_bound_input_event(input_view(*this), name, pressed);
+}
+
+bool Game::try_toggle_debug_overlay(std::string_view name) {
+  return client::try_toggle_debug_overlay(overlay_toggles(*this), name);
+}
+
+void Game::toggle_ready_or_short_consent() {
+  client::toggle_ready_or_short_consent(roster, controls.shift_held, network.get());
+}
+
+}  // namespace varlen::client

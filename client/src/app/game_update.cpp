@@ -1,0 +1,242 @@
+// The frame update as the whole `Game` runs it: the diagnostics, the HUD's size, the server's
+// messages, the due ticks, the audio, effects and HUD of the frame and a scenario's verdict, in
+// order, each stage on the records it reads.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "client/app/end_process.hpp"
+#include "client/app/game_steps.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
+#include "client/hud/game/game_hud.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/tick/tick_clock.hpp"
+#include "client/ui/ui_container.hpp"
+#include "game/character/character_instance.hpp"
+#include "game/log.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
+#include "torvu-impl/engine/plugin_context.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/scene.hpp"
+
+namespace varlen::client {
+
+namespace game_update_cpp {
+
+constexpr std::string_view kTickTarget = "client::game_tick";
+constexpr f32 kSlowMs = 50.0f;
+constexpr f32 kSlowTickMs = 5.0f;
+
+f32 ms_between(Instant later, Instant earlier) {
+  return later > earlier ? static_cast<f32>(std::chrono::duration<f64, std::milli>(later - earlier).count())
+                         : 0.0f;
+}
+
+std::string_view animation_state_name(game::AnimationState state) {
+  static constexpr std::string_view kNames[] = {"Idle",     "Walking",   "Running",    "Jumping",
+                                                "Falling",  "Landing",   "CrouchIdle", "CrouchWalking",
+                                                "Shooting", "Reloading", "Throwing",   "KnifeAttacking",
+                                                "Planting", "Defusing",  "Dead"};
+  const auto i = static_cast<usize>(state);
+  return i < std::size(kNames) ? kNames[i] : std::string_view("?");
+}
+
+void log_netdiag(Game& game, Instant now) {
+  if (!game.frame_stats.netdiag_window_start) game.frame_stats.netdiag_window_start = now;
+  if (now - *game.frame_stats.netdiag_window_start < std::chrono::seconds(1)) return;
+  VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
+            game.remote.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0,
+            game.interp.latest_server_tick);
+  std::vector<PlayerId> ids;
+  ids.reserve(game.interp.remote_anim_states.size());
+  for (const auto& [id, state] : game.interp.remote_anim_states) ids.push_back(id);
+  std::ranges::sort(ids, [](PlayerId a, PlayerId b) { return a.value < b.value; });
+  for (const PlayerId id : ids) {
+    RemoteAnimState& anim = game.interp.remote_anim_states[id];
+    // A host's bot animates no character: their states are nobody's to read, and ten bots
+    // telling each other's would be most of a hosted match's log.
+    if (!game.presents_characters) {
+      anim.transitions_this_window = 0;
+      continue;
+    }
+    const auto remote = game.remote.remote_players.find(id);
+    // A peer's name is theirs to choose: no control character reaches the log.
+    const std::string name =
+        remote != game.remote.remote_players.end() ? game::log::escape(remote->second.name) : "?";
+    const glm::vec3 v = anim.smoothed_velocity;
+    VLOG_INFO(kTickTarget,
+              "[NETDIAG] pid={} name={} state={} transitions={} smoothed_v_h={:.2f} v_y={:.2f} grounded={}",
+              id.value, name, animation_state_name(anim.last_state), anim.transitions_this_window,
+              std::hypot(v.x, v.z), v.y, anim.smoothed_grounded);
+    anim.transitions_this_window = 0;
+  }
+  game.frame_stats.netdiag_window_start = now;
+  game.diagnostic_lines.age_out(now);
+}
+
+void sync_hud(Game& game, torvu::PluginContext& context) {
+  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
+  if (graphics == nullptr) return;
+  const glm::uvec2 size = graphics->window->inner_size();
+  if (size.x == 0 || size.y == 0) return;
+  UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
+  const glm::vec2 wanted(size);
+  if (wanted != host.screen_size() || (game.hud_pending_rebuild && game.hud.hud_created)) {
+    game.hud_pending_rebuild = false;
+    host.set_screen_size(wanted);
+    take_down_hud(game, host.user_interface());
+  }
+  if (!game.hud.hud_created) {
+    game.create_hud(context);
+    game.hud.hud_created = true;
+  }
+}
+
+void capture_due_screenshots(Game& game, torvu::GraphicsContext& graphics) {
+  if (game.config.screenshot_interval > 0.0f &&
+      game.prediction.elapsed_time - game.last_screenshot_time >= game.config.screenshot_interval) {
+    game.last_screenshot_time = game.prediction.elapsed_time;
+    game.capture_screenshot(graphics, std::nullopt);
+  }
+  if (game.harness.test_player && std::exchange(game.harness.test_player->request_screenshot, false)) {
+    std::optional<std::string> label =
+        std::exchange(game.harness.test_player->screenshot_label, std::nullopt);
+    if (std::optional<std::string> path = game.capture_screenshot(graphics, std::move(label)))
+      game.harness.test_player->record_event(ScreenshotCaptured{*path});
+  }
+}
+
+void log_debug_frame(const Game& game) {
+  if (!game.config.debug_verbose || game.frame_stats.frame_count % 60 != 0) return;
+  const game::PlayerState& s = game.player.state;
+  VLOG_INFO("client::game_misc",
+            "[DEBUG] frame={} time={:.1f}s pos=({:.1f},{:.1f},{:.1f}) yaw={:.2f} pitch={:.2f} hp={} "
+            "remote_players={} "
+            "spawns_red={} spawns_blue={}",
+            game.frame_stats.frame_count, game.prediction.elapsed_time, s.position.x, s.position.y,
+            s.position.z, s.yaw, s.pitch, s.health.get(), game.remote.remote_players.size(),
+            game.map_scene.spawns_red.size(), game.map_scene.spawns_blue.size());
+}
+
+struct PhysicsReport {
+  std::vector<f32> slow_tick_ms;
+};
+
+void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& report) {
+  const auto& clock = game.run_services.monotonic_clock;
+  const Instant start = clock();
+  if (!game.prediction.last_physics_time) game.prediction.last_physics_time = start;
+  const u32 due = due_ticks(seconds_or_zero(start - *game.prediction.last_physics_time));
+  const u32 ticks = std::min(due, kMaxTicksPerUpdate);
+  game.frame_stats.perf_physics_ticks = ticks;
+  for (u32 i = 0; i < ticks; ++i) {
+    const Instant tick_start = clock();
+    game.run_single_physics_tick(context);
+    const f32 ms = ms_between(clock(), tick_start);
+    if (ms > kSlowTickMs) report.slow_tick_ms.push_back(ms);
+  }
+  if (due > ticks) game.prediction.last_physics_time = start;
+  if (ticks > 0) {
+    const f32 stage_ms = ms_between(clock(), start);
+    if (game.frame_stats.frame_count % 500 == 0)
+      VLOG_INFO(
+          kTickTarget,
+          "[PERF] fps={:.0f} frame={:.2f}ms phys_ticks={} ({:.2f}ms/tick) tex_cache={} draws={} tris={}",
+          game.frame_stats.current_fps, stage_ms, ticks, stage_ms / static_cast<f32>(ticks),
+          game.frame_stats.perf_texture_cache, game.frame_stats.perf_draw_calls,
+          game.frame_stats.perf_triangles);
+    if (stage_ms > kSlowMs) {
+      const auto& slow = report.slow_tick_ms;
+      f32 max = 0.0f, sum = 0.0f;
+      for (const f32 ms : slow) max = std::max(max, ms), sum += ms;
+      VLOG_WARN(kTickTarget,
+                "[SLOW_PHYSICS] total={:.1f}ms ticks={} slow_ticks={} max_tick={:.1f}ms avg_slow={:.1f}ms",
+                stage_ms, ticks, slow.size(), max, slow.empty() ? 0.0f : sum / static_cast<f32>(slow.size()));
+    }
+  }
+  const Instant now = clock();
+  const f32 ahead = now > *game.prediction.last_physics_time
+                        ? seconds_or_zero(now - *game.prediction.last_physics_time)
+                        : 0.0f;
+  game.prediction.render_alpha = std::min(1.0f, ahead / kTickSeconds);
+}
+
+void finish(Game& game, int status) {
+  if (game.run_services.end_process) {
+    game.run_services.end_process(status);
+    return;
+  }
+  end_process(status);
+}
+
+// The verdict once the script has ended, on every update of the grace; ends the process when it
+// is due.
+void judge_test(Game& game) {
+  TestInputPlayer& runner = *game.harness.test_player;
+  if (!runner.verdict_due()) return;
+  GameScenarioHost host(game);
+  if (const std::optional<int> status = runner.judge(
+          game.prediction.game_tick, game.harness.test_complete_tick, game.config.exit_on_complete, host))
+    finish(game, *status);
+}
+
+const torvu::Graph* scene_graph(Game& game, torvu::PluginContext& context) {
+  if (game.scene.is_none()) return nullptr;
+  // An invalid handle stops the program.
+  return &context.scenes.pool.borrow_mut(game.scene).graph;
+}
+
+}  // namespace game_update_cpp
+
+void Game::game_update(torvu::PluginContext& context) {
+  using namespace game_update_cpp;
+  const auto& clock = run_services.monotonic_clock;
+  const Instant start = clock();
+  Instant mark = start;
+  const auto lap = [&] {
+    const Instant now = clock();
+    const f32 ms = ms_between(now, mark);
+    mark = now;
+    return ms;
+  };
+
+  log_netdiag(*this, start);
+  const f32 netdiag_ms = lap();
+  update_dynamic_crosshair(*this, context);
+  const f32 crosshair_ms = lap();
+  if (check_connection_watchdog(context)) return;
+  const f32 timeout_ms = lap();
+  sync_hud(*this, context);
+  const f32 hud_sync_ms = lap();
+
+  if (__builtin_add_overflow(frame_stats.frame_count, 1, &frame_stats.frame_count)) std::abort();
+  if (harness.test_player) harness.test_player->record_event(FrameTick{clock()});
+  if (interp.last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
+  capture_due_screenshots(*this, context.graphics_context);
+  log_debug_frame(*this);
+  receive_and_process_server_messages(context);
+  reconcile_prediction(*this, scene_graph(*this, context));
+  const f32 pre_physics_ms = lap();
+
+  PhysicsReport report;
+  run_due_ticks(*this, context, report);
+  const f32 physics_ms = lap();
+  update_audio_and_vfx(context);
+  const f32 av_ms = lap();
+  // Without a window there is no HUD to refresh.
+  if (hud.hud_created) update_hud_content(context);
+  const f32 hud_content_ms = lap();
+  if (harness.test_player) judge_test(*this);
+  const f32 test_ms = lap();
+
+  const f32 total_ms = ms_between(clock(), start);
+  if (total_ms > kSlowMs)
+    VLOG_WARN(kTickTarget,
+              "[SLOW_UPDATE] total={:.1f}ms  netdiag={:.1f} crosshair={:.1f} timeout={:.1f} hud_sync={:.1f} "
+              "pre_physics={:.1f} physics={:.1f} av={:.1f} hud_content={:.1f} test={:.1f}",
+              total_ms, netdiag_ms, crosshair_ms, timeout_ms, hud_sync_ms, pre_physics_ms, physics_ms, av_ms,
+              hud_content_ms, test_ms);
+}
+
+}  // namespace varlen::client
