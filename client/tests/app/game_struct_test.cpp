@@ -120,8 +120,8 @@ TEST(GameRecord, QueuedRequestsPrintAsTheTuplesOfTheirValues) {
   for (auto& [name, value] : record_entries(game.debug(), "Game")) values[name] = value;
   EXPECT_EQ(values["pending_muzzle_flash"], "Some(([1.0, 2.0, 3.0], [0.0, 0.0, 1.0], FlashParams { .. }))");
   EXPECT_EQ(values["pending_tracers"], "[([0.0, 1.0, 2.0], [3.0, 4.0, 5.0], 900.0, Rifle)]");
-  EXPECT_EQ(values["pending_impact_particles"], "[([1.0, 0.0, 0.0], 0.25, Wood, [0.0, 1.0, 0.0])]");
-  EXPECT_EQ(values["pending_ragdolls"], "[(7, [1.0, 2.0, 3.0], 0.5, [0.0, 0.0, -1.0], 300.0, [4.0, 0.0, 0.0])]");
+  EXPECT_EQ(values["pending_impact_particles"], "[([1.0, 0.0, 0.0], 0.25, SurfaceMaterial(2), [0.0, 1.0, 0.0])]");
+  EXPECT_EQ(values["pending_ragdolls"], "[(PlayerId(7), [1.0, 2.0, 3.0], 0.5, [0.0, 0.0, -1.0], 300.0, [4.0, 0.0, 0.0])]");
 }
 
 TEST(GameRecord, ScreenStatesPrintTheirNamesInOrder) {
