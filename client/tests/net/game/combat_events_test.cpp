@@ -283,7 +283,7 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
     EXPECT_TRUE(s.g.player.state.is_alive);
     EXPECT_EQ(s.g.player.state.yaw, 0.5f);
     EXPECT_EQ(w.current_slot, c.drawn);
-    EXPECT_EQ(s.g.respawn_redraw_pending, c.redraw);
+    EXPECT_EQ(s.g.arms.respawn_redraw_pending, c.redraw);
     EXPECT_EQ(s.g.spectating.spectator_mode, SpectatorMode::None);
   }
   EventGame s;
