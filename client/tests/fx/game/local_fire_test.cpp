@@ -327,7 +327,7 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   EXPECT_TRUE(f.g().harness.test_player->request_screenshot);
   EXPECT_EQ(f.g().harness.test_player->screenshot_label, "fire_Rifle");
   ASSERT_EQ(f.g().effects.pending_shells.size(), 1u);
-  EXPECT_EQ(std::get<4>(f.g().effects.pending_shells[0]), 0x5678'9ABCu * 0x9E3779B1u);
+  EXPECT_EQ(f.g().effects.pending_shells[0].seed, 0x5678'9ABCu * 0x9E3779B1u);
   EXPECT_EQ(f.g().effects.pending_muzzle_flash->look, (FlashParams{1.2f, 0.95f, 0.033f}));
 }
 

@@ -80,7 +80,7 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
 
   s.g.handle_player_hit(hit(9, 9));
   s.g.handle_player_hit(hit(4, 9, proto::Hitbox::LowerLeg));
-  EXPECT_EQ(std::get<1>(s.g.effects.pending_blood_vfx.back()), glm::vec3(0, 1, 0))
+  EXPECT_EQ(s.g.effects.pending_blood_vfx.back().direction, glm::vec3(0, 1, 0))
       << "an unknown attacker: straight up";
 }
 

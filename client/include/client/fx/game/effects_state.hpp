@@ -42,6 +42,17 @@ struct MuzzleFlashRequest {
   auto tie() const { return std::tie(position, direction, look); }
 };
 
+// A casing thrown out of the gun's right side.
+struct ShellRequest {
+  glm::vec3 muzzle{0.0f};
+  glm::vec3 direction{0.0f};
+  glm::vec3 right{0.0f};  // the gun's
+  game::WeaponType weapon{};
+  game::u32 seed = 0;  // varies each casing's flight
+
+  auto tie() const { return std::tie(muzzle, direction, right, weapon, seed); }
+};
+
 // A bullet's streak from the muzzle to where it ended.
 struct TracerRequest {
   glm::vec3 start{0.0f};
@@ -62,15 +73,22 @@ struct ImpactRequest {
   auto tie() const { return std::tie(point, delay, surface, normal); }
 };
 
+// The spray of a hit on a player.
+struct BloodRequest {
+  glm::vec3 position{0.0f};
+  glm::vec3 direction{0.0f};  // from the hit toward the shooter
+  bool head = false;
+
+  auto tie() const { return std::tie(position, direction, head); }
+};
+
 struct EffectsState {
   // Queued for the next frame's effects passes.
   std::optional<MuzzleFlashRequest> pending_muzzle_flash;
-  // Muzzle, direction, the gun's right, weapon and seed.
-  std::vector<std::tuple<glm::vec3, glm::vec3, glm::vec3, game::WeaponType, game::u32>> pending_shells;
+  std::vector<ShellRequest> pending_shells;
   std::vector<TracerRequest> pending_tracers;
   std::vector<ImpactRequest> pending_impact_particles;
-  // Point, direction and whether the head was hit.
-  std::vector<std::tuple<glm::vec3, glm::vec3, bool>> pending_blood_vfx;
+  std::vector<BloodRequest> pending_blood_vfx;
   std::vector<PendingGlassBreak> pending_glass_breaks;
   // A round started: the next frame takes the old round's effects, grenades, dropped weapons
   // and broken glass away (`reset_round_visuals`).
