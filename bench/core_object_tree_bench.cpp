@@ -214,6 +214,17 @@ long minor_faults() {
   return usage.ru_minflt;
 }
 
+// A forked child's first read of each page it inherited is slow (about 0.2 ms for the 3,000
+// pages of the file here, and more within a load or a copy, which stall on each new page). The
+// copies after the load read pages the load has read, and a game reads a file it wrote into its
+// own buffer, so the child reads one byte of every page of the file before the load too.
+void touch_pages(std::span<const u8> bytes) {
+  const auto page = static_cast<usize>(::sysconf(_SC_PAGESIZE));
+  u8 sum = 0;
+  for (usize at = 0; at < bytes.size(); at += page) sum += *static_cast<const volatile u8*>(&bytes[at]);
+  benchmark::DoNotOptimize(sum);
+}
+
 FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
@@ -224,6 +235,7 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
     // A fixed threshold also keeps glibc from raising it after big blocks are freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
+    touch_pages(bytes);
     FreshLoad result;
     const usize before = heap_in_use();
     const usize resident_before = resident_bytes();

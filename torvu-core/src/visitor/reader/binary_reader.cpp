@@ -228,17 +228,19 @@ constexpr u32 kMaxPackedFields = 1024;
 
 }  // namespace binary_reader
 
-u8* BinaryReader::pack_like_last(u8* record) {
+// Inlined into both callers: for a list of like leaves it is most of the work per leaf, and the
+// shape's words stay in registers across it.
+[[gnu::always_inline]] inline u8* BinaryReader::pack_like_last(u8* record) {
   using binary_reader::load;
   using Bytes16 = u8 __attribute__((vector_size(16)));
   const NodeShape& shape = node_shape_;
-  if (data_.size() - position_ < shape.bytes + binary_reader::kQuickRecordBytes) return nullptr;
+  const usize checked = shape.bytes;
+  if (data_.size() - position_ < checked + binary_reader::kQuickRecordBytes) return nullptr;
   const u8* const in = data_.data() + position_;
   u8* const out = record + PackedFieldArena::kRecordHeadBytes;
   // The bytes the shape fixes, 32 at a time: the mask is zero past the records.
   Bytes16 differ{};
   Bytes16 differ_next{};
-  const usize checked = shape.bytes;
   const u8* const fixed = shape.fixed.data();
   const u8* const mask = shape.mask.data();
   const auto masked = [&](usize at) {
@@ -254,23 +256,30 @@ u8* BinaryReader::pack_like_last(u8* record) {
   }
   differ |= differ_next;
   // Each value copied 16 bytes at a time, in order, so that the next one overwrites what a copy
-  // wrote past its value.
+  // wrote past its value; two a round, the loads of a pair ahead of its stores.
   const u32 count = shape.count;
   const u32* const copies = shape.copies.data();
-  for (u32 i = 0; i < count; ++i) {
-    const u32 copy = copies[i];
-    std::memcpy(out + (copy & 0xffff), in + (copy >> 16), 16);
+  u32 i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const u32 first = copies[i];
+    const u32 second = copies[i + 1];
+    Bytes16 a, b;
+    std::memcpy(&a, in + (first >> 16), 16);
+    std::memcpy(&b, in + (second >> 16), 16);
+    std::memcpy(out + (first & 0xffff), &a, 16);
+    std::memcpy(out + (second & 0xffff), &b, 16);
   }
+  if (i < count) std::memcpy(out + (copies[i] & 0xffff), in + (copies[i] >> 16), 16);
   u64 high = 0;
-  for (u32 i = 0; i < shape.text_count; ++i) {
-    const u32 text = shape.texts[i];
+  for (u32 t = 0; t < shape.text_count; ++t) {
+    const u32 text = shape.texts[t];
     const u8* const bytes = in + (text >> 16) + 4;
-    high |= (load<u64>(bytes) & shape.text_masks[i][0]) | (load<u64>(bytes + 8) & shape.text_masks[i][1]);
-    out[text & 0xffff] = shape.text_lengths[i];
+    high |= (load<u64>(bytes) & shape.text_masks[t][0]) | (load<u64>(bytes + 8) & shape.text_masks[t][1]);
+    out[text & 0xffff] = shape.text_lengths[t];
   }
   bool unit = true;
-  for (u32 i = 0; i < shape.rotation_count; ++i) {
-    const u32 rotation = shape.rotations[i];
+  for (u32 r = 0; r < shape.rotation_count; ++r) {
+    const u32 rotation = shape.rotations[r];
     const auto value = load<glm::vec4>(in + (rotation >> 16));
     unit &= binary_reader::is_unit(value);
     binary_reader::put_quat(out + (rotation & 0xffff), value);
@@ -278,11 +287,11 @@ u8* BinaryReader::pack_like_last(u8* record) {
   u64 words[2];
   std::memcpy(words, &differ, sizeof words);
   if ((words[0] | words[1]) != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
-  position_ += shape.bytes;
+  position_ += checked;
   return out + shape.values;
 }
 
-bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf) {
+[[gnu::flatten]] bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf) {
   using binary_reader::load;
   const NodeShape& shape = node_shape_;
   if (shape.count == 0) return false;
@@ -320,7 +329,8 @@ bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf
   position_ += 4;
   leaf = VisitorNodeHandle{static_cast<u32>(visitor.nodes_.size()), 1};
   VisitorNode& node = visitor.nodes_.emplace_back();
-  node.name.assign(std::string_view(reinterpret_cast<const char*>(name), name_length));
+  // The node is new, so its name is set whole: no call, nothing to free.
+  node.name = VisitorName(std::string_view(reinterpret_cast<const char*>(name), name_length));
   packed_fields_.lend(node.fields, record, end, shape.heads.data(), shape.count, true);
   return true;
 }
