@@ -226,6 +226,30 @@ constexpr u32 kMaxPackedFields = 1024;
   std::memcpy(to, &q, sizeof q);
 }
 
+// Where the processor has them, a node's fixed bytes are checked 32 at a time (the build targets
+// processors without): a list of like leaves spends a fifth of its reading there.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The bits of the first `count` bytes at `in` (rounded up to 32; the mask is zero past them) that
+// differ from `fixed` where `mask` has them set, OR-ed together.
+[[gnu::target("avx2")]] u64 differing_bytes_avx2(const u8* in, const u8* fixed, const u8* mask, usize count) {
+  using Bytes32 = u8 __attribute__((vector_size(32)));
+  Bytes32 differ{};
+  for (usize at = 0; at < count; at += 32) {
+    Bytes32 bytes, fixed_bytes, masks;
+    std::memcpy(&bytes, in + at, 32);
+    std::memcpy(&fixed_bytes, fixed + at, 32);
+    std::memcpy(&masks, mask + at, 32);
+    differ |= (bytes ^ fixed_bytes) & masks;
+  }
+  u64 words[4];
+  std::memcpy(words, &differ, sizeof words);
+  return words[0] | words[1] | words[2] | words[3];
+}
+
 }  // namespace binary_reader
 
 // Inlined into both callers: for a list of like leaves it is most of the work per leaf, and the
@@ -239,22 +263,30 @@ constexpr u32 kMaxPackedFields = 1024;
   const u8* const in = data_.data() + position_;
   u8* const out = record + PackedFieldArena::kRecordHeadBytes;
   // The bytes the shape fixes, 32 at a time: the mask is zero past the records.
-  Bytes16 differ{};
-  Bytes16 differ_next{};
   const u8* const fixed = shape.fixed.data();
   const u8* const mask = shape.mask.data();
-  const auto masked = [&](usize at) {
-    Bytes16 bytes, fixed_bytes, masks;
-    std::memcpy(&bytes, in + at, 16);
-    std::memcpy(&fixed_bytes, fixed + at, 16);
-    std::memcpy(&masks, mask + at, 16);
-    return (bytes ^ fixed_bytes) & masks;
-  };
-  for (usize at = 0; at < checked; at += 32) {
-    differ |= masked(at);
-    differ_next |= masked(at + 16);
+  u64 differ = 0;
+  if (binary_reader::kHasAvx2) [[likely]] {
+    differ = binary_reader::differing_bytes_avx2(in, fixed, mask, checked);
+  } else {
+    Bytes16 differ_low{};
+    Bytes16 differ_high{};
+    const auto masked = [&](usize at) {
+      Bytes16 bytes, fixed_bytes, masks;
+      std::memcpy(&bytes, in + at, 16);
+      std::memcpy(&fixed_bytes, fixed + at, 16);
+      std::memcpy(&masks, mask + at, 16);
+      return (bytes ^ fixed_bytes) & masks;
+    };
+    for (usize at = 0; at < checked; at += 32) {
+      differ_low |= masked(at);
+      differ_high |= masked(at + 16);
+    }
+    differ_low |= differ_high;
+    u64 words[2];
+    std::memcpy(words, &differ_low, sizeof words);
+    differ = words[0] | words[1];
   }
-  differ |= differ_next;
   // Each value copied 16 bytes at a time, in order, so that the next one overwrites what a copy
   // wrote past its value; two a round, the loads of a pair ahead of its stores.
   const u32 count = shape.count;
@@ -284,9 +316,7 @@ constexpr u32 kMaxPackedFields = 1024;
     unit &= binary_reader::is_unit(value);
     binary_reader::put_quat(out + (rotation & 0xffff), value);
   }
-  u64 words[2];
-  std::memcpy(words, &differ, sizeof words);
-  if ((words[0] | words[1]) != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
+  if (differ != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
   position_ += checked;
   return out + shape.values;
 }
