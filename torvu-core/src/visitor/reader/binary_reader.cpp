@@ -825,8 +825,12 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   const bool leaf = node.children.empty();
   const VisitorNodeHandle handle = visitor.spawn_node(std::move(node));
   if (leaf) return handle;
-  const VisitorChildList& children = visitor.node(handle).children;
-  for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
+  // The lookups inlined (in one unit with the node store): a list of leaves links one per leaf.
+  const auto link = [&]() __attribute__((flatten)) {
+    const VisitorChildList& children = visitor.node(handle).children;
+    for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
+  };
+  link();
   return handle;
 }
 
