@@ -288,20 +288,11 @@ const bool kHasAvx2 = [] {
     differ = words[0] | words[1];
   }
   // Each value copied 16 bytes at a time, in order, so that the next one overwrites what a copy
-  // wrote past its value; two a round, the loads of a pair ahead of its stores.
-  const u32 count = shape.count;
-  const u32* const copies = shape.copies.data();
-  u32 i = 0;
-  for (; i + 2 <= count; i += 2) {
-    const u32 first = copies[i];
-    const u32 second = copies[i + 1];
-    Bytes16 a, b;
-    std::memcpy(&a, in + (first >> 16), 16);
-    std::memcpy(&b, in + (second >> 16), 16);
-    std::memcpy(out + (first & 0xffff), &a, 16);
-    std::memcpy(out + (second & 0xffff), &b, 16);
+  // wrote past its value.
+  const u32* const copies_end = shape.copies.data() + shape.count;
+  for (const u32* copy = shape.copies.data(); copy != copies_end; ++copy) {
+    std::memcpy(out + (*copy & 0xffff), in + (*copy >> 16), 16);
   }
-  if (i < count) std::memcpy(out + (copies[i] & 0xffff), in + (copies[i] >> 16), 16);
   u64 high = 0;
   for (u32 t = 0; t < shape.text_count; ++t) {
     const u32 text = shape.texts[t];
