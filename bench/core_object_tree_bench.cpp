@@ -198,6 +198,17 @@ BENCHMARK(BM_ObjectTreeLoadBinarySmallNodes)->Arg(60000)->Unit(benchmark::kMilli
 // copied over and over ("pct_of_huge_page_memcpy_tree_size", the same bytes out, nothing parsed).
 // Nodes of small fields keep them packed until they are first read, so the first read of every
 // field after the load, which makes them Fields, is timed too ("first_read_ms", not in the load).
+// Before the load the child reads one byte of each page of the file (see touch_pages), as the
+// copies after it find them read.
+//
+// Figures (60,000 nodes, a 12.2 MB file, pinned to one core, the machine's load 16-17 on 15 cores,
+// so the wall figures are spread wide): the load's instructions (callgrind on the child's load)
+// 34.4 M before the reader copied like leaves inline and checked their bytes 32 at a time, 26.5 M
+// after (574 and 441 a node); its time 4.5-5.0 ms before, 3.9-4.8 ms after, three rounds each,
+// old and new taken in turn; "pct_of_huge_page_memcpy" 37-44 % before (the pages not yet read
+// first), 42-50 % after. Reading them first takes about 0.4 ms off the load alone (4.2-4.5 ms
+// to 3.8-4.0 ms before the reader's change), and nothing off the copies after it. The tree stays
+// 0.74 of the file, 150 bytes a node.
 struct FreshLoad {
   double load_seconds = 0;
   double first_read_seconds = 0;

@@ -272,14 +272,15 @@ void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* hea
                             bool as_before) {
   u8* const base = reinterpret_cast<u8*>(block_);
   // Lists of like nodes mostly reuse the words written after an earlier record.
+  const usize heads_bytes = usize{count} * sizeof(u32);
   const bool same_heads = heads_at_ != 0 && heads_count_ == count &&
-                          (as_before || std::memcmp(base + heads_at_, heads, usize{count} * sizeof(u32)) == 0);
+                          (as_before || std::memcmp(base + heads_at_, heads, heads_bytes) == 0);
   if (!same_heads) [[unlikely]] {
     end = base + ((static_cast<usize>(end - base) + 3) & ~usize{3});
     heads_at_ = static_cast<u32>(end - base);
     heads_count_ = count;
-    std::memcpy(end, heads, usize{count} * sizeof(u32));
-    end += usize{count} * sizeof(u32);
+    std::memcpy(end, heads, heads_bytes);
+    end += heads_bytes;
   }
   const u32 words[2] = {static_cast<u32>(record - base), heads_at_};
   std::memcpy(record, words, sizeof words);

@@ -227,7 +227,7 @@ constexpr u32 kMaxPackedFields = 1024;
 }
 
 // Where the processor has them, a node's fixed bytes are checked 32 at a time (the build targets
-// processors without): a list of like leaves spends a fifth of its reading there.
+// processors without): a list of like leaves spent a sixth of its instructions there.
 const bool kHasAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
@@ -252,8 +252,7 @@ const bool kHasAvx2 = [] {
 
 }  // namespace binary_reader
 
-// Inlined into both callers: for a list of like leaves it is most of the work per leaf, and the
-// shape's words stay in registers across it.
+// Inlined into both callers: for a list of like leaves it is most of the work per leaf.
 [[gnu::always_inline]] inline u8* BinaryReader::pack_like_last(u8* record) {
   using binary_reader::load;
   using Bytes16 = u8 __attribute__((vector_size(16)));
@@ -294,15 +293,15 @@ const bool kHasAvx2 = [] {
     std::memcpy(out + (*copy & 0xffff), in + (*copy >> 16), 16);
   }
   u64 high = 0;
-  for (u32 t = 0; t < shape.text_count; ++t) {
-    const u32 text = shape.texts[t];
+  for (u32 i = 0; i < shape.text_count; ++i) {
+    const u32 text = shape.texts[i];
     const u8* const bytes = in + (text >> 16) + 4;
-    high |= (load<u64>(bytes) & shape.text_masks[t][0]) | (load<u64>(bytes + 8) & shape.text_masks[t][1]);
-    out[text & 0xffff] = shape.text_lengths[t];
+    high |= (load<u64>(bytes) & shape.text_masks[i][0]) | (load<u64>(bytes + 8) & shape.text_masks[i][1]);
+    out[text & 0xffff] = shape.text_lengths[i];
   }
   bool unit = true;
-  for (u32 r = 0; r < shape.rotation_count; ++r) {
-    const u32 rotation = shape.rotations[r];
+  for (u32 i = 0; i < shape.rotation_count; ++i) {
+    const u32 rotation = shape.rotations[i];
     const auto value = load<glm::vec4>(in + (rotation >> 16));
     unit &= binary_reader::is_unit(value);
     binary_reader::put_quat(out + (rotation & 0xffff), value);
@@ -312,6 +311,9 @@ const bool kHasAvx2 = [] {
   return out + shape.values;
 }
 
+// Flattened: where the node store and the records' arena are in the same unit (the unity build),
+// taking the node's slot and handing it its records are inlined too: as calls they took a sixth
+// of a leaf's instructions.
 [[gnu::flatten]] bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf) {
   using binary_reader::load;
   const NodeShape& shape = node_shape_;
