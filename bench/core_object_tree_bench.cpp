@@ -233,6 +233,8 @@ void touch_pages(std::span<const u8> bytes) {
   const auto page = static_cast<usize>(::sysconf(_SC_PAGESIZE));
   u8 sum = 0;
   for (usize at = 0; at < bytes.size(); at += page) sum += *static_cast<const volatile u8*>(&bytes[at]);
+  // The bytes need not start a page: the last one may stand on a page the strides skip.
+  if (!bytes.empty()) sum += *static_cast<const volatile u8*>(&bytes.back());
   benchmark::DoNotOptimize(sum);
 }
 
