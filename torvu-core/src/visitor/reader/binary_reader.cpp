@@ -233,9 +233,9 @@ const bool kHasAvx2 = [] {
   return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// The bits of the first `count` bytes at `in` (rounded up to 32; the mask is zero past them) that
-// differ from `fixed` where `mask` has them set, OR-ed together.
-[[gnu::target("avx2")]] u64 differing_bytes_avx2(const u8* in, const u8* fixed, const u8* mask, usize count) {
+// Whether any of the first `count` bytes at `in` (rounded up to 32; the mask is zero past them)
+// differs from `fixed` in a bit `mask` has set.
+[[gnu::target("avx2")]] bool differs_avx2(const u8* in, const u8* fixed, const u8* mask, usize count) {
   using Bytes32 = u8 __attribute__((vector_size(32)));
   Bytes32 differ{};
   for (usize at = 0; at < count; at += 32) {
@@ -245,9 +245,9 @@ const bool kHasAvx2 = [] {
     std::memcpy(&masks, mask + at, 32);
     differ |= (bytes ^ fixed_bytes) & masks;
   }
-  u64 words[4];
-  std::memcpy(words, &differ, sizeof words);
-  return words[0] | words[1] | words[2] | words[3];
+  using Words = long long __attribute__((vector_size(32)));
+  const auto words = reinterpret_cast<Words>(differ);
+  return __builtin_ia32_ptestz256(words, words) == 0;
 }
 
 }  // namespace binary_reader
@@ -264,9 +264,9 @@ const bool kHasAvx2 = [] {
   // The bytes the shape fixes, 32 at a time: the mask is zero past the records.
   const u8* const fixed = shape.fixed.data();
   const u8* const mask = shape.mask.data();
-  u64 differ = 0;
+  bool differs = false;
   if (binary_reader::kHasAvx2) [[likely]] {
-    differ = binary_reader::differing_bytes_avx2(in, fixed, mask, checked);
+    differs = binary_reader::differs_avx2(in, fixed, mask, checked);
   } else {
     Bytes16 differ_low{};
     Bytes16 differ_high{};
@@ -284,7 +284,7 @@ const bool kHasAvx2 = [] {
     differ_low |= differ_high;
     u64 words[2];
     std::memcpy(words, &differ_low, sizeof words);
-    differ = words[0] | words[1];
+    differs = (words[0] | words[1]) != 0;
   }
   // Each value copied 16 bytes at a time, in order, so that the next one overwrites what a copy
   // wrote past its value.
@@ -306,7 +306,7 @@ const bool kHasAvx2 = [] {
     unit &= binary_reader::is_unit(value);
     binary_reader::put_quat(out + (rotation & 0xffff), value);
   }
-  if (differ != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
+  if (differs || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
   position_ += checked;
   return out + shape.values;
 }
