@@ -436,7 +436,9 @@ class PoseNode {
         animation->pose().clone_into(node.output_pose);
         node.made = true;
       }
-      node.output_pose.root_motion = animation->root_motion();
+      // Most animations have no root motion: an empty one is not copied over an empty one.
+      const std::optional<RootMotion>& motion = animation->root_motion();
+      if (motion || node.output_pose.root_motion) node.output_pose.root_motion = motion;
     }
     if (!node.made) return Output{&node.output_pose, &node};
     return Output{&node.output_pose};
@@ -568,63 +570,51 @@ class PoseNode {
   // nothing.
   static bool repeat_seen(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
     const node_detail::BlendInputsSeen<H>& seen = node.seen;
-    if (seen.inputs.size() != node.pose_sources.size() ||
-        seen.unread.size() != context.unread_objects.size() ||
+    const usize count = node.pose_sources.size();
+    if (seen.inputs.size() != count || seen.unread.size() != context.unread_objects.size() ||
         !std::equal(seen.unread.begin(), seen.unread.end(), context.unread_objects.begin()))
       return false;
-    std::vector<Output>& outputs = repeat_scratch();
-    const usize base = outputs.size();
-    const auto done = [&](bool result) {
-      outputs.resize(base);
-      return result;
-    };
+    // A play node reads no other node: evaluated straight where `eval_at` would evaluate it.
+    const bool shallow = depth + 1 <= kMaxPoseNodeDepth;
     bool motion_absent = true;
-    for (usize i = 0; i < node.pose_sources.size(); ++i) {
+    for (usize i = 0; i < count; ++i) {
       const BlendPose<H>& input = node.pose_sources[i];
       const typename node_detail::BlendInputsSeen<H>::Input& noted = seen.inputs[i];
       if (input.pose_source != noted.source ||
           std::bit_cast<u32>(input.weight.resolve(context.parameters)) != noted.weight)
-        return done(false);
+        return false;
       auto source = context.nodes.try_borrow(input.pose_source);
-      if (source.has_value() != noted.present) return done(false);
+      if (source.has_value() != noted.present) return false;
       if (!source) continue;
       const PoseNode& input_node = **source;
       const PlayAnimation<H>* play = input_node.template as<PlayAnimation<H>>();
-      if (play == nullptr) return done(false);
-      // A play node reads no other node: evaluated straight where `eval_at` would evaluate it.
-      const Output output = input_node.busy_ || depth + 1 > kMaxPoseNodeDepth
-                                ? input_node.eval_at(context, depth + 1)
-                                : eval_case(*play, context, depth + 1);
-      if (output.play == nullptr) return done(false);
+      if (play == nullptr) return false;
+      const Output output =
+          input_node.busy_ || !shallow ? input_node.eval_at(context, depth + 1) : eval_case(*play, context, depth + 1);
+      if (output.play == nullptr) return false;
       const PoseSample<H>& sample = output.play->pending;
       const SamplePlan<H>& plan = *sample.plan;
-      if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes)
-        return done(false);
-      if (noted.time ? *noted.time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time))
-        return done(false);
+      if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes) return false;
+      if (noted.time ? *noted.time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time)) return false;
       if (output.made->root_motion) motion_absent = false;
-      outputs.push_back(output);
     }
     AnimationPose<H>& out = node.output_pose;
     const std::optional<std::array<u32, 7>> motion_before = motion_bits(out.root_motion);
     // The same weights and no input motion, as when the last blend left the deltas it found: the
     // blend would give the deltas held now.
-    if (seen.motion_settled && motion_absent && motion_before && *motion_before == seen.motion) return done(true);
-    usize next = base;
-    for (usize i = 0; i < node.pose_sources.size(); ++i) {
+    if (seen.motion_settled && motion_absent && motion_before && *motion_before == seen.motion) return true;
+    // Every present input was found above to be a play node, its output its own pose.
+    for (usize i = 0; i < count; ++i) {
       if (!seen.inputs[i].present) continue;
-      const Output& output = outputs[next++];
+      const PlayAnimation<H>& play = *(*context.nodes.try_borrow(node.pose_sources[i].pose_source))
+                                          ->template as<PlayAnimation<H>>();
       if (!out.root_motion) out.root_motion.emplace();
-      out.root_motion->blend_with(output.made->root_motion, std::bit_cast<f32>(seen.inputs[i].weight));
+      out.root_motion->blend_with(play.output_pose.root_motion, std::bit_cast<f32>(seen.inputs[i].weight));
     }
     note_motion(node.seen, motion_before, out.root_motion, motion_absent);
-    return done(true);
+    return true;
   }
 
-  static std::vector<Output>& repeat_scratch() {
-    thread_local std::vector<Output> scratch;
-    return scratch;
-  }
 
   // Blends the samples of `sample` into `out`, which has the layout of its plan, by `weight`, as
   // blending the pose they make would: each value toward the sample of its partner's track. The
