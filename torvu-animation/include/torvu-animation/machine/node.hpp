@@ -427,6 +427,10 @@ class PoseNode {
 
   // The animation's pose is only named here: the values are made when someone reads them.
   static Output eval_case(const PlayAnimation<H>& node, const PoseContext<H>& context, u32) {
+    return eval_play(node, context);
+  }
+  // Inlined into the repeat check, which evaluates every input of a blend each update.
+  [[gnu::always_inline]] static Output eval_play(const PlayAnimation<H>& node, const PoseContext<H>& context) {
     if (const Animation<H>* animation = context.animations.get(node.animation)) {
       if (const PoseSample<H>* sample = animation->pose_sample()) {
         if (node.pending.plan != sample->plan) node.pending.plan = sample->plan;
@@ -568,6 +572,11 @@ class PoseNode {
   // blending the root motions as that evaluation did; false, with no node pose changed, when
   // anything differs. Only play nodes are evaluated here, and evaluating one again changes
   // nothing.
+  // The live node `handle` names, or null: `try_borrow` without its error, kept inline.
+  static const PoseNode* live_node(const Pool<PoseNode<H>>& nodes, Handle<PoseNode<H>> handle) {
+    return nodes.handle_from_index(handle.index()) == handle ? nodes.object_at(handle.index()) : nullptr;
+  }
+
   static bool repeat_seen(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
     const node_detail::BlendInputsSeen<H>& seen = node.seen;
     const usize count = node.pose_sources.size();
@@ -583,14 +592,14 @@ class PoseNode {
       if (input.pose_source != noted.source ||
           std::bit_cast<u32>(input.weight.resolve(context.parameters)) != noted.weight)
         return false;
-      auto source = context.nodes.try_borrow(input.pose_source);
-      if (source.has_value() != noted.present) return false;
-      if (!source) continue;
-      const PoseNode& input_node = **source;
+      const PoseNode* found = live_node(context.nodes, input.pose_source);
+      if ((found != nullptr) != noted.present) return false;
+      if (found == nullptr) continue;
+      const PoseNode& input_node = *found;
       const PlayAnimation<H>* play = input_node.template as<PlayAnimation<H>>();
       if (play == nullptr) return false;
       const Output output =
-          input_node.busy_ || !shallow ? input_node.eval_at(context, depth + 1) : eval_case(*play, context, depth + 1);
+          input_node.busy_ || !shallow ? input_node.eval_at(context, depth + 1) : eval_play(*play, context);
       if (output.play == nullptr) return false;
       const PoseSample<H>& sample = output.play->pending;
       const SamplePlan<H>& plan = *sample.plan;
@@ -606,8 +615,8 @@ class PoseNode {
     // Every present input was found above to be a play node, its output its own pose.
     for (usize i = 0; i < count; ++i) {
       if (!seen.inputs[i].present) continue;
-      const PlayAnimation<H>& play = *(*context.nodes.try_borrow(node.pose_sources[i].pose_source))
-                                          ->template as<PlayAnimation<H>>();
+      const PlayAnimation<H>& play =
+          *live_node(context.nodes, node.pose_sources[i].pose_source)->template as<PlayAnimation<H>>();
       if (!out.root_motion) out.root_motion.emplace();
       out.root_motion->blend_with(play.output_pose.root_motion, std::bit_cast<f32>(seen.inputs[i].weight));
     }
