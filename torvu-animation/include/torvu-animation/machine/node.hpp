@@ -69,6 +69,16 @@ struct PoseContext {
 
 namespace node_detail {
 void warn_broken_graph();
+// The live object `handle` names in `pool`, or null: `try_borrow` without its error, kept inline
+// for the lookups every evaluation makes for each blend input.
+template <class T, class P>
+[[gnu::always_inline]] inline const T* live_object(const Pool<T, P>& pool, Handle<T> handle) {
+  return pool.handle_from_index(handle.index()) == handle ? pool.object_at(handle.index()) : nullptr;
+}
+template <class T, class P>
+[[gnu::always_inline]] inline T* live_object_mut(Pool<T, P>& pool, Handle<T> handle) {
+  return pool.handle_from_index(handle.index()) == handle ? pool.object_at_mut(handle.index()) : nullptr;
+}
 // Weights of the (at most three) points around `p`: point index and weight each; none when no
 // triangle or edge holds it. Triangles naming points that do not exist are skipped.
 struct WeightedPoint {
@@ -431,7 +441,7 @@ class PoseNode {
   }
   // Inlined into the repeat check, which evaluates every input of a blend each update.
   [[gnu::always_inline]] static Output eval_play(const PlayAnimation<H>& node, const PoseContext<H>& context) {
-    if (const Animation<H>* animation = context.animations.get(node.animation)) {
+    if (const Animation<H>* animation = node_detail::live_object(context.animations.pool, node.animation)) {
       if (const PoseSample<H>* sample = animation->pose_sample()) {
         if (node.pending.plan != sample->plan) node.pending.plan = sample->plan;
         node.pending.time = sample->time;
@@ -572,9 +582,8 @@ class PoseNode {
   // blending the root motions as that evaluation did; false, with no node pose changed, when
   // anything differs. Only play nodes are evaluated here, and evaluating one again changes
   // nothing.
-  // The live node `handle` names, or null: `try_borrow` without its error, kept inline.
-  static const PoseNode* live_node(const Pool<PoseNode<H>>& nodes, Handle<PoseNode<H>> handle) {
-    return nodes.handle_from_index(handle.index()) == handle ? nodes.object_at(handle.index()) : nullptr;
+  [[gnu::always_inline]] static const PoseNode* live_node(const Pool<PoseNode<H>>& nodes, Handle<PoseNode<H>> handle) {
+    return node_detail::live_object(nodes, handle);
   }
 
   static bool repeat_seen(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
