@@ -1079,6 +1079,33 @@ TEST_P(CastOnCourse, CastsThroughARegionFindWhatTheirOwnFind) {
   EXPECT_TRUE(region.meets(glm::vec3(20.0f), glm::vec3(21.0f)));
 }
 
+// A region's overlap test at the wall's faces, the map's meshes lying in the world's frame: a box
+// that touches a face's triangles meets them, one a millimetre off or wholly inside the wall (where
+// no triangle is) meets none. The touching bounds add and halve without rounding, so the test
+// holds to the bit.
+TEST(ShapeCast, RegionOverlapTestIsExactAtAMeshsFaces) {
+  Course c(Build::Trimeshes);
+  ShapeCastFilter filter;
+  filter.exclude = c.player_body;
+  ShapeCastRegion region;
+  const glm::vec3 centre(3.0f, 1.5f, 0.0f), reach(2.5f, 1.6f, 2.5f);
+  c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+  struct Case {
+    const char* name;
+    glm::vec3 low, high;
+    bool meets;
+  };
+  const Case cases[] = {
+      {"touching the near face", {3.5f, 1.0f, -1.0f}, {4.0f, 2.0f, 1.0f}, true},
+      {"a millimetre short of it", {3.5f, 1.0f, -1.0f}, {3.999f, 2.0f, 1.0f}, false},
+      {"resting on the top", {4.25f, 3.0f, -1.0f}, {4.75f, 3.0625f, 1.0f}, true},
+      {"a millimetre above it", {4.25f, 3.001f, -1.0f}, {4.75f, 3.0625f, 1.0f}, false},
+      {"inside, clear of every face", {4.25f, 1.0f, -1.0f}, {4.75f, 2.0f, 1.0f}, false},
+      {"across the far face", {4.75f, 1.0f, -1.0f}, {5.25f, 2.0f, 1.0f}, true},
+  };
+  for (const Case& k : cases) EXPECT_EQ(region.meets(k.low, k.high), k.meets) << k.name;
+}
+
 // The same result to the bit, zeros' signs included.
 bool same_bits(const std::optional<ShapeCastResult>& a, const std::optional<ShapeCastResult>& b) {
   if (a.has_value() != b.has_value()) return false;
