@@ -1579,6 +1579,74 @@ const std::vector<ShapeRegion::Triangle>& triangles_around(u64 serial, const btC
   return g.triangles;
 }
 
+bool same_bits(const btTransform& a, const btTransform& b) {
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      if (std::bit_cast<u32>(a.getBasis()[row][column]) != std::bit_cast<u32>(b.getBasis()[row][column])) return false;
+  for (int axis = 0; axis < 3; ++axis)
+    if (std::bit_cast<u32>(a.getOrigin()[axis]) != std::bit_cast<u32>(b.getOrigin()[axis])) return false;
+  return true;
+}
+
+// A fixed collider's place in the world as a region's candidate takes it, kept while neither its
+// body nor its place in the body moves: every player's region is prepared each tick, and the map's
+// meshes never move. Known by its shape's serial, never mistaken for a later shape.
+struct Placed {
+  u64 serial = 0;
+  const btCollisionShape* shape = nullptr;
+  btTransform body_transform, child_transform;
+  ShapeRegion::Candidate candidate;  // all but its collider and triangles
+  u64 used = 0;
+};
+
+// Kept per thread, the least recently used making room: a match's map is a few meshes.
+constexpr usize kPlacedKept = 16;
+
+// Fills in `c` for the collider's child `shape` at `body_transform * child_transform`, with the
+// sums a candidate of its own would make.
+void place_candidate(ShapeRegion::Candidate& c, const btCollisionShape* shape, const btTransform& body_transform,
+                     const btTransform& child_transform) {
+  c.shape = shape;
+  c.pose = body_transform * child_transform;
+  c.to_local = c.pose.inverse();
+  c.shape->getAabb(c.pose, c.low, c.high);
+  if (!c.shape->isConcave()) return;
+  c.mesh = true;
+  c.upright_basis = c.to_local.getBasis() * btMatrix3x3::getIdentity();
+  c.upright_straight = straight(c.upright_basis);
+  c.identity_frame = straight(c.to_local.getBasis()) && c.to_local.getOrigin().x() == 0.0f &&
+                     c.to_local.getOrigin().y() == 0.0f && c.to_local.getOrigin().z() == 0.0f;
+}
+
+void place_fixed_candidate(ShapeRegion::Candidate& c, u64 serial, const btCollisionShape* shape,
+                           const btTransform& body_transform, const btTransform& child_transform) {
+  thread_local std::vector<Placed> kept;
+  thread_local u64 clock = 0;
+  if (clock++ == 0) kept.reserve(kPlacedKept);
+  for (Placed& p : kept) {
+    if (p.serial == serial && p.shape == shape && same_bits(p.body_transform, body_transform) &&
+        same_bits(p.child_transform, child_transform)) {
+      p.used = clock;
+      const ColliderRecord* collider = c.collider;
+      c = p.candidate;
+      c.collider = collider;
+      return;
+    }
+  }
+  place_candidate(c, shape, body_transform, child_transform);
+  Placed* oldest = nullptr;
+  if (kept.size() >= kPlacedKept)
+    for (Placed& p : kept)
+      if (oldest == nullptr || p.used < oldest->used) oldest = &p;
+  Placed& p = kept.size() < kPlacedKept ? kept.emplace_back() : *oldest;
+  p.serial = serial;
+  p.shape = shape;
+  p.body_transform = body_transform;
+  p.child_transform = child_transform;
+  p.candidate = c;
+  p.used = clock;
+}
+
 bool inside(const btVector3& low, const btVector3& high, const ShapeRegion& region) {
   return region.low.x() <= low.x() && region.low.y() <= low.y() && region.low.z() <= low.z() &&
          high.x() <= region.high.x() && high.y() <= region.high.y() && high.z() <= region.high.z();
@@ -1634,17 +1702,14 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                      int index) {
                    ShapeRegion::Candidate& c = region.candidates.emplace_back();
                    c.collider = &collider;
-                   c.shape = body.compound->getChildShape(index);
-                   c.pose = body_transform * body.compound->getChildTransform(index);
-                   c.to_local = c.pose.inverse();
-                   c.shape->getAabb(c.pose, c.low, c.high);
-                   if (!c.shape->isConcave()) return true;
+                   const btCollisionShape* child = body.compound->getChildShape(index);
+                   const btTransform& placement = body.compound->getChildTransform(index);
+                   if (body.type == RigidBodyType::Static)
+                     place_fixed_candidate(c, collider.shape_engine().serial, child, body_transform, placement);
+                   else
+                     place_candidate(c, child, body_transform, placement);
+                   if (!c.mesh) return true;
                    // Its triangles that meet the region, in the order the mesh reports them.
-                   c.mesh = true;
-                   c.upright_basis = c.to_local.getBasis() * btMatrix3x3::getIdentity();
-                   c.upright_straight = straight(c.upright_basis);
-                   c.identity_frame = straight(c.to_local.getBasis()) && c.to_local.getOrigin().x() == 0.0f &&
-                                      c.to_local.getOrigin().y() == 0.0f && c.to_local.getOrigin().z() == 0.0f;
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
                    btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);

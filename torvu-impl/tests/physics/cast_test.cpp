@@ -1183,6 +1183,38 @@ TEST(ShapeCast, ClosedFormCylinderSweepsKeepEveryBit) {
   EXPECT_EQ(fold, 1621549981u) << "the results' bits moved";
 }
 
+// The map's wall moved within its fixed body between two preparations, then its body moved: each
+// region casts against the wall where it then stands, to the bit what a cast of its own finds.
+TEST(ShapeCast, RegionsFollowAFixedMeshAsItAndItsBodyMove) {
+  Course c(Build::Trimeshes);
+  const SharedShape body = shape_of(Mover::Cylinder);
+  ShapeCastFilter filter;
+  filter.exclude = c.player_body;
+  ShapeCastRegion region;
+  const glm::vec3 centre(2.0f, 1.0f, 0.0f), reach(3.0f, 1.6f, 3.0f);
+  const auto toward_wall = [&] {
+    c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+    const auto through = c.s.graph.physics.cast_shape(region, *body, at(centre), {1, 0, 0}, 2.5f, true);
+    const auto alone = c.s.graph.physics.cast_shape(c.s.graph, *body, at(centre), {1, 0, 0}, 2.5f, true, filter);
+    EXPECT_TRUE(same_bits(through, alone));
+    return through;
+  };
+  const auto first = toward_wall();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(c.name_of(first->collider), "Wall");
+  EXPECT_NEAR(first->toi, 4.0f - centre.x - kPlayerRadius, 1e-3f);
+  c.s.graph[c.colliders.at("Wall")].base_mut().local_transform_mut().set_position({-0.5f, 0.0f, 0.0f});
+  c.s.step();
+  const auto nearer = toward_wall();
+  ASSERT_TRUE(nearer);
+  EXPECT_NEAR(nearer->toi, first->toi - 0.5f, 1e-3f);
+  c.s.graph[c.map_body].base_mut().local_transform_mut().set_position({0.25f, 0.0f, 0.0f});
+  c.s.step();
+  const auto farther = toward_wall();
+  ASSERT_TRUE(farther);
+  EXPECT_NEAR(farther->toi, first->toi - 0.25f, 1e-3f);
+}
+
 // A region prepared again and again a few centimetres on, as a walking player's is each tick,
 // there and back across the course (the meshes' triangles then come from a gathering made for
 // an earlier, overlapping region): its casts still find, to the bit, what their own find, and
