@@ -5,10 +5,12 @@
 // with the log as the server keeps it by default; and the heap allocations of each pass. The goal,
 // pinned to one core: a mean of at most 150 µs and a p99 of at most 350 µs on a quiet machine, and
 // of at most 175 µs and 400 µs with every other core busy.
-// Last measured, pinned to one core while the other cores ran builds (load 35-37): mean 221-274 µs,
-// p99 463-528 µs; under callgrind 748k instructions a tick, of which the upright cylinder casts
-// take 33 % (their triangle tests 23 %, the search for a triangle near each cast 6 %), the graph
-// update 31 % (the machines' pose evaluation 15 %) and finishing the poses 10 %.
+// Last measured, pinned to one core while the other cores ran builds (load 11-16): mean 196-247 µs,
+// p99 353-500 µs, as noisy as the machine (the build before ran 197-248 µs and 336-559 µs beside
+// it); under callgrind 736k instructions a tick (745k before), of which the collision pass takes
+// 328k (337k): its upright cylinder casts 246k (their closed forms 86k, the distance steps' 2.2 pairs
+// 50k), each player's region 42k (47k) and its overlap tests 7k (10k); the graph update takes 31 %
+// (the machines' pose evaluation 15 %) and finishing the poses 10 %.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
