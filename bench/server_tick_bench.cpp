@@ -5,12 +5,10 @@
 // with the log as the server keeps it by default; and the heap allocations of each pass. The goal,
 // pinned to one core: a mean of at most 150 µs and a p99 of at most 350 µs on a quiet machine, and
 // of at most 175 µs and 400 µs with every other core busy.
-// Last measured, pinned to one core while the other cores ran builds (load 13-17, three rounds
-// interleaved with the build before the machines' lookups were made inline): mean 193-225 µs,
-// p99 342-454 µs, against 201-254 µs and 358-543 µs before; under callgrind 726k instructions a
-// tick (745k before), of which the collision pass takes 53 % (the upright cylinder casts 33 %),
-// the graph update 29 % (the machines 15 %: their repeat check of the blend inputs 7 %, the
-// animations' ticks 3 %) and finishing the poses 10 %.
+// Last measured under callgrind: 717k instructions a tick (745k before the machines' inline
+// lookups and the fixed colliders' kept placement), of which the collision pass takes 328k (the
+// upright cylinder casts 246k, each player's region 42k), the graph update 29 % (the machines 15 %)
+// and finishing the poses 10 %.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
