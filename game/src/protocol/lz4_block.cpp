@@ -23,7 +23,13 @@ bool read_length(std::span<const u8> in, usize& pos, usize& length) {
 
 }  // namespace
 
-Lz4BlockUnpacker::Lz4BlockUnpacker(std::span<const u8> block, usize capacity) : in_(block), capacity_(capacity) {}
+Lz4BlockUnpacker::Lz4BlockUnpacker(std::span<const u8> block, usize capacity)
+    : in_(block), capacity_(capacity), out_(own_) {}
+
+Lz4BlockUnpacker::Lz4BlockUnpacker(std::span<const u8> block, usize capacity, std::vector<u8>& out)
+    : in_(block), capacity_(capacity), out_(out) {
+  out_.clear();
+}
 
 std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
   // Asking for the capacity means to the block's end: its last sequence may add no bytes.
