@@ -9,15 +9,14 @@
 // p99 463-528 µs; under callgrind 748k instructions a tick, of which the upright cylinder casts
 // take 33 % (their triangle tests 23 %, the search for a triangle near each cast 6 %), the graph
 // update 31 % (the machines' pose evaluation 15 %) and finishing the poses 10 %.
-// Outside the simulated tick (measured pinned to one core, load 13-19): a pass makes one receive
-// call (ten datagrams, some 6.5 µs of system time) and 1.6 send calls a tick (15 datagrams, some
-// 3 µs of system time each on loopback: the snapshot to ten peers about 31 µs, the reliable copies
-// due about 15 µs); the datagrams stay as they are on the wire, so that time stays. Its own work
-// went from 43.5k to 30.1k instructions a pass under callgrind (the receive, decode and queueing
-// from 42.5k to 29.1k, the snapshot's build and encoding from 48.6k to 42.0k a tick, 16.8k of it
-// the LZ4 block), 46.8 to 13.6 allocations a pass and 0.58 to 0.07 log writes a tick; old and new
-// run in turn three times: mean 195-212 µs and p99 349-419 µs before, 190-199 µs and 331-363 µs
-// after.
+// Outside the simulation (measured pinned to one core, load 13-19): a pass makes one receive call
+// (ten datagrams, some 6.5 µs of system time) and 1.6 send calls a tick (15 datagrams at some 3 µs
+// of system time each on loopback: the snapshot to ten peers about 31 µs, the reliable copies due
+// about 15 µs); the datagrams stay as they are on the wire, so that time stays. Under callgrind a
+// pass went from 783k to 763k instructions: the receive, decode and queueing from 42.5k to 29.1k,
+// the snapshot's build, encoding and send from 48.6k to 42.0k (16.8k of it the LZ4 block); 46.8 to
+// 13.6 allocations a pass, 0.58 to 0.07 log writes a tick. Old and new run in turn three times:
+// mean 195-212 µs and p99 349-419 µs before, 190-199 µs and 331-363 µs after.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
