@@ -32,6 +32,12 @@ auto decode_datagram(std::span<const u8> datagram)
   // The unpacked bytes live only until the message is decoded: one buffer per thread serves
   // every datagram (decoding never decodes another datagram inside).
   thread_local std::vector<u8> bytes;
+  // A rare huge message, whole or refused, does not keep its room for good.
+  struct Trim {
+    ~Trim() {
+      if (bytes.capacity() > kKeptUnpackBytes) std::vector<u8>().swap(bytes);
+    }
+  } trim_on_return;
   auto unpacked = unpack_datagram(
       datagram,
       [](std::span<const u8> head) -> std::optional<WireError> {
@@ -42,10 +48,8 @@ auto decode_datagram(std::span<const u8> datagram)
       bytes);
   if (!unpacked) return std::unexpected(std::move(unpacked).error());
   auto message = Decode(bytes);
-  const usize size = bytes.size();
-  // A rare huge message does not keep its room for good.
-  if (bytes.capacity() > kKeptUnpackBytes) std::vector<u8>().swap(bytes);
-  if (!message) return std::unexpected(DatagramError{DatagramError::Stage::Decode, message.error().to_string(), size});
+  if (!message)
+    return std::unexpected(DatagramError{DatagramError::Stage::Decode, message.error().to_string(), bytes.size()});
   return std::move(*message);
 }
 
