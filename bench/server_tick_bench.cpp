@@ -9,6 +9,13 @@
 // lookups and the fixed colliders' kept placement), of which the collision pass takes 328k (the
 // upright cylinder casts 246k, each player's region 42k), the graph update 29 % (the machines 15 %)
 // and finishing the poses 10 %.
+// Outside the simulation (measured pinned to one core, load 13-19): a pass makes one receive call
+// (ten datagrams, some 6.5 µs of system time) and 1.6 send calls a tick (15 datagrams at some 3 µs
+// of system time each on loopback: the snapshot to ten peers about 31 µs, the reliable copies due
+// about 15 µs); the datagrams stay as they are on the wire, so that time stays. Under callgrind the
+// receive, decode and queueing of a pass went from 42.5k to 29.1k instructions, the snapshot's
+// build, encoding and send from 48.6k to 42.0k (16.8k of it the LZ4 block); 46.8 to 13.6
+// allocations a pass, 0.58 to 0.07 log writes a tick.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
