@@ -27,7 +27,7 @@ void APIENTRY on_debug_message(GLenum source, GLenum type, GLuint, GLenum, GLsiz
 }
 
 // The display is one for the process, shared by the contexts alive; the last one terminates it,
-// which ends llvmpipe's threads. Threads still running at exit crash LeakSanitizer's check.
+// which ends llvmpipe's threads: left running at exit, they have crashed LeakSanitizer's check.
 std::mutex g_display_mutex;
 int g_display_users = 0;
 
