@@ -19,6 +19,18 @@ namespace {
 
 class HudOnLoopback : public torvu::test::GlTest {};
 
+// Joins with a window and plays a few ticks, with the soldier the main menu stands in its home
+// scene: a lost connection goes back to that menu.
+::testing::AssertionResult join_with_menu_soldier(JoinClient& c, Harness& h, u32 width, u32 height) {
+  c.e.with_window({width, height});
+  auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
+  if (!soldiers) return ::testing::AssertionFailure() << soldiers.error();
+  c.game.remote.character_manager.emplace(std::move(*soldiers));
+  if (!c.join_and_play(h)) return ::testing::AssertionFailure() << "the join did not reach play";
+  c.play(h, 8);
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
   constexpr u32 kW = 1280, kH = 720;
   JoinFolder data;
@@ -54,13 +66,7 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   JoinFolder data;
   std::optional<Harness> h(std::in_place, data.folder());
   JoinClient c{fmt::format("127.0.0.1:{}", h->port())};
-  c.e.with_window({kW, kH});
-  // The soldier the main menu stands in its home scene.
-  auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
-  ASSERT_TRUE(soldiers) << soldiers.error();
-  c.game.remote.character_manager.emplace(std::move(*soldiers));
-  ASSERT_TRUE(c.join_and_play(*h));
-  c.play(*h, 8);
+  ASSERT_TRUE(join_with_menu_soldier(c, *h, kW, kH));
   Game& g = c.game;
   ASSERT_TRUE(g.hud.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
@@ -107,13 +113,7 @@ TEST_F(HudOnLoopback, ARebuildAskedForIsOneRebuildAndATeardownDoesIt) {
   JoinFolder data;
   std::optional<Harness> h(std::in_place, data.folder());
   JoinClient c{fmt::format("127.0.0.1:{}", h->port())};
-  c.e.with_window({kW, kH});
-  // The soldier the main menu stands in its home scene.
-  auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
-  ASSERT_TRUE(soldiers) << soldiers.error();
-  c.game.remote.character_manager.emplace(std::move(*soldiers));
-  ASSERT_TRUE(c.join_and_play(*h));
-  c.play(*h, 8);
+  ASSERT_TRUE(join_with_menu_soldier(c, *h, kW, kH));
   Game& g = c.game;
   ASSERT_TRUE(g.hud.hud_created);
   torvu::UserInterface& ui = ui_container::first_mut(c.e.engine.user_interfaces).user_interface();
