@@ -5,10 +5,11 @@
 // with the log as the server keeps it by default; and the heap allocations of each pass. The goal,
 // pinned to one core: a mean of at most 150 µs and a p99 of at most 350 µs on a quiet machine, and
 // of at most 175 µs and 400 µs with every other core busy.
-// Last measured under callgrind: 717k instructions a tick (745k before the machines' inline
-// lookups and the fixed colliders' kept placement), of which the collision pass takes 328k (the
-// upright cylinder casts 246k, each player's region 42k), the graph update 29 % (the machines 15 %)
-// and finishing the poses 10 %.
+// Last measured under callgrind (4 192 passes): 739k instructions a pass and 709k a tick, against
+// 789k and 745k before the machines' inline lookups, the fixed colliders' kept placement and the
+// pass without per-datagram copies; of a tick the collision pass takes about 328k (the upright
+// cylinder casts 246k, each player's region 42k), the graph update 29 % (the machines 15 %) and
+// finishing the poses 10 %.
 // Outside the simulation (measured pinned to one core, load 13-19): a pass makes one receive call
 // (ten datagrams, some 6.5 µs of system time) and 1.6 send calls a tick (15 datagrams at some 3 µs
 // of system time each on loopback: the snapshot to ten peers about 31 µs, the reliable copies due
