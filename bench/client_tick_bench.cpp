@@ -382,7 +382,7 @@ void BM_GameUpdateWithoutTick(benchmark::State& state) {
   g.prediction.last_physics_time = now;
   auto context = e.context();
   g.create_hud(context);
-  g.active_overlay = client::DebugOverlay::Perf;
+  g.debug_overlay.active_overlay = client::DebugOverlay::Perf;
   g.frame_stats.frame_times.assign(500, 1.0f / 144.0f);
   for (game::u32 id = 2; id <= 11; ++id) {
     proto::NetworkPlayer p;

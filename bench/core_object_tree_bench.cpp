@@ -198,6 +198,19 @@ BENCHMARK(BM_ObjectTreeLoadBinarySmallNodes)->Arg(60000)->Unit(benchmark::kMilli
 // copied over and over ("pct_of_huge_page_memcpy_tree_size", the same bytes out, nothing parsed).
 // Nodes of small fields keep them packed until they are first read, so the first read of every
 // field after the load, which makes them Fields, is timed too ("first_read_ms", not in the load).
+// Before the load the child reads one byte of each page of the file (see touch_pages), as the
+// copies after it find them read.
+//
+// Figures (60,000 nodes, a 12.2 MB file, pinned to one core, old and new taken in turn, three
+// rounds each, the machine's load 16-20 on 15 cores, so the wall figures are spread wide): the
+// load's instructions (callgrind on the child's load) 34.4 M before the reader copied like leaves
+// inline and checked their bytes 32 at a time, 26.2 M after (574 and 436 a node); its time
+// 4.5-5.0 ms before, 3.9-4.8 ms after at load 16-17 (5.6-7.9 and 4.8-5.6 ms at 18-20);
+// "pct_of_huge_page_memcpy" 37-44 % before (the pages not yet read first), 42-50 % after at
+// load 16-17; the fastest of 60 such children, 3.6-3.9 ms before and 3.3-3.4 ms after, against
+// 1.1-1.3 ms for the copy. Reading the pages first takes about 0.4 ms off the load alone
+// (4.2-4.5 ms to 3.8-4.0 ms before the reader's change), and nothing off the copies after it.
+// The tree stays 0.74 of the file, 150 bytes a node.
 struct FreshLoad {
   double load_seconds = 0;
   double first_read_seconds = 0;
@@ -214,6 +227,19 @@ long minor_faults() {
   return usage.ru_minflt;
 }
 
+// A forked child's first read of each page it inherited is slow (about 0.2 ms for the 3,000
+// pages of the file here, and more within a load or a copy, which stall on each new page). The
+// copies after the load read pages the load has read, and a game reads a file it wrote into its
+// own buffer, so the child reads one byte of every page of the file before the load too.
+void touch_pages(std::span<const u8> bytes) {
+  const auto page = static_cast<usize>(::sysconf(_SC_PAGESIZE));
+  u8 sum = 0;
+  for (usize at = 0; at < bytes.size(); at += page) sum += *static_cast<const volatile u8*>(&bytes[at]);
+  // The bytes need not start a page: the last one may stand on a page the strides skip.
+  if (!bytes.empty()) sum += *static_cast<const volatile u8*>(&bytes.back());
+  benchmark::DoNotOptimize(sum);
+}
+
 FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
@@ -224,6 +250,7 @@ FreshLoad load_in_fresh_child(std::span<const u8> bytes) {
     // A fixed threshold also keeps glibc from raising it after big blocks are freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
+    touch_pages(bytes);
     FreshLoad result;
     const usize before = heap_in_use();
     const usize resident_before = resident_bytes();

@@ -1,4 +1,5 @@
 #include "game/log.hpp"
+#include "game/log_lines.hpp"
 
 #include <unistd.h>
 
@@ -209,14 +210,40 @@ bool detail::target_allows(Level level, std::string_view target) {
   return s.filter.allows(level, target);
 }
 
-void write(Level level, std::string_view target, std::string_view message) {
+namespace {
+
+// The time of a line, taken before the lock.
+struct Stamp {
+  std::tm utc{};
+  long long millis = 0;
+};
+
+Stamp stamp_now() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);
-  const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
+  Stamp stamp;
+  stamp.millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  ::gmtime_r(&seconds, &stamp.utc);
+  return stamp;
+}
 
+void append_line(fmt::memory_buffer& out, const Stamp& stamp, bool colour, Level level, std::string_view target,
+                 std::string_view message) {
+  const std::tm& utc = stamp.utc;
+  fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z ", utc.tm_year + 1900,
+                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, stamp.millis);
+  if (colour)
+    fmt::format_to(std::back_inserter(out), "{}{:<5}\x1b[0m", colour_of(level), level_name(level));
+  else
+    fmt::format_to(std::back_inserter(out), "{:<5}", level_name(level));
+  fmt::format_to(std::back_inserter(out), " {}: {}\n", target, message);
+}
+
+}  // namespace
+
+void write(Level level, std::string_view target, std::string_view message) {
+  const Stamp stamp = stamp_now();
   LogState& s = state();
   std::lock_guard lock(s.mutex);
   if (s.sink != nullptr) {
@@ -224,14 +251,22 @@ void write(Level level, std::string_view target, std::string_view message) {
     return;
   }
   fmt::memory_buffer line;
-  fmt::format_to(std::back_inserter(line), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z ", utc.tm_year + 1900,
-                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
-  if (s.colour)
-    fmt::format_to(std::back_inserter(line), "{}{:<5}\x1b[0m", colour_of(level), level_name(level));
-  else
-    fmt::format_to(std::back_inserter(line), "{:<5}", level_name(level));
-  fmt::format_to(std::back_inserter(line), " {}: {}\n", target, message);
+  append_line(line, stamp, s.colour, level, target, message);
   write_all(std::string_view(line.data(), line.size()));
+}
+
+void write_lines(Level level, std::string_view target, std::span<const std::string> messages) {
+  if (messages.empty()) return;
+  const Stamp stamp = stamp_now();
+  LogState& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.sink != nullptr) {
+    for (const std::string& message : messages) s.sink->line(level, target, message);
+    return;
+  }
+  fmt::memory_buffer lines;
+  for (const std::string& message : messages) append_line(lines, stamp, s.colour, level, target, message);
+  write_all(std::string_view(lines.data(), lines.size()));
 }
 
 Sink* set_sink(Sink* sink) {

@@ -1,4 +1,5 @@
 #include "game/log.hpp"
+#include "game/log_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,32 @@ TEST(GameLog, ALineOnStandardErrorCarriesTimeLevelTargetAndMessage) {
                                        R"(Rate limit: dropping message from player 3\n)")))
       << err;
   set_style(Style::Auto);
+}
+
+// A burst written together reads on standard error as the same lines written one by one, in
+// order; a sink still gets them one at a time.
+TEST(GameLog, ABurstOfLinesIsTheSameLinesInOrder) {
+  const std::vector<std::string> messages = {"[HBBONE SHOT] player=#2 bone=head", "", "third {not a format}"};
+  set_style(Style::Never);
+  ::testing::internal::CaptureStderr();
+  write_lines(L::Info, "server::combat", messages);
+  write_lines(L::Info, "server::combat", {});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z INFO  server::combat: )";
+  EXPECT_TRUE(std::regex_match(err, std::regex(stamp + R"(\[HBBONE SHOT\] player=#2 bone=head\n)" + stamp + R"(\n)" +
+                                                stamp + R"(third \{not a format\}\n)")))
+      << err;
+  set_style(Style::Auto);
+
+  CaptureSink sink;
+  write_lines(L::Warn, "server::lib", messages);
+  const auto lines = sink.lines();
+  ASSERT_EQ(lines.size(), messages.size());
+  for (usize i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].level, L::Warn);
+    EXPECT_EQ(lines[i].target, "server::lib");
+    EXPECT_EQ(lines[i].message, messages[i]);
+  }
 }
 
 }  // namespace log_test

@@ -10,6 +10,7 @@
 
 #include "game/character/hitbox_cast.hpp"
 #include "game/log.hpp"
+#include "game/log_lines.hpp"
 #include "game/scene_util.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
@@ -302,6 +303,8 @@ std::optional<u32> ServerCore::hitbox_trace_due() {
 void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
   if (!characters) return;
   std::string note = held_back_note(held);
+  // Nine bodies' bones make a burst of lines: written together, not one system call a line.
+  std::vector<std::string> lines;
   for (const auto& [id, c] : characters->characters()) {
     if (id == shooter) continue;
     for (const game::HitPrimitive& prim : c.hit_primitives) {
@@ -309,12 +312,13 @@ void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
       auto node = scene.graph.try_get_node(prim.bone);
       if (!node) continue;
       const glm::vec3 at = (**node)->base().global_position();
-      VLOG_INFO("server::combat", "[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}", id.value,
-                            proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y, at.z,
-                            note);
+      lines.push_back(fmt::format("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}", id.value,
+                                  proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y,
+                                  at.z, note));
       note.clear();
     }
   }
+  game::log::write_lines(game::log::Level::Info, "server::combat", lines);
 }
 
 void ServerCore::apply_player_damage(PlayerId attacker, PlayerId victim, proto::Hitbox hitbox, proto::KillType kind,

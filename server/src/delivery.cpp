@@ -18,8 +18,8 @@ void ServerCore::send_to_target(std::span<const u8> datagram, const ResendTarget
     return;
   }
   // One system call for the whole list rather than one a client.
-  std::vector<SocketAddress> to;
-  to.reserve(clients.size());
+  std::vector<SocketAddress>& to = send_addresses;
+  to.clear();
   for (const auto& [id, c] : clients) {
     if (c.stage != ClientStage::Playing) continue;
     if (target.kind == K::AllExcept && id == target.player) continue;
@@ -108,24 +108,17 @@ void ServerCore::broadcast_money_update(PlayerId player, u32 money, game::i32 ch
 }
 
 void ServerCore::run_resends() {
-  // Due copies are collected first and sent after the walk, so sending cannot disturb the queue.
-  std::vector<std::pair<std::vector<u8>, ResendTarget>> due;
-  for (auto it = resend_queue.begin(); it != resend_queue.end();) {
-    it->timer -= game::kTickSeconds;
-    if (it->timer > 0.0f) {
-      ++it;
-      continue;
-    }
-    it->timer = kReliableInterval;
-    if (--it->sends_left == 0) {
-      due.emplace_back(std::move(it->datagram), it->target);
-      it = resend_queue.erase(it);
-      continue;
-    }
-    due.emplace_back(it->datagram, it->target);
-    ++it;
+  // Sending only reads the queue: each due copy goes out where it lies, in queue order, and the
+  // last ones are dropped after the walk.
+  bool finished = false;
+  for (ResendEntry& entry : resend_queue) {
+    entry.timer -= game::kTickSeconds;
+    if (entry.timer > 0.0f) continue;
+    entry.timer = kReliableInterval;
+    send_to_target(entry.datagram, entry.target);
+    finished |= --entry.sends_left == 0;
   }
-  for (const auto& [bytes, target] : due) send_to_target(bytes, target);
+  if (finished) std::erase_if(resend_queue, [](const ResendEntry& entry) { return entry.sends_left == 0; });
 }
 
 }  // namespace varlen::server

@@ -53,7 +53,7 @@ struct ClientDispatch {
   void operator()(CM::Reliable&) { torvu::panic("ClientMessage::Reliable must be unwrapped before dispatch"); }
   void operator()(CM::ClientReady& m) { core.handle_client_ready(m, from); }
   void operator()(CM::InputFrames& m) {
-    if (sender) core.handle_input_frames(m, from);
+    if (sender) core.handle_input_frames(m, *sender);
   }
   void operator()(CM::VoiceFrame& m) {
     if (m.opus.size() <= kMaxVoicePayload && sender && core.on_red_or_blue(*sender)) core.handle_voice(m, *sender);
@@ -165,10 +165,12 @@ void ServerCore::refill_rate_tokens(MonoClock::time_point now) {
 }
 
 void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddress& from) {
+  // Looked up once: nothing below changes the clients before the handler runs.
+  const std::optional<PlayerId> sender = get_player_id_by_addr(from);
   if (auto* envelope = std::get_if<CM::Reliable>(&message.value)) {
     // Only admitted clients get a repeat filter: other senders' messages are refused by every
     // handler that cares, and their addresses must not grow the server's memory.
-    if (get_player_id_by_addr(from)) {
+    if (sender) {
       auto& seen = reliable_seen[from];
       if (std::ranges::find(seen, envelope->seq) != seen.end()) return;
       if (seen.size() >= kReliableMemory) seen.pop_front();
@@ -187,7 +189,7 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
                        !std::holds_alternative<CM::Disconnect>(message.value) &&
                        !std::holds_alternative<CM::Ping>(message.value);
   if (limited) {
-    if (auto id = get_player_id_by_addr(from)) {
+    if (const auto id = sender) {
       auto [it, inserted] = rate_tokens.try_emplace(*id, kRateBucketCapacity);
       if (it->second < 1.0f) {
         u32 held = 0;
@@ -199,7 +201,7 @@ void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddr
     }
   }
   if (!match) torvu::panic("ServerCore::dispatch_client_message_to_handler: no match");
-  std::visit(ClientDispatch{*this, *match, from, get_player_id_by_addr(from)}, message.value);
+  std::visit(ClientDispatch{*this, *match, from, sender}, message.value);
 }
 
 void ServerCore::handle_ping(const CM::Ping& ping, const SocketAddress& from) {
@@ -217,16 +219,14 @@ void ServerCore::handle_ping(const CM::Ping& ping, const SocketAddress& from) {
     if (auto* np = game_state.get_player_mut(*sender)) np->ping_ms = ping.ping_ms;
 }
 
-void ServerCore::handle_input_frames(CM::InputFrames& message, const SocketAddress& from) {
-  const auto sender = get_player_id_by_addr(from);
-  if (!sender) return;
-  auto client = clients.find(*sender);
+void ServerCore::handle_input_frames(CM::InputFrames& message, PlayerId sender) {
+  auto client = clients.find(sender);
   if (client != clients.end() && client->second.stage == ClientStage::AwaitingReady) {
     client->second.last_heard = clock();
     return;
   }
   game::accept_input_frames(message);
-  if (auto it = players.find(*sender); it != players.end()) {
+  if (auto it = players.find(sender); it != players.end()) {
     ServerPlayer& p = it->second;
     p.spectator_view = message.spectator_view;
     // The frames of a dead player would never be simulated: they are not kept.
@@ -249,7 +249,7 @@ void ServerCore::handle_input_frames(CM::InputFrames& message, const SocketAddre
   if (client != clients.end()) {
     client->second.last_heard = clock();
     if (client->second.stage != ClientStage::Playing) {
-      VLOG_INFO("server::dispatch", "Client {} promoted to Playing stage (first input frame received)", sender->value);
+      VLOG_INFO("server::dispatch", "Client {} promoted to Playing stage (first input frame received)", sender.value);
       client->second.stage = ClientStage::Playing;
     }
   }

@@ -12,6 +12,7 @@
 
 #include "game/grenade.hpp"
 #include "game/log.hpp"
+#include "game/log_lines.hpp"
 #include "game/protocol/records.hpp"
 #include "game/tuning.hpp"
 #include "server/client_identity.hpp"
@@ -171,15 +172,18 @@ void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress&
 }
 
 void ServerCore::receive_datagrams() {
-  // Everything waiting, read a batch per system call; what arrives while the batch is handled
-  // waits for the next pass.
-  std::vector<proto::Datagram> batch;
-  auto got = socket.recv_many(batch, kMaxDatagramsPerPass);
+  // Everything waiting, read a batch per system call, up to kMaxDatagramsPerPass; the pass stops
+  // reading once a call finds the socket dry. Each datagram is handled where the system call
+  // left it, its batch before the next is read.
   if (!net_sim) {
-    for (const proto::Datagram& d : batch) handle_datagram(d.bytes, d.from);
+    auto got = socket.recv_each(kMaxDatagramsPerPass, [this](std::span<const u8> bytes, const SocketAddress& from) {
+      handle_datagram(bytes, from);
+    });
     if (!got) VLOG_WARN("server::lib", "Failed to recv_bytes: {}", got.error().to_string());
     return;
   }
+  std::vector<proto::Datagram> batch;
+  auto got = socket.recv_many(batch, kMaxDatagramsPerPass);
   const auto now = clock();
   for (proto::Datagram& d : batch) net_sim->ingest(std::move(d.bytes), d.from, now);
   if (!got) VLOG_WARN("server::lib", "Failed to recv bytes: {}", got.error().to_string());
@@ -208,18 +212,24 @@ void ServerCore::run_due_ticks() {
 void ServerCore::report_diagnostics(MonoClock::time_point now) {
   if (now - loop.window_start < std::chrono::seconds(1)) return;
   const f32 worst_ms = static_cast<f32>(std::chrono::duration<double>(loop.worst_tick).count() * 1000.0);
-  VLOG_INFO("server::lib", "[NETDIAG] server {} ticks/s (target {}) worst_tick={:.2f}ms resyncs={} players={}",
-                        loop.ticks_in_window, TICK_RATE, worst_ms, loop.resyncs, clients.size());
+  // A line for the server and one a player, written together.
+  const bool written = game::log::enabled(game::log::Level::Info, "server::lib");
+  std::vector<std::string> lines;
+  if (written)
+    lines.push_back(fmt::format("[NETDIAG] server {} ticks/s (target {}) worst_tick={:.2f}ms resyncs={} players={}",
+                                loop.ticks_in_window, TICK_RATE, worst_ms, loop.resyncs, clients.size()));
   for (auto& [id, np] : game_state.players) {
     auto it = players.find(id);
     if (it == players.end()) continue;
     ServerPlayer& p = it->second;
     const f32 observed = p.ticks_observed == 0 ? 1.0f : static_cast<f32>(p.ticks_observed);
-    VLOG_INFO("server::lib", "[NETDIAG] pid={} name={} starved={:.0f}% frames/tick={:.2f} queue_max={} observed={}",
-                          id.value, np.name, static_cast<f32>(p.starved_ticks) / observed * 100.0f,
-                          static_cast<f32>(p.frames_consumed) / observed, p.queue_max, p.ticks_observed);
+    if (written)
+      lines.push_back(fmt::format("[NETDIAG] pid={} name={} starved={:.0f}% frames/tick={:.2f} queue_max={} observed={}",
+                                  id.value, np.name, static_cast<f32>(p.starved_ticks) / observed * 100.0f,
+                                  static_cast<f32>(p.frames_consumed) / observed, p.queue_max, p.ticks_observed));
     p.ticks_observed = p.starved_ticks = p.frames_consumed = p.queue_max = 0;
   }
+  game::log::write_lines(game::log::Level::Info, "server::lib", lines);
   loop.window_start = now;
   loop.ticks_in_window = 0;
   loop.worst_tick = {};

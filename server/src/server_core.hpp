@@ -229,7 +229,7 @@ class ServerCore {
 
   // ---- Dispatch (dispatch.cpp)
   void dispatch_client_message_to_handler(proto::ClientMessage message, const SocketAddress& from);
-  void handle_input_frames(proto::ClientMessage::InputFrames& frames, const SocketAddress& from);
+  void handle_input_frames(proto::ClientMessage::InputFrames& frames, PlayerId sender);
   void handle_set_cvar(const proto::ClientMessage::SetCvar& message, PlayerId sender, const SocketAddress& from);
   void handle_ping(const proto::ClientMessage::Ping& ping, const SocketAddress& from);
   void handle_start_reload(const proto::ClientMessage::StartReload& message, PlayerId sender);
@@ -382,6 +382,12 @@ class ServerCore {
   std::map<std::pair<PlayerId, PlayerId>, u32> collision_cooldowns;  // (smaller id, larger id)
   std::optional<game::NetSim> net_sim;
   std::optional<std::pair<std::vector<proto::PosFrameEntry>, u64>> prev_pos_frames;
+  // The snapshot and its encodings, kept from tick to tick for their capacity (send_snapshots).
+  proto::ServerMessage snapshot_message{proto::ServerMessage::GameState{}};
+  std::vector<u8> snapshot_encoded;
+  std::vector<u8> snapshot_datagram;
+  // The addresses of one send to many, kept for their capacity (send_to_target).
+  mutable std::vector<SocketAddress> send_addresses;
   std::unique_ptr<AdmissionWorker> admissions;
   std::shared_ptr<match::AdminChannel> admin_commands;  // from the stdin reader, when enabled
   bool weapon_extents_loaded = false;

@@ -127,20 +127,34 @@ void ServerCore::respawn_player(PlayerId id) {
 }
 
 void ServerCore::send_snapshots() {
-  const auto dropped = match ? match->ground.collect_dropped_weapons() : std::vector<proto::NetworkDroppedWeapon>{};
-  proto::ServerMessage::GameState snapshot;
-  snapshot.players = game_state.get_all_players();
+  // One snapshot for every peer, built into the record and buffers of the last tick: every field
+  // is written again, and the lists keep their room.
+  auto& snapshot = std::get<proto::ServerMessage::GameState>(snapshot_message.value);
+  snapshot.players.resize(game_state.players.size());
+  auto player = snapshot.players.begin();
+  for (const auto& [id, np] : game_state.players) *player++ = np;
   snapshot.tick = game::Tick(game_state.tick);
-  // The last tick's frames are replaced below: this snapshot takes their list.
-  if (prev_pos_frames)
-    snapshot.pos_frames.push_back({game::Tick(prev_pos_frames->second), std::move(prev_pos_frames->first)});
-  snapshot.grenades = collect_in_flight_grenades();
-  for (const game::GlassPane& pane : glass.panes) snapshot.glass_panes.push_back({pane.id, pane.alive});
-  snapshot.dropped_weapons = dropped;
+  // The last tick's frames go out with this snapshot; their list then takes this tick's frames.
   std::vector<proto::PosFrameEntry> frames;
-  frames.reserve(snapshot.players.size());
+  if (prev_pos_frames) {
+    snapshot.pos_frames.resize(1);
+    snapshot.pos_frames[0].tick = game::Tick(prev_pos_frames->second);
+    std::swap(snapshot.pos_frames[0].players, prev_pos_frames->first);
+    frames = std::move(prev_pos_frames->first);
+  } else {
+    snapshot.pos_frames.clear();
+  }
+  snapshot.grenades = collect_in_flight_grenades();
+  snapshot.glass_panes.clear();
+  for (const game::GlassPane& pane : glass.panes) snapshot.glass_panes.push_back({pane.id, pane.alive});
+  if (match)
+    snapshot.dropped_weapons = match->ground.collect_dropped_weapons();
+  else
+    snapshot.dropped_weapons.clear();
+  frames.clear();
   for (const auto& np : snapshot.players) frames.push_back(proto::PosFrameEntry::of(np));
-  broadcast_message_to_all_clients(proto::ServerMessage(std::move(snapshot)));
+  if (proto::NetworkSocket::serialize_message_into(snapshot_message, snapshot_encoded, snapshot_datagram))
+    send_to_target(snapshot_datagram, {ResendTarget::Kind::All, {}, {}});
   prev_pos_frames.emplace(std::move(frames), game_state.tick);
 
   std::vector<SocketAddress> spectators;

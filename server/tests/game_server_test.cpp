@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "game/tuning.hpp"
@@ -150,6 +151,78 @@ TEST_F(GameServerTest, ReliableBroadcastIsSentEightTimesTwentyTicksApart) {
   ASSERT_EQ(repeat_ticks.size(), 7u);
   for (usize i = 0; i < repeat_ticks.size(); ++i) EXPECT_EQ(repeat_ticks[i], 20 * static_cast<int>(i + 1));
   EXPECT_EQ(a.count<SM::ReadyChanged>(), 1u) << "the client handles it once";
+}
+
+// Two reliable messages twenty ticks apart are due on the same ticks: each still goes eight
+// times, the older first each time, and the older one's last copy ends only its own repeats.
+TEST_F(GameServerTest, ReliableMessagesDueTogetherRepeatInQueueOrderAndEndApart) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  join(h, a, "A", client_id_of(1));
+  join(h, b, "B", client_id_of(2));
+  a.envelope_seqs.clear();
+  b.send(CM::SetReady{true});
+  h.pass();
+  a.drain();
+  ASSERT_FALSE(a.envelope_seqs.empty());
+  const u32 first = a.envelope_seqs.back();
+  h.step(20);
+  b.send(CM::SetReady{false});
+  h.pass();
+  a.drain();
+  const u32 second = a.envelope_seqs.back();
+  ASSERT_NE(second, first);
+  std::map<u32, std::vector<int>> repeats;
+  for (int t = 21; t <= 240; ++t) {
+    const usize before = a.envelope_seqs.size();
+    h.step();
+    a.drain();
+    std::vector<u32> now(a.envelope_seqs.begin() + static_cast<std::ptrdiff_t>(before), a.envelope_seqs.end());
+    for (const u32 seq : now) repeats[seq].push_back(t);
+    if (std::ranges::count(now, first) == 1 && std::ranges::count(now, second) == 1)
+      EXPECT_LT(std::ranges::find(now, first), std::ranges::find(now, second)) << "tick " << t;
+  }
+  const std::vector<int> first_ticks = {40, 60, 80, 100, 120, 140};
+  const std::vector<int> second_ticks = {40, 60, 80, 100, 120, 140, 160};
+  EXPECT_EQ(repeats[first], first_ticks) << "its first repeat, tick 20, came before the second message";
+  EXPECT_EQ(repeats[second], second_ticks);
+  EXPECT_EQ(std::ranges::count(a.envelope_seqs, first), 8);
+  EXPECT_EQ(std::ranges::count(a.envelope_seqs, second), 8);
+}
+
+// The snapshot is built into the record of the tick before: a roster that shrinks leaves no one
+// behind, the previous tick's poses come along exactly, and the panes are listed once.
+TEST_F(GameServerTest, SnapshotsFollowTheRosterAndCarryTheTickBeforesPoses) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port()), c(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  const auto bid = join(h, b, "B", client_id_of(2));
+  const auto cid = join(h, c, "C", client_id_of(3));
+  a.clear();
+  h.step(3);
+  b.send(CM::Disconnect{});
+  h.pass();
+  h.step(3);
+  a.drain();
+  const auto snaps = a.all<SM::GameState>();
+  ASSERT_EQ(snaps.size(), 6u);
+  const auto ids = [](const std::vector<proto::NetworkPlayer>& players) {
+    std::vector<game::PlayerId> out;
+    for (const auto& np : players) out.push_back(np.id);
+    return out;
+  };
+  const std::vector<game::PlayerId> all_three = {aid, bid, cid}, two = {aid, cid};
+  for (usize i = 0; i < snaps.size(); ++i) {
+    EXPECT_EQ(ids(snaps[i].players), i < 3 ? all_three : two) << i;
+    EXPECT_EQ(snaps[i].glass_panes.size(), h.core().glass.panes.size()) << i;
+    if (i == 0) continue;
+    ASSERT_EQ(snaps[i].pos_frames.size(), 1u) << i;
+    const proto::PosFrame& frame = snaps[i].pos_frames[0];
+    EXPECT_EQ(frame.tick, snaps[i - 1].tick) << i;
+    ASSERT_EQ(frame.players.size(), snaps[i - 1].players.size()) << i;
+    for (usize k = 0; k < frame.players.size(); ++k)
+      EXPECT_EQ(frame.players[k], proto::PosFrameEntry::of(snaps[i - 1].players[k])) << i << " " << k;
+  }
 }
 
 TEST_F(GameServerTest, ClientReadyFromAnUnknownAddressIsLoggedOnceASecondAndPeerTextEscaped) {

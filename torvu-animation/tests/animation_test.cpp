@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <limits>
 
 #include "torvu-core/task_pool.hpp"
@@ -80,6 +82,40 @@ TEST(Animation, TimePositionInSlice) {
   EXPECT_EQ(animation.time_position, 2.5f);
   EXPECT_PANIC(animation.set_time_slice({1.0f, 0.0f}),
                "assertion failed: time_slice.start <= time_slice.end");
+}
+
+// A tick's advance lands where setting the advanced time would put it, to the bit: inside the
+// slice, on its ends, past them (wrapped or clamped), backwards, from a slice read reversed or
+// of one instant, and by steps that are not finite.
+TEST(Animation, TickAdvancesAsSettingTheAdvancedTimeWould) {
+  const f32 inf = std::numeric_limits<f32>::infinity();
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  const struct {
+    f32 start, end;
+    bool looped;
+    f32 time, speed, dt;
+  } cases[] = {
+      {0, 1, true, 0.25f, 1, 0.1f},      {0, 1, true, 0.9f, 1, 0.1f},      {0, 1, true, 0.95f, 1, 0.1f},
+      {0, 1, false, 0.95f, 1, 0.1f},     {0, 1, true, 0.05f, -1, 0.1f},    {0, 1, false, 0.05f, -1, 0.1f},
+      {0, 1, true, 0.0f, -1, 0.0f},      {0.5f, 2, true, 0.5f, 2, 0.75f},  {0, 0, true, 0.0f, 1, 0.1f},
+      {2, 2, false, 2.0f, 1, 0.1f},      {1, 0, false, 1.0f, 1, 0.1f},     {1, 0, true, 1.0f, 1, 0.1f},
+      {0, 1, true, 0.5f, nan, 0.1f},     {0, 1, true, 0.5f, 1, inf},       {0, 1, false, 0.5f, inf, 0.1f},
+      {0, 1, true, 0.0f, -1, 0.0f},      {-1, 1, false, -0.0f, 1, 0.0f},   {0, 3, true, 2.9999998f, 1, 1e-7f},
+  };
+  for (const auto& c : cases) {
+    Animation<H> animation;
+    animation.looped = c.looped;
+    // A reversed slice cannot be set, only read from a file.
+    animation.time_slice = {c.start, c.end};
+    animation.time_position = c.time;
+    animation.speed = c.speed;
+    Animation<H> expected = animation;
+    expected.set_time_position(c.time + c.dt * c.speed);
+    if (!std::isfinite(c.dt * c.speed)) expected.set_time_position(c.time);
+    animation.tick(c.dt);
+    EXPECT_EQ(std::bit_cast<u32>(animation.time_position), std::bit_cast<u32>(expected.time_position))
+        << c.start << ".." << c.end << (c.looped ? " looped" : "") << " from " << c.time << " by " << c.dt * c.speed;
+  }
 }
 
 Curve line(f32 from, f32 to, f32 length) {

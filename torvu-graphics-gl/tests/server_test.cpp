@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "gl_helpers.hpp"
 #include "gl_state.hpp"
 #include "texture.hpp"
+#include "torvu-core/loaded_modules.hpp"
 #include "torvu-graphics-gl/gl_recorder.hpp"
 
 namespace torvu {
@@ -248,6 +257,43 @@ void main() {
     }
   EXPECT_GT(floor_pixels, kWidth * (kHeight / 2 - 4) * 9 / 10);
   EXPECT_EQ(sky_pixels, 0u);
+}
+
+usize process_threads() {
+  return static_cast<usize>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator()));
+}
+
+// A joined thread leaves the kernel's list a moment after its join returns.
+usize process_threads_once_settled(usize expected) {
+  usize now = process_threads();
+  for (int i = 0; i < 200 && now != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    now = process_threads();
+  }
+  return now;
+}
+
+// The display lives while a context does and ends with the last one, and llvmpipe's threads with
+// it (any left running at exit crash LeakSanitizer's check); the driver stays loaded.
+TEST(EglTestContextLife, TheLastContextToGoEndsTheDriversThreadsAndLeavesTheDriverLoaded) {
+  const usize before = process_threads();
+  auto first = test::EglTestContext::create(test::requested_gl_kind());
+  if (!first) GTEST_SKIP() << first.error();
+  const usize running = process_threads();
+  EXPECT_GT(running, before) << "llvmpipe rasterises on threads of its own";
+  auto second = test::EglTestContext::create(test::requested_gl_kind());
+  ASSERT_TRUE(second) << second.error();
+  const std::vector<std::string> loaded = loaded_modules();
+  first->reset();
+  EXPECT_EQ(process_threads(), running) << "the display ended under a context still alive";
+  second->reset();
+  EXPECT_EQ(process_threads_once_settled(before), before);
+  std::vector<std::string> unloaded;
+  const std::vector<std::string> after = loaded_modules();
+  std::ranges::copy_if(loaded, std::back_inserter(unloaded),
+                       [&](const std::string& path) { return std::ranges::find(after, path) == after.end(); });
+  EXPECT_EQ(unloaded, std::vector<std::string>{});
 }
 
 }  // namespace

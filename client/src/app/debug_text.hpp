@@ -73,6 +73,10 @@ concept SetLike = Iterable<T> && requires {
   typename T::key_type;
 } && !MapLike<T>;
 
+// A small record of queued values that prints as the tuple it names (`tie()`).
+template <class T>
+concept TiesValues = requires(const T& t) { std::tuple_size<decltype(t.tie())>::value; };
+
 template <class T>
 struct IsTuple : std::false_type {};
 template <class... A>
@@ -200,6 +204,8 @@ void write(std::string& out, const T& value) {
     out += value.debug();
   } else if constexpr (HasDebugFlag<T>) {
     out += value.debug(false);
+  } else if constexpr (TiesValues<T>) {
+    write(out, value.tie());
   } else if constexpr (IsTuple<T>::value) {
     out += '(';
     bool first = true;

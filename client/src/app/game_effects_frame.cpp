@@ -56,7 +56,7 @@ void reset_round_visuals(Game& game, torvu::Scene& scene) {
     if (!effect_node_lives(graph, pane.collider_handle)) (void)game::rebuild_pane_collider(graph, pane);
   }
   for (game::GlassPane& pane : game.map_scene.glass_registry.panes) pane.alive = true;
-  game.pending_clear_round_visuals = false;
+  game.effects.pending_clear_round_visuals = false;
 }
 
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {

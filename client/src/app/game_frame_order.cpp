@@ -92,7 +92,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     update_cameras(game, scene, resources, dt, observe);
     observe(FrameStage::FieldOfView);
     update_camera_fov(game.local_view, game.spectating, frame_camera(game), scene.graph, context.graphics_context, dt);
-    if (game.pending_clear_round_visuals) {
+    if (game.effects.pending_clear_round_visuals) {
       observe(FrameStage::RoundVisualReset);
       reset_round_visuals(game, scene);
     }

@@ -9,8 +9,7 @@ namespace game_input_forwarders_cpp {
 
 OverlayToggles overlay_toggles(Game& game) {
   return {.settings = game.settings,
-          .active = game.active_overlay,
-          .dirty = game.overlay_dirty,
+          .overlay = game.debug_overlay,
           .map = game.map_scene};
 }
 

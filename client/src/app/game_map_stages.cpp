@@ -45,7 +45,6 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
   varlen::client::tick_capture_ibl(CaptureIblFrame{.tools = map_tools,
                                                    .map = map_scene,
                                                    .hud = hud,
-                                                   .hud_pending_rebuild = hud_pending_rebuild,
                                                    .crosshair_root = local_view.crosshair.root,
                                                    .weapon_model = arms.viewmodel.weapon_model,
                                                    .player = player.state,
@@ -73,7 +72,7 @@ std::optional<std::string> Game::capture_screenshot(torvu::GraphicsContext& grap
   return varlen::client::capture_screenshot(
       ScreenshotTarget{.dir = config.debug_output_dir,
                        .player_name = config.player_name,
-                       .count = screenshot_count,
+                       .count = screenshots.screenshot_count,
                        .in_flight = screenshot_in_flight},
       screenshot_state_text(*this), graphics, std::move(label));
 }

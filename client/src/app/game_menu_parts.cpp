@@ -35,7 +35,7 @@ SettingsPageParts settings_page_parts(Game& game) {
           .game_state = game.game_state,
           .pending_display_change = game.menu.pending_display_change,
           .pending_settings_apply = game.menu.pending_settings_apply,
-          .hud_pending_rebuild = game.hud_pending_rebuild,
+          .hud_pending_rebuild = game.hud.hud_pending_rebuild,
           .fps_cap_handle = game.menu.fps_cap_handle,
           .voice_capture = game.voice.voice_capture,
           .restart_audio_output = [&game] { game.restart_audio_output(); },

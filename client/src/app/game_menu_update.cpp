@@ -40,9 +40,9 @@ void Game::update_menu_state_and_display(torvu::PluginContext& context) {
   drain_update_messages(updater);
 
   if (config.screenshot_interval > 0.0f && menu.menu_scene_built) {
-    last_screenshot_time += context.dt;
-    if (last_screenshot_time >= config.screenshot_interval) {
-      last_screenshot_time = 0.0f;
+    screenshots.last_screenshot_time += context.dt;
+    if (screenshots.last_screenshot_time >= config.screenshot_interval) {
+      screenshots.last_screenshot_time = 0.0f;
       capture_screenshot(context.graphics_context, std::string("home_menu"));
     }
   }

@@ -337,7 +337,10 @@ std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
 }
 
 void Game::reset_connection_state() {
+  // The network overlay's ping graph runs on across connections, as it always has.
+  VecDeque<u32> pings = std::move(connection.ping_history);
   connection = {};
+  connection.ping_history = std::move(pings);
   map_join = {};
   join::reset_match_tracking(*this);
   remote.remote_players.clear();
@@ -458,7 +461,7 @@ void reset_for_map_change(Game& game, bool keep_hash) {
 }
 
 void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
-  handle_pong(game.connection, game.ping_history, game.run_services.wall_clock, pong);
+  handle_pong(game.connection, game.run_services.wall_clock, pong);
 }
 
 void fail_join(Game& game, std::string text) {

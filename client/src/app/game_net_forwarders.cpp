@@ -27,7 +27,7 @@ match_events::PlayerLookup players_of(const Game& game) {
 player_messages::LocalPlayer local_player(Game& game) {
   return player_messages::LocalPlayer{.state = game.player.state,
                                       .weapons = game.player.weapons,
-                                      .respawn_redraw_pending = game.respawn_redraw_pending};
+                                      .respawn_redraw_pending = game.arms.respawn_redraw_pending};
 }
 
 player_messages::PlayerMessageView player_view(Game& game) {
@@ -89,7 +89,6 @@ round_messages::RoundMessageView round_view(Game& game) {
                  .remote = game.remote,
                  .bots = game.bots,
                  .grenade = game.grenade},
-      .pending_clear_round_visuals = game.pending_clear_round_visuals,
       .local_name = game.config.player_name,
       .reset_prediction = [&game] { reset_prediction(game.prediction); },
       .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); }};
@@ -105,7 +104,6 @@ match_messages::MatchMessageView match_view(Game& game) {
       .ground = game.ground,
       .harness = game.harness,
       .connection = game.connection,
-      .respawn_redraw_pending = game.respawn_redraw_pending,
       .starting_money = game.config.starting_money,
       .latest_server_tick = game.interp.latest_server_tick,
       .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },

@@ -235,11 +235,11 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->tallies.combat_log.reserve(12);
   game->prediction.input_backup_ring.reserve(16);
   game->frame_stats.frame_time_sparkline.reserve(64);
-  game->ping_history.reserve(32);
+  game->connection.ping_history.reserve(32);
   game->frame_stats.frame_times.reserve(500);
-  game->scratch_ids.reserve(16);
+  game->remote.scratch_ids.reserve(16);
   game->remote.scratch_remote_samples.reserve(16);
-  game->scratch_input_batch.reserve(16);
+  game->prediction.scratch_input_batch.reserve(16);
   game->effects.blast_indicator_shader = make_blast_indicator_shader();
   game->effects.blast_indicator_surface = make_blast_indicator_surface();
   game->menu.probe_socket = bind_probe_socket();

@@ -131,7 +131,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   if (scene_ref != nullptr) apply_step_damage(*this, scene_ref->graph, in, fall_damage);
 
   push_input_frame(prediction, arms, s, player.weapons, in, controls.offhand_modifier_held);
-  send_input_frames(network.get(), spectating, prediction, scratch_input_batch);
+  send_input_frames(network.get(), spectating, prediction);
 
   *prediction.last_physics_time += kTickDuration;
 }

@@ -48,7 +48,7 @@ ShowcaseView showcase_view(Game& game) {
 
 DebugOverlayReads debug_overlay_reads(Game& game) {
   return {.network = game.network.get(),
-          .ping_history = game.ping_history,
+          .ping_history = game.connection.ping_history,
           .current_ping_ms = game.connection.current_ping_ms,
           .prediction = game.prediction,
           .tallies = game.tallies,
@@ -125,7 +125,7 @@ std::string debug_overlay_text(Game& game, DebugOverlay view, Instant now) {
 }
 
 void update_debug_overlay(Game& game, torvu::PluginContext& context) {
-  update_debug_overlay(game.overlay_dirty, game.active_overlay,
+  update_debug_overlay(game.debug_overlay,
                        {.shadows = game.hud.hud_text_shadows,
                         .text = game.hud.overlay_text,
                         .background = game.hud.overlay_bg},

@@ -82,8 +82,8 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
   if (size.x == 0 || size.y == 0) return;
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   const glm::vec2 wanted(size);
-  if (wanted != host.screen_size() || (game.hud_pending_rebuild && game.hud.hud_created)) {
-    game.hud_pending_rebuild = false;
+  if (wanted != host.screen_size() || (game.hud.hud_pending_rebuild && game.hud.hud_created)) {
+    game.hud.hud_pending_rebuild = false;
     host.set_screen_size(wanted);
     take_down_hud(game, host.user_interface());
   }
@@ -95,8 +95,8 @@ void sync_hud(Game& game, torvu::PluginContext& context) {
 
 void capture_due_screenshots(Game& game, torvu::GraphicsContext& graphics) {
   if (game.config.screenshot_interval > 0.0f &&
-      game.prediction.elapsed_time - game.last_screenshot_time >= game.config.screenshot_interval) {
-    game.last_screenshot_time = game.prediction.elapsed_time;
+      game.prediction.elapsed_time - game.screenshots.last_screenshot_time >= game.config.screenshot_interval) {
+    game.screenshots.last_screenshot_time = game.prediction.elapsed_time;
     game.capture_screenshot(graphics, std::nullopt);
   }
   if (game.harness.test_player && std::exchange(game.harness.test_player->request_screenshot, false)) {

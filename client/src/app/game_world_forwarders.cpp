@@ -97,7 +97,6 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
                                        .tracker = audio.sound_tracker,
                                        .cues = sound_cues,
                                        .bomb = bomb,
-                                       .ids = scratch_ids,
                                        .settings = settings,
                                        .local_team = roster.local_team,
                                        .presents_characters = presents_characters,

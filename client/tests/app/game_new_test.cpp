@@ -105,7 +105,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
   EXPECT_EQ(g.match.game_phase, GamePhase::Warmup);
   EXPECT_EQ(g.match.mode, game::GameMode::Casual);
-  EXPECT_EQ(g.active_overlay, DebugOverlay::None);
+  EXPECT_EQ(g.debug_overlay.active_overlay, DebugOverlay::None);
   EXPECT_FALSE(g.network);
   EXPECT_FALSE(g.harness.test_player);
   EXPECT_FALSE(g.map_tools.shader_watcher);
@@ -155,12 +155,12 @@ TEST(GameNew, ContainersStartEmptyWithTheirRoom) {
        16},
       {"frame_time_sparkline", g.frame_stats.frame_time_sparkline.size(),
        g.frame_stats.frame_time_sparkline.capacity(), 64},
-      {"ping_history", g.ping_history.size(), g.ping_history.capacity(), 32},
+      {"ping_history", g.connection.ping_history.size(), g.connection.ping_history.capacity(), 32},
       {"frame_times", g.frame_stats.frame_times.size(), g.frame_stats.frame_times.capacity(), 500},
-      {"scratch_ids", g.scratch_ids.size(), g.scratch_ids.capacity(), 16},
+      {"scratch_ids", g.remote.scratch_ids.size(), g.remote.scratch_ids.capacity(), 16},
       {"scratch_remote_samples", g.remote.scratch_remote_samples.size(),
        g.remote.scratch_remote_samples.capacity(), 16},
-      {"scratch_input_batch", g.scratch_input_batch.size(), g.scratch_input_batch.capacity(), 16},
+      {"scratch_input_batch", g.prediction.scratch_input_batch.size(), g.prediction.scratch_input_batch.capacity(), 16},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.size, 0u) << c.field;

@@ -108,6 +108,24 @@ TEST(GameRecord, ValuesPrintInTheRecordNotation) {
   EXPECT_EQ(player_fields[1].second, game.player.weapons.debug());
 }
 
+// The named requests the effects and the remote players queue print as the tuples they were,
+// so the diagnostic text reads as it always has.
+TEST(GameRecord, QueuedRequestsPrintAsTheTuplesOfTheirValues) {
+  Game game;
+  game.effects.pending_muzzle_flash = MuzzleFlashRequest{{1, 2, 3}, {0, 0, 1}, FlashParams{}};
+  game.effects.pending_tracers.push_back({{0, 1, 2}, {3, 4, 5}, 900.0f, WeaponType::Rifle});
+  game.effects.pending_blood_vfx.push_back({{0, 1.5f, 0}, {1, 0, 0}, true});
+  game.effects.pending_impact_particles.push_back({{1, 0, 0}, 0.25f, game::SurfaceMaterial::Wood, {0, 1, 0}});
+  game.remote.pending_ragdolls.push_back({PlayerId(7), {1, 2, 3}, 0.5f, {0, 0, -1}, 300.0f, {4, 0, 0}});
+  std::map<std::string, std::string> values;
+  for (auto& [name, value] : record_entries(game.debug(), "Game")) values[name] = value;
+  EXPECT_EQ(values["pending_muzzle_flash"], "Some(([1.0, 2.0, 3.0], [0.0, 0.0, 1.0], FlashParams { .. }))");
+  EXPECT_EQ(values["pending_tracers"], "[([0.0, 1.0, 2.0], [3.0, 4.0, 5.0], 900.0, Rifle)]");
+  EXPECT_EQ(values["pending_blood_vfx"], "[([0.0, 1.5, 0.0], [1.0, 0.0, 0.0], true)]");
+  EXPECT_EQ(values["pending_impact_particles"], "[([1.0, 0.0, 0.0], 0.25, SurfaceMaterial(2), [0.0, 1.0, 0.0])]");
+  EXPECT_EQ(values["pending_ragdolls"], "[(PlayerId(7), [1.0, 2.0, 3.0], 0.5, [0.0, 0.0, -1.0], 300.0, [4.0, 0.0, 0.0])]");
+}
+
 TEST(GameRecord, ScreenStatesPrintTheirNamesInOrder) {
   const std::vector<std::string_view> names = {"MainMenu",      "SettingsMenu", "CrosshairEditor",
                                                "ServerBrowser", "Handshaking",  "LoadingMap",

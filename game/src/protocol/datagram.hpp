@@ -11,13 +11,17 @@
 
 namespace varlen::game::protocol {
 
+// The most room the unpacking buffer keeps between datagrams; snapshots fit many times over.
+inline constexpr usize kKeptUnpackBytes = usize(64) << 10;
+
 // What a decoder says of a message's first bytes: a refusal, or nothing when they do not settle it.
 using EarlyRefusal = std::optional<WireError> (*)(std::span<const u8> head);
 
-// The encoded message a datagram carries, as `decompress_wire_bytes` gives it. A message longer
-// than `kDatagramPeekBytes` is unpacked that far first and shown to `refuse`, which may end it
-// there.
-std::expected<std::vector<u8>, DatagramError> unpack_datagram(std::span<const u8> datagram, EarlyRefusal refuse);
+// The encoded message a datagram carries, as `decompress_wire_bytes` gives it, into `out` (emptied
+// first). A message longer than `kDatagramPeekBytes` is unpacked that far first and shown to
+// `refuse`, which may end it there.
+std::expected<void, DatagramError> unpack_datagram(std::span<const u8> datagram, EarlyRefusal refuse,
+                                                   std::vector<u8>& out);
 
 // Unpacking and `Decode` (a decoder of one message type) in one. Decoding reads front to back and
 // fails only at the end of its input for want of bytes, so any other refusal of the first bytes
@@ -25,15 +29,27 @@ std::expected<std::vector<u8>, DatagramError> unpack_datagram(std::span<const u8
 template <auto Decode>
 auto decode_datagram(std::span<const u8> datagram)
     -> std::expected<typename decltype(Decode(std::span<const u8>{}))::value_type, DatagramError> {
-  auto bytes = unpack_datagram(datagram, [](std::span<const u8> head) -> std::optional<WireError> {
-    auto early = Decode(head);
-    if (early || early.error().kind == WireError::Kind::UnexpectedEnd) return std::nullopt;
-    return std::move(early).error();
-  });
-  if (!bytes) return std::unexpected(std::move(bytes).error());
-  auto message = Decode(*bytes);
+  // The unpacked bytes live only until the message is decoded: one buffer per thread serves
+  // every datagram (decoding never decodes another datagram inside).
+  thread_local std::vector<u8> bytes;
+  // A rare huge message, whole or refused, does not keep its room for good.
+  struct Trim {
+    ~Trim() {
+      if (bytes.capacity() > kKeptUnpackBytes) std::vector<u8>().swap(bytes);
+    }
+  } trim_on_return;
+  auto unpacked = unpack_datagram(
+      datagram,
+      [](std::span<const u8> head) -> std::optional<WireError> {
+        auto early = Decode(head);
+        if (early || early.error().kind == WireError::Kind::UnexpectedEnd) return std::nullopt;
+        return std::move(early).error();
+      },
+      bytes);
+  if (!unpacked) return std::unexpected(std::move(unpacked).error());
+  auto message = Decode(bytes);
   if (!message)
-    return std::unexpected(DatagramError{DatagramError::Stage::Decode, message.error().to_string(), bytes->size()});
+    return std::unexpected(DatagramError{DatagramError::Stage::Decode, message.error().to_string(), bytes.size()});
   return std::move(*message);
 }
 

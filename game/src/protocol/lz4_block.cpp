@@ -23,7 +23,13 @@ bool read_length(std::span<const u8> in, usize& pos, usize& length) {
 
 }  // namespace
 
-Lz4BlockUnpacker::Lz4BlockUnpacker(std::span<const u8> block, usize capacity) : in_(block), capacity_(capacity) {}
+Lz4BlockUnpacker::Lz4BlockUnpacker(std::span<const u8> block, usize capacity)
+    : in_(block), capacity_(capacity), out_(own_) {}
+
+Lz4BlockUnpacker::Lz4BlockUnpacker(std::span<const u8> block, usize capacity, std::vector<u8>& out)
+    : in_(block), capacity_(capacity), out_(out) {
+  out_.clear();
+}
 
 std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
   // Asking for the capacity means to the block's end: its last sequence may add no bytes.
@@ -34,13 +40,19 @@ std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
   while (!finished_ && (to_end || out_.size() < wanted)) {
     if (match_left_ > 0) {
       // A match may overlap the bytes it produces (a run repeating its last `offset` bytes):
-      // each copy repeats the whole periods already written, twice as many each time.
+      // each copy repeats the whole periods already written, twice as many each time, into room
+      // made once for the whole match.
       const usize produced = out_.size();
-      const usize periods = (produced - match_from_) / match_offset_ * match_offset_;
-      usize n = std::min(match_left_, periods);
+      usize n = match_left_;
       if (!to_end) n = std::min(n, wanted - produced);
       out_.resize(produced + n);
-      std::memcpy(out_.data() + produced, out_.data() + produced - periods, n);
+      u8* const at = out_.data() + produced;
+      for (usize done = 0; done < n;) {
+        const usize periods = (produced + done - match_from_) / match_offset_ * match_offset_;
+        const usize step = std::min(n - done, periods);
+        std::memcpy(at + done, at + done - periods, step);
+        done += step;
+      }
       match_left_ -= n;
       continue;
     }

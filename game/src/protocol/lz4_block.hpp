@@ -18,6 +18,10 @@ class Lz4BlockUnpacker {
  public:
   // At most `capacity` bytes come out; more is an error.
   Lz4BlockUnpacker(std::span<const u8> block, usize capacity);
+  // The same into `out`, emptied first, whose capacity a caller keeps from block to block.
+  Lz4BlockUnpacker(std::span<const u8> block, usize capacity, std::vector<u8>& out);
+  Lz4BlockUnpacker(const Lz4BlockUnpacker&) = delete;
+  Lz4BlockUnpacker& operator=(const Lz4BlockUnpacker&) = delete;
 
   // Unpacks until at least `wanted` bytes are out or the block is finished (to its end for
   // `capacity` or more); the error says what was wrong, and the unpacker is then of no use.
@@ -30,7 +34,8 @@ class Lz4BlockUnpacker {
   std::span<const u8> in_;
   usize capacity_;
   usize pos_ = 0;
-  std::vector<u8> out_;
+  std::vector<u8> own_;
+  std::vector<u8>& out_;
   // A match not yet copied in full: where its source began, its offset, what is left of it.
   usize match_from_ = 0;
   usize match_offset_ = 0;

@@ -120,18 +120,54 @@ std::optional<SocketAddress> NetworkSocket::peek_sender() const {
   }
 }
 
+namespace {
+
+// A full-size slot per datagram, so that none is ever cut short.
+struct RecvSlots {
+  std::array<std::array<u8, kMaxDatagramBytes>, kRecvBatch> bytes;
+  std::array<sockaddr_storage, kRecvBatch> from;
+  std::array<iovec, kRecvBatch> io;
+  std::array<mmsghdr, kRecvBatch> headers;
+};
+
+// One set per thread, made on first use (the server's thread and a client's). A receive made
+// while the datagrams of another are being handed out gets a set of its own for that call.
+class SlotsInUse {
+ public:
+  SlotsInUse() {
+    thread_local std::unique_ptr<RecvSlots> kept;
+    if (depth_++ > 0) {
+      nested_ = std::make_unique<RecvSlots>();
+      slots_ = nested_.get();
+      return;
+    }
+    if (!kept) kept = std::make_unique<RecvSlots>();
+    slots_ = kept.get();
+  }
+  ~SlotsInUse() { --depth_; }
+  SlotsInUse(const SlotsInUse&) = delete;
+  SlotsInUse& operator=(const SlotsInUse&) = delete;
+  RecvSlots& operator*() const { return *slots_; }
+
+ private:
+  static thread_local int depth_;
+  std::unique_ptr<RecvSlots> nested_;
+  RecvSlots* slots_ = nullptr;
+};
+thread_local int SlotsInUse::depth_ = 0;
+
+}  // namespace
+
 std::expected<void, NetError> NetworkSocket::recv_many(std::vector<Datagram>& out, usize max_count) const {
-  // A full-size slot per datagram, so that none is ever cut short; one set per thread, made on
-  // first use (the server's thread and a client's).
-  struct Slots {
-    std::array<std::array<u8, kMaxDatagramBytes>, kRecvBatch> bytes;
-    std::array<sockaddr_storage, kRecvBatch> from;
-    std::array<iovec, kRecvBatch> io;
-    std::array<mmsghdr, kRecvBatch> headers;
-  };
-  thread_local std::unique_ptr<Slots> slots;
-  if (!slots) slots = std::make_unique<Slots>();
-  Slots& s = *slots;
+  return recv_each(max_count, [&](std::span<const u8> bytes, const SocketAddress& from) {
+    out.push_back(Datagram{std::vector<u8>(bytes.begin(), bytes.end()), from});
+  });
+}
+
+std::expected<void, NetError> NetworkSocket::recv_each(
+    usize max_count, torvu::FunctionRef<void(std::span<const u8>, const SocketAddress&)> each) const {
+  const SlotsInUse slots;
+  RecvSlots& s = *slots;
   while (max_count > 0) {
     const usize want = std::min(max_count, kRecvBatch);
     for (usize i = 0; i < want; ++i) {
@@ -150,10 +186,8 @@ std::expected<void, NetError> NetworkSocket::recv_many(std::vector<Datagram>& ou
     }
     for (int i = 0; i < n; ++i) {
       const mmsghdr& h = s.headers[static_cast<usize>(i)];
-      const u8* data = s.bytes[static_cast<usize>(i)].data();
-      out.push_back(Datagram{std::vector<u8>(data, data + h.msg_len),
-                             SocketAddress(reinterpret_cast<const sockaddr*>(&s.from[static_cast<usize>(i)]),
-                                           h.msg_hdr.msg_namelen)});
+      each(std::span<const u8>(s.bytes[static_cast<usize>(i)].data(), h.msg_len),
+           SocketAddress(reinterpret_cast<const sockaddr*>(&s.from[static_cast<usize>(i)]), h.msg_hdr.msg_namelen));
     }
     max_count -= static_cast<usize>(n);
     if (static_cast<usize>(n) < want) return {};
@@ -277,10 +311,12 @@ std::expected<std::vector<u8>, NetError> NetworkSocket::decompress_wire_bytes(st
   return std::move(*bytes);
 }
 
-std::expected<std::vector<u8>, DatagramError> unpack_datagram(std::span<const u8> datagram, EarlyRefusal refuse) {
+std::expected<void, DatagramError> unpack_datagram(std::span<const u8> datagram, EarlyRefusal refuse,
+                                                   std::vector<u8>& out) {
+  out.clear();
   const auto declared = declared_length(datagram);
   if (!declared) return std::unexpected(DatagramError{DatagramError::Stage::Unpack, declared.error().to_string(), 0});
-  Lz4BlockUnpacker unpacker(datagram.subspan(4), *declared);
+  Lz4BlockUnpacker unpacker(datagram.subspan(4), *declared, out);
   const auto failed = [&](std::string cause) {
     return std::unexpected(
         DatagramError{DatagramError::Stage::Unpack, unpack_error(std::move(cause)).to_string(), unpacker.bytes().size()});
@@ -294,7 +330,7 @@ std::expected<std::vector<u8>, DatagramError> unpack_datagram(std::span<const u8
     }
   }
   if (auto rest = unpacker.unpack_to(*declared); !rest) return failed(std::move(rest).error());
-  return std::move(unpacker).take();
+  return {};
 }
 
 }  // namespace varlen::game::protocol

@@ -159,6 +159,15 @@ std::expected<std::vector<u8>, NetError> NetworkSocket::serialize_message(const 
   return frame_encoded(*encoded);
 }
 
+std::expected<void, NetError> NetworkSocket::serialize_message_into(const ServerMessage& message,
+                                                                   std::vector<u8>& encoded,
+                                                                   std::vector<u8>& datagram) {
+  if (auto written = wire::encode_into(message, encoded); !written)
+    return std::unexpected(NetError::invalid_data(written.error().message));
+  frame_encoded_into(encoded, datagram);
+  return {};
+}
+
 std::expected<void, NetError> NetworkSocket::send_to(const ServerMessage& message,
                                                      const SocketAddress& to) const {
   auto datagram = serialize_message(message);

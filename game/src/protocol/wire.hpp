@@ -130,6 +130,14 @@ void walk(Io& io, T& value) {
   using Bits = UnsignedOf<U>;
   if constexpr (kSizing<Io>) {
     io.skip(sizeof(U));
+  } else if constexpr (std::endian::native == std::endian::little) {
+    // The value's own bytes are the encoding: one fixed-size copy, not a loop over its bytes.
+    if constexpr (Io::kPass == Pass::Write) {
+      io.put(&value, sizeof(U));
+    } else {
+      U read;
+      if (io.take(&read, sizeof(U))) value = read;
+    }
   } else if constexpr (Io::kPass == Pass::Write) {
     const Bits bits = std::bit_cast<Bits>(value);
     u8 bytes[sizeof(U)];

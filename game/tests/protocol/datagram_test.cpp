@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,46 @@ TEST(ClientDatagram, ComesThroughAndRefusesWhatTheDecoderRefuses) {
   auto broken = decode_client_datagram(Bytes{9, 0, 0, 0, 0x10, 'a', 0x00, 0x00});
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().stage, DatagramError::Stage::Unpack);
+}
+
+// Datagrams are unpacked into one buffer kept between them: whatever came before (a longer
+// message, one too large to keep room for, a refused one), each decodes to exactly its own.
+TEST(ClientDatagram, EachDecodesAloneWhateverCameBefore) {
+  const ClientMessage ready = ClientMessage::SetReady{true};
+  const ClientMessage chat = ClientMessage::Chat{std::string(3000, 'x'), false};
+  Bytes huge(200'000);
+  for (usize i = 0; i < huge.size(); ++i) huge[i] = static_cast<u8>(i % 7);
+  const Bytes broken = {9, 0, 0, 0, 0x10, 'a', 0x00, 0x00};
+  struct Step {
+    std::string_view what;
+    Bytes datagram;
+    std::optional<ClientMessage> expected;  // none: refused
+  };
+  const Step steps[] = {
+      {"a long chat", NetworkSocket::serialize_message(chat).value(), chat},
+      {"a short message after it", NetworkSocket::serialize_message(ready).value(), ready},
+      {"a block past the kept room", NetworkSocket::frame_encoded(huge), std::nullopt},
+      {"the short message again", NetworkSocket::serialize_message(ready).value(), ready},
+      {"a broken block", broken, std::nullopt},
+      {"the chat again", NetworkSocket::serialize_message(chat).value(), chat},
+  };
+  for (const Step& step : steps) {
+    auto back = decode_client_datagram(step.datagram);
+    if (!step.expected) {
+      EXPECT_FALSE(back) << step.what;
+      continue;
+    }
+    ASSERT_TRUE(back) << step.what << ": " << back.error().text;
+    EXPECT_EQ(*back, *step.expected) << step.what;
+  }
+  // A refusal reads as it does with nothing before it.
+  auto alone = decode_client_datagram(broken);
+  ASSERT_TRUE(decode_client_datagram(NetworkSocket::serialize_message(chat).value()));
+  auto after = decode_client_datagram(broken);
+  ASSERT_FALSE(alone);
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().text, alone.error().text);
+  EXPECT_EQ(after.error().unpacked_bytes, alone.error().unpacked_bytes);
 }
 
 }  // namespace datagram_test

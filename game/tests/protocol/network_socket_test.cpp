@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lz4.h>
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -196,6 +197,34 @@ TEST(NetworkSocket, BatchedReceiveKeepsOrderSendersAndFullSizeDatagrams) {
       EXPECT_EQ(got[k].bytes, i == 7 ? Bytes(60'000, 0xCD) : (Bytes{static_cast<u8>(i), 1, 2})) << i;
     }
   }
+}
+
+// Handed out where the system call left them: in order with their senders over several calls'
+// batches, and a receive made while handling one (another socket, on the same thread) neither
+// loses nor changes the datagrams still to be handed out.
+TEST(NetworkSocket, DatagramsHandedOutInPlaceSurviveAReceiveInsideTheHandler) {
+  auto a = NetworkSocket::bind("127.0.0.1:0");
+  auto r = NetworkSocket::bind("127.0.0.1:0");
+  auto inner = NetworkSocket::bind("127.0.0.1:0");
+  ASSERT_TRUE(a && r && inner);
+  constexpr usize kCount = 2 * kRecvBatch + 3;
+  for (usize i = 0; i < kCount; ++i) ASSERT_TRUE(a->send_bytes_to(Bytes{static_cast<u8>(i), 7, 7}, r->local_address()));
+  for (usize i = 0; i < kCount; ++i) ASSERT_TRUE(a->send_bytes_to(Bytes{0xEE, static_cast<u8>(i)}, inner->local_address()));
+  std::vector<Bytes> got;
+  std::vector<Datagram> inner_got;
+  for (int spins = 0; got.size() < kCount && spins < 1'000'000; ++spins) {
+    ASSERT_TRUE(r->recv_each(kCount, [&](std::span<const u8> bytes, const SocketAddress& from) {
+      EXPECT_EQ(from, a->local_address());
+      got.emplace_back(bytes.begin(), bytes.end());
+      if (got.size() == 2) {
+        for (int k = 0; inner_got.size() < kCount && k < 1'000'000; ++k) EXPECT_TRUE(inner->recv_many(inner_got, kCount));
+      }
+    }));
+  }
+  ASSERT_EQ(got.size(), kCount);
+  for (usize i = 0; i < kCount; ++i) EXPECT_EQ(got[i], (Bytes{static_cast<u8>(i), 7, 7})) << i;
+  ASSERT_EQ(inner_got.size(), kCount);
+  for (usize i = 0; i < kCount; ++i) EXPECT_EQ(inner_got[i].bytes, (Bytes{0xEE, static_cast<u8>(i)})) << i;
 }
 
 TEST(NetworkSocket, SendingToManySkipsAFailingAddressAndReachesTheRest) {

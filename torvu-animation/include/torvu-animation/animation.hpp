@@ -408,14 +408,20 @@ class Animation {
       });
     }
     const f32 old_time = time_position;
-    const f32 new_time = animation_detail::advanced_time(old_time, dt * speed);
+    const f32 step = dt * speed;
+    // As `advanced_time` gives it.
+    const f32 new_time = std::isfinite(step) ? old_time + step : old_time;
     for (const AnimationSignal& signal : signals) {
       if (!signal.enabled || events_.size() >= max_event_capacity) continue;
       const bool crossed = speed >= 0.0f ? (old_time < signal.time && new_time >= signal.time)
                                          : (old_time > signal.time && new_time <= signal.time);
       if (crossed) events_.push_back(AnimationEvent{signal.id, signal.name});
     }
-    set_time_position(new_time);
+    // A time inside the slice stays as it is, looped or clamped (`time_in_slice`).
+    if (time_slice.start <= new_time && new_time <= time_slice.end)
+      time_position = new_time;
+    else
+      set_time_position(new_time);
     if (root_motion_settings) {
       (void)pose();  // made before the list is locked again
       animation_detail::with_tracks(tracks_data, [&](std::span<const Track> tracks) {

@@ -375,6 +375,63 @@ std::vector<u32> motion_bits(const std::optional<RootMotion>& motion) {
           std::bit_cast<u32>(q.x), std::bit_cast<u32>(q.y), std::bit_cast<u32>(q.z)};
 }
 
+// A blend input whose node is freed, or whose record then holds another node, is not the input
+// the blend kept its values from: the machine gives, bit for bit, what working the blend out
+// afresh gives, with the input gone, with a new node in its record under a new generation, and
+// with the blend pointed at that node.
+TEST(Machine, ABlendInputReplacedInItsRecordIsNotTakenForTheOneItKept) {
+  struct Built {
+    Animations animations;
+    Machine<H> machine;
+    Handle<PoseNode<H>> blend, second;
+    Handle<Animation<H>> other;
+  };
+  const auto build = [](Built& b) {
+    b.machine.parameters_mut().add("A", Parameter::weight(1.0f));
+    b.machine.parameters_mut().add("B", Parameter::weight(0.4f));
+    MachineLayer<H>& layer = b.machine.layers_mut()[0];
+    blend_state(layer, {{"A", b.animations.add(still_clip(0.9f, 1.0f))},
+                        {"B", b.animations.add(still_clip(-0.8f, 2.0f))}});
+    b.other = b.animations.add(still_clip(0.6f, -1.0f));
+    for (auto [handle, node] : layer.nodes().iter_with_handles())
+      if (const auto* blend = node.as<BlendAnimations<H>>()) {
+        b.blend = handle;
+        b.second = blend->pose_sources[1].pose_source;
+      }
+  };
+  Built kept, fresh;
+  build(kept);
+  build(fresh);
+  const auto step = [&](const char* what) {
+    forget_kept_blends(fresh.machine);
+    const std::vector<u32> got = pose_bits(kept.machine.evaluate_pose(kept.animations, 0.05f));
+    EXPECT_EQ(got, pose_bits(fresh.machine.evaluate_pose(fresh.animations, 0.05f))) << what;
+    return got;
+  };
+  const std::vector<u32> both = step("both inputs");
+  EXPECT_EQ(step("again"), both);
+  Handle<PoseNode<H>> spawned;
+  for (Built* b : {&kept, &fresh}) {
+    Pool<PoseNode<H>>& nodes = b->machine.layers_mut()[0].nodes_mut();
+    nodes.free(b->second);
+  }
+  const std::vector<u32> first_alone = step("the second input freed");
+  EXPECT_NE(first_alone, both);
+  for (Built* b : {&kept, &fresh}) {
+    spawned = b->machine.layers_mut()[0].nodes_mut().spawn(PoseNode<H>::make_play_animation(b->other));
+    ASSERT_EQ(spawned.index(), b->second.index());
+    ASSERT_NE(spawned, b->second);
+  }
+  EXPECT_EQ(step("another node in the freed record"), first_alone);
+  for (Built* b : {&kept, &fresh})
+    b->machine.layers_mut()[0].nodes_mut().try_borrow_mut(b->blend).value()->as_mut<BlendAnimations<H>>()
+        ->pose_sources[1].pose_source = spawned;
+  const std::vector<u32> replaced = step("the blend pointed at the new node");
+  EXPECT_NE(replaced, both);
+  EXPECT_NE(replaced, first_alone);
+  EXPECT_EQ(step("held"), replaced);
+}
+
 // A blend keeping its values blends the root motions of its inputs (clips without any) again
 // unless that gives the deltas it holds: bit for bit what blending them afresh gives, for the
 // blend's own root motion and the machine's, over weights held and changed, a weight that is not

@@ -271,19 +271,21 @@ u8* PackedFieldArena::new_room(usize bytes, usize bytes_to_come) {
 void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count,
                             bool as_before) {
   u8* const base = reinterpret_cast<u8*>(block_);
-  const auto offset = static_cast<u32>(record - base);
-  std::memcpy(record, &offset, sizeof offset);
+  // Lists of like nodes mostly reuse the words written after an earlier record.
   const usize heads_bytes = usize{count} * sizeof(u32);
-  if (heads_at_ == 0 || heads_count_ != count ||
-      (!as_before && std::memcmp(base + heads_at_, heads, heads_bytes) != 0)) {
+  const bool same_heads = heads_at_ != 0 && heads_count_ == count &&
+                          (as_before || std::memcmp(base + heads_at_, heads, heads_bytes) == 0);
+  if (!same_heads) [[unlikely]] {
     end = base + ((static_cast<usize>(end - base) + 3) & ~usize{3});
     heads_at_ = static_cast<u32>(end - base);
     heads_count_ = count;
     std::memcpy(end, heads, heads_bytes);
     end += heads_bytes;
   }
-  std::memcpy(record + sizeof(u32), &heads_at_, sizeof heads_at_);
-  list.release_storage();
+  const u32 words[2] = {static_cast<u32>(record - base), heads_at_};
+  std::memcpy(record, words, sizeof words);
+  // A list the reader just made holds nothing.
+  if (list.data_ != nullptr) [[unlikely]] list.release_storage();
   list.data_ = reinterpret_cast<Field*>(reinterpret_cast<std::uintptr_t>(record) | FieldList::kPackedBit);
   list.size_ = count;
   list.capacity_ = 0;

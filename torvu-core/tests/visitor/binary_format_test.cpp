@@ -712,6 +712,38 @@ TEST(BinaryFormatTest, EntriesShapedAlikeReadTheirOwnValues) {
   }
 }
 
+// Entries of one list of ASCII fields (read whole against the entry before them), one of them
+// with one field's name changed in its last byte: wherever in its records that byte stands, the
+// entry reads its own names, and the entries after it theirs.
+TEST(BinaryFormatTest, AnEntryOneNameByteOffReadsItsOwnNames) {
+  constexpr usize kEntries = 12;
+  constexpr usize kOdd = 6;
+  std::vector<Field> base = small_fields();
+  base.pop_back();  // a text not ASCII: such a node is read field by field
+  base.emplace_back("Tail", FieldKind(u8{9}));  // a name in the records' last bytes
+  for (usize f = 0; f < base.size(); ++f) {
+    const std::string name = base[f].name.str();
+    if (name.empty()) continue;
+    SCOPED_TRACE(name);
+    std::vector<Field> odd = base;
+    odd[f].name = FieldName(name.substr(0, name.size() - 1) + (name.back() == 'Q' ? 'R' : 'Q'));
+    Visitor writer;
+    for (usize n = 0; n < kEntries; ++n) {
+      auto region = writer.enter_region("N" + std::to_string(n));
+      for (const Field& field : n == kOdd ? odd : base) writer.current_node().fields.push_back(field);
+    }
+    const auto bytes = writer.save_binary_to_vec().value();
+    const Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+    const VisitorChildList& children = reader.node(reader.root_node_handle()).children;
+    ASSERT_EQ(children.size(), kEntries);
+    for (const VisitorNodeHandle child : children) {
+      const VisitorNode& node = reader.node(child);
+      expect_fields(node.fields, node.name.str() == "N" + std::to_string(kOdd) ? odd : base, node.name.str());
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 // A node with one field of another sort (a long name or text, a matrix, a rotation stored
 // non-unit) wherever it stands is read as Fields, with the same values.
 TEST(BinaryFormatTest, NodesWithOtherFieldsReadAsFields) {

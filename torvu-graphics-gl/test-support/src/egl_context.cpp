@@ -5,8 +5,12 @@
 #include <GL/glcorearb.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "torvu-core/loaded_modules.hpp"
 #include "torvu-core/log.hpp"
 
 namespace torvu::test {
@@ -22,6 +26,18 @@ void APIENTRY on_debug_message(GLenum source, GLenum type, GLuint, GLenum, GLsiz
   messages->all.push_back(std::move(text));
 }
 
+// The display is one for the process, shared by the contexts alive; the last one terminates it,
+// which ends llvmpipe's threads: left running at exit, they have crashed LeakSanitizer's check.
+std::mutex g_display_mutex;
+int g_display_users = 0;
+
+void release_display(EGLDisplay display) {
+  const std::scoped_lock lock(g_display_mutex);
+  if (--g_display_users > 0) return;
+  eglTerminate(display);
+  eglReleaseThread();
+}
+
 }  // namespace egl_context_cpp
 
 GlKind requested_gl_kind() {
@@ -33,6 +49,9 @@ std::expected<std::unique_ptr<EglTestContext>, std::string> EglTestContext::crea
   // Software rendering with few threads: the tests share the machine.
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   setenv("LP_NUM_THREADS", "2", 0);
+  // Mesa unloads the driver with the display: kept, each test's display skips its set-up, a part
+  // of which Mesa leaks at each unload.
+  const std::vector<std::string> modules_before = loaded_modules();
   auto get_platform_display =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (get_platform_display == nullptr) return std::unexpected("EGL has no eglGetPlatformDisplayEXT");
@@ -40,8 +59,14 @@ std::expected<std::unique_ptr<EglTestContext>, std::string> EglTestContext::crea
   if (display == EGL_NO_DISPLAY) return std::unexpected("no surfaceless EGL display");
   EGLint major = 0;
   EGLint minor = 0;
-  if (!eglInitialize(display, &major, &minor)) return std::unexpected("eglInitialize failed");
+  {
+    const std::scoped_lock lock(egl_context_cpp::g_display_mutex);
+    if (!eglInitialize(display, &major, &minor)) return std::unexpected("eglInitialize failed");
+    ++egl_context_cpp::g_display_users;
+  }
+  keep_loaded_since(modules_before);
   if (!eglBindAPI(kind == GlKind::OpenGlEs ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+    egl_context_cpp::release_display(display);
     return std::unexpected("eglBindAPI failed");
   }
   const EGLint gl_attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
@@ -57,9 +82,13 @@ std::expected<std::unique_ptr<EglTestContext>, std::string> EglTestContext::crea
                                   EGL_CONTEXT_OPENGL_DEBUG,  EGL_TRUE, EGL_NONE};
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
                                         kind == GlKind::OpenGlEs ? es_attributes : gl_attributes);
-  if (context == EGL_NO_CONTEXT) return std::unexpected("eglCreateContext failed");
+  if (context == EGL_NO_CONTEXT) {
+    egl_context_cpp::release_display(display);
+    return std::unexpected("eglCreateContext failed");
+  }
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     eglDestroyContext(display, context);
+    egl_context_cpp::release_display(display);
     return std::unexpected("eglMakeCurrent failed");
   }
   std::unique_ptr<EglTestContext> out(new EglTestContext());
@@ -82,6 +111,7 @@ EglTestContext::~EglTestContext() {
   auto display = static_cast<EGLDisplay>(display_);
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display, static_cast<EGLContext>(context_));
+  egl_context_cpp::release_display(display);
 }
 
 void* EglTestContext::proc(const char* name) const { return reinterpret_cast<void*>(eglGetProcAddress(name)); }

@@ -634,22 +634,30 @@ struct DiscContact {
   f32 along = 0.0f;
 };
 
-// The first time a disc of the radius about `motion * t` meets the polygon's outline, for a disc
-// clear of the polygon at the start.
-DiscContact first_disc_contact(const Flat* polygon, int count, Flat motion, f32 radius) {
-  DiscContact best;
+// The first time a disc of each of the radii about `motion * t` meets the polygon's outline, for
+// discs clear of the polygon at the start: the sums each radius shares with the others (the
+// corners' and sides' own) are done once, those of each radius as for it alone.
+template <int N>
+void first_disc_contacts(const Flat* polygon, int count, Flat motion, const f32 (&radius)[N], DiscContact (&best)[N]) {
   const f32 speed2 = motion.x * motion.x + motion.z * motion.z;
-  const f32 radius2 = radius * radius;
+  f32 radius2[N];
+  for (int k = 0; k < N; ++k) {
+    best[k] = DiscContact{};
+    radius2[k] = radius[k] * radius[k];
+  }
   for (int i = 0; i < count; ++i) {
     const Flat a = polygon[i], b = polygon[next_corner(i, count)];
     // Its corner: |motion t - a| = radius, in the form that keeps precision for near starts.
     const f32 towards = motion.x * a.x + motion.z * a.z;
     if (towards > 0.0f) {
-      const f32 outside = a.x * a.x + a.z * a.z - radius2;
-      const f32 disc = towards * towards - speed2 * outside;
-      if (disc >= 0.0f) {
-        const f32 t = outside / (towards + std::sqrt(disc));
-        if (t < best.t) best = DiscContact{t, i, 0.0f};
+      const f32 square = a.x * a.x + a.z * a.z;
+      for (int k = 0; k < N; ++k) {
+        const f32 outside = square - radius2[k];
+        const f32 disc = towards * towards - speed2 * outside;
+        if (disc >= 0.0f) {
+          const f32 t = outside / (towards + std::sqrt(disc));
+          if (t < best[k].t) best[k] = DiscContact{t, i, 0.0f};
+        }
       }
     }
     // Its side, reached across the line at the radius.
@@ -659,12 +667,21 @@ DiscContact first_disc_contact(const Flat* polygon, int count, Flat motion, f32 
     const f32 length = std::sqrt(length2);
     const f32 off = ex * -a.z - ez * -a.x;  // the start's distance from the line, times its length
     const f32 closing = ex * motion.z - ez * motion.x;
-    if (!(std::abs(off) > radius * length) || !(off * closing < 0.0f)) continue;
-    const f32 t = (std::abs(off) - radius * length) / std::abs(closing);
-    const f32 along = (ex * (motion.x * t - a.x) + ez * (motion.z * t - a.z)) / length2;
-    if (along >= 0.0f && along <= 1.0f && t < best.t) best = DiscContact{t, i, along};
+    if (!(off * closing < 0.0f)) continue;
+    for (int k = 0; k < N; ++k) {
+      if (!(std::abs(off) > radius[k] * length)) continue;
+      const f32 t = (std::abs(off) - radius[k] * length) / std::abs(closing);
+      const f32 along = (ex * (motion.x * t - a.x) + ez * (motion.z * t - a.z)) / length2;
+      if (along >= 0.0f && along <= 1.0f && t < best[k].t) best[k] = DiscContact{t, i, along};
+    }
   }
-  return best;
+}
+
+DiscContact first_disc_contact(const Flat* polygon, int count, Flat motion, f32 radius) {
+  const f32 radii[1] = {radius};
+  DiscContact best[1];
+  first_disc_contacts(polygon, count, motion, radii, best);
+  return best[0];
 }
 
 // Whether a disc of the radius about the origin stays clear of the polygon.
@@ -769,10 +786,12 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   Flat polygon[5];
   for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
   if (!disc_clear_of(polygon, count, c.radius + kClosedFormStartRoom)) return ClosedForm::Unsure;
+  const f32 radii[2] = {c.radius + kClosedFormStartRoom, c.radius};
+  DiscContact reached[2];
+  first_disc_contacts(polygon, count, motion, radii, reached);
   // Never within the room of it on the way: the steps would find nothing either.
-  if (!(first_disc_contact(polygon, count, motion, c.radius + kClosedFormStartRoom).t <= limit))
-    return ClosedForm::Clear;
-  const f32 bound = first_disc_contact(polygon, count, motion, c.radius).t;
+  if (!(reached[0].t <= limit)) return ClosedForm::Clear;
+  const f32 bound = reached[1].t;
   // The whole radius over every height in reach is the widest the cylinder gets: nothing of the
   // triangle is met before that bound. Past a contact already found, the triangle cannot come
   // first, and the sweep keeps that contact (the steps might stop within their tolerance short of
@@ -1534,15 +1553,18 @@ const std::vector<ShapeRegion::Triangle>& triangles_around(u64 serial, const btC
   thread_local std::vector<GatheredTriangles> kept;
   thread_local u64 clock = 0;
   ++clock;
-  GatheredTriangles* oldest = nullptr;
   for (GatheredTriangles& g : kept) {
     if (g.serial == serial && g.shape == &shape && g.low.x() <= low.x() && g.low.y() <= low.y() &&
         g.low.z() <= low.z() && high.x() <= g.high.x() && high.y() <= g.high.y() && high.z() <= g.high.z()) {
       g.used = clock;
       return g.triangles;
     }
-    if (oldest == nullptr || g.used < oldest->used) oldest = &g;
   }
+  // The least recently used is looked for only when one has to make room.
+  GatheredTriangles* oldest = nullptr;
+  if (kept.size() >= kGatheredKept)
+    for (GatheredTriangles& g : kept)
+      if (oldest == nullptr || g.used < oldest->used) oldest = &g;
   GatheredTriangles& g = kept.size() < kGatheredKept ? kept.emplace_back() : *oldest;
   const btVector3 room(kGatherRoom, kGatherRoom, kGatherRoom);
   g.serial = serial;
@@ -1555,6 +1577,74 @@ const std::vector<ShapeRegion::Triangle>& triangles_around(u64 serial, const btC
   gatherer.out = &g.triangles;
   shape.processAllTriangles(&gatherer, g.low, g.high);
   return g.triangles;
+}
+
+bool same_bits(const btTransform& a, const btTransform& b) {
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      if (std::bit_cast<u32>(a.getBasis()[row][column]) != std::bit_cast<u32>(b.getBasis()[row][column])) return false;
+  for (int axis = 0; axis < 3; ++axis)
+    if (std::bit_cast<u32>(a.getOrigin()[axis]) != std::bit_cast<u32>(b.getOrigin()[axis])) return false;
+  return true;
+}
+
+// A fixed collider's place in the world as a region's candidate takes it, kept while neither its
+// body nor its place in the body moves: every player's region is prepared each tick, and the map's
+// meshes never move. Known by its shape's serial, never mistaken for a later shape.
+struct Placed {
+  u64 serial = 0;
+  const btCollisionShape* shape = nullptr;
+  btTransform body_transform, child_transform;
+  ShapeRegion::Candidate candidate;  // all but its collider and triangles
+  u64 used = 0;
+};
+
+// Kept per thread, the least recently used making room: a match's map is a few meshes.
+constexpr usize kPlacedKept = 16;
+
+// Fills in `c` for the collider's child `shape` at `body_transform * child_transform`, with the
+// sums a candidate of its own would make.
+void place_candidate(ShapeRegion::Candidate& c, const btCollisionShape* shape, const btTransform& body_transform,
+                     const btTransform& child_transform) {
+  c.shape = shape;
+  c.pose = body_transform * child_transform;
+  c.to_local = c.pose.inverse();
+  c.shape->getAabb(c.pose, c.low, c.high);
+  if (!c.shape->isConcave()) return;
+  c.mesh = true;
+  c.upright_basis = c.to_local.getBasis() * btMatrix3x3::getIdentity();
+  c.upright_straight = straight(c.upright_basis);
+  c.identity_frame = straight(c.to_local.getBasis()) && c.to_local.getOrigin().x() == 0.0f &&
+                     c.to_local.getOrigin().y() == 0.0f && c.to_local.getOrigin().z() == 0.0f;
+}
+
+void place_fixed_candidate(ShapeRegion::Candidate& c, u64 serial, const btCollisionShape* shape,
+                           const btTransform& body_transform, const btTransform& child_transform) {
+  thread_local std::vector<Placed> kept;
+  thread_local u64 clock = 0;
+  if (clock++ == 0) kept.reserve(kPlacedKept);
+  for (Placed& p : kept) {
+    if (p.serial == serial && p.shape == shape && same_bits(p.body_transform, body_transform) &&
+        same_bits(p.child_transform, child_transform)) {
+      p.used = clock;
+      const ColliderRecord* collider = c.collider;
+      c = p.candidate;
+      c.collider = collider;
+      return;
+    }
+  }
+  place_candidate(c, shape, body_transform, child_transform);
+  Placed* oldest = nullptr;
+  if (kept.size() >= kPlacedKept)
+    for (Placed& p : kept)
+      if (oldest == nullptr || p.used < oldest->used) oldest = &p;
+  Placed& p = kept.size() < kPlacedKept ? kept.emplace_back() : *oldest;
+  p.serial = serial;
+  p.shape = shape;
+  p.body_transform = body_transform;
+  p.child_transform = child_transform;
+  p.candidate = c;
+  p.used = clock;
 }
 
 bool inside(const btVector3& low, const btVector3& high, const ShapeRegion& region) {
@@ -1612,17 +1702,14 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                      int index) {
                    ShapeRegion::Candidate& c = region.candidates.emplace_back();
                    c.collider = &collider;
-                   c.shape = body.compound->getChildShape(index);
-                   c.pose = body_transform * body.compound->getChildTransform(index);
-                   c.to_local = c.pose.inverse();
-                   c.shape->getAabb(c.pose, c.low, c.high);
-                   if (!c.shape->isConcave()) return true;
+                   const btCollisionShape* child = body.compound->getChildShape(index);
+                   const btTransform& placement = body.compound->getChildTransform(index);
+                   if (body.type == RigidBodyType::Static)
+                     place_fixed_candidate(c, collider.shape_engine().serial, child, body_transform, placement);
+                   else
+                     place_candidate(c, child, body_transform, placement);
+                   if (!c.mesh) return true;
                    // Its triangles that meet the region, in the order the mesh reports them.
-                   c.mesh = true;
-                   c.upright_basis = c.to_local.getBasis() * btMatrix3x3::getIdentity();
-                   c.upright_straight = straight(c.upright_basis);
-                   c.identity_frame = straight(c.to_local.getBasis()) && c.to_local.getOrigin().x() == 0.0f &&
-                                      c.to_local.getOrigin().y() == 0.0f && c.to_local.getOrigin().z() == 0.0f;
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
                    btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
@@ -1652,7 +1739,15 @@ bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm:
     if (!overlap(c.low, c.high, low, high)) continue;
     if (!c.mesh) return true;
     btVector3 local_low, local_high;
-    btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
+    if (c.identity_frame) {
+      // `btTransformAabb`'s sums without the turn and the move, as the casts take them.
+      const btVector3 half = btScalar(0.5) * (high - low);
+      const btVector3 centre = btScalar(0.5) * (high + low);
+      local_low = centre - half;
+      local_high = centre + half;
+    } else {
+      btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
+    }
     for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
       if (overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high)) return true;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <variant>
@@ -14,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "torvu-core/loaded_modules.hpp"
 #include "torvu-core/log.hpp"
 
 namespace torvu {
@@ -454,6 +456,7 @@ std::expected<std::unique_ptr<Window>, std::string> SdlEventLoop::create_window(
     return {window, context};
   };
   const bool wants_samples = request.msaa_sample_count && *request.msaa_sample_count > 1;
+  const std::vector<std::string> modules_before = loaded_modules();
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   // GL 3.3 core first, GL ES 3.0 second; a sample count the driver does not offer is dropped
@@ -471,6 +474,10 @@ std::expected<std::unique_ptr<Window>, std::string> SdlEventLoop::create_window(
     if (window != nullptr) break;
   }
   if (window == nullptr) return std::unexpected(fmt::format("Unable to create a window: {}", SDL_GetError()));
+  // The GL driver came with the display's first context, and goes when the loop's end closes the
+  // display (SDL's own hold on libGL does not hold the driver): kept, a later loop's window skips
+  // its set-up, a part of which Mesa leaks at each unload.
+  keep_loaded_since(modules_before);
   SDL_GL_MakeCurrent(window, context);
 
   const int interval = request.vsync == VSyncMode::Off ? 0 : request.vsync == VSyncMode::On ? 1 : -1;

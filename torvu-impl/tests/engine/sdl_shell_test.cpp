@@ -1,14 +1,18 @@
 #include "torvu-impl/window/sdl_shell.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/engine_test_support.hpp"
 #include "engine/x11_window_probe.hpp"
+#include "torvu-core/loaded_modules.hpp"
 
 namespace torvu::sdl_shell_test {
 namespace {
@@ -285,6 +289,48 @@ TEST_F(SdlWindowTest, AWindowThatOutlivesItsLoopIsClosedWithIt) {
   EXPECT_FALSE(engine_testing::x_server_window_size(*x11)) << "closed with its loop";
   EXPECT_FALSE(window->current_monitor()) << "a closed window is on no monitor";
   window.reset();
+}
+
+// The GL driver comes with a loop's first window and stays when the loop ends (SDL closes the
+// display then, and Mesa would unload its driver): a later loop's window loads nothing anew.
+TEST_F(SdlWindowTest, TheGlDriverStaysLoadedFromOneLoopToTheNext) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  struct Modules {
+    std::vector<std::string> open, after;
+  };
+  const auto window_on_its_own_loop = [](Modules& seen) {
+    auto loop = make_sdl_event_loop();
+    ASSERT_TRUE(loop) << loop.error();
+    std::string failure;
+    auto handler = [&](const Event& event, ActiveEventLoop& active) {
+      active.set_poll();
+      if (!event.get_if<shell_event::AboutToWait>()) return;
+      auto made = active.create_window(WindowAttributes{}, GlContextRequest{VSyncMode::Off, {}, false});
+      if (made)
+        seen.open = loaded_modules();
+      else
+        failure = made.error();
+      active.exit();
+    };
+    ASSERT_TRUE((*loop)->run(handler));
+    ASSERT_EQ(failure, "");
+    loop->reset();
+    seen.after = loaded_modules();
+  };
+  const auto missing = [](const std::vector<std::string>& from, const std::vector<std::string>& in) {
+    std::vector<std::string> out;
+    for (const std::string& path : from)
+      if (std::ranges::find(in, path) == in.end()) out.push_back(path);
+    return out;
+  };
+  Modules first, second;
+  window_on_its_own_loop(first);
+  if (HasFatalFailure()) return;
+  window_on_its_own_loop(second);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(missing(first.open, first.after), std::vector<std::string>{}) << "unloaded with the first loop";
+  EXPECT_EQ(missing(second.open, first.after), std::vector<std::string>{}) << "loaded again for the second";
+  EXPECT_EQ(missing(second.open, second.after), std::vector<std::string>{}) << "unloaded with the second loop";
 }
 
 // Operations a shell does not implement say so instead of pretending.

@@ -1079,6 +1079,33 @@ TEST_P(CastOnCourse, CastsThroughARegionFindWhatTheirOwnFind) {
   EXPECT_TRUE(region.meets(glm::vec3(20.0f), glm::vec3(21.0f)));
 }
 
+// A region's overlap test at the wall's faces, the map's meshes lying in the world's frame: a box
+// that touches a face's triangles meets them, one a millimetre off or wholly inside the wall (where
+// no triangle is) meets none. The touching bounds add and halve without rounding, so the test
+// holds to the bit.
+TEST(ShapeCast, RegionOverlapTestIsExactAtAMeshsFaces) {
+  Course c(Build::Trimeshes);
+  ShapeCastFilter filter;
+  filter.exclude = c.player_body;
+  ShapeCastRegion region;
+  const glm::vec3 centre(3.0f, 1.5f, 0.0f), reach(2.5f, 1.6f, 2.5f);
+  c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+  struct Case {
+    const char* name;
+    glm::vec3 low, high;
+    bool meets;
+  };
+  const Case cases[] = {
+      {"touching the near face", {3.5f, 1.0f, -1.0f}, {4.0f, 2.0f, 1.0f}, true},
+      {"a millimetre short of it", {3.5f, 1.0f, -1.0f}, {3.999f, 2.0f, 1.0f}, false},
+      {"resting on the top", {4.25f, 3.0f, -1.0f}, {4.75f, 3.0625f, 1.0f}, true},
+      {"a millimetre above it", {4.25f, 3.001f, -1.0f}, {4.75f, 3.0625f, 1.0f}, false},
+      {"inside, clear of every face", {4.25f, 1.0f, -1.0f}, {4.75f, 2.0f, 1.0f}, false},
+      {"across the far face", {4.75f, 1.0f, -1.0f}, {5.25f, 2.0f, 1.0f}, true},
+  };
+  for (const Case& k : cases) EXPECT_EQ(region.meets(k.low, k.high), k.meets) << k.name;
+}
+
 // The same result to the bit, zeros' signs included.
 bool same_bits(const std::optional<ShapeCastResult>& a, const std::optional<ShapeCastResult>& b) {
   if (a.has_value() != b.has_value()) return false;
@@ -1154,6 +1181,38 @@ TEST(ShapeCast, ClosedFormCylinderSweepsKeepEveryBit) {
   EXPECT_GT(hits, 400u);
   EXPECT_GT(starts_inside, 40u);
   EXPECT_EQ(fold, 1621549981u) << "the results' bits moved";
+}
+
+// The map's wall moved within its fixed body between two preparations, then its body moved: each
+// region casts against the wall where it then stands, to the bit what a cast of its own finds.
+TEST(ShapeCast, RegionsFollowAFixedMeshAsItAndItsBodyMove) {
+  Course c(Build::Trimeshes);
+  const SharedShape body = shape_of(Mover::Cylinder);
+  ShapeCastFilter filter;
+  filter.exclude = c.player_body;
+  ShapeCastRegion region;
+  const glm::vec3 centre(2.0f, 1.0f, 0.0f), reach(3.0f, 1.6f, 3.0f);
+  const auto toward_wall = [&] {
+    c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+    const auto through = c.s.graph.physics.cast_shape(region, *body, at(centre), {1, 0, 0}, 2.5f, true);
+    const auto alone = c.s.graph.physics.cast_shape(c.s.graph, *body, at(centre), {1, 0, 0}, 2.5f, true, filter);
+    EXPECT_TRUE(same_bits(through, alone));
+    return through;
+  };
+  const auto first = toward_wall();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(c.name_of(first->collider), "Wall");
+  EXPECT_NEAR(first->toi, 4.0f - centre.x - kPlayerRadius, 1e-3f);
+  c.s.graph[c.colliders.at("Wall")].base_mut().local_transform_mut().set_position({-0.5f, 0.0f, 0.0f});
+  c.s.step();
+  const auto nearer = toward_wall();
+  ASSERT_TRUE(nearer);
+  EXPECT_NEAR(nearer->toi, first->toi - 0.5f, 1e-3f);
+  c.s.graph[c.map_body].base_mut().local_transform_mut().set_position({0.25f, 0.0f, 0.0f});
+  c.s.step();
+  const auto farther = toward_wall();
+  ASSERT_TRUE(farther);
+  EXPECT_NEAR(farther->toi, first->toi - 0.25f, 1e-3f);
 }
 
 // A region prepared again and again a few centimetres on, as a walking player's is each tick,

@@ -79,3 +79,7 @@
 #define VARLEN_GAME_ONLY_roster(...)
 #define VARLEN_GAME_PATH_showcases(name) showcases.name
 #define VARLEN_GAME_ONLY_showcases(...)
+#define VARLEN_GAME_PATH_debug_overlay(name) debug_overlay.name
+#define VARLEN_GAME_ONLY_debug_overlay(...)
+#define VARLEN_GAME_PATH_screenshots(name) screenshots.name
+#define VARLEN_GAME_ONLY_screenshots(...)

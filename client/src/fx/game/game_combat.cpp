@@ -206,7 +206,7 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   const glm::vec3 hit_point = eye + direction * trace.distance;
 
   if (type != WeaponType::Knife) {
-    effects.pending_muzzle_flash = std::tuple{muzzle_pos, muzzle_dir, row.flash};
+    effects.pending_muzzle_flash = MuzzleFlashRequest{muzzle_pos, muzzle_dir, row.flash};
     effects.pending_shells.emplace_back(muzzle_pos, muzzle_dir, right, type, seed * 0x9E3779B1u);
   }
   if (view.screenshot_shots && view.test_player != nullptr) {

@@ -90,9 +90,10 @@ void hand_over_deaths(RemotePlayers& remote, const RemoteCharacterFrame& f, torv
     play_3d(graph, f.tracker, resources, SoundClass::Movement, kDeathThumpPath, at);
 }
 
-// Ragdolls of players who left or are alive again, outlines of players who left.
-void clean_up_after_departures(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene) {
-  const auto present = [&](PlayerId id) { return std::ranges::binary_search(f.ids, id); };
+// Ragdolls of players who left or are alive again, outlines of players who left (not in the
+// pass's `scratch_ids`).
+void clean_up_after_departures(RemotePlayers& remote, torvu::Scene& scene) {
+  const auto present = [&](PlayerId id) { return std::ranges::binary_search(remote.scratch_ids, id); };
   std::vector<PlayerId> gone;
   for (const auto& [id, ragdoll] : remote.ragdolls) {
     const auto record = remote.remote_players.find(id);
@@ -292,13 +293,14 @@ void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame&
   torvu::Graph& graph = scene.graph;
   hand_over_deaths(remote, f, scene, resources, manager);
 
-  std::vector<PlayerId>& ids = f.ids;
+  // The players of the pass in id order, in the record's room.
+  std::vector<PlayerId>& ids = remote.scratch_ids;
   ids.clear();
   for (const auto& [id, p] : remote.remote_players) ids.push_back(id);
   // In id order, so that the logs and the scene's changes come out the same every run.
   std::ranges::sort(ids);
   manager.remove_stale_players(graph, ids);
-  clean_up_after_departures(remote, f, scene);
+  clean_up_after_departures(remote, scene);
   run_ragdolls(remote, f, scene, resources, dt);
 
   for (const PlayerId id : ids) {

@@ -235,7 +235,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   if (state.hud_before == hud.hud_handles)
     set_widgets_visible(ui, state.hud_shown, true);
   else
-    frame.hud_pending_rebuild = true;
+    hud.hud_pending_rebuild = true;
   hud.hud_sent.clear();
   for (const std::vector<NodeHandle>* list :
        {&std::as_const(frame.tools.debug_ibl_balls), &map.bomb_zone_red_indicators, &map.bomb_zone_blue_indicators, &map.spawn_markers})

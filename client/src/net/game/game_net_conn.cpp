@@ -84,8 +84,7 @@ void reset_for_map_change(MapScene& map_scene, MapJoinState& map_join, const Mat
   reset_match_tracking(tracking);
 }
 
-void handle_pong(ConnectionState& connection, game::VecDeque<u32>& ping_history,
-                 const std::function<std::chrono::system_clock::time_point()>& wall_clock,
+void handle_pong(ConnectionState& connection, const std::function<std::chrono::system_clock::time_point()>& wall_clock,
                  const proto::ServerMessage::Pong& pong) {
   u64 echoed = 0;
   for (usize i = 0; i < pong.echo.size(); ++i) echoed |= static_cast<u64>(pong.echo[i]) << (8 * i);
@@ -94,7 +93,7 @@ void handle_pong(ConnectionState& connection, game::VecDeque<u32>& ping_history,
   const auto since_epoch = wall_clock().time_since_epoch();
   const std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
   const u32 sample = now_ms < 0 ? 0 : pong_sample_ms(static_cast<u64>(now_ms), echoed);
-  record_ping_sample(connection.current_ping_ms, ping_history, sample);
+  record_ping_sample(connection.current_ping_ms, connection.ping_history, sample);
 }
 
 }  // namespace join

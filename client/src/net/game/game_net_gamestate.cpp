@@ -256,7 +256,7 @@ void remove_departed(const GameStateView& view, const std::unordered_set<PlayerI
   const bool tell = !departed.empty() && join::pass_server_warning(view.warn, ServerWarning::SnapshotRoster, held);
   usize told = 0;
   for (const PlayerId id : departed) {
-    std::string name = match_events::resolve_player_name(view.players(), id);
+    std::string name = match_events::resolve_player_name(match_events::lookup_of(view), id);
     if (tell && told < kDepartureLines)
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
                 id.value, game::log::escape(name), tick,

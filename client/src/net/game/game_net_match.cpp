@@ -100,7 +100,7 @@ using namespace game_net_match_detail;
 
 void handle_money_update(const MatchMessageView& view, game::PlayerId id, u32 money, i32 amount,
                          proto::MoneyReason reason) {
-  auto& [match, notices, roster, weapons, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+  auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
          latest_server_tick, tick_in_reach, warn] = view;
   if (!is_local(connection, id)) {
     roster.peer_money[id] = money;
@@ -116,7 +116,7 @@ void handle_money_update(const MatchMessageView& view, game::PlayerId id, u32 mo
 
 void handle_inventory_update(const MatchMessageView& view, game::PlayerId id, game::Tick tick,
                              const game::WeaponInventory& update, const std::vector<u8>& refundable) {
-  auto& [match, notices, roster, w, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+  auto& [match, notices, roster, w, arms, ground, harness, connection, starting_money,
          latest_server_tick, tick_in_reach, warn] = view;
   // An update stamped out of reach of the snapshots would outrank every later one.
   if (!tick_in_reach(tick.value)) {
@@ -140,12 +140,12 @@ void handle_inventory_update(const MatchMessageView& view, game::PlayerId id, ga
   w.money = update.money;
   validate_selection(w);
 
-  if (respawn_redraw_pending) {
+  if (arms.respawn_redraw_pending) {
     const game::WeaponSlot best = w.primary  ? game::WeaponSlot::Primary
                                   : w.pistol ? game::WeaponSlot::Pistol
                                              : game::WeaponSlot::Knife;
     w.switch_to_slot(best);
-    respawn_redraw_pending = best == game::WeaponSlot::Knife;
+    arms.respawn_redraw_pending = best == game::WeaponSlot::Knife;
   }
   if (ground.pending_pickup_select) {
     w.switch_to_slot(*ground.pending_pickup_select);
@@ -176,7 +176,7 @@ void handle_inventory_update(const MatchMessageView& view, game::PlayerId id, ga
 // ---- Half time, overtime and the match's end
 
 void handle_half_time(const MatchMessageView& view, const server_msg::HalfTime& m) {
-  auto& [match, notices, roster, weapons, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+  auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
          latest_server_tick, tick_in_reach, warn] = view;
   VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
             m.sides_swapped);
@@ -188,7 +188,7 @@ void handle_half_time(const MatchMessageView& view, const server_msg::HalfTime& 
 }
 
 void handle_overtime_start(const MatchMessageView& view, const server_msg::OvertimeStart& m) {
-  auto& [match, notices, roster, weapons, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+  auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
          latest_server_tick, tick_in_reach, warn] = view;
   VLOG_INFO(kMatchTarget,
             "=== OVERTIME === First to {} OT round wins takes the match. All wallets reset to ${}.", 2,
@@ -202,7 +202,7 @@ void handle_overtime_start(const MatchMessageView& view, const server_msg::Overt
 }
 
 void handle_match_end(const MatchMessageView& view, const server_msg::MatchEnd& m) {
-  auto& [match, notices, roster, weapons, arms, ground, harness, connection, respawn_redraw_pending, starting_money,
+  auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
          latest_server_tick, tick_in_reach, warn] = view;
   if (roster.local_team == game::Team::Spectator)
     VLOG_INFO(kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),

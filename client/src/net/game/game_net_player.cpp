@@ -157,7 +157,7 @@ bool not_followed(const PlayerMessageView& view, PlayerId id) {
 }
 
 void push_kill_feed_line(const PlayerMessageView& view, const server_msg::PlayerDied& m) {
-  const match_events::PlayerLookup players = view.players();
+  const match_events::PlayerLookup players = match_events::lookup_of(view);
   proto::KillFeedDeath death;
   death.kill_type = m.kill_type;
   death.victim = match_events::shown_name(players, m.victim_id);
@@ -197,7 +197,7 @@ using namespace game_net_player_detail;
 void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDamaged& m) {
   auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
          harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
-  const match_events::PlayerLookup players = view.players();
+  const match_events::PlayerLookup players = match_events::lookup_of(view);
   const bool head = m.hitbox == proto::Hitbox::Head;
   if (!m.collision && m.attacker_id != m.victim_id) {
     if (!match_events::is_local(connection, m.victim_id))
@@ -260,7 +260,7 @@ void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDa
 void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerDied& m) {
   auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
          harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
-  const match_events::PlayerLookup players = view.players();
+  const match_events::PlayerLookup players = match_events::lookup_of(view);
   const PlayerId victim = m.victim_id;
   if (auto last = roster.last_life_event_ticks.find(victim);
       last != roster.last_life_event_ticks.end() && last->second > m.tick)
@@ -404,7 +404,7 @@ void emit_pickup_sound(const PlayerMessageView& view, PlayerId id, std::optional
     sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPickupSound, SoundClass::Reload);
     return;
   }
-  if (!position) position = match_events::player_position(view.players(), id);
+  if (!position) position = match_events::player_position(match_events::lookup_of(view), id);
   if (!position) return;
   sound_cues.pending_remote_player_sounds.emplace_back(
       *position + kSoundRaise, proto::PlayerSoundType::WeaponPickup, u8{0}, not_followed(view, id));

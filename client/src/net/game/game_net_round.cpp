@@ -140,8 +140,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 }
 
 void handle_round_start(const RoundMessageView& view, const server_msg::RoundStart& m) {
-  auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues,
-         pending_clear_round_visuals, local_name, reset_prediction, spawn_local] = view;
+  auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues, local_name,
+         reset_prediction, spawn_local] = view;
   VLOG_INFO(kRoundTarget, "Round {} starting!", m.round_number);
   match.round_number = m.round_number;
   match.game_phase = GamePhase::BuyPhase;
@@ -163,7 +163,7 @@ void handle_round_start(const RoundMessageView& view, const server_msg::RoundSta
   }
   notices.round_summary_visible = false;
   notices.match_stat_rows.clear();
-  pending_clear_round_visuals = true;
+  queues.effects.pending_clear_round_visuals = true;
   clear_round_queues(queues);
   queues.remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
@@ -188,8 +188,8 @@ void handle_round_start(const RoundMessageView& view, const server_msg::RoundSta
 }
 
 void handle_round_end(const RoundMessageView& view, const server_msg::RoundEnd& m) {
-  auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues,
-         pending_clear_round_visuals, local_name, reset_prediction, spawn_local] = view;
+  auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues, local_name,
+         reset_prediction, spawn_local] = view;
   match.game_phase = GamePhase::RoundEnd;
   match.red_score = m.red_score;
   match.blue_score = m.blue_score;

@@ -19,6 +19,7 @@
 #include "client/net/game/match_status.hpp"
 #include "client/net/game/peer_roster.hpp"
 #include "client/net/network_client.hpp"
+#include "client/tick/game/debug_overlay_state.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/tick/game/showcase_state.hpp"
 #include "client/voice/game/voice_state.hpp"
@@ -521,9 +522,10 @@ bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view n
   static constexpr std::string_view kNames[] = {"None", "Net", "Combat", "Perf", "Player", "Server", "Input"};
   for (const auto& [key, view] : views)
     if (binding_matches(key, name)) {
-      overlays.active = overlays.active == view ? DebugOverlay::None : view;
-      overlays.dirty = true;
-      VLOG_INFO(kInputLog, "Overlay: {}", kNames[static_cast<usize>(overlays.active)]);
+      DebugOverlayState& overlay = overlays.overlay;
+      overlay.active_overlay = overlay.active_overlay == view ? DebugOverlay::None : view;
+      overlay.overlay_dirty = true;
+      VLOG_INFO(kInputLog, "Overlay: {}", kNames[static_cast<usize>(overlay.active_overlay)]);
       return true;
     }
   if (binding_matches(settings.key_area_overlay, name)) {

@@ -9,6 +9,7 @@
 #include "client/hud/hud_values.hpp"
 #include "client/net/game/player_tallies.hpp"
 #include "client/net/network_client.hpp"
+#include "client/tick/game/debug_overlay_state.hpp"
 #include "client/tick/game/frame_stats.hpp"
 #include "client/tick/game/local_prediction.hpp"
 #include "client/tick/tick_clock.hpp"
@@ -377,16 +378,17 @@ std::string debug_overlay_text(const DebugOverlayReads& reads, DebugOverlay view
   return {};
 }
 
-void update_debug_overlay(bool& overlay_dirty, DebugOverlay active, const DebugOverlayWidgets& widgets,
+void update_debug_overlay(DebugOverlayState& overlay, const DebugOverlayWidgets& widgets,
                           const DebugOverlayReads& reads,
                           const std::function<game_tick_cpp::Instant()>& clock,
                           torvu::PluginContext& context) {
-  if (overlay_dirty) {
+  const DebugOverlay active = overlay.active_overlay;
+  if (overlay.overlay_dirty) {
     torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
     const bool visible = active != DebugOverlay::None;
     if (!widgets.background.is_none()) set_widget_visible(ui, widgets.background, visible);
     if (!widgets.text.is_none()) hud_set_visibility(ui, widgets.shadows, widgets.text, visible);
-    overlay_dirty = false;
+    overlay.overlay_dirty = false;
   }
   if (widgets.text.is_none() || active == DebugOverlay::None) return;
   std::string text = debug_overlay_text(reads, active, clock());

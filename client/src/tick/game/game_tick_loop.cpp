@@ -214,8 +214,8 @@ void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::
   prediction.input_backup_ring.push_back(std::move(frame));
 }
 
-void send_input_frames(NetworkClient* network, const Spectating& spectating, const LocalPrediction& prediction,
-                       std::vector<game::protocol::InputFrame>& scratch) {
+void send_input_frames(NetworkClient* network, const Spectating& spectating, LocalPrediction& prediction) {
+  std::vector<proto::InputFrame>& scratch = prediction.scratch_input_batch;
   using namespace game_tick_loop_cpp;
   if (network == nullptr) return;
   proto::ClientMessage::InputFrames batch;

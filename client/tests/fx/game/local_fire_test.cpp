@@ -153,7 +153,7 @@ TEST(LocalFire, AMissingMuzzleMarkerIsReportedOncePerSwitch) {
   f.g().controls.fire_release_required = false;
   f.pull(0, true, false);
   EXPECT_EQ(warnings(), 2u);
-  const glm::vec3 muzzle = std::get<0>(*f.g().effects.pending_muzzle_flash);
+  const glm::vec3 muzzle = f.g().effects.pending_muzzle_flash->position;
   EXPECT_NEAR(muzzle.x, -0.15f, 1e-5f);
   EXPECT_NEAR(muzzle.y, 1.7f - 0.18f, 1e-5f);
   EXPECT_NEAR(muzzle.z, 0.8f, 1e-5f);
@@ -327,8 +327,8 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   EXPECT_TRUE(f.g().harness.test_player->request_screenshot);
   EXPECT_EQ(f.g().harness.test_player->screenshot_label, "fire_Rifle");
   ASSERT_EQ(f.g().effects.pending_shells.size(), 1u);
-  EXPECT_EQ(std::get<4>(f.g().effects.pending_shells[0]), 0x5678'9ABCu * 0x9E3779B1u);
-  EXPECT_EQ(std::get<2>(*f.g().effects.pending_muzzle_flash), (FlashParams{1.2f, 0.95f, 0.033f}));
+  EXPECT_EQ(f.g().effects.pending_shells[0].seed, 0x5678'9ABCu * 0x9E3779B1u);
+  EXPECT_EQ(f.g().effects.pending_muzzle_flash->look, (FlashParams{1.2f, 0.95f, 0.033f}));
 }
 
 // For every case the client's traced directions are the ones the server derives from the request.
@@ -375,7 +375,7 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
       ASSERT_EQ(tracers.size(), (server.size() + 1) / 2);
       for (usize i = 0; i < tracers.size(); ++i) {
         const glm::vec3 expected = shot->origin + server[2 * i] * range;
-        EXPECT_EQ(std::get<1>(tracers[i]), expected) << i;
+        EXPECT_EQ(tracers[i].end, expected) << i;
       }
     }
   }
@@ -438,12 +438,12 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   f.pull(0, true, false, &scene.scene);
   const auto& impacts = f.g().effects.pending_impact_particles;
   ASSERT_EQ(impacts.size(), 3u) << "the concrete stop, then the wood and the tile passed through";
-  EXPECT_EQ(std::get<2>(impacts[0]), game::SurfaceMaterial::Concrete);
-  EXPECT_NEAR(std::get<0>(impacts[0]).z, 7.95f, 1e-4f);
-  EXPECT_EQ(std::get<2>(impacts[1]), game::SurfaceMaterial::Wood);
-  EXPECT_EQ(std::get<2>(impacts[2]), game::SurfaceMaterial::Tile);
+  EXPECT_EQ(impacts[0].surface, game::SurfaceMaterial::Concrete);
+  EXPECT_NEAR(impacts[0].point.z, 7.95f, 1e-4f);
+  EXPECT_EQ(impacts[1].surface, game::SurfaceMaterial::Wood);
+  EXPECT_EQ(impacts[2].surface, game::SurfaceMaterial::Tile);
   ASSERT_EQ(f.g().effects.pending_tracers.size(), 1u);
-  EXPECT_NEAR(std::get<1>(f.g().effects.pending_tracers[0]).z, 7.95f, 1e-4f);
+  EXPECT_NEAR(f.g().effects.pending_tracers[0].end.z, 7.95f, 1e-4f);
 
   // A shot that stops on the invisible collider: its tracer ends there and nothing is marked.
   Fire g;
@@ -454,7 +454,7 @@ TEST(LocalFire, ImpactsGoWhereSurfacesHaveMaterialsAndTheInvisibleColliderStopsT
   g.pull(0, true, false, &scene.scene);
   EXPECT_TRUE(g.g().effects.pending_impact_particles.empty());
   ASSERT_EQ(g.g().effects.pending_tracers.size(), 1u);
-  EXPECT_NEAR(std::get<1>(g.g().effects.pending_tracers[0]).z, 3.95f, 1e-4f);
+  EXPECT_NEAR(g.g().effects.pending_tracers[0].end.z, 3.95f, 1e-4f);
   hold(g.g(), WeaponType::Knife);
   g.g().player.state.position = game::WorldPos(glm::vec3(0.0f, 0.0f, 3.0f));
   g.g().controls.fire_release_required = false;

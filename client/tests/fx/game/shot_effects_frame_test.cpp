@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <type_traits>
 
 #include "client/app/game_effects_frame.hpp"
 #include "client/app/game_tick_stages.hpp"
@@ -101,7 +102,7 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
 
   // The round reset: shards gone, the pane shown with a new collider; a break of the same update
   // is dropped.
-  t.game.pending_clear_round_visuals = true;
+  t.game.effects.pending_clear_round_visuals = true;
   t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}};
   reset_round_visuals(t.game, t.scene());
   update_glass(t.game, t.scene(), t.resources(), kDt);
@@ -111,10 +112,10 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   EXPECT_TRUE(mended.alive);
   EXPECT_TRUE(t.graph()[mended.mesh_handle].base().visibility());
   EXPECT_TRUE(t.lives(mended.collider_handle));
-  EXPECT_FALSE(t.game.pending_clear_round_visuals);
+  EXPECT_FALSE(t.game.effects.pending_clear_round_visuals);
   // A collider still there is kept.
   const NodeHandle kept = mended.collider_handle;
-  t.game.pending_clear_round_visuals = true;
+  t.game.effects.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
   EXPECT_EQ(t.game.map_scene.glass_registry.panes.front().collider_handle, kept);
 }
@@ -148,21 +149,23 @@ TEST(RoundReset, EmptiesEveryListSkippingNodesAlreadyGone) {
   ASSERT_EQ(t.game.effects.bullet_tracers.size(), 2u);
   const NodeHandle kept = t.game.effects.bullet_tracers[1].node;
   t.graph().remove_node(t.game.effects.bullet_tracers[0].node);  // its own ageing took it already
-  t.game.pending_clear_round_visuals = true;
+  t.game.effects.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
   EXPECT_TRUE(t.game.effects.bullet_tracers.empty());
   EXPECT_TRUE(t.game.effects.bullet_holes.empty());
   EXPECT_TRUE(t.game.effects.impact_clusters.empty());
   EXPECT_FALSE(t.lives(kept));
   EXPECT_EQ(t.named("BulletHole"), 0u);
-  EXPECT_FALSE(t.game.pending_clear_round_visuals);
+  EXPECT_FALSE(t.game.effects.pending_clear_round_visuals);
 }
 
-// A row of the effects record set away from its start value: one element more, or a pending
-// resource of its own.
+// A row of the effects record set away from its start value: one element more, a pending
+// resource of its own, or a flag raised.
 template <class T>
 void fill(T& value) {
-  if constexpr (requires { value.emplace_back(); })
+  if constexpr (std::is_same_v<T, bool>)
+    value = true;
+  else if constexpr (requires { value.emplace_back(); })
     value.emplace_back();
   else if constexpr (requires { value.insert(typename T::value_type{7}); })
     value.insert(typename T::value_type{7});
@@ -177,7 +180,9 @@ void fill(T& value) {
 
 template <class T>
 bool at_start(const T& value) {
-  if constexpr (requires { value.empty(); })
+  if constexpr (std::is_same_v<T, bool>)
+    return !value;
+  else if constexpr (requires { value.empty(); })
     return value.empty();
   else
     return !value.has_value();
@@ -216,7 +221,7 @@ TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   const Game filled(t.game);
-  t.game.pending_clear_round_visuals = true;
+  t.game.effects.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
 #define VARLEN_GAME_FIELD(number, owner, name, ...)                                             \
   expect_reset<std::string_view(#owner) == "effects", kept_by_the_reset(#name)>(               \
@@ -261,7 +266,7 @@ TEST(RoundReset, EveryRowOfTheGroundWeaponsStartsAfreshAndTheirModelsGo) {
   const NodeHandle model = torvu::PivotBuilder(torvu::BaseBuilder().with_name("GroundGunModel")).build(t.graph());
   t.game.ground.ground_guns.at(0).handle = model;
   ASSERT_TRUE(t.lives(model));
-  t.game.pending_clear_round_visuals = true;
+  t.game.effects.pending_clear_round_visuals = true;
   reset_round_visuals(t.game, t.scene());
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_ground_reset<std::string_view(#owner) == "ground">(t.game.VARLEN_GAME_PATH(owner, name), #name);
@@ -274,7 +279,7 @@ TEST(ShotFrame, LocalShotsOfOneFrameLeaveOneFlashAndTwoTracersAndCases) {
   EffectsGame t;
   const glm::vec3 muzzle(0.0f, 2.0f, 0.0f), d(0.0f, 0.0f, 1.0f);
   for (int i = 0; i < 2; ++i) {
-    t.game.effects.pending_muzzle_flash = std::tuple{muzzle, d, FlashParams{1.0f, 1.0f, 0.03f}};
+    t.game.effects.pending_muzzle_flash = MuzzleFlashRequest{muzzle, d, FlashParams{1.0f, 1.0f, 0.03f}};
     t.game.effects.pending_tracers.emplace_back(muzzle, muzzle + d * 100.0f, 900.0f, WeaponType::Rifle);
     t.game.effects.pending_shells.emplace_back(muzzle, d, glm::vec3(1.0f, 0.0f, 0.0f), WeaponType::Rifle, 3u + i);
   }

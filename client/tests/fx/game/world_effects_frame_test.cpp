@@ -56,7 +56,7 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   const glm::vec3 muzzle = eye + forward * 1.2f + side * 0.25f - glm::vec3(0.0f, 0.3f, 0.0f);
 
   // Shots: a tracer down range and a muzzle flash; bursts where they strike the ground.
-  t.game.effects.pending_muzzle_flash = std::tuple{muzzle, forward, FlashParams{2.0f, 2.0f, 0.05f}};
+  t.game.effects.pending_muzzle_flash = MuzzleFlashRequest{muzzle, forward, FlashParams{2.0f, 2.0f, 0.05f}};
   for (int i = 0; i < 5; ++i) {
     const glm::vec3 end = eye + forward * (9.0f + 2.0f * static_cast<f32>(i)) + side * (static_cast<f32>(i) - 2.0f) -
                           glm::vec3(0.0f, eye.y - spawn.y, 0.0f);

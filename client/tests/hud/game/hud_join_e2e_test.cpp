@@ -19,6 +19,18 @@ namespace {
 
 class HudOnLoopback : public torvu::test::GlTest {};
 
+// Joins with a window and plays a few ticks, with the soldier the main menu stands in its home
+// scene: a lost connection goes back to that menu.
+::testing::AssertionResult join_with_menu_soldier(JoinClient& c, Harness& h, u32 width, u32 height) {
+  c.e.with_window({width, height});
+  auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
+  if (!soldiers) return ::testing::AssertionFailure() << soldiers.error();
+  c.game.remote.character_manager.emplace(std::move(*soldiers));
+  if (!c.join_and_play(h)) return ::testing::AssertionFailure() << "the join did not reach play";
+  c.play(h, 8);
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(HudOnLoopback, AJoinedClientsHudShowsTheWarmUpItsMoneyHealthAndScores) {
   constexpr u32 kW = 1280, kH = 720;
   JoinFolder data;
@@ -54,13 +66,7 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   JoinFolder data;
   std::optional<Harness> h(std::in_place, data.folder());
   JoinClient c{fmt::format("127.0.0.1:{}", h->port())};
-  c.e.with_window({kW, kH});
-  // The soldier the main menu stands in its home scene.
-  auto soldiers = game::CharacterManager::new_headless(c.e.engine.resource_manager);
-  ASSERT_TRUE(soldiers) << soldiers.error();
-  c.game.remote.character_manager.emplace(std::move(*soldiers));
-  ASSERT_TRUE(c.join_and_play(*h));
-  c.play(*h, 8);
+  ASSERT_TRUE(join_with_menu_soldier(c, *h, kW, kH));
   Game& g = c.game;
   ASSERT_TRUE(g.hud.hud_created);
   UserInterfaceHost& host = ui_container::first_mut(c.e.engine.user_interfaces);
@@ -97,6 +103,55 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   ASSERT_TRUE(g.hud.hud_created);
   EXPECT_TRUE(hud_test::look(ui, g.hud.money_text).visible);
   EXPECT_EQ(hud_test::look(ui, g.hud.money_text).text, fmt::format("${}", g.player.weapons.money));
+}
+
+// A rebuild asked for (the HUD scale setting asks one) is one rebuild at the next frame in play.
+// Asked for and then overtaken by the teardown of a lost connection, it is done by that teardown:
+// the next game's HUD is built once, not built and rebuilt.
+TEST_F(HudOnLoopback, ARebuildAskedForIsOneRebuildAndATeardownDoesIt) {
+  constexpr u32 kW = 1280, kH = 720;
+  JoinFolder data;
+  std::optional<Harness> h(std::in_place, data.folder());
+  JoinClient c{fmt::format("127.0.0.1:{}", h->port())};
+  ASSERT_TRUE(join_with_menu_soldier(c, *h, kW, kH));
+  Game& g = c.game;
+  ASSERT_TRUE(g.hud.hud_created);
+  torvu::UserInterface& ui = ui_container::first_mut(c.e.engine.user_interfaces).user_interface();
+  const auto alive = [&](const std::vector<WidgetHandle>& widgets) {
+    usize n = 0;
+    for (const WidgetHandle w : widgets) n += hud_test::look(ui, w).alive;
+    return n;
+  };
+  const std::vector<WidgetHandle> first = g.hud.hud_handles;
+  ASSERT_FALSE(first.empty());
+
+  g.hud.hud_pending_rebuild = true;
+  c.play(*h, 1);
+  hud_test::settle(ui);
+  EXPECT_FALSE(g.hud.hud_pending_rebuild);
+  ASSERT_TRUE(g.hud.hud_created);
+  EXPECT_EQ(alive(first), 0u) << "the old widgets went";
+  const std::vector<WidgetHandle> rebuilt = g.hud.hud_handles;
+  EXPECT_EQ(alive(rebuilt), rebuilt.size());
+  c.play(*h, 4);
+  EXPECT_EQ(g.hud.hud_handles, rebuilt) << "built once";
+
+  g.hud.hud_pending_rebuild = true;
+  h.reset();
+  c.step(5001ms);
+  ASSERT_EQ(g.game_state, GameState::MainMenu);
+  c.step();
+  EXPECT_FALSE(g.hud.hud_created);
+  EXPECT_FALSE(g.hud.hud_pending_rebuild) << "the teardown did it";
+
+  h.emplace(data.folder());
+  g.initiate_server_connection(fmt::format("127.0.0.1:{}", h->port()));
+  ASSERT_TRUE(c.join_and_play(*h));
+  c.play(*h, 1);
+  ASSERT_TRUE(g.hud.hud_created);
+  const std::vector<WidgetHandle> next = g.hud.hud_handles;
+  c.play(*h, 4);
+  EXPECT_EQ(g.hud.hud_handles, next) << "the next game's HUD is built once";
 }
 
 // A kill end to end: the client's pistol shot at a peer in its sights, the peer on its last hit

@@ -324,7 +324,7 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
         EXPECT_TRUE(shown().empty()) << "a HUD widget in a face at update " << updates;
       }
     }
-    EXPECT_EQ(g.hud_pending_rebuild, rebuilt_midway);
+    EXPECT_EQ(g.hud.hud_pending_rebuild, rebuilt_midway);
     if (rebuilt_midway) continue;
     update();
     for (const auto& [name, w] : always) EXPECT_TRUE(hud_test::look(ui, w).visible) << name << " after the capture";

@@ -73,18 +73,18 @@ TEST(Screenshots, EachCallNamesItsPictureAndStateFileByItsNumber) {
   app_test::StubImport stub(s.workspace, "echo picture > \"$4\"");
   s.window();
   CaptureSink log;
-  s.game.screenshot_count = 11;
+  s.game.screenshots.screenshot_count = 11;
   EXPECT_EQ(s.shoot(), std::nullopt);
   EXPECT_EQ(read_text("out/debug/state_0011_Dev.txt"), kEightLines);
   ASSERT_TRUE(line_with(log, "Screenshot saved: out/debug/screenshot_0011_Dev.png"));
   EXPECT_TRUE(std::filesystem::exists("out/debug/screenshot_0011_Dev.png"));
   s.wait_idle();
 
-  s.game.screenshot_count = 9999;
+  s.game.screenshots.screenshot_count = 9999;
   EXPECT_EQ(s.shoot("round_end"), "out/debug/screenshot_9999_round_end.png");
   s.wait_idle();
   EXPECT_EQ(s.shoot("round_end"), "out/debug/screenshot_10000_round_end.png");
-  EXPECT_EQ(s.game.screenshot_count, 10001u);
+  EXPECT_EQ(s.game.screenshots.screenshot_count, 10001u);
   EXPECT_TRUE(std::filesystem::exists("out/debug/state_10000_round_end.txt"));
   s.wait_idle();
 
@@ -125,7 +125,7 @@ TEST(Screenshots, WhatImportDidIsLoggedAndTheStateFileIsWrittenAnyway) {
     EXPECT_EQ(line->level, c.level);
     EXPECT_EQ(line->message, c.message);
     EXPECT_EQ(read_text("out/debug/state_0000_Dev.txt"), kEightLines);
-    EXPECT_EQ(s.game.screenshot_count, 1u);
+    EXPECT_EQ(s.game.screenshots.screenshot_count, 1u);
     s.wait_idle();
   }
 }
@@ -133,7 +133,7 @@ TEST(Screenshots, WhatImportDidIsLoggedAndTheStateFileIsWrittenAnyway) {
 TEST(Screenshots, WithoutAGraphicsContextNothingIsWrittenButTheNumberIsUsed) {
   Shots s;
   EXPECT_EQ(s.shoot("menu"), "out/debug/screenshot_0000_menu.png");
-  EXPECT_EQ(s.game.screenshot_count, 1u);
+  EXPECT_EQ(s.game.screenshots.screenshot_count, 1u);
   EXPECT_TRUE(std::filesystem::is_empty("out/debug"));
 }
 

@@ -239,13 +239,13 @@ TEST(MenuUpkeep, HomeMenuScreenshotsEveryIntervalOfSummedStepsOnlyWhileTheSceneS
   r.game.config.screenshot_interval = 2.0f;
   r.game.config.debug_output_dir = (r.workspace.path() / "debug").string();
   for (int i = 0; i < 9; ++i) r.update(0.5f);
-  EXPECT_EQ(r.game.screenshot_count, 2u);
+  EXPECT_EQ(r.game.screenshots.screenshot_count, 2u);
   EXPECT_TRUE(std::filesystem::exists(r.workspace.path() / "debug" / "state_0000_home_menu.txt"));
   r.game.menu.menu_scene_built = false;
   r.game.game_state = GameState::SettingsMenu;
   for (int i = 0; i < 8; ++i) r.update(0.5f);
-  EXPECT_EQ(r.game.screenshot_count, 2u);
-  EXPECT_FLOAT_EQ(r.game.last_screenshot_time, 0.5f) << "the sum waits for the scene";
+  EXPECT_EQ(r.game.screenshots.screenshot_count, 2u);
+  EXPECT_FLOAT_EQ(r.game.screenshots.last_screenshot_time, 0.5f) << "the sum waits for the scene";
 }
 
 TEST(MenuPage, BackgroundAndWidgetsByScreen) {

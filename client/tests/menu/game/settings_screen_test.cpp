@@ -223,7 +223,7 @@ TEST(SettingsScreen, SideEffectsReachTheFrameCapTheVoiceGainAndTheHud) {
   EXPECT_EQ(*r.game.menu.fps_cap_handle, 1000u);
   r.game.menu.settings_selection = O::HudScale;
   r.press(KeyCode::ArrowRight);
-  EXPECT_TRUE(r.game.hud_pending_rebuild);
+  EXPECT_TRUE(r.game.hud.hud_pending_rebuild);
   r.game.menu.settings_selection = O::Fxaa;
   r.press(KeyCode::ArrowLeft);
   EXPECT_TRUE(r.game.menu.pending_settings_apply);

@@ -80,7 +80,7 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
 
   s.g.handle_player_hit(hit(9, 9));
   s.g.handle_player_hit(hit(4, 9, proto::Hitbox::LowerLeg));
-  EXPECT_EQ(std::get<1>(s.g.effects.pending_blood_vfx.back()), glm::vec3(0, 1, 0))
+  EXPECT_EQ(s.g.effects.pending_blood_vfx.back().direction, glm::vec3(0, 1, 0))
       << "an unknown attacker: straight up";
 }
 
@@ -283,7 +283,7 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
     EXPECT_TRUE(s.g.player.state.is_alive);
     EXPECT_EQ(s.g.player.state.yaw, 0.5f);
     EXPECT_EQ(w.current_slot, c.drawn);
-    EXPECT_EQ(s.g.respawn_redraw_pending, c.redraw);
+    EXPECT_EQ(s.g.arms.respawn_redraw_pending, c.redraw);
     EXPECT_EQ(s.g.spectating.spectator_mode, SpectatorMode::None);
   }
   EventGame s;

@@ -1,7 +1,10 @@
 // What a new connection and a map change start afresh: every row of the connection's record and
 // of the map join's, walked over the field table, so that a row added to either is covered
-// without a line of its own.
+// without a line of its own; the ping graph is the one row a new connection keeps.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 #include <string_view>
 #include <type_traits>
@@ -26,6 +29,8 @@ void fill(T& value) {
         torvu::UntypedResource::new_pending(torvu::Uuid::new_v4(), torvu::ResourceKind::External));
   else if constexpr (requires { value.emplace(); })
     value.emplace();
+  else if constexpr (std::is_same_v<T, game::VecDeque<game::u32>>)
+    value.push_back(42);
   else
     value = T(1);
 }
@@ -38,6 +43,8 @@ bool same(T& value, T& start) {
     proto::ReliableReceiver probe_value = value;
     proto::ReliableReceiver probe_start = start;
     return probe_value.accept(kSeenSeq) == probe_start.accept(kSeenSeq);
+  } else if constexpr (std::is_same_v<T, game::VecDeque<game::u32>>) {
+    return std::ranges::equal(value, start);
   } else {
     return value == start;
   }
@@ -64,16 +71,20 @@ void fill_connection_and_join(Game& g) {
 #undef VARLEN_GAME_FIELD
 }
 
-TEST(ConnectionReset, EveryFieldOfTheConnectionAndTheMapJoinStartsAfresh) {
+// The network overlay's ping graph runs on from the last server's pings, as it did before the
+// pings were the connection's.
+TEST(ConnectionReset, EveryFieldOfTheConnectionAndTheMapJoinStartsAfreshButThePingGraph) {
   Game g;
   Game fresh;
   fill_connection_and_join(g);
   g.reset_connection_state();
-#define VARLEN_GAME_FIELD(number, owner, name, ...)                                                   \
-  expect_same_if<std::string_view(#owner) == "connection" || std::string_view(#owner) == "map_join">( \
-      g.VARLEN_GAME_PATH(owner, name), fresh.VARLEN_GAME_PATH(owner, name), #name);
+#define VARLEN_GAME_FIELD(number, owner, name, ...)                                                          \
+  expect_same_if<(std::string_view(#owner) == "connection" || std::string_view(#owner) == "map_join") &&   \
+                 std::string_view(#name) != "ping_history">(g.VARLEN_GAME_PATH(owner, name),                  \
+                                                            fresh.VARLEN_GAME_PATH(owner, name), #name);
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
+  EXPECT_TRUE(std::ranges::equal(g.connection.ping_history, std::array<game::u32, 1>{42}));
 }
 
 // A map change of the same connection starts the map join afresh, keeping the server's

@@ -75,7 +75,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
        [](const Game& g) {
          return g.notices.disconnect_notice == "full" && g.game_state == GameState::MainMenu;
        }},
-      {pong_sent_at(1'000), [](const Game& g) { return g.ping_history.size() == 1; }},
+      {pong_sent_at(1'000), [](const Game& g) { return g.connection.ping_history.size() == 1; }},
       {state, [](const Game& g) { return g.interp.latest_server_tick == 33; }},
       {joined,
        [](const Game& g) {
@@ -179,7 +179,7 @@ TEST(ReceiveAndProcess, EnvelopesAreHandledOnceWithinTheLast256AndUnreliableRepl
   w.send(pong_sent_at(4'950));
   w.send(pong_sent_at(4'950));
   w.receive();
-  EXPECT_EQ(g.ping_history.size(), 3u) << "one envelope and both plain replies";
+  EXPECT_EQ(g.connection.ping_history.size(), 3u) << "one envelope and both plain replies";
 
   // 256 other numbers push the first out of the memory: its copy is handled again.
   for (u32 seq = 2; seq < 2 + 256; ++seq) {
@@ -188,10 +188,10 @@ TEST(ReceiveAndProcess, EnvelopesAreHandledOnceWithinTheLast256AndUnreliableRepl
   }
   w.send(w.envelope(257, pong_sent_at(4'990)));
   w.receive();
-  EXPECT_EQ(g.ping_history.size(), 3u) << "257 is a repeat of the last 256";
+  EXPECT_EQ(g.connection.ping_history.size(), 3u) << "257 is a repeat of the last 256";
   w.send(w.envelope(1, pong_sent_at(4'900)));
   w.receive();
-  EXPECT_EQ(g.ping_history.size(), 4u);
+  EXPECT_EQ(g.connection.ping_history.size(), 4u);
 }
 
 TEST(ReceiveAndProcess, WithoutAConnectionNothingChanges) {

@@ -121,13 +121,13 @@ TEST(Pong, TheRoundTripComesFromTheWallClockAndABrowserEchoIsIgnored) {
   };
   join::handle_pong(g, pong(0));
   EXPECT_EQ(g.connection.current_ping_ms, 0u);
-  EXPECT_EQ(g.ping_history.size(), 0u);
+  EXPECT_EQ(g.connection.ping_history.size(), 0u);
   join::handle_pong(g, pong(now_ms - 50));
   EXPECT_EQ(g.connection.current_ping_ms, 50u);
   join::handle_pong(g, pong(now_ms - 100));
   EXPECT_EQ(g.connection.current_ping_ms, 60u);
   join::handle_pong(g, pong(1));
-  EXPECT_EQ(g.ping_history.back(), 0xFFFF'FFFFu) << "a far echo saturates";
+  EXPECT_EQ(g.connection.ping_history.back(), 0xFFFF'FFFFu) << "a far echo saturates";
   EXPECT_EQ(g.connection.current_ping_ms, 858'993'507u) << "(4 × 60 + 2^32 − 1) / 5 in 64 bits";
 }
 

@@ -104,7 +104,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_TRUE(g.bots.bot_recent_sounds.empty());
     EXPECT_TRUE(g.sound_cues.scheduled_audio.queue.empty());
     EXPECT_FALSE(g.effects.pending_muzzle_flash);
-    EXPECT_TRUE(g.pending_clear_round_visuals);
+    EXPECT_TRUE(g.effects.pending_clear_round_visuals);
     EXPECT_TRUE(g.remote.pending_clear_ragdolls);
     EXPECT_FALSE(g.notices.match_recap_active);
     EXPECT_EQ(g.interp.remote_interp_floor_tick, 500u);
@@ -350,12 +350,12 @@ TEST(InventoryUpdates, MergeAndSelection) {
   k.g.harness.test_player.emplace();
   k.g.player.weapons = inventory(std::nullopt, std::nullopt);
   k.g.harness.test_confirmed_has_pistol = false;
-  k.g.respawn_redraw_pending = true;
+  k.g.arms.respawn_redraw_pending = true;
   k.g.handle_inventory_update(kMe, game::Tick(1), inventory(std::nullopt, std::nullopt), {});
-  EXPECT_TRUE(k.g.respawn_redraw_pending);
+  EXPECT_TRUE(k.g.arms.respawn_redraw_pending);
   k.g.handle_inventory_update(kMe, game::Tick(2), inventory(WeaponType::Pistol, std::nullopt), {});
   EXPECT_EQ(k.g.player.weapons.current_slot, WeaponSlot::Pistol);
-  EXPECT_FALSE(k.g.respawn_redraw_pending);
+  EXPECT_FALSE(k.g.arms.respawn_redraw_pending);
   EXPECT_TRUE(k.g.harness.test_confirmed_has_pistol);
   ASSERT_FALSE(k.g.harness.test_player->events.empty());
   EXPECT_EQ(std::get<InventoryConfirmed>(k.g.harness.test_player->events.back()).slot, "Pistol");
@@ -387,7 +387,7 @@ TEST(InventoryUpdates, AnyUpdateLeavesTheSelectedSlotHoldingAWeapon) {
     // The player switches to whatever it holds, as the keys would.
     const auto slot = static_cast<WeaponSlot>(pick(8));
     w.switch_to_slot(slot);
-    if (pick(5) == 0) s.g.respawn_redraw_pending = true;
+    if (pick(5) == 0) s.g.arms.respawn_redraw_pending = true;
     if (pick(5) == 0) s.g.ground.pending_pickup_select = static_cast<WeaponSlot>(pick(8));
     if (pick(5) == 0) s.g.ground.pending_drop_select = static_cast<WeaponSlot>(pick(8));
     s.g.handle_inventory_update(kMe, game::Tick(tick), random_inventory(), {});

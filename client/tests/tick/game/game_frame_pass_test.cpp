@@ -87,7 +87,7 @@ TEST(FramePass, StagesBySituationInTheirOrder) {
   EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
 
   // The round reset runs between the field of view and the detonations when asked.
-  g.pending_clear_round_visuals = true;
+  g.effects.pending_clear_round_visuals = true;
   const std::vector<FrameStage> seen = stages_of(t);
   const auto fov = std::ranges::find(seen, FS::FieldOfView);
   ASSERT_NE(fov, seen.end());

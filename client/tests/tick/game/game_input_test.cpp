@@ -34,7 +34,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          ASSERT_TRUE(g.showcases.spatial_audio_probe);
          EXPECT_EQ(g.showcases.spatial_audio_probe->mode, ProbeMode::DirectReverb);
          EXPECT_TRUE(g.showcases.spatial_audio_probe->manual);
-         EXPECT_EQ(g.active_overlay, DebugOverlay::None);
+         EXPECT_EQ(g.debug_overlay.active_overlay, DebugOverlay::None);
          EXPECT_EQ(g.player.weapons.current_slot, game::WeaponSlot::Knife);  // Digit2 stayed the probe's
          EXPECT_TRUE(t.log.contains("SPATIAL_AUDIO manual mode -> DIRECT + REVERB"));
          EXPECT_TRUE(sent.empty());
@@ -54,8 +54,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        }},
       {"F11 toggles the Input overlay", no_setup, [](Game& g) { send_keys(g, {down(KeyCode::F11)}); },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_EQ(t.game.active_overlay, DebugOverlay::Input);
-         EXPECT_TRUE(t.game.overlay_dirty);
+         EXPECT_EQ(t.game.debug_overlay.active_overlay, DebugOverlay::Input);
+         EXPECT_TRUE(t.game.debug_overlay.overlay_dirty);
          EXPECT_TRUE(t.log.contains("Overlay: Input"));
        }},
       {"a scenario drops every event but the probe's",

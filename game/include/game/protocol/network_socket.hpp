@@ -13,6 +13,7 @@
 #include "game/protocol/datagram_error.hpp"
 #include "game/protocol/net_error.hpp"
 #include "game/protocol/socket_address.hpp"
+#include "torvu-core/function_ref.hpp"
 
 namespace varlen::game::protocol {
 
@@ -55,6 +56,10 @@ class NetworkSocket {
   // call and `max_count` in all; nothing appended when none is waiting (never blocks). An error
   // after some datagrams were read is kept for the next call.
   std::expected<void, NetError> recv_many(std::vector<Datagram>& out, usize max_count) const;
+  // The same datagrams handed to `each` in arrival order where the system call put them, valid
+  // during that call only: nothing copied, nothing allocated.
+  std::expected<void, NetError> recv_each(
+      usize max_count, torvu::FunctionRef<void(std::span<const u8>, const SocketAddress&)> each) const;
   // The sender of the next waiting datagram, left waiting; nothing when none waits or the socket
   // cannot tell (never blocks).
   std::optional<SocketAddress> peek_sender() const;
@@ -82,6 +87,9 @@ class NetworkSocket {
   // The same through buffers the caller keeps (the encoding, then the datagram), so that a
   // sender of one message a tick does not allocate once they have grown.
   static std::expected<void, NetError> serialize_message_into(const ClientMessage& message,
+                                                              std::vector<u8>& encoded,
+                                                              std::vector<u8>& datagram);
+  static std::expected<void, NetError> serialize_message_into(const ServerMessage& message,
                                                               std::vector<u8>& encoded,
                                                               std::vector<u8>& datagram);
   // The datagram of already encoded bytes.

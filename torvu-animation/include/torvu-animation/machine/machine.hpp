@@ -38,7 +38,8 @@ class Machine {
       }
     }
     for (const Handle<Animation<H>> handle : animations_cache_) {
-      if (Animation<H>* animation = animations.get_mut(handle); animation != nullptr && animation->enabled)
+      if (Animation<H>* animation = node_detail::live_object_mut(animations.pool, handle);
+          animation != nullptr && animation->enabled)
         animation->tick(dt);
     }
     // A layer's evaluation reads nothing of the final pose or of the other layers' poses.

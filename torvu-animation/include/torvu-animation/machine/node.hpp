@@ -69,6 +69,16 @@ struct PoseContext {
 
 namespace node_detail {
 void warn_broken_graph();
+// The live object `handle` names in `pool`, or null: `try_borrow` without its error, kept inline
+// for the lookups every evaluation makes for each blend input.
+template <class T, class P>
+[[gnu::always_inline]] inline const T* live_object(const Pool<T, P>& pool, Handle<T> handle) {
+  return pool.handle_from_index(handle.index()) == handle ? pool.object_at(handle.index()) : nullptr;
+}
+template <class T, class P>
+[[gnu::always_inline]] inline T* live_object_mut(Pool<T, P>& pool, Handle<T> handle) {
+  return pool.handle_from_index(handle.index()) == handle ? pool.object_at_mut(handle.index()) : nullptr;
+}
 // Weights of the (at most three) points around `p`: point index and weight each; none when no
 // triangle or edge holds it. Triangles naming points that do not exist are skipped.
 struct WeightedPoint {
@@ -427,7 +437,11 @@ class PoseNode {
 
   // The animation's pose is only named here: the values are made when someone reads them.
   static Output eval_case(const PlayAnimation<H>& node, const PoseContext<H>& context, u32) {
-    if (const Animation<H>* animation = context.animations.get(node.animation)) {
+    return eval_play(node, context);
+  }
+  // Inlined into the repeat check, which evaluates every input of a blend each update.
+  [[gnu::always_inline]] static Output eval_play(const PlayAnimation<H>& node, const PoseContext<H>& context) {
+    if (const Animation<H>* animation = node_detail::live_object(context.animations.pool, node.animation)) {
       if (const PoseSample<H>* sample = animation->pose_sample()) {
         if (node.pending.plan != sample->plan) node.pending.plan = sample->plan;
         node.pending.time = sample->time;
@@ -436,7 +450,9 @@ class PoseNode {
         animation->pose().clone_into(node.output_pose);
         node.made = true;
       }
-      node.output_pose.root_motion = animation->root_motion();
+      // Most animations have no root motion: an empty one is not copied over an empty one.
+      const std::optional<RootMotion>& motion = animation->root_motion();
+      if (motion || node.output_pose.root_motion) node.output_pose.root_motion = motion;
     }
     if (!node.made) return Output{&node.output_pose, &node};
     return Output{&node.output_pose};
@@ -566,65 +582,57 @@ class PoseNode {
   // blending the root motions as that evaluation did; false, with no node pose changed, when
   // anything differs. Only play nodes are evaluated here, and evaluating one again changes
   // nothing.
+  [[gnu::always_inline]] static const PoseNode* live_node(const Pool<PoseNode<H>>& nodes, Handle<PoseNode<H>> handle) {
+    return node_detail::live_object(nodes, handle);
+  }
+
   static bool repeat_seen(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
     const node_detail::BlendInputsSeen<H>& seen = node.seen;
-    if (seen.inputs.size() != node.pose_sources.size() ||
-        seen.unread.size() != context.unread_objects.size() ||
+    const usize count = node.pose_sources.size();
+    if (seen.inputs.size() != count || seen.unread.size() != context.unread_objects.size() ||
         !std::equal(seen.unread.begin(), seen.unread.end(), context.unread_objects.begin()))
       return false;
-    std::vector<Output>& outputs = repeat_scratch();
-    const usize base = outputs.size();
-    const auto done = [&](bool result) {
-      outputs.resize(base);
-      return result;
-    };
+    // A play node reads no other node: evaluated straight where `eval_at` would evaluate it.
+    const bool shallow = depth + 1 <= kMaxPoseNodeDepth;
     bool motion_absent = true;
-    for (usize i = 0; i < node.pose_sources.size(); ++i) {
+    for (usize i = 0; i < count; ++i) {
       const BlendPose<H>& input = node.pose_sources[i];
       const typename node_detail::BlendInputsSeen<H>::Input& noted = seen.inputs[i];
       if (input.pose_source != noted.source ||
           std::bit_cast<u32>(input.weight.resolve(context.parameters)) != noted.weight)
-        return done(false);
-      auto source = context.nodes.try_borrow(input.pose_source);
-      if (source.has_value() != noted.present) return done(false);
-      if (!source) continue;
-      const PoseNode& input_node = **source;
+        return false;
+      const PoseNode* found = live_node(context.nodes, input.pose_source);
+      if ((found != nullptr) != noted.present) return false;
+      if (found == nullptr) continue;
+      const PoseNode& input_node = *found;
       const PlayAnimation<H>* play = input_node.template as<PlayAnimation<H>>();
-      if (play == nullptr) return done(false);
-      // A play node reads no other node: evaluated straight where `eval_at` would evaluate it.
-      const Output output = input_node.busy_ || depth + 1 > kMaxPoseNodeDepth
-                                ? input_node.eval_at(context, depth + 1)
-                                : eval_case(*play, context, depth + 1);
-      if (output.play == nullptr) return done(false);
+      if (play == nullptr) return false;
+      const Output output =
+          input_node.busy_ || !shallow ? input_node.eval_at(context, depth + 1) : eval_play(*play, context);
+      if (output.play == nullptr) return false;
       const PoseSample<H>& sample = output.play->pending;
       const SamplePlan<H>& plan = *sample.plan;
-      if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes)
-        return done(false);
-      if (noted.time ? *noted.time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time))
-        return done(false);
+      if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes) return false;
+      if (noted.time ? *noted.time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time)) return false;
       if (output.made->root_motion) motion_absent = false;
-      outputs.push_back(output);
     }
     AnimationPose<H>& out = node.output_pose;
     const std::optional<std::array<u32, 7>> motion_before = motion_bits(out.root_motion);
     // The same weights and no input motion, as when the last blend left the deltas it found: the
     // blend would give the deltas held now.
-    if (seen.motion_settled && motion_absent && motion_before && *motion_before == seen.motion) return done(true);
-    usize next = base;
-    for (usize i = 0; i < node.pose_sources.size(); ++i) {
+    if (seen.motion_settled && motion_absent && motion_before && *motion_before == seen.motion) return true;
+    // Every present input was found above to be a play node, its output its own pose.
+    for (usize i = 0; i < count; ++i) {
       if (!seen.inputs[i].present) continue;
-      const Output& output = outputs[next++];
+      const PlayAnimation<H>& play =
+          *live_node(context.nodes, node.pose_sources[i].pose_source)->template as<PlayAnimation<H>>();
       if (!out.root_motion) out.root_motion.emplace();
-      out.root_motion->blend_with(output.made->root_motion, std::bit_cast<f32>(seen.inputs[i].weight));
+      out.root_motion->blend_with(play.output_pose.root_motion, std::bit_cast<f32>(seen.inputs[i].weight));
     }
     note_motion(node.seen, motion_before, out.root_motion, motion_absent);
-    return done(true);
+    return true;
   }
 
-  static std::vector<Output>& repeat_scratch() {
-    thread_local std::vector<Output> scratch;
-    return scratch;
-  }
 
   // Blends the samples of `sample` into `out`, which has the layout of its plan, by `weight`, as
   // blending the pose they make would: each value toward the sample of its partner's track. The

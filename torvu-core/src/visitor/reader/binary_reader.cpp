@@ -226,40 +226,71 @@ constexpr u32 kMaxPackedFields = 1024;
   std::memcpy(to, &q, sizeof q);
 }
 
+// Where the processor has them, a node's fixed bytes are checked 32 at a time (the build targets
+// processors without): a list of like leaves spent a sixth of its instructions there.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Whether any of the first `count` bytes at `in` (rounded up to 32; the mask is zero past them)
+// differs from `fixed` in a bit `mask` has set.
+[[gnu::target("avx2")]] bool differs_avx2(const u8* in, const u8* fixed, const u8* mask, usize count) {
+  using Bytes32 = u8 __attribute__((vector_size(32)));
+  Bytes32 differ{};
+  for (usize at = 0; at < count; at += 32) {
+    Bytes32 bytes, fixed_bytes, masks;
+    std::memcpy(&bytes, in + at, 32);
+    std::memcpy(&fixed_bytes, fixed + at, 32);
+    std::memcpy(&masks, mask + at, 32);
+    differ |= (bytes ^ fixed_bytes) & masks;
+  }
+  using Words = long long __attribute__((vector_size(32)));
+  const auto words = reinterpret_cast<Words>(differ);
+  return __builtin_ia32_ptestz256(words, words) == 0;
+}
+
 }  // namespace binary_reader
 
-u8* BinaryReader::pack_like_last(u8* record) {
+// Inlined into both callers: for a list of like leaves it is most of the work per leaf.
+[[gnu::always_inline]] inline u8* BinaryReader::pack_like_last(u8* record) {
   using binary_reader::load;
   using Bytes16 = u8 __attribute__((vector_size(16)));
   const NodeShape& shape = node_shape_;
-  if (data_.size() - position_ < shape.bytes + binary_reader::kQuickRecordBytes) return nullptr;
+  const usize checked = shape.bytes;
+  if (data_.size() - position_ < checked + binary_reader::kQuickRecordBytes) return nullptr;
   const u8* const in = data_.data() + position_;
   u8* const out = record + PackedFieldArena::kRecordHeadBytes;
   // The bytes the shape fixes, 32 at a time: the mask is zero past the records.
-  Bytes16 differ{};
-  Bytes16 differ_next{};
-  const usize checked = shape.bytes;
   const u8* const fixed = shape.fixed.data();
   const u8* const mask = shape.mask.data();
-  const auto masked = [&](usize at) {
-    Bytes16 bytes, fixed_bytes, masks;
-    std::memcpy(&bytes, in + at, 16);
-    std::memcpy(&fixed_bytes, fixed + at, 16);
-    std::memcpy(&masks, mask + at, 16);
-    return (bytes ^ fixed_bytes) & masks;
-  };
-  for (usize at = 0; at < checked; at += 32) {
-    differ |= masked(at);
-    differ_next |= masked(at + 16);
+  bool differs = false;
+  if (binary_reader::kHasAvx2) [[likely]] {
+    differs = binary_reader::differs_avx2(in, fixed, mask, checked);
+  } else {
+    Bytes16 differ_low{};
+    Bytes16 differ_high{};
+    const auto masked = [&](usize at) {
+      Bytes16 bytes, fixed_bytes, masks;
+      std::memcpy(&bytes, in + at, 16);
+      std::memcpy(&fixed_bytes, fixed + at, 16);
+      std::memcpy(&masks, mask + at, 16);
+      return (bytes ^ fixed_bytes) & masks;
+    };
+    for (usize at = 0; at < checked; at += 32) {
+      differ_low |= masked(at);
+      differ_high |= masked(at + 16);
+    }
+    differ_low |= differ_high;
+    u64 words[2];
+    std::memcpy(words, &differ_low, sizeof words);
+    differs = (words[0] | words[1]) != 0;
   }
-  differ |= differ_next;
   // Each value copied 16 bytes at a time, in order, so that the next one overwrites what a copy
   // wrote past its value.
-  const u32 count = shape.count;
-  const u32* const copies = shape.copies.data();
-  for (u32 i = 0; i < count; ++i) {
-    const u32 copy = copies[i];
-    std::memcpy(out + (copy & 0xffff), in + (copy >> 16), 16);
+  const u32* const copies_end = shape.copies.data() + shape.count;
+  for (const u32* copy = shape.copies.data(); copy != copies_end; ++copy) {
+    std::memcpy(out + (*copy & 0xffff), in + (*copy >> 16), 16);
   }
   u64 high = 0;
   for (u32 i = 0; i < shape.text_count; ++i) {
@@ -275,14 +306,15 @@ u8* BinaryReader::pack_like_last(u8* record) {
     unit &= binary_reader::is_unit(value);
     binary_reader::put_quat(out + (rotation & 0xffff), value);
   }
-  u64 words[2];
-  std::memcpy(words, &differ, sizeof words);
-  if ((words[0] | words[1]) != 0 || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
-  position_ += shape.bytes;
+  if (differs || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
+  position_ += checked;
   return out + shape.values;
 }
 
-bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf) {
+// Flattened: where the node store and the records' arena are in the same unit (the unity build),
+// taking the node's slot and handing it its records are inlined too: as calls they took a sixth
+// of a leaf's instructions.
+[[gnu::flatten]] bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf) {
   using binary_reader::load;
   const NodeShape& shape = node_shape_;
   if (shape.count == 0) return false;
@@ -320,7 +352,8 @@ bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf
   position_ += 4;
   leaf = VisitorNodeHandle{static_cast<u32>(visitor.nodes_.size()), 1};
   VisitorNode& node = visitor.nodes_.emplace_back();
-  node.name.assign(std::string_view(reinterpret_cast<const char*>(name), name_length));
+  // The node is new, so its name is set whole: no call, nothing to free.
+  node.name = VisitorName(std::string_view(reinterpret_cast<const char*>(name), name_length));
   packed_fields_.lend(node.fields, record, end, shape.heads.data(), shape.count, true);
   return true;
 }
@@ -785,8 +818,12 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   const bool leaf = node.children.empty();
   const VisitorNodeHandle handle = visitor.spawn_node(std::move(node));
   if (leaf) return handle;
-  const VisitorChildList& children = visitor.node(handle).children;
-  for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
+  // The lookups inlined (in one unit with the node store): a list of leaves links one per leaf.
+  const auto link = [&]() __attribute__((flatten)) {
+    const VisitorChildList& children = visitor.node(handle).children;
+    for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
+  };
+  link();
   return handle;
 }
 

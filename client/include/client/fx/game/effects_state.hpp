@@ -31,19 +31,68 @@ class Texture;
 
 namespace varlen::client {
 
+// The requests below print in the diagnostic text as the tuples of their values (`tie`).
+
+// The local shot's flash at the muzzle.
+struct MuzzleFlashRequest {
+  glm::vec3 position{0.0f};
+  glm::vec3 direction{0.0f};
+  FlashParams look;
+
+  auto tie() const { return std::tie(position, direction, look); }
+};
+
+// A casing thrown out of the gun's right side.
+struct ShellRequest {
+  glm::vec3 muzzle{0.0f};
+  glm::vec3 direction{0.0f};
+  glm::vec3 right{0.0f};  // the gun's
+  game::WeaponType weapon{};
+  game::u32 seed = 0;  // varies each casing's flight
+
+  auto tie() const { return std::tie(muzzle, direction, right, weapon, seed); }
+};
+
+// A bullet's streak from the muzzle to where it ended.
+struct TracerRequest {
+  glm::vec3 start{0.0f};
+  glm::vec3 end{0.0f};
+  game::f32 speed = 0.0f;  // metres a second
+  game::WeaponType weapon{};
+
+  auto tie() const { return std::tie(start, end, speed, weapon); }
+};
+
+// The chips and dust of a hit on the map.
+struct ImpactRequest {
+  glm::vec3 point{0.0f};
+  game::f32 delay = 0.0f;  // seconds before it shows: a remote bullet's flight
+  game::SurfaceMaterial surface{};
+  glm::vec3 normal{0.0f};
+
+  auto tie() const { return std::tie(point, delay, surface, normal); }
+};
+
+// The spray of a hit on a player.
+struct BloodRequest {
+  glm::vec3 position{0.0f};
+  glm::vec3 direction{0.0f};  // from the hit toward the shooter
+  bool head = false;
+
+  auto tie() const { return std::tie(position, direction, head); }
+};
+
 struct EffectsState {
   // Queued for the next frame's effects passes.
-  // Muzzle position, direction and look.
-  std::optional<std::tuple<glm::vec3, glm::vec3, FlashParams>> pending_muzzle_flash;
-  // Muzzle, direction, the gun's right, weapon and seed.
-  std::vector<std::tuple<glm::vec3, glm::vec3, glm::vec3, game::WeaponType, game::u32>> pending_shells;
-  // Muzzle, end, speed and weapon.
-  std::vector<std::tuple<glm::vec3, glm::vec3, game::f32, game::WeaponType>> pending_tracers;
-  // Point, seconds before it shows, surface and normal.
-  std::vector<std::tuple<glm::vec3, game::f32, game::SurfaceMaterial, glm::vec3>> pending_impact_particles;
-  // Point, direction and whether the head was hit.
-  std::vector<std::tuple<glm::vec3, glm::vec3, bool>> pending_blood_vfx;
+  std::optional<MuzzleFlashRequest> pending_muzzle_flash;
+  std::vector<ShellRequest> pending_shells;
+  std::vector<TracerRequest> pending_tracers;
+  std::vector<ImpactRequest> pending_impact_particles;
+  std::vector<BloodRequest> pending_blood_vfx;
   std::vector<PendingGlassBreak> pending_glass_breaks;
+  // A round started: the next frame takes the old round's effects, grenades, dropped weapons
+  // and broken glass away (`reset_round_visuals`).
+  bool pending_clear_round_visuals = false;
 
   // Live, each aged by the frame until it ends.
   std::vector<MuzzleFlash> muzzle_flashes;

@@ -29,6 +29,8 @@ struct LocalArms {
   // The newest inventory tick of each player, so that an older update is dropped.
   std::unordered_map<game::PlayerId, game::Tick> last_inventory_ticks;
   bool buy_menu_open = false;
+  // Set by a respawn with only the knife: the next inventory update draws the best weapon.
+  bool respawn_redraw_pending = false;
 
   // Flash blindness.
   std::optional<FlashEffect> flash_effect;

@@ -39,8 +39,6 @@ struct RemoteCharacterFrame {
   SoundCues& cues;
   // Who plants, defuses and carries the bomb.
   const BombTracking& bomb;
-  // The players of the pass in id order (scratch space).
-  std::vector<game::PlayerId>& ids;
   const GameSettings& settings;
   game::Team local_team = game::Team::Spectator;
   // False on a host's bot, which animates and draws nothing.

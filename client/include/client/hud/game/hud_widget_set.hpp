@@ -81,6 +81,9 @@ struct HudWidgetSet {
   // Whether the widgets exist; the root canvas's children the build added, for the teardown; the
   // outline copies of every text line.
   bool hud_created = false;
+  // The HUD scale changed, or a capture found the widgets rebuilt while it hid them:
+  // the next frame builds the HUD anew. A teardown fulfils it.
+  bool hud_pending_rebuild = false;
   std::vector<HudWidget> hud_handles;
   HudTextShadows hud_text_shadows;
   // The buy menu and the money line.

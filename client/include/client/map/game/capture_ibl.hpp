@@ -40,7 +40,6 @@ struct CaptureIblFrame {
   MapLightTools& tools;
   const MapScene& map;
   HudWidgetSet& hud;
-  bool& hud_pending_rebuild;
   torvu::Handle<torvu::UiNode> crosshair_root;
   torvu::Handle<torvu::Node> weapon_model;
   game::PlayerState& player;

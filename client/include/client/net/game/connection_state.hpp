@@ -3,13 +3,15 @@
 // What one connection to a server keeps: the id the server gave this client, when the last
 // Connect went, the reliable numbers already taken, the ping and how unevenly the snapshots
 // arrive. The connection code fills it; opening, losing or leaving a connection starts it afresh
-// (`connection = {}`), while a map change of the same connection keeps it.
+// but for the ping graph (`reset_connection_state`), while a map change of the same connection
+// keeps it.
 #include <chrono>
 #include <optional>
 
 #include "game/player_id.hpp"
 #include "game/protocol/reliable.hpp"
 #include "game/scalars.hpp"
+#include "game/vec_deque.hpp"
 
 namespace varlen::client {
 
@@ -26,6 +28,9 @@ struct ConnectionState {
   std::optional<std::chrono::steady_clock::time_point> last_interp_instant;
   game::u32 current_ping_ms = 0;
   game::f32 ping_send_timer = 0.0f;
+  // The newest ping samples, drawn by the network overlay's graph. The one row a new connection
+  // keeps (`reset_connection_state`): the graph runs on from the last server's pings.
+  game::VecDeque<game::u32> ping_history;
 };
 
 }  // namespace varlen::client

@@ -80,14 +80,6 @@ struct GameStateView {
   join::ServerWarningGate warn;
   // The frames predicted before a repaired respawn forgotten.
   std::function<void()> reset_prediction;
-
-  match_events::PlayerLookup players() const {
-    return match_events::PlayerLookup{.connection = connection,
-                                      .remote = remote,
-                                      .roster = roster,
-                                      .local_name = local_name,
-                                      .local_state = local.state};
-  }
 };
 
 // A tick out of reach of the last accepted one drops the whole snapshot, unless none was taken for

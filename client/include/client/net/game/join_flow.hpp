@@ -65,8 +65,7 @@ bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32&
   } while (false)
 
 // The round trip a pong measured, into the ping and its history.
-void handle_pong(ConnectionState& connection, game::VecDeque<game::u32>& ping_history,
-                 const std::function<std::chrono::system_clock::time_point()>& wall_clock,
+void handle_pong(ConnectionState& connection, const std::function<std::chrono::system_clock::time_point()>& wall_clock,
                  const proto::ServerMessage::Pong& pong);
 
 // What the server tells about the match and its players, in the records that keep it.

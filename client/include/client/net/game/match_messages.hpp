@@ -47,8 +47,6 @@ struct MatchMessageView {
   GroundWeapons& ground;
   ScenarioHarness& harness;
   const ConnectionState& connection;
-  // Set by a respawn with only the knife: the next inventory draws the best weapon.
-  bool& respawn_redraw_pending;
   // The money a wallet starts a half or a match with, when the command line sets it.
   std::optional<game::u32> starting_money;
   // The newest snapshot's tick, for the warning about a tick out of its reach.

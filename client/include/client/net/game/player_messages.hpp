@@ -71,14 +71,6 @@ struct PlayerMessageView {
   bool has_scene = false;
   // The frames predicted before a respawn forgotten.
   std::function<void()> reset_prediction;
-
-  match_events::PlayerLookup players() const {
-    return match_events::PlayerLookup{.connection = connection,
-                        .remote = remote,
-                        .roster = roster,
-                        .local_name = local_name,
-                        .local_state = local.state};
-  }
 };
 
 // Movement reset, 100 health, alive at `position` facing `yaw`, the best weapon drawn.

@@ -54,8 +54,6 @@ struct RoundMessageView {
   ScenarioHarness& harness;
   const ConnectionState& connection;
   RoundQueues queues;
-  // Set for the frame, which takes the old round's visuals away.
-  bool& pending_clear_round_visuals;
   const std::string& local_name;
   // The frames predicted before the reset forgotten.
   std::function<void()> reset_prediction;

@@ -47,6 +47,19 @@ using RemoteSample = std::tuple<game::PlayerId, std::array<game::f32, 3>, game::
                                 std::optional<std::chrono::steady_clock::time_point>, game::f32, game::f32,
                                 game::f32, bool>;
 
+// A death an event reported, handed over to a ragdoll by the next remote-character pass.
+struct PendingRagdoll {
+  game::PlayerId player{};
+  glm::vec3 position{0.0f};
+  game::f32 heading = 0.0f;  // the yaw of the record's rotation
+  glm::vec3 direction{0.0f};  // of the killing hit
+  game::f32 impulse = 0.0f;
+  glm::vec3 velocity{0.0f};
+
+  // The diagnostic text prints it as the tuple of its values.
+  auto tie() const { return std::tie(player, position, heading, direction, impulse, velocity); }
+};
+
 struct RemotePlayers {
   using NodeHandle = torvu::Handle<torvu::Node>;
 
@@ -76,13 +89,13 @@ struct RemotePlayers {
   std::optional<std::expected<nameplate::Font, std::string>> nameplate_font;
   OptionalBox<game::CharacterManager> character_manager;
   std::unordered_map<game::PlayerId, Ragdoll> ragdolls;
-  // Deaths the events reported, handed over to ragdolls by the next remote-character pass:
-  // player, position, heading, direction, impulse, velocity.
-  std::vector<std::tuple<game::PlayerId, glm::vec3, game::f32, glm::vec3, game::f32, glm::vec3>> pending_ragdolls;
+  std::vector<PendingRagdoll> pending_ragdolls;
   std::vector<glm::vec3> pending_collision_thumps;
   bool pending_clear_ragdolls = false;
   std::unordered_map<game::PlayerId, RemoteWindState> remote_wind_states;
   std::vector<RemoteSample> scratch_remote_samples;
+  // The remote-character pass's list of the players present, kept for its room.
+  std::vector<game::PlayerId> scratch_ids;
   WarningGate remote_shot_warnings{1};
   // The body twist (degrees) and gun aim last logged per player by the pose arrows.
   torvu::KeyedMap<game::PlayerId, game::f32> pose_twist_log;

@@ -21,6 +21,7 @@ struct PluginContext;
 
 namespace varlen::client {
 
+struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
 class NetworkClient;
@@ -76,9 +77,9 @@ struct DebugOverlayWidgets {
   HudWidget background;
 };
 
-// The overlay shown or hidden once `overlay_dirty` asks, then the text of the `active` view at the
+// The overlay shown or hidden once `overlay_dirty` asks, then the text of the active view at the
 // clock's time.
-void update_debug_overlay(bool& overlay_dirty, DebugOverlay active, const DebugOverlayWidgets& widgets,
+void update_debug_overlay(DebugOverlayState& overlay, const DebugOverlayWidgets& widgets,
                           const DebugOverlayReads& reads,
                           const std::function<std::chrono::steady_clock::time_point()>& clock,
                           torvu::PluginContext& context);

@@ -27,6 +27,7 @@ namespace varlen::client {
 struct ChatState;
 struct ClientConfig;
 struct ConsoleState;
+struct DebugOverlayState;
 struct GameSettings;
 struct GrenadeState;
 struct HudWidgetSet;
@@ -42,8 +43,7 @@ struct VoiceState;
 // The debug overlays a key turns on and off.
 struct OverlayToggles {
   const GameSettings& settings;
-  DebugOverlay& active;
-  bool& dirty;    // set when the active overlay changed
+  DebugOverlayState& overlay;
   MapScene& map;  // holds the area overlay's switch
 };
 

@@ -6,6 +6,7 @@
 // for. The tick writes it; the server's answers correct it.
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -33,6 +34,8 @@ struct LocalPrediction {
   bool was_grounded_last_frame = false;
   // The newest input frames, sent again with every datagram, and the shot of the tick.
   game::VecDeque<game::protocol::InputFrame> input_backup_ring;
+  // The batch those frames go out in, handed back by the send for its room.
+  std::vector<game::protocol::InputFrame> scratch_input_batch;
   std::optional<game::protocol::ShotRequest> pending_shot;
   game::VecDeque<PredictedTick> predicted_states;
   std::optional<PendingReconcile> pending_reconcile;

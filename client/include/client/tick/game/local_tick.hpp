@@ -90,9 +90,8 @@ void record_predicted_tick(LocalPrediction& prediction, const game::PlayerState&
 // The tick's input frame in the backup ring, carrying the shots waiting for it.
 void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::PlayerState& state,
                       const game::WeaponInventory& weapons, const game::PlayerInput& input, bool offhand_held);
-// The backup ring's frames (none for an observer) with the spectator's view; `scratch` lends the
-// frames' buffer and gets it back.
-void send_input_frames(NetworkClient* network, const Spectating& spectating, const LocalPrediction& prediction,
-                       std::vector<game::protocol::InputFrame>& scratch);
+// The backup ring's frames (none for an observer) with the spectator's view, sent in the
+// prediction's batch buffer, which comes back to it.
+void send_input_frames(NetworkClient* network, const Spectating& spectating, LocalPrediction& prediction);
 
 }  // namespace varlen::client
