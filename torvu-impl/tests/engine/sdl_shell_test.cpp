@@ -292,7 +292,7 @@ TEST_F(SdlWindowTest, AWindowThatOutlivesItsLoopIsClosedWithIt) {
 }
 
 // The GL driver comes with a loop's first window and stays when the loop ends (SDL closes the
-// display then, and Mesa would unload its driver): a later loop's window loads nothing anew.
+// display then, and Mesa would unload its driver): a later loop's window finds it loaded.
 TEST_F(SdlWindowTest, TheGlDriverStaysLoadedFromOneLoopToTheNext) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   struct Modules {
@@ -329,7 +329,9 @@ TEST_F(SdlWindowTest, TheGlDriverStaysLoadedFromOneLoopToTheNext) {
   window_on_its_own_loop(second);
   if (HasFatalFailure()) return;
   EXPECT_EQ(missing(first.open, first.after), std::vector<std::string>{}) << "unloaded with the first loop";
-  EXPECT_EQ(missing(second.open, first.after), std::vector<std::string>{}) << "loaded again for the second";
+  // What the second window loads for the first time (an EGL vendor library, now and then) is no
+  // reload; what the first window had must still be there for the second.
+  EXPECT_EQ(missing(first.open, second.open), std::vector<std::string>{}) << "gone before the second";
   EXPECT_EQ(missing(second.open, second.after), std::vector<std::string>{}) << "unloaded with the second loop";
 }
 
