@@ -645,7 +645,7 @@ TEST(BinaryFormatTest, EntriesShapedAlikeReadTheirOwnValues) {
     glm::quat rotation{0.5f, -0.5f, 0.5f, -0.5f};
     glm::quat rotation_read{0.5f, -0.5f, 0.5f, -0.5f};
     bool child = false;
-    std::string garble;  // bytes of the file whose second byte is made 0xFF: no text then
+    std::string garble{};  // bytes of the file whose second byte is made 0xFF: no text then
   };
   const Case cases[] = {
       {.what = "alike", .name = "N0025", .text = "Node00025"},
