@@ -297,6 +297,24 @@ void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* hea
   ++lent_;
 }
 
+void* PackedFieldArena::lend_bytes(usize bytes, usize bytes_to_come) {
+  // Before the bytes, as before a record: the offset of their block's start.
+  u8* const head = room(sizeof(u32) + bytes, bytes_to_come);
+  if (head == nullptr) return nullptr;
+  const auto offset = static_cast<u32>(head - reinterpret_cast<u8*>(block_));
+  std::memcpy(head, &offset, sizeof offset);
+  const usize used = (sizeof(u32) + bytes + 3) & ~usize{3};
+  next_ += used;
+  left_ -= used;
+  ++lent_;
+  return head + sizeof(u32);
+}
+
+void PackedFieldArena::give_back(const void* lent) {
+  const u8* const head = static_cast<const u8*>(lent) - sizeof(u32);
+  field_list::release_packed_block(field_list::packed_block_of(head), 1);
+}
+
 void PackedFieldArena::finish() {
   if (block_ == nullptr) return;
   if (block_->mapped_bytes != 0) {

@@ -14,6 +14,8 @@
 
 namespace torvu {
 
+class VisitorChildList;
+
 inline constexpr std::string_view kBinaryMagic = "QXBN";
 
 // From this size on, a file is loaded as a large tree from the start: its nodes and fields go
@@ -96,6 +98,9 @@ class BinaryReader {
   // into `visitor` as `leaf`; else false, the reader where it was. Lists of like entries are
   // read so, with no call per entry.
   bool read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf);
+  // Gives the new node's empty `children` room for `count` handles beside the packed records;
+  // false when no block holds that many.
+  bool lend_child_room(VisitorChildList& children, usize count);
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();

@@ -201,6 +201,9 @@ namespace binary_reader {
 
 // Nodes with more fields are read as Fields at once.
 constexpr u32 kMaxPackedFields = 1024;
+// Child lists of this many handles and more take their room beside the packed records, in pages
+// the records fault in anyway.
+constexpr usize kLentChildren = 1024;
 
 // The masks of the first `n` (at most 16) bytes of two words read one after the other.
 [[gnu::always_inline]] inline std::array<u64, 2> byte_masks(usize n) {
@@ -747,6 +750,14 @@ std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
   return std::unexpected(VisitError::unknown_field_type(tag));
 }
 
+bool BinaryReader::lend_child_room(VisitorChildList& children, usize count) {
+  void* const room = packed_fields_.lend_bytes(count * sizeof(VisitorNodeHandle), data_.size() - position_);
+  if (room == nullptr) return false;
+  children.data_ = static_cast<VisitorNodeHandle*>(room);
+  children.capacity_ = static_cast<u32>(count) | VisitorChildList::kLent;
+  return true;
+}
+
 std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node(Visitor& visitor) {
   child_room_left_ = (data_.size() - position_) / binary_reader::kMinNodeRecordBytes;
   if (data_.size() >= kLargeObjectTreeFileBytes) field_storage_.expect_many();
@@ -800,7 +811,7 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   position_ += 4;
   if (child_count != 0) {
     const usize room = std::min({usize{child_count}, (size - position_) / kMinNodeRecordBytes, child_room_left_});
-    node.children.reserve(room);
+    if (room < binary_reader::kLentChildren || !lend_child_room(node.children, room)) node.children.reserve(room);
     child_room_left_ -= room;
   }
   for (u32 i = 0; i < child_count; ++i) {
