@@ -23,6 +23,10 @@ constexpr usize kHeaderBytes = (sizeof(Block) + alignof(Field) - 1) / alignof(Fi
 constexpr usize kFirstBlockFields = 1024;
 // The largest block fills one huge page whole (see new_block).
 constexpr usize kLargestBlockFields = 65535;
+// In an arena's last block size: many fields are to come, so the block after its first is the
+// largest. The first is not: a large file of packed nodes leaves few fields to a field arena
+// (its first and last nodes), and a largest block is a huge page faulted in for them.
+constexpr usize kExpectMany = usize{1} << 62;
 // Requests above this get their own allocation instead of a share of a block.
 constexpr usize kLargestShare = 1024;
 // The arena's own hold on its current block: far more than any count of lists, so that lists
@@ -344,8 +348,11 @@ void FieldArena::reserve(FieldList& list, usize count) {
     return;
   }
   if (count > left_) {
-    start_block(std::max(count, std::min(field_list::kLargestBlockFields,
-                                         std::max(field_list::kFirstBlockFields, last_block_fields_ * 2))));
+    const usize last = last_block_fields_ & ~field_list::kExpectMany;
+    const bool many = (last_block_fields_ & field_list::kExpectMany) != 0 && last != 0;
+    start_block(std::max(count, many ? field_list::kLargestBlockFields
+                                     : std::min(field_list::kLargestBlockFields,
+                                                std::max(field_list::kFirstBlockFields, last * 2))));
   }
   list.release_storage();
   list.data_ = next_;
@@ -363,10 +370,10 @@ void FieldArena::start_block(usize fields) {
   block_ = ::new (static_cast<void*>(block)) field_list_detail::Block{field_list::kArenaHold};
   next_ = field_list::fields_of(block_);
   left_ = fields;
-  last_block_fields_ = fields;
+  last_block_fields_ = fields | (last_block_fields_ & field_list::kExpectMany);
 }
 
-void FieldArena::expect_many() { last_block_fields_ = field_list::kLargestBlockFields; }
+void FieldArena::expect_many() { last_block_fields_ |= field_list::kExpectMany; }
 
 void FieldArena::finish() {
   if (block_ == nullptr) return;

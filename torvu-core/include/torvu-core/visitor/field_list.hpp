@@ -210,7 +210,7 @@ class FieldArena {
 
   // Gives the empty `list` room for `count` fields. Large requests get an allocation of their own.
   void reserve(FieldList& list, usize count);
-  // Many fields are to come (a reader of a large file): the next block is the largest.
+  // Many fields are to come (a reader of a large file): the block after the first is the largest.
   void expect_many();
   // Lends no more from the current block and gives back the part of it no list was given, where
   // that part is whole pages of a mapping (a reader calls it once its tree is complete).
