@@ -26,6 +26,8 @@ using physics::SharedShape;
 
 constexpr glm::vec3 kGravity{0.0f, -9.81f, 0.0f};
 constexpr f32 kDt = 1.0f / 64.0f;
+// A capsule turned about a leaning axis: the engine's turn from its basis to itself is not zero.
+const glm::vec3 kLeaning = glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f));
 
 struct Fold {
   u64 hash = 1469598103934665603ull;
@@ -45,7 +47,7 @@ struct Fold {
 struct Yard {
   NativeWorld world;
   std::vector<NativeHandle> bodies;
-  NativeHandle placed, turning, driven, standing, pusher, ball, sleeper, upper, lower;
+  NativeHandle placed, turning, driven, standing, pusher, ball, roller, sleeper, upper, lower;
 
   NativeHandle add(RigidBodyType type, glm::vec3 at, SharedShape shape, glm::vec3 lin_vel = glm::vec3(0.0f),
                    f32 restitution = 0.0f) {
@@ -79,6 +81,8 @@ struct Yard {
     pusher = capsule({-4.0f, 0.0f, -3.0f});
     ball = add(RigidBodyType::Dynamic, {-2.5f, 1.2f, 0.0f}, *NativeShape::ball(0.08f), {7.0f, 1.5f, 0.3f}, 0.45f);
     world.set_ccd_enabled(ball, true);
+    // Rolls along the ground into the capsule that never moves, then off it against the wall.
+    roller = add(RigidBodyType::Dynamic, {0.5f, 0.1f, -1.05f}, *NativeShape::ball(0.1f), {4.0f, 0.0f, 0.0f}, 0.3f);
     sleeper = add(RigidBodyType::Dynamic, {-2.0f, 0.3f, -3.0f}, *NativeShape::cuboid(glm::vec3(0.3f)));
     upper = add(RigidBodyType::Dynamic, {0.3f, 3.2f, 2.0f}, *NativeShape::cuboid({0.15f, 0.3f, 0.15f}));
     lower = add(RigidBodyType::Dynamic, {0.3f, 2.5f, 2.0f}, *NativeShape::cuboid({0.15f, 0.3f, 0.15f}));
@@ -97,7 +101,7 @@ struct Yard {
     // Turns every fourth tick, stands still in between.
     if (i % 4 == 0)
       world.set_position(turning, Isometry{{-1.5f + 0.05f * static_cast<f32>(i / 4), 0.0f, 0.5f},
-                                           glm::angleAxis(0.1f * static_cast<f32>(i / 4), glm::vec3(0, 1, 0))});
+                                           glm::angleAxis(0.1f * static_cast<f32>(i / 4), kLeaning)});
     world.set_next_kinematic_position(
         driven, Isometry{{0.6f * std::sin(3.0f * t), 0.0f, 2.0f - 0.4f * t},
                          glm::angleAxis(0.7f * t, glm::vec3(0, 1, 0))});
@@ -131,7 +135,7 @@ TEST(KinematicStep, DynamicBodiesAmongMovingKinematicOnesKeepEveryBit) {
   EXPECT_TRUE(sleeper_woke) << "the capsule walked past the box";
   EXPECT_TRUE(ball_turned) << "the ball never bounced back";
   EXPECT_GT(glm::length(yard.world.body(yard.driven)->lin_vel), 0.0f);
-  EXPECT_EQ(fold.hash, 4631253958930857691u);
+  EXPECT_EQ(fold.hash, 16646361213360169780u);
 }
 
 }  // namespace
