@@ -382,8 +382,9 @@ void StepWorld::saveKinematicState(btScalar dt) {
     BodyRecord* record = body_of_object(&body);
     const btTransform& now = body.getWorldTransform();
     // Placed where it is and not moved since, at a finite position: the move is exactly zero and
-    // the turn is found from the basis alone, so the same basis and step give what they gave.
-    const bool unmoved = record != nullptr && body.getMotionState() == nullptr &&
+    // the turn is found from the basis alone, so the same basis and step give what they gave (a
+    // step of zero changes nothing and goes the engine's way).
+    const bool unmoved = record != nullptr && dt != 0.0f && body.getMotionState() == nullptr &&
                          same_bits(body.getInterpolationWorldTransform(), now) && finite(now.getOrigin());
     if (!unmoved) {
       body.saveKinematicState(dt);
