@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include <glm/geometric.hpp>
@@ -16,16 +15,11 @@ namespace foot_ik_detail {
 constexpr u32 kMaxExtractionIterations = 64;
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
-// An entry is finite unless its exponent bits are all set; the nine are looked at together,
-// without a branch for each.
 bool finite_matrix(const glm::mat3& m) {
-  constexpr u32 kExponentBits = 0x7f800000u;
-  u32 bits[9];
-  static_assert(sizeof(bits) == sizeof(glm::mat3));
-  std::memcpy(bits, &m, sizeof(bits));
-  bool finite = true;
-  for (const u32 entry : bits) finite &= (entry & kExponentBits) != kExponentBits;
-  return finite;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (!std::isfinite(m[c][r])) return false;
+  return true;
 }
 
 // A bone's transform is almost always a rotation with at most a scale per axis: its columns,

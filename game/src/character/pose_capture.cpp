@@ -56,19 +56,16 @@ CapturedPose capture_bones(const torvu::Graph& graph, const std::vector<torvu::H
   if (spare && spare.use_count() == 1) pose = std::const_pointer_cast<std::vector<BonePose>>(std::move(spare));
   else pose = std::make_shared<std::vector<BonePose>>();
   std::vector<BonePose>& out = *pose;
-  // Every entry is written below; a spare of the same length is not grown. Writing through the
-  // entries (no end pointer moved each time) leaves the pool's places in registers.
-  out.resize(bones.size());
-  BonePose* at = out.data();
+  out.clear();
+  out.reserve(bones.size());
   for (const auto bone : bones) {
     auto node = graph.try_get_node(bone);
-    if (node) {
-      const torvu::Transform& transform = (**node)->base().local_transform();
-      *at = BonePose{transform.position().get(), transform.rotation().get()};
-    } else {
-      *at = BonePose{};
+    if (!node) {
+      out.emplace_back();
+      continue;
     }
-    ++at;
+    const torvu::Transform& transform = (**node)->base().local_transform();
+    out.push_back(BonePose{transform.position().get(), transform.rotation().get()});
   }
   return pose;
 }
