@@ -132,13 +132,13 @@ std::span<const u32> Graph::nodes_with_native_sync() {
   slot_work_.resize(count);
   // The first slot from `from` on whose entry is not its node's (or, vacant, not empty). It only
   // reads, so that the pool's and the entries' places stay in registers over the common scan.
-  const auto first_unknown_slot = [&pool = pool_, works = slot_work_.data()](u32 from, u32 count) {
-    for (u32 index = from; index < count; ++index) {
+  const auto first_unknown_slot = [&pool = pool_, works = slot_work_.data()](u32 from, u32 end) {
+    for (u32 index = from; index < end; ++index) {
       const Node* node = pool.object_at(index);
       if (node == nullptr ? works[index].object != nullptr : !works[index].knows(node->object()))
         return index;
     }
-    return count;
+    return end;
   };
   for (u32 index = first_unknown_slot(0, count); index < count;
        index = first_unknown_slot(index + 1, count)) {
@@ -261,16 +261,16 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
     // The first slot from `from` on with a node that is new to its entry or has something to do.
     // It only reads, so that the pool's and the entries' places stay in registers over the idle
     // slots; an update may move either, and the next search looks them up again.
-    const auto next_slot_to_visit = [this](u32 from, u32 count) {
+    const auto next_slot_to_visit = [this](u32 from, u32 end) {
       const NodePool& pool = pool_;
       const SlotWork* const works = slot_work_.data();
-      for (u32 index = from; index < count; ++index) {
+      for (u32 index = from; index < end; ++index) {
         const Node* node = pool.object_at(index);
         if (node == nullptr) continue;
         const SlotWork& work = works[index];
         if (!work.knows(node->object()) || work.updates || work.base->lifetime().get()) return index;
       }
-      return count;
+      return end;
     };
     for (u32 index = next_slot_to_visit(0, count); index < count;
          index = next_slot_to_visit(index + 1, count)) {
