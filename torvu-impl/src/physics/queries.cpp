@@ -1410,8 +1410,12 @@ using Parts = std::vector<std::pair<const btConvexShape*, btTransform>>;
 // Without `within_world`, the box runs the whole way, however far beyond the world that is.
 // Whether a cast can find anything at all: a limit that is not negative, a finite pose and motion.
 bool castable(const Isometry& pose, const glm::vec3& velocity, f32 max_toi) {
-  return max_toi >= 0.0f && all_finite(pose.translation) && all_finite(velocity) &&
-         all_finite(glm::vec3(pose.rotation.x, pose.rotation.y, pose.rotation.z)) && std::isfinite(pose.rotation.w);
+  // x - x is zero for a finite x and NaN for any other: one test for all ten numbers.
+  const glm::vec3& t = pose.translation;
+  const glm::quat& q = pose.rotation;
+  const f32 zero = (t.x - t.x) + (t.y - t.y) + (t.z - t.z) + (velocity.x - velocity.x) + (velocity.y - velocity.y) +
+                   (velocity.z - velocity.z) + (q.x - q.x) + (q.y - q.y) + (q.z - q.z) + (q.w - q.w);
+  return max_toi >= 0.0f && zero == 0.0f;
 }
 
 bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& shape, const Isometry& pose_in,
