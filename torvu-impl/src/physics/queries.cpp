@@ -549,8 +549,10 @@ bool outside_convex(const Flat* polygon, int count, Flat p) {
     const f32 side = cross_2d(polygon[i], polygon[next_corner(i, count)], p);
     left = left || side > 0.0f;
     right = right || side < 0.0f;
+    // On both sides already: the edges left to test cannot change that.
+    if (left && right) return true;
   }
-  return left && right;
+  return false;
 }
 
 f32 point_segment_distance2(Flat p, Flat a, Flat b) {
@@ -664,15 +666,18 @@ void first_disc_contacts(const Flat* polygon, int count, Flat motion, const f32 
     const f32 ex = b.x - a.x, ez = b.z - a.z;
     const f32 length2 = ex * ex + ez * ez;
     if (!(length2 > 1e-12f)) continue;
-    const f32 length = std::sqrt(length2);
     const f32 off = ex * -a.z - ez * -a.x;  // the start's distance from the line, times its length
     const f32 closing = ex * motion.z - ez * motion.x;
     if (!(off * closing < 0.0f)) continue;
+    // The root and where along the side only for a side the disc crosses towards, and a time that
+    // beats the best so far.
+    const f32 length = std::sqrt(length2);
     for (int k = 0; k < N; ++k) {
       if (!(std::abs(off) > radius[k] * length)) continue;
       const f32 t = (std::abs(off) - radius[k] * length) / std::abs(closing);
+      if (!(t < best[k].t)) continue;
       const f32 along = (ex * (motion.x * t - a.x) + ez * (motion.z * t - a.z)) / length2;
-      if (along >= 0.0f && along <= 1.0f && t < best[k].t) best[k] = DiscContact{t, i, along};
+      if (along >= 0.0f && along <= 1.0f) best[k] = DiscContact{t, i, along};
     }
   }
 }
