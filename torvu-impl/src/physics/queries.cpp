@@ -577,13 +577,20 @@ f32 segment_segment_distance2(Flat a, Flat b, Flat p, Flat q) {
 
 // The part of a polygon on the side of a height where `side * (y - level) <= 0`.
 int clip_to_height(const btVector3* in, int count, f32 level, f32 side, btVector3* out) {
+  if (count == 0) return 0;
   int kept = 0;
+  // Each corner's height over the level is found once, as the end of one side and the start of
+  // the next.
+  const f32 first = side * (in[0].y() - level);
+  f32 fa = first;
   for (int i = 0; i < count; ++i) {
+    const bool last = i + 1 == count;
     const btVector3& a = in[i];
-    const btVector3& b = in[next_corner(i, count)];
-    const f32 fa = side * (a.y() - level), fb = side * (b.y() - level);
+    const btVector3& b = in[last ? 0 : i + 1];
+    const f32 fb = last ? first : side * (b.y() - level);
     if (fa <= 0.0f) out[kept++] = a;
     if ((fa < 0.0f && fb > 0.0f) || (fa > 0.0f && fb < 0.0f)) out[kept++] = a + (b - a) * (fa / (fa - fb));
+    fa = fb;
   }
   return kept;
 }
