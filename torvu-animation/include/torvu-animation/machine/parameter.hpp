@@ -193,6 +193,11 @@ class PoseWeight {
     if (cases_.index() == 1 && cached_serial_ == parameters.lookup_serial()) return weight_at(parameters);
     return resolve_looking_up(parameters);
   }
+  // `resolve` under `serial`, the container's `lookup_serial()` read once for many weights.
+  f32 resolve_under(const ParameterContainer& parameters, u64 serial) const {
+    if (cases_.index() == 1 && cached_serial_ == serial) return weight_at(parameters);
+    return resolve_looking_up(parameters);
+  }
 
   // The cases; the cached parameter position is not compared.
   friend bool operator==(const PoseWeight& a, const PoseWeight& b) { return a.cases_ == b.cases_; }
