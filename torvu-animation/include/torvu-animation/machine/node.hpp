@@ -595,13 +595,14 @@ class PoseNode {
       return false;
     // A play node reads no other node: evaluated straight where `eval_at` would evaluate it.
     const bool shallow = depth + 1 <= kMaxPoseNodeDepth;
-    // Nothing here changes the parameters' lookup: read once for every weight.
+    // Nothing here changes the parameters or their lookup: read once for every weight.
     const u64 lookup = context.parameters.lookup_serial();
+    const std::span<const ParameterDefinition> definitions = context.parameters.definitions();
     bool motion_absent = true;
     const BlendPose<H>* input = node.pose_sources.data();
     for (const Input *noted = seen.inputs.data(), *const last = noted + count; noted != last; ++noted, ++input) {
       if (input->pose_source != noted->source ||
-          std::bit_cast<u32>(input->weight.resolve_under(context.parameters, lookup)) != noted->weight)
+          std::bit_cast<u32>(input->weight.resolve_under(context.parameters, lookup, definitions)) != noted->weight)
         return false;
       const PoseNode* found = live_node(context.nodes, input->pose_source);
       if ((found != nullptr) != noted->present) return false;
