@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <tuple>
@@ -1531,16 +1532,81 @@ bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b
          a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
 }
 
+// ---- Triangle bounds, four at a time ----------------------------------------------------------------
+
+using Lanes = f32 __attribute__((vector_size(16)));
+using LaneMask = i32 __attribute__((vector_size(16)));
+
+Lanes lanes_of(const f32 (&v)[4]) {
+  Lanes l;
+  std::memcpy(&l, v, sizeof l);
+  return l;
+}
+
+Lanes splat(f32 x) { return Lanes{x, x, x, x}; }
+
+// Bit k set when lane k's bounds meet the box: `overlap`'s six comparisons, lane by lane.
+u32 meeting_lanes(const ShapeRegion::BoundsBlock& b, const btVector3& low, const btVector3& high) {
+  const LaneMask m = (lanes_of(b.low[0]) <= splat(high.x())) & (splat(low.x()) <= lanes_of(b.high[0])) &
+                     (lanes_of(b.low[1]) <= splat(high.y())) & (splat(low.y()) <= lanes_of(b.high[1])) &
+                     (lanes_of(b.low[2]) <= splat(high.z())) & (splat(low.z()) <= lanes_of(b.high[2]));
+  const LaneMask bits = m & LaneMask{1, 2, 4, 8};
+  return static_cast<u32>(bits[0] | bits[1] | bits[2] | bits[3]);
+}
+
+// The lanes of `block` that hold triangles of [first, end), end past the block's start.
+u32 lanes_within(u32 block, u32 first, u32 end) {
+  const u32 base = block * 4u;
+  const u32 from = first > base ? first - base : 0u;
+  const u32 to = end - base >= 4u ? 4u : end - base;
+  return ((1u << to) - 1u) & ~((1u << from) - 1u);
+}
+
+// Hands `visit` each triangle of [first, first + count) whose bounds meet the box, in order, until
+// it returns false; false then.
+template <class Visit>
+bool for_meeting_triangles(const ShapeRegion& region, u32 first, u32 count, const btVector3& low,
+                           const btVector3& high, Visit&& visit) {
+  if (count == 0) return true;
+  const u32 end = first + count;
+  for (u32 block = first / 4u; block * 4u < end; ++block) {
+    u32 lanes = meeting_lanes(region.triangle_bounds[block], low, high) & lanes_within(block, first, end);
+    for (; lanes != 0; lanes &= lanes - 1u)
+      if (!visit(block * 4u + static_cast<u32>(std::countr_zero(lanes)))) return false;
+  }
+  return true;
+}
+
+// Whether the bounds of a triangle of [first, first + count) meet the box.
+bool any_triangle_meets(const ShapeRegion& region, u32 first, u32 count, const btVector3& low,
+                        const btVector3& high) {
+  return !for_meeting_triangles(region, first, count, low, high, [](u32) { return false; });
+}
+
+// The region's triangles' bounds laid out for the scans.
+void lay_out_bounds(ShapeRegion& region) {
+  const usize count = region.triangles.size();
+  region.triangle_bounds.resize((count + 3) / 4);
+  for (usize i = 0; i < count; ++i) {
+    const ShapeRegion::Triangle& t = region.triangles[i];
+    ShapeRegion::BoundsBlock& b = region.triangle_bounds[i / 4];
+    for (int axis = 0; axis < 3; ++axis) {
+      b.low[axis][i % 4] = t.low[axis];
+      b.high[axis][i % 4] = t.high[axis];
+    }
+  }
+}
+
 // Sweeps the set-up `sweep` past the triangles of mesh candidate `c` whose boxes meet the swept
 // box (`low`, `high`, in the mesh's frame).
 void sweep_triangles_of(TriangleSweep& sweep, const ShapeRegion& region, const ShapeRegion::Candidate& c,
                         const btVector3& low, const btVector3& high) {
-  for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+  for_meeting_triangles(region, c.first_triangle, c.triangle_count, low, high, [&](u32 i) {
     const ShapeRegion::Triangle& t = region.triangles[i];
-    if (!overlap(t.low, t.high, low, high)) continue;
     btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
     sweep.process_known(corners, t.area2, t.normal);
-  }
+    return true;
+  });
 }
 
 // The triangles a mesh reported for a box somewhat larger than a region, kept for the next regions
@@ -1704,6 +1770,7 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                           const ShapeQueryFilter& filter, ShapeRegion& region) {
   region.candidates.clear();
   region.triangles.clear();
+  region.triangle_bounds.clear();
   region.low = to_bt(low_in);
   region.high = to_bt(high_in);
   region.filter = filter;
@@ -1746,6 +1813,7 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                    c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
                    return true;
                  });
+  lay_out_bounds(region);
 }
 
 bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm::vec3& high_in) {
@@ -1764,8 +1832,7 @@ bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm:
     } else {
       btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
     }
-    for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
-      if (overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high)) return true;
+    if (any_triangle_meets(region, c.first_triangle, c.triangle_count, local_low, local_high)) return true;
   }
   return false;
 }
@@ -1816,10 +1883,7 @@ std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, cons
       } else {
         btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
       }
-      bool near = false;
-      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
-        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
-      if (!near) continue;
+      if (!any_triangle_meets(region, c.first_triangle, c.triangle_count, local_low, local_high)) continue;
       TriangleSweep sweep;
       set_up_upright_sweep(sweep, shape, c, origin, velocity, limit, best.has_value(), start, culling, local_low,
                            local_high);
@@ -1875,10 +1939,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
       // there.
       btVector3 local_low, local_high;
       btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
-      bool near = false;
-      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
-        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
-      if (!near) continue;
+      if (!any_triangle_meets(region, c.first_triangle, c.triangle_count, local_low, local_high)) continue;
     }
     for (usize p = 0; p < parts.size(); ++p) {
       const auto& [part, part_pose] = parts[p];

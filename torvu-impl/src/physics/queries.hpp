@@ -75,12 +75,19 @@ struct ShapeRegion {
     f32 area2 = 0.0f;
     btVector3 normal{0, 0, 0};
   };  // in the mesh's frame
+  // The triangles' bounds again, four to a block and axis by axis (triangle i in lane i % 4 of
+  // block i / 4), for the casts' scans, which test many boxes at once.
+  struct alignas(16) BoundsBlock {
+    f32 low[3][4];
+    f32 high[3][4];
+  };
   btVector3 low{0, 0, 0}, high{0, 0, 0};
   bool prepared = false;
   // Without a predicate: for the casts that leave the region.
   ShapeQueryFilter filter;
   std::vector<Candidate> candidates;
   std::vector<Triangle> triangles;
+  std::vector<BoundsBlock> triangle_bounds;
 };
 
 // The filter takes no predicate.
