@@ -1545,54 +1545,50 @@ Lanes lanes_of(const f32 (&v)[4]) {
 
 Lanes splat(f32 x) { return Lanes{x, x, x, x}; }
 
-// Bit k set when lane k's bounds meet the box: `overlap`'s six comparisons, lane by lane.
-u32 meeting_lanes(const ShapeRegion::BoundsBlock& b, const btVector3& low, const btVector3& high) {
-  const LaneMask m = (lanes_of(b.low[0]) <= splat(high.x())) & (splat(low.x()) <= lanes_of(b.high[0])) &
-                     (lanes_of(b.low[1]) <= splat(high.y())) & (splat(low.y()) <= lanes_of(b.high[1])) &
-                     (lanes_of(b.low[2]) <= splat(high.z())) & (splat(low.z()) <= lanes_of(b.high[2]));
+// Bit k set when lane k's bounds meet the box: `overlap`'s six comparisons, lane by lane. A lane
+// of NaNs meets no box.
+u32 meeting_lanes(const ShapeRegion::BoundsBlock& b, const Lanes (&low)[3], const Lanes (&high)[3]) {
+  const LaneMask m = (lanes_of(b.low[0]) <= high[0]) & (low[0] <= lanes_of(b.high[0])) &
+                     (lanes_of(b.low[1]) <= high[1]) & (low[1] <= lanes_of(b.high[1])) &
+                     (lanes_of(b.low[2]) <= high[2]) & (low[2] <= lanes_of(b.high[2]));
+#if defined(__SSE__)
+  return static_cast<u32>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(m)));
+#else
   const LaneMask bits = m & LaneMask{1, 2, 4, 8};
   return static_cast<u32>(bits[0] | bits[1] | bits[2] | bits[3]);
+#endif
 }
 
-// The lanes of `block` that hold triangles of [first, end), end past the block's start.
-u32 lanes_within(u32 block, u32 first, u32 end) {
-  const u32 base = block * 4u;
-  const u32 from = first > base ? first - base : 0u;
-  const u32 to = end - base >= 4u ? 4u : end - base;
-  return ((1u << to) - 1u) & ~((1u << from) - 1u);
-}
+struct SplatBox {
+  Lanes low[3], high[3];
+  SplatBox(const btVector3& l, const btVector3& h)
+      : low{splat(l.x()), splat(l.y()), splat(l.z())}, high{splat(h.x()), splat(h.y()), splat(h.z())} {}
+};
 
-// Hands `visit` each triangle of [first, first + count) whose bounds meet the box, in order, until
-// it returns false; false then.
-template <class Visit>
-bool for_meeting_triangles(const ShapeRegion& region, u32 first, u32 count, const btVector3& low,
-                           const btVector3& high, Visit&& visit) {
-  if (count == 0) return true;
-  const u32 end = first + count;
-  for (u32 block = first / 4u; block * 4u < end; ++block) {
-    u32 lanes = meeting_lanes(region.triangle_bounds[block], low, high) & lanes_within(block, first, end);
-    for (; lanes != 0; lanes &= lanes - 1u)
-      if (!visit(block * 4u + static_cast<u32>(std::countr_zero(lanes)))) return false;
-  }
-  return true;
-}
-
-// Whether the bounds of a triangle of [first, first + count) meet the box.
-bool any_triangle_meets(const ShapeRegion& region, u32 first, u32 count, const btVector3& low,
+// Whether the bounds of one of the mesh candidate's triangles meet the box.
+bool any_triangle_meets(const ShapeRegion& region, const ShapeRegion::Candidate& c, const btVector3& low,
                         const btVector3& high) {
-  return !for_meeting_triangles(region, first, count, low, high, [](u32) { return false; });
+  const SplatBox box(low, high);
+  const ShapeRegion::BoundsBlock* block = region.triangle_bounds.data() + c.first_block;
+  const ShapeRegion::BoundsBlock* const end = block + (c.triangle_count + 3u) / 4u;
+  for (; block != end; ++block)
+    if (meeting_lanes(*block, box.low, box.high) != 0) return true;
+  return false;
 }
 
-// The region's triangles' bounds laid out for the scans.
-void lay_out_bounds(ShapeRegion& region) {
-  const usize count = region.triangles.size();
-  region.triangle_bounds.resize((count + 3) / 4);
-  for (usize i = 0; i < count; ++i) {
-    const ShapeRegion::Triangle& t = region.triangles[i];
-    ShapeRegion::BoundsBlock& b = region.triangle_bounds[i / 4];
-    for (int axis = 0; axis < 3; ++axis) {
-      b.low[axis][i % 4] = t.low[axis];
-      b.high[axis][i % 4] = t.high[axis];
+// Appends the bounds of the candidate's triangles, the last block's spare lanes NaN.
+void lay_out_bounds(ShapeRegion& region, ShapeRegion::Candidate& c) {
+  c.first_block = static_cast<u32>(region.triangle_bounds.size());
+  constexpr f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  for (u32 i = 0; i < c.triangle_count; i += 4) {
+    ShapeRegion::BoundsBlock& b = region.triangle_bounds.emplace_back();
+    for (u32 lane = 0; lane < 4; ++lane) {
+      const bool real = i + lane < c.triangle_count;
+      const ShapeRegion::Triangle* t = real ? &region.triangles[c.first_triangle + i + lane] : nullptr;
+      for (int axis = 0; axis < 3; ++axis) {
+        b.low[axis][lane] = real ? t->low[axis] : nan;
+        b.high[axis][lane] = real ? t->high[axis] : nan;
+      }
     }
   }
 }
@@ -1601,12 +1597,18 @@ void lay_out_bounds(ShapeRegion& region) {
 // box (`low`, `high`, in the mesh's frame).
 void sweep_triangles_of(TriangleSweep& sweep, const ShapeRegion& region, const ShapeRegion::Candidate& c,
                         const btVector3& low, const btVector3& high) {
-  for_meeting_triangles(region, c.first_triangle, c.triangle_count, low, high, [&](u32 i) {
-    const ShapeRegion::Triangle& t = region.triangles[i];
-    btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-    sweep.process_known(corners, t.area2, t.normal);
-    return true;
-  });
+  const SplatBox box(low, high);
+  const ShapeRegion::BoundsBlock* blocks = region.triangle_bounds.data() + c.first_block;
+  const u32 block_count = (c.triangle_count + 3u) / 4u;
+  for (u32 k = 0; k < block_count; ++k) {
+    // The lanes in order: the box stays as it is while the sweep goes on.
+    for (u32 lanes = meeting_lanes(blocks[k], box.low, box.high); lanes != 0; lanes &= lanes - 1u) {
+      const ShapeRegion::Triangle& t =
+          region.triangles[c.first_triangle + 4u * k + static_cast<u32>(std::countr_zero(lanes))];
+      btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
+      sweep.process_known(corners, t.area2, t.normal);
+    }
+  }
 }
 
 // The triangles a mesh reported for a box somewhat larger than a region, kept for the next regions
@@ -1661,13 +1663,12 @@ const std::vector<ShapeRegion::Triangle>& triangles_around(u64 serial, const btC
   return g.triangles;
 }
 
+// The three numbers of each row and of the origin, byte for byte (never the padding after them).
+bool same_bits(const btVector3& a, const btVector3& b) { return std::memcmp(&a.x(), &b.x(), 3 * sizeof(f32)) == 0; }
+
 bool same_bits(const btTransform& a, const btTransform& b) {
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column)
-      if (std::bit_cast<u32>(a.getBasis()[row][column]) != std::bit_cast<u32>(b.getBasis()[row][column])) return false;
-  for (int axis = 0; axis < 3; ++axis)
-    if (std::bit_cast<u32>(a.getOrigin()[axis]) != std::bit_cast<u32>(b.getOrigin()[axis])) return false;
-  return true;
+  return same_bits(a.getOrigin(), b.getOrigin()) && same_bits(a.getBasis()[0], b.getBasis()[0]) &&
+         same_bits(a.getBasis()[1], b.getBasis()[1]) && same_bits(a.getBasis()[2], b.getBasis()[2]);
 }
 
 // A fixed collider's place in the world as a region's candidate takes it, kept while neither its
@@ -1811,9 +1812,9 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                      concave.processAllTriangles(&gatherer, local_low, local_high);
                    }
                    c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
+                   lay_out_bounds(region, c);
                    return true;
                  });
-  lay_out_bounds(region);
 }
 
 bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm::vec3& high_in) {
@@ -1832,7 +1833,7 @@ bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm:
     } else {
       btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
     }
-    if (any_triangle_meets(region, c.first_triangle, c.triangle_count, local_low, local_high)) return true;
+    if (any_triangle_meets(region, c, local_low, local_high)) return true;
   }
   return false;
 }
@@ -1883,7 +1884,7 @@ std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, cons
       } else {
         btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
       }
-      if (!any_triangle_meets(region, c.first_triangle, c.triangle_count, local_low, local_high)) continue;
+      if (!any_triangle_meets(region, c, local_low, local_high)) continue;
       TriangleSweep sweep;
       set_up_upright_sweep(sweep, shape, c, origin, velocity, limit, best.has_value(), start, culling, local_low,
                            local_high);
@@ -1939,7 +1940,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
       // there.
       btVector3 local_low, local_high;
       btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
-      if (!any_triangle_meets(region, c.first_triangle, c.triangle_count, local_low, local_high)) continue;
+      if (!any_triangle_meets(region, c, local_low, local_high)) continue;
     }
     for (usize p = 0; p < parts.size(); ++p) {
       const auto& [part, part_pose] = parts[p];
