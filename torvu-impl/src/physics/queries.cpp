@@ -99,6 +99,11 @@ void children_in_box(const btCompoundShape& compound, const btVector3& low, cons
                      std::vector<int>& out) {
   out.clear();
   if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
+    // A body of one child (a player, a prop): the tree's one test, without its walk.
+    if (tree->m_root->isleaf()) {
+      if (Intersect(tree->m_root->volume, btDbvtVolume::FromMM(low, high))) out.push_back(tree->m_root->dataAsInt);
+      return;
+    }
     LeafCollector collector;
     collector.found = &out;
     tree->collideTV(tree->m_root, btDbvtVolume::FromMM(low, high), collector);
@@ -1422,7 +1427,7 @@ using Parts = std::vector<std::pair<const btConvexShape*, btTransform>>;
 // world; false for a query that can find nothing.
 // Without `within_world`, the box runs the whole way, however far beyond the world that is.
 // Whether a cast can find anything at all: a limit that is not negative, a finite pose and motion.
-bool castable(const Isometry& pose, const glm::vec3& velocity, f32 max_toi) {
+inline bool castable(const Isometry& pose, const glm::vec3& velocity, f32 max_toi) {
   // x - x is zero for a finite x and NaN for any other: one test for all ten numbers.
   const glm::vec3& t = pose.translation;
   const glm::quat& q = pose.rotation;
@@ -1532,82 +1537,15 @@ bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b
          a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
 }
 
-// ---- Triangle bounds, four at a time ----------------------------------------------------------------
-
-using Lanes = f32 __attribute__((vector_size(16)));
-using LaneMask = i32 __attribute__((vector_size(16)));
-
-Lanes lanes_of(const f32 (&v)[4]) {
-  Lanes l;
-  std::memcpy(&l, v, sizeof l);
-  return l;
-}
-
-Lanes splat(f32 x) { return Lanes{x, x, x, x}; }
-
-// Bit k set when lane k's bounds meet the box: `overlap`'s six comparisons, lane by lane. A lane
-// of NaNs meets no box.
-u32 meeting_lanes(const ShapeRegion::BoundsBlock& b, const Lanes (&low)[3], const Lanes (&high)[3]) {
-  const LaneMask m = (lanes_of(b.low[0]) <= high[0]) & (low[0] <= lanes_of(b.high[0])) &
-                     (lanes_of(b.low[1]) <= high[1]) & (low[1] <= lanes_of(b.high[1])) &
-                     (lanes_of(b.low[2]) <= high[2]) & (low[2] <= lanes_of(b.high[2]));
-#if defined(__SSE__)
-  return static_cast<u32>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(m)));
-#else
-  const LaneMask bits = m & LaneMask{1, 2, 4, 8};
-  return static_cast<u32>(bits[0] | bits[1] | bits[2] | bits[3]);
-#endif
-}
-
-struct SplatBox {
-  Lanes low[3], high[3];
-  SplatBox(const btVector3& l, const btVector3& h)
-      : low{splat(l.x()), splat(l.y()), splat(l.z())}, high{splat(h.x()), splat(h.y()), splat(h.z())} {}
-};
-
-// Whether the bounds of one of the mesh candidate's triangles meet the box.
-bool any_triangle_meets(const ShapeRegion& region, const ShapeRegion::Candidate& c, const btVector3& low,
-                        const btVector3& high) {
-  const SplatBox box(low, high);
-  const ShapeRegion::BoundsBlock* block = region.triangle_bounds.data() + c.first_block;
-  const ShapeRegion::BoundsBlock* const end = block + (c.triangle_count + 3u) / 4u;
-  for (; block != end; ++block)
-    if (meeting_lanes(*block, box.low, box.high) != 0) return true;
-  return false;
-}
-
-// Appends the bounds of the candidate's triangles, the last block's spare lanes NaN.
-void lay_out_bounds(ShapeRegion& region, ShapeRegion::Candidate& c) {
-  c.first_block = static_cast<u32>(region.triangle_bounds.size());
-  constexpr f32 nan = std::numeric_limits<f32>::quiet_NaN();
-  for (u32 i = 0; i < c.triangle_count; i += 4) {
-    ShapeRegion::BoundsBlock& b = region.triangle_bounds.emplace_back();
-    for (u32 lane = 0; lane < 4; ++lane) {
-      const bool real = i + lane < c.triangle_count;
-      const ShapeRegion::Triangle* t = real ? &region.triangles[c.first_triangle + i + lane] : nullptr;
-      for (int axis = 0; axis < 3; ++axis) {
-        b.low[axis][lane] = real ? t->low[axis] : nan;
-        b.high[axis][lane] = real ? t->high[axis] : nan;
-      }
-    }
-  }
-}
-
 // Sweeps the set-up `sweep` past the triangles of mesh candidate `c` whose boxes meet the swept
 // box (`low`, `high`, in the mesh's frame).
 void sweep_triangles_of(TriangleSweep& sweep, const ShapeRegion& region, const ShapeRegion::Candidate& c,
                         const btVector3& low, const btVector3& high) {
-  const SplatBox box(low, high);
-  const ShapeRegion::BoundsBlock* blocks = region.triangle_bounds.data() + c.first_block;
-  const u32 block_count = (c.triangle_count + 3u) / 4u;
-  for (u32 k = 0; k < block_count; ++k) {
-    // The lanes in order: the box stays as it is while the sweep goes on.
-    for (u32 lanes = meeting_lanes(blocks[k], box.low, box.high); lanes != 0; lanes &= lanes - 1u) {
-      const ShapeRegion::Triangle& t =
-          region.triangles[c.first_triangle + 4u * k + static_cast<u32>(std::countr_zero(lanes))];
-      btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-      sweep.process_known(corners, t.area2, t.normal);
-    }
+  for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+    const ShapeRegion::Triangle& t = region.triangles[i];
+    if (!overlap(t.low, t.high, low, high)) continue;
+    btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
+    sweep.process_known(corners, t.area2, t.normal);
   }
 }
 
@@ -1771,7 +1709,6 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                           const ShapeQueryFilter& filter, ShapeRegion& region) {
   region.candidates.clear();
   region.triangles.clear();
-  region.triangle_bounds.clear();
   region.low = to_bt(low_in);
   region.high = to_bt(high_in);
   region.filter = filter;
@@ -1812,7 +1749,6 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                      concave.processAllTriangles(&gatherer, local_low, local_high);
                    }
                    c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
-                   lay_out_bounds(region, c);
                    return true;
                  });
 }
@@ -1833,7 +1769,8 @@ bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm:
     } else {
       btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
     }
-    if (any_triangle_meets(region, c, local_low, local_high)) return true;
+    for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
+      if (overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high)) return true;
   }
   return false;
 }
@@ -1884,7 +1821,10 @@ std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, cons
       } else {
         btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
       }
-      if (!any_triangle_meets(region, c, local_low, local_high)) continue;
+      bool near = false;
+      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
+        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
+      if (!near) continue;
       TriangleSweep sweep;
       set_up_upright_sweep(sweep, shape, c, origin, velocity, limit, best.has_value(), start, culling, local_low,
                            local_high);
@@ -1940,7 +1880,10 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
       // there.
       btVector3 local_low, local_high;
       btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
-      if (!any_triangle_meets(region, c, local_low, local_high)) continue;
+      bool near = false;
+      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
+        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
+      if (!near) continue;
     }
     for (usize p = 0; p < parts.size(); ++p) {
       const auto& [part, part_pose] = parts[p];

@@ -60,8 +60,6 @@ struct ShapeRegion {
     btVector3 low{0, 0, 0}, high{0, 0, 0};  // its bounds in the world
     bool mesh = false;
     u32 first_triangle = 0, triangle_count = 0;
-    // Where its triangles' bounds begin in `triangle_bounds`, a block to every four.
-    u32 first_block = 0;
     // A mesh's share of every unturned upright cylinder's sweep set-up: the turn into its frame
     // (`to_local`'s basis times the identity), and whether that turn is none.
     btMatrix3x3 upright_basis = btMatrix3x3::getIdentity();
@@ -77,19 +75,12 @@ struct ShapeRegion {
     f32 area2 = 0.0f;
     btVector3 normal{0, 0, 0};
   };  // in the mesh's frame
-  // The triangles' bounds again, four to a block and axis by axis, each mesh's from a block of its
-  // own, for the casts' scans, which test four boxes at once.
-  struct alignas(16) BoundsBlock {
-    f32 low[3][4];
-    f32 high[3][4];
-  };
   btVector3 low{0, 0, 0}, high{0, 0, 0};
   bool prepared = false;
   // Without a predicate: for the casts that leave the region.
   ShapeQueryFilter filter;
   std::vector<Candidate> candidates;
   std::vector<Triangle> triangles;
-  std::vector<BoundsBlock> triangle_bounds;
 };
 
 // The filter takes no predicate.
