@@ -1532,7 +1532,7 @@ struct TriangleGatherer final : btTriangleCallback {
   }
 };
 
-bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b_low, const btVector3& b_high) {
+inline bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b_low, const btVector3& b_high) {
   return a_low.x() <= b_high.x() && b_low.x() <= a_high.x() && a_low.y() <= b_high.y() && b_low.y() <= a_high.y() &&
          a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
 }
