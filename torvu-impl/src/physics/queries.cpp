@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <tuple>
@@ -98,6 +99,11 @@ void children_in_box(const btCompoundShape& compound, const btVector3& low, cons
                      std::vector<int>& out) {
   out.clear();
   if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
+    // A body of one child (a player, a prop): the tree's one test, without its walk.
+    if (tree->m_root->isleaf()) {
+      if (Intersect(tree->m_root->volume, btDbvtVolume::FromMM(low, high))) out.push_back(tree->m_root->dataAsInt);
+      return;
+    }
     LeafCollector collector;
     collector.found = &out;
     tree->collideTV(tree->m_root, btDbvtVolume::FromMM(low, high), collector);
@@ -1421,7 +1427,7 @@ using Parts = std::vector<std::pair<const btConvexShape*, btTransform>>;
 // world; false for a query that can find nothing.
 // Without `within_world`, the box runs the whole way, however far beyond the world that is.
 // Whether a cast can find anything at all: a limit that is not negative, a finite pose and motion.
-bool castable(const Isometry& pose, const glm::vec3& velocity, f32 max_toi) {
+inline bool castable(const Isometry& pose, const glm::vec3& velocity, f32 max_toi) {
   // x - x is zero for a finite x and NaN for any other: one test for all ten numbers.
   const glm::vec3& t = pose.translation;
   const glm::quat& q = pose.rotation;
@@ -1526,7 +1532,7 @@ struct TriangleGatherer final : btTriangleCallback {
   }
 };
 
-bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b_low, const btVector3& b_high) {
+inline bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b_low, const btVector3& b_high) {
   return a_low.x() <= b_high.x() && b_low.x() <= a_high.x() && a_low.y() <= b_high.y() && b_low.y() <= a_high.y() &&
          a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
 }
@@ -1595,13 +1601,12 @@ const std::vector<ShapeRegion::Triangle>& triangles_around(u64 serial, const btC
   return g.triangles;
 }
 
+// The three numbers of each row and of the origin, byte for byte (never the padding after them).
+bool same_bits(const btVector3& a, const btVector3& b) { return std::memcmp(&a.x(), &b.x(), 3 * sizeof(f32)) == 0; }
+
 bool same_bits(const btTransform& a, const btTransform& b) {
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column)
-      if (std::bit_cast<u32>(a.getBasis()[row][column]) != std::bit_cast<u32>(b.getBasis()[row][column])) return false;
-  for (int axis = 0; axis < 3; ++axis)
-    if (std::bit_cast<u32>(a.getOrigin()[axis]) != std::bit_cast<u32>(b.getOrigin()[axis])) return false;
-  return true;
+  return same_bits(a.getOrigin(), b.getOrigin()) && same_bits(a.getBasis()[0], b.getBasis()[0]) &&
+         same_bits(a.getBasis()[1], b.getBasis()[1]) && same_bits(a.getBasis()[2], b.getBasis()[2]);
 }
 
 // A fixed collider's place in the world as a region's candidate takes it, kept while neither its
