@@ -202,15 +202,15 @@ BENCHMARK(BM_ObjectTreeLoadBinarySmallNodes)->Arg(60000)->Unit(benchmark::kMilli
 // copies after it find them read.
 //
 // Figures (60,000 nodes, a 12.2 MB file, pinned to one core, old and new taken in turn, three
-// rounds each, the machine's load 16-20 on 15 cores, so the wall figures are spread wide): the
-// load's instructions (callgrind on the child's load) 34.4 M before the reader copied like leaves
-// inline and checked their bytes 32 at a time, 26.2 M after (574 and 436 a node); its time
-// 4.5-5.0 ms before, 3.9-4.8 ms after at load 16-17 (5.6-7.9 and 4.8-5.6 ms at 18-20);
-// "pct_of_huge_page_memcpy" 37-44 % before (the pages not yet read first), 42-50 % after at
-// load 16-17; the fastest of 60 such children, 3.6-3.9 ms before and 3.3-3.4 ms after, against
-// 1.1-1.3 ms for the copy. Reading the pages first takes about 0.4 ms off the load alone
-// (4.2-4.5 ms to 3.8-4.0 ms before the reader's change), and nothing off the copies after it.
-// The tree stays 0.74 of the file, 150 bytes a node.
+// rounds each, the machine's load 4-6 on 15 cores): the load's instructions (callgrind on the
+// child's load) 26.2 M before the reader read runs of like leaves in one call, 21.4 M after (436
+// and 356 a node); its page faults 151-155 before, 38-40 after (the list's 480 KB of
+// handles took 116 in 4 KiB pages before it shared the records' huge pages, and the field arena
+// faulted in a huge page for its twenty fields); its time 4.2-4.7 ms before, 3.5-3.7 ms after;
+// "pct_of_huge_page_memcpy" 46-48 % before, 60-63 % after. Here a fresh 4 KiB page takes about
+// 4 us to fault in and a 2 MiB one about 150 us. Reading the pages first takes about 0.4 ms off
+// the load alone, and nothing off the copies after it. The tree stays 0.74 of the file, 150
+// bytes a node.
 struct FreshLoad {
   double load_seconds = 0;
   double first_read_seconds = 0;

@@ -5,18 +5,18 @@
 // with the log as the server keeps it by default; and the heap allocations of each pass. The goal,
 // pinned to one core: a mean of at most 150 µs and a p99 of at most 350 µs on a quiet machine, and
 // of at most 175 µs and 400 µs with every other core busy.
-// Last measured under callgrind (4 192 passes): 739k instructions a pass and 709k a tick, against
-// 789k and 745k before the machines' inline lookups, the fixed colliders' kept placement and the
-// pass without per-datagram copies; of a tick the collision pass takes about 328k (the upright
-// cylinder casts 246k, each player's region 42k), the graph update 29 % (the machines 15 %) and
-// finishing the poses 10 %.
-// Outside the simulation (measured pinned to one core, load 13-19): a pass makes one receive call
-// (ten datagrams, some 6.5 µs of system time) and 1.6 send calls a tick (15 datagrams at some 3 µs
-// of system time each on loopback: the snapshot to ten peers about 31 µs, the reliable copies due
-// about 15 µs); the datagrams stay as they are on the wire, so that time stays. Under callgrind the
-// receive, decode and queueing of a pass went from 42.5k to 29.1k instructions, the snapshot's
-// build, encoding and send from 48.6k to 42.0k (16.8k of it the LZ4 block); 46.8 to 13.6
-// allocations a pass, 0.58 to 0.07 log writes a tick.
+// Last measured under callgrind (4 192 passes): 681k instructions a pass and 653k a tick, against
+// 740k and 710k before the fitted physics step, the machines' inline clip ticks, the look-at's
+// skipped recomputation, the lean pose writes and the inline quantising; of a tick the collision
+// pass takes about 318k (the upright cylinder casts most of it, each player's region about 40k),
+// the graph update 182k (the machines 91k) and finishing the poses 64k.
+// Outside the simulation (measured pinned to one core): a pass makes one receive call (ten
+// datagrams) and 1.6 send calls (15 datagrams: the snapshot to ten peers and the reliable copies
+// due); with a sampling profile of the kernel, the sends take some 70-100 µs of a 200-300 µs pass
+// on this VM (on loopback the sender also pays the peers' receive), and the datagrams stay as they
+// are on the wire, so that time stays. Under callgrind the receive, decode and queueing of a pass
+// take 26.7k instructions, the snapshot's build, encoding and send 34.1k (16.8k of it the LZ4
+// block); 13.6 allocations a pass, 0.07 log writes a tick.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -179,8 +179,9 @@ TEST_F(GameServerTest, ReliableMessagesDueTogetherRepeatInQueueOrderAndEndApart)
     a.drain();
     std::vector<u32> now(a.envelope_seqs.begin() + static_cast<std::ptrdiff_t>(before), a.envelope_seqs.end());
     for (const u32 seq : now) repeats[seq].push_back(t);
-    if (std::ranges::count(now, first) == 1 && std::ranges::count(now, second) == 1)
+    if (std::ranges::count(now, first) == 1 && std::ranges::count(now, second) == 1) {
       EXPECT_LT(std::ranges::find(now, first), std::ranges::find(now, second)) << "tick " << t;
+    }
   }
   const std::vector<int> first_ticks = {40, 60, 80, 100, 120, 140};
   const std::vector<int> second_ticks = {40, 60, 80, 100, 120, 140, 160};

@@ -168,6 +168,63 @@ TEST(Animation, TickPosesEnabledTracksBeforeTheAdvance) {
   }
 }
 
+// A tick after the first poses and advances as the first tick of a copy at the same time would,
+// to the bit: steps inside the slice and past its ends (wrapped or clamped), backwards, with a
+// signal to fire, and by steps that are not finite.
+TEST(Animation, LaterTicksPoseAndAdvanceAsAFirstTickWould) {
+  const f32 inf = std::numeric_limits<f32>::infinity();
+  const struct {
+    bool looped;
+    f32 start_time, speed;
+    std::vector<f32> dts;
+    std::vector<f32> signals;
+  } cases[] = {
+      {true, 0.05f, 1.0f, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {}},
+      {false, 0.05f, 1.0f, {0.2f, 0.2f, 0.2f, 0.2f, 0.2f}, {}},
+      {true, 0.35f, -1.5f, {0.05f, 0.05f, 0.1f, 0.2f, 0.3f, 0.05f}, {}},
+      {false, 0.35f, -1.5f, {0.05f, 0.1f, 0.2f, 0.05f}, {}},
+      {true, 0.05f, 1.0f, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {0.25f}},
+      {true, 0.1f, 1.0f, {0.1f, inf, 0.1f, 0.0f, 0.1f}, {}},
+  };
+  usize index = 0;
+  for (const auto& c : cases) {
+    Animation<H> animation;
+    animation.looped = c.looped;
+    animation.set_time_slice({0.0f, 0.5f});
+    animation.add_track_with_binding(TrackBinding<H>(H(1, 1)), x_track(4.0f, 0.5f));
+    for (const f32 time : c.signals) {
+      AnimationSignal signal;
+      signal.name = ImmutableString("S");
+      signal.time = time;
+      animation.signals.push_back(signal);
+    }
+    animation.speed = c.speed;
+    animation.set_time_position(c.start_time);
+    usize step = 0;
+    for (const f32 dt : c.dts) {
+      Animation<H> first = animation;
+      animation.tick(dt);
+      first.tick(dt);
+      const auto x_bits = [](const Animation<H>& a) {
+        const NodePose<H>* node = a.pose().node_pose(H(1, 1));
+        return node ? std::bit_cast<u32>(std::get<glm::vec3>(node->values.values.at(0).value).x) : ~0u;
+      };
+      const std::string where = "case " + std::to_string(index) + ", tick " + std::to_string(step);
+      ASSERT_NE(animation.pose_sample(), nullptr) << where;
+      ASSERT_NE(first.pose_sample(), nullptr) << where;
+      EXPECT_EQ(std::bit_cast<u32>(animation.pose_sample()->time), std::bit_cast<u32>(first.pose_sample()->time))
+          << where;
+      EXPECT_EQ(x_bits(animation), x_bits(first)) << where;
+      EXPECT_EQ(std::bit_cast<u32>(animation.time_position), std::bit_cast<u32>(first.time_position)) << where;
+      EXPECT_EQ(animation.event_count(), first.event_count()) << where;
+      while (animation.pop_event()) {
+      }
+      ++step;
+    }
+    ++index;
+  }
+}
+
 // Every tick sees the bindings as they are now, however they were changed since the last one.
 TEST(Animation, TickFollowsChangedBindings) {
   Animation<H> animation;

@@ -265,9 +265,10 @@ TEST_F(RemoteSmoothingFrame, APeersNameplateAndCylinderArePlacedOnlyByTheRenderS
     for (usize m = 0; m < 2; ++m) {
       const auto& nodes = g.remote.*markers[m].nodes;
       same[m] = before[m].is_some() && nodes.contains(id) && nodes.at(id) == before[m];
-      if (same[m] && drawn)
+      if (same[m] && drawn) {
         EXPECT_EQ(local_position(graph, before[m]), kUntouched)
             << "the update moved the " << markers[m].name << " at frame " << t;
+      }
     }
     {
       auto context = c.e.context();

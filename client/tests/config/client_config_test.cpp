@@ -248,7 +248,9 @@ TEST(CommandLine, HelpWrapsItsDescriptionsToTheWidthAndLosesNoWord) {
       // columns in, and a word longer than the line may stand alone past it.
       if (line.find_first_not_of(' ') != 10) continue;
       ++description_lines;
-      if (words(line).size() > 1) EXPECT_LE(columns(line), std::max<usize>(width, 40)) << line;
+      if (words(line).size() > 1) {
+        EXPECT_LE(columns(line), std::max<usize>(width, 40)) << line;
+      }
     }
     EXPECT_GT(description_lines, kClientConfigFieldCount);
   }

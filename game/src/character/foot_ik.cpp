@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include <glm/geometric.hpp>
@@ -15,11 +16,17 @@ namespace foot_ik_detail {
 constexpr u32 kMaxExtractionIterations = 64;
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
+// An entry is finite unless its exponent bits are all set. The nine entries' bits are tested four
+// at a time (the last lane of the third group is zero padding), without a branch for each.
 bool finite_matrix(const glm::mat3& m) {
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r)
-      if (!std::isfinite(m[c][r])) return false;
-  return true;
+  using Lanes = u32 __attribute__((vector_size(16)));
+  constexpr u32 kExponentBits = 0x7f800000u;
+  Lanes lanes[3] = {};
+  static_assert(sizeof(lanes) >= sizeof(glm::mat3));
+  std::memcpy(lanes, &m, sizeof(glm::mat3));
+  const auto not_finite = [](Lanes v) { return (v & kExponentBits) == kExponentBits; };
+  const auto bad = not_finite(lanes[0]) | not_finite(lanes[1]) | not_finite(lanes[2]);
+  return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
 }
 
 // A bone's transform is almost always a rotation with at most a scale per axis: its columns,

@@ -220,6 +220,9 @@ void CharacterManager::turn_toward_aims(torvu::Graph& graph) {
   apply_aim_twist_all(graph);
   for (auto& [id, c] : characters_) {
     if (!c.look_at_chain || c.current_animation == AnimationState::Dead) continue;
+    // A body looking straight ahead is left as it is by the look-at, which then reads none of its
+    // global transforms; the rest of the body waits for a hit test's recomputation anyway.
+    if (!look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch)) continue;
     const auto parent = live_parent(graph, c.look_at_chain->spine_002);
     if (!parent) continue;
     // Below the twisted lower spine, whose parent the twist left as it was, only the way down from

@@ -9,6 +9,7 @@ namespace varlen::game::protocol {
 namespace {
 
 constexpr usize kMinMatch = 4;
+constexpr usize kRoomAtOnce = usize(64) << 10;
 
 // A length nibble of 15 continues in bytes of 255 until a smaller byte ends it.
 bool read_length(std::span<const u8> in, usize& pos, usize& length) {
@@ -34,37 +35,63 @@ Lz4BlockUnpacker::Lz4BlockUnpacker(std::span<const u8> block, usize capacity, st
 std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
   // Asking for the capacity means to the block's end: its last sequence may add no bytes.
   const bool to_end = wanted >= capacity_;
-  // Room as far as asked, not as far as declared: a short block that declares a large message
-  // costs its own bytes.
-  if (out_.capacity() < std::min(wanted, capacity_)) out_.reserve(std::min(wanted, capacity_));
-  while (!finished_ && (to_end || out_.size() < wanted)) {
+  usize produced = out_.size();
+  // Room made at once for what this call can produce, written through a pointer: within the
+  // declared bytes, within what the rest of the block can make (a sequence makes at most 255 bytes
+  // for each of its own), past the wanted bytes by at most one literal run, and at most
+  // `kRoomAtOnce` more: a short block that declares a large message costs what its own bytes could
+  // make, not what it declares, and a large one grows its room as it goes.
+  const usize left = in_.size() - pos_;
+  usize room = std::min({capacity_, produced + match_left_ + 255 * left, produced + kRoomAtOnce});
+  if (!to_end) room = std::min(room, std::max(wanted, produced) + left);
+  out_.resize(std::max(room, produced));
+  u8* out = out_.data();
+  const auto ensure = [&](usize end) {
+    if (end > out_.size()) {
+      out_.resize(std::max(end, std::min(capacity_, 2 * out_.size())));
+      out = out_.data();
+    }
+  };
+  const u8* const in = in_.data();
+  // The bytes made so far are the buffer's, whichever way the call ends.
+  struct Settle {
+    std::vector<u8>& bytes;
+    const usize& produced;
+    ~Settle() { bytes.resize(produced); }
+  } settle{out_, produced};
+  while (!finished_ && (to_end || produced < wanted)) {
     if (match_left_ > 0) {
-      // A match may overlap the bytes it produces (a run repeating its last `offset` bytes):
-      // each copy repeats the whole periods already written, twice as many each time, into room
-      // made once for the whole match.
-      const usize produced = out_.size();
+      // A match may overlap the bytes it produces (a run repeating its last `offset` bytes).
       usize n = match_left_;
       if (!to_end) n = std::min(n, wanted - produced);
-      out_.resize(produced + n);
-      u8* const at = out_.data() + produced;
-      for (usize done = 0; done < n;) {
-        const usize periods = (produced + done - match_from_) / match_offset_ * match_offset_;
-        const usize step = std::min(n - done, periods);
-        std::memcpy(at + done, at + done - periods, step);
-        done += step;
+      ensure(produced + n);
+      u8* const at = out + produced;
+      if (n <= 32) {
+        // Short: byte by byte, each from `offset` back, which repeats a run of any period.
+        for (usize i = 0; i < n; ++i) at[i] = at[i - match_offset_];
+      } else {
+        // Long: each copy repeats the whole periods already written, twice as many each time.
+        for (usize done = 0; done < n;) {
+          const usize periods = (produced + done - match_from_) / match_offset_ * match_offset_;
+          const usize step = std::min(n - done, periods);
+          std::memcpy(at + done, at + done - periods, step);
+          done += step;
+        }
       }
+      produced += n;
       match_left_ -= n;
       continue;
     }
     if (pos_ >= in_.size()) return std::unexpected("the input ended inside a sequence");
-    const u8 token = in_[pos_++];
+    const u8 token = in[pos_++];
     usize literals = token >> 4;
     if (!read_length(in_, pos_, literals)) return std::unexpected("the input ended inside a literal length");
     if (literals > in_.size() - pos_) return std::unexpected("literal run past the end of the input");
-    if (literals > capacity_ - out_.size())
+    if (literals > capacity_ - produced)
       return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity_));
-    out_.insert(out_.end(), in_.begin() + static_cast<isize>(pos_),
-                in_.begin() + static_cast<isize>(pos_ + literals));
+    ensure(produced + literals);
+    if (literals != 0) std::memcpy(out + produced, in + pos_, literals);
+    produced += literals;
     pos_ += literals;
     // The last sequence ends after its literals.
     if (pos_ == in_.size()) {
@@ -72,17 +99,17 @@ std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
       break;
     }
     if (in_.size() - pos_ < 2) return std::unexpected("the input ended inside a match offset");
-    const usize offset = usize(in_[pos_]) | (usize(in_[pos_ + 1]) << 8);
+    const usize offset = usize(in[pos_]) | (usize(in[pos_ + 1]) << 8);
     pos_ += 2;
     if (offset == 0) return std::unexpected("match offset 0");
-    if (offset > out_.size())
+    if (offset > produced)
       return std::unexpected(fmt::format("match offset {} reaches before the start of the output", offset));
     usize match = token & 15;
     if (!read_length(in_, pos_, match)) return std::unexpected("the input ended inside a match length");
     match += kMinMatch;
-    if (match > capacity_ - out_.size())
+    if (match > capacity_ - produced)
       return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity_));
-    match_from_ = out_.size() - offset;
+    match_from_ = produced - offset;
     match_offset_ = offset;
     match_left_ = match;
   }

@@ -117,6 +117,18 @@ struct Reader : IoBase<Reader, Pass::Read> {
 template <class Io>
 constexpr bool kSizing = Io::kPass == Pass::Count || Io::kPass == Pass::MinSize;
 
+// The refusals, out of the read paths: a field read stays small enough to be inlined.
+template <class Io>
+[[gnu::cold, gnu::noinline]] void fail_invalid_bool(Io& io, u8 b) {
+  io.fail(WireError::Kind::InvalidBool, fmt::format("invalid value: integer `{}`, expected a boolean", b));
+}
+template <class Io>
+[[gnu::cold, gnu::noinline]] void fail_invalid_tag(Io& io, u8 tag) {
+  io.fail(WireError::Kind::InvalidTag, fmt::format("invalid value: integer `{}`, expected an option tag", tag));
+}
+template <class Io>
+[[gnu::cold, gnu::noinline]] void fail_invalid_variant(Io& io, u32 index, u32 count);
+
 // ---- Scalars --------------------------------------------------------------------------------------
 
 template <class U>
@@ -162,9 +174,7 @@ void walk(Io& io, T& value) {
   } else {
     u8 b = 0;
     if (!io.take(&b, 1)) return;
-    if (b > 1)
-      return io.fail(WireError::Kind::InvalidBool,
-                     fmt::format("invalid value: integer `{}`, expected a boolean", b));
+    if (b > 1) return fail_invalid_bool(io, b);
     value = b == 1;
   }
 }
@@ -302,9 +312,7 @@ void walk(Io& io, std::optional<E>& option) {
   if constexpr (Io::kPass == Pass::Read) {
     u8 tag = 0;
     if (!io.take(&tag, 1)) return;
-    if (tag > 1)
-      return io.fail(WireError::Kind::InvalidTag,
-                     fmt::format("invalid value: integer `{}`, expected an option tag", tag));
+    if (tag > 1) return fail_invalid_tag(io, tag);
     if (tag == 0) {
       option.reset();
       return;
@@ -355,11 +363,16 @@ bool read_variant_index(Io& io, u32 count, u32& index) {
   walk(io, index);
   if (!io.ok()) return false;
   if (index >= count) {
-    io.fail(WireError::Kind::InvalidVariant,
-            fmt::format("invalid value: integer `{}`, expected {}", index, variant_range_text(count)));
+    fail_invalid_variant(io, index, count);
     return false;
   }
   return true;
+}
+
+template <class Io>
+void fail_invalid_variant(Io& io, u32 index, u32 count) {
+  io.fail(WireError::Kind::InvalidVariant,
+          fmt::format("invalid value: integer `{}`, expected {}", index, variant_range_text(count)));
 }
 
 // Field-less enumerations: `variant_count(E{})` is found next to each one.

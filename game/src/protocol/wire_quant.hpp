@@ -3,6 +3,7 @@
 // The quantised fields of the replicated records, as adapters a walker wraps a field in:
 // `io(wire::Pos{s.position}, wire::Rot{s.rotation}, wire::Vel{s.velocity}, wire::Score{s.score})`.
 #include "game/protocol/quant.hpp"
+#include "protocol/quant_inline.hpp"
 #include "protocol/wire.hpp"
 
 namespace varlen::game::protocol::wire {
@@ -37,7 +38,7 @@ void walk(Io& io, Pos<V>& q) {
   if constexpr (kSizing<Io>) {
     io.skip(12);
   } else if constexpr (Io::kPass == Pass::Write) {
-    walk(io, quant::vec3_pos::encode(q.value));
+    walk(io, quant::inline_codec::encode_pos(q.value));
   } else {
     std::array<i32, 3> raw{};
     walk(io, raw);
@@ -50,7 +51,7 @@ void walk(Io& io, Vel<V>& q) {
   if constexpr (kSizing<Io>) {
     io.skip(6);
   } else if constexpr (Io::kPass == Pass::Write) {
-    walk(io, quant::vec3_vel::encode(q.value));
+    walk(io, quant::inline_codec::encode_vel(q.value));
   } else {
     std::array<i16, 3> raw{};
     walk(io, raw);
@@ -63,7 +64,7 @@ void walk(Io& io, Rot<Q>& q) {
   if constexpr (kSizing<Io>) {
     io.skip(4);
   } else if constexpr (Io::kPass == Pass::Write) {
-    const u32 word = quant::quat_smallest3::encode(q.value);
+    const u32 word = quant::inline_codec::encode_rotation(q.value);
     walk(io, word);
   } else {
     u32 word = 0;
@@ -77,7 +78,7 @@ void walk(Io& io, Score<F>& q) {
   if constexpr (kSizing<Io>) {
     io.skip(2);
   } else if constexpr (Io::kPass == Pass::Write) {
-    const i16 raw = quant::score::encode(q.value);
+    const i16 raw = quant::inline_codec::encode_score(q.value);
     walk(io, raw);
   } else {
     i16 raw = 0;

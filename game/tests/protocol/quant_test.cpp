@@ -4,9 +4,11 @@
 
 #include <utility>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "protocol/quant_inline.hpp"
 #include "torvu-core/log.hpp"
 
 namespace varlen::game::protocol::quant {
@@ -81,6 +83,32 @@ TEST(Quant, OutOfRangeSaturatesAndWarnsOnce) {
     EXPECT_EQ(std::find(warnings.begin(), warnings.end(), w) != warnings.end(), first) << w;
   EXPECT_TRUE(range_warning_logged("test_vel.x"));
   EXPECT_TRUE(range_warning_logged("score"));
+}
+
+// The encoders round a value in range with integer arithmetic: it must give the library's
+// rounding for every float, the halves and their neighbours above all, and the encoders the codes
+// that rounding gave (checked over every float once; here a spread of them).
+TEST(Quant, IntegerRoundingGivesTheLibrarysResultForEveryFloat) {
+  const auto check = [](f32 v) {
+    if (!std::isfinite(v) || std::fabs(v) > 2147483648.0f) return;
+    const f32 library = std::round(v);
+    ASSERT_EQ(static_cast<f64>(inline_codec::round_half_away(v)), static_cast<f64>(library)) << v;
+    const f32 c = v / 100.0f;
+    if (std::isfinite(c) && std::fabs(c * 100.0f) <= vec3_pos::kBound) {
+      ASSERT_EQ(vec3_pos::encode({c, 0, 0})[0], inline_codec::saturate_i32(std::round(c * 100.0f))) << c;
+    }
+    if (std::isfinite(c) && std::fabs(c * 100.0f) <= vec3_vel::kBound) {
+      ASSERT_EQ(vec3_vel::encode({0, c, 0})[1], inline_codec::clamp_i16(std::round(c * 100.0f))) << c;
+    }
+  };
+  for (u64 bits = 0; bits <= 0xFFFF'FFFFull; bits += 4093) check(std::bit_cast<f32>(static_cast<u32>(bits)));
+  for (int k = -70'000; k <= 70'000; ++k) {
+    const f32 half = static_cast<f32>(k) + 0.5f;
+    for (f32 v : {half, std::nextafter(half, kInf), std::nextafter(half, -kInf), static_cast<f32>(k)}) check(v);
+  }
+  for (f32 v : {8388607.5f, 8388608.0f, -8388609.0f, 2147483648.0f, -2147483648.0f, 2147483520.0f, -0.0f,
+                0.49999997f, -0.49999997f, 1e-45f})
+    check(v);
 }
 
 TEST(Quant, SmallestThreeGoldenWords) {

@@ -392,7 +392,26 @@ class Animation {
   // read), advances the time position by `dt` times the speed (wrapped into the slice when
   // looped, clamped otherwise), fires the signals passed and, with root-motion settings, extracts
   // the root's movement. Callers skip disabled animations.
-  void tick(f32 dt) {
+  [[gnu::always_inline]] void tick(f32 dt) {
+    // Most ticks of a machine's clips: a plan that still holds, no signals to fire, no root
+    // motion to extract and a time that stays inside the slice. Kept inline, the rest out of line.
+    if (signals.empty() && !root_motion_settings && plan_still_current()) {
+      const f32 old_time = time_position;
+      const f32 step = dt * speed;
+      const f32 new_time = std::isfinite(step) ? old_time + step : old_time;
+      if (time_slice.start <= new_time && new_time <= time_slice.end) {
+        sample_.time = old_time;
+        pose_due_ = true;
+        pose_is_sample_ = true;
+        time_position = new_time;
+        return;
+      }
+    }
+    tick_in_full(dt);
+  }
+
+ private:
+  [[gnu::noinline]] void tick_in_full(f32 dt) {
     const auto take_sample = [&] {
       sample_.time = time_position;
       pose_due_ = true;
@@ -431,6 +450,7 @@ class Animation {
     }
   }
 
+ public:
   // Appends the track to the shared list and binds its id to `binding`; without a loaded list
   // the track is dropped.
   void add_track_with_binding(TrackBinding<H> binding, Track track) {

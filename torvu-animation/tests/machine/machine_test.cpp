@@ -432,6 +432,84 @@ TEST(Machine, ABlendInputReplacedInItsRecordIsNotTakenForTheOneItKept) {
   EXPECT_EQ(step("held"), replaced);
 }
 
+// Blends that share nodes: one play node feeding two inputs of a blend, two play nodes of one
+// clip, a second state's blend reading the first one's play nodes, and a constant weight. Every
+// node's pose and the machine's are, bit for bit, what working the blends out afresh gives, over
+// weights held and changed, clips paused and run, and the weights' names looked up anew (a
+// later definition of a name shadowing the first, then the list edited in place).
+TEST(Machine, BlendsSharingNodesKeepWhatWorkingThemOutGives) {
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  struct Built {
+    Animations animations;
+    Machine<H> machine;
+    Handle<Animation<H>> moving;
+  };
+  const auto build = [&](Built& b) {
+    for (const auto& name : {"A", "B", "C"}) b.machine.parameters_mut().add(name, Parameter::weight(0.0f));
+    MachineLayer<H>& layer = b.machine.layers_mut()[0];
+    b.moving = b.animations.add(bones_clip(0.95f, 0.5f, lin, false, 0.04f));
+    const auto still_a = layer.add_node(PoseNode<H>::make_play_animation(b.animations.add(still_clip(0.9f, 1.0f))));
+    const auto still_b = layer.add_node(PoseNode<H>::make_play_animation(b.animations.add(still_clip(-0.8f, 2.0f))));
+    const auto moving = layer.add_node(PoseNode<H>::make_play_animation(b.moving));
+    const auto moving_again = layer.add_node(PoseNode<H>::make_play_animation(b.moving));
+    std::vector<BlendPose<H>> first{{PoseWeight::parameter("A"), still_a},
+                                    {PoseWeight::parameter("B"), still_b},
+                                    {PoseWeight::parameter("A"), still_a},
+                                    {PoseWeight::parameter("C"), moving},
+                                    {PoseWeight::constant(0.25f), moving_again}};
+    std::vector<BlendPose<H>> second{{PoseWeight::parameter("B"), still_b}, {PoseWeight::parameter("C"), moving}};
+    layer.set_entry_state(
+        layer.add_state(State<H>("First", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(first)))))));
+    layer.add_state(State<H>("Second", layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(second))))));
+  };
+  Built kept, fresh;
+  build(kept);
+  build(fresh);
+  enum class Names { Kept, Shadowed, Edited };
+  const struct {
+    f32 a, b, c;
+    bool moving;
+    Names names;
+  } steps[] = {
+      {1.0f, 0.0f, 0.0f, false, Names::Kept},     {1.0f, 0.0f, 0.0f, false, Names::Kept},
+      {1.0f, 0.0f, 0.0f, true, Names::Kept},      {1.0f, 0.0f, 0.0f, true, Names::Kept},
+      {0.5f, 0.3f, 0.0f, false, Names::Kept},     {0.5f, 0.3f, 0.0f, false, Names::Kept},
+      {0.5f, 0.3f, 0.0f, false, Names::Shadowed}, {0.5f, 0.3f, 0.0f, false, Names::Kept},
+      {0.5f, 0.3f, 0.6f, false, Names::Kept},     {0.5f, 0.3f, 0.6f, false, Names::Edited},
+      {0.5f, 0.3f, 0.6f, true, Names::Kept},      {0.0f, 0.0f, 0.0f, false, Names::Kept},
+      {0.0f, 0.0f, 0.0f, false, Names::Kept},
+  };
+  usize step = 0;
+  f32 shadow = 0.8f;
+  for (const auto& s : steps) {
+    for (Built* b : {&kept, &fresh}) {
+      b->animations.get_mut(b->moving)->enabled = s.moving;
+      ParameterContainer& parameters = b->machine.parameters_mut();
+      if (s.names == Names::Edited) {
+        std::vector<ParameterDefinition>& list = parameters.definitions_mut();
+        std::swap(list[0], list[2]);
+      }
+      for (const auto& [name, value] : {std::pair{"A", s.a}, {"B", s.b}, {"C", s.c}})
+        *parameters.get_mut(name) = Parameter::weight(value);
+      // From now on the weight of "B" is the later definition's, another than the first holds.
+      if (s.names == Names::Shadowed) parameters.add("B", Parameter::weight(shadow));
+    }
+    shadow -= 0.1f;
+    forget_kept_blends(fresh.machine);
+    const AnimationPose<H>& got = kept.machine.evaluate_pose(kept.animations, 0.06f);
+    const AnimationPose<H>& expected = fresh.machine.evaluate_pose(fresh.animations, 0.06f);
+    ASSERT_FALSE(expected.is_empty());
+    EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "step " << step;
+    EXPECT_EQ(got.root_motion, expected.root_motion) << "step " << step;
+    const Pool<PoseNode<H>>& kept_nodes = kept.machine.layers()[0].nodes();
+    const Pool<PoseNode<H>>& fresh_nodes = fresh.machine.layers()[0].nodes();
+    for (auto [handle, node] : kept_nodes.iter_with_handles())
+      EXPECT_EQ(pose_bits(node.pose()), pose_bits(fresh_nodes.borrow(handle).pose()))
+          << "step " << step << ", node " << handle.index();
+    ++step;
+  }
+}
+
 // A blend keeping its values blends the root motions of its inputs (clips without any) again
 // unless that gives the deltas it holds: bit for bit what blending them afresh gives, for the
 // blend's own root motion and the machine's, over weights held and changed, a weight that is not

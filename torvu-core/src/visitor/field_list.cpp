@@ -23,6 +23,10 @@ constexpr usize kHeaderBytes = (sizeof(Block) + alignof(Field) - 1) / alignof(Fi
 constexpr usize kFirstBlockFields = 1024;
 // The largest block fills one huge page whole (see new_block).
 constexpr usize kLargestBlockFields = 65535;
+// In an arena's last block size: many fields are to come, so the block after its first is the
+// largest. The first is not: a large file of packed nodes leaves few fields to a field arena
+// (its first and last nodes), and a largest block is a huge page faulted in for them.
+constexpr usize kExpectMany = usize{1} << 62;
 // Requests above this get their own allocation instead of a share of a block.
 constexpr usize kLargestShare = 1024;
 // The arena's own hold on its current block: far more than any count of lists, so that lists
@@ -297,6 +301,24 @@ void PackedFieldArena::lend(FieldList& list, u8* record, u8* end, const u32* hea
   ++lent_;
 }
 
+void* PackedFieldArena::lend_bytes(usize bytes, usize bytes_to_come) {
+  // Before the bytes, as before a record: the offset of their block's start.
+  u8* const head = room(sizeof(u32) + bytes, bytes_to_come);
+  if (head == nullptr) return nullptr;
+  const auto offset = static_cast<u32>(head - reinterpret_cast<u8*>(block_));
+  std::memcpy(head, &offset, sizeof offset);
+  const usize used = (sizeof(u32) + bytes + 3) & ~usize{3};
+  next_ += used;
+  left_ -= used;
+  ++lent_;
+  return head + sizeof(u32);
+}
+
+void PackedFieldArena::give_back(const void* lent) {
+  const u8* const head = static_cast<const u8*>(lent) - sizeof(u32);
+  field_list::release_packed_block(field_list::packed_block_of(head), 1);
+}
+
 void PackedFieldArena::finish() {
   if (block_ == nullptr) return;
   if (block_->mapped_bytes != 0) {
@@ -326,8 +348,11 @@ void FieldArena::reserve(FieldList& list, usize count) {
     return;
   }
   if (count > left_) {
-    start_block(std::max(count, std::min(field_list::kLargestBlockFields,
-                                         std::max(field_list::kFirstBlockFields, last_block_fields_ * 2))));
+    const usize last = last_block_fields_ & ~field_list::kExpectMany;
+    const bool many = (last_block_fields_ & field_list::kExpectMany) != 0 && last != 0;
+    start_block(std::max(count, many ? field_list::kLargestBlockFields
+                                     : std::min(field_list::kLargestBlockFields,
+                                                std::max(field_list::kFirstBlockFields, last * 2))));
   }
   list.release_storage();
   list.data_ = next_;
@@ -345,10 +370,10 @@ void FieldArena::start_block(usize fields) {
   block_ = ::new (static_cast<void*>(block)) field_list_detail::Block{field_list::kArenaHold};
   next_ = field_list::fields_of(block_);
   left_ = fields;
-  last_block_fields_ = fields;
+  last_block_fields_ = fields | (last_block_fields_ & field_list::kExpectMany);
 }
 
-void FieldArena::expect_many() { last_block_fields_ = field_list::kLargestBlockFields; }
+void FieldArena::expect_many() { last_block_fields_ |= field_list::kExpectMany; }
 
 void FieldArena::finish() {
   if (block_ == nullptr) return;

@@ -141,13 +141,15 @@ const VisitorNodeHandle& VisitorChildList::at(usize i) const {
 }
 
 void VisitorChildList::grow_to(usize count) {
-  if (count > std::numeric_limits<u32>::max()) panic("a visitor node holds more than 2^32 children");
+  if (count > kRoomMask) panic("a visitor node holds more than 2^31 children");
   auto* storage = static_cast<VisitorNodeHandle*>(::operator new(count * sizeof(VisitorNodeHandle)));
   if (size_ != 0) std::memcpy(storage, data_, size_ * sizeof(VisitorNodeHandle));
-  ::operator delete(static_cast<void*>(data_));
+  release();
   data_ = storage;
   capacity_ = static_cast<u32>(count);
 }
+
+void VisitorChildList::release_lent() { PackedFieldArena::give_back(data_); }
 
 bool operator==(const VisitorChildList& a, const VisitorChildList& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());

@@ -548,6 +548,57 @@ TEST(BinaryFormatTest, PackedListsOutliveTheirTree) {
   }
 }
 
+// Long child lists are given their room once, at the count the file announces, beside the
+// packed records: moved out of the tree they keep their handles after it is gone, grow like any
+// list, and the last of them gives the blocks back. Leaves without fields make no records: the
+// list's block is made for it alone.
+TEST(BinaryFormatTest, LongChildListsOutliveTheirTree) {
+  const std::vector<Field> fields = small_fields();
+  for (const auto& [nodes, with_fields] : {std::pair{usize{1023}, true}, std::pair{usize{1024}, true},
+                                           std::pair{usize{30000}, true}, std::pair{usize{200000}, false}}) {
+    SCOPED_TRACE(testing::Message() << nodes << " nodes" << (with_fields ? "" : " without fields"));
+    const auto bytes = tree_of(nodes, with_fields ? fields : std::vector<Field>{}).save_binary_to_vec().value();
+    const usize mapped_before = object_tree_mapped_bytes();
+    VisitorChildList kept;
+    VisitorChildList copy;
+    {
+      Visitor reader = Visitor::load_from_memory(std::span<const u8>(bytes)).value();
+      VisitorChildList& children = reader.node(reader.root_node_handle()).children;
+      ASSERT_EQ(children.size(), nodes);
+      EXPECT_EQ(children.capacity(), nodes);
+      EXPECT_EQ(reader.node(children.back()).name.str(), "N0");
+      copy = children;
+      kept = std::move(children);
+      EXPECT_TRUE(children.empty());
+      if (with_fields) expect_fields(reader.node(kept[nodes / 2]).fields, fields, "middle");
+    }
+    // Children are spawned before their parent, in file order.
+    for (usize i = 0; i < nodes; ++i) ASSERT_EQ(kept[i], (VisitorNodeHandle{static_cast<u32>(i), 1})) << i;
+    EXPECT_EQ(copy, kept);
+    kept.push_back(VisitorNodeHandle{7, 1});
+    ASSERT_EQ(kept.size(), nodes + 1);
+    EXPECT_EQ(kept[nodes - 1], (VisitorNodeHandle{static_cast<u32>(nodes - 1), 1}));
+    EXPECT_EQ(kept.back(), (VisitorNodeHandle{7, 1}));
+    kept = VisitorChildList();
+    copy = VisitorChildList();
+    EXPECT_EQ(object_tree_mapped_bytes(), mapped_before);
+  }
+}
+
+// A child count far above what the file holds gives the list room for no more than the file's
+// bytes could hold; the read fails at the end of the input and gives back what it was lent.
+TEST(BinaryFormatTest, AHostileChildCountFailsAndGivesBackItsRoom) {
+  const usize mapped_before = object_tree_mapped_bytes();
+  for (const usize leaves : {usize{10}, usize{3000}, usize{120000}}) {
+    Bytes file = Bytes().header().name("__ROOT__").le<u32>(0).le<u32>(0xFFFFFFFFu);
+    for (usize i = 0; i < leaves; ++i) file.name("n").le<u32>(0).le<u32>(0);
+    const auto loaded = load(file);
+    ASSERT_FALSE(loaded) << leaves;
+    EXPECT_EQ(loaded.error().to_string(), "io error: failed to fill whole buffer") << leaves;
+    EXPECT_EQ(object_tree_mapped_bytes(), mapped_before) << leaves;
+  }
+}
+
 // Threads reading the same packed list at once all read its fields.
 // Threads that start reading one freshly loaded tree at the same moment, in the same order, meet
 // on the same packed lists: each list is unpacked by one of them and read alike by all, and
@@ -645,7 +696,7 @@ TEST(BinaryFormatTest, EntriesShapedAlikeReadTheirOwnValues) {
     glm::quat rotation{0.5f, -0.5f, 0.5f, -0.5f};
     glm::quat rotation_read{0.5f, -0.5f, 0.5f, -0.5f};
     bool child = false;
-    std::string garble;  // bytes of the file whose second byte is made 0xFF: no text then
+    std::string garble{};  // bytes of the file whose second byte is made 0xFF: no text then
   };
   const Case cases[] = {
       {.what = "alike", .name = "N0025", .text = "Node00025"},

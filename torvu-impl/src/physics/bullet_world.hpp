@@ -185,6 +185,19 @@ struct BodyRecord {
   mutable std::vector<RayChild> ray_children;
   mutable std::atomic<bool> ray_tree_ready{false};
 
+  // The pose the engine's transform was last built from (with `com_frame`).
+  Isometry placed_pose;
+  // What the engine made of the last step of this kinematic body from where it had been placed,
+  // unmoved since: for a finite position the velocities depend on the basis and the step alone.
+  struct UnmovedStep {
+    btMatrix3x3 basis;
+    btScalar dt = 0.0f;
+    btVector3 lin_vel;
+    btVector3 ang_vel;
+    bool valid = false;
+  };
+  UnmovedStep unmoved_step;
+
   btTransform engine_transform() const { return to_bt(position) * com_frame; }
 };
 
@@ -209,6 +222,25 @@ struct BodyPairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
 };
 
+// The engine's world with two passes of its step fitted to the bodies the adapter makes: both
+// leave every result as the engine's own passes do.
+class StepWorld final : public btDiscreteDynamicsWorld {
+ public:
+  StepWorld(btDispatcher* dispatcher, btDbvtBroadphase* broadphase, btConstraintSolver* solver,
+            btCollisionConfiguration* configuration)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), broadphase_(*broadphase) {}
+
+  void updateAabbs() override;
+
+ protected:
+  void saveKinematicState(btScalar dt) override;
+
+ private:
+  bool bounds_current(const btCollisionObject& object) const;
+
+  const btDbvtBroadphase& broadphase_;
+};
+
 struct NativeWorld::Engine {
   Engine();
   ~Engine();
@@ -218,7 +250,7 @@ struct NativeWorld::Engine {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  StepWorld world;
 
   SlotMap<std::unique_ptr<BodyRecord>> bodies;
   SlotMap<std::unique_ptr<ColliderRecord>> colliders;

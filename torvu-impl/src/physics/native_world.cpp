@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -88,6 +89,17 @@ int child_index(const btCompoundShape& compound, const btCollisionShape* shape) 
     if (compound.getChildShape(i) == shape) return i;
   return -1;
 }
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool same_pose(const Isometry& a, const Isometry& b) {
+  return same_bits(a.translation, b.translation) && same_bits(a.rotation, b.rotation);
+}
+
+bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
 
 bool transforms_equal(const btTransform& a, const btTransform& b) {
   return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
@@ -203,6 +215,7 @@ void apply_type_flags(BodyRecord& body) {
 
 // Puts the engine's body where the record says, as a jump: no velocity is derived from it.
 void place(BodyRecord& body) {
+  body.placed_pose = body.position;
   body.rigid->setCenterOfMassTransform(body.engine_transform());
   body.rigid->setInterpolationWorldTransform(body.rigid->getWorldTransform());
 }
@@ -332,6 +345,64 @@ void NativeWorld::Engine::refresh_body(BodyRecord& body) {
   refresh_pair_groups(body);
 }
 
+// ---- Step passes ------------------------------------------------------------------------------------
+
+bool StepWorld::bounds_current(const btCollisionObject& object) const {
+  // A kinematic body is active in every step, so every step's pass touches its bounds and it never
+  // joins the broadphase's set of resting proxies. Bounds it got since the last pass, from the
+  // transform and shape it has now, would only be stored again and its proxy relinked within the
+  // same stage: they are left as they are.
+  if (!object.isKinematicObject() || object.getActivationState() != DISABLE_DEACTIVATION) return false;
+  const auto* proxy = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle());
+  if (proxy == nullptr || proxy->stage != broadphase_.m_stageCurrent) return false;
+  btVector3 low, high;
+  object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  low -= threshold;
+  high += threshold;
+  // A box with a number missing never compares equal and goes the engine's way.
+  return low == proxy->m_aabbMin && high == proxy->m_aabbMax && same_bits(low, proxy->m_aabbMin) &&
+         same_bits(high, proxy->m_aabbMax);
+}
+
+void StepWorld::updateAabbs() {
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* object = m_collisionObjects[i];
+    if ((m_forceUpdateAllAabbs || object->isActive()) && !bounds_current(*object)) updateSingleAabb(object);
+  }
+}
+
+void StepWorld::saveKinematicState(btScalar dt) {
+  // The adapter changes a body's type only out of the world, so its kinematic bodies are all among
+  // the non-static ones (the engine's pass walks every object, a map's fixed colliders too). Each
+  // body's velocities are its own, in whatever order they are found.
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody& body = *m_nonStaticRigidBodies[i];
+    if (body.getActivationState() == ISLAND_SLEEPING || !body.isKinematicObject()) continue;
+    BodyRecord* record = body_of_object(&body);
+    const btTransform& now = body.getWorldTransform();
+    // Placed where it is and not moved since, at a finite position: the move is exactly zero and
+    // the turn is found from the basis alone, so the same basis and step give what they gave (a
+    // step of zero changes nothing and goes the engine's way).
+    const bool unmoved = record != nullptr && dt != 0.0f && body.getMotionState() == nullptr &&
+                         same_bits(body.getInterpolationWorldTransform(), now) && finite(now.getOrigin());
+    if (!unmoved) {
+      body.saveKinematicState(dt);
+      continue;
+    }
+    BodyRecord::UnmovedStep& last = record->unmoved_step;
+    if (last.valid && same_bits(last.dt, dt) && same_bits(last.basis, now.getBasis())) {
+      body.setLinearVelocity(last.lin_vel);
+      body.setAngularVelocity(last.ang_vel);
+      body.setInterpolationLinearVelocity(last.lin_vel);
+      body.setInterpolationAngularVelocity(last.ang_vel);
+      continue;
+    }
+    body.saveKinematicState(dt);
+    last = BodyRecord::UnmovedStep{now.getBasis(), dt, body.getLinearVelocity(), body.getAngularVelocity(), true};
+  }
+}
+
 // ---- World ------------------------------------------------------------------------------------------
 
 NativeWorld::NativeWorld() : engine_(std::make_unique<Engine>()) {}
@@ -368,8 +439,12 @@ void NativeWorld::step(const glm::vec3& gravity, const IntegrationParameters& pa
     } else if (is_kinematic(body.type)) {
       if (body.type == RigidBodyType::KinematicVelocityBased)
         body.next_position = integrate(body.position, body.lin_vel, body.ang_vel, dt);
-      // The engine derives the kinematic velocity from the previous pose to this one.
-      rigid.setWorldTransform(to_bt(body.next_position) * body.com_frame);
+      // The engine derives the kinematic velocity from the previous pose to this one; a pose it
+      // was given last (a body placed and not driven since) is where it has the body already.
+      if (!same_pose(body.next_position, body.placed_pose)) {
+        rigid.setWorldTransform(to_bt(body.next_position) * body.com_frame);
+        body.placed_pose = body.next_position;
+      }
       if (dt == 0.0f) rigid.setInterpolationWorldTransform(rigid.getWorldTransform());
     }
   }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <tuple>
@@ -98,6 +99,11 @@ void children_in_box(const btCompoundShape& compound, const btVector3& low, cons
                      std::vector<int>& out) {
   out.clear();
   if (const btDbvt* tree = compound.getDynamicAabbTree(); tree != nullptr && tree->m_root != nullptr) {
+    // A body of one child (a player, a prop): the tree's one test, without its walk.
+    if (tree->m_root->isleaf()) {
+      if (Intersect(tree->m_root->volume, btDbvtVolume::FromMM(low, high))) out.push_back(tree->m_root->dataAsInt);
+      return;
+    }
     LeafCollector collector;
     collector.found = &out;
     tree->collideTV(tree->m_root, btDbvtVolume::FromMM(low, high), collector);
@@ -549,8 +555,10 @@ bool outside_convex(const Flat* polygon, int count, Flat p) {
     const f32 side = cross_2d(polygon[i], polygon[next_corner(i, count)], p);
     left = left || side > 0.0f;
     right = right || side < 0.0f;
+    // On both sides already: the edges left to test cannot change that.
+    if (left && right) return true;
   }
-  return left && right;
+  return false;
 }
 
 f32 point_segment_distance2(Flat p, Flat a, Flat b) {
@@ -575,13 +583,20 @@ f32 segment_segment_distance2(Flat a, Flat b, Flat p, Flat q) {
 
 // The part of a polygon on the side of a height where `side * (y - level) <= 0`.
 int clip_to_height(const btVector3* in, int count, f32 level, f32 side, btVector3* out) {
+  if (count == 0) return 0;
   int kept = 0;
+  // Each corner's height over the level is found once, as the end of one side and the start of
+  // the next.
+  const f32 first = side * (in[0].y() - level);
+  f32 fa = first;
   for (int i = 0; i < count; ++i) {
+    const bool last = i + 1 == count;
     const btVector3& a = in[i];
-    const btVector3& b = in[next_corner(i, count)];
-    const f32 fa = side * (a.y() - level), fb = side * (b.y() - level);
+    const btVector3& b = in[last ? 0 : i + 1];
+    const f32 fb = last ? first : side * (b.y() - level);
     if (fa <= 0.0f) out[kept++] = a;
     if ((fa < 0.0f && fb > 0.0f) || (fa > 0.0f && fb < 0.0f)) out[kept++] = a + (b - a) * (fa / (fa - fb));
+    fa = fb;
   }
   return kept;
 }
@@ -664,15 +679,18 @@ void first_disc_contacts(const Flat* polygon, int count, Flat motion, const f32 
     const f32 ex = b.x - a.x, ez = b.z - a.z;
     const f32 length2 = ex * ex + ez * ez;
     if (!(length2 > 1e-12f)) continue;
-    const f32 length = std::sqrt(length2);
     const f32 off = ex * -a.z - ez * -a.x;  // the start's distance from the line, times its length
     const f32 closing = ex * motion.z - ez * motion.x;
     if (!(off * closing < 0.0f)) continue;
+    // The root and where along the side only for a side the disc crosses towards, and a time that
+    // beats the best so far.
+    const f32 length = std::sqrt(length2);
     for (int k = 0; k < N; ++k) {
       if (!(std::abs(off) > radius[k] * length)) continue;
       const f32 t = (std::abs(off) - radius[k] * length) / std::abs(closing);
+      if (!(t < best[k].t)) continue;
       const f32 along = (ex * (motion.x * t - a.x) + ez * (motion.z * t - a.z)) / length2;
-      if (along >= 0.0f && along <= 1.0f && t < best[k].t) best[k] = DiscContact{t, i, along};
+      if (along >= 0.0f && along <= 1.0f) best[k] = DiscContact{t, i, along};
     }
   }
 }
@@ -1409,9 +1427,13 @@ using Parts = std::vector<std::pair<const btConvexShape*, btTransform>>;
 // world; false for a query that can find nothing.
 // Without `within_world`, the box runs the whole way, however far beyond the world that is.
 // Whether a cast can find anything at all: a limit that is not negative, a finite pose and motion.
-bool castable(const Isometry& pose, const glm::vec3& velocity, f32 max_toi) {
-  return max_toi >= 0.0f && all_finite(pose.translation) && all_finite(velocity) &&
-         all_finite(glm::vec3(pose.rotation.x, pose.rotation.y, pose.rotation.z)) && std::isfinite(pose.rotation.w);
+inline bool castable(const Isometry& pose, const glm::vec3& velocity, f32 max_toi) {
+  // x - x is zero for a finite x and NaN for any other: one test for all ten numbers.
+  const glm::vec3& t = pose.translation;
+  const glm::quat& q = pose.rotation;
+  const f32 zero = (t.x - t.x) + (t.y - t.y) + (t.z - t.z) + (velocity.x - velocity.x) + (velocity.y - velocity.y) +
+                   (velocity.z - velocity.z) + (q.x - q.x) + (q.y - q.y) + (q.z - q.z) + (q.w - q.w);
+  return max_toi >= 0.0f && zero == 0.0f;
 }
 
 bool moving_parts(const NativeWorld::Engine& engine, const NativeShape::Engine& shape, const Isometry& pose_in,
@@ -1510,7 +1532,7 @@ struct TriangleGatherer final : btTriangleCallback {
   }
 };
 
-bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b_low, const btVector3& b_high) {
+inline bool overlap(const btVector3& a_low, const btVector3& a_high, const btVector3& b_low, const btVector3& b_high) {
   return a_low.x() <= b_high.x() && b_low.x() <= a_high.x() && a_low.y() <= b_high.y() && b_low.y() <= a_high.y() &&
          a_low.z() <= b_high.z() && b_low.z() <= a_high.z();
 }
@@ -1579,13 +1601,12 @@ const std::vector<ShapeRegion::Triangle>& triangles_around(u64 serial, const btC
   return g.triangles;
 }
 
+// The three numbers of each row and of the origin, byte for byte (never the padding after them).
+bool same_bits(const btVector3& a, const btVector3& b) { return std::memcmp(&a.x(), &b.x(), 3 * sizeof(f32)) == 0; }
+
 bool same_bits(const btTransform& a, const btTransform& b) {
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column)
-      if (std::bit_cast<u32>(a.getBasis()[row][column]) != std::bit_cast<u32>(b.getBasis()[row][column])) return false;
-  for (int axis = 0; axis < 3; ++axis)
-    if (std::bit_cast<u32>(a.getOrigin()[axis]) != std::bit_cast<u32>(b.getOrigin()[axis])) return false;
-  return true;
+  return same_bits(a.getOrigin(), b.getOrigin()) && same_bits(a.getBasis()[0], b.getBasis()[0]) &&
+         same_bits(a.getBasis()[1], b.getBasis()[1]) && same_bits(a.getBasis()[2], b.getBasis()[2]);
 }
 
 // A fixed collider's place in the world as a region's candidate takes it, kept while neither its

@@ -47,14 +47,25 @@ void walk_down(Pool& nodes, Handle<Node> start, std::vector<Handle<Node>>& stack
 }
 
 // Stores the node's global transform, its parent's times its local matrix, once its hook saw it.
-const Base& store_global_transform(NodeTrait& object, const glm::mat4& parent_global,
-                                   NativeSyncContext& context) {
-  const Base& base = object.base();
+void store_global_transform(NodeTrait& object, const Base& base, const glm::mat4& parent_global,
+                            NativeSyncContext& context) {
   const glm::mat4 global = parent_global * base.local_transform().matrix();
   object.on_global_transform_changed(global, context);
   base.set_global_transform(global);
+}
+
+const Base& store_global_transform(NodeTrait& object, const glm::mat4& parent_global,
+                                   NativeSyncContext& context) {
+  const Base& base = object.base();
+  store_global_transform(object, base, parent_global, context);
   return base;
 }
+
+// A node of a chain walked up from a descendant, with its part found once.
+struct ChainStep {
+  NodeTrait* object;
+  const Base* base;
+};
 
 // A node to recompute with the global matrix of its parent, which the walk has just stored.
 struct TransformStep {
@@ -119,18 +130,23 @@ std::span<const u32> Graph::nodes_with_native_sync() {
   const u32 count = pool_.record_count();
   bool changed = native_sync_slots_stale_ || slot_work_.size() != count;
   slot_work_.resize(count);
-  for (u32 index = 0; index < count; ++index) {
-    SlotWork& work = slot_work_[index];
-    const Node* node = pool_.object_at(index);
-    if (node == nullptr) {
-      if (work.object != nullptr) {
-        work = SlotWork{};
-        changed = true;
-      }
-      continue;
+  // The first slot from `from` on whose entry is not its node's (or, vacant, not empty). It only
+  // reads, so that the pool's and the entries' places stay in registers over the common scan.
+  const auto first_unknown_slot = [&pool = pool_, works = slot_work_.data()](u32 from, u32 end) {
+    for (u32 index = from; index < end; ++index) {
+      const Node* node = pool.object_at(index);
+      if (node == nullptr ? works[index].object != nullptr : !works[index].knows(node->object()))
+        return index;
     }
-    if (work.knows(node->object())) continue;
-    learn_slot_work(work, node->object());
+    return end;
+  };
+  for (u32 index = first_unknown_slot(0, count); index < count;
+       index = first_unknown_slot(index + 1, count)) {
+    SlotWork& work = slot_work_[index];
+    if (const Node* node = pool_.object_at(index))
+      learn_slot_work(work, node->object());
+    else
+      work = SlotWork{};
     changed = true;
   }
   if (changed) {
@@ -242,9 +258,23 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
     // a handle made and checked or a virtual call for each.
     const u32 count = pool_.record_count();
     if (slot_work_.size() < count) slot_work_.resize(count);
-    for (u32 index = 0; index < count; ++index) {
+    // The first slot from `from` on with a node that is new to its entry or has something to do.
+    // It only reads, so that the pool's and the entries' places stay in registers over the idle
+    // slots; an update may move either, and the next search looks them up again.
+    const auto next_slot_to_visit = [this](u32 from, u32 end) {
+      const NodePool& pool = pool_;
+      const SlotWork* const works = slot_work_.data();
+      for (u32 index = from; index < end; ++index) {
+        const Node* node = pool.object_at(index);
+        if (node == nullptr) continue;
+        const SlotWork& work = works[index];
+        if (!work.knows(node->object()) || work.updates || work.base->lifetime().get()) return index;
+      }
+      return end;
+    };
+    for (u32 index = next_slot_to_visit(0, count); index < count;
+         index = next_slot_to_visit(index + 1, count)) {
       const Node* node = pool_.object_at(index);
-      if (node == nullptr) continue;
       SlotWork& work = slot_work_[index];
       if (!work.knows(node->object())) {
         learn_slot_work(work, node->object());
@@ -291,21 +321,25 @@ void Graph::update_global_transforms_down_to(NodePool& nodes, SoundContext& soun
                                              PhysicsWorld& physics, dim2::PhysicsWorld& physics2d,
                                              Handle<Node> top, Handle<Node> handle) {
   NativeSyncContext context{nodes, physics, physics2d, sound_context, nullptr};
-  thread_local std::vector<Handle<Node>> path;
+  thread_local std::vector<ChainStep> path;
   path.clear();
   for (Handle<Node> at = handle;;) {
-    auto node = nodes.try_borrow(at);
+    auto node = nodes.try_borrow_mut(at);
     if (!node) break;
-    path.push_back(at);
+    NodeTrait& object = (*node)->object();
+    const Base& base = object.base();
+    path.push_back({&object, &base});
     if (at == top) break;
-    at = (*node)->base().parent();
+    at = base.parent();
   }
+  if (path.empty()) return;
+  // Below the top, each node's parent is the node stored just before it.
   const glm::mat4 identity(1.0f);
+  const glm::mat4* parent = &identity;
+  if (auto up = nodes.try_borrow(path.back().base->parent())) parent = &(*up)->base().global_transform();
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    auto node = nodes.try_borrow_mut(*it);
-    const glm::mat4* parent = &identity;
-    if (auto up = nodes.try_borrow((*node)->base().parent())) parent = &(*up)->base().global_transform();
-    store_global_transform((*node)->object(), *parent, context);
+    store_global_transform(*it->object, *it->base, *parent, context);
+    parent = &it->base->global_transform();
   }
 }
 

@@ -12,18 +12,22 @@ namespace torvu {
 
 namespace transform_cpp {
 
-bool same_bits(const glm::quat& a, const glm::quat& b) { return std::memcmp(&a, &b, sizeof(glm::quat)) == 0; }
+[[gnu::always_inline]] inline bool same_bits(const glm::quat& a, const glm::quat& b) {
+  return std::memcmp(&a, &b, sizeof(glm::quat)) == 0;
+}
 
 glm::vec3 apply(const glm::mat3& m, const glm::vec3& v) { return m * v; }
 
-bool is_identity(const glm::quat& q) { return same_bits(q, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)); }
+[[gnu::always_inline]] inline bool is_identity(const glm::quat& q) {
+  return same_bits(q, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
 
-bool is_identity_matrix(const glm::mat3& m) {
+[[gnu::always_inline]] inline bool is_identity_matrix(const glm::mat3& m) {
   const glm::mat3 identity(1.0f);
   return std::memcmp(&m, &identity, sizeof(glm::mat3)) == 0;
 }
 
-bool is_positive_zero(const glm::vec3& v) {
+[[gnu::always_inline]] inline bool is_positive_zero(const glm::vec3& v) {
   const glm::vec3 zero(0.0f);
   return std::memcmp(&v, &zero, sizeof(glm::vec3)) == 0;
 }
@@ -40,16 +44,16 @@ struct EntryBits {
 constexpr u32 kExponentBits = 0x7f800000u;
 constexpr u32 kNegativeZeroBits = 0x80000000u;
 
-bool any_lane(Lanes v) { return (v[0] | v[1] | v[2] | v[3]) != 0; }
+[[gnu::always_inline]] inline bool any_lane(Lanes v) { return (v[0] | v[1] | v[2] | v[3]) != 0; }
 
-Lanes not_finite(Lanes v) { return (v & kExponentBits) == kExponentBits; }
+[[gnu::always_inline]] inline Lanes not_finite(Lanes v) { return (v & kExponentBits) == kExponentBits; }
 
-bool finite_entries(const glm::mat3& m) {
+[[gnu::always_inline]] inline bool finite_entries(const glm::mat3& m) {
   const EntryBits e(m);
   return !any_lane(not_finite(e.lanes[0]) | not_finite(e.lanes[1]) | not_finite(e.lanes[2]));
 }
 
-bool any_negative_zero(const glm::mat3& m) {
+[[gnu::always_inline]] inline bool any_negative_zero(const glm::mat3& m) {
   const EntryBits e(m);
   return any_lane((e.lanes[0] == kNegativeZeroBits) | (e.lanes[1] == kNegativeZeroBits) |
                   (e.lanes[2] == kNegativeZeroBits));
@@ -75,21 +79,8 @@ glm::mat3 through_identities(const glm::mat3& m) {
   return both;
 }
 
-template <class T>
-std::string debug_of(const T& value, bool alternate) {
-  return ReflectRef::of(value).debug(alternate);
-}
-
-// The text of a value that the read-only matrix query may change.
-template <class T>
-std::string cell_text(const T& value, bool alternate) {
-  const std::array<debug_text::Field, 1> fields{{{"value", debug_of(value, alternate)}}};
-  return debug_text::struct_text("Cell", fields, alternate);
-}
-
-}  // namespace transform_cpp
-
-glm::mat3 quaternion_rotation_matrix(const glm::quat& q) {
+// Inlined into the local matrix computation, where it is most of the work.
+[[gnu::always_inline]] inline glm::mat3 rotation_matrix(const glm::quat& q) {
   const f32 x = q.x;
   const f32 y = q.y;
   const f32 z = q.z;
@@ -106,6 +97,22 @@ glm::mat3 quaternion_rotation_matrix(const glm::quat& q) {
   m[2][2] = w * w - x * x - y * y + z * z;
   return m;
 }
+
+template <class T>
+std::string debug_of(const T& value, bool alternate) {
+  return ReflectRef::of(value).debug(alternate);
+}
+
+// The text of a value that the read-only matrix query may change.
+template <class T>
+std::string cell_text(const T& value, bool alternate) {
+  const std::array<debug_text::Field, 1> fields{{{"value", debug_of(value, alternate)}}};
+  return debug_text::struct_text("Cell", fields, alternate);
+}
+
+}  // namespace transform_cpp
+
+glm::mat3 quaternion_rotation_matrix(const glm::quat& q) { return transform_cpp::rotation_matrix(q); }
 
 glm::mat3 build_post_rotation_matrix(const glm::quat& q) {
   const glm::mat3 m = quaternion_rotation_matrix(q);
@@ -204,7 +211,7 @@ void Transform::compute_matrix() const {
       transform_cpp::is_positive_zero(rotation_pivot_.get()) &&
       transform_cpp::is_positive_zero(scaling_offset_.get()) &&
       transform_cpp::is_positive_zero(scaling_pivot_.get())) {
-    glm::mat3 b = quaternion_rotation_matrix(local_rotation_.get());
+    glm::mat3 b = transform_cpp::rotation_matrix(local_rotation_.get());
     if (transform_cpp::finite_entries(b)) {
       if (transform_cpp::any_negative_zero(b)) b = transform_cpp::through_identities(b);
       const glm::vec3& s = local_scale_.get();

@@ -1215,6 +1215,56 @@ TEST(ShapeCast, RegionsFollowAFixedMeshAsItAndItsBodyMove) {
   EXPECT_NEAR(farther->toi, first->toi - 0.25f, 1e-3f);
 }
 
+// A body of one collider is searched without walking its children's tree: casts at a standing
+// capsule find, to the bit, what they find when the same body also holds a far ball (and so a
+// tree to walk), on their own and through a region, from around the capsule's bounds.
+TEST(ShapeCast, OneColliderBodiesMeetCastsAsBodiesOfMany) {
+  PhysicsScene alone, among;
+  const glm::vec3 place(1.5f, 0.0f, -2.0f);
+  Handle<Node> capsules[2];
+  for (PhysicsScene* s : {&alone, &among}) {
+    const Handle<Node> body = s->body("Holder", place, RigidBodyType::KinematicPositionBased);
+    capsules[s == &among] =
+        s->collider(body, ColliderShape::capsule(glm::vec3(0.0f), glm::vec3(0.0f, 1.3f, 0.0f), 0.3f));
+    if (s == &among) s->collider(body, ColliderShape::ball(0.5f), glm::vec3(40.0f, 0.0f, 0.0f), "Far");
+    s->step();
+  }
+  const SharedShape shapes[] = {shape_of(Mover::Cylinder), shape_of(Mover::Ball), shape_of(Mover::Capsule)};
+  std::mt19937 random(90210);
+  std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+  ShapeCastRegion regions[2];
+  u32 hits = 0, misses = 0;
+  for (int i = 0; i < 600; ++i) {
+    const glm::vec3 from = place + glm::vec3(1.6f * unit(random), 0.65f + 1.4f * unit(random), 1.6f * unit(random));
+    // Every other cast aims at the capsule, roughly.
+    const glm::vec3 aim = i % 2 == 0 ? place + glm::vec3(0.0f, 0.65f, 0.0f) - from : glm::vec3(0.0f);
+    const glm::vec3 d = glm::normalize(aim + glm::vec3(unit(random), 0.4f * unit(random), unit(random)));
+    const f32 max_toi = i % 9 == 0 ? 0.0f : 0.8f;
+    const bool stop = i % 3 != 0;
+    const SharedShape& shape = shapes[static_cast<usize>(i) % 3];
+    std::optional<ShapeCastResult> found[2][2];
+    for (const int k : {0, 1}) {
+      PhysicsScene& s = k == 0 ? alone : among;
+      const glm::vec3 reach(1.2f);
+      s.graph.physics.prepare_shape_casts(s.graph, from - reach, from + reach, ShapeCastFilter{}, regions[k]);
+      found[k][0] = s.graph.physics.cast_shape(s.graph, *shape, at(from), d, max_toi, stop, ShapeCastFilter{});
+      found[k][1] = s.graph.physics.cast_shape(regions[k], *shape, at(from), d, max_toi, stop);
+    }
+    for (const int way : {0, 1}) {
+      std::optional<ShapeCastResult> other = found[1][way];
+      if (other) {
+        ASSERT_EQ(other->collider, capsules[1]) << "case " << i;
+        other->collider = capsules[0];
+      }
+      ASSERT_TRUE(same_bits(found[0][way], other)) << "case " << i << (way == 0 ? " on its own" : " through a region");
+    }
+    hits += found[0][0].has_value();
+    misses += !found[0][0].has_value();
+  }
+  EXPECT_GT(hits, 100u);
+  EXPECT_GT(misses, 100u);
+}
+
 // A region prepared again and again a few centimetres on, as a walking player's is each tick,
 // there and back across the course (the meshes' triangles then come from a gathering made for
 // an earlier, overlapping region): its casts still find, to the bit, what their own find, and

@@ -601,6 +601,50 @@ TEST(GraphUpdate, TheKeptSyncListFollowsEveryChangeOfTheSlots) {
   update_and_check("after the replacement");
 }
 
+// Spawns linkers straight into the pool when updated, as many as it is told.
+class Spawner final : public NodeOf<Spawner> {
+ public:
+  static constexpr Uuid kTypeUuid = uuid_literal("b4d1e8f2-6a3c-4e5d-9f70-1a2b3c4d5e6f");
+  Base base;
+  u32 count = 0;
+  std::vector<Handle<Node>> spawned;
+
+  Spawner() = default;
+  explicit Spawner(Base b) : base(std::move(b)) {}
+  VisitResult visit(std::string_view name, Visitor& visitor) override { return base.visit(name, visitor); }
+  void update(NodeUpdateContext& context) override {
+    for (; count > 0; --count) spawned.push_back(context.nodes.spawn(Node(Linker{})));
+  }
+
+  TORVU_REFLECT(Spawner, "torvu_impl::scene::test::Spawner", "torvu-impl-tests", reflect_derived<Node>(),
+                TORVU_FIELD(base))
+};
+
+// An update that grows the pool well past its storage moves every record: the slots after it
+// are still each updated once, and the new nodes are synced and updated from the next update on.
+TEST(GraphUpdate, AnUpdateThatMovesThePoolLeavesTheRestOfThePassWhole) {
+  Graph graph;
+  const Handle<Node> root = add_pivot(graph, "Root");
+  const Handle<Node> spawner = graph.add_node(Node(Spawner(BaseBuilder().with_name("S").build_base())));
+  std::vector<Handle<Node>> after;
+  for (int i = 0; i < 8; ++i) after.push_back(add_linker(graph, "After", root));
+  const u32 count = 8 * graph.pool().record_count();
+  graph.try_get_as_mut<Spawner>(spawner)->count = count;
+  graph.update({1, 1}, 0.02f, {});
+  for (const Handle<Node> h : after) {
+    EXPECT_EQ(linker(graph, h).updates, 1u);
+    EXPECT_EQ(linker(graph, h).syncs, 1u);
+  }
+  const std::vector<Handle<Node>> spawned = graph.try_get_as<Spawner>(spawner)->spawned;
+  ASSERT_EQ(spawned.size(), count);
+  graph.update({1, 1}, 0.02f, {});
+  for (const Handle<Node> h : after) EXPECT_EQ(linker(graph, h).updates, 2u);
+  for (const Handle<Node> h : spawned) {
+    EXPECT_EQ(linker(graph, h).updates, 1u);
+    EXPECT_EQ(linker(graph, h).syncs, 1u);
+  }
+}
+
 TEST(GraphUpdate, OnlyTheListedNodesAreUpdated) {
   Chain chain;
   GraphUpdateSwitches switches;

@@ -196,7 +196,9 @@ TEST(RawMeshBuilder, ARunInsertsAsItsCornersOneByOne) {
       triangle_indices.insert(triangle_indices.end(), t.indices.begin(), t.indices.end());
     EXPECT_EQ(std::vector<u32>(indices.begin(), indices.begin() + 300), triangle_indices);
     EXPECT_EQ(indices[300], indices[299]);
-    if (mode == Hashes::HandedOut) EXPECT_EQ(handed_out, hashes);
+    if (mode == Hashes::HandedOut) {
+      EXPECT_EQ(handed_out, hashes);
+    }
   }
 }
 

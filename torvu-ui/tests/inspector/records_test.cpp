@@ -475,7 +475,9 @@ TEST(PropertyEditorRegistry, EntriesReadDuringReplacementsPairEachDefinitionWith
     registry.set_registering_type(context_of(version));
     std::optional<PropertyEditorDefinitionContainerEntry> old = registry.insert(VersionedDefinition(keys[k], version));
     EXPECT_TRUE(old.has_value());
-    if (old.has_value()) EXPECT_EQ(old->context_type, context_of(version - 1));
+    if (old.has_value()) {
+      EXPECT_EQ(old->context_type, context_of(version - 1));
+    }
     old.reset();
   }
   stop = true;

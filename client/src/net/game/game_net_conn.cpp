@@ -79,8 +79,9 @@ void reset_for_map_change(MapScene& map_scene, MapJoinState& map_join, const Mat
                           bool keep_hash) {
   map_scene.map_loaded = false;
   map_scene.current_map_path.reset();
-  map_join =
-      MapJoinState{.server_map_sha256 = keep_hash ? map_join.server_map_sha256 : std::nullopt};
+  MapJoinState fresh;
+  if (keep_hash) fresh.server_map_sha256 = map_join.server_map_sha256;
+  map_join = std::move(fresh);
   reset_match_tracking(tracking);
 }
 

@@ -195,10 +195,11 @@ void fill_if(T& value) {
 
 template <bool Owned, bool Kept, class T>
 void expect_reset(const T& value, const T& filled, std::string_view name) {
-  if constexpr (Owned && Kept)
+  if constexpr (Owned && Kept) {
     EXPECT_TRUE(value == filled) << name << " is kept";
-  else if constexpr (Owned)
+  } else if constexpr (Owned) {
     EXPECT_TRUE(at_start(value)) << name << " starts afresh";
+  }
 }
 
 constexpr bool kept_by_the_reset(std::string_view name) {

@@ -587,6 +587,7 @@ class PoseNode {
   }
 
   static bool repeat_seen(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
+    using Input = typename node_detail::BlendInputsSeen<H>::Input;
     const node_detail::BlendInputsSeen<H>& seen = node.seen;
     const usize count = node.pose_sources.size();
     if (seen.inputs.size() != count || seen.unread.size() != context.unread_objects.size() ||
@@ -594,27 +595,32 @@ class PoseNode {
       return false;
     // A play node reads no other node: evaluated straight where `eval_at` would evaluate it.
     const bool shallow = depth + 1 <= kMaxPoseNodeDepth;
+    // Nothing here changes the parameters or their lookup: read once for every weight.
+    const u64 lookup = context.parameters.lookup_serial();
+    const std::span<const ParameterDefinition> definitions = context.parameters.definitions();
     bool motion_absent = true;
-    for (usize i = 0; i < count; ++i) {
-      const BlendPose<H>& input = node.pose_sources[i];
-      const typename node_detail::BlendInputsSeen<H>::Input& noted = seen.inputs[i];
-      if (input.pose_source != noted.source ||
-          std::bit_cast<u32>(input.weight.resolve(context.parameters)) != noted.weight)
+    const BlendPose<H>* input = node.pose_sources.data();
+    for (const Input *noted = seen.inputs.data(), *const last = noted + count; noted != last; ++noted, ++input) {
+      if (input->pose_source != noted->source ||
+          std::bit_cast<u32>(input->weight.resolve_under(context.parameters, lookup, definitions)) != noted->weight)
         return false;
-      const PoseNode* found = live_node(context.nodes, input.pose_source);
-      if ((found != nullptr) != noted.present) return false;
+      const PoseNode* found = live_node(context.nodes, input->pose_source);
+      if ((found != nullptr) != noted->present) return false;
       if (found == nullptr) continue;
-      const PoseNode& input_node = *found;
-      const PlayAnimation<H>* play = input_node.template as<PlayAnimation<H>>();
+      const PlayAnimation<H>* play = found->template as<PlayAnimation<H>>();
       if (play == nullptr) return false;
-      const Output output =
-          input_node.busy_ || !shallow ? input_node.eval_at(context, depth + 1) : eval_play(*play, context);
+      if (found->busy_ || !shallow) {
+        // Met again or too deep: `eval_at` reports it and gives no play output.
+        (void)found->eval_at(context, depth + 1);
+        return false;
+      }
+      const Output output = eval_play(*play, context);
       if (output.play == nullptr) return false;
-      const PoseSample<H>& sample = output.play->pending;
+      const PoseSample<H>& sample = play->pending;
       const SamplePlan<H>& plan = *sample.plan;
-      if (plan.serial != noted.plan || plan.tracks_data.untyped.change_count() != noted.changes) return false;
-      if (noted.time ? *noted.time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time)) return false;
-      if (output.made->root_motion) motion_absent = false;
+      if (plan.serial != noted->plan || plan.tracks_data.untyped.change_count() != noted->changes) return false;
+      if (noted->time ? *noted->time != std::bit_cast<u32>(sample.time) : !std::isfinite(sample.time)) return false;
+      if (play->output_pose.root_motion) motion_absent = false;
     }
     AnimationPose<H>& out = node.output_pose;
     const std::optional<std::array<u32, 7>> motion_before = motion_bits(out.root_motion);

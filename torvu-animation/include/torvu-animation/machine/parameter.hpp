@@ -5,6 +5,7 @@
 // conditions read them by name on every evaluation, through a lazily rebuilt hash lookup.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -191,6 +192,17 @@ class PoseWeight {
   f32 resolve(const ParameterContainer& parameters) const {
     // A parameter found before under the lookup as it is: read straight at its position.
     if (cases_.index() == 1 && cached_serial_ == parameters.lookup_serial()) return weight_at(parameters);
+    return resolve_looking_up(parameters);
+  }
+  // `resolve` under `serial`, the container's `lookup_serial()`, and `list`, its definitions: both
+  // read once for many weights.
+  f32 resolve_under(const ParameterContainer& parameters, u64 serial,
+                    std::span<const ParameterDefinition> list) const {
+    if (cases_.index() == 1 && cached_serial_ == serial) {
+      const f32* weight =
+          cached_position_ && *cached_position_ < list.size() ? list[*cached_position_].value.as_weight() : nullptr;
+      return weight ? *weight : 0.0f;
+    }
     return resolve_looking_up(parameters);
   }
 

@@ -14,6 +14,8 @@
 
 namespace torvu {
 
+class VisitorChildList;
+
 inline constexpr std::string_view kBinaryMagic = "QXBN";
 
 // From this size on, a file is loaded as a large tree from the start: its nodes and fields go
@@ -92,10 +94,14 @@ class BinaryReader {
   // have the shape of the last node packed whole, the reader past them: the values' end; else
   // null, the reader where it was.
   u8* pack_like_last(u8* record);
-  // A leaf of a short ASCII name whose fields have the shape of the last node packed, spawned
-  // into `visitor` as `leaf`; else false, the reader where it was. Lists of like entries are
-  // read so, with no call per entry.
-  bool read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf);
+  // Leaves of short ASCII names whose fields have the shape of the last node packed, at most
+  // `count` of them one after the other, spawned into `visitor` and appended to `children`; how
+  // many, the reader past them and where the next one is not such a leaf. Lists of like entries
+  // are read so, with no call per entry.
+  u32 read_leaves_like_last(Visitor& visitor, VisitorChildList& children, u32 count);
+  // Gives the new node's empty `children` room for `count` handles beside the packed records;
+  // false when no block holds that many.
+  bool lend_child_room(VisitorChildList& children, usize count);
   std::expected<std::span<const u8>, VisitError> take(usize count);
   template <class T>
   std::expected<T, VisitError> read_scalar();
@@ -125,18 +131,19 @@ class BinaryReader {
   // The last node packed whose records all had a shape, kept so that the next node of that
   // shape is checked against its bytes whole and its values copied to where they go, with no
   // branch per field: the bytes of its records where the shape fixes them, the mask of those
-  // bytes, where each value is taken from and put, and the texts and rotations checked after.
+  // bytes (of a text's bytes only the high bit, which must be clear), where each value is taken
+  // from and put, and the texts' lengths and the rotations, seen to after.
   static constexpr usize kNodeShapeBytes = 512;
   static constexpr usize kNodeShapeChecks = 4;
   struct NodeShape {
     alignas(16) std::array<u8, kNodeShapeBytes> fixed{};
     alignas(16) std::array<u8, kNodeShapeBytes> mask{};
-    std::array<u32, kShapeFields> copies{};  // offset in the records << 16 | offset in the values
+    std::array<u16, kShapeFields> copy_from{};  // each value's offset in the records
+    std::array<u16, kShapeFields> copy_to{};    // and in the values
     std::array<u32, kShapeFields> heads{};
     std::array<u32, kNodeShapeChecks> texts{};  // the length's offset << 16 | the values' offset
     std::array<u8, kNodeShapeChecks> text_lengths{};
-    std::array<std::array<u64, 2>, kNodeShapeChecks> text_masks{};  // of the bytes of each text
-    std::array<u32, kNodeShapeChecks> rotations{};  // as `copies`
+    std::array<u32, kNodeShapeChecks> rotations{};  // the offset in the records << 16 | in the values
     u32 count = 0;  // fields; 0: none yet
     u32 bytes = 0;  // of the records
     u32 values = 0;  // bytes of the values packed

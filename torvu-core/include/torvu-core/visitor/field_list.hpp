@@ -210,7 +210,7 @@ class FieldArena {
 
   // Gives the empty `list` room for `count` fields. Large requests get an allocation of their own.
   void reserve(FieldList& list, usize count);
-  // Many fields are to come (a reader of a large file): the next block is the largest.
+  // Many fields are to come (a reader of a large file): the block after the first is the largest.
   void expect_many();
   // Lends no more from the current block and gives back the part of it no list was given, where
   // that part is whole pages of a mapping (a reader calls it once its tree is complete).
@@ -261,6 +261,11 @@ class PackedFieldArena {
   // the record before has the same; `as_before`: the caller knows they are those of the record
   // lent before); `bytes` given to `room` must leave 3 more for that.
   void lend(FieldList& list, u8* record, u8* end, const u32* heads, u32 count, bool as_before);
+  // `bytes` bytes (at a multiple of 4) lent from the current block, or from a new one as `room`
+  // makes it, for storage other than records (a long child list): the block is held until the
+  // address is given to `give_back`. Null when no block holds that many.
+  void* lend_bytes(usize bytes, usize bytes_to_come);
+  static void give_back(const void* lent);
   // Lends no more from the current block and gives back the whole pages of its mapping past the
   // last record (a reader calls it once its tree is complete).
   void finish();

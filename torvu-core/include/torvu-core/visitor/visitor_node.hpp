@@ -13,7 +13,9 @@
 namespace torvu {
 
 // The children of one node: a vector of handles in 16 bytes (loaded trees are mostly leaves,
-// each paying for an empty list).
+// each paying for an empty list). The binary reader gives a long list room in a block of its
+// packed records (see PackedFieldArena), which the list then holds as a packed field list does:
+// a fresh allocation of its own would be faulted in 4 KiB at a time.
 class VisitorChildList {
  public:
   using value_type = VisitorNodeHandle;
@@ -41,7 +43,7 @@ class VisitorChildList {
 
   usize size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  usize capacity() const { return capacity_; }
+  usize capacity() const { return capacity_ & kRoomMask; }
   VisitorNodeHandle* data() { return data_; }
   const VisitorNodeHandle* data() const { return data_; }
   VisitorNodeHandle* begin() { return data_; }
@@ -58,10 +60,10 @@ class VisitorChildList {
   const VisitorNodeHandle& back() const { return data_[size_ - 1]; }
 
   void reserve(usize count) {
-    if (count > capacity_) grow_to(count);
+    if (count > capacity()) grow_to(count);
   }
   void push_back(VisitorNodeHandle handle) {
-    if (size_ == capacity_) [[unlikely]] grow_to(capacity_ < 4 ? 4 : usize{capacity_} * 2);
+    if (size_ == capacity()) [[unlikely]] grow_to(capacity() < 4 ? 4 : capacity() * 2);
     data_[size_++] = handle;
   }
   void clear() { size_ = 0; }
@@ -69,11 +71,21 @@ class VisitorChildList {
   friend bool operator==(const VisitorChildList& a, const VisitorChildList& b);
 
  private:
+  friend class BinaryReader;
+  // In `capacity_`: the room is lent from a block of packed records; the rest is the room.
+  static constexpr u32 kLent = u32{1} << 31;
+  static constexpr u32 kRoomMask = kLent - 1;
   void grow_to(usize count);
   // Most nodes are leaves, so an empty list is known without a call.
   void release() {
-    if (data_ != nullptr) ::operator delete(static_cast<void*>(data_));
+    if (data_ == nullptr) return;
+    if ((capacity_ & kLent) != 0) [[unlikely]] {
+      release_lent();
+    } else {
+      ::operator delete(static_cast<void*>(data_));
+    }
   }
+  void release_lent();
 
   VisitorNodeHandle* data_ = nullptr;
   u32 size_ = 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -201,6 +202,9 @@ namespace binary_reader {
 
 // Nodes with more fields are read as Fields at once.
 constexpr u32 kMaxPackedFields = 1024;
+// Child lists of this many handles and more take their room beside the packed records, in pages
+// the records fault in anyway.
+constexpr usize kLentChildren = 1024;
 
 // The masks of the first `n` (at most 16) bytes of two words read one after the other.
 [[gnu::always_inline]] inline std::array<u64, 2> byte_masks(usize n) {
@@ -215,6 +219,20 @@ constexpr u32 kMaxPackedFields = 1024;
 [[gnu::always_inline]] inline bool is_unit(glm::vec4 c) {
   return c.x * c.x + c.y * c.y + c.z * c.z + c.w * c.w == 1.0f;
 }
+
+// As is_unit, for the four floats at `at`, squared at once and summed in the same order.
+[[gnu::always_inline]] inline bool is_unit_at(const u8* at) {
+  using Floats = float __attribute__((vector_size(16)));
+  Floats c;
+  std::memcpy(&c, at, sizeof c);
+  const Floats squares = c * c;
+  return squares[0] + squares[1] + squares[2] + squares[3] == 1.0f;
+}
+
+// Whether a rotation's bytes are the file's i, j, k, w in that order.
+constexpr bool kQuatInFileOrder = sizeof(glm::quat) == 16 && offsetof(glm::quat, x) == 0 &&
+                                  offsetof(glm::quat, y) == 4 && offsetof(glm::quat, z) == 8 &&
+                                  offsetof(glm::quat, w) == 12;
 
 // The components i, j, k, w as the full reader keeps them.
 [[gnu::always_inline]] inline void put_quat(u8* to, glm::vec4 c) {
@@ -287,75 +305,106 @@ const bool kHasAvx2 = [] {
     differs = (words[0] | words[1]) != 0;
   }
   // Each value copied 16 bytes at a time, in order, so that the next one overwrites what a copy
-  // wrote past its value.
-  const u32* const copies_end = shape.copies.data() + shape.count;
-  for (const u32* copy = shape.copies.data(); copy != copies_end; ++copy) {
-    std::memcpy(out + (*copy & 0xffff), in + (*copy >> 16), 16);
+  // wrote past its value. Unrolled: the loop's own steps were a third of the copies'.
+  // The shape's counts are read once: the stores below could otherwise be taken to change them.
+  const u16* const from = shape.copy_from.data();
+  const u16* const to = shape.copy_to.data();
+  const u32 count = shape.count;
+  const u32 text_count = shape.text_count;
+  const u32 rotation_count = shape.rotation_count;
+  const auto copy = [&](u32 i) { std::memcpy(out + to[i], in + from[i], 16); };
+  u32 done = 0;
+  for (; done + 4 <= count; done += 4) {
+    copy(done);
+    copy(done + 1);
+    copy(done + 2);
+    copy(done + 3);
   }
-  u64 high = 0;
-  for (u32 i = 0; i < shape.text_count; ++i) {
-    const u32 text = shape.texts[i];
-    const u8* const bytes = in + (text >> 16) + 4;
-    high |= (load<u64>(bytes) & shape.text_masks[i][0]) | (load<u64>(bytes + 8) & shape.text_masks[i][1]);
-    out[text & 0xffff] = shape.text_lengths[i];
+  switch (count - done) {
+    case 3:
+      copy(done);
+      copy(done + 1);
+      copy(done + 2);
+      break;
+    case 2:
+      copy(done);
+      copy(done + 1);
+      break;
+    case 1:
+      copy(done);
+      break;
+    default:
+      break;
   }
+  // A text's bytes were checked with the fixed ones (ASCII: no high bit set); its length byte is
+  // the shape's.
+  for (u32 i = 0; i < text_count; ++i) out[shape.texts[i] & 0xffff] = shape.text_lengths[i];
   bool unit = true;
-  for (u32 i = 0; i < shape.rotation_count; ++i) {
+  for (u32 i = 0; i < rotation_count; ++i) {
     const u32 rotation = shape.rotations[i];
-    const auto value = load<glm::vec4>(in + (rotation >> 16));
-    unit &= binary_reader::is_unit(value);
-    binary_reader::put_quat(out + (rotation & 0xffff), value);
+    unit &= binary_reader::is_unit_at(in + (rotation >> 16));
+    // Where a rotation keeps its components in the file's order the copy above has put them.
+    if constexpr (!binary_reader::kQuatInFileOrder) {
+      binary_reader::put_quat(out + (rotation & 0xffff), load<glm::vec4>(in + (rotation >> 16)));
+    }
   }
-  if (differs || (high & 0x8080808080808080ull) != 0 || !unit) return nullptr;
+  if (differs || !unit) return nullptr;
   position_ += checked;
   return out + shape.values;
 }
 
 // Flattened: where the node store and the records' arena are in the same unit (the unity build),
 // taking the node's slot and handing it its records are inlined too: as calls they took a sixth
-// of a leaf's instructions.
-[[gnu::flatten]] bool BinaryReader::read_leaf_like_last(Visitor& visitor, VisitorNodeHandle& leaf) {
+// of a leaf's instructions. One call reads a run of leaves, so a list of them pays for no call
+// per leaf.
+[[gnu::flatten]] u32 BinaryReader::read_leaves_like_last(Visitor& visitor, VisitorChildList& children, u32 count) {
   using binary_reader::load;
   const NodeShape& shape = node_shape_;
-  if (shape.count == 0) return false;
+  const u32 fields = shape.count;
+  if (fields == 0) return 0;
+  const usize records = shape.bytes;
   const u8* const bytes = data_.data();
-  const usize start = position_;
-  // Name length, up to 15 bytes of name, field count, the records, child count, and the bytes
-  // the records' reads may pass their end by.
-  if (data_.size() - start < 4 + 16 + 4 + shape.bytes + 4 + binary_reader::kQuickRecordBytes) return false;
-  // As for any node (see read_node_at): the lines a few leaves on are asked for now.
-  if (data_.size() - start > 2 * binary_reader::kPrefetchAhead) {
-    const u8* const ahead = bytes + start + binary_reader::kPrefetchAhead;
-    for (usize line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+  const usize size = data_.size();
+  u32 read = 0;
+  for (; read < count; ++read) {
+    const usize start = position_;
+    // Name length, up to 15 bytes of name, field count, the records, child count, and the bytes
+    // the records' reads may pass their end by.
+    if (size - start < 4 + 16 + 4 + records + 4 + binary_reader::kQuickRecordBytes) break;
+    // As for any node (see read_node_at): the lines a few leaves on are asked for now.
+    if (size - start > 2 * binary_reader::kPrefetchAhead) {
+      const u8* const ahead = bytes + start + binary_reader::kPrefetchAhead;
+      for (usize line = 0; line < 4; ++line) __builtin_prefetch(ahead + 64 * line);
+    }
+    const u32 name_length = load<u32>(bytes + start);
+    if (name_length > 15) break;
+    const auto name_mask = binary_reader::byte_masks(name_length);
+    const u8* const name = bytes + start + 4;
+    const u64 name_bytes = (load<u64>(name) & name_mask[0]) | (load<u64>(name + 8) & name_mask[1]);
+    if ((name_bytes & 0x8080808080808080ull) != 0 || load<u32>(name + name_length) != fields ||
+        load<u32>(name + name_length + 4 + records) != 0) {
+      break;
+    }
+    if (visitor.nodes_.size() >= std::numeric_limits<u32>::max()) break;
+    u8* const record = packed_fields_.room(
+        PackedFieldArena::kRecordHeadBytes + 3 + usize{fields} * PackedFieldArena::kMaxFieldBytes,
+        size - start + PackedFieldArena::kRecordHeadBytes + 3);
+    if (record == nullptr) break;
+    position_ = start + 4 + name_length + 4;
+    u8* const end = pack_like_last(record);
+    if (end == nullptr) {
+      position_ = start;
+      break;
+    }
+    position_ += 4;
+    const VisitorNodeHandle leaf{static_cast<u32>(visitor.nodes_.size()), 1};
+    VisitorNode& node = visitor.nodes_.emplace_back();
+    // The node is new, so its name is set whole: no call, nothing to free.
+    node.name = VisitorName(std::string_view(reinterpret_cast<const char*>(name), name_length));
+    packed_fields_.lend(node.fields, record, end, shape.heads.data(), fields, true);
+    children.push_back(leaf);
   }
-  const u32 name_length = load<u32>(bytes + start);
-  if (name_length > 15) return false;
-  const auto name_mask = binary_reader::byte_masks(name_length);
-  const u8* const name = bytes + start + 4;
-  const u64 name_bytes = (load<u64>(name) & name_mask[0]) | (load<u64>(name + 8) & name_mask[1]);
-  if ((name_bytes & 0x8080808080808080ull) != 0 || load<u32>(name + name_length) != shape.count ||
-      load<u32>(name + name_length + 4 + shape.bytes) != 0) {
-    return false;
-  }
-  if (visitor.nodes_.size() >= std::numeric_limits<u32>::max()) return false;
-  const usize left = data_.size() - start;
-  u8* const record = packed_fields_.room(
-      PackedFieldArena::kRecordHeadBytes + 3 + usize{shape.count} * PackedFieldArena::kMaxFieldBytes,
-      left + PackedFieldArena::kRecordHeadBytes + 3);
-  if (record == nullptr) return false;
-  position_ = start + 4 + name_length + 4;
-  u8* const end = pack_like_last(record);
-  if (end == nullptr) {
-    position_ = start;
-    return false;
-  }
-  position_ += 4;
-  leaf = VisitorNodeHandle{static_cast<u32>(visitor.nodes_.size()), 1};
-  VisitorNode& node = visitor.nodes_.emplace_back();
-  // The node is new, so its name is set whole: no call, nothing to free.
-  node.name = VisitorName(std::string_view(reinterpret_cast<const char*>(name), name_length));
-  packed_fields_.lend(node.fields, record, end, shape.heads.data(), shape.count, true);
-  return true;
+  return read;
 }
 
 void BinaryReader::keep_node_shape(usize start, usize end, const u32* heads, u32 count) {
@@ -380,14 +429,16 @@ void BinaryReader::keep_node_shape(usize start, usize end, const u32* heads, u32
       case QuickTag::InPlace:
       case QuickTag::Bool: {
         const usize size = field.how == QuickTag::Bool ? 1 : field.size;
-        shape.copies[i] = static_cast<u32>(value << 16 | out);
+        shape.copy_from[i] = static_cast<u16>(value);
+        shape.copy_to[i] = static_cast<u16>(out);
         out += size;
         at = value + size;
         break;
       }
       case QuickTag::Quaternion:
         if (shape.rotation_count == kNodeShapeChecks) return;
-        shape.copies[i] = static_cast<u32>(value << 16 | out);
+        shape.copy_from[i] = static_cast<u16>(value);
+        shape.copy_to[i] = static_cast<u16>(out);
         shape.rotations[shape.rotation_count++] = static_cast<u32>(value << 16 | out);
         out += 16;
         at = value + 16;
@@ -395,9 +446,11 @@ void BinaryReader::keep_node_shape(usize start, usize end, const u32* heads, u32
       default:  // a text: its length is fixed by the shape, its bytes are the value
         if (shape.text_count == kNodeShapeChecks) return;
         fix(value, value + 4);
-        shape.copies[i] = static_cast<u32>((value + 4) << 16 | (out + 1));
+        // Its bytes are checked with the fixed ones: each must have the high bit clear (ASCII).
+        std::fill_n(shape.mask.begin() + value + 4, field.text_length, u8{0x80});
+        shape.copy_from[i] = static_cast<u16>(value + 4);
+        shape.copy_to[i] = static_cast<u16>(out + 1);
         shape.texts[shape.text_count] = static_cast<u32>(value << 16 | out);
-        shape.text_masks[shape.text_count] = binary_reader::byte_masks(field.text_length);
         shape.text_lengths[shape.text_count++] = field.text_length;
         out += 1 + field.text_length;
         at = value + 4 + field.text_length;
@@ -407,6 +460,9 @@ void BinaryReader::keep_node_shape(usize start, usize end, const u32* heads, u32
   if (at != bytes) return;
   const u8* const records = data_.data() + start;
   for (usize i = 0; i < bytes; ++i) shape.fixed[i] = records[i] & shape.mask[i];
+  for (u32 i = 0; i < shape.text_count; ++i) {
+    std::fill_n(shape.fixed.begin() + (shape.texts[i] >> 16) + 4, shape.text_lengths[i], u8{0});
+  }
   std::copy_n(heads, count, shape.heads.begin());
   shape.bytes = static_cast<u32>(bytes);
   shape.values = static_cast<u32>(out);
@@ -747,6 +803,14 @@ std::expected<void, VisitError> BinaryReader::read_field_into(Field& field) {
   return std::unexpected(VisitError::unknown_field_type(tag));
 }
 
+bool BinaryReader::lend_child_room(VisitorChildList& children, usize count) {
+  void* const room = packed_fields_.lend_bytes(count * sizeof(VisitorNodeHandle), data_.size() - position_);
+  if (room == nullptr) return false;
+  children.data_ = static_cast<VisitorNodeHandle*>(room);
+  children.capacity_ = static_cast<u32>(count) | VisitorChildList::kLent;
+  return true;
+}
+
 std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node(Visitor& visitor) {
   child_room_left_ = (data_.size() - position_) / binary_reader::kMinNodeRecordBytes;
   if (data_.size() >= kLargeObjectTreeFileBytes) field_storage_.expect_many();
@@ -800,14 +864,13 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   position_ += 4;
   if (child_count != 0) {
     const usize room = std::min({usize{child_count}, (size - position_) / kMinNodeRecordBytes, child_room_left_});
-    node.children.reserve(room);
+    if (room < binary_reader::kLentChildren || !lend_child_room(node.children, room)) node.children.reserve(room);
     child_room_left_ -= room;
   }
   for (u32 i = 0; i < child_count; ++i) {
-    VisitorNodeHandle leaf;
-    if (depth < kMaxObjectTreeDepth && read_leaf_like_last(visitor, leaf)) {
-      node.children.push_back(leaf);
-      continue;
+    if (depth < kMaxObjectTreeDepth) {
+      i += read_leaves_like_last(visitor, node.children, child_count - i);
+      if (i == child_count) break;
     }
     auto child = read_node_at(visitor, depth + 1);
     if (!child) return std::unexpected(std::move(child).error());
@@ -819,9 +882,10 @@ std::expected<VisitorNodeHandle, VisitError> BinaryReader::read_node_at(Visitor&
   const VisitorNodeHandle handle = visitor.spawn_node(std::move(node));
   if (leaf) return handle;
   // The lookups inlined (in one unit with the node store): a list of leaves links one per leaf.
+  // The children were spawned by this read, so their handles need no check.
   const auto link = [&]() __attribute__((flatten)) {
-    const VisitorChildList& children = visitor.node(handle).children;
-    for (const VisitorNodeHandle child : children) visitor.node(child).parent = handle;
+    const VisitorChildList& children = visitor.nodes_[handle.index].children;
+    for (const VisitorNodeHandle child : children) visitor.nodes_[child.index].parent = handle;
   };
   link();
   return handle;

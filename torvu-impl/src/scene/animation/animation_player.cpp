@@ -18,6 +18,31 @@ bool already_holds(const InheritableVariable<T>& variable, const T& value) {
          std::memcmp(&variable.get(), &value, sizeof(T)) == 0;
 }
 
+// Whether `bound` is a position, scale or rotation of the right shape that `transform` already
+// holds as `already_holds` tells it: the common answer when a held pose is applied again.
+[[gnu::always_inline]] inline bool already_held(const Transform& transform, const BoundValue& bound) {
+  // Rotations first: most bones of a skeleton only turn.
+  const u32 id = bound.binding.id();
+  if (id == 2) {
+    const auto* q = std::get_if<glm::quat>(&bound.value);
+    return q != nullptr && already_holds(transform.rotation(), *q);
+  }
+  if (id > 1) return false;
+  const auto* v = std::get_if<glm::vec3>(&bound.value);
+  return v != nullptr && already_holds(id == 0 ? transform.position() : transform.scale(), *v);
+}
+
+// Most values of a held pose are held already: those are told apart here, with the node's
+// transform found once (writes leave it where it is), and only the others go through the general
+// write with its own checks. Inline: a pose has a value or two for each of its many nodes.
+[[gnu::always_inline]] inline void apply_values(const BoundValueCollection& values, Node& node) {
+  const Transform& transform = node.base().local_transform();
+  for (const BoundValue& bound : values.values) {
+    if (already_held(transform, bound)) continue;
+    apply_track_value(node, bound.binding, bound.value);
+  }
+}
+
 }  // namespace animation_player_cpp
 
 void apply_track_value(Node& node, const ValueBinding& binding, const TrackValue& value) {
@@ -62,7 +87,7 @@ void apply_track_value(NodePool& nodes, Handle<Node> target, const ValueBinding&
 }
 
 void apply_bound_values(const BoundValueCollection& values, Node& node) {
-  for (const BoundValue& bound : values.values) apply_track_value(node, bound.binding, bound.value);
+  animation_player_cpp::apply_values(values, node);
 }
 
 void apply_animation_pose(NodePool& nodes, const AnimationPose<Handle<Node>>& pose) {
@@ -73,7 +98,8 @@ void apply_animation_pose(NodePool& nodes, const AnimationPose<Handle<Node>>& po
           "failed!");
       continue;
     }
-    if (auto found = nodes.try_borrow_mut(node_pose.node)) apply_bound_values(node_pose.values, **found);
+    if (auto found = nodes.try_borrow_mut(node_pose.node))
+      animation_player_cpp::apply_values(node_pose.values, **found);
   }
 }
 

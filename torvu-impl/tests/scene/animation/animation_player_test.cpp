@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -201,6 +202,94 @@ TEST(AnimationPlayer, APoseAppliedAgainWritesOnlyWhatItChanges) {
       ASSERT_EQ(0, std::memcmp(&seen[i], &graph.node(bones[i])->base().global_transform(), sizeof(glm::mat4)))
           << "step " << step << " bone " << i;
   }
+}
+
+// Whether a value is held is judged against the node as the values before it in the list left
+// it: a list that turns a bone away and back to what it held ends where it started, written.
+// A bone that holds a value but no longer has it marked (it follows its prefab again) gets it
+// written and marked.
+TEST(AnimationPlayer, HeldValuesAreJudgedAgainstTheNodeAsItIsThen) {
+  Scene scene = Scene::make_new();
+  Graph& graph = scene.graph;
+  const Handle<Node> bone = add_linker(graph, "Bone");
+  const glm::quat held = glm::normalize(glm::quat(0.9f, 0.1f, 0.3f, 0.0f));
+  const glm::quat other = glm::normalize(glm::quat(0.2f, 0.7f, 0.0f, 0.4f));
+  const glm::vec3 place(0.25f, 1.0f, -2.0f);
+  graph.node_mut(bone)->base_mut().local_transform_mut().set_rotation(held);
+  graph.node_mut(bone)->base_mut().local_transform_mut().set_position(place);
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  const auto local_changes = [&] { return graph.try_get_as<Linker>(bone)->local_changes; };
+  const auto rotation_bits = [&] {
+    return std::bit_cast<std::array<u32, 4>>(graph.node(bone)->base().local_transform().rotation().get());
+  };
+
+  const u32 before = local_changes();
+  AnimationPose<Handle<Node>> away_and_back;
+  away_and_back.add_bound_value(bone, BoundValue{ValueBinding::rotation(), other});
+  away_and_back.add_bound_value(bone, BoundValue{ValueBinding::position(), place});
+  away_and_back.add_bound_value(bone, BoundValue{ValueBinding::rotation(), held});
+  apply_animation_pose(graph.pool_mut(), away_and_back);
+  const std::array<u32, 4> held_bits = std::bit_cast<std::array<u32, 4>>(held);
+  EXPECT_EQ(rotation_bits(), held_bits);
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  // Both rotations were written; the held position was not.
+  EXPECT_EQ(local_changes(), before + 2);
+
+  graph.node_mut(bone).set_inheritance_data(Handle<Node>{}, std::nullopt);
+  ASSERT_FALSE(graph.node(bone)->base().local_transform().rotation().is_modified());
+  AnimationPose<Handle<Node>> same;
+  same.add_bound_value(bone, BoundValue{ValueBinding::rotation(), held});
+  apply_animation_pose(graph.pool_mut(), same);
+  EXPECT_TRUE(graph.node(bone)->base().local_transform().rotation().is_modified());
+  EXPECT_FALSE(graph.node(bone)->base().local_transform().position().is_modified());
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  EXPECT_EQ(local_changes(), before + 3);
+}
+
+// A bone that keeps its pose values while it is moved under another parent writes nothing, and
+// still its world transform, and those of the bones below it, follow the new parent.
+TEST(AnimationPlayer, AHeldPoseFollowsABoneMovedUnderAnotherParent) {
+  Scene scene = Scene::make_new();
+  Graph& graph = scene.graph;
+  const Handle<Node> left = add_pivot(graph, "Left");
+  const Handle<Node> right = add_pivot(graph, "Right");
+  graph.node_mut(left)->base_mut().local_transform_mut().set_position(glm::vec3(-3.0f, 0.0f, 0.0f));
+  graph.node_mut(right)->base_mut().local_transform_mut().set_position(glm::vec3(4.0f, 2.0f, 0.5f));
+  graph.node_mut(right)->base_mut().local_transform_mut().set_rotation(
+      glm::normalize(glm::quat(0.5f, 0.5f, 0.1f, 0.2f)));
+  std::vector<Handle<Node>> bones;
+  for (int i = 0; i < 3; ++i)
+    bones.push_back(add_linker(graph, "Bone" + std::to_string(i), i == 0 ? left : bones.back()));
+  AnimationPose<Handle<Node>> pose;
+  for (usize i = 0; i < bones.size(); ++i) {
+    const f32 at = static_cast<f32>(i);
+    pose.add_bound_value(bones[i], BoundValue{ValueBinding::position(), glm::vec3(0.0f, 1.0f + at, 0.0f)});
+    pose.add_bound_value(bones[i], BoundValue{ValueBinding::rotation(),
+                                              glm::normalize(glm::quat(0.9f, 0.0f, 0.2f * at, 0.1f))});
+  }
+  apply_animation_pose(graph.pool_mut(), pose);
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  const auto locals = [&] {
+    std::vector<u32> out;
+    for (const Handle<Node> bone : bones) out.push_back(graph.try_get_as<Linker>(bone)->local_changes);
+    return out;
+  };
+  const std::vector<u32> before = locals();
+
+  ASSERT_TRUE(graph.link_nodes(bones[0], right));
+  apply_animation_pose(graph.pool_mut(), pose);
+  graph.update(glm::vec2(1.0f), 0.0f, {});
+  // The link reported the move; the pose added nothing.
+  EXPECT_EQ(locals()[1], before[1]);
+  EXPECT_EQ(locals()[2], before[2]);
+  std::vector<glm::mat4> seen;
+  for (const Handle<Node> bone : bones) seen.push_back(graph.node(bone)->base().global_transform());
+  EXPECT_NE(0, std::memcmp(&seen[0][3], &graph.node(left)->base().global_transform()[3], sizeof(glm::vec4)));
+  Graph::update_global_transform_recursively(graph.pool_mut(), graph.sound_context, graph.physics,
+                                             graph.physics2d, right);
+  for (usize i = 0; i < bones.size(); ++i)
+    EXPECT_EQ(0, std::memcmp(&seen[i], &graph.node(bones[i])->base().global_transform(), sizeof(glm::mat4)))
+        << i;
 }
 
 // Numeric properties of each kind a track can drive by path.

@@ -75,11 +75,11 @@ bool typed_vectors(const FbxAttributes& values, std::vector<glm::vec<N, f32>>& o
         // Walks the list a vector at a time: `assign` sizes the output once and makes each vector
         // in place from its elements, never zeroing it first nor checking room for it.
         struct Vectors {
-          using iterator_category = std::random_access_iterator_tag;
+          using iterator_category [[maybe_unused]] = std::random_access_iterator_tag;
           using value_type = glm::vec<N, f32>;
-          using difference_type = std::ptrdiff_t;
-          using pointer = const value_type*;
-          using reference = value_type;
+          using difference_type [[maybe_unused]] = std::ptrdiff_t;
+          using pointer [[maybe_unused]] = const value_type*;
+          using reference [[maybe_unused]] = value_type;
           const V* at;
           value_type operator*() const {
             value_type v;
