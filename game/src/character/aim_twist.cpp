@@ -15,7 +15,9 @@ f32 heading(glm::quat rotation) { return 2.0f * std::atan2(rotation.y, rotation.
 
 f32 wrap_angle(f32 a) {
   constexpr f32 kPi = std::numbers::pi_v<f32>;
-  f32 r = std::fmod(a + kPi, 2.0f * kPi);
+  // fmod is exact: below one turn it gives back its argument, so the call is left out there.
+  const f32 shifted = a + kPi;
+  f32 r = std::fabs(shifted) < 2.0f * kPi ? shifted : std::fmod(shifted, 2.0f * kPi);
   if (r < 0.0f) r += 2.0f * kPi;
   return r - kPi;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include <fmt/format.h>
 
@@ -16,8 +15,6 @@
 namespace varlen::game {
 
 namespace character_manager_detail {
-
-constexpr f32 kCharacterPi = std::numbers::pi_v<f32>;
 
 bool finite_vector(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -42,11 +39,7 @@ void look_at_body(torvu::Graph& graph, const CharacterInstance& c, look_at::Angl
 
 using namespace character_manager_detail;
 
-f32 wrap_character_angle(f32 a) {
-  f32 r = std::fmod(a + kCharacterPi, 2.0f * kCharacterPi);
-  if (r < 0.0f) r += 2.0f * kCharacterPi;
-  return r - kCharacterPi;
-}
+f32 wrap_character_angle(f32 a) { return aim_twist::wrap_angle(a); }
 
 f32 turn_body_yaw(f32 body_yaw, f32 aim_yaw, f32 dt) {
   const f32 d = wrap_character_angle(aim_yaw - body_yaw);
