@@ -124,7 +124,7 @@ TEST(WorldRotFrom, GivesThePlainExtractionsEveryBit) {
   };
   const f32 edges[] = {0.0f, -0.0f, 1e-13f, 1e-12f, 2e-12f, 1e-6f, 9e-6f, 1e-5f, 1.1e-5f, -1e-5f, 1e-3f, 1e19f,
                        2e19f, 1e30f, -1e30f, 1e-40f, nan, inf, -inf};
-  usize rigid = 0, searched = 0;
+  int rigid = 0, searched = 0;
   for (int i = 0; i < 20000; ++i) {
     glm::mat4 m(1.0f);
     const int depth = 1 + static_cast<int>(rng() % 9);
@@ -152,8 +152,8 @@ TEST(WorldRotFrom, GivesThePlainExtractionsEveryBit) {
         << expected.x << ", " << expected.y << ", " << expected.z << ", " << expected.w << ")";
   }
   // Both ways through the extraction were taken many times.
-  EXPECT_GT(rigid, 5000u);
-  EXPECT_GT(searched, 1000u);
+  EXPECT_GT(rigid, 5000);
+  EXPECT_GT(searched, 1000);
 }
 
 TEST(SolveKnee, ReachesBendsToItsSideAndRefusesDegenerateLegs) {
