@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/character/bones.hpp"
+#include "game/character/pose_capture.hpp"
 #include "game/grenade.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
@@ -206,6 +207,24 @@ TEST_F(CombatTest, APitchedUpTargetsHeadMovesAndTheRecordedPoseKeepsIt) {
   const auto hits = hits_on_target();
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].hitbox, proto::Hitbox::Head);
+}
+
+// Each player's latest sample holds his own body's pose as the tick left it, not another's: the
+// target looks up while the shooter looks ahead, so their bodies differ.
+TEST_F(CombatTest, EachPlayersRecordedPoseIsHisOwnBodys) {
+  for (int i = 0; i < 5; ++i) tick_both({}, false, 1, 1.0f);
+  ServerCore& core = h->core();
+  std::vector<game::CapturedPose> recorded;
+  for (const game::PlayerId id : {sid, tid}) {
+    const auto& history = core.players.at(id).pose_history;
+    ASSERT_FALSE(history.empty());
+    ASSERT_TRUE(history.back().pose);
+    const game::CharacterInstance* c = core.characters->find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(*history.back().pose == *game::capture_bones(core.scene.graph, c->pose_bones)) << id.value;
+    recorded.push_back(history.back().pose);
+  }
+  EXPECT_FALSE(*recorded[0] == *recorded[1]);
 }
 
 TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
