@@ -160,10 +160,12 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
     if (rewind) {
       for (auto& [id, other] : players) {
         if (id == shooter) continue;
-        std::optional<PoseSample> placed = rewind_pose(other.pose_history, r);
+        // The bones are blended only for a body that is posed.
+        const std::optional<RewoundPlacement> placed = rewind_placement(other.pose_history, r);
         if (!placed || !characters || characters->find(id) == nullptr) continue;
+        const PoseSample& at_tick = placed->sample;
         const bool reachable = std::ranges::any_of(directions, [&](const glm::vec3& d) {
-          return game::hitbox_cast::broad_phase_passes(eye, d, placed->position);
+          return game::hitbox_cast::broad_phase_passes(eye, d, at_tick.position);
         });
         if (!reachable && !trace) {
           passed_over.push_back(id);
@@ -171,7 +173,7 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         }
         rewound.push_back({id, capture_character_pose(id), other.state.position.vec(),
                            character_body_yaw(id, other.state.yaw), other.state.pitch});
-        place_character(id, placed->position, placed->pose, placed->body_yaw, placed->pitch);
+        place_character(id, at_tick.position, rewound_bones(*placed), at_tick.body_yaw, at_tick.pitch);
       }
     }
     if (trace) {
