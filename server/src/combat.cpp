@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -314,7 +315,8 @@ void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
       auto node = scene.graph.try_get_node(prim.bone);
       if (!node) continue;
       const glm::vec3 at = (**node)->base().global_position();
-      lines.push_back(fmt::format("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}", id.value,
+      // Parsed once at compile time: a trace is some 160 lines.
+      lines.push_back(fmt::format(FMT_COMPILE("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}"), id.value,
                                   proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y,
                                   at.z, note));
       note.clear();
