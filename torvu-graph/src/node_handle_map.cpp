@@ -10,8 +10,12 @@ namespace torvu::node_handle_map_detail {
 
 namespace node_handle_map_cpp {
 
-bool is_ignored(const ReflectRef& value, std::span<const TypeId> ignored) {
-  return std::find(ignored.begin(), ignored.end(), value.type_id()) != ignored.end();
+// Asked of every value the walks reach.
+[[gnu::always_inline]] inline bool is_ignored(const ReflectRef& value, std::span<const TypeId> ignored) {
+  const TypeId type = value.type_id();
+  for (const TypeId& id : ignored)
+    if (id == type) return true;
+  return false;
 }
 
 bool names_node_kind(const ReflectRef& handle, TypeId node_type) {
