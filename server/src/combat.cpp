@@ -3,6 +3,7 @@
 // the bodies, with the fixed chain of damage factors.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include <fmt/compile.h>
@@ -308,6 +309,7 @@ void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
   std::string note = held_back_note(held);
   // Nine bodies' bones make a burst of lines: written together, not one system call a line.
   std::vector<std::string> lines;
+  fmt::memory_buffer line;
   for (const auto& [id, c] : characters->characters()) {
     if (id == shooter) continue;
     for (const game::HitPrimitive& prim : c.hit_primitives) {
@@ -315,10 +317,13 @@ void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
       auto node = scene.graph.try_get_node(prim.bone);
       if (!node) continue;
       const glm::vec3 at = (**node)->base().global_position();
-      // Parsed once at compile time: a trace is some 160 lines.
-      lines.push_back(fmt::format(FMT_COMPILE("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}"), id.value,
-                                  proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y,
-                                  at.z, note));
+      // Parsed once at compile time and made in a buffer that does not grow: a trace is some 160
+      // lines.
+      line.clear();
+      fmt::format_to(std::back_inserter(line),
+                     FMT_COMPILE("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}"), id.value,
+                     proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y, at.z, note);
+      lines.emplace_back(line.data(), line.size());
       note.clear();
     }
   }
