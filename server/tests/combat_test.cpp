@@ -239,7 +239,14 @@ TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
     tick_both(aim_at(feet(tid) + glm::vec3(3.0f, 0.0f, 0.0f), 0.0), false);
   };
   shoot();
-  const usize bones = traced();
+  // Each line names the body, its zone and bone, and where the bone stands, to the millimetre.
+  const glm::vec3 head = bone_of_target("DEF-head");
+  const std::string head_line = fmt::format("[HBBONE SHOT] player=#{} hitbox=Head bone=DEF-head pos=({:.3f},{:.3f},{:.3f})",
+                                            tid.value, head.x, head.y, head.z);
+  const std::vector<std::string> lines = log.take();
+  EXPECT_EQ(std::ranges::count(lines, head_line), 1) << head_line;
+  usize bones = 0;
+  for (const std::string& m : lines) bones += m.find("[HBBONE SHOT] player=#" + std::to_string(tid.value)) == 0;
   EXPECT_GT(bones, 10u) << "every hit bone of the body";
   // A fire fight repeats it every shot: the next shots within the second write nothing.
   for (int i = 0; i < 3; ++i) shoot();
