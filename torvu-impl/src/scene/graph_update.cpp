@@ -114,6 +114,28 @@ void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Ha
   transform_steps_in_use = nested;
 }
 
+// Updates the live node at `handle`, which has an update or a lifetime, out of its slot for the
+// time; answers whether it is to be removed.
+bool update_live_node(Graph& graph, NodePool& pool, Handle<Node> handle, glm::vec2 frame_size,
+                      bool remove_dead_nodes, f32 dt) {
+  auto [ticket, node] = pool.take_out(handle);
+  bool alive = node->is_alive();
+  if (node.base().is_globally_enabled()) {
+    NodeUpdateContext context{frame_size, dt, pool, graph.physics, graph.physics2d, graph.sound_context};
+    node->update(context);
+    if (remove_dead_nodes) {
+      std::optional<f32>& lifetime = node.base_mut().lifetime_mut().get_value_mut_silent();
+      if (lifetime) {
+        *lifetime -= dt;
+        // A lifetime that is not a number never runs out.
+        if (!std::isnan(*lifetime) && *lifetime <= 0.0f) alive = false;
+      }
+    }
+  }
+  pool.put_back(std::move(ticket), std::move(node));
+  return !alive && remove_dead_nodes;
+}
+
 }  // namespace graph_update_cpp
 
 using namespace graph_update_cpp;
@@ -281,7 +303,9 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
         native_sync_slots_stale_ = true;
       }
       if (!work.updates && !work.base->lifetime().get()) continue;
-      update_node(pool_.handle_from_index(index), frame_size, switches.remove_dead_nodes, dt);
+      // The entry knows the live node, so what `update_node` would look up again is known here.
+      const Handle<Node> handle = pool_.handle_from_index(index);
+      if (update_live_node(*this, pool_, handle, frame_size, switches.remove_dead_nodes, dt)) remove_node(handle);
     }
   }
 }
@@ -292,22 +316,7 @@ void Graph::update_node(Handle<Node> handle, glm::vec2 frame_size, bool remove_d
   if (const Node* idle = pool_.object_at(handle.index());
       idle != nullptr && !(*idle)->updates() && !(*idle)->base().lifetime().get())
     return;
-  auto [ticket, node] = pool_.take_out(handle);
-  bool alive = node->is_alive();
-  if (node.base().is_globally_enabled()) {
-    NodeUpdateContext context{frame_size, dt, pool_, physics, physics2d, sound_context};
-    node->update(context);
-    if (remove_dead_nodes) {
-      std::optional<f32>& lifetime = node.base_mut().lifetime_mut().get_value_mut_silent();
-      if (lifetime) {
-        *lifetime -= dt;
-        // A lifetime that is not a number never runs out.
-        if (!std::isnan(*lifetime) && *lifetime <= 0.0f) alive = false;
-      }
-    }
-  }
-  pool_.put_back(std::move(ticket), std::move(node));
-  if (!alive && remove_dead_nodes) remove_node(handle);
+  if (update_live_node(*this, pool_, handle, frame_size, remove_dead_nodes, dt)) remove_node(handle);
 }
 
 void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context,

@@ -244,13 +244,14 @@ void RigidBody::on_global_transform_changed(const glm::mat4& new_global_transfor
 }
 
 void RigidBody::update(NodeUpdateContext& context) {
-  glm::mat4 parent_global(1.0f);
-  if (auto parent = context.nodes.try_borrow(base.parent())) parent_global = (*parent)->base().global_transform();
   if (!context.physics.enabled.get()) return;
   const physics::NativeWorld* world = context.physics.native_if_any();
   if (world == nullptr) return;
   const std::optional<physics::BodyState> state = world->body(native_.get());
   if (!state || state->body_type == RigidBodyType::Static) return;
+  // Looked up only for a body that moves: most of a map's bodies are static.
+  glm::mat4 parent_global(1.0f);
+  if (auto parent = context.nodes.try_borrow(base.parent())) parent_global = (*parent)->base().global_transform();
 
   const Isometry pose{state->position.translation, glm::normalize(state->position.rotation)};
   glm::vec3 position = pose.translation;
