@@ -80,9 +80,13 @@ struct MinSizer : IoBase<MinSizer, Pass::MinSize> {
   void skip(usize n) { size += n; }
 };
 
+struct PoseMemo;
+
 struct Writer : IoBase<Writer, Pass::Write> {
   u8* out = nullptr;
   usize pos = 0;
+  // The players' poses of the last snapshot written, when the caller keeps them (wire_quant.hpp).
+  PoseMemo* poses = nullptr;
   void put(const void* data, usize n) {
     if (n != 0) std::memcpy(out + pos, data, n);
     pos += n;
@@ -475,7 +479,7 @@ usize min_wire_size() {
 
 // Into a buffer the caller keeps, so that its capacity serves the next value too.
 template <class T>
-std::expected<void, WireError> encode_into(const T& value, std::vector<u8>& out) {
+std::expected<void, WireError> encode_into(const T& value, std::vector<u8>& out, PoseMemo* poses = nullptr) {
   Counter counter;
   walk(counter, value);
   if (counter.nested_envelope)
@@ -483,6 +487,7 @@ std::expected<void, WireError> encode_into(const T& value, std::vector<u8>& out)
   out.resize(counter.size);
   Writer writer;
   writer.out = out.data();
+  writer.poses = poses;
   walk(writer, value);
   return {};
 }
