@@ -10,6 +10,8 @@ namespace {
 
 constexpr usize kMinMatch = 4;
 constexpr usize kRoomAtOnce = usize(64) << 10;
+// The most a word-wise copy writes past the bytes it copies.
+constexpr usize kCopySlack = 16;
 
 // A length nibble of 15 continues in bytes of 255 until a smaller byte ends it.
 bool read_length(std::span<const u8> in, usize& pos, usize& length) {
@@ -44,7 +46,8 @@ std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
   const usize left = in_.size() - pos_;
   usize room = std::min({capacity_, produced + match_left_ + 255 * left, produced + kRoomAtOnce});
   if (!to_end) room = std::min(room, std::max(wanted, produced) + left);
-  out_.resize(std::max(room, produced));
+  // A little more than that, so that short copies can move whole words past their ends.
+  out_.resize(std::max(room, produced) + kCopySlack);
   u8* out = out_.data();
   const auto ensure = [&](usize end) {
     if (end > out_.size()) {
@@ -66,7 +69,15 @@ std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
       if (!to_end) n = std::min(n, wanted - produced);
       ensure(produced + n);
       u8* const at = out + produced;
-      if (n <= 32) {
+      if (n <= 32 && match_offset_ >= 8 && produced + n + 8 <= out_.size()) {
+        // Short, from at least a word back: word by word, each from bytes already final. The last
+        // word may write past the match, into room the next bytes overwrite or the end cuts off.
+        for (usize i = 0; i < n; i += 8) {
+          u64 word;
+          std::memcpy(&word, at + i - match_offset_, 8);
+          std::memcpy(at + i, &word, 8);
+        }
+      } else if (n <= 32) {
         // Short: byte by byte, each from `offset` back, which repeats a run of any period.
         for (usize i = 0; i < n; ++i) at[i] = at[i - match_offset_];
       } else {
@@ -89,8 +100,13 @@ std::expected<void, std::string> Lz4BlockUnpacker::unpack_to(usize wanted) {
     if (literals > in_.size() - pos_) return std::unexpected("literal run past the end of the input");
     if (literals > capacity_ - produced)
       return std::unexpected(fmt::format("output would exceed the declared {} bytes", capacity_));
-    ensure(produced + literals);
-    if (literals != 0) std::memcpy(out + produced, in + pos_, literals);
+    if (literals <= 16 && in_.size() - pos_ >= 16 && produced + 16 <= out_.size()) {
+      // A short run as one fixed-size copy of the block's next bytes, past the run into room.
+      std::memcpy(out + produced, in + pos_, 16);
+    } else {
+      ensure(produced + literals);
+      if (literals != 0) std::memcpy(out + produced, in + pos_, literals);
+    }
     produced += literals;
     pos_ += literals;
     // The last sequence ends after its literals.

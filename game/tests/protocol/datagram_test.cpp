@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,6 +141,36 @@ TEST(Lz4BlockUnpacker, StepsOfAnySizeGiveTheWholeBlock) {
     }
     EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), unpacker.bytes().begin(), unpacker.bytes().end()))
         << step;
+  }
+}
+
+// Blocks of short literal runs and short matches from every near offset, as small messages give:
+// unpacked at once or in steps, into a kept buffer full of other bytes, they give back what was
+// packed.
+TEST(Lz4BlockUnpacker, ShortRunsAndMatchesOfEveryNearOffsetComeBackExactly) {
+  u32 seed = 12345;
+  const auto next = [&](u32 below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  Bytes kept(4096, 0xEE);
+  for (int block_index = 0; block_index < 200; ++block_index) {
+    Bytes encoded;
+    while (encoded.size() < 40 + static_cast<usize>(block_index) * 3) {
+      for (u32 n = next(20); n > 0; --n) encoded.push_back(static_cast<u8>(next(256)));
+      if (encoded.empty()) continue;
+      const usize offset = 1 + next(static_cast<u32>(std::min<usize>(encoded.size(), 40)));
+      for (u32 n = 4 + next(33); n > 0; --n) encoded.push_back(encoded[encoded.size() - offset]);
+    }
+    const Bytes d = NetworkSocket::frame_encoded(encoded);
+    const std::span<const u8> block = std::span(d).subspan(4);
+    for (const usize step : {usize(1), usize(5), usize(17), encoded.size()}) {
+      kept.assign(kept.capacity(), 0xEE);
+      Lz4BlockUnpacker unpacker(block, encoded.size(), kept);
+      for (usize wanted = step; !unpacker.finished(); wanted += step) ASSERT_TRUE(unpacker.unpack_to(wanted));
+      ASSERT_EQ(Bytes(unpacker.bytes().begin(), unpacker.bytes().end()), encoded)
+          << "block " << block_index << " in steps of " << step;
+    }
   }
 }
 
