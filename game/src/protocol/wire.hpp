@@ -406,6 +406,20 @@ void walk(Io& io, const std::variant<Alt...>& v) {
   }
 }
 
+// An alternative the reader may read into in place when a variant already holds it, so that its
+// lists keep their room: its walker sets every field. Off unless the type's own file says so,
+// before any reader of it.
+template <class T>
+inline constexpr bool kReadInPlace = false;
+
+template <usize I, class Io, class... Alt>
+void read_alternative(Io& io, std::variant<Alt...>& v) {
+  if constexpr (kReadInPlace<std::variant_alternative_t<I, std::variant<Alt...>>>) {
+    if (auto* held = std::get_if<I>(&v)) return walk(io, *held);
+  }
+  walk(io, v.template emplace<I>());
+}
+
 template <class Io, class... Alt>
 void walk(Io& io, std::variant<Alt...>& v) {
   if constexpr (Io::kPass != Pass::Read) {
@@ -414,7 +428,7 @@ void walk(Io& io, std::variant<Alt...>& v) {
     u32 index = 0;
     if (!read_variant_index(io, static_cast<u32>(sizeof...(Alt)), index)) return;
     [&]<usize... I>(std::index_sequence<I...>) {
-      ((index == I ? (walk(io, v.template emplace<I>()), true) : false) || ...);
+      ((index == I ? (read_alternative<I>(io, v), true) : false) || ...);
     }
     (std::index_sequence_for<Alt...>{});
   }
@@ -497,6 +511,15 @@ std::expected<std::vector<u8>, WireError> encode(const T& value) {
   std::vector<u8> out;
   if (auto written = encode_into(value, out); !written) return std::unexpected(std::move(written).error());
   return out;
+}
+
+// Into a value the caller keeps; what it held is replaced, but for the room of alternatives read
+// in place. After a refusal the value is of no use.
+template <class T>
+std::optional<WireError> decode_into(std::span<const u8> bytes, T& value) {
+  Reader reader(bytes);
+  walk(reader, value);
+  return std::move(reader.error);
 }
 
 // Bytes after a complete value are ignored.

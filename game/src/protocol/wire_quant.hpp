@@ -121,7 +121,10 @@ struct PoseMemo {
     Key key;
     std::array<u8, kBytes> bytes;
   };
-  std::array<Entry, list_limits::kMaxPlayers> last{}, next{};
+  using Table = std::array<Entry, list_limits::kMaxPlayers>;
+  // Two tables in turn: the last snapshot's and the one being written.
+  std::array<Table, 2> tables{};
+  usize last_index = 0;
   usize last_count = 0;
   usize next_count = 0;
   // Within a snapshot: the place of the next pose, and whether it is a player's (kept for the next
@@ -138,8 +141,10 @@ struct PoseMemo {
     recording = false;
     cursor = 0;
   }
+  const Table& last() const { return tables[last_index]; }
+  Table& next() { return tables[1 - last_index]; }
   void end_snapshot() {
-    std::swap(last, next);
+    last_index = 1 - last_index;
     last_count = next_count;
     active = recording = false;
   }
@@ -159,28 +164,27 @@ PoseMemo::Key pose_key(const Pose<V, Q, I>& p) {
 template <class Io, class V, class Q, class I>
 void walk(Io& io, Pose<V, Q, I>& p) {
   static_assert(sizeof(V) == 12 && sizeof(Q) == 16 && sizeof(I) == 1);
+  PoseMemo* memo = nullptr;
   if constexpr (Io::kPass == Pass::Write) {
-    if (io.poses != nullptr && io.poses->active) {
-      PoseMemo& memo = *io.poses;
-      const usize at = memo.cursor++;
-      if (at >= memo.next.size()) return io(Pos{p.position}, Rot{p.rotation}, Vel{p.velocity}, p.intent_x, p.intent_z);
-      const PoseMemo::Key key = pose_key(p);
-      u8* const out = io.out + io.pos;
-      if (at < memo.last_count && memo.last[at].key == key) {
-        io.put(memo.last[at].bytes.data(), PoseMemo::kBytes);
-      } else {
-        io(Pos{p.position}, Rot{p.rotation}, Vel{p.velocity}, p.intent_x, p.intent_z);
-      }
-      if (memo.recording) {
-        PoseMemo::Entry& kept = memo.next[at];
-        kept.key = key;
-        std::memcpy(kept.bytes.data(), out, PoseMemo::kBytes);
-        memo.next_count = at + 1;
-      }
-      return;
+    if (io.poses != nullptr && io.poses->active && io.poses->cursor < list_limits::kMaxPlayers) memo = io.poses;
+  }
+  if (memo == nullptr) return io(Pos{p.position}, Rot{p.rotation}, Vel{p.velocity}, p.intent_x, p.intent_z);
+  if constexpr (Io::kPass == Pass::Write) {
+    const usize at = memo->cursor++;
+    const PoseMemo::Key key = pose_key(p);
+    u8* const out = io.out + io.pos;
+    if (at < memo->last_count && memo->last()[at].key == key) {
+      io.put(memo->last()[at].bytes.data(), PoseMemo::kBytes);
+    } else {
+      io(Pos{p.position}, Rot{p.rotation}, Vel{p.velocity}, p.intent_x, p.intent_z);
+    }
+    if (memo->recording) {
+      PoseMemo::Entry& kept = memo->next()[at];
+      kept.key = key;
+      std::memcpy(kept.bytes.data(), out, PoseMemo::kBytes);
+      memo->next_count = at + 1;
     }
   }
-  io(Pos{p.position}, Rot{p.rotation}, Vel{p.velocity}, p.intent_x, p.intent_z);
 }
 
 }  // namespace varlen::game::protocol::wire

@@ -228,5 +228,49 @@ TEST(ClientDatagram, EachDecodesAloneWhateverCameBefore) {
   EXPECT_EQ(after.error().unpacked_bytes, alone.error().unpacked_bytes);
 }
 
+// A kept message read into datagram after datagram holds exactly what a fresh decode gives:
+// frames after more frames, frames without the shots or the view of the last ones, frames inside
+// an envelope, after another kind, after a refusal, and the same refusals.
+TEST(ClientDatagram, AKeptMessageDecodesEachAsAFreshOneWould) {
+  using CM = ClientMessage;
+  const auto frame = [](u64 tick, bool shot) {
+    InputFrame f;
+    f.forward = tick % 2 == 0;
+    f.client_tick = Tick(tick);
+    f.yaw = 0.25f * static_cast<f32>(tick);
+    if (shot) f.shot = ShotRequest{3, {1, 2, 3}, {0, 0, 1}, static_cast<u32>(tick), SecondsF64(0.5), 0};
+    return f;
+  };
+  const CM three_shooting = CM::InputFrames{{frame(1, true), frame(2, true), frame(3, true)},
+                                            SpectatorView{SpectatorView::FollowPlayer{PlayerId(4)}}};
+  const CM one_plain = CM::InputFrames{{frame(4, false)}, std::nullopt};
+  const CM none = CM::InputFrames{{}, SpectatorView{SpectatorView::FreeRoam{{1, 2, 3}}}};
+  const CM enveloped = CM::Reliable{9, CM{CM::InputFrames{{frame(5, true)}, std::nullopt}}};
+  const CM chat = CM::Chat{"hi", true};
+  const Bytes broken = {9, 0, 0, 0, 0x10, 'a', 0x00, 0x00};
+  Bytes cut = NetworkSocket::serialize_message(three_shooting).value();
+  cut.resize(cut.size() - 3);
+  std::vector<Bytes> datagrams;
+  for (const CM* m : {&three_shooting, &one_plain, &three_shooting, &none, &enveloped, &one_plain, &chat,
+                      &three_shooting})
+    datagrams.push_back(NetworkSocket::serialize_message(*m).value());
+  datagrams.insert(datagrams.begin() + 2, broken);
+  datagrams.insert(datagrams.begin() + 5, cut);
+  datagrams.push_back(NetworkSocket::serialize_message(one_plain).value());
+  CM kept;
+  for (usize i = 0; i < datagrams.size(); ++i) {
+    const auto fresh = decode_client_datagram(datagrams[i]);
+    const auto into = decode_client_datagram_into(datagrams[i], kept);
+    ASSERT_EQ(fresh.has_value(), into.has_value()) << i;
+    if (fresh) {
+      EXPECT_EQ(kept, *fresh) << i;
+    } else {
+      EXPECT_EQ(into.error().stage, fresh.error().stage) << i;
+      EXPECT_EQ(into.error().text, fresh.error().text) << i;
+      EXPECT_EQ(into.error().unpacked_bytes, fresh.error().unpacked_bytes) << i;
+    }
+  }
+}
+
 }  // namespace datagram_test
 }  // namespace varlen::game::protocol
