@@ -87,7 +87,8 @@ struct Writer : IoBase<Writer, Pass::Write> {
   usize pos = 0;
   // The players' poses of the last snapshot written, when the caller keeps them (wire_quant.hpp).
   PoseMemo* poses = nullptr;
-  void put(const void* data, usize n) {
+  // Kept inline: its size is nearly always a constant, which makes the copy a move or two.
+  [[gnu::always_inline]] void put(const void* data, usize n) {
     if (n != 0) std::memcpy(out + pos, data, n);
     pos += n;
   }
@@ -106,7 +107,7 @@ struct Reader : IoBase<Reader, Pass::Read> {
   }
   void fail_end() { fail(WireError::Kind::UnexpectedEnd, "unexpected end of input"); }
   // Copies n bytes, or fails when fewer remain.
-  bool take(void* dst, usize n) {
+  [[gnu::always_inline]] bool take(void* dst, usize n) {
     if (!ok()) return false;
     if (n > remaining()) {
       fail_end();
