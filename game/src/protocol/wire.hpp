@@ -83,14 +83,15 @@ struct MinSizer : IoBase<MinSizer, Pass::MinSize> {
 struct PoseMemo;
 
 struct Writer : IoBase<Writer, Pass::Write> {
+  // Where the next byte goes: one pointer, so that each write reloads one word after its bytes,
+  // which may alias anything.
   u8* out = nullptr;
-  usize pos = 0;
   // The players' poses of the last snapshot written, when the caller keeps them (wire_quant.hpp).
   PoseMemo* poses = nullptr;
   // Kept inline: its size is nearly always a constant, which makes the copy a move or two.
   [[gnu::always_inline]] void put(const void* data, usize n) {
-    if (n != 0) std::memcpy(out + pos, data, n);
-    pos += n;
+    if (n != 0) std::memcpy(out, data, n);
+    out += n;
   }
 };
 

@@ -172,7 +172,7 @@ void walk(Io& io, Pose<V, Q, I>& p) {
   if constexpr (Io::kPass == Pass::Write) {
     const usize at = memo->cursor++;
     const PoseMemo::Key key = pose_key(p);
-    u8* const out = io.out + io.pos;
+    u8* const out = io.out;
     if (at < memo->last_count && memo->last()[at].key == key) {
       io.put(memo->last()[at].bytes.data(), PoseMemo::kBytes);
     } else {
