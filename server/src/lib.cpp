@@ -33,6 +33,10 @@ namespace varlen::server {
 
 namespace {
 
+// The most frames the kept message of the last datagram keeps room for between datagrams: a
+// client sends a few a tick, and a flood of them does not hold its room for good.
+constexpr usize kKeptFrames = 64;
+
 // The map's path inside the data folder; none when it lies outside.
 std::optional<std::filesystem::path> map_inside_data(const ServerConfig& config) {
   namespace fs = std::filesystem;
@@ -159,6 +163,9 @@ void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress&
   const bool nested = handling_datagram;
   std::optional<proto::ClientMessage> own;
   proto::ClientMessage& message = nested ? own.emplace() : received_message;
+  if (auto* held = std::get_if<proto::ClientMessage::InputFrames>(&message.value);
+      held != nullptr && held->frames.capacity() > kKeptFrames)
+    std::vector<proto::InputFrame>().swap(held->frames);
   handling_datagram = true;
   struct Restore {
     bool& flag;

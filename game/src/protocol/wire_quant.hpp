@@ -91,7 +91,6 @@ void walk(Io& io, Score<F>& q) {
   }
 }
 
-
 // A player's pose: position, orientation, velocity and the two intents, 24 bytes. A snapshot
 // sends each pose twice, in the player's record and a tick later in the frame of the last poses.
 template <class V, class Q, class I>
