@@ -1153,14 +1153,14 @@ struct TriangleSweep final : btTriangleCallback {
   }
 
   // A region's triangle, its plane found when the region was.
-  void process_known(btVector3* corners, f32 area2, const btVector3& normal) {
+  void process_known(const btVector3* corners, f32 area2, const btVector3& normal) {
     if (culling && best && best->toi == 0.0f) return;
     if (area2 <= 1e-12f) return;
     process(corners, normal);
   }
 
   // A triangle with area, of the unit normal its corners give.
-  void process(btVector3* corners, const btVector3& normal) {
+  void process(const btVector3* corners, const btVector3& normal) {
     const f32 limit = best ? best->toi : max_toi;
     // Staying on one side of the plane, clear of it, all the way: nothing to find.
     const f32 start = normal.dot(center - corners[0]);
@@ -1542,11 +1542,21 @@ inline bool overlap(const btVector3& a_low, const btVector3& a_high, const btVec
 void sweep_triangles_of(TriangleSweep& sweep, const ShapeRegion& region, const ShapeRegion::Candidate& c,
                         const btVector3& low, const btVector3& high) {
   for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+    // Nothing replaces a hit at the start: the triangles left would each return at once.
+    if (sweep.culling && sweep.best && sweep.best->toi == 0.0f) return;
     const ShapeRegion::Triangle& t = region.triangles[i];
     if (!overlap(t.low, t.high, low, high)) continue;
-    btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-    sweep.process_known(corners, t.area2, t.normal);
+    sweep.process_known(t.corners, t.area2, t.normal);
   }
+}
+
+// Whether the bounds of any of mesh candidate `c`'s triangles meet the box (in the mesh's frame).
+inline bool triangles_meet(const ShapeRegion& region, const ShapeRegion::Candidate& c, const btVector3& low,
+                           const btVector3& high) {
+  if (!overlap(c.triangles_low, c.triangles_high, low, high)) return false;
+  for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
+    if (overlap(region.triangles[i].low, region.triangles[i].high, low, high)) return true;
+  return false;
 }
 
 // The triangles a mesh reported for a box somewhat larger than a region, kept for the next regions
@@ -1749,6 +1759,12 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                      concave.processAllTriangles(&gatherer, local_low, local_high);
                    }
                    c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
+                   c.triangles_low = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+                   c.triangles_high = -c.triangles_low;
+                   for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+                     c.triangles_low.setMin(region.triangles[i].low);
+                     c.triangles_high.setMax(region.triangles[i].high);
+                   }
                    return true;
                  });
 }
@@ -1769,8 +1785,7 @@ bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm:
     } else {
       btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
     }
-    for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
-      if (overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high)) return true;
+    if (triangles_meet(region, c, local_low, local_high)) return true;
   }
   return false;
 }
@@ -1821,10 +1836,7 @@ std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, cons
       } else {
         btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
       }
-      bool near = false;
-      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
-        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
-      if (!near) continue;
+      if (!triangles_meet(region, c, local_low, local_high)) continue;
       TriangleSweep sweep;
       set_up_upright_sweep(sweep, shape, c, origin, velocity, limit, best.has_value(), start, culling, local_low,
                            local_high);
@@ -1880,10 +1892,7 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
       // there.
       btVector3 local_low, local_high;
       btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
-      bool near = false;
-      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
-        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
-      if (!near) continue;
+      if (!triangles_meet(region, c, local_low, local_high)) continue;
     }
     for (usize p = 0; p < parts.size(); ++p) {
       const auto& [part, part_pose] = parts[p];
