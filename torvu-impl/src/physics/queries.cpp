@@ -1550,15 +1550,6 @@ void sweep_triangles_of(TriangleSweep& sweep, const ShapeRegion& region, const S
   }
 }
 
-// Whether the bounds of any of mesh candidate `c`'s triangles meet the box (in the mesh's frame).
-inline bool triangles_meet(const ShapeRegion& region, const ShapeRegion::Candidate& c, const btVector3& low,
-                           const btVector3& high) {
-  if (!overlap(c.triangles_low, c.triangles_high, low, high)) return false;
-  for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
-    if (overlap(region.triangles[i].low, region.triangles[i].high, low, high)) return true;
-  return false;
-}
-
 // The triangles a mesh reported for a box somewhat larger than a region, kept for the next regions
 // inside that box: a player's region moves a few centimetres a tick, and walking the mesh's tree
 // again for each is most of a preparation. The tree reports its triangles in one fixed order,
@@ -1759,12 +1750,6 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                      concave.processAllTriangles(&gatherer, local_low, local_high);
                    }
                    c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
-                   c.triangles_low = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-                   c.triangles_high = -c.triangles_low;
-                   for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
-                     c.triangles_low.setMin(region.triangles[i].low);
-                     c.triangles_high.setMax(region.triangles[i].high);
-                   }
                    return true;
                  });
 }
@@ -1785,7 +1770,8 @@ bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm:
     } else {
       btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
     }
-    if (triangles_meet(region, c, local_low, local_high)) return true;
+    for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
+      if (overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high)) return true;
   }
   return false;
 }
@@ -1836,7 +1822,10 @@ std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, cons
       } else {
         btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
       }
-      if (!triangles_meet(region, c, local_low, local_high)) continue;
+      bool near = false;
+      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
+        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
+      if (!near) continue;
       TriangleSweep sweep;
       set_up_upright_sweep(sweep, shape, c, origin, velocity, limit, best.has_value(), start, culling, local_low,
                            local_high);
@@ -1892,7 +1881,10 @@ std::optional<ShapeHit> shape_query_in(const NativeWorld::Engine& engine, const 
       // there.
       btVector3 local_low, local_high;
       btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
-      if (!triangles_meet(region, c, local_low, local_high)) continue;
+      bool near = false;
+      for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
+        near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);
+      if (!near) continue;
     }
     for (usize p = 0; p < parts.size(); ++p) {
       const auto& [part, part_pose] = parts[p];

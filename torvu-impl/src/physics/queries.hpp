@@ -60,9 +60,6 @@ struct ShapeRegion {
     btVector3 low{0, 0, 0}, high{0, 0, 0};  // its bounds in the world
     bool mesh = false;
     u32 first_triangle = 0, triangle_count = 0;
-    // The bounds of a mesh's triangles in the region, all together, in its frame: a box clear of
-    // them is clear of each. Empty (low above high) for none.
-    btVector3 triangles_low{0, 0, 0}, triangles_high{0, 0, 0};
     // A mesh's share of every unturned upright cylinder's sweep set-up: the turn into its frame
     // (`to_local`'s basis times the identity), and whether that turn is none.
     btMatrix3x3 upright_basis = btMatrix3x3::getIdentity();
