@@ -397,6 +397,7 @@ namespace queries_cpp {
 std::atomic<bool> culling_on{true};
 std::atomic<bool> closed_form_on{true};
 std::atomic<bool> shared_upright_on{true};
+std::atomic<bool> reach_strip_on{true};
 }  // namespace queries_cpp
 
 void set_shape_cast_culling(bool on) { culling_on.store(on, std::memory_order_relaxed); }
@@ -405,6 +406,8 @@ void set_closed_form_cylinder_sweeps(bool on) { closed_form_on.store(on, std::me
 bool closed_form_cylinder_sweeps() { return closed_form_on.load(std::memory_order_relaxed); }
 void set_shared_upright_sweeps(bool on) { shared_upright_on.store(on, std::memory_order_relaxed); }
 bool shared_upright_sweeps() { return shared_upright_on.load(std::memory_order_relaxed); }
+void set_reach_strip_test(bool on) { reach_strip_on.store(on, std::memory_order_relaxed); }
+bool reach_strip_test() { return reach_strip_on.load(std::memory_order_relaxed); }
 
 namespace queries_cpp {
 
@@ -715,6 +718,8 @@ struct UprightCylinder {
   f32 radius = 0.0f;       // with the margin
   f32 half_height = 0.0f;  // with the margin
   f32 side_half_height = 0.0f;
+  // Whether a triangle's part within reach is held to the strip the disc sweeps before measuring.
+  bool reach_strip = true;
 };
 
 // A horizontal motion per unit of time with its length and direction, found once for every
@@ -728,6 +733,29 @@ struct Across {
 Across across_of(Flat motion) {
   const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
   return Across{motion, speed, motion.x / speed, motion.z / speed};
+}
+
+// Whether a polygon (seen from above, in the cylinder's frame) lies wholly to one side of the strip
+// a disc of radius `room` about the origin sweeps over `length` along the unit direction, behind
+// its start or beyond its end, by a margin that grows with the corners' distance from the origin.
+// The margin stands well above what rounding can take off the distances the disc's own tests
+// measure there (a thousandth of that distance, where their sums lose some ten millionths), so
+// that what it leaves out is what those tests find clear.
+inline bool beside_strip(const Flat* polygon, int count, f32 ux, f32 uz, f32 room, f32 length) {
+  f32 side_low = std::numeric_limits<f32>::infinity(), side_high = -side_low;
+  f32 along_low = side_low, along_high = side_high;
+  for (int i = 0; i < count; ++i) {
+    const Flat p = polygon[i];
+    const f32 side = ux * p.z - uz * p.x, along = ux * p.x + uz * p.z;
+    side_low = std::min(side_low, side);
+    side_high = std::max(side_high, side);
+    along_low = std::min(along_low, along);
+    along_high = std::max(along_high, along);
+  }
+  // No corner is farther from the origin than its farthest side and along together.
+  const f32 far = std::max(-side_low, side_high) + std::max(-along_low, along_high);
+  const f32 reach = room + 1e-3f * (1.0f + far);
+  return side_low > reach || side_high < -reach || along_high < -reach || along_low > length + reach;
 }
 
 // Whether the rounded rims above and below the straight side of the cylinder about the origin,
@@ -803,6 +831,10 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   if (count == 0) return ClosedForm::Clear;
   Flat polygon[5];
   for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
+  // The part within reach may lie clear of the strip where the whole triangle does not: the disc
+  // then never comes within the room of it, as the tests below would find at more cost.
+  if (c.reach_strip && beside_strip(polygon, count, across.ux, across.uz, c.radius + kClosedFormStartRoom, speed * limit))
+    return ClosedForm::Clear;
   if (!disc_clear_of(polygon, count, c.radius + kClosedFormStartRoom)) return ClosedForm::Unsure;
   const f32 radii[2] = {c.radius + kClosedFormStartRoom, c.radius};
   DiscContact reached[2];
@@ -1256,7 +1288,7 @@ void set_up_cylinder(TriangleSweep& sweep, const btVector3& extent, f32 margin, 
   sweep.along_axis = v.x() == 0.0f && v.z() == 0.0f && v.y() != 0.0f;
   if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin &&
       extent.y() > margin) {
-    sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
+    sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin, reach_strip_test()};
     if (across) sweep.across_motion = across_of(Flat{v.x(), v.z()});
   }
 }
