@@ -1145,6 +1145,16 @@ bool reaches_into_core(const btVector3 (&corners)[3], f32 core_radius, f32 core_
   return !disc_clear_of(polygon, count, radius);
 }
 
+// `frame.invXform(v)` with its sums in the same order, written out for the sweeps' corners: every
+// triangle a sweep measures takes three, and the call was left out of line.
+inline btVector3 into_frame(const btTransform& frame, const btVector3& v) {
+  const btVector3 d = v - frame.getOrigin();
+  const btMatrix3x3& b = frame.getBasis();
+  return btVector3(b[0].x() * d.x() + b[1].x() * d.y() + b[2].x() * d.z(),
+                   b[0].y() * d.x() + b[1].y() * d.y() + b[2].y() * d.z(),
+                   b[0].z() * d.x() + b[1].z() * d.y() + b[2].z() * d.z());
+}
+
 struct TriangleSweep final : btTriangleCallback {
   const btConvexShape* shape = nullptr;
   btTransform pose;  // in the mesh's frame
@@ -1200,8 +1210,8 @@ struct TriangleSweep final : btTriangleCallback {
     const f32 reach = radius + kContactTolerance;
     if ((start > reach && end > reach) || (start < -reach && end < -reach)) return;
     if (closed_form || (culling && cylinder_radius > 0.0f) || core_overlap) {
-      const btVector3 local[3] = {pose.invXform(corners[0]), pose.invXform(corners[1]),
-                                  pose.invXform(corners[2])};
+      const btVector3 local[3] = {into_frame(pose, corners[0]), into_frame(pose, corners[1]),
+                                  into_frame(pose, corners[2])};
       ClosedFormContact contact;
       ClosedForm found = ClosedForm::Unsure;
       if (closed_form && along_axis) {
@@ -1782,6 +1792,8 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                      concave.processAllTriangles(&gatherer, local_low, local_high);
                    }
                    c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
+                   // A mesh none of whose triangles meets the region gives none of its casts anything.
+                   if (c.triangle_count == 0) region.candidates.pop_back();
                    return true;
                  });
 }
