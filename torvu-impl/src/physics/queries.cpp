@@ -1776,7 +1776,17 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                    // Its triangles that meet the region, in the order the mesh reports them.
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
-                   btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
+                   if (c.identity_frame) {
+                     // `btTransformAabb`'s sums without the turn and the move, which add only zeros:
+                     // the same bounds, zeros' signs aside, which neither the gatherings' nor the
+                     // triangles' tests of them tell apart.
+                     const btVector3 half = btScalar(0.5) * (region.high - region.low);
+                     const btVector3 centre = btScalar(0.5) * (region.high + region.low);
+                     local_low = centre - half;
+                     local_high = centre + half;
+                   } else {
+                     btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
+                   }
                    const auto& concave = *static_cast<const btConcaveShape*>(c.shape);
                    const NativeShape::Engine& engine = collider.shape_engine();
                    // A mesh of the collider's own shape, which nothing changes once built.
