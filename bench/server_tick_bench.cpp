@@ -5,18 +5,18 @@
 // with the log as the server keeps it by default; and the heap allocations of each pass. The goal,
 // pinned to one core: a mean of at most 150 µs and a p99 of at most 350 µs on a quiet machine, and
 // of at most 175 µs and 400 µs with every other core busy.
-// Last measured under callgrind (4 192 passes): 681k instructions a pass and 653k a tick, against
-// 740k and 710k before the fitted physics step, the machines' inline clip ticks, the look-at's
-// skipped recomputation, the lean pose writes and the inline quantising; of a tick the collision
-// pass takes about 318k (the upright cylinder casts most of it, each player's region about 40k),
-// the graph update 182k (the machines 91k) and finishing the poses 64k.
+// Last measured under callgrind (4 192 passes): 638k instructions a pass and 617k a tick, against
+// 681k and 653k before the kept pose bytes, the rewind's placements first, the empty meshes left
+// out of the regions and the strip test before the cylinder's closed form; of a tick the
+// collision pass takes about 309k (the upright cylinder casts most of it, each player's region
+// about 35k), the graph update 173k (the machines 75k) and finishing the poses 56k.
 // Outside the simulation (measured pinned to one core): a pass makes one receive call (ten
 // datagrams) and 1.6 send calls (15 datagrams: the snapshot to ten peers and the reliable copies
-// due); with a sampling profile of the kernel, the sends take some 70-100 µs of a 200-300 µs pass
-// on this VM (on loopback the sender also pays the peers' receive), and the datagrams stay as they
-// are on the wire, so that time stays. Under callgrind the receive, decode and queueing of a pass
-// take 26.7k instructions, the snapshot's build, encoding and send 34.1k (16.8k of it the LZ4
-// block); 13.6 allocations a pass, 0.07 log writes a tick.
+// due); a sampling profile of the whole run puts some 80 µs of a pass in the sends and 9 µs in
+// the receive, kernel time on this VM (on loopback the sender also pays the peers' receive), and
+// the datagrams stay as they are on the wire, so that time stays. Under callgrind the receive,
+// decode and queueing of a pass take 20.6k instructions, the snapshot's build, encoding and send
+// 30.2k (16.8k of it the LZ4 block); 3.3 allocations a pass.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -228,8 +228,8 @@ Stamp stamp_now() {
   return stamp;
 }
 
-void append_line(fmt::memory_buffer& out, const Stamp& stamp, bool colour, Level level, std::string_view target,
-                 std::string_view message) {
+// What precedes the message on a line: time, level and target.
+void append_prefix(fmt::memory_buffer& out, const Stamp& stamp, bool colour, Level level, std::string_view target) {
   const std::tm& utc = stamp.utc;
   fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z ", utc.tm_year + 1900,
                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, stamp.millis);
@@ -237,7 +237,14 @@ void append_line(fmt::memory_buffer& out, const Stamp& stamp, bool colour, Level
     fmt::format_to(std::back_inserter(out), "{}{:<5}\x1b[0m", colour_of(level), level_name(level));
   else
     fmt::format_to(std::back_inserter(out), "{:<5}", level_name(level));
-  fmt::format_to(std::back_inserter(out), " {}: {}\n", target, message);
+  fmt::format_to(std::back_inserter(out), " {}: ", target);
+}
+
+void append_line(fmt::memory_buffer& out, const Stamp& stamp, bool colour, Level level, std::string_view target,
+                 std::string_view message) {
+  append_prefix(out, stamp, colour, level, target);
+  out.append(message.data(), message.data() + message.size());
+  out.push_back('\n');
 }
 
 }  // namespace
@@ -264,8 +271,16 @@ void write_lines(Level level, std::string_view target, std::span<const std::stri
     for (const std::string& message : messages) s.sink->line(level, target, message);
     return;
   }
+  // One stamp for the burst: its prefix is formatted once.
+  fmt::memory_buffer prefix;
+  append_prefix(prefix, stamp, s.colour, level, target);
+  const std::string_view head(prefix.data(), prefix.size());
   fmt::memory_buffer lines;
-  for (const std::string& message : messages) append_line(lines, stamp, s.colour, level, target, message);
+  for (const std::string& message : messages) {
+    lines.append(head.data(), head.data() + head.size());
+    lines.append(message.data(), message.data() + message.size());
+    lines.push_back('\n');
+  }
   write_all(std::string_view(lines.data(), lines.size()));
 }
 

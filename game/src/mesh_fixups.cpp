@@ -87,6 +87,7 @@ void sanitize_tangents_in_subtree(torvu::Graph& graph, NodeHandle root) {
     for (const torvu::Surface& surface : mesh.surfaces.get()) {
       auto data = surface.data.get().data_ref();
       torvu::VertexBuffer& vertices = data.get_mut().vertex_buffer;
+      const usize before = replaced;
       if (vertices.attribute(torvu::VertexAttributeUsage::Tangent)) {
         constexpr std::array<f32, 4> kFallback = {1.0f, 0.0f, 0.0f, 1.0f};
         for (u32 i = 0; i < vertices.vertex_count; ++i) {
@@ -97,7 +98,9 @@ void sanitize_tangents_in_subtree(torvu::Graph& graph, NodeHandle root) {
           if (vertices.write_f32s(i, torvu::VertexAttributeUsage::Tangent, kFallback)) ++replaced;
         }
       }
-      ++vertices.modifications_counter;
+      // Instances share their prefab's geometry and each spawn passes over it again: an unchanged
+      // buffer keeps its count, so what was derived from it (the hitbox casts' bounds) holds.
+      if (replaced != before) ++vertices.modifications_counter;
     }
   });
   if (replaced > 0)

@@ -88,6 +88,25 @@ TEST_F(MeshFixups, NonFiniteTangentsAreReplaced) {
   EXPECT_EQ(lines, 0u);
 }
 
+// Geometry that a pass changes counts as modified; geometry it leaves alone (a second pass, or a
+// surface whose tangents were all finite) keeps its count.
+TEST_F(MeshFixups, OnlyTheSurfacesAPassChangesCountAModification) {
+  const auto count = [&](NodeHandle mesh, usize surface) {
+    return graph().try_get_as<torvu::Mesh>(mesh)->surfaces.get()[surface].data.get().data_ref()->vertex_buffer.modifications_counter;
+  };
+  const std::pair<NodeHandle, usize> surfaces[] = {{first_, 0}, {first_, 1}, {second_, 0}};
+  std::vector<torvu::u64> start;
+  for (const auto& [mesh, surface] : surfaces) start.push_back(count(mesh, surface));
+  sanitize_tangents_in_subtree(graph(), first_);
+  EXPECT_GT(count(first_, 0), start[0]);
+  EXPECT_GT(count(first_, 1), start[1]);
+  EXPECT_EQ(count(second_, 0), start[2]);
+  std::vector<torvu::u64> after;
+  for (const auto& [mesh, surface] : surfaces) after.push_back(count(mesh, surface));
+  sanitize_tangents_in_subtree(graph(), first_);
+  for (usize i = 0; i < std::size(surfaces); ++i) EXPECT_EQ(count(surfaces[i].first, surfaces[i].second), after[i]) << i;
+}
+
 TEST_F(MeshFixups, NormalsAreRecomputedFlat) {
   recalculate_normals_in_subtree(graph(), first_);
   auto data = graph().try_get_as<torvu::Mesh>(second_)->surfaces.get()[0].data.get().data_ref();

@@ -37,6 +37,12 @@ void refresh_body_transforms(torvu::Graph& graph, game::NodeHandle from) {
                                                    graph.physics2d, from);
 }
 
+// Fixed by the first capture: bones added later are not part of the pose.
+game::CapturedPose capture_pose(const torvu::Graph& graph, game::CharacterInstance& c, game::CapturedPose spare) {
+  if (c.pose_bones.empty()) c.pose_bones = game::enumerate_descendants(graph, c.root);
+  return game::capture_bones(graph, c.pose_bones, std::move(spare));
+}
+
 void mark_stale(std::vector<PlayerId>& stale, PlayerId id) {
   if (std::ranges::find(stale, id) == stale.end()) stale.push_back(id);
 }
@@ -82,9 +88,7 @@ game::CapturedPose ServerCore::capture_character_pose(PlayerId id, game::Capture
   if (!characters) return nullptr;
   game::CharacterInstance* c = characters->find(id);
   if (c == nullptr) return nullptr;
-  // Fixed by the first capture: bones added later are not part of the pose.
-  if (c->pose_bones.empty()) c->pose_bones = game::enumerate_descendants(scene.graph, c->root);
-  return game::capture_bones(scene.graph, c->pose_bones, std::move(spare));
+  return capture_pose(scene.graph, *c, std::move(spare));
 }
 
 game::CharacterInstance* ServerCore::pose_character(PlayerId id, glm::vec3 position, const game::CapturedPose& pose,
@@ -120,10 +124,16 @@ void ServerCore::finish_character_poses() {
   characters->turn_toward_aims(scene.graph);
   stale_characters.clear();
   for (const auto& [id, c] : characters->characters()) stale_characters.push_back(id);
+  // Players and bodies are both in id order: each body is found by walking along with the players.
+  auto& bodies = characters->characters_mut();
+  auto body = bodies.begin();
   for (auto& [id, p] : players) {
     // A starved player recorded nothing this tick: his last sample keeps its own pose.
     if (p.pose_history.empty() || p.pose_history.back().tick != game_state.tick) continue;
-    if (auto pose = capture_character_pose(id, std::move(p.spare_pose))) p.pose_history.back().pose = std::move(pose);
+    game::CapturedPose spare = std::move(p.spare_pose);
+    while (body != bodies.end() && body->first < id) ++body;
+    if (body == bodies.end() || body->first != id) continue;
+    if (auto pose = capture_pose(scene.graph, body->second, std::move(spare))) p.pose_history.back().pose = std::move(pose);
   }
 }
 

@@ -3,8 +3,10 @@
 // the bodies, with the fixed chain of damage factors.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -160,10 +162,12 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
     if (rewind) {
       for (auto& [id, other] : players) {
         if (id == shooter) continue;
-        std::optional<PoseSample> placed = rewind_pose(other.pose_history, r);
+        // The bones are blended only for a body that is posed.
+        const std::optional<RewoundPlacement> placed = rewind_placement(other.pose_history, r);
         if (!placed || !characters || characters->find(id) == nullptr) continue;
+        const PoseSample& at_tick = placed->sample;
         const bool reachable = std::ranges::any_of(directions, [&](const glm::vec3& d) {
-          return game::hitbox_cast::broad_phase_passes(eye, d, placed->position);
+          return game::hitbox_cast::broad_phase_passes(eye, d, at_tick.position);
         });
         if (!reachable && !trace) {
           passed_over.push_back(id);
@@ -171,7 +175,7 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
         }
         rewound.push_back({id, capture_character_pose(id), other.state.position.vec(),
                            character_body_yaw(id, other.state.yaw), other.state.pitch});
-        place_character(id, placed->position, placed->pose, placed->body_yaw, placed->pitch);
+        place_character(id, at_tick.position, rewound_bones(*placed), at_tick.body_yaw, at_tick.pitch);
       }
     }
     if (trace) {
@@ -305,6 +309,7 @@ void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
   std::string note = held_back_note(held);
   // Nine bodies' bones make a burst of lines: written together, not one system call a line.
   std::vector<std::string> lines;
+  fmt::memory_buffer line;
   for (const auto& [id, c] : characters->characters()) {
     if (id == shooter) continue;
     for (const game::HitPrimitive& prim : c.hit_primitives) {
@@ -312,9 +317,13 @@ void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
       auto node = scene.graph.try_get_node(prim.bone);
       if (!node) continue;
       const glm::vec3 at = (**node)->base().global_position();
-      lines.push_back(fmt::format("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}", id.value,
-                                  proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y,
-                                  at.z, note));
+      // Parsed once at compile time and made in a buffer that does not grow: a trace is some 160
+      // lines.
+      line.clear();
+      fmt::format_to(std::back_inserter(line),
+                     FMT_COMPILE("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}"), id.value,
+                     proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y, at.z, note);
+      lines.emplace_back(line.data(), line.size());
       note.clear();
     }
   }

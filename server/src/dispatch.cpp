@@ -164,7 +164,7 @@ void ServerCore::refill_rate_tokens(MonoClock::time_point now) {
   for (auto& [id, tokens] : rate_tokens) tokens = std::min(tokens + elapsed * kRateRefillPerSecond, kRateBucketCapacity);
 }
 
-void ServerCore::dispatch_client_message_to_handler(CM message, const SocketAddress& from) {
+void ServerCore::dispatch_client_message_to_handler(CM& message, const SocketAddress& from) {
   // Looked up once: nothing below changes the clients before the handler runs.
   const std::optional<PlayerId> sender = get_player_id_by_addr(from);
   if (auto* envelope = std::get_if<CM::Reliable>(&message.value)) {

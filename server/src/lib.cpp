@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -31,6 +32,10 @@ namespace varlen::server {
 
 
 namespace {
+
+// The most frames the kept message of the last datagram keeps room for between datagrams: a
+// client sends a few a tick, and a flood of them does not hold its room for good.
+constexpr usize kKeptFrames = 64;
 
 // The map's path inside the data folder; none when it lies outside.
 std::optional<std::filesystem::path> map_inside_data(const ServerConfig& config) {
@@ -155,20 +160,32 @@ void ServerCore::log_match_settings() {
 // ---- Main loop -----------------------------------------------------------------------------------
 
 void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress& from) {
-  auto message = proto::decode_client_datagram(bytes);
+  const bool nested = handling_datagram;
+  std::optional<proto::ClientMessage> own;
+  proto::ClientMessage& message = nested ? own.emplace() : received_message;
+  if (auto* held = std::get_if<proto::ClientMessage::InputFrames>(&message.value);
+      held != nullptr && held->frames.capacity() > kKeptFrames)
+    std::vector<proto::InputFrame>().swap(held->frames);
+  handling_datagram = true;
+  struct Restore {
+    bool& flag;
+    bool was;
+    ~Restore() { flag = was; }
+  } restore{handling_datagram, nested};
+  const auto decoded = proto::decode_client_datagram_into(bytes, message);
   u32 held = 0;
-  if (!message) {
+  if (!decoded) {
     if (log_gate.pass("bad datagram " + from.to_string(), clock(), held)) {
-      if (message.error().stage == proto::DatagramError::Stage::Unpack)
+      if (decoded.error().stage == proto::DatagramError::Stage::Unpack)
         VLOG_WARN("server::lib", "Failed to decompress ClientMessage from {} ({} wire bytes): {}{}",
-                  from.to_string(), bytes.size(), message.error().text, held_back_note(held));
+                  from.to_string(), bytes.size(), decoded.error().text, held_back_note(held));
       else
         VLOG_WARN("server::lib", "Failed to deserialize ClientMessage from {} ({} bytes): {}{}", from.to_string(),
-                  message.error().unpacked_bytes, message.error().text, held_back_note(held));
+                  decoded.error().unpacked_bytes, decoded.error().text, held_back_note(held));
     }
     return;
   }
-  dispatch_client_message_to_handler(std::move(*message), from);
+  dispatch_client_message_to_handler(message, from);
 }
 
 void ServerCore::receive_datagrams() {

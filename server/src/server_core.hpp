@@ -228,7 +228,7 @@ class ServerCore {
   void stop_in_order();
 
   // ---- Dispatch (dispatch.cpp)
-  void dispatch_client_message_to_handler(proto::ClientMessage message, const SocketAddress& from);
+  void dispatch_client_message_to_handler(proto::ClientMessage& message, const SocketAddress& from);
   void handle_input_frames(proto::ClientMessage::InputFrames& frames, PlayerId sender);
   void handle_set_cvar(const proto::ClientMessage::SetCvar& message, PlayerId sender, const SocketAddress& from);
   void handle_ping(const proto::ClientMessage::Ping& ping, const SocketAddress& from);
@@ -386,6 +386,10 @@ class ServerCore {
   proto::ServerMessage snapshot_message{proto::ServerMessage::GameState{}};
   std::vector<u8> snapshot_encoded;
   std::vector<u8> snapshot_datagram;
+  // The last datagram's message, decoded into for the room of its frames (handle_datagram); a
+  // datagram handled while another is gets a message of its own.
+  proto::ClientMessage received_message;
+  bool handling_datagram = false;
   // The addresses of one send to many, kept for their capacity (send_to_target).
   mutable std::vector<SocketAddress> send_addresses;
   std::unique_ptr<AdmissionWorker> admissions;

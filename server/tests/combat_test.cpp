@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/character/bones.hpp"
+#include "game/character/pose_capture.hpp"
 #include "game/grenade.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
@@ -208,6 +209,24 @@ TEST_F(CombatTest, APitchedUpTargetsHeadMovesAndTheRecordedPoseKeepsIt) {
   EXPECT_EQ(hits[0].hitbox, proto::Hitbox::Head);
 }
 
+// Each player's latest sample holds his own body's pose as the tick left it, not another's: the
+// target looks up while the shooter looks ahead, so their bodies differ.
+TEST_F(CombatTest, EachPlayersRecordedPoseIsHisOwnBodys) {
+  for (int i = 0; i < 5; ++i) tick_both({}, false, 1, 1.0f);
+  ServerCore& core = h->core();
+  std::vector<game::CapturedPose> recorded;
+  for (const game::PlayerId id : {sid, tid}) {
+    const auto& history = core.players.at(id).pose_history;
+    ASSERT_FALSE(history.empty());
+    ASSERT_TRUE(history.back().pose);
+    const game::CharacterInstance* c = core.characters->find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(*history.back().pose == *game::capture_bones(core.scene.graph, c->pose_bones)) << id.value;
+    recorded.push_back(history.back().pose);
+  }
+  EXPECT_FALSE(*recorded[0] == *recorded[1]);
+}
+
 TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
   testing::LogLines log;
   const auto traced = [&] {
@@ -220,7 +239,14 @@ TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
     tick_both(aim_at(feet(tid) + glm::vec3(3.0f, 0.0f, 0.0f), 0.0), false);
   };
   shoot();
-  const usize bones = traced();
+  // Each line names the body, its zone and bone, and where the bone stands, to the millimetre.
+  const glm::vec3 head = bone_of_target("DEF-head");
+  const std::string head_line = fmt::format("[HBBONE SHOT] player=#{} hitbox=Head bone=DEF-head pos=({:.3f},{:.3f},{:.3f})",
+                                            tid.value, head.x, head.y, head.z);
+  const std::vector<std::string> lines = log.take();
+  EXPECT_EQ(std::ranges::count(lines, head_line), 1) << head_line;
+  usize bones = 0;
+  for (const std::string& m : lines) bones += m.find("[HBBONE SHOT] player=#" + std::to_string(tid.value)) == 0;
   EXPECT_GT(bones, 10u) << "every hit bone of the body";
   // A fire fight repeats it every shot: the next shots within the second write nothing.
   for (int i = 0; i < 3; ++i) shoot();

@@ -15,7 +15,9 @@ f32 heading(glm::quat rotation) { return 2.0f * std::atan2(rotation.y, rotation.
 
 f32 wrap_angle(f32 a) {
   constexpr f32 kPi = std::numbers::pi_v<f32>;
-  f32 r = std::fmod(a + kPi, 2.0f * kPi);
+  // fmod is exact: below one turn it gives back its argument, so the call is left out there.
+  const f32 shifted = a + kPi;
+  f32 r = std::fabs(shifted) < 2.0f * kPi ? shifted : std::fmod(shifted, 2.0f * kPi);
   if (r < 0.0f) r += 2.0f * kPi;
   return r - kPi;
 }
@@ -32,9 +34,12 @@ glm::quat twisted_local(glm::quat parent_world, glm::quat bone_world, glm::vec3 
 
 void apply_twist_to_bone(torvu::Graph& graph, NodeHandle bone, glm::vec3 axis, f32 angle) {
   if (angle == 0.0f) return;
-  const auto parent = live_parent(graph, bone);
+  // The bone and its parent are looked up once for the reads and the write.
+  const auto node = graph.try_get_node_mut(bone);
+  if (!node) return;
+  const auto parent = graph.try_get_node((**node)->base().parent());
   if (!parent) return;
-  write_local_rotation(graph, bone, twisted_local(*world_rotation(graph, *parent), *world_rotation(graph, bone), axis, angle));
+  write_local_rotation(**node, twisted_local(world_rotation(**parent), world_rotation(**node), axis, angle));
 }
 
 }  // namespace varlen::game::aim_twist

@@ -26,8 +26,10 @@ std::optional<NodeHandle> find_bone(const torvu::Graph& graph, NodeHandle root, 
 std::optional<glm::quat> world_rotation(const torvu::Graph& graph, NodeHandle node) {
   auto found = graph.try_get_node(node);
   if (!found) return std::nullopt;
-  return foot_ik::world_rot_from((**found)->base().global_transform());
+  return world_rotation(**found);
 }
+
+glm::quat world_rotation(const torvu::Node& node) { return foot_ik::world_rot_from(node->base().global_transform()); }
 
 std::optional<glm::vec3> world_position(const torvu::Graph& graph, NodeHandle node) {
   auto found = graph.try_get_node(node);
@@ -45,8 +47,11 @@ std::optional<NodeHandle> live_parent(const torvu::Graph& graph, NodeHandle node
 
 bool write_local_rotation(torvu::Graph& graph, NodeHandle node, glm::quat rotation) {
   auto found = graph.try_get_node_mut(node);
-  if (!found) return false;
-  torvu::Transform& transform = (**found)->base_mut().local_transform_mut();
+  return found && write_local_rotation(**found, rotation);
+}
+
+bool write_local_rotation(torvu::Node& node, glm::quat rotation) {
+  torvu::Transform& transform = node->base_mut().local_transform_mut();
   const glm::quat current = transform.rotation().get();
   if (current == rotation || current == -rotation) return false;
   transform.set_rotation(rotation);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <emmintrin.h>
 #include <optional>
 
 #include <glm/geometric.hpp>
@@ -16,32 +16,42 @@ namespace foot_ik_detail {
 constexpr u32 kMaxExtractionIterations = 64;
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
-// An entry is finite unless its exponent bits are all set. The nine entries' bits are tested four
-// at a time (the last lane of the third group is zero padding), without a branch for each.
-bool finite_matrix(const glm::mat3& m) {
-  using Lanes = u32 __attribute__((vector_size(16)));
-  constexpr u32 kExponentBits = 0x7f800000u;
-  Lanes lanes[3] = {};
-  static_assert(sizeof(lanes) >= sizeof(glm::mat3));
-  std::memcpy(lanes, &m, sizeof(glm::mat3));
-  const auto not_finite = [](Lanes v) { return (v & kExponentBits) == kExponentBits; };
-  const auto bad = not_finite(lanes[0]) | not_finite(lanes[1]) | not_finite(lanes[2]);
-  return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+// An entry is finite unless its exponent bits are all set. The block's three columns are tested
+// at once; each column's fourth lane is the matrix's last row, which the rotation does not read.
+bool finite_block(__m128 c0, __m128 c1, __m128 c2) {
+  const __m128i exponent = _mm_set1_epi32(0x7f800000);
+  const auto not_finite = [&](__m128 c) {
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(c), exponent), exponent);
+  };
+  const __m128i bad = _mm_or_si128(_mm_or_si128(not_finite(c0), not_finite(c1)), not_finite(c2));
+  return (_mm_movemask_ps(_mm_castsi128_ps(bad)) & 0x7) == 0;
 }
 
 // A bone's transform is almost always a rotation with at most a scale per axis: its columns,
 // normalised, are that rotation, with no iteration. Shear or a mirror leaves it to the search.
-std::optional<glm::quat> rigid_rotation(const glm::mat3& a) {
+// The three columns are worked side by side (lane c holds column c), each lane with the very
+// operations, in the same order, that glm's length, division and dot take one column at a time.
+std::optional<glm::quat> rigid_rotation(__m128 c0, __m128 c1, __m128 c2) {
   constexpr f32 kOrthogonal = 1e-5f;
-  glm::mat3 r;
-  for (int c = 0; c < 3; ++c) {
-    const f32 length = glm::length(a[c]);
-    if (!(length > 1e-12f)) return std::nullopt;
-    r[c] = a[c] / length;
-  }
-  if (std::fabs(glm::dot(r[0], r[1])) > kOrthogonal || std::fabs(glm::dot(r[0], r[2])) > kOrthogonal ||
-      std::fabs(glm::dot(r[1], r[2])) > kOrthogonal || glm::dot(glm::cross(r[0], r[1]), r[2]) <= 0.0f)
-    return std::nullopt;
+  __m128 x = c0, y = c1, z = c2, w = _mm_set1_ps(1.0f);
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+  if ((_mm_movemask_ps(_mm_cmpgt_ps(length, _mm_set1_ps(1e-12f))) & 0x7) != 0x7) return std::nullopt;
+  const __m128 rx = _mm_div_ps(x, length), ry = _mm_div_ps(y, length), rz = _mm_div_ps(z, length);
+  // The dots of columns (0, 1), (0, 2) and (1, 2), in lanes 0, 1 and 2.
+  const auto firsts = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 0)); };
+  const auto seconds = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 2, 1)); };
+  const __m128 dots = _mm_add_ps(_mm_add_ps(_mm_mul_ps(firsts(rx), seconds(rx)), _mm_mul_ps(firsts(ry), seconds(ry))),
+                                 _mm_mul_ps(firsts(rz), seconds(rz)));
+  const __m128 magnitude = _mm_and_ps(dots, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+  if (_mm_movemask_ps(_mm_cmpgt_ps(magnitude, _mm_set1_ps(kOrthogonal))) & 0x7) return std::nullopt;
+  alignas(16) f32 lanes[3][4];
+  _mm_store_ps(lanes[0], rx);
+  _mm_store_ps(lanes[1], ry);
+  _mm_store_ps(lanes[2], rz);
+  const glm::mat3 r(lanes[0][0], lanes[1][0], lanes[2][0], lanes[0][1], lanes[1][1], lanes[2][1], lanes[0][2],
+                    lanes[1][2], lanes[2][2]);
+  if (glm::dot(glm::cross(r[0], r[1]), r[2]) <= 0.0f) return std::nullopt;
   return glm::normalize(glm::quat_cast(r));
 }
 
@@ -57,9 +67,10 @@ using namespace foot_ik_detail;
 f32 smoothstep(f32 x) { return x * x * (3.0f - 2.0f * x); }
 
 glm::quat world_rot_from(const glm::mat4& matrix) {
+  const __m128 c0 = _mm_loadu_ps(&matrix[0][0]), c1 = _mm_loadu_ps(&matrix[1][0]), c2 = _mm_loadu_ps(&matrix[2][0]);
+  if (!finite_block(c0, c1, c2)) return kIdentity;
+  if (auto rigid = rigid_rotation(c0, c1, c2)) return *rigid;
   const glm::mat3 a(matrix);
-  if (!finite_matrix(a)) return kIdentity;
-  if (auto rigid = rigid_rotation(a)) return *rigid;
   glm::quat q = kIdentity;
   for (u32 i = 0; i < kMaxExtractionIterations; ++i) {
     const glm::mat3 r = glm::mat3_cast(q);

@@ -347,6 +347,9 @@ const SurfaceCache& surface_cache(SurfaceCaches& caches, const torvu::Surface& s
     if (cache.identity != identity || cache.bone_count != bone_count) continue;
     return current(cache) ? cache : rebuild(cache);
   }
+  // Data held by nothing but this list was a body's that is gone (a respawn makes new ones):
+  // dropped before another is kept, so a long match does not pile them up.
+  std::erase_if(caches.entries, [](const SurfaceCache& cache) { return cache.keep_alive.use_count() == 1; });
   SurfaceCache& cache = caches.entries.emplace_back();
   cache.keep_alive = surface.data.get().untyped;
   cache.identity = identity;
@@ -646,6 +649,8 @@ glm::vec3 skin_position(glm::vec3 position, glm::vec4 weights, std::array<u8, 4>
   }
   return out;
 }
+
+usize kept_surfaces(const Scratch& scratch) { return scratch.caches ? scratch.caches->entries.size() : 0; }
 
 std::optional<BodyHit> raycast_body(const torvu::Graph& graph, torvu::Handle<torvu::Node> root,
                                     glm::vec3 origin, glm::vec3 direction, f32 max_distance,

@@ -13,7 +13,9 @@ namespace varlen::game::look_at {
 
 std::optional<Angles> look_angles(f32 aim_yaw, f32 body_yaw, f32 aim_pitch) {
   constexpr f32 kPi = std::numbers::pi_v<f32>;
-  const f32 r = std::fmod(aim_yaw - body_yaw, 2.0f * kPi);
+  // fmod is exact: below one turn it gives back its argument, so the call is left out there.
+  const f32 d = aim_yaw - body_yaw;
+  const f32 r = std::fabs(d) < 2.0f * kPi ? d : std::fmod(d, 2.0f * kPi);
   f32 yaw = r > kPi ? r - 2.0f * kPi : (r < -kPi ? r + 2.0f * kPi : r);
   const f32 pitch = std::clamp(aim_pitch, -kPitchLimit, kPitchLimit);
   yaw = std::clamp(yaw, -kYawLimit, kYawLimit);

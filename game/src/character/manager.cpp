@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include <fmt/format.h>
 
@@ -17,8 +16,6 @@ namespace varlen::game {
 
 namespace character_manager_detail {
 
-constexpr f32 kCharacterPi = std::numbers::pi_v<f32>;
-
 bool finite_vector(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void set_capsule_height(torvu::Graph& graph, NodeHandle collider, bool crouching) {
@@ -28,15 +25,21 @@ void set_capsule_height(torvu::Graph& graph, NodeHandle collider, bool crouching
   shape->set_shape(torvu::ColliderShape::capsule(glm::vec3(0.0f), glm::vec3(0.0f, h, 0.0f), kCapsuleRadius));
 }
 
+// Spine, neck and head bent toward the aim; each bone turns under its parent's new rotation, so
+// the shares add up down the chain.
+void look_at_body(torvu::Graph& graph, const CharacterInstance& c, look_at::Angles angles) {
+  const LookAtChain& chain = *c.look_at_chain;
+  const glm::vec3 axis = look_at::pitch_axis(c.body_yaw);
+  const auto spine = look_at::apply_one(graph, chain.spine_002, axis, look_at::kSpineWeight, angles, std::nullopt);
+  const auto neck = look_at::apply_one(graph, chain.neck, axis, look_at::kNeckWeight, angles, spine);
+  look_at::apply_one(graph, chain.head, axis, look_at::kHeadWeight, angles, neck);
+}
+
 }  // namespace character_manager_detail
 
 using namespace character_manager_detail;
 
-f32 wrap_character_angle(f32 a) {
-  f32 r = std::fmod(a + kCharacterPi, 2.0f * kCharacterPi);
-  if (r < 0.0f) r += 2.0f * kCharacterPi;
-  return r - kCharacterPi;
-}
+f32 wrap_character_angle(f32 a) { return aim_twist::wrap_angle(a); }
 
 f32 turn_body_yaw(f32 body_yaw, f32 aim_yaw, f32 dt) {
   const f32 d = wrap_character_angle(aim_yaw - body_yaw);
@@ -166,15 +169,17 @@ void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
   for (auto& [id, c] : characters_) {
     if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead) continue;
     const AimTwistChain& chain = *c.aim_twist_chain;
-    const auto spine = world_rotation(graph, chain.spine_001);
-    if (!spine) continue;
-    const f32 twist = aim_twist::twist_angle(c.aim_yaw, chain.aim_base_heading, aim_twist::heading(*spine));
+    const auto lower = graph.try_get_node_mut(chain.spine_001);
+    if (!lower) continue;
+    const glm::quat spine = world_rotation(**lower);
+    const f32 twist = aim_twist::twist_angle(c.aim_yaw, chain.aim_base_heading, aim_twist::heading(spine));
     // The lower spine's world rotation is read once, for its heading and for its turn (the
     // extraction from the matrix is the costly part of the pass).
-    const f32 lower = aim_twist::kLowerSpineShare * twist;
-    if (const auto parent = live_parent(graph, chain.spine_001); parent && lower != 0.0f)
-      write_local_rotation(graph, chain.spine_001,
-                           aim_twist::twisted_local(*world_rotation(graph, *parent), *spine, chain.spine_001_axis, lower));
+    const f32 share = aim_twist::kLowerSpineShare * twist;
+    if (share != 0.0f)
+      if (const auto parent = graph.try_get_node((**lower)->base().parent()))
+        write_local_rotation(**lower,
+                             aim_twist::twisted_local(world_rotation(**parent), spine, chain.spine_001_axis, share));
     aim_twist::apply_twist_to_bone(graph, chain.spine_003, chain.spine_003_axis, aim_twist::kUpperSpineShare * twist);
   }
 }
@@ -182,14 +187,8 @@ void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
 void CharacterManager::apply_look_at_all(torvu::Graph& graph) {
   for (auto& [id, c] : characters_) {
     if (!c.look_at_chain || c.current_animation == AnimationState::Dead) continue;
-    const auto angles = look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch);
-    if (!angles) continue;
-    const LookAtChain& chain = *c.look_at_chain;
-    const glm::vec3 axis = look_at::pitch_axis(c.body_yaw);
-    // Each bone turns under its parent's new rotation, so the shares add up down the chain.
-    const auto spine = look_at::apply_one(graph, chain.spine_002, axis, look_at::kSpineWeight, *angles, std::nullopt);
-    const auto neck = look_at::apply_one(graph, chain.neck, axis, look_at::kNeckWeight, *angles, spine);
-    look_at::apply_one(graph, chain.head, axis, look_at::kHeadWeight, *angles, neck);
+    if (const auto angles = look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch))
+      look_at_body(graph, c, *angles);
   }
 }
 
@@ -218,20 +217,23 @@ void CharacterManager::turn_toward_aims(torvu::Graph& graph) {
     if (!above(chain.spine_001, chain.spine_003)) down_to(c.root, chain.spine_001);
   }
   apply_aim_twist_all(graph);
+  // Each body's look-at reads and writes its own bones only, so it follows its own recomputation
+  // right away, with the angles found once.
   for (auto& [id, c] : characters_) {
     if (!c.look_at_chain || c.current_animation == AnimationState::Dead) continue;
     // A body looking straight ahead is left as it is by the look-at, which then reads none of its
     // global transforms; the rest of the body waits for a hit test's recomputation anyway.
-    if (!look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch)) continue;
-    const auto parent = live_parent(graph, c.look_at_chain->spine_002);
-    if (!parent) continue;
-    // Below the twisted lower spine, whose parent the twist left as it was, only the way down from
-    // it changed.
-    const bool twisted = c.aim_twist_chain && above(c.aim_twist_chain->spine_001, *parent) &&
-                         above(c.root, c.aim_twist_chain->spine_001);
-    down_to(twisted ? c.aim_twist_chain->spine_001 : c.root, *parent);
+    const auto angles = look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch);
+    if (!angles) continue;
+    if (const auto parent = live_parent(graph, c.look_at_chain->spine_002)) {
+      // Below the twisted lower spine, whose parent the twist left as it was, only the way down
+      // from it changed.
+      const bool twisted = c.aim_twist_chain && above(c.aim_twist_chain->spine_001, *parent) &&
+                           above(c.root, c.aim_twist_chain->spine_001);
+      down_to(twisted ? c.aim_twist_chain->spine_001 : c.root, *parent);
+    }
+    look_at_body(graph, c, *angles);
   }
-  apply_look_at_all(graph);
 }
 
 std::vector<CharacterHit> CharacterManager::raycast_all_sorted(const torvu::Graph& graph, PlayerId excluded_player,

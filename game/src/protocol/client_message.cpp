@@ -4,6 +4,13 @@
 #include "protocol/datagram.hpp"
 #include "protocol/wire_records.hpp"
 
+// A client's frames come in every tick: a kept message reads them into the last ones' room. Its
+// walker sets both fields (the list anew, the option reset or made).
+namespace varlen::game::protocol::wire {
+template <>
+inline constexpr bool kReadInPlace<client_messages::InputFrames> = true;
+}  // namespace varlen::game::protocol::wire
+
 namespace varlen::game::protocol {
 
 static_assert(std::is_nothrow_move_constructible_v<ClientMessage::Value> &&
@@ -117,6 +124,15 @@ std::expected<ClientMessage, WireError> decode_client_message(std::span<const u8
 
 std::expected<ClientMessage, DatagramError> decode_client_datagram(std::span<const u8> datagram) {
   return decode_datagram<decode_client_message>(datagram);
+}
+
+std::expected<void, DatagramError> decode_client_datagram_into(std::span<const u8> datagram, ClientMessage& out) {
+  return with_unpacked_message<decode_client_message>(
+      datagram, [&](std::span<const u8> bytes) -> std::expected<void, DatagramError> {
+        if (auto refused = wire::decode_into(bytes, out))
+          return std::unexpected(DatagramError{DatagramError::Stage::Decode, refused->to_string(), bytes.size()});
+        return {};
+      });
 }
 
 std::expected<std::vector<u8>, NetError> NetworkSocket::serialize_message(const ClientMessage& message) {

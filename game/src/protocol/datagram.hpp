@@ -23,12 +23,13 @@ using EarlyRefusal = std::optional<WireError> (*)(std::span<const u8> head);
 std::expected<void, DatagramError> unpack_datagram(std::span<const u8> datagram, EarlyRefusal refuse,
                                                    std::vector<u8>& out);
 
-// Unpacking and `Decode` (a decoder of one message type) in one. Decoding reads front to back and
-// fails only at the end of its input for want of bytes, so any other refusal of the first bytes
-// is the refusal of the whole message.
-template <auto Decode>
-auto decode_datagram(std::span<const u8> datagram)
-    -> std::expected<typename decltype(Decode(std::span<const u8>{}))::value_type, DatagramError> {
+// The message a datagram carries, unpacked into a buffer of the thread's, handed to `finish`; the
+// result is what `finish` returns, or the refusal of the unpacking. `Decode` (a decoder of one
+// message type) sees the first bytes of a long message. Decoding reads front to back and fails only
+// at the end of its input for want of bytes, so any other refusal of the first bytes is the
+// refusal of the whole message.
+template <auto Decode, class Finish>
+auto with_unpacked_message(std::span<const u8> datagram, Finish finish) -> decltype(finish(std::span<const u8>{})) {
   // The unpacked bytes live only until the message is decoded: one buffer per thread serves
   // every datagram (decoding never decodes another datagram inside).
   thread_local std::vector<u8> bytes;
@@ -47,10 +48,20 @@ auto decode_datagram(std::span<const u8> datagram)
       },
       bytes);
   if (!unpacked) return std::unexpected(std::move(unpacked).error());
-  auto message = Decode(bytes);
-  if (!message)
-    return std::unexpected(DatagramError{DatagramError::Stage::Decode, message.error().to_string(), bytes.size()});
-  return std::move(*message);
+  return finish(std::span<const u8>(bytes));
+}
+
+// Unpacking and `Decode` in one.
+template <auto Decode>
+auto decode_datagram(std::span<const u8> datagram)
+    -> std::expected<typename decltype(Decode(std::span<const u8>{}))::value_type, DatagramError> {
+  using Result = std::expected<typename decltype(Decode(std::span<const u8>{}))::value_type, DatagramError>;
+  return with_unpacked_message<Decode>(datagram, [](std::span<const u8> bytes) -> Result {
+    auto message = Decode(bytes);
+    if (!message)
+      return std::unexpected(DatagramError{DatagramError::Stage::Decode, message.error().to_string(), bytes.size()});
+    return std::move(*message);
+  });
 }
 
 }  // namespace varlen::game::protocol

@@ -1,5 +1,7 @@
 #include "game/protocol/server_message.hpp"
 
+#include <memory>
+
 #include "game/protocol/network_socket.hpp"
 #include "protocol/datagram.hpp"
 #include "protocol/wire_records.hpp"
@@ -43,8 +45,18 @@ VARLEN_WIRE_RECORD(M::ConnectRejected) { io(s.reason); }
 VARLEN_WIRE_RECORD(M::Pong) { io(s.player_count, s.max_players, s.map_name, s.echo); }
 VARLEN_WIRE_RECORD(M::GameState) {
   using namespace list_limits;
-  io(wire::capped(s.players, kMaxPlayers), s.tick, wire::capped(s.pos_frames, kMaxPosFrames),
-     wire::capped(s.grenades, kMaxGrenades), wire::capped(s.glass_panes, kMaxGlassPanes),
+  // The frame repeats the last snapshot's poses: with a memo, the players' poses are kept for the
+  // next snapshot and the frame's are looked up among the last one's.
+  wire::PoseMemo* const poses = [&] {
+    if constexpr (Io::kPass == wire::Pass::Write) return io.poses;
+    return static_cast<wire::PoseMemo*>(nullptr);
+  }();
+  if (poses != nullptr) poses->begin_players();
+  io(wire::capped(s.players, kMaxPlayers), s.tick);
+  if (poses != nullptr) poses->begin_frames();
+  io(wire::capped(s.pos_frames, kMaxPosFrames));
+  if (poses != nullptr) poses->end_snapshot();
+  io(wire::capped(s.grenades, kMaxGrenades), wire::capped(s.glass_panes, kMaxGlassPanes),
      wire::capped(s.dropped_weapons, kMaxDroppedWeapons));
 }
 VARLEN_WIRE_RECORD(M::SpectatorEconomy) { io(wire::capped(s.entries, list_limits::kMaxPlayers)); }
@@ -162,7 +174,11 @@ std::expected<std::vector<u8>, NetError> NetworkSocket::serialize_message(const 
 std::expected<void, NetError> NetworkSocket::serialize_message_into(const ServerMessage& message,
                                                                    std::vector<u8>& encoded,
                                                                    std::vector<u8>& datagram) {
-  if (auto written = wire::encode_into(message, encoded); !written)
+  // A thread's snapshots in turn share one memo of poses (made on first use, like the framing's
+  // compression state); a message of any other sender only makes it miss.
+  thread_local std::unique_ptr<wire::PoseMemo> poses;
+  if (!poses) poses = std::make_unique<wire::PoseMemo>();
+  if (auto written = wire::encode_into(message, encoded, poses.get()); !written)
     return std::unexpected(NetError::invalid_data(written.error().message));
   frame_encoded_into(encoded, datagram);
   return {};

@@ -80,12 +80,18 @@ struct MinSizer : IoBase<MinSizer, Pass::MinSize> {
   void skip(usize n) { size += n; }
 };
 
+struct PoseMemo;
+
 struct Writer : IoBase<Writer, Pass::Write> {
+  // Where the next byte goes: one pointer, so that each write reloads one word after its bytes,
+  // which may alias anything.
   u8* out = nullptr;
-  usize pos = 0;
-  void put(const void* data, usize n) {
-    if (n != 0) std::memcpy(out + pos, data, n);
-    pos += n;
+  // The players' poses of the last snapshot written, when the caller keeps them (wire_quant.hpp).
+  PoseMemo* poses = nullptr;
+  // Kept inline: its size is nearly always a constant, which makes the copy a move or two.
+  [[gnu::always_inline]] void put(const void* data, usize n) {
+    if (n != 0) std::memcpy(out, data, n);
+    out += n;
   }
 };
 
@@ -102,7 +108,7 @@ struct Reader : IoBase<Reader, Pass::Read> {
   }
   void fail_end() { fail(WireError::Kind::UnexpectedEnd, "unexpected end of input"); }
   // Copies n bytes, or fails when fewer remain.
-  bool take(void* dst, usize n) {
+  [[gnu::always_inline]] bool take(void* dst, usize n) {
     if (!ok()) return false;
     if (n > remaining()) {
       fail_end();
@@ -402,6 +408,20 @@ void walk(Io& io, const std::variant<Alt...>& v) {
   }
 }
 
+// An alternative the reader may read into in place when a variant already holds it, so that its
+// lists keep their room: its walker sets every field. Off unless the type's own file says so,
+// before any reader of it.
+template <class T>
+inline constexpr bool kReadInPlace = false;
+
+template <usize I, class Io, class... Alt>
+void read_alternative(Io& io, std::variant<Alt...>& v) {
+  if constexpr (kReadInPlace<std::variant_alternative_t<I, std::variant<Alt...>>>) {
+    if (auto* held = std::get_if<I>(&v)) return walk(io, *held);
+  }
+  walk(io, v.template emplace<I>());
+}
+
 template <class Io, class... Alt>
 void walk(Io& io, std::variant<Alt...>& v) {
   if constexpr (Io::kPass != Pass::Read) {
@@ -410,7 +430,7 @@ void walk(Io& io, std::variant<Alt...>& v) {
     u32 index = 0;
     if (!read_variant_index(io, static_cast<u32>(sizeof...(Alt)), index)) return;
     [&]<usize... I>(std::index_sequence<I...>) {
-      ((index == I ? (walk(io, v.template emplace<I>()), true) : false) || ...);
+      ((index == I ? (read_alternative<I>(io, v), true) : false) || ...);
     }
     (std::index_sequence_for<Alt...>{});
   }
@@ -475,7 +495,7 @@ usize min_wire_size() {
 
 // Into a buffer the caller keeps, so that its capacity serves the next value too.
 template <class T>
-std::expected<void, WireError> encode_into(const T& value, std::vector<u8>& out) {
+std::expected<void, WireError> encode_into(const T& value, std::vector<u8>& out, PoseMemo* poses = nullptr) {
   Counter counter;
   walk(counter, value);
   if (counter.nested_envelope)
@@ -483,6 +503,7 @@ std::expected<void, WireError> encode_into(const T& value, std::vector<u8>& out)
   out.resize(counter.size);
   Writer writer;
   writer.out = out.data();
+  writer.poses = poses;
   walk(writer, value);
   return {};
 }
@@ -492,6 +513,15 @@ std::expected<std::vector<u8>, WireError> encode(const T& value) {
   std::vector<u8> out;
   if (auto written = encode_into(value, out); !written) return std::unexpected(std::move(written).error());
   return out;
+}
+
+// Into a value the caller keeps; what it held is replaced, but for the room of alternatives read
+// in place. After a refusal the value is of no use.
+template <class T>
+std::optional<WireError> decode_into(std::span<const u8> bytes, T& value) {
+  Reader reader(bytes);
+  walk(reader, value);
+  return std::move(reader.error);
 }
 
 // Bytes after a complete value are ignored.

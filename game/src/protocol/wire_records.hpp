@@ -96,8 +96,7 @@ VARLEN_WIRE_RECORD(KillType::Disconnect) {}
 
 // `money` and `died_this_round` are not sent.
 VARLEN_WIRE_RECORD(NetworkPlayer) {
-  io(s.id, s.name, s.team, wire::Pos{s.position}, wire::Rot{s.rotation}, wire::Vel{s.velocity}, s.intent_x,
-     s.intent_z, s.health, s.is_alive, s.is_crouching, s.is_grounded, s.current_weapon, s.ammo, s.reserve,
+  io(s.id, s.name, s.team, wire::Pose{s.position, s.rotation, s.velocity, s.intent_x, s.intent_z}, s.health, s.is_alive, s.is_crouching, s.is_grounded, s.current_weapon, s.ammo, s.reserve,
      s.offhand_weapon, s.offhand_drawn, s.offhand_ammo, s.offhand_reserve, s.kills, s.deaths, s.assists,
      s.flash_assists, s.team_flashes, s.enemies_flashed, wire::Score{s.score}, s.acked_client_tick, s.ping_ms,
      s.ranks, s.last_killer_id, s.last_kill_type, s.reload_end_tick, s.throw_end_tick,
@@ -106,7 +105,7 @@ VARLEN_WIRE_RECORD(NetworkPlayer) {
 }
 
 VARLEN_WIRE_RECORD(PosFrameEntry) {
-  io(s.id, wire::Pos{s.position}, wire::Rot{s.rotation}, wire::Vel{s.velocity}, s.intent_x, s.intent_z);
+  io(s.id, wire::Pose{s.position, s.rotation, s.velocity, s.intent_x, s.intent_z});
 }
 VARLEN_WIRE_RECORD(PosFrame) { io(s.tick, wire::capped(s.players, list_limits::kMaxPlayers)); }
 VARLEN_WIRE_RECORD(NetworkGrenade) {

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
 #include <glm/gtc/quaternion.hpp>
+
+#include "game/character/character_manager.hpp"
+#include "game/character/look_at.hpp"
 
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -21,6 +31,43 @@ TEST(AimTwist, AngleSharesAndLimit) {
   EXPECT_NEAR(kLowerSpineShare * limited, 0.4537856f, 1e-6f);
   EXPECT_NEAR(kUpperSpineShare * limited, 0.6806784f, 1e-6f);
   EXPECT_NEAR(twist_angle(3.0f, 0.0f, -3.0f), 6.0f - 2.0f * 3.14159265f, 1e-5f);  // wraps the short way
+}
+
+// The wraps skip fmod within a turn: every bit must be what fmod gives, at the turn's edges, for
+// signed zeros, huge and non-finite angles and a spread of ordinary ones.
+TEST(AimTwist, WrapsGiveFmodsEveryBit) {
+  constexpr f32 kPi = std::numbers::pi_v<f32>;
+  constexpr f32 kTurn = 2.0f * kPi;
+  const f32 inf = std::numeric_limits<f32>::infinity();
+  std::vector<f32> angles = {0.0f, -0.0f, kPi, -kPi, kTurn, -kTurn, 1e-30f, -1e-45f, 1e7f, -3e38f, inf, -inf,
+                             std::numeric_limits<f32>::quiet_NaN()};
+  for (const f32 edge : {kTurn, -kTurn, kTurn - kPi, -kTurn - kPi, kTurn + kPi}) {
+    f32 up = edge, down = edge;
+    for (int i = 0; i < 3; ++i) {
+      up = std::nextafter(up, inf);
+      down = std::nextafter(down, -inf);
+      angles.push_back(up);
+      angles.push_back(down);
+    }
+  }
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<f32> spread(-40.0f, 40.0f);
+  for (int i = 0; i < 4000; ++i) angles.push_back(spread(rng));
+  const auto plain_wrap = [&](f32 a) {
+    f32 r = std::fmod(a + kPi, kTurn);
+    if (r < 0.0f) r += kTurn;
+    return r - kPi;
+  };
+  for (const f32 a : angles) {
+    EXPECT_EQ(std::bit_cast<u32>(wrap_angle(a)), std::bit_cast<u32>(plain_wrap(a))) << a;
+    EXPECT_EQ(std::bit_cast<u32>(wrap_character_angle(a)), std::bit_cast<u32>(plain_wrap(a))) << a;
+    // The look-at's yaw relative to the body, wrapped by fmod alone.
+    const f32 r = std::fmod(a - 0.0f, kTurn);
+    const f32 yaw = std::clamp(r > kPi ? r - kTurn : (r < -kPi ? r + kTurn : r), -look_at::kYawLimit, look_at::kYawLimit);
+    const auto got = look_at::look_angles(a, 0.0f, 0.5f);
+    ASSERT_TRUE(got) << a;
+    EXPECT_EQ(std::bit_cast<u32>(got->yaw), std::bit_cast<u32>(yaw)) << a;
+  }
 }
 
 TEST(AimTwist, TurnsAboutTheBonesOwnAxis) {

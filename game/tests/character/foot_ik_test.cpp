@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <random>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -48,6 +52,108 @@ TEST(WorldRotFrom, ExtractsTheRotationOfScaledAndBrokenMatrices) {
     EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f) << c.name;
     EXPECT_TRUE(same_rotation(q, c.expected)) << c.name;
   }
+}
+
+// The extraction written plainly, one column and one entry at a time: the fast path must give
+// its every bit.
+namespace plain {
+
+bool finite(const glm::mat3& m) {
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (!std::isfinite(m[c][r])) return false;
+  return true;
+}
+
+std::optional<glm::quat> rigid(const glm::mat3& a) {
+  glm::mat3 r;
+  for (int c = 0; c < 3; ++c) {
+    const f32 length = glm::length(a[c]);
+    if (!(length > 1e-12f)) return std::nullopt;
+    r[c] = a[c] / length;
+  }
+  if (std::fabs(glm::dot(r[0], r[1])) > 1e-5f || std::fabs(glm::dot(r[0], r[2])) > 1e-5f ||
+      std::fabs(glm::dot(r[1], r[2])) > 1e-5f || glm::dot(glm::cross(r[0], r[1]), r[2]) <= 0.0f)
+    return std::nullopt;
+  return glm::normalize(glm::quat_cast(r));
+}
+
+glm::quat rotation(const glm::mat4& matrix, bool& was_rigid) {
+  const glm::mat3 a(matrix);
+  const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
+  was_rigid = false;
+  if (!finite(a)) return identity;
+  if (auto q = rigid(a)) {
+    was_rigid = true;
+    return *q;
+  }
+  glm::quat q = identity;
+  for (int i = 0; i < 64; ++i) {
+    const glm::mat3 r = glm::mat3_cast(q);
+    const glm::vec3 torque = glm::cross(r[0], a[0]) + glm::cross(r[1], a[1]) + glm::cross(r[2], a[2]);
+    const f32 align = std::fabs(glm::dot(r[0], a[0]) + glm::dot(r[1], a[1]) + glm::dot(r[2], a[2]));
+    const glm::vec3 omega = torque * (1.0f / (align + 1e-9f));
+    const f32 w = glm::length(omega);
+    if (!(w >= 1e-9f)) break;
+    q = glm::normalize(glm::angleAxis(w, omega / w) * q);
+  }
+  return glm::normalize(glm::quat_cast(glm::mat3_cast(q)));
+}
+
+}  // namespace plain
+
+// Bone chains as the skeleton makes them (rotations, scales, offsets multiplied down), and the
+// matrices at the edges of the fast path: shear and mirrors near the orthogonality limit, columns
+// short enough to be refused, entries whose squares overflow, and entries that are not finite,
+// also in the last row that the extraction must not read.
+TEST(WorldRotFrom, GivesThePlainExtractionsEveryBit) {
+  std::mt19937 rng(20261230);
+  std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  const f32 inf = std::numeric_limits<f32>::infinity();
+  const auto random_rotation = [&] {
+    const glm::quat q(unit(rng), unit(rng), unit(rng), unit(rng));
+    return glm::length(q) > 1e-3f ? glm::normalize(q) : glm::quat(1, 0, 0, 0);
+  };
+  const auto bone = [&] {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(unit(rng), unit(rng), unit(rng)) * 0.4f) *
+                  glm::mat4_cast(random_rotation());
+    if (rng() % 4 == 0) m = m * glm::scale(glm::mat4(1.0f), glm::vec3(1.0f + 0.5f * unit(rng)));
+    if (rng() % 8 == 0) m = m * glm::scale(glm::mat4(1.0f), {1.0f + unit(rng), 1.0f + unit(rng), 1.0f});
+    return m;
+  };
+  const f32 edges[] = {0.0f, -0.0f, 1e-13f, 1e-12f, 2e-12f, 1e-6f, 9e-6f, 1e-5f, 1.1e-5f, -1e-5f, 1e-3f, 1e19f,
+                       2e19f, 1e30f, -1e30f, 1e-40f, nan, inf, -inf};
+  int rigid = 0, searched = 0;
+  for (int i = 0; i < 20000; ++i) {
+    glm::mat4 m(1.0f);
+    const int depth = 1 + static_cast<int>(rng() % 9);
+    for (int d = 0; d < depth; ++d) m = m * bone();
+    switch (rng() % 6) {
+      case 0:  // an entry at an edge, anywhere in the upper block or in the last row
+        m[rng() % 4][rng() % 4] = edges[rng() % std::size(edges)];
+        break;
+      case 1:  // a slight shear or a mirror
+        m = m * glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(edges[rng() % 11] * unit(rng), 1, 0, 0),
+                          glm::vec4(0, 0, rng() % 2 ? 1.0f : -1.0f, 0), glm::vec4(0, 0, 0, 1));
+        break;
+      case 2:  // a whole column at an edge
+        m[rng() % 3] *= edges[rng() % std::size(edges)];
+        break;
+      default:
+        break;
+    }
+    bool was_rigid = false;
+    const glm::quat expected = plain::rotation(m, was_rigid);
+    const glm::quat got = world_rot_from(m);
+    (was_rigid ? rigid : searched) += 1;
+    ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+        << "matrix " << i << ": (" << got.x << ", " << got.y << ", " << got.z << ", " << got.w << ") for ("
+        << expected.x << ", " << expected.y << ", " << expected.z << ", " << expected.w << ")";
+  }
+  // Both ways through the extraction were taken many times.
+  EXPECT_GT(rigid, 5000);
+  EXPECT_GT(searched, 1000);
 }
 
 TEST(SolveKnee, ReachesBendsToItsSideAndRefusesDegenerateLegs) {

@@ -13,6 +13,7 @@
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
 
 namespace varlen::game::hitbox_cast_test {
 namespace {
@@ -63,7 +64,7 @@ struct Body {
   torvu::Scene scene = torvu::Scene::make_new();
   Handle<Node> root, head, legs;
 
-  Body() {
+  explicit Body(torvu::SurfaceResource data = torvu::unit_cube_surface_data()) {
     Graph& graph = scene.graph;
     root = add(torvu::TransformBuilder().with_local_position({5, 0, 0}), graph.root());
     head = add(torvu::TransformBuilder().with_local_position({0, 1.4f, 0}), root);
@@ -72,7 +73,7 @@ struct Body {
     at.with_local_position({0, 1, 0});
     const Handle<Node> cube =
         torvu::MeshBuilder(torvu::BaseBuilder().with_name("Cube").with_local_transform(at.build()))
-            .with_surfaces({torvu::Surface(torvu::unit_cube_surface_data(), torvu::MaterialResource())})
+            .with_surfaces({torvu::Surface(std::move(data), torvu::MaterialResource())})
             .build(graph);
     EXPECT_TRUE(graph.link_nodes(cube, root));
     graph.update_hierarchical_data_for_descendants(graph.root());
@@ -119,6 +120,38 @@ TEST(HitboxCast, RaysAgainstABodysMeshes) {
   EXPECT_FALSE(hit->primitive);
   EXPECT_FALSE(
       raycast_body(body.scene.graph, Handle<Node>(999, 1), {0, 1, 0}, {1, 0, 0}, 100, primitives, scratch));
+}
+
+// The casts keep each surface's decoded data. A body that is gone (a respawn builds new ones)
+// leaves its data held by the cache alone, and the cache lets it go before keeping another's;
+// a live body's data is kept once however often it is cast.
+TEST(HitboxCast, CachesLetGoOfTheDataOfBodiesGone) {
+  Scratch scratch;
+  const std::vector<Handle<Node>> none;
+  const auto cube = [] { return torvu::SurfaceResource::new_embedded(torvu::make_cube(glm::mat4(1.0f))); };
+  const torvu::SurfaceResource live = cube();
+  Body stays(live);
+  ASSERT_TRUE(raycast_body(stays.scene.graph, stays.root, {0, 1, 0}, {1, 0, 0}, 100, none, scratch));
+  const usize held = live.untyped.use_count();
+  for (int i = 0; i < 6; ++i) {
+    {
+      Body respawned(cube());
+      ASSERT_TRUE(raycast_body(respawned.scene.graph, respawned.root, {0, 1, 0}, {1, 0, 0}, 100, none, scratch));
+    }
+    ASSERT_TRUE(raycast_body(stays.scene.graph, stays.root, {0, 1.2f, 0}, {1, 0, 0}, 100, none, scratch));
+    // The live body's and at most the last one gone.
+    EXPECT_LE(kept_surfaces(scratch), 2u) << i;
+    EXPECT_EQ(live.untyped.use_count(), held) << i;
+  }
+  // Data someone else still holds is kept after its body has gone.
+  const torvu::SurfaceResource shared = cube();
+  {
+    Body first(shared);
+    ASSERT_TRUE(raycast_body(first.scene.graph, first.root, {0, 1, 0}, {1, 0, 0}, 100, none, scratch));
+  }
+  Body other(cube());
+  ASSERT_TRUE(raycast_body(other.scene.graph, other.root, {0, 1, 0}, {1, 0, 0}, 100, none, scratch));
+  EXPECT_EQ(shared.untyped.use_count(), 2u);  // this test's and the cache's
 }
 
 // The plain cast, written apart from the library's: every vertex of every surface under the root

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +144,36 @@ TEST(Lz4BlockUnpacker, StepsOfAnySizeGiveTheWholeBlock) {
   }
 }
 
+// Blocks of short literal runs and short matches from every near offset, as small messages give:
+// unpacked at once or in steps, into a kept buffer full of other bytes, they give back what was
+// packed.
+TEST(Lz4BlockUnpacker, ShortRunsAndMatchesOfEveryNearOffsetComeBackExactly) {
+  u32 seed = 12345;
+  const auto next = [&](u32 below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  Bytes kept(4096, 0xEE);
+  for (int block_index = 0; block_index < 200; ++block_index) {
+    Bytes encoded;
+    while (encoded.size() < 40 + static_cast<usize>(block_index) * 3) {
+      for (u32 n = next(20); n > 0; --n) encoded.push_back(static_cast<u8>(next(256)));
+      if (encoded.empty()) continue;
+      const usize offset = 1 + next(static_cast<u32>(std::min<usize>(encoded.size(), 40)));
+      for (u32 n = 4 + next(33); n > 0; --n) encoded.push_back(encoded[encoded.size() - offset]);
+    }
+    const Bytes d = NetworkSocket::frame_encoded(encoded);
+    const std::span<const u8> block = std::span(d).subspan(4);
+    for (const usize step : {usize(1), usize(5), usize(17), encoded.size()}) {
+      kept.assign(kept.capacity(), 0xEE);
+      Lz4BlockUnpacker unpacker(block, encoded.size(), kept);
+      for (usize wanted = step; !unpacker.finished(); wanted += step) ASSERT_TRUE(unpacker.unpack_to(wanted));
+      ASSERT_EQ(Bytes(unpacker.bytes().begin(), unpacker.bytes().end()), encoded)
+          << "block " << block_index << " in steps of " << step;
+    }
+  }
+}
+
 // The server reads its clients' datagrams through the same path.
 TEST(ClientDatagram, ComesThroughAndRefusesWhatTheDecoderRefuses) {
   const ClientMessage ready = ClientMessage::SetReady{true};
@@ -195,6 +226,50 @@ TEST(ClientDatagram, EachDecodesAloneWhateverCameBefore) {
   ASSERT_FALSE(after);
   EXPECT_EQ(after.error().text, alone.error().text);
   EXPECT_EQ(after.error().unpacked_bytes, alone.error().unpacked_bytes);
+}
+
+// A kept message read into datagram after datagram holds exactly what a fresh decode gives:
+// frames after more frames, frames without the shots or the view of the last ones, frames inside
+// an envelope, after another kind, after a refusal, and the same refusals.
+TEST(ClientDatagram, AKeptMessageDecodesEachAsAFreshOneWould) {
+  using CM = ClientMessage;
+  const auto frame = [](u64 tick, bool shot) {
+    InputFrame f;
+    f.forward = tick % 2 == 0;
+    f.client_tick = Tick(tick);
+    f.yaw = 0.25f * static_cast<f32>(tick);
+    if (shot) f.shot = ShotRequest{3, {1, 2, 3}, {0, 0, 1}, static_cast<u32>(tick), SecondsF64(0.5), 0};
+    return f;
+  };
+  const CM three_shooting = CM::InputFrames{{frame(1, true), frame(2, true), frame(3, true)},
+                                            SpectatorView{SpectatorView::FollowPlayer{PlayerId(4)}}};
+  const CM one_plain = CM::InputFrames{{frame(4, false)}, std::nullopt};
+  const CM none = CM::InputFrames{{}, SpectatorView{SpectatorView::FreeRoam{{1, 2, 3}}}};
+  const CM enveloped = CM::Reliable{9, CM{CM::InputFrames{{frame(5, true)}, std::nullopt}}};
+  const CM chat = CM::Chat{"hi", true};
+  const Bytes broken = {9, 0, 0, 0, 0x10, 'a', 0x00, 0x00};
+  Bytes cut = NetworkSocket::serialize_message(three_shooting).value();
+  cut.resize(cut.size() - 3);
+  std::vector<Bytes> datagrams;
+  for (const CM* m : {&three_shooting, &one_plain, &three_shooting, &none, &enveloped, &one_plain, &chat,
+                      &three_shooting})
+    datagrams.push_back(NetworkSocket::serialize_message(*m).value());
+  datagrams.insert(datagrams.begin() + 2, broken);
+  datagrams.insert(datagrams.begin() + 5, cut);
+  datagrams.push_back(NetworkSocket::serialize_message(one_plain).value());
+  CM kept;
+  for (usize i = 0; i < datagrams.size(); ++i) {
+    const auto fresh = decode_client_datagram(datagrams[i]);
+    const auto into = decode_client_datagram_into(datagrams[i], kept);
+    ASSERT_EQ(fresh.has_value(), into.has_value()) << i;
+    if (fresh) {
+      EXPECT_EQ(kept, *fresh) << i;
+    } else {
+      EXPECT_EQ(into.error().stage, fresh.error().stage) << i;
+      EXPECT_EQ(into.error().text, fresh.error().text) << i;
+      EXPECT_EQ(into.error().unpacked_bytes, fresh.error().unpacked_bytes) << i;
+    }
+  }
 }
 
 }  // namespace datagram_test

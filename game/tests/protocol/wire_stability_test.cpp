@@ -206,6 +206,59 @@ TEST(WireStability, TheServersDatagramsKeepEveryByte) {
   }
 }
 
+// The fifth pose of a snapshot's frame.
+PosFrameEntry& entry(SM::GameState& s) { return s.pos_frames[0].players[4]; }
+
+// A snapshot's frame repeats the last snapshot's poses, whose bytes the kept encoder may reuse: it
+// must send what a fresh encoder sends whenever one input of one pose differs, at its place or in
+// the list's order or length, in the frame or in a player's record.
+TEST(WireStability, ASnapshotReusesTheLastPosesBytesOnlyForTheSameBits) {
+  struct Case {
+    const char* name;
+    void (*change)(SM::GameState&);
+  };
+  const Case cases[] = {
+      {"unchanged", [](SM::GameState&) {}},
+      {"frame position", [](SM::GameState& s) { entry(s).position.x += 1.0f; }},
+      {"frame position sign", [](SM::GameState& s) { entry(s).position.y = -entry(s).position.y; }},
+      {"frame rotation", [](SM::GameState& s) { entry(s).rotation = view_rotation(1.1f, 0.2f); }},
+      {"frame velocity", [](SM::GameState& s) { entry(s).velocity.x -= 2.0f; }},
+      {"frame intent x", [](SM::GameState& s) { entry(s).intent_x = 3; }},
+      {"frame intent z", [](SM::GameState& s) { entry(s).intent_z = 5; }},
+      {"frame order", [](SM::GameState& s) { std::swap(s.pos_frames[0].players[1], s.pos_frames[0].players[2]); }},
+      {"frame shorter", [](SM::GameState& s) { s.pos_frames[0].players.resize(6); }},
+      {"frame longer",
+       [](SM::GameState& s) { s.pos_frames[0].players.push_back(PosFrameEntry::of(edge_player(11))); }},
+      {"player unmoved", [](SM::GameState& s) { s.players[3].health = 1.0f; }},
+      {"player moved", [](SM::GameState& s) { s.players[3].position.x += 0.5f; }},
+      {"player turned", [](SM::GameState& s) { s.players[0].rotation = glm::quat(0, 1, 0, 0); }},
+  };
+  const SM last{edge_snapshot(10, 2, false)};
+  Bytes unchanged;
+  for (const Case& c : cases) {
+    // What the server sends next: the players as they stand now, and the frame of the last poses.
+    SM::GameState next = std::get<SM::GameState>(last.value);
+    next.tick = Tick(next.tick.value + 1);
+    PosFrame frame{std::get<SM::GameState>(last.value).tick, {}};
+    for (const NetworkPlayer& p : next.players) frame.players.push_back(PosFrameEntry::of(p));
+    next.pos_frames = {frame};
+    c.change(next);
+    const SM message{next};
+    const Bytes fresh = *encode_server_message(message);
+    if (unchanged.empty())
+      unchanged = fresh;
+    else
+      EXPECT_NE(fresh, unchanged) << c.name << " changes no byte";
+    Bytes encoded, datagram;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      ASSERT_TRUE(NetworkSocket::serialize_message_into(last, encoded, datagram));
+      ASSERT_TRUE(NetworkSocket::serialize_message_into(message, encoded, datagram));
+      EXPECT_EQ(encoded, fresh) << c.name;
+      EXPECT_EQ(datagram, *NetworkSocket::serialize_message(message)) << c.name;
+    }
+  }
+}
+
 // What a decoder says of each input: the error's kind and words, or the value re-encoded.
 template <class Decoded, class Encode>
 void fold_outcome(Fold& fold, const Decoded& decoded, Encode encode) {

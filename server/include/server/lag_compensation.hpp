@@ -41,6 +41,20 @@ void push_pose_sample(std::deque<PoseSample>& history, const PoseSample& sample)
 // sample's pose).
 std::optional<PoseSample> rewind_pose(const std::deque<PoseSample>& history, f64 r);
 
+// The same placement with its bones left to blend: a shot poses only the bodies its rays can
+// reach, and most bodies of a rewound shot are far from them. `sample` is what `rewind_pose`
+// gives but for its pose, which comes from `from` alone (no `to`) or from `from` and `to` at `f`.
+// Good while the history holds its samples.
+struct RewoundPlacement {
+  PoseSample sample;
+  const PoseSample* from = nullptr;
+  const PoseSample* to = nullptr;
+  f32 f = 0.0f;
+};
+std::optional<RewoundPlacement> rewind_placement(const std::deque<PoseSample>& history, f64 r);
+// The bone pose `rewind_pose` gives for the same tick.
+game::CapturedPose rewound_bones(const RewoundPlacement& placed);
+
 // Whether a requested rewind tick lies inside the window ending at `now`.
 bool rewind_in_window(f64 requested, u64 now);
 

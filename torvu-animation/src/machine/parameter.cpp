@@ -136,7 +136,7 @@ VisitResult ParameterContainer::visit(std::string_view name, Visitor& visitor) {
 f32 PoseWeight::resolve_looking_up(const ParameterContainer& parameters) const {
   if (const Constant* c = std::get_if<Constant>(&cases_)) return c->value;
   if (const u64 serial = parameters.lookup_serial(); serial != cached_serial_) {
-    cached_position_ = parameters.position_of(std::get<Parameter>(cases_).name);
+    cached_position_ = parameters.position_of(std::get<Parameter>(cases_).name).value_or(kNoPosition);
     cached_serial_ = serial;
   }
   return weight_at(parameters);

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -508,6 +509,119 @@ TEST(Machine, BlendsSharingNodesKeepWhatWorkingThemOutGives) {
           << "step " << step << ", node " << handle.index();
     ++step;
   }
+}
+
+// Two blends of more inputs than a repeat check takes at once, their later weights changed and
+// their names looked up anew, a transition from one to the other started and ended, and a play
+// node past the first inputs replaced in its record under a new generation, then named by the
+// blend: every node's pose and the machine's are, bit for bit, what working the blends out
+// afresh gives.
+TEST(Machine, LongBlendsKeepWhatWorkingThemOutGivesAcrossTransitionsAndReplacedNodes) {
+  const CurveKeyKind lin = CurveKeyKind::linear();
+  constexpr usize kInputs = 40;
+  constexpr usize kLate = 35;
+  const auto weight_name = [](usize i) { return "W" + std::to_string(i); };
+  struct Built {
+    Animations animations;
+    Machine<H> machine;
+    Handle<PoseNode<H>> walk_blend, late;
+    Handle<Animation<H>> moving, other;
+  };
+  const auto build = [&](Built& b) {
+    ParameterContainer& parameters = b.machine.parameters_mut();
+    parameters.add("Go", Parameter::rule(false));
+    for (usize i = 0; i < kInputs; ++i) parameters.add(weight_name(i), Parameter::weight(i == 0 ? 1.0f : 0.0f));
+    MachineLayer<H>& layer = b.machine.layers_mut()[0];
+    const auto still_a = b.animations.add(still_clip(0.9f, 1.0f));
+    const auto still_b = b.animations.add(still_clip(-0.8f, 2.0f));
+    b.moving = b.animations.add(bones_clip(0.95f, 0.5f, lin, false, 0.04f));
+    b.other = b.animations.add(still_clip(0.6f, -1.0f));
+    const auto blend = [&](usize skew, Handle<PoseNode<H>>* late) {
+      std::vector<BlendPose<H>> inputs;
+      for (usize i = 0; i < kInputs; ++i) {
+        const auto clip = i % 5 == 4 ? b.moving : (i % 2 == 0 ? still_a : still_b);
+        inputs.emplace_back(PoseWeight::parameter(weight_name((i + skew) % kInputs)),
+                            layer.add_node(PoseNode<H>::make_play_animation(clip)));
+        if (late != nullptr && i == kLate) *late = inputs.back().pose_source;
+      }
+      return layer.add_node(PoseNode<H>(BlendAnimations<H>(std::move(inputs))));
+    };
+    b.walk_blend = blend(0, &b.late);
+    const auto walk = layer.add_state(State<H>("Walk", b.walk_blend));
+    const auto run = layer.add_state(State<H>("Run", blend(9, nullptr)));
+    layer.set_entry_state(walk);
+    layer.add_transition(Transition<H>("WalkRun", walk, run, 0.2f, "Go"));
+  };
+  Built kept, fresh;
+  build(kept);
+  build(fresh);
+  enum class Edit { None, Shadow, Replace, Repoint };
+  const struct {
+    std::vector<std::pair<usize, f32>> weights;
+    bool go;
+    bool moving;
+    Edit edit;
+  } steps[] = {
+      {{}, false, true, Edit::None},
+      {{}, false, false, Edit::None},
+      {{{kLate, 0.5f}}, false, false, Edit::None},
+      {{}, false, false, Edit::None},
+      {{{33, 0.25f}, {kLate, 0.0f}}, false, true, Edit::None},
+      {{}, false, false, Edit::None},
+      {{}, false, false, Edit::Shadow},
+      {{}, false, false, Edit::None},
+      {{{38, 0.3f}}, true, false, Edit::None},
+      {{}, false, false, Edit::None},
+      {{{kLate, 0.7f}}, false, false, Edit::None},
+      {{}, false, true, Edit::None},
+      {{}, false, false, Edit::None},
+      {{}, false, false, Edit::Replace},
+      {{}, false, false, Edit::None},
+      {{}, false, false, Edit::Repoint},
+      {{}, false, false, Edit::None},
+      {{{0, 0.0f}, {kLate, 1.0f}}, false, false, Edit::None},
+      {{}, false, false, Edit::None},
+  };
+  usize step = 0;
+  f32 shadow = 0.45f;
+  for (const auto& s : steps) {
+    for (Built* b : {&kept, &fresh}) {
+      b->animations.get_mut(b->moving)->enabled = s.moving;
+      ParameterContainer& parameters = b->machine.parameters_mut();
+      for (const auto& [input, value] : s.weights) parameters.set(weight_name(input), Parameter::weight(value));
+      parameters.set("Go", Parameter::rule(s.go));
+      // A later definition of the late input's weight: the lookup is rebuilt, the weight another.
+      if (s.edit == Edit::Shadow) parameters.add(weight_name(kLate), Parameter::weight(shadow));
+      MachineLayer<H>& layer = b->machine.layers_mut()[0];
+      if (s.edit == Edit::Replace) {
+        Pool<PoseNode<H>>& nodes = layer.nodes_mut();
+        nodes.free(b->late);
+        const auto spawned = nodes.spawn(PoseNode<H>::make_play_animation(b->other));
+        ASSERT_EQ(spawned.index(), b->late.index());
+        ASSERT_NE(spawned, b->late);
+        b->late = spawned;
+      }
+      if (s.edit == Edit::Repoint)
+        layer.nodes_mut().try_borrow_mut(b->walk_blend).value()->as_mut<BlendAnimations<H>>()
+            ->pose_sources[kLate].pose_source = b->late;
+    }
+    forget_kept_blends(fresh.machine);
+    const AnimationPose<H>& got = kept.machine.evaluate_pose(kept.animations, 0.06f);
+    const AnimationPose<H>& expected = fresh.machine.evaluate_pose(fresh.animations, 0.06f);
+    ASSERT_FALSE(expected.is_empty());
+    EXPECT_EQ(pose_bits(got), pose_bits(expected)) << "step " << step;
+    EXPECT_EQ(got.root_motion, expected.root_motion) << "step " << step;
+    EXPECT_EQ(kept.machine.layers()[0].active_state(), fresh.machine.layers()[0].active_state()) << "step " << step;
+    const Pool<PoseNode<H>>& kept_nodes = kept.machine.layers()[0].nodes();
+    const Pool<PoseNode<H>>& fresh_nodes = fresh.machine.layers()[0].nodes();
+    for (auto [handle, node] : kept_nodes.iter_with_handles())
+      EXPECT_EQ(pose_bits(node.pose()), pose_bits(fresh_nodes.borrow(handle).pose()))
+          << "step " << step << ", node " << handle.index();
+    ++step;
+  }
+  // The transition ran to its end.
+  EXPECT_TRUE(kept.machine.layers()[0].active_transition().is_none());
+  EXPECT_NE(kept.machine.layers()[0].active_state(), kept.machine.layers()[0].entry_state());
 }
 
 // A blend keeping its values blends the root motions of its inputs (clips without any) again

@@ -397,6 +397,7 @@ namespace queries_cpp {
 std::atomic<bool> culling_on{true};
 std::atomic<bool> closed_form_on{true};
 std::atomic<bool> shared_upright_on{true};
+std::atomic<bool> reach_strip_on{true};
 }  // namespace queries_cpp
 
 void set_shape_cast_culling(bool on) { culling_on.store(on, std::memory_order_relaxed); }
@@ -405,6 +406,8 @@ void set_closed_form_cylinder_sweeps(bool on) { closed_form_on.store(on, std::me
 bool closed_form_cylinder_sweeps() { return closed_form_on.load(std::memory_order_relaxed); }
 void set_shared_upright_sweeps(bool on) { shared_upright_on.store(on, std::memory_order_relaxed); }
 bool shared_upright_sweeps() { return shared_upright_on.load(std::memory_order_relaxed); }
+void set_reach_strip_test(bool on) { reach_strip_on.store(on, std::memory_order_relaxed); }
+bool reach_strip_test() { return reach_strip_on.load(std::memory_order_relaxed); }
 
 namespace queries_cpp {
 
@@ -715,6 +718,8 @@ struct UprightCylinder {
   f32 radius = 0.0f;       // with the margin
   f32 half_height = 0.0f;  // with the margin
   f32 side_half_height = 0.0f;
+  // Whether a triangle's part within reach is held to the strip the disc sweeps before measuring.
+  bool reach_strip = true;
 };
 
 // A horizontal motion per unit of time with its length and direction, found once for every
@@ -728,6 +733,29 @@ struct Across {
 Across across_of(Flat motion) {
   const f32 speed = std::sqrt(motion.x * motion.x + motion.z * motion.z);
   return Across{motion, speed, motion.x / speed, motion.z / speed};
+}
+
+// Whether a polygon (seen from above, in the cylinder's frame) lies wholly to one side of the strip
+// a disc of radius `room` about the origin sweeps over `length` along the unit direction, behind
+// its start or beyond its end, by a margin that grows with the corners' distance from the origin.
+// The margin stands well above what rounding can take off the distances the disc's own tests
+// measure there (a thousandth of that distance, where their sums lose some ten millionths), so
+// that what it leaves out is what those tests find clear.
+inline bool beside_strip(const Flat* polygon, int count, f32 ux, f32 uz, f32 room, f32 length) {
+  f32 side_low = std::numeric_limits<f32>::infinity(), side_high = -side_low;
+  f32 along_low = side_low, along_high = side_high;
+  for (int i = 0; i < count; ++i) {
+    const Flat p = polygon[i];
+    const f32 side = ux * p.z - uz * p.x, along = ux * p.x + uz * p.z;
+    side_low = std::min(side_low, side);
+    side_high = std::max(side_high, side);
+    along_low = std::min(along_low, along);
+    along_high = std::max(along_high, along);
+  }
+  // No corner is farther from the origin than its farthest side and along together.
+  const f32 far = std::max(-side_low, side_high) + std::max(-along_low, along_high);
+  const f32 reach = room + 1e-3f * (1.0f + far);
+  return side_low > reach || side_high < -reach || along_high < -reach || along_low > length + reach;
 }
 
 // Whether the rounded rims above and below the straight side of the cylinder about the origin,
@@ -803,6 +831,10 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   if (count == 0) return ClosedForm::Clear;
   Flat polygon[5];
   for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
+  // The part within reach may lie clear of the strip where the whole triangle does not: the disc
+  // then never comes within the room of it, as the tests below would find at more cost.
+  if (c.reach_strip && beside_strip(polygon, count, across.ux, across.uz, c.radius + kClosedFormStartRoom, speed * limit))
+    return ClosedForm::Clear;
   if (!disc_clear_of(polygon, count, c.radius + kClosedFormStartRoom)) return ClosedForm::Unsure;
   const f32 radii[2] = {c.radius + kClosedFormStartRoom, c.radius};
   DiscContact reached[2];
@@ -1113,6 +1145,16 @@ bool reaches_into_core(const btVector3 (&corners)[3], f32 core_radius, f32 core_
   return !disc_clear_of(polygon, count, radius);
 }
 
+// `frame.invXform(v)` with its sums in the same order, written out for the sweeps' corners: every
+// triangle a sweep measures takes three, and the call was left out of line.
+inline btVector3 into_frame(const btTransform& frame, const btVector3& v) {
+  const btVector3 d = v - frame.getOrigin();
+  const btMatrix3x3& b = frame.getBasis();
+  return btVector3(b[0].x() * d.x() + b[1].x() * d.y() + b[2].x() * d.z(),
+                   b[0].y() * d.x() + b[1].y() * d.y() + b[2].y() * d.z(),
+                   b[0].z() * d.x() + b[1].z() * d.y() + b[2].z() * d.z());
+}
+
 struct TriangleSweep final : btTriangleCallback {
   const btConvexShape* shape = nullptr;
   btTransform pose;  // in the mesh's frame
@@ -1153,14 +1195,14 @@ struct TriangleSweep final : btTriangleCallback {
   }
 
   // A region's triangle, its plane found when the region was.
-  void process_known(btVector3* corners, f32 area2, const btVector3& normal) {
+  void process_known(const btVector3* corners, f32 area2, const btVector3& normal) {
     if (culling && best && best->toi == 0.0f) return;
     if (area2 <= 1e-12f) return;
     process(corners, normal);
   }
 
   // A triangle with area, of the unit normal its corners give.
-  void process(btVector3* corners, const btVector3& normal) {
+  void process(const btVector3* corners, const btVector3& normal) {
     const f32 limit = best ? best->toi : max_toi;
     // Staying on one side of the plane, clear of it, all the way: nothing to find.
     const f32 start = normal.dot(center - corners[0]);
@@ -1168,8 +1210,8 @@ struct TriangleSweep final : btTriangleCallback {
     const f32 reach = radius + kContactTolerance;
     if ((start > reach && end > reach) || (start < -reach && end < -reach)) return;
     if (closed_form || (culling && cylinder_radius > 0.0f) || core_overlap) {
-      const btVector3 local[3] = {pose.invXform(corners[0]), pose.invXform(corners[1]),
-                                  pose.invXform(corners[2])};
+      const btVector3 local[3] = {into_frame(pose, corners[0]), into_frame(pose, corners[1]),
+                                  into_frame(pose, corners[2])};
       ClosedFormContact contact;
       ClosedForm found = ClosedForm::Unsure;
       if (closed_form && along_axis) {
@@ -1256,7 +1298,7 @@ void set_up_cylinder(TriangleSweep& sweep, const btVector3& extent, f32 margin, 
   sweep.along_axis = v.x() == 0.0f && v.z() == 0.0f && v.y() != 0.0f;
   if (closed_form_cylinder_sweeps() && (across || sweep.along_axis) && extent.x() > margin &&
       extent.y() > margin) {
-    sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin};
+    sweep.closed_form = UprightCylinder{extent.x(), extent.y(), extent.y() - margin, reach_strip_test()};
     if (across) sweep.across_motion = across_of(Flat{v.x(), v.z()});
   }
 }
@@ -1542,10 +1584,11 @@ inline bool overlap(const btVector3& a_low, const btVector3& a_high, const btVec
 void sweep_triangles_of(TriangleSweep& sweep, const ShapeRegion& region, const ShapeRegion::Candidate& c,
                         const btVector3& low, const btVector3& high) {
   for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i) {
+    // Nothing replaces a hit at the start: the triangles left would each return at once.
+    if (sweep.culling && sweep.best && sweep.best->toi == 0.0f) return;
     const ShapeRegion::Triangle& t = region.triangles[i];
     if (!overlap(t.low, t.high, low, high)) continue;
-    btVector3 corners[3] = {t.corners[0], t.corners[1], t.corners[2]};
-    sweep.process_known(corners, t.area2, t.normal);
+    sweep.process_known(t.corners, t.area2, t.normal);
   }
 }
 
@@ -1733,7 +1776,17 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                    // Its triangles that meet the region, in the order the mesh reports them.
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
-                   btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
+                   if (c.identity_frame) {
+                     // `btTransformAabb`'s sums without the turn and the move, which add only zeros:
+                     // the same bounds, zeros' signs aside, which neither the gatherings' nor the
+                     // triangles' tests of them tell apart.
+                     const btVector3 half = btScalar(0.5) * (region.high - region.low);
+                     const btVector3 centre = btScalar(0.5) * (region.high + region.low);
+                     local_low = centre - half;
+                     local_high = centre + half;
+                   } else {
+                     btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
+                   }
                    const auto& concave = *static_cast<const btConcaveShape*>(c.shape);
                    const NativeShape::Engine& engine = collider.shape_engine();
                    // A mesh of the collider's own shape, which nothing changes once built.
@@ -1749,6 +1802,8 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                      concave.processAllTriangles(&gatherer, local_low, local_high);
                    }
                    c.triangle_count = static_cast<u32>(region.triangles.size()) - c.first_triangle;
+                   // A mesh none of whose triangles meets the region gives none of its casts anything.
+                   if (c.triangle_count == 0) region.candidates.pop_back();
                    return true;
                  });
 }

@@ -29,6 +29,12 @@ u8 bit_of(NodeMessageKind kind) {
 
 using Clock = std::chrono::steady_clock;
 
+// The live node of `handle`, or null: what `try_borrow` finds, without its error, inline.
+const Node* live_node(const NodePool& nodes, Handle<Node> handle) {
+  const u32 index = handle.index();
+  return nodes.handle_from_index(index) == handle ? nodes.object_at(index) : nullptr;
+}
+
 // Pre-order over the subtree, children in list order; nothing below a dead handle. `visit`
 // answers whether to go on into the node's children.
 template <class Pool, class F>
@@ -88,11 +94,11 @@ thread_local std::vector<Handle<Node>> spare_changed_nodes;
 template <class Skip>
 void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Handle<Node> start,
                                  Skip&& skip) {
-  auto first = nodes.try_borrow(start);
-  if (!first) return;
+  const Node* first = live_node(nodes, start);
+  if (first == nullptr) return;
   const glm::mat4 identity(1.0f);
   const glm::mat4* top = &identity;
-  if (auto parent = nodes.try_borrow((*first)->base().parent())) top = &(*parent)->base().global_transform();
+  if (const Node* parent = live_node(nodes, first->base().parent())) top = &parent->base().global_transform();
 
   std::vector<TransformStep> own;
   const bool nested = transform_steps_in_use;
@@ -112,6 +118,28 @@ void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Ha
       stack.push_back({*it, &base.global_transform()});
   }
   transform_steps_in_use = nested;
+}
+
+// Updates the live node at `handle`, which has an update or a lifetime, out of its slot for the
+// time; answers whether it is to be removed.
+bool update_live_node(Graph& graph, NodePool& pool, Handle<Node> handle, glm::vec2 frame_size,
+                      bool remove_dead_nodes, f32 dt) {
+  auto [ticket, node] = pool.take_out(handle);
+  bool alive = node->is_alive();
+  if (node.base().is_globally_enabled()) {
+    NodeUpdateContext context{frame_size, dt, pool, graph.physics, graph.physics2d, graph.sound_context};
+    node->update(context);
+    if (remove_dead_nodes) {
+      std::optional<f32>& lifetime = node.base_mut().lifetime_mut().get_value_mut_silent();
+      if (lifetime) {
+        *lifetime -= dt;
+        // A lifetime that is not a number never runs out.
+        if (!std::isnan(*lifetime) && *lifetime <= 0.0f) alive = false;
+      }
+    }
+  }
+  pool.put_back(std::move(ticket), std::move(node));
+  return !alive && remove_dead_nodes;
 }
 
 }  // namespace graph_update_cpp
@@ -206,12 +234,12 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
     // A changed node is recomputed from itself for the properties no ancestor of it changed: an
     // ancestor's recomputation covers it.
     for (const Handle<Node> handle : changed) {
-      auto self = pool_.try_borrow(handle);
-      if (!self) continue;
+      const Node* self = live_node(pool_, handle);
+      if (self == nullptr) continue;
       const u8 own = update_flags_[handle.index()];
       u8 bits = static_cast<u8>(own & (kTransformBit | kVisibilityBit | kEnabledBit));
       if ((own & kDeferredTransformBit) != 0) bits = static_cast<u8>(bits & ~kTransformBit);
-      for (Handle<Node> up = (**self).parent(); bits != 0;) {
+      for (Handle<Node> up = self->parent(); bits != 0;) {
         auto parent = pool_.try_borrow(up);
         if (!parent) break;
         if (up.index() < update_flags_.size()) bits = static_cast<u8>(bits & ~covered(up.index()));
@@ -281,7 +309,9 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
         native_sync_slots_stale_ = true;
       }
       if (!work.updates && !work.base->lifetime().get()) continue;
-      update_node(pool_.handle_from_index(index), frame_size, switches.remove_dead_nodes, dt);
+      // The entry knows the live node, so what `update_node` would look up again is known here.
+      const Handle<Node> handle = pool_.handle_from_index(index);
+      if (update_live_node(*this, pool_, handle, frame_size, switches.remove_dead_nodes, dt)) remove_node(handle);
     }
   }
 }
@@ -292,22 +322,7 @@ void Graph::update_node(Handle<Node> handle, glm::vec2 frame_size, bool remove_d
   if (const Node* idle = pool_.object_at(handle.index());
       idle != nullptr && !(*idle)->updates() && !(*idle)->base().lifetime().get())
     return;
-  auto [ticket, node] = pool_.take_out(handle);
-  bool alive = node->is_alive();
-  if (node.base().is_globally_enabled()) {
-    NodeUpdateContext context{frame_size, dt, pool_, physics, physics2d, sound_context};
-    node->update(context);
-    if (remove_dead_nodes) {
-      std::optional<f32>& lifetime = node.base_mut().lifetime_mut().get_value_mut_silent();
-      if (lifetime) {
-        *lifetime -= dt;
-        // A lifetime that is not a number never runs out.
-        if (!std::isnan(*lifetime) && *lifetime <= 0.0f) alive = false;
-      }
-    }
-  }
-  pool_.put_back(std::move(ticket), std::move(node));
-  if (!alive && remove_dead_nodes) remove_node(handle);
+  if (update_live_node(*this, pool_, handle, frame_size, remove_dead_nodes, dt)) remove_node(handle);
 }
 
 void Graph::update_global_transform_recursively(NodePool& nodes, SoundContext& sound_context,
@@ -336,7 +351,7 @@ void Graph::update_global_transforms_down_to(NodePool& nodes, SoundContext& soun
   // Below the top, each node's parent is the node stored just before it.
   const glm::mat4 identity(1.0f);
   const glm::mat4* parent = &identity;
-  if (auto up = nodes.try_borrow(path.back().base->parent())) parent = &(*up)->base().global_transform();
+  if (const Node* up = live_node(nodes, path.back().base->parent())) parent = &up->base().global_transform();
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     store_global_transform(*it->object, *it->base, *parent, context);
     parent = &it->base->global_transform();

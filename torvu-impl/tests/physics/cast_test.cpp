@@ -1183,6 +1183,61 @@ TEST(ShapeCast, ClosedFormCylinderSweepsKeepEveryBit) {
   EXPECT_EQ(fold, 1621549981u) << "the results' bits moved";
 }
 
+// Upright cylinders swept across their axes, with the part of each triangle in reach held to the
+// disc's strip before it is measured and without: the same results to the bit, through a region and
+// on their own. Thin, wide and flat cylinders, short and long sweeps, starts grazing the walls'
+// faces, edges and corners and others far from the course (where the corners' distances make the
+// most rounding) at heights that cut the triangles anywhere.
+TEST(ShapeCast, ReachStripTestKeepsEveryBit) {
+  Course c(Build::Trimeshes);
+  const SharedShape shapes[] = {shape_of(Mover::Cylinder), *NativeShape::cylinder(0.6f, 0.4f),
+                                *NativeShape::cylinder(0.001f, 0.28f), *NativeShape::cylinder(0.3f, 0.06f),
+                                *NativeShape::cylinder(1.5f, 1.2f)};
+  struct StripTest {
+    explicit StripTest(bool on) { physics::set_reach_strip_test(on); }
+    ~StripTest() { physics::set_reach_strip_test(true); }
+    StripTest(const StripTest&) = delete;
+    StripTest& operator=(const StripTest&) = delete;
+  };
+  std::mt19937 random(5150);
+  std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+  ShapeCastRegion region;
+  u32 hits = 0, misses = 0;
+  const glm::vec3 centres[] = {{3.3f, 1.0f, 0.5f},  {3.5f, 0.5f, 8.0f},   {3.2f, 1.1f, -8.0f}, {5.5f, 1.5f, -14.0f},
+                               {3.4f, 1.2f, 12.5f}, {4.6f, 3.4f, 0.0f},   {1.0f, 0.3f, -9.0f}, {-60.0f, 1.0f, 40.0f},
+                               {90.0f, 2.0f, -75.0f}};
+  for (const glm::vec3 centre : centres) {
+    const bool far = std::fabs(centre.x) > 50.0f;
+    ShapeCastFilter filter;
+    filter.exclude = c.player_body;
+    filter.penetration_depth = centre.z > 0.0f;
+    const glm::vec3 reach(3.0f, 2.6f, 3.0f);
+    c.s.graph.physics.prepare_shape_casts(c.s.graph, centre - reach, centre + reach, filter, region);
+    for (int i = 0; i < 400; ++i) {
+      const SharedShape& shape = shapes[static_cast<usize>(i) % std::size(shapes)];
+      const glm::vec3 from = centre + glm::vec3(1.4f * unit(random), 0.8f * unit(random), 1.4f * unit(random));
+      const f32 angle = i % 2 == 0 ? 0.3927f * static_cast<f32>(i % 16) : 3.2f * unit(random);
+      const f32 speed = i % 9 == 0 ? 0.05f : i % 9 == 1 ? 7.0f : 1.0f;
+      const glm::vec3 v = speed * glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+      // Far from the course, the sweeps run far enough to reach it.
+      const f32 max_toi = far ? 140.0f : i % 5 == 0 ? 0.4f : 2.5f / speed;
+      const bool stop = i % 7 != 3;
+      std::optional<ShapeCastResult> through[2], alone[2];
+      for (const bool on : {true, false}) {
+        const StripTest test(on);
+        through[on] = c.s.graph.physics.cast_shape(region, *shape, at(from), v, max_toi, stop);
+        alone[on] = c.s.graph.physics.cast_shape(c.s.graph, *shape, at(from), v, max_toi, stop, filter);
+      }
+      ASSERT_TRUE(same_bits(through[true], through[false])) << "sweep " << i << " near (" << centre.x << ", " << centre.z << ")";
+      ASSERT_TRUE(same_bits(alone[true], alone[false])) << "sweep " << i << " near (" << centre.x << ", " << centre.z << ")";
+      hits += alone[false].has_value();
+      misses += !alone[false].has_value();
+    }
+  }
+  EXPECT_GT(hits, 800u);
+  EXPECT_GT(misses, 400u);
+}
+
 // The map's wall moved within its fixed body between two preparations, then its body moved: each
 // region casts against the wall where it then stands, to the bit what a cast of its own finds.
 TEST(ShapeCast, RegionsFollowAFixedMeshAsItAndItsBodyMove) {

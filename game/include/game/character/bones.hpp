@@ -27,11 +27,14 @@ std::optional<NodeHandle> find_bone(const torvu::Graph& graph, NodeHandle root, 
 // From the node's global transform (which must be current); none for a node not in the graph.
 std::optional<glm::quat> world_rotation(const torvu::Graph& graph, NodeHandle node);
 std::optional<glm::vec3> world_position(const torvu::Graph& graph, NodeHandle node);
+// The same for a node already looked up.
+glm::quat world_rotation(const torvu::Node& node);
 // The node's parent, when both are in the graph.
 std::optional<NodeHandle> live_parent(const torvu::Graph& graph, NodeHandle node);
 
 // Sets the local rotation unless it already equals `rotation` (up to sign); true when written.
 bool write_local_rotation(torvu::Graph& graph, NodeHandle node, glm::quat rotation);
+bool write_local_rotation(torvu::Node& node, glm::quat rotation);
 
 // The root's up axis in the bone's own frame, from the local rotations between them (at spawn:
 // the rest pose); (0, 1, 0) for the root itself.

@@ -75,6 +75,9 @@ struct Scratch {
   torvu::u32 stamp = 0;
 };
 
+// How many surfaces' data the casts keep decoded in `scratch`.
+usize kept_surfaces(const Scratch& scratch);
+
 struct BodyHit {
   f32 distance;
   glm::vec3 point;

@@ -286,5 +286,8 @@ std::expected<ClientMessage, WireError> decode_client_message(std::span<const u8
 // The message a whole datagram carries, unpacked and decoded; a long message whose first bytes
 // the decoder refuses is not unpacked further.
 std::expected<ClientMessage, DatagramError> decode_client_datagram(std::span<const u8> datagram);
+// The same into `out`, which keeps the room of its frames when frames follow frames; after a
+// refusal `out` is of no use.
+std::expected<void, DatagramError> decode_client_datagram_into(std::span<const u8> datagram, ClientMessage& out);
 
 }  // namespace varlen::game::protocol

@@ -115,7 +115,9 @@ class Machine {
       if (&pose != was.pose || pose.stamp() != was.stamp ||
           std::bit_cast<u32>(layer.weight()) != was.weight || masked != was.masked)
         return false;
-      if (masked && layer.mask().excluded_bones != was.mask) return false;
+      if (masked && !node_detail::same_handles(std::span<const H>(layer.mask().excluded_bones),
+                                               std::span<const H>(was.mask)))
+        return false;
     }
     return true;
   }

@@ -79,6 +79,13 @@ template <class T, class P>
 [[gnu::always_inline]] inline T* live_object_mut(Pool<T, P>& pool, Handle<T> handle) {
   return pool.handle_from_index(handle.index()) == handle ? pool.object_at_mut(handle.index()) : nullptr;
 }
+// Whether two lists of handles hold the same handles in order. Compared as bytes: a handle is its
+// two numbers and nothing else, so this is the handles' own equality, without a loop over them.
+template <class T>
+[[gnu::always_inline]] inline bool same_handles(std::span<const T> a, std::span<const T> b) {
+  static_assert(std::has_unique_object_representations_v<T>);
+  return a.size() == b.size() && (a.empty() || __builtin_memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
 // Weights of the (at most three) points around `p`: point index and weight each; none when no
 // triangle or edge holds it. Triangles naming points that do not exist are skipped.
 struct WeightedPoint {
@@ -590,8 +597,8 @@ class PoseNode {
     using Input = typename node_detail::BlendInputsSeen<H>::Input;
     const node_detail::BlendInputsSeen<H>& seen = node.seen;
     const usize count = node.pose_sources.size();
-    if (seen.inputs.size() != count || seen.unread.size() != context.unread_objects.size() ||
-        !std::equal(seen.unread.begin(), seen.unread.end(), context.unread_objects.begin()))
+    if (seen.inputs.size() != count ||
+        !node_detail::same_handles(std::span<const H>(seen.unread), context.unread_objects))
       return false;
     // A play node reads no other node: evaluated straight where `eval_at` would evaluate it.
     const bool shallow = depth + 1 <= kMaxPoseNodeDepth;

@@ -200,7 +200,7 @@ class PoseWeight {
                     std::span<const ParameterDefinition> list) const {
     if (cases_.index() == 1 && cached_serial_ == serial) {
       const f32* weight =
-          cached_position_ && *cached_position_ < list.size() ? list[*cached_position_].value.as_weight() : nullptr;
+          cached_position_ < list.size() ? list[cached_position_].value.as_weight() : nullptr;
       return weight ? *weight : 0.0f;
     }
     return resolve_looking_up(parameters);
@@ -217,16 +217,18 @@ class PoseWeight {
  private:
   f32 resolve_looking_up(const ParameterContainer& parameters) const;
   f32 weight_at(const ParameterContainer& parameters) const {
-    const machine::Parameter* p = cached_position_ ? parameters.at_position(*cached_position_) : nullptr;
+    const machine::Parameter* p = parameters.at_position(cached_position_);
     const f32* weight = p ? p->as_weight() : nullptr;
     return weight ? *weight : 0.0f;
   }
 
   Cases cases_;
   // Where the named parameter was found, for the container lookup state `cached_serial_`
-  // (0: none yet): a weight read every update skips hashing its name.
+  // (0: none yet): a weight read every update skips hashing its name. `kNoPosition` when the
+  // name was not found: no list holds that many parameters.
+  static constexpr u32 kNoPosition = ~u32{0};
   mutable u64 cached_serial_ = 0;
-  mutable std::optional<u32> cached_position_;
+  mutable u32 cached_position_ = kNoPosition;
 };
 
 }  // namespace torvu::machine

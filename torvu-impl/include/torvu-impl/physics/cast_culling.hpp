@@ -26,4 +26,11 @@ bool closed_form_cylinder_sweeps();
 void set_shared_upright_sweeps(bool on);
 bool shared_upright_sweeps();
 
+// The closed form across the axis leaves out a triangle whose part within the cylinder's heights
+// lies clear of the strip its disc sweeps, before measuring that part: only where the measurements
+// find it clear, so the results are the same to the bit; off, every such part is measured.
+// Process-wide; on unless turned off.
+void set_reach_strip_test(bool on);
+bool reach_strip_test();
+
 }  // namespace torvu::physics

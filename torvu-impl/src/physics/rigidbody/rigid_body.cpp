@@ -77,6 +77,7 @@ VisitResult RigidBodyMassPropertiesType::visit(std::string_view name, Visitor& v
 void ActionQueue::push(ApplyAction action) const {
   const auto guard = safe_lock(mutex_);
   actions_.push_back(std::move(action));
+  queued_.store(true, std::memory_order_release);
 }
 
 std::unique_lock<std::timed_mutex> ActionQueue::lock() const { return safe_lock(mutex_); }
@@ -157,8 +158,6 @@ void RigidBody::sync_native(Handle<Node> self, NativeSyncContext& context) {
 
   physics::NativeWorld* world = context.physics.native_if_any_mut();
   if (world == nullptr) return;
-  const auto queue_lock = actions_.lock();
-  std::deque<ApplyAction>& actions = actions_.actions();
   const bool flagged =
       needs_sync(lin_vel_.flags()) || needs_sync(ang_vel_.flags()) || needs_sync(lin_damping_.flags()) ||
       needs_sync(ang_damping_.flags()) || needs_sync(body_type_.flags()) || needs_sync(mass_.flags()) ||
@@ -166,6 +165,9 @@ void RigidBody::sync_native(Handle<Node> self, NativeSyncContext& context) {
       needs_sync(z_rotation_locked_.flags()) || needs_sync(translation_locked_.flags()) ||
       needs_sync(ccd_enabled_.flags()) || needs_sync(can_sleep_.flags()) || needs_sync(dominance_.flags()) ||
       needs_sync(gravity_scale_.flags()) || needs_sync(mass_properties_type_.flags());
+  if (!(flagged || reset_forces_ || actions_.may_hold_actions())) return;
+  const auto queue_lock = actions_.lock();
+  std::deque<ApplyAction>& actions = actions_.actions();
   if (!(flagged || reset_forces_ || !actions.empty())) return;
   const NativeHandle body = native_.get();
   if (!world->contains_body(body)) return;
@@ -230,6 +232,7 @@ void RigidBody::sync_native(Handle<Node> self, NativeSyncContext& context) {
         },
         action.value);
   }
+  actions_.mark_drained();
 }
 
 void RigidBody::on_global_transform_changed(const glm::mat4& new_global_transform, NativeSyncContext& context) {
@@ -244,13 +247,14 @@ void RigidBody::on_global_transform_changed(const glm::mat4& new_global_transfor
 }
 
 void RigidBody::update(NodeUpdateContext& context) {
-  glm::mat4 parent_global(1.0f);
-  if (auto parent = context.nodes.try_borrow(base.parent())) parent_global = (*parent)->base().global_transform();
   if (!context.physics.enabled.get()) return;
   const physics::NativeWorld* world = context.physics.native_if_any();
   if (world == nullptr) return;
   const std::optional<physics::BodyState> state = world->body(native_.get());
   if (!state || state->body_type == RigidBodyType::Static) return;
+  // Looked up only for a body that moves: most of a map's bodies are static.
+  glm::mat4 parent_global(1.0f);
+  if (auto parent = context.nodes.try_borrow(base.parent())) parent_global = (*parent)->base().global_transform();
 
   const Isometry pose{state->position.translation, glm::normalize(state->position.rotation)};
   glm::vec3 position = pose.translation;

@@ -235,6 +235,25 @@ TEST(RigidBody, ForcesActForOneStepAndImpulsesAtOnce) {
   EXPECT_EQ(s.rigid(body).pending_actions(), 0u);
 }
 
+// An idle body's sync leaves its queue unlocked and unlooked at: an action queued after such a
+// sync, or after one that took the queue's actions, still acts at the next step, once.
+TEST(RigidBody, AnActionQueuedAfterAnIdleOrADrainedSyncActsAtTheNextStep) {
+  PhysicsScene s;
+  const Handle<Node> body = s.body("Body", {0, 0, 0});
+  s.rigid(body).set_gravity_scale(0.0f);
+  s.rigid(body).set_can_sleep(false);
+  s.step(3);
+  for (int round = 1; round <= 3; ++round) {
+    s.rigid(body).apply_impulse({1, 0, 0});
+    EXPECT_EQ(s.rigid(body).pending_actions(), 1u);
+    s.step(1, 0.1f);
+    EXPECT_EQ(s.rigid(body).pending_actions(), 0u);
+    EXPECT_NEAR(s.rigid(body).lin_vel().x, static_cast<f32>(round), 1e-4f) << round;
+    s.step(2, 0.1f);
+    EXPECT_NEAR(s.rigid(body).lin_vel().x, static_cast<f32>(round), 1e-4f) << round;
+  }
+}
+
 TEST(RigidBody, AForceOnASleepingBodyDoesNotWakeIt) {
   PhysicsScene s;
   const Handle<Node> body = s.body("Body", {0, 0, 0});

@@ -3,6 +3,7 @@
 // The scene node of one body of the 3D physics world. It keeps the body's settings; the native
 // body is made at the first synchronisation, follows changed settings and queued forces, is
 // teleported when the node moves, and after each step gives its pose and velocities back.
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <variant>
@@ -105,10 +106,16 @@ class ActionQueue {
   // With the lock held.
   std::deque<ApplyAction>& actions() const { return actions_; }
   usize len() const;
+  // Read without the lock, so that an idle body's sync does not take it: every finished push is
+  // seen, one still running is left to the next sync.
+  bool may_hold_actions() const { return queued_.load(std::memory_order_acquire); }
+  // With the lock held, once every action is taken.
+  void mark_drained() const { queued_.store(false, std::memory_order_relaxed); }
 
  private:
   mutable std::timed_mutex mutex_;
   mutable std::deque<ApplyAction> actions_;
+  mutable std::atomic<bool> queued_ = false;
 };
 
 class RigidBody final : public NodeOf<RigidBody> {
