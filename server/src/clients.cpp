@@ -1,8 +1,5 @@
 // Connections: the handshake and admission, the joining player, disconnection and team changes.
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
-
 #include <fmt/format.h>
 
 #include "game/build_id.hpp"
@@ -22,25 +19,9 @@ proto::ServerMessage::MapInfo ServerCore::map_info() const {
   return {map_client_path, game::Tick(game_state.tick), map_sha256};
 }
 
-namespace {
-
-// The port's bytes as the system address holds them: both families keep the port at the same
-// place, and the empty address holds zeros there.
-u16 raw_port(const SocketAddress& a) {
-  static_assert(offsetof(sockaddr_in, sin_port) == offsetof(sockaddr_in6, sin6_port));
-  u16 port = 0;
-  std::memcpy(&port, reinterpret_cast<const u8*>(a.raw()) + offsetof(sockaddr_in, sin_port), sizeof port);
-  return port;
-}
-
-}  // namespace
-
 std::optional<PlayerId> ServerCore::get_player_id_by_addr(const SocketAddress& addr) const {
-  // Addresses of other ports are never equal: the whole comparison is made for the client whose
-  // port it is.
-  const u16 port = raw_port(addr);
   for (const auto& [id, c] : clients)
-    if (raw_port(c.addr) == port && c.addr == addr) return id;
+    if (c.addr == addr) return id;
   return std::nullopt;
 }
 

@@ -75,18 +75,18 @@ std::string SocketAddress::to_string() const {
   return "<none>";
 }
 
-bool operator==(const SocketAddress& a, const SocketAddress& b) {
+// The family, the address and the scope, once the ports are found equal.
+bool SocketAddress::same_host(const SocketAddress& a, const SocketAddress& b) {
   if (a.storage_.ss_family != b.storage_.ss_family) return false;
   if (a.is_ipv4()) {
     const auto& x = *reinterpret_cast<const sockaddr_in*>(&a.storage_);
     const auto& y = *reinterpret_cast<const sockaddr_in*>(&b.storage_);
-    return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    return x.sin_addr.s_addr == y.sin_addr.s_addr;
   }
   if (a.is_ipv6()) {
     const auto& x = *reinterpret_cast<const sockaddr_in6*>(&a.storage_);
     const auto& y = *reinterpret_cast<const sockaddr_in6*>(&b.storage_);
-    return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0 &&
-           x.sin6_scope_id == y.sin6_scope_id;
+    return std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0 && x.sin6_scope_id == y.sin6_scope_id;
   }
   return true;
 }

@@ -1,6 +1,6 @@
 #include "torvu-core/reflect/traverse.hpp"
 
-#include "reflect/walk_contents.hpp"
+#include "torvu-core/reflect/walk_contents.hpp"
 
 namespace torvu {
 

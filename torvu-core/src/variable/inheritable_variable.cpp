@@ -1,6 +1,6 @@
 #include "torvu-core/variable/inheritable_variable.hpp"
 
-#include "reflect/walk_contents.hpp"
+#include "torvu-core/reflect/walk_contents.hpp"
 
 namespace torvu {
 

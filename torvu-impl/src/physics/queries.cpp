@@ -833,7 +833,8 @@ ClosedForm closed_form_contact(const btVector3 (&corners)[3], const UprightCylin
   for (int i = 0; i < count; ++i) polygon[i] = Flat{within[i].x(), within[i].z()};
   // The part within reach may lie clear of the strip where the whole triangle does not: the disc
   // then never comes within the room of it, as the tests below would find at more cost.
-  if (c.reach_strip && beside_strip(polygon, count, across.ux, across.uz, c.radius + kClosedFormStartRoom, speed * limit))
+  if (c.reach_strip &&
+      beside_strip(polygon, count, across.ux, across.uz, c.radius + kClosedFormStartRoom, speed * limit))
     return ClosedForm::Clear;
   if (!disc_clear_of(polygon, count, c.radius + kClosedFormStartRoom)) return ClosedForm::Unsure;
   const f32 radii[2] = {c.radius + kClosedFormStartRoom, c.radius};
@@ -1716,6 +1717,20 @@ bool inside(const btVector3& low, const btVector3& high, const ShapeRegion& regi
          high.x() <= region.high.x() && high.y() <= region.high.y() && high.z() <= region.high.z();
 }
 
+
+// A box taken into a candidate's frame as `btTransformAabb` takes it, widened by `margin`; in an
+// identity frame with its sums without the turn and the move, which add only zeros: the same
+// bounds, zeros' signs aside, which no overlap test tells apart.
+inline void box_in_frame(const ShapeRegion::Candidate& c, const btVector3& low, const btVector3& high, f32 margin,
+                         btVector3& local_low, btVector3& local_high) {
+  if (!c.identity_frame) return btTransformAabb(low, high, margin, c.to_local, local_low, local_high);
+  btVector3 half = btScalar(0.5) * (high - low);
+  if (margin != 0.0f) half += btVector3(margin, margin, margin);
+  const btVector3 centre = btScalar(0.5) * (high + low);
+  local_low = centre - half;
+  local_high = centre + half;
+}
+
 }  // namespace queries_cpp
 
 std::optional<ShapeHit> shape_query(const NativeWorld::Engine& engine, const NativeShape::Engine& shape,
@@ -1776,17 +1791,7 @@ void prepare_shape_region(const NativeWorld::Engine& engine, const glm::vec3& lo
                    // Its triangles that meet the region, in the order the mesh reports them.
                    c.first_triangle = static_cast<u32>(region.triangles.size());
                    btVector3 local_low, local_high;
-                   if (c.identity_frame) {
-                     // `btTransformAabb`'s sums without the turn and the move, which add only zeros:
-                     // the same bounds, zeros' signs aside, which neither the gatherings' nor the
-                     // triangles' tests of them tell apart.
-                     const btVector3 half = btScalar(0.5) * (region.high - region.low);
-                     const btVector3 centre = btScalar(0.5) * (region.high + region.low);
-                     local_low = centre - half;
-                     local_high = centre + half;
-                   } else {
-                     btTransformAabb(region.low, region.high, 0.0f, c.to_local, local_low, local_high);
-                   }
+                   box_in_frame(c, region.low, region.high, 0.0f, local_low, local_high);
                    const auto& concave = *static_cast<const btConcaveShape*>(c.shape);
                    const NativeShape::Engine& engine = collider.shape_engine();
                    // A mesh of the collider's own shape, which nothing changes once built.
@@ -1815,15 +1820,7 @@ bool region_meets(const ShapeRegion& region, const glm::vec3& low_in, const glm:
     if (!overlap(c.low, c.high, low, high)) continue;
     if (!c.mesh) return true;
     btVector3 local_low, local_high;
-    if (c.identity_frame) {
-      // `btTransformAabb`'s sums without the turn and the move, as the casts take them.
-      const btVector3 half = btScalar(0.5) * (high - low);
-      const btVector3 centre = btScalar(0.5) * (high + low);
-      local_low = centre - half;
-      local_high = centre + half;
-    } else {
-      btTransformAabb(low, high, 0.0f, c.to_local, local_low, local_high);
-    }
+    box_in_frame(c, low, high, 0.0f, local_low, local_high);
     for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count; ++i)
       if (overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high)) return true;
   }
@@ -1866,16 +1863,7 @@ std::optional<ShapeHit> upright_query_in(const NativeWorld::Engine& engine, cons
       hit = cast_against(cylinder, part_pose, velocity, c.shape, c.pose, limit, best.has_value(), start, c.collider);
     } else {
       btVector3 local_low, local_high;
-      if (c.identity_frame) {
-        // `btTransformAabb`'s sums without the turn and the move, which add only zeros: the same
-        // bounds, zeros' signs aside, which no overlap test tells apart.
-        const btVector3 half = btScalar(0.5) * (high - low) + btVector3(kContactTolerance, kContactTolerance, kContactTolerance);
-        const btVector3 centre = btScalar(0.5) * (high + low);
-        local_low = centre - half;
-        local_high = centre + half;
-      } else {
-        btTransformAabb(low, high, kContactTolerance, c.to_local, local_low, local_high);
-      }
+      box_in_frame(c, low, high, kContactTolerance, local_low, local_high);
       bool near = false;
       for (u32 i = c.first_triangle; i < c.first_triangle + c.triangle_count && !near; ++i)
         near = overlap(region.triangles[i].low, region.triangles[i].high, local_low, local_high);

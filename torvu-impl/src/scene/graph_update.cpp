@@ -29,12 +29,6 @@ u8 bit_of(NodeMessageKind kind) {
 
 using Clock = std::chrono::steady_clock;
 
-// The live node of `handle`, or null: what `try_borrow` finds, without its error, inline.
-const Node* live_node(const NodePool& nodes, Handle<Node> handle) {
-  const u32 index = handle.index();
-  return nodes.handle_from_index(index) == handle ? nodes.object_at(index) : nullptr;
-}
-
 // Pre-order over the subtree, children in list order; nothing below a dead handle. `visit`
 // answers whether to go on into the node's children.
 template <class Pool, class F>
@@ -94,11 +88,11 @@ thread_local std::vector<Handle<Node>> spare_changed_nodes;
 template <class Skip>
 void propagate_global_transforms(NodePool& nodes, NativeSyncContext& context, Handle<Node> start,
                                  Skip&& skip) {
-  const Node* first = live_node(nodes, start);
+  const Node* first = nodes.live(start);
   if (first == nullptr) return;
   const glm::mat4 identity(1.0f);
   const glm::mat4* top = &identity;
-  if (const Node* parent = live_node(nodes, first->base().parent())) top = &parent->base().global_transform();
+  if (const Node* parent = nodes.live(first->base().parent())) top = &parent->base().global_transform();
 
   std::vector<TransformStep> own;
   const bool nested = transform_steps_in_use;
@@ -234,7 +228,7 @@ void Graph::update(glm::vec2 frame_size, f32 dt, GraphUpdateSwitches switches) {
     // A changed node is recomputed from itself for the properties no ancestor of it changed: an
     // ancestor's recomputation covers it.
     for (const Handle<Node> handle : changed) {
-      const Node* self = live_node(pool_, handle);
+      const Node* self = pool_.live(handle);
       if (self == nullptr) continue;
       const u8 own = update_flags_[handle.index()];
       u8 bits = static_cast<u8>(own & (kTransformBit | kVisibilityBit | kEnabledBit));
@@ -351,7 +345,7 @@ void Graph::update_global_transforms_down_to(NodePool& nodes, SoundContext& soun
   // Below the top, each node's parent is the node stored just before it.
   const glm::mat4 identity(1.0f);
   const glm::mat4* parent = &identity;
-  if (const Node* up = live_node(nodes, path.back().base->parent())) parent = &up->base().global_transform();
+  if (const Node* up = nodes.live(path.back().base->parent())) parent = &up->base().global_transform();
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     store_global_transform(*it->object, *it->base, *parent, context);
     parent = &it->base->global_transform();

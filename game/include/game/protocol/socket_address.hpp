@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstddef>
+#include <cstring>
 #include <expected>
 #include <functional>
 #include <string>
@@ -35,10 +37,24 @@ class SocketAddress {
   // "127.0.0.1:7777", "[::1]:7777"
   std::string to_string() const;
 
-  friend bool operator==(const SocketAddress& a, const SocketAddress& b);
+  // Addresses of different ports are told apart inline (servers look senders up among all their
+  // clients for every datagram); the rest of the comparison is out of line.
+  friend bool operator==(const SocketAddress& a, const SocketAddress& b) {
+    return a.port_bytes() == b.port_bytes() && same_host(a, b);
+  }
   usize hash() const;
 
  private:
+  // The port as the system address holds it: both families keep it at the same place, and the
+  // empty address holds zeros there.
+  u16 port_bytes() const {
+    static_assert(offsetof(sockaddr_in, sin_port) == offsetof(sockaddr_in6, sin6_port));
+    u16 port = 0;
+    std::memcpy(&port, reinterpret_cast<const u8*>(&storage_) + offsetof(sockaddr_in, sin_port), sizeof port);
+    return port;
+  }
+  static bool same_host(const SocketAddress& a, const SocketAddress& b);
+
   sockaddr_storage storage_{};
   socklen_t length_ = 0;
 };

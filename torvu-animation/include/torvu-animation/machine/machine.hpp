@@ -38,7 +38,7 @@ class Machine {
       }
     }
     for (const Handle<Animation<H>> handle : animations_cache_) {
-      if (Animation<H>* animation = node_detail::live_object_mut(animations.pool, handle);
+      if (Animation<H>* animation = animations.pool.live_mut(handle);
           animation != nullptr && animation->enabled)
         animation->tick(dt);
     }

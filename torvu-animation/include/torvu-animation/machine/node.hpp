@@ -69,16 +69,6 @@ struct PoseContext {
 
 namespace node_detail {
 void warn_broken_graph();
-// The live object `handle` names in `pool`, or null: `try_borrow` without its error, kept inline
-// for the lookups every evaluation makes for each blend input.
-template <class T, class P>
-[[gnu::always_inline]] inline const T* live_object(const Pool<T, P>& pool, Handle<T> handle) {
-  return pool.handle_from_index(handle.index()) == handle ? pool.object_at(handle.index()) : nullptr;
-}
-template <class T, class P>
-[[gnu::always_inline]] inline T* live_object_mut(Pool<T, P>& pool, Handle<T> handle) {
-  return pool.handle_from_index(handle.index()) == handle ? pool.object_at_mut(handle.index()) : nullptr;
-}
 // Whether two lists of handles hold the same handles in order. Compared as bytes: a handle is its
 // two numbers and nothing else, so this is the handles' own equality, without a loop over them.
 template <class T>
@@ -448,7 +438,7 @@ class PoseNode {
   }
   // Inlined into the repeat check, which evaluates every input of a blend each update.
   [[gnu::always_inline]] static Output eval_play(const PlayAnimation<H>& node, const PoseContext<H>& context) {
-    if (const Animation<H>* animation = node_detail::live_object(context.animations.pool, node.animation)) {
+    if (const Animation<H>* animation = context.animations.pool.live(node.animation)) {
       if (const PoseSample<H>* sample = animation->pose_sample()) {
         if (node.pending.plan != sample->plan) node.pending.plan = sample->plan;
         node.pending.time = sample->time;
@@ -589,9 +579,6 @@ class PoseNode {
   // blending the root motions as that evaluation did; false, with no node pose changed, when
   // anything differs. Only play nodes are evaluated here, and evaluating one again changes
   // nothing.
-  [[gnu::always_inline]] static const PoseNode* live_node(const Pool<PoseNode<H>>& nodes, Handle<PoseNode<H>> handle) {
-    return node_detail::live_object(nodes, handle);
-  }
 
   static bool repeat_seen(const BlendAnimations<H>& node, const PoseContext<H>& context, u32 depth) {
     using Input = typename node_detail::BlendInputsSeen<H>::Input;
@@ -611,7 +598,7 @@ class PoseNode {
       if (input->pose_source != noted->source ||
           std::bit_cast<u32>(input->weight.resolve_under(context.parameters, lookup, definitions)) != noted->weight)
         return false;
-      const PoseNode* found = live_node(context.nodes, input->pose_source);
+      const PoseNode* found = context.nodes.live(input->pose_source);
       if ((found != nullptr) != noted->present) return false;
       if (found == nullptr) continue;
       const PlayAnimation<H>* play = found->template as<PlayAnimation<H>>();
@@ -638,7 +625,7 @@ class PoseNode {
     for (usize i = 0; i < count; ++i) {
       if (!seen.inputs[i].present) continue;
       const PlayAnimation<H>& play =
-          *live_node(context.nodes, node.pose_sources[i].pose_source)->template as<PlayAnimation<H>>();
+          *context.nodes.live(node.pose_sources[i].pose_source)->template as<PlayAnimation<H>>();
       if (!out.root_motion) out.root_motion.emplace();
       out.root_motion->blend_with(play.output_pose.root_motion, std::bit_cast<f32>(seen.inputs[i].weight));
     }

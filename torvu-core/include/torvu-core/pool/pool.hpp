@@ -327,6 +327,15 @@ class Pool {
 
   bool is_valid_handle(Handle<T> handle) const { return check(handle).has_value(); }
 
+  // The live object `handle` names, or null: `try_borrow` without its error, kept inline for the
+  // lookups hot loops make.
+  [[gnu::always_inline]] const T* live(Handle<T> handle) const {
+    return handle_from_index(handle.index()) == handle ? object_at(handle.index()) : nullptr;
+  }
+  [[gnu::always_inline]] T* live_mut(Handle<T> handle) {
+    return handle_from_index(handle.index()) == handle ? object_at_mut(handle.index()) : nullptr;
+  }
+
   // The object at a record position whatever its generation; null for vacant or missing records.
   const T* object_at(u32 index) const {
     return index < records_.size() ? records_[index].payload.as_ref() : nullptr;

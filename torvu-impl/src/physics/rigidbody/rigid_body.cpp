@@ -168,7 +168,10 @@ void RigidBody::sync_native(Handle<Node> self, NativeSyncContext& context) {
   if (!(flagged || reset_forces_ || actions_.may_hold_actions())) return;
   const auto queue_lock = actions_.lock();
   std::deque<ApplyAction>& actions = actions_.actions();
-  if (!(flagged || reset_forces_ || !actions.empty())) return;
+  if (!(flagged || reset_forces_ || !actions.empty())) {
+    actions_.mark_drained();  // emptied since the flag went up
+    return;
+  }
   const NativeHandle body = native_.get();
   if (!world->contains_body(body)) return;
 

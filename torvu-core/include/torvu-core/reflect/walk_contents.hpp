@@ -1,6 +1,6 @@
 #pragma once
 
-// The shared steps of the library's reflection walks. Most types answer "none" to a view through
+// The shared steps of the reflection walks (the library's own, and the node handle remap's). Most types answer "none" to a view through
 // one shared function per view, so comparing a table's pointer with it skips the call; a type
 // whose table holds another function is asked as before (a forwarding type may still answer
 // none).
@@ -12,6 +12,7 @@
 
 namespace torvu::walk_contents {
 
+using HandleMutCallback = FunctionRef<void(std::optional<ReflectHandleMut>)>;
 using VariableMutCallback = FunctionRef<void(std::optional<ReflectInheritableVariableMut>)>;
 using ArrayMutCallback = FunctionRef<void(std::optional<ReflectArrayMut>)>;
 using MapMutCallback = FunctionRef<void(std::optional<ReflectHashMapMut>)>;
@@ -29,6 +30,10 @@ inline bool holds_no_variables(const ReflectVTable& table) {
 inline bool value_holds_no_variables(const ReflectInheritableVariableMut& variable) {
   const auto answer = variable.variable_vtable()->value_no_variables_inside;
   return answer != nullptr && answer();
+}
+
+inline bool may_be_handle(const ReflectVTable& table) {
+  return table.as_handle_mut != &reflect_detail::answer_none_mut<HandleMutCallback>;
 }
 
 inline bool may_be_variable(const ReflectVTable& table) {
