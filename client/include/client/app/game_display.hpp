@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/app/monitor_info.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/settings.hpp"
+#include "client/state/monitor_info.hpp"
 #include "torvu-impl/window/window.hpp"
 
 namespace varlen::client {

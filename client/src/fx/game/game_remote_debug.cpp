@@ -6,8 +6,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/fx/remote_character.hpp"
-#include "client/remote/game/remote_players.hpp"
 #include "client/showcase/showcase.hpp"
+#include "client/state/received/remote_players.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/foot_ik.hpp"
 #include "game/log.hpp"

@@ -7,13 +7,13 @@
 
 #include "client/fx/game/remote_wind.hpp"
 
-#include "client/audio/game/audio_state.hpp"
-#include "client/net/game/remote_interp_state.hpp"
-#include "client/remote/game/remote_players.hpp"
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/game/audio_bus_update.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/audio/sound_playback.hpp"
+#include "client/state/received/remote_interp_state.hpp"
+#include "client/state/received/remote_players.hpp"
+#include "client/state/shown/audio_state.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"

@@ -8,14 +8,14 @@
 #include <fmt/format.h>
 
 #include "client/app/end_process.hpp"
-#include "client/hud/game/hud_widget_set.hpp"
-#include "client/map/game/map_light_tools.hpp"
-#include "client/map/game/map_scene.hpp"
-#include "game/player.hpp"
 #include "client/map/capture_ibl.hpp"
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/run/map_light_tools.hpp"
+#include "client/state/shown/hud_widget_set.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
+#include "game/player.hpp"
 #include "map/game/capture_readback.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"

@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "client/map/game/map_scene.hpp"
-#include "client/remote/game/remote_players.hpp"
-#include "game/player.hpp"
 #include "client/app/screenshot.hpp"
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/received/remote_players.hpp"
 #include "game/log.hpp"
+#include "game/player.hpp"
 #include "torvu-core/decimal_text.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "client/map/game/map_scene.hpp"
+#include "client/state/connection/map_scene.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "client/map/game/map_scene.hpp"
 #include "client/fx/site_markers.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/state/connection/map_scene.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
 #include "torvu-core/utf8.hpp"

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "client/audio/game/audio_state.hpp"
 #include "client/fx/bomb_beep.hpp"
 #include "client/map/sound_preload.hpp"
+#include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {

@@ -6,14 +6,14 @@
 
 #include <fmt/format.h>
 
-#include "client/audio/game/audio_state.hpp"
-#include "client/audio/game/sound_cues.hpp"
-#include "client/fx/game/bomb_tracking.hpp"
-#include "client/net/game/connection_state.hpp"
 #include "client/net/message_check.hpp"
-#include "client/scenario/game/scenario_harness.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/local_controls.hpp"
+#include "client/state/connection/connection_state.hpp"
+#include "client/state/local/local_controls.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/bomb_tracking.hpp"
+#include "client/state/run/scenario_harness.hpp"
+#include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client::bomb_messages {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "client/fx/game/effects_state.hpp"
-#include "client/fx/game/grenade_state.hpp"
-#include "client/map/game/map_scene.hpp"
 #include "client/net/message_check.hpp"
-#include "client/scenario/game/scenario_harness.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/run/scenario_harness.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "game/log.hpp"
 #include "game/weapon/weapon_type.hpp"
 

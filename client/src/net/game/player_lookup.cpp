@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "client/hud/game/chat_state.hpp"
-#include "client/net/game/connection_state.hpp"
-#include "client/net/game/peer_roster.hpp"
 #include "client/net/peer_text.hpp"
-#include "client/remote/game/remote_players.hpp"
-#include "client/scenario/game/scenario_harness.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/state/connection/connection_state.hpp"
+#include "client/state/connection/peer_roster.hpp"
+#include "client/state/match/chat_state.hpp"
+#include "client/state/received/remote_players.hpp"
+#include "client/state/run/scenario_harness.hpp"
 #include "game/player.hpp"
 
 namespace varlen::client::match_events {

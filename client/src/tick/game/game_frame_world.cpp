@@ -10,15 +10,15 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 
-#include "client/audio/game/sound_cues.hpp"
 #include "client/fx/effect_mesh.hpp"
-#include "client/fx/game/bomb_tracking.hpp"
-#include "client/fx/game/grenade_state.hpp"
-#include "client/fx/game/ground_weapons.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
-#include "client/remote/game/remote_players.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/bomb_tracking.hpp"
+#include "client/state/received/ground_weapons.hpp"
+#include "client/state/received/remote_players.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
 #include "client/tick/server_rotation.hpp"
 #include "game/character/character_manager.hpp"

@@ -1,8 +1,8 @@
 #include "client/tick/game/weapon_key_actions.hpp"
 
-#include "client/fx/game/ground_weapons.hpp"
 #include "client/fx/game/local_fire.hpp"
 #include "client/net/network_client.hpp"
+#include "client/state/received/ground_weapons.hpp"
 #include "client/tick/game/game_input.hpp"
 #include "game/log.hpp"
 

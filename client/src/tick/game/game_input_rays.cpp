@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "client/map/game/map_scene.hpp"
+#include "client/state/connection/map_scene.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-core/panic.hpp"
 

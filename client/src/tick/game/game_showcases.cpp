@@ -9,7 +9,7 @@
 
 #include "client/audio/sound_playback.hpp"
 #include "client/showcase/showcase.hpp"
-#include "client/tick/game/showcase_state.hpp"
+#include "client/state/run/showcase_state.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"

@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 
 #include "client/hud/hud_values.hpp"
-#include "client/net/game/player_tallies.hpp"
 #include "client/net/network_client.hpp"
-#include "client/tick/game/debug_overlay_state.hpp"
-#include "client/tick/game/frame_stats.hpp"
-#include "client/tick/game/local_prediction.hpp"
+#include "client/state/local/local_prediction.hpp"
+#include "client/state/match/player_tallies.hpp"
+#include "client/state/run/debug_overlay_state.hpp"
+#include "client/state/run/frame_stats.hpp"
 #include "client/tick/tick_clock.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"

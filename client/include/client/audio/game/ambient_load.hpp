@@ -1,8 +1,8 @@
 #pragma once
 
 // The map's ambient sound beds, from its "ambience_" markers: a stage of the client's map load.
-#include "client/audio/game/audio_state.hpp"
 #include "client/map/game/map_stage.hpp"
+#include "client/state/shown/audio_state.hpp"
 
 namespace varlen::client {
 

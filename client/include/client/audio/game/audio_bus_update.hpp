@@ -7,9 +7,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "client/audio/game/audio_state.hpp"
 #include "client/config/settings.hpp"
-#include "client/remote/game/remote_players.hpp"
+#include "client/state/received/remote_players.hpp"
+#include "client/state/shown/audio_state.hpp"
 #include "client/tick/game_match.hpp"
 #include "game/player.hpp"
 #include "game/surface_material.hpp"

@@ -4,11 +4,11 @@
 // the sound-effects pass that the world effects carry out.
 #include <glm/vec3.hpp>
 
-#include "client/audio/game/audio_state.hpp"
-#include "client/audio/game/sound_cues.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/fx/bomb_beep.hpp"
-#include "client/fx/game/effects_state.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/shown/audio_state.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "game/protocol/records.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 

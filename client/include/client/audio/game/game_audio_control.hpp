@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "client/app/optional_box.hpp"
 #include "client/audio/game_audio_output.hpp"
+#include "client/state/optional_box.hpp"
 
 namespace torvu::sound {
 class SoundEngine;

@@ -7,11 +7,11 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/audio/game/audio_state.hpp"
 #include "client/audio/game/bomb_beep.hpp"
-#include "client/audio/game/sound_cues.hpp"
 #include "client/audio/scheduled_audio.hpp"
-#include "client/fx/game/effects_state.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/shown/audio_state.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "client/tick/game_match.hpp"
 #include "game/player.hpp"
 #include "game/protocol/enums.hpp"

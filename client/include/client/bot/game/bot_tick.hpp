@@ -13,12 +13,12 @@
 #include <glm/vec3.hpp>
 
 #include "client/bot/bot_context.hpp"
-#include "client/bot/game/bot_state.hpp"
 #include "client/fx/game_grenade.hpp"
-#include "client/net/game/match_status.hpp"
-#include "client/remote/game/remote_players.hpp"
-#include "game/player_id.hpp"
+#include "client/state/connection/bot_state.hpp"
+#include "client/state/match/match_status.hpp"
+#include "client/state/received/remote_players.hpp"
 #include "game/player.hpp"
+#include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"
 #include "game/team.hpp"

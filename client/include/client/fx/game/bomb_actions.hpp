@@ -6,9 +6,9 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/audio/game/sound_cues.hpp"
-#include "client/fx/game/bomb_tracking.hpp"
 #include "client/fx/game_bomb.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/bomb_tracking.hpp"
 #include "game/player.hpp"
 #include "game/team.hpp"
 #include "game/weapon/inventory.hpp"

@@ -4,9 +4,9 @@
 // (flash, smoke cloud, fireball and scorch, fire zone).
 #include <glm/vec3.hpp>
 
-#include "client/audio/game/sound_cues.hpp"
 #include "client/audio/sound_class.hpp"
-#include "client/fx/game/effects_state.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "game/weapon/weapon_type.hpp"
 
 namespace torvu {

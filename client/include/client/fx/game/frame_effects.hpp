@@ -2,9 +2,9 @@
 
 // The world effects' steps of the per-frame pass, on the effects state: the round's reset, the
 // glass, smoke, blast shells and fire, and the shot effects' ageing and launches.
-#include "client/audio/game/sound_cues.hpp"
 #include "client/audio/sound_class.hpp"
-#include "client/fx/game/effects_state.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "game/glass.hpp"
 #include "game/player.hpp"
 #include "game/scalars.hpp"

@@ -7,9 +7,9 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/audio/game/sound_cues.hpp"
 #include "client/fx/effect_mesh.hpp"
-#include "client/fx/game/effects_state.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "game/scalars.hpp"
 #include "game/weapon/weapon_type.hpp"
 

@@ -8,15 +8,15 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/audio/game/audio_state.hpp"
-#include "client/audio/game/sound_cues.hpp"
 #include "client/fx/game/bomb_actions.hpp"
-#include "client/fx/game/bomb_tracking.hpp"
-#include "client/fx/game/effects_state.hpp"
-#include "client/fx/game/grenade_state.hpp"
-#include "client/fx/game/ground_weapons.hpp"
-#include "client/fx/game/local_arms.hpp"
 #include "client/hud/crosshair.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/local_arms.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/bomb_tracking.hpp"
+#include "client/state/received/ground_weapons.hpp"
+#include "client/state/shown/audio_state.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "client/tick/game_input.hpp"
 #include "game/player.hpp"
 #include "game/protocol/client_message.hpp"

@@ -8,13 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "client/audio/game/sound_cues.hpp"
 #include "client/audio/sound_class.hpp"
-#include "client/fx/game/bomb_tracking.hpp"
-#include "client/fx/game/effects_state.hpp"
-#include "client/fx/game/local_arms.hpp"
-#include "client/net/game/remote_interp_state.hpp"
-#include "client/remote/game/remote_players.hpp"
+#include "client/state/local/local_arms.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/bomb_tracking.hpp"
+#include "client/state/received/remote_interp_state.hpp"
+#include "client/state/received/remote_players.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "game/log_gate.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"

@@ -5,8 +5,8 @@
 // are its thin callers in client/app.
 #include <optional>
 
-#include "client/hud/game/hud_widget_set.hpp"
 #include "client/hud/hud_text.hpp"
+#include "client/state/shown/hud_widget_set.hpp"
 #include "game/weapon/inventory.hpp"
 #include "torvu-resource/resource.hpp"
 

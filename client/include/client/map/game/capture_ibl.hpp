@@ -4,8 +4,8 @@
 // step: one cube face of one probe per update, then the second pass and the stitching.
 #include <functional>
 
-#include "client/app/game_state.hpp"
 #include "client/map/game/map_stage.hpp"
+#include "client/state/game_state.hpp"
 #include "torvu-core/pool/handle.hpp"
 
 namespace torvu {

@@ -5,10 +5,10 @@
 // loadout and ask the live crosshair for a rebuild; only leaving the editor saves.
 #include <vector>
 
-#include "client/app/game_state.hpp"
 #include "client/menu/clipboard.hpp"
-#include "client/menu/game/menu_state.hpp"
 #include "client/menu/menu_lines.hpp"
+#include "client/state/game_state.hpp"
+#include "client/state/run/menu_state.hpp"
 #include "game/scalars.hpp"
 #include "torvu-impl/window/event.hpp"
 

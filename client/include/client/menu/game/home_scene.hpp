@@ -3,7 +3,7 @@
 // The 3D set behind the main menu: a floor, a backdrop and a side wall, three directional lights
 // and a warm point light, and a red soldier holding still in front of the client's camera. Up
 // while the main page is shown without a connection, down on any other page or once connected.
-#include "client/menu/game/menu_state.hpp"
+#include "client/state/run/menu_state.hpp"
 #include "torvu-core/pool/handle.hpp"
 
 namespace torvu {

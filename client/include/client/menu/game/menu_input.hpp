@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
-#include "client/menu/game/menu_state.hpp"
 #include "client/menu/menu_page.hpp"
+#include "client/state/run/menu_state.hpp"
 #include "game/scalars.hpp"
 #include "torvu-impl/window/event.hpp"
 

@@ -5,9 +5,9 @@
 // set to the current page.
 #include <vector>
 
-#include "client/app/game_state.hpp"
-#include "client/menu/game/menu_state.hpp"
 #include "client/menu/menu_lines.hpp"
+#include "client/state/game_state.hpp"
+#include "client/state/run/menu_state.hpp"
 #include "game/scalars.hpp"
 #include "torvu-resource/resource.hpp"
 

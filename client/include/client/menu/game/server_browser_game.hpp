@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "client/app/game_state.hpp"
-#include "client/menu/game/menu_state.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/server_browser.hpp"
+#include "client/state/game_state.hpp"
+#include "client/state/run/menu_state.hpp"
 #include "game/scalars.hpp"
 #include "torvu-impl/window/event.hpp"
 

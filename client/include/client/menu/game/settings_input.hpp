@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "client/app/game_state.hpp"
-#include "client/app/optional_box.hpp"
-#include "client/menu/game/menu_state.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_page.hpp"
 #include "client/menu/settings_menu.hpp"
+#include "client/state/game_state.hpp"
+#include "client/state/optional_box.hpp"
+#include "client/state/run/menu_state.hpp"
 #include "game/scalars.hpp"
 #include "torvu-impl/window/event.hpp"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "client/menu/game/menu_state.hpp"
+#include "client/state/run/menu_state.hpp"
 #include "torvu-impl/window/event.hpp"
 
 namespace varlen::client {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "client/app/optional_box.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {

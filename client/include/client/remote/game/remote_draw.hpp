@@ -5,8 +5,8 @@
 // characters, nameplates and debug markers to place).
 #include <chrono>
 
-#include "client/remote/game/remote_players.hpp"
-#include "client/net/game/remote_interp_state.hpp"
+#include "client/state/received/remote_interp_state.hpp"
+#include "client/state/received/remote_players.hpp"
 #include "game/log_gate.hpp"
 
 namespace torvu {

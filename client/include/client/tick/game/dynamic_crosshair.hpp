@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "client/config/crosshair_config.hpp"
-#include "client/tick/game/local_view.hpp"
+#include "client/state/local/local_view.hpp"
 #include "game/player.hpp"
 #include "game/weapon/inventory.hpp"
 

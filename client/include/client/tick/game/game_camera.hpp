@@ -6,9 +6,9 @@
 #include <glm/vec3.hpp>
 
 #include "client/config/client_config.hpp"
-#include "client/tick/game/local_controls.hpp"
-#include "client/tick/game/local_prediction.hpp"
-#include "client/tick/game/local_view.hpp"
+#include "client/state/local/local_controls.hpp"
+#include "client/state/local/local_prediction.hpp"
+#include "client/state/local/local_view.hpp"
 #include "game/player.hpp"
 #include "game/protocol/records.hpp"
 #include "torvu-core/pool/handle.hpp"

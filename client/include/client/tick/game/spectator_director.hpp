@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "client/tick/game/spectating.hpp"
+#include "client/state/local/spectating.hpp"
 #include "game/game_mode.hpp"
 #include "game/player.hpp"
 #include "game/player_id.hpp"

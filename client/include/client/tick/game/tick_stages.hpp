@@ -12,9 +12,9 @@
 
 #include "client/audio/sound_class.hpp"
 #include "client/fx/game_grenade.hpp"
-#include "client/tick/game/local_controls.hpp"
-#include "client/tick/game/local_view.hpp"
-#include "client/tick/game/spectating.hpp"
+#include "client/state/local/local_controls.hpp"
+#include "client/state/local/local_view.hpp"
+#include "client/state/local/spectating.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 #include "game/player.hpp"
 

@@ -2,7 +2,7 @@
 
 // The drop, use and reload keys and their chords with a mouse button, the dual toss-reload and
 // the off-hand load: the input's actions on the local player's weapons.
-#include "client/tick/game/local_controls.hpp"
+#include "client/state/local/local_controls.hpp"
 #include "game/player.hpp"
 #include "game/weapon/inventory.hpp"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <functional>
 
-#include "client/app/optional_box.hpp"
-#include "client/voice/game/voice_send_stats.hpp"
+#include "client/state/optional_box.hpp"
+#include "client/state/run/voice_send_stats.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {

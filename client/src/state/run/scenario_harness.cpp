@@ -1,5 +1,5 @@
 // The special members of the scenario harness's record, where the runner is whole.
-#include "client/scenario/game/scenario_harness.hpp"
+#include "client/state/run/scenario_harness.hpp"
 
 #include "client/scenario/test_input.hpp"
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "client/app/optional_box.hpp"
 #include "client/audio/ambient_sounds.hpp"
 #include "client/audio/game_audio_output.hpp"
 #include "client/audio/room_estimator.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/audio/tinnitus.hpp"
 #include "client/audio/wind.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/scalars.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "torvu-core/pool/handle.hpp"

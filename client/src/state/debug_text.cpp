@@ -1,4 +1,4 @@
-#include "debug_text.hpp"
+#include "client/state/debug_text.hpp"
 
 #include "game/json.hpp"
 #include "torvu-core/reflect/debug_text.hpp"

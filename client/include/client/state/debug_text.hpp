@@ -28,7 +28,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "client/app/optional_box.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/vec_deque.hpp"
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-resource/resource.hpp"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "client/app/optional_box.hpp"
 #include "client/audio/voice_drag.hpp"
+#include "client/state/optional_box.hpp"
 #include "client/voice/voice_decoder.hpp"
 #include "client/voice/voice_playback.hpp"
 #include "game/player_id.hpp"

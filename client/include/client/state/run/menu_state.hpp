@@ -11,15 +11,15 @@
 
 #include <glm/vec2.hpp>
 
-#include "client/app/game_state.hpp"
-#include "client/app/monitor_info.hpp"
-#include "client/app/optional_box.hpp"
 #include "client/config/crosshair_config.hpp"
 #include "client/menu/main_menu.hpp"
 #include "client/menu/menu_page.hpp"
 #include "client/menu/official_servers.hpp"
 #include "client/menu/server_browser.hpp"
 #include "client/menu/settings_menu.hpp"
+#include "client/state/game_state.hpp"
+#include "client/state/monitor_info.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/scalars.hpp"
 #include "torvu-core/pool/handle.hpp"
 

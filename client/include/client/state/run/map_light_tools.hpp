@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "client/app/optional_box.hpp"
 #include "client/map/capture_ibl.hpp"
+#include "client/state/optional_box.hpp"
 #include "torvu-core/pool/handle.hpp"
 
 namespace torvu {

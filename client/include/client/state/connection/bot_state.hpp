@@ -11,10 +11,10 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/app/optional_box.hpp"
 #include "client/bot/bot_context.hpp"
 #include "client/bot/nav_field.hpp"
 #include "client/bot/objective.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
 

@@ -1,5 +1,5 @@
 // The special members of voice chat's record, where the microphone and the encoder are whole.
-#include "client/voice/game/voice_state.hpp"
+#include "client/state/connection/voice_state.hpp"
 
 #include "client/audio/audio_io.hpp"
 #include "client/voice/voice_capture.hpp"

@@ -12,10 +12,10 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/app/optional_box.hpp"
 #include "client/fx/areas.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/map/map_lighting.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/glass.hpp"
 #include "game/scalars.hpp"
 #include "game/scene_util.hpp"

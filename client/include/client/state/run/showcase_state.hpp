@@ -6,8 +6,8 @@
 #include <chrono>
 #include <optional>
 
-#include "client/app/optional_box.hpp"
 #include "client/audio/spatial_audio_probe.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {

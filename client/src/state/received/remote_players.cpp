@@ -1,5 +1,5 @@
 // The special members of the remote players' record, where the character manager is whole.
-#include "client/remote/game/remote_players.hpp"
+#include "client/state/received/remote_players.hpp"
 
 #include "game/character/character_manager.hpp"
 

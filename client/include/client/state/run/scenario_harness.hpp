@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "client/app/optional_box.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/scalars.hpp"

@@ -1,5 +1,5 @@
 // The special members of the menu's record, where the menu character is whole.
-#include "client/menu/game/menu_state.hpp"
+#include "client/state/run/menu_state.hpp"
 
 #include "game/character/character_instance.hpp"
 #include "game/protocol/network_socket.hpp"

@@ -16,13 +16,13 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/app/optional_box.hpp"
 #include "client/audio/wind.hpp"
 #include "client/fx/nameplates.hpp"
 #include "client/fx/player_outline.hpp"
 #include "client/fx/ragdoll.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/net/warning_gate.hpp"
+#include "client/state/optional_box.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"
