@@ -40,18 +40,19 @@ using namespace game_object_cpp;
 
 Game::Game(const Game& source, const CopyClock& clock)
     : torvu::PluginOf<Game>(source)
-#define VARLEN_GAME_FIELD(number, owner, name, ...) VARLEN_GAME_ONLY(owner, , name(copy_of(source.name, clock)))
-#include "client/app/game_fields.inc"
-#undef VARLEN_GAME_FIELD
+#define VARLEN_FIELD(number, name, ...) , name(copy_of(source.name, clock))
+#include "client/app/game_handles.inc"
+#undef VARLEN_FIELD
 #define VARLEN_GAME_RECORD(member, type) , member(copy_of(source.member, clock))
-#include "client/app/game_records.inc"
+#include "client/app/game_fields.inc"
 #undef VARLEN_GAME_RECORD
 {
 }
 
 void Game::swap_fields(Game& other) noexcept {
   using std::swap;
-#define VARLEN_GAME_FIELD(number, owner, name, ...) swap(VARLEN_GAME_PATH(owner, name), other.VARLEN_GAME_PATH(owner, name));
+#define VARLEN_GAME_FIELD(number, owner, name, ...) \
+  swap(VARLEN_GAME_PATH(owner, name), other.VARLEN_GAME_PATH(owner, name));
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
 }
@@ -61,14 +62,14 @@ namespace game_object_cpp {
 // One member per row of the field table, of the row's type and under its name: the saved table
 // below is declared on it for its names, texts and value tables. Never made; the fields
 // themselves are reached in `Game` at their rows' paths (kRowPlaces), a member of `Game` or of
-// one of its sub-records.
+// one of its records.
 struct SavedFieldShapes {
-#define VARLEN_GAME_FIELD(number, owner, name, type, ...) VARLEN_GAME_UNPAREN type name;
+#define VARLEN_GAME_FIELD(number, owner, name, ...) decltype(std::declval<Game&>().VARLEN_GAME_PATH(owner, name)) name;
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
 };
 
-// Where each row's field sits in a `Game`: `game.name` or `game.owner.name` (game_field_owners.hpp).
+// Where each row's field sits in a `Game`: `game.name` or `game.record.name`.
 struct RowPlace {
   std::string_view name;
   void* (*address)(void* game);

@@ -1,6 +1,6 @@
 #include "client/app/game_struct.hpp"
 
-#include <iterator>
+#include <array>
 #include <type_traits>
 #include <utility>
 #include <numbers>
@@ -31,26 +31,33 @@ namespace varlen::client {
 
 namespace game_struct_cpp {
 
-// The list's numbers are 1 to 590, each once and in order.
-constexpr int kFieldNumbers[] = {
-#define VARLEN_GAME_FIELD(number, ...) number,
+// One line of the diagnostic text: a field's number and how it prints.
+struct FieldRow {
+  int number;
+  void (*write)(debug_text::Record& record, const Game& game);
+};
+
+// Every field of `Game` in its number's order, the place the diagnostic text gives it; each number
+// from 1 to the field count once.
+constexpr auto kFieldRows = [] {
+  std::array rows{
+#define VARLEN_GAME_FIELD(number, owner, name, ...)                                                        \
+  FieldRow{number, [](debug_text::Record& record, const Game& game) {                                        \
+             record.field(#name, game.VARLEN_GAME_PATH(owner, name));                                        \
+           }},
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
-};
-static_assert(std::size(kFieldNumbers) == kGameFieldCount);
-consteval bool numbered_in_order() {
-  for (usize i = 0; i < std::size(kFieldNumbers); ++i)
-    if (kFieldNumbers[i] != static_cast<int>(i + 1)) return false;
+  };
+  std::sort(rows.begin(), rows.end(), [](const FieldRow& a, const FieldRow& b) { return a.number < b.number; });
+  return rows;
+}();
+static_assert(kFieldRows.size() == kGameFieldCount);
+consteval bool numbered_once_each() {
+  for (usize i = 0; i < kFieldRows.size(); ++i)
+    if (kFieldRows[i].number != static_cast<int>(i + 1)) return false;
   return true;
 }
-static_assert(numbered_in_order());
-
-// Every row's type is that of the member its access path names.
-#define VARLEN_GAME_FIELD(number, owner, name, type, ...) \
-  static_assert(std::is_same_v<decltype(std::declval<const Game&>().VARLEN_GAME_PATH(owner, name)), \
-                               VARLEN_GAME_UNPAREN type>, #name);
-#include "client/app/game_fields.inc"
-#undef VARLEN_GAME_FIELD
+static_assert(numbered_once_each());
 
 }  // namespace game_struct_cpp
 
@@ -61,9 +68,7 @@ Game::~Game() = default;
 std::string Game::debug() const {
   std::string out;
   debug_text::Record record(out, "Game");
-#define VARLEN_GAME_FIELD(number, owner, name, ...) record.field(#name, VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
-#undef VARLEN_GAME_FIELD
+  for (const game_struct_cpp::FieldRow& row : game_struct_cpp::kFieldRows) row.write(record, *this);
   record.finish();
   return out;
 }

@@ -23,7 +23,6 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "client/app/game_field_owners.hpp"
 #include "client/audio/ambient_sounds.hpp"
 #include "client/audio/game_audio_output.hpp"
 #include "client/audio/room_estimator.hpp"
@@ -72,6 +71,7 @@
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/voice_state.hpp"
+#include "client/state/field_list.hpp"
 #include "client/state/game_state.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_arms.hpp"
@@ -279,13 +279,27 @@ struct GameRunServices {
   ClipboardOpener open_clipboard;
 };
 
+// A row's field as reached from a `Game` (game_fields.inc): `name` for a handle of `Game` itself
+// (owner `game`), `owner.name` for a field of one of its records.
+#define VARLEN_GAME_PATH(owner, name) VARLEN_GAME_PATH_CAT(VARLEN_GAME_PATH_, VARLEN_GAME_IS_HANDLE(owner))(owner, name)
+#define VARLEN_GAME_PATH_0(owner, name) owner.name
+#define VARLEN_GAME_PATH_1(owner, name) name
+#define VARLEN_GAME_PATH_CAT(a, b) VARLEN_GAME_PATH_CAT_I(a, b)
+#define VARLEN_GAME_PATH_CAT_I(a, b) a##b
+// 1 for `game`, whose probe brings a second argument, else 0.
+#define VARLEN_GAME_IS_HANDLE(owner) VARLEN_GAME_PATH_SECOND(VARLEN_GAME_PATH_PROBE_##owner, 0, ~)
+#define VARLEN_GAME_PATH_PROBE_game ~, 1
+#define VARLEN_GAME_PATH_SECOND(...) VARLEN_GAME_PATH_SECOND_I(__VA_ARGS__)
+#define VARLEN_GAME_PATH_SECOND_I(a, b, ...) b
+
 class Game final : public torvu::PluginOf<Game> {
  public:
-#define VARLEN_GAME_FIELD(number, owner, name, type, ...) VARLEN_GAME_DECLARE(owner, name, type, __VA_ARGS__)
-#include "client/app/game_fields.inc"
-#undef VARLEN_GAME_FIELD
+  // The app's own handles, then the records of the state layer (game_fields.inc).
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/app/game_handles.inc"
+#undef VARLEN_FIELD
 #define VARLEN_GAME_RECORD(member, type) type member;
-#include "client/app/game_records.inc"
+#include "client/app/game_fields.inc"
 #undef VARLEN_GAME_RECORD
 
   // Every field at its start value: empty, zero, false, absent or first, but for the few the

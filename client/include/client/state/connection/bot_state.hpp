@@ -14,6 +14,7 @@
 #include "client/bot/bot_context.hpp"
 #include "client/bot/nav_field.hpp"
 #include "client/bot/objective.hpp"
+#include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
@@ -21,17 +22,15 @@
 namespace varlen::client {
 
 struct BotNavigation {
-  OptionalBox<bot::NavGrid> nav_grid;
-  bot::FlowFieldCache flow_fields;
-  // Why the map's grid could not be built; no new try until the next map.
-  std::optional<bot::NavBuildError> nav_build_refusal;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/connection/bot_navigation_fields.inc"
+#undef VARLEN_FIELD
 };
 
 struct BotState {
-  bot::BotObjective bot_objective;
-  std::string last_bot_goal_key;
-  // Heard: who, what, where, and the game tick of it.
-  std::vector<std::tuple<game::PlayerId, bot::SoundEventKind, glm::vec3, game::u64>> bot_recent_sounds;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/connection/bot_state_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

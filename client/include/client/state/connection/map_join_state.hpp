@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "client/state/field_list.hpp"
 #include "game/scalars.hpp"
 #include "torvu-resource/resource.hpp"
 
@@ -19,14 +20,9 @@ class Model;
 namespace varlen::client {
 
 struct MapJoinState {
-  std::optional<std::string> pending_map_path;
-  std::optional<torvu::Resource<torvu::Model>> pending_map_load;
-  std::optional<std::array<game::u8, 32>> server_map_sha256;
-  std::optional<std::chrono::steady_clock::time_point> map_load_completed_at;
-  std::optional<std::chrono::steady_clock::time_point> map_load_started_at;
-  bool client_ready_sent = false;
-  // Until the baseline comes, ClientReady is sent again each time this runs out.
-  game::f32 client_ready_resend_timer = 0.5f;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/connection/map_join_state_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

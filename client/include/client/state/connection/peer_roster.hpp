@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "client/state/field_list.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"
@@ -18,19 +19,9 @@
 namespace varlen::client {
 
 struct PeerRoster {
-  std::unordered_map<game::PlayerId, std::string> peer_client_ids;
-  std::unordered_map<game::PlayerId, game::u8> reported_players;
-  std::unordered_set<game::PlayerId> peer_ready;
-  std::unordered_set<game::PlayerId> peer_short_consent;
-  std::unordered_map<game::PlayerId, game::u32> peer_money;
-  std::unordered_map<game::PlayerId, game::protocol::SpectatorEconomyEntry> spectator_economy;
-  std::unordered_map<game::PlayerId, std::string> name_cache;
-  game::u32 consecutive_losses = 0;
-  bool is_ready = false;
-  bool is_short_consent = false;
-  game::Team local_team{};
-  std::unordered_map<game::PlayerId, game::Tick> last_life_event_ticks;
-  std::unordered_map<game::PlayerId, std::pair<game::u16, game::u16>> kick_tallies;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/connection/peer_roster_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

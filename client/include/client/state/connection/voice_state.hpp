@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/audio/voice_drag.hpp"
+#include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
 #include "client/voice/voice_decoder.hpp"
 #include "client/voice/voice_playback.hpp"
@@ -34,16 +35,9 @@ struct VoiceState {
   // source's decoders. A present microphone stops the program, as its own copy does.
   VoiceState(const VoiceState& source, std::chrono::steady_clock::time_point now);
 
-  VoiceStreamRegistry voice_decoder;
-  VoicePlayback voice_playback;
-  OptionalBox<VoiceCapture> voice_capture;
-  OptionalBox<VoiceEncoder> voice_encoder;
-  game::u32 voice_seq = 0;
-  // The audio layer voice capture opens its device on; none: ALSA.
-  std::shared_ptr<AudioIo> voice_audio_io;
-  // The teammates the speaker list last showed.
-  std::vector<game::PlayerId> voice_hud_last_active;
-  std::optional<VoiceDragState> voice_drag;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/connection/voice_state_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

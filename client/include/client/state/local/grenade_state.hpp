@@ -8,18 +8,15 @@
 #include <vector>
 
 #include "client/fx/game_grenade.hpp"
+#include "client/state/field_list.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {
 
 struct GrenadeState {
-  std::vector<Grenade> grenades;
-  std::optional<CookingGrenade> cooking_grenade;
-  std::optional<CookingGrenade> offhand_cook;
-  // The number of the local player's next throw, sent with it.
-  game::u32 grenade_throw_seq = 0;
-  // Id, kind and point.
-  std::vector<std::tuple<game::u32, game::u8, std::array<game::f32, 3>>> pending_server_detonations;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/local/grenade_state_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

@@ -7,6 +7,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/state/field_list.hpp"
 #include "client/tick/game_match.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
@@ -14,15 +15,9 @@
 namespace varlen::client {
 
 struct Spectating {
-  SpectatorMode spectator_mode{};
-  // An observer watches every player and never plays.
-  bool observer = false;
-  bool director_auto = true;
-  game::f32 director_dwell_timer = 0.0f;
-  std::optional<game::PlayerId> spectated_player_id;
-  glm::vec3 free_cam_position{0.0f, 5.0f, 0.0f};
-  game::f32 free_cam_yaw = 0.0f;
-  game::f32 free_cam_pitch = 0.0f;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/local/spectating_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

@@ -7,16 +7,15 @@
 #include <tuple>
 #include <vector>
 
+#include "client/state/field_list.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {
 
 struct ChatState {
-  bool chat_input_active = false;
-  bool chat_input_team = false;
-  std::string chat_input_buffer;
-  // (sender, text, seconds left); a sender left empty is a notice of the client's own.
-  std::vector<std::tuple<std::string, std::string, game::f32>> chat_messages;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/match/chat_state_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

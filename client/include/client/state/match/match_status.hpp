@@ -5,6 +5,7 @@
 // whole, and the round events between them set their own fields.
 #include <optional>
 
+#include "client/state/field_list.hpp"
 #include "client/tick/game_match.hpp"
 #include "game/game_mode.hpp"
 #include "game/protocol/records.hpp"
@@ -14,23 +15,9 @@
 namespace varlen::client {
 
 struct MatchStatus {
-  GamePhase game_phase = GamePhase::Warmup;
-  game::f32 phase_timer = 15.0f;
-  game::u32 round_number = 0;
-  game::u32 red_score = 0;
-  game::u32 blue_score = 0;
-  game::u32 ready_players = 0;
-  game::u32 short_consent_players = 0;
-  game::u32 total_players = 0;
-  game::u32 team_size = 5;
-  bool unranked_match = false;
-  bool sides_swapped = false;
-  std::optional<game::Team> round_attacker_team;
-  game::GameMode mode = game::GameMode::Casual;
-  game::u32 mr_rounds = 12;
-  bool is_overtime = false;
-  game::u32 ot_red_wins = 0;
-  game::u32 ot_blue_wins = 0;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/match/match_status_fields.inc"
+#undef VARLEN_FIELD
 };
 
 namespace match_events {

@@ -9,6 +9,7 @@
 
 #include "client/config/local_stats.hpp"
 #include "client/hud/hud.hpp"
+#include "client/state/field_list.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/career.hpp"
 #include "game/scalars.hpp"
@@ -26,28 +27,9 @@ struct RoundStatSnapshot {
 };
 
 struct PlayerTallies {
-  game::u32 my_kills = 0;
-  game::u32 my_assists = 0;
-  game::u32 my_flash_assists = 0;
-  game::u32 my_team_flashes = 0;
-  game::u32 my_enemies_flashed = 0;
-  game::f32 my_score = 0.0f;
-  game::u32 my_deaths = 0;
-  bool my_kd_authority_initialized = false;
-  game::u64 my_last_snapshot_tick = 0;
-  game::f32 my_damage = 0.0f;
-  game::protocol::PlayerRanks my_ranks;
-  game::protocol::CareerCard my_career;
-  LocalStats local_stats;
-  bool server_ranked = false;
-  bool stats_written_this_match = false;
-  bool stats_panel_dirty = false;
-  std::unordered_map<game::PlayerId, game::protocol::CareerCard> peer_careers;
-  game::u32 session_shots_fired = 0;
-  game::u32 session_shots_hit = 0;
-  game::u32 session_headshots = 0;
-  std::unordered_map<game::PlayerId, RoundStatSnapshot> round_start_stats;
-  game::VecDeque<CombatEvent> combat_log;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/match/player_tallies_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

@@ -8,6 +8,7 @@
 
 #include <glm/ext/quaternion_float.hpp>
 
+#include "client/state/field_list.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"
@@ -24,25 +25,9 @@ namespace varlen::client {
 struct BombTracking {
   using NodeHandle = torvu::Handle<torvu::Node>;
 
-  // Received: the newest bomb record, the tick it came with, and who carries the bomb.
-  game::protocol::BombState bomb_state;
-  game::Tick last_bomb_state_tick;
-  std::optional<game::PlayerId> bomb_carrier;
-  std::optional<game::Team> bomb_carrier_team;
-  // The team last known to carry it, for the sky labels while nobody does.
-  std::optional<game::Team> last_bomb_carrier_team;
-
-  // Shown: the bomb lying on the ground and the planted bomb's blinking light.
-  NodeHandle dropped_bomb_mesh;
-  std::optional<std::pair<std::array<game::f32, 3>, glm::quat>> dropped_bomb_pose;
-  NodeHandle bomb_beacon_light;
-  game::f32 bomb_beacon_phase = 0.0f;
-
-  // The local player's plant or defuse under way.
-  bool is_planting = false;
-  bool is_defusing = false;
-  game::f32 local_plant_progress = 0.0f;
-  game::f32 local_defuse_progress = 0.0f;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/received/bomb_tracking_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/fx/ground_guns.hpp"
+#include "client/state/field_list.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"
 #include "game/weapon/weapon_type.hpp"
@@ -13,15 +14,9 @@
 namespace varlen::client {
 
 struct GroundWeapons {
-  // Received.
-  std::vector<game::protocol::NetworkDroppedWeapon> latest_dropped_weapons;
-  // Shown, mirrored from the received list.
-  std::vector<GroundGun> ground_guns;
-  GroundGunRefusals ground_gun_refusals;
-  // The dropped-weapon id in reach and in view.
-  std::optional<game::u32> pickup_target;
-  std::optional<game::WeaponSlot> pending_pickup_select;
-  std::optional<game::WeaponSlot> pending_drop_select;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/received/ground_weapons_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

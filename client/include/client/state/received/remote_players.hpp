@@ -22,6 +22,7 @@
 #include "client/fx/ragdoll.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/net/warning_gate.hpp"
+#include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
@@ -71,35 +72,9 @@ struct RemotePlayers {
   RemotePlayers& operator=(RemotePlayers&&) noexcept;
   ~RemotePlayers();
 
-  // Received: each other player as the newest snapshot or event left it.
-  std::unordered_map<game::PlayerId, game::protocol::NetworkPlayer> remote_players;
-  // Shots the events reported, dressed by the next frame: shooter, weapon, seed, delay, origin,
-  // direction, hand.
-  std::vector<std::tuple<game::PlayerId, game::u8, game::u32, game::f32, glm::vec3, glm::vec3, game::u8>>
-      pending_remote_shots;
-
-  // Drawn.
-  std::unordered_map<game::PlayerId, NodeHandle> debug_cylinders;
-  std::unordered_map<game::PlayerId, std::array<NodeHandle, 4>> pose_gizmos;
-  std::unordered_map<game::PlayerId, PlayerOutline> player_outlines;
-  std::unordered_map<game::PlayerId, NodeHandle> nameplate_sprites;
-  std::unordered_map<game::PlayerId, std::pair<std::string, torvu::Color>> nameplate_baked_keys;
-  NameplateTextureCache nameplate_texture_cache;
-  // Read on the first frame with another player; the error's text when it cannot be.
-  std::optional<std::expected<nameplate::Font, std::string>> nameplate_font;
-  OptionalBox<game::CharacterManager> character_manager;
-  std::unordered_map<game::PlayerId, Ragdoll> ragdolls;
-  std::vector<PendingRagdoll> pending_ragdolls;
-  std::vector<glm::vec3> pending_collision_thumps;
-  bool pending_clear_ragdolls = false;
-  std::unordered_map<game::PlayerId, RemoteWindState> remote_wind_states;
-  std::vector<RemoteSample> scratch_remote_samples;
-  // The remote-character pass's list of the players present, kept for its room.
-  std::vector<game::PlayerId> scratch_ids;
-  WarningGate remote_shot_warnings{1};
-  // The body twist (degrees) and gun aim last logged per player by the pose arrows.
-  torvu::KeyedMap<game::PlayerId, game::f32> pose_twist_log;
-  torvu::KeyedMap<game::PlayerId, game::f32> pose_gun_log;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/received/remote_players_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

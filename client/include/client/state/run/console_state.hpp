@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "client/state/field_list.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {
 
 struct ConsoleState {
-  bool console_open = false;
-  std::string console_input;
-  std::vector<std::string> console_log;
-  game::usize console_suggest_sel = 0;
-  std::vector<std::string> console_history;
-  std::optional<game::usize> console_history_pos;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/run/console_state_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

@@ -8,9 +8,10 @@
 namespace varlen::client {
 
 struct DebugOverlayState {
-  DebugOverlay active_overlay = DebugOverlay::None;
-  // Set when `active_overlay` changed, cleared once the widgets follow it.
-  bool overlay_dirty = false;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/field_list.hpp"
+#include "client/state/run/debug_overlay_state_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

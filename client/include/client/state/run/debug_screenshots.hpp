@@ -3,14 +3,15 @@
 // The debug screenshots' own state: when the interval capture (`--screenshot-interval`) last took
 // one, and how many were numbered so far. The interval code in the frame and the menu update reads
 // and resets the time; each capture (`capture_screenshot`) counts itself.
+#include "client/state/field_list.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {
 
 struct DebugScreenshots {
-  // In play the elapsed time of the last capture; on the menu the time summed since it.
-  game::f32 last_screenshot_time = 0.0f;
-  game::u32 screenshot_count = 0;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/run/debug_screenshots_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

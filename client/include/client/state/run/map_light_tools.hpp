@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/map/capture_ibl.hpp"
+#include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
 #include "torvu-core/pool/handle.hpp"
 
@@ -18,9 +19,9 @@ namespace varlen::client {
 struct ShaderWatcher;
 
 struct MapLightTools {
-  OptionalBox<CaptureIblState> capture_ibl_state;
-  std::vector<torvu::Handle<torvu::Node>> debug_ibl_balls;
-  std::shared_ptr<ShaderWatcher> shader_watcher;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/run/map_light_tools_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

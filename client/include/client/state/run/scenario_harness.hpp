@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/enums.hpp"
@@ -25,15 +26,9 @@ struct ScenarioHarness {
   ScenarioHarness& operator=(ScenarioHarness&&) noexcept;
   ~ScenarioHarness();
 
-  std::optional<std::pair<game::PlayerId, game::protocol::ReportReason>> pending_scripted_report;
-  std::optional<game::PlayerId> pending_scripted_kick_vote;
-  OptionalBox<TestInputPlayer> test_player;
-  std::optional<game::WeaponType> test_confirmed_offhand;
-  std::optional<game::WeaponType> test_confirmed_primary;
-  bool test_confirmed_has_pistol = true;
-  bool axis_test_spawned = false;
-  bool foliage_showcase_spawned = false;
-  std::optional<game::u64> test_complete_tick;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/run/scenario_harness_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

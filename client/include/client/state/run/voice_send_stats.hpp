@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "client/state/field_list.hpp"
 #include "game/scalars.hpp"
 
 // The voice send pump's own part of `Game`: the statistics of the frames it sent since its last
@@ -10,12 +11,9 @@
 namespace varlen::client {
 
 struct VoiceSendStats {
-  game::u32 voice_send_frames = 0;
-  game::usize voice_send_bytes = 0;
-  game::u32 voice_send_pumps = 0;
-  game::usize voice_send_biggest_batch = 0;
-  // The last statistics line, or the first pump run.
-  std::optional<std::chrono::steady_clock::time_point> voice_send_last_log;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/run/voice_send_stats_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client

@@ -18,6 +18,7 @@
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"
 #include "client/fx/shell_eject.hpp"
+#include "client/state/field_list.hpp"
 #include "game/scalars.hpp"
 #include "game/surface_material.hpp"
 #include "game/weapon/weapon_type.hpp"
@@ -83,35 +84,9 @@ struct BloodRequest {
 };
 
 struct EffectsState {
-  // Queued for the next frame's effects passes.
-  std::optional<MuzzleFlashRequest> pending_muzzle_flash;
-  std::vector<ShellRequest> pending_shells;
-  std::vector<TracerRequest> pending_tracers;
-  std::vector<ImpactRequest> pending_impact_particles;
-  std::vector<BloodRequest> pending_blood_vfx;
-  std::vector<PendingGlassBreak> pending_glass_breaks;
-  // A round started: the next frame takes the old round's effects, grenades, dropped weapons
-  // and broken glass away (`reset_round_visuals`).
-  bool pending_clear_round_visuals = false;
-
-  // Live, each aged by the frame until it ends.
-  std::vector<MuzzleFlash> muzzle_flashes;
-  std::vector<Shell> shells;
-  std::vector<BulletHole> bullet_holes;
-  std::vector<CharPatch> char_patches;
-  std::vector<BulletTracer> bullet_tracers;
-  std::vector<ImpactCluster> impact_clusters;
-  std::vector<SmokeCloud> smoke_clouds;
-  std::vector<FireZone> fire_zones;
-  std::vector<BlastIndicator> blast_indicators;
-  std::vector<GlassShard> glass_shards;
-  // The panes this scene has shattered, each once.
-  std::unordered_set<game::u16> scene_shattered_pane_ids;
-
-  // Loaded once, kept by every reset.
-  std::optional<torvu::Resource<torvu::Texture>> vfx_emission_tex;
-  torvu::Resource<torvu::Shader> blast_indicator_shader;
-  torvu::Resource<torvu::SurfaceData> blast_indicator_surface;
+#define VARLEN_FIELD VARLEN_STATE_MEMBER
+#include "client/state/shown/effects_state_fields.inc"
+#undef VARLEN_FIELD
 };
 
 }  // namespace varlen::client
