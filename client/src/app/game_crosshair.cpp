@@ -5,7 +5,7 @@
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/crosshair_widgets.hpp"
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"

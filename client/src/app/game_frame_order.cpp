@@ -2,9 +2,9 @@
 #include "client/app/game_frame_order.hpp"
 
 #include "client/app/game_tick_stages.hpp"
-#include "client/tick/game/game_camera.hpp"
-#include "client/tick/game/game_frame_pass.hpp"
-#include "client/tick/game/game_tick.hpp"
+#include "client/tick/game/camera.hpp"
+#include "client/tick/game/frame_pass.hpp"
+#include "client/tick/game/frame_update.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "client/ui/ui_container.hpp"

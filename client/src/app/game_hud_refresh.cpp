@@ -9,7 +9,7 @@
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/crosshair_widgets.hpp"
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"

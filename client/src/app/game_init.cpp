@@ -7,7 +7,7 @@
 #include "client/app/game_join.hpp"
 #include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/map/game/game_map_load.hpp"
+#include "client/map/game/map_load_finish.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/loading_screen.hpp"

@@ -1,9 +1,10 @@
 #include "client/app/game_map_stages.hpp"
 
 #include "client/app/game_struct.hpp"
-#include "client/map/game/capture_ibl.hpp"
-#include "client/map/game/game_map_load.hpp"
-#include "client/map/game/game_misc.hpp"
+#include "client/map/game/capture_run.hpp"
+#include "client/map/game/map_load_finish.hpp"
+#include "client/map/game/screenshot_capture.hpp"
+#include "client/map/game/screenshot_state.hpp"
 #include "client/map/shader_reload.hpp"
 #include "torvu-impl/scene/scene.hpp"
 

@@ -7,7 +7,7 @@
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/fx/game/bomb_actions.hpp"
-#include "client/map/game/game_map_load.hpp"
+#include "client/map/game/map_load_finish.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/game/roster_messages.hpp"
 #include "client/net/join_rules.hpp"

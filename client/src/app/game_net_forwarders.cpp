@@ -3,13 +3,13 @@
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/game/bomb_messages.hpp"
-#include "client/net/game/game_state_messages.hpp"
 #include "client/net/game/grenade_messages.hpp"
 #include "client/net/game/match_messages.hpp"
 #include "client/net/game/player_lookup.hpp"
 #include "client/net/game/player_messages.hpp"
 #include "client/net/game/round_messages.hpp"
-#include "client/tick/game/game_tick.hpp"
+#include "client/net/game/snapshot_messages.hpp"
+#include "client/tick/game/frame_update.hpp"
 
 namespace varlen::client {
 
@@ -121,8 +121,8 @@ match_messages::ModerationView moderation_view(Game& game) {
                                         .players = players_of(game)};
 }
 
-game_state_messages::GameStateView game_state_view(Game& game) {
-  return game_state_messages::GameStateView{.interp = game.interp,
+snapshot_messages::GameStateView game_state_view(Game& game) {
+  return snapshot_messages::GameStateView{.interp = game.interp,
                                             .connection = game.connection,
                                             .tallies = game.tallies,
                                             .roster = game.roster,
@@ -153,8 +153,8 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::vector<proto::GlassPaneBaseline> glass_panes,
                              std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
                              std::span<const PlayerId> held_players) {
-  game_state_messages::handle_game_state(
-      game_state_view(*this), game_state_messages::Snapshot{.players = std::move(players),
+  snapshot_messages::handle_game_state(
+      game_state_view(*this), snapshot_messages::Snapshot{.players = std::move(players),
                                                             .tick = tick,
                                                             .pos_frames = std::move(pos_frames),
                                                             .grenades = std::move(grenades),
@@ -164,11 +164,11 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
 }
 
 bool Game::server_tick_in_reach(u64 tick) const {
-  return game_state_messages::server_tick_in_reach(interp, tick, run_services.monotonic_clock);
+  return snapshot_messages::server_tick_in_reach(interp, tick, run_services.monotonic_clock);
 }
 
 void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {
-  game_state_messages::push_remote_snapshot(interp, id, sample);
+  snapshot_messages::push_remote_snapshot(interp, id, sample);
 }
 
 PlayerSnapshot Game::interp_remote_pose(std::span<const PlayerSnapshot> buffer, f64 render_tick) {
@@ -176,11 +176,11 @@ PlayerSnapshot Game::interp_remote_pose(std::span<const PlayerSnapshot> buffer, 
 }
 
 void Game::update_snapshot_jitter(u64 tick, Instant now) {
-  game_state_messages::update_snapshot_jitter(interp, connection, tick, now);
+  snapshot_messages::update_snapshot_jitter(interp, connection, tick, now);
 }
 
 void Game::advance_remote_interpolation(Instant now, bool frame_update) {
-  game_state_messages::advance_remote_interpolation(interp, remote, connection, now, frame_update,
+  snapshot_messages::advance_remote_interpolation(interp, remote, connection, now, frame_update,
                                                     config.net_sim_trace);
 }
 

@@ -10,7 +10,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/map/custom_shaders.hpp"
-#include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/camera.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/time_units.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"

@@ -13,7 +13,7 @@
 #include "client/app/game_display.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/shader_watcher.hpp"
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "client/state/debug_names.hpp"

@@ -7,7 +7,7 @@
 #include "client/app/game_tick_stages.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/game_tick.hpp"
+#include "client/tick/game/frame_update.hpp"
 #include "client/tick/game/local_tick.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "client/tick/tick_clock.hpp"

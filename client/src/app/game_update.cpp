@@ -9,7 +9,7 @@
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/tick_clock.hpp"
 #include "client/ui/ui_container.hpp"

@@ -6,9 +6,9 @@
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/bomb_actions.hpp"
-#include "client/fx/game/game_shot_launch.hpp"
 #include "client/fx/game/local_fire.hpp"
 #include "client/fx/game/remote_characters.hpp"
+#include "client/fx/game/shot_launch.hpp"
 
 #include "torvu-impl/scene/scene.hpp"
 

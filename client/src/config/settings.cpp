@@ -17,7 +17,7 @@
 
 namespace varlen::client {
 
-namespace settings_cpp {
+namespace settings_page_cpp {
 
 using namespace config_json;
 using S = GameSettings;
@@ -96,9 +96,9 @@ const RecordSpec<S>& spec() {
   return record_spec;
 }
 
-}  // namespace settings_cpp
+}  // namespace settings_page_cpp
 
-namespace sc = settings_cpp;
+namespace sc = settings_page_cpp;
 
 ServerEntry GameSettings::default_favorite_server() {
   return ServerEntry{VARLEN_DEFAULT_FAVORITE_ADDRESS, std::string(VARLEN_DEFAULT_FAVORITE_NAME)};

@@ -11,12 +11,12 @@
 
 namespace varlen::client {
 
-namespace bomb_beep_cpp {
+namespace bomb_countdown_cpp {
 constexpr double kBeepStep = 0.0001;  // seconds of the schedule's clock
-}  // namespace bomb_beep_cpp
+}  // namespace bomb_countdown_cpp
 
 BeepTrack render_bomb_beep_track(std::span<const game::f32> beep, game::usize rate) {
-  using namespace bomb_beep_cpp;
+  using namespace bomb_countdown_cpp;
   using game::f32;
   using game::f64;
   using game::usize;

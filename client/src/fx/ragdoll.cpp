@@ -22,7 +22,7 @@
 
 namespace varlen::client {
 
-namespace ragdoll_cpp {
+namespace ragdolls_cpp {
 
 using game::f32;
 using game::usize;
@@ -223,9 +223,9 @@ void remove_if_live(torvu::Graph& graph, NodeHandle handle) {
   if (handle.is_some() && graph.try_get_node(handle)) graph.remove_node(handle);
 }
 
-}  // namespace ragdoll_cpp
+}  // namespace ragdolls_cpp
 
-using namespace ragdoll_cpp;
+using namespace ragdolls_cpp;
 
 std::string_view impact_bank_name(ImpactBank bank) {
   switch (bank) {

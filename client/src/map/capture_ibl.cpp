@@ -10,7 +10,7 @@
 #include "game/log.hpp"
 
 namespace varlen::client {
-namespace capture_ibl_cpp {
+namespace capture_run_cpp {
 
 using game::f64;
 using game::usize;
@@ -47,9 +47,9 @@ u8 tone_map_to_byte(f32 c) {
   return static_cast<u8>(std::clamp(std::lround(c * 255.0f), 0L, 255L));
 }
 
-}  // namespace capture_ibl_cpp
+}  // namespace capture_run_cpp
 
-using namespace capture_ibl_cpp;
+using namespace capture_run_cpp;
 
 glm::quat capture_face_rotation(f32 yaw, f32 pitch) {
   const f32 cy = std::cos(yaw / 2), sy = std::sin(yaw / 2), cp = std::cos(pitch / 2), sp = std::sin(pitch / 2);

@@ -20,7 +20,7 @@
 #include "torvu-texture/texture.hpp"
 
 namespace varlen::client {
-namespace hdri_probes_cpp {
+namespace hdri_probe_load_cpp {
 
 using game::MapError;
 using NodeHandle = torvu::Handle<torvu::Node>;
@@ -97,9 +97,9 @@ std::expected<torvu::UntypedResource, std::string> build_cubemap(std::array<torv
   return std::move(*sky.cubemap);
 }
 
-}  // namespace hdri_probes_cpp
+}  // namespace hdri_probe_load_cpp
 
-using namespace hdri_probes_cpp;
+using namespace hdri_probe_load_cpp;
 
 std::expected<Easing, std::string> hdri_probes::parse_marker_name(std::string_view name) {
   const std::string_view stripped = strip_copy_suffix(name);

@@ -7,7 +7,7 @@
 #include "torvu-sound/buffer.hpp"
 
 namespace varlen::client {
-namespace sound_preload_cpp {
+namespace map_sounds_cpp {
 
 // The text after the last "." of the name; a name whose only "." leads it, and "..", have none.
 bool has_ogg_extension(const std::string& name) {
@@ -29,9 +29,9 @@ std::vector<std::filesystem::directory_entry> list_folder(const std::filesystem:
   return entries;
 }
 
-}  // namespace sound_preload_cpp
+}  // namespace map_sounds_cpp
 
-using namespace sound_preload_cpp;
+using namespace map_sounds_cpp;
 
 void preload_oggs_in(const std::filesystem::path& folder, torvu::ResourceManager& resources,
                      std::vector<torvu::Resource<torvu::sound::SoundBuffer>>& list) {

@@ -7,7 +7,7 @@
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/app/main.hpp"
+#include "client/app/run_client.hpp"
 #include "client/config/settings.hpp"
 #include "game/build_id.hpp"
 #include "game/log.hpp"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "client/app/main.hpp"
+#include "client/app/run_client.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/thread_name.hpp"
 

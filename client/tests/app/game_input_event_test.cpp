@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <variant>
 
+#include "client/menu/menu_widgets.hpp"
+#include "client/menu/settings_page.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
-#include "client/menu/menu_widgets.hpp"
-#include "client/menu/settings.hpp"
 #include "hook_support.hpp"
 #include "hook_ui_support.hpp"
 

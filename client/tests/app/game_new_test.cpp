@@ -11,7 +11,7 @@
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/app/main.hpp"
+#include "client/app/run_client.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"

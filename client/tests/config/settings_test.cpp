@@ -12,7 +12,7 @@
 #include "torvu-test/source_dir.hpp"
 
 namespace varlen::client {
-namespace settings_test {
+namespace settings_page_test {
 
 namespace json = game::json;
 
@@ -343,5 +343,5 @@ TEST(SettingsRules, KickMarksKeepTheirOrderAndTheNewest256) {
   EXPECT_EQ(s.kick_list.size(), kKickListCap - 1);
 }
 
-}  // namespace settings_test
+}  // namespace settings_page_test
 }  // namespace varlen::client

@@ -2,7 +2,7 @@
 
 // The world effects' steps as `Game` runs them (client/fx/game has them on the effects state).
 #include "client/app/game_struct.hpp"
-#include "client/fx/game/game_shot_launch.hpp"
+#include "client/fx/game/shot_launch.hpp"
 
 namespace varlen::client {
 

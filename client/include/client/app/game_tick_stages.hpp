@@ -6,8 +6,8 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/game/game_camera.hpp"
-#include "client/tick/game/game_tick.hpp"
+#include "client/tick/game/camera.hpp"
+#include "client/tick/game/frame_update.hpp"
 #include "client/tick/game/tick_stages.hpp"
 
 namespace torvu {

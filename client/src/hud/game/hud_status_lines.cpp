@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 

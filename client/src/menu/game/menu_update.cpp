@@ -11,7 +11,7 @@
 #include "client/menu/career_text.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
-#include "client/menu/settings.hpp"
+#include "client/menu/settings_page.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {

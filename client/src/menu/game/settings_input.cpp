@@ -9,7 +9,7 @@
 #include "client/config/device_choice.hpp"
 #include "client/config/settings.hpp"
 #include "client/menu/game/voice_settings.hpp"
-#include "client/menu/settings.hpp"
+#include "client/menu/settings_page.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "game/log.hpp"
 

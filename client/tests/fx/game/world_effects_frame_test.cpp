@@ -6,7 +6,7 @@
 
 #include "client/app/game_effects_frame.hpp"
 #include "client/app/game_frame_order.hpp"
-#include "client/fx/game/game_shot_launch.hpp"
+#include "client/fx/game/shot_launch.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "map/game/map_frame_support.hpp"

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/hud/hud_values.hpp"
-#include "client/menu/settings.hpp"
+#include "client/menu/settings_page.hpp"
 #include "hud/game/hud_support.hpp"
 
 namespace varlen::client {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/hud/notices.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/character/character_manager.hpp"

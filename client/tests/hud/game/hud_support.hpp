@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/hook_support.hpp"
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "game/log.hpp"
 #include "hud/hud_ui_probe.hpp"
 

@@ -12,7 +12,7 @@
 #include "game/protocol/network_socket.hpp"
 #include "hud/game/hud_support.hpp"
 
-namespace varlen::client::hud_window_test {
+namespace varlen::client::window_input_test {
 namespace {
 
 TEST(VarlenWindowJoin, AHostingClientBuildsItsHudInTheHudFont) {
@@ -51,4 +51,4 @@ TEST(VarlenWindowJoin, AHostingClientBuildsItsHudInTheHudFont) {
 }
 
 }  // namespace
-}  // namespace varlen::client::hud_window_test
+}  // namespace varlen::client::window_input_test

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/map_ambience_support.hpp"
 #include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/map/game/game_map_load.hpp"
+#include "client/map/game/map_load_finish.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
@@ -26,7 +27,6 @@
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/buffer.hpp"
 #include "torvu-sound/buffer_loader.hpp"
-#include "audio/map_ambience_support.hpp"
 #include "varlen-tools-test/made_data.hpp"
 #include "varlen-tools/glb_writer.hpp"
 #include "varlen-tools/gltf_builder.hpp"

@@ -13,7 +13,7 @@
 #include "client/hud/crosshair.hpp"
 #include "client/hud/share_code.hpp"
 #include "client/menu/crosshair_editor.hpp"
-#include "client/menu/settings.hpp"
+#include "client/menu/settings_page.hpp"
 #include "game/log.hpp"
 #include "map/game/map_frame_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"

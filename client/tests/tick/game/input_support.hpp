@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "client/tick/game/game_input.hpp"
+#include "client/tick/game/held_bindings.hpp"
 #include "tick_support.hpp"
 
 namespace varlen::client::tick_test {

@@ -9,7 +9,7 @@
 #include <numeric>
 #include <poll.h>
 
-#include "client/tick/game/game_input.hpp"
+#include "client/tick/game/held_bindings.hpp"
 #include "net/game/join_support.hpp"
 
 namespace varlen::client::join_test {

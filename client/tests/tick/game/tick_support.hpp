@@ -15,7 +15,7 @@
 #include "audio/map_ambience_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
-#include "client/map/game/game_map_load.hpp"
+#include "client/map/game/map_load_finish.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/tick_clock.hpp"
 #include "client/ui/ui_host.hpp"

@@ -1,0 +1,68 @@
+#pragma once
+
+// The finish step of the client's map load: the model the begin step requested becomes the
+// playable scene in one engine update (the shared loader, then the client's stages in a fixed
+// order: collision and glass, lights, spawn points, markers, sound, probes, custom shaders,
+// materials and the sun, the camera), and the removal of what a map left in the scene.
+#include <array>
+#include <expected>
+#include <functional>
+#include <string_view>
+
+#include "client/map/game/capture_run.hpp"
+#include "client/map/game/map_markers.hpp"
+#include "client/map/game/map_sounds.hpp"
+#include "game/map_error.hpp"
+
+namespace torvu {
+class Scene;
+class SceneContainer;
+class ResourceManager;
+}  // namespace torvu
+
+namespace varlen::client {
+
+struct BotNavigation;
+struct ClientConfig;
+struct MapJoinState;
+struct MapScene;
+struct Viewmodel;
+
+// What the load builds into and reads: the map's record, the join's pending model, the sounds,
+// the navigation of the map, the capture, the label font, the two first-person models (they take
+// the sun), the scenario runner, the player and camera, and the client scene.
+struct MapLoadParts {
+  MapScene& map;
+  MapJoinState& join;
+  AudioState& audio;
+  BombBeepTrack& bomb_beep_track;
+  BotNavigation& bot_nav;
+  MapLightTools& tools;
+  LabelFont& label_font;
+  std::array<Viewmodel*, 2> viewmodels;
+  TestInputPlayer* test_player;
+  const game::PlayerState& player;
+  torvu::Handle<torvu::Node> camera;
+  torvu::Handle<torvu::Scene> scene;
+  CaptureIblArming run;
+  // Gives the sky labels their texts for the match as it stands.
+  std::function<void(torvu::Scene&)> update_sky_labels;
+};
+
+// Dresses the map of `pending_map_load` (taken, left empty) into the client scene and ends with
+// `map_loaded` and `current_map_path`. A map content fault of any stage returns its "FATAL: ..."
+// text after the removal has taken away what this load built; no pending model and a scene
+// handle that does not resolve are program faults and stop the program.
+std::expected<void, game::MapError> finish_client_map_load(const MapLoadParts& parts, torvu::SceneContainer& scenes,
+                                                    torvu::ResourceManager& resources, std::string_view map_path);
+
+// What a map leaves in the client scene, taken away before the next load: the map subtree, the
+// collision bodies, outlines, area overlays, spawn markers, sky labels and the map's lights; the
+// map's record and its navigation start afresh.
+void remove_previous_map(MapScene& map, BotNavigation& bot_nav, torvu::Scene& scene);
+
+// A map fault ends the program when the map was asked for on the command line (a scenario,
+// --map, --host-map); otherwise the join is dropped and the text shown.
+bool map_faults_are_fatal(const ClientConfig& config);
+
+}  // namespace varlen::client

@@ -1,0 +1,102 @@
+#pragma once
+
+// The server's snapshots: glass, grenades, the dropped bomb, weapons on the ground, the remote
+// players' poses and records, the local player's authoritative state and the repair of missed
+// events; and the remote players drawn between snapshots.
+#include <chrono>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "client/net/game/join_flow.hpp"
+#include "client/net/game/player_lookup.hpp"
+#include "client/net/game/player_messages.hpp"
+#include "client/net/remote_interp.hpp"
+#include "game/player_id.hpp"
+#include "game/protocol/records.hpp"
+#include "game/scalars.hpp"
+#include "game/time_units.hpp"
+
+namespace varlen::client {
+
+struct AudioState;
+struct BombTracking;
+struct ConnectionState;
+struct EffectsState;
+struct GrenadeState;
+struct GroundWeapons;
+struct LocalArms;
+struct LocalPrediction;
+struct LocalView;
+struct MapScene;
+struct PeerRoster;
+struct PlayerTallies;
+struct RemoteInterpState;
+struct RemotePlayers;
+struct ScenarioHarness;
+struct SoundCues;
+struct Spectating;
+
+namespace snapshot_messages {
+
+namespace proto = game::protocol;
+using Instant = std::chrono::steady_clock::time_point;
+
+// One snapshot as the server sent it.
+struct Snapshot {
+  std::vector<proto::NetworkPlayer> players;
+  game::Tick tick;
+  std::vector<proto::PosFrame> pos_frames;
+  std::vector<proto::NetworkGrenade> grenades;
+  std::vector<proto::GlassPaneBaseline> glass_panes;
+  std::vector<proto::NetworkDroppedWeapon> dropped_weapons;
+  // Players whose entry the boundary check left out: present, with their last state.
+  std::span<const game::PlayerId> held_players;
+};
+
+// What a snapshot writes and reads, built by the caller.
+struct GameStateView {
+  RemoteInterpState& interp;
+  ConnectionState& connection;
+  PlayerTallies& tallies;
+  PeerRoster& roster;
+  RemotePlayers& remote;
+  LocalArms& arms;
+  BombTracking& bomb;
+  GroundWeapons& ground;
+  GrenadeState& grenade;
+  MapScene& map_scene;
+  EffectsState& effects;
+  SoundCues& sound_cues;
+  AudioState& audio;
+  LocalView& local_view;
+  LocalPrediction& prediction;
+  Spectating& spectating;
+  ScenarioHarness& harness;
+  player_messages::LocalPlayer local;
+  const std::string& local_name;
+  const std::function<Instant()>& clock;
+  join::ServerWarningGate warn;
+  // The frames predicted before a repaired respawn forgotten.
+  std::function<void()> reset_prediction;
+};
+
+// A tick out of reach of the last accepted one drops the whole snapshot, unless none was taken for
+// long: then it is taken afresh.
+void handle_game_state(const GameStateView& view, Snapshot snapshot);
+
+// Whether a tick the server stamped lies within reach of the last accepted snapshot (always,
+// before the first one); `clock` is read only when the time since that snapshot counts.
+bool server_tick_in_reach(const RemoteInterpState& interp, game::u64 tick, const std::function<Instant()>& clock);
+// A pose sample into the player's interpolation buffer (refused below the floor tick).
+void push_remote_snapshot(RemoteInterpState& interp, game::PlayerId id, const PlayerSnapshot& sample);
+// The arrival jitter after a snapshot of `tick` came at `now`.
+void update_snapshot_jitter(RemoteInterpState& interp, ConnectionState& connection, game::u64 tick, Instant now);
+// The render clock advanced to `now` and every remote player posed at it; the frame update also
+// drops the tracks of players who left. Nothing before the first snapshot. `trace` logs each pose.
+void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remote, ConnectionState& connection,
+                                  Instant now, bool frame_update, bool trace);
+
+}  // namespace snapshot_messages
+}  // namespace varlen::client

@@ -1,0 +1,130 @@
+#pragma once
+
+// What the stages of the per-frame pass compute: the area callout and overlay, the cameras, the
+// first-person weapons and the things lying or flying in the world, each on the records it uses.
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+#include "client/config/crosshair_config.hpp"
+#include "client/tick/game/camera.hpp"
+#include "game/player.hpp"
+#include "game/scalars.hpp"
+#include "game/weapon/weapon_type.hpp"
+#include "torvu-core/pool/handle.hpp"
+
+namespace torvu {
+class Graph;
+class GraphicsContext;
+class Node;
+class Scene;
+class ResourceManager;
+}  // namespace torvu
+
+namespace varlen::game {
+class WeaponInventory;
+namespace log {
+class LogGate;
+}  // namespace log
+}  // namespace varlen::game
+
+namespace varlen::client {
+
+class NetworkClient;
+struct BombTracking;
+struct GameSettings;
+struct GrenadeState;
+struct GroundWeapons;
+struct LocalArms;
+struct MapScene;
+struct RemotePlayers;
+struct SoundCues;
+struct SoundTracker;
+struct Spectating;
+struct SpectatorReads;
+struct TestInputPlayer;
+
+// ---- Areas ----
+// `current_area` from the point 0.9 m above the player's feet.
+void update_area_callout(MapScene& map, glm::vec3 feet);
+// The wireframe overlay of every area built or torn down as `area_overlay_visible` asks.
+void update_area_overlay(MapScene& map, const Rgba& color, torvu::Graph& graph);
+
+// ---- Cameras and the first-person view ----
+// The camera node and what the camera stages read of the local player and the settings.
+struct FrameCamera {
+  torvu::Handle<torvu::Node> camera;
+  const game::PlayerState& state;
+  const GameSettings& settings;
+  DebugCamMode debug_cam = DebugCamMode::First;
+};
+// Every character shown but the followed player's.
+void update_character_visibility(const Spectating& spectating, const RemotePlayers& remote, torvu::Graph& graph);
+// What the spectator cameras write beside the spectating record, and the gate of the line a
+// competitive death camera repeats while no teammate lives.
+struct SpectatorFrame {
+  Spectating& spectating;
+  LocalView& local_view;
+  LocalArms& arms;
+  const SpectatorReads& reads;
+  const FrameCamera& camera;
+  game::log::LogGate& diagnostic_lines;
+  const std::function<std::chrono::steady_clock::time_point()>& clock;
+};
+// The death camera, the followed player and the free camera, with the followed player's weapons.
+void update_spectator_view(const SpectatorFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                           game::f32 dt);
+// What the living camera hands the weapon stage.
+struct LivingView {
+  game::f32 yaw = 0.0f;
+  game::f32 pitch = 0.0f;
+  bool landed = false;  // a landing was turned into a dip in this call
+  game::f32 fall_speed = 0.0f;
+};
+// The landing dip and the camera at the living player's eye; none for a dead player, whose
+// camera stays where it was.
+std::optional<LivingView> update_living_camera(LocalPrediction& prediction, LocalArms& arms,
+                                               const LocalControls& controls, const LocalView& view,
+                                               const CameraReads& reads, torvu::Handle<torvu::Node> camera,
+                                               torvu::Scene& scene, game::f32 dt);
+// What a change of the weapon in hand tells and resets beside the first-person models.
+struct WeaponSync {
+  LocalArms& arms;
+  LocalControls& controls;
+  LocalView& local_view;
+  SoundTracker& sounds;
+  NetworkClient* network = nullptr;
+  TestInputPlayer* test_player = nullptr;
+  game::f32 screenshot_interval = 0.0f;
+  const FrameCamera& camera;
+};
+// The first-person models following the held weapons, then posed.
+void sync_first_person_weapons(const WeaponSync& sync, const game::WeaponInventory& weapons, torvu::Scene& scene,
+                               const torvu::ResourceManager& resources, game::f32 dt, const LivingView& view);
+// The camera's field of view, smoothed, for the window's aspect (16:9 without a window).
+void update_camera_fov(LocalView& view, const Spectating& spectating, const FrameCamera& camera, torvu::Graph& graph,
+                       const torvu::GraphicsContext& graphics, game::f32 dt);
+
+// ---- The world (tick/game/game_frame_world.cpp) ----
+// Grenades in flight drawn, local throws flown, bounces queued, spent local grenades removed; the
+// blob shadows cast along `sun_dir` with the characters' shadow shader.
+void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
+                     torvu::Scene& scene, game::f32 dt);
+// The dropped or planted bomb's box and the planted bomb's beacon.
+void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
+// The weapons on the ground of the latest snapshot mirrored as scene nodes, their impacts queued
+// as sounds and their comings and goings told to a test client.
+void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
+                        const torvu::ResourceManager& resources);
+// A ground gun's model instance at `position` for a knife or a firearm; the load's failure text
+// ("ground-gun model failed to load: ...") when the model cannot be had.
+std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(torvu::Scene& scene,
+                                                                             const torvu::ResourceManager& resources,
+                                                                             game::WeaponType type,
+                                                                             glm::vec3 position);
+
+}  // namespace varlen::client

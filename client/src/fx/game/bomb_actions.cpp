@@ -1,0 +1,118 @@
+// The local questions of the fire path about the bomb (standing in a site, ready to defuse) and
+// the local side of throwing it.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#include "client/fx/game/bomb_actions.hpp"
+
+#include "client/audio/sound_class.hpp"
+#include "client/fx/site_markers.hpp"
+#include "client/hud/nameplate.hpp"
+#include "client/net/network_client.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/scene_util.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/sprite.hpp"
+
+namespace varlen::client {
+namespace bomb_actions_cpp {
+
+using game::f32;
+using game::WeaponType;
+using NodeHandle = torvu::Handle<torvu::Node>;
+namespace proto = game::protocol;
+
+constexpr torvu::Color kLabelBackground{12, 12, 20, 180};
+constexpr glm::vec3 kLabelRise{0.0f, 29.0f, 0.0f};
+
+bool node_present(const torvu::Graph& graph, NodeHandle handle) {
+  return handle.is_some() && graph.try_get_node(handle).has_value();
+}
+
+}  // namespace bomb_actions_cpp
+
+using namespace bomb_actions_cpp;
+
+void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Scene& scene) {
+  if (bomb.bomb_carrier_team) bomb.last_bomb_carrier_team = bomb.bomb_carrier_team;
+  if (bomb.bomb_state.planted && bomb.bomb_state.planted_by_team)
+    bomb.last_bomb_carrier_team = bomb.bomb_state.planted_by_team;
+  torvu::Graph& graph = scene.graph;
+  const std::optional<glm::vec3> eye =
+      node_present(graph, frame.camera) ? std::optional(graph[frame.camera].base().global_position()) : std::nullopt;
+  const SkyLabelView view{frame.local_team, frame.sides_swapped, bomb.bomb_state.planted,
+                          bomb.bomb_state.planted_by_team,
+                          bomb.bomb_carrier_team ? bomb.bomb_carrier_team : bomb.last_bomb_carrier_team};
+  for (SkyLabel& label : frame.labels) {
+    const std::optional<std::string> text = sky_label_text(label, view);
+    // A label whose sprite went is left without one.
+    if (!node_present(graph, label.sprite)) continue;
+    if (text && *text != label.last_text && frame.font != nullptr) {
+      const std::string lines[] = {*text, "▼"};
+      const auto picture = nameplate::rasterize_lines(*frame.font, lines, kLabelBackground);
+      graph.remove_node(label.sprite);
+      label.sprite = build_label_sprite(graph, label.base + kLabelRise, picture);
+      label.last_text = *text;
+    }
+    const glm::vec3 at = label.base + kLabelRise;
+    if (auto* sprite = graph.try_get_as_mut<torvu::Sprite>(label.sprite))
+      sprite->size.replace_and_mark(sky_label_size(eye, at));
+    graph[label.sprite].base_mut().set_visibility(text.has_value());
+  }
+}
+
+void forget_bomb(BombTracking& bomb, torvu::Graph* graph) {
+  if (graph != nullptr)
+    for (const torvu::Handle<torvu::Node> node : {bomb.dropped_bomb_mesh, bomb.bomb_beacon_light})
+      if (node.is_some() && graph->try_get_node(node)) graph->remove_node(node);
+  bomb = {};
+}
+
+bool in_bomb_zone(const torvu::Scene& scene, const BombSites& sites, glm::vec3 position) {
+  if (sites.local_team == game::Team::Spectator) return false;
+  // Each side plants at the other's site; swapping sides swaps the sites.
+  const bool red_site = (sites.local_team == game::Team::Blue) != sites.sides_swapped;
+  const NodeHandle zone = red_site ? sites.red_zone : sites.blue_zone;
+  return game::check_if_position_on_zone_collider(scene.graph, position, zone);
+}
+
+bool in_defuse_position(const BombTracking& bomb, game::Team local_team, const game::PlayerState& s,
+                        const game::WeaponInventory& inventory) {
+  const proto::BombState& state = bomb.bomb_state;
+  if (!state.planted) return false;
+  if (state.planted_by_team && *state.planted_by_team == local_team) return false;
+  if (inventory.current_slot == game::WeaponSlot::Bomb && inventory.count_of_type(WeaponType::Bomb) > 0)
+    return false;
+  const glm::vec3 offset = state.position - s.position.vec();
+  if (glm::length(offset) >= 1.5f) return false;
+  const f32 dx = offset.x, dz = offset.z;
+  const glm::vec3 forward = s.forward_vector();  // stops the program for a non-finite yaw
+  (void)forward;
+  if (dx * dx + dz * dz < 0.000001f) return true;
+  const f32 length = std::sqrt(dx * dx + dz * dz);
+  return dx / length * std::sin(s.yaw) + dz / length * std::cos(s.yaw) > 0.0f;
+}
+
+// The server is authoritative: the request goes five times without acknowledgement and the bomb
+// leaves the local inventory at once.
+void throw_bomb(NetworkClient* network, SoundCues& cues, game::WeaponInventory& inventory) {
+  if (network != nullptr) {
+    for (int i = 0; i < 5; ++i) network->send(proto::ClientMessage{proto::ClientMessage::ThrowBomb{}});
+    network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow}});
+  }
+  cues.pending_delayed_2d_sounds.emplace_back(0.0f, "data/sounds/grenades/throw.ogg", SoundClass::Reload);
+  if (const auto type = game::utility_type_of_slot(inventory.current_slot)) {
+    const auto found = std::ranges::find_if(inventory.utility, [&](const game::Weapon& w) { return w.type() == *type; });
+    if (found != inventory.utility.end()) inventory.utility.erase(found);
+  }
+  inventory.switch_to_slot(inventory.primary  ? game::WeaponSlot::Primary
+                           : inventory.pistol ? game::WeaponSlot::Pistol
+                                              : game::WeaponSlot::Knife);
+}
+
+}  // namespace varlen::client

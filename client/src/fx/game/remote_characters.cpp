@@ -1,0 +1,321 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "client/fx/game/remote_characters.hpp"
+
+#include "client/audio/audio_gains.hpp"
+#include "client/audio/sound_playback.hpp"
+#include "client/config/settings.hpp"
+#include "client/fx/character_blend.hpp"
+#include "client/fx/player_outline.hpp"
+#include "client/fx/ragdoll.hpp"
+#include "client/fx/remote_character.hpp"
+#include "client/scenario/test_input.hpp"
+#include "game/character/character_manager.hpp"
+#include "game/log.hpp"
+#include "game/log_gate.hpp"
+#include "remote_char_steps.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-resource/manager.hpp"
+
+namespace varlen::client {
+
+namespace remote_characters_cpp {
+
+using game::AnimationState;
+using game::f32;
+using game::PlayerId;
+using game::u32;
+using game::u64;
+using game::u8;
+namespace proto = game::protocol;
+using NodeHandle = torvu::Handle<torvu::Node>;
+constexpr std::string_view kRemoteCharTarget = "client::game_remote_char";
+constexpr std::string_view kPlayerOutlineTarget = "client::player_outline";
+constexpr std::string_view kDeathThumpPath = "data/sounds/player/impact.ogg";
+
+bool remote_node_present(const torvu::Graph& graph, NodeHandle handle) {
+  return handle.is_some() && graph.try_get_node(handle).has_value();
+}
+
+void remove_outline(torvu::Graph& graph, RemotePlayers& remote, PlayerId player) {
+  const auto it = remote.player_outlines.find(player);
+  if (it == remote.player_outlines.end()) return;
+  player_outline::remove(graph, it->second);
+  remote.player_outlines.erase(it);
+}
+
+void despawn_ragdoll_of(torvu::Scene& scene, RemotePlayers& remote, PlayerId player) {
+  const auto it = remote.ragdolls.find(player);
+  if (it == remote.ragdolls.end()) return;
+  const Ragdoll ragdoll = std::move(it->second);
+  remote.ragdolls.erase(it);
+  ragdoll::despawn(scene, ragdoll);
+}
+
+// The hand-over of the deaths queued since the last pass, after a clear request.
+void hand_over_deaths(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                      game::CharacterManager& manager) {
+  torvu::Graph& graph = scene.graph;
+  if (remote.pending_clear_ragdolls) {
+    auto all = std::move(remote.ragdolls);
+    remote.ragdolls.clear();
+    for (const auto& [id, ragdoll] : all) ragdoll::despawn(scene, ragdoll);
+    remote.pending_clear_ragdolls = false;
+  }
+  const auto deaths = std::move(remote.pending_ragdolls);
+  remote.pending_ragdolls.clear();
+  for (const auto& [player, position, heading, direction, impulse, velocity] : deaths) {
+    despawn_ragdoll_of(scene, remote, player);
+    auto taken = manager.characters_mut().extract(player);
+    if (taken.empty()) continue;
+    game::CharacterInstance& c = taken.mapped();
+    remove_outline(graph, remote, player);
+    for (const NodeHandle animation : {c.animation_player, c.absm})
+      if (auto node = graph.try_get_node_mut(animation)) (**node).base_mut().set_enabled(false);
+    for (const NodeHandle part : {c.collider_body, c.back_bomb})
+      if (remote_node_present(graph, part)) graph.remove_node(part);
+    Ragdoll ragdoll = ragdoll::spawn(scene, c.root, c.weapon, position, direction, impulse, velocity);
+    if (f.test_player) f.test_player->record_event(RagdollSpawned{player, position});
+    remote.ragdolls.insert_or_assign(player, std::move(ragdoll));
+  }
+  const auto thumps = std::move(remote.pending_collision_thumps);
+  remote.pending_collision_thumps.clear();
+  for (const glm::vec3 at : thumps)
+    play_3d(graph, f.tracker, resources, SoundClass::Movement, kDeathThumpPath, at);
+}
+
+// Ragdolls of players who left or are alive again, outlines of players who left (not in the
+// pass's `scratch_ids`).
+void clean_up_after_departures(RemotePlayers& remote, torvu::Scene& scene) {
+  const auto present = [&](PlayerId id) { return std::ranges::binary_search(remote.scratch_ids, id); };
+  std::vector<PlayerId> gone;
+  for (const auto& [id, ragdoll] : remote.ragdolls) {
+    const auto record = remote.remote_players.find(id);
+    if (!present(id) || (record != remote.remote_players.end() && record->second.is_alive)) gone.push_back(id);
+  }
+  for (const PlayerId id : gone) despawn_ragdoll_of(scene, remote, id);
+  // Their shells hung under the character model, which went with the player.
+  std::erase_if(remote.player_outlines, [&](const auto& entry) { return !present(entry.first); });
+}
+
+std::string_view impact_file(SoundCues& cues, ImpactBank bank) {
+  static constexpr std::string_view kChest[] = {
+      "data/sounds/impacts/ragdoll_chest1.ogg", "data/sounds/impacts/ragdoll_chest2.ogg",
+      "data/sounds/impacts/ragdoll_chest3.ogg", "data/sounds/impacts/ragdoll_chest4.ogg",
+      "data/sounds/impacts/ragdoll_chest5.ogg"};
+  static constexpr std::string_view kHead[] = {"data/sounds/impacts/ragdoll_head1.ogg",
+                                               "data/sounds/impacts/ragdoll_head2.ogg",
+                                               "data/sounds/impacts/ragdoll_head3.ogg"};
+  static constexpr std::string_view kLimb[] = {
+      "data/sounds/impacts/ragdoll_limb1.ogg", "data/sounds/impacts/ragdoll_limb2.ogg",
+      "data/sounds/impacts/ragdoll_limb3.ogg", "data/sounds/impacts/ragdoll_limb4.ogg",
+      "data/sounds/impacts/ragdoll_limb5.ogg", "data/sounds/impacts/ragdoll_limb6.ogg"};
+  switch (bank) {
+    case ImpactBank::Chest:
+      return kChest[cues.chest_impact_rr.pick(std::size(kChest))];
+    case ImpactBank::Head:
+      return kHead[cues.head_impact_rr.pick(std::size(kHead))];
+    case ImpactBank::Limb: break;
+  }
+  return kLimb[cues.limb_impact_rr.pick(std::size(kLimb))];
+}
+
+void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+  if (remote.ragdolls.empty()) return;
+  torvu::Graph& graph = scene.graph;
+  std::vector<PlayerId> ids;
+  ids.reserve(remote.ragdolls.size());
+  for (const auto& [id, ragdoll] : remote.ragdolls) ids.push_back(id);
+  std::ranges::sort(ids);
+  std::vector<Ragdoll*> live;
+  live.reserve(ids.size());
+  for (const PlayerId id : ids) live.push_back(&remote.ragdolls.at(id));
+  std::vector<ragdoll::FrameResult> results;
+  ragdoll::advance(graph, live, dt, results);
+
+  for (const ragdoll::FrameResult& result : results) {
+    if (!result.impact) continue;
+    const ragdoll::Impact& impact = *result.impact;
+    VLOG_INFO(kRemoteCharTarget, "Ragdoll impact: bank={} gain={:.2f} pos=[{:.1f},{:.1f},{:.1f}]",
+              impact_bank_name(impact.bank), impact.gain, impact.position.x, impact.position.y, impact.position.z);
+    const std::string_view file = impact_file(f.cues, impact.bank);
+    auto buffer = resources.request<torvu::sound::SoundBuffer>(std::string(file));
+    spawn_3d(graph, f.tracker, SoundClass::Movement, std::move(buffer), impact.position,
+             audio_gain(sound_stem_of_path(file)) * impact.gain, 1.0);
+  }
+  if (f.test_player)
+    for (const Ragdoll* r : live)
+      if (!r->limbs.empty() && remote_node_present(graph, r->limbs.front().body))
+        f.test_player->record_event(
+            RagdollTravel{glm::distance(graph[r->limbs.front().body].base().global_position(), r->spawn_position)});
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (results[i].expired) despawn_ragdoll_of(scene, remote, ids[i]);
+}
+
+// The outline of a living player's character: built once per character, refreshed every frame.
+void outline_step(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Graph& graph, PlayerId player, const game::CharacterInstance& c, bool is_red) {
+  auto it = remote.player_outlines.find(player);
+  // A new character (a respawn the hand-over did not see) gets a new outline.
+  if (it != remote.player_outlines.end() && it->second.character_root != c.root) {
+    player_outline::remove(graph, it->second);
+    remote.player_outlines.erase(it);
+    it = remote.player_outlines.end();
+  }
+  if (it == remote.player_outlines.end()) {
+    if (c.root.is_none()) return;
+    auto outline = player_outline::spawn(graph, c.root);
+    if (!outline) {
+      // Kept empty, so that the shader is not parsed and the warning not repeated every frame.
+      VLOG_WARN(kPlayerOutlineTarget, "PlayerOutline::spawn found no skinned meshes under character root");
+      outline.emplace();
+      outline->character_root = c.root;
+    }
+    it = remote.player_outlines.emplace(player, std::move(*outline)).first;
+  }
+  const player_outline::OutlineSettings settings{f.settings.ally_outline_enabled, f.settings.enemy_outline_enabled,
+                                                 f.settings.ally_outline_color, f.settings.enemy_outline_color,
+                                                 f.settings.outline_thickness_3d};
+  player_outline::refresh(graph, it->second,
+                          player_outline::outline_style(is_red, f.local_team == game::Team::Red, settings));
+}
+
+// A character nobody sees keeps its pose: its animation nodes are switched off (as a dead one's).
+void stand_unanimated(torvu::Graph& graph, const game::CharacterInstance& c) {
+  for (const NodeHandle animation : {c.animation_player, c.absm})
+    if (auto node = graph.try_get_node_mut(animation); node && (**node).base().is_enabled())
+      (**node).base_mut().set_enabled(false);
+}
+
+void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, game::CharacterManager& manager,
+                        const proto::NetworkPlayer& p, f32 dt) {
+  torvu::Graph& graph = scene.graph;
+  const PlayerId id = p.id;
+  glm::vec3 position = p.position;
+  bool drawn = false;
+  if (const auto track = f.interp.interp_tracks.find(id);
+      track != f.interp.interp_tracks.end() && track->second.rendered) {
+    position = track->second.rendered->second;
+    drawn = true;
+  }
+  const auto [yaw, pitch] = aim_yaw_pitch(p.rotation);
+
+  RemoteAnimState& anim = f.interp.remote_anim_states
+                              .try_emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded))
+                              .first->second;
+  const bool was_grounded = debounce_grounded(anim.smoothed_grounded, anim.grounded_mismatch_accum, p.is_grounded, dt);
+  const u64 now = f.interp.latest_server_tick;
+  const bool throwing = now < p.throw_end_tick.value;
+  const bool knifing = now < p.knife_attack_end_tick.value;
+  const f32 intent = std::hypot(f32(p.intent_x), f32(p.intent_z));
+  AnimChoice choice;
+  choice.alive = p.is_alive;
+  choice.planting = f.bomb.bomb_state.planter_id == id;
+  choice.defusing = f.bomb.bomb_state.defuser_id == id;
+  choice.throwing = throwing;
+  choice.knifing = knifing;
+  choice.reloading = p.reload_end_tick.value != 0;
+  choice.grounded = anim.smoothed_grounded;
+  choice.crouching = p.is_crouching;
+  choice.velocity = anim.smoothed_velocity;
+  choice.intent = intent;
+  choice.last_state = anim.last_state;
+  const AnimationState state = apply_landing(choose_animation_state(choice), anim.smoothed_grounded, was_grounded,
+                                             anim.landing_until_dt, dt);
+  if (state != anim.last_state) {
+    if (anim.transitions_this_window != ~u32(0)) ++anim.transitions_this_window;
+    const glm::vec3 v = anim.smoothed_velocity;
+    // Only where characters are animated and drawn: a host's bot has nothing to show for it.
+    if (f.presents_characters)
+      VLOG_INFO_GATED(
+          f.diagnostic_lines, fmt::format("ANIMSTATE {}", id.value), f.clock(),
+          kRemoteCharTarget,
+          "[ANIMSTATE] pid={} {}->{} v_h={:.2f} v_y={:.2f} intent={:.2f} crouch={} grounded={} reload={} "
+          "throw={} knife={}",
+          id.value, animation_state_text(anim.last_state), animation_state_text(state), std::hypot(v.x, v.z),
+          v.y, intent, p.is_crouching, anim.smoothed_grounded, p.reload_end_tick.value != 0, throwing,
+          knifing);
+    anim.last_state = state;
+  }
+
+  const bool is_red = p.team == game::Team::Red;
+  if (f.debug_cylinders) remote_debug::update_cylinder(remote, graph, id, position, is_red, drawn);
+
+  game::CharacterUpdate update;
+  update.player_id = id;
+  update.position = position;
+  update.yaw = yaw;
+  update.pitch = pitch;
+  update.velocity = anim.smoothed_velocity;
+  update.dt = dt;
+  update.tint_saturation = f.settings.player_saturation;
+  update.tint_brightness = f.settings.player_brightness;
+  update.weapon = p.current_weapon;
+  update.offhand_weapon = p.offhand_drawn ? p.offhand_weapon : u8(255);
+  update.animation_state = state;
+  update.is_red_team = is_red;
+  update.is_crouching = p.is_crouching;
+  update.hit_react = now < p.hit_react_end_tick.value;
+  update.carries_bomb = f.bomb.bomb_carrier == id;
+  // Where characters are drawn, the render smoothing places the root at this frame's drawn
+  // position; a host's bot draws nothing and places it here.
+  update.place_root = !f.presents_characters;
+  manager.update_player(scene, update);
+
+  game::CharacterInstance* c = manager.find(id);
+  if (c == nullptr) return;
+  if (!f.presents_characters) {
+    stand_unanimated(graph, *c);
+    return;
+  }
+  update_weapon_pullback(graph, *c, dt);
+  outline_step(remote, f, graph, id, *c, is_red);
+  if (f.debug_pose_gizmo) remote_debug::update_gizmo(remote, graph, id, position, p.rotation, *c);
+}
+
+}  // namespace remote_characters_cpp
+
+using game::f32;
+using game::PlayerId;
+namespace proto = game::protocol;
+
+using namespace remote_characters_cpp;
+
+void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene,
+                              const torvu::ResourceManager& resources, f32 dt) {
+  if (!remote.character_manager) return;
+  game::CharacterManager& manager = *remote.character_manager;
+  torvu::Graph& graph = scene.graph;
+  hand_over_deaths(remote, f, scene, resources, manager);
+
+  // The players of the pass in id order, in the record's room.
+  std::vector<PlayerId>& ids = remote.scratch_ids;
+  ids.clear();
+  for (const auto& [id, p] : remote.remote_players) ids.push_back(id);
+  // In id order, so that the logs and the scene's changes come out the same every run.
+  std::ranges::sort(ids);
+  manager.remove_stale_players(graph, ids);
+  clean_up_after_departures(remote, scene);
+  run_ragdolls(remote, f, scene, resources, dt);
+
+  for (const PlayerId id : ids) {
+    const proto::NetworkPlayer& p = remote.remote_players.at(id);
+    if (!p.is_alive) {
+      f.interp.remote_anim_states.erase(id);
+      remote_debug::remove_views(remote, graph, id);
+      continue;
+    }
+    step_living_player(remote, f, scene, manager, p, dt);
+  }
+  std::erase_if(f.interp.remote_anim_states,
+                [&](const auto& entry) { return !remote.remote_players.contains(entry.first); });
+  remote_debug::remove_views_of_departed(remote, graph);
+  if (f.presents_characters) blend_characters(graph, manager, dt);
+}
+
+}  // namespace varlen::client

@@ -1,0 +1,519 @@
+#include "client/menu/settings_page.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "client/hud/hud_values.hpp"
+#include "torvu-core/utf8.hpp"
+
+namespace varlen::client {
+
+namespace settings_page_cpp {
+
+using O = SettingsOption;
+
+constexpr std::array<std::string_view, kSettingsOptionCount> kNames{
+    "MouseSensitivity", "MouseDpi", "InvertY", "FieldOfView", "ViewmodelOffsetRight", "ViewmodelOffsetUp",
+    "ViewmodelOffsetForward", "ViewmodelInwardTilt", "ViewmodelMuzzleLift", "AudioOutputDevice", "MasterVolume",
+    "CombatVolume", "ExplosionVolume", "AmbienceVolume", "MovementVolume", "UiVolume", "TinnitusVolume",
+    "ReverbVolume", "CrosshairEditor", "Resolution", "WindowMode", "Monitor", "FpsCap", "Vsync", "Fxaa", "HudScale",
+    "WorldSaturation", "WorldBrightness", "PlayerSaturation", "PlayerBrightness", "AllyOutlineEnabled",
+    "AllyOutlineR", "AllyOutlineG", "AllyOutlineB", "EnemyOutlineEnabled", "EnemyOutlineR", "EnemyOutlineG",
+    "EnemyOutlineB", "OutlineThickness3D", "PlayerName", "HomeRankMode", "KeyForward", "KeyBackward", "KeyLeft",
+    "KeyRight", "KeyJump", "KeyCrouch", "KeyWalk", "KeyReload", "KeyDrop", "KeyInteract", "KeyOffhandModifier",
+    "KeyInspect", "KeyBuyMenu", "KeyPrimary", "KeyPistol", "KeyKnife", "KeyFlashbang", "KeySmoke", "KeyHE",
+    "KeyMolotov", "KeyBomb", "KeyQuickSwitch", "KeyChat", "KeyTeamChat", "KeyScoreboard", "KeyReady",
+    "KeyTeamSwitch", "VoiceInputDevice", "VoiceInputGain", "VoiceTeammateVolume", "VoiceEnemyVolume",
+    "VoiceAutoLevel", "VoiceLevelTarget", "VoiceLevelSmoothing", "KeyPtt", "Back"};
+
+constexpr std::array<O, kSettingsOptionCount> kPageOrder{
+    O::PlayerName, O::HomeRankMode, O::MouseSensitivity, O::MouseDpi, O::InvertY, O::FieldOfView,
+    O::CrosshairEditor, O::Resolution, O::WindowMode, O::Monitor, O::FpsCap, O::Vsync, O::Fxaa, O::HudScale,
+    O::WorldSaturation, O::WorldBrightness, O::PlayerSaturation, O::PlayerBrightness, O::AllyOutlineEnabled,
+    O::AllyOutlineR, O::AllyOutlineG, O::AllyOutlineB, O::EnemyOutlineEnabled, O::EnemyOutlineR, O::EnemyOutlineG,
+    O::EnemyOutlineB, O::OutlineThickness3D, O::AudioOutputDevice, O::MasterVolume, O::CombatVolume,
+    O::ExplosionVolume, O::AmbienceVolume, O::MovementVolume, O::UiVolume, O::TinnitusVolume, O::ReverbVolume,
+    O::ViewmodelOffsetRight, O::ViewmodelOffsetUp, O::ViewmodelOffsetForward, O::ViewmodelInwardTilt,
+    O::ViewmodelMuzzleLift, O::VoiceInputDevice, O::VoiceInputGain, O::VoiceTeammateVolume, O::VoiceEnemyVolume,
+    O::VoiceAutoLevel, O::VoiceLevelTarget, O::VoiceLevelSmoothing, O::KeyPtt, O::KeyForward, O::KeyBackward,
+    O::KeyLeft, O::KeyRight, O::KeyJump, O::KeyCrouch, O::KeyWalk, O::KeyReload, O::KeyDrop, O::KeyInteract,
+    O::KeyOffhandModifier, O::KeyInspect, O::KeyBuyMenu, O::KeyPrimary, O::KeyPistol, O::KeyKnife, O::KeyFlashbang,
+    O::KeySmoke, O::KeyHE, O::KeyMolotov, O::KeyBomb, O::KeyQuickSwitch, O::KeyChat, O::KeyTeamChat,
+    O::KeyScoreboard, O::KeyReady, O::KeyTeamSwitch, O::Back};
+
+struct KeyLine {
+  O option;
+  std::string_view label;
+};
+constexpr KeyLine kKeyLines[] = {
+    {O::KeyForward, "Forward"},          {O::KeyBackward, "Backward"},       {O::KeyLeft, "Left"},
+    {O::KeyRight, "Right"},              {O::KeyJump, "Jump"},               {O::KeyCrouch, "Crouch"},
+    {O::KeyWalk, "Walk"},                {O::KeyReload, "Reload"},           {O::KeyDrop, "Drop Weapon"},
+    {O::KeyInteract, "Pickup / Interact"}, {O::KeyOffhandModifier, "Offhand Modifier"},
+    {O::KeyInspect, "Inspect Weapon"},   {O::KeyBuyMenu, "Buy Menu"},        {O::KeyPrimary, "Primary Weapon"},
+    {O::KeyPistol, "Pistol"},            {O::KeyKnife, "Knife"},             {O::KeyFlashbang, "Flashbang"},
+    {O::KeySmoke, "Smoke"},              {O::KeyHE, "HE Grenade"},           {O::KeyMolotov, "Molotov"},
+    {O::KeyBomb, "Bomb"},                {O::KeyQuickSwitch, "Quick Switch"}, {O::KeyChat, "Chat"},
+    {O::KeyTeamChat, "Team Chat"},       {O::KeyScoreboard, "Scoreboard"},   {O::KeyReady, "Ready Up"},
+    {O::KeyTeamSwitch, "Switch Team"},
+};
+
+// A number the arrows step within a range.
+struct Stepped {
+  O option;
+  f32& (*field)(GameSettings&);
+  f32 step;
+  f32 min;
+  f32 max;
+};
+#define VARLEN_FIELD(expr) [](GameSettings& s) -> f32& { return s.expr; }
+const Stepped kStepped[] = {
+    {O::FieldOfView, VARLEN_FIELD(fov.value), 5.0f, 60.0f, 120.0f},
+    {O::HudScale, VARLEN_FIELD(hud_scale), 0.05f, 0.5f, 2.0f},
+    {O::WorldSaturation, VARLEN_FIELD(world_saturation), 0.05f, 0.0f, 1.5f},
+    {O::WorldBrightness, VARLEN_FIELD(world_brightness), 0.05f, 0.3f, 2.0f},
+    {O::PlayerSaturation, VARLEN_FIELD(player_saturation), 0.05f, 0.0f, 2.0f},
+    {O::PlayerBrightness, VARLEN_FIELD(player_brightness), 0.05f, 0.3f, 2.0f},
+    {O::OutlineThickness3D, VARLEN_FIELD(outline_thickness_3d), 0.001f, 0.005f, 0.05f},
+    {O::MasterVolume, VARLEN_FIELD(master_volume), 0.1f, 0.0f, 5.0f},
+    {O::CombatVolume, VARLEN_FIELD(combat_volume), 0.1f, 0.5f, 3.0f},
+    {O::ExplosionVolume, VARLEN_FIELD(explosion_volume), 0.1f, 1.0f, 3.0f},
+    {O::AmbienceVolume, VARLEN_FIELD(ambience_volume), 0.1f, 1.0f, 3.0f},
+    {O::MovementVolume, VARLEN_FIELD(movement_volume), 0.1f, 0.0f, 3.0f},
+    {O::UiVolume, VARLEN_FIELD(ui_volume), 0.1f, 0.0f, 3.0f},
+    {O::TinnitusVolume, VARLEN_FIELD(tinnitus_volume), 0.1f, 0.0f, 3.0f},
+    {O::ReverbVolume, VARLEN_FIELD(reverb_volume), 0.1f, 0.0f, 3.0f},
+    {O::ViewmodelOffsetRight, VARLEN_FIELD(viewmodel_offset_right_cm), 0.5f, -10.0f, 10.0f},
+    {O::ViewmodelOffsetUp, VARLEN_FIELD(viewmodel_offset_up_cm), 0.5f, -10.0f, 10.0f},
+    {O::ViewmodelOffsetForward, VARLEN_FIELD(viewmodel_offset_forward_cm), 0.5f, -10.0f, 10.0f},
+    {O::ViewmodelInwardTilt, VARLEN_FIELD(viewmodel_tilt_degrees.value), 1.0f, -45.0f, 45.0f},
+    {O::ViewmodelMuzzleLift, VARLEN_FIELD(viewmodel_muzzle_lift_degrees.value), 0.5f, -10.0f, 20.0f},
+    {O::VoiceInputGain, VARLEN_FIELD(voice_input_gain), 0.1f, 0.0f, 4.0f},
+    {O::VoiceTeammateVolume, VARLEN_FIELD(voice_teammate_volume), 0.1f, 0.0f, 4.0f},
+    {O::VoiceEnemyVolume, VARLEN_FIELD(voice_enemy_volume), 0.1f, 0.0f, 4.0f},
+    {O::VoiceLevelTarget, VARLEN_FIELD(voice_level_target_dbfs), 1.0f, -40.0f, -6.0f},
+    {O::VoiceLevelSmoothing, VARLEN_FIELD(voice_level_halflife_s), 1.0f, 1.0f, 30.0f},
+    {O::MouseSensitivity, VARLEN_FIELD(mouse_sensitivity), 0.0f, 0.05f, 20.0f},
+};
+#undef VARLEN_FIELD
+
+const Stepped* stepped_of(O option) {
+  for (const Stepped& s : kStepped)
+    if (s.option == option) return &s;
+  return nullptr;
+}
+
+struct Toggle {
+  O option;
+  bool GameSettings::* field;
+};
+constexpr Toggle kToggles[] = {
+    {O::InvertY, &GameSettings::invert_y},
+    {O::Fxaa, &GameSettings::fxaa},
+    {O::AllyOutlineEnabled, &GameSettings::ally_outline_enabled},
+    {O::EnemyOutlineEnabled, &GameSettings::enemy_outline_enabled},
+    {O::VoiceAutoLevel, &GameSettings::voice_auto_level},
+};
+
+// A channel of an outline colour.
+std::optional<std::pair<Rgb GameSettings::*, usize>> channel_of(O option) {
+  switch (option) {
+    case O::AllyOutlineR: return std::pair{&GameSettings::ally_outline_color, usize{0}};
+    case O::AllyOutlineG: return std::pair{&GameSettings::ally_outline_color, usize{1}};
+    case O::AllyOutlineB: return std::pair{&GameSettings::ally_outline_color, usize{2}};
+    case O::EnemyOutlineR: return std::pair{&GameSettings::enemy_outline_color, usize{0}};
+    case O::EnemyOutlineG: return std::pair{&GameSettings::enemy_outline_color, usize{1}};
+    case O::EnemyOutlineB: return std::pair{&GameSettings::enemy_outline_color, usize{2}};
+    default: return std::nullopt;
+  }
+}
+
+constexpr std::array<Size, 6> kResolutions{{{1280, 720}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440},
+                                            {3840, 2160}}};
+constexpr std::array<u32, 6> kFpsCaps{60, 120, 144, 240, 500, 1000};
+
+template <class T, usize N>
+usize position_in(const std::array<T, N>& list, const T& value, usize otherwise) {
+  const auto it = std::ranges::find(list, value);
+  return it == list.end() ? otherwise : static_cast<usize>(it - list.begin());
+}
+
+template <class T, usize N>
+T stepped_entry(const std::array<T, N>& list, usize position, i32 direction) {
+  const i32 n = static_cast<i32>(N);
+  return list[static_cast<usize>(((static_cast<i32>(position) + direction) % n + n) % n)];
+}
+
+f32 stepped_number(f32 old, f32 step, f32 direction, f32 min, f32 max) {
+  if (!std::isfinite(old)) return min;
+  return std::clamp(old + direction * step, min, max);
+}
+
+f32 sensitivity_step(f32 value) { return value < 0.999999f ? 0.01f : value < 5.0f ? 0.05f : 0.1f; }
+
+std::string_view on_off(bool value) { return value ? "ON" : "OFF"; }
+
+std::string_view rank_mode_text(HomeRankMode mode) {
+  constexpr std::string_view kTexts[] = {"AUTO", "COMPETITIVE", "CASUAL"};
+  return kTexts[static_cast<usize>(mode)];
+}
+
+std::string_view vsync_text(VsyncMode mode) {
+  constexpr std::string_view kTexts[] = {"OFF", "ON", "ADAPTIVE"};
+  return kTexts[static_cast<usize>(mode)];
+}
+
+std::string device_text(const std::optional<std::string>& device,
+                        const std::function<std::string(std::string_view)>& pretty) {
+  if (!device) return "(system default)";
+  return device_display(pretty ? pretty(*device) : *device);
+}
+
+void blank(std::vector<MenuLine>& lines) { lines.push_back({std::nullopt, std::string()}); }
+void plain(std::vector<MenuLine>& lines, std::string text) { lines.push_back({std::nullopt, std::move(text)}); }
+
+}  // namespace settings_page_cpp
+
+std::span<const SettingsOption> settings_page_order() { return settings_page_cpp::kPageOrder; }
+
+usize settings_page_index(SettingsOption option) {
+  const auto& order = settings_page_cpp::kPageOrder;
+  return static_cast<usize>(std::ranges::find(order, option) - order.begin());
+}
+
+std::string_view settings_option_name(SettingsOption option) {
+  return settings_page_cpp::kNames[static_cast<usize>(option)];
+}
+
+bool is_key_option(SettingsOption option) {
+  return (option >= SettingsOption::KeyForward && option <= SettingsOption::KeyTeamSwitch) ||
+         option == SettingsOption::KeyPtt;
+}
+
+std::string GameSettings::* binding_member(SettingsOption option) {
+  using O = SettingsOption;
+  using G = GameSettings;
+  static constexpr std::pair<O, std::string G::*> kMembers[] = {
+      {O::KeyForward, &G::key_forward},     {O::KeyBackward, &G::key_backward},
+      {O::KeyLeft, &G::key_left},           {O::KeyRight, &G::key_right},
+      {O::KeyJump, &G::key_jump},           {O::KeyCrouch, &G::key_crouch},
+      {O::KeyWalk, &G::key_walk},           {O::KeyReload, &G::key_reload},
+      {O::KeyDrop, &G::key_drop},           {O::KeyInteract, &G::key_interact},
+      {O::KeyOffhandModifier, &G::key_offhand_modifier}, {O::KeyInspect, &G::key_inspect},
+      {O::KeyBuyMenu, &G::key_buy_menu},    {O::KeyPrimary, &G::key_primary},
+      {O::KeyPistol, &G::key_pistol},       {O::KeyKnife, &G::key_knife},
+      {O::KeyFlashbang, &G::key_flashbang}, {O::KeySmoke, &G::key_smoke},
+      {O::KeyHE, &G::key_he},               {O::KeyMolotov, &G::key_molotov},
+      {O::KeyBomb, &G::key_bomb},           {O::KeyQuickSwitch, &G::key_quick_switch},
+      {O::KeyChat, &G::key_chat},           {O::KeyTeamChat, &G::key_team_chat},
+      {O::KeyScoreboard, &G::key_scoreboard}, {O::KeyReady, &G::key_ready},
+      {O::KeyTeamSwitch, &G::key_team_switch}, {O::KeyPtt, &G::key_ptt},
+  };
+  for (const auto& [o, member] : kMembers)
+    if (o == option) return member;
+  return nullptr;
+}
+
+std::string binding_display(std::string_view stored) {
+  static constexpr std::pair<std::string_view, std::string_view> kWhole[] = {
+      {"Tab", "TAB"},          {"Escape", "ESC"},       {"Space", "SPACE"},
+      {"Enter", "ENTER"},      {"ShiftLeft", "SHIFT"},  {"ShiftRight", "SHIFT"},
+      {"ControlLeft", "CTRL"}, {"ControlRight", "CTRL"}, {"AltLeft", "ALT"},
+      {"AltRight", "ALT"},     {"MouseLeft", "M1"},     {"MouseRight", "M2"},
+      {"MouseMiddle", "M3"},   {"MouseBack", "M4"},     {"MouseForward", "M5"},
+      {"MouseWheelUp", "WHEEL UP"}, {"MouseWheelDown", "WHEEL DOWN"},
+  };
+  for (const auto& [text, shown] : kWhole)
+    if (stored == text) return std::string(shown);
+  if (stored.starts_with("MouseButton")) return "M" + std::string(stored.substr(11));
+  if (stored.starts_with("Key")) return std::string(stored.substr(3));
+  if (stored.starts_with("Digit")) return std::string(stored.substr(5));
+  return std::string(stored);
+}
+
+i32 whole_percent(f32 factor) {
+  return hud_trunc_in(factor * 100.0f, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max());
+}
+
+std::string device_display(std::string_view pretty) {
+  usize at = 0, chars = 0, cut = 0;
+  while (at < pretty.size()) {
+    if (chars == 37) cut = at;
+    at += std::max<usize>(torvu::utf8::sequence_length(pretty, at), 1);
+    ++chars;
+  }
+  if (chars <= 40) return std::string(pretty);
+  return std::string(pretty.substr(0, cut)) + "...";
+}
+
+std::string_view window_mode_page_text(WindowMode mode) {
+  constexpr std::string_view kTexts[] = {"WINDOWED", "BORDERLESS", "EXCLUSIVE"};
+  return kTexts[static_cast<usize>(mode)];
+}
+
+std::string monitor_text(std::optional<u32> index, std::span<const SettingsMonitor> monitors) {
+  if (!index) return "Current";
+  const u64 shown = static_cast<u64>(*index) + 1;
+  if (*index < monitors.size()) {
+    const SettingsMonitor& m = monitors[*index];
+    return fmt::format("{}: {} ({}x{})", shown, m.name, m.size.first, m.size.second);
+  }
+  return fmt::format("{} (disconnected)", shown);
+}
+
+std::vector<MenuLine> settings_page_lines(const SettingsPageInput& input) {
+  using namespace settings_page_cpp;
+  static const GameSettings kFallback;
+  const GameSettings& s = input.settings != nullptr ? *input.settings : kFallback;
+  std::vector<MenuLine> lines;
+  lines.reserve(112);
+  const auto cursor = [&](O option) { return option == input.selection ? ">" : " "; };
+  const auto entry = [&](O option, std::string text) {
+    lines.push_back({MenuAction{MenuAction::Settings{option}}, std::move(text)});
+  };
+  const auto section = [&](std::string_view header) {
+    blank(lines);
+    blank(lines);
+    plain(lines, std::string(header));
+  };
+  const auto number = [&](O option, std::string_view label, f32 value) {
+    entry(option, fmt::format("{} {} < {:.2f} >", cursor(option), label, value));
+  };
+  const auto percent = [&](O option, std::string_view label, f32 value) {
+    entry(option, fmt::format("{} {} < {}% >", cursor(option), label, whole_percent(value)));
+  };
+  const auto toggle = [&](O option, std::string_view label, bool value) {
+    entry(option, fmt::format("{} {} [ {} ]", cursor(option), label, on_off(value)));
+  };
+  const auto key = [&](O option, std::string_view label) {
+    if (input.waiting_for_keybind && option == input.selection) {
+      entry(option, fmt::format("{} {:20} [ ... ]", cursor(option), label));
+    } else {
+      entry(option, fmt::format("{} {:20} [ {} ]", cursor(option), label, binding_display(s.*binding_member(option))));
+    }
+  };
+
+  plain(lines, "SETTINGS");
+  blank(lines);
+  plain(lines, "--- PROFILE ---");
+  const std::string name = input.editing_player_name ? std::string(input.text_input_buffer) + "_" : s.player_name;
+  entry(O::PlayerName, fmt::format("{} Player Name [ {} ]", cursor(O::PlayerName), name));
+  entry(O::HomeRankMode, fmt::format("{} Rank Display < {} >", cursor(O::HomeRankMode), rank_mode_text(s.home_rank_mode)));
+
+  section("--- AIM ---");
+  const f32 cm = 914.39996f / ((static_cast<f32>(s.mouse_dpi) * s.mouse_sensitivity) * 0.022f);
+  entry(O::MouseSensitivity, fmt::format("{} Mouse Sensitivity < {:.2f} > ({:.1f} cm/360 @ {} DPI)",
+                                         cursor(O::MouseSensitivity), s.mouse_sensitivity, cm, s.mouse_dpi));
+  entry(O::MouseDpi, fmt::format("{} Mouse DPI < {} >", cursor(O::MouseDpi), s.mouse_dpi));
+  toggle(O::InvertY, "Invert Y Axis", s.invert_y);
+  entry(O::FieldOfView, fmt::format("{} Horizontal FOV < {:.0f} >", cursor(O::FieldOfView), s.fov.value));
+  entry(O::CrosshairEditor, fmt::format("{} Crosshair Editor [ OPEN → ]", cursor(O::CrosshairEditor)));
+
+  section("--- DISPLAY ---");
+  entry(O::Resolution,
+        fmt::format("{} Resolution < {}x{} >", cursor(O::Resolution), s.resolution.first, s.resolution.second));
+  entry(O::WindowMode, fmt::format("{} Window Mode < {} >", cursor(O::WindowMode), window_mode_page_text(s.window_mode)));
+  entry(O::Monitor, fmt::format("{} Monitor < {} >", cursor(O::Monitor), monitor_text(s.monitor_index, input.monitors)));
+  entry(O::FpsCap, fmt::format("{} FPS Cap < {} >", cursor(O::FpsCap), s.fps_cap));
+  entry(O::Vsync, fmt::format("{} V-Sync < {} >", cursor(O::Vsync), vsync_text(s.vsync)));
+  toggle(O::Fxaa, "FXAA", s.fxaa);
+  number(O::HudScale, "HUD Scale", s.hud_scale);
+
+  section("--- VISIBILITY ---");
+  number(O::WorldSaturation, "World Saturation", s.world_saturation);
+  number(O::WorldBrightness, "World Brightness", s.world_brightness);
+  number(O::PlayerSaturation, "Player Saturation", s.player_saturation);
+  number(O::PlayerBrightness, "Player Brightness", s.player_brightness);
+  const auto colour = [&](O on, std::string_view who, bool enabled, const Rgb& rgb, O first) {
+    toggle(on, fmt::format("{} Outline", who), enabled);
+    constexpr std::string_view kChannels[] = {"R", "G", "B"};
+    for (usize c = 0; c < 3; ++c) {
+      const O option = static_cast<O>(static_cast<usize>(first) + c);
+      entry(option, fmt::format("{} {} Outline {} < {} >", cursor(option), who, kChannels[c], rgb[c]));
+    }
+  };
+  colour(O::AllyOutlineEnabled, "Ally", s.ally_outline_enabled, s.ally_outline_color, O::AllyOutlineR);
+  colour(O::EnemyOutlineEnabled, "Enemy", s.enemy_outline_enabled, s.enemy_outline_color, O::EnemyOutlineR);
+  entry(O::OutlineThickness3D,
+        fmt::format("{} 3D Outline Thickness < {:.3f} >", cursor(O::OutlineThickness3D), s.outline_thickness_3d));
+
+  section("--- AUDIO ---");
+  entry(O::AudioOutputDevice, fmt::format("{} Output Device [ {} ]", cursor(O::AudioOutputDevice),
+                                          device_text(s.audio_output_device, input.output_pretty)));
+  percent(O::MasterVolume, "Master Volume", s.master_volume);
+  percent(O::CombatVolume, "Combat (tied)", s.combat_volume);
+  percent(O::ExplosionVolume, "Explosions", s.explosion_volume);
+  percent(O::AmbienceVolume, "Ambience", s.ambience_volume);
+  percent(O::MovementVolume, "Movement (Jump/Land)", s.movement_volume);
+  percent(O::UiVolume, "UI / Hit Markers", s.ui_volume);
+  percent(O::TinnitusVolume, "Flash Ring", s.tinnitus_volume);
+  percent(O::ReverbVolume, "Reverb (Rooms)", s.reverb_volume);
+
+  section("--- VIEWMODEL ---");
+  const auto offset = [&](O option, std::string_view label, f32 value, std::string_view unit) {
+    entry(option, fmt::format("{} {} < {:+.1f}{} >", cursor(option), label, value, unit));
+  };
+  offset(O::ViewmodelOffsetRight, "Gun Right/Left", s.viewmodel_offset_right_cm, " cm");
+  offset(O::ViewmodelOffsetUp, "Gun Up/Down", s.viewmodel_offset_up_cm, " cm");
+  offset(O::ViewmodelOffsetForward, "Gun Forward/Back", s.viewmodel_offset_forward_cm, " cm");
+  entry(O::ViewmodelInwardTilt, fmt::format("{} Gun Inward Angle < {:.1f}° >", cursor(O::ViewmodelInwardTilt),
+                                            s.viewmodel_tilt_degrees.value));
+  offset(O::ViewmodelMuzzleLift, "Gun Muzzle Up Angle", s.viewmodel_muzzle_lift_degrees.value, "°");
+
+  section("--- VOICE CHAT ---");
+  entry(O::VoiceInputDevice, fmt::format("{} Input Device [ {} ]", cursor(O::VoiceInputDevice),
+                                         device_text(s.voice_input_device, input.input_pretty)));
+  percent(O::VoiceInputGain, "Input Gain", s.voice_input_gain);
+  percent(O::VoiceTeammateVolume, "Teammate Volume", s.voice_teammate_volume);
+  percent(O::VoiceEnemyVolume, "Enemy Volume", s.voice_enemy_volume);
+  toggle(O::VoiceAutoLevel, "Auto-Level Voice", s.voice_auto_level);
+  const i32 lo = std::numeric_limits<i32>::min(), hi = std::numeric_limits<i32>::max();
+  entry(O::VoiceLevelTarget, fmt::format("{} Target Loudness < {} dB >", cursor(O::VoiceLevelTarget),
+                                         hud_trunc_in(s.voice_level_target_dbfs, lo, hi)));
+  entry(O::VoiceLevelSmoothing, fmt::format("{} Smoothing < {}s >", cursor(O::VoiceLevelSmoothing),
+                                            hud_trunc_in(s.voice_level_halflife_s, lo, hi)));
+  key(O::KeyPtt, "Push-to-Talk");
+
+  section("--- KEYBINDS ---");
+  for (const KeyLine& line : kKeyLines) key(line.option, line.label);
+
+  blank(lines);
+  blank(lines);
+  const std::string dashes(33, '-');
+  plain(lines, dashes);
+  entry(O::Back, fmt::format("{} BACK", cursor(O::Back)));
+  if (input.display_change_pending) {
+    plain(lines, dashes);
+    std::string mode(window_mode_page_text(s.window_mode));
+    std::ranges::transform(mode, mode.begin(), [](char c) { return static_cast<char>(c - 'A' + 'a'); });
+    plain(lines, fmt::format("Apply {}x{} {}? [Enter] Yes [Esc] No", s.resolution.first, s.resolution.second, mode));
+    blank(lines);
+  }
+  blank(lines);
+  plain(lines, "[Up/Down] Navigate [Left/Right] Adjust [Enter] Edit/Rebind [R] Reset");
+  blank(lines);
+  return lines;
+}
+
+usize settings_page_rows(f32 height) {
+  const f32 avail = std::max(height - 40.0f - 20.0f, 100.0f);
+  const f32 rows = std::floor(avail / 28.6f);
+  return rows >= 4.0f ? static_cast<usize>(rows) : 4;
+}
+
+std::vector<MenuLine> window_settings_page(std::vector<MenuLine> lines, f32 height, SettingsOption selection,
+                                           bool display_change_pending) {
+  const usize n = lines.size(), rows = settings_page_rows(height);
+  if (n <= rows) return lines;
+  const usize visible = std::max<usize>(rows - 2, 1);
+  const usize last = n - visible;
+  usize p = 0;
+  for (usize i = 0; i < n; ++i) {
+    if (lines[i].action == MenuAction{MenuAction::Settings{selection}}) {
+      p = i;
+      break;
+    }
+  }
+  const usize start = display_change_pending ? last : std::min(last, p > visible / 2 ? p - visible / 2 : 0);
+  std::vector<MenuLine> shown;
+  shown.reserve(visible + 2);
+  if (start > 0) shown.push_back({std::nullopt, " ▲ more above"});
+  for (usize i = start; i < start + visible; ++i) shown.push_back(std::move(lines[i]));
+  if (start + visible < n) shown.push_back({std::nullopt, " ▼ more below"});
+  return shown;
+}
+
+SettingEffect setting_effect(SettingsOption option) {
+  using settings_page_cpp::O;
+  switch (option) {
+    case O::Resolution:
+    case O::WindowMode:
+    case O::Monitor: return SettingEffect::Display;
+    case O::Vsync:
+    case O::Fxaa: return SettingEffect::Apply;
+    case O::HudScale: return SettingEffect::HudRebuild;
+    case O::FpsCap: return SettingEffect::FpsCap;
+    case O::VoiceInputGain: return SettingEffect::VoiceGain;
+    case O::AudioOutputDevice: return SettingEffect::OutputDevice;
+    case O::VoiceInputDevice: return SettingEffect::InputDevice;
+    default: return SettingEffect::None;
+  }
+}
+
+bool adjust_setting(GameSettings& s, SettingsOption option, i32 direction) {
+  using namespace settings_page_cpp;
+  const f32 d = static_cast<f32>(direction);
+  if (const Stepped* stepped = stepped_of(option)) {
+    f32& value = stepped->field(s);
+    const f32 step = option == O::MouseSensitivity ? sensitivity_step(value) : stepped->step;
+    value = stepped_number(value, step, d, stepped->min, stepped->max);
+    return true;
+  }
+  for (const Toggle& t : kToggles) {
+    if (t.option == option) {
+      s.*t.field = !(s.*t.field);
+      return true;
+    }
+  }
+  if (const auto channel = channel_of(option)) {
+    u8& value = (s.*channel->first)[channel->second];
+    value = static_cast<u8>(std::clamp(static_cast<i32>(value) + 5 * direction, 0, 255));
+    return true;
+  }
+  switch (option) {
+    case O::MouseDpi:
+      // 64 bits: a hand-edited DPI near the top of the range would overflow a 32-bit sum.
+      s.mouse_dpi = static_cast<u32>(std::clamp<i64>(static_cast<i64>(s.mouse_dpi) + 50 * direction, 100, 25600));
+      return true;
+    case O::HomeRankMode: s.home_rank_mode = cycled3(s.home_rank_mode, direction); return true;
+    case O::WindowMode: s.window_mode = cycled3(s.window_mode, direction); return true;
+    case O::Vsync: s.vsync = cycled3(s.vsync, direction); return true;
+    case O::Resolution:
+      s.resolution = stepped_entry(kResolutions, position_in(kResolutions, s.resolution, 0), direction);
+      return true;
+    case O::FpsCap: s.fps_cap = stepped_entry(kFpsCaps, position_in(kFpsCaps, s.fps_cap, 5), direction); return true;
+    default: return false;
+  }
+}
+
+bool reset_setting(GameSettings& s, const GameSettings& defaults, SettingsOption option) {
+  using namespace settings_page_cpp;
+  if (const Stepped* stepped = stepped_of(option)) {
+    GameSettings from = defaults;
+    stepped->field(s) = stepped->field(from);
+    return true;
+  }
+  for (const Toggle& t : kToggles) {
+    if (t.option == option) {
+      s.*t.field = defaults.*t.field;
+      return true;
+    }
+  }
+  if (const auto channel = channel_of(option)) {
+    (s.*channel->first)[channel->second] = (defaults.*channel->first)[channel->second];
+    return true;
+  }
+  if (std::string GameSettings::* member = binding_member(option)) {
+    s.*member = defaults.*member;
+    return true;
+  }
+  switch (option) {
+    case O::MouseDpi: s.mouse_dpi = defaults.mouse_dpi; return true;
+    case O::HomeRankMode: s.home_rank_mode = defaults.home_rank_mode; return true;
+    case O::WindowMode: s.window_mode = defaults.window_mode; return true;
+    case O::Vsync: s.vsync = defaults.vsync; return true;
+    case O::Resolution: s.resolution = defaults.resolution; return true;
+    case O::FpsCap: s.fps_cap = defaults.fps_cap; return true;
+    case O::Monitor: s.monitor_index = defaults.monitor_index; return true;
+    case O::PlayerName: s.player_name = defaults.player_name; return true;
+    case O::AudioOutputDevice: s.audio_output_device = defaults.audio_output_device; return true;
+    case O::VoiceInputDevice: s.voice_input_device = defaults.voice_input_device; return true;
+    default: return false;
+  }
+}
+
+}  // namespace varlen::client

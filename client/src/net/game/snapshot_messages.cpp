@@ -1,0 +1,405 @@
+#include "client/net/game/snapshot_messages.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <glm/geometric.hpp>
+
+#include "client/net/message_check.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/state/connection/connection_state.hpp"
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/connection/peer_roster.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/local_arms.hpp"
+#include "client/state/local/local_prediction.hpp"
+#include "client/state/local/local_view.hpp"
+#include "client/state/local/spectating.hpp"
+#include "client/state/match/player_tallies.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/bomb_tracking.hpp"
+#include "client/state/received/ground_weapons.hpp"
+#include "client/state/received/remote_interp_state.hpp"
+#include "client/state/received/remote_players.hpp"
+#include "client/state/run/scenario_harness.hpp"
+#include "client/state/shown/audio_state.hpp"
+#include "client/state/shown/effects_state.hpp"
+#include "client/tick/server_rotation.hpp"
+#include "game/log.hpp"
+#include "game/player.hpp"
+#include "game/time_units.hpp"
+
+namespace varlen::client::snapshot_messages {
+
+using game::f32;
+using game::f64;
+using game::i8;
+using game::PlayerId;
+using game::u16;
+using game::u32;
+using game::u64;
+using game::u8;
+using game::usize;
+using game::WeaponType;
+
+namespace game_net_gamestate_detail {
+
+constexpr std::string_view kTarget = "client::game_net_gamestate";
+constexpr std::string_view kInterpTarget = "client::game_net";
+constexpr f32 kDeathCamSeconds = 1.5f;
+// How far a stamped tick may lie from the last accepted snapshot's: a few seconds of ticks,
+// ahead by as much more as the time since that snapshot.
+constexpr u64 kTickReach = 5 * game::kTicksPerSecond;
+// Snapshots refused for this long mean the last accepted tick is the wrong one (a server that
+// restarted its clock, a first snapshot out of line): the next one is taken afresh.
+constexpr f64 kTickReanchorSeconds = 3.0;
+// Lines one snapshot writes about the players it no longer lists.
+constexpr usize kDepartureLines = 8;
+
+bool is_thrown_grenade(u8 type) {
+  return type >= static_cast<u8>(WeaponType::Flashbang) && type <= static_cast<u8>(WeaponType::HE);
+}
+
+void apply_glass(const GameStateView& view, const std::vector<proto::GlassPaneBaseline>& glass_panes) {
+  std::vector<game::GlassPane>& panes = view.map_scene.glass_registry.panes;
+  for (const proto::GlassPaneBaseline& entry : glass_panes) {
+    const u16 i = entry.pane_id;
+    if (i >= panes.size()) continue;
+    game::GlassPane& pane = panes[i];
+    if (pane.alive && !entry.alive) {
+      pane.alive = false;
+      view.effects.pending_glass_breaks.push_back(PendingGlassBreak{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, i, i});
+      VLOG_DEBUG(
+          kTarget,
+          "Snapshot-driven glass shatter recovery: pane {} (queued synthetic event — reliable copy lost "
+          "or racing)",
+          i);
+    } else if (!pane.alive && entry.alive) {
+      pane.alive = true;
+    }
+  }
+}
+
+void apply_grenades(const GameStateView& view, const std::vector<proto::NetworkGrenade>& grenades) {
+  std::optional<std::pair<std::array<f32, 3>, glm::quat>> bomb;
+  // The known grenades by server id: a snapshot of many grenades costs one pass, not one search
+  // each.
+  thread_local std::unordered_map<u32, usize> by_id;
+  by_id.clear();
+  for (usize i = 0; i < view.grenade.grenades.size(); ++i)
+    if (view.grenade.grenades[i].id) by_id.try_emplace(*view.grenade.grenades[i].id, i);
+  for (const proto::NetworkGrenade& g : grenades) {
+    const glm::quat rotation = unit_rotation_or_identity(g.rotation);
+    const auto index = by_id.find(g.id);
+    const auto known = index != by_id.end()
+                           ? view.grenade.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
+                           : view.grenade.grenades.end();
+    if (known != view.grenade.grenades.end()) {
+      known->physics.position = g.position;
+      known->physics.velocity = g.velocity;
+      known->rotation = rotation;
+      if (known->last_seen_bounce_count != g.bounce_count) {
+        view.sound_cues.pending_grenade_bounces.push_back(g.position);
+        known->last_seen_bounce_count = g.bounce_count;
+      }
+    } else if (is_thrown_grenade(g.grenade_type)) {
+      const auto type = static_cast<WeaponType>(g.grenade_type);
+      // Our own throw, flown locally until the server names it.
+      auto own = std::ranges::find_if(view.grenade.grenades,
+                                      [&](const Grenade& c) { return !c.id && c.grenade_type == type; });
+      if (own != view.grenade.grenades.end()) {
+        by_id.try_emplace(g.id, static_cast<usize>(own - view.grenade.grenades.begin()));
+        own->id = g.id;
+        own->physics.position = g.position;
+        own->physics.velocity = g.velocity;
+        own->rotation = rotation;
+        own->last_seen_bounce_count = g.bounce_count;
+      } else if (view.grenade.grenades.size() < message_bounds::kMaxGrenades) {
+        by_id.try_emplace(g.id, view.grenade.grenades.size());
+        Grenade fresh;
+        fresh.id = g.id;
+        fresh.physics = GrenadePhysics{g.position, g.velocity, 0.0f};
+        fresh.rotation = rotation;
+        fresh.grenade_type = type;
+        fresh.last_seen_bounce_count = g.bounce_count;
+        view.grenade.grenades.push_back(fresh);
+      }
+    } else if (g.grenade_type == static_cast<u8>(WeaponType::Bomb)) {
+      bomb = std::pair{std::array<f32, 3>{g.position.x, g.position.y, g.position.z}, g.rotation};
+    }
+  }
+  view.bomb.dropped_bomb_pose = bomb;
+}
+
+PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& velocity,
+                         i8 intent_x, i8 intent_z, u64 tick) {
+  return PlayerSnapshot{position, rotation, velocity, intent_x, intent_z, tick};
+}
+
+void apply_local_player(const GameStateView& view, const proto::NetworkPlayer& p, u64 tick) {
+  if (tick <= view.tallies.my_last_snapshot_tick) return;
+  view.tallies.my_last_snapshot_tick = tick;
+
+  if (view.tallies.my_kd_authority_initialized && p.kills > view.tallies.my_kills) {
+    const u32 missed = p.kills - view.tallies.my_kills;
+    VARLEN_SERVER_WARN(view.warn, ServerWarning::SnapshotScore, kTarget,
+                       "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
+    view.sound_cues.pending_kill_confirm_sound = true;
+    if (view.harness.test_player)
+      for (u32 i = 0; i < missed; ++i) view.harness.test_player->record_event(KillScored{});
+  }
+  view.tallies.my_kd_authority_initialized = true;
+  view.tallies.my_kills = p.kills;
+  view.tallies.my_deaths = p.deaths;
+  view.tallies.my_assists = p.assists;
+  view.tallies.my_flash_assists = p.flash_assists;
+  view.tallies.my_team_flashes = p.team_flashes;
+  view.tallies.my_enemies_flashed = p.enemies_flashed;
+  view.tallies.my_score = p.score;
+
+  if (p.team != view.roster.local_team) {
+    VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(view.roster.local_team),
+              game::team_name(p.team));
+    view.roster.local_team = p.team;
+    if (view.harness.test_player) view.harness.test_player->record_event(LocalTeamChanged{p.team});
+  }
+  view.arms.local_flash_peak = p.flash_peak;
+  view.arms.local_flash_duration_remaining = p.flash_duration_remaining;
+  view.audio.local_tinnitus_level = p.tinnitus_level;
+
+  game::PlayerState& state = view.local.state;
+  if (!view.spectating.observer && p.is_alive != state.is_alive) {
+    view.roster.last_life_event_ticks[p.id] = game::Tick(tick);
+    if (!p.is_alive) {
+      state.is_alive = false;
+      view.local_view.is_zoomed = false;
+      view.local_view.sniper_unscope_timer.reset();
+      view.sound_cues.pending_zoom_sound = false;
+      view.local_view.death_cam_position = state.eye_position();
+      view.local_view.death_cam_yaw = state.yaw;
+      view.local_view.death_cam_pitch = state.pitch;
+      view.local_view.death_cam_timer = kDeathCamSeconds;
+      view.spectating.spectator_mode = SpectatorMode::DeathCam;
+      view.spectating.spectated_player_id.reset();
+      if (view.harness.test_player) view.harness.test_player->record_event(Died{});
+      VARLEN_SERVER_WARN(view.warn, ServerWarning::LocalDeath, kTarget,
+                         "Recovered missed PlayerDied via GameState ({})", "packet loss");
+    } else {
+      player_messages::spawn_reset_local_player(view.local, p.position, heading_from_rotation(p.rotation));
+      view.reset_prediction();
+      view.spectating.spectator_mode = SpectatorMode::None;
+      view.spectating.spectated_player_id.reset();
+      VARLEN_SERVER_WARN(view.warn, ServerWarning::LocalRespawn, kTarget,
+                         "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
+    }
+  }
+
+  // Only ever lowers: a snapshot may trail a heal the client already applied. The message check
+  // keeps the health finite and at least 0; the test stays for direct callers.
+  const f32 local = state.health.get();
+  if (p.is_alive && state.is_alive && std::isfinite(p.health) && local > p.health + 0.5f) {
+    VARLEN_SERVER_WARN(view.warn, ServerWarning::LocalDamage, kTarget,
+                       "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
+                       p.health);
+    state.health = game::Hp(std::max(p.health, 0.0f));
+  }
+  view.prediction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
+}
+
+void apply_remote_player(const GameStateView& view, proto::NetworkPlayer&& p, u64 tick) {
+  const PlayerId id = p.id;
+  push_remote_snapshot(view.interp, id, sample_of(p.position, p.rotation, p.velocity, p.intent_x, p.intent_z, tick));
+  auto last = view.interp.remote_player_last_tick.find(id);
+  if (tick <= (last != view.interp.remote_player_last_tick.end() ? last->second : 0)) return;
+
+  auto stored = view.remote.remote_players.find(id);
+  const bool was_alive = stored != view.remote.remote_players.end() && stored->second.is_alive;
+  const bool alive = p.is_alive;
+  if (was_alive != alive) view.roster.last_life_event_ticks[id] = game::Tick(tick);
+  view.interp.remote_player_last_tick[id] = tick;
+  const glm::vec3 position = p.position;
+  const glm::vec3 velocity = p.velocity;
+  view.remote.remote_players.insert_or_assign(id, std::move(p));
+
+  if (was_alive && !alive) {
+    glm::vec3 direction(0.0f);
+    f32 strength = 0.0f;
+    if (view.local.state.is_alive) {
+      const glm::vec3 d = position - view.local.state.position.vec();
+      if (glm::dot(d, d) > 0.01f) direction = d / glm::length(d), strength = 15.0f;
+    } else if (glm::dot(velocity, velocity) > 0.25f) {
+      direction = velocity / glm::length(velocity), strength = 7.5f;
+    }
+    VARLEN_SERVER_WARN(
+        view.warn, ServerWarning::RemoteDeath, kTarget,
+        "Recovered missed PlayerDied for remote {} via GameState (synthesized ragdoll, impulse={:.0f})",
+        id.value, strength);
+    player_messages::queue_remote_ragdoll(view.remote, id, direction, strength);
+  } else if (!was_alive && alive) {
+    // Interpolation starts afresh from the next snapshot.
+    view.interp.interp_tracks.erase(id);
+    view.interp.remote_anim_states.erase(id);
+  }
+}
+
+void remove_departed(const GameStateView& view, const std::unordered_set<PlayerId>& present, u64 tick) {
+  std::vector<PlayerId> departed;
+  for (const auto& [id, record] : view.remote.remote_players)
+    if (!present.contains(id)) departed.push_back(id);
+  // One snapshot's departures are told together, a few lines at most, and at most once a second.
+  u32 held = 0;
+  const bool tell = !departed.empty() && join::pass_server_warning(view.warn, ServerWarning::SnapshotRoster, held);
+  usize told = 0;
+  for (const PlayerId id : departed) {
+    std::string name = match_events::resolve_player_name(match_events::lookup_of(view), id);
+    if (tell && told < kDepartureLines)
+      VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
+                id.value, game::log::escape(name), tick,
+                game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
+    if (view.harness.test_player) view.harness.test_player->record_event(RemoteLeft{std::move(name), id});
+    view.remote.remote_players.erase(id);
+    view.interp.remote_player_last_tick[id] = tick;
+    view.roster.peer_client_ids.erase(id);
+    view.roster.peer_ready.erase(id);
+    view.roster.peer_short_consent.erase(id);
+    view.roster.peer_money.erase(id);
+  }
+}
+
+}  // namespace game_net_gamestate_detail
+
+using namespace game_net_gamestate_detail;
+
+void handle_game_state(const GameStateView& view, Snapshot snapshot) {
+  auto& [interp, connection, tallies, roster, remote, arms, bomb, ground, grenade, map_scene, effects, sound_cues,
+         audio, local_view, prediction, spectating, harness, local, local_name, clock, warn, reset_prediction] = view;
+  const u64 tick = snapshot.tick.value;
+  if (!server_tick_in_reach(interp, tick, clock)) {
+    const Instant now = clock();
+    const bool stale =
+        interp.last_snapshot_recv &&
+        std::chrono::duration<f64>(now - interp.last_snapshot_recv->first).count() > kTickReanchorSeconds;
+    if (!stale) {
+      VARLEN_SERVER_WARN(
+          warn, ServerWarning::SnapshotTick, kTarget,
+          "Dropped GameState from the server: tick {} is out of reach of the last accepted tick {}", tick,
+          interp.latest_server_tick);
+      return;
+    }
+    VARLEN_SERVER_WARN(warn, ServerWarning::SnapshotTick, kTarget,
+                       "No GameState accepted for {:.0f}s: taking tick {} afresh (was {})",
+                       kTickReanchorSeconds, tick, interp.latest_server_tick);
+    interp.latest_server_tick = 0;
+    tallies.my_last_snapshot_tick = 0;
+    interp.remote_player_last_tick.clear();
+    arms.last_inventory_ticks.clear();
+    bomb.last_bomb_state_tick = {};
+    interp.last_snapshot_recv.reset();
+    interp.smoothed_render_clock.reset();
+    interp.remote_interp_floor_tick = 0;
+    interp.interp_tracks.clear();
+  }
+  apply_glass(view, snapshot.glass_panes);
+  if (tick >= interp.latest_server_tick) {
+    ground.latest_dropped_weapons = std::move(snapshot.dropped_weapons);
+    apply_grenades(view, snapshot.grenades);
+  }
+  for (const proto::PosFrame& frame : snapshot.pos_frames)
+    for (const proto::PosFrameEntry& e : frame.players)
+      push_remote_snapshot(
+          interp, e.id, sample_of(e.position, e.rotation, e.velocity, e.intent_x, e.intent_z, frame.tick.value));
+  interp.latest_server_tick = std::max(interp.latest_server_tick, tick);
+  update_snapshot_jitter(interp, connection, tick, clock());
+
+  const bool old = tick < interp.latest_server_tick;
+  std::unordered_set<PlayerId> present;
+  present.reserve(snapshot.players.size());
+  for (const proto::NetworkPlayer& p : snapshot.players) present.insert(p.id);
+  present.insert(snapshot.held_players.begin(), snapshot.held_players.end());
+  for (proto::NetworkPlayer& p : snapshot.players) {
+    if (!p.name.empty()) roster.name_cache[p.id] = p.name;
+    if (connection.my_player_id == p.id)
+      apply_local_player(view, p, tick);
+    else
+      apply_remote_player(view, std::move(p), tick);
+  }
+  if (!old) remove_departed(view, present, tick);
+}
+
+bool server_tick_in_reach(const RemoteInterpState& interp, u64 tick, const std::function<Instant()>& clock) {
+  // Before the first accepted snapshot of a connection or map there is nothing to measure from.
+  if (interp.latest_server_tick == 0) return true;
+  if (tick < interp.latest_server_tick) return interp.latest_server_tick - tick <= kTickReach;
+  u64 reach = kTickReach;
+  if (interp.last_snapshot_recv) {
+    const f64 since = std::chrono::duration<f64>(clock() - interp.last_snapshot_recv->first).count();
+    if (since > 0.0)
+      reach += static_cast<u64>(std::min(since, 1e6) * static_cast<f64>(game::kTicksPerSecond));
+  }
+  return tick - interp.latest_server_tick <= reach;
+}
+
+void push_remote_snapshot(RemoteInterpState& interp, PlayerId id, const PlayerSnapshot& sample) {
+  if (sample.server_tick < interp.remote_interp_floor_tick) return;
+  auto track = interp.interp_tracks.find(id);
+  if (track == interp.interp_tracks.end())
+    track = interp.interp_tracks.emplace(id, InterpTrack::make()).first;
+  insert_snapshot(track->second, sample);
+}
+
+void update_snapshot_jitter(RemoteInterpState& interp, ConnectionState& connection, u64 tick, Instant now) {
+  if (!interp.last_snapshot_recv) {
+    interp.last_snapshot_recv = std::pair{now, tick};
+    return;
+  }
+  const auto [then, then_tick] = *interp.last_snapshot_recv;
+  if (tick <= then_tick) return;
+  const f64 deviation =
+      std::abs(std::chrono::duration<f64>(now - then).count() - static_cast<f64>(tick - then_tick) / static_cast<f64>(game::kTicksPerSecond));
+  const f64 diff = deviation - connection.snapshot_jitter_secs;
+  // Rises fast, decays slowly.
+  connection.snapshot_jitter_secs += diff > 0.0 ? diff * 0.5 : diff * 0.0078125;
+  interp.last_snapshot_recv = std::pair{now, tick};
+  if (!connection.snapshot_jitter_peak_deadline || now >= *connection.snapshot_jitter_peak_deadline ||
+      deviation > connection.snapshot_jitter_peak_secs) {
+    connection.snapshot_jitter_peak_secs = deviation;
+    connection.snapshot_jitter_peak_deadline = now + std::chrono::seconds(2);
+  }
+}
+
+void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remote, ConnectionState& connection,
+                                  Instant now, bool frame_update, bool trace) {
+  if (!interp.last_snapshot_recv) return;
+  const f64 value = advance_render_clock(interp.smoothed_render_clock, *interp.last_snapshot_recv, now);
+  interp.smoothed_render_clock = std::pair{now, value};
+  if (frame_update) connection.last_interp_instant = now;
+
+  for (auto& [id, track] : interp.interp_tracks) {
+    if (track.buffer.empty()) continue;
+    auto record = remote.remote_players.find(id);
+    if (record == remote.remote_players.end()) continue;
+    const PlayerSnapshot pose = interpolate_snapshot(track.buffer, value);
+    proto::NetworkPlayer& p = record->second;
+    p.rotation = pose.rotation;
+    p.position = pose.position;
+    p.velocity = pose.velocity;
+    p.intent_x = pose.intent_x;
+    p.intent_z = pose.intent_z;
+    if (trace)
+      VLOG_INFO(kInterpTarget, "[INTERP] pid={} render_tick={:.2f} pose_tick={} pos=({:.3f},{:.3f},{:.3f})",
+                id.value, value, pose.server_tick, pose.position.x, pose.position.y, pose.position.z);
+    if (!interp.remote_anim_states.contains(id))
+      interp.remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
+  }
+  if (!frame_update) return;
+  std::erase_if(interp.interp_tracks,
+                [&](const auto& entry) { return !remote.remote_players.contains(entry.first); });
+  interp.last_remote_render_tick = std::max(value, 0.0);
+}
+
+}  // namespace varlen::client::snapshot_messages

@@ -1,0 +1,415 @@
+// What lies or flies in the world, once per frame: grenades in flight, the dropped or planted
+// bomb, and the weapons on the ground.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+
+#include "client/fx/effect_mesh.hpp"
+#include "client/fx/game_bomb.hpp"
+#include "client/fx/grenade_visuals.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/bomb_tracking.hpp"
+#include "client/state/received/ground_weapons.hpp"
+#include "client/state/received/remote_players.hpp"
+#include "client/tick/game/frame_pass.hpp"
+#include "client/tick/server_rotation.hpp"
+#include "game/character/character_manager.hpp"
+#include "game/grenade.hpp"
+#include "game/log.hpp"
+#include "game/mesh_fixups.hpp"
+#include "game/tuning.hpp"
+#include "torvu-core/panic.hpp"
+#include "torvu-core/task_pool.hpp"
+#include "torvu-impl/physics/cast.hpp"
+#include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/scene.hpp"
+#include "torvu-impl/scene/surface.hpp"
+#include "torvu-impl/scene/surface_data.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
+#include "torvu-impl/scene/transform.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-resource/manager.hpp"
+
+namespace varlen::client {
+
+namespace frame_world_cpp {
+
+using game::f32;
+using game::u16;
+using game::u32;
+using game::usize;
+using game::WeaponType;
+using NodeHandle = torvu::Handle<torvu::Node>;
+namespace proto = game::protocol;
+
+constexpr std::string_view kTickTarget = "client::game_tick";
+constexpr f32 kGravity = 15.24f;
+constexpr f32 kGroundClearance = 0.1f;
+constexpr f32 kWallPushOut = 0.05f;
+constexpr f32 kHardImpactSpeed = 4.0f;
+constexpr f32 kBounceCooldown = 0.15f;
+constexpr f32 kWallNormalY = 0.7f;
+constexpr f32 kGroundProbeRise = 0.5f;
+constexpr f32 kGroundProbeLength = 100.0f;
+constexpr f32 kShadowRadius = 0.188f;
+constexpr u32 kShadowSegments = 24;
+constexpr f32 kBeaconRise = 0.15f;
+constexpr glm::vec3 kBombBox{0.32f, 0.14f, 0.2f};
+// A firearm's model lies on its side: a 120° turn about −(1, 1, 1), carrying x onto z.
+constexpr glm::quat kFirearmTurn{0.5f, -0.5f, -0.5f, -0.5f};  // w, x, y, z
+
+bool live(const torvu::Graph& graph, NodeHandle handle) {
+  return handle.is_some() && graph.try_get_node(handle).has_value();
+}
+
+void remove_if_live(torvu::Graph& graph, NodeHandle& handle) {
+  if (live(graph, handle)) graph.remove_node(handle);
+  handle = NodeHandle();
+}
+
+void set_position(torvu::Graph& graph, NodeHandle handle, glm::vec3 position) {
+  torvu::Transform& t = graph[handle].base_mut().local_transform_mut();
+  if (t.position().get() != position) t.set_position(position);
+}
+
+void set_rotation(torvu::Graph& graph, NodeHandle handle, glm::quat rotation) {
+  torvu::Transform& t = graph[handle].base_mut().local_transform_mut();
+  if (!same_turn(t.rotation().get(), rotation)) t.set_rotation(rotation);
+}
+
+std::optional<torvu::Intersection> nearest_hit(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
+                                               f32 length) {
+  return nearest_ray_hit(graph, origin, direction, length);
+}
+
+// One step of a grenade the client flies itself; the position of a hard impact, if one happened.
+std::optional<glm::vec3> fly_local_grenade(const torvu::Graph& graph, GrenadePhysics& physics, f32 dt) {
+  const glm::vec3 p = physics.position;
+  glm::vec3 v = physics.velocity;
+  v.y -= kGravity * dt;
+  const f32 s = glm::length(v);
+
+  std::optional<torvu::Intersection> wall;
+  if (s > 0.1f) {
+    const f32 reach = std::max(s * dt + 0.5f, 0.05f * s);
+    if (auto hit = nearest_hit(graph, p, v / s, reach); hit && hit->toi < s * dt + 0.15f &&
+                                                          std::fabs(hit->normal.y) <= kWallNormalY)
+      wall = hit;
+  }
+  std::optional<f32> ground;
+  if (auto hit = nearest_hit(graph, p + glm::vec3(0.0f, kGroundProbeRise, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f),
+                             kGroundProbeLength))
+    ground = p.y + kGroundProbeRise - hit->toi + kGroundClearance;
+
+  std::optional<glm::vec3> impact;
+  glm::vec3 position;
+  if (wall) {
+    const glm::vec3 n = wall->normal;
+    v = (v - 2.0f * glm::dot(v, n) * n) * game::tuned(game::TunableId::grenade_wall_bounce);
+    position = p + kWallPushOut * n;
+    if (s > kHardImpactSpeed) impact = position;
+  } else {
+    position = p + v * dt;
+  }
+  if (ground && *ground >= position.y) {
+    position.y = *ground;
+    const f32 vy = v.y;
+    if (-vy > game::tuned(game::TunableId::grenade_min_bounce_velocity)) {
+      const f32 b = game::tuned(game::TunableId::grenade_ground_bounce);
+      v = glm::vec3(v.x * b, -vy * b, v.z * b);
+    } else {
+      v.y = 0.0f;
+      const f32 h = std::sqrt(v.x * v.x + v.z * v.z);
+      if (h > game::tuned(game::TunableId::grenade_rest_threshold)) {
+        const f32 slowing = game::tuned(game::TunableId::grenade_rolling_friction) +
+                            game::tuned(game::TunableId::grenade_rolling_drag) * h;
+        const f32 k = h <= 0.001f ? 0.0f : std::max(h - slowing * dt, 0.0f) / h;
+        v.x *= k;
+        v.z *= k;
+      } else {
+        v.x = v.z = 0.0f;
+      }
+    }
+    if (vy < -kHardImpactSpeed) impact = position;
+  }
+  physics.position = position;
+  physics.velocity = v;
+  return impact;
+}
+
+NodeHandle make_blob_shadow(torvu::Graph& graph, const torvu::Resource<torvu::Shader>& shader) {
+  std::vector<torvu::StaticVertex> vertices;
+  vertices.reserve(kShadowSegments + 1);
+  for (u32 k = 0; k < kShadowSegments; ++k) {
+    const f32 a = 2.0f * std::numbers::pi_v<f32> * static_cast<f32>(k) / static_cast<f32>(kShadowSegments);
+    torvu::StaticVertex v{};
+    v.position = {kShadowRadius * std::cos(a), 0.0f, kShadowRadius * std::sin(a)};
+    v.tex_coord = {1.0f, 0.0f};
+    v.normal = {0.0f, 1.0f, 0.0f};
+    vertices.push_back(v);
+  }
+  torvu::StaticVertex centre{};
+  centre.normal = {0.0f, 1.0f, 0.0f};
+  vertices.push_back(centre);
+  std::vector<torvu::TriangleDefinition> triangles;
+  triangles.reserve(kShadowSegments);
+  for (u32 k = 0; k < kShadowSegments; ++k) triangles.push_back({{kShadowSegments, k, (k + 1) % kShadowSegments}});
+  auto buffer = torvu::VertexBuffer::from_vertices(std::span<const torvu::StaticVertex>(vertices));
+  if (!buffer) torvu::panic(fmt::format("grenade shadow vertex buffer: {}", buffer.error().to_string()));
+  torvu::Surface surface(torvu::SurfaceResource::new_embedded(
+                             torvu::SurfaceData(std::move(*buffer), torvu::TriangleBuffer{std::move(triangles), 0})),
+                         torvu::UntypedResource::new_embedded(
+                             std::make_unique<torvu::Material>(torvu::Material::from_shader(shader))));
+  const NodeHandle node = torvu::MeshBuilder(torvu::BaseBuilder().with_name("GrenadeShadow"))
+                              .with_surfaces({std::move(surface)})
+                              .with_render_path(torvu::RenderPath::Forward)
+                              .build(graph);
+  if (graph.try_get_as<torvu::Mesh>(node) != nullptr) graph[node].base_mut().set_cast_shadows(false);
+  return node;
+}
+
+NodeHandle make_bomb_box(torvu::Graph& graph, glm::vec3 position) {
+  torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
+  material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+      .set_property("diffuseColor", torvu::MaterialProperty(torvu::Color::from_rgba(250, 230, 70, 255)));
+  torvu::Surface surface(
+      torvu::SurfaceResource::new_embedded(torvu::make_cube(glm::scale(glm::mat4(1.0f), kBombBox))),
+      torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
+  return torvu::MeshBuilder(torvu::BaseBuilder().with_name("dropped_bomb").with_local_transform(
+                                torvu::TransformBuilder().with_local_position(position).build()))
+      .with_surfaces({std::move(surface)})
+      .build(graph);
+}
+
+void remove_beacon(BombTracking& bomb, torvu::Graph& graph) {
+  if (bomb.bomb_beacon_light.is_some()) {
+    remove_if_live(graph, bomb.bomb_beacon_light);
+    bomb.bomb_beacon_phase = 0.0f;
+  }
+}
+
+// Whether this dropped-weapon id was reported before; reports it once otherwise.
+bool refuse_once(GroundGunRefusals& refusals, u32 id) {
+  if (std::ranges::find(refusals.refused_ids, id) != refusals.refused_ids.end()) return true;
+  refusals.refused_ids.push_back(id);
+  return false;
+}
+
+}  // namespace frame_world_cpp
+
+// ---- Grenades ----
+
+void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
+                     torvu::Scene& scene, game::f32 dt) {
+  using namespace frame_world_cpp;
+  torvu::Graph& graph = scene.graph;
+  struct MeshRequest {
+    usize index;
+    WeaponType type;
+    glm::vec3 position;
+  };
+  std::vector<MeshRequest> meshes;
+  std::vector<glm::vec3> bounces;
+  std::vector<usize> expired;
+  for (usize i = 0; i < grenades.grenades.size(); ++i) {
+    Grenade& g = grenades.grenades[i];
+    // A node removed by other code (a detonation, a map change) is made again.
+    const bool shown = live(graph, g.handle);
+    if (g.id) {
+      if (!shown) {
+        meshes.push_back({i, g.grenade_type, g.physics.position});
+        continue;
+      }
+      set_position(graph, g.handle, g.physics.position);
+      set_rotation(graph, g.handle, g.rotation);
+      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, sun_dir);
+      continue;
+    }
+    const std::optional<glm::vec3> impact = fly_local_grenade(graph, g.physics, dt);
+    if (g.bounce_cooldown > 0.0f) g.bounce_cooldown -= dt;
+    if (impact && g.bounce_cooldown <= 0.0f) {
+      bounces.push_back(*impact);
+      g.bounce_cooldown = kBounceCooldown;
+    }
+    if (!shown) {
+      meshes.push_back({i, g.grenade_type, g.physics.position});
+    } else {
+      set_position(graph, g.handle, g.physics.position);
+      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, sun_dir);
+    }
+    g.physics.fuse_timer -= dt;
+    if (g.physics.fuse_timer <= 0.0f) expired.push_back(i);
+  }
+
+  for (const MeshRequest& request : meshes) {
+    Grenade& g = grenades.grenades[request.index];
+    remove_if_live(graph, g.shadow_handle);
+    g.handle = create_grenade_visual_mesh(scene, request.type, request.position);
+    set_rotation(graph, g.handle, g.rotation);
+    if (remote.character_manager) {
+      const NodeHandle shadow = make_blob_shadow(graph, remote.character_manager->assets().soft_shadow_shader);
+      update_grenade_blob_shadow(scene, shadow, request.position, sun_dir);
+      g.shadow_handle = shadow;
+    }
+  }
+  cues.pending_grenade_bounces.insert(cues.pending_grenade_bounces.end(), bounces.begin(), bounces.end());
+  for (auto it = expired.rbegin(); it != expired.rend(); ++it) {
+    Grenade& g = grenades.grenades[*it];
+    remove_if_live(graph, g.handle);
+    remove_if_live(graph, g.shadow_handle);
+    grenades.grenades.erase(grenades.grenades.begin() + static_cast<std::ptrdiff_t>(*it));
+  }
+}
+
+// ---- The bomb ----
+
+void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
+  using namespace frame_world_cpp;
+  torvu::Graph& graph = scene.graph;
+  std::optional<std::pair<glm::vec3, glm::quat>> pose;
+  if (bomb.bomb_state.planted)
+    pose = std::pair{bomb.bomb_state.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+  else if (bomb.dropped_bomb_pose)
+    pose = std::pair{glm::vec3(bomb.dropped_bomb_pose->first[0], bomb.dropped_bomb_pose->first[1],
+                               bomb.dropped_bomb_pose->first[2]),
+                     bomb.dropped_bomb_pose->second};
+
+  if (!pose) {
+    if (bomb.dropped_bomb_mesh.is_some()) remove_if_live(graph, bomb.dropped_bomb_mesh);
+    remove_beacon(bomb, graph);
+  } else {
+    const glm::quat rotation = unit_rotation_or_identity(pose->second);
+    // Planted and dropped share one box, so a bomb planted where it lay moves instead of being
+    // made again; a box removed by other code is made again.
+    if (live(graph, bomb.dropped_bomb_mesh)) {
+      set_position(graph, bomb.dropped_bomb_mesh, pose->first);
+    } else {
+      bomb.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
+    }
+    set_rotation(graph, bomb.dropped_bomb_mesh, rotation);
+    if (bomb.bomb_state.planted) {
+      const glm::vec3 beacon = pose->first + glm::vec3(0.0f, kBeaconRise, 0.0f);
+      if (live(graph, bomb.bomb_beacon_light))
+        set_position(graph, bomb.bomb_beacon_light, beacon);
+      else
+        bomb.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
+    } else {
+      remove_beacon(bomb, graph);
+      bomb.bomb_beacon_phase = 0.0f;
+    }
+  }
+}
+
+// ---- Ground guns ----
+
+std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(torvu::Scene& scene,
+                                                                             const torvu::ResourceManager& resources,
+                                                                             game::WeaponType type,
+                                                                             glm::vec3 position) {
+  const std::optional<game::DroppedWeaponModel> model = game::dropped_weapon_model(type);
+  if (!model) return std::unexpected(fmt::format("ground gun for non-firearm {}", game::weapon_type_name(type)));
+  torvu::Resource<torvu::Model> resource = resources.request<torvu::Model>(std::string(model->path));
+  if (auto waited = torvu::block_on(resource.wait()); !waited)
+    return std::unexpected(fmt::format("ground-gun model failed to load: {} from {} — {}",
+                                       game::weapon_type_name(type), model->path, waited.error().debug()));
+  torvu::Graph& graph = scene.graph;
+  const torvu::Handle<torvu::Node> root = torvu::instantiate_model(resource, scene);
+  if (!frame_world_cpp::live(graph, root)) return root;
+  game::recalculate_normals_in_subtree(graph, root);
+  game::convert_gltf_materials_to_standard_in_subtree(graph, root);
+  torvu::Transform& t = graph[root].base_mut().local_transform_mut();
+  t.set_scale(glm::vec3(model->scale));
+  t.set_position(position);
+  return root;
+}
+
+void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
+                        const torvu::ResourceManager& resources) {
+  using namespace frame_world_cpp;
+  torvu::Graph& graph = scene.graph;
+  GroundGunRefusals& refusals = ground.ground_gun_refusals;
+  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) {
+    // A server that does not match the client: no node, one warning for each such weapon.
+    if (w.weapon_type >= game::kWeaponTypeCount) {
+      if (!refuse_once(refusals, w.id))
+        VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}", w.weapon_type);
+      continue;
+    }
+    const auto type = static_cast<WeaponType>(w.weapon_type);
+    if (type == WeaponType::Bomb) {
+      if (!refuse_once(refusals, w.id))
+        VLOG_WARN(kTickTarget, "ground gun for non-firearm {}", game::weapon_type_name(type));
+      continue;
+    }
+    const glm::quat q = unit_rotation_or_identity(w.rotation);
+    const glm::quat shown = game::is_grenade(type) ? q : q * kFirearmTurn;
+    const glm::vec3 position = w.position;
+
+    auto known = std::ranges::find(ground.ground_guns, w.id, &GroundGun::id);
+    if (known != ground.ground_guns.end()) {
+      known->ammo = w.ammo;
+      known->reserve = w.reserve;
+      known->position = position;
+      if (known->last_seen_impact_count != w.impact_count) {
+        cues.pending_ground_gun_impacts.push_back(position);
+        known->last_seen_impact_count = w.impact_count;
+      }
+      if (live(graph, known->handle)) {
+        set_position(graph, known->handle, position);
+        set_rotation(graph, known->handle, shown);
+      }
+      continue;
+    }
+
+    NodeHandle node;
+    if (game::is_grenade(type)) {
+      node = create_grenade_visual_mesh(scene, type, position);
+    } else if ((refusals.failed_kinds & (1u << w.weapon_type)) == 0) {
+      // A model that cannot be had leaves the weapon listed without a node (it can still be
+      // picked up) and is reported once for its kind.
+      auto spawned = spawn_ground_gun_mesh(scene, resources, type, position);
+      if (spawned) {
+        node = *spawned;
+      } else {
+        refusals.failed_kinds |= static_cast<u16>(1u << w.weapon_type);
+        VLOG_ERROR(kTickTarget, "{}", spawned.error());
+      }
+    }
+    if (live(graph, node)) set_rotation(graph, node, shown);
+    ground.ground_guns.push_back(GroundGun{.handle = node,
+                                    .id = w.id,
+                                    .position = position,
+                                    .ammo = w.ammo,
+                                    .reserve = w.reserve,
+                                    .last_seen_impact_count = w.impact_count,
+                                    .weapon_type = type});
+    if (test_player != nullptr) test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(type))});
+  }
+
+  std::unordered_set<u32> present;
+  present.reserve(ground.latest_dropped_weapons.size());
+  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) present.insert(w.id);
+  std::vector<WeaponType> gone;
+  std::erase_if(ground.ground_guns, [&](GroundGun& gun) {
+    if (present.contains(gun.id)) return false;
+    if (gun.handle.is_some()) remove_if_live(graph, gun.handle);
+    gone.push_back(gun.weapon_type);
+    return true;
+  });
+  std::erase_if(refusals.refused_ids, [&](u32 id) { return !present.contains(id); });
+  if (test_player != nullptr)
+    for (const WeaponType type : gone) test_player->record_event(GroundGunGone{std::string(game::weapon_type_name(type))});
+}
+
+}  // namespace varlen::client

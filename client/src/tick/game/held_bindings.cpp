@@ -1,0 +1,556 @@
+#include "client/tick/game/held_bindings.hpp"
+
+#include <chrono>
+#include <string>
+#include <tuple>
+
+#include "client/audio/sound_class.hpp"
+#include "client/audio/spatial_audio_probe.hpp"
+#include "client/config/client_config.hpp"
+#include "client/config/key_bindings.hpp"
+#include "client/fx/game/local_fire.hpp"
+#include "client/net/network_client.hpp"
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/connection/peer_roster.hpp"
+#include "client/state/connection/voice_state.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/local_arms.hpp"
+#include "client/state/match/chat_state.hpp"
+#include "client/state/match/match_notices.hpp"
+#include "client/state/match/match_status.hpp"
+#include "client/state/received/ground_weapons.hpp"
+#include "client/state/run/console_state.hpp"
+#include "client/state/run/debug_overlay_state.hpp"
+#include "client/state/run/showcase_state.hpp"
+#include "client/tick/game/input_events.hpp"
+#include "client/voice/voice_capture.hpp"
+#include "client/voice/voice_encoder.hpp"
+#include "game/data_root.hpp"
+#include "game/log.hpp"
+#include "torvu-core/utf8.hpp"
+
+namespace varlen::client {
+
+std::optional<HeldBind> apply_held_player_input_bind(const GameSettings& settings, std::string_view name,
+                                                     bool pressed, game::PlayerInput& input) {
+  const std::tuple<const std::string&, bool&, HeldBind> binds[] = {
+      {settings.key_forward, input.forward, HeldBind::Forward},
+      {settings.key_backward, input.backward, HeldBind::Backward},
+      {settings.key_left, input.left, HeldBind::Left},
+      {settings.key_right, input.right, HeldBind::Right},
+      {settings.key_jump, input.jump, HeldBind::Jump},
+      {settings.key_crouch, input.crouch, HeldBind::Crouch},
+      {settings.key_walk, input.walk, HeldBind::Walk},
+  };
+  for (const auto& [key, flag, bind] : binds)
+    if (binding_matches(key, name)) {
+      flag = pressed;
+      return bind;
+    }
+  return std::nullopt;
+}
+
+namespace held_bindings_cpp {
+
+constexpr std::string_view kInputLog = "client::game_input";
+constexpr std::string_view kVoiceLog = "client::game_audio";
+// The console keeps at most 200 characters, the chat line about 100 bytes (the test is made
+// before the character is added).
+constexpr usize kConsoleInputLimit = 199;
+constexpr usize kChatInputLimit = 99;
+constexpr f32 kDirectorDwellSeconds = 8.0f;
+constexpr std::string_view kConsoleGreeting =
+    "dev console — `help`, or `list grenade` to see grenade knobs. Backtick closes.";
+
+using torvu::KeyCode;
+
+// Backspace takes a whole character, never half of one.
+void pop_utf8(std::string& text) {
+  while (!text.empty()) {
+    const auto byte = static_cast<unsigned char>(text.back());
+    text.pop_back();
+    if ((byte & 0xC0) != 0x80) return;
+  }
+}
+
+usize utf8_length(std::string_view text) {
+  usize n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::optional<usize> digit_of(std::optional<KeyCode> code) {
+  if (!code) return std::nullopt;
+  const auto first = static_cast<u32>(KeyCode::Digit0);
+  const auto value = static_cast<u32>(*code);
+  if (value < first || value > first + 9) return std::nullopt;
+  return value - first;
+}
+
+void restart_probe_cycle(SpatialAudioProbe& probe) {
+  probe.far_phase = false;
+  probe.beacons_fired = 0;
+  probe.dir_index = 0;
+  probe.beacon_timer = 1.3f;
+}
+
+// F9 and, while the probe runs, its layer digits; true when the event was the probe's.
+bool handle_probe_key(const InputView& view, std::optional<KeyCode> code) {
+  if (code == KeyCode::F9) {
+    if (view.showcases.spatial_audio_probe) {
+      // Every layer value the probe changed goes back, or gameplay could stay near-silent; the
+      // bus gain needs the scene, which the next frame pass has.
+      if (const std::optional<ProbeLayerRestore> saved = view.showcases.spatial_audio_probe->saved) {
+        audio_mix_globals().vol_reverb = saved->reverb;
+        view.showcases.spatial_probe_restore = saved;
+      }
+      view.showcases.spatial_audio_probe.reset();
+      audio_mix_globals().occlusion_bypass = false;
+      VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe OFF");
+    } else {
+      view.showcases.spatial_audio_probe.emplace();
+      VLOG_INFO(kInputLog, "SPATIAL_AUDIO probe ON");
+    }
+    return true;
+  }
+  if (!view.showcases.spatial_audio_probe) return false;
+  const std::optional<usize> digit = digit_of(code);
+  if (!digit || *digit > 5) return false;
+  SpatialAudioProbe& probe = *view.showcases.spatial_audio_probe;
+  restart_probe_cycle(probe);
+  if (*digit == 0) {
+    probe.manual = false;
+    VLOG_INFO(kInputLog, "SPATIAL_AUDIO auto-cycle resumed");
+  } else {
+    probe.mode = static_cast<ProbeMode>(*digit - 1);
+    probe.manual = true;
+    VLOG_INFO(kInputLog, "SPATIAL_AUDIO manual mode -> {}", probe_mode_label(probe.mode));
+  }
+  return true;
+}
+
+// A digit votes for a map: Digit1 is the first map, Digit0 the tenth.
+void cast_map_vote(const InputView& view, usize digit) {
+  const usize index = digit == 0 ? 9 : digit - 1;
+  if (index >= view.notices.map_vote_maps.size()) return;
+  const u8 map = static_cast<u8>(index);
+  const bool approve = !view.notices.my_map_vote.contains(map);
+  if (approve)
+    view.notices.my_map_vote.insert(map);
+  else
+    view.notices.my_map_vote.erase(map);
+  if (NetworkClient* network = view.weapon_keys.network)
+    network->send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
+  VLOG_INFO(kInputLog, "{} map vote for index {} ({})", approve ? "Cast" : "Withdrew", index,
+            game::log::escape(view.notices.map_vote_maps[index]));
+}
+
+void clear_held_input(const InputView& view) {
+  view.controls.input = game::PlayerInput{};
+  view.controls.input_press_latch = PlayerInputPressLatch{};
+}
+
+void close_console(const InputView& view) {
+  view.console.console_open = false;
+  view.console.console_input.clear();
+  view.console.console_suggest_sel = 0;
+  clear_held_input(view);
+}
+
+void edit_console(const InputView& view, std::optional<KeyCode> code, std::optional<char32_t> text) {
+  if (code) switch (*code) {
+      case KeyCode::Backspace:
+        pop_utf8(view.console.console_input);
+        view.console.console_history_pos.reset();
+        view.console.console_suggest_sel = 0;
+        return;
+      case KeyCode::Enter:
+        if (!view.console_commands.suggestions(view.console.console_input).empty()) {
+          view.console_commands.accept_suggestion();
+        } else {
+          const std::string line = std::exchange(view.console.console_input, {});
+          view.console_commands.push_history(line);
+          view.console.console_history_pos.reset();
+          view.console_commands.execute(line);
+        }
+        return;
+      case KeyCode::Tab:
+        view.console_commands.accept_suggestion();
+        return;
+      case KeyCode::ArrowDown:
+        view.console_commands.move_suggestion(1);
+        return;
+      case KeyCode::ArrowUp:
+        view.console_commands.move_suggestion(-1);
+        return;
+      case KeyCode::Escape:
+        close_console(view);
+        return;
+      default:
+        break;
+    }
+  if (!text || *text == U'`' || utf8_length(view.console.console_input) > kConsoleInputLimit) return;
+  torvu::utf8::append(view.console.console_input, *text);
+  view.console.console_history_pos.reset();
+  view.console.console_suggest_sel = 0;
+}
+
+void close_chat(const InputView& view) {
+  view.chat.chat_input_active = false;
+  view.chat.chat_input_buffer.clear();
+}
+
+void edit_chat(const InputView& view, std::optional<KeyCode> code, std::optional<char32_t> text) {
+  if (code) switch (*code) {
+      case KeyCode::Backspace:
+        pop_utf8(view.chat.chat_input_buffer);
+        return;
+      case KeyCode::Enter:
+        if (NetworkClient* network = view.weapon_keys.network;
+            network && !view.chat.chat_input_buffer.empty())
+          network->send_reliable(proto::ClientMessage{
+              proto::ClientMessage::Chat{view.chat.chat_input_buffer, view.chat.chat_input_team}});
+        close_chat(view);
+        return;
+      case KeyCode::Escape:
+        close_chat(view);
+        return;
+      default:
+        break;
+    }
+  if (!text || view.chat.chat_input_buffer.size() > kChatInputLimit) return;
+  torvu::utf8::append(view.chat.chat_input_buffer, *text);
+}
+
+// The buy menu's keys; false for a key it does not take.
+bool handle_buy_menu_key(const InputView& view, std::optional<KeyCode> code) {
+  if (code == KeyCode::KeyB || code == KeyCode::Escape) {
+    view.arms.buy_menu_open = false;
+    return true;
+  }
+  const std::optional<usize> digit = digit_of(code);
+  if (!digit) return false;
+  if (view.controls.tab_held || view.config.permanent_scoreboard || view.notices.match_recap_active ||
+      view.notices.map_vote_active)
+    return true;
+  const u8 item = static_cast<u8>(*digit == 0 ? 10 : *digit);
+  if (view.controls.shift_held)
+    refund_weapon(view.arms, view.weapon_keys.network, item);
+  else
+    buy_weapon(view.weapon_keys.network, item, view.controls.offhand_modifier_held);
+  return true;
+}
+
+void toggle_director(const InputView& view) {
+  view.spectating.director_auto = !view.spectating.director_auto;
+  if (view.spectating.director_auto) {
+    view.spectating.director_dwell_timer = kDirectorDwellSeconds;
+    if (const std::optional<game::PlayerId> target =
+            director_pick_target(view.spectating, view.spectator_reads, false)) {
+      view.spectating.spectated_player_id = target;
+      view.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    } else {
+      view.spectating.spectated_player_id.reset();
+      view.spectating.spectator_mode = SpectatorMode::FreeRoam;
+    }
+  }
+  VLOG_INFO(kInputLog, "Camera director: {}", view.spectating.director_auto ? "AUTO" : "MANUAL");
+}
+
+// A spectator's keys: the ready, free-camera, director and overlay bindings, the held flags that
+// move the free camera and the physical Tab for the scoreboard. Nothing else reaches the player.
+void handle_spectator_key(const InputView& view, std::optional<KeyCode> code,
+                          std::optional<std::string_view> name, bool pressed) {
+  const GameSettings& s = view.settings;
+  const bool roaming = view.spectating.spectator_mode == SpectatorMode::FollowPlayer ||
+                       view.spectating.spectator_mode == SpectatorMode::FreeRoam;
+  if (pressed && name) {
+    if (binding_matches(s.key_ready, *name) && view.match.game_phase == GamePhase::Warmup &&
+        !view.spectating.observer) {
+      toggle_ready_or_short_consent(view.roster, view.controls.shift_held, view.weapon_keys.network);
+      return;
+    }
+    if (binding_matches(s.key_jump, *name) && roaming) {
+      toggle_free_cam_mode(view.spectating, view.spectator_reads);
+      return;
+    }
+    if (binding_matches(s.key_reload, *name) && view.spectating.observer) {
+      toggle_director(view);
+      return;
+    }
+    if (try_toggle_debug_overlay(view.overlays, *name)) return;
+  }
+  std::optional<HeldBind> held;
+  if (!pressed && name) held = apply_held_player_input_bind(s, *name, false, view.controls.input);
+  const bool tab = code == KeyCode::Tab;
+  if (view.spectating.spectator_mode == SpectatorMode::DeathCam) {
+    if (tab) view.controls.tab_held = pressed;
+    return;
+  }
+  if (name) held = apply_held_player_input_bind(s, *name, pressed, view.controls.input);
+  if (tab && !held) view.controls.tab_held = pressed;
+}
+
+void switch_slot(const InputView& view, game::WeaponSlot slot) {
+  if (view.grenade.cooking_grenade) {
+    VLOG_DEBUG(kInputLog, "Slot switch to {} blocked: grenade cook in progress",
+               game::weapon_slot_name(slot));
+    return;
+  }
+  if (view.controls.offhand_modifier_held)
+    request_load_offhand(view.weapon_keys.weapons, view.weapon_keys.network, slot);
+  else
+    view.weapon_keys.weapons.switch_to_slot(slot);
+}
+
+void set_push_to_talk(const InputView& view, bool pressed) {
+  view.controls.ptt_held = pressed;
+  if (pressed) {
+    if (!view.voice.voice_capture) {
+      const std::optional<std::string>& device = view.settings.voice_input_device;
+      const f32 gain = view.settings.voice_input_gain;
+      auto started = view.voice.voice_audio_io ? VoiceCapture::start(device, gain, *view.voice.voice_audio_io)
+                                               : VoiceCapture::start(device, gain);
+      if (!started) {
+        VLOG_WARN(kVoiceLog, "voice capture failed: {}", started.error().display());
+      } else {
+        VLOG_INFO(kVoiceLog, "voice capture started on '{}'", game::log::escape(started->device_name()));
+        view.voice.voice_capture.emplace(std::move(*started));
+      }
+    }
+    // The encoder is made even when the capture could not be: the next press may open it.
+    if (!view.voice.voice_encoder) view.voice.voice_encoder.emplace();
+    if (!view.voice.voice_capture) return;
+    view.voice.voice_capture->set_transmitting(true);
+    view.voice.voice_capture->play();
+    return;
+  }
+  if (!view.voice.voice_capture) return;
+  view.voice.voice_capture->set_transmitting(false);
+  view.voice.voice_capture->pause();
+  view.voice.voice_capture->discard_queued();
+}
+
+void set_use_key(const InputView& view, bool pressed) {
+  view.controls.input.use_key = pressed;
+  if (pressed) {
+    view.controls.use_chord_clicked = false;
+    return;
+  }
+  const WeaponKeyView& keys = view.weapon_keys;
+  if (!view.controls.use_chord_clicked && keys.ground.pickup_target && keys.state.is_alive && keys.network)
+    keys.network->send_reliable(
+        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*keys.ground.pickup_target, 0}});
+}
+
+void request_team_switch(const InputView& view) {
+  const game::Team team = view.roster.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
+  if (NetworkClient* network = view.weapon_keys.network)
+    network->send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
+  view.roster.local_team = team;
+  VLOG_INFO(kInputLog, "Requested team switch to {}", game::team_name(team));
+}
+
+// The press actions in their order; the first binding that names the key takes it.
+void run_press_action(const InputView& view, std::string_view name) {
+  const GameSettings& s = view.settings;
+  const std::pair<const std::string&, game::WeaponSlot> slots[] = {
+      {s.key_primary, game::WeaponSlot::Primary}, {s.key_pistol, game::WeaponSlot::Pistol},
+      {s.key_knife, game::WeaponSlot::Knife},     {s.key_flashbang, game::WeaponSlot::Flashbang},
+      {s.key_smoke, game::WeaponSlot::Smoke},     {s.key_he, game::WeaponSlot::HE},
+      {s.key_molotov, game::WeaponSlot::Molotov}, {s.key_bomb, game::WeaponSlot::Bomb},
+  };
+  for (const auto& [key, slot] : slots)
+    if (binding_matches(key, name)) {
+      switch_slot(view, slot);
+      return;
+    }
+  if (binding_matches(s.key_inspect, name)) {
+    if (!view.arms.viewmodel.inspect_active) {
+      view.arms.viewmodel.inspect_active = true;
+      view.arms.viewmodel.inspect_time = 0.0f;
+    }
+    return;
+  }
+  if (binding_matches(s.key_buy_menu, name)) {
+    if (view.match.game_phase == GamePhase::Warmup || view.match.game_phase == GamePhase::BuyPhase)
+      view.arms.buy_menu_open = !view.arms.buy_menu_open;
+    return;
+  }
+  const bool chat = binding_matches(s.key_chat, name);
+  if (chat || binding_matches(s.key_team_chat, name)) {
+    if (!view.spectating.observer && !view.chat.chat_input_active) {
+      view.chat.chat_input_active = true;
+      view.chat.chat_input_team = !chat;
+      view.chat.chat_input_buffer.clear();
+    }
+    return;
+  }
+  if (binding_matches(s.key_ready, name)) {
+    if (view.match.game_phase == GamePhase::Warmup && !view.spectating.observer)
+      toggle_ready_or_short_consent(view.roster, view.controls.shift_held, view.weapon_keys.network);
+    return;
+  }
+  if (binding_matches(s.key_team_switch, name)) {
+    if (!view.spectating.observer) request_team_switch(view);
+    return;
+  }
+  if (binding_matches(s.key_quick_switch, name)) {
+    if (view.grenade.cooking_grenade)
+      VLOG_DEBUG(kInputLog, "Quick switch blocked: grenade cook in progress");
+    else
+      view.weapon_keys.weapons.quick_switch_to_last();
+  }
+}
+
+}  // namespace held_bindings_cpp
+
+void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key, bool pressed,
+                            std::optional<char32_t> text) {
+  using namespace held_bindings_cpp;
+  const std::optional<KeyCode> code = key.key_code();
+  const std::optional<std::string_view> name = key_text(key);
+  ConsoleState& console = view.console;
+
+  if (pressed && handle_probe_key(view, code)) return;
+  if (view.config.test_scenario) return;
+  if (pressed && code == KeyCode::F10 && view.config.host_map) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto [custom, map_default] = view.reload_shaders();
+    const std::chrono::duration<f64, std::milli> took = std::chrono::steady_clock::now() - start;
+    VLOG_INFO(kInputLog, "SHADER_RELOAD: {} custom + {} map_default in {:.1f} ms", custom, map_default,
+              took.count());
+    return;
+  }
+  if (view.notices.map_vote_active && !view.notices.match_recap_active) {
+    if (!pressed && console.console_open) return;
+    if (pressed && !view.spectating.observer)
+      if (const std::optional<usize> digit = digit_of(code)) {
+        cast_map_vote(view, *digit);
+        return;
+      }
+  }
+  if (pressed && code == KeyCode::Backquote) {
+    console.console_open = !console.console_open;
+    console.console_input.clear();
+    console.console_suggest_sel = 0;
+    clear_held_input(view);
+    if (console.console_open && console.console_log.empty())
+      view.console_commands.println(std::string(kConsoleGreeting));
+    return;
+  }
+  if (console.console_open) {
+    if (pressed) edit_console(view, code, text);
+    return;
+  }
+  if (code == KeyCode::ShiftLeft || code == KeyCode::ShiftRight) view.controls.shift_held = pressed;
+  // A line opened before dying still takes its keys, or the camera's keys would steer instead.
+  if (view.chat.chat_input_active && pressed) {
+    edit_chat(view, code, text);
+    return;
+  }
+  if (view.spectating.spectator_mode != SpectatorMode::None) {
+    handle_spectator_key(view, code, name, pressed);
+    return;
+  }
+  if (view.arms.buy_menu_open && pressed && !view.chat.chat_input_active && handle_buy_menu_key(view, code))
+    return;
+  if (name) dispatch_bound_input_event(view, *name, pressed);
+}
+
+void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed) {
+  using namespace held_bindings_cpp;
+  const GameSettings& settings = view.settings;
+  LocalControls& controls = view.controls;
+  if (const std::optional<HeldBind> held =
+          apply_held_player_input_bind(settings, name, pressed, controls.input)) {
+    if (pressed) {
+      // In the order of HeldBind.
+      static constexpr bool PlayerInputPressLatch::*kLatch[] = {
+          &PlayerInputPressLatch::forward, &PlayerInputPressLatch::backward, &PlayerInputPressLatch::left,
+          &PlayerInputPressLatch::right,   &PlayerInputPressLatch::jump,     &PlayerInputPressLatch::crouch,
+          &PlayerInputPressLatch::walk};
+      controls.input_press_latch.*kLatch[static_cast<usize>(*held)] = true;
+      if (*held == HeldBind::Forward || *held == HeldBind::Backward) controls.socd_fb_last = held;
+      if (*held == HeldBind::Left || *held == HeldBind::Right) controls.socd_lr_last = held;
+    }
+    if (game::input_trace_enabled() && (*held == HeldBind::Left || *held == HeldBind::Right))
+      VLOG_INFO(kInputLog, "INPUT_TRACE OS_EDGE tick={} {} pressed={} -> level L={} R={}", view.game_tick,
+                *held == HeldBind::Left ? "LEFT" : "RIGHT", pressed, controls.input.left,
+                controls.input.right);
+    return;
+  }
+  if (binding_matches(settings.key_scoreboard, name)) {
+    controls.tab_held = pressed;
+    return;
+  }
+  if (binding_matches(settings.key_ptt, name)) {
+    set_push_to_talk(view, pressed);
+    return;
+  }
+  if (binding_matches(settings.key_drop, name)) {
+    on_drop_key_edge(controls, view.weapon_keys, pressed);
+    return;
+  }
+  if (binding_matches(settings.key_interact, name)) {
+    set_use_key(view, pressed);
+    return;
+  }
+  if (binding_matches(settings.key_offhand_modifier, name)) {
+    controls.offhand_modifier_held = pressed;
+    return;
+  }
+  if (binding_matches(settings.key_reload, name)) {
+    on_reload_key_edge(controls, view.weapon_keys, pressed);
+    return;
+  }
+  if (!pressed || try_toggle_debug_overlay(view.overlays, name)) return;
+  run_press_action(view, name);
+}
+
+bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name) {
+  using namespace held_bindings_cpp;
+  const GameSettings& settings = overlays.settings;
+  const std::pair<const std::string&, DebugOverlay> views[] = {
+      {settings.key_net_overlay, DebugOverlay::Net},
+      {settings.key_combat_overlay, DebugOverlay::Combat},
+      {settings.key_perf_overlay, DebugOverlay::Perf},
+      {settings.key_player_overlay, DebugOverlay::Player},
+      {settings.key_server_overlay, DebugOverlay::Server},
+      {settings.key_input_overlay, DebugOverlay::Input},
+  };
+  static constexpr std::string_view kNames[] = {"None", "Net", "Combat", "Perf", "Player", "Server", "Input"};
+  for (const auto& [key, view] : views)
+    if (binding_matches(key, name)) {
+      DebugOverlayState& overlay = overlays.overlay;
+      overlay.active_overlay = overlay.active_overlay == view ? DebugOverlay::None : view;
+      overlay.overlay_dirty = true;
+      VLOG_INFO(kInputLog, "Overlay: {}", kNames[static_cast<usize>(overlay.active_overlay)]);
+      return true;
+    }
+  if (binding_matches(settings.key_area_overlay, name)) {
+    MapScene& map = overlays.map;
+    map.area_overlay_visible = !map.area_overlay_visible;
+    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", map.area_overlay_visible ? "ON" : "OFF",
+              map.areas.size());
+    return true;
+  }
+  return false;
+}
+
+void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, NetworkClient* network) {
+  using namespace held_bindings_cpp;
+  if (shift_held) {
+    roster.is_short_consent = !roster.is_short_consent;
+    if (network)
+      network->send_reliable(
+          proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{roster.is_short_consent}});
+    VLOG_INFO(kInputLog, "Short-match consent: {}", roster.is_short_consent);
+    return;
+  }
+  roster.is_ready = !roster.is_ready;
+  if (network) network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{roster.is_ready}});
+  VLOG_INFO(kInputLog, "Ready: {}", roster.is_ready);
+}
+
+}  // namespace varlen::client

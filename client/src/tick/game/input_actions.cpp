@@ -1,0 +1,181 @@
+#include "client/tick/game/weapon_key_actions.hpp"
+
+#include "client/fx/game/local_fire.hpp"
+#include "client/net/network_client.hpp"
+#include "client/state/received/ground_weapons.hpp"
+#include "client/tick/game/held_bindings.hpp"
+#include "game/log.hpp"
+
+namespace varlen::client {
+
+namespace input_actions_cpp {
+
+constexpr std::string_view kActionsLog = "client::game_input";
+
+void send_reliable(NetworkClient* network, proto::ClientMessage message) {
+  if (network != nullptr) network->send_reliable(message);
+}
+
+// The slot an off-hand weapon moves into after the main weapon is dropped.
+std::optional<game::WeaponSlot> offhand_home_slot(const game::WeaponInventory& w) {
+  if (!w.offhand) return std::nullopt;
+  const game::WeaponType t = w.offhand->type();
+  if (game::is_pistol_class(t)) return game::WeaponSlot::Pistol;
+  if (game::is_firearm(t)) return game::WeaponSlot::Primary;
+  return std::nullopt;
+}
+
+bool main_hand_droppable(game::WeaponSlot slot) {
+  return slot != game::WeaponSlot::Knife && slot != game::WeaponSlot::Bomb;
+}
+
+void note_drop_select(const WeaponKeyView& view) {
+  const game::WeaponSlot slot = view.weapons.current_slot;
+  if (slot == game::WeaponSlot::Primary || slot == game::WeaponSlot::Pistol)
+    view.ground.pending_drop_select = offhand_home_slot(view.weapons);
+}
+
+// Starts a reload when the weapon can take one; `chamber_counts` lets a chambered round count
+// toward a full magazine (the dual toss).
+bool start_reload(game::Weapon& weapon, bool chamber_counts) {
+  const game::WeaponDef& def = weapon.def();
+  const u32 full = def.magazine_size + ((chamber_counts && weapon.chamber_loaded) ? 1 : 0);
+  if (weapon.is_reloading || weapon.ammo >= full || weapon.reserve == 0 || game::is_utility(weapon.type()))
+    return false;
+  weapon.is_reloading = true;
+  weapon.reload_timer = weapon.chamber_loaded ? def.tactical_reload_time : def.reload_time;
+  return true;
+}
+
+bool dual_wielding(const game::WeaponInventory& w) { return w.offhand && w.offhand_held; }
+
+// As the tick does, an inventory still waiting for its slot to be chosen again reloads nothing.
+game::Weapon* find_current_weapon_mut(game::WeaponInventory& w) {
+  return w.can_select(w.current_slot) ? &w.current_weapon_mut() : nullptr;
+}
+
+// Without a click choosing the hand, the dearer of two drawn firearms is kept; equal prices keep
+// the main hand's.
+bool keep_offhand_automatically(const game::WeaponInventory& w) {
+  if (!dual_wielding(w) || !game::is_firearm(w.offhand->type())) return false;
+  const game::Weapon* main = find_current_weapon(w);
+  if (main == nullptr || !game::is_firearm(main->type())) return true;
+  return w.offhand->def().price > main->def().price;
+}
+
+}  // namespace input_actions_cpp
+
+void on_drop_key_edge(LocalControls& controls, const WeaponKeyView& view, bool pressed) {
+  using namespace input_actions_cpp;
+  controls.input.drop_key = pressed;
+  if (pressed) {
+    controls.drop_chord_clicked = false;
+    return;
+  }
+  if (controls.drop_chord_clicked || !view.state.is_alive || !main_hand_droppable(view.weapons.current_slot))
+    return;
+  note_drop_select(view);
+  send_reliable(view.network, proto::ClientMessage::DropWeapon{0});
+}
+
+bool handle_chord_click(LocalControls& controls, const WeaponKeyView& view, bool left) {
+  using namespace input_actions_cpp;
+  const game::WeaponInventory& w = view.weapons;
+  if (controls.input.drop_key) {
+    controls.drop_chord_clicked = true;
+    if (!view.state.is_alive) return true;
+    const bool offhand = left && dual_wielding(w);
+    if (!offhand) {
+      if (!main_hand_droppable(w.current_slot)) return true;
+      note_drop_select(view);
+    }
+    send_reliable(view.network, proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
+    return true;
+  }
+  if (controls.input.use_key) {
+    controls.use_chord_clicked = true;
+    if (view.ground.pickup_target && view.state.is_alive)
+      send_reliable(view.network,
+                    proto::ClientMessage::PickupWeapon{*view.ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
+    return true;
+  }
+  if (controls.reload_chord) {
+    controls.reload_chord = true;
+    dual_toss_and_reload(view, left);
+    return true;
+  }
+  return false;
+}
+
+void on_reload_key_edge(LocalControls& controls, const WeaponKeyView& view, bool pressed) {
+  using namespace input_actions_cpp;
+  if (pressed) {
+    if (dual_wielding(view.weapons)) {
+      controls.reload_chord = false;
+      return;
+    }
+    game::Weapon* weapon = find_current_weapon_mut(view.weapons);
+    if (weapon == nullptr || !start_reload(*weapon, false)) return;
+    queue_reload_sequence(view.cues, view.network, view.test_player, weapon->type());
+    send_reliable(view.network, proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
+    return;
+  }
+  const std::optional<bool> chord = std::exchange(controls.reload_chord, std::nullopt);
+  if (chord == false) dual_toss_and_reload(view, keep_offhand_automatically(view.weapons));
+}
+
+void dual_toss_and_reload(const WeaponKeyView& view, bool keep_offhand) {
+  using namespace input_actions_cpp;
+  game::WeaponInventory& w = view.weapons;
+  if (!dual_wielding(w) || find_current_weapon(w) == nullptr) return;
+  const bool keep_hand = w.normalize_reload_keep_hand(keep_offhand);
+  if (!keep_hand) {
+    w.offhand.reset();
+  } else {
+    switch (w.current_slot) {
+      case game::WeaponSlot::Primary:
+      case game::WeaponSlot::Pistol:
+        (w.current_slot == game::WeaponSlot::Primary ? w.primary : w.pistol).reset();
+        w.current_slot = w.primary  ? game::WeaponSlot::Primary
+                         : w.pistol ? game::WeaponSlot::Pistol
+                                    : game::WeaponSlot::Knife;
+        break;
+      case game::WeaponSlot::Knife:
+        break;
+      default:
+        return;
+    }
+    w.promote_offhand_after_main_drop();
+  }
+  game::Weapon& weapon = w.current_weapon_mut();
+  (void)start_reload(weapon, true);
+  if (weapon.is_reloading) queue_reload_sequence(view.cues, view.network, view.test_player, weapon.type());
+  const u8 type = game::weapon_index(weapon.type());
+  const u8 hand = keep_hand ? 1 : 0;
+  send_reliable(view.network, proto::ClientMessage::StartReload{type, hand});
+  VLOG_INFO(kActionsLog, "Sent dual toss-reload StartReload: weapon_id={} keep_hand={}", type, hand);
+}
+
+void request_load_offhand(const game::WeaponInventory& w, NetworkClient* network, game::WeaponSlot slot) {
+  using namespace input_actions_cpp;
+  std::optional<game::WeaponType> type;
+  switch (slot) {
+    case game::WeaponSlot::Primary:
+      if (w.primary) type = w.primary->type();
+      break;
+    case game::WeaponSlot::Pistol:
+      if (w.pistol) type = w.pistol->type();
+      break;
+    case game::WeaponSlot::Knife:
+      type = game::WeaponType::Knife;
+      break;
+    case game::WeaponSlot::Bomb:
+      break;
+    default:
+      type = game::utility_type_of_slot(slot);
+      break;
+  }
+  if (type) send_reliable(network, proto::ClientMessage::LoadOffhand{game::weapon_index(*type)});
+}
+
+}  // namespace varlen::client

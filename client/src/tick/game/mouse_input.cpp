@@ -1,0 +1,133 @@
+#include "client/tick/game/input_events.hpp"
+
+#include <tuple>
+#include <utility>
+
+#include "client/audio/voice_drag.hpp"
+#include "client/config/client_config.hpp"
+#include "client/config/key_bindings.hpp"
+#include "client/config/settings.hpp"
+#include "client/net/network_client.hpp"
+#include "client/state/connection/peer_roster.hpp"
+#include "client/state/connection/voice_state.hpp"
+#include "client/state/local/local_view.hpp"
+#include "client/state/match/match_notices.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/shown/hud_widget_set.hpp"
+#include "client/tick/game/held_bindings.hpp"
+#include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
+#include "torvu-impl/window/event.hpp"
+
+namespace varlen::client {
+
+namespace mouse_input_cpp {
+
+constexpr std::string_view kMouseLog = "client::game_input";
+
+using Kind = torvu::MouseButton::Kind;
+
+// Left and top edges are inside, right and bottom edges outside.
+bool inside(std::pair<f32, f32> cursor, f32 left, f32 top, f32 width, f32 height) {
+  return cursor.first >= left && cursor.first < left + width && cursor.second >= top &&
+         cursor.second < top + height;
+}
+
+f32 current_voice_volume(const InputView& view, game::PlayerId player) {
+  const auto id = view.roster.peer_client_ids.find(player);
+  return id == view.roster.peer_client_ids.end() ? 1.0f : view.settings.player_voice_volume(id->second);
+}
+
+// A left press on the shown scoreboard: true when it hit one of its boxes or rows.
+bool press_on_scoreboard(const InputView& view) {
+  const std::pair<f32, f32> cursor = view.controls.cursor_screen_pos;
+  for (const auto& [player, x, y, w, h] : view.hud.scoreboard_mute_hits)
+    if (inside(cursor, x, y, w, h)) {
+      view.scoreboard.toggle_mute(player);
+      return true;
+    }
+  for (const auto& [player, cheat, x, y, w, h] : view.hud.scoreboard_report_hits)
+    if (inside(cursor, x, y, w, h)) {
+      view.scoreboard.report(player, cheat != 0 ? proto::ReportReason::Cheating : proto::ReportReason::Toxic);
+      return true;
+    }
+  for (const auto& [player, x, y, w, h] : view.hud.scoreboard_kick_hits)
+    if (inside(cursor, x, y, w, h)) {
+      view.scoreboard.toggle_kick_vote(player);
+      return true;
+    }
+  for (const auto& [player, x, y, w, h] : view.hud.scoreboard_row_hits)
+    if (inside(cursor, x, y, w, h)) {
+      view.voice.voice_drag =
+          VoiceDragState{player, cursor.second, current_voice_volume(view, player), false};
+      return true;
+    }
+  return false;
+}
+
+void toggle_sniper_zoom(const InputView& view) {
+  LocalView& local_view = view.local_view;
+  local_view.is_zoomed = !local_view.is_zoomed;
+  local_view.sniper_unscope_timer.reset();
+  VLOG_INFO(kMouseLog, "Sniper zoom: {}", local_view.is_zoomed ? "ON" : "OFF");
+  view.weapon_keys.cues.pending_zoom_sound = true;
+  if (NetworkClient* network = view.weapon_keys.network)
+    network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
+}
+
+}  // namespace mouse_input_cpp
+
+void process_mouse_button_input(const InputView& view, const torvu::MouseButton& button, bool pressed) {
+  using namespace mouse_input_cpp;
+  if (view.config.test_scenario) return;
+  const bool left = button.kind == Kind::Left;
+  const bool right = button.kind == Kind::Right;
+  LocalControls& controls = view.controls;
+  Spectating& spectating = view.spectating;
+
+  if (left && (controls.tab_held || view.notices.match_recap_active)) {
+    if (pressed && press_on_scoreboard(view)) return;
+    if (!pressed)
+      if (const std::optional<VoiceDragState> drag = std::exchange(view.voice.voice_drag, std::nullopt)) {
+        if (drag->moved)
+          view.settings.save();
+        else
+          view.scoreboard.toggle_mute(drag->player_id);
+        return;
+      }
+  }
+
+  if (spectating.spectator_mode == SpectatorMode::FollowPlayer && pressed && (left || right)) {
+    if (spectating.observer) spectating.director_auto = false;
+    cycle_spectated_player(spectating, view.spectator_reads, left);
+    return;
+  }
+  if (spectating.spectator_mode == SpectatorMode::DeathCam ||
+      spectating.spectator_mode == SpectatorMode::FreeRoam) {
+    if (!pressed && left) controls.input.fire = false;
+    if (!pressed && right) controls.input.secondary_fire = false;
+    return;
+  }
+  if (left) {
+    if (!pressed)
+      controls.input.fire = false;
+    else if (handle_chord_click(controls, view.weapon_keys, true))
+      return;
+    else
+      controls.input.fire = true;
+  } else if (right) {
+    if (!pressed) {
+      controls.input.secondary_fire = false;
+    } else {
+      if (handle_chord_click(controls, view.weapon_keys, false)) return;
+      controls.input.secondary_fire = true;
+      const game::WeaponInventory& w = view.weapon_keys.weapons;
+      const game::Weapon* held = find_current_weapon(w);
+      if (!(w.offhand && w.offhand_held) && held != nullptr && held->type() == game::WeaponType::Sniper)
+        toggle_sniper_zoom(view);
+    }
+  }
+  dispatch_bound_input_event(view, convert_mouse_button_to_string(button), pressed);
+}
+
+}  // namespace varlen::client

@@ -1,0 +1,311 @@
+#include "client/tick/game/tick_stages.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "client/net/network_client.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/tick/game/held_bindings.hpp"
+#include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
+#include "game/time_units.hpp"
+#include "game/tuning.hpp"
+
+namespace varlen::client {
+
+namespace tick_actions_cpp {
+
+using game::f32;
+using game::u8;
+using game::WeaponType;
+namespace proto = game::protocol;
+
+constexpr std::string_view kTickActionsLog = "client::game_tick_loop";
+constexpr std::string_view kGrenadeTarget = "client::game_grenade";
+constexpr std::string_view kThrowSound = "data/sounds/grenades/throw.ogg";
+constexpr std::string_view kPinPullSound = "data/sounds/grenades/pinpull.ogg";
+constexpr f32 kShortFuse = 1.5f;
+constexpr f32 kLongFuse = 3.5f;
+
+// The number keys' slots: request 1 is Primary, 8 Molotov.
+constexpr game::WeaponSlot kRequestedSlots[] = {
+    game::WeaponSlot::Primary,   game::WeaponSlot::Pistol, game::WeaponSlot::Knife, game::WeaponSlot::Bomb,
+    game::WeaponSlot::Flashbang, game::WeaponSlot::Smoke,  game::WeaponSlot::HE,    game::WeaponSlot::Molotov,
+};
+
+std::string_view phase_name(GamePhase phase) {
+  switch (phase) {
+    case GamePhase::Warmup:
+      return "Warmup";
+    case GamePhase::BuyPhase:
+      return "BuyPhase";
+    case GamePhase::Playing:
+      return "Playing";
+    case GamePhase::RoundEnd:
+      return "RoundEnd";
+  }
+  return "?";
+}
+
+std::string_view held_type_name(const game::WeaponInventory& w) {
+  const game::Weapon* held = find_current_weapon(w);
+  return held == nullptr ? std::string_view("None") : game::weapon_type_name(held->type());
+}
+
+// A request of one byte acts on the tick it appears or changes, not while it is held.
+bool fresh_request(const std::optional<u8>& now, const std::optional<u8>& before) {
+  return now && now != before;
+}
+
+void send(NetworkClient* network, proto::ClientMessage message) {
+  if (network != nullptr) network->send(message);
+}
+
+struct PurchaseWords {
+  std::string_view doing, verb;
+};
+
+// A buy or refund slot, acted on once until the request changes; outside a scenario only with
+// the buy menu open.
+void purchase_request(const KeyEdgeView& view, const std::optional<u8>& slot, std::optional<u8>& last,
+                      PurchaseWords words, const std::function<void(u8)>& act) {
+  if (fresh_request(slot, last)) {
+    if (view.scripted || view.buy_menu_open) {
+      VLOG_INFO(kTickActionsLog, "[TEST] {} weapon slot {}", words.doing, *slot);
+      act(*slot);
+    } else {
+      VLOG_INFO(kTickActionsLog, "[TEST] Cannot {} - buy menu not open", words.verb);
+    }
+  }
+  last = slot;
+}
+
+bool chord_active(const LocalControls& controls, const game::PlayerInput& in) {
+  return in.drop_key || in.use_key || controls.reload_chord.has_value();
+}
+
+// A bot's or scenario's drop, use and reload keys, and its fire clicks while one is held.
+void run_test_client_edges(LocalControls& controls, const KeyEdgeView& view, const game::PlayerInput& in) {
+  const WeaponKeyView& keys = view.keys;
+  controls.offhand_modifier_held = in.offhand_modifier;
+  keys.weapons.offhand_held = in.offhand_modifier;
+  if (in.drop_key != controls.last_drop_key_input) on_drop_key_edge(controls, keys, in.drop_key);
+  if (in.use_key != controls.last_use_key_input) {
+    controls.input.use_key = in.use_key;
+    if (in.use_key)
+      controls.use_chord_clicked = false;
+    else if (!controls.use_chord_clicked && view.pickup_target && keys.state.is_alive &&
+             keys.network != nullptr)
+      keys.network->send_reliable(
+          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*view.pickup_target, 0}});
+  }
+  if (in.reload != controls.last_reload_key_input) on_reload_key_edge(controls, keys, in.reload);
+}
+
+void request_slot(const KeyEdgeView& view, u8 n) {
+  if (view.cooking_grenade) {
+    VLOG_INFO(kTickActionsLog, "[TEST] Switch to slot {} ignored: grenade cook in progress", n);
+    return;
+  }
+  game::WeaponInventory& w = view.keys.weapons;
+  std::string contents = "[";
+  bool has_bomb = false;
+  for (const game::Weapon& weapon : w.utility) {
+    if (contents.size() > 1) contents += ", ";
+    contents += game::weapon_type_name(weapon.type());
+    has_bomb |= weapon.type() == WeaponType::Bomb;
+  }
+  contents += "]";
+  VLOG_INFO(kTickActionsLog, "[TEST] Switching to slot {}, utility contents: {}, has_bomb: {}", n, contents,
+            has_bomb);
+  if (n < 1 || n > std::size(kRequestedSlots)) return;
+  w.switch_to_slot(kRequestedSlots[n - 1]);
+  VLOG_INFO(kTickActionsLog, "[TEST] After switch, current weapon: {}", held_type_name(w));
+}
+
+void toggle_zoom(const KeyEdgeView& view) {
+  const game::Weapon* held = find_current_weapon(view.keys.weapons);
+  if (!view.keys.state.is_alive || view.spectator_mode != SpectatorMode::None || held == nullptr ||
+      held->type() != WeaponType::Sniper)
+    return;
+  const bool was = std::exchange(view.local_view.is_zoomed, !view.local_view.is_zoomed);
+  view.local_view.sniper_unscope_timer.reset();
+  VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
+  view.pending_zoom_sound = true;
+  send(view.keys.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
+}
+
+// ---- Grenades ----
+
+f32 fuse_of(WeaponType type) {
+  return type == WeaponType::Flashbang || type == WeaponType::Smoke ? kShortFuse : kLongFuse;
+}
+
+f32 throw_strength(const CookingGrenade& cook) {
+  using game::TunableId;
+  if (cook.fire_latched && cook.secondary_latched)
+    return game::tuned(TunableId::grenade_throw_strength_medium);
+  if (cook.secondary_latched) return game::tuned(TunableId::grenade_throw_strength_soft);
+  return game::tuned(TunableId::grenade_throw_strength_hard);
+}
+
+glm::vec3 eye_point(const game::PlayerState& s) {
+  return s.position.vec() +
+         glm::vec3(0.0f, game::kStandingHeight - 0.1f - game::kCrouchDrop * s.crouch_progress, 0.0f);
+}
+
+// The grenade has left the hand: the throw sound here and for the others.
+void sound_throw(const GrenadeView& view) {
+  view.delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
+  send(view.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
+}
+
+// After a main-hand throw the grenade is gone and the best weapon left comes up.
+void after_main_throw(game::WeaponInventory& w, WeaponType type) {
+  if (const auto it =
+          std::ranges::find_if(w.utility, [&](const game::Weapon& g) { return g.type() == type; });
+      it != w.utility.end())
+    w.utility.erase(it);
+  w.switch_to_slot(w.primary  ? game::WeaponSlot::Primary
+                   : w.pistol ? game::WeaponSlot::Pistol
+                              : game::WeaponSlot::Knife);
+}
+
+void tick_main_hand_cook(const GrenadeView& view, const game::PlayerInput& in) {
+  const game::PlayerState& s = view.state;
+  if (!s.is_alive) {
+    view.cooking_grenade.reset();
+    return;
+  }
+  CookingGrenade& cook = *view.cooking_grenade;
+  cook.cook_elapsed += game::kTickSeconds;
+  cook.fire_latched |= in.fire;
+  cook.secondary_latched |= in.secondary_fire;
+  const bool held = in.fire || in.secondary_fire;
+  if (cook.grenade_type == WeaponType::Bomb) {
+    if (held) return;
+    view.cooking_grenade.reset();
+    (void)s.forward_vector();  // stops the program on a broken view
+    view.throw_bomb();
+    return;
+  }
+  const CookingGrenade done = cook;
+  const f32 fuse = fuse_of(done.grenade_type);
+  if (done.cook_elapsed >= fuse) {
+    VLOG_INFO(kGrenadeTarget, "{} cooked off in hand!", game::weapon_type_name(done.grenade_type));
+    view.cooking_grenade.reset();
+    view.throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
+  } else if (!held) {
+    view.cooking_grenade.reset();
+    sound_throw(view);
+    view.throw_grenade(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
+                       std::max(fuse - done.cook_elapsed, 0.0f));
+  } else {
+    return;
+  }
+  after_main_throw(view.weapons, done.grenade_type);
+}
+
+void tick_offhand_cook(const GrenadeView& view, const game::PlayerInput& in) {
+  const game::PlayerState& s = view.state;
+  game::WeaponInventory& w = view.weapons;
+  if (!view.offhand_cook) {
+    if (!s.is_alive || view.controls.input.drop_key || view.controls.input.use_key ||
+        view.controls.reload_chord || !w.offhand || !w.offhand_held || !in.fire ||
+        !game::is_grenade(w.offhand->type()))
+      return;
+    const WeaponType type = w.offhand->type();
+    view.delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
+    send(view.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
+    send(view.network, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
+    view.offhand_cook = CookingGrenade{0.0f, type, true, false};
+    VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
+    return;
+  }
+  if (!s.is_alive) {
+    view.offhand_cook.reset();
+    return;
+  }
+  CookingGrenade& cook = *view.offhand_cook;
+  cook.cook_elapsed += game::kTickSeconds;
+  const CookingGrenade done = cook;
+  const f32 fuse = fuse_of(done.grenade_type);
+  if (done.cook_elapsed >= fuse) {
+    VLOG_INFO(kGrenadeTarget, "OFFHAND {} cooked off in hand!", game::weapon_type_name(done.grenade_type));
+    view.offhand_cook.reset();
+    w.offhand.reset();
+    view.throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
+  } else if (!in.fire) {
+    view.offhand_cook.reset();
+    w.offhand.reset();
+    sound_throw(view);
+    // The off hand only lobs.
+    view.throw_grenade(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft),
+                       eye_point(s), s.forward_vector(), true, std::max(fuse - done.cook_elapsed, 0.0f));
+  }
+}
+
+}  // namespace tick_actions_cpp
+
+void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::PlayerInput& in) {
+  using namespace tick_actions_cpp;
+  TestInputPlayer* const test_player = view.keys.test_player;
+  if (test_player != nullptr)
+    run_test_client_edges(controls, view, in);
+  else
+    view.keys.weapons.offhand_held = controls.offhand_modifier_held;
+  controls.last_drop_key_input = in.drop_key;
+  controls.last_use_key_input = in.use_key;
+  controls.last_reload_key_input = in.reload;
+
+  if (test_player != nullptr && chord_active(controls, in)) {
+    if (in.fire && !controls.last_chord_fire_input) (void)handle_chord_click(controls, view.keys, true);
+    if (in.secondary_fire && !controls.last_chord_secondary_input)
+      (void)handle_chord_click(controls, view.keys, false);
+  }
+  controls.last_chord_fire_input = in.fire;
+  controls.last_chord_secondary_input = in.secondary_fire;
+
+  if (in.weapon_slot) request_slot(view, *in.weapon_slot);
+
+  if (in.toggle_buy_menu && !controls.last_buy_menu_input) {
+    if (view.scripted || view.phase == GamePhase::Warmup || view.phase == GamePhase::BuyPhase) {
+      view.buy_menu_open = !view.buy_menu_open;
+      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", view.buy_menu_open);
+    } else {
+      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}", phase_name(view.phase));
+    }
+  }
+  controls.last_buy_menu_input = in.toggle_buy_menu;
+
+  purchase_request(view, in.buy_weapon, controls.last_buy_weapon_input, {"Buying", "buy"}, view.buy);
+  purchase_request(view, in.refund_weapon, controls.last_refund_weapon_input, {"Refunding", "refund"},
+                   view.refund);
+
+  if (fresh_request(in.load_offhand, controls.last_load_offhand_input)) {
+    VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);
+    // A one-shot request that is never repeated once lost: it goes reliably.
+    if (view.keys.network != nullptr)
+      view.keys.network->send_reliable(
+          proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
+  }
+  controls.last_load_offhand_input = in.load_offhand;
+
+  if (in.zoom && !controls.last_zoom_input) toggle_zoom(view);
+  controls.last_zoom_input = in.zoom;
+
+  if (test_player != nullptr && test_player->is_zoomed != view.local_view.is_zoomed) {
+    test_player->is_zoomed = view.local_view.is_zoomed;
+    test_player->record_event(ZoomChanged{view.local_view.is_zoomed});
+  }
+}
+
+void tick_grenades(const GrenadeView& view, const game::PlayerInput& in) {
+  using namespace tick_actions_cpp;
+  if (view.cooking_grenade) tick_main_hand_cook(view, in);
+  tick_offhand_cook(view, in);
+}
+
+}  // namespace varlen::client

@@ -1,0 +1,360 @@
+// Grenades in flight in the real physics world of a generated map, the bomb's box and beacon, and
+// the weapons on the ground with the generated models.
+#include <cmath>
+#include <filesystem>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "client/app/game_frame_order.hpp"
+#include "client/scenario/test_input.hpp"
+#include "client/tick/game/camera.hpp"
+#include "client/tick/server_rotation.hpp"
+#include "game/character/character_manager.hpp"
+#include "game/tuning.hpp"
+#include "tick_support.hpp"
+#include "torvu-impl/physics/collider/collider.hpp"
+#include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/transform.hpp"
+
+namespace varlen::client::tick_test {
+namespace frame_world_test {
+
+constexpr f32 kDt = 1.0f / 192.0f;
+constexpr f32 kGravityStep = 15.24f * kDt;
+
+Grenade local_grenade(glm::vec3 position, glm::vec3 velocity, f32 fuse = 5.0f) {
+  Grenade g;
+  g.physics = GrenadePhysics{position, velocity, fuse};
+  g.grenade_type = WeaponType::HE;
+  return g;
+}
+
+struct MapGame : TickGame {
+  MapGame() : TickGame(false) {
+    game::reset_tunables_to_defaults();
+    load_map(kDeterministic);
+  }
+  Grenade& only() { return game.grenade.grenades.at(0); }
+  void step(usize frames = 1) {
+    for (usize i = 0; i < frames; ++i) update_grenades(game, scene(), kDt);
+  }
+};
+
+TEST(GrenadeFlight, BouncesOffTheFloorOnceAndRollsToAStop) {
+  MapGame t;
+  Game& g = t.game;
+  // 6 m/s down just above the floor (its top at 0, the grenade's centre 0.1 above it).
+  g.grenade.grenades.push_back(local_grenade({-10.0f, 0.12f, 0.0f}, {0.0f, -6.0f + kGravityStep, 0.0f}));
+  t.step();
+  EXPECT_NEAR(t.only().physics.velocity.y, 2.4f, 1e-4f);
+  EXPECT_NEAR(t.only().physics.position.y, 0.1f, 1e-4f);
+  ASSERT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u);
+  EXPECT_NEAR(g.sound_cues.pending_grenade_bounces[0].y, 0.1f, 1e-4f);
+  EXPECT_TRUE(t.scene().graph.try_get_node(t.only().handle));
+  EXPECT_TRUE(t.only().shadow_handle.is_none());  // no character manager: no shadow
+
+  // A second hard landing within 0.15 s queues nothing.
+  t.only().physics.position.y = 0.12f;
+  t.only().physics.velocity = {0.0f, -6.0f + kGravityStep, 0.0f};
+  t.step();
+  EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u);
+  EXPECT_NEAR(t.only().physics.velocity.y, 2.4f, 1e-4f);
+
+  // Landing at 1.5 m/s rolls: no vertical speed, the horizontal one loses (3 + 1.5 h) dt a frame.
+  t.only().physics.position = {-10.0f, 0.1f, 0.0f};
+  t.only().physics.velocity = {1.0f, -1.5f + kGravityStep, 0.0f};
+  t.step();
+  EXPECT_EQ(t.only().physics.velocity.y, 0.0f);
+  EXPECT_NEAR(t.only().physics.velocity.x, 1.0f - (3.0f + 1.5f) * kDt, 1e-5f);
+  int frames = 0;
+  while (t.only().physics.velocity.x > 0.0f && frames < 1000) {
+    const f32 before = t.only().physics.velocity.x;
+    t.step();
+    ++frames;
+    if (before <= 0.25f) {
+      EXPECT_EQ(t.only().physics.velocity.x, 0.0f);
+    }
+  }
+  EXPECT_LT(frames, 1000);
+  EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), 1u);
+}
+
+TEST(GrenadeFlight, WallsMirrorAndDampAndASteepSlopeCountsAsAWall) {
+  MapGame t;
+  Game& g = t.game;
+  // The west wall's face stands at x = -50.
+  struct Case {
+    f32 speed;
+    bool sounds;
+  };
+  for (const Case c : {Case{10.0f, true}, Case{3.0f, false}}) {
+    SCOPED_TRACE(c.speed);
+    g.grenade.grenades.clear();
+    g.sound_cues.pending_grenade_bounces.clear();
+    const glm::vec3 start(-49.9f, 1.5f, -22.0f);
+    g.grenade.grenades.push_back(local_grenade(start, {-c.speed, kGravityStep, 0.0f}));
+    t.step();
+    EXPECT_NEAR(t.only().physics.velocity.x, 0.6f * c.speed, 1e-4f);
+    EXPECT_NEAR(t.only().physics.velocity.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(t.only().physics.position.x, start.x + 0.05f, 1e-5f);
+    EXPECT_EQ(g.sound_cues.pending_grenade_bounces.size(), c.sounds ? 1u : 0u);
+  }
+
+  // A slope of 60° (its normal's y 0.5) turns a falling grenade back like a wall: a board tilted
+  // 30° from upright.
+  torvu::Graph& graph = t.graph();
+  const glm::quat tilt = glm::angleAxis(glm::radians(30.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+  const NodeHandle body = torvu::RigidBodyBuilder(torvu::BaseBuilder().with_local_transform(
+                                                      torvu::TransformBuilder()
+                                                          .with_local_position({-20.0f, 3.0f, 10.0f})
+                                                          .with_local_rotation(tilt)
+                                                          .build()))
+                              .with_body_type(torvu::RigidBodyType::Static)
+                              .build(graph);
+  const NodeHandle collider = torvu::ColliderBuilder(torvu::BaseBuilder())
+                                  .with_shape(torvu::ColliderShape::cuboid(glm::vec3(0.1f, 3.0f, 3.0f)))
+                                  .build(graph);
+  (void)graph.link_nodes(collider, body);
+  graph.update(glm::vec2(1.0f), kDt, {});
+  const glm::vec3 normal = tilt * glm::vec3(1.0f, 0.0f, 0.0f);  // the face toward +x, up
+  const glm::vec3 on_face = glm::vec3(-20.0f, 3.0f, 10.0f) + 0.1f * normal;
+  const glm::vec3 start = on_face + 0.1f * normal;
+  g.grenade.grenades.clear();
+  g.grenade.grenades.push_back(local_grenade(start, {-5.0f, -5.0f + kGravityStep, 0.0f}));
+  t.step();
+  const glm::vec3 v(-5.0f, -5.0f, 0.0f);
+  const glm::vec3 mirrored = (v - 2.0f * glm::dot(v, normal) * normal) * 0.6f;
+  EXPECT_NEAR(glm::length(t.only().physics.velocity - mirrored), 0.0f, 2e-3f);
+  EXPECT_NEAR(glm::length(t.only().physics.position - (start + 0.05f * normal)), 0.0f, 2e-3f);
+}
+
+TEST(GrenadeFlight, SpentLocalGrenadesGoWithTheirNodesAndServerOnesAreDrawnAgainWhenRemoved) {
+  MapGame t;
+  Game& g = t.game;
+  auto manager = game::CharacterManager::new_headless(t.e.engine.resource_manager);
+  ASSERT_TRUE(manager) << manager.error();
+  g.remote.character_manager = std::move(*manager);
+  // The first and third last two frames.
+  g.grenade.grenades.push_back(local_grenade({-10.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.5f * kDt));
+  g.grenade.grenades.push_back(local_grenade({-12.0f, 0.1f, 0.0f}, {0.0f, 0.0f, 0.0f}, 5.0f));
+  g.grenade.grenades.push_back(local_grenade({-14.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.8f * kDt));
+  t.step();  // meshes and shadows made
+  std::vector<NodeHandle> nodes;
+  for (const Grenade& grenade : g.grenade.grenades) {
+    ASSERT_TRUE(t.graph().try_get_node(grenade.shadow_handle)) << "shadow";
+    const auto* shadow = t.graph().try_get_as<torvu::Mesh>(grenade.shadow_handle);
+    EXPECT_EQ(t.graph()[grenade.shadow_handle].name(), "GrenadeShadow");
+    EXPECT_EQ(shadow->render_path.get(), torvu::RenderPath::Forward);
+    EXPECT_FALSE(shadow->base.cast_shadows());
+    EXPECT_EQ(shadow->surfaces.get()[0].data.get().data_ref()->vertex_buffer.vertex_count, 25u);
+    nodes.push_back(grenade.handle);
+    nodes.push_back(grenade.shadow_handle);
+  }
+  t.step();  // the first and third run out in the same frame
+  ASSERT_EQ(g.grenade.grenades.size(), 1u);
+  EXPECT_EQ(g.grenade.grenades[0].physics.position.x, -12.0f);
+  for (const usize i : {0u, 1u, 4u, 5u}) EXPECT_FALSE(t.graph().try_get_node(nodes[i])) << i;
+  EXPECT_TRUE(t.graph().try_get_node(nodes[2]));
+
+  // A server grenade follows its snapshot pose; a node removed by other code is made again.
+  g.grenade.grenades.clear();
+  Grenade server;
+  server.id = 7;
+  server.grenade_type = WeaponType::Smoke;
+  server.physics.position = {1.0f, 2.0f, 3.0f};
+  server.rotation = view_rotation(0.5f, 0.0f);
+  g.grenade.grenades.push_back(server);
+  t.step();
+  const NodeHandle first = g.grenade.grenades[0].handle;
+  EXPECT_EQ(t.graph()[first].base().local_transform().position().get(), glm::vec3(1.0f, 2.0f, 3.0f));
+  g.grenade.grenades[0].physics.position = {4.0f, 5.0f, 6.0f};
+  t.step();
+  EXPECT_EQ(t.graph()[first].base().local_transform().position().get(), glm::vec3(4.0f, 5.0f, 6.0f));
+  EXPECT_TRUE(same_turn(t.graph()[first].base().local_transform().rotation().get(), server.rotation));
+  t.graph().remove_node(first);
+  t.step();
+  EXPECT_TRUE(t.graph().try_get_node(g.grenade.grenades[0].handle));
+  EXPECT_EQ(g.grenade.grenades[0].physics.position, glm::vec3(4.0f, 5.0f, 6.0f));  // not flown: the server's
+}
+
+TEST(BombVisuals, OneBoxForDroppedAndPlantedWithABeaconWhilePlanted) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  Game& g = t.game;
+  const auto transform = [&](NodeHandle h) { return t.graph()[h].base().local_transform(); };
+  const glm::quat turn = view_rotation(0.8f, 0.3f);
+  g.bomb.dropped_bomb_pose = std::pair{Point3{1.0f, 0.1f, 2.0f}, turn * 3.0f};
+  update_bomb_visuals(g, scene);
+  const NodeHandle box = g.bomb.dropped_bomb_mesh;
+  ASSERT_TRUE(t.graph().try_get_node(box));
+  EXPECT_EQ(t.graph()[box].name(), "dropped_bomb");
+  EXPECT_EQ(transform(box).position().get(), glm::vec3(1.0f, 0.1f, 2.0f));
+  const glm::quat shown = transform(box).rotation().get();
+  EXPECT_NEAR(glm::length(glm::vec4(shown.x, shown.y, shown.z, shown.w)), 1.0f, 1e-6f);
+  EXPECT_NEAR(std::fabs(glm::dot(shown, turn)), 1.0f, 1e-6f);
+  EXPECT_TRUE(g.bomb.bomb_beacon_light.is_none());
+
+  // Planted where it lay: the same node moves and turns upright; the beacon hovers above it.
+  g.bomb.bomb_state.planted = true;
+  g.bomb.bomb_state.position = glm::vec3(5.0f, 0.0f, 6.0f);
+  update_bomb_visuals(g, scene);
+  EXPECT_EQ(g.bomb.dropped_bomb_mesh, box);
+  EXPECT_EQ(transform(box).position().get(), glm::vec3(5.0f, 0.0f, 6.0f));
+  EXPECT_TRUE(same_turn(transform(box).rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
+  ASSERT_TRUE(t.graph().try_get_node(g.bomb.bomb_beacon_light));
+  EXPECT_EQ(transform(g.bomb.bomb_beacon_light).position().get(), glm::vec3(5.0f, 0.15f, 6.0f));
+
+  // Nodes removed by other code (a map change) are made again instead of stopping the program.
+  t.graph().remove_node(g.bomb.dropped_bomb_mesh);
+  t.graph().remove_node(g.bomb.bomb_beacon_light);
+  update_bomb_visuals(g, scene);
+  EXPECT_TRUE(t.graph().try_get_node(g.bomb.dropped_bomb_mesh));
+  EXPECT_TRUE(t.graph().try_get_node(g.bomb.bomb_beacon_light));
+
+  // Neither planted nor lying: both go in the same frame, the beacon's phase back to 0.
+  const NodeHandle beacon = g.bomb.bomb_beacon_light;
+  const NodeHandle again = g.bomb.dropped_bomb_mesh;
+  g.bomb.bomb_beacon_phase = 0.7f;
+  g.bomb.bomb_state.planted = false;
+  g.bomb.dropped_bomb_pose.reset();
+  update_bomb_visuals(g, scene);
+  EXPECT_TRUE(g.bomb.dropped_bomb_mesh.is_none());
+  EXPECT_TRUE(g.bomb.bomb_beacon_light.is_none());
+  EXPECT_FALSE(t.graph().try_get_node(beacon));
+  EXPECT_FALSE(t.graph().try_get_node(again));
+  EXPECT_EQ(g.bomb.bomb_beacon_phase, 0.0f);
+
+  // A zero rotation is shown as none at all.
+  g.bomb.dropped_bomb_pose = std::pair{Point3{0.0f, 0.0f, 0.0f}, glm::quat(0.0f, 0.0f, 0.0f, 0.0f)};
+  update_bomb_visuals(g, scene);
+  EXPECT_TRUE(same_turn(transform(g.bomb.dropped_bomb_mesh).rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
+}
+
+proto::NetworkDroppedWeapon dropped(u32 id, WeaponType type, glm::vec3 position, glm::quat rotation = {1, 0, 0, 0}) {
+  proto::NetworkDroppedWeapon w;
+  w.id = id;
+  w.weapon_type = static_cast<u8>(type);
+  w.position = position;
+  w.rotation = rotation;
+  w.ammo = 12;
+  w.reserve = 24;
+  return w;
+}
+
+TEST(GroundGuns, MirrorTheSnapshotWithTheGeneratedModels) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  g.harness.test_player = TestInputPlayer{};
+  const auto& resources = t.e.engine.resource_manager;
+  const glm::quat q = view_rotation(0.6f, 0.2f);
+  const glm::quat r(0.5f, -0.5f, -0.5f, -0.5f);
+  g.ground.latest_dropped_weapons = {dropped(1, WeaponType::Pistol, {1, 0, 1}, q * 2.0f),
+                              dropped(2, WeaponType::Knife, {2, 0, 2}, q),
+                              dropped(3, WeaponType::HE, {3, 0, 3}, q)};
+  g.update_ground_guns(scene, resources);
+  ASSERT_EQ(g.ground.ground_guns.size(), 3u);
+  const auto transform = [&](usize i) { return t.graph()[g.ground.ground_guns[i].handle].base().local_transform(); };
+  for (usize i = 0; i < 3; ++i) ASSERT_TRUE(t.graph().try_get_node(g.ground.ground_guns[i].handle)) << i;
+  EXPECT_EQ(transform(0).scale().get(), glm::vec3(0.25f));
+  EXPECT_EQ(transform(1).scale().get(), glm::vec3(0.008f));
+  EXPECT_EQ(transform(0).position().get(), glm::vec3(1, 0, 1));
+  EXPECT_NEAR(std::fabs(glm::dot(transform(0).rotation().get(), q * r)), 1.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(glm::dot(transform(2).rotation().get(), q)), 1.0f, 1e-5f);
+  // The fixed turn carries the model's x axis onto z.
+  const glm::vec3 x = r * glm::vec3(1, 0, 0);
+  EXPECT_NEAR(glm::length(x - glm::vec3(0, 0, 1)), 0.0f, 1e-6f);
+  EXPECT_EQ(g.ground.ground_guns[0].ammo, 12);
+  EXPECT_TRUE(g.sound_cues.pending_ground_gun_impacts.empty());  // first seen: no landing sound
+  EXPECT_EQ(g.harness.test_player->events.size(), 3u);
+
+  // A changed impact count queues one sound per frame that sees it, however far it jumped; a
+  // second entry of one id updates the gun made for the first.
+  g.ground.latest_dropped_weapons[0].impact_count = 3;
+  g.ground.latest_dropped_weapons[0].position = {1, 0.5f, 1};
+  g.ground.latest_dropped_weapons.push_back(dropped(2, WeaponType::Knife, {9, 9, 9}, q));
+  g.update_ground_guns(scene, resources);
+  g.update_ground_guns(scene, resources);
+  ASSERT_EQ(g.sound_cues.pending_ground_gun_impacts.size(), 1u);
+  EXPECT_EQ(g.sound_cues.pending_ground_gun_impacts[0], glm::vec3(1, 0.5f, 1));
+  EXPECT_EQ(g.ground.ground_guns.size(), 3u);
+  EXPECT_EQ(transform(1).position().get(), glm::vec3(9, 9, 9));
+  EXPECT_EQ(transform(0).position().get(), glm::vec3(1, 0.5f, 1));
+
+  // A node gone elsewhere is left alone and the gun stays listed.
+  t.graph().remove_node(g.ground.ground_guns[2].handle);
+  g.update_ground_guns(scene, resources);
+  EXPECT_EQ(g.ground.ground_guns.size(), 3u);
+
+  // An empty list takes every gun, with one gone event each.
+  const std::vector<NodeHandle> nodes = {g.ground.ground_guns[0].handle, g.ground.ground_guns[1].handle};
+  g.ground.latest_dropped_weapons.clear();
+  g.update_ground_guns(scene, resources);
+  EXPECT_TRUE(g.ground.ground_guns.empty());
+  for (const NodeHandle h : nodes) EXPECT_FALSE(t.graph().try_get_node(h));
+  usize gone = 0;
+  for (const TestEvent& e : g.harness.test_player->events) gone += std::holds_alternative<GroundGunGone>(e);
+  EXPECT_EQ(gone, 3u);
+  EXPECT_EQ(std::get<GroundGunGone>(g.harness.test_player->events.back()).type_name, "HE");
+}
+
+TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  auto bomb = dropped(5, WeaponType::Bomb, {0, 0, 0});
+  auto unknown = dropped(6, WeaponType::Knife, {0, 0, 0});
+  unknown.weapon_type = 200;
+  auto twelve = dropped(7, WeaponType::Knife, {0, 0, 0});
+  twelve.weapon_type = 12;
+  g.ground.latest_dropped_weapons = {bomb, unknown, twelve, dropped(8, WeaponType::Flashbang, {1, 0, 1})};
+  // The player stands on the refused entries looking straight down at them.
+  g.player.state.is_alive = true;
+  g.player.state.position = game::WorldPos(0.0f, 0.0f, 0.0f);
+  g.player.state.pitch = 1.5f;
+  const u32 before = scene.graph.node_count();
+  for (int i = 0; i < 3; ++i) g.update_ground_guns(scene, t.e.engine.resource_manager);
+  ASSERT_EQ(g.ground.ground_guns.size(), 1u);
+  EXPECT_EQ(g.ground.ground_guns[0].id, 8u);
+  EXPECT_EQ(g.ground.pickup_target, std::nullopt) << "a refused entry is never a target";
+  EXPECT_EQ(scene.graph.node_count(), before + 1);
+  EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick"),
+            (std::vector<std::string>{"ground gun for non-firearm Bomb",
+                                      "snapshot carried unknown dropped-weapon wire id 200",
+                                      "snapshot carried unknown dropped-weapon wire id 12"}));
+  // Gone and back, an id is reported again; the list of reported ids keeps to the ground.
+  // A mirrored gun on the same spot is the target.
+  g.ground.latest_dropped_weapons = {dropped(8, WeaponType::Flashbang, {0, 0, 0.05f})};
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  EXPECT_TRUE(g.ground.ground_gun_refusals.refused_ids.empty());
+  EXPECT_EQ(g.ground.pickup_target, 8u);
+}
+
+TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  const auto empty = std::filesystem::temp_directory_path() / ("varlen-no-weapons-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty / "data");
+  t.previous_dir = std::filesystem::current_path();
+  std::filesystem::current_path(empty);
+  Game& g = t.game;
+  g.ground.latest_dropped_weapons = {dropped(1, WeaponType::Rifle, {0, 0, 0}), dropped(2, WeaponType::Rifle, {1, 0, 0})};
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  ASSERT_EQ(g.ground.ground_guns.size(), 2u);  // listed, to be picked up, without a node
+  EXPECT_TRUE(g.ground.ground_guns[0].handle.is_none());
+  const auto errors = t.log.messages(Level::Error, "client::game_tick");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("ground-gun model failed to load: Rifle from data/weapons/rifle_1.glb — "))
+      << errors[0];
+  std::filesystem::current_path(t.previous_dir);
+  t.previous_dir.clear();
+  std::filesystem::remove_all(empty);
+}
+
+}  // namespace frame_world_test
+}  // namespace varlen::client::tick_test
