@@ -12,7 +12,7 @@
 #include "bench_headless.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/hud/game/game_hud.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "client/hud/match_recap.hpp"
 #include "client/ui/ui_container.hpp"

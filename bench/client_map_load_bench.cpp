@@ -11,10 +11,10 @@
 #include <fstream>
 #include <memory>
 
+#include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/custom_shaders.hpp"
-#include "client/app/game_map_stages.hpp"
-#include "client/map/game/game_map_load.hpp"
+#include "client/map/game/map_load_finish.hpp"
 #include "client/map/glb_lights.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"

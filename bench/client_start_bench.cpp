@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "client/app/game_struct.hpp"
-#include "client/app/main.hpp"
+#include "client/app/run_client.hpp"
 #include "torvu-core/reflect/record.hpp"
 #include "torvu-impl/engine/executor.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"

@@ -16,18 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "client/app/game_struct.hpp"
 #include "client/app/game_map_stages.hpp"
-#include "client/map/game/game_map_load.hpp"
+#include "client/app/game_struct.hpp"
+#include "client/map/game/map_load_finish.hpp"
 #include "game/log.hpp"
 #include "renderer_bench_support.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/camera.hpp"
+#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/transform.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
