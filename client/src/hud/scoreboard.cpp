@@ -29,7 +29,8 @@ f32 total_key(f32 value) { return std::isnan(value) ? -std::numeric_limits<f32>:
 // Seconds of a timer, at least 0, saturated to u32.
 u32 whole_seconds(f32 seconds, bool round_up) {
   if (!(seconds > 0.0f)) return 0;
-  const double v = round_up ? std::ceil(static_cast<double>(seconds)) : std::trunc(static_cast<double>(seconds));
+  const double v =
+      round_up ? std::ceil(static_cast<double>(seconds)) : std::trunc(static_cast<double>(seconds));
   return v >= 4294967295.0 ? std::numeric_limits<u32>::max() : static_cast<u32>(v);
 }
 
@@ -105,7 +106,8 @@ std::string row_line(const ScoreRow& row, const RowMarks& marks, bool comp, u32 
   std::string line = row.talking ? "● " : " ";
   line += fit_left(cell, kNameCells);
   line += fit_right(fmt::format("{:.2f}", row.score), 7);
-  for (const u32 figure : {row.kills, row.assists, row.flash_assists, row.enemies_flashed, row.team_flashes, row.deaths})
+  for (const u32 figure :
+       {row.kills, row.assists, row.flash_assists, row.enemies_flashed, row.team_flashes, row.deaths})
     line += fit_right(fmt::format("{}", figure), 5);
   line += fit_right(optional_figure(row.money, "${}"), 9);
   line += fit_right(optional_figure(row.ping_ms, "{}ms"), 7);
@@ -122,10 +124,12 @@ std::string clock_text(bool bomb_planted, f32 bomb_timer, f32 phase_timer) {
 std::string recap_header(const std::optional<std::string>& void_message, Verdict verdict, u32 red, u32 blue,
                          f32 timer) {
   const f32 left = timer > 0.0f ? timer : 0.0f;
-  if (void_message) return fmt::format("MATCH VOIDED · {} · no rank change · vote opens in {:.0f}s", *void_message, left);
-  constexpr std::array<std::string_view, 5> kWords{"MATCH DRAW", "VICTORY", "DEFEAT", "RED WINS", "BLUE WINS"};
-  return fmt::format("MATCH OVER · {} · RED {} : {} BLUE · vote opens in {:.0f}s", kWords[static_cast<usize>(verdict)],
-                     red, blue, left);
+  if (void_message)
+    return fmt::format("MATCH VOIDED · {} · no rank change · vote opens in {:.0f}s", *void_message, left);
+  constexpr std::array<std::string_view, 5> kWords{"MATCH DRAW", "VICTORY", "DEFEAT", "RED WINS",
+                                                   "BLUE WINS"};
+  return fmt::format("MATCH OVER · {} · RED {} : {} BLUE · vote opens in {:.0f}s",
+                     kWords[static_cast<usize>(verdict)], red, blue, left);
 }
 
 std::string phase_text(const PhaseLine& p) {
@@ -134,15 +138,17 @@ std::string phase_text(const PhaseLine& p) {
       if (p.total_players < 2) return fmt::format("{} · WAITING FOR PLAYERS", p.match);
       if (!p.comp) {
         const f32 t = p.phase_timer > 0.0f ? std::ceil(p.phase_timer) : 0.0f;
-        const game::i64 secs = t >= 9.2e18f ? std::numeric_limits<game::i64>::max() : static_cast<game::i64>(t);
+        const game::i64 secs =
+            t >= 9.2e18f ? std::numeric_limits<game::i64>::max() : static_cast<game::i64>(t);
         return fmt::format("{} · WARMUP · starting in {}s · {}", p.match, secs, p.rounds);
       }
       if (std::holds_alternative<RosterFull>(p.roster))
         return fmt::format("{} · WARMUP · press F1 to accept teams · {}", p.match, p.rounds);
-      if (const auto* s = std::get_if<RosterShortStart>(&p.roster))
-        return fmt::format("{0} · WARMUP · Shift+F1 to start {1}v{1} unranked ({2}/{3}) · {4}", p.match, s->players,
-                           p.short_consent_players, p.total_players, p.rounds);
-      return fmt::format("{} · WARMUP · {} · {}", p.match, std::get<RosterWaiting>(p.roster).message, p.rounds);
+      if (const auto* short_start = std::get_if<RosterShortStart>(&p.roster))
+        return fmt::format("{0} · WARMUP · Shift+F1 to start {1}v{1} unranked ({2}/{3}) · {4}", p.match,
+                           short_start->players, p.short_consent_players, p.total_players, p.rounds);
+      return fmt::format("{} · WARMUP · {} · {}", p.match, std::get<RosterWaiting>(p.roster).message,
+                         p.rounds);
     case Phase::BuyPhase:
       return fmt::format("{} · BUY PHASE · {} · {}", p.match, p.clock, p.rounds);
     case Phase::Playing:
@@ -154,18 +160,20 @@ std::string phase_text(const PhaseLine& p) {
 }
 
 std::string kick_caption(game::u16 votes, game::u16 needed) {
-  const auto half = [](game::u16 v) { return v % 2 == 0 ? fmt::format("{}", v / 2) : fmt::format("{}.5", v / 2); };
+  const auto half = [](game::u16 v) {
+    return v % 2 == 0 ? fmt::format("{}", v / 2) : fmt::format("{}.5", v / 2);
+  };
   return half(votes) + "/" + half(needed);
 }
 
-f32 blue_section_y(f32 top, f32 s, usize red_rows) {
-  return top + 162.0f * s + 20.0f * s * static_cast<f32>(std::min(red_rows, kSlots)) + 28.0f * s;
+f32 blue_section_y(f32 top, f32 scale, usize red_rows) {
+  return top + 162.0f * scale + 20.0f * scale * static_cast<f32>(std::min(red_rows, kSlots)) + 28.0f * scale;
 }
 
-f32 panel_height(f32 top, f32 blue_y, f32 s, usize blue_rows) {
+f32 panel_height(f32 top, f32 blue_y, f32 scale, usize blue_rows) {
   const f32 shown = static_cast<f32>(std::clamp<usize>(blue_rows, 1, kSlots));
-  const f32 height = blue_y + 50.0f * s + 20.0f * s * shown + 20.0f * s - top;
-  return std::isnan(height) ? 260.0f * s : std::max(260.0f * s, height);
+  const f32 height = blue_y + 50.0f * scale + 20.0f * scale * shown + 20.0f * scale - top;
+  return std::isnan(height) ? 260.0f * scale : std::max(260.0f * scale, height);
 }
 
 void assign_teammate_colors(TeammateColors& colors, std::span<const ScoreRow> rows) {
@@ -207,7 +215,8 @@ constexpr std::array<ColumnHelp, 11> kColumnHelp{{
 }};
 
 // "{:<8}{:<8}" twice, trailing spaces dropped.
-std::string format_stat_pair(std::string_view l, const std::string& lv, std::string_view r, const std::string& rv) {
+std::string format_stat_pair(std::string_view l, const std::string& lv, std::string_view r,
+                             const std::string& rv) {
   std::string line = fit_left(l, 8) + fit_left(lv, 8) + fit_left(r, 8) + fit_left(rv, 8);
   while (line.ends_with(' ')) line.pop_back();
   return line;
@@ -245,9 +254,11 @@ std::string player_card(const ScoreRow& row, bool comp, game::Role role) {
   std::string rank_text = "unranked";
   if (rank.rank != 0) {
     const double r = rank.rank, t = std::max(rank.rank, rank.total);
-    rank_text = fmt::format("#{} of {} · {}", rank.rank, static_cast<u32>(t), rank_tier((t - r + 1.0) / t * 100.0));
+    rank_text =
+        fmt::format("#{} of {} · {}", rank.rank, static_cast<u32>(t), rank_tier((t - r + 1.0) / t * 100.0));
   }
-  std::vector<std::string> lines{row.name, fmt::format("Rank {} ({})", rank_text, comp ? "Competitive" : "Casual")};
+  std::vector<std::string> lines{row.name,
+                                 fmt::format("Rank {} ({})", rank_text, comp ? "Competitive" : "Casual")};
   const game::protocol::CareerCard& c = row.career;
   if (c.matches == 0) {
     lines.emplace_back("No ranked matches yet");
@@ -277,7 +288,8 @@ std::string player_card(const ScoreRow& row, bool comp, game::Role role) {
                               figure(c.hs_pct, "{:.0f}%", c.hs_pct * 100)));
     lines.emplace_back("");
     lines.emplace_back("──  Impact  ──");
-    lines.push_back(format_stat_pair("ADR", figure(c.adr, "{:.0f}", c.adr), "KAST", figure(c.kast, "{:.0f}%", c.kast * 100)));
+    lines.push_back(format_stat_pair("ADR", figure(c.adr, "{:.0f}", c.adr), "KAST",
+                                     figure(c.kast, "{:.0f}%", c.kast * 100)));
     lines.push_back(format_stat_pair("K/D", figure(c.kd, "{:.2f}", c.kd), "OD",
                               fmt::format("{}-{}", c.opening_kills, c.opening_deaths)));
     const std::string clutch =
@@ -290,7 +302,7 @@ std::string player_card(const ScoreRow& row, bool comp, game::Role role) {
   return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
-TooltipBox tooltip_box(std::string_view text, f32 cw, f32 s, f32 mx, f32 my, f32 screen_w, f32 screen_h) {
+TooltipBox tooltip_box(std::string_view text, f32 cw, f32 scale, f32 mx, f32 my, f32 screen_w, f32 screen_h) {
   usize lines = 0, widest = 0;
   while (!text.empty()) {
     const usize end = text.find('\n');
@@ -301,16 +313,16 @@ TooltipBox tooltip_box(std::string_view text, f32 cw, f32 s, f32 mx, f32 my, f32
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
   lines = std::max<usize>(lines, 1);
-  const f32 pad = 9.0f * s;
+  const f32 pad = 9.0f * scale;
   TooltipBox box;
   box.w = static_cast<f32>(widest) * cw + 2 * pad;
-  box.h = static_cast<f32>(lines) * 20.0f * s + 2 * pad;
+  box.h = static_cast<f32>(lines) * 20.0f * scale + 2 * pad;
   const auto place = [](f32 candidate, f32 bound) {
     const f32 v = std::isnan(candidate) ? bound : std::min(candidate, bound);
     return std::isnan(v) || v < 0.0f ? 0.0f : v;
   };
-  box.x = place(mx + 14.0f * s, screen_w - box.w);
-  box.y = place(my + 18.0f * s, screen_h - box.h);
+  box.x = place(mx + 14.0f * scale, screen_w - box.w);
+  box.y = place(my + 18.0f * scale, screen_h - box.h);
   return box;
 }
 

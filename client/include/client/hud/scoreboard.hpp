@@ -107,9 +107,9 @@ std::string phase_text(const PhaseLine& line);
 std::string kick_caption(game::u16 votes, game::u16 needed);
 
 // The blue section's top: under the red rows that are painted (at most ten).
-f32 blue_section_y(f32 top, f32 s, usize red_rows);
-// The panel's height around the painted blue rows (at least one), at least 260 s.
-f32 panel_height(f32 top, f32 blue_y, f32 s, usize blue_rows);
+f32 blue_section_y(f32 top, f32 scale, usize red_rows);
+// The panel's height around the painted blue rows (at least one), at least 260 × `scale`.
+f32 panel_height(f32 top, f32 blue_y, f32 scale, usize blue_rows);
 
 // The help of the column under character cell `cell` of a heading band, none off the columns.
 std::optional<std::string_view> column_help(f32 cell);
@@ -121,9 +121,9 @@ std::string player_card(const ScoreRow& row, bool comp, game::Role role);
 struct TooltipBox {
   f32 x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
 };
-// The box around `text` (cells `cw` wide, lines 20 s high, 9 s padding) beside the cursor, kept
+// The box around `text` (cells `cw` wide, lines 20 × `scale` high, 9 × `scale` of padding) beside the cursor, kept
 // on the screen.
-TooltipBox tooltip_box(std::string_view text, f32 cw, f32 s, f32 mx, f32 my, f32 screen_w, f32 screen_h);
+TooltipBox tooltip_box(std::string_view text, f32 cw, f32 scale, f32 mx, f32 my, f32 screen_w, f32 screen_h);
 
 // The five teammate colours with their names.
 struct TeammateColor {

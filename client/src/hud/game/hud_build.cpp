@@ -54,7 +54,7 @@ struct Builder {
   torvu::UserInterface& ui;
   HudWidgetSet& hud;
   WidgetHandle& halftime_announce_text;
-  f32 W, H, s, cx, cy;
+  f32 W, H, scale, cx, cy;
 
   HudWidget line(HudTextSpec spec) {
     return build_hud_text(ui, hud.hud_text_shadows, hud.hud_font, std::move(spec));
@@ -86,8 +86,9 @@ struct Builder {
     return build_hud_box(ui, spec);
   }
   // A panel without outline sized by its plain text child; `own_font` false: the UI's default.
-  std::pair<HudWidget, HudWidget> panel(glm::vec2 at, glm::vec2 size, Color background, Color border, f32 stroke,
-                                        Thickness margin, f32 font, Color color, bool own_font, bool wrap = false) {
+  std::pair<HudWidget, HudWidget> panel(glm::vec2 at, glm::vec2 size, Color background, Color border,
+                                        f32 stroke, Thickness margin, f32 font, Color color, bool own_font,
+                                        bool wrap = false) {
     static const std::optional<torvu::Resource<torvu::Font>> kDefaultFont;
     HudTextSpec text_part = text_spec({0.0f, 0.0f}, font, color, "", true);
     text_part.margin = margin;
@@ -111,76 +112,90 @@ struct Builder {
   }
 
   void status_lines() {
-    hud.health_text = line({30 * s, H - 100 * s}, 0, 42 * s, kWhite, "100", true);
-    hud.money_text = line({30 * s, H - 50 * s}, 0, 22 * s, {100, 220, 100, 255}, "$800", true);
-    hud.weapon_text = line({W - 440 * s, H - 100 * s}, 400 * s, 16 * s, kWhite, "Rifle", true, HorizontalAlignment::Right);
-    hud.ammo_text = line({W - 560 * s, H - 70 * s}, 520 * s, 28 * s, kWhite, "30 / 90", true, HorizontalAlignment::Right);
-    hud.utility_count_text =
-        line({W - 560 * s, H - 34 * s}, 520 * s, 14 * s, {200, 200, 200, 255}, "", true, HorizontalAlignment::Right);
-    hud.pickup_prompt_text = line({cx - 220 * s, cy + 80 * s}, 0, 16 * s, {230, 230, 200, 255}, "", true);
-    hud.speed_text = line({30 * s, H - 130 * s}, 0, 22 * s, {180, 220, 255, 255}, "0 m/s", true);
-    hud.weight_text = line({30 * s, H - 184 * s}, 0, 16 * s, {220, 200, 140, 255}, "", true);
-    hud.spatial_probe_text = line({cx - 300 * s, 0.72f * H}, 0, 22 * s, {255, 235, 130, 255}, "", false);
-    hud.area_callout_text = line({40 * s, 40 * s}, 0, 24 * s, kWhite, "", true);
-    hud.overlay_bg = box({W - 385 * s, 35 * s}, {375 * s, 200 * s}, {20, 20, 20, 200});
-    hud.overlay_text = line({W - 375 * s, 42 * s}, 0, 12 * s, {220, 255, 220, 240}, "", false);
+    hud.health_text = line({30 * scale, H - 100 * scale}, 0, 42 * scale, kWhite, "100", true);
+    hud.money_text = line({30 * scale, H - 50 * scale}, 0, 22 * scale, {100, 220, 100, 255}, "$800", true);
+    hud.weapon_text = line({W - 440 * scale, H - 100 * scale}, 400 * scale, 16 * scale, kWhite, "Rifle", true,
+                           HorizontalAlignment::Right);
+    hud.ammo_text = line({W - 560 * scale, H - 70 * scale}, 520 * scale, 28 * scale, kWhite, "30 / 90", true,
+                         HorizontalAlignment::Right);
+    hud.utility_count_text = line({W - 560 * scale, H - 34 * scale}, 520 * scale, 14 * scale,
+                                  {200, 200, 200, 255}, "", true, HorizontalAlignment::Right);
+    hud.pickup_prompt_text =
+        line({cx - 220 * scale, cy + 80 * scale}, 0, 16 * scale, {230, 230, 200, 255}, "", true);
+    hud.speed_text = line({30 * scale, H - 130 * scale}, 0, 22 * scale, {180, 220, 255, 255}, "0 m/s", true);
+    hud.weight_text = line({30 * scale, H - 184 * scale}, 0, 16 * scale, {220, 200, 140, 255}, "", true);
+    hud.spatial_probe_text =
+        line({cx - 300 * scale, 0.72f * H}, 0, 22 * scale, {255, 235, 130, 255}, "", false);
+    hud.area_callout_text = line({40 * scale, 40 * scale}, 0, 24 * scale, kWhite, "", true);
+    hud.overlay_bg = box({W - 385 * scale, 35 * scale}, {375 * scale, 200 * scale}, {20, 20, 20, 200});
+    hud.overlay_text = line({W - 375 * scale, 42 * scale}, 0, 12 * scale, {220, 255, 220, 240}, "", false);
   }
 
   void round_lines() {
-    hud.round_state_text =
-        line({cx - 250 * s, 15 * s}, 500 * s, 20 * s, kWhite, "WARMUP 15", true, HorizontalAlignment::Center);
-    hud.score_red_text = line({cx - 120 * s, 45 * s}, 100 * s, 16 * s, kWhite, "RED 0", true, HorizontalAlignment::Right);
-    hud.score_text = line({cx - 20 * s, 45 * s}, 40 * s, 16 * s, kWhite, " - ", true, HorizontalAlignment::Center);
-    hud.score_blue_text = line({cx + 20 * s, 45 * s}, 100 * s, 16 * s, kWhite, "0 BLUE", true, HorizontalAlignment::Left);
-    hud.kill_feed_text = line({W - 450 * s, 20 * s}, 430 * s, 20 * s, kWhite, "", true, HorizontalAlignment::Right);
-    hud.you_color_text = line({30 * s, H - 160 * s}, 0, 20 * s, kWhite, "", false);
-    hud.spec_info_text =
-        line({cx - 250 * s, H - 50 * s}, 500 * s, 22 * s, kWhite, "", false, HorizontalAlignment::Center);
-    std::tie(hud.voice_speakers_panel, hud.voice_speakers_text) =
-        panel({22 * s, H - 286 * s}, {}, {20, 25, 35, 220}, kClear, 0, Thickness{10 * s, 5 * s, 10 * s, 5 * s}, 16 * s,
-              {120, 235, 140, 255}, true);
+    hud.round_state_text = line({cx - 250 * scale, 15 * scale}, 500 * scale, 20 * scale, kWhite, "WARMUP 15",
+                                true, HorizontalAlignment::Center);
+    hud.score_red_text = line({cx - 120 * scale, 45 * scale}, 100 * scale, 16 * scale, kWhite, "RED 0", true,
+                              HorizontalAlignment::Right);
+    hud.score_text = line({cx - 20 * scale, 45 * scale}, 40 * scale, 16 * scale, kWhite, " - ", true,
+                          HorizontalAlignment::Center);
+    hud.score_blue_text = line({cx + 20 * scale, 45 * scale}, 100 * scale, 16 * scale, kWhite, "0 BLUE", true,
+                               HorizontalAlignment::Left);
+    hud.kill_feed_text = line({W - 450 * scale, 20 * scale}, 430 * scale, 20 * scale, kWhite, "", true,
+                              HorizontalAlignment::Right);
+    hud.you_color_text = line({30 * scale, H - 160 * scale}, 0, 20 * scale, kWhite, "", false);
+    hud.spec_info_text = line({cx - 250 * scale, H - 50 * scale}, 500 * scale, 22 * scale, kWhite, "", false,
+                              HorizontalAlignment::Center);
+    std::tie(hud.voice_speakers_panel, hud.voice_speakers_text) = panel(
+        {22 * scale, H - 286 * scale}, {}, {20, 25, 35, 220}, kClear, 0,
+        Thickness{10 * scale, 5 * scale, 10 * scale, 5 * scale}, 16 * scale, {120, 235, 140, 255}, true);
     VLOG_INFO(kTarget, "[voice] HUD speaker indicator panel={} text={}", hud.voice_speakers_panel.debug(),
               hud.voice_speakers_text.debug());
   }
 
   // The scoreboard, all hidden: the refresh shows it, fills it and moves the blue section.
   void scoreboard() {
-    const f32 PW = 1080 * s, PH = 660 * s, PX = (W - PW) / 2, PY = (H - PH) / 2, x0 = PX + 20 * s, IW = PW - 40 * s;
+    const f32 PW = 1080 * scale, PH = 660 * scale, PX = (W - PW) / 2, PY = (H - PH) / 2, x0 = PX + 20 * scale,
+              IW = PW - 40 * scale;
     const Color heading{140, 145, 160, 255};
     hud.scoreboard_panel = box({PX, PY}, {PW, PH}, {18, 20, 28, 240});
-    hud.scoreboard_red_half = box({PX, PY}, {PW / 2, 72 * s}, {180, 60, 55, 235});
-    hud.scoreboard_blue_half = box({PX + PW / 2, PY}, {PW / 2, 72 * s}, {55, 110, 200, 235});
-    hud.scoreboard_red_label = line({PX + 28 * s, PY + 24 * s}, 0, 22 * s, kWhite, "RED", false);
-    hud.scoreboard_blue_label = line({PX + PW - 82 * s, PY + 24 * s}, 0, 22 * s, kWhite, "BLUE", false);
-    hud.scoreboard_red_score = line({PX + PW / 2 - 72 * s, PY + 12 * s}, 0, 42 * s, kWhite, "0", false);
-    hud.scoreboard_blue_score = line({PX + PW / 2 + 30 * s, PY + 12 * s}, 0, 42 * s, kWhite, "0", false);
-    hud.scoreboard_phase =
-        line({x0, PY + 82 * s}, IW, 16 * s, {200, 205, 215, 255}, "", false, HorizontalAlignment::Center);
-    hud.scoreboard_red_team_bar = box({x0, PY + 112 * s}, {4 * s, 22 * s}, {215, 80, 75, 255});
-    hud.scoreboard_red_team_label = line({PX + 32 * s, PY + 112 * s}, 0, 18 * s, {235, 150, 145, 255}, "RED TEAM", false);
+    hud.scoreboard_red_half = box({PX, PY}, {PW / 2, 72 * scale}, {180, 60, 55, 235});
+    hud.scoreboard_blue_half = box({PX + PW / 2, PY}, {PW / 2, 72 * scale}, {55, 110, 200, 235});
+    hud.scoreboard_red_label = line({PX + 28 * scale, PY + 24 * scale}, 0, 22 * scale, kWhite, "RED", false);
+    hud.scoreboard_blue_label =
+        line({PX + PW - 82 * scale, PY + 24 * scale}, 0, 22 * scale, kWhite, "BLUE", false);
+    hud.scoreboard_red_score =
+        line({PX + PW / 2 - 72 * scale, PY + 12 * scale}, 0, 42 * scale, kWhite, "0", false);
+    hud.scoreboard_blue_score =
+        line({PX + PW / 2 + 30 * scale, PY + 12 * scale}, 0, 42 * scale, kWhite, "0", false);
+    hud.scoreboard_phase = line({x0, PY + 82 * scale}, IW, 16 * scale, {200, 205, 215, 255}, "", false,
+                                HorizontalAlignment::Center);
+    hud.scoreboard_red_team_bar = box({x0, PY + 112 * scale}, {4 * scale, 22 * scale}, {215, 80, 75, 255});
+    hud.scoreboard_red_team_label =
+        line({PX + 32 * scale, PY + 112 * scale}, 0, 18 * scale, {235, 150, 145, 255}, "RED TEAM", false);
     hud.scoreboard_red_col_header =
-        line({x0 + 18 * s, PY + 140 * s}, 0, 14 * s, heading, scoreboard::column_header(), false);
-    hud.scoreboard_blue_team_bar = box({x0, PY + 360 * s}, {4 * s, 22 * s}, {80, 140, 225, 255});
+        line({x0 + 18 * scale, PY + 140 * scale}, 0, 14 * scale, heading, scoreboard::column_header(), false);
+    hud.scoreboard_blue_team_bar = box({x0, PY + 360 * scale}, {4 * scale, 22 * scale}, {80, 140, 225, 255});
     hud.scoreboard_blue_team_label =
-        line({PX + 32 * s, PY + 360 * s}, 0, 18 * s, {150, 185, 235, 255}, "BLUE TEAM", false);
+        line({PX + 32 * scale, PY + 360 * scale}, 0, 18 * scale, {150, 185, 235, 255}, "BLUE TEAM", false);
     hud.scoreboard_blue_col_header =
-        line({x0 + 18 * s, PY + 388 * s}, 0, 14 * s, heading, scoreboard::column_header(), false);
+        line({x0 + 18 * scale, PY + 388 * scale}, 0, 14 * scale, heading, scoreboard::column_header(), false);
     hud.scoreboard_spectators_line =
-        line({x0, PY + PH - 34 * s}, IW, 14 * s, heading, "", false, HorizontalAlignment::Center);
-    scoreboard_rows(x0, IW, PY + 162 * s, false);
-    scoreboard_rows(x0, IW, PY + 410 * s, true);
-    hud.scoreboard_tooltip_bg = box({0, 0}, {10, 20 * s}, {12, 15, 22, 245});
-    hud.scoreboard_tooltip = line({0, 0}, 0, 14 * s, {235, 235, 240, 255}, "", false);
+        line({x0, PY + PH - 34 * scale}, IW, 14 * scale, heading, "", false, HorizontalAlignment::Center);
+    scoreboard_rows(x0, IW, PY + 162 * scale, false);
+    scoreboard_rows(x0, IW, PY + 410 * scale, true);
+    hud.scoreboard_tooltip_bg = box({0, 0}, {10, 20 * scale}, {12, 15, 22, 245});
+    hud.scoreboard_tooltip = line({0, 0}, 0, 14 * scale, {235, 235, 240, 255}, "", false);
   }
   void scoreboard_rows(f32 x0, f32 IW, f32 first_y, bool blue) {
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
-      const f32 y = first_y + 20 * s * static_cast<f32>(i);
+      const f32 y = first_y + 20 * scale * static_cast<f32>(i);
       (blue ? hud.scoreboard_blue_row_bgs : hud.scoreboard_red_row_bgs)[i] =
-          box({x0, y}, {IW, 20 * s}, i % 2 == 0 ? Color{38, 42, 56, 180} : Color{28, 31, 43, 180});
+          box({x0, y}, {IW, 20 * scale}, i % 2 == 0 ? Color{38, 42, 56, 180} : Color{28, 31, 43, 180});
       (blue ? hud.scoreboard_blue_row_swatches : hud.scoreboard_red_row_swatches)[i] =
-          box({x0 + 4 * s, y + 5 * s}, {10 * s, 10 * s}, kClear);
+          box({x0 + 4 * scale, y + 5 * scale}, {10 * scale, 10 * scale}, kClear);
       (blue ? hud.scoreboard_blue_row_texts : hud.scoreboard_red_row_texts)[i] = build_hud_plain_text(
-          ui, hud.hud_font, text_spec({x0 + 18 * s, y + 2 * s}, 14 * s, {235, 235, 240, 255}, "", false));
+          ui, hud.hud_font,
+          text_spec({x0 + 18 * scale, y + 2 * scale}, 14 * scale, {235, 235, 240, 255}, "", false));
       (blue ? hud.scoreboard_blue_mute_btns : hud.scoreboard_red_mute_btns)[i] = button("MUTE").first;
       (blue ? hud.scoreboard_blue_cheat_btns : hud.scoreboard_red_cheat_btns)[i] = button("CHEAT").first;
       (blue ? hud.scoreboard_blue_toxic_btns : hud.scoreboard_red_toxic_btns)[i] = button("TOXIC").first;
@@ -190,12 +205,13 @@ struct Builder {
   }
   // A small outlined box with a centred caption; placed by the refresh.
   std::pair<HudWidget, HudWidget> button(std::string caption) {
-    HudTextSpec text_part = text_spec({0.0f, 0.0f}, 10 * s, {235, 235, 240, 255}, std::move(caption), true);
+    HudTextSpec text_part =
+        text_spec({0.0f, 0.0f}, 10 * scale, {235, 235, 240, 255}, std::move(caption), true);
     text_part.align = HorizontalAlignment::Center;
-    text_part.size = {50 * s, 0.0f};
+    text_part.size = {50 * scale, 0.0f};
     const HudWidget text = build_hud_plain_text(ui, hud.hud_font, text_part);
     HudBoxSpec spec;
-    spec.size = {50 * s, 15 * s};
+    spec.size = {50 * scale, 15 * scale};
     spec.background = {45, 50, 62, 235};
     spec.foreground = Color{120, 130, 150, 255};
     spec.stroke = 1.0f;
@@ -204,64 +220,75 @@ struct Builder {
   }
 
   void buy_menu() {
-    const f32 bx = cx - 240 * s, by = cy - 180 * s;
-    hud.buy_menu_panel = box({bx, by}, {480 * s, 360 * s}, {20, 25, 35, 245});
-    hud.buy_menu_title = line({bx + 20 * s, by + 10 * s}, 0, 18 * s, {255, 200, 50, 255}, "BUY MENU $0", false);
+    const f32 bx = cx - 240 * scale, by = cy - 180 * scale;
+    hud.buy_menu_panel = box({bx, by}, {480 * scale, 360 * scale}, {20, 25, 35, 245});
+    hud.buy_menu_title =
+        line({bx + 20 * scale, by + 10 * scale}, 0, 18 * scale, {255, 200, 50, 255}, "BUY MENU $0", false);
     constexpr std::array<f32, 3> kCaptionY{45, 138, 231};
     std::array<usize, 3> in_row{};
     for (usize row = 0; row < 3; ++row) {
       hud.buy_menu_captions[row] = build_hud_plain_text(
           ui, hud.hud_font,
-          text_spec({bx + 20 * s, by + kCaptionY[row] * s}, 12 * s, {150, 150, 150, 255},
+          text_spec({bx + 20 * scale, by + kCaptionY[row] * scale}, 12 * scale, {150, 150, 150, 255},
                     std::string(kBuyCaptions[row]), false));
-      const f32 row_y = by + (kCaptionY[row] + 18) * s;
+      const f32 row_y = by + (kCaptionY[row] + 18) * scale;
       for (usize k = 1; k < kBuyItems.size(); ++k) {
         if (kBuyItems[k].row != row) continue;
-        const f32 x = bx + 20 * s + 110 * s * static_cast<f32>(in_row[row]++);
-        hud.buy_weapon_boxes[k] = box({x, row_y}, {100 * s, 60 * s}, {40, 45, 55, 255});
+        const f32 x = bx + 20 * scale + 110 * scale * static_cast<f32>(in_row[row]++);
+        hud.buy_weapon_boxes[k] = box({x, row_y}, {100 * scale, 60 * scale}, {40, 45, 55, 255});
         hud.buy_weapon_texts[k] = build_hud_plain_text(
             ui, hud.hud_font,
-            text_spec({x + 8 * s, row_y + 12 * s}, 14 * s, kWhite,
+            text_spec({x + 8 * scale, row_y + 12 * scale}, 14 * scale, kWhite,
                       fmt::format("{}\n${}", kBuyItems[k].label, kBuyItems[k].price), false));
       }
     }
   }
 
   void panels_and_notices() {
-    hud.round_summary_panel = box({cx - 280 * s, cy - 130 * s}, {560 * s, 250 * s}, {10, 10, 10, 210});
-    hud.round_summary_text = line({cx - 256 * s, cy - 106 * s}, 512 * s, 20 * s, kWhite, "", false,
-                                   HorizontalAlignment::Center, true);
-    hud.match_end_panel = box({cx - 490 * s, cy - 260 * s}, {980 * s, 480 * s}, {8, 10, 14, 235});
-    hud.match_end_text =
-        line({cx - 466 * s, cy - 236 * s}, 932 * s, 16 * s, {235, 238, 245, 255}, "", false, HorizontalAlignment::Left);
-    hud.map_vote_panel = box({cx - 250 * s, cy + 50 * s}, {500 * s, 200 * s}, {10, 10, 10, 220});
-    hud.map_vote_text = line({cx - 230 * s, cy + 70 * s}, 460 * s, 18 * s, kWhite, "", false);
-    halftime_announce_text =
-        line({cx - 400 * s, 80 * s}, 800 * s, 36 * s, {255, 220, 80, 255}, "", false, HorizontalAlignment::Center);
-    hud.ban_announce_text =
-        line({cx - 400 * s, 130 * s}, 800 * s, 30 * s, {255, 80, 40, 255}, "", false, HorizontalAlignment::Center);
+    hud.round_summary_panel =
+        box({cx - 280 * scale, cy - 130 * scale}, {560 * scale, 250 * scale}, {10, 10, 10, 210});
+    hud.round_summary_text = line({cx - 256 * scale, cy - 106 * scale}, 512 * scale, 20 * scale, kWhite, "",
+                                  false, HorizontalAlignment::Center, true);
+    hud.match_end_panel =
+        box({cx - 490 * scale, cy - 260 * scale}, {980 * scale, 480 * scale}, {8, 10, 14, 235});
+    hud.match_end_text = line({cx - 466 * scale, cy - 236 * scale}, 932 * scale, 16 * scale,
+                              {235, 238, 245, 255}, "", false, HorizontalAlignment::Left);
+    hud.map_vote_panel =
+        box({cx - 250 * scale, cy + 50 * scale}, {500 * scale, 200 * scale}, {10, 10, 10, 220});
+    hud.map_vote_text = line({cx - 230 * scale, cy + 70 * scale}, 460 * scale, 18 * scale, kWhite, "", false);
+    halftime_announce_text = line({cx - 400 * scale, 80 * scale}, 800 * scale, 36 * scale,
+                                  {255, 220, 80, 255}, "", false, HorizontalAlignment::Center);
+    hud.ban_announce_text = line({cx - 400 * scale, 130 * scale}, 800 * scale, 30 * scale, {255, 80, 40, 255},
+                                 "", false, HorizontalAlignment::Center);
     scope();
-    std::tie(hud.chat_display_panel, hud.chat_display_text) =
-        panel({20 * s, H - 245 * s}, {}, {20, 25, 35, 220}, kClear, 0, Thickness{10 * s, 5 * s, 10 * s, 5 * s}, 20 * s,
-              {255, 255, 255, 230}, false);
-    hud.chat_input_text = line({30 * s, H - 30 * s}, 0, 16 * s, {255, 255, 100, 255}, "Say: ", false);
+    std::tie(hud.chat_display_panel, hud.chat_display_text) = panel(
+        {20 * scale, H - 245 * scale}, {}, {20, 25, 35, 220}, kClear, 0,
+        Thickness{10 * scale, 5 * scale, 10 * scale, 5 * scale}, 20 * scale, {255, 255, 255, 230}, false);
+    hud.chat_input_text =
+        line({30 * scale, H - 30 * scale}, 0, 16 * scale, {255, 255, 100, 255}, "Say: ", false);
     std::tie(hud.console_display_panel, hud.console_display_text) =
-        panel({20 * s, 20 * s}, {W - 40 * s, 420 * s}, {8, 10, 16, 236}, kClear, 0, Thickness{10 * s, 8 * s, 10 * s, 8 * s},
-              15 * s, {190, 255, 190, 235}, false, true);
-    hud.console_input_text = line({30 * s, 448 * s}, 0, 16 * s, {255, 255, 140, 255}, "] ", false);
-    std::tie(hud.console_suggest_panel, hud.console_suggest_text) =
-        panel({24 * s, 474 * s}, {W - 48 * s, 0}, {16, 20, 30, 244}, {60, 90, 130, 255}, 1,
-              Thickness{10 * s, 6 * s, 10 * s, 6 * s}, 15 * s, {210, 220, 235, 245}, false);
-    hud.ready_text =
-        line({cx - 100 * s, cy + 50 * s}, 0, 18 * s, {255, 255, 100, 255}, "Press F1 to accept teams", false);
-    hud.round_bonus_text = line({40 * s, cy - 100 * s}, 0, 18 * s, {150, 255, 150, 255}, "", false);
-    hud.bomb_timer_text = line({cx - 300 * s, 90 * s}, 600 * s, 28 * s, {255, 80, 80, 255}, "DEFUSE THE BOMB", false,
-                                HorizontalAlignment::Center);
-    hud.bomb_team_text = line({cx - 60 * s, 135 * s}, 0, 14 * s, {255, 200, 100, 255}, "Planted by RED", false);
-    hud.plant_progress_bg = box({cx - 100 * s, cy + 80 * s}, {200 * s, 16 * s}, {40, 40, 40, 200});
-    hud.plant_progress_fill = fill({cx - 98 * s, cy + 82 * s}, 12 * s, {255, 120, 50, 255});
-    hud.defuse_progress_bg = box({cx - 100 * s, cy + 80 * s}, {200 * s, 16 * s}, {40, 40, 40, 200});
-    hud.defuse_progress_fill = fill({cx - 98 * s, cy + 82 * s}, 12 * s, {80, 160, 255, 255});
+        panel({20 * scale, 20 * scale}, {W - 40 * scale, 420 * scale}, {8, 10, 16, 236}, kClear, 0,
+              Thickness{10 * scale, 8 * scale, 10 * scale, 8 * scale}, 15 * scale, {190, 255, 190, 235},
+              false, true);
+    hud.console_input_text =
+        line({30 * scale, 448 * scale}, 0, 16 * scale, {255, 255, 140, 255}, "] ", false);
+    std::tie(hud.console_suggest_panel, hud.console_suggest_text) = panel(
+        {24 * scale, 474 * scale}, {W - 48 * scale, 0}, {16, 20, 30, 244}, {60, 90, 130, 255}, 1,
+        Thickness{10 * scale, 6 * scale, 10 * scale, 6 * scale}, 15 * scale, {210, 220, 235, 245}, false);
+    hud.ready_text = line({cx - 100 * scale, cy + 50 * scale}, 0, 18 * scale, {255, 255, 100, 255},
+                          "Press F1 to accept teams", false);
+    hud.round_bonus_text =
+        line({40 * scale, cy - 100 * scale}, 0, 18 * scale, {150, 255, 150, 255}, "", false);
+    hud.bomb_timer_text = line({cx - 300 * scale, 90 * scale}, 600 * scale, 28 * scale, {255, 80, 80, 255},
+                               "DEFUSE THE BOMB", false, HorizontalAlignment::Center);
+    hud.bomb_team_text =
+        line({cx - 60 * scale, 135 * scale}, 0, 14 * scale, {255, 200, 100, 255}, "Planted by RED", false);
+    hud.plant_progress_bg =
+        box({cx - 100 * scale, cy + 80 * scale}, {200 * scale, 16 * scale}, {40, 40, 40, 200});
+    hud.plant_progress_fill = fill({cx - 98 * scale, cy + 82 * scale}, 12 * scale, {255, 120, 50, 255});
+    hud.defuse_progress_bg =
+        box({cx - 100 * scale, cy + 80 * scale}, {200 * scale, 16 * scale}, {40, 40, 40, 200});
+    hud.defuse_progress_fill = fill({cx - 98 * scale, cy + 82 * scale}, 12 * scale, {80, 160, 255, 255});
   }
 
   // A bar's fill: zero width until the refresh widens it.
@@ -274,7 +301,8 @@ struct Builder {
   // The scope's mask leaves a clear D × D square; raw pixels, not the HUD scale.
   void scope() {
     const f32 d = std::min(W, H) * 0.78f;
-    const f32 top = (H - d) / 2, left = (W - d) / 2, gap = std::max(0.008f * H, 4.0f), reach = 0.45f * d - gap;
+    const f32 top = (H - d) / 2, left = (W - d) / 2, gap = std::max(0.008f * H, 4.0f),
+              reach = 0.45f * d - gap;
     const std::array<std::pair<glm::vec2, glm::vec2>, 8> bars{{
         {{0, 0}, {W, top}},
         {{0, top + d}, {W, H - top - d}},
@@ -286,7 +314,8 @@ struct Builder {
         {{cx - 1, cy + gap}, {2, reach}},
     }};
     std::array<HudWidget, 8> children{};
-    for (usize i = 0; i < bars.size(); ++i) children[i] = box(bars[i].first, bars[i].second, {0, 0, 0, 255}, true);
+    for (usize i = 0; i < bars.size(); ++i)
+      children[i] = box(bars[i].first, bars[i].second, {0, 0, 0, 255}, true);
     hud.scope_overlay = build_hud_canvas(ui, {0, 0}, {W, H}, false, children);
   }
 };
@@ -333,14 +362,14 @@ const std::optional<torvu::Resource<torvu::Font>>& ensure_hud_font(
 }
 
 void build_hud_widgets(torvu::UserInterface& ui, HudWidgetSet& hud, WidgetHandle& halftime_announce_text,
-                       glm::vec2 screen, f32 s,
+                       glm::vec2 screen, f32 scale,
                        const std::function<void(f32 cx, f32 cy, f32 w, f32 h)>& between) {
   using namespace hud_build_cpp;
   VLOG_INFO(kTarget, "Creating HUD...");
   const std::vector<HudWidget> before = hud_root_children(ui);
   const std::unordered_set<HudWidget> existing(before.begin(), before.end());
   ensure_hud_font(hud, ensure_fallback_font());
-  Builder build{ui, hud, halftime_announce_text, screen.x, screen.y, s, screen.x / 2, screen.y / 2};
+  Builder build{ui, hud, halftime_announce_text, screen.x, screen.y, scale, screen.x / 2, screen.y / 2};
   build.overlays();
   // Over the veils, under every line.
   if (between) between(build.cx, build.cy, build.W, build.H);

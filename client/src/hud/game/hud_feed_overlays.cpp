@@ -104,7 +104,7 @@ void bar(const Step& step, WidgetHandle background, WidgetHandle fill, f32 value
   if (background.is_none() || fill.is_none()) return;
   step.send_visibility(background, value > 0.0f);
   step.send_visibility(fill, value > 0.0f);
-  const f32 inner = 200.0f * step.s - 4.0f * step.s;
+  const f32 inner = 200.0f * step.scale - 4.0f * step.scale;
   if (value > 0.0f) step.send_width(fill, value / full * inner);
 }
 
@@ -163,7 +163,8 @@ glm::vec3 eye_of(const HudReads& game) {
       return game.free_cam_position;
     case SpectatorMode::FollowPlayer:
       if (game.spectated_player_id)
-        if (const auto found = game.remote.remote_players.find(*game.spectated_player_id); found != game.remote.remote_players.end())
+        if (const auto found = game.remote.remote_players.find(*game.spectated_player_id);
+            found != game.remote.remote_players.end())
           return found->second.position + glm::vec3(0.0f, 1.5f, 0.0f);
       return local;
   }

@@ -75,7 +75,7 @@ void match_flow_notices(const Step& step) {
       if (!step.hud.map_vote_text.is_none()) {
         // The last layout's height: one frame behind the text.
         const f32 h = hud_measured_height(step.ui, step.hud.map_vote_text);
-        if (std::isfinite(h) && h > 1.0f) step.send_height(step.hud.map_vote_panel, h + 40.0f * step.s);
+        if (std::isfinite(h) && h > 1.0f) step.send_height(step.hud.map_vote_panel, h + 40.0f * step.scale);
       }
       // A vote whose result never comes closes on its own once its time ran out.
       if (!(step.notices.map_vote_timer > -kMapVoteGraceSeconds)) {
@@ -183,8 +183,8 @@ void damage_arcs(const Step& step) {
   const glm::vec2 screen = hud_screen_size(step.ui);
   const glm::vec2 centre = screen * 0.5f;
   for (const auto& [bearing, remaining] : step.notices.damage_indicators) {
-    const auto triangles =
-        damage_arc_triangles(bearing, game.player.state.yaw, centre, 110.0f * step.s, 122.0f * step.s);
+    const auto triangles = damage_arc_triangles(bearing, game.player.state.yaw, centre, 110.0f * step.scale,
+                                                122.0f * step.scale);
     step.hud.damage_indicator_handles.push_back(
         build_hud_triangles(step.ui, screen, {225, 45, 45, damage_arc_alpha(remaining)}, triangles));
   }

@@ -85,7 +85,8 @@ Sides collect_rows(const HudReads& game) {
     }
     ScoreRow row;
     row.name = p.name;
-    if (const auto found = game.peer_money.find(id); found != game.peer_money.end()) row.money = found->second;
+    if (const auto found = game.peer_money.find(id); found != game.peer_money.end())
+      row.money = found->second;
     if (p.ping_ms != 0) row.ping_ms = p.ping_ms;
     row.ranks = p.ranks;
     row.id = id;
@@ -97,7 +98,8 @@ Sides collect_rows(const HudReads& game) {
     row.enemies_flashed = p.enemies_flashed;
     row.deaths = p.deaths;
     row.alive = p.is_alive;
-    if (const auto found = game.peer_careers.find(id); found != game.peer_careers.end()) row.career = found->second;
+    if (const auto found = game.peer_careers.find(id); found != game.peer_careers.end())
+      row.career = found->second;
     row.talking = std::ranges::find(speakers, id) != speakers.end();
     side->push_back(std::move(row));
   }
@@ -140,7 +142,7 @@ struct Side {
 struct Painter {
   const Step& step;
   const HudReads& game;
-  f32 s, x0;
+  f32 scale, x0;
   std::optional<PlayerId> followed;
   bool comp_warmup, short_start, comp;
   u32 own_total;
@@ -159,7 +161,8 @@ struct Painter {
     scoreboard::RowMarks marks;
     marks.ready = scoreboard::ready_marker(comp_warmup, short_start, ready, consent);
     marks.followed = followed == row.id;
-    if (const PlayerVoiceOverride* voice = voice_of(row.id)) marks.voice = scoreboard::voice_suffix(voice->muted, voice->volume);
+    if (const PlayerVoiceOverride* voice = voice_of(row.id))
+      marks.voice = scoreboard::voice_suffix(voice->muted, voice->volume);
     const auto reported = game.reported_players.find(row.id);
     marks.reported = reported != game.reported_players.end() && reported->second != 0;
     marks.bomb = game.bomb_carrier == row.id && game.bomb_carrier_team == game.local_team;
@@ -168,12 +171,13 @@ struct Painter {
 
   void paint_team_rows(const Side& side) {
     for (usize i = 0; i < scoreboard::kSlots; ++i) {
-      const f32 y = side.first_y + static_cast<f32>(i) * 20 * s;
+      const f32 y = side.first_y + static_cast<f32>(i) * 20 * scale;
       step.set_position(side.bgs[i], {x0, y});
-      step.set_position(side.swatches[i], {x0 + 4 * s, y + 5 * s});
-      step.set_position(side.texts[i], {x0 + 18 * s, y + 2 * s});
+      step.set_position(side.swatches[i], {x0 + 4 * scale, y + 5 * scale});
+      step.set_position(side.texts[i], {x0 + 18 * scale, y + 2 * scale});
       if (i >= side.rows.size()) {
-        for (const WidgetHandle w : {side.bgs[i], side.texts[i], side.swatches[i]}) step.send_visibility(w, false);
+        for (const WidgetHandle w : {side.bgs[i], side.texts[i], side.swatches[i]})
+          step.send_visibility(w, false);
         continue;
       }
       const ScoreRow& row = side.rows[i];
@@ -193,7 +197,7 @@ struct Painter {
       } else {
         step.send_visibility(side.swatches[i], false);
       }
-      if (!row.is_local) step.hud.scoreboard_row_hits.emplace_back(row.id, x0, y, 1040 * s, 20 * s);
+      if (!row.is_local) step.hud.scoreboard_row_hits.emplace_back(row.id, x0, y, 1040 * scale, 20 * scale);
     }
   }
 
@@ -206,13 +210,14 @@ struct Painter {
         continue;
       }
       const ScoreRow& row = side.rows[i];
-      const f32 y = side.first_y + static_cast<f32>(i) * 20 * s + 2.5f * s;
+      const f32 y = side.first_y + static_cast<f32>(i) * 20 * scale + 2.5f * scale;
       const PlayerVoiceOverride* voice = voice_of(row.id);
       const auto reported = game.reported_players.find(row.id);
       const u8 bits = reported == game.reported_players.end() ? 0 : reported->second;
       const auto client = game.peer_client_ids.find(row.id);
-      const bool voted = !game.observer && !bot && client != game.peer_client_ids.end() &&
-                         std::ranges::find(game.settings.kick_list, client->second) != game.settings.kick_list.end();
+      const bool voted =
+          !game.observer && !bot && client != game.peer_client_ids.end() &&
+          std::ranges::find(game.settings.kick_list, client->second) != game.settings.kick_list.end();
       const std::array<bool, 4> on{voice != nullptr && voice->muted, (bits & 1) != 0, (bits & 2) != 0, voted};
       constexpr std::array<std::array<Color, 4>, 4> kColors{{
           {{{170, 55, 55, 245}, {235, 110, 110, 255}, {48, 54, 66, 235}, {120, 130, 150, 255}}},
@@ -222,17 +227,18 @@ struct Painter {
       }};
       std::array<f32, 4> xs{};
       for (usize k = 0; k < 4; ++k) {
-        xs[k] = x0 + 1040 * s - 10 * s - 215 * s + static_cast<f32>(k) * 55 * s;
+        xs[k] = x0 + 1040 * scale - 10 * scale - 215 * scale + static_cast<f32>(k) * 55 * scale;
         step.set_position(boxes[k], {xs[k], y});
         step.send_background(boxes[k], kColors[k][on[k] ? 0 : 2]);
         step.send_foreground(boxes[k], kColors[k][on[k] ? 1 : 3]);
         step.send_visibility(boxes[k], true);
       }
       std::string caption = "KICK";
-      if (const auto tally = game.kick_tallies.find(row.id); tally != game.kick_tallies.end() && tally->second.first != 0)
+      if (const auto tally = game.kick_tallies.find(row.id);
+          tally != game.kick_tallies.end() && tally->second.first != 0)
         caption = scoreboard::kick_caption(tally->second.first, tally->second.second);
       if (!side.kick_texts[i].is_none()) step.send_text(side.kick_texts[i], std::move(caption));
-      const f32 w = 50 * s, h = 15 * s;
+      const f32 w = 50 * scale, h = 15 * scale;
       step.hud.scoreboard_mute_hits.emplace_back(row.id, xs[0], y, w, h);
       step.hud.scoreboard_report_hits.emplace_back(row.id, u8{1}, xs[1], y, w, h);
       step.hud.scoreboard_report_hits.emplace_back(row.id, u8{2}, xs[2], y, w, h);
@@ -245,7 +251,7 @@ struct Painter {
 void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left) {
   const HudReads& game = step.game;
   torvu::UserInterface& ui = step.ui;
-  const f32 s = step.s;
+  const f32 scale = step.scale;
   const auto hide = [&] {
     step.send_visibility(step.hud.scoreboard_tooltip_bg, false);
     step.set_visibility(step.hud.scoreboard_tooltip, false);
@@ -254,10 +260,10 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
                  static_cast<f32>(scoreboard::code_point_count(scoreboard::column_header()));
   if (!std::isfinite(cw) || !(cw > 0.1f)) return hide();
   const auto [mx, my] = game.cursor_screen_pos;
-  const f32 tx = left + 20 * s + 18 * s, cell = (mx - tx) / cw;
-  const f32 y_red = top + 162 * s, y_blue = y_bar + 50 * s;
+  const f32 tx = left + 20 * scale + 18 * scale, cell = (mx - tx) / cw;
+  const f32 y_red = top + 162 * scale, y_blue = y_bar + 50 * scale;
   std::string text;
-  if ((top + 140 * s <= my && my < y_red) || (y_bar + 28 * s <= my && my < y_blue)) {
+  if ((top + 140 * scale <= my && my < y_red) || (y_bar + 28 * scale <= my && my < y_blue)) {
     if (const auto help = scoreboard::column_help(cell)) text = *help;
   } else if (79 <= cell && cell < 85) {
     // Roles compare the careers of everyone on the board.
@@ -268,8 +274,8 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
     usize index = 0;
     for (const auto& [rows, first_y] : {std::pair{&sides.red, y_red}, std::pair{&sides.blue, y_blue}})
       for (usize i = 0; i < rows->size(); ++i, ++index) {
-        const f32 y = first_y + static_cast<f32>(i) * 20 * s;
-        if (y <= my && my < y + 20 * s) {
+        const f32 y = first_y + static_cast<f32>(i) * 20 * scale;
+        if (y <= my && my < y + 20 * scale) {
           // A later equal id names the same player: its role is the later one's.
           game::Role role = game::Role::AllRound;
           usize k = 0;
@@ -284,12 +290,12 @@ void tooltip(const Step& step, const Sides& sides, f32 top, f32 y_bar, f32 left)
   }
   if (text.empty()) return hide();
   const glm::vec2 screen = hud_screen_size(ui);
-  const scoreboard::TooltipBox box = scoreboard::tooltip_box(text, cw, s, mx, my, screen.x, screen.y);
+  const scoreboard::TooltipBox box = scoreboard::tooltip_box(text, cw, scale, mx, my, screen.x, screen.y);
   step.set_position(step.hud.scoreboard_tooltip_bg, {box.x, box.y});
   step.send_width(step.hud.scoreboard_tooltip_bg, box.w);
   step.send_height(step.hud.scoreboard_tooltip_bg, box.h);
   step.send_visibility(step.hud.scoreboard_tooltip_bg, true);
-  step.set_position(step.hud.scoreboard_tooltip, {box.x + 9 * s, box.y + 9 * s});
+  step.set_position(step.hud.scoreboard_tooltip, {box.x + 9 * scale, box.y + 9 * scale});
   step.set_text(step.hud.scoreboard_tooltip, std::move(text));
   step.set_visibility(step.hud.scoreboard_tooltip, true);
 }
@@ -300,7 +306,7 @@ void summary_and_recap(const Step& step) {
   const HudReads& game = step.game;
   const auto size_panel = [&](WidgetHandle panel, WidgetHandle text) {
     const f32 h = hud_measured_height(step.ui, text);
-    if (std::isfinite(h) && h > 1.0f) step.send_height(panel, h + 48 * step.s);
+    if (std::isfinite(h) && h > 1.0f) step.send_height(panel, h + 48 * step.scale);
   };
   if (!step.hud.round_summary_panel.is_none()) {
     const bool shown = step.notices.round_summary_visible && !game.tab_held &&
@@ -401,19 +407,19 @@ void scoreboard(const Step& step) {
 
   // The blue section follows the painted red rows.
   const glm::vec2 screen = hud_screen_size(ui);
-  const f32 s = step.s, left = (screen.x - 1080 * s) / 2, top = (screen.y - 660 * s) / 2;
-  const f32 y_bar = scoreboard::blue_section_y(top, s, sides.red.size());
-  step.set_position(step.hud.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
-  step.set_position(step.hud.scoreboard_blue_team_label, {left + 32 * s, y_bar});
-  step.set_position(step.hud.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
-  step.send_height(step.hud.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
+  const f32 scale = step.scale, left = (screen.x - 1080 * scale) / 2, top = (screen.y - 660 * scale) / 2;
+  const f32 y_bar = scoreboard::blue_section_y(top, scale, sides.red.size());
+  step.set_position(step.hud.scoreboard_blue_team_bar, {left + 20 * scale, y_bar});
+  step.set_position(step.hud.scoreboard_blue_team_label, {left + 32 * scale, y_bar});
+  step.set_position(step.hud.scoreboard_blue_col_header, {left + 38 * scale, y_bar + 28 * scale});
+  step.send_height(step.hud.scoreboard_panel, scoreboard::panel_height(top, y_bar, scale, sides.blue.size()));
   step.hud.scoreboard_row_hits.clear();
 
   const bool comp = game.match.mode == game::GameMode::Comp;
   Painter paint{step,
                 game,
-                s,
-                left + 20 * s,
+                scale,
+                left + 20 * scale,
                 std::nullopt,
                 comp && game.match.game_phase == GamePhase::Warmup,
                 std::holds_alternative<RosterShortStart>(game.comp_roster_status),
@@ -434,7 +440,7 @@ void scoreboard(const Step& step) {
                  step.hud.scoreboard_red_toxic_btns,
                  step.hud.scoreboard_red_kick_btns,
                  step.hud.scoreboard_red_kick_texts,
-                 top + 162 * s};
+                 top + 162 * scale};
   const Side blue{sides.blue,
                   step.hud.scoreboard_blue_row_bgs,
                   step.hud.scoreboard_blue_row_texts,
@@ -444,7 +450,7 @@ void scoreboard(const Step& step) {
                   step.hud.scoreboard_blue_toxic_btns,
                   step.hud.scoreboard_blue_kick_btns,
                   step.hud.scoreboard_blue_kick_texts,
-                  y_bar + 50 * s};
+                  y_bar + 50 * scale};
   paint.paint_team_rows(red);
   paint.paint_team_rows(blue);
   tooltip(step, sides, top, y_bar, left);

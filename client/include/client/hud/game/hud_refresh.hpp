@@ -147,7 +147,7 @@ struct Step {
   const HudReads& game;
   HudWrites& out;
   torvu::UserInterface& ui;
-  f32 s = 1.0f;   // HUD scale
+  f32 scale = 1.0f;  // the HUD scale (hud_values.hpp)
   f32 dt = 0.0f;  // seconds
   // The view target: the local player, a followed player, or neither.
   const PlayerController* local = nullptr;
@@ -221,11 +221,11 @@ void money_and_buy_menu(const Step& step);
 
 }  // namespace hud_refresh
 
-// Builds every HUD widget into `hud` for a `screen` of the given size at HUD scale `s`, and the
+// Builds every HUD widget into `hud` for a `screen` of the given size at HUD scale `scale`, and the
 // half-time line; `between` runs after the full-screen veils and before every line (the
 // crosshair goes there) and gets the screen's centre and size.
 void build_hud_widgets(torvu::UserInterface& ui, HudWidgetSet& hud, WidgetHandle& halftime_announce_text,
-                       glm::vec2 screen, f32 s,
+                       glm::vec2 screen, f32 scale,
                        const std::function<void(f32 cx, f32 cy, f32 w, f32 h)>& between);
 
 }  // namespace varlen::client
