@@ -162,19 +162,19 @@ namespace strategy_detail {
 struct ScoreInputs {
   bool target = false;
   bool visible = false;
-  f32 d = 0.0f;  // to the target's aim point; kNoDistance without a live target
-  f32 n_enemies = 0.0f;
-  f32 hf = 0.0f;       // health, 0 to 1
-  bool empty = false;  // the gun in hand, when it can be reloaded
-  bool low = false;
-  f32 lateness = 0.0f;  // of the live round, 0 to 1
+  f32 target_distance = 0.0f;  // to its aim point; kNoDistance without a live target
+  f32 enemies = 0.0f;          // alive, of the other team
+  f32 health = 0.0f;           // 0 to 1
+  bool mag_empty = false;      // of the gun in hand, when it has reserve ammo
+  bool mag_low = false;        // half full or less
+  f32 lateness = 0.0f;         // of the live round, 0 to 1
   f32 defuse_urgency = 0.0f;
-  f32 mult = 1.0f;  // overtime raises the objectives
-  i32 advantage = 0;
+  f32 objective_weight = 1.0f;  // raised in overtime
+  i32 advantage = 0;            // alive teammates over alive enemies
   Ranges range{};
   bool grenade_allowed = false;
   f32 grenade_bonus = 0.0f;
-  f32 t_lost = 0.0f;
+  f32 sight_lost_for = 0.0f;  // seconds
   f32 alive_seconds = 0.0f;
   bool near_goal = false;
 
@@ -186,17 +186,17 @@ ScoreInputs score_inputs(const BotBrain& b, const BotContext& ctx, f32 target_di
   ScoreInputs in;
   in.target = b.target_id.has_value();
   in.visible = ctx.target_visible;
-  in.d = target_distance;
+  in.target_distance = target_distance;
   for (const auto& [id, p] : ctx.remote_players)
-    if (p.is_alive && p.team != Team::Spectator && p.team != ctx.own_team) in.n_enemies += 1.0f;
-  in.hf = ctx.health / 100.0f;
+    if (p.is_alive && p.team != Team::Spectator && p.team != ctx.own_team) in.enemies += 1.0f;
+  in.health = ctx.health / 100.0f;
   if ((ctx.slot_key == kSlotPrimary || ctx.slot_key == kSlotPistol) && ctx.reserve_ammo > 0) {
-    in.empty = ctx.mag_ammo == 0;
-    in.low = 2 * u64{ctx.mag_ammo} <= u64{ctx.magazine_size};
+    in.mag_empty = ctx.mag_ammo == 0;
+    in.mag_low = 2 * u64{ctx.mag_ammo} <= u64{ctx.magazine_size};
   }
   in.lateness = ctx.round_live ? std::clamp(1.0f - ctx.phase_timer / 100.0f, 0.0f, 1.0f) : 0.0f;
   in.defuse_urgency = ctx.bomb_planted ? std::clamp(1.0f - ctx.bomb_timer / 35.0f, 0.0f, 1.0f) : 0.0f;
-  in.mult = ctx.overtime ? 1.3f : 1.0f;
+  in.objective_weight = ctx.overtime ? 1.3f : 1.0f;
   in.advantage = ctx.alive_teammates - ctx.alive_enemies;
   in.range = ranges_of(ctx.gun_type);
   in.grenade_allowed =
@@ -205,60 +205,62 @@ ScoreInputs score_inputs(const BotBrain& b, const BotContext& ctx, f32 target_di
   in.grenade_bonus =
       !b.last_grenade_tick || saturating_sub(b.tick, *b.last_grenade_tick) >= kGrenadeBonusTicks ? 0.1f
                                                                                                  : 0.0f;
-  in.t_lost = b.los_lost_timer;
+  in.sight_lost_for = b.los_lost_timer;
   in.alive_seconds = static_cast<f32>(saturating_sub(b.tick, b.life_started_tick)) / kTickRate;
   in.near_goal = ctx.goal_position && distance(ctx.position, *ctx.goal_position) < 8.0f;
   return in;
 }
 
-// Each action's score, in the order of `kScorers`.
+// An action's score. The scorers follow, and `kScorers` lists them in the scores' order.
 using Scorer = f32 (*)(const BotBrain&, const BotContext&, const ScoreInputs&);
 
 f32 engage_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
   if (!(in.target && in.visible && !ctx.is_reloading && (ctx.mag_ammo > 0 || ctx.has_primary))) return 0.0f;
-  const f32 range_term = in.d < in.range.effective
-                             ? 0.9f
-                             : 0.5f + 0.4f * (1.0f - smoothstep(in.range.effective, in.range.max, in.d));
-  return range_term + 2.0f * (1.0f - smoothstep(2.0f, 15.0f, in.d));
+  const f32 range_term =
+      in.target_distance < in.range.effective
+          ? 0.9f
+          : 0.5f + 0.4f * (1.0f - smoothstep(in.range.effective, in.range.max, in.target_distance));
+  return range_term + 2.0f * (1.0f - smoothstep(2.0f, 15.0f, in.target_distance));
 }
 
 f32 chase_score(const BotBrain& b, const BotContext&, const ScoreInputs& in) {
   if (!in.target) return 0.0f;
-  return in.visible ? (in.d >= in.range.max ? 0.45f : 0.0f) : (b.last_known_target_pos ? 0.6f : 0.3f);
+  return in.visible ? (in.target_distance >= in.range.max ? 0.45f : 0.0f)
+                    : (b.last_known_target_pos ? 0.6f : 0.3f);
 }
 
 // Round a corner toward a target just lost.
 f32 flash_score(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
-  if (!(in.target && !in.visible && in.d > 8.0f && ctx.has_flashbang && in.grenade_allowed &&
-        in.t_lost > 0.2f && in.t_lost < 2.5f && b.last_known_target_pos))
+  if (!(in.target && !in.visible && in.target_distance > 8.0f && ctx.has_flashbang && in.grenade_allowed &&
+        in.sight_lost_for > 0.2f && in.sight_lost_for < 2.5f && b.last_known_target_pos))
     return 0.0f;
   return std::max(0.0f, 0.55f + 0.1f * b.aggression + in.grenade_bonus);
 }
 
 // Into a group in sight, or where a target was just lost.
 f32 he_score(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
-  if (!(in.target && ctx.has_he && in.grenade_allowed && in.d > 8.0f)) return 0.0f;
+  if (!(in.target && ctx.has_he && in.grenade_allowed && in.target_distance > 8.0f)) return 0.0f;
   f32 v = 0.0f;
   if (in.visible) {
-    v = 0.75f * (1.0f - smoothstep(20.0f, 30.0f, in.d)) * smoothstep(1.5f, 2.5f, in.n_enemies);
+    v = 0.75f * (1.0f - smoothstep(20.0f, 30.0f, in.target_distance)) * smoothstep(1.5f, 2.5f, in.enemies);
   } else if (b.last_known_target_pos) {
-    v = 0.5f * (1.0f - smoothstep(18.0f, 26.0f, in.d)) * smoothstep(0.0f, 0.35f, in.t_lost) *
-        (1.0f - smoothstep(1.5f, 2.5f, in.t_lost));
+    v = 0.5f * (1.0f - smoothstep(18.0f, 26.0f, in.target_distance)) *
+        smoothstep(0.0f, 0.35f, in.sight_lost_for) * (1.0f - smoothstep(1.5f, 2.5f, in.sight_lost_for));
   }
   return in.with_bonus(v);
 }
 
 // Onto a target that has stood still a while, or where one was just lost.
 f32 molotov_score(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
-  if (!(in.target && ctx.has_molotov && in.grenade_allowed && in.d > 6.0f)) return 0.0f;
+  if (!(in.target && ctx.has_molotov && in.grenade_allowed && in.target_distance > 6.0f)) return 0.0f;
   const f32 ts = b.target_stationary_timer;
   f32 v = 0.0f;
   if (in.visible) {
-    v = (1.0f - smoothstep(24.0f, 34.0f, in.d)) * smoothstep(3.0f, 6.0f, ts) *
+    v = (1.0f - smoothstep(24.0f, 34.0f, in.target_distance)) * smoothstep(3.0f, 6.0f, ts) *
         (0.65f + 0.15f * smoothstep(4.0f, 8.0f, ts));
   } else if (b.last_known_target_pos) {
-    v = 0.5f * (1.0f - smoothstep(15.0f, 22.0f, in.d)) * smoothstep(0.0f, 0.35f, in.t_lost) *
-        (1.0f - smoothstep(1.0f, 2.0f, in.t_lost));
+    v = 0.5f * (1.0f - smoothstep(15.0f, 22.0f, in.target_distance)) *
+        smoothstep(0.0f, 0.35f, in.sight_lost_for) * (1.0f - smoothstep(1.0f, 2.0f, in.sight_lost_for));
   }
   return in.with_bonus(v);
 }
@@ -266,24 +268,26 @@ f32 molotov_score(const BotBrain& b, const BotContext& ctx, const ScoreInputs& i
 // Cover when hurt at a middle distance, or against a group far off.
 f32 smoke_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
   if (!(in.target && ctx.has_smoke && in.grenade_allowed)) return 0.0f;
-  const f32 v = in.visible
-                    ? std::max(0.7f * smoothstep(0.5f, 0.2f, in.hf) * smoothstep(8.0f, 16.0f, in.d),
-                               0.55f * smoothstep(1.5f, 2.5f, in.n_enemies) * smoothstep(18.0f, 28.0f, in.d))
-                    : 0.0f;
+  const f32 v =
+      in.visible
+          ? std::max(
+                0.7f * smoothstep(0.5f, 0.2f, in.health) * smoothstep(8.0f, 16.0f, in.target_distance),
+                0.55f * smoothstep(1.5f, 2.5f, in.enemies) * smoothstep(18.0f, 28.0f, in.target_distance))
+          : 0.0f;
   return in.with_bonus(v);
 }
 
 f32 retreat_score(const BotBrain& b, const BotContext&, const ScoreInputs& in) {
-  f32 r = 0.8f * smoothstep(0.55f, 0.2f, in.hf);
-  if (in.n_enemies >= 2.0f) r += 0.35f * smoothstep(0.7f, 0.35f, in.hf);
+  f32 r = 0.8f * smoothstep(0.55f, 0.2f, in.health);
+  if (in.enemies >= 2.0f) r += 0.35f * smoothstep(0.7f, 0.35f, in.health);
   return (1.0f - 0.4f * b.aggression) * std::min(r, 0.85f);
 }
 
 f32 reload_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
-  if (ctx.is_reloading || !(in.empty || in.low)) return 0.0f;
-  if (in.empty) return 1.3f;
+  if (ctx.is_reloading || !(in.mag_empty || in.mag_low)) return 0.0f;
+  if (in.mag_empty) return 1.3f;
   const f32 fill = static_cast<f32>(ctx.mag_ammo) / static_cast<f32>(std::max(ctx.magazine_size, 1u));
-  const f32 f = in.visible ? 0.45f + 0.35f * smoothstep(10.0f, 25.0f, in.d) : 0.45f + 0.35f;
+  const f32 f = in.visible ? 0.45f + 0.35f * smoothstep(10.0f, 25.0f, in.target_distance) : 0.45f + 0.35f;
   return (0.55f + 0.45f * smoothstep(0.6f, 0.05f, fill)) * f;
 }
 
@@ -296,8 +300,8 @@ f32 planted_bomb_nearness(const BotContext& ctx) {
 // wander, a life just begun.
 f32 watch_pull(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
   f32 h = 0.0f;
-  if (in.target && !in.visible && in.t_lost > 0.0f && in.t_lost < 1.5f)
-    h = std::max(0.0f, 0.5f * smoothstep(35.0f, 15.0f, in.d));
+  if (in.target && !in.visible && in.sight_lost_for > 0.0f && in.sight_lost_for < 1.5f)
+    h = std::max(0.0f, 0.5f * smoothstep(35.0f, 15.0f, in.target_distance));
   if (!in.visible) {
     for (const auto& [id, s] : b.sightings)
       if (s.source != SightingSource::Visual) h = std::max(h, 0.55f);
@@ -360,14 +364,16 @@ f32 wander_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) 
 f32 plant_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
   if (!(ctx.round_live && ctx.has_bomb && !ctx.bomb_planted && !ctx.bomb_zone_points.empty())) return 0.0f;
   return std::clamp(-0.1f * static_cast<f32>(in.advantage), -0.2f, 0.2f) +
-         (ctx.in_bomb_zone ? in.lateness * in.mult + 2.5f : 0.8f * in.lateness * in.mult + 2.0f);
+         (ctx.in_bomb_zone ? in.lateness * in.objective_weight + 2.5f
+                           : 0.8f * in.lateness * in.objective_weight + 2.0f);
 }
 
 f32 defuse_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
   if (!(ctx.round_live && ctx.bomb_planted && !ctx.has_bomb && ctx.planted_by_team &&
         *ctx.planted_by_team != ctx.own_team))
     return 0.0f;
-  return in.defuse_urgency * in.mult + (distance(ctx.position, ctx.bomb_position) < 2.0f ? 2.6f : 1.5f);
+  return in.defuse_urgency * in.objective_weight +
+         (distance(ctx.position, ctx.bomb_position) < 2.0f ? 2.6f : 1.5f);
 }
 
 f32 pick_up_bomb_score(const BotBrain&, const BotContext& ctx, const ScoreInputs&) {
