@@ -41,6 +41,7 @@ class ResourceManager;
 
 namespace varlen::server {
 
+using game::log::GateKey;
 using game::log::held_back_note;
 using game::log::LogGate;
 
@@ -70,6 +71,9 @@ inline constexpr std::chrono::seconds kTakeoverSilence{2};
 inline constexpr usize kMaxVoicePayload = 400;
 // A throw's animation, about 354 ms.
 inline constexpr u64 kThrowTicks = 68;
+// Places of the gate of lines about senders by address: a flood picks as many addresses as it
+// likes, so a crowd of them writes at most this many lines a second and one line counting the rest.
+inline constexpr usize kSenderLinePlaces = 4;
 // Grenades and dropped weapons below this height have fallen off the map.
 inline constexpr f32 kKillHeight = -50.0f;
 
@@ -397,7 +401,10 @@ class ServerCore {
   bool weapon_extents_loaded = false;
   AddressBuckets connect_buckets{4.0f, 2.0f};  // Connects per address: a burst of 4, 2 per second
   AddressBuckets pong_buckets{8.0f, 4.0f};     // Pongs to addresses of no client
-  LogGate log_gate;
+  // Lines about a datagram's sender by its address, which a peer may pick at will.
+  LogGate sender_lines{kSenderLinePlaces, "server::lib"};
+  // Lines a player's messages cause, once a second per player and line.
+  LogGate player_lines{LogGate::kDefaultKeys, "server::dispatch"};
 
   std::array<u8, 32> map_sha256{};
   u64 map_file_len = 0;

@@ -5,6 +5,7 @@
 
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
+#include "log_text.hpp"
 
 namespace varlen::server::match {
 
@@ -111,7 +112,7 @@ void KickVotes::process_player_report(PlayerId reporter, PlayerId target, proto:
   if (!rc || !tc) return;
   if (active && match_reports[reporter]++ >= kReportFilingLimit) return;
   const std::string reason_debug = reason == proto::ReportReason::Cheating ? "Cheat" : "Toxic";
-  VLOG_INFO("server::match::kick_votes", "report: {} {} {} for {}", reporter.to_string(), active ? "reported" : "withdrew report of",
+  VLOG_PLAYER_INFO(m_.services, (u64{target.value} << 32) | reporter.value, "server::match::kick_votes", "report: {} {} {} for {}", reporter.to_string(), active ? "reported" : "withdrew report of",
                         t->name, reason_debug);
   auto [tx, rx] = stats::make_reply_channel<stats::ReportVerdict>();
   s.stats().send(stats::Request::RecordReport{std::move(tx), rc->client_id, tc->client_id,
