@@ -81,6 +81,7 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
   job.team_preference = connect.preferred_team;
   job.client_id = std::move(connect.client_id);
   job.mac = std::move(connect.mac);
+  if (job.mac.size() > kMaxMacText) job.mac.resize(kMaxMacText);
   job.observer = connect.observer;
   job.ranked = ranked;
   job.casual = config.casual;
@@ -315,6 +316,14 @@ void ServerCore::remove_player_records(PlayerId id) {
   std::erase(stale_characters, id);
 }
 
+void ServerCore::stash_player(const std::string& identity, StashedPlayer stash) {
+  stash.stashed_order = ++stashes_made;
+  stashed_players.insert_or_assign(identity, std::move(stash));
+  if (stashed_players.size() <= kMaxStashedPlayers) return;
+  stashed_players.erase(std::ranges::min_element(
+      stashed_players, {}, [](const auto& entry) { return entry.second.stashed_order; }));
+}
+
 void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& addr) {
   reliable_seen.erase(addr);
   if (const auto found = get_player_id_by_addr(addr)) remove_client(*found, proto::LeaveReason::Disconnected);
@@ -345,7 +354,7 @@ void ServerCore::remove_client(PlayerId id, proto::LeaveReason reason) {
     s.inventory = sp != players.end() ? sp->second.inventory : ServerPlayer::starting_inventory();
     copy_match_tallies(*np, s);
     s.team = np->team;
-    stashed_players.insert_or_assign(identity, std::move(s));
+    stash_player(identity, std::move(s));
   }
   stats.event(stats::Request::SessionClosed{identity, false});
   remove_player_records(id);

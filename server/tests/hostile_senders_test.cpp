@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 
+#include "game/build_id.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "support/log_lines.hpp"
@@ -171,6 +172,30 @@ TEST_F(HostileSendersTest, AReloadFloodWritesOneRouteLineASecondWithWhatItHeldBa
   ASSERT_EQ(next.size(), 1u);
   // The rate limit let 400 of the 1 000 through: one was written, 399 held back.
   EXPECT_TRUE(next[0].ends_with(" (399 more held back)")) << next[0];
+}
+
+TEST_F(HostileSendersTest, IdentitiesMadeUpByTheThousandKeepAStashEachOnlyUpToTheLimit) {
+  Harness h(*folder_);
+  for (usize i = 0; i < kMaxStashedPlayers; ++i) h.core().stash_player(fmt::format("made-up-{}", i), {});
+  TestPeer a(h.port());
+  join(h, a, "A", client_id_of(1));
+  a.send(CM::Disconnect{});
+  h.pass();
+  const auto& stashes = h.core().stashed_players;
+  EXPECT_EQ(stashes.size(), kMaxStashedPlayers);
+  EXPECT_TRUE(stashes.contains(client_id_of(1))) << "the one who left last is kept";
+  EXPECT_FALSE(stashes.contains("made-up-0")) << "the one who left first is given up";
+  EXPECT_TRUE(stashes.contains("made-up-1"));
+}
+
+TEST_F(HostileSendersTest, AConnectsMacTextIsKeptToWhatAMacCanBe) {
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  a.send(CM::Connect{"A", game::Team::Spectator, client_id_of(1), std::string(game::build_id()), std::string(60'000, 'm'),
+                     false});
+  h.settle();
+  ASSERT_EQ(h.core().clients.size(), 1u);
+  EXPECT_EQ(h.core().clients.begin()->second.mac, std::string(kMaxMacText, 'm'));
 }
 
 }  // namespace
