@@ -3,13 +3,18 @@
 // second to a server running its own loop on the real clock, while one joined peer plays beside
 // it. The goals: the heap and the resident size end within 2 MB of where they began, the log gets
 // at most a few lines a second, the server keeps 192 ticks a second and the peer 192 snapshots a
-// second. Figures are read from the three seconds from the flood's start; "datagrams_read" are
-// the flood's datagrams the server's lines name or count (the rest the kernel dropped).
-// Last measured (a loaded 15-core VM, Checked build, three runs): heap +27 to +35 KiB, resident
-// +28 KiB, 12 to 17 lines in all and at most 7 in a second (four senders, the count of the rest
-// and the two diagnostics lines a second), 191 to 192 ticks and snapshots a second, about 95 000
-// datagrams read. Before the gate had a fixed table: +8.7 MB of heap, +6 to 7 MB resident and
-// 64 000 lines in the flood's second, one per datagram read.
+// second. The crowd sends junk, pings (answered at a bounded rate per address) or Connects of
+// another build (refused, at a bounded rate per address). Figures are read from the three seconds
+// from the flood's start; "datagrams_in_lines" are the flood's datagrams the server's lines name
+// or count (for junk, the rest were dropped by the kernel).
+// Last measured (a loaded 15-core VM, Checked build): junk, heap +22 to +35 KiB and at most 7
+// lines in a second (four senders, the count of the rest, the two diagnostics lines a second),
+// 12 to 17 in all, about 95 000 to 99 000 datagrams read; pings and Connects, heap +766 KiB (the
+// 4096 address buckets, then full) and at most 6 lines a second; 191 to 192 ticks and snapshots a
+// second in all three, resident size +28 KiB. Before the gate had a fixed table, junk made +8.7 MB
+// of heap, +6 to 7 MB resident and 64 000 lines in the flood's second; before a full table of
+// address buckets was swept at most once a second, pings and Connects held the server to 27 and
+// 32 ticks a second.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -63,7 +68,7 @@ class CountingSink final : public game::log::Sink {
     const auto second = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count();
     if (second >= 0 && second < kSeconds) ++per_second_[static_cast<usize>(second)];
     ++total_;
-    if (message.find("ClientMessage from 127.1.") != std::string_view::npos) read_ += 1 + number_before(message, " more held back)");
+    if (message.find(" from 127.1.") != std::string_view::npos) read_ += 1 + number_before(message, " more held back)");
     if (message.find(" held back for keys the log gate's ") != std::string_view::npos) read_ += leading_number(message);
   }
   void start(Clock::time_point at) {
@@ -100,15 +105,25 @@ usize resident_bytes() {
   return resident * static_cast<usize>(::sysconf(_SC_PAGESIZE));
 }
 
-// Sends `kSenders` datagrams of junk to the server, each from 127.1.a.b of its own, spread evenly
-// over `kFloodLength`.
-void flood(game::u16 port) {
+// What the crowd sends: junk, pings as a server browser's, or Connects of another build.
+std::vector<char> flood_payload(int kind) {
+  if (kind == 0) return {'\xde', '\xad', '\xbe', '\xef', '\x00', '\x01'};
+  const CM message = kind == 1 ? CM(CM::Ping{0, 0})
+                               : CM(CM::Connect{"Crowd", game::Team::Red, fmt::format("{:032x}", 0xC20D),
+                                                "another-build", "", false});
+  const std::vector<game::u8> bytes = *proto::NetworkSocket::serialize_message(message);
+  return {bytes.begin(), bytes.end()};
+}
+constexpr std::array<std::string_view, 3> kPayloadNames = {"junk", "pings", "connects of another build"};
+
+// Sends `kSenders` datagrams of `payload` to the server, each from 127.1.a.b of its own, spread
+// evenly over `kFloodLength`.
+void flood(game::u16 port, const std::vector<char>& payload) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  static const std::array<char, 6> junk{'\xde', '\xad', '\xbe', '\xef', '\x00', '\x01'};
   constexpr int kBatch = 100;
   std::array<mmsghdr, kBatch> messages{};
   std::array<iovec, kBatch> parts{};
@@ -118,7 +133,7 @@ void flood(game::u16 port) {
     std::this_thread::sleep_until(begin + kFloodLength * first / kSenders);
     for (int i = 0; i < kBatch; ++i) {
       const int n = first + i;
-      parts[i] = {const_cast<char*>(junk.data()), junk.size()};
+      parts[i] = {const_cast<char*>(payload.data()), payload.size()};
       msghdr& h = messages[i].msg_hdr;
       h = {};
       h.msg_name = &to;
@@ -224,6 +239,8 @@ void BM_ServerFloodedByACrowdOfAddresses(benchmark::State& state) {
     // A second of play before the baseline: the match's tables and the log have settled.
     peer.play_until(Clock::now() + std::chrono::seconds(1), tick);
 
+    const std::vector<char> payload = flood_payload(static_cast<int>(state.range(0)));
+    state.SetLabel(std::string(kPayloadNames[static_cast<usize>(state.range(0))]));
     u64 heap_before = 0, heap_after = 0, rss_before = 0, rss_after = 0;
     Clock::time_point flood_start;
     for (auto _ : state) {
@@ -232,7 +249,7 @@ void BM_ServerFloodedByACrowdOfAddresses(benchmark::State& state) {
       peer.snapshots.clear();
       flood_start = Clock::now();
       sink.start(flood_start);
-      std::jthread flooder([port] { flood(port); });
+      std::jthread flooder([port, &payload] { flood(port, payload); });
       peer.play_until(flood_start + std::chrono::seconds(kSeconds), tick);
       flooder.join();
       heap_after = heap_in_use();
@@ -263,7 +280,7 @@ void BM_ServerFloodedByACrowdOfAddresses(benchmark::State& state) {
     state.counters["rss_delta_KiB"] = delta_kib(rss_after, rss_before);
     state.counters["lines_max_per_s"] = static_cast<double>(sink.max_per_second());
     state.counters["lines"] = static_cast<double>(sink.total());
-    state.counters["datagrams_read"] = static_cast<double>(sink.read());
+    state.counters["datagrams_in_lines"] = static_cast<double>(sink.read());
     state.counters["server_ticks_min_per_s"] = fewest_ticks;
     state.counters["snapshots_min_per_s"] = fewest_snapshots;
   }
@@ -273,6 +290,6 @@ void BM_ServerFloodedByACrowdOfAddresses(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(root, ec);
 }
-BENCHMARK(BM_ServerFloodedByACrowdOfAddresses)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ServerFloodedByACrowdOfAddresses)->Unit(benchmark::kMillisecond)->Iterations(1)->DenseRange(0, 2);
 
 }  // namespace server_flood_bench
