@@ -1,4 +1,4 @@
-// A hosted match flooded by a crowd of senders: 100 000 junk datagrams, each from an address of
+// A hosted match flooded by a crowd of senders: 100 000 datagrams, each from an address of
 // its own in 127.1.0.0/16 (set per datagram with IP_PKTINFO on one socket), sent over about a
 // second to a server running its own loop on the real clock, while one joined peer plays beside
 // it. The goals: the heap and the resident size end within 2 MB of where they began, the log gets
