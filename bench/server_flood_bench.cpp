@@ -68,8 +68,10 @@ class CountingSink final : public game::log::Sink {
     const auto second = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count();
     if (second >= 0 && second < kSeconds) ++per_second_[static_cast<usize>(second)];
     ++total_;
-    if (message.find(" from 127.1.") != std::string_view::npos) read_ += 1 + number_before(message, " more held back)");
-    if (message.find(" held back for keys the log gate's ") != std::string_view::npos) read_ += leading_number(message);
+    if (message.find(" from 127.1.") != std::string_view::npos)
+      read_ += 1 + number_before(message, " more held back)");
+    if (message.find(" held back for keys the log gate's ") != std::string_view::npos)
+      read_ += leading_number(message);
   }
   void start(Clock::time_point at) {
     start_ = at;
@@ -290,6 +292,9 @@ void BM_ServerFloodedByACrowdOfAddresses(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(root, ec);
 }
-BENCHMARK(BM_ServerFloodedByACrowdOfAddresses)->Unit(benchmark::kMillisecond)->Iterations(1)->DenseRange(0, 2);
+BENCHMARK(BM_ServerFloodedByACrowdOfAddresses)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->DenseRange(0, 2);
 
 }  // namespace server_flood_bench

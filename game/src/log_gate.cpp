@@ -157,7 +157,8 @@ void LogGate::write_summary_if_due(GateClock::time_point now) {
 void LogGate::count_unplaced(u64 lines, GateClock::time_point now) {
   if (lines == 0) return;
   if (unplaced_ == 0) first_unplaced_ = now;
-  unplaced_ = lines > std::numeric_limits<u64>::max() - unplaced_ ? std::numeric_limits<u64>::max() : unplaced_ + lines;
+  unplaced_ = lines > std::numeric_limits<u64>::max() - unplaced_ ? std::numeric_limits<u64>::max()
+                                                                  : unplaced_ + lines;
 }
 
 std::string held_back_note(u32 held_back) {

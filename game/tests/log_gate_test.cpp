@@ -78,7 +78,8 @@ TEST(LogGate, ACrowdOfKeysFillsTheTableAndTheRestAreCountedOnceASecond) {
   for (int second = 0; second < 3; ++second) {
     for (int i = 0; i < 1000; ++i) {
       u32 held = 0;
-      passed += gate.pass(GateKey("bad datagram", 1000u * second + i), kStart + second * 1s + i * 1ms / 4, held);
+      passed +=
+          gate.pass(GateKey("bad datagram", 1000u * second + i), kStart + second * 1s + i * 1ms / 4, held);
       EXPECT_EQ(held, 0u);
     }
     EXPECT_EQ(gate.size(), 4u);
@@ -111,8 +112,9 @@ TEST(LogGate, TheOldestKeyGivesItsPlaceUpOnceItsSecondIsOverAndItsHeldLinesAreCo
   gate.age_out(kStart + 1400ms);
   EXPECT_EQ(summaries(sink), std::vector<u64>{}) << "a second after the first line without a place";
   gate.age_out(kStart + 1500ms);
-  EXPECT_EQ(sink.messages(Level::Warn, "game::test"),
-            std::vector<std::string>{"4 more lines held back for keys the log gate's 2 places could not keep"});
+  EXPECT_EQ(
+      sink.messages(Level::Warn, "game::test"),
+      std::vector<std::string>{"4 more lines held back for keys the log gate's 2 places could not keep"});
 }
 
 // The same rules on a plain list, for a walk of random lines against the table.
@@ -123,7 +125,8 @@ class ListGate {
     auto it = std::ranges::find(keys_, key, &Key::key);
     if (it == keys_.end()) {
       if (keys_.size() == max_keys_) {
-        auto oldest = std::ranges::min_element(keys_, {}, [](const Key& k) { return std::pair(*k.gate.last(), k.order); });
+        auto oldest = std::ranges::min_element(
+            keys_, {}, [](const Key& k) { return std::pair(*k.gate.last(), k.order); });
         if (now - *oldest->gate.last() < 1s) return std::nullopt;
         keys_.erase(oldest);
       }

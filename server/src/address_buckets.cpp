@@ -9,7 +9,8 @@ bool AddressBuckets::take(const game::protocol::SocketAddress& from, MonoClock::
   if (it == buckets_.end()) {
     // A full table is swept at most once a second: a crowd of new addresses would otherwise
     // make every datagram walk all of it.
-    if (buckets_.size() >= kMaxEntries && (!last_sweep_ || now - *last_sweep_ >= std::chrono::seconds(1))) age_out(now);
+    if (buckets_.size() >= kMaxEntries && (!last_sweep_ || now - *last_sweep_ >= std::chrono::seconds(1)))
+      age_out(now);
     if (buckets_.size() >= kMaxEntries) return false;
     it = buckets_.emplace(from, Bucket{burst_, now}).first;
   }

@@ -62,17 +62,18 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
   if (connect.build_id != game::build_id()) {
     // A build id is a dozen characters: a longer one is not echoed or logged whole.
     constexpr usize kShownBuildId = 64;
-    const std::string reason =
-        fmt::format("Version mismatch: server {}, you have {}. Please download the new version.", game::build_id(),
-                    connect.build_id.empty() ? std::string("unknown") : connect.build_id.substr(0, kShownBuildId));
+    const std::string reason = fmt::format(
+        "Version mismatch: server {}, you have {}. Please download the new version.", game::build_id(),
+        connect.build_id.empty() ? std::string("unknown") : connect.build_id.substr(0, kShownBuildId));
     VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::clients", "Rejected connection from {}: {}",
                     from.to_string(), game::log::escape(reason));
     send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
     return;
   }
   if (!game::is_valid_client_id(connect.client_id)) {
-    VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::clients", "Rejected connection from {}: invalid client_id '{}'",
-                    from.to_string(), short_hash(connect.client_id));
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::clients",
+                    "Rejected connection from {}: invalid client_id '{}'", from.to_string(),
+                    short_hash(connect.client_id));
     return;
   }
   AdmissionJob job;
@@ -111,10 +112,11 @@ void ServerCore::finish_admission(AdmissionResult r) {
   const SocketAddress& from = job.addr;
   const auto now = clock();
   if (r.unanswered)
-    VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
-                    "The statistics store gave no answer for the Connect from {} ({}) within {:.0f}s; admitting it "
-                    "without its ban check, ranks and career",
-                    from.to_string(), job.name, std::chrono::duration<double>(admissions->limit()).count());
+    VLOG_WARN_ABOUT(
+        sender_lines, from.hash(), now, "server::clients",
+        "The statistics store gave no answer for the Connect from {} ({}) within {:.0f}s; admitting it "
+        "without its ban check, ranks and career",
+        from.to_string(), job.name, std::chrono::duration<double>(admissions->limit()).count());
   if (r.banned) {
     VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
                     "Rejecting Connect from {}: banned (client_id '{}', mac '{}')", from.to_string(),
@@ -154,10 +156,11 @@ void ServerCore::finish_admission(AdmissionResult r) {
     const auto silent = now > existing->last_heard ? now - existing->last_heard : MonoClock::duration::zero();
     if (!(existing->addr == from) && silent < kTakeoverSilence) {
       VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
-          "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last packet {:.2f}s ago). "
-          "Two clients sharing one client_id — fix your id minting.",
-          from.to_string(), short_hash(identity), existing->addr.to_string(),
-          std::chrono::duration<double>(silent).count());
+                      "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last "
+                      "packet {:.2f}s ago). "
+                      "Two clients sharing one client_id — fix your id minting.",
+                      from.to_string(), short_hash(identity), existing->addr.to_string(),
+                      std::chrono::duration<double>(silent).count());
       send_direct(proto::ServerMessage::ConnectRejected{fmt::format(
                       "client_id '{}' is already in use by another active client. Two processes are sharing the "
                       "same client_id — each client must have a unique id.",
@@ -184,8 +187,8 @@ void ServerCore::finish_admission(AdmissionResult r) {
   }
   const u32 capacity = 2 * team_size;
   if (red + blue >= capacity) {
-    VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients", "Server at hard cap {}/{}; refusing {}", red + blue,
-                    capacity, job.name);
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
+                    "Server at hard cap {}/{}; refusing {}", red + blue, capacity, job.name);
     send_direct(proto::ServerMessage::ConnectRejected{fmt::format("Server full ({}/{}).", red + blue, capacity)}, from);
     return;
   }
@@ -366,8 +369,8 @@ void ServerCore::remove_client(PlayerId id, proto::LeaveReason reason) {
 bool ServerCore::apply_team_change(PlayerId id, Team team) {
   auto* np = game_state.get_player_mut(id);
   if (team == Team::Spectator || np == nullptr || np->team == team) return false;
-  VLOG_INFO_ABOUT(player_lines, id.value, clock(), "server::clients", "Player {} ({}) switched team {} -> {}", np->name,
-                  id.value, game::team_name(np->team), game::team_name(team));
+  VLOG_INFO_ABOUT(player_lines, id.value, clock(), "server::clients", "Player {} ({}) switched team {} -> {}",
+                  np->name, id.value, game::team_name(np->team), game::team_name(team));
   np->team = team;
   auto sp = players.find(id);
   if (sp != players.end()) sp->second.state.team = team;

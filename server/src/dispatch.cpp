@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "game/grenade.hpp"
+#include "game/input_checks.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
-#include "game/input_checks.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "server/client_identity.hpp"
@@ -277,8 +277,8 @@ void ServerCore::handle_set_cvar(const CM::SetCvar& message, PlayerId sender, co
                       "player {} set dev cvar '{}' but sv_developer is 0 — rejected", sender.value,
                       game::log::escape(message.name));
     else
-      VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch", "player {} set unknown cvar '{}'",
-                      sender.value, game::log::escape(message.name));
+      VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                      "player {} set unknown cvar '{}'", sender.value, game::log::escape(message.name));
     return;
   }
   // Keyed by the tunable too: the host setting several at once sees each.
@@ -322,8 +322,8 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   const auto found = get_player_id_by_addr(from);
   if (!found) {
     // A peer spraying ClientReady from addresses that never connected must not flood the log.
-    VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::dispatch", "ClientReady from unknown addr {}; ignoring",
-                    from.to_string());
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::dispatch",
+                    "ClientReady from unknown addr {}; ignoring", from.to_string());
     return;
   }
   const PlayerId id = *found;
@@ -331,8 +331,9 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   if (ready.map_sha256 != map_sha256) {
     const std::string reason = fmt::format("Map content mismatch: server has sha256 {}, client has {}.",
                                            hex_lower(map_sha256), hex_lower(ready.map_sha256));
-    VLOG_WARN_ABOUT(player_lines, id.value, clock(), "server::dispatch", "ClientReady sha256 mismatch for player {} at {}: {}",
-                    id.value, from.to_string(), reason);
+    VLOG_WARN_ABOUT(player_lines, id.value, clock(), "server::dispatch",
+                    "ClientReady sha256 mismatch for player {} at {}: {}", id.value, from.to_string(),
+                    reason);
     send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
     process_player_disconnection_and_cleanup(from);
     return;
@@ -365,7 +366,8 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   if (client.stage == ClientStage::BaselineSent) {
     client.last_heard = clock();
     VLOG_INFO_ABOUT(player_lines, id.value, clock(), "server::dispatch",
-                    "ClientReady retry from player {}: BaselineSnapshot re-sent ({} bytes)", id.value, bytes->size());
+                    "ClientReady retry from player {}: BaselineSnapshot re-sent ({} bytes)", id.value,
+                    bytes->size());
     return;
   }
   std::vector<PlayerId> roster;
@@ -393,15 +395,15 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   broadcast_money_update(id, joiner != nullptr ? joiner->money : 0, 0, proto::MoneyReason::Backfill);
   client.stage = ClientStage::BaselineSent;
   client.last_heard = clock();
-  VLOG_INFO_ABOUT(player_lines, id.value, clock(), "server::dispatch", "ClientReady from player {}: BaselineSnapshot sent ({} bytes)",
-                  id.value, bytes->size());
+  VLOG_INFO_ABOUT(player_lines, id.value, clock(), "server::dispatch",
+                  "ClientReady from player {}: BaselineSnapshot sent ({} bytes)", id.value, bytes->size());
 }
 
 void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId sender) {
   const auto type = game::weapon_type_from_index(message.grenade);
   if (!type || !game::is_grenade(*type)) {
-    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch", "Player {} sent invalid grenade_type {}",
-                    sender.value, message.grenade);
+    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                    "Player {} sent invalid grenade_type {}", sender.value, message.grenade);
     return;
   }
   if (!match) return;
@@ -432,8 +434,8 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
     p.inventory.offhand.reset();
     p.inventory.offhand_held = false;
   } else {
-    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch", "Player {} threw {} without owning one; dropping",
-                    sender.value, message.grenade);
+    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                    "Player {} threw {} without owning one; dropping", sender.value, message.grenade);
     return;
   }
   p.inventory.revalidate_selection();
@@ -450,8 +452,8 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
                                                        *strength, fuse, seed);
   // Each kind its own line: a player throws two kinds in a second.
   VLOG_INFO_ABOUT(player_lines, (u64{message.grenade} << 32) | sender.value, clock(), "server::dispatch",
-                  "Player {} threw grenade type {} (strength {:.2f}, fuse {:.2f}s, cook {:.2f}s)", sender.value,
-                  message.grenade, *strength, fuse, cook);
+                  "Player {} threw grenade type {} (strength {:.2f}, fuse {:.2f}s, cook {:.2f}s)",
+                  sender.value, message.grenade, *strength, fuse, cook);
   match::ServerGrenade g;
   g.id = match->ordnance.allocate_grenade_id();
   g.thrower = sender;

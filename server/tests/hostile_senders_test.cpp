@@ -76,7 +76,8 @@ TEST_F(HostileSendersTest, ACrowdOfSendersWritesAFewLinesASecondAndCountsTheRest
 
 // A line's kind: its text without numbers and without the held-back note.
 std::string kind_of(std::string_view line) {
-  if (const usize note = line.rfind(" ("); note != std::string_view::npos && line.ends_with(" more held back)"))
+  if (const usize note = line.rfind(" (");
+      note != std::string_view::npos && line.ends_with(" more held back)"))
     line = line.substr(0, note);
   std::string kind;
   for (const char c : line)
@@ -106,22 +107,49 @@ TEST_F(HostileSendersTest, APlayersRepeatedMessageWritesEachOfItsLinesOnceASecon
     std::function<CM(int)> message;
   };
   const std::vector<Case> cases = {
-      {"reload", [&](int) { return CM(CM::StartReload{pistol, 0}); }},
-      {"reload with an unknown hand", [&](int) { return CM(CM::StartReload{pistol, 7}); }},
-      {"a purchase he cannot afford", [&](int) { return CM(CM::BuyWeapon{awp_slot, false}); }},
+      {"reload",
+       [&](int) {
+         return CM(CM::StartReload{pistol, 0});
+       }},
+      {"reload with an unknown hand",
+       [&](int) {
+         return CM(CM::StartReload{pistol, 7});
+       }},
+      {"a purchase he cannot afford",
+       [&](int) {
+         return CM(CM::BuyWeapon{awp_slot, false});
+       }},
       {"a refund of nothing bought", [&](int) { return CM(CM::RefundWeapon{awp_slot}); }},
       {"a bomb throw without the bomb", [&](int) { return CM(CM::ThrowBomb{}); }},
       {"a drop of the knife", [&](int) { return CM(CM::DropWeapon{0}); }},
-      {"a pickup in an unknown mode", [&](int) { return CM(CM::PickupWeapon{5, 9}); }},
+      {"a pickup in an unknown mode",
+       [&](int) {
+         return CM(CM::PickupWeapon{5, 9});
+       }},
       {"a cook of no grenade", [&](int) { return CM(CM::StartCookGrenade{99}); }},
       {"a cook of a grenade not owned", [&](int) { return CM(CM::StartCookGrenade{he}); }},
-      {"a throw of no grenade", [&](int) { return CM(CM::ThrowGrenade{99, 1.0f, 1, 0}); }},
-      {"a throw of a grenade not owned", [&](int) { return CM(CM::ThrowGrenade{he, 1.0f, 1, 0}); }},
-      {"an unknown tunable", [&](int) { return CM(CM::SetCvar{"no_such_tunable", 1.0f}); }},
-      {"the server-owned tunable", [&](int) { return CM(CM::SetCvar{"sv_developer", 1.0f}); }},
+      {"a throw of no grenade",
+       [&](int) {
+         return CM(CM::ThrowGrenade{99, 1.0f, 1, 0});
+       }},
+      {"a throw of a grenade not owned",
+       [&](int) {
+         return CM(CM::ThrowGrenade{he, 1.0f, 1, 0});
+       }},
+      {"an unknown tunable",
+       [&](int) {
+         return CM(CM::SetCvar{"no_such_tunable", 1.0f});
+       }},
+      {"the server-owned tunable",
+       [&](int) {
+         return CM(CM::SetCvar{"sv_developer", 1.0f});
+       }},
       {"ready, again and again", [&](int i) { return CM(CM::SetReady{i % 2 == 0}); }},
       {"consent, again and again", [&](int i) { return CM(CM::SetShortStartConsent{i % 2 == 0}); }},
-      {"a report, filed and withdrawn", [&](int i) { return CM(CM::ReportPlayer{bid, proto::ReportReason::Cheating, i % 2 == 0}); }},
+      {"a report, filed and withdrawn",
+       [&](int i) {
+         return CM(CM::ReportPlayer{bid, proto::ReportReason::Cheating, i % 2 == 0});
+       }},
       {"shots without a direction", [&](int i) { return bad_shot(1000 + 100 * static_cast<u64>(i)); }},
   };
   testing::LogLines log;
@@ -191,8 +219,8 @@ TEST_F(HostileSendersTest, IdentitiesMadeUpByTheThousandKeepAStashEachOnlyUpToTh
 TEST_F(HostileSendersTest, AConnectsMacTextIsKeptToWhatAMacCanBe) {
   Harness h(*folder_);
   TestPeer a(h.port());
-  a.send(CM::Connect{"A", game::Team::Spectator, client_id_of(1), std::string(game::build_id()), std::string(60'000, 'm'),
-                     false});
+  a.send(CM::Connect{"A", game::Team::Spectator, client_id_of(1), std::string(game::build_id()),
+                     std::string(60'000, 'm'), false});
   h.settle();
   ASSERT_EQ(h.core().clients.size(), 1u);
   EXPECT_EQ(h.core().clients.begin()->second.mac, std::string(kMaxMacText, 'm'));

@@ -137,9 +137,7 @@ std::error_code remove_tree(const fs::path& path) {
         if (errno == ENOENT) continue;
         return fail(errno_code(errno));
       }
-      const auto remove_entry = [&] {
-        return ::unlinkat(here_fd, entry->d_name, 0) == 0 || errno == ENOENT;
-      };
+      const auto remove_entry = [&] { return ::unlinkat(here_fd, entry->d_name, 0) == 0 || errno == ENOENT; };
       if (!S_ISDIR(st.st_mode)) {
         if (!remove_entry()) return fail(errno_code(errno));
         continue;

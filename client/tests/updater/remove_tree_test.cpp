@@ -94,7 +94,8 @@ TEST(RemoveTree, ALinkSwappedInForAFolderAfterItsStatIsRemovedAndItsTargetKeepsI
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const fs::path top = dir.path() / "staging", outside = dir.path() / "outside", moved = dir.path() / "moved";
+    const fs::path top = dir.path() / "staging", outside = dir.path() / "outside",
+                   moved = dir.path() / "moved";
     write_file(outside / "secret.txt", "mine");
     write_file(outside / "vault" / "kept.txt", "kept");
     ::chmod((outside / "secret.txt").c_str(), 0600);
@@ -114,7 +115,8 @@ TEST(RemoveTree, ALinkSwappedInForAFolderAfterItsStatIsRemovedAndItsTargetKeepsI
       const int parent = ::open(swapped.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       ASSERT_GE(parent, 0);
       (void)at;
-      ASSERT_EQ(::renameat(parent, swapped.filename().c_str(), AT_FDCWD, moved.c_str()), 0) << std::strerror(errno);
+      ASSERT_EQ(::renameat(parent, swapped.filename().c_str(), AT_FDCWD, moved.c_str()), 0)
+          << std::strerror(errno);
       ASSERT_EQ(::symlinkat((outside / c.target).c_str(), parent, swapped.filename().c_str()), 0);
       ::close(parent);
     };
@@ -135,8 +137,9 @@ TEST(RemoveTree, ALinkSwappedInForAFolderAfterItsStatIsRemovedAndItsTargetKeepsI
 TEST(RemoveTree, GivesItsOwnerEveryRightButNeverTheSpecialBits) {
   TempDir dir;
   const fs::path top = dir.path() / "staging";
-  const std::vector<std::pair<std::string_view, mode_t>> folders = {
-      {"setuid", 04555}, {"setgid", 02500}, {"sticky", 01500}, {"all", 07000}, {"plain", 0555}, {"open", 0700}};
+  const std::vector<std::pair<std::string_view, mode_t>> folders = {{"setuid", 04555}, {"setgid", 02500},
+                                                                    {"sticky", 01500}, {"all", 07000},
+                                                                    {"plain", 0555},   {"open", 0700}};
   for (const auto& [name, mode] : folders) {
     write_file(top / name / "f.txt", "x");
     ::chmod((top / name).c_str(), mode);

@@ -43,8 +43,8 @@ struct GateKey {
 // source address) cannot grow memory; only a key's hash is kept. A new key takes the place of
 // the key whose last line is oldest, once that line is a second old (it would pass again by
 // then anyway); while every key has written within the last second, a new key's line is held
-// back, and a summary line a second after the first such line counts them. So the gate writes at most its size
-// plus one lines a second, whatever the number of keys.
+// back, and a summary line a second after the first such line counts them. So the gate writes
+// at most its size plus one lines a second, whatever the number of keys.
 class LogGate {
  public:
   static constexpr usize kDefaultKeys = 1024;
@@ -121,10 +121,12 @@ std::string held_back_note(u32 held_back);
 
 // A line about `subject` (a number: a player's, an address's hash) keyed by its own format text,
 // so that each line of a site passes once a second per subject.
-#define VARLEN_LOG_ABOUT(gate, subject, now, level, target, format, ...)                        \
+#define VARLEN_LOG_ABOUT(gate, subject, now, level, target, format, ...)                    \
   VARLEN_LOG_GATED(gate, ::varlen::game::log::GateKey(format, subject), now, level, target, \
                    format __VA_OPT__(, ) __VA_ARGS__)
-#define VLOG_WARN_ABOUT(gate, subject, now, target, format, ...) \
-  VARLEN_LOG_ABOUT(gate, subject, now, ::varlen::game::log::Level::Warn, target, format __VA_OPT__(, ) __VA_ARGS__)
-#define VLOG_INFO_ABOUT(gate, subject, now, target, format, ...) \
-  VARLEN_LOG_ABOUT(gate, subject, now, ::varlen::game::log::Level::Info, target, format __VA_OPT__(, ) __VA_ARGS__)
+#define VLOG_WARN_ABOUT(gate, subject, now, target, format, ...)                 \
+  VARLEN_LOG_ABOUT(gate, subject, now, ::varlen::game::log::Level::Warn, target, \
+                   format __VA_OPT__(, ) __VA_ARGS__)
+#define VLOG_INFO_ABOUT(gate, subject, now, target, format, ...)                 \
+  VARLEN_LOG_ABOUT(gate, subject, now, ::varlen::game::log::Level::Info, target, \
+                   format __VA_OPT__(, ) __VA_ARGS__)
