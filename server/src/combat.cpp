@@ -149,9 +149,11 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
     const bool rewind = r > 0.0 && rewind_in_window(r, now);
     if (r > 0.0 && !rewind) {
       const f64 age = std::max(static_cast<f64>(now) - r, 0.0);
-      VLOG_WARN("server::combat", "[SHOT-DBG] lag-comp rewind out of window for attacker {}: requested tick {:.2f} is {:.1f} "
-                            "ticks ({:.0f} ms) old, max {} ticks; raycasting against current positions instead",
-                            shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks);
+      VLOG_WARN_ABOUT(
+          player_lines, shooter.value, clock(), "server::combat",
+          "[SHOT-DBG] lag-comp rewind out of window for attacker {}: requested tick {:.2f} is {:.1f} "
+          "ticks ({:.0f} ms) old, max {} ticks; raycasting against current positions instead",
+          shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks);
     }
     // Every other body with a history goes back to the claimed tick. One that no pellet can come
     // near there (the broad capsule rules it out exactly as the cast would) is not moved, and the
@@ -300,7 +302,7 @@ std::optional<u32> ServerCore::hitbox_trace_due() {
   // Every bone of every body per shot would flood the log in a fire fight: one shot's worth a
   // second, with how many were held back.
   u32 held = 0;
-  if (!log_gate.pass("hbbone", clock(), held)) return std::nullopt;
+  if (!player_lines.pass("hbbone", clock(), held)) return std::nullopt;
   return held;
 }
 

@@ -102,6 +102,7 @@ void CoreServices::clear_team_change_cooldowns() { core_.team_change_cooldown.cl
 u64 CoreServices::current_tick() const { return core_.game_state.tick; }
 game::GameMode CoreServices::mode() const { return core_.config.casual ? game::GameMode::Casual : game::GameMode::Comp; }
 std::chrono::steady_clock::time_point CoreServices::now() const { return core_.clock(); }
+game::log::LogGate& CoreServices::player_lines() { return core_.player_lines; }
 std::chrono::nanoseconds CoreServices::wall_clock_since_epoch() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
 }

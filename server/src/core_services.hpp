@@ -43,6 +43,7 @@ class CoreServices final : public match::ServerServices {
   game::GameMode mode() const override;
   std::chrono::steady_clock::time_point now() const override;
   std::chrono::nanoseconds wall_clock_since_epoch() const override;
+  game::log::LogGate& player_lines() override;
   stats::StatsHandle& stats() override;
 
   std::optional<game::f32> raycast(glm::vec3 origin, glm::vec3 direction, game::f32 max_distance) const override;

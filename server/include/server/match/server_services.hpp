@@ -38,6 +38,10 @@ namespace varlen::game {
 struct GlassRegistry;
 }
 
+namespace varlen::game::log {
+class LogGate;
+}
+
 namespace varlen::server::match {
 
 using game::f32;
@@ -156,6 +160,9 @@ class ServerServices {
   virtual std::chrono::steady_clock::time_point now() const = 0;
   virtual std::chrono::nanoseconds wall_clock_since_epoch() const = 0;
   virtual stats::StatsHandle& stats() = 0;
+  // added: the gate of the lines a player's messages cause (once a second per player and line,
+  // against `now`), shared with the core's own.
+  virtual game::log::LogGate& player_lines() = 0;
 
   // ---- World (the server scene) ----
   // added: the nearest hit of a ray (unit direction) within `max_distance`.
