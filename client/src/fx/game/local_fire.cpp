@@ -75,64 +75,53 @@ Trace trace_firearm(const LocalFireView& view, const torvu::Scene* scene, glm::v
   return out;
 }
 
-}  // namespace local_fire_cpp
-
-void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene, game::u8 hand) {
-  using namespace local_fire_cpp;
-  game::PlayerState& s = view.state;
-  game::WeaponInventory& inventory = view.inventory;
+// Whether the pull of `hand` may go on at all: the player alive, the hand drawn, no use or drop
+// chord, the trigger let go since a latched shot, not at the planted bomb, a utility only in the
+// main hand and the secondary button only while dual-wielding.
+bool pull_allowed(const LocalFireRecords& records, const LocalFireView& view, u8 hand, bool dual, bool fire_trigger) {
+  const game::PlayerState& s = view.state;
   const game::PlayerInput& input = view.input;
-  bool& fire_release_required = view.fire_release_required;
-  bool& rmb_release_required = view.rmb_release_required;
-  std::optional<CookingGrenade>& cooking_grenade = records.grenade.cooking_grenade;
-  EffectsState& effects = records.effects;
-  SoundCues& sound_cues = records.cues;
-  NetworkClient* network = view.network;
-  // Gates: any refusal ends the call without effect.
-  if (!s.is_alive || hand > 1) return;
-  const bool dual = inventory.offhand.has_value() && inventory.offhand_held;
-  if (hand == 1 && !dual) return;
-  if (input.use_key || input.drop_key) return;
-  // While dual-wielding the fire button works the off hand and the secondary button the main one.
-  const bool fire_trigger = !dual || hand == 1;
-  if (fire_trigger && fire_release_required) {
+  if (!s.is_alive || hand > 1) return false;
+  if (hand == 1 && !dual) return false;
+  if (input.use_key || input.drop_key) return false;
+  if (fire_trigger && view.fire_release_required) {
     VLOG_DEBUG(kTarget, "Fire blocked: release_required");
-    return;
+    return false;
   }
-  if (!fire_trigger && rmb_release_required) return;
-  if (in_defuse_position(records.bomb, view.sites.local_team, s, inventory)) return;
-  game::Weapon& weapon = inventory.hand_weapon_mut(hand == 1);
-  const WeaponType type = weapon.type();
+  if (!fire_trigger && view.rmb_release_required) return false;
+  if (in_defuse_position(records.bomb, view.sites.local_team, s, view.inventory)) return false;
+  const WeaponType type = view.inventory.hand_weapon(hand == 1).type();
   const bool utility = game::is_utility(type);
-  if (hand == 1 && utility) return;
-  if (!utility && !input.fire && !dual && input.secondary_fire) return;
-  const auto latch = [&] { (fire_trigger ? fire_release_required : rmb_release_required) = true; };
+  if (hand == 1 && utility) return false;
+  return utility || input.fire || dual || !input.secondary_fire;
+}
 
-  if (type == WeaponType::Bomb) {
-    // Inside the site the fire button plants, which the tick handles.
-    if (scene != nullptr && in_bomb_zone(*scene, view.sites, s.position.vec())) return;
-    if (records.bomb.is_planting || cooking_grenade) return;
-    cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, input.fire, input.secondary_fire};
-    VLOG_INFO(kTarget, "Started bomb throw windup");
-    return;
-  }
+// The bomb in hand: outside a site the pull starts the throw's wind-up (inside, the tick plants).
+void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& view, const torvu::Scene* scene) {
+  if (scene != nullptr && in_bomb_zone(*scene, view.sites, view.state.position.vec())) return;
+  std::optional<CookingGrenade>& cooking = records.grenade.cooking_grenade;
+  if (records.bomb.is_planting || cooking) return;
+  cooking = CookingGrenade{0.0f, WeaponType::Bomb, view.input.fire, view.input.secondary_fire};
+  VLOG_INFO(kTarget, "Started bomb throw windup");
+}
 
-  const bool cooled = weapon.fire_cooldown <= 0.0f && weapon.switch_cooldown <= 0.0f;
-  const bool ready = !weapon.is_reloading && cooled && (weapon.ammo > 0 || type == WeaponType::Knife);
-  if (!ready) {
-    if (weapon.ammo == 0 && !weapon.is_reloading && cooled && type != WeaponType::Knife && !game::is_grenade(type) &&
-        records.audio.dryfire_cooldown <= 0.0f) {
-      sound_cues.pending_dryfire_sound = type;
-      records.audio.dryfire_cooldown = 0.25f;
-      send_sound(network, proto::PlayerSoundType::DryFire);
-      if (!weapon.def().is_automatic) latch();
-    }
-    return;
-  }
-  if (!weapon.fire()) return;
+// A weapon that may not fire yet: an empty gun clicks (at most every 0.25 s), told to the others.
+// Returns whether the trigger is to be latched.
+bool dry_fire(const LocalFireRecords& records, NetworkClient* network, const game::Weapon& weapon, bool cooled) {
+  const WeaponType type = weapon.type();
+  if (weapon.ammo != 0 || weapon.is_reloading || !cooled || type == WeaponType::Knife || game::is_grenade(type) ||
+      !(records.audio.dryfire_cooldown <= 0.0f))
+    return false;
+  records.cues.pending_dryfire_sound = type;
+  records.audio.dryfire_cooldown = 0.25f;
+  send_sound(network, proto::PlayerSoundType::DryFire);
+  return !weapon.def().is_automatic;
+}
 
-  // The shot is committed.
-  Viewmodel& vm = hand == 0 ? records.arms.viewmodel : records.arms.offhand_viewmodel;
+// The committed shot as the hand shows it: the recoil kick, the knife's slash, the crosshair's
+// pulse, the sniper's unscope timer and the shot's sound.
+void show_shot_in_hand(const LocalFireRecords& records, LocalFireView& view, Viewmodel& vm, u8 hand, WeaponType type,
+                       const WeaponFireRow& row) {
   vm.recoil_offset = glm::vec3(0.0f, 0.014f, -0.056f);
   vm.recoil_progress = 1.0f;
   if (hand == 0) {
@@ -141,59 +130,59 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   }
   view.crosshair.fire_pulse = 1.0f;
   if (type == WeaponType::Sniper && view.is_zoomed) view.sniper_unscope_timer = 0.0f;
-  const WeaponFireRow& row = weapon_fire_row(type);
-  if (!game::is_grenade(type)) sound_cues.pending_weapon_sound = std::pair{row.shot_sound, type};
+  if (!game::is_grenade(type)) records.cues.pending_weapon_sound = std::pair{row.shot_sound, type};
   if (type == WeaponType::Knife) {
     vm.slash_active = true;
     vm.slash_time = 0.0f;
-    send_sound(network, proto::PlayerSoundType::KnifeSwing);
+    send_sound(view.network, proto::PlayerSoundType::KnifeSwing);
   }
-  if (!weapon.def().is_automatic) latch();
+}
 
-  const glm::vec3 forward = s.forward_vector();
-  const glm::vec3 v = s.velocity.vec();
-  f32 spread = game::movement_spread_radians(type, std::sqrt(v.x * v.x + v.z * v.z));
-  if (dual) spread *= game::tuned(game::TunableId::weapon_dual_wield_spread_mult);
-  // Two shots of one hand in one update share a seed; the server recomputes from the sent one.
-  const u32 seed = static_cast<u32>(view.frame_count) ^ (static_cast<u32>(hand) << 31);
-  const glm::vec3 direction =
-      type == WeaponType::Shotgun ? forward : game::apply_movement_spread(forward, spread, seed);
+// A grenade in hand: the pin pulled and the cook started, unless one is already held.
+void start_grenade_cook(const LocalFireRecords& records, const LocalFireView& view, WeaponType type) {
+  std::optional<CookingGrenade>& cooking = records.grenade.cooking_grenade;
+  if (cooking) return;
+  records.cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
+  send_sound(view.network, proto::PlayerSoundType::PinPull);
+  send(view.network, proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
+  cooking = CookingGrenade{0.0f, type, view.input.fire, view.input.secondary_fire};
+  VLOG_INFO(kTarget, "Started cooking {}", game::weapon_type_name(type));
+}
 
-  if (game::is_grenade(type)) {
-    if (cooking_grenade) return;
-    sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
-    send_sound(network, proto::PlayerSoundType::PinPull);
-    send(network, proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
-    cooking_grenade = CookingGrenade{0.0f, type, input.fire, input.secondary_fire};
-    VLOG_INFO(kTarget, "Started cooking {}", game::weapon_type_name(type));
-    return;
-  }
+struct Muzzle {
+  glm::vec3 position;
+  glm::vec3 direction;
+};
 
-  const glm::vec3 eye = eye_point(s.position.vec(), s.crouch_progress);
-  const glm::vec3 right = s.right_vector();
-  glm::vec3 muzzle_pos, muzzle_dir = direction;
+// Where the shot leaves the barrel: the weapon model's muzzle marker, or an offset from the eye
+// (warned once per switch) for a model without one.
+Muzzle find_muzzle(Viewmodel& vm, const torvu::Scene* scene, const WeaponFireRow& row, WeaponType type, glm::vec3 eye,
+                   glm::vec3 direction, glm::vec3 right) {
   const torvu::Node* marker = nullptr;
   if (scene != nullptr && vm.muzzle_marker.is_some())
     if (auto node = scene->graph.try_get_node(vm.muzzle_marker)) marker = *node;
   if (marker != nullptr) {
     const glm::mat4& world = marker->base().global_transform();
-    muzzle_pos = glm::vec3(world[3]);
     const glm::vec3 axis(world[2]);
-    if (glm::length(axis) >= 1e-6f) muzzle_dir = glm::normalize(axis);
-  } else {
-    // Once per switch: a weapon without a marker would otherwise log on every attack.
-    if (!vm.muzzle_fallback_warned) {
-      VLOG_WARN(kTarget,
-                "No muzzle marker on {} viewmodel; falling back to eye-relative offset. Add a node named `muzzle` "
-                "(or similar) at the barrel tip in the weapon GLB.",
-                game::weapon_type_name(type));
-      vm.muzzle_fallback_warned = true;
-    }
-    muzzle_pos = eye + direction * row.fallback_forward + right * row.fallback_right -
-                 glm::vec3(0.0f, row.fallback_down, 0.0f);
+    return Muzzle{glm::vec3(world[3]), glm::length(axis) >= 1e-6f ? glm::normalize(axis) : direction};
   }
+  // Once per switch: a weapon without a marker would otherwise log on every attack.
+  if (!vm.muzzle_fallback_warned) {
+    VLOG_WARN(kTarget,
+              "No muzzle marker on {} viewmodel; falling back to eye-relative offset. Add a node named `muzzle` "
+              "(or similar) at the barrel tip in the weapon GLB.",
+              game::weapon_type_name(type));
+    vm.muzzle_fallback_warned = true;
+  }
+  return Muzzle{eye + direction * row.fallback_forward + right * row.fallback_right -
+                    glm::vec3(0.0f, row.fallback_down, 0.0f),
+                direction};
+}
 
-  const f32 range = weapon.def().range;
+// What the shot's ray meets: the knife's reach, a firearm's walk through what it can pierce; the
+// shotgun traces its pellets instead.
+Trace trace_shot(const LocalFireView& view, const torvu::Scene* scene, WeaponType type, glm::vec3 eye, glm::vec3 direction,
+                 f32 range) {
   Trace trace;
   if (type == WeaponType::Knife) {
     trace.distance = range;
@@ -203,25 +192,33 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   } else if (type != WeaponType::Shotgun) {
     trace = trace_firearm(view, scene, eye, direction, range, game::penetration_factor(type));
   }
-  const glm::vec3 hit_point = eye + direction * trace.distance;
+  return trace;
+}
 
+// The shot's world effects queued for the frame: the flash and the casing, the tracer and the
+// impacts of a firearm, the knife's wall hit.
+void queue_shot_effects(const LocalFireRecords& records, WeaponType type, const WeaponFireRow& row, const Muzzle& muzzle,
+                        glm::vec3 right, u32 seed, glm::vec3 eye, glm::vec3 direction, const Trace& trace) {
+  EffectsState& effects = records.effects;
+  const glm::vec3 hit_point = eye + direction * trace.distance;
   if (type != WeaponType::Knife) {
-    effects.pending_muzzle_flash = MuzzleFlashRequest{muzzle_pos, muzzle_dir, row.flash};
-    effects.pending_shells.emplace_back(muzzle_pos, muzzle_dir, right, type, seed * 0x9E3779B1u);
-  }
-  if (view.screenshot_shots && view.test_player != nullptr) {
-    view.test_player->request_screenshot = true;
-    view.test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
+    effects.pending_muzzle_flash = MuzzleFlashRequest{muzzle.position, muzzle.direction, row.flash};
+    effects.pending_shells.emplace_back(muzzle.position, muzzle.direction, right, type, seed * 0x9E3779B1u);
   }
   if (type == WeaponType::Knife) {
-    if (trace.hit) sound_cues.pending_knife_wall_hits.push_back(hit_point);
+    if (trace.hit) records.cues.pending_knife_wall_hits.push_back(hit_point);
   } else if (type != WeaponType::Shotgun) {
-    effects.pending_tracers.emplace_back(muzzle_pos, hit_point, row.tracer_speed, type);
+    effects.pending_tracers.emplace_back(muzzle.position, hit_point, row.tracer_speed, type);
     if (trace.material) effects.pending_impact_particles.emplace_back(hit_point, 0.0f, *trace.material, trace.normal);
     for (const auto& [entry, material] : trace.crossed)
-      if (material) effects.pending_impact_particles.emplace_back(eye + direction * entry.distance, 0.0f, *material, entry.normal);
+      if (material)
+        effects.pending_impact_particles.emplace_back(eye + direction * entry.distance, 0.0f, *material, entry.normal);
   }
+}
 
+// The shot asked of the server with the next input frame, counted and told to a scenario.
+void request_shot(const LocalFireRecords& records, LocalFireView& view, u8 hand, WeaponType type, glm::vec3 eye,
+                  glm::vec3 forward, u32 seed) {
   proto::ShotRequest shot;
   shot.weapon_id = game::weapon_index(type);
   shot.origin = eye;
@@ -232,17 +229,23 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   (hand == 0 ? view.pending_shot : records.arms.pending_offhand_shot) = shot;
   if (view.session_shots_fired != std::numeric_limits<u32>::max()) ++view.session_shots_fired;
   if (view.test_player != nullptr) view.test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
+}
 
-  if (type != WeaponType::Shotgun) return;
+// The shotgun's pellets: every second one a tracer, about one in five a mark (jittered within
+// 6 cm so the marks do not stack), and as many of what they pierce.
+void queue_pellets(const LocalFireRecords& records, const LocalFireView& view, const torvu::Scene* scene,
+                   const WeaponFireRow& row, const Muzzle& muzzle, glm::vec3 eye, glm::vec3 forward, u32 seed,
+                   f32 spread, f32 range) {
+  EffectsState& effects = records.effects;
+  const WeaponType type = WeaponType::Shotgun;
   const std::vector<glm::vec3> pellets =
       game::shotgun_pellet_directions(forward, game::shotgun_pellet_count(), seed, spread);
   for (u32 i = 0; i < pellets.size(); ++i) {
     const glm::vec3 d = pellets[i];
     const Trace pellet = trace_firearm(view, scene, eye, d, range, game::penetration_factor(type));
     const glm::vec3 point = eye + d * pellet.distance;
-    if (i % 2 == 0) effects.pending_tracers.emplace_back(muzzle_pos, point, row.tracer_speed, type);
+    if (i % 2 == 0) effects.pending_tracers.emplace_back(muzzle.position, point, row.tracer_speed, type);
     const u32 pellet_key = (i * game::kGoldenRatio32) ^ seed;
-    // About one pellet in five leaves a mark, jittered within 6 cm so the marks do not stack.
     if (const u32 h = seed_mix(pellet_key); pellet.material && h % 5 == 0) {
       const glm::vec3 a = std::abs(d.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
       const glm::vec3 u = normalised_or_zero(glm::cross(d, a));
@@ -256,6 +259,57 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
       effects.pending_impact_particles.emplace_back(eye + d * entry.distance, 0.0f, *material, entry.normal);
     }
   }
+}
+
+}  // namespace local_fire_cpp
+
+void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene, game::u8 hand) {
+  using namespace local_fire_cpp;
+  const game::PlayerState& s = view.state;
+  const bool dual = view.inventory.offhand.has_value() && view.inventory.offhand_held;
+  // While dual-wielding the fire button works the off hand and the secondary button the main one.
+  const bool fire_trigger = !dual || hand == 1;
+  if (!pull_allowed(records, view, hand, dual, fire_trigger)) return;
+  game::Weapon& weapon = view.inventory.hand_weapon_mut(hand == 1);
+  const WeaponType type = weapon.type();
+  const auto latch = [&] { (fire_trigger ? view.fire_release_required : view.rmb_release_required) = true; };
+  if (type == WeaponType::Bomb) return start_bomb_windup(records, view, scene);
+
+  const bool cooled = weapon.fire_cooldown <= 0.0f && weapon.switch_cooldown <= 0.0f;
+  if (weapon.is_reloading || !cooled || (weapon.ammo == 0 && type != WeaponType::Knife)) {
+    if (dry_fire(records, view.network, weapon, cooled)) latch();
+    return;
+  }
+  if (!weapon.fire()) return;
+
+  // The shot is committed.
+  Viewmodel& vm = hand == 0 ? records.arms.viewmodel : records.arms.offhand_viewmodel;
+  const WeaponFireRow& row = weapon_fire_row(type);
+  show_shot_in_hand(records, view, vm, hand, type, row);
+  if (!weapon.def().is_automatic) latch();
+
+  const glm::vec3 forward = s.forward_vector();
+  const glm::vec3 v = s.velocity.vec();
+  f32 spread = game::movement_spread_radians(type, std::sqrt(v.x * v.x + v.z * v.z));
+  if (dual) spread *= game::tuned(game::TunableId::weapon_dual_wield_spread_mult);
+  // Two shots of one hand in one update share a seed; the server recomputes from the sent one.
+  const u32 seed = static_cast<u32>(view.frame_count) ^ (static_cast<u32>(hand) << 31);
+  const glm::vec3 direction =
+      type == WeaponType::Shotgun ? forward : game::apply_movement_spread(forward, spread, seed);
+  if (game::is_grenade(type)) return start_grenade_cook(records, view, type);
+
+  const glm::vec3 eye = eye_point(s.position.vec(), s.crouch_progress);
+  const glm::vec3 right = s.right_vector();
+  const Muzzle muzzle = find_muzzle(vm, scene, row, type, eye, direction, right);
+  const f32 range = weapon.def().range;
+  const Trace trace = trace_shot(view, scene, type, eye, direction, range);
+  queue_shot_effects(records, type, row, muzzle, right, seed, eye, direction, trace);
+  if (view.screenshot_shots && view.test_player != nullptr) {
+    view.test_player->request_screenshot = true;
+    view.test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
+  }
+  request_shot(records, view, hand, type, eye, forward, seed);
+  if (type == WeaponType::Shotgun) queue_pellets(records, view, scene, row, muzzle, eye, forward, seed, spread, range);
 }
 
 void buy_weapon(NetworkClient* network, game::u8 slot, bool offhand) {
