@@ -106,76 +106,83 @@ void pump_voice_send(Game& game) {
                                                     .clock = game.run_services.monotonic_clock});
 }
 
-torvu::GameResult Game::update(torvu::PluginContext& context) {
-  using namespace game_struct_cpp;
-  if (!initialized) return {};
-  const auto& clock = run_services.monotonic_clock;
-  const auto* observer = run_services.step_observer ? &run_services.step_observer : nullptr;
-  const auto step = [observer](DriverStep s) {
-    if (observer) (*observer)(s);
-  };
-  const Instant start = clock();
+namespace game_struct_cpp {
 
-  step(DriverStep::Voice);
-  pump_voice_send(*this);
-
-  if (map_tools.shader_watcher && map_tools.shader_watcher->take_settled(start)) {
-    step(DriverStep::ShaderReload);
-    const Instant reload_start = clock();
-    const auto [custom, map_default] = reload_shaders();
-    VLOG_INFO("client", "SHADER_WATCH: file change → reloaded {} custom + {} map_default in {:.1f} ms",
-              custom, map_default, as_ms(elapsed_between(clock(), reload_start)));
+// Tells the run's observer of each driver step as it begins.
+struct StepReport {
+  const std::function<void(DriverStep)>& observer;
+  void operator()(DriverStep step) const {
+    if (observer) observer(step);
   }
+};
 
-  if (network) {
-    step(DriverStep::Resends);
-    network->tick_resends(context.dt);
-  }
+// The custom shaders again once their files have been quiet long enough.
+void reload_settled_shaders(Game& game, Instant start, const StepReport& step) {
+  const auto& clock = game.run_services.monotonic_clock;
+  if (!game.map_tools.shader_watcher || !game.map_tools.shader_watcher->take_settled(start)) return;
+  step(DriverStep::ShaderReload);
+  const Instant reload_start = clock();
+  const auto [custom, map_default] = game.reload_shaders();
+  VLOG_INFO("client", "SHADER_WATCH: file change → reloaded {} custom + {} map_default in {:.1f} ms", custom,
+            map_default, as_ms(elapsed_between(clock(), reload_start)));
+}
 
-  step(DriverStep::Clock);
-  prediction.elapsed_time += context.dt;
-  for (const Res<torvu::Material>& material : map_scene.foliage_materials) {
+// The client clock and the foliage's sway, which runs on it.
+void advance_clock(Game& game, f32 dt) {
+  game.prediction.elapsed_time += dt;
+  for (const Res<torvu::Material>& material : game.map_scene.foliage_materials) {
     if (!material.is_ok()) continue;
-    material.data_ref()->set_property("swayTime", torvu::MaterialProperty(prediction.elapsed_time));
+    material.data_ref()->set_property("swayTime", torvu::MaterialProperty(game.prediction.elapsed_time));
   }
+}
 
+// A stop asked for by a signal is answered, and `--exit-after` ends the process once its time has
+// passed, each saying goodbye to the server first. True when the run's own end was called, which
+// returns.
+bool end_when_asked(Game& game, const StepReport& step) {
   if (stop_requested()) {
-    if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
+    if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
     answer_stop_request();
   }
-
-  if (config.exit_after && prediction.elapsed_time >= *config.exit_after) {
-    step(DriverStep::AutoExit);
-    VLOG_INFO("client", "Auto-exit after {} seconds", *config.exit_after);
-    if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
-    if (run_services.end_process) {
-      run_services.end_process(0);
-      return {};
-    }
-    end_process(0);
+  const ClientConfig& config = game.config;
+  if (!config.exit_after || game.prediction.elapsed_time < *config.exit_after) return false;
+  step(DriverStep::AutoExit);
+  VLOG_INFO("client", "Auto-exit after {} seconds", *config.exit_after);
+  if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
+  if (game.run_services.end_process) {
+    game.run_services.end_process(0);
+    return true;
   }
+  end_process(0);
+  return false;
+}
 
+// The pointer: released in the main menu, kept at the window's centre while playing, captured
+// once when a match asks for it (the menu widgets hidden then). Scenario runs and background
+// windows leave it to the player.
+void keep_pointer(Game& game, torvu::PluginContext& context, const StepReport& step) {
   torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
-  // Scenario runs and background windows leave the pointer to the player.
+  const ClientConfig& config = game.config;
+  LocalControls& controls = game.controls;
   const bool owns_pointer = !config.test_scenario && !config.background_window && graphics != nullptr;
 
   // However the main menu was reached (a kick, a lost connection, a refusal), it needs the pointer.
-  if (controls.cursor_grabbed && game_state == GameState::MainMenu && owns_pointer) {
+  if (controls.cursor_grabbed && game.game_state == GameState::MainMenu && owns_pointer) {
     (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
     graphics->window->set_cursor_visible(true);
     controls.cursor_grabbed = false;
   }
-  if (controls.cursor_grabbed && !controls.tab_cursor_unlocked && game_state == GameState::Playing &&
+  if (controls.cursor_grabbed && !controls.tab_cursor_unlocked && game.game_state == GameState::Playing &&
       owns_pointer) {
     step(DriverStep::PointerCentre);
     const glm::uvec2 size = graphics->window->inner_size();
     if (size.x != 0 && size.y != 0)
-      (void)graphics->window->set_cursor_position(
-          glm::dvec2(centre_coordinate(size.x), centre_coordinate(size.y)));
+      (void)graphics->window->set_cursor_position(glm::dvec2(centre_coordinate(size.x), centre_coordinate(size.y)));
   }
 
-  if (std::exchange(controls.pending_cursor_grab_for_gameplay, false) && game_state == GameState::Playing) {
+  if (std::exchange(controls.pending_cursor_grab_for_gameplay, false) && game.game_state == GameState::Playing) {
     step(DriverStep::CaptureRequest);
+    const MenuState& menu = game.menu;
     const WidgetHandle menu_widgets[] = {menu.menu_text, menu.menu_background, menu.menu_title, menu.menu_version};
     ui_container::hide_widgets(context.user_interfaces, menu_widgets);
     if (owns_pointer) {
@@ -185,36 +192,94 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
       controls.cursor_grabbed = true;
     }
   }
+}
 
-  switch (game_state) {
+// The screen's work: in the menus the game loop first while connected, then the menus; the join
+// screens' progression; the game loop while playing. The HUD belongs to a game: a menu with no
+// connection behind it (the connection lost, ended or refused) and the joining of the next one
+// show none of the last game's.
+void run_screen(Game& game, torvu::PluginContext& context, const StepReport& step) {
+  switch (game.game_state) {
     case GameState::MainMenu:
     case GameState::SettingsMenu:
     case GameState::CrosshairEditor:
     case GameState::ServerBrowser:
-      if (network) {
+      if (game.network) {
         step(DriverStep::GameUpdate);
-        game_update(context);
+        game.game_update(context);
       }
       step(DriverStep::MenuUpdate);
-      update_menu_state_and_display(context);
+      game.update_menu_state_and_display(context);
       break;
     case GameState::Handshaking:
     case GameState::LoadingMap:
     case GameState::JoiningGame:
       step(DriverStep::JoinProgression);
-      update_join_progression(context);
+      game.update_join_progression(context);
       break;
     case GameState::Playing:
       step(DriverStep::GameUpdate);
-      game_update(context);
+      game.game_update(context);
       break;
   }
-  // The HUD belongs to a game: a menu with no connection behind it (the connection lost, ended
-  // or refused) and the joining of the next one show none of the last game's.
-  const bool joining = game_state == GameState::Handshaking || game_state == GameState::LoadingMap ||
-                       game_state == GameState::JoiningGame;
-  if (hud.hud_created && game_state != GameState::Playing && (!network || joining))
-    take_down_hud(*this, ui_container::first_mut(context.user_interfaces).user_interface());
+  const GameState state = game.game_state;
+  const bool joining =
+      state == GameState::Handshaking || state == GameState::LoadingMap || state == GameState::JoiningGame;
+  if (game.hud.hud_created && state != GameState::Playing && (!game.network || joining))
+    take_down_hud(game, ui_container::first_mut(context.user_interfaces).user_interface());
+}
+
+// A redraw asked of the window, at most every 16 ms for a background window.
+void request_redraw(Game& game, torvu::PluginContext& context, const StepReport& step) {
+  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
+  if (graphics == nullptr) return;
+  if (game.config.background_window) {
+    const Instant now = game.run_services.monotonic_clock();
+    const std::optional<Instant>& last = game.frame_stats.last_redraw_request;
+    if (last && elapsed_between(now, *last) < kBackgroundRedrawInterval) return;
+    game.frame_stats.last_redraw_request = now;
+  }
+  step(DriverStep::Redraw);
+  graphics->window->request_redraw();
+}
+
+// The step's time summed, and a step or a gap between steps over 50 ms told.
+void measure_step(Game& game, Instant start) {
+  const auto& clock = game.run_services.monotonic_clock;
+  FrameStats& stats = game.frame_stats;
+  const Instant end = clock();
+  const std::chrono::nanoseconds step_time = elapsed_between(end, start);
+  stats.update_ns_accum += static_cast<u128>(step_time.count());
+  const f32 step_ms = as_ms(step_time);
+  const f32 gap_ms = stats.last_update_wall ? as_ms(elapsed_between(end, *stats.last_update_wall)) : 0.0f;
+  if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
+    const game::WorldPos pos = game.player.state.position;
+    VLOG_WARN("client", "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
+              step_ms, game.prediction.game_tick, pos.x, pos.y, pos.z);
+  }
+  stats.last_update_wall = clock();
+}
+
+}  // namespace game_struct_cpp
+
+torvu::GameResult Game::update(torvu::PluginContext& context) {
+  using namespace game_struct_cpp;
+  if (!initialized) return {};
+  const StepReport step{run_services.step_observer};
+  const Instant start = run_services.monotonic_clock();
+
+  step(DriverStep::Voice);
+  pump_voice_send(*this);
+  reload_settled_shaders(*this, start, step);
+  if (network) {
+    step(DriverStep::Resends);
+    network->tick_resends(context.dt);
+  }
+  step(DriverStep::Clock);
+  advance_clock(*this, context.dt);
+  if (end_when_asked(*this, step)) return {};
+  keep_pointer(*this, context, step);
+  run_screen(*this, context, step);
 
   step(DriverStep::Crosshair);
   refresh_crosshair(context);
@@ -224,36 +289,9 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
     step(DriverStep::ChromeBall);
     spawn_debug_chrome_ball(context);
   }
-
-  if (graphics = context.graphics_context.as_initialized(); graphics != nullptr) {
-    bool redraw = true;
-    if (config.background_window) {
-      const Instant now = clock();
-      if (frame_stats.last_redraw_request &&
-          elapsed_between(now, *frame_stats.last_redraw_request) < kBackgroundRedrawInterval)
-        redraw = false;
-      else
-        frame_stats.last_redraw_request = now;
-    }
-    if (redraw) {
-      step(DriverStep::Redraw);
-      graphics->window->request_redraw();
-    }
-  }
-
+  request_redraw(*this, context, step);
   step(DriverStep::Timing);
-  const Instant end = clock();
-  const std::chrono::nanoseconds step_time = elapsed_between(end, start);
-  frame_stats.update_ns_accum += static_cast<u128>(step_time.count());
-  const f32 step_ms = as_ms(step_time);
-  const f32 gap_ms =
-      frame_stats.last_update_wall ? as_ms(elapsed_between(end, *frame_stats.last_update_wall)) : 0.0f;
-  if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
-    const game::WorldPos pos = player.state.position;
-    VLOG_WARN("client", "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})",
-              gap_ms, step_ms, prediction.game_tick, pos.x, pos.y, pos.z);
-  }
-  frame_stats.last_update_wall = clock();
+  measure_step(*this, start);
   return {};
 }
 
