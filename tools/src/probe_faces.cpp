@@ -44,6 +44,7 @@ f32 linear_to_srgb(f32 c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::
 glm::vec3 sample(const u8* texels, u32 width, u32 height, u32 stride, glm::vec2 uv, bool repeat) {
   const f32 x = uv.x * static_cast<f32>(width) - 0.5f, y = uv.y * static_cast<f32>(height) - 0.5f;
   const f32 fx = std::floor(x), fy = std::floor(y);
+  using torvu::i64;
   const auto wrap = [&](i64 v, u32 n) {
     if (repeat) return static_cast<u32>(((v % n) + n) % n);
     return static_cast<u32>(std::clamp<i64>(v, 0, n - 1));

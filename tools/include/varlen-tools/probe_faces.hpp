@@ -25,7 +25,8 @@ struct ProbeFace {
   f32 pitch = 0.0f;  // radians about +X, before the yaw
 };
 
-// The capture's order, which is also the order of its file names' tests.
+// The capture's faces in its order (the client's own table, which the data tool cannot include
+// from below it; a client test holds the two equal).
 inline constexpr std::array<ProbeFace, 6> kProbeFaces = {{
     {"posx", 1.57079632679f, 0.0f},
     {"negx", -1.57079632679f, 0.0f},
