@@ -369,9 +369,11 @@ namespace {
 // A loaded machine makes every movement pass slow: the warnings of one second are one line, and
 // the next says how many were held back.
 TEST(SlowResolve, ASecondOfSlowPassesIsOneWarning) {
-  log::CaptureSink sink;
-  // Far from any other test's clock: the gate is the process's.
+  // The gate is the process's: a first line, far from any other test's clock, takes up what
+  // they held back.
   const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1000);
+  log_slow_resolve(2.0, glm::vec3(0.0f), start - std::chrono::seconds(5));
+  log::CaptureSink sink;
   for (int i = 0; i < 20; ++i)
     log_slow_resolve(2.5, glm::vec3(1.0f, 0.0f, -2.0f), start + i * std::chrono::milliseconds(5));
   log_slow_resolve(3.0, glm::vec3(1.0f, 0.0f, -2.0f), start + std::chrono::seconds(1));
