@@ -98,6 +98,7 @@ std::optional<f32> CoreServices::team_change_cooldown(PlayerId player) const {
 }
 void CoreServices::set_team_change_cooldown(PlayerId player, f32 seconds) { core_.team_change_cooldown[player] = seconds; }
 void CoreServices::clear_team_change_cooldowns() { core_.team_change_cooldown.clear(); }
+void CoreServices::clear_stashed_players() { core_.stashed_players.clear(); }
 
 u64 CoreServices::current_tick() const { return core_.game_state.tick; }
 game::GameMode CoreServices::mode() const { return core_.config.casual ? game::GameMode::Casual : game::GameMode::Comp; }

@@ -38,6 +38,7 @@ class CoreServices final : public match::ServerServices {
   std::optional<game::f32> team_change_cooldown(game::PlayerId player) const override;
   void set_team_change_cooldown(game::PlayerId player, game::f32 seconds) override;
   void clear_team_change_cooldowns() override;
+  void clear_stashed_players() override;
 
   game::u64 current_tick() const override;
   game::GameMode mode() const override;

@@ -342,7 +342,7 @@ class ServerCore {
   // Whether this shot writes the bone trace (at most one shot a second, with Info on), and how
   // many shots' traces were held back since the last.
   std::optional<u32> hitbox_trace_due();
-  // The world position of every hit bone of the other bodies, as the shot sees them.
+  // The world position of the first hit bone of the other bodies, as the shot sees it: one line.
   void trace_hitbox_bones(PlayerId shooter, u32 held);
   std::vector<ShotUtility> shootable_utilities() const;
   // Grenades shot hard enough go off, credited to the shooter.

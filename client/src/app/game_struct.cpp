@@ -21,6 +21,7 @@
 #include "client/voice/game/voice_send.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -254,8 +255,10 @@ void measure_step(Game& game, Instant start) {
   const f32 gap_ms = stats.last_update_wall ? as_ms(elapsed_between(end, *stats.last_update_wall)) : 0.0f;
   if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
     const game::WorldPos pos = game.player.state.position;
-    VLOG_WARN("client", "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
-              step_ms, game.prediction.game_tick, pos.x, pos.y, pos.z);
+    // A loaded machine makes one a frame: a line a second, with how many were held back.
+    VARLEN_LOG_GATED(game.diagnostic_lines, "SLOW_FRAME", end, game::log::Level::Warn, "client",
+                     "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
+                     step_ms, game.prediction.game_tick, pos.x, pos.y, pos.z);
   }
   stats.last_update_wall = clock();
 }

@@ -63,6 +63,7 @@ class FakeServices : public ServerServices {
   std::vector<Ban> bans;
   std::vector<PlayerId> disconnected;
   std::map<PlayerId, f32> cooldowns;
+  usize stash_clears = 0;
   u64 tick = 1000;
   game::GameMode game_mode = game::GameMode::Casual;
   std::chrono::steady_clock::time_point clock{std::chrono::seconds(100)};
@@ -212,6 +213,7 @@ class FakeServices : public ServerServices {
   }
   void set_team_change_cooldown(PlayerId p, f32 s) override { cooldowns[p] = s; }
   void clear_team_change_cooldowns() override { cooldowns.clear(); }
+  void clear_stashed_players() override { ++stash_clears; }
   u64 current_tick() const override { return tick; }
   game::GameMode mode() const override { return game_mode; }
   std::chrono::steady_clock::time_point now() const override { return clock; }

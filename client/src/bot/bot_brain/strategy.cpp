@@ -105,7 +105,7 @@ void BotBrain::plan_purchases(const BotContext& ctx) {
 
 // ---- Targets ------------------------------------------------------------------------------------
 
-void BotBrain::log_status(const BotContext& ctx) const {
+void BotBrain::log_status(const BotContext& ctx) {
   if (!game::log::enabled(game::log::Level::Info, kStrategy)) return;
   std::string aim;
   if (const auto* target = alive_player(ctx, target_id)) {
@@ -113,11 +113,14 @@ void BotBrain::log_status(const BotContext& ctx) const {
     aim = fmt::format(" tgt=({:.1f},{:.1f},{:.1f}) t_yaw={:.2f} m_yaw={:.2f} los={}", p.x, p.y, p.z,
                       std::atan2(p.x - ctx.position.x, p.z - ctx.position.z), ctx.yaw, ctx.target_visible);
   }
-  game::log::write(
-      game::log::Level::Info, kStrategy,
-      fmt::format("[BOT] tick={} team={} pos=({:.1f},{:.1f},{:.1f}) target={} state={} stuck={}{}", tick,
-                  game::team_name(ctx.own_team), ctx.position.x, ctx.position.y, ctx.position.z,
-                  player_debug(target_id), bot_action_name(current_action), stuck_count, aim));
+  std::string status = fmt::format("team={} pos=({:.1f},{:.1f},{:.1f}) target={} state={} stuck={}{}",
+                                   game::team_name(ctx.own_team), ctx.position.x, ctx.position.y, ctx.position.z,
+                                   player_debug(target_id), bot_action_name(current_action), stuck_count, aim);
+  // A bot that neither moved nor changed its mind since the last line (dead, frozen, holding an
+  // angle) has nothing to report.
+  if (status == last_status_) return;
+  game::log::write(game::log::Level::Info, kStrategy, fmt::format("[BOT] tick={} {}", tick, status));
+  last_status_ = std::move(status);
 }
 
 bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> candidate, f32 score) {

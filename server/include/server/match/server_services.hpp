@@ -152,6 +152,8 @@ class ServerServices {
   virtual std::optional<f32> team_change_cooldown(PlayerId player) const = 0;
   virtual void set_team_change_cooldown(PlayerId player, f32 seconds) = 0;
   virtual void clear_team_change_cooldowns() = 0;
+  // Forgets what the core keeps for reconnecting identities: a finished match owes them nothing.
+  virtual void clear_stashed_players() = 0;
 
   // ---- Time, mode, store ----
   virtual u64 current_tick() const = 0;
