@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/app/console.hpp"
+#include "client/config/console_text.hpp"
 #include "client/app/game_struct.hpp"
 #include "game/tuning.hpp"
 

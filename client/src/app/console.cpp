@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/console.hpp"
+#include "client/config/console_text.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/net/network_client.hpp"
 #include "game/protocol/client_message.hpp"

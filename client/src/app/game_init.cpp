@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_display.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/app/game_join.hpp"
 #include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"

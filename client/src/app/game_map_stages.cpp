@@ -1,5 +1,8 @@
 #include "client/app/game_map_stages.hpp"
 
+#include <functional>
+
+#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/game/capture_run.hpp"
 #include "client/map/game/map_load_finish.hpp"
@@ -11,11 +14,14 @@
 namespace varlen::client {
 namespace game_map_stages_cpp {
 
+// The process's own end where the run injects none.
+const std::function<void(int)> kEndProcess = [](int status) { end_process(status); };
+
 CaptureIblArming capture_arming_of(const Game& game) {
   return CaptureIblArming{.capture_ibl = game.config.capture_ibl,
                           .host_map = game.config.host_map.has_value(),
                           .capture_ibl_equirect = game.config.capture_ibl_equirect,
-                          .end_process = game.run_services.end_process};
+                          .end_process = game.run_services.end_process ? game.run_services.end_process : kEndProcess};
 }
 
 }  // namespace game_map_stages_cpp

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/app/game_display.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/app/game_menu_parts.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/game/hud_build.hpp"

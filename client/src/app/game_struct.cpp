@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "client/app/end_process.hpp"
-#include "client/app/game_display.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/shader_watcher.hpp"
 #include "client/hud/game/hud_build.hpp"

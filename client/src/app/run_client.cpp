@@ -17,7 +17,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/game_display.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/config/settings.hpp"
 #include "client/scenario/test_scenarios.hpp"

@@ -1,6 +1,6 @@
 // The developer console: lines and their exact output, completions, history, the settings table
 // and the `tuning.log` record.
-#include "client/app/console.hpp"
+#include "client/config/console_text.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // The screenshot thread: a stub `import` on PATH in place of ImageMagick's.
-#include "client/app/screenshot.hpp"
+#include "client/map/screenshot.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -83,7 +83,7 @@
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
-#include "client/state/monitor_info.hpp"
+#include "client/config/monitor_info.hpp"
 #include "client/state/optional_box.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/queues/sound_cues.hpp"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/console.hpp"
+#include "client/config/console_text.hpp"
 #include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/map/capture_ibl.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/run/map_light_tools.hpp"
@@ -33,16 +32,6 @@ namespace capture_ibl_game_cpp {
 
 constexpr std::string_view kLoadTarget = "client::game_map_load";
 constexpr std::string_view kMiscTarget = "client::game_misc";
-
-// Ends the process in the way the run allows: the injected end in tests, else `end_process`,
-// which stops the hosted server before exiting without destructors.
-void finish_process(const CaptureIblArming& run, int status) {
-  if (run.end_process) {
-    run.end_process(status);
-    return;
-  }
-  end_process(status);
-}
 
 void set_scene_visible(torvu::Graph& graph, const std::vector<NodeHandle>& nodes, bool visible) {
   for (NodeHandle h : nodes)
@@ -106,7 +95,7 @@ MapStage arm_capture_ibl(MapLightTools& tools, const MapScene& map, const Captur
   if (!arm) return {};
   if (probes.empty()) {
     VLOG_WARN(kLoadTarget, "CAPTURE_IBL: --capture-ibl set but map has no hdri_* markers, exiting");
-    finish_process(run, 0);
+    run.end_process(0);
     return {};
   }
   const usize count = probes.size();
@@ -243,7 +232,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   if (state.scene_shown) set_scene_visible(graph, *state.scene_shown, true);
   if (frame.run.capture_ibl) {
     VLOG_INFO(kMiscTarget, "CAPTURE_IBL: explicit flag, done, exiting");
-    finish_process(frame.run, 0);
+    frame.run.end_process(0);
     return;
   }
   VLOG_INFO(kMiscTarget, "CAPTURE_IBL: auto-trigger complete, dropping into gameplay");

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/screenshot.hpp"
+#include "client/map/screenshot.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"

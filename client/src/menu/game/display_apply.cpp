@@ -1,6 +1,6 @@
 #include "client/menu/game/display_apply.hpp"
 
-#include "client/app/game_display.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/settings.hpp"
 #include "game/log.hpp"

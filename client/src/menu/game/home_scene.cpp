@@ -9,7 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/node_writes.hpp"
-#include "client/app/menu_scene.hpp"
+#include "client/menu/menu_scene.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"

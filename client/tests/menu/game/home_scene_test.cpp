@@ -11,7 +11,7 @@
 #include "map/game/map_frame_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/scene/camera.hpp"
-#include "client/app/menu_scene.hpp"
+#include "client/menu/menu_scene.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"

@@ -13,7 +13,7 @@
 #include "app/app_test_support.hpp"
 #include "app/hook_support.hpp"
 #include "app/x11_client.hpp"
-#include "client/app/game_display.hpp"
+#include "client/config/display_mode.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/window/sdl_shell.hpp"

@@ -23,7 +23,7 @@ namespace varlen::client {
 struct HudWidgetSet;
 
 // What arming reads beside the map: whether the run asked for the capture or hosts a map, and how
-// the process ends (none: `end_process`).
+// the process ends (the app's end, or the one a test injects).
 struct CaptureIblArming {
   bool capture_ibl = false;
   bool host_map = false;

@@ -19,7 +19,7 @@
 #include "client/menu/settings_menu.hpp"
 #include "client/state/field_list.hpp"
 #include "client/state/game_state.hpp"
-#include "client/state/monitor_info.hpp"
+#include "client/config/monitor_info.hpp"
 #include "client/state/optional_box.hpp"
 #include "game/scalars.hpp"
 #include "torvu-core/pool/handle.hpp"

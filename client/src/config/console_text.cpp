@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/console.hpp"
+#include "client/config/console_text.hpp"
 
 namespace varlen::client {
 

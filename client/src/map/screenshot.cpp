@@ -1,4 +1,4 @@
-#include "client/app/screenshot.hpp"
+#include "client/map/screenshot.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -9,7 +9,7 @@
 
 #include "client/config/client_config.hpp"
 #include "client/config/settings.hpp"
-#include "client/state/monitor_info.hpp"
+#include "client/config/monitor_info.hpp"
 #include "torvu-impl/window/window.hpp"
 
 namespace varlen::client {

@@ -1,4 +1,4 @@
-#include "client/app/game_display.hpp"
+#include "client/config/display_mode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/app/menu_scene.hpp"
+#include "client/menu/menu_scene.hpp"
 
 #include <cmath>
 

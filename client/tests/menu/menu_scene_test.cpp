@@ -1,5 +1,5 @@
 // The menu backdrop's directional lights.
-#include "client/app/menu_scene.hpp"
+#include "client/menu/menu_scene.hpp"
 
 #include <gtest/gtest.h>
 
