@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/config/console_text.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/console_text.hpp"
 #include "game/tuning.hpp"
 
 namespace client_console_bench {

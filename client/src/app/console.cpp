@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "client/config/console_text.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/console_text.hpp"
 #include "client/net/network_client.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/tuning.hpp"

@@ -3,10 +3,10 @@
 
 #include <fmt/format.h>
 
-#include "client/config/display_mode.hpp"
 #include "client/app/game_join.hpp"
 #include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/map/game/map_load_finish.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/join_rules.hpp"

@@ -18,10 +18,11 @@ namespace game_map_stages_cpp {
 const std::function<void(int)> kEndProcess = [](int status) { end_process(status); };
 
 CaptureIblArming capture_arming_of(const Game& game) {
-  return CaptureIblArming{.capture_ibl = game.config.capture_ibl,
-                          .host_map = game.config.host_map.has_value(),
-                          .capture_ibl_equirect = game.config.capture_ibl_equirect,
-                          .end_process = game.run_services.end_process ? game.run_services.end_process : kEndProcess};
+  return CaptureIblArming{
+      .capture_ibl = game.config.capture_ibl,
+      .host_map = game.config.host_map.has_value(),
+      .capture_ibl_equirect = game.config.capture_ibl_equirect,
+      .end_process = game.run_services.end_process ? game.run_services.end_process : kEndProcess};
 }
 
 }  // namespace game_map_stages_cpp

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "client/config/display_mode.hpp"
 #include "client/app/game_menu_parts.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/hud/game/hud_build.hpp"
 #include "client/menu/career_text.hpp"
 #include "client/menu/game/display_apply.hpp"

@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "client/app/end_process.hpp"
-#include "client/config/display_mode.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/shader_watcher.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/hud/game/hud_build.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_scenarios.hpp"

@@ -17,8 +17,8 @@
 
 #include <fmt/format.h>
 
-#include "client/config/display_mode.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/config/settings.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "client/updater/updater.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "client/config/client_config.hpp"
-#include "client/config/settings.hpp"
 #include "client/config/monitor_info.hpp"
+#include "client/config/settings.hpp"
 #include "torvu-impl/window/window.hpp"
 
 namespace varlen::client {

@@ -1,7 +1,7 @@
 #include "client/menu/game/display_apply.hpp"
 
-#include "client/config/display_mode.hpp"
 #include "client/config/client_config.hpp"
+#include "client/config/display_mode.hpp"
 #include "client/config/settings.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"

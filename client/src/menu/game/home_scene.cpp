@@ -9,8 +9,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/node_writes.hpp"
-#include "client/menu/menu_scene.hpp"
 #include "client/fx/viewmodel.hpp"
+#include "client/menu/menu_scene.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"

@@ -7,14 +7,14 @@
 #include <unordered_set>
 
 #include "app/soldier_support.hpp"
-#include "client/ui/ui_container.hpp"
-#include "map/game/map_frame_support.hpp"
-#include "torvu-graphics-gl-test/egl_context.hpp"
-#include "torvu-impl/scene/camera.hpp"
 #include "client/menu/menu_scene.hpp"
+#include "client/ui/ui_container.hpp"
 #include "game/log.hpp"
+#include "map/game/map_frame_support.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/light/directional_light.hpp"
 #include "torvu-impl/scene/pivot.hpp"
 

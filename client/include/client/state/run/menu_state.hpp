@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 
 #include "client/config/crosshair_config.hpp"
+#include "client/config/monitor_info.hpp"
 #include "client/menu/main_menu.hpp"
 #include "client/menu/menu_page.hpp"
 #include "client/menu/official_servers.hpp"
@@ -19,7 +20,6 @@
 #include "client/menu/settings_menu.hpp"
 #include "client/state/field_list.hpp"
 #include "client/state/game_state.hpp"
-#include "client/config/monitor_info.hpp"
 #include "client/state/optional_box.hpp"
 #include "game/scalars.hpp"
 #include "torvu-core/pool/handle.hpp"
