@@ -94,33 +94,6 @@ round_messages::RoundMessageView round_view(Game& game) {
       .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); }};
 }
 
-match_messages::MatchMessageView match_view(Game& game) {
-  return match_messages::MatchMessageView{
-      .match = game.match,
-      .notices = game.notices,
-      .roster = game.roster,
-      .weapons = game.player.weapons,
-      .arms = game.arms,
-      .ground = game.ground,
-      .harness = game.harness,
-      .connection = game.connection,
-      .starting_money = game.config.starting_money,
-      .latest_server_tick = game.interp.latest_server_tick,
-      .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },
-      .warn = warning_gate(game)};
-}
-
-match_messages::ModerationView moderation_view(Game& game) {
-  return match_messages::ModerationView{.roster = game.roster,
-                                        .notices = game.notices,
-                                        .chat = game.chat,
-                                        .settings = game.settings,
-                                        .harness = game.harness,
-                                        .spectating = game.spectating,
-                                        .network = game.network.get(),
-                                        .players = players_of(game)};
-}
-
 snapshot_messages::GameStateView game_state_view(Game& game) {
   return snapshot_messages::GameStateView{.interp = game.interp,
                                             .connection = game.connection,
@@ -193,32 +166,43 @@ void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {
 }
 
 void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyReason reason) {
-  match_messages::handle_money_update(match_view(*this), id, money, amount, reason);
+  match_messages::handle_money_update(player.weapons, roster, notices, harness, connection, id, money, amount,
+                                      reason);
 }
 
 void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
                                    const std::vector<u8>& refundable) {
-  match_messages::handle_inventory_update(match_view(*this), id, tick, update, refundable);
+  match_messages::handle_inventory_update(player.weapons, arms, ground, harness, connection, interp,
+                                          warning_gate(*this), id, tick, update, refundable);
 }
 
-void Game::handle_half_time(const server_msg::HalfTime& m) { match_messages::handle_half_time(match_view(*this), m); }
+void Game::handle_half_time(const server_msg::HalfTime& m) {
+  match_messages::handle_half_time(match, notices, roster, player.weapons, harness, config.starting_money, m);
+}
 
 void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
-  match_messages::handle_overtime_start(match_view(*this), m);
+  match_messages::handle_overtime_start(match, notices, roster, player.weapons, m);
 }
 
-void Game::handle_match_end(const server_msg::MatchEnd& m) { match_messages::handle_match_end(match_view(*this), m); }
+void Game::handle_match_end(const server_msg::MatchEnd& m) {
+  match_messages::handle_match_end(notices, roster, player.weapons, harness, config.starting_money, m);
+}
 
 void Game::handle_match_stats(const server_msg::MatchStats& m) { match_messages::handle_match_stats(notices, m); }
 
-void Game::toggle_kick_vote(PlayerId target) { match_messages::toggle_kick_vote(moderation_view(*this), target); }
+void Game::toggle_kick_vote(PlayerId target) {
+  match_messages::toggle_kick_vote(players_of(*this), spectating, harness, settings, chat, network.get(),
+                                   target);
+}
 
 void Game::reassert_kick_vote(PlayerId target, std::string_view client_id) {
-  match_messages::reassert_kick_vote(moderation_view(*this), target, client_id);
+  match_messages::reassert_kick_vote(players_of(*this), spectating, harness, settings, network.get(), target,
+                                     client_id);
 }
 
 void Game::send_player_report(PlayerId target, proto::ReportReason reason) {
-  match_messages::send_player_report(moderation_view(*this), target, reason);
+  match_messages::send_player_report(players_of(*this), spectating, harness, chat, network.get(), target,
+                                     reason);
 }
 
 void Game::handle_report_mask(const server_msg::ReportMask& m) { match_messages::handle_report_mask(roster, m); }

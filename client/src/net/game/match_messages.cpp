@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "client/config/settings.hpp"
+#include "client/net/game/snapshot_messages.hpp"
 #include "client/net/network_client.hpp"
 #include "client/net/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
@@ -16,6 +17,7 @@
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/received/remote_interp_state.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -84,8 +86,9 @@ std::string type_text(std::optional<WeaponType> type) {
 }
 
 // Bots neither kick nor report, nor does anyone report themselves or watch and report.
-bool may_moderate(const ModerationView& view, game::PlayerId target) {
-  return !is_local(view.players.connection, target) && !view.spectating.observer && !is_bot_client(view.harness);
+bool may_moderate(const PlayerLookup& players, const Spectating& spectating, const ScenarioHarness& harness,
+                  game::PlayerId target) {
+  return !is_local(players.connection, target) && !spectating.observer && !is_bot_client(harness);
 }
 
 std::string ban_text(std::string_view name, proto::BanAnnounceReason reason) {
@@ -98,10 +101,9 @@ using namespace game_net_match_detail;
 
 // ---- Money and inventory
 
-void handle_money_update(const MatchMessageView& view, game::PlayerId id, u32 money, i32 amount,
-                         proto::MoneyReason reason) {
-  auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
-         latest_server_tick, tick_in_reach, warn] = view;
+void handle_money_update(game::WeaponInventory& weapons, PeerRoster& roster, MatchNotices& notices,
+                         ScenarioHarness& harness, const ConnectionState& connection, game::PlayerId id,
+                         u32 money, i32 amount, proto::MoneyReason reason) {
   if (!is_local(connection, id)) {
     roster.peer_money[id] = money;
     return;
@@ -114,19 +116,23 @@ void handle_money_update(const MatchMessageView& view, game::PlayerId id, u32 mo
   if (harness.test_player) harness.test_player->record_event(MoneyChanged{static_cast<game::i64>(money) - amount, money});
 }
 
-void handle_inventory_update(const MatchMessageView& view, game::PlayerId id, game::Tick tick,
-                             const game::WeaponInventory& update, const std::vector<u8>& refundable) {
-  auto& [match, notices, roster, w, arms, ground, harness, connection, starting_money,
-         latest_server_tick, tick_in_reach, warn] = view;
+void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWeapons& ground,
+                             ScenarioHarness& harness, const ConnectionState& connection,
+                             const RemoteInterpState& interp, const join::ServerWarningGate& warn,
+                             game::PlayerId id, game::Tick tick, const game::WeaponInventory& update,
+                             const std::vector<u8>& refundable) {
+  const auto in_reach = [&](game::u64 at) {
+    return snapshot_messages::server_tick_in_reach(interp, at, warn.clock);
+  };
   // An update stamped out of reach of the snapshots would outrank every later one.
-  if (!tick_in_reach(tick.value)) {
+  if (!in_reach(tick.value)) {
     VARLEN_SERVER_WARN(warn, ServerWarning::EventTick, kMoneyTarget,
                        "Dropped InventoryUpdate for player {} from the server: tick {} is out of reach of {}",
-                       id.value, tick.value, latest_server_tick);
+                       id.value, tick.value, interp.latest_server_tick);
     return;
   }
   auto [at, fresh] = arms.last_inventory_ticks.try_emplace(id, tick);
-  if (!fresh && tick < at->second && tick_in_reach(at->second.value)) return;
+  if (!fresh && tick < at->second && in_reach(at->second.value)) return;
   at->second = tick;
   if (!is_local(connection, id)) return;
 
@@ -175,9 +181,9 @@ void handle_inventory_update(const MatchMessageView& view, game::PlayerId id, ga
 
 // ---- Half time, overtime and the match's end
 
-void handle_half_time(const MatchMessageView& view, const server_msg::HalfTime& m) {
-  auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
-         latest_server_tick, tick_in_reach, warn] = view;
+void handle_half_time(MatchStatus& match, MatchNotices& notices, PeerRoster& roster,
+                      game::WeaponInventory& weapons, ScenarioHarness& harness,
+                      std::optional<u32> starting_money, const server_msg::HalfTime& m) {
   VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
             m.sides_swapped);
   match.sides_swapped = m.sides_swapped;
@@ -187,9 +193,8 @@ void handle_half_time(const MatchMessageView& view, const server_msg::HalfTime& 
   if (harness.test_player) harness.test_player->record_event(SidesSwapped{m.sides_swapped});
 }
 
-void handle_overtime_start(const MatchMessageView& view, const server_msg::OvertimeStart& m) {
-  auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
-         latest_server_tick, tick_in_reach, warn] = view;
+void handle_overtime_start(MatchStatus& match, MatchNotices& notices, PeerRoster& roster,
+                           game::WeaponInventory& weapons, const server_msg::OvertimeStart& m) {
   VLOG_INFO(kMatchTarget,
             "=== OVERTIME === First to {} OT round wins takes the match. All wallets reset to ${}.", 2,
             m.money);
@@ -201,9 +206,9 @@ void handle_overtime_start(const MatchMessageView& view, const server_msg::Overt
   roster.consecutive_losses = 0;
 }
 
-void handle_match_end(const MatchMessageView& view, const server_msg::MatchEnd& m) {
-  auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
-         latest_server_tick, tick_in_reach, warn] = view;
+void handle_match_end(MatchNotices& notices, PeerRoster& roster, game::WeaponInventory& weapons,
+                      ScenarioHarness& harness, std::optional<u32> starting_money,
+                      const server_msg::MatchEnd& m) {
   if (roster.local_team == game::Team::Spectator)
     VLOG_INFO(kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),
               m.red_score, m.blue_score);
@@ -229,39 +234,46 @@ void handle_match_stats(MatchNotices& notices, const server_msg::MatchStats& m) 
 
 // ---- Reports, kick votes and bans
 
-void toggle_kick_vote(const ModerationView& view, game::PlayerId target) {
-  if (!may_moderate(view, target)) return;
-  const auto known = view.roster.peer_client_ids.find(target);
-  if (known == view.roster.peer_client_ids.end()) {
+void toggle_kick_vote(const PlayerLookup& players, const Spectating& spectating,
+                      const ScenarioHarness& harness, GameSettings& settings, ChatState& chat,
+                      NetworkClient* network, game::PlayerId target) {
+  if (!may_moderate(players, spectating, harness, target)) return;
+  const auto known = players.roster.peer_client_ids.find(target);
+  if (known == players.roster.peer_client_ids.end()) {
     VLOG_WARN(kMoneyTarget, "KICK ignored: no client_id known yet for player {}", target.value);
     return;
   }
   // The newest 256 marks are kept, so keys of long-gone players do not pile up.
-  const bool cast = !view.settings.unmark_for_kick(known->second) && view.settings.mark_for_kick(known->second);
-  view.settings.save();
-  if (view.network) view.network->send_reliable(proto::ClientMessage::KickVote{target, cast});
-  const std::string name = shown_name(view.players, target);
-  push_notice_line(view.chat, std::string(),
+  const bool cast = !settings.unmark_for_kick(known->second) && settings.mark_for_kick(known->second);
+  settings.save();
+  if (network) network->send_reliable(proto::ClientMessage::KickVote{target, cast});
+  const std::string name = shown_name(players, target);
+  push_notice_line(chat, std::string(),
                    cast ? fmt::format("Marked {} for kick — persists until you unmark them", name)
                         : fmt::format("Unmarked {} — kick withdrawn", name),
                    kModerationNoticeSeconds);
 }
 
-void reassert_kick_vote(const ModerationView& view, game::PlayerId target, std::string_view client_id) {
-  if (!may_moderate(view, target) || !view.network) return;
-  if (std::ranges::find(view.settings.kick_list, client_id) == view.settings.kick_list.end()) return;
-  view.network->send_reliable(proto::ClientMessage::KickVote{target, true});
+void reassert_kick_vote(const PlayerLookup& players, const Spectating& spectating,
+                        const ScenarioHarness& harness, const GameSettings& settings, NetworkClient* network,
+                        game::PlayerId target, std::string_view client_id) {
+  if (!may_moderate(players, spectating, harness, target) || !network) return;
+  if (std::ranges::find(settings.kick_list, client_id) == settings.kick_list.end()) return;
+  network->send_reliable(proto::ClientMessage::KickVote{target, true});
 }
 
-void send_player_report(const ModerationView& view, game::PlayerId target, proto::ReportReason reason) {
-  if (!may_moderate(view, target) || !view.network) return;
-  const auto bits = view.roster.reported_players.find(target);
+void send_player_report(const PlayerLookup& players, const Spectating& spectating,
+                        const ScenarioHarness& harness, ChatState& chat, NetworkClient* network,
+                        game::PlayerId target, proto::ReportReason reason) {
+  if (!may_moderate(players, spectating, harness, target) || !network) return;
+  const PeerRoster& roster = players.roster;
+  const auto bits = roster.reported_players.find(target);
   const u8 bit = static_cast<u8>(static_cast<u32>(reason) + 1);
-  const bool already = bits != view.roster.reported_players.end() && (bits->second & bit) != 0;
-  view.network->send_reliable(proto::ClientMessage::ReportPlayer{target, reason, !already});
-  const std::string name = shown_name(view.players, target);
+  const bool already = bits != roster.reported_players.end() && (bits->second & bit) != 0;
+  network->send_reliable(proto::ClientMessage::ReportPlayer{target, reason, !already});
+  const std::string name = shown_name(players, target);
   const std::string_view why = proto::report_reason_word(reason);
-  push_notice_line(view.chat, std::string(),
+  push_notice_line(chat, std::string(),
                    already ? fmt::format("Withdrew report of {} for {}", name, why)
                            : fmt::format("Reported {} for {}", name, why),
                    kModerationNoticeSeconds);
