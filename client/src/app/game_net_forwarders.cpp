@@ -56,22 +56,6 @@ join::ServerWarningGate warning_gate(Game& game) {
   return join::ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock};
 }
 
-bomb_messages::BombMessageView bomb_view(Game& game) {
-  return bomb_messages::BombMessageView{
-      .bomb = game.bomb,
-      .sound_cues = game.sound_cues,
-      .audio = game.audio,
-      .controls = game.controls,
-      .harness = game.harness,
-      .connection = game.connection,
-      .local_team = game.roster.local_team,
-      .weapons = game.player.weapons,
-      .latest_server_tick = game.interp.latest_server_tick,
-      .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },
-      .player_position = [&game](PlayerId id) { return match_events::player_position(players_of(game), id); },
-      .warn = warning_gate(game)};
-}
-
 round_messages::RoundMessageView round_view(Game& game) {
   return round_messages::RoundMessageView{
       .match = game.match,
@@ -262,23 +246,25 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
 void Game::handle_round_end(const server_msg::RoundEnd& m) { round_messages::handle_round_end(round_view(*this), m); }
 
 void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
-  bomb_messages::handle_bomb_state_update(bomb_view(*this), tick, next);
+  bomb_messages::handle_bomb_state_update(bomb, sound_cues, players_of(*this), interp, warning_gate(*this),
+                                          tick, next);
 }
 
 void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
-  bomb_messages::handle_bomb_planted(bomb_view(*this), m);
+  bomb_messages::handle_bomb_planted(bomb, sound_cues, audio, controls, harness, interp, warning_gate(*this),
+                                     m);
 }
 
 void Game::handle_bomb_defused(const server_msg::BombDefused& m) {
-  bomb_messages::handle_bomb_defused(bomb_view(*this), m);
+  bomb_messages::handle_bomb_defused(bomb, sound_cues, controls, harness, interp, warning_gate(*this), m);
 }
 
 void Game::handle_bomb_exploded(const server_msg::BombExploded& m) {
-  bomb_messages::handle_bomb_exploded(bomb_view(*this), m);
+  bomb_messages::handle_bomb_exploded(bomb, sound_cues, interp, warning_gate(*this), m);
 }
 
 void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
-  bomb_messages::handle_bomb_carrier_update(bomb_view(*this), m);
+  bomb_messages::handle_bomb_carrier_update(bomb, controls, connection, roster.local_team, player.weapons, m);
 }
 
 void Game::handle_bomb_thrown(const server_msg::BombThrown& m) { bomb_messages::handle_bomb_thrown(bomb, m); }

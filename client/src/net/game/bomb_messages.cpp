@@ -6,12 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
+#include "client/state/received/remote_interp_state.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"
@@ -37,20 +39,23 @@ void raise_progress(f32& local, f32 server) {
 
 // A tick out of reach of the snapshots says nothing of the bomb's order; a kept one out of reach
 // (taken before the first snapshot) no longer holds.
-bool bomb_tick_usable(const BombMessageView& view, game::Tick tick) {
-  if (view.tick_in_reach(tick.value)) return true;
-  VARLEN_SERVER_WARN(view.warn, ServerWarning::EventTick, kBombTarget,
+bool bomb_tick_usable(const RemoteInterpState& interp, const join::ServerWarningGate& warn, game::Tick tick) {
+  if (snapshot_messages::server_tick_in_reach(interp, tick.value, warn.clock)) return true;
+  VARLEN_SERVER_WARN(warn, ServerWarning::EventTick, kBombTarget,
                      "Ignored the bomb's tick {} from the server: out of reach of the last snapshot's {}",
-                     tick.value, view.latest_server_tick);
+                     tick.value, interp.latest_server_tick);
   return false;
 }
-bool bomb_tick_older(const BombMessageView& view, game::Tick tick) {
-  return tick < view.bomb.last_bomb_state_tick && view.tick_in_reach(view.bomb.last_bomb_state_tick.value);
+bool bomb_tick_older(const BombTracking& bomb, const RemoteInterpState& interp,
+                     const join::ServerWarningGate& warn, game::Tick tick) {
+  return tick < bomb.last_bomb_state_tick &&
+         snapshot_messages::server_tick_in_reach(interp, bomb.last_bomb_state_tick.value, warn.clock);
 }
 
-void raise_bomb_tick(const BombMessageView& view, game::Tick tick) {
-  if (!bomb_tick_usable(view, tick)) return;
-  if (!bomb_tick_older(view, tick)) view.bomb.last_bomb_state_tick = tick;
+void raise_bomb_tick(BombTracking& bomb, const RemoteInterpState& interp, const join::ServerWarningGate& warn,
+                     game::Tick tick) {
+  if (!bomb_tick_usable(interp, warn, tick)) return;
+  if (!bomb_tick_older(bomb, interp, warn, tick)) bomb.last_bomb_state_tick = tick;
 }
 
 void release_fire(LocalControls& controls) { controls.input.fire = false; }
@@ -59,14 +64,15 @@ void release_fire(LocalControls& controls) { controls.input.fire = false; }
 
 using namespace game_net_bomb_detail;
 
-void handle_bomb_state_update(const BombMessageView& view, game::Tick tick, const game::protocol::BombState& next) {
-  BombTracking& bomb = view.bomb;
-  SoundCues& sound_cues = view.sound_cues;
-  const ConnectionState& connection = view.connection;
-  if (!bomb_tick_usable(view, tick) || bomb_tick_older(view, tick)) return;
+void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
+                              const match_events::PlayerLookup& players, const RemoteInterpState& interp,
+                              const join::ServerWarningGate& warn, game::Tick tick,
+                              const game::protocol::BombState& next) {
+  const ConnectionState& connection = players.connection;
+  if (!bomb_tick_usable(interp, warn, tick) || bomb_tick_older(bomb, interp, warn, tick)) return;
   bomb.last_bomb_state_tick = tick;
   if (!bomb.bomb_state.planter_id && next.planter_id) {
-    const std::optional<glm::vec3> planter = view.player_position(*next.planter_id);
+    const std::optional<glm::vec3> planter = match_events::player_position(players, *next.planter_id);
     sound_cues.pending_bomb_plant_start_sound = point(planter.value_or(next.position));
   }
   if (!bomb.bomb_state.defuser_id && next.defuser_id)
@@ -79,60 +85,61 @@ void handle_bomb_state_update(const BombMessageView& view, game::Tick tick, cons
     raise_progress(bomb.local_defuse_progress, next.defuse_progress);
 }
 
-void handle_bomb_planted(const BombMessageView& view, const server_msg::BombPlanted& m) {
-  BombTracking& bomb = view.bomb;
-  SoundCues& sound_cues = view.sound_cues;
+void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& audio,
+                         LocalControls& controls, ScenarioHarness& harness, const RemoteInterpState& interp,
+                         const join::ServerWarningGate& warn, const server_msg::BombPlanted& m) {
   VLOG_INFO(kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
             game::team_name(m.team), m.position.x, m.position.y, m.position.z);
-  raise_bomb_tick(view, m.tick);
+  raise_bomb_tick(bomb, interp, warn, m.tick);
   bomb.bomb_state.planted = true;
   bomb.bomb_state.position = m.position;
   bomb.bomb_state.planted_by_team = m.team;
   bomb.dropped_bomb_pose.reset();
   bomb.bomb_state.timer = kPlantedBombSeconds;
   sound_cues.bomb_beep_phase = 1.0f;
-  view.audio.bomb_beep_elapsed = 0.0f;
-  release_fire(view.controls);
-  if (view.harness.test_player) view.harness.test_player->record_event(BombEvent{m.position});
+  audio.bomb_beep_elapsed = 0.0f;
+  release_fire(controls);
+  if (harness.test_player) harness.test_player->record_event(BombEvent{m.position});
   sound_cues.pending_bomb_plant_sound = true;
 }
 
-void handle_bomb_defused(const BombMessageView& view, const server_msg::BombDefused& m) {
-  BombTracking& bomb = view.bomb;
+void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
+                         ScenarioHarness& harness, const RemoteInterpState& interp,
+                         const join::ServerWarningGate& warn, const server_msg::BombDefused& m) {
   VLOG_INFO(kBombTarget, "Bomb defused by player {}", m.defused_by.value);
-  raise_bomb_tick(view, m.tick);
+  raise_bomb_tick(bomb, interp, warn, m.tick);
   const glm::vec3 where = bomb.bomb_state.position;
   bomb.bomb_state = game::protocol::BombState{};
-  release_fire(view.controls);
-  if (view.harness.test_player) view.harness.test_player->record_event(BombEvent{std::nullopt});
-  view.sound_cues.pending_bomb_defuse_sound = point(where);
+  release_fire(controls);
+  if (harness.test_player) harness.test_player->record_event(BombEvent{std::nullopt});
+  sound_cues.pending_bomb_defuse_sound = point(where);
 }
 
-void handle_bomb_exploded(const BombMessageView& view, const server_msg::BombExploded& m) {
+void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const RemoteInterpState& interp,
+                          const join::ServerWarningGate& warn, const server_msg::BombExploded& m) {
   VLOG_INFO(kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
             m.position.z);
-  raise_bomb_tick(view, m.tick);
-  view.bomb.bomb_state = game::protocol::BombState{};
-  view.sound_cues.pending_bomb_explode_sound = point(m.position);
+  raise_bomb_tick(bomb, interp, warn, m.tick);
+  bomb.bomb_state = game::protocol::BombState{};
+  sound_cues.pending_bomb_explode_sound = point(m.position);
 }
 
-void handle_bomb_carrier_update(const BombMessageView& view, const server_msg::BombCarrierUpdate& m) {
-  BombTracking& bomb = view.bomb;
-  const ConnectionState& connection = view.connection;
+void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
+                                const ConnectionState& connection, game::Team local_team,
+                                const game::WeaponInventory& w, const server_msg::BombCarrierUpdate& m) {
   auto id_text = [](game::PlayerId id) { return id.debug(); };
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
   VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
-            team_text(view.local_team), optional_debug(connection.my_player_id, id_text));
+            team_text(local_team), optional_debug(connection.my_player_id, id_text));
   bomb.bomb_carrier = m.carrier_id;
   bomb.bomb_carrier_team = m.bomb_carrier_team;
   if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return;
-  const game::WeaponInventory& w = view.weapons;
   const bool holds_bomb =
       std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == game::WeaponType::Bomb; });
   if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
-  release_fire(view.controls);
-  view.controls.fire_release_required = true;
+  release_fire(controls);
+  controls.fire_release_required = true;
   VLOG_INFO(kBombTarget, "Bomb handoff away from us, fire release required before shooting");
 }
 

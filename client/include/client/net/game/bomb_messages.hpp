@@ -2,12 +2,8 @@
 
 // The server's bomb messages: its record and tick, the plant, the defuse, the explosion, the
 // carrier, the throw and the pick-up, with the sounds and scenario events they queue.
-#include <functional>
-#include <optional>
-
-#include <glm/vec3.hpp>
-
 #include "client/net/game/join_flow.hpp"
+#include "client/net/game/player_lookup.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
 #include "game/protocol/server_message.hpp"
@@ -21,6 +17,7 @@ struct AudioState;
 struct BombTracking;
 struct ConnectionState;
 struct LocalControls;
+struct RemoteInterpState;
 struct ScenarioHarness;
 struct SoundCues;
 
@@ -28,34 +25,28 @@ namespace bomb_messages {
 
 namespace server_msg = game::protocol::server_messages;
 
-// What the bomb messages write (the bomb, its sounds and the beep's clock, the fire guard, the
-// scenario's events) and read beside it, built by the caller.
-struct BombMessageView {
-  BombTracking& bomb;
-  SoundCues& sound_cues;
-  AudioState& audio;
-  LocalControls& controls;
-  ScenarioHarness& harness;
-  const ConnectionState& connection;
-  game::Team local_team = game::Team::Spectator;
-  const game::WeaponInventory& weapons;
-  // The newest snapshot's tick, for the warning about a tick out of its reach.
-  game::u64 latest_server_tick = 0;
-  // Whether a server tick is within reach of the newest snapshot's.
-  std::function<bool(game::u64)> tick_in_reach;
-  // Where a player is: the local player's own position or a known remote one's.
-  std::function<std::optional<glm::vec3>(game::PlayerId)> player_position;
-  join::ServerWarningGate warn;
-};
+// The bomb's messages write the bomb, its sounds and the beep's clock, the fire guard and the
+// scenario's events. A message whose tick lies out of reach of the snapshots (`interp`) says
+// nothing of the bomb's order, with a warning through `warn`.
 
-// A newer record of the bomb: the plant and defuse start sounds, and the local progress raised
-// to the server's.
-void handle_bomb_state_update(const BombMessageView& view, game::Tick tick, const game::protocol::BombState& next);
-void handle_bomb_planted(const BombMessageView& view, const server_msg::BombPlanted& m);
-void handle_bomb_defused(const BombMessageView& view, const server_msg::BombDefused& m);
-void handle_bomb_exploded(const BombMessageView& view, const server_msg::BombExploded& m);
-// The carrier and its team; the local player who held the bomb drawn lets go of fire.
-void handle_bomb_carrier_update(const BombMessageView& view, const server_msg::BombCarrierUpdate& m);
+// A newer record of the bomb: the plant and defuse start sounds (the planter found through
+// `players`), and the local progress raised to the server's.
+void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
+                              const match_events::PlayerLookup& players, const RemoteInterpState& interp,
+                              const join::ServerWarningGate& warn, game::Tick tick,
+                              const game::protocol::BombState& next);
+void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& audio,
+                         LocalControls& controls, ScenarioHarness& harness, const RemoteInterpState& interp,
+                         const join::ServerWarningGate& warn, const server_msg::BombPlanted& m);
+void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
+                         ScenarioHarness& harness, const RemoteInterpState& interp,
+                         const join::ServerWarningGate& warn, const server_msg::BombDefused& m);
+void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const RemoteInterpState& interp,
+                          const join::ServerWarningGate& warn, const server_msg::BombExploded& m);
+// The carrier and its team; the local player who held the bomb drawn (`weapons`) lets go of fire.
+void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
+                                const ConnectionState& connection, game::Team local_team,
+                                const game::WeaponInventory& weapons, const server_msg::BombCarrierUpdate& m);
 void handle_bomb_thrown(BombTracking& bomb, const server_msg::BombThrown& m);
 // The loose bomb gone from the ground; the caller plays the pick-up.
 void handle_bomb_picked_up(BombTracking& bomb, const server_msg::BombPickedUp& m);
