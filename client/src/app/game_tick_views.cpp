@@ -111,13 +111,8 @@ void reconcile_prediction(Game& game, const torvu::Graph* scene) {
 }
 
 void update_frame_timing(Game& game, torvu::PluginContext& context) {
-  update_frame_timing({.stats = game.frame_stats,
-                       .ping_send_timer = game.connection.ping_send_timer,
-                       .current_ping_ms = game.connection.current_ping_ms,
-                       .network = game.network.get(),
-                       .monotonic_clock = game.run_services.monotonic_clock,
-                       .wall_clock = game.run_services.wall_clock},
-                      context);
+  update_frame_timing(game.frame_stats, game.connection, game.network.get(),
+                      game.run_services.monotonic_clock, game.run_services.wall_clock, context);
 }
 
 std::string debug_overlay_text(Game& game, DebugOverlay view, Instant now) {

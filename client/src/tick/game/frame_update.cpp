@@ -8,6 +8,7 @@
 
 #include "client/hud/hud_values.hpp"
 #include "client/net/network_client.hpp"
+#include "client/state/connection/connection_state.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/run/debug_overlay_state.hpp"
@@ -151,11 +152,13 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
 
 // ---- Frame timing and ping ----
 
-void update_frame_timing(const FrameTimingView& view, torvu::PluginContext& context) {
+void update_frame_timing(FrameStats& frame, ConnectionState& connection, NetworkClient* network,
+                         const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+                         const std::function<std::chrono::system_clock::time_point()>& wall_clock,
+                         torvu::PluginContext& context) {
   using namespace frame_update_cpp;
-  FrameStats& frame = view.stats;
   if (frame.update_count != ~u32(0)) ++frame.update_count;
-  const Instant now = view.monotonic_clock();
+  const Instant now = monotonic_clock();
   if (!frame.fps_wall_clock) frame.fps_wall_clock = now;
   const f32 wall = seconds_or_zero(now - *frame.fps_wall_clock);
   if (wall >= 1.0f) {
@@ -179,15 +182,15 @@ void update_frame_timing(const FrameTimingView& view, torvu::PluginContext& cont
     frame.fps_timer += context.dt;
   }
 
-  view.ping_send_timer += context.dt;
-  if (view.ping_send_timer >= 1.0f) {
-    view.ping_send_timer = 0.0f;
-    if (view.network != nullptr) {
-      const auto since_epoch = view.wall_clock().time_since_epoch();
+  connection.ping_send_timer += context.dt;
+  if (connection.ping_send_timer >= 1.0f) {
+    connection.ping_send_timer = 0.0f;
+    if (network != nullptr) {
+      const auto since_epoch = wall_clock().time_since_epoch();
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-      view.network->send(proto::ClientMessage{
+      network->send(proto::ClientMessage{
           proto::ClientMessage::Ping{.client_time = ms > 0 ? static_cast<u64>(ms) : 0,
-                                     .ping_ms = saturate_ping_ms(view.current_ping_ms)}});
+                                     .ping_ms = saturate_ping_ms(connection.current_ping_ms)}});
     }
   }
 

@@ -21,6 +21,7 @@ struct PluginContext;
 
 namespace varlen::client {
 
+struct ConnectionState;
 struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
@@ -35,19 +36,13 @@ void reset_prediction(LocalPrediction& prediction);
 // moves `state` to the server's and runs the unacknowledged ticks again.
 void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene);
 
-// What the frame's timing writes and reads besides its measurements.
-struct FrameTimingView {
-  FrameStats& stats;
-  game::f32& ping_send_timer;
-  game::u32 current_ping_ms;
-  NetworkClient* network;  // none when not connected
-  const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock;
-  const std::function<std::chrono::system_clock::time_point()>& wall_clock;  // the ping's stamp
-};
-
 // The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line,
-// the ping once a second and the renderer's counters.
-void update_frame_timing(const FrameTimingView& view, torvu::PluginContext& context);
+// the ping once a second over `network` (none when not connected), stamped by `wall_clock`, with
+// the connection's ping timer, and the renderer's counters.
+void update_frame_timing(FrameStats& stats, ConnectionState& connection, NetworkClient* network,
+                         const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+                         const std::function<std::chrono::system_clock::time_point()>& wall_clock,
+                         torvu::PluginContext& context);
 
 // What the debug overlay's views read.
 struct DebugOverlayReads {
