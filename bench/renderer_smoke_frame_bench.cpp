@@ -1,7 +1,7 @@
 // Frames of the lit yard (the client's own map load and quality settings) with smoke or fire in
 // view, next to the same view without, at 640x360 and 1280x720 on llvmpipe through EGL; the
-// camera stands on the long A side looking at site A:
-// - BM_SmokeInView/<puffs>/<width>: 20 m away, a full-grown smoke volume on site A as the smoke
+// camera stands west of site B looking at it, within the shadow distance of the site's lamp:
+// - BM_SmokeInView/<puffs>/<width>: 20 m away, a full-grown smoke volume on site B as the smoke
 //   grenade (720 puffs, radius 6, on the ground) or the bomb (1 500 puffs, radius 12.5, 1.2 m up)
 //   builds it, its rotors turning every frame as the effects pass turns them; 0 is the view
 //   without. Goals: 720 at most 1.5 times the frame without, 1 500 at most 2 times.
@@ -55,11 +55,15 @@ struct View {
   glm::vec3 right;
 };
 
-// Site A's bomb marker: where the bomb goes off and where a smoke grenade lands on the site.
-constexpr glm::vec3 kSiteA(22.0f, 0.0f, 20.0f);
+// Site B's bomb marker: where the bomb goes off and where a smoke grenade lands on the site.
+// The site's lamp (range 12, shadowed within 20 m) stands 12.4 m away, inside the bomb's cloud.
+constexpr glm::vec3 kSiteB(-20.0f, 0.0f, -18.0f);
+// From the site towards the west wall, north of the balcony and the base wall: the camera stands
+// along it, within 20 m of the lamp at both distances.
+const glm::vec3 kFromSite = glm::normalize(glm::vec3(-0.95f, 0.0f, 0.31f));
 
-// The camera stands `distance` from site A's bomb marker on the long A side, looking level at
-// it past the lane's container, until this goes; then it is back at the start spawn.
+// The camera stands `distance` from site B's marker, looking level at it, until this goes; then
+// it is back at the start spawn.
 struct CameraOnSite {
   LitYard& yard;
   torvu::Transform& camera;
@@ -72,8 +76,8 @@ struct CameraOnSite {
         camera(y.scene().graph.try_get_node_mut(y.game->camera).value()->base_mut().local_transform_mut()),
         start(camera.position().get()),
         facing(camera.rotation().get()) {
-    const glm::vec3 forward = glm::normalize(glm::vec3(5.0f, 0.0f, 1.0f));
-    view = {kSiteA - distance * forward + glm::vec3(0.0f, 1.7f, 0.0f), forward,
+    const glm::vec3 forward = -kFromSite;
+    view = {kSiteB - distance * forward + glm::vec3(0.0f, 1.7f, 0.0f), forward,
             glm::normalize(glm::cross(forward, glm::vec3(0.0f, 1.0f, 0.0f)))};
     // The camera looks along its +Z.
     place(view.eye, glm::angleAxis(std::atan2(forward.x, forward.z), glm::vec3(0.0f, 1.0f, 0.0f)));
@@ -171,8 +175,8 @@ void BM_SmokeInView(benchmark::State& state) {
   client::SmokeCloud cloud;
   if (puffs > 0) {
     client::SmokeVolume volume =
-        bomb ? client::build_smoke_volume(graph, kSiteA + glm::vec3(0.0f, 1.2f, 0.0f), 0x2D3237u, 0x1A1C1Eu, puffs, 12.5f)
-             : client::build_smoke_volume(graph, kSiteA, 0x00CDC8C8u, 0x009B9696u, puffs, 6.0f);
+        bomb ? client::build_smoke_volume(graph, kSiteB + glm::vec3(0.0f, 1.2f, 0.0f), 0x2D3237u, 0x1A1C1Eu, puffs, 12.5f)
+             : client::build_smoke_volume(graph, kSiteB, 0x00CDC8C8u, 0x009B9696u, puffs, 6.0f);
     cloud.lifetime = 1e9f;
     cloud.nodes = std::move(volume.nodes);
     cloud.rotors = std::move(volume.rotors);

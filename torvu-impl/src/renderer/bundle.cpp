@@ -54,6 +54,15 @@ std::vector<NamedValue<MaterialPropertyRef>> property_refs(const MaterialPropert
   return refs;
 }
 
+// Opaque fragments that test and write depth keep the nearest one whatever the order of the
+// draws (equal depths aside); a stencil test or a stencil write could tell the orders apart.
+bool draws_in_any_order(const DrawParameters& p) {
+  const bool stencil_writes = p.stencil_op.fail != StencilAction::Keep || p.stencil_op.zfail != StencilAction::Keep ||
+                              p.stencil_op.zpass != StencilAction::Keep;
+  return !p.blend && p.depth_write && !p.stencil_test && !stencil_writes &&
+         (p.depth_test == CompareFunc::Less || p.depth_test == CompareFunc::LessOrEqual);
+}
+
 bool is_inside_probe_box(const glm::mat4& transform, const glm::vec3& p) {
   return transform_bounding_box(unit_bounding_box(), transform).is_contains_point(p);
 }
@@ -455,21 +464,39 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
   };
 
   std::vector<usize> first, blended;
+  // Where the pass tests and writes depth, the picture does not depend on the order of the
+  // draws; each run of such bundles is drawn nearest first (storage order is farthest first),
+  // so that hidden surfaces fail the depth test before they are shaded.
+  std::vector<bool> order_free;
   for (usize i = 0; i < bundles.size(); ++i) {
     if (!bundle_filter(bundles[i])) continue;
     bool blends = false;
+    bool free = false;
     {
       auto guard = bundles[i].material.lock();
       if (const Material* m = bundle_cpp::loaded_material(*guard)) {
         const Resource<Shader> shader = m->shader();
         guard.unlock();
         if (const RenderPassContainer* c = shader_cache.get(server, shader)) {
-          const RenderPassData* pass = c->find_pass(context.render_pass_name);
-          blends = pass != nullptr && pass->draw_parameters.blend.has_value();
+          if (const RenderPassData* pass = c->find_pass(context.render_pass_name)) {
+            blends = pass->draw_parameters.blend.has_value();
+            free = !blends && bundle_cpp::draws_in_any_order(pass->draw_parameters);
+          }
         }
       }
     }
-    (blends ? blended : first).push_back(i);
+    if (blends) {
+      blended.push_back(i);
+    } else {
+      first.push_back(i);
+      order_free.push_back(free);
+    }
+  }
+  for (usize run = 0; run < first.size();) {
+    usize end = run;
+    while (end < first.size() && order_free[end]) ++end;
+    std::reverse(first.begin() + static_cast<std::ptrdiff_t>(run), first.begin() + static_cast<std::ptrdiff_t>(end));
+    run = end == run ? run + 1 : end;
   }
   first.insert(first.end(), blended.begin(), blended.end());
 
@@ -567,7 +594,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
             held.push_back(gpu->gpu_texture);
             tex(gpu->gpu_texture, gpu->gpu_sampler, r.binding);
           } else {
-            tex(*fallback, res.linear_wrap_sampler, r.binding);
+            // A 1 x 1 placeholder reads the same through every filter; the nearest one is the
+            // cheapest to sample (on a software rasteriser, by far).
+            tex(*fallback, res.nearest_wrap_sampler, r.binding);
           }
         }
       } else if (name == "torvu_cameraData") {
