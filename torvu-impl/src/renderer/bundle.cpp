@@ -315,6 +315,7 @@ u64 bundle_pass_content_key(u64 seed, const RenderDataBundleStorage& storage,
 
 void RenderDataBundleStorage::push(const SurfaceResource& data, const MaterialResource& material,
                                    RenderPath render_path, u64 sort_index, SurfaceInstanceData instance) {
+  ++push_count;
   u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
   key = fx_hash_word(key, reinterpret_cast<u64>(data.untyped.identity()));
   key = fx_hash_word(key, static_cast<u32>(render_path));
@@ -328,6 +329,7 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                              const MaterialResource& material, RenderPath render_path,
                                              u64 sort_index, Handle<Node> node_handle,
                                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
+  ++push_count;
   u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
   key = fx_hash_word(key, layout.size());
   for (const VertexAttributeDescriptor& d : layout) {
@@ -356,7 +358,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
                                                             const ObserverView& view,
                                                             std::string_view render_pass_name, bool collect_lights,
                                                             f32 elapsed_time,
-                                                            DynamicSurfaceCache& dynamic_surface_cache) {
+                                                            DynamicSurfaceCache& dynamic_surface_cache,
+                                                            const std::optional<ShadowReceivers>& shadow_receivers) {
   RenderDataBundleStorage storage(view);
   storage.bundles.reserve(graph.node_count());
   const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
@@ -431,6 +434,7 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   context.render_pass_name = render_pass_name;
   context.dynamic_surface_cache = &dynamic_surface_cache;
   context.elapsed_time = elapsed_time;
+  context.shadow_receivers = shadow_receivers;
   std::vector<Handle<Node>> stack;
   if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
   while (!stack.empty()) {
@@ -438,7 +442,16 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     stack.pop_back();
     if (auto it = lod_visible.find(handle.index()); it != lod_visible.end() && !it->second) continue;
     const Node& node = graph.node(handle);
-    if (const_cast<NodeTrait&>(node.object()).collect_render_data(context) == RenderCollectFlow::Break) continue;
+    const usize pushed = storage.push_count;
+    const RenderCollectFlow flow = const_cast<NodeTrait&>(node.object()).collect_render_data(context);
+    if (storage.push_count != pushed) {
+      const AxisAlignedBoundingBox box = node.object().world_bounding_box();
+      if (box.min.x <= box.max.x) {
+        storage.drawn_bounds.add_point(box.min);
+        storage.drawn_bounds.add_point(box.max);
+      }
+    }
+    if (flow == RenderCollectFlow::Break) continue;
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
