@@ -8,6 +8,7 @@
 
 #include "scene/scene_test_support.hpp"
 #include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/render_data.hpp"
 
 namespace torvu::node_test {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "scene/scene_test_support.hpp"
 #include "torvu-core/reflect/path.hpp"
