@@ -444,7 +444,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     const Node& node = graph.node(handle);
     const usize pushed = storage.push_count;
     const RenderCollectFlow flow = const_cast<NodeTrait&>(node.object()).collect_render_data(context);
-    if (storage.push_count != pushed) {
+    // Only a view's own collection (the one that gathers lights) needs the box of what it draws.
+    if (collect_lights && storage.push_count != pushed) {
       const AxisAlignedBoundingBox box = node.object().world_bounding_box();
       if (box.min.x <= box.max.x) {
         storage.drawn_bounds.add_point(box.min);

@@ -153,8 +153,8 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   std::vector<LightSource> light_sources;
   std::optional<UntypedResource> environment_map;
   ObserverView observer;
-  // The world box of the nodes that gave render data in `from_graph`: everything the view
-  // draws, and so every surface its shadows can fall on.
+  // The world box of the nodes that gave render data in a `from_graph` that collected the
+  // lights: everything the view draws, and so every surface its shadows can fall on.
   AxisAlignedBoundingBox drawn_bounds;
   // Pushes so far, whether they made a bundle or joined one.
   usize push_count = 0;
