@@ -445,13 +445,7 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     const usize pushed = storage.push_count;
     const RenderCollectFlow flow = const_cast<NodeTrait&>(node.object()).collect_render_data(context);
     // Only a view's own collection (the one that gathers lights) needs the box of what it draws.
-    if (collect_lights && storage.push_count != pushed) {
-      const AxisAlignedBoundingBox box = node.object().world_bounding_box();
-      if (box.min.x <= box.max.x) {
-        storage.drawn_bounds.add_point(box.min);
-        storage.drawn_bounds.add_point(box.max);
-      }
-    }
+    if (collect_lights && storage.push_count != pushed) storage.drawn_nodes.push_back(handle);
     if (flow == RenderCollectFlow::Break) continue;
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
@@ -461,6 +455,19 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
                      [](const RenderDataBundle& a, const RenderDataBundle& b) { return a.sort_index < b.sort_index; });
   }
   return storage;
+}
+
+AxisAlignedBoundingBox RenderDataBundleStorage::drawn_bounds(const Graph& graph) const {
+  AxisAlignedBoundingBox bounds;
+  for (const Handle<Node> handle : drawn_nodes) {
+    auto node = graph.pool().try_borrow(handle);
+    if (!node) continue;
+    const AxisAlignedBoundingBox box = (*node)->object().world_bounding_box();
+    if (box.min.x > box.max.x) continue;
+    bounds.add_point(box.min);
+    bounds.add_point(box.max);
+  }
+  return bounds;
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------

@@ -164,7 +164,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache,
            in.texture_cache, res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
            glm::vec2(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height)),
-           in.elapsed_time, in.bundle_storage.drawn_bounds});
+           in.elapsed_time, in.bundle_storage.drawn_bounds(in.scene.graph)});
       if (!drawn) return std::unexpected(drawn.error());
       shadow_drawn(FramePass::DirectionalShadow, *drawn);
       ++lighting.directional_shadow_maps;

@@ -153,13 +153,15 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   std::vector<LightSource> light_sources;
   std::optional<UntypedResource> environment_map;
   ObserverView observer;
-  // The world box of the nodes that gave render data in a `from_graph` that collected the
-  // lights: everything the view draws, and so every surface its shadows can fall on.
-  AxisAlignedBoundingBox drawn_bounds;
+  // The nodes that gave render data in a `from_graph` that collected the lights: everything the
+  // view draws, and so every surface its shadows can fall on.
+  std::vector<Handle<Node>> drawn_nodes;
   // Pushes so far, whether they made a bundle or joined one.
   usize push_count = 0;
 
   RenderDataBundleStorage() = default;
+  // The world box of `drawn_nodes` (the empty box when there are none).
+  AxisAlignedBoundingBox drawn_bounds(const Graph& graph) const;
   explicit RenderDataBundleStorage(const ObserverView& view) : observer(view) {}
 
   // Walks the graph once: level-of-detail flags, the probe environment, the lights in the

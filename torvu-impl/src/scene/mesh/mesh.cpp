@@ -118,6 +118,10 @@ std::optional<Mesh::Ball> Mesh::world_ball() const {
 }
 
 bool Mesh::ball_meets(const Frustum& frustum) const {
+  // Unturned, the world box is as tight as the local one: the ball would rarely tell more.
+  const glm::mat4& m = base.global_transform();
+  if (m[0][1] == 0.0f && m[0][2] == 0.0f && m[1][0] == 0.0f && m[1][2] == 0.0f && m[2][0] == 0.0f && m[2][1] == 0.0f)
+    return true;
   const std::optional<Ball> ball = world_ball();
   if (!ball) return true;
   for (const Plane& plane : frustum.planes())
