@@ -85,6 +85,8 @@ struct RemoteShotFrame {
   std::function<std::chrono::steady_clock::time_point()> clock;
   // Passes a warning about a server's unknown weapon id, with the count held back.
   std::function<bool(game::u32& held)> pass_unknown_weapon_warning;
+  // The gate of the lines the server's shots cause (their fly-bys).
+  game::log::LogGate& server_lines;
 };
 // Each shot the events queued: muzzle flash, shell, flyby and distant report, tracers and the
 // impacts of each ray; the queue is emptied.
