@@ -344,6 +344,8 @@ void Game::reset_connection_state() {
   connection = {};
   connection.ping_history = std::move(pings);
   map_join = {};
+  // The gates of what a server sent are the connection's: the next server starts with its own.
+  message_check_warnings.reset();
   join::reset_match_tracking(*this);
   remote.remote_players.clear();
   roster.peer_client_ids.clear();

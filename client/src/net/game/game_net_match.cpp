@@ -107,7 +107,7 @@ void handle_money_update(const MatchMessageView& view, game::PlayerId id, u32 mo
     return;
   }
   weapons.money = money;
-  VLOG_SERVER_INFO(warn, 0, kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
+  VLOG_SERVER_INFO(warn, static_cast<u64>(reason), kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
             proto::money_reason_name(reason), money);
   if (is_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
   // An amount above the new money (a refund after a reset) is no wrap-around.
