@@ -120,6 +120,8 @@ void Game::update_nameplates(torvu::Scene& scene) {
                                 .me = connection.my_player_id,
                                 .followed = followed_player(*this),
                                 .camera = camera,
+                                .lines = join::server_lines(*this),
+                                .now = join::server_now(*this),
                             },
                             scene);
 }

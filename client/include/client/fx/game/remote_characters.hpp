@@ -65,6 +65,9 @@ struct NameplateFrame {
   // The player followed by the spectator camera, whose plate is not drawn.
   std::optional<game::PlayerId> followed;
   torvu::Handle<torvu::Node> camera;
+  // The server lists the players and their teams: the line of each plate made passes this gate.
+  game::log::LogGate& lines;
+  game::log::GateClock::time_point now;
 };
 // A plate over each living remote player that the viewer may identify, baked once per name and
 // colour; the font is read on the first frame with another player.
