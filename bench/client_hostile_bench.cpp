@@ -347,6 +347,9 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   state.counters["remote_players"] = static_cast<f64>(p.game.remote.remote_players.size());
   state.counters["grenades"] = static_cast<f64>(p.game.grenade.grenades.size());
   state.counters["ground_guns"] = static_cast<f64>(p.game.ground.ground_guns.size());
+  const auto& drawn = p.bench->renderer->statistics().geometry;
+  state.counters["draws"] = static_cast<f64>(drawn.draw_calls);
+  state.counters["triangles"] = static_cast<f64>(drawn.triangles);
 }
 
 void BM_FrameMatch(benchmark::State& state) { run_frames(state, {}); }
