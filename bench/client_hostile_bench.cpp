@@ -26,6 +26,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/protocol/list_limits.hpp"
+#include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
