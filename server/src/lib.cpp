@@ -240,7 +240,11 @@ void ServerCore::report_diagnostics(MonoClock::time_point now) {
     if (it == players.end()) continue;
     ServerPlayer& p = it->second;
     const f32 observed = p.ticks_observed == 0 ? 1.0f : static_cast<f32>(p.ticks_observed);
-    if (written)
+    // The host's own bots send over the loopback from this machine: their delivery says nothing
+    // of a network, and ten of them would be most of a hosted match's log.
+    const auto client = clients.find(id);
+    const bool hosts_bot = client != clients.end() && client->second.is_bot;
+    if (written && !hosts_bot)
       lines.push_back(fmt::format("[NETDIAG] pid={} name={} starved={:.0f}% frames/tick={:.2f} queue_max={} observed={}",
                                   id.value, np.name, static_cast<f32>(p.starved_ticks) / observed * 100.0f,
                                   static_cast<f32>(p.frames_consumed) / observed, p.queue_max, p.ticks_observed));
