@@ -391,7 +391,12 @@ struct BotBrain {
   std::string last_status_;
   // The event lines (an action, a target, a throw, a stuck turn), each kind at most once a second
   // of the brain's ticks with the count held back: every bot of a host writes to its terminal.
-  mutable game::log::LogGate event_lines_{16, "client::bot_brain::strategy"};
+  struct EventLines {
+    game::log::LogGate gate{16, "client::bot_brain::strategy"};
+    // What was held back is no part of what the brain is.
+    friend bool operator==(const EventLines&, const EventLines&) { return true; }
+  };
+  mutable EventLines event_lines_;
 
   PlayerInput think_stages(const BotContext& ctx);
   // The 3D distance to the target's aim point; the largest finite f32 without a live target.

@@ -20,7 +20,7 @@ inline constexpr const char* kPerception = "client::bot_brain::perception";
 
 // An event line of the brain, in a member: its format text is its kind (`event_lines_`).
 #define VLOG_BOT_EVENT(target, format, ...) \
-  VLOG_INFO_ABOUT(event_lines_, 0, event_line_time(), target, format __VA_OPT__(, ) __VA_ARGS__)
+  VLOG_INFO_ABOUT(event_lines_.gate, 0, event_line_time(), target, format __VA_OPT__(, ) __VA_ARGS__)
 
 inline constexpr f32 kPi = std::numbers::pi_v<f32>;
 inline constexpr f32 kTau = 2.0f * kPi;
