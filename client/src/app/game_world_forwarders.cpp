@@ -138,6 +138,7 @@ void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torv
                          .clock = game.run_services.monotonic_clock,
                          .pass_unknown_weapon_warning =
                              [&game](u32& held) { return join::pass_server_warning(game, ServerWarning::UnknownWeapon, held); },
+                         .diagnostic_lines = game.diagnostic_lines,
                      },
                      scene, resources);
   launch_queued_impacts(game.effects, game.sound_cues, impact_launch(game), scene, resources);

@@ -91,8 +91,9 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
                    ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, buffer_of(resources, path),
                                   v.gain * audio_gain(sound_stem_of_path(path)), v.pitch, true, "crack"},
                    now, flyby->delay);
-    VLOG_INFO(kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
-              flyby->miss, flyby->t_star, flyby->delay);
+    VLOG_INFO_GATED(frame.diagnostic_lines, "FLYBY CRACK", now, kRemoteShotsTarget,
+                    "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value, flyby->miss,
+                    flyby->t_star, flyby->delay);
   }
   const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", frame.cues.whiz_rr.pick(4) + 1);
   const FlybyVoice v = whiz_voice(*flyby, speed);
@@ -102,8 +103,9 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
                                 crack ? "whiz-layered" : "whiz"},
                  now, flyby->delay);
   if (!crack)
-    VLOG_INFO(kRemoteShotsTarget, "[FLYBY] WHIZ shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
-              flyby->miss, flyby->t_star, flyby->delay);
+    VLOG_INFO_GATED(frame.diagnostic_lines, "FLYBY WHIZ", now, kRemoteShotsTarget,
+                    "[FLYBY] WHIZ shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value, flyby->miss,
+                    flyby->t_star, flyby->delay);
 }
 
 void schedule_report(const RemoteShotFrame& frame, torvu::Scene& scene, const torvu::ResourceManager& resources, u8 weapon_id,

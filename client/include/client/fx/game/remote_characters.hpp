@@ -85,6 +85,8 @@ struct RemoteShotFrame {
   std::function<std::chrono::steady_clock::time_point()> clock;
   // Passes a warning about a server's unknown weapon id, with the count held back.
   std::function<bool(game::u32& held)> pass_unknown_weapon_warning;
+  // Holds the flyby lines to one a second per kind: a burst past the listener is one per round.
+  game::log::LogGate& diagnostic_lines;
 };
 // Each shot the events queued: muzzle flash, shell, flyby and distant report, tracers and the
 // impacts of each ray; the queue is emptied.
