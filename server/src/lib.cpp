@@ -217,8 +217,9 @@ void ServerCore::run_due_ticks() {
     ++loop.ticks_in_window;
     loop.tick_clock += TICK_PERIOD;
     if (now - loop.tick_clock >= 5 * TICK_PERIOD + std::chrono::nanoseconds(1)) {
-      VLOG_WARN("server::lib", "server fell behind by {:.2f}ms; resyncing tick clock",
-                            std::chrono::duration<double, std::milli>(now - loop.tick_clock).count());
+      // A loaded machine can make every pass late: a line a second, with how many were held back.
+      VLOG_WARN_ABOUT(player_lines, 0, now, "server::lib", "server fell behind by {:.2f}ms; resyncing tick clock",
+                      std::chrono::duration<double, std::milli>(now - loop.tick_clock).count());
       ++loop.resyncs;
       loop.tick_clock = now;
       return;
