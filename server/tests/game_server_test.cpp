@@ -11,7 +11,9 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "game/protocol/list_limits.hpp"
 #include "game/tuning.hpp"
@@ -350,6 +352,29 @@ TEST_F(GameServerTest, ClientReadyFromAnUnknownAddressIsLoggedOnceASecondAndPeer
   EXPECT_NE(rejected->find("you have v\\0\\u{1b}[2J\\n1."), std::string::npos) << *rejected;
   for (const std::string& m : lines)
     EXPECT_EQ(std::ranges::count_if(m, [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 0) << m;
+}
+
+// On a loaded machine every pass can come late: the resync is told once a second, counted.
+TEST_F(GameServerTest, FallingBehindOnEveryPassIsLoggedOnceASecond) {
+  Harness h(*folder_);
+  h.pass();
+  testing::LogLines log;
+  const auto behind = [&] {
+    std::vector<std::string> out;
+    for (const std::string& m : log.take())
+      if (m.starts_with("server fell behind by ")) out.push_back(m);
+    return out;
+  };
+  for (int i = 0; i < 5; ++i) {
+    h.clock.advance(std::chrono::milliseconds(40));
+    h.pass();
+  }
+  EXPECT_EQ(behind().size(), 1u);
+  h.clock.advance(std::chrono::seconds(1));
+  h.pass();
+  const std::vector<std::string> later = behind();
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_TRUE(later[0].ends_with("ms; resyncing tick clock (4 more held back)")) << later[0];
 }
 
 TEST_F(GameServerTest, RepeatedReliableMessagesAreHandledOnceAndTheRateLimitDrops) {
