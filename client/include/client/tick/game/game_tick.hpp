@@ -21,6 +21,7 @@ struct PluginContext;
 
 namespace varlen::client {
 
+enum class ServerWarning : game::u8;
 struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
@@ -32,8 +33,10 @@ struct PlayerTallies;
 void reset_prediction(LocalPrediction& prediction);
 
 // Compares the newest server answer with the predicted tick it names and, when they differ,
-// moves `state` to the server's and runs the unacknowledged ticks again.
-void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene);
+// moves `state` to the server's and runs the unacknowledged ticks again. An answer refused is
+// warned of through `pass_warning` (the connection's gate of warnings about what the server sent).
+void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
+                          const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
 
 // What the frame's timing writes and reads besides its measurements.
 struct FrameTimingView {
@@ -43,6 +46,9 @@ struct FrameTimingView {
   NetworkClient* network;  // none when not connected
   const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock;
   const std::function<std::chrono::system_clock::time_point()>& wall_clock;  // the ping's stamp
+  // False in a host's bot: nobody sees its frames, so its "[FPS]" line is not written (the
+  // host's script samples each bot's CPU instead).
+  bool shown = true;
 };
 
 // The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line,
