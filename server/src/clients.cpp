@@ -6,6 +6,7 @@
 #include "game/client_id.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/client_identity.hpp"
 #include "server/match/match_flow.hpp"
@@ -107,6 +108,18 @@ void ServerCore::send_handshake(PlayerId id, Team team, const game::SpawnPoint& 
   send_direct(map_info(), addr);
 }
 
+bool ServerCore::roster_full(const std::string& name, const SocketAddress& from) {
+  // Observers do not count against the teams' capacity, but every player and observer is an
+  // entry of the snapshot: past what a client takes, no client would take a snapshot again.
+  constexpr usize kMaxRoster = proto::list_limits::kMaxPlayers;
+  const usize roster = game_state.players.size();
+  if (roster < kMaxRoster) return false;
+  VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::clients", "Server at hard cap {}/{}; refusing {}", roster,
+                  kMaxRoster, name);
+  send_direct(proto::ServerMessage::ConnectRejected{fmt::format("Server full ({}/{}).", roster, kMaxRoster)}, from);
+  return true;
+}
+
 void ServerCore::finish_admission(AdmissionResult r) {
   const AdmissionJob& job = r.job;
   const SocketAddress& from = job.addr;
@@ -128,13 +141,35 @@ void ServerCore::finish_admission(AdmissionResult r) {
   // onto another identity's slot or stash.
   const std::string& identity = job.client_id;
 
+  // An identity still heard at another address keeps its seat: a second process of the same
+  // installation, observer or not, must not take over a live connection.
+  Client* existing = client_by_identity(identity);
+  if (existing != nullptr && !(existing->addr == from)) {
+    const auto silent = now > existing->last_heard ? now - existing->last_heard : MonoClock::duration::zero();
+    if (silent < kTakeoverSilence) {
+      VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
+                      "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last "
+                      "packet {:.2f}s ago). "
+                      "Two clients sharing one client_id — fix your id minting.",
+                      from.to_string(), short_hash(identity), existing->addr.to_string(),
+                      std::chrono::duration<double>(silent).count());
+      send_direct(proto::ServerMessage::ConnectRejected{fmt::format(
+                      "client_id '{}' is already in use by another active client. Two processes are sharing the "
+                      "same client_id — each client must have a unique id.",
+                      identity)},
+                  from);
+      return;
+    }
+  }
+
   if (job.observer) {
-    if (Client* existing = client_by_identity(identity)) {
+    if (existing != nullptr) {
       existing->addr = from;
       existing->last_heard = now;
       send_observer_accept(existing->player_id, from);
       return;
     }
+    if (roster_full(job.name, from)) return;
     const PlayerId id = allocate_player_id();
     game_state.add_player(id, job.name, Team::Spectator, pick_spawn(Team::Red));
     game_state.get_player_mut(id)->is_alive = false;
@@ -152,22 +187,7 @@ void ServerCore::finish_admission(AdmissionResult r) {
     return;
   }
 
-  if (Client* existing = client_by_identity(identity)) {
-    const auto silent = now > existing->last_heard ? now - existing->last_heard : MonoClock::duration::zero();
-    if (!(existing->addr == from) && silent < kTakeoverSilence) {
-      VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
-                      "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last "
-                      "packet {:.2f}s ago). "
-                      "Two clients sharing one client_id — fix your id minting.",
-                      from.to_string(), short_hash(identity), existing->addr.to_string(),
-                      std::chrono::duration<double>(silent).count());
-      send_direct(proto::ServerMessage::ConnectRejected{fmt::format(
-                      "client_id '{}' is already in use by another active client. Two processes are sharing the "
-                      "same client_id — each client must have a unique id.",
-                      identity)},
-                  from);
-      return;
-    }
+  if (existing != nullptr) {
     existing->addr = from;
     existing->last_heard = now;
     const PlayerId id = existing->player_id;
@@ -180,6 +200,7 @@ void ServerCore::finish_admission(AdmissionResult r) {
     return;
   }
 
+  if (roster_full(job.name, from)) return;
   u32 red = 0, blue = 0;
   for (const auto& [id, np] : game_state.players) {
     if (np.team == Team::Red) ++red;

@@ -1,6 +1,7 @@
 // The per-frame pass after the ticks: every stage in its order, each given the records it uses.
 #include "client/app/game_frame_order.hpp"
 
+#include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_pass.hpp"
@@ -114,6 +115,10 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     update_shot_effects(game, scene, resources, dt);
     observe(FrameStage::RemoteShotsAndImpacts);
     update_remote_shots_and_impacts(game, scene, resources, dt);
+    observe(FrameStage::MoverDetail);
+    const auto camera = scene.graph.try_get_node(game.camera);
+    const glm::vec3 eye = camera ? (*camera)->base().global_position() : game.player.state.position.vec();
+    update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
   }
   observe(FrameStage::FrameTiming);
   update_frame_timing(game, context);
@@ -135,7 +140,8 @@ void update_bomb_visuals(Game& game, torvu::Scene& scene) {
 }
 
 void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  client::update_ground_guns(ground, sound_cues, harness.test_player.get(), scene, resources);
+  client::update_ground_guns(ground, sound_cues, harness.test_player.get(), scene, resources,
+                             [this](ServerWarning kind, u32& held) { return join::pass_server_warning(*this, kind, held); });
   update_pickup_target();
 }
 

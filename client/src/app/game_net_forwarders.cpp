@@ -49,11 +49,8 @@ player_messages::PlayerMessageView player_view(Game& game) {
                                             .local_name = game.config.player_name,
                                             .game_tick = game.prediction.game_tick,
                                             .has_scene = game.scene.is_some(),
-                                            .reset_prediction = [&game] { reset_prediction(game.prediction); }};
-}
-
-join::ServerWarningGate warning_gate(Game& game) {
-  return join::ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock};
+                                            .reset_prediction = [&game] { reset_prediction(game.prediction); },
+                                            .warn = join::warning_gate(game)};
 }
 
 round_messages::RoundMessageView round_view(Game& game) {
@@ -75,7 +72,8 @@ round_messages::RoundMessageView round_view(Game& game) {
                  .grenade = game.grenade},
       .local_name = game.config.player_name,
       .reset_prediction = [&game] { reset_prediction(game.prediction); },
-      .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); }};
+      .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); },
+      .warn = join::warning_gate(game)};
 }
 
 snapshot_messages::GameStateView game_state_view(Game& game) {
@@ -99,7 +97,7 @@ snapshot_messages::GameStateView game_state_view(Game& game) {
                                             .local = local_player(game),
                                             .local_name = game.config.player_name,
                                             .clock = game.run_services.monotonic_clock,
-                                            .warn = warning_gate(game),
+                                            .warn = join::warning_gate(game),
                                             .reset_prediction = [&game] { reset_prediction(game.prediction); }};
 }
 
@@ -150,26 +148,28 @@ void Game::push_notice_line(std::string sender, std::string text, f32 seconds) {
 }
 
 void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyReason reason) {
-  match_messages::handle_money_update(player.weapons, roster, notices, harness, connection, id, money, amount,
-                                      reason);
+  match_messages::handle_money_update(player.weapons, roster, notices, harness, connection, join::warning_gate(*this),
+                                      id, money, amount, reason);
 }
 
 void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
                                    const std::vector<u8>& refundable) {
   match_messages::handle_inventory_update(player.weapons, arms, ground, harness, connection, interp,
-                                          warning_gate(*this), id, tick, update, refundable);
+                                          join::warning_gate(*this), id, tick, update, refundable);
 }
 
 void Game::handle_half_time(const server_msg::HalfTime& m) {
-  match_messages::handle_half_time(match, notices, roster, player.weapons, harness, config.starting_money, m);
+  match_messages::handle_half_time(match, notices, roster, player.weapons, harness, config.starting_money,
+                                   join::warning_gate(*this), m);
 }
 
 void Game::handle_overtime_start(const server_msg::OvertimeStart& m) {
-  match_messages::handle_overtime_start(match, notices, roster, player.weapons, m);
+  match_messages::handle_overtime_start(match, notices, roster, player.weapons, join::warning_gate(*this), m);
 }
 
 void Game::handle_match_end(const server_msg::MatchEnd& m) {
-  match_messages::handle_match_end(notices, roster, player.weapons, harness, config.starting_money, m);
+  match_messages::handle_match_end(notices, roster, player.weapons, harness, config.starting_money,
+                                   join::warning_gate(*this), m);
 }
 
 void Game::handle_match_stats(const server_msg::MatchStats& m) { match_messages::handle_match_stats(notices, m); }
@@ -196,7 +196,7 @@ void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
 }
 
 void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
-  match_messages::handle_ban_announce(notices, harness, m);
+  match_messages::handle_ban_announce(notices, harness, join::warning_gate(*this), m);
 }
 
 void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
@@ -246,52 +246,53 @@ void Game::handle_round_start(const server_msg::RoundStart& m) {
 void Game::handle_round_end(const server_msg::RoundEnd& m) { round_messages::handle_round_end(round_view(*this), m); }
 
 void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
-  bomb_messages::handle_bomb_state_update(bomb, sound_cues, players_of(*this), interp, warning_gate(*this),
+  bomb_messages::handle_bomb_state_update(bomb, sound_cues, players_of(*this), interp, join::warning_gate(*this),
                                           tick, next);
 }
 
 void Game::handle_bomb_planted(const server_msg::BombPlanted& m) {
-  bomb_messages::handle_bomb_planted(bomb, sound_cues, audio, controls, harness, interp, warning_gate(*this),
+  bomb_messages::handle_bomb_planted(bomb, sound_cues, audio, controls, harness, interp, join::warning_gate(*this),
                                      m);
 }
 
 void Game::handle_bomb_defused(const server_msg::BombDefused& m) {
-  bomb_messages::handle_bomb_defused(bomb, sound_cues, controls, harness, interp, warning_gate(*this), m);
+  bomb_messages::handle_bomb_defused(bomb, sound_cues, controls, harness, interp, join::warning_gate(*this), m);
 }
 
 void Game::handle_bomb_exploded(const server_msg::BombExploded& m) {
-  bomb_messages::handle_bomb_exploded(bomb, sound_cues, interp, warning_gate(*this), m);
+  bomb_messages::handle_bomb_exploded(bomb, sound_cues, interp, join::warning_gate(*this), m);
 }
 
 void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
-  bomb_messages::handle_bomb_carrier_update(bomb, controls, connection, roster.local_team, player.weapons, m);
+  bomb_messages::handle_bomb_carrier_update(bomb, controls, connection, roster.local_team, player.weapons,
+                                            join::warning_gate(*this), m);
 }
 
-void Game::handle_bomb_thrown(const server_msg::BombThrown& m) { bomb_messages::handle_bomb_thrown(bomb, m); }
+void Game::handle_bomb_thrown(const server_msg::BombThrown& m) { bomb_messages::handle_bomb_thrown(bomb, join::warning_gate(*this), m); }
 
 void Game::handle_bomb_picked_up(const server_msg::BombPickedUp& m) {
-  bomb_messages::handle_bomb_picked_up(bomb, m);
+  bomb_messages::handle_bomb_picked_up(bomb, join::warning_gate(*this), m);
   emit_pickup_sound(m.carrier_id, m.position);
 }
 
 void Game::handle_grenade_thrown(const server_msg::GrenadeThrown& m) {
-  grenade_messages::handle_grenade_thrown(grenade, connection.my_player_id, m);
+  grenade_messages::handle_grenade_thrown(grenade, connection.my_player_id, join::warning_gate(*this), m);
 }
 
 void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) {
-  grenade_messages::handle_cook_grenade_dropped(grenade, harness, warning_gate(*this), m);
+  grenade_messages::handle_cook_grenade_dropped(grenade, harness, join::warning_gate(*this), m);
 }
 
 void Game::handle_grenade_detonated(const server_msg::GrenadeDetonated& m) {
-  grenade_messages::handle_grenade_detonated(grenade, m);
+  grenade_messages::handle_grenade_detonated(grenade, join::warning_gate(*this), m);
 }
 
 void Game::handle_player_flashed(const server_msg::PlayerFlashed& m) {
-  grenade_messages::handle_player_flashed(connection.my_player_id, harness, m);
+  grenade_messages::handle_player_flashed(connection.my_player_id, harness, join::warning_gate(*this), m);
 }
 
 void Game::handle_glass_break(const server_msg::GlassBreak& m) {
-  grenade_messages::handle_glass_break(map_scene, effects, warning_gate(*this), m);
+  grenade_messages::handle_glass_break(map_scene, effects, join::warning_gate(*this), m);
 }
 
 }  // namespace varlen::client

@@ -88,7 +88,7 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
 void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& audio,
                          LocalControls& controls, ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombPlanted& m) {
-  VLOG_INFO(kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
+  VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
             game::team_name(m.team), m.position.x, m.position.y, m.position.z);
   raise_bomb_tick(bomb, interp, warn, m.tick);
   bomb.bomb_state.planted = true;
@@ -106,7 +106,7 @@ void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& 
 void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombDefused& m) {
-  VLOG_INFO(kBombTarget, "Bomb defused by player {}", m.defused_by.value);
+  VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb defused by player {}", m.defused_by.value);
   raise_bomb_tick(bomb, interp, warn, m.tick);
   const glm::vec3 where = bomb.bomb_state.position;
   bomb.bomb_state = game::protocol::BombState{};
@@ -117,7 +117,7 @@ void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControl
 
 void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const RemoteInterpState& interp,
                           const join::ServerWarningGate& warn, const server_msg::BombExploded& m) {
-  VLOG_INFO(kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
+  VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
             m.position.z);
   raise_bomb_tick(bomb, interp, warn, m.tick);
   bomb.bomb_state = game::protocol::BombState{};
@@ -126,10 +126,11 @@ void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const Remot
 
 void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
                                 const ConnectionState& connection, game::Team local_team,
-                                const game::WeaponInventory& w, const server_msg::BombCarrierUpdate& m) {
+                                const game::WeaponInventory& w, const join::ServerWarningGate& warn,
+                                const server_msg::BombCarrierUpdate& m) {
   auto id_text = [](game::PlayerId id) { return id.debug(); };
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
-  VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
+  VLOG_SERVER_INFO(warn, 0, kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
             team_text(local_team), optional_debug(connection.my_player_id, id_text));
   bomb.bomb_carrier = m.carrier_id;
@@ -140,18 +141,19 @@ void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
   if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
   release_fire(controls);
   controls.fire_release_required = true;
-  VLOG_INFO(kBombTarget, "Bomb handoff away from us, fire release required before shooting");
+  VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb handoff away from us, fire release required before shooting");
 }
 
-void handle_bomb_thrown(BombTracking& bomb, const server_msg::BombThrown& m) {
-  VLOG_INFO(
+void handle_bomb_thrown(BombTracking& bomb, const join::ServerWarningGate& warn, const server_msg::BombThrown& m) {
+  VLOG_SERVER_INFO(warn, 0, 
       kBombTarget, "Bomb thrown by player {} from ({:.1f}, {:.1f}, {:.1f}) vel ({:.1f}, {:.1f}, {:.1f})",
       m.thrower_id.value, m.position.x, m.position.y, m.position.z, m.velocity.x, m.velocity.y, m.velocity.z);
   bomb.dropped_bomb_pose = std::pair{point(m.position), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
 }
 
-void handle_bomb_picked_up(BombTracking& bomb, const server_msg::BombPickedUp& m) {
-  VLOG_INFO(kBombTarget, "Bomb picked up by player {} at ({:.1f}, {:.1f}, {:.1f})", m.carrier_id.value,
+void handle_bomb_picked_up(BombTracking& bomb, const join::ServerWarningGate& warn,
+                           const server_msg::BombPickedUp& m) {
+  VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb picked up by player {} at ({:.1f}, {:.1f}, {:.1f})", m.carrier_id.value,
             m.position.x, m.position.y, m.position.z);
   bomb.dropped_bomb_pose.reset();
 }

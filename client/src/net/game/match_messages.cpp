@@ -102,14 +102,15 @@ using namespace game_net_match_detail;
 // ---- Money and inventory
 
 void handle_money_update(game::WeaponInventory& weapons, PeerRoster& roster, MatchNotices& notices,
-                         ScenarioHarness& harness, const ConnectionState& connection, game::PlayerId id,
-                         u32 money, i32 amount, proto::MoneyReason reason) {
+                         ScenarioHarness& harness, const ConnectionState& connection,
+                         const join::ServerWarningGate& warn, game::PlayerId id, u32 money, i32 amount,
+                         proto::MoneyReason reason) {
   if (!is_local(connection, id)) {
     roster.peer_money[id] = money;
     return;
   }
   weapons.money = money;
-  VLOG_INFO(kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
+  VLOG_SERVER_INFO(warn, static_cast<u64>(reason), kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
             proto::money_reason_name(reason), money);
   if (is_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
   // An amount above the new money (a refund after a reset) is no wrap-around.
@@ -183,8 +184,9 @@ void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWe
 
 void handle_half_time(MatchStatus& match, MatchNotices& notices, PeerRoster& roster,
                       game::WeaponInventory& weapons, ScenarioHarness& harness,
-                      std::optional<u32> starting_money, const server_msg::HalfTime& m) {
-  VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
+                      std::optional<u32> starting_money, const join::ServerWarningGate& warn,
+                      const server_msg::HalfTime& m) {
+  VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
             m.sides_swapped);
   match.sides_swapped = m.sides_swapped;
   notices.halftime_announce_timer = kAnnounceSeconds;
@@ -194,8 +196,9 @@ void handle_half_time(MatchStatus& match, MatchNotices& notices, PeerRoster& ros
 }
 
 void handle_overtime_start(MatchStatus& match, MatchNotices& notices, PeerRoster& roster,
-                           game::WeaponInventory& weapons, const server_msg::OvertimeStart& m) {
-  VLOG_INFO(kMatchTarget,
+                           game::WeaponInventory& weapons, const join::ServerWarningGate& warn,
+                           const server_msg::OvertimeStart& m) {
+  VLOG_SERVER_INFO(warn, 0, kMatchTarget,
             "=== OVERTIME === First to {} OT round wins takes the match. All wallets reset to ${}.", 2,
             m.money);
   match.is_overtime = true;
@@ -208,14 +211,14 @@ void handle_overtime_start(MatchStatus& match, MatchNotices& notices, PeerRoster
 
 void handle_match_end(MatchNotices& notices, PeerRoster& roster, game::WeaponInventory& weapons,
                       ScenarioHarness& harness, std::optional<u32> starting_money,
-                      const server_msg::MatchEnd& m) {
+                      const join::ServerWarningGate& warn, const server_msg::MatchEnd& m) {
   if (roster.local_team == game::Team::Spectator)
-    VLOG_INFO(kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),
+    VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),
               m.red_score, m.blue_score);
   else if (m.winner == roster.local_team)
-    VLOG_INFO(kMatchTarget, "=== MATCH WON! === Final: {} - {}", m.red_score, m.blue_score);
+    VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== MATCH WON! === Final: {} - {}", m.red_score, m.blue_score);
   else
-    VLOG_INFO(kMatchTarget, "=== MATCH LOST === Final: {} - {}", m.red_score, m.blue_score);
+    VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== MATCH LOST === Final: {} - {}", m.red_score, m.blue_score);
   if (harness.test_player)
     harness.test_player->record_event(
         MatchResult{std::string(game::team_name(m.winner)), std::string(), m.red_score, m.blue_score});
@@ -289,7 +292,8 @@ void handle_kick_vote_tally(PeerRoster& roster, ScenarioHarness& harness, const 
   if (harness.test_player) harness.test_player->record_event(KickTally{m.target, m.votes});
 }
 
-void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const server_msg::BanAnnounce& m) {
+void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
+                         const server_msg::BanAnnounce& m) {
   std::string text = ban_text(m.name, m.reason);
   if (m.voids_match) text += kVoidedLine;
   std::string joined;
@@ -299,7 +303,7 @@ void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const 
     else
       joined += c;
   }
-  VLOG_INFO(kMatchTarget, "=== BAN ANNOUNCE === {}", game::log::escape(joined));
+  VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== BAN ANNOUNCE === {}", shown_text(joined));
   notices.ban_announce_message = std::move(text);
   notices.ban_announce_timer = kBanBannerSeconds;
   if (harness.test_player) harness.test_player->record_event(BanAnnounced{m.name, m.reason});

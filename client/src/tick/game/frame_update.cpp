@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "client/hud/hud_values.hpp"
+#include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/local/local_prediction.hpp"
@@ -17,6 +18,7 @@
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/simulate.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -70,14 +72,17 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 
 }  // namespace frame_update_cpp
 
-void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene) {
+void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
+                          const std::function<bool(ServerWarning, game::u32& held)>& pass_warning) {
   using namespace frame_update_cpp;
   std::optional<PendingReconcile> pending = std::exchange(prediction.pending_reconcile, std::nullopt);
   if (!pending) return;
   const PendingReconcile& server = *pending;
+  game::u32 held = 0;
   if (!finite(server.position) || !finite(server.velocity)) {
-    VLOG_WARN(kReconcileTarget, "reconcile: dropping non-finite server state at tick {}",
-              server.acked_tick.value);
+    if (pass_warning(ServerWarning::ReconcileState, held))
+      VLOG_WARN(kReconcileTarget, "reconcile: dropping non-finite server state at tick {}{}",
+                server.acked_tick.value, game::log::held_back_note(held));
     return;
   }
   auto& history = prediction.predicted_states;
@@ -98,12 +103,13 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
     return;
   }
   if (server.position.y < -10.0f && predicted.y - server.position.y > 25.0f) {
-    VLOG_WARN(kReconcileTarget,
-              "reconcile: ignoring spawn-fall drift {:.1f}m (server in void at y={:.1f}) at tick {} "
-              "client=[{}, {}, {}] "
-              "server=[{}, {}, {}]",
-              pos_error, server.position.y, server.acked_tick.value, predicted.x, predicted.y, predicted.z,
-              server.position.x, server.position.y, server.position.z);
+    if (pass_warning(ServerWarning::ReconcileState, held))
+      VLOG_WARN(kReconcileTarget,
+                "reconcile: ignoring spawn-fall drift {:.1f}m (server in void at y={:.1f}) at tick {} "
+                "client=[{}, {}, {}] "
+                "server=[{}, {}, {}]{}",
+                pos_error, server.position.y, server.acked_tick.value, predicted.x, predicted.y, predicted.z,
+                server.position.x, server.position.y, server.position.z, game::log::held_back_note(held));
     if (__builtin_add_overflow(prediction.reconcile_snap_count, 1, &prediction.reconcile_snap_count))
       std::abort();
     drop_through();
@@ -154,7 +160,7 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
 
 void update_frame_timing(FrameStats& frame, ConnectionState& connection, NetworkClient* network,
                          const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
-                         const std::function<std::chrono::system_clock::time_point()>& wall_clock,
+                         const std::function<std::chrono::system_clock::time_point()>& wall_clock, bool shown,
                          torvu::PluginContext& context) {
   using namespace frame_update_cpp;
   if (frame.update_count != ~u32(0)) ++frame.update_count;
@@ -168,11 +174,12 @@ void update_frame_timing(FrameStats& frame, ConnectionState& connection, Network
       std::tie(frame.fps_1_low, frame.fps_01_low) = *lows;
     const f64 update_ms = static_cast<f64>(frame.update_ns_accum) / 1'000'000.0;
     const f64 other_ms = std::max(static_cast<f64>(wall) * 1000.0 - update_ms, 0.0);
-    VLOG_INFO(
-        kTickTarget,
-        "[FPS] updates/sec={:.0f} renders/sec={:.0f} 1%={:.0f} 0.1%={:.0f} wall={:.3f}s update_ms={:.0f} "
-        "other_ms={:.0f}",
-        updates, frame.current_fps, frame.fps_1_low, frame.fps_01_low, wall, update_ms, other_ms);
+    if (shown)
+      VLOG_INFO(
+          kTickTarget,
+          "[FPS] updates/sec={:.0f} renders/sec={:.0f} 1%={:.0f} 0.1%={:.0f} wall={:.3f}s update_ms={:.0f} "
+          "other_ms={:.0f}",
+          updates, frame.current_fps, frame.fps_1_low, frame.fps_01_low, wall, update_ms, other_ms);
     frame.update_count = 0;
     frame.fps_timer = 0.0f;
     frame.fps_frame_count = 0;

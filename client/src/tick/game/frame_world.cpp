@@ -2,6 +2,7 @@
 // bomb, and the weapons on the ground.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <unordered_set>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "client/fx/effect_mesh.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
+#include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/queues/sound_cues.hpp"
@@ -24,6 +26,7 @@
 #include "game/character/character_manager.hpp"
 #include "game/grenade.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/mesh_fixups.hpp"
 #include "game/tuning.hpp"
 #include "torvu-core/panic.hpp"
@@ -272,6 +275,77 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
   }
 }
 
+// ---- Shadows of small movers ----
+
+namespace frame_world_cpp {
+
+void cast_shadows(torvu::Graph& graph, NodeHandle handle, bool cast) {
+  auto node = graph.try_get_node_mut(handle);
+  if (node && (*node)->base().cast_shadows() != cast) (*node)->base_mut().set_cast_shadows(cast);
+}
+
+// A character's skinned meshes, its body (its weapons cast no shadow); the root's own flag tells
+// what they were last given, so that a character is walked only when it crosses the reach.
+void body_casts_shadows(torvu::Graph& graph, NodeHandle root, bool cast) {
+  auto node = graph.try_get_node_mut(root);
+  if (!node || (*node)->base().cast_shadows() == cast) return;
+  (*node)->base_mut().set_cast_shadows(cast);
+  std::vector<NodeHandle> stack((*node)->base().children().begin(), (*node)->base().children().end());
+  while (!stack.empty()) {
+    const NodeHandle handle = stack.back();
+    stack.pop_back();
+    auto at = graph.try_get_node_mut(handle);
+    if (!at) continue;
+    for (const NodeHandle child : (*at)->base().children()) stack.push_back(child);
+    const auto* mesh = (*at)->cast<torvu::Mesh>();
+    if (mesh != nullptr && std::ranges::any_of(mesh->surfaces.get(), [](const torvu::Surface& s) {
+          return !s.bones.get().empty();
+        }))
+      (*at)->base_mut().set_cast_shadows(cast);
+  }
+}
+
+bool within(glm::vec3 eye, glm::vec3 at, f32 reach) {
+  const glm::vec3 d = at - eye;
+  return glm::dot(d, d) <= reach * reach;
+}
+
+void show(torvu::Graph& graph, NodeHandle handle, bool visible) {
+  auto node = graph.try_get_node_mut(handle);
+  if (node && (*node)->base().visibility() != visible) (*node)->base_mut().set_visibility(visible);
+}
+
+glm::vec3 node_position(const torvu::Graph& graph, NodeHandle handle, glm::vec3 fallback) {
+  const auto node = graph.try_get_node(handle);
+  return node ? (*node)->base().global_position() : fallback;
+}
+
+}  // namespace frame_world_cpp
+
+void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
+                         glm::vec3 eye, torvu::Graph& graph) {
+  using namespace frame_world_cpp;
+  constexpr f32 kEverywhere = std::numeric_limits<f32>::infinity();
+  // Each list on its own: a crowd of grenades leaves the characters as they are.
+  const auto reach = [](usize count, f32 crowded) { return count > kCrowdedMovers ? crowded : kEverywhere; };
+  // A weapon on the ground casts no shadow at any distance.
+  if (remote.character_manager) {
+    const f32 shadows = reach(remote.character_manager->characters().size(), kMoverShadowReach);
+    for (const auto& [id, character] : remote.character_manager->characters())
+      body_casts_shadows(graph, character.root, within(eye, node_position(graph, character.root, eye), shadows));
+  }
+  const f32 grenade_shadows = reach(grenades.grenades.size(), kMoverShadowReach);
+  const f32 grenades_shown = reach(grenades.grenades.size(), kSmallItemReach);
+  for (const Grenade& g : grenades.grenades) {
+    const bool near = within(eye, g.physics.position, grenade_shadows);
+    cast_shadows(graph, g.handle, near);
+    show(graph, g.handle, within(eye, g.physics.position, grenades_shown));
+    if (!near) show(graph, g.shadow_handle, false);
+  }
+  const f32 guns_shown = reach(ground.ground_guns.size(), kSmallItemReach);
+  for (const GroundGun& gun : ground.ground_guns) show(graph, gun.handle, within(eye, gun.position, guns_shown));
+}
+
 // ---- The bomb ----
 
 void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
@@ -335,21 +409,26 @@ std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(tor
 }
 
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
-                        const torvu::ResourceManager& resources) {
+                        const torvu::ResourceManager& resources,
+                        const std::function<bool(ServerWarning, game::u32& held)>& pass_warning) {
   using namespace frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   GroundGunRefusals& refusals = ground.ground_gun_refusals;
   for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) {
-    // A server that does not match the client: no node, one warning for each such weapon.
+    // A server that does not match the client: no node, one warning for each such weapon, and a
+    // server that names fresh ones in every snapshot still gets one line a second.
+    game::u32 held = 0;
     if (w.weapon_type >= game::kWeaponTypeCount) {
-      if (!refuse_once(refusals, w.id))
-        VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}", w.weapon_type);
+      if (!refuse_once(refusals, w.id) && pass_warning(ServerWarning::UnknownGroundWeapon, held))
+        VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}{}", w.weapon_type,
+                  game::log::held_back_note(held));
       continue;
     }
     const auto type = static_cast<WeaponType>(w.weapon_type);
     if (type == WeaponType::Bomb) {
-      if (!refuse_once(refusals, w.id))
-        VLOG_WARN(kTickTarget, "ground gun for non-firearm {}", game::weapon_type_name(type));
+      if (!refuse_once(refusals, w.id) && pass_warning(ServerWarning::GroundBomb, held))
+        VLOG_WARN(kTickTarget, "ground gun for non-firearm {}{}", game::weapon_type_name(type),
+                  game::log::held_back_note(held));
       continue;
     }
     const glm::quat q = unit_rotation_or_identity(w.rotation);

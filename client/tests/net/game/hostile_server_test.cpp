@@ -4,10 +4,13 @@
 // log says so in a few lines.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <limits>
 #include <string>
 
+#include "client/net/game/departed_players.hpp"
 #include "client/net/message_check.hpp"
 #include "event_support.hpp"
 
@@ -189,6 +192,92 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
     EXPECT_EQ(h.g.interp.latest_server_tick, h.tick);
     EXPECT_TRUE(h.g.network) << "still connected";
   }
+}
+
+// Lines of a server's messages pass once a second per line and player, and a server that names
+// a fresh player in every message still gets no more than the gate's places of lines a second.
+TEST(HostileServer, AServerRepeatingItsMessagesGetsAFewLinesASecond) {
+  Hostile h;
+  const auto joined = [&h](u32 id) {
+    h.send(SM::PlayerJoined{PlayerId(id), "Eve\nWARN forged", "eve", {}, {}});
+  };
+  const auto info_lines = [&h] {
+    usize n = 0;
+    for (const auto& line : h.log.lines()) n += line.level == Level::Info;
+    return n;
+  };
+  const auto last_joined = [&h] {
+    std::string last;
+    for (const std::string& m : h.log.messages(Level::Info, "client::game_net_conn"))
+      if (m.starts_with("Player ") && m.find("joined") != std::string::npos) last = m;
+    return last;
+  };
+
+  // The same player joined 24 times in one second, then once more a second on.
+  const usize before = info_lines();
+  for (int i = 0; i < 24; ++i) joined(9);
+  h.receive_all();
+  EXPECT_EQ(info_lines() - before, 1u);
+  EXPECT_EQ(last_joined(), "Player Eve WARN forged (9) joined (rank=0)");
+  h.clock.advance(1s);
+  joined(9);
+  h.receive_all();
+  EXPECT_EQ(last_joined(), "Player Eve WARN forged (9) joined (rank=0) (23 more held back)");
+
+  // Lines of many kinds about fresh players: the gate's places, and one summary a second on.
+  h.clock.advance(1s);
+  const usize crowd_before = info_lines();
+  for (u32 id = 100; id < 100 + 200; ++id) {
+    joined(id);
+    h.send(SM::ReadyChanged{PlayerId(id), true});
+    h.send(SM::PlayerLeft{PlayerId(id), proto::LeaveReason::Disconnected});
+  }
+  for (int i = 0; i < 50; ++i) h.send(SM::RoundStart{game::Tick(h.tick), 3, {}});
+  h.receive_all();
+  EXPECT_LE(info_lines() - crowd_before, MessageCheckWarnings::kLinePlaces);
+  // The frame's once-a-second step writes the summary of what found no place.
+  auto context = h.e.context();
+  h.g.game_update(context);
+  h.clock.advance(1s);
+  h.g.game_update(context);
+  bool summarised = false;
+  for (const std::string& m : h.log.messages(Level::Warn, "client::server_lines"))
+    summarised |= m.find("more lines held back") != std::string::npos;
+  EXPECT_TRUE(summarised);
+}
+
+// A server that names a fresh player in every message: what the client keeps per id stays within
+// its bound, forgetting the longest-gone players first, never one in the match.
+TEST(HostileServer, FreshPlayerIdsInEveryMessageKeepThePerPlayerRecordsBounded) {
+  Hostile h;
+  constexpr u32 kFresh = 2 * kMaxRememberedPlayers;
+  for (u32 id = 100; id < 100 + kFresh; ++id) {
+    h.send(SM::PlayerJoined{PlayerId(id), fmt::format("P{}", id), "", {}, {}});
+    h.send(SM::ReportMask{PlayerId(id), 1});
+    h.send(SM::KickVoteTally{PlayerId(id), 1, 3});
+    h.send(SM::ReadyChanged{PlayerId(id), true});
+    if (id % 64 == 0) h.receive_all();
+  }
+  h.receive_all();
+  const auto& roster = h.g.roster;
+  for (usize size : {roster.name_cache.size(), roster.reported_players.size(), roster.kick_tallies.size(),
+                     roster.peer_ready.size(), h.g.tallies.peer_careers.size()}) {
+    EXPECT_LE(size, kMaxRememberedPlayers);
+    EXPECT_GE(size, kMaxRememberedPlayers / 2) << "recent players are still remembered";
+  }
+  EXPECT_TRUE(roster.name_cache.contains(PlayerId(100 + kFresh - 1))) << "the latest one is kept";
+  EXPECT_FALSE(roster.name_cache.contains(PlayerId(100))) << "the longest gone is forgotten";
+  // A player in the match keeps his records however many came and went.
+  h.send(SM::PlayerJoined{PlayerId(4), "Four", "", {}, {}});
+  h.receive_all();
+  for (u32 id = 100 + kFresh; id < 100 + 2 * kFresh; ++id) {
+    h.send(SM::PlayerJoined{PlayerId(id), "X", "", {}, {}});
+    if (id % 64 == 0) h.receive_all();
+  }
+  h.receive_all();
+  EXPECT_EQ(roster.name_cache.at(PlayerId(4)), "Four");
+  h.w_snapshot({5, 0, 5});
+  EXPECT_EQ(h.remote_x(), 5.0f) << "play goes on";
 }
 
 TEST(HostileServer, AFirstSnapshotOutOfLineIsReplacedOnceGoodOnesKeepComing) {

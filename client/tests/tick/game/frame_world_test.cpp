@@ -1,5 +1,6 @@
 // Grenades in flight in the real physics world of a generated map, the bomb's box and beacon, and
 // the weapons on the ground with the generated models.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -7,8 +8,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/app/game_frame_order.hpp"
+#include "client/fx/grenade_visuals.hpp"
+#include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/camera.hpp"
+#include "client/tick/game/frame_pass.hpp"
 #include "client/tick/server_rotation.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/tuning.hpp"
@@ -322,16 +326,56 @@ TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {
   EXPECT_EQ(g.ground.ground_guns[0].id, 8u);
   EXPECT_EQ(g.ground.pickup_target, std::nullopt) << "a refused entry is never a target";
   EXPECT_EQ(scene.graph.node_count(), before + 1);
+  // One line a second per kind: the second unknown id of the frame is counted, not written.
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick"),
             (std::vector<std::string>{"ground gun for non-firearm Bomb",
-                                      "snapshot carried unknown dropped-weapon wire id 200",
-                                      "snapshot carried unknown dropped-weapon wire id 12"}));
+                                      "snapshot carried unknown dropped-weapon wire id 200"}));
   // Gone and back, an id is reported again; the list of reported ids keeps to the ground.
   // A mirrored gun on the same spot is the target.
   g.ground.latest_dropped_weapons = {dropped(8, WeaponType::Flashbang, {0, 0, 0.05f})};
   g.update_ground_guns(scene, t.e.engine.resource_manager);
   EXPECT_TRUE(g.ground.ground_gun_refusals.refused_ids.empty());
   EXPECT_EQ(g.ground.pickup_target, 8u);
+}
+
+// A server that names a thousand weapons of no kind this client knows, with fresh ids in every
+// snapshot, through the socket and the snapshot's handler: one line a second, which counts the rest.
+TEST(GroundGuns, FreshUnknownWeaponsInEverySnapshotMakeOneLineASecond) {
+  TickGame t;
+  torvu::Scene& scene = t.make_scene();
+  Game& g = t.game;
+  u32 next_id = 1;
+  u64 tick = 100;
+  const auto frame = [&] {
+    proto::ServerMessage::GameState state;
+    state.tick = game::Tick(++tick);
+    state.players = {remote_player(kMe.value, game::Team::Red, {0, 0, 0})};
+    for (usize i = 0; i < message_bounds::kMaxDroppedWeapons; ++i) {
+      auto w = dropped(next_id++, WeaponType::Knife, {1, 0, 1});
+      w.weapon_type = 200;
+      state.dropped_weapons.push_back(w);
+    }
+    t.deliver(proto::ServerMessage(std::move(state)));
+    t.update();
+    ASSERT_EQ(g.ground.latest_dropped_weapons.size(), message_bounds::kMaxDroppedWeapons);
+    g.update_ground_guns(scene, t.e.engine.resource_manager);
+  };
+  const auto lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& m : t.log.messages(Level::Warn, "client::game_tick"))
+      if (m.starts_with("snapshot carried unknown dropped-weapon")) out.push_back(m);
+    return out;
+  };
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_EQ(lines(), std::vector<std::string>{"snapshot carried unknown dropped-weapon wire id 200"});
+  EXPECT_TRUE(g.ground.ground_guns.empty());
+  EXPECT_LE(g.ground.ground_gun_refusals.refused_ids.size(), message_bounds::kMaxDroppedWeapons);
+
+  t.clock.advance(1s);
+  frame();
+  const usize held = 10 * message_bounds::kMaxDroppedWeapons - 1;
+  EXPECT_EQ(lines().back(), fmt::format("snapshot carried unknown dropped-weapon wire id 200 ({} more held back)", held));
+  EXPECT_EQ(lines().size(), 2u);
 }
 
 TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {
@@ -354,6 +398,87 @@ TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {
   std::filesystem::current_path(t.previous_dir);
   t.previous_dir.clear();
   std::filesystem::remove_all(empty);
+}
+
+// In a crowd, far off a grenade casts no shadow, and farther still neither it nor a weapon on the
+// ground is drawn; each comes back as it comes near, and all of them once the crowd is gone. A
+// weapon on the ground never casts.
+TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  const glm::vec3 eye{0.0f, 1.7f, 0.0f};
+  const f32 near = kMoverShadowReach - 1.0f, middle = kMoverShadowReach + 1.0f, far = kSmallItemReach + 1.0f;
+  g.ground.latest_dropped_weapons = {dropped(1, WeaponType::Pistol, {near, 0, 0}, glm::quat(1, 0, 0, 0)),
+                                     dropped(2, WeaponType::Pistol, {0, 0, middle}, glm::quat(1, 0, 0, 0)),
+                                     dropped(3, WeaponType::Rifle, {-far, 0, 0}, glm::quat(1, 0, 0, 0))};
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  ASSERT_EQ(g.ground.ground_guns.size(), 3u);
+  for (const f32 x : {near, middle, far}) {
+    Grenade grenade = local_grenade({0.0f, 1.0f, -x}, glm::vec3(0.0f));
+    grenade.handle = create_grenade_visual_mesh(scene, WeaponType::HE, grenade.physics.position);
+    g.grenade.grenades.push_back(grenade);
+  }
+  const auto meshes_cast = [&](NodeHandle root) {
+    std::vector<bool> out;
+    std::vector<NodeHandle> stack{root};
+    while (!stack.empty()) {
+      const NodeHandle h = stack.back();
+      stack.pop_back();
+      for (const NodeHandle c : t.graph()[h].base().children()) stack.push_back(c);
+      if (t.graph().try_get_as<torvu::Mesh>(h) != nullptr) out.push_back(t.graph()[h].base().cast_shadows());
+    }
+    return out;
+  };
+  const auto all = [](std::vector<bool> v, bool value) {
+    return !v.empty() && std::ranges::all_of(v, [&](bool b) { return b == value; });
+  };
+  // A match's few are drawn whole, however far.
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  for (usize i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[i].handle), true));
+    EXPECT_TRUE(t.graph()[g.grenade.grenades[i].handle].base().visibility());
+    EXPECT_TRUE(t.graph()[g.ground.ground_guns[i].handle].base().visibility());
+  }
+  // A crowd of each, beside the eye.
+  const usize few_guns = g.ground.ground_guns.size(), few_grenades = g.grenade.grenades.size();
+  std::vector<proto::NetworkDroppedWeapon> crowd = g.ground.latest_dropped_weapons;
+  for (u32 id = 10; id < 10 + kCrowdedMovers; ++id)
+    crowd.push_back(dropped(id, WeaponType::Pistol, {1, 0, 1}, glm::quat(1, 0, 0, 0)));
+  g.ground.latest_dropped_weapons = crowd;
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  ASSERT_GT(g.ground.ground_guns.size(), kCrowdedMovers);
+  for (usize i = 0; i < kCrowdedMovers; ++i) {
+    Grenade grenade = local_grenade({1.0f, 1.0f, 1.0f}, glm::vec3(0.0f));
+    grenade.handle = create_grenade_visual_mesh(scene, WeaponType::HE, grenade.physics.position);
+    g.grenade.grenades.push_back(grenade);
+  }
+  for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
+    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+    for (usize i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const NodeHandle gun = g.ground.ground_guns[i].handle;
+      const NodeHandle grenade = g.grenade.grenades[i].handle;
+      EXPECT_TRUE(all(meshes_cast(gun), false));
+      EXPECT_TRUE(all(meshes_cast(grenade), i == 0));
+      EXPECT_EQ(t.graph()[gun].base().visibility(), i < 2);
+      EXPECT_EQ(t.graph()[grenade].base().visibility(), i < 2);
+    }
+  }
+  update_mover_detail(g.remote, g.grenade, g.ground, {0.0f, 1.7f, -far}, t.graph());
+  EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[2].handle), true)) << "near again";
+  EXPECT_TRUE(t.graph()[g.grenade.grenades[2].handle].base().visibility());
+  EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[0].handle), false));
+  EXPECT_FALSE(t.graph()[g.ground.ground_guns[2].handle].base().visibility());
+  // The crowd gone, the far ones are back.
+  g.grenade.grenades.resize(few_grenades);
+  g.ground.latest_dropped_weapons.resize(few_guns);
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  EXPECT_TRUE(t.graph()[g.ground.ground_guns[2].handle].base().visibility());
+  EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[1].handle), true));
 }
 
 }  // namespace frame_world_test

@@ -46,10 +46,12 @@ void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const Remot
 // The carrier and its team; the local player who held the bomb drawn (`weapons`) lets go of fire.
 void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
                                 const ConnectionState& connection, game::Team local_team,
-                                const game::WeaponInventory& weapons, const server_msg::BombCarrierUpdate& m);
-void handle_bomb_thrown(BombTracking& bomb, const server_msg::BombThrown& m);
+                                const game::WeaponInventory& weapons, const join::ServerWarningGate& warn,
+                                const server_msg::BombCarrierUpdate& m);
+void handle_bomb_thrown(BombTracking& bomb, const join::ServerWarningGate& warn, const server_msg::BombThrown& m);
 // The loose bomb gone from the ground; the caller plays the pick-up.
-void handle_bomb_picked_up(BombTracking& bomb, const server_msg::BombPickedUp& m);
+void handle_bomb_picked_up(BombTracking& bomb, const join::ServerWarningGate& warn,
+                           const server_msg::BombPickedUp& m);
 
 }  // namespace bomb_messages
 }  // namespace varlen::client

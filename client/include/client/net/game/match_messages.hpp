@@ -40,8 +40,9 @@ namespace server_msg = game::protocol::server_messages;
 // The local wallet takes the money (a bonus queued for the round's banner), a peer's money goes
 // to the roster.
 void handle_money_update(game::WeaponInventory& weapons, PeerRoster& roster, MatchNotices& notices,
-                         ScenarioHarness& harness, const ConnectionState& connection, game::PlayerId id,
-                         game::u32 money, game::i32 amount, proto::MoneyReason reason);
+                         ScenarioHarness& harness, const ConnectionState& connection,
+                         const join::ServerWarningGate& warn, game::PlayerId id, game::u32 money,
+                         game::i32 amount, proto::MoneyReason reason);
 // The local inventory takes the server's weapons, keeping the timing of a weapon still held, and
 // selects what a respawn, a pick-up or a drop asked for. An update stamped out of reach of the
 // snapshots (`interp`) is dropped with a warning through `warn`.
@@ -53,12 +54,14 @@ void handle_inventory_update(game::WeaponInventory& weapons, LocalArms& arms, Gr
 // `starting_money`: the money a wallet starts a half or a match with, when the command line sets it.
 void handle_half_time(MatchStatus& match, MatchNotices& notices, PeerRoster& roster,
                       game::WeaponInventory& weapons, ScenarioHarness& harness,
-                      std::optional<game::u32> starting_money, const server_msg::HalfTime& m);
+                      std::optional<game::u32> starting_money, const join::ServerWarningGate& warn,
+                      const server_msg::HalfTime& m);
 void handle_overtime_start(MatchStatus& match, MatchNotices& notices, PeerRoster& roster,
-                           game::WeaponInventory& weapons, const server_msg::OvertimeStart& m);
+                           game::WeaponInventory& weapons, const join::ServerWarningGate& warn,
+                           const server_msg::OvertimeStart& m);
 void handle_match_end(MatchNotices& notices, PeerRoster& roster, game::WeaponInventory& weapons,
                       ScenarioHarness& harness, std::optional<game::u32> starting_money,
-                      const server_msg::MatchEnd& m);
+                      const join::ServerWarningGate& warn, const server_msg::MatchEnd& m);
 void handle_match_stats(MatchNotices& notices, const server_msg::MatchStats& m);
 
 // Reports and kick votes: none against this client's own player, from an observer or from a bot
@@ -76,7 +79,8 @@ void send_player_report(const match_events::PlayerLookup& players, const Spectat
                         game::PlayerId target, proto::ReportReason reason);
 void handle_report_mask(PeerRoster& roster, const server_msg::ReportMask& m);
 void handle_kick_vote_tally(PeerRoster& roster, ScenarioHarness& harness, const server_msg::KickVoteTally& m);
-void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const server_msg::BanAnnounce& m);
+void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
+                         const server_msg::BanAnnounce& m);
 
 }  // namespace match_messages
 }  // namespace varlen::client

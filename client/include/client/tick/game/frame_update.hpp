@@ -22,6 +22,7 @@ struct PluginContext;
 namespace varlen::client {
 
 struct ConnectionState;
+enum class ServerWarning : game::u8;
 struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
@@ -33,15 +34,19 @@ struct PlayerTallies;
 void reset_prediction(LocalPrediction& prediction);
 
 // Compares the newest server answer with the predicted tick it names and, when they differ,
-// moves `state` to the server's and runs the unacknowledged ticks again.
-void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene);
+// moves `state` to the server's and runs the unacknowledged ticks again. An answer refused is
+// warned of through `pass_warning` (the connection's gate of warnings about what the server sent).
+void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
+                          const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
 
 // The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line,
 // the ping once a second over `network` (none when not connected), stamped by `wall_clock`, with
-// the connection's ping timer, and the renderer's counters.
+// the connection's ping timer, and the renderer's counters. `shown` is false in a host's bot:
+// nobody sees its frames, so its "[FPS]" line is not written (the host's script samples each
+// bot's CPU instead).
 void update_frame_timing(FrameStats& stats, ConnectionState& connection, NetworkClient* network,
                          const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
-                         const std::function<std::chrono::system_clock::time_point()>& wall_clock,
+                         const std::function<std::chrono::system_clock::time_point()>& wall_clock, bool shown,
                          torvu::PluginContext& context);
 
 // What the debug overlay's views read.
