@@ -331,7 +331,7 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
     const game::WorldPos pos = player.state.position;
     // A loaded machine makes one a frame: a line a second, with how many were held back.
-    VARLEN_LOG_GATED(diagnostic_lines, "SLOW_FRAME", end, game::log::Level::Warn, "client",
+    VARLEN_LOG_GATED(diagnostic_lines, kSlowStepLines, end, game::log::Level::Warn, "client",
                      "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
                      step_ms, prediction.game_tick, pos.x, pos.y, pos.z);
   }
