@@ -70,7 +70,8 @@ void log_netdiag(Game& game, Instant now) {
   }
   // A host's bot animates no character: their states are nobody's to read, and ten bots telling
   // each other's would be most of a hosted match's log.
-  if (busiest && game.presents_characters) {
+  // A second in which no remote's animation changed has nothing to tell of them.
+  if (busiest && transitions > 0 && game.presents_characters) {
     const auto& [id, anim] = *busiest;
     const auto remote = game.remote.remote_players.find(id);
     // A peer's name is theirs to choose: cut, and no control character reaches the log.

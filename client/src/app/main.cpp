@@ -39,7 +39,7 @@ namespace varlen::client {
 
 namespace main_detail {
 
-constexpr std::chrono::seconds kHostedBotGateWindow{10};
+constexpr std::chrono::seconds kHostedBotGateWindow{30};
 
 // What `end_process` must stop: the hosting the start-up began.
 struct HostedServices {
@@ -255,7 +255,7 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   game::log::init_from_env();
   install_fatal_error_hook();
   // A host's bot writes into its host's log, with the other bots: each of its gated lines once
-  // every ten seconds instead of every second. Set before any gate is made.
+  // every thirty seconds instead of every second. Set before any gate is made.
   if (is_hosted_bot()) game::log::set_process_gate_window(kHostedBotGateWindow);
   // 6 before 3: help, the version and a rejected command line answer wherever the program is
   // run, also outside a game folder; parsing reads no file. The parser also lets --server and
