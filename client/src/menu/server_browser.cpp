@@ -146,7 +146,11 @@ std::vector<MenuLine> page_lines(const PageInput& in) {
       const usize end = notice.find('\n');
       std::string_view line = notice.substr(0, end);
       if (line.ends_with('\r')) line.remove_suffix(1);
-      plain(outside_text_line(line));
+      // A line longer than the screen has room for goes on in the rows under it.
+      if (in.line_chars)
+        for (std::string& row : wrapped_rows(outside_text_line(line), *in.line_chars)) plain(std::move(row));
+      else
+        plain(outside_text_line(line));
       notice = end == std::string_view::npos ? std::string_view() : notice.substr(end + 1);
     }
     plain("");
