@@ -117,8 +117,14 @@ std::string admit_joined_player(const RosterMessageView& view, const server_msg:
 
 void handle_player_joined(const RosterMessageView& view, const server_msg::PlayerJoined& m) {
   const u32 rank = (view.match.mode == game::GameMode::Comp ? m.ranks.comp : m.ranks.casual).rank;
+  // The server names a player that was still joining when this client joined twice: once to
+  // this client, and again to everyone when its join ends. The same player with the same session,
+  // not gone since, joined once.
+  const auto known = view.roster.peer_client_ids.find(m.player_id);
+  const bool again = !m.client_id.empty() && known != view.roster.peer_client_ids.end() && known->second == m.client_id;
   const std::string name = admit_joined_player(view, m);
   VLOG_INFO(kConnTarget, "Player {} ({}) joined (rank={})", game::log::escape(name), m.player_id.value, rank);
+  if (again) return;
   match_events::push_notice_line(view.chat, std::string(),
                    rank != 0 ? fmt::format("{} joined the game (#{} in the world)", name, rank)
                              : fmt::format("{} joined the game", name),
