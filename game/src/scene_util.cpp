@@ -5,11 +5,14 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <numbers>
 
 #include <fmt/format.h>
 #include <glm/common.hpp>
 
+#include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/time_units.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -454,11 +457,23 @@ void resolve_player_collision(PlayerState& s, const torvu::Graph& graph,
   s.velocity = WorldVec(vx + cx, vy, vz + cz);
   s.wall_contact_normals = std::move(contacts);
 
-  const f64 ms = std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - started).count();
-  if (ms > 1.0)
-    torvu::Log::warn(
-        fmt::format("[SLOW_RESOLVE] resolve_player_collision={:.2f}ms pos=({:.2f},{:.2f},{:.2f})", ms,
-                    moved.x, moved.y, moved.z));
+  const auto now = std::chrono::steady_clock::now();
+  const f64 ms = std::chrono::duration<f64, std::milli>(now - started).count();
+  if (ms > 1.0) log_slow_resolve(ms, moved.vec(), now);
+}
+
+void log_slow_resolve(f64 ms, const glm::vec3& position, std::chrono::steady_clock::time_point now) {
+  // Every movement tick of every player may be slow on a loaded machine, the server's and the
+  // client's alike (a hosting client runs both): one line a second for the process.
+  static std::mutex mutex;
+  static log::LogGate gate;
+  u32 held = 0;
+  {
+    const std::lock_guard lock(mutex);
+    if (!gate.pass("SLOW_RESOLVE", now, held)) return;
+  }
+  VLOG_WARN("game::scene_util", "[SLOW_RESOLVE] resolve_player_collision={:.2f}ms pos=({:.2f},{:.2f},{:.2f}){}", ms,
+            position.x, position.y, position.z, log::held_back_note(held));
 }
 
 }  // namespace varlen::game

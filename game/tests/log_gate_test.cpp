@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace varlen::game::log {
 namespace {
 
@@ -55,6 +60,139 @@ TEST(LogGate, AGatedLineTheFilterDropsLeavesTheGateAlone) {
   VLOG_INFO_GATED(gate, "kind", kStart + 1s, "client::test", "line {}", 3);
   EXPECT_EQ(sink.messages(Level::Info, "client::test"),
             (std::vector<std::string>{"line 0", "line 3 (2 more held back)"}));
+}
+
+// The summary lines' counts, in order.
+std::vector<u64> summaries(const CaptureSink& sink) {
+  std::vector<u64> out;
+  for (const std::string& m : sink.messages(Level::Warn, "game::test"))
+    if (m.find(" held back for keys the log gate's 4 places could not keep") != std::string::npos)
+      out.push_back(std::stoull(m));
+  return out;
+}
+
+TEST(LogGate, ACrowdOfKeysFillsTheTableAndTheRestAreCountedOnceASecond) {
+  CaptureSink sink;
+  LogGate gate(4, "game::test");
+  u64 passed = 0;
+  for (int second = 0; second < 3; ++second) {
+    for (int i = 0; i < 1000; ++i) {
+      u32 held = 0;
+      passed +=
+          gate.pass(GateKey("bad datagram", 1000u * second + i), kStart + second * 1s + i * 1ms / 4, held);
+      EXPECT_EQ(held, 0u);
+    }
+    EXPECT_EQ(gate.size(), 4u);
+  }
+  gate.age_out(kStart + 3s + 1ms);
+  // The first four of each second pass: the places of the second before are free by then.
+  EXPECT_EQ(passed, 12u);
+  const std::vector<u64> counted = summaries(sink);
+  EXPECT_EQ(counted.size(), 3u) << "one a second after the first line without a place";
+  u64 sum = 0;
+  for (const u64 n : counted) sum += n;
+  EXPECT_EQ(sum + passed, 3000u);
+  EXPECT_EQ(gate.unsummarised(), 0u);
+}
+
+TEST(LogGate, TheOldestKeyGivesItsPlaceUpOnceItsSecondIsOverAndItsHeldLinesAreCounted) {
+  CaptureSink sink;
+  LogGate gate(2, "game::test");
+  u32 held = 0;
+  EXPECT_TRUE(gate.pass("a", kStart, held));
+  EXPECT_TRUE(gate.pass("b", kStart + 100ms, held));
+  EXPECT_FALSE(gate.pass("a", kStart + 200ms, held));
+  EXPECT_FALSE(gate.pass("a", kStart + 300ms, held));
+  EXPECT_FALSE(gate.pass("c", kStart + 500ms, held)) << "a's line is only half a second old";
+  EXPECT_TRUE(gate.pass("c", kStart + 1000ms, held)) << "a gives its place up";
+  EXPECT_EQ(held, 0u);
+  EXPECT_FALSE(gate.pass("a", kStart + 1050ms, held)) << "b's line is younger than a second";
+  EXPECT_TRUE(gate.pass("b", kStart + 1100ms, held)) << "b still has its place";
+  EXPECT_EQ(gate.unsummarised(), 4u) << "c once, a's two held lines, a once more";
+  gate.age_out(kStart + 1400ms);
+  EXPECT_EQ(summaries(sink), std::vector<u64>{}) << "a second after the first line without a place";
+  gate.age_out(kStart + 1500ms);
+  EXPECT_EQ(
+      sink.messages(Level::Warn, "game::test"),
+      std::vector<std::string>{"4 more lines held back for keys the log gate's 2 places could not keep"});
+}
+
+// The same rules on a plain list, for a walk of random lines against the table.
+class ListGate {
+ public:
+  explicit ListGate(usize max_keys) : max_keys_(max_keys) {}
+  std::optional<u32> pass(u64 key, GateClock::time_point now) {
+    auto it = std::ranges::find(keys_, key, &Key::key);
+    if (it == keys_.end()) {
+      if (keys_.size() == max_keys_) {
+        auto oldest = std::ranges::min_element(
+            keys_, {}, [](const Key& k) { return std::pair(*k.gate.last(), k.order); });
+        if (now - *oldest->gate.last() < 1s) return std::nullopt;
+        keys_.erase(oldest);
+      }
+      keys_.push_back({key, {}, 0});
+      it = keys_.end() - 1;
+    }
+    const std::optional<u32> held = it->gate.pass(now);
+    if (held) it->order = ++passes_;
+    return held;
+  }
+  void age_out(GateClock::time_point now) {
+    std::erase_if(keys_, [&](const Key& k) { return now - *k.gate.last() > 30s; });
+  }
+  usize size() const { return keys_.size(); }
+
+ private:
+  struct Key {
+    u64 key;
+    GateEntry gate;
+    u64 order;
+  };
+  usize max_keys_;
+  std::vector<Key> keys_;
+  u64 passes_ = 0;
+};
+
+TEST(LogGate, ARandomWalkOfKeysAgreesWithAPlainList) {
+  for (const usize max_keys : {1u, 3u, 16u, 64u}) {
+    SCOPED_TRACE(max_keys);
+    CaptureSink quiet;
+    LogGate gate(max_keys);
+    ListGate list(max_keys);
+    std::mt19937_64 random(max_keys);
+    GateClock::time_point now = kStart;
+    for (int step = 0; step < 50'000; ++step) {
+      now += std::chrono::milliseconds(random() % 40);
+      if (random() % 5000 == 0) now += 31s;
+      if (random() % 1000 == 0) {
+        gate.age_out(now);
+        list.age_out(now);
+      }
+      const u64 key = random() % (4 * max_keys + 3);
+      u32 held = 99;
+      const bool passed = gate.pass(GateKey("k", key), now, held);
+      const std::optional<u32> expected = list.pass(key, now);
+      ASSERT_EQ(passed, expected.has_value()) << step;
+      if (passed) {
+        ASSERT_EQ(held, *expected) << step;
+      }
+      ASSERT_EQ(gate.size(), list.size()) << step;
+    }
+  }
+}
+
+TEST(LogGate, ALineAboutASubjectIsKeyedByItsTextAndWhom) {
+  CaptureSink sink;
+  LogGate gate;
+  for (int i = 0; i < 3; ++i)
+    for (u64 player : {1u, 2u}) {
+      VLOG_WARN_ABOUT(gate, player, kStart, "server::test", "Player {} did {}", player, i);
+      VLOG_WARN_ABOUT(gate, player, kStart, "server::test", "Player {} tried", player);
+    }
+  VLOG_WARN_ABOUT(gate, u64{1}, kStart + 1s, "server::test", "Player {} did {}", 1, 3);
+  EXPECT_EQ(sink.messages(Level::Warn, "server::test"),
+            (std::vector<std::string>{"Player 1 did 0", "Player 1 tried", "Player 2 did 0", "Player 2 tried",
+                                      "Player 1 did 3 (2 more held back)"}));
 }
 
 }  // namespace

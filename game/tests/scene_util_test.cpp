@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "game/log.hpp"
 #include "game/scene_loader.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "support/map_fixture.hpp"
@@ -361,3 +362,26 @@ TEST_F(CollisionPassOnTheYard, BodySweepsInClosedFormMeetWhatTheStepsMeet) {
 }
 
 }  // namespace varlen::game::scene_util_test
+
+namespace varlen::game {
+namespace {
+
+// A loaded machine makes every movement pass slow: the warnings of one second are one line, and
+// the next says how many were held back.
+TEST(SlowResolve, ASecondOfSlowPassesIsOneWarning) {
+  // The gate is the process's: a first line, far from any other test's clock, takes up what
+  // they held back.
+  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1000);
+  log_slow_resolve(2.0, glm::vec3(0.0f), start - std::chrono::seconds(5));
+  log::CaptureSink sink;
+  for (int i = 0; i < 20; ++i)
+    log_slow_resolve(2.5, glm::vec3(1.0f, 0.0f, -2.0f), start + i * std::chrono::milliseconds(5));
+  log_slow_resolve(3.0, glm::vec3(1.0f, 0.0f, -2.0f), start + std::chrono::seconds(1));
+  EXPECT_EQ(sink.messages(log::Level::Warn, "game::scene_util"),
+            (std::vector<std::string>{"[SLOW_RESOLVE] resolve_player_collision=2.50ms pos=(1.00,0.00,-2.00)",
+                                      "[SLOW_RESOLVE] resolve_player_collision=3.00ms pos=(1.00,0.00,-2.00) (19 more "
+                                      "held back)"}));
+}
+
+}  // namespace
+}  // namespace varlen::game

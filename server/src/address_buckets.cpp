@@ -7,7 +7,10 @@ namespace varlen::server {
 bool AddressBuckets::take(const game::protocol::SocketAddress& from, MonoClock::time_point now) {
   auto it = buckets_.find(from);
   if (it == buckets_.end()) {
-    if (buckets_.size() >= kMaxEntries) age_out(now);
+    // A full table is swept at most once a second: a crowd of new addresses would otherwise
+    // make every datagram walk all of it.
+    if (buckets_.size() >= kMaxEntries && (!last_sweep_ || now - *last_sweep_ >= std::chrono::seconds(1)))
+      age_out(now);
     if (buckets_.size() >= kMaxEntries) return false;
     it = buckets_.emplace(from, Bucket{burst_, now}).first;
   }
@@ -23,6 +26,7 @@ bool AddressBuckets::take(const game::protocol::SocketAddress& from, MonoClock::
 }
 
 void AddressBuckets::age_out(MonoClock::time_point now) {
+  last_sweep_ = now;
   std::erase_if(buckets_, [&](const auto& entry) { return now - entry.second.last > kIdleAge; });
 }
 

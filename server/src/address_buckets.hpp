@@ -3,6 +3,7 @@
 // Token buckets keyed by sender address, for what the server answers before it knows the sender
 // (Connect, a ping from no client). Entries idle for 30 s are aged out and at most 4096 are
 // held, so spoofed sources cannot grow the map without bound.
+#include <optional>
 #include <unordered_map>
 
 #include "game/protocol/socket_address.hpp"
@@ -31,6 +32,7 @@ class AddressBuckets {
   f32 burst_;
   f32 per_second_;
   std::unordered_map<game::protocol::SocketAddress, Bucket> buckets_;
+  std::optional<MonoClock::time_point> last_sweep_;
 };
 
 }  // namespace varlen::server

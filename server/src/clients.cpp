@@ -5,6 +5,7 @@
 #include "game/build_id.hpp"
 #include "game/client_id.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/client_identity.hpp"
 #include "server/match/match_flow.hpp"
@@ -59,16 +60,20 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
   if (admissions->pending_for(from)) return;
   if (!connect_buckets.take(from, clock())) return;
   if (connect.build_id != game::build_id()) {
-    const std::string reason =
-        fmt::format("Version mismatch: server {}, you have {}. Please download the new version.", game::build_id(),
-                    connect.build_id.empty() ? std::string("unknown") : connect.build_id);
-    VLOG_WARN("server::clients", "Rejected connection from {}: {}", from.to_string(), game::log::escape(reason));
+    // A build id is a dozen characters: a longer one is not echoed or logged whole.
+    constexpr usize kShownBuildId = 64;
+    const std::string reason = fmt::format(
+        "Version mismatch: server {}, you have {}. Please download the new version.", game::build_id(),
+        connect.build_id.empty() ? std::string("unknown") : connect.build_id.substr(0, kShownBuildId));
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::clients", "Rejected connection from {}: {}",
+                    from.to_string(), game::log::escape(reason));
     send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
     return;
   }
   if (!game::is_valid_client_id(connect.client_id)) {
-    VLOG_WARN("server::clients", "Rejected connection from {}: invalid client_id '{}'", from.to_string(),
-              short_hash(connect.client_id));
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::clients",
+                    "Rejected connection from {}: invalid client_id '{}'", from.to_string(),
+                    short_hash(connect.client_id));
     return;
   }
   AdmissionJob job;
@@ -77,6 +82,7 @@ void ServerCore::handle_connect(proto::ClientMessage::Connect connect, const Soc
   job.team_preference = connect.preferred_team;
   job.client_id = std::move(connect.client_id);
   job.mac = std::move(connect.mac);
+  if (job.mac.size() > kMaxMacText) job.mac.resize(kMaxMacText);
   job.observer = connect.observer;
   job.ranked = ranked;
   job.casual = config.casual;
@@ -106,13 +112,15 @@ void ServerCore::finish_admission(AdmissionResult r) {
   const SocketAddress& from = job.addr;
   const auto now = clock();
   if (r.unanswered)
-    VLOG_WARN("server::clients",
-              "The statistics store gave no answer for the Connect from {} ({}) within {:.0f}s; admitting it without "
-              "its ban check, ranks and career",
-              from.to_string(), job.name, std::chrono::duration<double>(admissions->limit()).count());
+    VLOG_WARN_ABOUT(
+        sender_lines, from.hash(), now, "server::clients",
+        "The statistics store gave no answer for the Connect from {} ({}) within {:.0f}s; admitting it "
+        "without its ban check, ranks and career",
+        from.to_string(), job.name, std::chrono::duration<double>(admissions->limit()).count());
   if (r.banned) {
-    VLOG_WARN("server::clients", "Rejecting Connect from {}: banned (client_id '{}', mac '{}')", from.to_string(),
-                          short_hash(job.client_id), short_hash(job.mac));
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
+                    "Rejecting Connect from {}: banned (client_id '{}', mac '{}')", from.to_string(),
+                    short_hash(job.client_id), short_hash(job.mac));
     send_direct(proto::ServerMessage::ConnectRejected{"You are banned from this server."}, from);
     return;
   }
@@ -147,11 +155,12 @@ void ServerCore::finish_admission(AdmissionResult r) {
   if (Client* existing = client_by_identity(identity)) {
     const auto silent = now > existing->last_heard ? now - existing->last_heard : MonoClock::duration::zero();
     if (!(existing->addr == from) && silent < kTakeoverSilence) {
-      VLOG_WARN("server::clients", 
-          "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last packet {:.2f}s ago). "
-          "Two clients sharing one client_id — fix your id minting.",
-          from.to_string(), short_hash(identity), existing->addr.to_string(),
-          std::chrono::duration<double>(silent).count());
+      VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
+                      "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last "
+                      "packet {:.2f}s ago). "
+                      "Two clients sharing one client_id — fix your id minting.",
+                      from.to_string(), short_hash(identity), existing->addr.to_string(),
+                      std::chrono::duration<double>(silent).count());
       send_direct(proto::ServerMessage::ConnectRejected{fmt::format(
                       "client_id '{}' is already in use by another active client. Two processes are sharing the "
                       "same client_id — each client must have a unique id.",
@@ -178,7 +187,8 @@ void ServerCore::finish_admission(AdmissionResult r) {
   }
   const u32 capacity = 2 * team_size;
   if (red + blue >= capacity) {
-    VLOG_WARN("server::clients", "Server at hard cap {}/{}; refusing {}", red + blue, capacity, job.name);
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
+                    "Server at hard cap {}/{}; refusing {}", red + blue, capacity, job.name);
     send_direct(proto::ServerMessage::ConnectRejected{fmt::format("Server full ({}/{}).", red + blue, capacity)}, from);
     return;
   }
@@ -188,8 +198,9 @@ void ServerCore::finish_admission(AdmissionResult r) {
     stashed_players.erase(it);
   }
   if (!config.casual && config.warmup_secs > 0.0f && !stash && match_record().phase != RoundState::Warmup) {
-    VLOG_WARN("server::clients", "Comp match in progress (state={}); refusing new connect from {}",
-                          proto::round_state_name(match_record().phase), job.name);
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
+                    "Comp match in progress (state={}); refusing new connect from {}",
+                    proto::round_state_name(match_record().phase), job.name);
     send_direct(proto::ServerMessage::ConnectRejected{
                     "Comp match in progress — roster is locked. Try again after the match."},
                 from);
@@ -308,6 +319,14 @@ void ServerCore::remove_player_records(PlayerId id) {
   std::erase(stale_characters, id);
 }
 
+void ServerCore::stash_player(const std::string& identity, StashedPlayer stash) {
+  stash.stashed_order = ++stashes_made;
+  stashed_players.insert_or_assign(identity, std::move(stash));
+  if (stashed_players.size() <= kMaxStashedPlayers) return;
+  stashed_players.erase(std::ranges::min_element(
+      stashed_players, {}, [](const auto& entry) { return entry.second.stashed_order; }));
+}
+
 void ServerCore::process_player_disconnection_and_cleanup(const SocketAddress& addr) {
   reliable_seen.erase(addr);
   if (const auto found = get_player_id_by_addr(addr)) remove_client(*found, proto::LeaveReason::Disconnected);
@@ -338,7 +357,7 @@ void ServerCore::remove_client(PlayerId id, proto::LeaveReason reason) {
     s.inventory = sp != players.end() ? sp->second.inventory : ServerPlayer::starting_inventory();
     copy_match_tallies(*np, s);
     s.team = np->team;
-    stashed_players.insert_or_assign(identity, std::move(s));
+    stash_player(identity, std::move(s));
   }
   stats.event(stats::Request::SessionClosed{identity, false});
   remove_player_records(id);
@@ -350,8 +369,8 @@ void ServerCore::remove_client(PlayerId id, proto::LeaveReason reason) {
 bool ServerCore::apply_team_change(PlayerId id, Team team) {
   auto* np = game_state.get_player_mut(id);
   if (team == Team::Spectator || np == nullptr || np->team == team) return false;
-  VLOG_INFO("server::clients", "Player {} ({}) switched team {} -> {}", np->name, id.value, game::team_name(np->team),
-                        game::team_name(team));
+  VLOG_INFO_ABOUT(player_lines, id.value, clock(), "server::clients", "Player {} ({}) switched team {} -> {}",
+                  np->name, id.value, game::team_name(np->team), game::team_name(team));
   np->team = team;
   auto sp = players.find(id);
   if (sp != players.end()) sp->second.state.team = team;

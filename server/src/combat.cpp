@@ -6,7 +6,6 @@
 #include <iterator>
 #include <map>
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -149,9 +148,11 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
     const bool rewind = r > 0.0 && rewind_in_window(r, now);
     if (r > 0.0 && !rewind) {
       const f64 age = std::max(static_cast<f64>(now) - r, 0.0);
-      VLOG_WARN("server::combat", "[SHOT-DBG] lag-comp rewind out of window for attacker {}: requested tick {:.2f} is {:.1f} "
-                            "ticks ({:.0f} ms) old, max {} ticks; raycasting against current positions instead",
-                            shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks);
+      VLOG_WARN_ABOUT(
+          player_lines, shooter.value, clock(), "server::combat",
+          "[SHOT-DBG] lag-comp rewind out of window for attacker {}: requested tick {:.2f} is {:.1f} "
+          "ticks ({:.0f} ms) old, max {} ticks; raycasting against current positions instead",
+          shooter.value, r, age, age / 192.0 * 1000.0, kRewindWindowTicks);
     }
     // Every other body with a history goes back to the claimed tick. One that no pellet can come
     // near there (the broad capsule rules it out exactly as the cast would) is not moved, and the
@@ -297,19 +298,15 @@ void ServerCore::resolve_shot(const QueuedShot& queued) {
 
 std::optional<u32> ServerCore::hitbox_trace_due() {
   if (!characters || !game::log::enabled(game::log::Level::Info, "server::combat")) return std::nullopt;
-  // Every bone of every body per shot would flood the log in a fire fight: one shot's worth a
-  // second, with how many were held back.
+  // One line a second, as every other diagnostic: a shot's whole trace is some 160 lines, and a
+  // fire fight fires several shots a second.
   u32 held = 0;
-  if (!log_gate.pass("hbbone", clock(), held)) return std::nullopt;
+  if (!player_lines.pass("hbbone", clock(), held)) return std::nullopt;
   return held;
 }
 
 void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
   if (!characters) return;
-  std::string note = held_back_note(held);
-  // Nine bodies' bones make a burst of lines: written together, not one system call a line.
-  std::vector<std::string> lines;
-  fmt::memory_buffer line;
   for (const auto& [id, c] : characters->characters()) {
     if (id == shooter) continue;
     for (const game::HitPrimitive& prim : c.hit_primitives) {
@@ -317,17 +314,12 @@ void ServerCore::trace_hitbox_bones(PlayerId shooter, u32 held) {
       auto node = scene.graph.try_get_node(prim.bone);
       if (!node) continue;
       const glm::vec3 at = (**node)->base().global_position();
-      // Parsed once at compile time and made in a buffer that does not grow: a trace is some 160
-      // lines.
-      line.clear();
-      fmt::format_to(std::back_inserter(line),
-                     FMT_COMPILE("[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}"), id.value,
-                     proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y, at.z, note);
-      lines.emplace_back(line.data(), line.size());
-      note.clear();
+      VLOG_INFO("server::combat", "[HBBONE SHOT] player=#{} hitbox={} bone={} pos=({:.3f},{:.3f},{:.3f}){}", id.value,
+                proto::hitbox_name(prim.hitbox), (**node)->base().name().as_str(), at.x, at.y, at.z,
+                held_back_note(held));
+      return;
     }
   }
-  game::log::write_lines(game::log::Level::Info, "server::combat", lines);
 }
 
 void ServerCore::apply_player_damage(PlayerId attacker, PlayerId victim, proto::Hitbox hitbox, proto::KillType kind,

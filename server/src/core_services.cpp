@@ -98,10 +98,12 @@ std::optional<f32> CoreServices::team_change_cooldown(PlayerId player) const {
 }
 void CoreServices::set_team_change_cooldown(PlayerId player, f32 seconds) { core_.team_change_cooldown[player] = seconds; }
 void CoreServices::clear_team_change_cooldowns() { core_.team_change_cooldown.clear(); }
+void CoreServices::clear_stashed_players() { core_.stashed_players.clear(); }
 
 u64 CoreServices::current_tick() const { return core_.game_state.tick; }
 game::GameMode CoreServices::mode() const { return core_.config.casual ? game::GameMode::Casual : game::GameMode::Comp; }
 std::chrono::steady_clock::time_point CoreServices::now() const { return core_.clock(); }
+game::log::LogGate& CoreServices::player_lines() { return core_.player_lines; }
 std::chrono::nanoseconds CoreServices::wall_clock_since_epoch() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
 }

@@ -38,11 +38,13 @@ class CoreServices final : public match::ServerServices {
   std::optional<game::f32> team_change_cooldown(game::PlayerId player) const override;
   void set_team_change_cooldown(game::PlayerId player, game::f32 seconds) override;
   void clear_team_change_cooldowns() override;
+  void clear_stashed_players() override;
 
   game::u64 current_tick() const override;
   game::GameMode mode() const override;
   std::chrono::steady_clock::time_point now() const override;
   std::chrono::nanoseconds wall_clock_since_epoch() const override;
+  game::log::LogGate& player_lines() override;
   stats::StatsHandle& stats() override;
 
   std::optional<game::f32> raycast(glm::vec3 origin, glm::vec3 direction, game::f32 max_distance) const override;

@@ -6,8 +6,9 @@
 #include <fmt/format.h>
 
 #include "game/grenade.hpp"
-#include "game/log.hpp"
 #include "game/input_checks.hpp"
+#include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/defs.hpp"
 #include "server/client_identity.hpp"
@@ -178,9 +179,8 @@ void ServerCore::dispatch_client_message_to_handler(CM& message, const SocketAdd
     }
     CM inner = std::move(*envelope->message);
     if (std::holds_alternative<CM::Reliable>(inner.value)) {
-      u32 held = 0;
-      if (log_gate.pass("nested " + from.to_string(), clock(), held))
-        VLOG_WARN("server::dispatch", "Rejecting nested ClientMessage::Reliable from {}{}", from.to_string(), held_back_note(held));
+      VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::dispatch",
+                      "Rejecting nested ClientMessage::Reliable from {}", from.to_string());
       return;
     }
     message = std::move(inner);
@@ -192,9 +192,8 @@ void ServerCore::dispatch_client_message_to_handler(CM& message, const SocketAdd
     if (const auto id = sender) {
       auto [it, inserted] = rate_tokens.try_emplace(*id, kRateBucketCapacity);
       if (it->second < 1.0f) {
-        u32 held = 0;
-        if (log_gate.pass("rate " + std::to_string(id->value), clock(), held))
-          VLOG_WARN("server::dispatch", "Rate limit: dropping message from player {}{}", id->value, held_back_note(held));
+        VLOG_WARN_ABOUT(player_lines, id->value, clock(), "server::dispatch",
+                        "Rate limit: dropping message from player {}", id->value);
         return;
       }
       it->second -= 1.0f;
@@ -249,7 +248,8 @@ void ServerCore::handle_input_frames(CM::InputFrames& message, PlayerId sender) 
   if (client != clients.end()) {
     client->second.last_heard = clock();
     if (client->second.stage != ClientStage::Playing) {
-      VLOG_INFO("server::dispatch", "Client {} promoted to Playing stage (first input frame received)", sender.value);
+      VLOG_INFO_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                      "Client {} promoted to Playing stage (first input frame received)", sender.value);
       client->second.stage = ClientStage::Playing;
     }
   }
@@ -260,33 +260,37 @@ void ServerCore::handle_set_cvar(const CM::SetCvar& message, PlayerId sender, co
   const bool allowed = (config.loopback_is_host && from.is_loopback()) ||
                        std::ranges::find(config.cvar_addresses, ip) != config.cvar_addresses.end();
   if (!allowed) {
-    // A peer repeating the request must not flood the log: once a second per address.
-    u32 held = 0;
-    if (log_gate.pass("cvar " + from.to_string(), clock(), held))
-      VLOG_WARN("server::dispatch", "player {} may not set cvar '{}' from {} — only the host changes tunables{}", sender.value,
-                game::log::escape(message.name), from.to_string(), held_back_note(held));
+    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                    "player {} may not set cvar '{}' from {} — only the host changes tunables", sender.value,
+                    game::log::escape(message.name), from.to_string());
     return;
   }
   if (message.name == game::tunable(game::TunableId::sv_developer).name) {
-    VLOG_WARN("server::dispatch", "player {} tried to set sv_developer via console — server-owned, ignored", sender.value);
+    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                    "player {} tried to set sv_developer via console — server-owned, ignored", sender.value);
     return;
   }
   auto applied = game::server_apply(message.name, message.value);
   if (!applied) {
     if (applied.error() == game::TuneError::DevGated)
-      VLOG_WARN("server::dispatch", "player {} set dev cvar '{}' but sv_developer is 0 — rejected", sender.value,
-                game::log::escape(message.name));
+      VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                      "player {} set dev cvar '{}' but sv_developer is 0 — rejected", sender.value,
+                      game::log::escape(message.name));
     else
-      VLOG_WARN("server::dispatch", "player {} set unknown cvar '{}'", sender.value, game::log::escape(message.name));
+      VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                      "player {} set unknown cvar '{}'", sender.value, game::log::escape(message.name));
     return;
   }
-  VLOG_INFO("server::dispatch", "cvar '{}' = {} (set by player {})", message.name, *applied, sender.value);
+  // Keyed by the tunable too: the host setting several at once sees each.
+  VLOG_INFO_GATED(player_lines, GateKey(message.name, sender.value), clock(), "server::dispatch",
+                  "cvar '{}' = {} (set by player {})", message.name, *applied, sender.value);
   broadcast_message_with_reliability(proto::ServerMessage::CvarUpdate{message.name, *applied});
 }
 
 void ServerCore::handle_start_reload(const CM::StartReload& message, PlayerId sender) {
-  VLOG_INFO("server::dispatch", "StartReload route: player {} weapon_id {} keep_hand {}", sender.value, message.weapon_id,
-                        message.keep_hand);
+  VLOG_INFO_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                  "StartReload route: player {} weapon_id {} keep_hand {}", sender.value, message.weapon_id,
+                  message.keep_hand);
   auto it = players.find(sender);
   if (it == players.end()) return;
   ServerPlayer& p = it->second;
@@ -318,9 +322,8 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   const auto found = get_player_id_by_addr(from);
   if (!found) {
     // A peer spraying ClientReady from addresses that never connected must not flood the log.
-    u32 held = 0;
-    if (log_gate.pass("ready " + from.to_string(), clock(), held))
-      VLOG_WARN("server::dispatch", "ClientReady from unknown addr {}; ignoring{}", from.to_string(), held_back_note(held));
+    VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::dispatch",
+                    "ClientReady from unknown addr {}; ignoring", from.to_string());
     return;
   }
   const PlayerId id = *found;
@@ -328,7 +331,9 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   if (ready.map_sha256 != map_sha256) {
     const std::string reason = fmt::format("Map content mismatch: server has sha256 {}, client has {}.",
                                            hex_lower(map_sha256), hex_lower(ready.map_sha256));
-    VLOG_WARN("server::dispatch", "ClientReady sha256 mismatch for player {} at {}: {}", id.value, from.to_string(), reason);
+    VLOG_WARN_ABOUT(player_lines, id.value, clock(), "server::dispatch",
+                    "ClientReady sha256 mismatch for player {} at {}: {}", id.value, from.to_string(),
+                    reason);
     send_direct(proto::ServerMessage::ConnectRejected{reason}, from);
     process_player_disconnection_and_cleanup(from);
     return;
@@ -360,7 +365,9 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
 
   if (client.stage == ClientStage::BaselineSent) {
     client.last_heard = clock();
-    VLOG_INFO("server::dispatch", "ClientReady retry from player {}: BaselineSnapshot re-sent ({} bytes)", id.value, bytes->size());
+    VLOG_INFO_ABOUT(player_lines, id.value, clock(), "server::dispatch",
+                    "ClientReady retry from player {}: BaselineSnapshot re-sent ({} bytes)", id.value,
+                    bytes->size());
     return;
   }
   std::vector<PlayerId> roster;
@@ -388,13 +395,15 @@ void ServerCore::handle_client_ready(const CM::ClientReady& ready, const SocketA
   broadcast_money_update(id, joiner != nullptr ? joiner->money : 0, 0, proto::MoneyReason::Backfill);
   client.stage = ClientStage::BaselineSent;
   client.last_heard = clock();
-  VLOG_INFO("server::dispatch", "ClientReady from player {}: BaselineSnapshot sent ({} bytes)", id.value, bytes->size());
+  VLOG_INFO_ABOUT(player_lines, id.value, clock(), "server::dispatch",
+                  "ClientReady from player {}: BaselineSnapshot sent ({} bytes)", id.value, bytes->size());
 }
 
 void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId sender) {
   const auto type = game::weapon_type_from_index(message.grenade);
   if (!type || !game::is_grenade(*type)) {
-    VLOG_WARN("server::dispatch", "Player {} sent invalid grenade_type {}", sender.value, message.grenade);
+    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                    "Player {} sent invalid grenade_type {}", sender.value, message.grenade);
     return;
   }
   if (!match) return;
@@ -425,7 +434,8 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
     p.inventory.offhand.reset();
     p.inventory.offhand_held = false;
   } else {
-    VLOG_WARN("server::dispatch", "Player {} threw {} without owning one; dropping", sender.value, message.grenade);
+    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                    "Player {} threw {} without owning one; dropping", sender.value, message.grenade);
     return;
   }
   p.inventory.revalidate_selection();
@@ -440,8 +450,10 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
   const u64 seed = (static_cast<u64>(sender.value) << 32) | message.throw_id;
   const auto launch = game::GrenadePhysics::from_throw(origin, context.forward, context.right, context.velocity, *hand,
                                                        *strength, fuse, seed);
-  VLOG_INFO("server::dispatch", "Player {} threw grenade type {} (strength {:.2f}, fuse {:.2f}s, cook {:.2f}s)", sender.value,
-                        message.grenade, *strength, fuse, cook);
+  // Each kind its own line: a player throws two kinds in a second.
+  VLOG_INFO_ABOUT(player_lines, (u64{message.grenade} << 32) | sender.value, clock(), "server::dispatch",
+                  "Player {} threw grenade type {} (strength {:.2f}, fuse {:.2f}s, cook {:.2f}s)",
+                  sender.value, message.grenade, *strength, fuse, cook);
   match::ServerGrenade g;
   g.id = match->ordnance.allocate_grenade_id();
   g.thrower = sender;

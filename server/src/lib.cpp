@@ -175,7 +175,7 @@ void ServerCore::handle_datagram(std::span<const u8> bytes, const SocketAddress&
   const auto decoded = proto::decode_client_datagram_into(bytes, message);
   u32 held = 0;
   if (!decoded) {
-    if (log_gate.pass("bad datagram " + from.to_string(), clock(), held)) {
+    if (sender_lines.pass(GateKey("bad datagram", from.hash()), clock(), held)) {
       if (decoded.error().stage == proto::DatagramError::Stage::Unpack)
         VLOG_WARN("server::lib", "Failed to decompress ClientMessage from {} ({} wire bytes): {}{}",
                   from.to_string(), bytes.size(), decoded.error().text, held_back_note(held));
@@ -253,7 +253,8 @@ void ServerCore::report_diagnostics(MonoClock::time_point now) {
   loop.resyncs = 0;
   connect_buckets.age_out(now);
   pong_buckets.age_out(now);
-  log_gate.age_out(now);
+  sender_lines.age_out(now);
+  player_lines.age_out(now);
 }
 
 void ServerCore::run_admin_commands() {

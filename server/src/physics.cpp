@@ -140,21 +140,25 @@ void ServerCore::simulate_player(PlayerId id, ServerPlayer& p, std::vector<Queue
       const f32 len = std::sqrt(s.direction.x * s.direction.x + s.direction.y * s.direction.y +
                                 s.direction.z * s.direction.z);
       if (!(std::abs(len - 1.0f) < 1e-3f)) {
-        VLOG_WARN("server::physics", "Player {} sent a shot with a direction of length {}; dropping", id.value, len);
+        VLOG_WARN_ABOUT(player_lines, id.value, clock(), "server::physics",
+                        "Player {} sent a shot with a direction of length {}; dropping", id.value, len);
         continue;
       }
       if (s.hand > 1) {
-        VLOG_WARN("server::physics", "Player {} sent shot with unknown hand {}; dropping", id.value, s.hand);
+        VLOG_WARN_ABOUT(player_lines, id.value, clock(), "server::physics",
+                        "Player {} sent shot with unknown hand {}; dropping", id.value, s.hand);
         continue;
       }
       if (s.hand == 1 && !(p.inventory.offhand && p.inventory.offhand_held)) {
-        VLOG_WARN("server::physics", "Player {} sent an offhand shot while not dual-wielding; dropping", id.value);
+        VLOG_WARN_ABOUT(player_lines, id.value, clock(), "server::physics",
+                        "Player {} sent an offhand shot while not dual-wielding; dropping", id.value);
         continue;
       }
       game::Weapon& w = p.inventory.hand_weapon_mut(s.hand == 1);
       if (game::weapon_index(w.type()) != s.weapon_id) {
-        VLOG_WARN("server::physics", "Player {} shot weapon {} but server holds {}; dropping", id.value, s.weapon_id,
-                              game::weapon_index(w.type()));
+        VLOG_WARN_ABOUT(player_lines, id.value, clock(), "server::physics",
+                        "Player {} shot weapon {} but server holds {}; dropping", id.value, s.weapon_id,
+                        game::weapon_index(w.type()));
         continue;
       }
       const bool reloading = s.hand == 0 && p.reload_end_tick != 0 && p.reload_weapon == s.weapon_id;

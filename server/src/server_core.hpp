@@ -41,6 +41,7 @@ class ResourceManager;
 
 namespace varlen::server {
 
+using game::log::GateKey;
 using game::log::held_back_note;
 using game::log::LogGate;
 
@@ -70,6 +71,14 @@ inline constexpr std::chrono::seconds kTakeoverSilence{2};
 inline constexpr usize kMaxVoicePayload = 400;
 // A throw's animation, about 354 ms.
 inline constexpr u64 kThrowTicks = 68;
+// Stashes kept for players who left; past this the one left longest ago is given up, so that
+// identities made up by the thousand cannot grow the server's memory.
+inline constexpr usize kMaxStashedPlayers = 1024;
+// What a MAC text of a Connect is kept to: a real one has 17 characters.
+inline constexpr usize kMaxMacText = 64;
+// Places of the gate of lines about senders by address: a flood picks as many addresses as it
+// likes, so a crowd of them writes at most this many lines a second and one line counting the rest.
+inline constexpr usize kSenderLinePlaces = 4;
 // Grenades and dropped weapons below this height have fallen off the map.
 inline constexpr f32 kKillHeight = -50.0f;
 
@@ -124,6 +133,7 @@ struct StashedPlayer {
   f32 score = 0.0f;
   Team team = Team::Spectator;
   u8 kills = 0, deaths = 0, assists = 0, flash_assists = 0;
+  u64 stashed_order = 0;  // when it was stashed, in stashes made
 };
 
 // The match tallies a leaving player keeps and gets back when he returns.
@@ -258,6 +268,8 @@ class ServerCore {
   // too) and the match logic's share; then the others are told.
   void remove_client(PlayerId id, proto::LeaveReason reason);
   void remove_player_records(PlayerId id);
+  // Keeps the stash of a leaving identity, replacing its older one, within kMaxStashedPlayers.
+  void stash_player(const std::string& identity, StashedPlayer stash);
   bool apply_team_change(PlayerId id, Team team);
   PlayerId allocate_player_id();
   game::SpawnPoint pick_spawn(Team team) const;
@@ -330,7 +342,7 @@ class ServerCore {
   // Whether this shot writes the bone trace (at most one shot a second, with Info on), and how
   // many shots' traces were held back since the last.
   std::optional<u32> hitbox_trace_due();
-  // The world position of every hit bone of the other bodies, as the shot sees them.
+  // The world position of the first hit bone of the other bodies, as the shot sees it: one line.
   void trace_hitbox_bones(PlayerId shooter, u32 held);
   std::vector<ShotUtility> shootable_utilities() const;
   // Grenades shot hard enough go off, credited to the shooter.
@@ -374,6 +386,7 @@ class ServerCore {
   std::string map_name;  // relative to the data folder: what the browser and the stats are told
   std::string map_client_path;  // with its "data/" prefix: the file a joining client loads and hashes
   std::map<std::string, StashedPlayer> stashed_players;
+  u64 stashes_made = 0;
   std::deque<ResendEntry> resend_queue;
   std::unordered_map<SocketAddress, std::deque<u32>> reliable_seen;  // admitted clients only
   std::map<PlayerId, f32> warmup_respawn_timers;
@@ -397,7 +410,10 @@ class ServerCore {
   bool weapon_extents_loaded = false;
   AddressBuckets connect_buckets{4.0f, 2.0f};  // Connects per address: a burst of 4, 2 per second
   AddressBuckets pong_buckets{8.0f, 4.0f};     // Pongs to addresses of no client
-  LogGate log_gate;
+  // Lines about a datagram's sender by its address, which a peer may pick at will.
+  LogGate sender_lines{kSenderLinePlaces, "server::lib"};
+  // Lines a player's messages cause, once a second per player and line.
+  LogGate player_lines{LogGate::kDefaultKeys, "server::dispatch"};
 
   std::array<u8, 32> map_sha256{};
   u64 map_file_len = 0;

@@ -227,33 +227,38 @@ TEST_F(CombatTest, EachPlayersRecordedPoseIsHisOwnBodys) {
   EXPECT_FALSE(*recorded[0] == *recorded[1]);
 }
 
-TEST_F(CombatTest, TheHitBoneTraceIsWrittenForOneShotASecond) {
+TEST_F(CombatTest, TheHitBoneTraceIsOneLineASecondWithTheShotsHeldBack) {
   testing::LogLines log;
-  const auto traced = [&] {
-    usize n = 0;
-    for (const std::string& m : log.take()) n += m.find("[HBBONE SHOT] player=#" + std::to_string(tid.value)) == 0;
-    return n;
+  const auto traces = [&] {
+    std::vector<std::string> out;
+    for (std::string& m : log.take())
+      if (m.starts_with("[HBBONE SHOT] ")) out.push_back(std::move(m));
+    return out;
   };
   const auto shoot = [&] {
     ready_pistol();
     tick_both(aim_at(feet(tid) + glm::vec3(3.0f, 0.0f, 0.0f), 0.0), false);
   };
   shoot();
-  // Each line names the body, its zone and bone, and where the bone stands, to the millimetre.
-  const glm::vec3 head = bone_of_target("DEF-head");
-  const std::string head_line = fmt::format("[HBBONE SHOT] player=#{} hitbox=Head bone=DEF-head pos=({:.3f},{:.3f},{:.3f})",
-                                            tid.value, head.x, head.y, head.z);
-  const std::vector<std::string> lines = log.take();
-  EXPECT_EQ(std::ranges::count(lines, head_line), 1) << head_line;
-  usize bones = 0;
-  for (const std::string& m : lines) bones += m.find("[HBBONE SHOT] player=#" + std::to_string(tid.value)) == 0;
-  EXPECT_GT(bones, 10u) << "every hit bone of the body";
-  // A fire fight repeats it every shot: the next shots within the second write nothing.
+  // The line names the body, its zone and bone, and where the bone stands, to the millimetre.
+  const std::vector<std::string> first = traces();
+  ASSERT_EQ(first.size(), 1u) << "one line, not one a bone";
+  const std::string& line = first[0];
+  const std::string head = "[HBBONE SHOT] player=#" + std::to_string(tid.value) + " hitbox=";
+  ASSERT_TRUE(line.starts_with(head)) << line;
+  const usize bone_at = line.find(" bone=") + 6;
+  const std::string bone = line.substr(bone_at, line.find(' ', bone_at) - bone_at);
+  const glm::vec3 at = bone_of_target(bone);
+  EXPECT_NE(line.find(fmt::format(" pos=({:.3f},{:.3f},{:.3f})", at.x, at.y, at.z)), std::string::npos) << line;
+  // A fire fight repeats it every shot: the next shots within the second write nothing, and the
+  // next line says how many were held back.
   for (int i = 0; i < 3; ++i) shoot();
-  EXPECT_EQ(traced(), 0u);
+  EXPECT_TRUE(traces().empty());
   h->clock.advance(std::chrono::seconds(1));
   shoot();
-  EXPECT_EQ(traced(), bones);
+  const std::vector<std::string> next = traces();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_TRUE(next[0].ends_with(") (3 more held back)")) << next[0];
 }
 
 TEST_F(CombatTest, EachPelletsHitAndTheGlassItShattersAreLoggedWhenInfoIsOn) {

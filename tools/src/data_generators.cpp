@@ -4,31 +4,82 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+#include <mutex>
+
 #include "torvu-core/io.hpp"
 #include "varlen-tools/glb_writer.hpp"
 #include "varlen-tools/hrir_set.hpp"
 #include "varlen-tools/map_library.hpp"
 #include "varlen-tools/map_shaders.hpp"
+#include "varlen-tools/probe_faces.hpp"
 #include "varlen-tools/soldier.hpp"
 #include "varlen-tools/sounds.hpp"
 #include "varlen-tools/weapons.hpp"
 
 namespace varlen::tools {
 
+namespace data_generators_detail {
+
+// One map's geometry and light bake, made once by whichever of its files asks first (the file
+// and its probe faces are made on several threads).
+class SharedBake {
+ public:
+  SharedBake(std::string folder, std::string_view text) : folder_(std::move(folder)), text_(text) {}
+
+  const std::expected<BakedMap, std::string>& get() {
+    std::call_once(once_, [&] {
+      auto parsed = parse_map_description(text_);
+      if (!parsed) {
+        baked_ = std::unexpected(fmt::format("{}.map: {}", folder_, parsed.error().to_string()));
+        return;
+      }
+      auto baked = bake_map(std::move(*parsed));
+      if (!baked) baked_ = std::unexpected(baked.error().to_string());
+      else baked_ = std::move(*baked);
+    });
+    return baked_;
+  }
+
+ private:
+  std::string folder_;
+  std::string_view text_;
+  std::once_flag once_;
+  std::expected<BakedMap, std::string> baked_ = std::unexpected(std::string());
+};
+
+// The test maps are never hosted by a player: their probes stay as their rows were measured,
+// with the grey faces the client falls back on.
+bool hosted_by_players(std::string_view folder) { return !folder.starts_with("_tests/"); }
+
+}  // namespace data_generators_detail
+
 std::vector<DataGenerator> map_generators() {
+  using data_generators_detail::SharedBake;
   std::vector<DataGenerator> out;
   for (const ShippedMap& shipped : shipped_maps()) {
     auto map = parse_map_description(shipped.text);
     std::string file = map ? std::string(map->file_name()) : std::string("map.glb");
     const std::string folder(shipped.folder);
+    auto bake = std::make_shared<SharedBake>(folder, shipped.text);
     out.push_back({DataPart::Maps, fmt::format("maps/{}/{}", folder, file),
-                   [folder, text = shipped.text]() -> std::expected<std::vector<u8>, std::string> {
-                     auto parsed = parse_map_description(text);
-                     if (!parsed) return std::unexpected(fmt::format("{}.map: {}", folder, parsed.error().to_string()));
-                     auto bytes = write_map_glb(*parsed);
+                   [bake]() -> std::expected<std::vector<u8>, std::string> {
+                     const auto& baked = bake->get();
+                     if (!baked) return std::unexpected(baked.error());
+                     auto bytes = write_map_glb(*baked);
                      if (!bytes) return std::unexpected(bytes.error().to_string());
                      return std::move(*bytes);
                    }});
+    // What the client's capture would write when a player first hosts the map.
+    if (!map || !data_generators_detail::hosted_by_players(folder)) continue;
+    for (const ProbeCapture& probe : probe_captures(*map))
+      for (const ProbeFace& face : kProbeFaces)
+        out.push_back({DataPart::Maps, probe_face_path(folder, probe.stem, face.name),
+                       [bake, at = probe.position, face]() -> std::expected<std::vector<u8>, std::string> {
+                         const auto& baked = bake->get();
+                         if (!baked) return std::unexpected(baked.error());
+                         return probe_face_jpeg(*baked, at, face);
+                       }});
   }
   return out;
 }

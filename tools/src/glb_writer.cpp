@@ -131,19 +131,36 @@ ShapeLook default_look(const MapShape& shape) {
   return {"untagged", {0.5f, 0.5f, 0.5f}, 1.0f};
 }
 
-std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription& map) {
+std::expected<BakedMap, MapWriteError> bake_map(MapDescription map) {
   if (auto valid = validate_map(map); !valid) return fail(MapWriteError::Kind::Invalid, valid.error().to_string());
+  BakedMap out;
+  out.geometry.reserve(map.shapes.size());
+  for (const MapShape& shape : map.shapes) out.geometry.push_back(shape_geometry(shape));
+  if (map.baked) out.lightmap = bake_lightmap(map, out.geometry);
+  out.map = std::move(map);
+  return out;
+}
 
-  std::vector<ShapeGeometry> geometry;
-  geometry.reserve(map.shapes.size());
-  for (const MapShape& shape : map.shapes) geometry.push_back(shape_geometry(shape));
+std::vector<glm::vec2> shape_tex_coords(const MapShape& shape, const ShapeGeometry& geometry) {
+  const std::optional<SurfaceKind> surface = surface_kind(shape);
+  return surface ? surface_tex_coords(shape, geometry, surface_texture(*surface)) : geometry.tex_coords;
+}
+
+std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription& map) {
+  auto baked = bake_map(map);
+  if (!baked) return std::unexpected(std::move(baked).error());
+  return write_map_glb(*baked);
+}
+
+std::expected<std::vector<u8>, MapWriteError> write_map_glb(const BakedMap& baked) {
+  const MapDescription& map = baked.map;
+  const std::vector<ShapeGeometry>& geometry = baked.geometry;
+  const std::optional<Lightmap>& lightmap = baked.lightmap;
 
   GltfDocument doc;
   doc.generator = std::string(kGeneratorName);
   doc.scene_name = map.name;
-  std::optional<Lightmap> lightmap;
-  if (map.baked) {
-    lightmap = bake_lightmap(map, geometry);
+  if (lightmap) {
     doc.images.push_back({std::string(kLightmapImageName), encode_png(lightmap->width, lightmap->height, 4, lightmap->rgba)});
     doc.textures.push_back({0, false, true});
   }
@@ -219,8 +236,7 @@ std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription
       GltfPrimitive primitive;
       primitive.positions = g.positions;
       primitive.normals = g.normals;
-      const std::optional<SurfaceKind> surface = surface_kind(shape);
-      primitive.tex0 = surface ? surface_tex_coords(shape, g, surface_texture(*surface)) : g.tex_coords;
+      primitive.tex0 = shape_tex_coords(shape, g);
       primitive.indices = g.indices;
       if (lightmap) primitive.tex1 = lightmap->tex1[i];
       primitive.material = material_for(shape);

@@ -73,6 +73,17 @@ TEST(DataSet, ListsTheMapsTheGameLoads) {
         "maps/_tests/color_box_room/map.glb"})
     EXPECT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected;
   EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
+  // The faces a first hosting of a player's map would capture, each with its side file; the
+  // test maps' probes keep the client's grey faces.
+  usize faces = 0;
+  for (const std::string& path : paths) {
+    if (path.find("/hdris/") == std::string::npos) continue;
+    EXPECT_TRUE(path.starts_with("maps/yard/hdris/")) << path;
+    faces += path.ends_with(".jpg");
+  }
+  EXPECT_EQ(faces, 12u);
+  for (std::string_view expected : {"maps/yard/hdris/default_posx.jpg", "maps/yard/hdris/medium_negz.jpg.meta"})
+    EXPECT_NE(std::find(paths.begin(), paths.end(), expected), paths.end()) << expected;
 }
 
 // Every file a resource loader reads comes with the side file the resource registry would

@@ -109,9 +109,10 @@ class ShippedMapTest : public ::testing::Test {
 
 TEST(ShippedMaps, EachFolderHoldsTheMapOfItsName) {
   const std::vector<std::string_view> expected = {
-      "_tests/color_box_room", "_tests/example_map",  "_tests/nav_gauntlet",    "_tests/stairs_climb",
-      "_tests/test_deterministic", "_tests/test_flyby", "_tests/test_netcode", "_tests/test_render", "_tests/test_reverb",
-      "_tests/test_step_0375", "yard"};
+      "_tests/color_box_room",  "_tests/example_map",   "_tests/nav_gauntlet",      "_tests/stairs_climb",
+      "_tests/test_bomb_walk",  "_tests/test_collision", "_tests/test_deterministic", "_tests/test_flyby",
+      "_tests/test_netcode",    "_tests/test_render",    "_tests/test_reverb",        "_tests/test_step_0375",
+      "yard"};
   std::vector<std::string_view> folders;
   for (const ShippedMap& m : shipped_maps()) {
     folders.push_back(m.folder);

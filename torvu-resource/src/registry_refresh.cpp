@@ -182,12 +182,13 @@ bool same_entries(const ResourceRegistryMap& a, const ResourceRegistryMap& b) {
 }
 
 // With the registry locked: takes the scan's map, logs what is new and saves when it changed.
-void commit_scan(ResourceRegistry& registry, RegistryScan scan) {
+// Whether it saved (or tried to).
+bool commit_scan(ResourceRegistry& registry, RegistryScan scan) {
   ResourceRegistryMap next = std::move(scan.paths);
   for (const auto& path : scan.unreadable) {
     if (const auto kept = registry.path_to_uuid(path); kept && !next.contains(*kept)) next.emplace(*kept, path);
   }
-  if (same_entries(next, registry.paths())) return;
+  if (same_entries(next, registry.paths())) return false;
   for (const auto& [uuid, path] : next) {
     const auto before = registry.paths().find(uuid);
     if (before == registry.paths().end() || !resource_path::equal(before->second, path)) {
@@ -196,6 +197,7 @@ void commit_scan(ResourceRegistry& registry, RegistryScan scan) {
   }
   registry.set_paths(std::move(next));
   registry.save_sync();
+  return true;
 }
 
 void refresh(const RegistryRefreshShares& shares) {
@@ -218,8 +220,8 @@ void refresh(const RegistryRefreshShares& shares) {
     Log::warn(fmt::format("Unable to list the folder of {}, the resource registry keeps its {} entries! Reason: {}",
                           resource_path::quoted(registry_path), registry->paths().size(), scan.error().to_string()));
   } else {
-    commit_scan(*registry, std::move(*scan));
-    if (!shares.io->exists_sync(registry_path)) registry->save_sync();
+    // A save that failed is not tried again: a read-only data folder gets one error, not two.
+    if (!commit_scan(*registry, std::move(*scan)) && !shares.io->exists_sync(registry_path)) registry->save_sync();
   }
   status->exchange(true);
   Log::info("Resource registry finished loading.");

@@ -39,6 +39,18 @@ class NoDirectoriesIo : public FsResourceIo {
   bool can_read_directories() const override { return false; }
 };
 
+// A data folder installed read-only: every write is refused.
+class ReadOnlyFolderIo : public FsResourceIo {
+ public:
+  Result<void> write_file_sync(const fs::path&, std::span<const u8>) const override { return refused(); }
+  Result<void> write_file_atomic_sync(const fs::path&, std::span<const u8>) const override { return refused(); }
+
+ private:
+  static Result<void> refused() {
+    return std::unexpected(io::FileError::io(std::make_error_code(std::errc::permission_denied)));
+  }
+};
+
 class RegistryRefresh : public resource_testing::ScratchDirTest {
  protected:
   SharedResourceRegistry make_registry(SharedResourceIo io = nullptr) {
@@ -97,6 +109,25 @@ TEST_F(RegistryRefresh, NewFilesGetSideFilesAndTheRegistryIsWritten) {
   EXPECT_EQ(count_starting_with(lines, "Unable to load metadata for "), 3u);
   EXPECT_EQ(count_starting_with(lines, "Resource \"data/textures/wall.png\" was registered with "), 1u);
   EXPECT_EQ(lines.back(), "Resource registry finished loading.\n");
+}
+
+// The data set comes with its side files; where the registry file cannot be written, the start
+// says so once and goes on.
+TEST_F(RegistryRefresh, AReadOnlyDataFolderGivesOneErrorForTheRegistry) {
+  write("data/textures/wall.png", "png");
+  write("data/textures/wall.png.meta", "(\n    resource_id: \"0b0b0b0b-0b0b-4b0b-8b0b-0b0b0b0b0b0b\",\n)");
+  const auto io = std::make_shared<ReadOnlyFolderIo>();
+  const SharedResourceRegistry registry = make_registry(io);
+  refresh(registry, io);
+  EXPECT_EQ(paths().size(), 0u);
+  EXPECT_EQ(registry->lock()->paths().size(), 1u);
+  EXPECT_TRUE(registry->lock()->is_loaded());
+  const auto lines = drain(*log_);
+  EXPECT_EQ(count_starting_with(lines, "Unable to write the resource registry at the data/resources.registry path! "
+                                       "Reason: Io("),
+            1u);
+  EXPECT_EQ(count_starting_with(lines, "Unable to load metadata for "), 0u);
+  EXPECT_FALSE(fs::exists("data/resources.registry"));
 }
 
 TEST_F(RegistryRefresh, ExistingSideFilesKeepTheirUuids) {

@@ -88,6 +88,8 @@ std::string seconds_text(std::chrono::nanoseconds d) {
 
 void handshaking_step(Game& game, torvu::PluginContext& context) {
   begin_screen_step(game, context);
+  // A server that never answers must not hold the client on the connecting screen.
+  if (game.check_connection_watchdog(context)) return;
   const auto& clock = game.run_services.monotonic_clock;
   if (!game.network) {
     VLOG_INFO(kInitTarget, "Establishing connection to {}...", game::log::escape(game.config.server_addr));
@@ -100,7 +102,7 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
     game.notices.disconnect_notice.reset();
     VLOG_INFO(kInitTarget, "Socket connected to server");
   }
-  // No limit: a server that is starting up answers when it can.
+  // No limit but the watchdog's: a server that is starting up answers when it can.
   if (!game.connection.my_player_id && (!game.connection.last_connect_sent ||
                                         clock() - *game.connection.last_connect_sent >= kConnectResend)) {
     game.network->send(proto::ClientMessage::Connect{
@@ -195,7 +197,7 @@ void Game::initiate_server_connection(std::string_view address) {
   settings.remember_recent_server(server);
   settings.save();
   config.server_addr = server;
-  if (!settings.player_name.empty()) config.player_name = settings.player_name;
+  config.player_name = run_player_name(config, settings.player_name);
   // A connection still held belongs to another server: the Handshaking step opens the new one.
   if (network) {
     network.reset();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/log.hpp"
@@ -25,6 +26,10 @@ constexpr f32 kDragMovedPixels = 4.0f;
 bool is_menu_state(GameState state) {
   return state == GameState::MainMenu || state == GameState::SettingsMenu ||
          state == GameState::CrosshairEditor || state == GameState::ServerBrowser;
+}
+
+bool is_join_state(GameState state) {
+  return state == GameState::Handshaking || state == GameState::LoadingMap || state == GameState::JoiningGame;
 }
 
 // The first character of a key's text; none for no text and for control characters.
@@ -106,6 +111,13 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       if (auto* graphics = context.graphics_context.as_initialized()) release_cursor(game, *graphics->window);
       return;
     }
+  }
+  // Escape, or Backspace as on the career page, leaves a join that goes nowhere; a scenario's
+  // join is its script's.
+  if (pressed && is_join_state(game.game_state) && !game.config.test_scenario &&
+      (*code == torvu::KeyCode::Escape || *code == torvu::KeyCode::Backspace)) {
+    join::leave_join(game);
+    return;
   }
   if (is_menu_state(game.game_state))
     game.route_menu_key_input(*code, pressed);

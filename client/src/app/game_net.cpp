@@ -32,9 +32,9 @@ constexpr f32 kWatchdogSeconds = 5.0f;
 constexpr f32 kDirectorDwell = 8.0f;
 constexpr f32 kScenarioNoticeSeconds = 9999.0f;
 
-// Ends the connection and shows the main menu with `notice`; the frame update gives the menu the
-// pointer back.
-void return_to_main_menu(Game& game, std::string notice) {
+// Ends the connection (its release says `Disconnect`) and shows the main menu with `notice`; the
+// frame update gives the menu the pointer back.
+void return_to_main_menu(Game& game, std::optional<std::string> notice) {
   game.network.reset();
   game.reset_connection_state();
   game.notices.disconnect_notice = std::move(notice);
@@ -462,6 +462,11 @@ void reset_for_map_change(Game& game, bool keep_hash) {
 
 void handle_pong(Game& game, const proto::ServerMessage::Pong& pong) {
   handle_pong(game.connection, game.run_services.wall_clock, pong);
+}
+
+void leave_join(Game& game) {
+  VLOG_INFO(kConnTarget, "Join of {} left by the player", game::log::escape(game.config.server_addr));
+  return_to_main_menu(game, std::nullopt);
 }
 
 void fail_join(Game& game, std::string text) {

@@ -210,8 +210,13 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
     settings.monitor_index.reset();
   }
   if (config.crosshair_preset) apply_crosshair_preset(settings, *config.crosshair_preset);
+  // The command line wins over the saved settings for this run: its name is the one played
+  // under, and the address it gives (or the hosted server's) stands in the direct-connect field.
+  config.player_name = run_player_name(config, settings.player_name);
   // 5-6
-  std::string direct_connect_address = fmt::format("127.0.0.1:{}", kDefaultServerPort);
+  std::string direct_connect_address = config.server_addr_given || config.host_map
+                                           ? config.server_addr
+                                           : fmt::format("127.0.0.1:{}", kDefaultServerPort);
   OptionalBox<TestInputPlayer> test_player;
   GameState first_state = GameState::MainMenu;
   if (config.test_scenario) {
@@ -251,6 +256,8 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->menu.text_input_active = first_launch;
   game->menu.editing_player_name = first_launch;
   game->menu.force_name_entry = first_launch;
+  // The first run's name prompt offers the name the command line gave.
+  if (first_launch && config.player_name_given) game->menu.text_input_buffer = config.player_name;
   game->menu.pending_settings_apply =
       settings.window_mode == WindowMode::Exclusive ||
       (settings.window_mode == WindowMode::Borderless && settings.monitor_index.has_value());

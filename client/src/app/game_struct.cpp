@@ -21,6 +21,7 @@
 #include "debug_text.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -329,8 +330,10 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
       frame_stats.last_update_wall ? as_ms(elapsed_between(end, *frame_stats.last_update_wall)) : 0.0f;
   if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
     const game::WorldPos pos = player.state.position;
-    VLOG_WARN("client", "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})",
-              gap_ms, step_ms, prediction.game_tick, pos.x, pos.y, pos.z);
+    // A loaded machine makes one a frame: a line a second, with how many were held back.
+    VARLEN_LOG_GATED(diagnostic_lines, "SLOW_FRAME", end, game::log::Level::Warn, "client",
+                     "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
+                     step_ms, prediction.game_tick, pos.x, pos.y, pos.z);
   }
   frame_stats.last_update_wall = clock();
   return {};

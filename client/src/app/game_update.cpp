@@ -15,6 +15,7 @@
 #include "client/ui/ui_container.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
@@ -150,9 +151,9 @@ void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& rep
       const auto& slow = report.slow_tick_ms;
       f32 max = 0.0f, sum = 0.0f;
       for (const f32 ms : slow) max = std::max(max, ms), sum += ms;
-      VLOG_WARN(kTickTarget,
-                "[SLOW_PHYSICS] total={:.1f}ms ticks={} slow_ticks={} max_tick={:.1f}ms avg_slow={:.1f}ms",
-                stage_ms, ticks, slow.size(), max, slow.empty() ? 0.0f : sum / static_cast<f32>(slow.size()));
+      VARLEN_LOG_GATED(game.diagnostic_lines, "SLOW_PHYSICS", start, game::log::Level::Warn, kTickTarget,
+                       "[SLOW_PHYSICS] total={:.1f}ms ticks={} slow_ticks={} max_tick={:.1f}ms avg_slow={:.1f}ms",
+                       stage_ms, ticks, slow.size(), max, slow.empty() ? 0.0f : sum / static_cast<f32>(slow.size()));
     }
   }
   const Instant now = clock();
@@ -231,12 +232,13 @@ void Game::game_update(torvu::PluginContext& context) {
   const f32 test_ms = lap();
 
   const f32 total_ms = ms_between(clock(), start);
+  // Slow updates come in runs on a busy machine: a line a second, with how many were held back.
   if (total_ms > kSlowMs)
-    VLOG_WARN(kTickTarget,
-              "[SLOW_UPDATE] total={:.1f}ms  netdiag={:.1f} crosshair={:.1f} timeout={:.1f} hud_sync={:.1f} "
-              "pre_physics={:.1f} physics={:.1f} av={:.1f} hud_content={:.1f} test={:.1f}",
-              total_ms, netdiag_ms, crosshair_ms, timeout_ms, hud_sync_ms, pre_physics_ms, physics_ms, av_ms,
-              hud_content_ms, test_ms);
+    VARLEN_LOG_GATED(diagnostic_lines, "SLOW_UPDATE", start, game::log::Level::Warn, kTickTarget,
+                     "[SLOW_UPDATE] total={:.1f}ms  netdiag={:.1f} crosshair={:.1f} timeout={:.1f} hud_sync={:.1f} "
+                     "pre_physics={:.1f} physics={:.1f} av={:.1f} hud_content={:.1f} test={:.1f}",
+                     total_ms, netdiag_ms, crosshair_ms, timeout_ms, hud_sync_ms, pre_physics_ms, physics_ms, av_ms,
+                     hud_content_ms, test_ms);
 }
 
 }  // namespace varlen::client

@@ -16,6 +16,7 @@
 
 #include "client/config/settings.hpp"
 #include "game/json.hpp"
+#include "game/protocol/player_name.hpp"
 #include "torvu-core/utf8.hpp"
 
 #ifndef VARLEN_DEFAULT_UPDATE_URL
@@ -507,6 +508,13 @@ std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const 
       return std::unexpected(std::move(*refused));
   }
 
+  const auto given_field = [&](std::string_view field) {
+    for (usize i = 0; i < ccfg::kOptions.size(); ++i)
+      if (ccfg::kOptions[i].field == field) return given[i];
+    return false;
+  };
+  config.server_addr_given = given_field("server_addr") || given_field("server_flag");
+  config.player_name_given = given_field("player_name") || given_field("name_flag");
   // The flag forms win over the positional values.
   if (config.server_flag) config.server_addr = *std::exchange(config.server_flag, std::nullopt);
   if (config.name_flag) config.player_name = *std::exchange(config.name_flag, std::nullopt);
@@ -527,6 +535,11 @@ ClientConfig ClientConfig::from_args(int argc, const char* const* argv) {
   }
   if (config->test_scenario) disable_settings_writes();
   return std::move(*config);
+}
+
+std::string run_player_name(const ClientConfig& config, std::string_view saved_name) {
+  return game::protocol::sanitize_player_name(config.player_name_given ? std::string_view(config.player_name)
+                                                                       : saved_name);
 }
 
 std::string ClientConfig::debug() const {

@@ -166,415 +166,566 @@ Outcome pose_matrix_covered(const TestInputPlayer& r, const std::vector<Expected
   return out;
 }
 
-// One check against the runner's record.
-Outcome evaluate(const TestInputPlayer& r, const TestAssertion& check) {
-  namespace a = assertion;
-  const f32 run_seconds = std::max(static_cast<f32>(r.current_tick) / kTicksPerSecond, 0.001f);
-  return std::visit(
-      [&]<class K>(const K& k) -> Outcome {
-        if constexpr (std::is_same_v<K, a::MinSpeed>) {
-          return {r.max_speed_observed >= k.value,
-                  fmt::format("MinSpeed({:.1f}): {:.1f} >= {:.1f}", k.value, r.max_speed_observed, k.value)};
-        } else if constexpr (std::is_same_v<K, a::SpeedAboveBase>) {
-          return {r.max_speed_observed > kBaseSpeed,
-                  fmt::format("SpeedAboveBase: {:.2f} > {:.2f}", r.max_speed_observed, kBaseSpeed)};
-        } else if constexpr (std::is_same_v<K, a::AtPosition>) {
-          const f32 d = glm::distance(r.last_position, k.pos);
-          return {d <= k.tolerance, fmt::format("AtPosition: dist {:.2f} <= {:.2f}", d, k.tolerance)};
-        } else if constexpr (std::is_same_v<K, a::TraversedWaypoints>) {
-          Outcome out;
-          out.before = fmt::format("[PATH-TRACE] {} samples over the run:\n", r.path_trace.size());
-          for (const auto& [tick, p] : r.path_trace)
-            out.before += fmt::format("[PATH-TRACE] tick={} pos=({:.2f},{:.2f},{:.2f})\n", tick, p.x, p.y, p.z);
-          out.pass = r.waypoint_cursor == k.gates.size();
-          if (out.pass)
-            out.report = fmt::format("TraversedWaypoints: all {} gates reached in order", k.gates.size());
-          else
-            out.report = fmt::format("TraversedWaypoints: only {}/{} gates reached — never reached '{}'",
-                                     r.waypoint_cursor, k.gates.size(),
-                                     r.waypoint_cursor < k.gates.size() ? k.gates[r.waypoint_cursor].label : "");
-          return out;
-        } else if constexpr (std::is_same_v<K, a::TookDamage>) {
-          return {r.total_damage_taken > 0.0f, fmt::format("TookDamage: {:.1f} > 0", r.total_damage_taken)};
-        } else if constexpr (std::is_same_v<K, a::MinDamage>) {
-          return {r.total_damage_taken >= k.value,
-                  fmt::format("MinDamage({:.1f}): {:.1f} >= {:.1f}", k.value, r.total_damage_taken, k.value)};
-        } else if constexpr (std::is_same_v<K, a::MaxDamage>) {
-          const f32 weapon = r.total_damage_taken - r.player_collision_damage_taken - r.collision_damage_taken -
-                             r.fire_damage_taken;
-          const f32 collision = r.player_collision_damage_taken + r.collision_damage_taken;
-          return {weapon > 0.0f && weapon <= k.value,
-                  fmt::format("MaxDamage({:.1f}) weapon: {:.1f} <= {:.1f} (collision={:.1f})", k.value, weapon,
-                              k.value, collision)};
-        } else if constexpr (std::is_same_v<K, a::Died>) {
-          return {r.deaths != 0, fmt::format("Died: {} deaths", r.deaths)};
-        } else if constexpr (std::is_same_v<K, a::GotKill>) {
-          return {r.kills != 0, fmt::format("GotKill: {} kills", r.kills)};
-        } else if constexpr (std::is_same_v<K, a::RagdollSpawned>) {
-          return {!r.ragdoll_spawns.empty(), fmt::format("RagdollSpawned: {} ragdoll(s)", r.ragdoll_spawns.size())};
-        } else if constexpr (std::is_same_v<K, a::RagdollFlew>) {
-          return {r.ragdoll_max_distance >= k.min_dist,
-                  fmt::format("RagdollFlew: max drift {:.2f}m >= {:.2f}m", r.ragdoll_max_distance, k.min_dist)};
-        } else if constexpr (std::is_same_v<K, a::FlybyHeard> || std::is_same_v<K, a::FlybyCount> ||
-                             std::is_same_v<K, a::NoFlyby>) {
-          game::usize audible = 0, of_tier = 0;
-          for (const auto& [tier, miss, clear] : r.flyby_events) {
-            audible += clear;
-            if constexpr (std::is_same_v<K, a::FlybyHeard>) of_tier += clear && tier == k.tier;
-          }
-          if constexpr (std::is_same_v<K, a::FlybyHeard>)
-            return {of_tier > 0, fmt::format("FlybyHeard({}): {} matching events (total seen: {})", k.tier, of_tier,
-                                             r.flyby_events.size())};
-          else if constexpr (std::is_same_v<K, a::FlybyCount>)
-            return {audible >= k.min, fmt::format("FlybyCount: {} audible >= {}", audible, k.min)};
-          else
-            return {audible == 0, fmt::format("NoFlyby: {} audible flybys (expected 0; {} total classified)", audible,
-                                              r.flyby_events.size())};
-        } else if constexpr (std::is_same_v<K, a::SurfaceImpactHeard>) {
-          const auto it = r.surface_impacts_by_material.find(k.material);
-          const u32 count = it == r.surface_impacts_by_material.end() ? 0 : it->second;
-          std::string counts = "{";
-          for (const auto& [material, n] : r.surface_impacts_by_material)
-            counts += fmt::format("{}\"{}\": {}", counts.size() > 1 ? ", " : "", material, n);
-          counts += "}";
-          return {count >= k.min, fmt::format("SurfaceImpactHeard({}): {} >= {} (by-material counts: {})", k.material,
-                                              count, k.min, counts)};
-        } else if constexpr (std::is_same_v<K, a::Connected>) {
-          return {r.connected, fmt::format("Connected: {}", r.connected)};
-        } else if constexpr (std::is_same_v<K, a::IsCrouching>) {
-          return {r.is_crouching, fmt::format("IsCrouching: {}", r.is_crouching)};
-        } else if constexpr (std::is_same_v<K, a::NotCrouching>) {
-          return {!r.is_crouching, fmt::format("NotCrouching: {}", !r.is_crouching)};
-        } else if constexpr (std::is_same_v<K, a::HasAmmo>) {
-          return {r.has_ammo, fmt::format("HasAmmo: {}", r.has_ammo)};
-        } else if constexpr (std::is_same_v<K, a::TookCollisionDamage>) {
-          return {r.collision_damage_taken > 0.0f,
-                  fmt::format("TookCollisionDamage: {:.1f} > 0", r.collision_damage_taken)};
-        } else if constexpr (std::is_same_v<K, a::AllWeaponsSwitched>) {
-          std::vector<std::string_view> missing;
-          for (const std::string_view name : k.names)
-            if (std::ranges::none_of(r.weapons_switched, [&](const auto& s) { return s.first == name; }))
-              missing.push_back(name);
-          if (missing.empty()) return {true, fmt::format("AllWeaponsSwitched: {} weapons verified", k.names.size())};
-          return {false, fmt::format("AllWeaponsSwitched: missing {}", quoted_list(missing))};
-        } else if constexpr (std::is_same_v<K, a::ScreenshotsCaptured>) {
-          return {r.screenshots_captured.size() >= k.count,
-                  fmt::format("ScreenshotsCaptured: {} >= {}", r.screenshots_captured.size(), k.count)};
-        } else if constexpr (std::is_same_v<K, a::MinRoundsPlayed>) {
-          return {r.rounds_started.size() >= k.rounds,
-                  fmt::format("MinRoundsPlayed: {} >= {}", r.rounds_started.size(), k.rounds)};
-        } else if constexpr (std::is_same_v<K, a::AmbientZoneHeard>) {
-          const auto it = r.max_ambient_gain_per_stem.find(k.stem);
-          const f32 peak = it == r.max_ambient_gain_per_stem.end() ? 0.0f : it->second;
-          return {peak >= k.min_gain, fmt::format("AmbientZoneHeard({}, >={:.3f}): peak={:.3f}", k.stem, k.min_gain, peak)};
-        } else if constexpr (std::is_same_v<K, a::LimiterEngaged>) {
-          return {r.max_limiter_reduction_db_observed >= k.min_reduction_db,
-                  fmt::format("LimiterEngaged(>={:.2f} dB): peak={:.2f} dB", k.min_reduction_db,
-                              r.max_limiter_reduction_db_observed)};
-        } else if constexpr (std::is_same_v<K, a::NoRoundStarted>) {
-          return {r.rounds_started.empty(),
-                  fmt::format("NoRoundStarted: {} round(s) started", r.rounds_started.size())};
-        } else if constexpr (std::is_same_v<K, a::MatchCompleted>) {
-          return {r.match_completed, fmt::format("MatchCompleted: {}", r.match_completed)};
-        } else if constexpr (std::is_same_v<K, a::MinRoundsWon>) {
-          return {r.rounds_won >= k.rounds, fmt::format("MinRoundsWon: {} >= {}", r.rounds_won, k.rounds)};
-        } else if constexpr (std::is_same_v<K, a::MinTotalKills>) {
-          return {r.kills >= k.kills, fmt::format("MinTotalKills: {} >= {}", r.kills, k.kills)};
-        } else if constexpr (std::is_same_v<K, a::WasFlashed>) {
-          return {r.was_flashed, fmt::format("WasFlashed: {}", r.was_flashed)};
-        } else if constexpr (std::is_same_v<K, a::SmokeDeployed>) {
-          return {r.smoke_deployed, fmt::format("SmokeDeployed: {}", r.smoke_deployed)};
-        } else if constexpr (std::is_same_v<K, a::SmokeDeployedBelowY>) {
-          const std::string max_y =
-              r.smoke_deployed_max_y ? fmt::format("{:.2f}", *r.smoke_deployed_max_y) : std::string("none");
-          return {r.smoke_deployed_max_y && *r.smoke_deployed_max_y <= k.y,
-                  fmt::format("SmokeDeployedBelowY({:.2f}): max_y={}", k.y, max_y)};
-        } else if constexpr (std::is_same_v<K, a::SmokesLandedSeparation>) {
-          f32 widest = 0.0f;
-          const auto& p = r.smoke_positions;
-          for (game::usize i = 0; i < p.size(); ++i)
-            for (game::usize j = i + 1; j < p.size(); ++j)
-              widest = std::max(widest, std::hypot(p[i].x - p[j].x, p[i].z - p[j].z));
-          return {p.size() >= 2 && k.min <= widest && widest <= k.max,
-                  fmt::format("SmokesLandedSeparation([{:.2f}, {:.2f}]): {} smokes, max_sep={:.2f}", k.min, k.max,
-                              p.size(), widest)};
-        } else if constexpr (std::is_same_v<K, a::CookedGrenadeDroppedOnDeath>) {
-          return {r.cooked_grenade_dropped_on_death,
-                  fmt::format("CookedGrenadeDroppedOnDeath: {}", r.cooked_grenade_dropped_on_death)};
-        } else if constexpr (std::is_same_v<K, a::FireZoneActive>) {
-          return {r.fire_zone_active, fmt::format("FireZoneActive: {}", r.fire_zone_active)};
-        } else if constexpr (std::is_same_v<K, a::TookFireDamage>) {
-          return {r.fire_damage_taken >= k.value,
-                  fmt::format("TookFireDamage({:.1f}): {:.1f} >= {:.1f}", k.value, r.fire_damage_taken, k.value)};
-        } else if constexpr (std::is_same_v<K, a::FireTileSpread>) {
-          return {r.fire_tile_y_spread >= k.min_spread, fmt::format("FireTileSpread({:.2f}): {:.2f} >= {:.2f}",
-                                                                   k.min_spread, r.fire_tile_y_spread, k.min_spread)};
-        } else if constexpr (std::is_same_v<K, a::FireTileCount>) {
-          return {r.fire_tile_count >= k.min_count,
-                  fmt::format("FireTileCount({}): {} >= {}", k.min_count, r.fire_tile_count, k.min_count)};
-        } else if constexpr (std::is_same_v<K, a::BombPlanted>) {
-          return {r.bomb_planted, fmt::format("BombPlanted: {}", r.bomb_planted)};
-        } else if constexpr (std::is_same_v<K, a::BombDefused>) {
-          return {r.bomb_defused, fmt::format("BombDefused: {}", r.bomb_defused)};
-        } else if constexpr (std::is_same_v<K, a::SiteMarkersCentered>) {
-          const auto centred = std::ranges::count_if(r.site_markers, [](const auto& m) {
-            const auto& [zone, label] = m;
-            return std::fabs(label.x - zone.x) < kMarkerCentreTolerance &&
-                   std::fabs(label.z - zone.z) < kMarkerCentreTolerance && label.y - zone.y > kMarkerMinRise;
-          });
-          return {static_cast<game::usize>(centred) >= k.min,
-                  fmt::format("SiteMarkersCentered: {} of {} markers centred+above (need {})", centred,
-                              r.site_markers.size(), k.min)};
-        } else if constexpr (std::is_same_v<K, a::RoundEndedByElimination>) {
-          return {r.last_round_end_reason == "Elimination",
-                  fmt::format("RoundEndedByElimination: last reason = {}", or_none(r.last_round_end_reason, "(none)"))};
-        } else if constexpr (std::is_same_v<K, a::RoundEndedByTimeout>) {
-          return {r.last_round_end_reason == "Timeout" && r.last_round_end_winner == k.winner,
-                  fmt::format("RoundEndedByTimeout({}): last reason = {}, winner = {}", k.winner,
-                              or_none(r.last_round_end_reason, "(none)"), or_none(r.last_round_end_winner, "(none)"))};
-        } else if constexpr (std::is_same_v<K, a::ScoreAfterRoundEnd>) {
-          if (!r.last_round_end_scores)
-            return {false, fmt::format("ScoreAfterRoundEnd({}-{}): no RoundEnded seen", k.red, k.blue)};
-          const auto [red, blue] = *r.last_round_end_scores;
-          return {red == k.red && blue == k.blue,
-                  fmt::format("ScoreAfterRoundEnd({}-{}): got {}-{}", k.red, k.blue, red, blue)};
-        } else if constexpr (std::is_same_v<K, a::IsGrounded>) {
-          return {r.is_grounded, fmt::format("IsGrounded: {}", r.is_grounded)};
-        } else if constexpr (std::is_same_v<K, a::IsNotGrounded>) {
-          return {!r.is_grounded, fmt::format("IsNotGrounded: {}", !r.is_grounded)};
-        } else if constexpr (std::is_same_v<K, a::FinalSpeed>) {
-          const f32 diff = std::fabs(r.last_speed - k.expected);
-          return {diff <= k.tolerance, fmt::format("FinalSpeed: {:.2f} ~= {:.2f} (diff {:.2f} <= {:.2f})", r.last_speed,
-                                                   k.expected, diff, k.tolerance)};
-        } else if constexpr (std::is_same_v<K, a::MaxSpeedReversalsPerSec>) {
-          const f32 grounded = static_cast<f32>(r.jitter_sample_ticks) / kTicksPerSecond;
-          const f32 rate = grounded > 0.0f ? static_cast<f32>(r.speed_jitter_reversals) / grounded : 0.0f;
-          return {rate <= k.value,
-                  fmt::format("MaxSpeedReversalsPerSec({:.1f}): {:.1f}/s ({} reversals over {:.2f}s grounded) <= {:.1f}",
-                              k.value, rate, r.speed_jitter_reversals, grounded, k.value)};
-        } else if constexpr (std::is_same_v<K, a::MaxSpeedBelow>) {
-          return {r.max_speed_observed < k.value,
-                  fmt::format("MaxSpeedBelow({:.1f}): max {:.1f} < {:.1f}", k.value, r.max_speed_observed, k.value)};
-        } else if constexpr (std::is_same_v<K, a::MaxHeightBelow>) {
-          return {r.max_height_observed < k.value, fmt::format("MaxHeightBelow({:.1f}): max height {:.1f} < {:.1f}",
-                                                               k.value, r.max_height_observed, k.value)};
-        } else if constexpr (std::is_same_v<K, a::MaxHorizontalDistanceTraveled>) {
-          return {r.max_horizontal_distance_traveled <= k.value,
-                  fmt::format("MaxHorizontalDistanceTraveled({:.2f}): observed {:.2f} <= {:.2f}", k.value,
-                              r.max_horizontal_distance_traveled, k.value)};
-        } else if constexpr (std::is_same_v<K, a::AmmoConsumed>) {
-          return {r.current_ammo < r.starting_ammo,
-                  fmt::format("AmmoConsumed: {} < {} (start)", r.current_ammo, r.starting_ammo)};
-        } else if constexpr (std::is_same_v<K, a::AmmoCount>) {
-          return {r.current_ammo == k.rounds, fmt::format("AmmoCount: {} == {}", r.current_ammo, k.rounds)};
-        } else if constexpr (std::is_same_v<K, a::TookAnyDamage>) {
-          return {r.total_damage_taken > 0.0f, fmt::format("TookAnyDamage: {:.1f} > 0", r.total_damage_taken)};
-        } else if constexpr (std::is_same_v<K, a::HealthAt>) {
-          const f32 health = kFullHealth - r.total_damage_taken;
-          const f32 diff = std::fabs(health - k.expected);
-          return {diff <= k.tolerance, fmt::format("HealthAt: {:.1f} ~= {:.1f} (diff {:.1f} <= {:.1f})", health,
-                                                   k.expected, diff, k.tolerance)};
-        } else if constexpr (std::is_same_v<K, a::IsAlive>) {
-          return {r.deaths == 0, fmt::format("IsAlive: deaths={}", r.deaths)};
-        } else if constexpr (std::is_same_v<K, a::TookPlayerCollisionDamage>) {
-          return {r.player_collision_damage_taken > 0.0f,
-                  fmt::format("TookPlayerCollisionDamage: {:.1f} > 0", r.player_collision_damage_taken)};
-        } else if constexpr (std::is_same_v<K, a::MinPlayerCollisionDamage>) {
-          return {r.player_collision_damage_taken >= k.value,
-                  fmt::format("MinPlayerCollisionDamage({:.1f}): {:.1f} >= {:.1f}", k.value,
-                              r.player_collision_damage_taken, k.value)};
-        } else if constexpr (std::is_same_v<K, a::GotHeadshotKill>) {
-          return {r.headshot_kills != 0, fmt::format("GotHeadshotKill: {} headshots", r.headshot_kills)};
-        } else if constexpr (std::is_same_v<K, a::MinMoney>) {
-          return {r.money_current >= k.dollars, fmt::format("MinMoney: ${} >= ${}", r.money_current, k.dollars)};
-        } else if constexpr (std::is_same_v<K, a::MaxMoney>) {
-          return {r.money_current <= k.dollars, fmt::format("MaxMoney: ${} <= ${}", r.money_current, k.dollars)};
-        } else if constexpr (std::is_same_v<K, a::MoneyIncreased>) {
-          return {r.money_increased, fmt::format("MoneyIncreased: {} (start ${}, current ${})", r.money_increased,
-                                                 r.money_start, r.money_current)};
-        } else if constexpr (std::is_same_v<K, a::ReceivedKillReward>) {
-          return {r.received_kill_reward, fmt::format("ReceivedKillReward: {}", r.received_kill_reward)};
-        } else if constexpr (std::is_same_v<K, a::FriendlyFireReduced>) {
-          return {r.friendly_fire_dealt, fmt::format("FriendlyFireReduced: {}", r.friendly_fire_dealt)};
-        } else if constexpr (std::is_same_v<K, a::DiedFromEnvironment>) {
-          return {r.died_from_environment, fmt::format("DiedFromEnvironment: {}", r.died_from_environment)};
-        } else if constexpr (std::is_same_v<K, a::IsZoomed>) {
-          return {r.is_zoomed, fmt::format("IsZoomed: {}", r.is_zoomed)};
-        } else if constexpr (std::is_same_v<K, a::NotZoomed>) {
-          return {!r.is_zoomed, fmt::format("NotZoomed: {}", !r.is_zoomed)};
-        } else if constexpr (std::is_same_v<K, a::ViewmodelRenderPathConsistent>) {
-          const auto& samples = r.viewmodel_render_path_samples;
-          if (samples.size() < 2)
-            return {false, fmt::format("ViewmodelRenderPathConsistent: need >=2 samples, got {}", samples.size())};
-          const std::string& first = samples.front().second;
-          if (std::ranges::all_of(samples, [&](const auto& s) { return s.second == first; }))
-            return {true, fmt::format("ViewmodelRenderPathConsistent: {} samples all {}", samples.size(), first)};
-          std::string listed;
-          for (const auto& [key, value] : samples) listed += fmt::format("{}{}={}", listed.empty() ? "" : ", ", key, value);
-          return {false, fmt::format("ViewmodelRenderPathConsistent: baseline={} samples=[{}]", first, listed)};
-        } else if constexpr (std::is_same_v<K, a::RemotePlayersObserved>) {
-          return {r.remote_observations.size() >= k.players,
-                  fmt::format("RemotePlayersObserved({}): saw {}", k.players, r.remote_observations.size())};
-        } else if constexpr (std::is_same_v<K, a::RemotePlayerMaxDrift>) {
-          f32 drift = 0.0f;
-          for (const auto& [id, o] : r.remote_observations) drift = std::max(drift, o.max_drift);
-          return {drift >= k.metres, fmt::format("RemotePlayerMaxDrift({:.2f}m): max observed {:.2f}m across {} players",
-                                                 k.metres, drift, r.remote_observations.size())};
-        } else if constexpr (std::is_same_v<K, a::MaxRemotePoseDeltaMetersPerSec> ||
-                             std::is_same_v<K, a::MinRemotePoseDeltaMetersPerSec>) {
-          f32 peak = 0.0f;
-          for (const auto& [id, o] : r.remote_observations) peak = std::max(peak, o.max_speed_between_samples_mps);
-          constexpr bool kMax = std::is_same_v<K, a::MaxRemotePoseDeltaMetersPerSec>;
-          return {kMax ? peak <= k.value : peak >= k.value,
-                  fmt::format("{}RemotePoseDeltaMetersPerSec({:.2f}): peak {:.2f} m/s across {} players",
-                              kMax ? "Max" : "Min", k.value, peak, r.remote_observations.size())};
-        } else if constexpr (std::is_same_v<K, a::MaxRemoteBodyYawWindDeg>) {
-          f32 peak = 0.0f;
-          game::u32 peak_id = 0;
-          bool first = true;
-          for (const auto& [id, o] : r.remote_observations) {
-            f32 net = 0.0f;
-            if (o.first_body_yaw_deg && o.prev_body_yaw_deg)
-              net = std::fabs(wrap_degrees(*o.prev_body_yaw_deg - *o.first_body_yaw_deg));
-            const f32 wind = std::max(o.total_body_yaw_path_deg - net, 0.0f);
-            if (first || wind > peak) peak = wind, peak_id = id.value;
-            first = false;
-          }
-          return {peak <= k.degrees,
-                  fmt::format("MaxRemoteBodyYawWindDeg({}): peak body-yaw wind {}deg (pid={}) across {} players",
-                              plain(k.degrees), plain(peak), peak_id, r.remote_observations.size())};
-        } else if constexpr (std::is_same_v<K, a::MaxAnimStateFlipsPerSec>) {
-          u32 flips = 0, pid = 0;
-          bool first = true;
-          for (const auto& [id, o] : r.remote_observations) {
-            if (first || o.anim_state_flip_count > flips) flips = o.anim_state_flip_count, pid = id.value;
-            first = false;
-          }
-          const f32 rate = static_cast<f32>(flips) / run_seconds;
-          return {rate <= k.value,
-                  fmt::format("MaxAnimStateFlipsPerSec({:.2f}): peak {:.2f}/s ({} flips over {:.2f}s) on pid={} across {} "
-                              "players",
-                              k.value, rate, flips, run_seconds, pid, r.remote_observations.size())};
-        } else if constexpr (std::is_same_v<K, a::ObservedRemoteReloading>) {
-          const auto reloading = std::ranges::count_if(r.remote_observations,
-                                                       [](const auto& o) { return o.second.observed_reloading; });
-          return {reloading > 0, fmt::format("ObservedRemoteReloading: {} players, {} of which showed Reloading",
-                                             r.remote_observations.size(), reloading)};
-        } else if constexpr (std::is_same_v<K, a::PoseMatrixCovered>) {
-          return pose_matrix_covered(r, k.cells);
-        } else if constexpr (std::is_same_v<K, a::NoReconcileSnaps>) {
-          return {r.final_reconcile_snap_count == 0,
-                  fmt::format("NoReconcileSnaps: {} snap events", r.final_reconcile_snap_count)};
-        } else if constexpr (std::is_same_v<K, a::MinReconcileSnaps>) {
-          return {r.final_reconcile_snap_count >= k.snaps,
-                  fmt::format("MinReconcileSnaps({}): {} snap events", k.snaps, r.final_reconcile_snap_count)};
-        } else if constexpr (std::is_same_v<K, a::MaxReconcileSnaps>) {
-          return {r.final_reconcile_snap_count <= k.snaps,
-                  fmt::format("MaxReconcileSnaps({}): {} snap events", k.snaps, r.final_reconcile_snap_count)};
-        } else if constexpr (std::is_same_v<K, a::MaxReconcileCorrectionMeters>) {
-          return {r.max_reconcile_correction_m <= k.metres,
-                  fmt::format("MaxReconcileCorrectionMeters({:.2f}): worst snap = {:.3f}m", k.metres,
-                              r.max_reconcile_correction_m)};
-        } else if constexpr (std::is_same_v<K, a::MaxFrameTimeSpike>) {
-          return frame_time_spike(r.frame_times, k.ratio);
-        } else if constexpr (std::is_same_v<K, a::MinFrameTimeSamples>) {
-          return {r.frame_times.size() >= k.frames,
-                  fmt::format("MinFrameTimeSamples: {} >= {}", r.frame_times.size(), k.frames)};
-        } else if constexpr (std::is_same_v<K, a::TeamIs>) {
-          return {r.local_team == k.team,
-                  fmt::format("TeamIs({}): actual={}", game::team_name(k.team), game::team_name(r.local_team))};
-        } else if constexpr (std::is_same_v<K, a::SidesSwapped>) {
-          return {r.sides_swapped == k.expected, fmt::format("SidesSwapped({}): actual={}", k.expected, r.sides_swapped)};
-        } else if constexpr (std::is_same_v<K, a::MinRemoteJoins>) {
-          return {r.remote_joins >= k.joins, fmt::format("MinRemoteJoins({}): saw {}", k.joins, r.remote_joins)};
-        } else if constexpr (std::is_same_v<K, a::MinRemoteLeaves>) {
-          return {r.remote_leaves >= k.leaves, fmt::format("MinRemoteLeaves({}): saw {}", k.leaves, r.remote_leaves)};
-        } else if constexpr (std::is_same_v<K, a::RemotePlayerRejoined>) {
-          const bool rejoined = std::ranges::any_of(r.remote_left_names, [&](const std::string& name) {
-            return std::ranges::count(r.remote_joined_names, name) >= 2;
-          });
-          return {rejoined, fmt::format("RemotePlayerRejoined: {}", rejoined)};
-        } else if constexpr (std::is_same_v<K, a::SawBanAnnounceReason>) {
-          std::string seen = "[";
-          for (const auto reason : r.ban_announce_reasons)
-            seen += fmt::format("{}{}", seen.size() > 1 ? ", " : "", game::protocol::ban_reason_name(reason));
-          seen += "]";
-          return {std::ranges::find(r.ban_announce_reasons, k.reason) != r.ban_announce_reasons.end(),
-                  fmt::format("SawBanAnnounceReason({}): received {}", game::protocol::ban_reason_name(k.reason), seen)};
-        } else if constexpr (std::is_same_v<K, a::KickTallyWithdrawn>) {
-          std::string open = "{";
-          for (const auto& [target, halves] : r.kick_tally_halves_by_target)
-            open += fmt::format("{}{}: {}", open.size() > 1 ? ", " : "", target.value, halves);
-          open += "}";
-          return {r.kick_tally_ever_nonzero && r.kick_tally_halves_by_target.empty(),
-                  fmt::format("KickTallyWithdrawn: ever_nonzero={} open_tallies={}", r.kick_tally_ever_nonzero, open)};
-        } else if constexpr (std::is_same_v<K, a::MinAssists>) {
-          return {r.assists >= k.assists, fmt::format("MinAssists({}): {} >= {}", k.assists, r.assists, k.assists)};
-        } else if constexpr (std::is_same_v<K, a::MinFlashAssists>) {
-          return {r.flash_assists >= k.assists,
-                  fmt::format("MinFlashAssists({}): {} >= {}", k.assists, r.flash_assists, k.assists)};
-        } else if constexpr (std::is_same_v<K, a::MinAssistShare> || std::is_same_v<K, a::MaxAssistShare>) {
-          const f32 last = r.last_assist_share.value_or(0.0f);
-          constexpr bool kMin = std::is_same_v<K, a::MinAssistShare>;
-          return {kMin ? last >= k.share : last <= k.share,
-                  fmt::format("{}AssistShare({:.2f}): last={:.2f} (total_credit={:.2f})", kMin ? "Min" : "Max", k.share,
-                              last, r.assist_score_credit)};
-        } else if constexpr (std::is_same_v<K, a::TinnitusPeakAbove>) {
-          return {r.max_tinnitus_observed >= k.level,
-                  fmt::format("TinnitusPeakAbove({:.2f}): peak={:.2f}", k.level, r.max_tinnitus_observed)};
-        } else if constexpr (std::is_same_v<K, a::TinnitusPeakBelow>) {
-          return {r.max_tinnitus_observed < k.level,
-                  fmt::format("TinnitusPeakBelow({:.2f}): peak={:.2f}", k.level, r.max_tinnitus_observed)};
-        } else if constexpr (std::is_same_v<K, a::TinnitusFinalBelow>) {
-          return {r.last_tinnitus_observed < k.level,
-                  fmt::format("TinnitusFinalBelow({:.2f}): final={:.2f}", k.level, r.last_tinnitus_observed)};
-        } else if constexpr (std::is_same_v<K, a::OffhandBecame>) {
-          const std::string last = or_none(r.last_offhand_name, "(no update)");
-          return {r.last_offhand_name && last == k.name,
-                  fmt::format("OffhandBecame({}): last confirmed = {}", k.name, last)};
-        } else if constexpr (std::is_same_v<K, a::PrimaryIs>) {
-          const std::string last = or_none(r.last_primary_name, "(no update)");
-          return {r.last_primary_name && last == k.name, fmt::format("PrimaryIs({}): last confirmed = {}", k.name, last)};
-        } else if constexpr (std::is_same_v<K, a::PistolSlotRefilled>) {
-          return {r.pistol_slot_refilled, fmt::format("PistolSlotRefilled: {}", r.pistol_slot_refilled)};
-        } else if constexpr (std::is_same_v<K, a::GroundGunSeen>) {
-          return {!r.ground_guns_appeared.empty(),
-                  fmt::format("GroundGunSeen: {} ground gun(s) appeared", r.ground_guns_appeared.size())};
-        } else if constexpr (std::is_same_v<K, a::MinGroundGunsAppeared>) {
-          return {r.ground_guns_appeared.size() >= k.count,
-                  fmt::format("MinGroundGunsAppeared({}): saw {}", k.count, r.ground_guns_appeared.size())};
-        } else if constexpr (std::is_same_v<K, a::GroundGunsSeen>) {
-          std::vector<std::string_view> missing;
-          for (const std::string_view name : k.names)
-            if (std::ranges::find(r.ground_guns_appeared, name) == r.ground_guns_appeared.end()) missing.push_back(name);
-          const std::string saw = quoted_list(r.ground_guns_appeared);
-          if (missing.empty())
-            return {true, fmt::format("GroundGunsSeen: all of {} appeared (saw {})", quoted_list(k.names), saw)};
-          return {false, fmt::format("GroundGunsSeen: missing {} (saw {})", quoted_list(missing), saw)};
-        } else if constexpr (std::is_same_v<K, a::GroundGunGoneSeen>) {
-          return {r.ground_guns_gone != 0, fmt::format("GroundGunGoneSeen: {} despawn(s)", r.ground_guns_gone)};
-        } else if constexpr (std::is_same_v<K, a::DualFiredBothHands>) {
-          return {r.main_hand_shots != 0 && r.offhand_shots != 0,
-                  fmt::format("DualFiredBothHands: main={} offhand={}", r.main_hand_shots, r.offhand_shots)};
-        } else if constexpr (std::is_same_v<K, a::MinMainHandShots>) {
-          return {r.main_hand_shots >= k.shots, fmt::format("MinMainHandShots({}): {}", k.shots, r.main_hand_shots)};
-        } else if constexpr (std::is_same_v<K, a::OffhandFiredWeapon>) {
-          const auto count = std::ranges::count(r.offhand_shot_weapon_ids, k.weapon_id);
-          std::string ids = "[";
-          for (const game::u8 id : r.offhand_shot_weapon_ids) ids += fmt::format("{}{}", ids.size() > 1 ? ", " : "", id);
-          ids += "]";
-          return {count > 0, fmt::format("OffhandFiredWeapon({}): {} shot(s) (all offhand ids: {})", k.weapon_id, count, ids)};
-        } else if constexpr (std::is_same_v<K, a::NoOffhandShots>) {
-          return {r.offhand_shots == 0, fmt::format("NoOffhandShots: {} offhand shot(s) (want 0)", r.offhand_shots)};
-        } else {
-          static_assert(std::is_same_v<K, a::ReloadStarted>);
-          return {std::ranges::find(r.reloads_started, k.name) != r.reloads_started.end(),
-                  fmt::format("ReloadStarted({}): observed {}", k.name, quoted_list(r.reloads_started))};
-        }
-      },
-      check);
+// A check that reads one flag of the record.
+Outcome flag(std::string_view name, bool value) { return {value, fmt::format("{}: {}", name, value)}; }
+
+// The outcome of each kind of check against the runner's record, by family.
+namespace a = assertion;
+using Record = TestInputPlayer;
+
+// ---- Movement ----
+
+Outcome outcome_of(const Record& r, const a::MinSpeed& k) {
+  return {r.max_speed_observed >= k.value,
+          fmt::format("MinSpeed({:.1f}): {:.1f} >= {:.1f}", k.value, r.max_speed_observed, k.value)};
+}
+Outcome outcome_of(const Record& r, const a::SpeedAboveBase&) {
+  return {r.max_speed_observed > kBaseSpeed,
+          fmt::format("SpeedAboveBase: {:.2f} > {:.2f}", r.max_speed_observed, kBaseSpeed)};
+}
+Outcome outcome_of(const Record& r, const a::MaxSpeedBelow& k) {
+  return {r.max_speed_observed < k.value,
+          fmt::format("MaxSpeedBelow({:.1f}): max {:.1f} < {:.1f}", k.value, r.max_speed_observed, k.value)};
+}
+Outcome outcome_of(const Record& r, const a::FinalSpeed& k) {
+  const f32 diff = std::fabs(r.last_speed - k.expected);
+  return {diff <= k.tolerance, fmt::format("FinalSpeed: {:.2f} ~= {:.2f} (diff {:.2f} <= {:.2f})",
+                                           r.last_speed, k.expected, diff, k.tolerance)};
+}
+Outcome outcome_of(const Record& r, const a::MaxSpeedReversalsPerSec& k) {
+  const f32 grounded = static_cast<f32>(r.jitter_sample_ticks) / kTicksPerSecond;
+  const f32 rate = grounded > 0.0f ? static_cast<f32>(r.speed_jitter_reversals) / grounded : 0.0f;
+  return {
+      rate <= k.value,
+      fmt::format("MaxSpeedReversalsPerSec({:.1f}): {:.1f}/s ({} reversals over {:.2f}s grounded) <= {:.1f}",
+                  k.value, rate, r.speed_jitter_reversals, grounded, k.value)};
+}
+Outcome outcome_of(const Record& r, const a::MaxHeightBelow& k) {
+  return {r.max_height_observed < k.value, fmt::format("MaxHeightBelow({:.1f}): max height {:.1f} < {:.1f}",
+                                                       k.value, r.max_height_observed, k.value)};
+}
+Outcome outcome_of(const Record& r, const a::MaxHorizontalDistanceTraveled& k) {
+  return {r.max_horizontal_distance_traveled <= k.value,
+          fmt::format("MaxHorizontalDistanceTraveled({:.2f}): observed {:.2f} <= {:.2f}", k.value,
+                      r.max_horizontal_distance_traveled, k.value)};
+}
+Outcome outcome_of(const Record& r, const a::AtPosition& k) {
+  const f32 d = glm::distance(r.last_position, k.pos);
+  return {d <= k.tolerance, fmt::format("AtPosition: dist {:.2f} <= {:.2f}", d, k.tolerance)};
+}
+Outcome outcome_of(const Record& r, const a::TraversedWaypoints& k) {
+  Outcome out;
+  out.before = fmt::format("[PATH-TRACE] {} samples over the run:\n", r.path_trace.size());
+  for (const auto& [tick, p] : r.path_trace)
+    out.before += fmt::format("[PATH-TRACE] tick={} pos=({:.2f},{:.2f},{:.2f})\n", tick, p.x, p.y, p.z);
+  out.pass = r.waypoint_cursor == k.gates.size();
+  if (out.pass)
+    out.report = fmt::format("TraversedWaypoints: all {} gates reached in order", k.gates.size());
+  else
+    out.report = fmt::format("TraversedWaypoints: only {}/{} gates reached — never reached '{}'",
+                             r.waypoint_cursor, k.gates.size(),
+                             r.waypoint_cursor < k.gates.size() ? k.gates[r.waypoint_cursor].label : "");
+  return out;
+}
+Outcome outcome_of(const Record& r, const a::IsCrouching&) { return flag("IsCrouching", r.is_crouching); }
+Outcome outcome_of(const Record& r, const a::NotCrouching&) { return flag("NotCrouching", !r.is_crouching); }
+Outcome outcome_of(const Record& r, const a::IsGrounded&) { return flag("IsGrounded", r.is_grounded); }
+Outcome outcome_of(const Record& r, const a::IsNotGrounded&) { return flag("IsNotGrounded", !r.is_grounded); }
+
+// ---- Damage, death and ragdolls ----
+
+Outcome outcome_of(const Record& r, const a::TookDamage&) {
+  return {r.total_damage_taken > 0.0f, fmt::format("TookDamage: {:.1f} > 0", r.total_damage_taken)};
+}
+Outcome outcome_of(const Record& r, const a::TookAnyDamage&) {
+  return {r.total_damage_taken > 0.0f, fmt::format("TookAnyDamage: {:.1f} > 0", r.total_damage_taken)};
+}
+Outcome outcome_of(const Record& r, const a::MinDamage& k) {
+  return {r.total_damage_taken >= k.value,
+          fmt::format("MinDamage({:.1f}): {:.1f} >= {:.1f}", k.value, r.total_damage_taken, k.value)};
+}
+Outcome outcome_of(const Record& r, const a::MaxDamage& k) {
+  const f32 weapon =
+      r.total_damage_taken - r.player_collision_damage_taken - r.collision_damage_taken - r.fire_damage_taken;
+  const f32 collision = r.player_collision_damage_taken + r.collision_damage_taken;
+  return {weapon > 0.0f && weapon <= k.value,
+          fmt::format("MaxDamage({:.1f}) weapon: {:.1f} <= {:.1f} (collision={:.1f})", k.value, weapon,
+                      k.value, collision)};
+}
+Outcome outcome_of(const Record& r, const a::TookCollisionDamage&) {
+  return {r.collision_damage_taken > 0.0f,
+          fmt::format("TookCollisionDamage: {:.1f} > 0", r.collision_damage_taken)};
+}
+Outcome outcome_of(const Record& r, const a::TookPlayerCollisionDamage&) {
+  return {r.player_collision_damage_taken > 0.0f,
+          fmt::format("TookPlayerCollisionDamage: {:.1f} > 0", r.player_collision_damage_taken)};
+}
+Outcome outcome_of(const Record& r, const a::MinPlayerCollisionDamage& k) {
+  return {r.player_collision_damage_taken >= k.value,
+          fmt::format("MinPlayerCollisionDamage({:.1f}): {:.1f} >= {:.1f}", k.value,
+                      r.player_collision_damage_taken, k.value)};
+}
+Outcome outcome_of(const Record& r, const a::HealthAt& k) {
+  const f32 health = kFullHealth - r.total_damage_taken;
+  const f32 diff = std::fabs(health - k.expected);
+  return {diff <= k.tolerance, fmt::format("HealthAt: {:.1f} ~= {:.1f} (diff {:.1f} <= {:.1f})", health,
+                                           k.expected, diff, k.tolerance)};
+}
+Outcome outcome_of(const Record& r, const a::FriendlyFireReduced&) {
+  return flag("FriendlyFireReduced", r.friendly_fire_dealt);
+}
+Outcome outcome_of(const Record& r, const a::Died&) {
+  return {r.deaths != 0, fmt::format("Died: {} deaths", r.deaths)};
+}
+Outcome outcome_of(const Record& r, const a::IsAlive&) {
+  return {r.deaths == 0, fmt::format("IsAlive: deaths={}", r.deaths)};
+}
+Outcome outcome_of(const Record& r, const a::DiedFromEnvironment&) {
+  return flag("DiedFromEnvironment", r.died_from_environment);
+}
+Outcome outcome_of(const Record& r, const a::RagdollSpawned&) {
+  return {!r.ragdoll_spawns.empty(), fmt::format("RagdollSpawned: {} ragdoll(s)", r.ragdoll_spawns.size())};
+}
+Outcome outcome_of(const Record& r, const a::RagdollFlew& k) {
+  return {r.ragdoll_max_distance >= k.min_dist,
+          fmt::format("RagdollFlew: max drift {:.2f}m >= {:.2f}m", r.ragdoll_max_distance, k.min_dist)};
 }
 
+// ---- Kills and assists ----
+
+Outcome outcome_of(const Record& r, const a::GotKill&) {
+  return {r.kills != 0, fmt::format("GotKill: {} kills", r.kills)};
+}
+Outcome outcome_of(const Record& r, const a::MinTotalKills& k) {
+  return {r.kills >= k.kills, fmt::format("MinTotalKills: {} >= {}", r.kills, k.kills)};
+}
+Outcome outcome_of(const Record& r, const a::GotHeadshotKill&) {
+  return {r.headshot_kills != 0, fmt::format("GotHeadshotKill: {} headshots", r.headshot_kills)};
+}
+Outcome outcome_of(const Record& r, const a::MinAssists& k) {
+  return {r.assists >= k.assists, fmt::format("MinAssists({}): {} >= {}", k.assists, r.assists, k.assists)};
+}
+Outcome outcome_of(const Record& r, const a::MinFlashAssists& k) {
+  return {r.flash_assists >= k.assists,
+          fmt::format("MinFlashAssists({}): {} >= {}", k.assists, r.flash_assists, k.assists)};
+}
+// The last assist's share against a floor (`at_least`) or a ceiling.
+Outcome assist_share(const Record& r, f32 share, bool at_least) {
+  const f32 last = r.last_assist_share.value_or(0.0f);
+  return {at_least ? last >= share : last <= share,
+          fmt::format("{}AssistShare({:.2f}): last={:.2f} (total_credit={:.2f})", at_least ? "Min" : "Max",
+                      share, last, r.assist_score_credit)};
+}
+Outcome outcome_of(const Record& r, const a::MinAssistShare& k) { return assist_share(r, k.share, true); }
+Outcome outcome_of(const Record& r, const a::MaxAssistShare& k) { return assist_share(r, k.share, false); }
+
+// ---- Sound ----
+
+struct FlybyCounts {
+  game::usize audible = 0, of_tier = 0;
+};
+// The flybys with a clear path, and those of them of `tier` when one is named.
+FlybyCounts flyby_counts(const Record& r, std::optional<std::string_view> tier) {
+  FlybyCounts counts;
+  for (const auto& [kind, miss, clear] : r.flyby_events) {
+    counts.audible += clear;
+    if (tier) counts.of_tier += clear && kind == *tier;
+  }
+  return counts;
+}
+Outcome outcome_of(const Record& r, const a::FlybyHeard& k) {
+  const game::usize of_tier = flyby_counts(r, k.tier).of_tier;
+  return {of_tier > 0, fmt::format("FlybyHeard({}): {} matching events (total seen: {})", k.tier, of_tier,
+                                   r.flyby_events.size())};
+}
+Outcome outcome_of(const Record& r, const a::FlybyCount& k) {
+  const game::usize audible = flyby_counts(r, std::nullopt).audible;
+  return {audible >= k.min, fmt::format("FlybyCount: {} audible >= {}", audible, k.min)};
+}
+Outcome outcome_of(const Record& r, const a::NoFlyby&) {
+  const game::usize audible = flyby_counts(r, std::nullopt).audible;
+  return {audible == 0, fmt::format("NoFlyby: {} audible flybys (expected 0; {} total classified)", audible,
+                                    r.flyby_events.size())};
+}
+Outcome outcome_of(const Record& r, const a::SurfaceImpactHeard& k) {
+  const auto it = r.surface_impacts_by_material.find(k.material);
+  const u32 count = it == r.surface_impacts_by_material.end() ? 0 : it->second;
+  std::string counts = "{";
+  for (const auto& [material, n] : r.surface_impacts_by_material)
+    counts += fmt::format("{}\"{}\": {}", counts.size() > 1 ? ", " : "", material, n);
+  counts += "}";
+  return {count >= k.min, fmt::format("SurfaceImpactHeard({}): {} >= {} (by-material counts: {})", k.material,
+                                      count, k.min, counts)};
+}
+Outcome outcome_of(const Record& r, const a::AmbientZoneHeard& k) {
+  const auto it = r.max_ambient_gain_per_stem.find(k.stem);
+  const f32 peak = it == r.max_ambient_gain_per_stem.end() ? 0.0f : it->second;
+  return {peak >= k.min_gain,
+          fmt::format("AmbientZoneHeard({}, >={:.3f}): peak={:.3f}", k.stem, k.min_gain, peak)};
+}
+Outcome outcome_of(const Record& r, const a::LimiterEngaged& k) {
+  return {r.max_limiter_reduction_db_observed >= k.min_reduction_db,
+          fmt::format("LimiterEngaged(>={:.2f} dB): peak={:.2f} dB", k.min_reduction_db,
+                      r.max_limiter_reduction_db_observed)};
+}
+Outcome outcome_of(const Record& r, const a::TinnitusPeakAbove& k) {
+  return {r.max_tinnitus_observed >= k.level,
+          fmt::format("TinnitusPeakAbove({:.2f}): peak={:.2f}", k.level, r.max_tinnitus_observed)};
+}
+Outcome outcome_of(const Record& r, const a::TinnitusPeakBelow& k) {
+  return {r.max_tinnitus_observed < k.level,
+          fmt::format("TinnitusPeakBelow({:.2f}): peak={:.2f}", k.level, r.max_tinnitus_observed)};
+}
+Outcome outcome_of(const Record& r, const a::TinnitusFinalBelow& k) {
+  return {r.last_tinnitus_observed < k.level,
+          fmt::format("TinnitusFinalBelow({:.2f}): final={:.2f}", k.level, r.last_tinnitus_observed)};
+}
+
+// ---- Weapons and inventory ----
+
+Outcome outcome_of(const Record& r, const a::HasAmmo&) { return flag("HasAmmo", r.has_ammo); }
+Outcome outcome_of(const Record& r, const a::AmmoConsumed&) {
+  return {r.current_ammo < r.starting_ammo,
+          fmt::format("AmmoConsumed: {} < {} (start)", r.current_ammo, r.starting_ammo)};
+}
+Outcome outcome_of(const Record& r, const a::AmmoCount& k) {
+  return {r.current_ammo == k.rounds, fmt::format("AmmoCount: {} == {}", r.current_ammo, k.rounds)};
+}
+Outcome outcome_of(const Record& r, const a::AllWeaponsSwitched& k) {
+  std::vector<std::string_view> missing;
+  for (const std::string_view name : k.names)
+    if (std::ranges::none_of(r.weapons_switched, [&](const auto& s) { return s.first == name; }))
+      missing.push_back(name);
+  if (missing.empty()) return {true, fmt::format("AllWeaponsSwitched: {} weapons verified", k.names.size())};
+  return {false, fmt::format("AllWeaponsSwitched: missing {}", quoted_list(missing))};
+}
+Outcome outcome_of(const Record& r, const a::ReloadStarted& k) {
+  return {std::ranges::find(r.reloads_started, k.name) != r.reloads_started.end(),
+          fmt::format("ReloadStarted({}): observed {}", k.name, quoted_list(r.reloads_started))};
+}
+Outcome outcome_of(const Record& r, const a::IsZoomed&) { return flag("IsZoomed", r.is_zoomed); }
+Outcome outcome_of(const Record& r, const a::NotZoomed&) { return flag("NotZoomed", !r.is_zoomed); }
+Outcome outcome_of(const Record& r, const a::ViewmodelRenderPathConsistent&) {
+  const auto& samples = r.viewmodel_render_path_samples;
+  if (samples.size() < 2)
+    return {false, fmt::format("ViewmodelRenderPathConsistent: need >=2 samples, got {}", samples.size())};
+  const std::string& first = samples.front().second;
+  if (std::ranges::all_of(samples, [&](const auto& s) { return s.second == first; }))
+    return {true, fmt::format("ViewmodelRenderPathConsistent: {} samples all {}", samples.size(), first)};
+  std::string listed;
+  for (const auto& [key, value] : samples)
+    listed += fmt::format("{}{}={}", listed.empty() ? "" : ", ", key, value);
+  return {false, fmt::format("ViewmodelRenderPathConsistent: baseline={} samples=[{}]", first, listed)};
+}
+// The last confirmed name of an inventory slot against the expected one.
+Outcome slot_became(std::string_view check, const std::optional<std::string>& confirmed,
+                    std::string_view expected) {
+  const std::string last = or_none(confirmed, "(no update)");
+  return {confirmed && last == expected, fmt::format("{}({}): last confirmed = {}", check, expected, last)};
+}
+Outcome outcome_of(const Record& r, const a::OffhandBecame& k) {
+  return slot_became("OffhandBecame", r.last_offhand_name, k.name);
+}
+Outcome outcome_of(const Record& r, const a::PrimaryIs& k) {
+  return slot_became("PrimaryIs", r.last_primary_name, k.name);
+}
+Outcome outcome_of(const Record& r, const a::PistolSlotRefilled&) {
+  return flag("PistolSlotRefilled", r.pistol_slot_refilled);
+}
+Outcome outcome_of(const Record& r, const a::GroundGunSeen&) {
+  return {!r.ground_guns_appeared.empty(),
+          fmt::format("GroundGunSeen: {} ground gun(s) appeared", r.ground_guns_appeared.size())};
+}
+Outcome outcome_of(const Record& r, const a::MinGroundGunsAppeared& k) {
+  return {r.ground_guns_appeared.size() >= k.count,
+          fmt::format("MinGroundGunsAppeared({}): saw {}", k.count, r.ground_guns_appeared.size())};
+}
+Outcome outcome_of(const Record& r, const a::GroundGunsSeen& k) {
+  std::vector<std::string_view> missing;
+  for (const std::string_view name : k.names)
+    if (std::ranges::find(r.ground_guns_appeared, name) == r.ground_guns_appeared.end())
+      missing.push_back(name);
+  const std::string saw = quoted_list(r.ground_guns_appeared);
+  if (missing.empty())
+    return {true, fmt::format("GroundGunsSeen: all of {} appeared (saw {})", quoted_list(k.names), saw)};
+  return {false, fmt::format("GroundGunsSeen: missing {} (saw {})", quoted_list(missing), saw)};
+}
+Outcome outcome_of(const Record& r, const a::GroundGunGoneSeen&) {
+  return {r.ground_guns_gone != 0, fmt::format("GroundGunGoneSeen: {} despawn(s)", r.ground_guns_gone)};
+}
+Outcome outcome_of(const Record& r, const a::DualFiredBothHands&) {
+  return {r.main_hand_shots != 0 && r.offhand_shots != 0,
+          fmt::format("DualFiredBothHands: main={} offhand={}", r.main_hand_shots, r.offhand_shots)};
+}
+Outcome outcome_of(const Record& r, const a::MinMainHandShots& k) {
+  return {r.main_hand_shots >= k.shots, fmt::format("MinMainHandShots({}): {}", k.shots, r.main_hand_shots)};
+}
+Outcome outcome_of(const Record& r, const a::OffhandFiredWeapon& k) {
+  const auto count = std::ranges::count(r.offhand_shot_weapon_ids, k.weapon_id);
+  std::string ids = "[";
+  for (const game::u8 id : r.offhand_shot_weapon_ids)
+    ids += fmt::format("{}{}", ids.size() > 1 ? ", " : "", id);
+  ids += "]";
+  return {count > 0,
+          fmt::format("OffhandFiredWeapon({}): {} shot(s) (all offhand ids: {})", k.weapon_id, count, ids)};
+}
+Outcome outcome_of(const Record& r, const a::NoOffhandShots&) {
+  return {r.offhand_shots == 0, fmt::format("NoOffhandShots: {} offhand shot(s) (want 0)", r.offhand_shots)};
+}
+
+// ---- Rounds and the match ----
+
+Outcome outcome_of(const Record& r, const a::MinRoundsPlayed& k) {
+  return {r.rounds_started.size() >= k.rounds,
+          fmt::format("MinRoundsPlayed: {} >= {}", r.rounds_started.size(), k.rounds)};
+}
+Outcome outcome_of(const Record& r, const a::NoRoundStarted&) {
+  return {r.rounds_started.empty(),
+          fmt::format("NoRoundStarted: {} round(s) started", r.rounds_started.size())};
+}
+Outcome outcome_of(const Record& r, const a::MinRoundsWon& k) {
+  return {r.rounds_won >= k.rounds, fmt::format("MinRoundsWon: {} >= {}", r.rounds_won, k.rounds)};
+}
+Outcome outcome_of(const Record& r, const a::MatchCompleted&) {
+  return flag("MatchCompleted", r.match_completed);
+}
+Outcome outcome_of(const Record& r, const a::RoundEndedByElimination&) {
+  return {r.last_round_end_reason == "Elimination", fmt::format("RoundEndedByElimination: last reason = {}",
+                                                                or_none(r.last_round_end_reason, "(none)"))};
+}
+Outcome outcome_of(const Record& r, const a::RoundEndedByTimeout& k) {
+  return {
+      r.last_round_end_reason == "Timeout" && r.last_round_end_winner == k.winner,
+      fmt::format("RoundEndedByTimeout({}): last reason = {}, winner = {}", k.winner,
+                  or_none(r.last_round_end_reason, "(none)"), or_none(r.last_round_end_winner, "(none)"))};
+}
+Outcome outcome_of(const Record& r, const a::ScoreAfterRoundEnd& k) {
+  if (!r.last_round_end_scores)
+    return {false, fmt::format("ScoreAfterRoundEnd({}-{}): no RoundEnded seen", k.red, k.blue)};
+  const auto [red, blue] = *r.last_round_end_scores;
+  return {red == k.red && blue == k.blue,
+          fmt::format("ScoreAfterRoundEnd({}-{}): got {}-{}", k.red, k.blue, red, blue)};
+}
+
+// ---- Money ----
+
+Outcome outcome_of(const Record& r, const a::MinMoney& k) {
+  return {r.money_current >= k.dollars, fmt::format("MinMoney: ${} >= ${}", r.money_current, k.dollars)};
+}
+Outcome outcome_of(const Record& r, const a::MaxMoney& k) {
+  return {r.money_current <= k.dollars, fmt::format("MaxMoney: ${} <= ${}", r.money_current, k.dollars)};
+}
+Outcome outcome_of(const Record& r, const a::MoneyIncreased&) {
+  return {r.money_increased, fmt::format("MoneyIncreased: {} (start ${}, current ${})", r.money_increased,
+                                         r.money_start, r.money_current)};
+}
+Outcome outcome_of(const Record& r, const a::ReceivedKillReward&) {
+  return flag("ReceivedKillReward", r.received_kill_reward);
+}
+
+// ---- Grenades and fire ----
+
+Outcome outcome_of(const Record& r, const a::WasFlashed&) { return flag("WasFlashed", r.was_flashed); }
+Outcome outcome_of(const Record& r, const a::SmokeDeployed&) {
+  return flag("SmokeDeployed", r.smoke_deployed);
+}
+Outcome outcome_of(const Record& r, const a::SmokeDeployedBelowY& k) {
+  const std::string max_y =
+      r.smoke_deployed_max_y ? fmt::format("{:.2f}", *r.smoke_deployed_max_y) : std::string("none");
+  return {r.smoke_deployed_max_y && *r.smoke_deployed_max_y <= k.y,
+          fmt::format("SmokeDeployedBelowY({:.2f}): max_y={}", k.y, max_y)};
+}
+Outcome outcome_of(const Record& r, const a::SmokesLandedSeparation& k) {
+  f32 widest = 0.0f;
+  const auto& p = r.smoke_positions;
+  for (game::usize i = 0; i < p.size(); ++i)
+    for (game::usize j = i + 1; j < p.size(); ++j)
+      widest = std::max(widest, std::hypot(p[i].x - p[j].x, p[i].z - p[j].z));
+  return {p.size() >= 2 && k.min <= widest && widest <= k.max,
+          fmt::format("SmokesLandedSeparation([{:.2f}, {:.2f}]): {} smokes, max_sep={:.2f}", k.min, k.max,
+                      p.size(), widest)};
+}
+Outcome outcome_of(const Record& r, const a::CookedGrenadeDroppedOnDeath&) {
+  return flag("CookedGrenadeDroppedOnDeath", r.cooked_grenade_dropped_on_death);
+}
+Outcome outcome_of(const Record& r, const a::FireZoneActive&) {
+  return flag("FireZoneActive", r.fire_zone_active);
+}
+Outcome outcome_of(const Record& r, const a::TookFireDamage& k) {
+  return {r.fire_damage_taken >= k.value,
+          fmt::format("TookFireDamage({:.1f}): {:.1f} >= {:.1f}", k.value, r.fire_damage_taken, k.value)};
+}
+Outcome outcome_of(const Record& r, const a::FireTileSpread& k) {
+  return {r.fire_tile_y_spread >= k.min_spread,
+          fmt::format("FireTileSpread({:.2f}): {:.2f} >= {:.2f}", k.min_spread, r.fire_tile_y_spread,
+                      k.min_spread)};
+}
+Outcome outcome_of(const Record& r, const a::FireTileCount& k) {
+  return {r.fire_tile_count >= k.min_count,
+          fmt::format("FireTileCount({}): {} >= {}", k.min_count, r.fire_tile_count, k.min_count)};
+}
+
+// ---- The bomb ----
+
+Outcome outcome_of(const Record& r, const a::BombPlanted&) { return flag("BombPlanted", r.bomb_planted); }
+Outcome outcome_of(const Record& r, const a::BombDefused&) { return flag("BombDefused", r.bomb_defused); }
+Outcome outcome_of(const Record& r, const a::SiteMarkersCentered& k) {
+  const auto centred = std::ranges::count_if(r.site_markers, [](const auto& m) {
+    const auto& [zone, label] = m;
+    return std::fabs(label.x - zone.x) < kMarkerCentreTolerance &&
+           std::fabs(label.z - zone.z) < kMarkerCentreTolerance && label.y - zone.y > kMarkerMinRise;
+  });
+  return {static_cast<game::usize>(centred) >= k.min,
+          fmt::format("SiteMarkersCentered: {} of {} markers centred+above (need {})", centred,
+                      r.site_markers.size(), k.min)};
+}
+
+// ---- Remote players ----
+
+Outcome outcome_of(const Record& r, const a::RemotePlayersObserved& k) {
+  return {r.remote_observations.size() >= k.players,
+          fmt::format("RemotePlayersObserved({}): saw {}", k.players, r.remote_observations.size())};
+}
+Outcome outcome_of(const Record& r, const a::RemotePlayerMaxDrift& k) {
+  f32 drift = 0.0f;
+  for (const auto& [id, o] : r.remote_observations) drift = std::max(drift, o.max_drift);
+  return {drift >= k.metres,
+          fmt::format("RemotePlayerMaxDrift({:.2f}m): max observed {:.2f}m across {} players", k.metres,
+                      drift, r.remote_observations.size())};
+}
+// The fastest move between two pose samples against a ceiling (`at_most`) or a floor.
+Outcome remote_pose_delta(const Record& r, f32 value, bool at_most) {
+  f32 peak = 0.0f;
+  for (const auto& [id, o] : r.remote_observations) peak = std::max(peak, o.max_speed_between_samples_mps);
+  return {at_most ? peak <= value : peak >= value,
+          fmt::format("{}RemotePoseDeltaMetersPerSec({:.2f}): peak {:.2f} m/s across {} players",
+                      at_most ? "Max" : "Min", value, peak, r.remote_observations.size())};
+}
+Outcome outcome_of(const Record& r, const a::MaxRemotePoseDeltaMetersPerSec& k) {
+  return remote_pose_delta(r, k.value, true);
+}
+Outcome outcome_of(const Record& r, const a::MinRemotePoseDeltaMetersPerSec& k) {
+  return remote_pose_delta(r, k.value, false);
+}
+Outcome outcome_of(const Record& r, const a::MaxRemoteBodyYawWindDeg& k) {
+  f32 peak = 0.0f;
+  game::u32 peak_id = 0;
+  bool first = true;
+  for (const auto& [id, o] : r.remote_observations) {
+    f32 net = 0.0f;
+    if (o.first_body_yaw_deg && o.prev_body_yaw_deg)
+      net = std::fabs(wrap_degrees(*o.prev_body_yaw_deg - *o.first_body_yaw_deg));
+    const f32 wind = std::max(o.total_body_yaw_path_deg - net, 0.0f);
+    if (first || wind > peak) peak = wind, peak_id = id.value;
+    first = false;
+  }
+  return {peak <= k.degrees,
+          fmt::format("MaxRemoteBodyYawWindDeg({}): peak body-yaw wind {}deg (pid={}) across {} players",
+                      plain(k.degrees), plain(peak), peak_id, r.remote_observations.size())};
+}
+Outcome outcome_of(const Record& r, const a::MaxAnimStateFlipsPerSec& k) {
+  const f32 run_seconds = std::max(static_cast<f32>(r.current_tick) / kTicksPerSecond, 0.001f);
+  u32 flips = 0, pid = 0;
+  bool first = true;
+  for (const auto& [id, o] : r.remote_observations) {
+    if (first || o.anim_state_flip_count > flips) flips = o.anim_state_flip_count, pid = id.value;
+    first = false;
+  }
+  const f32 rate = static_cast<f32>(flips) / run_seconds;
+  return {rate <= k.value,
+          fmt::format(
+              "MaxAnimStateFlipsPerSec({:.2f}): peak {:.2f}/s ({} flips over {:.2f}s) on pid={} across {} "
+              "players",
+              k.value, rate, flips, run_seconds, pid, r.remote_observations.size())};
+}
+Outcome outcome_of(const Record& r, const a::ObservedRemoteReloading&) {
+  const auto reloading =
+      std::ranges::count_if(r.remote_observations, [](const auto& o) { return o.second.observed_reloading; });
+  return {reloading > 0, fmt::format("ObservedRemoteReloading: {} players, {} of which showed Reloading",
+                                     r.remote_observations.size(), reloading)};
+}
+Outcome outcome_of(const Record& r, const a::PoseMatrixCovered& k) { return pose_matrix_covered(r, k.cells); }
+
+// ---- The connection, the teams and who comes and goes ----
+
+Outcome outcome_of(const Record& r, const a::Connected&) { return flag("Connected", r.connected); }
+Outcome outcome_of(const Record& r, const a::TeamIs& k) {
+  return {r.local_team == k.team,
+          fmt::format("TeamIs({}): actual={}", game::team_name(k.team), game::team_name(r.local_team))};
+}
+Outcome outcome_of(const Record& r, const a::SidesSwapped& k) {
+  return {r.sides_swapped == k.expected,
+          fmt::format("SidesSwapped({}): actual={}", k.expected, r.sides_swapped)};
+}
+Outcome outcome_of(const Record& r, const a::MinRemoteJoins& k) {
+  return {r.remote_joins >= k.joins, fmt::format("MinRemoteJoins({}): saw {}", k.joins, r.remote_joins)};
+}
+Outcome outcome_of(const Record& r, const a::MinRemoteLeaves& k) {
+  return {r.remote_leaves >= k.leaves, fmt::format("MinRemoteLeaves({}): saw {}", k.leaves, r.remote_leaves)};
+}
+Outcome outcome_of(const Record& r, const a::RemotePlayerRejoined&) {
+  const bool rejoined = std::ranges::any_of(r.remote_left_names, [&](const std::string& name) {
+    return std::ranges::count(r.remote_joined_names, name) >= 2;
+  });
+  return flag("RemotePlayerRejoined", rejoined);
+}
+
+// ---- Moderation ----
+
+Outcome outcome_of(const Record& r, const a::SawBanAnnounceReason& k) {
+  std::string seen = "[";
+  for (const auto reason : r.ban_announce_reasons)
+    seen += fmt::format("{}{}", seen.size() > 1 ? ", " : "", game::protocol::ban_reason_name(reason));
+  seen += "]";
+  return {
+      std::ranges::find(r.ban_announce_reasons, k.reason) != r.ban_announce_reasons.end(),
+      fmt::format("SawBanAnnounceReason({}): received {}", game::protocol::ban_reason_name(k.reason), seen)};
+}
+Outcome outcome_of(const Record& r, const a::KickTallyWithdrawn&) {
+  std::string open = "{";
+  for (const auto& [target, halves] : r.kick_tally_halves_by_target)
+    open += fmt::format("{}{}: {}", open.size() > 1 ? ", " : "", target.value, halves);
+  open += "}";
+  return {
+      r.kick_tally_ever_nonzero && r.kick_tally_halves_by_target.empty(),
+      fmt::format("KickTallyWithdrawn: ever_nonzero={} open_tallies={}", r.kick_tally_ever_nonzero, open)};
+}
+
+// ---- Prediction, frames and screenshots ----
+
+Outcome outcome_of(const Record& r, const a::NoReconcileSnaps&) {
+  return {r.final_reconcile_snap_count == 0,
+          fmt::format("NoReconcileSnaps: {} snap events", r.final_reconcile_snap_count)};
+}
+Outcome outcome_of(const Record& r, const a::MinReconcileSnaps& k) {
+  return {r.final_reconcile_snap_count >= k.snaps,
+          fmt::format("MinReconcileSnaps({}): {} snap events", k.snaps, r.final_reconcile_snap_count)};
+}
+Outcome outcome_of(const Record& r, const a::MaxReconcileSnaps& k) {
+  return {r.final_reconcile_snap_count <= k.snaps,
+          fmt::format("MaxReconcileSnaps({}): {} snap events", k.snaps, r.final_reconcile_snap_count)};
+}
+Outcome outcome_of(const Record& r, const a::MaxReconcileCorrectionMeters& k) {
+  return {r.max_reconcile_correction_m <= k.metres,
+          fmt::format("MaxReconcileCorrectionMeters({:.2f}): worst snap = {:.3f}m", k.metres,
+                      r.max_reconcile_correction_m)};
+}
+Outcome outcome_of(const Record& r, const a::MaxFrameTimeSpike& k) {
+  return frame_time_spike(r.frame_times, k.ratio);
+}
+Outcome outcome_of(const Record& r, const a::MinFrameTimeSamples& k) {
+  return {r.frame_times.size() >= k.frames,
+          fmt::format("MinFrameTimeSamples: {} >= {}", r.frame_times.size(), k.frames)};
+}
+Outcome outcome_of(const Record& r, const a::ScreenshotsCaptured& k) {
+  return {r.screenshots_captured.size() >= k.count,
+          fmt::format("ScreenshotsCaptured: {} >= {}", r.screenshots_captured.size(), k.count)};
+}
+
+// One check against the runner's record: every kind has its overload above.
+Outcome evaluate(const Record& r, const TestAssertion& check) {
+  return std::visit([&](const auto& kind) { return outcome_of(r, kind); }, check);
+}
 }  // namespace test_assertions_cpp
 
 TestVerdict TestInputPlayer::check_assertions() const {

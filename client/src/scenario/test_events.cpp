@@ -13,12 +13,6 @@ namespace varlen::client {
 
 namespace test_events_cpp {
 
-using report_text::bump;
-using report_text::keep;
-
-constexpr f32 kBhopSpeed = 6.0f;
-constexpr f32 kSpeedChangeFloor = 0.15f;
-constexpr game::u64 kPathTraceEvery = 16;
 constexpr f32 kPoseLineYawStep = 15.0f;
 constexpr f32 kInPlaceRadius = 2.0f;
 constexpr f32 kInPlaceTurnFloor = 0.15f;
@@ -30,8 +24,6 @@ constexpr game::u64 kCaptureSettleTicks = 115;
 void raise(f32& kept, f32 value) {
   if (value > kept) kept = value;
 }
-
-std::string point(const glm::vec3& p) { return fmt::format("({:.1f}, {:.1f}, {:.1f})", p.x, p.y, p.z); }
 
 f32 angle_between(f32 a, f32 b) { return std::fabs(wrap_degrees(a - b)); }
 
@@ -46,255 +38,349 @@ bool is_measurement(const TestEvent& e) {
 
 }  // namespace test_events_cpp
 
-void TestInputPlayer::record_event(TestEvent event) {
-  using namespace test_events_cpp;
-  const bool bot = bot_brain.has_value();
-  std::string line;
-  const auto say = [&]<class... A>(fmt::format_string<A...> text, A&&... args) {
-    line = fmt::format("[TICK:{}] ", current_tick) + fmt::format(text, std::forward<A>(args)...) + "\n";
-  };
-  if (const auto* e = std::get_if<DamageTaken>(&event)) {
-    total_damage_taken += e->amount;
-    if (e->collision) {
-      player_collision_damage_taken += e->amount;
-      say("Player collision damage: {:.1f} (total: {:.1f})", e->amount, player_collision_damage_taken);
-    } else {
-      say("Damage taken: {:.1f} (total: {:.1f})", e->amount, total_damage_taken);
-    }
-  } else if (const auto* hit = std::get_if<CollisionDamage>(&event)) {
-    total_damage_taken += hit->amount;
-    collision_damage_taken += hit->amount;
-    say("Collision damage: {:.1f}", hit->amount);
-  } else if (std::holds_alternative<KillScored>(event)) {
-    bump(kills);
-    say("Got kill!");
-  } else if (std::holds_alternative<Died>(event)) {
-    bump(deaths);
-    say("Died!");
-  } else if (std::holds_alternative<ConnectedToServer>(event)) {
-    connected = true;
+// The rule of each kind of event: what it changes in the record, and the line it prints if any.
+struct TestInputPlayer::EventRules {
+  static constexpr f32 kBhopSpeed = 6.0f;
+  static constexpr f32 kSpeedChangeFloor = 0.15f;
+  static constexpr game::u64 kPathTraceEvery = 16;
+
+  TestInputPlayer& r;
+  bool bot;  // a bot's run keeps no path trace, pose series or frame times
+  std::string line{};
+
+  template <class... A>
+  void say(fmt::format_string<A...> text, A&&... args) {
+    line = fmt::format("[TICK:{}] ", r.current_tick) + fmt::format(text, std::forward<A>(args)...) + "\n";
+  }
+  template <class T, class V>
+  static void keep(std::vector<T>& list, V&& value) {
+    report_text::keep(list, std::forward<V>(value), kMaxKeptEntries);
+  }
+  static void bump(u32& counter) { report_text::bump(counter); }
+  static std::string point(const glm::vec3& p) { return fmt::format("({:.1f}, {:.1f}, {:.1f})", p.x, p.y, p.z); }
+
+  // ---- The connection, the teams and who comes and goes ----
+
+  void operator()(const ConnectedToServer&) {
+    r.connected = true;
     say("Connected to server");
-  } else if (const auto* speed = std::get_if<SpeedSample>(&event)) {
-    const f32 s = speed->speed;
-    if (is_grounded) {
-      bump(jitter_sample_ticks);
-      const f32 d = s - last_speed;
+  }
+  void operator()(const LocalTeamChanged& e) {
+    r.local_team = e.team;
+    say("Local team changed to {}", game::team_name(e.team));
+  }
+  void operator()(const SidesSwapped& e) {
+    r.sides_swapped = e.swapped;
+    say("Sides swapped: sides_swapped={}", e.swapped);
+  }
+  void operator()(const RemoteJoined& e) {
+    bump(r.remote_joins);
+    keep(r.remote_joined_names, e.name);
+    say("Remote player joined: {} (id={})", game::log::escape(e.name), e.id.value);
+  }
+  void operator()(const RemoteLeft& e) {
+    bump(r.remote_leaves);
+    keep(r.remote_left_names, e.name);
+    say("Remote player left: {} (id={})", game::log::escape(e.name), e.id.value);
+  }
+  void operator()(const KickTally& e) {
+    if (e.weight > 0) {
+      r.kick_tally_halves_by_target[e.target] = e.weight;
+      r.kick_tally_ever_nonzero = true;
+    } else {
+      r.kick_tally_halves_by_target.erase(e.target);
+    }
+    say("Kick tally: target={} weight_halves={} (open tallies: {})", e.target.value, e.weight,
+        r.kick_tally_halves_by_target.size());
+  }
+  void operator()(const BanAnnounced& e) {
+    keep(r.ban_announce_reasons, e.reason);
+    say("Ban announce received: {} ({})", game::log::escape(e.name),
+        game::protocol::ban_reason_name(e.reason));
+  }
+
+  // ---- Damage and death ----
+
+  void operator()(const DamageTaken& e) {
+    r.total_damage_taken += e.amount;
+    if (e.collision) {
+      r.player_collision_damage_taken += e.amount;
+      say("Player collision damage: {:.1f} (total: {:.1f})", e.amount, r.player_collision_damage_taken);
+    } else {
+      say("Damage taken: {:.1f} (total: {:.1f})", e.amount, r.total_damage_taken);
+    }
+  }
+  void operator()(const CollisionDamage& e) {
+    r.total_damage_taken += e.amount;
+    r.collision_damage_taken += e.amount;
+    say("Collision damage: {:.1f}", e.amount);
+  }
+  void operator()(const FireDamageTick& e) {
+    r.fire_damage_taken += e.amount;
+    say("Fire damage tick: {:.1f} (predicted total: {:.1f})", e.amount, r.fire_damage_taken);
+  }
+  void operator()(const FriendlyFireDamage& e) {
+    r.friendly_fire_dealt = true;
+    say("Friendly fire damage: {:.1f} (reduced)", e.amount);
+  }
+  void operator()(const Died&) {
+    bump(r.deaths);
+    say("Died!");
+  }
+  void operator()(const EnvironmentalDeath&) {
+    r.died_from_environment = true;
+    bump(r.deaths);
+    say("ENVIRONMENTAL DEATH (fall/wall collision)");
+  }
+
+  // ---- Kills and assists ----
+
+  void operator()(const KillScored&) {
+    bump(r.kills);
+    say("Got kill!");
+  }
+  void operator()(const HeadshotKill& e) {
+    bump(r.headshot_kills);
+    bump(r.kills);
+    say("HEADSHOT KILL on player {}!", e.victim.value);
+  }
+  void operator()(const KillFeed& e) {
+    say("KILLFEED: Player {} killed {} with {}{}", e.killer.value, e.victim.value, e.weapon,
+        e.headshot ? " (HEADSHOT)" : "");
+  }
+  void operator()(const AssistScored& e) {
+    if (e.share) {
+      bump(r.assists);
+      r.assist_score_credit += *e.share;
+      r.last_assist_share = *e.share;
+      say("ASSIST on player {} (share {:.2f})", e.victim.value, *e.share);
+    } else {
+      bump(r.flash_assists);
+      say("FLASH ASSIST on player {}", e.victim.value);
+    }
+  }
+
+  // ---- The local player's movement ----
+
+  void operator()(const SpeedSample& e) {
+    const f32 s = e.speed;
+    if (r.is_grounded) {
+      bump(r.jitter_sample_ticks);
+      const f32 d = s - r.last_speed;
       if (std::fabs(d) > kSpeedChangeFloor) {
         const game::i8 sign = d > 0.0f ? 1 : -1;
-        if (last_speed_delta_sign != 0 && last_speed_delta_sign != sign) bump(speed_jitter_reversals);
-        last_speed_delta_sign = sign;
+        if (r.last_speed_delta_sign != 0 && r.last_speed_delta_sign != sign) bump(r.speed_jitter_reversals);
+        r.last_speed_delta_sign = sign;
       }
     }
-    last_speed = s;
-    if (s > max_speed_observed) {
-      max_speed_observed = s;
+    r.last_speed = s;
+    if (s > r.max_speed_observed) {
+      r.max_speed_observed = s;
       if (s > kBhopSpeed) say("New max speed: {:.1f} (bhop bonus active)", s);
     }
-  } else if (const auto* at = std::get_if<PositionSample>(&event)) {
-    const glm::vec3 p = at->position;
-    last_position = p;
-    raise(max_height_observed, p.y);
-    if (!initial_position) initial_position = p;
-    raise(max_horizontal_distance_traveled, std::hypot(p.x - initial_position->x, p.z - initial_position->z));
-    if (waypoint_cursor < waypoints.size()) {
-      const Waypoint& g = waypoints[waypoint_cursor];
+  }
+  void operator()(const PositionSample& e) {
+    const glm::vec3 p = e.position;
+    r.last_position = p;
+    test_events_cpp::raise(r.max_height_observed, p.y);
+    if (!r.initial_position) r.initial_position = p;
+    test_events_cpp::raise(r.max_horizontal_distance_traveled,
+                           std::hypot(p.x - r.initial_position->x, p.z - r.initial_position->z));
+    if (r.waypoint_cursor < r.waypoints.size()) {
+      const Waypoint& g = r.waypoints[r.waypoint_cursor];
       if (glm::distance(p, g.pos) <= g.tolerance) {
         line = fmt::format(
-            "[PATH] gate {} '{}' reached at tick {} pos=({:.2f},{:.2f},{:.2f}) (target ({:.2f},{:.2f},{:.2f}) tol "
+            "[PATH] gate {} '{}' reached at tick {} pos=({:.2f},{:.2f},{:.2f}) (target "
+            "({:.2f},{:.2f},{:.2f}) tol "
             "{:.2f})\n",
-            waypoint_cursor, g.label, current_tick, p.x, p.y, p.z, g.pos.x, g.pos.y, g.pos.z, g.tolerance);
-        ++waypoint_cursor;
+            r.waypoint_cursor, g.label, r.current_tick, p.x, p.y, p.z, g.pos.x, g.pos.y, g.pos.z,
+            g.tolerance);
+        ++r.waypoint_cursor;
       }
     }
-    if (!bot && !waypoints.empty() && current_tick % kPathTraceEvery == 0)
-      keep(path_trace, std::pair{current_tick, p}, kMaxKeptEntries);
-  } else if (const auto* sw = std::get_if<WeaponSwitched>(&event)) {
-    keep(weapons_switched, std::pair{sw->type_name, sw->slot}, kMaxKeptEntries);
-    say("Weapon switched to: {} (slot {})", sw->type_name, sw->slot);
-  } else if (const auto* shot = std::get_if<ScreenshotCaptured>(&event)) {
-    keep(screenshots_captured, shot->path, kMaxKeptEntries);
-    say("Screenshot captured: {}", shot->path);
-  } else if (const auto* started = std::get_if<RoundStarted>(&event)) {
-    keep(rounds_started, started->round, kMaxKeptEntries);
-    say("Round {} started", started->round);
-  } else if (const auto* changed = std::get_if<RoundChanged>(&event)) {
-    // The sign-on's round number: a round start as the handler reports it.
-    keep(rounds_started, changed->round, kMaxKeptEntries);
-    say("Round {} started", changed->round);
-  } else if (const auto* result = std::get_if<MatchResult>(&event)) {
-    if (result->reason.empty()) {
-      match_completed = true;
-      match_winner = result->winner;
-      say("MATCH ENDED - {} wins! (Final: {} - {})", result->winner, result->red, result->blue);
+    if (!bot && !r.waypoints.empty() && r.current_tick % kPathTraceEvery == 0)
+      keep(r.path_trace, std::pair{r.current_tick, p});
+  }
+
+  // ---- Weapons and inventory ----
+
+  void operator()(const WeaponSwitched& e) {
+    keep(r.weapons_switched, std::pair{e.type_name, e.slot});
+    say("Weapon switched to: {} (slot {})", e.type_name, e.slot);
+  }
+  void operator()(const ZoomChanged& e) {
+    r.is_zoomed = e.zoomed;
+    say("ZOOM {}", e.zoomed ? "ON" : "OFF");
+  }
+  void operator()(const ViewmodelRenderPath& e) {
+    keep(r.viewmodel_render_path_samples, std::pair{e.label, e.render_path});
+    say("Viewmodel render path sample: {} = {}", e.label, e.render_path);
+  }
+  void operator()(const InventoryConfirmed& e) {
+    if (e.slot == "Offhand") {
+      r.last_offhand_name = e.type_name;
+      say("OFFHAND changed to: {}", e.type_name);
+    } else if (e.slot == "Primary") {
+      r.last_primary_name = e.type_name;
+      say("PRIMARY slot changed to: {}", e.type_name);
     } else {
-      last_round_end_winner = result->winner;
-      last_round_end_reason = result->reason;
-      last_round_end_scores = std::pair{result->red, result->blue};
-      say("Round ended - {} wins via {} (Score: {} - {})", result->winner, result->reason, result->red,
-          result->blue);
+      r.pistol_slot_refilled = true;
+      say("PISTOL slot refilled");
     }
-  } else if (const auto* flash = std::get_if<Flashed>(&event)) {
-    was_flashed = true;
-    say("FLASHED! Intensity: {:.2f}", flash->intensity);
-  } else if (const auto* assist = std::get_if<AssistScored>(&event)) {
-    if (assist->share) {
-      bump(assists);
-      assist_score_credit += *assist->share;
-      last_assist_share = *assist->share;
-      say("ASSIST on player {} (share {:.2f})", assist->victim.value, *assist->share);
+  }
+  void operator()(const GroundGunAppeared& e) {
+    keep(r.ground_guns_appeared, e.type_name);
+    say("GROUND GUN appeared: {}", e.type_name);
+  }
+  void operator()(const GroundGunGone& e) {
+    bump(r.ground_guns_gone);
+    say("GROUND GUN gone: {}", e.type_name);
+  }
+  void operator()(const ShotCommitted& e) {
+    if (e.hand != 0) {
+      bump(r.offhand_shots);
+      keep(r.offhand_shot_weapon_ids, e.weapon_id);
     } else {
-      bump(flash_assists);
-      say("FLASH ASSIST on player {}", assist->victim.value);
+      bump(r.main_hand_shots);
     }
-  } else if (const auto* cooked = std::get_if<CookedGrenadeDropped>(&event)) {
-    cooked_grenade_dropped_on_death = true;
-    say("Cook grenade type {} dropped on death at {}", cooked->grenade_type, point(cooked->position));
-  } else if (const auto* smoke = std::get_if<SmokeDeployed>(&event)) {
-    smoke_deployed = true;
-    smoke_deployed_max_y =
-        smoke_deployed_max_y ? std::max(*smoke_deployed_max_y, smoke->position.y) : smoke->position.y;
-    keep(smoke_positions, smoke->position, kMaxKeptEntries);
-    say("Smoke deployed at {}", point(smoke->position));
-  } else if (const auto* fire = std::get_if<FireZoneCreated>(&event)) {
-    fire_zone_active = true;
-    say("Fire zone created at {}", point(fire->position));
-  } else if (const auto* tiles = std::get_if<FireTilesPlaced>(&event)) {
-    fire_tile_count = tiles->count;
-    fire_tile_y_spread = tiles->highest_y - tiles->lowest_y;
-    say("Fire tiles placed: count={} y=[{:.2f}..{:.2f}] spread={:.2f}", tiles->count, tiles->lowest_y,
-        tiles->highest_y, fire_tile_y_spread);
-  } else if (const auto* burn = std::get_if<FireDamageTick>(&event)) {
-    fire_damage_taken += burn->amount;
-    say("Fire damage tick: {:.1f} (predicted total: {:.1f})", burn->amount, fire_damage_taken);
-  } else if (const auto* bomb = std::get_if<BombEvent>(&event)) {
-    if (bomb->planted_at) {
-      bomb_planted = true;
-      say("BOMB PLANTED at {}", point(*bomb->planted_at));
+    say("SHOT committed: hand={} weapon_id={}", e.hand != 0 ? "OFFHAND" : "MAIN", e.weapon_id);
+  }
+  void operator()(const ReloadStarted& e) {
+    keep(r.reloads_started, e.weapon);
+    say("RELOAD started: {}", e.weapon);
+  }
+
+  // ---- Rounds, the match and money ----
+
+  void operator()(const RoundStarted& e) {
+    keep(r.rounds_started, e.round);
+    say("Round {} started", e.round);
+  }
+  // The sign-on's round number: a round start as the handler reports it.
+  void operator()(const RoundChanged& e) {
+    keep(r.rounds_started, e.round);
+    say("Round {} started", e.round);
+  }
+  void operator()(const MatchResult& e) {
+    if (e.reason.empty()) {
+      r.match_completed = true;
+      r.match_winner = e.winner;
+      say("MATCH ENDED - {} wins! (Final: {} - {})", e.winner, e.red, e.blue);
     } else {
-      bomb_defused = true;
+      r.last_round_end_winner = e.winner;
+      r.last_round_end_reason = e.reason;
+      r.last_round_end_scores = std::pair{e.red, e.blue};
+      say("Round ended - {} wins via {} (Score: {} - {})", e.winner, e.reason, e.red, e.blue);
+    }
+  }
+  void operator()(const MoneyChanged& e) {
+    if (!r.money_initialized) {
+      r.money_start = e.before;
+      r.money_initialized = true;
+    }
+    r.money_current = e.after;
+    const game::i64 after = e.after;
+    if (after > e.before) {
+      r.money_increased = true;
+      say("Money increased: ${} -> ${} (+${})", e.before, after, after - e.before);
+    } else if (after < e.before) {
+      say("Money decreased: ${} -> ${} (-${})", e.before, after, e.before - after);
+    }
+  }
+
+  // ---- Grenades, fire and the bomb ----
+
+  void operator()(const Flashed& e) {
+    r.was_flashed = true;
+    say("FLASHED! Intensity: {:.2f}", e.intensity);
+  }
+  void operator()(const CookedGrenadeDropped& e) {
+    r.cooked_grenade_dropped_on_death = true;
+    say("Cook grenade type {} dropped on death at {}", e.grenade_type, point(e.position));
+  }
+  void operator()(const SmokeDeployed& e) {
+    r.smoke_deployed = true;
+    r.smoke_deployed_max_y =
+        r.smoke_deployed_max_y ? std::max(*r.smoke_deployed_max_y, e.position.y) : e.position.y;
+    keep(r.smoke_positions, e.position);
+    say("Smoke deployed at {}", point(e.position));
+  }
+  void operator()(const FireZoneCreated& e) {
+    r.fire_zone_active = true;
+    say("Fire zone created at {}", point(e.position));
+  }
+  void operator()(const FireTilesPlaced& e) {
+    r.fire_tile_count = e.count;
+    r.fire_tile_y_spread = e.highest_y - e.lowest_y;
+    say("Fire tiles placed: count={} y=[{:.2f}..{:.2f}] spread={:.2f}", e.count, e.lowest_y, e.highest_y,
+        r.fire_tile_y_spread);
+  }
+  void operator()(const BombEvent& e) {
+    if (e.planted_at) {
+      r.bomb_planted = true;
+      say("BOMB PLANTED at {}", point(*e.planted_at));
+    } else {
+      r.bomb_defused = true;
       say("BOMB DEFUSED!");
     }
-  } else if (const auto* marker = std::get_if<SiteMarker>(&event)) {
-    keep(site_markers, std::pair{marker->zone, marker->label}, kMaxKeptEntries);
-    const glm::vec3 z = marker->zone, l = marker->label;
-    say("SITE MARKER: zone=({:.1f},{:.1f},{:.1f}) label=({:.1f},{:.1f},{:.1f})", z.x, z.y, z.z, l.x, l.y, l.z);
-  } else if (const auto* headshot = std::get_if<HeadshotKill>(&event)) {
-    bump(headshot_kills);
-    bump(kills);
-    say("HEADSHOT KILL on player {}!", headshot->victim.value);
-  } else if (const auto* money = std::get_if<MoneyChanged>(&event)) {
-    if (!money_initialized) {
-      money_start = money->before;
-      money_initialized = true;
-    }
-    money_current = money->after;
-    const game::i64 after = money->after;
-    if (after > money->before) {
-      money_increased = true;
-      say("Money increased: ${} -> ${} (+${})", money->before, after, after - money->before);
-    } else if (after < money->before) {
-      say("Money decreased: ${} -> ${} (-${})", money->before, after, money->before - after);
-    }
-  } else if (const auto* feed = std::get_if<KillFeed>(&event)) {
-    say("KILLFEED: Player {} killed {} with {}{}", feed->killer.value, feed->victim.value, feed->weapon,
-        feed->headshot ? " (HEADSHOT)" : "");
-  } else if (const auto* ff = std::get_if<FriendlyFireDamage>(&event)) {
-    friendly_fire_dealt = true;
-    say("Friendly fire damage: {:.1f} (reduced)", ff->amount);
-  } else if (std::holds_alternative<EnvironmentalDeath>(event)) {
-    died_from_environment = true;
-    bump(deaths);
-    say("ENVIRONMENTAL DEATH (fall/wall collision)");
-  } else if (const auto* zoom = std::get_if<ZoomChanged>(&event)) {
-    is_zoomed = zoom->zoomed;
-    say("ZOOM {}", zoom->zoomed ? "ON" : "OFF");
-  } else if (const auto* path = std::get_if<ViewmodelRenderPath>(&event)) {
-    keep(viewmodel_render_path_samples, std::pair{path->label, path->render_path}, kMaxKeptEntries);
-    say("Viewmodel render path sample: {} = {}", path->label, path->render_path);
-  } else if (const auto* pose = std::get_if<PoseObserved>(&event)) {
-    if (!bot) observe_pose(*pose);
-  } else if (const auto* snaps = std::get_if<ReconcileSnapCount>(&event)) {
-    final_reconcile_snap_count = snaps->count;
-  } else if (const auto* correction = std::get_if<ReconcileCorrection>(&event)) {
-    raise(max_reconcile_correction_m, correction->metres);
-  } else if (const auto* frame = std::get_if<FrameTick>(&event)) {
-    if (last_frame_instant && !bot)
-      keep(frame_times, std::chrono::duration<f32>(frame->now - *last_frame_instant).count(), kMaxKeptEntries);
-    last_frame_instant = frame->now;
-  } else if (const auto* joined = std::get_if<RemoteJoined>(&event)) {
-    bump(remote_joins);
-    keep(remote_joined_names, joined->name, kMaxKeptEntries);
-    say("Remote player joined: {} (id={})", game::log::escape(joined->name), joined->id.value);
-  } else if (const auto* left = std::get_if<RemoteLeft>(&event)) {
-    bump(remote_leaves);
-    keep(remote_left_names, left->name, kMaxKeptEntries);
-    say("Remote player left: {} (id={})", game::log::escape(left->name), left->id.value);
-  } else if (const auto* tally = std::get_if<KickTally>(&event)) {
-    if (tally->weight > 0) {
-      kick_tally_halves_by_target[tally->target] = tally->weight;
-      kick_tally_ever_nonzero = true;
-    } else {
-      kick_tally_halves_by_target.erase(tally->target);
-    }
-    say("Kick tally: target={} weight_halves={} (open tallies: {})", tally->target.value, tally->weight,
-        kick_tally_halves_by_target.size());
-  } else if (const auto* ban = std::get_if<BanAnnounced>(&event)) {
-    keep(ban_announce_reasons, ban->reason, kMaxKeptEntries);
-    say("Ban announce received: {} ({})", game::log::escape(ban->name), game::protocol::ban_reason_name(ban->reason));
-  } else if (const auto* team = std::get_if<LocalTeamChanged>(&event)) {
-    local_team = team->team;
-    say("Local team changed to {}", game::team_name(team->team));
-  } else if (const auto* sides = std::get_if<SidesSwapped>(&event)) {
-    sides_swapped = sides->swapped;
-    say("Sides swapped: sides_swapped={}", sides->swapped);
-  } else if (const auto* ragdoll = std::get_if<RagdollSpawned>(&event)) {
-    keep(ragdoll_spawns, std::pair{ragdoll->player, ragdoll->position}, kMaxKeptEntries);
+  }
+  void operator()(const SiteMarker& e) {
+    keep(r.site_markers, std::pair{e.zone, e.label});
+    const glm::vec3 z = e.zone, l = e.label;
+    say("SITE MARKER: zone=({:.1f},{:.1f},{:.1f}) label=({:.1f},{:.1f},{:.1f})", z.x, z.y, z.z, l.x, l.y,
+        l.z);
+  }
+
+  // ---- Remote players and ragdolls ----
+
+  void operator()(const PoseObserved& e) {
+    if (!bot) r.observe_pose(e);
+  }
+  void operator()(const RagdollSpawned& e) {
+    keep(r.ragdoll_spawns, std::pair{e.player, e.position});
     std::string at = "[";
     for (int i = 0; i < 3; ++i) {
       if (i > 0) at += ", ";
-      torvu::decimal_text::append_with_fraction(at, ragdoll->position[i]);
+      torvu::decimal_text::append_with_fraction(at, e.position[i]);
     }
     at += ']';
-    say("Ragdoll spawned for player {} at {}", ragdoll->player.value, at);
-  } else if (const auto* travel = std::get_if<RagdollTravel>(&event)) {
-    raise(ragdoll_max_distance, travel->metres);
-  } else if (const auto* flyby = std::get_if<Flyby>(&event)) {
-    keep(flyby_events, std::tuple{flyby->tier, flyby->miss_m, flyby->path_clear}, kMaxKeptEntries);
-    say("FLYBY {} miss={:.2f}m path_clear={}", flyby->tier, flyby->miss_m, flyby->path_clear);
-  } else if (const auto* impact = std::get_if<SurfaceImpact>(&event)) {
-    bump(surface_impacts_by_material[impact->material]);
-    say("SURFACE_IMPACT material={}", impact->material);
-  } else if (const auto* inventory = std::get_if<InventoryConfirmed>(&event)) {
-    if (inventory->slot == "Offhand") {
-      last_offhand_name = inventory->type_name;
-      say("OFFHAND changed to: {}", inventory->type_name);
-    } else if (inventory->slot == "Primary") {
-      last_primary_name = inventory->type_name;
-      say("PRIMARY slot changed to: {}", inventory->type_name);
-    } else {
-      pistol_slot_refilled = true;
-      say("PISTOL slot refilled");
-    }
-  } else if (const auto* gun = std::get_if<GroundGunAppeared>(&event)) {
-    keep(ground_guns_appeared, gun->type_name, kMaxKeptEntries);
-    say("GROUND GUN appeared: {}", gun->type_name);
-  } else if (const auto* gone = std::get_if<GroundGunGone>(&event)) {
-    bump(ground_guns_gone);
-    say("GROUND GUN gone: {}", gone->type_name);
-  } else if (const auto* fired = std::get_if<ShotCommitted>(&event)) {
-    if (fired->hand != 0) {
-      bump(offhand_shots);
-      keep(offhand_shot_weapon_ids, fired->weapon_id, kMaxKeptEntries);
-    } else {
-      bump(main_hand_shots);
-    }
-    say("SHOT committed: hand={} weapon_id={}", fired->hand != 0 ? "OFFHAND" : "MAIN", fired->weapon_id);
-  } else if (const auto* reload = std::get_if<ReloadStarted>(&event)) {
-    keep(reloads_started, reload->weapon, kMaxKeptEntries);
-    say("RELOAD started: {}", reload->weapon);
+    say("Ragdoll spawned for player {} at {}", e.player.value, at);
   }
-  if (!line.empty()) report_text::emit(line);
-  if (!is_measurement(event)) keep(events, std::move(event), kMaxKeptEntries);
+  void operator()(const RagdollTravel& e) { test_events_cpp::raise(r.ragdoll_max_distance, e.metres); }
+
+  // ---- Sound ----
+
+  void operator()(const Flyby& e) {
+    keep(r.flyby_events, std::tuple{e.tier, e.miss_m, e.path_clear});
+    say("FLYBY {} miss={:.2f}m path_clear={}", e.tier, e.miss_m, e.path_clear);
+  }
+  void operator()(const SurfaceImpact& e) {
+    bump(r.surface_impacts_by_material[e.material]);
+    say("SURFACE_IMPACT material={}", e.material);
+  }
+
+  // ---- Prediction, frames and screenshots ----
+
+  void operator()(const ReconcileSnapCount& e) { r.final_reconcile_snap_count = e.count; }
+  void operator()(const ReconcileCorrection& e) {
+    test_events_cpp::raise(r.max_reconcile_correction_m, e.metres);
+  }
+  void operator()(const FrameTick& e) {
+    if (r.last_frame_instant && !bot)
+      keep(r.frame_times, std::chrono::duration<f32>(e.now - *r.last_frame_instant).count());
+    r.last_frame_instant = e.now;
+  }
+  void operator()(const ScreenshotCaptured& e) {
+    keep(r.screenshots_captured, e.path);
+    say("Screenshot captured: {}", e.path);
+  }
+};
+
+void TestInputPlayer::record_event(TestEvent event) {
+  EventRules rules{*this, bot_brain.has_value()};
+  std::visit(rules, event);
+  if (!rules.line.empty()) report_text::emit(rules.line);
+  if (!test_events_cpp::is_measurement(event)) report_text::keep(events, std::move(event), kMaxKeptEntries);
 }
 
 // ---- Remote poses ----

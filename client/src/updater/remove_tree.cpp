@@ -1,7 +1,9 @@
 // Removal of the update folders. A payload decides their shape, so the walk may meet any depth and
 // any mode: it keeps a handful of folders open (never one descriptor per level), climbs back
 // through "..", checked against the folder it came down from, and opens every folder to its
-// owner before it lists and empties it.
+// owner before it lists and empties it. Folders are opened without following links and their
+// modes changed through the descriptor, never by name: a link put in place of a folder between
+// its stat and its open is removed as the link it is, and nothing outside the tree changes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,14 +35,52 @@ struct Level {
 
 std::error_code errno_code(int error) { return std::error_code(error, std::system_category()); }
 
-// Opens a folder for listing, first making it readable, writable and searchable by its owner.
-std::expected<int, std::error_code> open_folder(int parent, const char* name, const struct stat& st) {
-  if ((st.st_mode & kOwnerAll) != kOwnerAll &&
-      ::fchmodat(parent, name, (st.st_mode & 07777) | kOwnerAll, 0) != 0)
-    return std::unexpected(errno_code(errno));
-  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno_code(errno));
-  return fd;
+// What a folder's owner is given before it is listed and emptied: every right, and never the
+// set-user, set-group or sticky bits, whatever the payload left there.
+mode_t owner_mode(const struct stat& st) { return (st.st_mode & 0777) | kOwnerAll; }
+
+// A folder opened for listing, and what it is.
+struct OpenFolder {
+  int fd = -1;
+  struct stat st {};
+};
+
+// Opens the folder `name` in `parent` for listing, never through a link (ELOOP or ENOTDIR when
+// the entry is not a folder, or not any more), and gives its owner every right through the
+// descriptor: what the name points to after the open never matters.
+std::expected<OpenFolder, std::error_code> open_folder(int parent, const char* name) {
+  OpenFolder open;
+  open.fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (open.fd < 0 && errno == EACCES) {
+    // Closed to reading by its owner: held as a place only, its mode changed through the
+    // descriptor's entry in /proc (a place takes no fchmod), then opened through the place.
+    const int place = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (place < 0) return std::unexpected(errno_code(errno));
+    struct stat st {};
+    const std::string through = "/proc/self/fd/" + std::to_string(place);
+    if (::fstat(place, &st) != 0 || ::chmod(through.c_str(), owner_mode(st)) != 0) {
+      const int error = errno;
+      ::close(place);
+      return std::unexpected(errno_code(error));
+    }
+    open.fd = ::openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = errno;
+    ::close(place);
+    errno = error;
+  }
+  if (open.fd < 0) return std::unexpected(errno_code(errno));
+  if (::fstat(open.fd, &open.st) != 0 ||
+      ((open.st.st_mode & kOwnerAll) != kOwnerAll && ::fchmod(open.fd, owner_mode(open.st)) != 0)) {
+    const int error = errno;
+    ::close(open.fd);
+    return std::unexpected(errno_code(error));
+  }
+  return open;
+}
+
+// The entry was a folder when it was read but is something else now (a link put in its place).
+bool no_folder_any_more(const std::error_code& ec) {
+  return ec == errno_code(ELOOP) || ec == errno_code(ENOTDIR);
 }
 
 std::expected<DIR*, std::error_code> list_fd(int fd) {
@@ -61,12 +101,14 @@ void close_level(Level& level) {
 }  // namespace
 
 std::error_code remove_tree(const fs::path& path) {
-  struct stat top {};
-  if (::lstat(path.c_str(), &top) != 0) return errno == ENOENT ? std::error_code() : errno_code(errno);
-  if (!S_ISDIR(top.st_mode)) {
+  const auto remove_entry = [&path] {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno_code(errno);
-    return {};
-  }
+    return std::error_code();
+  };
+  struct stat top {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &top, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? std::error_code() : errno_code(errno);
+  if (!S_ISDIR(top.st_mode)) return remove_entry();
 
   std::vector<Level> stack;
   const auto fail = [&stack](std::error_code ec) {
@@ -74,11 +116,11 @@ std::error_code remove_tree(const fs::path& path) {
     return ec;
   };
   {
-    std::expected<int, std::error_code> fd = open_folder(AT_FDCWD, path.c_str(), top);
-    if (!fd) return fd.error();
-    std::expected<DIR*, std::error_code> listing = list_fd(*fd);
+    std::expected<OpenFolder, std::error_code> folder = open_folder(AT_FDCWD, path.c_str());
+    if (!folder) return no_folder_any_more(folder.error()) ? remove_entry() : folder.error();
+    std::expected<DIR*, std::error_code> listing = list_fd(folder->fd);
     if (!listing) return listing.error();
-    stack.push_back(Level{{}, top.st_dev, top.st_ino, *listing});
+    stack.push_back(Level{{}, folder->st.st_dev, folder->st.st_ino, *listing});
   }
 
   while (!stack.empty()) {
@@ -95,15 +137,20 @@ std::error_code remove_tree(const fs::path& path) {
         if (errno == ENOENT) continue;
         return fail(errno_code(errno));
       }
+      const auto remove_entry = [&] { return ::unlinkat(here_fd, entry->d_name, 0) == 0 || errno == ENOENT; };
       if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(here_fd, entry->d_name, 0) != 0 && errno != ENOENT) return fail(errno_code(errno));
+        if (!remove_entry()) return fail(errno_code(errno));
         continue;
       }
-      std::expected<int, std::error_code> fd = open_folder(here_fd, entry->d_name, st);
-      if (!fd) return fail(fd.error());
-      std::expected<DIR*, std::error_code> listing = list_fd(*fd);
+      std::expected<OpenFolder, std::error_code> folder = open_folder(here_fd, entry->d_name);
+      if (!folder && no_folder_any_more(folder.error())) {
+        if (!remove_entry()) return fail(errno_code(errno));
+        continue;
+      }
+      if (!folder) return fail(folder.error());
+      std::expected<DIR*, std::error_code> listing = list_fd(folder->fd);
       if (!listing) return fail(listing.error());
-      stack.push_back(Level{std::string(name), st.st_dev, st.st_ino, *listing});
+      stack.push_back(Level{std::string(name), folder->st.st_dev, folder->st.st_ino, *listing});
       if (stack.size() > kOpenFoldersKept) close_level(stack[stack.size() - kOpenFoldersKept - 1]);
       continue;
     }

@@ -259,8 +259,10 @@ void VoicePlayback::pump(torvu::Scene& scene, VoiceStreamRegistry& registry, boo
   }
   // 6
   if (now >= last_log && now - last_log >= std::chrono::seconds(1)) {
-    VLOG_INFO(kTarget, "[voice] playback: {} frames pushed/sec, {} full-drops/sec, {} active speakers",
-              blocks_pushed, blocks_dropped, speakers.size());
+    // A second in which nobody spoke has nothing to report.
+    if (blocks_pushed != 0 || blocks_dropped != 0 || !speakers.empty())
+      VLOG_INFO(kTarget, "[voice] playback: {} frames pushed/sec, {} full-drops/sec, {} active speakers",
+                blocks_pushed, blocks_dropped, speakers.size());
     blocks_pushed = 0;
     blocks_dropped = 0;
     last_log = now;

@@ -358,13 +358,28 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
   menu.key(KeyCode::Escape, true);
   EXPECT_EQ(menu.game.game_state, GameState::MainMenu);
 
+  // A join screen takes no game key; Escape and Backspace leave it for the main menu, but for a
+  // scenario's join, which its script drives.
   for (GameState join : {GameState::Handshaking, GameState::LoadingMap, GameState::JoiningGame}) {
-    HookRig j;
-    j.game.game_state = join;
-    j.key(KeyCode::KeyW, true, "w");
-    j.key(KeyCode::Escape, true);
-    EXPECT_FALSE(j.game.controls.input.forward);
-    EXPECT_EQ(j.game.game_state, join);
+    for (KeyCode leave : {KeyCode::Escape, KeyCode::Backspace}) {
+      HookRig j;
+      j.game.game_state = join;
+      j.game.notices.disconnect_notice = "an earlier one";
+      j.key(KeyCode::KeyW, true, "w");
+      j.key(leave, false);
+      EXPECT_FALSE(j.game.controls.input.forward);
+      EXPECT_EQ(j.game.game_state, join) << "releases are ignored";
+      j.key(leave, true);
+      EXPECT_EQ(j.game.game_state, GameState::MainMenu);
+      EXPECT_EQ(j.game.menu.main_menu_selection, MainMenuOption::Play);
+      EXPECT_FALSE(j.game.notices.disconnect_notice);
+
+      HookRig scenario;
+      scenario.game.game_state = join;
+      scenario.game.config.test_scenario = "any";
+      scenario.key(leave, true);
+      EXPECT_EQ(scenario.game.game_state, join);
+    }
   }
 }
 

@@ -352,6 +352,24 @@ TEST(GameUpdate, AStepTakingLongerThan50MsIsNamedEvenAsTheFirst) {
   EXPECT_EQ(d.game.frame_stats.update_ns_accum, u128(60'000'000));
 }
 
+TEST(GameUpdate, SlowFramesInARunAreOneLineASecondWithTheRestHeldBack) {
+  Driver d;
+  game::log::CaptureSink log;
+  d.clock.advance(10s);
+  d.step();
+  // A machine too busy for the frame rate: every gap is 80 ms, for 3 s.
+  for (int i = 0; i < 38; ++i) {
+    d.clock.advance(80ms);
+    d.step();
+  }
+  const auto warnings = log.messages(game::log::Level::Warn, "client");
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[0], "[SLOW_FRAME] gap=80.0ms update=0.0ms tick=0 pos=(+0.00,+0.00,+0.00)");
+  // Each line a second later, after the 12 slow frames of the second between.
+  EXPECT_EQ(warnings[1], "[SLOW_FRAME] gap=80.0ms update=0.0ms tick=0 pos=(+0.00,+0.00,+0.00) (12 more held back)");
+  EXPECT_TRUE(warnings[2].ends_with(" (12 more held back)")) << warnings[2];
+}
+
 TEST(GameUpdate, TheAutomaticExitSaysDisconnectAndEndsWithStatusZero) {
   Driver d;
   auto server = game::protocol::NetworkSocket::bind("127.0.0.1:0");

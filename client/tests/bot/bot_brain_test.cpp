@@ -605,17 +605,24 @@ TEST(BotThink, LosingSightMidBurstHesitatesAndADownedTargetIsWatched) {
   EXPECT_FALSE(b.seen_enemies.contains(PlayerId(2)));
 }
 
-TEST(BotThink, AStatusLineEverySecond) {
+TEST(BotThink, AStatusLineEverySecondInWhichSomethingChanged) {
   game::log::CaptureSink log;
   BotBrain b(42);
   BotContext ctx = live_context();
   ctx.position = {1.0f, 0.0f, 2.5f};
-  for (int i = 0; i < 193; ++i) (void)b.think(ctx);
-  const auto lines = log.messages(game::log::Level::Info, "client::bot_brain::strategy");
-  usize status = 0;
-  for (const std::string& line : lines)
-    if (line.starts_with("[BOT] tick=") && line.find(" team=") != std::string::npos) ++status;
-  EXPECT_EQ(status, 2u);
+  const auto status_lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : log.messages(game::log::Level::Info, "client::bot_brain::strategy"))
+      if (line.starts_with("[BOT] tick=") && line.find(" team=") != std::string::npos) out.push_back(line);
+    return out;
+  };
+  // Six seconds in one place: the bot settles into holding an angle, and the seconds after that
+  // repeat nothing.
+  for (int i = 0; i < 5 * 192 + 1; ++i) (void)b.think(ctx);
+  const std::vector<std::string> still = status_lines();
+  EXPECT_LT(still.size(), 6u);
+  const auto after_tick = [](const std::string& line) { return line.substr(line.find(" team=")); };
+  for (usize i = 1; i < still.size(); ++i) EXPECT_NE(after_tick(still[i]), after_tick(still[i - 1])) << still[i];
   EXPECT_TRUE(log.contains("[BOT] tick=0 team=Red pos=(1.0,0.0,2.5) target=None state=Wander stuck=0"));
   // The scores' report, on a tick that scores: the distance without a target is the largest float.
   EXPECT_TRUE(

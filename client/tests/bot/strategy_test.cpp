@@ -2,6 +2,7 @@
 // second-best pick, and when an action in progress is reconsidered.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -311,6 +312,152 @@ TEST(BotActionChoice, CommitmentTimeByTheActionTaken) {
       EXPECT_NEAR(*b.hold_anchor_yaw, 0.7f, 1e-5f);
     }
   }
+}
+
+// ---- Pinned scores ------------------------------------------------------------------------------
+// The scores decide every bot's play, and the determinism and closed-loop runs only see them
+// through whole matches: these pin them to the bit, a few situations by value and a wide sweep by
+// a digest, so that a rewrite of the scoring that changes any score, however slightly, shows here.
+
+// A brain and a context drawn from `key` over ranges that cross every threshold of the scores.
+struct Situation {
+  BotBrain brain;
+  BotContext ctx;
+};
+Situation drawn_situation(u64 key) {
+  u64 n = 0;
+  const auto draw = [&] { return bot_rand(key * 1009 + 7 * n++); };
+  const auto chance = [&](f32 p) { return draw() < p; };
+  const auto below = [&](u64 limit) { return static_cast<u64>(draw() * static_cast<f32>(limit)); };
+  const auto near = [&](f32 radius) {
+    return Vec3((draw() * 2.0f - 1.0f) * radius, 0.0f, (draw() * 2.0f - 1.0f) * radius);
+  };
+  Situation s{BotBrain(key % 5), live_context()};
+  BotBrain& b = s.brain;
+  BotContext& ctx = s.ctx;
+  b.tick = 3000 + below(30'000);
+  b.aggression = draw();
+  b.life_started_tick = b.tick - below(700);
+  b.current_action = static_cast<BotAction>(below(14));
+  b.los_lost_timer = draw() * 3.0f;
+  b.target_stationary_timer = draw() * 10.0f;
+  b.wander_saturation_sec = draw() * 12.0f;
+  if (chance(0.6f)) b.last_grenade_tick = b.tick - below(15'000);
+  if (chance(0.5f)) b.last_known_target_pos = near(20.0f);
+  if (chance(0.3f))
+    b.sightings.insert_or_assign(PlayerId(9),
+                                 Sighting{near(10.0f), b.tick, static_cast<SightingSource>(below(3))});
+  if (chance(0.3f)) b.damage_sources.push_back({near(40.0f), b.tick - below(600)});
+
+  ctx.yaw = draw() * 6.0f - 3.0f;
+  ctx.health = chance(0.2f) ? 100.0f : draw() * 100.0f;
+  ctx.round_live = chance(0.8f);
+  ctx.phase_timer = draw() * 120.0f;
+  ctx.overtime = chance(0.2f);
+  ctx.alive_teammates = static_cast<i32>(1 + below(5));
+  ctx.alive_enemies = static_cast<i32>(below(6));
+  ctx.slot_key = static_cast<u8>(1 + below(3));
+  ctx.gun_type = chance(0.15f) ? kNoGun : static_cast<u8>(1 + below(6));
+  ctx.magazine_size = chance(0.1f) ? 0 : 30;
+  ctx.mag_ammo = static_cast<u32>(below(31));
+  ctx.reserve_ammo = chance(0.8f) ? 60 : 0;
+  ctx.is_reloading = chance(0.15f);
+  ctx.has_primary = chance(0.5f);
+  ctx.has_flashbang = chance(0.5f);
+  ctx.has_he = chance(0.5f);
+  ctx.has_molotov = chance(0.5f);
+  ctx.has_smoke = chance(0.5f);
+  for (auto& probe : ctx.wall_probes)
+    if (chance(0.3f)) probe = draw() * 8.0f;
+  if (chance(0.75f)) {
+    const Vec3 at = Vec3(0.0f, -b.aim_height_offset, 0.0f) + near(1.0f) * (draw() * 50.0f);
+    const bool visible = chance(0.5f);
+    add_enemy(ctx, 2, at, visible);
+    b.target_id = PlayerId(2);
+    ctx.target_visible = visible;
+  }
+  for (u64 k = 0, others = below(4); k < others; ++k)
+    add_enemy(ctx, static_cast<u32>(3 + k), near(30.0f), false);
+  if (chance(0.3f)) add_player(ctx, player_at(8, Team::Red, near(10.0f)), true);
+  if (chance(0.2f)) add_player(ctx, player_at(7, Team::Blue, near(10.0f), 0.0f, false), false);
+  ctx.has_bomb = chance(0.2f);
+  ctx.bomb_planted = chance(0.3f);
+  ctx.bomb_dropped = chance(0.2f);
+  ctx.bomb_timer = draw() * 40.0f;
+  ctx.bomb_position = near(18.0f);
+  ctx.on_bomb_team = chance(0.5f);
+  ctx.in_bomb_zone = chance(0.3f);
+  if (chance(0.7f)) ctx.bomb_zone_points = {near(30.0f)};
+  if (const u64 planter = below(3); planter > 0) ctx.planted_by_team = planter == 1 ? Team::Red : Team::Blue;
+  if (chance(0.5f)) ctx.goal_position = near(14.0f);
+  return s;
+}
+
+// The scores in their fixed order, as bits.
+std::array<u32, kScoredActionCount> score_bits(const BotBrain& b, const BotContext& ctx) {
+  std::array<u32, kScoredActionCount> bits{};
+  const ActionScores list = b.score_actions(ctx);
+  for (usize i = 0; i < list.size(); ++i) bits[i] = std::bit_cast<u32>(list[i].score);
+  return bits;
+}
+
+TEST(BotScores, PinnedForFixedSituations) {
+  struct Case {
+    u64 key;
+    std::array<f32, kScoredActionCount> scores;  // in the fixed order
+  };
+  // Between them every action scores above zero somewhere.
+  const Case cases[] = {
+      {0,
+       {0x0p+0f, 0x1.333334p-1f, 0x1.6d3568p-1f, 0x1.a44facp-4f, 0x0p+0f, 0x0p+0f, 0x1.4502c2p-1f,
+        0x1.4cccccp+0f, 0x1.c8406ep-2f, 0x1.99999ap-5f, 0x0p+0f, 0x0p+0f, 0x0p+0f}},
+      {44,
+       {0x0p+0f, 0x1.333334p-2f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0x1.ae0b54p-1f, 0x1.e2b01ap-2f,
+        0x1.3fb1a8p-3f, 0x1.99999ap-5f, 0x1.544c2ap+1f, 0x0p+0f, 0x0p+0f}},
+      {94,
+       {0x1p-1f, 0x1.ccccccp-2f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0x1.86bf68p-1f, 0x1.146454p-1f,
+        0x1.99999ap-2f, 0x1.99999ap-5f, 0x0p+0f, 0x0p+0f, 0x0p+0f}},
+      {124,
+       {0x0p+0f, 0x1.333334p-1f, 0x1.6b9534p-1f, 0x1.0c1458p-1f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0x1.8e3022p-1f,
+        0x1.09a4a8p-1f, 0x1.99999ap-5f, 0x0p+0f, 0x0p+0f, 0x1.333334p+1f}},
+      {142,
+       {0x1p-1f, 0x1.ccccccp-2f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0x1.4ccccep-1f, 0x1.16662p-1f, 0x1.49f8fep-1f,
+        0x0p+0f, 0x1.99999ap-5f, 0x0p+0f, 0x0p+0f, 0x0p+0f}},
+      {168,
+       {0x1.281346p+0f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0x1.40f506p-1f, 0x1.91f12cp-3f, 0x1.85a4ecp-3f,
+        0x1.cd0b1p-2f, 0x0p+0f, 0x1.99999ap-5f, 0x0p+0f, 0x0p+0f, 0x1.333334p+1f}},
+      {617,
+       {0x0p+0f, 0x1.333334p-1f, 0x0p+0f, 0x0p+0f, 0x1.20a2ap-1f, 0x0p+0f, 0x1.1bc7b2p-4f, 0x0p+0f,
+        0x1.9a369ap-2f, 0x1.99999ap-5f, 0x0p+0f, 0x1.8p+0f, 0x0p+0f}},
+  };
+  for (const Case& c : cases) {
+    const Situation s = drawn_situation(c.key);
+    const ActionScores list = s.brain.score_actions(s.ctx);
+    for (usize i = 0; i < list.size(); ++i)
+      EXPECT_EQ(std::bit_cast<u32>(list[i].score), std::bit_cast<u32>(c.scores[i]))
+          << "situation " << c.key << ", " << bot_action_name(list[i].action) << ": " << list[i].score
+          << " for " << c.scores[i];
+  }
+}
+
+TEST(BotScores, PinnedOverASweepOfSituations) {
+  constexpr u64 kSituations = 20'000;
+  u64 digest = 0xcbf29ce484222325;  // FNV-1a over every score's bits
+  std::array<u64, kScoredActionCount> positive{};
+  for (u64 key = 0; key < kSituations; ++key) {
+    const Situation s = drawn_situation(key);
+    const auto bits = score_bits(s.brain, s.ctx);
+    for (usize i = 0; i < bits.size(); ++i) {
+      for (int byte = 0; byte < 4; ++byte)
+        digest = (digest ^ ((bits[i] >> (8 * byte)) & 0xff)) * 0x100000001b3;
+      positive[i] += std::bit_cast<f32>(bits[i]) > 0.0f;
+    }
+  }
+  // The sweep reaches every score: each is above zero in a good share of it.
+  const ActionScores order = BotBrain(0).score_actions(live_context());
+  for (usize i = 0; i < positive.size(); ++i)
+    EXPECT_GE(positive[i], kSituations / 50) << bot_action_name(order[i].action);
+  EXPECT_EQ(digest, u64{0xb9698937e605f281}) << std::hex << digest;
 }
 
 }  // namespace varlen::client::bot::strategy_test

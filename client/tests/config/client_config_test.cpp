@@ -127,6 +127,35 @@ TEST(CommandLine, ValuesAliasesAndTheFlagFormsWin) {
   }
 }
 
+// Whether the address and the name came from the command line, and the one name rule of every
+// kind of run: the command line's name, else the saved one, else "Player".
+TEST(CommandLine, TheGivenAddressAndNameAreKnownAndTheRunsNameFollowsOneRule) {
+  struct Case {
+    std::vector<std::string> args;
+    bool server_given, name_given;
+    std::string saved, name;
+  };
+  const Case cases[] = {
+      {{}, false, false, "Ann", "Ann"},
+      {{}, false, false, "", "Player"},
+      {{}, false, false, "B@d N*me", "Bd Nme"},
+      {{"1.2.3.4:5"}, true, false, "Ann", "Ann"},
+      {{"--server", "1.2.3.4:5"}, true, false, "Ann", "Ann"},
+      {{"127.0.0.1:27015"}, true, false, "Ann", "Ann"},
+      {{"1.2.3.4:5", "Bo"}, true, true, "Ann", "Bo"},
+      {{"--name", "Player"}, false, true, "Ann", "Player"},
+      {{"--name", "  "}, false, true, "Ann", "Player"},
+      {{"--observer", "1.2.3.4:5", "Friend"}, true, true, "", "Friend"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " saved " + c.saved);
+    const ClientConfig config = parsed(c.args);
+    EXPECT_EQ(config.server_addr_given, c.server_given);
+    EXPECT_EQ(config.player_name_given, c.name_given);
+    EXPECT_EQ(run_player_name(config, c.saved), c.name);
+  }
+}
+
 TEST(CommandLine, RefusalsNameTheArgumentAndTheReason) {
   struct Case {
     std::vector<std::string> args;

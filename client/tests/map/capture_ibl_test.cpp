@@ -10,9 +10,25 @@
 #include "client/map/face_image.hpp"
 #include "map_test_support.hpp"
 #include "torvu-core/io.hpp"
+#include "varlen-tools/probe_faces.hpp"
 
 namespace varlen::client::capture_ibl_test {
 namespace {
+
+// The data tool draws the faces a first hosting would otherwise capture: the same axes in the
+// same order, under the same file names.
+TEST(CaptureFaces, TheDataToolDrawsTheFacesTheCaptureWrites) {
+  ASSERT_EQ(tools::kProbeFaces.size(), kCaptureFaces.size());
+  for (game::usize i = 0; i < kCaptureFaces.size(); ++i) {
+    EXPECT_EQ(tools::kProbeFaces[i].name, kCaptureFaces[i].name);
+    EXPECT_EQ(tools::kProbeFaces[i].yaw, kCaptureFaces[i].yaw) << kCaptureFaces[i].name;
+    EXPECT_EQ(tools::kProbeFaces[i].pitch, kCaptureFaces[i].pitch) << kCaptureFaces[i].name;
+    EXPECT_EQ("data/" + tools::probe_face_path("yard", "soft.001", kCaptureFaces[i].name),
+              capture_face_path("data/maps/yard", "hdri_soft.001", kCaptureFaces[i].name));
+  }
+  EXPECT_EQ(tools::kProbeFaceSize, kCaptureFaceSize);
+  EXPECT_EQ(tools::kProbeFaceJpegQuality, kCaptureJpegQuality);
+}
 
 using game::usize;
 

@@ -251,6 +251,23 @@ TEST(VoicePlaybackPump, SpeakersFollowTheirStreams) {
          p.pump(kT0 + 1s);
          EXPECT_EQ(log.messages(game::log::Level::Warn, "client::voice_playback").size(), 2u);
        }},
+      {"a second with a speaker is reported, a second without one is not",
+       [](Playback& p) {
+         game::log::CaptureSink log;
+         p.push(PlayerId(1), 0, kT0);
+         p.pump(kT0 + 500ms);
+         p.push(PlayerId(1), 1, kT0 + 900ms);
+         p.pump(kT0 + 1s);
+         const auto lines = log.messages(game::log::Level::Info, "client::voice_playback");
+         ASSERT_EQ(lines.size(), 1u);
+         EXPECT_EQ(lines[0], "[voice] playback: 2 frames pushed/sec, 0 full-drops/sec, 1 active speakers");
+         p.pump(kT0 + 1600ms);  // the stream went idle: its speaker is evicted
+         ASSERT_TRUE(p.playback.speakers.empty());
+         p.pump(kT0 + 2s);
+         p.pump(kT0 + 3s);
+         EXPECT_EQ(log.messages(game::log::Level::Info, "client::voice_playback").size(), 1u)
+             << "nothing played: nothing to report";
+       }},
       {"a NaN position keeps the old place and silences the speaker",
        [](Playback& p) {
          p.push(PlayerId(1), 0, kT0, spatial_at({2, 0, 0}));

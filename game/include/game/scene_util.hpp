@@ -4,6 +4,7 @@
 // hits first, which penetrable surfaces a bullet crosses before it stops, whether a ray touches a
 // collider, whether a player stands on a zone, where a molotov's fire spreads, and the player's
 // collision pass against walls, steps, ground and ceiling.
+#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
@@ -91,5 +92,8 @@ std::vector<glm::vec3> compute_molotov_fire_tiles(const torvu::Graph& graph, glm
 // before the movement tick.
 void resolve_player_collision(PlayerState& state, const torvu::Graph& graph,
                               std::optional<NodeHandle> own_collider, bool was_grounded_before);
+// The warning of a pass that took `ms` (over 1 ms) at `now`: at most one a second for the whole
+// process, with how many were held back.
+void log_slow_resolve(f64 ms, const glm::vec3& position, std::chrono::steady_clock::time_point now);
 
 }  // namespace varlen::game

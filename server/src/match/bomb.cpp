@@ -103,7 +103,8 @@ void Bomb::initiate_bomb_planting(PlayerId player) {
   if (state.planted || p == nullptr || !sp || !p->is_alive) return;
   if ((p->team != Team::Red && p->team != Team::Blue) || carrier != player || !sp.state->is_crouching) return;
   if (!s.position_on_zone(p->position, bomb_zone_index(p->team, m_.record().sides_swapped))) {
-    VLOG_WARN("server::match::bomb", "Player {} tried to plant outside their bomb zone", player.to_string());
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::bomb",
+                     "Player {} tried to plant outside their bomb zone", player.to_string());
     return;
   }
   if (!plant) {
@@ -112,7 +113,8 @@ void Bomb::initiate_bomb_planting(PlayerId player) {
     return;
   }
   if (bomb_horizontal_distance(p->position, plant->start) > kBombDriftLimit) {
-    VLOG_INFO("server::match::bomb", "Player {} drifted past plant lock — cancelling plant", player.to_string());
+    VLOG_PLAYER_INFO(m_.services, player.value, "server::match::bomb",
+                     "Player {} drifted past plant lock — cancelling plant", player.to_string());
     plant.reset();
     state.planter_id.reset();
     state.plant_progress = 0.0f;
@@ -144,7 +146,8 @@ void Bomb::initiate_bomb_defusal(PlayerId player) {
   }
   if (defuse->player != player) return;
   if (bomb_horizontal_distance(p->position, defuse->start) > kBombDriftLimit) {
-    VLOG_INFO("server::match::bomb", "Player {} drifted past defuse lock — cancelling defuse", player.to_string());
+    VLOG_PLAYER_INFO(m_.services, player.value, "server::match::bomb",
+                     "Player {} drifted past defuse lock — cancelling defuse", player.to_string());
     defuse.reset();
     state.defuser_id.reset();
     state.defuse_progress = 0.0f;
@@ -313,8 +316,9 @@ void Bomb::tick_dropped() {
     thrown_bomb.reset();
     sp.inventory->give_bomb();
     carrier = id;
-    VLOG_INFO("server::match::bomb", "Player {} (team {}) picked up the bomb at {}", id.to_string(), game::team_name(p.team),
-                          vec_text(pose->position));
+    VLOG_PLAYER_INFO(m_.services, id.value, "server::match::bomb",
+                     "Player {} (team {}) picked up the bomb at {}", id.to_string(), game::team_name(p.team),
+                     vec_text(pose->position));
     s.broadcast_reliable(proto::ServerMessage::BombPickedUp{id, pose->position});
     broadcast_bomb_carrier_update();
     s.broadcast_inventory_update(id);
@@ -332,7 +336,8 @@ void Bomb::tick_dropped() {
 void Bomb::handle_bomb_throw(PlayerId player) {
   ServerServices& s = m_.services;
   if (carrier != player) {
-    VLOG_WARN("server::match::bomb", "Player {} sent ThrowBomb but is not the carrier", player.to_string());
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::bomb",
+                     "Player {} sent ThrowBomb but is not the carrier", player.to_string());
     return;
   }
   if (state.planted) return;
@@ -360,7 +365,8 @@ void Bomb::handle_bomb_throw(PlayerId player) {
   s.broadcast_reliable(proto::ServerMessage::BombThrown{player, origin, velocity});
   broadcast_bomb_carrier_update();
   s.broadcast_inventory_update(player);
-  VLOG_INFO("server::match::bomb", "Player {} threw the bomb from {}", player.to_string(), vec_text(origin));
+  VLOG_PLAYER_INFO(m_.services, player.value, "server::match::bomb", "Player {} threw the bomb from {}",
+                   player.to_string(), vec_text(origin));
 }
 
 void Bomb::drop_bomb_on_death_if_carrying(PlayerId player) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "game/weapon/defs.hpp"
+#include "log_text.hpp"
 #include "server/match/match.hpp"
 
 namespace varlen::server::match {
@@ -63,7 +64,8 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
   const std::optional<WeaponType> type = weapon_of_buy_slot(slot);
   if (!type) return;
   if (!may_buy(player)) {
-    VLOG_WARN("server::match::economy", "Player {} tried to buy outside buy phase", player.to_string());
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::economy",
+                     "Player {} tried to buy outside buy phase", player.to_string());
     return;
   }
   proto::NetworkPlayer* p = s.game_state().get_player_mut(player);
@@ -71,7 +73,8 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
   if (p == nullptr || !sp) return;
   // The dead and the spectators have no inventory in play: a purchase would only move money.
   if (!p->is_alive || (p->team != Team::Red && p->team != Team::Blue)) {
-    VLOG_WARN("server::match::economy", "Player {} tried to buy while dead or not on a team", player.to_string());
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::economy",
+                     "Player {} tried to buy while dead or not on a team", player.to_string());
     return;
   }
   const u32 price = game::weapon_def(*type).price;
@@ -80,8 +83,9 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
 
   if (offhand) {
     if (p->money < price) {
-      VLOG_WARN("server::match::economy", "Player {} can't afford offhand buy slot {} (${} < ${})", player.to_string(), slot,
-                            p->money, price);
+      VLOG_PLAYER_WARN(m_.services, player.value, "server::match::economy",
+                       "Player {} can't afford offhand buy slot {} (${} < ${})", player.to_string(), slot,
+                       p->money, price);
       return;
     }
     const u32 money = p->money - price;
@@ -92,8 +96,9 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
                                        glm::vec3(0.0f, 1.2f, 0.0f), player);
     }
     bought.push_back({slot, price});
-    VLOG_INFO("server::match::economy", "Player {} bought slot {} into the OFFHAND for ${} (now ${})", player.to_string(), slot, price,
-                          money);
+    VLOG_PLAYER_INFO(m_.services, (u64{slot} << 32) | player.value, "server::match::economy",
+                     "Player {} bought slot {} into the OFFHAND for ${} (now ${})", player.to_string(), slot,
+                     price, money);
     s.broadcast_inventory_update(player);
     s.broadcast_money_update(player, money, -static_cast<i32>(price), proto::MoneyReason::KillReward);
     return;
@@ -111,12 +116,14 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
     }
   }
   if (static_cast<u64>(p->money) + trade_in < price) {
-    VLOG_WARN("server::match::economy", "Player {} can't afford slot {} (${} + ${} trade-in < ${})", player.to_string(), slot,
-                          p->money, trade_in, price);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::economy",
+                     "Player {} can't afford slot {} (${} + ${} trade-in < ${})", player.to_string(), slot,
+                     p->money, trade_in, price);
     return;
   }
   const auto occupied = [&] {
-    VLOG_WARN("server::match::economy", "Player {} buy slot {} rejected (slot occupied)", player.to_string(), slot);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::economy",
+                     "Player {} buy slot {} rejected (slot occupied)", player.to_string(), slot);
   };
   if (game::is_pistol_class(*type) && inv.pistol && inv.pistol->type() == *type) return occupied();
   if (economy_is_primary(*type) && inv.primary && inv.primary->type() == *type) return occupied();
@@ -138,8 +145,9 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
   economy_set_money(s, player, money);
   if (trade_entry) bought.erase(bought.begin() + static_cast<std::ptrdiff_t>(*trade_entry));
   bought.push_back({slot, price});
-  VLOG_INFO("server::match::economy", "Player {} bought slot {} for ${} (trade-in refund ${}, now ${}, carrying {:.1f} kg)",
-                        player.to_string(), slot, price, trade_in, money, inv.carried_weight_kg());
+  VLOG_PLAYER_INFO(m_.services, (u64{slot} << 32) | player.value, "server::match::economy",
+                   "Player {} bought slot {} for ${} (trade-in refund ${}, now ${}, carrying {:.1f} kg)",
+                   player.to_string(), slot, price, trade_in, money, inv.carried_weight_kg());
   s.broadcast_inventory_update(player);
   s.broadcast_money_update(player, money, static_cast<i32>(trade_in) - static_cast<i32>(price),
                            proto::MoneyReason::KillReward);
@@ -148,7 +156,8 @@ void Economy::process_weapon_purchase_request(PlayerId player, u8 slot, bool off
 void Economy::process_weapon_refund_request(PlayerId player, u8 slot) {
   ServerServices& s = m_.services;
   if (!may_buy(player)) {
-    VLOG_WARN("server::match::economy", "Player {} tried to refund slot {} outside buy phase", player.to_string(), slot);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::economy",
+                     "Player {} tried to refund slot {} outside buy phase", player.to_string(), slot);
     return;
   }
   auto it = round_purchases.find(player);
@@ -156,8 +165,9 @@ void Economy::process_weapon_refund_request(PlayerId player, u8 slot) {
   std::vector<Purchase>& bought = it->second;
   auto entry = std::find_if(bought.begin(), bought.end(), [&](const Purchase& e) { return e.slot == slot; });
   if (entry == bought.end()) {
-    VLOG_WARN("server::match::economy", "Player {} tried to refund slot {} which wasn't purchased this round", player.to_string(),
-                          slot);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::economy",
+                     "Player {} tried to refund slot {} which wasn't purchased this round",
+                     player.to_string(), slot);
     return;
   }
   const u32 refund = entry->price;
@@ -189,13 +199,15 @@ void Economy::process_weapon_refund_request(PlayerId player, u8 slot) {
     }
   }
   if (!undone) {
-    VLOG_WARN("server::match::economy", "Player {} refund slot {} failed (inventory mismatch)", player.to_string(), slot);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::economy",
+                     "Player {} refund slot {} failed (inventory mismatch)", player.to_string(), slot);
     return;
   }
   const u32 old = p->money;
   const u32 money = std::min<u32>(old + refund, kMoneyCap);
   economy_set_money(s, player, money);
-  VLOG_INFO("server::match::economy", "Player {} refunded slot {} for ${} (now ${})", player.to_string(), slot, refund, money);
+  VLOG_PLAYER_INFO(m_.services, (u64{slot} << 32) | player.value, "server::match::economy",
+                   "Player {} refunded slot {} for ${} (now ${})", player.to_string(), slot, refund, money);
   s.broadcast_inventory_update(player);
   // The change actually made: the cap may have cut the refund.
   s.broadcast_money_update(player, money, static_cast<i32>(money) - static_cast<i32>(old),

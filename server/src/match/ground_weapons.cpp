@@ -11,6 +11,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "game/weapon/defs.hpp"
+#include "log_text.hpp"
 #include "server/match/match.hpp"
 
 namespace varlen::server::match {
@@ -142,8 +143,9 @@ void GroundWeapons::auto_pickup_walkover() {
       inv.pistol = w->weapon;
     else
       inv.primary = w->weapon;
-    VLOG_INFO("server::dropped_weapons", "Auto-pickup: player {} grabbed {} (id {})", p.player.to_string(),
-              game::weapon_type_name(kind), p.id);
+    VLOG_PLAYER_INFO(m_.services, p.player.value, "server::dropped_weapons",
+                     "Auto-pickup: player {} grabbed {} (id {})", p.player.to_string(),
+                     game::weapon_type_name(kind), p.id);
     s.broadcast_reliable(proto::ServerMessage::WeaponPickedUp{p.id, p.player, game::weapon_index(kind)});
     s.broadcast_inventory_update(p.player);
   }
@@ -210,11 +212,13 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
   ServerServices& s = m_.services;
   ServerPlayerRef sp = s.server_player(player);
   if (!sp) {
-    VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} has no server state", player.to_string());
+    VLOG_PLAYER_INFO(m_.services, player.value, "server::match::ground_weapons",
+                     "DropWeapon no-op: player {} has no server state", player.to_string());
     return;
   }
   if (!sp.state->is_alive) {
-    VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} is dead", player.to_string());
+    VLOG_PLAYER_INFO(m_.services, player.value, "server::match::ground_weapons",
+                     "DropWeapon no-op: player {} is dead", player.to_string());
     return;
   }
   game::WeaponInventory& inv = *sp.inventory;
@@ -223,8 +227,9 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
   if (from_main) {
     const WeaponSlot slot = inv.current_slot;
     if (slot == WeaponSlot::Knife || slot == WeaponSlot::Bomb) {
-      VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} holds non-droppable slot {}", player.to_string(),
-                            game::weapon_slot_name(slot));
+      VLOG_PLAYER_INFO(m_.services, player.value, "server::match::ground_weapons",
+                       "DropWeapon no-op: player {} holds non-droppable slot {}", player.to_string(),
+                       game::weapon_slot_name(slot));
       return;
     }
     if (slot == WeaponSlot::Primary) {
@@ -239,15 +244,17 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
       }
     }
     if (!thrown) {
-      VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} has nothing in slot {}", player.to_string(),
-                            game::weapon_slot_name(slot));
+      VLOG_PLAYER_INFO(m_.services, player.value, "server::match::ground_weapons",
+                       "DropWeapon no-op: player {} has nothing in slot {}", player.to_string(),
+                       game::weapon_slot_name(slot));
       return;
     }
     inv.revalidate_selection();
     inv.promote_offhand_after_main_drop();
   } else {
     if (!inv.offhand) {
-      VLOG_INFO("server::match::ground_weapons", "DropWeapon no-op: player {} has no offhand to drop", player.to_string());
+      VLOG_PLAYER_INFO(m_.services, player.value, "server::match::ground_weapons",
+                       "DropWeapon no-op: player {} has no offhand to drop", player.to_string());
       return;
     }
     Weapon w = *inv.offhand;
@@ -261,7 +268,9 @@ void GroundWeapons::handle_drop_weapon(PlayerId player, u8 hand) {
       thrown = w;
     }
   }
-  VLOG_INFO("server::match::ground_weapons", "DropWeapon: player {} hand {} dropping {}", player.to_string(), hand, ground_kind_text(thrown));
+  VLOG_PLAYER_INFO(m_.services, player.value, "server::match::ground_weapons",
+                   "DropWeapon: player {} hand {} dropping {}", player.to_string(), hand,
+                   ground_kind_text(thrown));
   if (thrown) {
     const game::PlayerState& st = *sp.state;
     const f32 eye = st.position.y + game::eye_height(st.crouch_progress);
@@ -312,7 +321,8 @@ void GroundWeapons::handle_pickup_weapon(PlayerId player, u32 id, u8 mode) {
         throw_out_at(player, *displaced);
     }
   } else {
-    VLOG_WARN("server::match::ground_weapons", "Player {} sent PickupWeapon with unknown mode {}; dropping", player.to_string(), mode);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::ground_weapons",
+                     "Player {} sent PickupWeapon with unknown mode {}; dropping", player.to_string(), mode);
     throw_out_at(player, weapon);
   }
   s.broadcast_reliable(proto::ServerMessage::WeaponPickedUp{id, player, game::weapon_index(kind)});
@@ -360,10 +370,12 @@ void GroundWeapons::resolve_dual_before_reload(PlayerId player, u8 keep_hand) {
   ServerServices& s = m_.services;
   ServerPlayerRef sp = s.server_player(player);
   if (!sp || !sp.state->is_alive || !sp.inventory->offhand || !sp.inventory->offhand_held) {
-    VLOG_INFO("server::match::ground_weapons", "StartReload toss no-op for player {}: alive={} current_slot={} offhand_held={} offhand={}",
-                          player.to_string(), sp && sp.state->is_alive,
-                          sp ? game::weapon_slot_name(sp.inventory->current_slot) : "none",
-                          sp && sp.inventory->offhand_held, sp ? ground_kind_text(sp.inventory->offhand) : "none");
+    VLOG_PLAYER_INFO(
+        m_.services, player.value, "server::match::ground_weapons",
+        "StartReload toss no-op for player {}: alive={} current_slot={} offhand_held={} offhand={}",
+        player.to_string(), sp && sp.state->is_alive,
+        sp ? game::weapon_slot_name(sp.inventory->current_slot) : "none", sp && sp.inventory->offhand_held,
+        sp ? ground_kind_text(sp.inventory->offhand) : "none");
     return;
   }
   game::WeaponInventory& inv = *sp.inventory;
@@ -383,8 +395,9 @@ void GroundWeapons::resolve_dual_before_reload(PlayerId player, u8 keep_hand) {
       s.broadcast_inventory_update(player);
     }
   } else {
-    VLOG_WARN("server::match::ground_weapons", "Player {} sent StartReload with unknown keep_hand {}; ignoring toss", player.to_string(),
-                          keep_hand);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::ground_weapons",
+                     "Player {} sent StartReload with unknown keep_hand {}; ignoring toss",
+                     player.to_string(), keep_hand);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "log_text.hpp"
 #include "server/match/match.hpp"
 #include "stats/stats_handle.hpp"
 
@@ -111,8 +112,9 @@ void KickVotes::process_player_report(PlayerId reporter, PlayerId target, proto:
   if (!rc || !tc) return;
   if (active && match_reports[reporter]++ >= kReportFilingLimit) return;
   const std::string reason_debug = reason == proto::ReportReason::Cheating ? "Cheat" : "Toxic";
-  VLOG_INFO("server::match::kick_votes", "report: {} {} {} for {}", reporter.to_string(), active ? "reported" : "withdrew report of",
-                        t->name, reason_debug);
+  VLOG_PLAYER_INFO(m_.services, (u64{target.value} << 32) | reporter.value, "server::match::kick_votes",
+                   "report: {} {} {} for {}", reporter.to_string(),
+                   active ? "reported" : "withdrew report of", t->name, reason_debug);
   auto [tx, rx] = stats::make_reply_channel<stats::ReportVerdict>();
   s.stats().send(stats::Request::RecordReport{std::move(tx), rc->client_id, tc->client_id,
                                               reason == proto::ReportReason::Cheating ? stats::ReportReason::Cheat

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 #include <glm/vec3.hpp>
 
+#include "game/log_gate.hpp"
 #include "game/team.hpp"
+#include "server/match/server_services.hpp"
 
 namespace varlen::server::match {
 
@@ -27,3 +29,11 @@ inline std::string_view team_short_text(game::Team team) {
 }
 
 }  // namespace varlen::server::match
+
+// A line a player's message causes, through the services' gate: once a second per line and
+// `subject` (the player's number, with what the line is about above its 32 bits where a player
+// does several such things at once).
+#define VLOG_PLAYER_WARN(services, subject, target, ...) \
+  VLOG_WARN_ABOUT((services).player_lines(), subject, (services).now(), target, __VA_ARGS__)
+#define VLOG_PLAYER_INFO(services, subject, target, ...) \
+  VLOG_INFO_ABOUT((services).player_lines(), subject, (services).now(), target, __VA_ARGS__)

@@ -259,6 +259,7 @@ void MatchFlow::step_post_match_and_void() {
     *record.post_match_countdown -= game::kTickSeconds;
     if (*record.post_match_countdown <= 0.0f) {
       record.post_match_countdown.reset();
+      m_.services.clear_stashed_players();
       m_.map_voting.start_map_vote();
       if (!m_.map_voting.is_open()) reset_match_state();
     }

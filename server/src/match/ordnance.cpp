@@ -346,15 +346,17 @@ void OrdnanceManager::detonate_grenade_at_fuse(usize index) {
 void OrdnanceManager::start_cook(PlayerId player, u8 kind_index) {
   const auto kind = game::weapon_type_from_index(kind_index);
   if (!kind || !game::is_grenade(*kind)) {
-    VLOG_WARN("server::match::ordnance", "Player {} sent invalid StartCookGrenade type {}", player.to_string(), kind_index);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::ordnance",
+                     "Player {} sent invalid StartCookGrenade type {}", player.to_string(), kind_index);
     return;
   }
   ServerPlayerRef sp = m_.services.server_player(player);
   if (!sp) return;
   const u32 owned = sp.inventory->count_of_type(*kind);
   if (owned == 0) {
-    VLOG_WARN("server::match::ordnance", "Player {} started cook for {} without owning one; dropping", player.to_string(),
-                          game::weapon_type_name(*kind));
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::ordnance",
+                     "Player {} started cook for {} without owning one; dropping", player.to_string(),
+                     game::weapon_type_name(*kind));
     return;
   }
   if (!sp.state->is_alive) return;
@@ -364,10 +366,12 @@ void OrdnanceManager::start_cook(PlayerId player, u8 kind_index) {
   // Several of one kind may cook at once, never more than are carried.
   if (cooking < owned) {
     cooks.push_back({0.0f, *kind});
-    VLOG_INFO("server::match::ordnance", "Player {} started cooking {}", player.to_string(), game::weapon_type_name(*kind));
+    VLOG_PLAYER_INFO(m_.services, player.value, "server::match::ordnance", "Player {} started cooking {}",
+                     player.to_string(), game::weapon_type_name(*kind));
   } else {
-    VLOG_WARN("server::match::ordnance", "Player {} started cook #{} of {} but owns {}; dropping", player.to_string(), cooking + 1,
-                          game::weapon_type_name(*kind), owned);
+    VLOG_PLAYER_WARN(m_.services, player.value, "server::match::ordnance",
+                     "Player {} started cook #{} of {} but owns {}; dropping", player.to_string(),
+                     cooking + 1, game::weapon_type_name(*kind), owned);
   }
   if (cooks.empty()) active_cooks.erase(player);
 }

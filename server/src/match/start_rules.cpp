@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "log_text.hpp"
 #include "server/match/match.hpp"
 
 namespace varlen::server::match {
@@ -177,7 +178,8 @@ void StartRules::handle_set_ready(PlayerId player, bool ready) {
     m_.record().ready.erase(player);
   s.broadcast_reliable(proto::ServerMessage::ReadyChanged{player, ready});
   s.broadcast_unreliable(proto::ServerMessage::MatchStateUpdate{m_.flow.match_state()});
-  VLOG_INFO("server::match::start_rules", "Player {} is {}", player.to_string(), ready ? "ready" : "not ready");
+  VLOG_PLAYER_INFO(m_.services, player.value, "server::match::start_rules", "Player {} is {}",
+                   player.to_string(), ready ? "ready" : "not ready");
 }
 
 void StartRules::handle_set_short_start_consent(PlayerId player, bool consent) {
@@ -189,7 +191,9 @@ void StartRules::handle_set_short_start_consent(PlayerId player, bool consent) {
     m_.record().short_start_consent.erase(player);
   s.broadcast_reliable(proto::ServerMessage::ShortStartConsentChanged{player, consent});
   s.broadcast_unreliable(proto::ServerMessage::MatchStateUpdate{m_.flow.match_state()});
-  VLOG_INFO("server::match::start_rules", "Player {} {} a short (unranked) start", player.to_string(), consent ? "accepts" : "withdraws");
+  VLOG_PLAYER_INFO(m_.services, player.value, "server::match::start_rules",
+                   "Player {} {} a short (unranked) start", player.to_string(),
+                   consent ? "accepts" : "withdraws");
 }
 
 void StartRules::handle_change_team(PlayerId player, Team team) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/glass.hpp"
+#include "game/log_gate.hpp"
 #include "game/protocol/server_message.hpp"
 #include "server/match/server_services.hpp"
 #include "stats/stats_handle.hpp"
@@ -62,9 +63,11 @@ class FakeServices : public ServerServices {
   std::vector<Ban> bans;
   std::vector<PlayerId> disconnected;
   std::map<PlayerId, f32> cooldowns;
+  usize stash_clears = 0;
   u64 tick = 1000;
   game::GameMode game_mode = game::GameMode::Casual;
   std::chrono::steady_clock::time_point clock{std::chrono::seconds(100)};
+  game::log::LogGate lines;
   std::chrono::nanoseconds wall{std::chrono::seconds(1'700'000'000)};
   stats::StatsHandle store = stats::StatsHandle::offline();
   // Ray casts: the test's function, or an open world.
@@ -210,10 +213,12 @@ class FakeServices : public ServerServices {
   }
   void set_team_change_cooldown(PlayerId p, f32 s) override { cooldowns[p] = s; }
   void clear_team_change_cooldowns() override { cooldowns.clear(); }
+  void clear_stashed_players() override { ++stash_clears; }
   u64 current_tick() const override { return tick; }
   game::GameMode mode() const override { return game_mode; }
   std::chrono::steady_clock::time_point now() const override { return clock; }
   std::chrono::nanoseconds wall_clock_since_epoch() const override { return wall; }
+  game::log::LogGate& player_lines() override { return lines; }
   stats::StatsHandle& stats() override { return store; }
   std::optional<f32> raycast(glm::vec3 o, glm::vec3 d, f32 max) const override {
     return ray ? ray(o, d, max) : std::nullopt;

@@ -192,8 +192,11 @@ TEST(MatchFlow, RegulationHalfTimeOvertimeAndMatchEnd) {
   EXPECT_EQ(ends[0].red_score, 4u);
   EXPECT_EQ(ends[0].blue_score, 3u);
   ASSERT_TRUE(f.r().post_match_countdown);
-  // No maps in the catalogue: the match resets at once after the countdown.
-  f.seconds(kPostMatchSecs);
+  f.seconds(kPostMatchSecs / 2.0f);
+  EXPECT_EQ(f.fake.stash_clears, 0u);
+  // No maps in the catalogue: the match resets at once after the countdown, the stashes gone.
+  f.seconds(kPostMatchSecs / 2.0f);
+  EXPECT_EQ(f.fake.stash_clears, 1u);
   EXPECT_NE(f.r().phase, RoundState::MatchEnd);
   EXPECT_EQ(f.r().red_score, 0u);
   EXPECT_FALSE(f.r().is_overtime);

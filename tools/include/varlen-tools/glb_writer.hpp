@@ -8,13 +8,16 @@
 // read in file order.
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "varlen-tools/lightmap.hpp"
 #include "varlen-tools/map_description.hpp"
+#include "varlen-tools/map_geometry.hpp"
 
 namespace varlen::tools {
 
@@ -46,8 +49,22 @@ struct ShapeLook {
 };
 ShapeLook default_look(const MapShape& shape);
 
+// What a map's file is made from: its description, each shape's geometry and, on a baked map,
+// the lightmap. The probe faces of the map are drawn from the same.
+struct BakedMap {
+  MapDescription map;
+  std::vector<ShapeGeometry> geometry;  // `geometry[i]` is `shape_geometry(map.shapes[i])`
+  std::optional<Lightmap> lightmap;
+};
+std::expected<BakedMap, MapWriteError> bake_map(MapDescription map);
+
+// The first texture coordinates of a shape's vertices as the file holds them: its surface
+// texture's layout, or the geometry's own metres for a shape without one.
+std::vector<glm::vec2> shape_tex_coords(const MapShape& shape, const ShapeGeometry& geometry);
+
 // The bytes of the GLB file.
 std::expected<std::vector<u8>, MapWriteError> write_map_glb(const MapDescription& map);
+std::expected<std::vector<u8>, MapWriteError> write_map_glb(const BakedMap& baked);
 
 // Writes bytes to `path` through a temporary file beside it, so that a failed write never
 // leaves a truncated file behind. The error text names the path.

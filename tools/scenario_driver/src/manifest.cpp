@@ -205,18 +205,11 @@ constexpr KnownFault kKnownFaults[] = {
      "movement rules: a hop chain is bounded by wish / cos(turn); with no turn that is the run speed, 6.0 m/s, not "
      "above it",
      "SpeedAboveBase"},
-    // Without the bomb the chain does pass the run speed (SpeedAboveBase, 6.08 m/s); the hopper's
-    // turns all lean one way (0 to 0.21 rad right), so its path drifts off the walker's line: it
-    // crosses the walker near x = 8 about 1.4 m to the side (z -13.6 against -15.0).
-    {"player_collision_fast",
-     "path and movement rules: the hopper's one-sided turns carry it 1.4 m off the walker's line, so the two pass "
-     "without touching; head-on, its chain (bounded by wish / cos(turn), about 6.1 m/s) would close at 11.9 m/s",
-     "TookPlayerCollisionDamage"},
     // Head-on at 6.08 and 5.81 m/s (the walker carries the bomb) the closing speed of 11.9 m/s would
     // deal the walker about 5; its 15 needs about 16 m/s, past the hop chain's bound.
     {"player_collision_slow",
-     "path and movement rules: the hopper passes 1.4 m to the side without touching; even head-on its chain, bounded "
-     "by wish / cos(turn) at about 6.1 m/s, would deal about 5, short of 15",
+     "movement rules: head-on, the hopper's chain (bounded by wish / cos(turn), about 6.1 m/s) closes at 11.9 m/s "
+     "and deals the walker about 5, short of 15",
      "PlayerCollisionDamage"},
     // The shooter stands still, so its twelve shots fly one line, level from its eye at 1.70 m,
     // which meets the head of the target standing in its corner behind the panel.
@@ -656,16 +649,28 @@ const std::vector<FurtherRun>& further_runs() {
   return runs;
 }
 
-// Lone rows and their own setups (the rest keep the default live round).
-// The fly-by pairs stand 27 m apart after their 2 s walks on a spawn line of their own: the shared
-// test map's is 57 m long for the hit-zone pairs' longer walks and leaves these 33 m apart, where
-// the narrow burst passes outside the crack radius and the wide one outside the fly-by envelope.
-// Both processes load it (the command line's map wins over the scenario's).
+// Rows on a map of their own, which the server loads and both processes get with --map (the
+// command line's map wins over the scenario's). The fly-by pairs stand 27 m apart after their
+// 2 s walks: the shared test map's spawn line is 57 m long for the hit-zone pairs' longer walks
+// and leaves them 33 m apart, where the narrow burst passes outside the crack radius and the
+// wide one outside the fly-by envelope. The walking defuser's walk ends 3.6 m from the bomb
+// there, and the hopper's leaning hops pass the walker 1.4 m to the side: their maps put the
+// spawns where the scripts meet.
+struct OwnMap {
+  std::string_view row;
+  std::string_view map;
+};
 constexpr std::string_view kFlybyMap = "data/maps/_tests/test_flyby/map.glb";
-constexpr std::string_view kOnFlybyMap[] = {
-    "bullet_flyby_crack_shooter", "bullet_flyby_crack_target", "bullet_flyby_whiz_only_shooter",
-    "bullet_flyby_whiz_only_target"};
+constexpr std::string_view kBombWalkMap = "data/maps/_tests/test_bomb_walk/map.glb";
+constexpr std::string_view kCollisionMap = "data/maps/_tests/test_collision/map.glb";
+constexpr OwnMap kOwnMaps[] = {
+    {"bullet_flyby_crack_shooter", kFlybyMap},      {"bullet_flyby_crack_target", kFlybyMap},
+    {"bullet_flyby_whiz_only_shooter", kFlybyMap},  {"bullet_flyby_whiz_only_target", kFlybyMap},
+    {"bomb_plant_walking", kBombWalkMap},           {"bomb_defuse_walking", kBombWalkMap},
+    {"player_collision_fast", kCollisionMap},       {"player_collision_slow", kCollisionMap},
+};
 
+// Lone rows and their own setups (the rest keep the default live round).
 constexpr std::pair<std::string_view, ServerSetup> kFurtherLone[] = {
     {"bomb_zone_marker", ServerSetup::WarmupKept},
     // The shooters without a target of their own kill a guest victim.
@@ -717,9 +722,6 @@ constexpr FurtherFault kFurtherFaults[] = {
     {"headshot_kill_shooter", "GotKill", "the aim raised 0.19 rad from eye height passes over the target: no hit lands"},
     {"headshot_kill_target", "Died", "its shooter's raised aim passes over it: no hit lands"},
     {"damage_assist_victim_of_kill", "TookDamage", "its partner is refused at start, so nobody shoots at it"},
-    {"bomb_defuse_walking", "BombDefused",
-     "the defuser's spot (31.6, -17.6) is 3.6 m from the walking planter's bomb at (29.1, -15.0), out of reach, so "
-     "nothing locks it: forward+fire walks it past the bomb, its defuse starting and stopping on the way"},
     {"loss_bonus_winner", "MinRoundsWon",
      "empty magazine: fifteen presses empty the 12-round pistol in round 1 and nothing reloads, so the later rounds "
      "have no volley at all"},
@@ -750,9 +752,9 @@ void apply_further_rows(ManifestRow& row, const client::TestScenario& scenario) 
   // The shooter takes the rear spawn, 2 m behind its teammate's back.
   if (row.name == "friendly_fire_shooter") row.joins_last = true;
   if (row.name == "faultnet_drop_20") row.options.insert(row.options.end(), {"--net-drop", "0.2"});
-  if (listed(kOnFlybyMap, row.name)) {
-    row.map = kFlybyMap;
-    row.options.insert(row.options.end(), {"--map", kFlybyMap});
+  if (const auto own = std::ranges::find(kOwnMaps, row.name, &OwnMap::row); own != std::end(kOwnMaps)) {
+    row.map = own->map;
+    row.options.insert(row.options.end(), {"--map", own->map});
   }
   if (row.name == "limiter_engages") row.options.insert(row.options.end(), {"--master-volume-override", "40.0"});
   if (row.name == "hdri_orientation_test") row.options.push_back("--debug-ibl");

@@ -75,7 +75,7 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
   }
   // The duel is chance, as are the plain kill pair and the chest target, whose partner's first
   // shot leaves while it still walks, and the stutter check, which the host's speed decides.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 23u);
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 21u);
   EXPECT_EQ(kinds[Expectation::Kind::Chance], 6u);
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
@@ -217,6 +217,16 @@ TEST(ScenarioManifest, EveryProcessOfARunPlaysOnTheRunsMap) {
     EXPECT_EQ(row.map, "data/maps/_tests/test_flyby/map.glb") << name;
     EXPECT_EQ(row.expect.kind, Expectation::Kind::Pass) << name;
   }
+  // The walking bomb pair and the collision pair play where their scripts meet, and pass.
+  const struct {
+    const char* name;
+    const char* map;
+  } own[] = {{"bomb_plant_walking", "data/maps/_tests/test_bomb_walk/map.glb"},
+             {"bomb_defuse_walking", "data/maps/_tests/test_bomb_walk/map.glb"},
+             {"player_collision_fast", "data/maps/_tests/test_collision/map.glb"},
+             {"player_collision_slow", "data/maps/_tests/test_collision/map.glb"}};
+  for (const auto& c : own) EXPECT_EQ(find_row(c.name)->map, c.map) << c.name;
+  EXPECT_EQ(find_row("bomb_defuse_walking")->expect.kind, Expectation::Kind::Pass);
   EXPECT_EQ(find_row("bullet_flyby_behind_target")->map, "data/maps/_tests/test_deterministic/map_baked.glb");
   EXPECT_EQ(find_row("hitbox_leg_shot_target")->map, "data/maps/_tests/test_deterministic/map_baked.glb");
 }
@@ -243,14 +253,15 @@ TEST(ScenarioManifest, TeammatePairsJoinFrontFirstOnTheirTeam) {
 }
 
 // The bomb (1.5 kg) holds its carrier's hop chain under the run speed: the hopper of the fast
-// collider plays for the defending side, so the bomb goes to its partner, and its row fails only
-// on the collision the movement rules keep below the damage threshold.
+// collider plays for the defending side, so the bomb goes to its partner; on its own map it meets
+// the walker and passes.
 TEST(ScenarioManifest, TheFastColliderCarriesNoBomb) {
   const ManifestRow& fast = *find_row("player_collision_fast");
-  const server::ServerConfig config = server_config_for(fast.setup, client::find_scenario(fast.name)->map);
+  const server::ServerConfig config = server_config_for(fast.setup, fast.map);
   EXPECT_EQ(config.first_defenders, fast.team);
   EXPECT_NE(find_row("player_collision_slow")->team, fast.team);
-  EXPECT_TRUE(run_matches(fast, {RunOutcome::Failed, "TookPlayerCollisionDamage: 0.0 > 0"}, ""));
+  EXPECT_TRUE(run_matches(fast, {RunOutcome::Passed, ""}, ""));
+  EXPECT_FALSE(run_matches(fast, {RunOutcome::Failed, "TookPlayerCollisionDamage: 0.0 > 0"}, ""));
   EXPECT_FALSE(run_matches(fast, {RunOutcome::Failed, "SpeedAboveBase: 5.90 > 6.00"}, ""));
 }
 

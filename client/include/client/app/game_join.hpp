@@ -35,6 +35,10 @@ void handle_pong(Game& game, const proto::ServerMessage::Pong& pong);
 void reset_match_tracking(Game& game);
 void reset_for_map_change(Game& game, bool keep_hash);
 
+// The player leaves a join that has not reached the match: the connection, when one was opened,
+// says goodbye and the main menu shows, with no notice.
+void leave_join(Game& game);
+
 // A join that cannot go on: the program stops with the text when the map was asked for on the
 // command line; otherwise the text is logged, the connection dropped and the text shown by the
 // server browser.

@@ -385,6 +385,9 @@ struct BotBrain {
  private:
   // The dead set of the tick before, while this tick's is filled.
   PlayerSet previous_dead_;
+  // The last status line written, its tick left out: a second in which nothing changed is not
+  // reported again.
+  std::string last_status_;
 
   PlayerInput think_stages(const BotContext& ctx);
   // The 3D distance to the target's aim point; the largest finite f32 without a live target.
@@ -394,7 +397,7 @@ struct BotBrain {
   void remember_heard_sounds(const BotContext& ctx);
   void forget_old_memories();
   void perceive_enemies(const BotContext& ctx, std::optional<PlayerId>& candidate, f32& candidate_score);
-  void log_status(const BotContext& ctx) const;
+  void log_status(const BotContext& ctx);
   bool choose_target(const BotContext& ctx, std::optional<PlayerId> candidate, f32 score);
   void update_line_of_sight(const BotContext& ctx);
   void track_target(const BotContext& ctx, bool new_target);

@@ -79,6 +79,11 @@ struct ClientConfig {
   std::optional<std::pair<u32, u32>> resolution_override;  // width, height
   bool observer = false;
 
+  // Not options: whether the address and the name were given on the command line (positional or
+  // flag) rather than left at their defaults. What the command line names wins for the run.
+  bool server_addr_given = false;
+  bool player_name_given = false;
+
   // Reads the process's command line (argv[0], the program path, is skipped). A bad command line
   // prints "error: ...", the usage line and the hint on standard error and ends the process with
   // status 2; `--help`/`-h` and `--version`/`-V` print on standard output and end it with 0. A run
@@ -89,13 +94,17 @@ struct ClientConfig {
   // interface with a non-zero link-layer address ("aa:bb:cc:dd:ee:ff"), else empty with a warning.
   std::string resolve_mac() const;
 
-  // Every field by name in declaration order.
+  // Every option field by name in declaration order.
   std::string debug() const;
 
   friend bool operator==(const ClientConfig&, const ClientConfig&) = default;
 };
 
 inline constexpr usize kClientConfigFieldCount = 47;
+
+// The name a run plays under, whatever kind of run it is: the command line's, else the saved
+// one, else "Player"; sanitised as every name sent on connect is.
+std::string run_player_name(const ClientConfig& config, std::string_view saved_name);
 
 // How a command line that does not give a record ends the process.
 struct CommandLineExit {

@@ -293,6 +293,9 @@ struct TestInputPlayer {
                            ScenarioHost& host) const;
 
  private:
+  // What each kind of event changes and prints (test_events.cpp).
+  struct EventRules;
+
   void observe_pose(const PoseObserved& sample);
 };
 

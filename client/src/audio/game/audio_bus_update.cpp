@@ -139,6 +139,7 @@ void record_observations(TestInputPlayer& runner, const AudioState& audio, const
 
 void report_mixer(const torvu::sound::SoundContext& context) {
   std::string line;
+  f32 peak_in = NAN;
   usize live = 0;
   std::map<std::string, usize> per_bus;
   {
@@ -146,7 +147,7 @@ void report_mixer(const torvu::sound::SoundContext& context) {
     const torvu::sound::AudioBusGraph& buses = state->bus_graph;
     const torvu::sound::AudioBus* primary = buses.try_get_bus(buses.root);
     if (primary == nullptr) torvu::panic("The handle must be valid!");
-    f32 drive = NAN, peak_in = NAN, peak_red = NAN;
+    f32 drive = NAN, peak_red = NAN;
     if (!primary->effects.empty())
       if (const auto* limiter = std::get_if<torvu::sound::LimiterEffect>(&primary->effects.front().value))
         drive = limiter->input_gain_lin, peak_in = limiter->peak_input_seen, peak_red = limiter->peak_reduction_db_seen;
@@ -158,7 +159,9 @@ void report_mixer(const torvu::sound::SoundContext& context) {
       ++per_bus[source.bus];
     }
   }
-  VLOG_INFO(kAudioTarget, "{}", line);
+  // Until something reaches the limiter there is no level to report: a silent process (a bot,
+  // a client started without sound) would write the same line every second.
+  if (!(peak_in == 0.0f)) VLOG_INFO(kAudioTarget, "{}", line);
   if (live >= kSourceCap) {
     std::vector<std::string> counts;
     for (const auto& [bus, n] : per_bus) counts.push_back(fmt::format("{}={}", bus, n));

@@ -105,7 +105,7 @@ void BotBrain::plan_purchases(const BotContext& ctx) {
 
 // ---- Targets ------------------------------------------------------------------------------------
 
-void BotBrain::log_status(const BotContext& ctx) const {
+void BotBrain::log_status(const BotContext& ctx) {
   if (!game::log::enabled(game::log::Level::Info, kStrategy)) return;
   std::string aim;
   if (const auto* target = alive_player(ctx, target_id)) {
@@ -113,11 +113,14 @@ void BotBrain::log_status(const BotContext& ctx) const {
     aim = fmt::format(" tgt=({:.1f},{:.1f},{:.1f}) t_yaw={:.2f} m_yaw={:.2f} los={}", p.x, p.y, p.z,
                       std::atan2(p.x - ctx.position.x, p.z - ctx.position.z), ctx.yaw, ctx.target_visible);
   }
-  game::log::write(
-      game::log::Level::Info, kStrategy,
-      fmt::format("[BOT] tick={} team={} pos=({:.1f},{:.1f},{:.1f}) target={} state={} stuck={}{}", tick,
-                  game::team_name(ctx.own_team), ctx.position.x, ctx.position.y, ctx.position.z,
-                  player_debug(target_id), bot_action_name(current_action), stuck_count, aim));
+  std::string status = fmt::format("team={} pos=({:.1f},{:.1f},{:.1f}) target={} state={} stuck={}{}",
+                                   game::team_name(ctx.own_team), ctx.position.x, ctx.position.y, ctx.position.z,
+                                   player_debug(target_id), bot_action_name(current_action), stuck_count, aim);
+  // A bot that neither moved nor changed its mind since the last line (dead, frozen, holding an
+  // angle) has nothing to report.
+  if (status == last_status_) return;
+  game::log::write(game::log::Level::Info, kStrategy, fmt::format("[BOT] tick={} {}", tick, status));
+  last_status_ = std::move(status);
 }
 
 bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> candidate, f32 score) {
@@ -156,6 +159,248 @@ bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> cand
 
 // ---- Scoring ------------------------------------------------------------------------------------
 
+namespace strategy_detail {
+
+// What the scores read of the situation, taken once per scoring.
+struct ScoreInputs {
+  bool target = false;
+  bool visible = false;
+  f32 target_distance = 0.0f;  // to its aim point; kNoDistance without a live target
+  f32 enemies = 0.0f;          // alive, of the other team
+  f32 health = 0.0f;           // 0 to 1
+  bool mag_empty = false;      // of the gun in hand, when it has reserve ammo
+  bool mag_low = false;        // half full or less
+  f32 lateness = 0.0f;         // of the live round, 0 to 1
+  f32 defuse_urgency = 0.0f;
+  f32 objective_weight = 1.0f;  // raised in overtime
+  i32 advantage = 0;            // alive teammates over alive enemies
+  Ranges range{};
+  bool grenade_allowed = false;
+  f32 grenade_bonus = 0.0f;
+  f32 sight_lost_for = 0.0f;  // seconds
+  f32 alive_seconds = 0.0f;
+  bool near_goal = false;
+
+  // A grenade's score with the bonus of a long wait since the last throw.
+  f32 with_bonus(f32 v) const { return v > 0.0f ? std::max(0.0f, v + grenade_bonus) : 0.0f; }
+};
+
+ScoreInputs score_inputs(const BotBrain& b, const BotContext& ctx, f32 target_distance) {
+  ScoreInputs in;
+  in.target = b.target_id.has_value();
+  in.visible = ctx.target_visible;
+  in.target_distance = target_distance;
+  for (const auto& [id, p] : ctx.remote_players)
+    if (p.is_alive && p.team != Team::Spectator && p.team != ctx.own_team) in.enemies += 1.0f;
+  in.health = ctx.health / 100.0f;
+  if ((ctx.slot_key == kSlotPrimary || ctx.slot_key == kSlotPistol) && ctx.reserve_ammo > 0) {
+    in.mag_empty = ctx.mag_ammo == 0;
+    in.mag_low = 2 * u64{ctx.mag_ammo} <= u64{ctx.magazine_size};
+  }
+  in.lateness = ctx.round_live ? std::clamp(1.0f - ctx.phase_timer / 100.0f, 0.0f, 1.0f) : 0.0f;
+  in.defuse_urgency = ctx.bomb_planted ? std::clamp(1.0f - ctx.bomb_timer / 35.0f, 0.0f, 1.0f) : 0.0f;
+  in.objective_weight = ctx.overtime ? 1.3f : 1.0f;
+  in.advantage = ctx.alive_teammates - ctx.alive_enemies;
+  in.range = ranges_of(ctx.gun_type);
+  in.grenade_allowed =
+      (!ctx.wall_probes[0] || *ctx.wall_probes[0] >= 3.5f) &&
+      (!b.last_grenade_tick || saturating_sub(b.tick, *b.last_grenade_tick) >= kGrenadeGapTicks);
+  in.grenade_bonus =
+      !b.last_grenade_tick || saturating_sub(b.tick, *b.last_grenade_tick) >= kGrenadeBonusTicks ? 0.1f
+                                                                                                 : 0.0f;
+  in.sight_lost_for = b.los_lost_timer;
+  in.alive_seconds = static_cast<f32>(saturating_sub(b.tick, b.life_started_tick)) / kTickRate;
+  in.near_goal = ctx.goal_position && distance(ctx.position, *ctx.goal_position) < 8.0f;
+  return in;
+}
+
+// An action's score. The scorers follow, and `kScorers` lists them in the scores' order.
+using Scorer = f32 (*)(const BotBrain&, const BotContext&, const ScoreInputs&);
+
+f32 engage_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
+  if (!(in.target && in.visible && !ctx.is_reloading && (ctx.mag_ammo > 0 || ctx.has_primary))) return 0.0f;
+  const f32 range_term =
+      in.target_distance < in.range.effective
+          ? 0.9f
+          : 0.5f + 0.4f * (1.0f - smoothstep(in.range.effective, in.range.max, in.target_distance));
+  return range_term + 2.0f * (1.0f - smoothstep(2.0f, 15.0f, in.target_distance));
+}
+
+f32 chase_score(const BotBrain& b, const BotContext&, const ScoreInputs& in) {
+  if (!in.target) return 0.0f;
+  return in.visible ? (in.target_distance >= in.range.max ? 0.45f : 0.0f)
+                    : (b.last_known_target_pos ? 0.6f : 0.3f);
+}
+
+// Round a corner toward a target just lost.
+f32 flash_score(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
+  if (!(in.target && !in.visible && in.target_distance > 8.0f && ctx.has_flashbang && in.grenade_allowed &&
+        in.sight_lost_for > 0.2f && in.sight_lost_for < 2.5f && b.last_known_target_pos))
+    return 0.0f;
+  return std::max(0.0f, 0.55f + 0.1f * b.aggression + in.grenade_bonus);
+}
+
+// Into a group in sight, or where a target was just lost.
+f32 he_score(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
+  if (!(in.target && ctx.has_he && in.grenade_allowed && in.target_distance > 8.0f)) return 0.0f;
+  f32 v = 0.0f;
+  if (in.visible) {
+    v = 0.75f * (1.0f - smoothstep(20.0f, 30.0f, in.target_distance)) * smoothstep(1.5f, 2.5f, in.enemies);
+  } else if (b.last_known_target_pos) {
+    v = 0.5f * (1.0f - smoothstep(18.0f, 26.0f, in.target_distance)) *
+        smoothstep(0.0f, 0.35f, in.sight_lost_for) * (1.0f - smoothstep(1.5f, 2.5f, in.sight_lost_for));
+  }
+  return in.with_bonus(v);
+}
+
+// Onto a target that has stood still a while, or where one was just lost.
+f32 molotov_score(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
+  if (!(in.target && ctx.has_molotov && in.grenade_allowed && in.target_distance > 6.0f)) return 0.0f;
+  const f32 ts = b.target_stationary_timer;
+  f32 v = 0.0f;
+  if (in.visible) {
+    v = (1.0f - smoothstep(24.0f, 34.0f, in.target_distance)) * smoothstep(3.0f, 6.0f, ts) *
+        (0.65f + 0.15f * smoothstep(4.0f, 8.0f, ts));
+  } else if (b.last_known_target_pos) {
+    v = 0.5f * (1.0f - smoothstep(15.0f, 22.0f, in.target_distance)) *
+        smoothstep(0.0f, 0.35f, in.sight_lost_for) * (1.0f - smoothstep(1.0f, 2.0f, in.sight_lost_for));
+  }
+  return in.with_bonus(v);
+}
+
+// Cover when hurt at a middle distance, or against a group far off.
+f32 smoke_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
+  if (!(in.target && ctx.has_smoke && in.grenade_allowed)) return 0.0f;
+  const f32 v =
+      in.visible
+          ? std::max(
+                0.7f * smoothstep(0.5f, 0.2f, in.health) * smoothstep(8.0f, 16.0f, in.target_distance),
+                0.55f * smoothstep(1.5f, 2.5f, in.enemies) * smoothstep(18.0f, 28.0f, in.target_distance))
+          : 0.0f;
+  return in.with_bonus(v);
+}
+
+f32 retreat_score(const BotBrain& b, const BotContext&, const ScoreInputs& in) {
+  f32 r = 0.8f * smoothstep(0.55f, 0.2f, in.health);
+  if (in.enemies >= 2.0f) r += 0.35f * smoothstep(0.7f, 0.35f, in.health);
+  return (1.0f - 0.4f * b.aggression) * std::min(r, 0.85f);
+}
+
+f32 reload_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
+  if (ctx.is_reloading || !(in.mag_empty || in.mag_low)) return 0.0f;
+  if (in.mag_empty) return 1.3f;
+  const f32 fill = static_cast<f32>(ctx.mag_ammo) / static_cast<f32>(std::max(ctx.magazine_size, 1u));
+  const f32 f = in.visible ? 0.45f + 0.35f * smoothstep(10.0f, 25.0f, in.target_distance) : 0.45f + 0.35f;
+  return (0.55f + 0.45f * smoothstep(0.6f, 0.05f, fill)) * f;
+}
+
+// How near the planted bomb is, 0 from 15 m out to 1 within 6 m.
+f32 planted_bomb_nearness(const BotContext& ctx) {
+  return smoothstep(15.0f, 6.0f, distance(ctx.position, ctx.bomb_position));
+}
+
+// The pull toward holding still and watching: a target just lost, a threat heard or felt, a long
+// wander, a life just begun.
+f32 watch_pull(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
+  f32 h = 0.0f;
+  if (in.target && !in.visible && in.sight_lost_for > 0.0f && in.sight_lost_for < 1.5f)
+    h = std::max(0.0f, 0.5f * smoothstep(35.0f, 15.0f, in.target_distance));
+  if (!in.visible) {
+    for (const auto& [id, s] : b.sightings)
+      if (s.source != SightingSource::Visual) h = std::max(h, 0.55f);
+    for (const DamageSource& src : b.damage_sources)
+      if (damage_source_in_front(ctx, src) || age_of(b.tick, src.tick_observed) <= 288)
+        h = std::max(h, 0.42f);
+  }
+  if (!in.target && b.wander_saturation_sec >= 4.0f &&
+      smoothstep(4.0f, 10.0f, b.wander_saturation_sec) > bot_rand(b.personality_seed + b.tick + 42))
+    h = std::max(h, 0.38f);
+  if (in.alive_seconds < 1.5f && !in.visible) h = std::max(h, 0.45f);
+  return h;
+}
+
+// A spot walled on one side only (or all round) is a poor place to hold.
+bool walled_on_one_side(const BotContext& ctx) {
+  std::array<bool, kProbeCount> blocked{};
+  bool any = false;
+  for (usize k = 0; k < kProbeCount; ++k) {
+    blocked[k] = ctx.wall_probes[k] && *ctx.wall_probes[k] <= 5.0f;
+    any = any || blocked[k];
+  }
+  if (!any) return false;
+  usize runs = 0;
+  for (usize k = 0; k < kProbeCount; ++k) runs += blocked[k] && !blocked[(k + 1) % kProbeCount] ? 1 : 0;
+  return runs <= 1;
+}
+
+f32 hold_angle_score(const BotBrain& b, const BotContext& ctx, const ScoreInputs& in) {
+  f32 hold = (1.0f - 0.3f * b.aggression) * watch_pull(b, ctx, in);
+  // In a live round, away from the goal, with no bomb to carry or guard: keep moving.
+  if (!ctx.has_bomb && !ctx.bomb_planted && ctx.round_live && in.alive_seconds >= 1.5f && !in.near_goal)
+    hold *= 0.7f;
+  // Guard the planted bomb from near it; from afar, go to it.
+  if (ctx.on_bomb_team && ctx.bomb_planted && ctx.round_live) {
+    const f32 y = planted_bomb_nearness(ctx);
+    hold += 0.5f * y;
+    if (!in.target && !(y >= 0.5f)) hold = 0.0f;
+  }
+  // Late in the round and ahead, the defenders wait.
+  const f32 hold_with_advantage =
+      ctx.round_live && !ctx.on_bomb_team && !ctx.bomb_planted && in.advantage > 0 ? hold + 0.4f : hold;
+  f32 hold_angle = in.lateness > 0.7f ? hold_with_advantage : hold;
+  if (!in.target && in.near_goal && !ctx.has_bomb && ctx.round_live) hold_angle += 0.5f;
+  if (!in.near_goal && !ctx.in_bomb_zone && walled_on_one_side(ctx)) hold_angle *= 0.35f;
+  return hold_angle;
+}
+
+// The counterpart of holding: the same situations, the other way.
+f32 wander_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
+  f32 w = in.target ? 0.05f : 0.3f;
+  if (!ctx.has_bomb && !ctx.bomb_planted && ctx.round_live && in.alive_seconds >= 1.5f && !in.near_goal)
+    w = in.target ? 0.05f : 0.5f;
+  if (ctx.on_bomb_team && ctx.bomb_planted && ctx.round_live && !in.target)
+    w = planted_bomb_nearness(ctx) >= 0.5f ? std::min(w, 0.1f) : std::max(w, 0.7f);
+  if (!in.target && in.near_goal && !ctx.has_bomb && ctx.round_live) w = std::min(w, 0.1f);
+  return w;
+}
+
+f32 plant_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
+  if (!(ctx.round_live && ctx.has_bomb && !ctx.bomb_planted && !ctx.bomb_zone_points.empty())) return 0.0f;
+  return std::clamp(-0.1f * static_cast<f32>(in.advantage), -0.2f, 0.2f) +
+         (ctx.in_bomb_zone ? in.lateness * in.objective_weight + 2.5f
+                           : 0.8f * in.lateness * in.objective_weight + 2.0f);
+}
+
+f32 defuse_score(const BotBrain&, const BotContext& ctx, const ScoreInputs& in) {
+  if (!(ctx.round_live && ctx.bomb_planted && !ctx.has_bomb && ctx.planted_by_team &&
+        *ctx.planted_by_team != ctx.own_team))
+    return 0.0f;
+  return in.defuse_urgency * in.objective_weight +
+         (distance(ctx.position, ctx.bomb_position) < 2.0f ? 2.6f : 1.5f);
+}
+
+f32 pick_up_bomb_score(const BotBrain&, const BotContext& ctx, const ScoreInputs&) {
+  return ctx.round_live && ctx.bomb_dropped && !ctx.has_bomb && !ctx.bomb_planted ? 2.4f : 0.0f;
+}
+
+constexpr std::array<std::pair<BotAction, Scorer>, kScoredActionCount> kScorers = {{
+    {BotAction::Engage, &engage_score},
+    {BotAction::Chase, &chase_score},
+    {BotAction::ThrowFlash, &flash_score},
+    {BotAction::ThrowHE, &he_score},
+    {BotAction::ThrowMolotov, &molotov_score},
+    {BotAction::ThrowSmoke, &smoke_score},
+    {BotAction::Retreat, &retreat_score},
+    {BotAction::Reload, &reload_score},
+    {BotAction::HoldAngle, &hold_angle_score},
+    {BotAction::Wander, &wander_score},
+    {BotAction::Plant, &plant_score},
+    {BotAction::Defuse, &defuse_score},
+    {BotAction::PickUpBomb, &pick_up_bomb_score},
+}};
+
+}  // namespace strategy_detail
+
 f32 BotBrain::target_distance_for_scores(const BotContext& ctx) const {
   const auto* target_player = alive_player(ctx, target_id);
   return target_player ? distance(ctx.position, aim_point_of(*target_player, aim_height_offset))
@@ -163,179 +408,11 @@ f32 BotBrain::target_distance_for_scores(const BotContext& ctx) const {
 }
 
 ActionScores BotBrain::score_actions(const BotContext& ctx) const {
-  const bool target = target_id.has_value();
-  const bool visible = ctx.target_visible;
-  const f32 d = target_distance_for_scores(ctx);
-  f32 n_enemies = 0.0f;
-  for (const auto& [id, p] : ctx.remote_players)
-    if (p.is_alive && p.team != Team::Spectator && p.team != ctx.own_team) n_enemies += 1.0f;
-  const f32 hf = ctx.health / 100.0f;
-  bool empty = false;
-  bool low = false;
-  if ((ctx.slot_key == kSlotPrimary || ctx.slot_key == kSlotPistol) && ctx.reserve_ammo > 0) {
-    empty = ctx.mag_ammo == 0;
-    low = 2 * u64{ctx.mag_ammo} <= u64{ctx.magazine_size};
-  }
-  const f32 lateness = ctx.round_live ? std::clamp(1.0f - ctx.phase_timer / 100.0f, 0.0f, 1.0f) : 0.0f;
-  const f32 defuse_urgency = ctx.bomb_planted ? std::clamp(1.0f - ctx.bomb_timer / 35.0f, 0.0f, 1.0f) : 0.0f;
-  const f32 mult = ctx.overtime ? 1.3f : 1.0f;
-  const i32 advantage = ctx.alive_teammates - ctx.alive_enemies;
-  const Ranges range = ranges_of(ctx.gun_type);
-  const bool grenade_allowed =
-      (!ctx.wall_probes[0] || *ctx.wall_probes[0] >= 3.5f) &&
-      (!last_grenade_tick || saturating_sub(tick, *last_grenade_tick) >= kGrenadeGapTicks);
-  const f32 grenade_bonus =
-      !last_grenade_tick || saturating_sub(tick, *last_grenade_tick) >= kGrenadeBonusTicks ? 0.1f : 0.0f;
-  const f32 t_lost = los_lost_timer;
-  const auto with_bonus = [grenade_bonus](f32 v) {
-    return v > 0.0f ? std::max(0.0f, v + grenade_bonus) : 0.0f;
-  };
-
-  f32 engage = 0.0f;
-  if (target && visible && !ctx.is_reloading && (ctx.mag_ammo > 0 || ctx.has_primary)) {
-    const f32 range_term =
-        d < range.effective ? 0.9f : 0.5f + 0.4f * (1.0f - smoothstep(range.effective, range.max, d));
-    engage = range_term + 2.0f * (1.0f - smoothstep(2.0f, 15.0f, d));
-  }
-
-  f32 chase = 0.0f;
-  if (target) chase = visible ? (d >= range.max ? 0.45f : 0.0f) : (last_known_target_pos ? 0.6f : 0.3f);
-
-  f32 flash = 0.0f;
-  if (target && !visible && d > 8.0f && ctx.has_flashbang && grenade_allowed && t_lost > 0.2f &&
-      t_lost < 2.5f && last_known_target_pos)
-    flash = std::max(0.0f, 0.55f + 0.1f * aggression + grenade_bonus);
-
-  f32 he = 0.0f;
-  if (target && ctx.has_he && grenade_allowed && d > 8.0f) {
-    f32 v = 0.0f;
-    if (visible) {
-      v = 0.75f * (1.0f - smoothstep(20.0f, 30.0f, d)) * smoothstep(1.5f, 2.5f, n_enemies);
-    } else if (last_known_target_pos) {
-      v = 0.5f * (1.0f - smoothstep(18.0f, 26.0f, d)) * smoothstep(0.0f, 0.35f, t_lost) *
-          (1.0f - smoothstep(1.5f, 2.5f, t_lost));
-    }
-    he = with_bonus(v);
-  }
-
-  f32 molotov = 0.0f;
-  if (target && ctx.has_molotov && grenade_allowed && d > 6.0f) {
-    const f32 ts = target_stationary_timer;
-    f32 v = 0.0f;
-    if (visible) {
-      v = (1.0f - smoothstep(24.0f, 34.0f, d)) * smoothstep(3.0f, 6.0f, ts) *
-          (0.65f + 0.15f * smoothstep(4.0f, 8.0f, ts));
-    } else if (last_known_target_pos) {
-      v = 0.5f * (1.0f - smoothstep(15.0f, 22.0f, d)) * smoothstep(0.0f, 0.35f, t_lost) *
-          (1.0f - smoothstep(1.0f, 2.0f, t_lost));
-    }
-    molotov = with_bonus(v);
-  }
-
-  f32 smoke = 0.0f;
-  if (target && ctx.has_smoke && grenade_allowed) {
-    const f32 v = visible ? std::max(0.7f * smoothstep(0.5f, 0.2f, hf) * smoothstep(8.0f, 16.0f, d),
-                                     0.55f * smoothstep(1.5f, 2.5f, n_enemies) * smoothstep(18.0f, 28.0f, d))
-                          : 0.0f;
-    smoke = with_bonus(v);
-  }
-
-  f32 r = 0.8f * smoothstep(0.55f, 0.2f, hf);
-  if (n_enemies >= 2.0f) r += 0.35f * smoothstep(0.7f, 0.35f, hf);
-  const f32 retreat = (1.0f - 0.4f * aggression) * std::min(r, 0.85f);
-
-  f32 reload = 0.0f;
-  if (!ctx.is_reloading && (empty || low)) {
-    if (empty) {
-      reload = 1.3f;
-    } else {
-      const f32 fill = static_cast<f32>(ctx.mag_ammo) / static_cast<f32>(std::max(ctx.magazine_size, 1u));
-      const f32 f = visible ? 0.45f + 0.35f * smoothstep(10.0f, 25.0f, d) : 0.45f + 0.35f;
-      reload = (0.55f + 0.45f * smoothstep(0.6f, 0.05f, fill)) * f;
-    }
-  }
-
-  // HoldAngle and Wander together.
-  f32 h = 0.0f;
-  if (target && !visible && t_lost > 0.0f && t_lost < 1.5f)
-    h = std::max(0.0f, 0.5f * smoothstep(35.0f, 15.0f, d));
-  if (!visible) {
-    for (const auto& [id, s] : sightings)
-      if (s.source != SightingSource::Visual) h = std::max(h, 0.55f);
-    for (const DamageSource& src : damage_sources)
-      if (damage_source_in_front(ctx, src) || age_of(tick, src.tick_observed) <= 288) h = std::max(h, 0.42f);
-  }
-  f32 w = target ? 0.05f : 0.3f;
-  if (!target && wander_saturation_sec >= 4.0f &&
-      smoothstep(4.0f, 10.0f, wander_saturation_sec) > bot_rand(personality_seed + tick + 42))
-    h = std::max(h, 0.38f);
-  const f32 alive_seconds = static_cast<f32>(saturating_sub(tick, life_started_tick)) / kTickRate;
-  if (alive_seconds < 1.5f && !visible) h = std::max(h, 0.45f);
-  f32 hold = (1.0f - 0.3f * aggression) * h;
-  const bool near_goal = ctx.goal_position && distance(ctx.position, *ctx.goal_position) < 8.0f;
-  if (!ctx.has_bomb && !ctx.bomb_planted && ctx.round_live && alive_seconds >= 1.5f && !near_goal) {
-    hold *= 0.7f;
-    w = target ? 0.05f : 0.5f;
-  }
-  if (ctx.on_bomb_team && ctx.bomb_planted && ctx.round_live) {
-    const f32 y = smoothstep(15.0f, 6.0f, distance(ctx.position, ctx.bomb_position));
-    hold += 0.5f * y;
-    if (!target) {
-      if (y >= 0.5f) {
-        w = std::min(w, 0.1f);
-      } else {
-        w = std::max(w, 0.7f);
-        hold = 0.0f;
-      }
-    }
-  }
-  const f32 hold_with_advantage =
-      ctx.round_live && !ctx.on_bomb_team && !ctx.bomb_planted && advantage > 0 ? hold + 0.4f : hold;
-  f32 hold_angle = lateness > 0.7f ? hold_with_advantage : hold;
-  if (!target && near_goal && !ctx.has_bomb && ctx.round_live) {
-    hold_angle += 0.5f;
-    w = std::min(w, 0.1f);
-  }
-  if (!near_goal && !ctx.in_bomb_zone) {
-    // A spot walled on one side only (or all round) is a poor place to hold.
-    std::array<bool, kProbeCount> blocked{};
-    bool any = false;
-    for (usize k = 0; k < kProbeCount; ++k) {
-      blocked[k] = ctx.wall_probes[k] && *ctx.wall_probes[k] <= 5.0f;
-      any = any || blocked[k];
-    }
-    if (any) {
-      usize runs = 0;
-      for (usize k = 0; k < kProbeCount; ++k) runs += blocked[k] && !blocked[(k + 1) % kProbeCount] ? 1 : 0;
-      if (runs <= 1) hold_angle *= 0.35f;
-    }
-  }
-
-  f32 plant = 0.0f;
-  if (ctx.round_live && ctx.has_bomb && !ctx.bomb_planted && !ctx.bomb_zone_points.empty())
-    plant = std::clamp(-0.1f * static_cast<f32>(advantage), -0.2f, 0.2f) +
-            (ctx.in_bomb_zone ? lateness * mult + 2.5f : 0.8f * lateness * mult + 2.0f);
-
-  f32 defuse = 0.0f;
-  if (ctx.round_live && ctx.bomb_planted && !ctx.has_bomb && ctx.planted_by_team &&
-      *ctx.planted_by_team != ctx.own_team)
-    defuse = defuse_urgency * mult + (distance(ctx.position, ctx.bomb_position) < 2.0f ? 2.6f : 1.5f);
-
-  const f32 pick_up = ctx.round_live && ctx.bomb_dropped && !ctx.has_bomb && !ctx.bomb_planted ? 2.4f : 0.0f;
-
-  ActionScores list = {{{BotAction::Engage, engage},
-                        {BotAction::Chase, chase},
-                        {BotAction::ThrowFlash, flash},
-                        {BotAction::ThrowHE, he},
-                        {BotAction::ThrowMolotov, molotov},
-                        {BotAction::ThrowSmoke, smoke},
-                        {BotAction::Retreat, retreat},
-                        {BotAction::Reload, reload},
-                        {BotAction::HoldAngle, hold_angle},
-                        {BotAction::Wander, w},
-                        {BotAction::Plant, plant},
-                        {BotAction::Defuse, defuse},
-                        {BotAction::PickUpBomb, pick_up}}};
+  const ScoreInputs in = score_inputs(*this, ctx, target_distance_for_scores(ctx));
+  ActionScores list{};
+  for (usize i = 0; i < kScorers.size(); ++i)
+    list[i] = {kScorers[i].first, kScorers[i].second(*this, ctx, in)};
+  // The action in progress keeps a lead, unless it has all but nothing for it.
   for (ScoredAction& s : list) {
     if (s.action == current_action && s.score > 0.05f) {
       s.score += 0.15f;

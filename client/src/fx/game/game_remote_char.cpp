@@ -142,8 +142,10 @@ void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::S
   for (const ragdoll::FrameResult& result : results) {
     if (!result.impact) continue;
     const ragdoll::Impact& impact = *result.impact;
-    VLOG_INFO(kRemoteCharTarget, "Ragdoll impact: bank={} gain={:.2f} pos=[{:.1f},{:.1f},{:.1f}]",
-              impact_bank_name(impact.bank), impact.gain, impact.position.x, impact.position.y, impact.position.z);
+    // A fall sets off impacts on several frames, in every client that sees it: a line a second.
+    VLOG_INFO_GATED(f.diagnostic_lines, "Ragdoll impact", f.clock(), kRemoteCharTarget,
+                    "Ragdoll impact: bank={} gain={:.2f} pos=[{:.1f},{:.1f},{:.1f}]", impact_bank_name(impact.bank),
+                    impact.gain, impact.position.x, impact.position.y, impact.position.z);
     const std::string_view file = impact_file(f.cues, impact.bank);
     auto buffer = resources.request<torvu::sound::SoundBuffer>(std::string(file));
     spawn_3d(graph, f.tracker, SoundClass::Movement, std::move(buffer), impact.position,

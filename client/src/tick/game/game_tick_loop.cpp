@@ -311,9 +311,12 @@ void apply_impact_damage(const StepDamage& step) {
     }
   }
 
-  if (step.prediction.game_tick % game::kTicksPerSecond == 0) {
+  const game::PlayerInput& held = step.controls.input;
+  // A player at rest with no key held has nothing to report (the dead, the frozen, a bot waiting).
+  const bool at_rest = s.velocity.vec() == glm::vec3(0.0f) && !held.forward && !held.backward && !held.left &&
+                       !held.right && !held.jump && !held.crouch && !held.walk && !held.fire;
+  if (step.prediction.game_tick % game::kTicksPerSecond == 0 && !at_rest) {
     const glm::vec3 p = s.position.vec();
-    const game::PlayerInput& held = step.controls.input;
     log_tick_info("Tick {}: pos=[{:.1f}, {:.1f}, {:.1f}] forward={} walk={} crouch={} fire={}",
                   step.prediction.game_tick, p.x, p.y, p.z, held.forward, held.walk, held.crouch, held.fire);
   }

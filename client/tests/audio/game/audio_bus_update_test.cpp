@@ -165,14 +165,21 @@ TEST(AudioBusUpdate, TheLoopsAreBuiltOnceAndRebuiltWhenTheirNodeIsGone) {
   EXPECT_NEAR(m.sound(m.game.audio.tinnitus_loop_handle)->gain.get(), 0.42f, 1e-3f);
 }
 
-TEST(AudioBusUpdate, TheMixerReportComesOnceASecondAndTheSourceCapStopsNothing) {
+TEST(AudioBusUpdate, TheMixerReportComesOnceASecondOnceSomethingPlayedAndTheSourceCapStopsNothing) {
   MixGame m;
+  m.frames(62);
+  EXPECT_TRUE(m.log.messages(Level::Info, "client::audio").empty()) << "nothing has reached the limiter yet";
+  {
+    auto state = m.scene.graph.sound_context.native().state();
+    snd::AudioBus* primary = state->bus_graph.try_get_bus_mut(state->bus_graph.root);
+    std::get<snd::LimiterEffect>(primary->effects.front().value).peak_input_seen = 0.25f;
+  }
   m.frames(59);
   EXPECT_TRUE(m.log.messages(Level::Info, "client::audio").empty());
   m.frames(3);
   const auto lines = m.log.messages(Level::Info, "client::audio");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("[BUS-DBG] primary=1.0000 limiter_drive=0.7500 peak_in="));
+  EXPECT_TRUE(lines[0].starts_with("[BUS-DBG] primary=1.0000 limiter_drive=0.7500 peak_in=0.2500")) << lines[0];
   EXPECT_NE(lines[0].find(" Primary=1.0000 Gameplay=1.0000 Reverb=4.5000 Ambient=1.0000"), std::string::npos)
       << lines[0];
 

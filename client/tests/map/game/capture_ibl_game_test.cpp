@@ -44,6 +44,9 @@ volume hdri_default size 40 20 40 at 0 10 0
 volume hdri_hard size 6 4 6 at 5 2 5
 )";
 
+// A copy of the generated yard's folder (its probe faces with it) under another name.
+std::string yard_copy(std::string_view name);
+
 std::string two_probe_map(std::string_view name) {
   return write_map(fmt::format("map {}\n{}", name, kTwoProbes));
 }
@@ -161,6 +164,20 @@ TEST(CaptureIblArming, TheFlagTheHostedMapAndTheFaceFilesDecide) {
     EXPECT_EQ(state.wait_frames, kCaptureWaitUpdates);
     EXPECT_FALSE(state.started);
   }
+}
+
+// The data set comes with the yard's faces: hosting it the first time captures nothing.
+TEST(CaptureIblArming, HostingTheGeneratedYardFindsEveryFace) {
+  CaptureRun run;
+  const std::string path = yard_copy("yard_hosted");
+  run.game.config.host_map = path;
+  game::log::CaptureSink log;
+  run.load(path);
+  EXPECT_FALSE(run.game.map_tools.capture_ibl_state);
+  EXPECT_FALSE(log.contains("CAPTURE_IBL: one or more probe face JPEGs are missing"));
+  ASSERT_TRUE(run.game.map_scene.hdri_probes);
+  EXPECT_EQ(run.game.map_scene.hdri_probes->markers.size(), 2u);
+  fs::remove_all(fs::path(path).parent_path());
 }
 
 TEST(CaptureIblArming, TheFlagOnAMapWithoutProbesEndsTheProcessWritingNothing) {
@@ -473,6 +490,41 @@ TEST_F(CaptureIblFrames, YardsFacesAreTheFramesAlongEachAxis) {
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->width, kEquirectWidth);
   fs::remove_all(hdris.parent_path());
+}
+
+// The faces the data tool writes for the yard are the frames the renderer draws along each
+// axis from the probe, as a capture without probes would write them.
+TEST_F(CaptureIblFrames, TheGeneratedYardFacesAreTheFramesAlongEachAxis) {
+  CaptureRun run;
+  const std::string path = yard_copy("yard_generated_faces");
+  const std::string map_dir = fs::path(path).parent_path().string();
+  run.load(path);
+  ASSERT_TRUE(run.game.map_scene.hdri_probes);
+  const hdri_probes::Marker& marker = run.game.map_scene.hdri_probes->markers.front();
+  const glm::vec3 at = probe_capture_position(marker.aabb);
+  run.scene().active_hdri_probes = {std::nullopt, std::nullopt};
+  auto* camera = run.graph().try_get_as_mut<torvu::Camera>(run.game.camera);
+  ASSERT_NE(camera, nullptr);
+  torvu::PerspectiveProjection wide = *camera->projection.get().as_perspective();
+  wide.fov = std::numbers::pi_v<f32> / 2.0f;
+  camera->projection.replace_and_mark(torvu::Projection::perspective(wide));
+  for (const CaptureFace& axis : kCaptureFaces) {
+    SCOPED_TRACE(axis.name);
+    auto face = read_rgb_image(capture_face_path(map_dir, marker.raw_name, axis.name));
+    ASSERT_TRUE(face);
+    ASSERT_EQ(face->width, kCaptureFaceSize);
+    torvu::Transform& transform = run.graph()[run.game.camera].base_mut().local_transform_mut();
+    transform.set_position(at);
+    transform.set_rotation(capture_face_rotation(axis.yaw, axis.pitch));
+    run.scene().update(glm::vec2(kCaptureFaceSize), 1.0f / 192.0f, {});
+    std::string error;
+    const auto along =
+        map_test::render_scenes(server, run.e.engine.scenes.pool, kCaptureFaceSize, kCaptureFaceSize, error);
+    ASSERT_FALSE(along.empty()) << error;
+    map_test::write_png(along, kCaptureFaceSize, kCaptureFaceSize, fmt::format("generated_yard_along_{}", axis.name));
+    EXPECT_LE(mean_difference(*face, rgb_of(along, kCaptureFaceSize, kCaptureFaceSize)), 8.0);
+  }
+  fs::remove_all(map_dir);
 }
 
 }  // namespace

@@ -247,6 +247,14 @@ TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) 
          x.c.step(5001ms);
        },
        GameState::MainMenu, "CONNECTION LOST\nNo response from 127.0.0.1:"},
+      {"a server that never answers the handshake",
+       [&](Scripted& x) {
+         x.c.step(5s);
+         EXPECT_EQ(x.c.game.game_state, GameState::Handshaking) << "exactly 5 s is not yet silence";
+         x.c.step(2ms);
+         EXPECT_EQ(x.c.count("No packets from server in >5s, returning to main menu"), 1u);
+       },
+       GameState::MainMenu, "CONNECTION LOST\nNo response from 127.0.0.1:"},
       {"a rejection while handshaking",
        [&](Scripted& x) {
          x.send(SM::ConnectRejected{"Server full"});
@@ -272,6 +280,56 @@ TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) 
     EXPECT_FALSE(g.connection.my_player_id) << "the connection's state went with it";
     ASSERT_TRUE(g.notices.disconnect_notice);
     EXPECT_TRUE(g.notices.disconnect_notice->starts_with(c.notice)) << *g.notices.disconnect_notice;
+  }
+}
+
+// Escape or Backspace on a join screen leaves at once: the server hears the goodbye, the main
+// menu shows with no notice.
+TEST(JoinHostile, EscapeOrBackspaceOnAJoinScreenLeavesForTheMainMenuAndSaysGoodbye) {
+  JoinFolder data;
+  const Sha256 yard = file_hash(kYard);
+  struct Case {
+    const char* name;
+    std::function<void(Scripted&)> reach;
+    GameState state;
+    torvu::KeyCode key;
+  };
+  const Case cases[] = {
+      {"connecting", [](Scripted&) {}, GameState::Handshaking, torvu::KeyCode::Escape},
+      {"connecting, Backspace", [](Scripted&) {}, GameState::Handshaking, torvu::KeyCode::Backspace},
+      {"loading the map", [&](Scripted& x) { x.accept_loading(&yard); }, GameState::LoadingMap,
+       torvu::KeyCode::Escape},
+      {"waiting for the baseline",
+       [&](Scripted& x) {
+         x.accept_loading(&yard);
+         x.c.game.game_state = GameState::JoiningGame;
+       },
+       GameState::JoiningGame, torvu::KeyCode::Escape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scripted x(data);
+    ASSERT_NO_FATAL_FAILURE(x.connect());
+    c.reach(x);
+    ASSERT_EQ(x.c.game.game_state, c.state);
+    x.collect();
+    x.trace.clear();
+    auto context = x.c.e.context();
+    x.c.game.on_os_event(torvu::make_window_event(torvu::window_event::KeyboardInput{
+                             torvu::PhysicalKey::named(c.key), torvu::ElementState::Pressed, std::nullopt, false}),
+                         context);
+    Game& g = x.c.game;
+    EXPECT_EQ(g.game_state, GameState::MainMenu) << "at once, in the key's own event";
+    EXPECT_EQ(g.menu.main_menu_selection, MainMenuOption::Play);
+    EXPECT_FALSE(g.network);
+    EXPECT_FALSE(g.connection.my_player_id);
+    EXPECT_FALSE(g.map_join.pending_map_load) << "the map load is let go";
+    EXPECT_FALSE(g.notices.disconnect_notice) << "the player chose to leave";
+    ASSERT_TRUE(testing::readable(x.s.socket->native_handle(), 2000ms));
+    std::this_thread::sleep_for(5ms);
+    x.collect();
+    ASSERT_EQ(x.trace.size(), 1u) << "the goodbye and nothing else";
+    EXPECT_TRUE(std::holds_alternative<CM::Disconnect>(x.trace[0].value));
   }
 }
 

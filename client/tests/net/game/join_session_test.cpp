@@ -59,6 +59,11 @@ TEST(InitiateServerConnection, TheAddressGetsItsPortJoinsTheRecentListAndStartsT
   ASSERT_EQ(g.settings.recent_servers.size(), 5u);
   EXPECT_EQ(g.settings.recent_servers[0].address, "3.3.3.3:27015");
   EXPECT_EQ(g.settings.recent_servers[4].address, "10.0.0.5:1234") << "the oldest, [::1]:27015, went";
+  // A name the command line gave wins over the saved one for the whole run.
+  g.config.player_name = "Typed";
+  g.config.player_name_given = true;
+  g.initiate_server_connection("3.3.3.3");
+  EXPECT_EQ(g.config.player_name, "Typed");
   // Saved at once, through the settings' own writer (which an earlier scenario set-up in this
   // process may have turned to logging only).
   if (!settings_writes_enabled()) return;

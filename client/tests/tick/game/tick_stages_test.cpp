@@ -254,6 +254,38 @@ TEST(StepDamage, AWallImpactOnEveryTickIsLoggedOnceASecond) {
   EXPECT_EQ(s.health.get(), 100.0f);
 }
 
+// Once a second the step says where the player is and which keys it holds; a player at rest
+// with no key held has nothing to say.
+TEST(StepDamage, TheSecondsPositionLineIsWrittenOnlyWhileThePlayerMovesOrHoldsAKey) {
+  TickGame t(false);
+  Game& g = t.game;
+  const torvu::Graph& graph = t.make_scene().graph;
+  game::PlayerState& s = g.player.state;
+  s.position = game::WorldPos(glm::vec3(1.0f, 0.0f, -2.0f));
+  const auto tick_lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : t.log.messages(Level::Info, "client::game_tick_loop"))
+      if (line.starts_with("Tick ")) out.push_back(line);
+    return out;
+  };
+  const auto at_tick = [&](u64 tick) {
+    g.prediction.game_tick = tick;
+    g.prediction.pre_collision_velocity = s.velocity.vec();
+    apply_step_damage(g, graph, {}, 0.0f);
+  };
+  s.velocity = game::WorldVec(0.0f, 0.0f, 0.0f);
+  at_tick(192);
+  EXPECT_TRUE(tick_lines().empty()) << "standing, no key";
+  g.controls.input.forward = true;
+  at_tick(384);
+  g.controls.input.forward = false;
+  s.velocity = game::WorldVec(0.0f, 0.0f, 3.0f);
+  at_tick(576);
+  EXPECT_EQ(tick_lines(), (std::vector<std::string>{
+                              "Tick 384: pos=[1.0, 0.0, -2.0] forward=true walk=false crouch=false fire=false",
+                              "Tick 576: pos=[1.0, 0.0, -2.0] forward=false walk=false crouch=false fire=false"}));
+}
+
 TEST(StepDamage, TheRealKillZoneSensorTakesTheHealthAndLeavesTheLifeToTheServer) {
   TickGame t(false);
   t.load_map(kDeterministic);

@@ -38,6 +38,10 @@ namespace varlen::game {
 struct GlassRegistry;
 }
 
+namespace varlen::game::log {
+class LogGate;
+}
+
 namespace varlen::server::match {
 
 using game::f32;
@@ -148,6 +152,8 @@ class ServerServices {
   virtual std::optional<f32> team_change_cooldown(PlayerId player) const = 0;
   virtual void set_team_change_cooldown(PlayerId player, f32 seconds) = 0;
   virtual void clear_team_change_cooldowns() = 0;
+  // Forgets what the core keeps for reconnecting identities: a finished match owes them nothing.
+  virtual void clear_stashed_players() = 0;
 
   // ---- Time, mode, store ----
   virtual u64 current_tick() const = 0;
@@ -156,6 +162,9 @@ class ServerServices {
   virtual std::chrono::steady_clock::time_point now() const = 0;
   virtual std::chrono::nanoseconds wall_clock_since_epoch() const = 0;
   virtual stats::StatsHandle& stats() = 0;
+  // added: the gate of the lines a player's messages cause (once a second per player and line,
+  // against `now`), shared with the core's own.
+  virtual game::log::LogGate& player_lines() = 0;
 
   // ---- World (the server scene) ----
   // added: the nearest hit of a ray (unit direction) within `max_distance`.

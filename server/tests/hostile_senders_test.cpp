@@ -1,0 +1,230 @@
+// What senders the server cannot trust do to its log and its memory: a crowd of addresses each
+// sending junk once, and an admitted player repeating one message as fast as his rate allows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <map>
+
+#include "game/build_id.hpp"
+#include "game/tuning.hpp"
+#include "game/weapon/defs.hpp"
+#include "support/log_lines.hpp"
+#include "support/server_harness.hpp"
+
+namespace varlen::server {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+using CM = proto::ClientMessage;
+
+class HostileSendersTest : public DataFolderSuite {
+ protected:
+  void SetUp() override { game::reset_tunables_to_defaults(); }
+};
+
+// The number a held-back note or a summary line carries, 0 without one.
+u64 held_in(std::string_view line) {
+  for (std::string_view marker : {" (", ""}) {
+    const usize at = marker.empty() ? 0 : line.rfind(marker);
+    if (at == std::string_view::npos) continue;
+    std::string_view rest = line.substr(at + marker.size());
+    if (!marker.empty() && !rest.ends_with(" more held back)")) continue;
+    if (marker.empty() && line.find("more lines held back") == std::string_view::npos) continue;
+    u64 n = 0;
+    std::from_chars(rest.data(), rest.data() + rest.size(), n);
+    return n;
+  }
+  return 0;
+}
+
+TEST_F(HostileSendersTest, ACrowdOfSendersWritesAFewLinesASecondAndCountsTheRest) {
+  Harness h(*folder_);
+  testing::LogLines log;
+  const std::array<u8, 6> junk{0xde, 0xad, 0xbe, 0xef, 0x00, 0x01};
+  constexpr int kPerSecond = 2500;
+  u64 accounted = 0;
+  int sender = 0;
+  for (int second = 0; second < 3; ++second) {
+    for (int i = 0; i < kPerSecond; ++i, ++sender) {
+      TestPeer from(h.port(), fmt::format("127.1.{}.{}:0", sender / 250, 1 + sender % 250));
+      from.send_raw(junk);
+      // In batches, so that the server's receive buffer never overflows.
+      if (i % 100 == 99) h.pass();
+    }
+    h.pass();
+    // A second later the summary of what was held back is written.
+    h.clock.advance(1s);
+    h.pass();
+    usize lines = 0;
+    for (const std::string& m : log.take()) {
+      const bool about_junk = m.find("ClientMessage from 127.1.") != std::string::npos;
+      const bool summary = m.find("more lines held back") != std::string::npos;
+      if (!about_junk && !summary) continue;
+      ++lines;
+      accounted += (about_junk ? 1 : 0) + held_in(m);
+    }
+    SCOPED_TRACE(second);
+    EXPECT_LE(lines, 2 * 6u) << "a few a second, for a second of flood and the second after";
+    EXPECT_EQ(accounted, static_cast<u64>(sender)) << "every datagram written or counted";
+  }
+  EXPECT_LE(h.core().sender_lines.size(), h.core().sender_lines.max_keys());
+}
+
+// A line's kind: its text without numbers and without the held-back note.
+std::string kind_of(std::string_view line) {
+  if (const usize note = line.rfind(" (");
+      note != std::string_view::npos && line.ends_with(" more held back)"))
+    line = line.substr(0, note);
+  std::string kind;
+  for (const char c : line)
+    if (!std::isdigit(static_cast<unsigned char>(c))) kind += c;
+  return kind;
+}
+
+TEST_F(HostileSendersTest, APlayersRepeatedMessageWritesEachOfItsLinesOnceASecond) {
+  Harness h(*folder_);
+  TestPeer a(h.port()), b(h.port());
+  const game::PlayerId aid = join(h, a, "A", client_id_of(1));
+  const game::PlayerId bid = join(h, b, "B", client_id_of(2));
+  ASSERT_NE(aid, bid);
+  const u8 pistol = game::weapon_index(game::WeaponType::Pistol);
+  const u8 he = game::weapon_index(game::WeaponType::HE);
+  const u8 awp_slot = game::weapon_index(game::WeaponType::Sniper);
+  const auto bad_shot = [&](u64 tick) {
+    proto::InputFrame f;
+    f.client_tick = game::Tick(tick);
+    f.fire = true;
+    f.current_weapon = pistol;
+    f.shot = proto::ShotRequest{pistol, {}, {0.0f, 0.0f, 0.0f}, 1, {}, 0};
+    return CM(CM::InputFrames{{f}, std::nullopt});
+  };
+  struct Case {
+    std::string_view name;
+    std::function<CM(int)> message;
+  };
+  const std::vector<Case> cases = {
+      {"reload",
+       [&](int) {
+         return CM(CM::StartReload{pistol, 0});
+       }},
+      {"reload with an unknown hand",
+       [&](int) {
+         return CM(CM::StartReload{pistol, 7});
+       }},
+      {"a purchase he cannot afford",
+       [&](int) {
+         return CM(CM::BuyWeapon{awp_slot, false});
+       }},
+      {"a refund of nothing bought", [&](int) { return CM(CM::RefundWeapon{awp_slot}); }},
+      {"a bomb throw without the bomb", [&](int) { return CM(CM::ThrowBomb{}); }},
+      {"a drop of the knife", [&](int) { return CM(CM::DropWeapon{0}); }},
+      {"a pickup in an unknown mode",
+       [&](int) {
+         return CM(CM::PickupWeapon{5, 9});
+       }},
+      {"a cook of no grenade", [&](int) { return CM(CM::StartCookGrenade{99}); }},
+      {"a cook of a grenade not owned", [&](int) { return CM(CM::StartCookGrenade{he}); }},
+      {"a throw of no grenade",
+       [&](int) {
+         return CM(CM::ThrowGrenade{99, 1.0f, 1, 0});
+       }},
+      {"a throw of a grenade not owned",
+       [&](int) {
+         return CM(CM::ThrowGrenade{he, 1.0f, 1, 0});
+       }},
+      {"an unknown tunable",
+       [&](int) {
+         return CM(CM::SetCvar{"no_such_tunable", 1.0f});
+       }},
+      {"the server-owned tunable",
+       [&](int) {
+         return CM(CM::SetCvar{"sv_developer", 1.0f});
+       }},
+      {"ready, again and again", [&](int i) { return CM(CM::SetReady{i % 2 == 0}); }},
+      {"consent, again and again", [&](int i) { return CM(CM::SetShortStartConsent{i % 2 == 0}); }},
+      {"a report, filed and withdrawn",
+       [&](int i) {
+         return CM(CM::ReportPlayer{bid, proto::ReportReason::Cheating, i % 2 == 0});
+       }},
+      {"shots without a direction", [&](int i) { return bad_shot(1000 + 100 * static_cast<u64>(i)); }},
+  };
+  testing::LogLines log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh second, the rate bucket full again; both still heard from.
+    h.clock.advance(2s);
+    a.send(CM::InputFrames{});
+    b.send(CM::InputFrames{});
+    h.pass();
+    h.step(2);
+    (void)log.take();
+    for (int i = 0; i < 30; ++i) a.send(c.message(i));
+    h.pass();
+    h.step(3);
+    std::map<std::string, int> kinds;
+    for (const std::string& m : log.take()) ++kinds[kind_of(m)];
+    for (const auto& [kind, n] : kinds) EXPECT_EQ(n, 1) << kind;
+  }
+}
+
+TEST_F(HostileSendersTest, AReloadFloodWritesOneRouteLineASecondWithWhatItHeldBack) {
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  join(h, a, "A", client_id_of(1));
+  h.clock.advance(2s);
+  h.step(2);
+  testing::LogLines log;
+  const u8 pistol = game::weapon_index(game::WeaponType::Pistol);
+  for (int i = 0; i < 1000; ++i) {
+    a.send(CM::StartReload{pistol, 0});
+    if (i % 100 == 99) h.pass();
+  }
+  h.pass();
+  const auto route_lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& m : log.take())
+      if (m.starts_with("StartReload route: player ")) out.push_back(m);
+    return out;
+  };
+  EXPECT_EQ(route_lines().size(), 1u);
+  // A second on, the bucket refilled by the tick.
+  h.clock.advance(1s);
+  h.pass();
+  a.send(CM::StartReload{pistol, 0});
+  h.pass();
+  const std::vector<std::string> next = route_lines();
+  ASSERT_EQ(next.size(), 1u);
+  // The rate limit let 400 of the 1 000 through: one was written, 399 held back.
+  EXPECT_TRUE(next[0].ends_with(" (399 more held back)")) << next[0];
+}
+
+TEST_F(HostileSendersTest, IdentitiesMadeUpByTheThousandKeepAStashEachOnlyUpToTheLimit) {
+  Harness h(*folder_);
+  for (usize i = 0; i < kMaxStashedPlayers; ++i) h.core().stash_player(fmt::format("made-up-{}", i), {});
+  TestPeer a(h.port());
+  join(h, a, "A", client_id_of(1));
+  a.send(CM::Disconnect{});
+  h.pass();
+  const auto& stashes = h.core().stashed_players;
+  EXPECT_EQ(stashes.size(), kMaxStashedPlayers);
+  EXPECT_TRUE(stashes.contains(client_id_of(1))) << "the one who left last is kept";
+  EXPECT_FALSE(stashes.contains("made-up-0")) << "the one who left first is given up";
+  EXPECT_TRUE(stashes.contains("made-up-1"));
+}
+
+TEST_F(HostileSendersTest, AConnectsMacTextIsKeptToWhatAMacCanBe) {
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  a.send(CM::Connect{"A", game::Team::Spectator, client_id_of(1), std::string(game::build_id()),
+                     std::string(60'000, 'm'), false});
+  h.settle();
+  ASSERT_EQ(h.core().clients.size(), 1u);
+  EXPECT_EQ(h.core().clients.begin()->second.mac, std::string(kMaxMacText, 'm'));
+}
+
+}  // namespace
+}  // namespace varlen::server
