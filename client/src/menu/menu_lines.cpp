@@ -153,7 +153,11 @@ DisplayedPage display_page(const std::vector<MenuLine>& lines) {
     const std::string shown = single_line(line.text);
     const game::usize length = menu_lines_cpp::char_count(shown);
     const auto* settings = line.action ? std::get_if<MenuAction::Settings>(&line.action->value) : nullptr;
-    if (settings != nullptr && is_key_option(settings->option)) page.padded.emplace_back(chars, chars + length);
+    // The cursor column ("> " or two spaces) keeps the page's face, so that the names start
+    // where the other entries' do.
+    constexpr game::usize kCursor = 2;
+    if (settings != nullptr && is_key_option(settings->option) && length > kCursor)
+      page.padded.emplace_back(chars + kCursor, chars + length);
     page.text += shown;
     chars += length;
     page.actions.push_back(line.action);

@@ -224,8 +224,9 @@ TEST(DisplayPage, TheKeyLinesOfTheSettingsPageAreMarkedAsPadded) {
       {MenuAction{MenuAction::Settings{SettingsOption::KeyPtt}}, "> Push-to-Talk         [ F ]"},
   };
   const DisplayedPage page = display_page(lines);
-  // "▲ more above" is 12 characters and its break the 13th.
-  EXPECT_EQ(page.padded, (std::vector<std::pair<usize, usize>>{{13, 41}, {66, 94}}));
+  // "▲ more above" is 12 characters and its break the 13th; the two of the cursor column are not
+  // padded.
+  EXPECT_EQ(page.padded, (std::vector<std::pair<usize, usize>>{{15, 41}, {68, 94}}));
 }
 
 TEST(MonitorCycling, AutomaticThenEachMonitorAndAroundAgain) {

@@ -61,7 +61,8 @@ game::usize menu_line_chars(game::f32 screen_width, game::f32 text_left, game::f
 
 // The page as the widget shows it: every line made single and joined with "\n", and the actions
 // in the same order; `padded` holds the character ranges (start, end; end exclusive) of the
-// lines that pad a column with spaces: the key-binding lines of the settings page.
+// lines that pad a column with spaces, after their cursor column: the key-binding lines of the
+// settings page.
 struct DisplayedPage {
   std::vector<std::optional<MenuAction>> actions;
   std::string text;

@@ -144,9 +144,9 @@ TEST(SettingsScreen, KeyBindingLinesAreDrawnInTheMonospacedFace) {
   for (const std::u32string& line : drawn) {
     EXPECT_TRUE(line.ends_with(U" ]")) << utf8_of(line);
     EXPECT_EQ(line.find(U'\n'), std::u32string::npos);
-    EXPECT_EQ(line.find(U" ["), 22u) << "the binding after the padded name: " << utf8_of(line);
+    EXPECT_EQ(line.find(U" ["), 20u) << "the binding after the padded name: " << utf8_of(line);
   }
-  EXPECT_NE(std::ranges::find(drawn, U"> Crouch               [ CTRL ]"), drawn.end());
+  EXPECT_NE(std::ranges::find(drawn, U"Crouch               [ CTRL ]"), drawn.end()) << "the cursor in the page's face";
   EXPECT_EQ(std::ranges::find(drawn, U"--- KEYBINDS ---"), drawn.end());
 }
 
