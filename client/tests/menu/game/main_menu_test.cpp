@@ -446,8 +446,10 @@ TEST(MenuMouse, ALineBreakInANoticeDoesNotShiftTheLinesBelowIt) {
 // spaces onto the rows under it, inside the screen, and the lines under it keep their actions.
 TEST(MenuPage, ALongNoticeOnTheBrowserWrapsInsideTheScreen) {
   MenuRig r;
+  // The server's refusal of a second process with the same identity: 164 characters.
   const std::string notice =
-      "Connection rejected: this server runs a newer build of the game than yours; update the client and try again";
+      "client_id 'cfdc0a81e8429a75-f37c25bba2a6d182' is already in use by another active client. Two processes are "
+      "sharing the same client_id — each client must have a unique id.";
   r.game.notices.disconnect_notice = notice;
   r.game.game_state = GameState::ServerBrowser;
   r.update();
