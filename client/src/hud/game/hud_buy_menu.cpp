@@ -49,10 +49,8 @@ void money_line(const Step& step) {
 }
 
 void visibility(const Step& step) {
-  const HudReads& game = step.game;
   if (step.hud.buy_menu_panel.is_none()) return;
-  const bool visible = game.buy_menu_open && !game.tab_held && !step.notices.match_recap_active &&
-                       !game.config.permanent_scoreboard && !step.notices.map_vote_active;
+  const bool visible = buy_menu_shown(step);
   step.send_visibility(step.hud.buy_menu_panel, visible);
   if (!step.hud.buy_menu_title.is_none()) step.set_visibility(step.hud.buy_menu_title, visible);
   for (const WidgetHandle caption : step.hud.buy_menu_captions)
@@ -99,6 +97,12 @@ void content(const Step& step) {
 }
 
 }  // namespace hud_buy_menu_cpp
+
+bool buy_menu_shown(const Step& step) {
+  const HudReads& game = step.game;
+  return game.buy_menu_open && !game.tab_held && !step.notices.match_recap_active &&
+         !game.config.permanent_scoreboard && !step.notices.map_vote_active;
+}
 
 void money_and_buy_menu(const Step& step) {
   using namespace hud_buy_menu_cpp;

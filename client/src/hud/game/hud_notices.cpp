@@ -150,7 +150,9 @@ void ready_prompt(const Step& step) {
   const bool visible = game.match.game_phase == GamePhase::Warmup && game.match.total_players >= 2 &&
                        !step.notices.match_recap_active && !step.notices.map_vote_active &&
                        game.match.mode == game::GameMode::Comp;
-  step.set_visibility(step.hud.ready_text, visible);
+  // It lies inside the buy menu's panel: it waits while the menu is open, as the round bonus
+  // waits under the console.
+  step.set_visibility(step.hud.ready_text, visible && !buy_menu_shown(step));
   if (!visible) return;
   const ReadyState state{game.observer,
                          game.is_ready,

@@ -131,6 +131,30 @@ TEST(HudCollisions, TheBuyMenuTitleWrapsInsideItsPanelAboveTheFirstCaption) {
   EXPECT_LT(caption.y, box_of(t, t.game.hud.buy_weapon_boxes[1]).y) << "still over its row of boxes";
 }
 
+TEST(HudCollisions, TheReadyPromptWaitsWhileTheBuyMenuIsOpen) {
+  HudRig t(kScreen);
+  t.game.match.mode = game::GameMode::Comp;
+  t.game.match.game_phase = GamePhase::Warmup;
+  t.game.match.total_players = 4;
+  t.game.match.ready_players = 3;
+  t.step();
+  ASSERT_TRUE(t.at(t.game.hud.ready_text).visible);
+  t.game.arms.buy_menu_open = true;
+  for (int i = 0; i < 2; ++i) t.step();
+  const Box panel = box_of(t, t.game.hud.buy_menu_panel);
+  const glm::vec2 prompt = t.at(t.game.hud.ready_text).position;
+  ASSERT_TRUE(prompt.x > panel.x && prompt.x < panel.right() && prompt.y > panel.y && prompt.y < panel.bottom())
+      << "it lies inside the panel";
+  EXPECT_FALSE(t.at(t.game.hud.ready_text).visible);
+  t.game.controls.tab_held = true;
+  t.step();
+  EXPECT_TRUE(t.at(t.game.hud.ready_text).visible) << "the scoreboard hides the menu";
+  t.game.controls.tab_held = false;
+  t.game.arms.buy_menu_open = false;
+  t.step();
+  EXPECT_TRUE(t.at(t.game.hud.ready_text).visible);
+}
+
 TEST(HudCollisions, ACrosshairRebuiltForAnotherWeaponStaysUnderThePanels) {
   HudRig t(kScreen);
   t.game.arms.buy_menu_open = true;
