@@ -62,7 +62,8 @@ HudWidget build_hud_plain_text(torvu::UserInterface& ui, const std::optional<tor
                                 .build(torvu::BuildContext(ui));
     // The builder takes no line space; nothing has laid the text out yet.
     if (spec.line_space != 0.0f)
-      if (auto* widget = ui.try_get_of_mut<torvu::Text>(built)) widget->formatted_text.line_space.replace_and_mark(spec.line_space);
+      if (auto* widget = ui.try_get_of_mut<torvu::Text>(built))
+        widget->formatted_text.line_space.replace_and_mark(spec.line_space);
     return built;
   };
   if (font) return finish(torvu::TextBuilder(std::move(widget)).with_font(*font));

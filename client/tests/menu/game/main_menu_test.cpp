@@ -457,11 +457,13 @@ TEST(MenuPage, ALongNoticeOnTheBrowserWrapsInsideTheScreen) {
   const hud_test::WidgetLook text = r.at(r.game.menu.menu_text);
   EXPECT_LE(text.position.x + text.actual_size.x, 1280.0f) << r.game.menu.menu_display_text;
   std::vector<std::string> lines;
-  for (const auto part : std::views::split(r.game.menu.menu_display_text, '\n')) lines.emplace_back(part.begin(), part.end());
+  for (const auto part : std::views::split(r.game.menu.menu_display_text, '\n'))
+    lines.emplace_back(part.begin(), part.end());
   ASSERT_GT(lines.size(), 3u);
   std::string joined;
   usize rows = 0;
-  for (usize i = 2; i < lines.size() && !lines[i].empty(); ++i, ++rows) joined += (joined.empty() ? "" : " ") + lines[i];
+  for (usize i = 2; i < lines.size() && !lines[i].empty(); ++i, ++rows)
+    joined += (joined.empty() ? "" : " ") + lines[i];
   EXPECT_EQ(joined, notice) << "every word, in order";
   EXPECT_GT(rows, 1u);
   EXPECT_EQ(lines.size(), r.game.menu.menu_line_actions.size());

@@ -91,7 +91,6 @@ TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFr
   EXPECT_GT(lower_half_changes(bare, rgba), 100u);
 }
 
-
 // The mean of the red, green and blue bytes of a frame.
 f32 mean_level(const std::vector<u8>& rgba) {
   f64 sum = 0.0;
@@ -146,8 +145,8 @@ TEST_F(FramePicture, TheFrameAfterADirectorCutShowsTheNewTargetsWorld) {
   ASSERT_EQ(g.spectating.spectated_player_id, second.id);
   const std::vector<u8> cut = render();
   EXPECT_EQ(t.graph()[g.camera].base().local_transform().position().get(), second.position + glm::vec3(0, 1.8f, 0));
-  EXPECT_NE(map_test::write_png(cut, kWidth, kHeight, es() ? "director_cut_first_frame_es" : "director_cut_first_frame"),
-            "");
+  const char* picture = es() ? "director_cut_first_frame_es" : "director_cut_first_frame";
+  EXPECT_NE(map_test::write_png(cut, kWidth, kHeight, picture), "");
   for (int i = 0; i < 3; ++i) t.update();
   const std::vector<u8> settled = render();
   EXPECT_GT(mean_level(cut), 40.0f);
