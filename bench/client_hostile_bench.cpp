@@ -2,17 +2,32 @@
 // frame (three snapshots at 192 Hz, plus what the attack adds) from the socket through decode,
 // envelope rule, check and handlers, then the frame's pose pass. Goal: the worst attack step at
 // most twice the normal one. Each case also counts the warning lines the step wrote.
+//
+// Then whole frames on the lit yard, drawn at 640x360 on llvmpipe: the snapshots a 192 Hz server
+// sent while the last frame took its time, the client's step (messages, due ticks, characters,
+// effects, sound), the scene's update, the posing hooks and the drawing, the GPU finished. A
+// match's crowd (10 players, 4 grenades, 6 weapons on the ground) beside a crowd at each limit the
+// client accepts and at all of them. Goal: a frame at any limit at most twice the match's.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
 
 #include "bench_joined.hpp"
+#include "hostile_crowd.hpp"
+#include "renderer_bench_support.hpp"
+#include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/ui/ui_host.hpp"
+#include "game/protocol/list_limits.hpp"
+#include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/scene.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -22,6 +37,7 @@ namespace client_hostile_bench {
 
 using namespace varlen;
 using torvu::f32;
+using torvu::f64;
 using torvu::u16;
 using torvu::u32;
 using torvu::u64;
@@ -42,8 +58,13 @@ struct CountedLog final : game::log::Sink {
     game::log::set_sink(previous);
     game::log::set_filter(game::log::Filter{});
   }
-  void line(game::log::Level level, std::string_view, std::string_view) override {
-    if (level == game::log::Level::Warn) ++warnings;
+  // VARLEN_BENCH_SHOW_WARNINGS=1 shows them as well.
+  bool show = std::getenv("VARLEN_BENCH_SHOW_WARNINGS") != nullptr;
+  void line(game::log::Level level, std::string_view target, std::string_view message) override {
+    if (level != game::log::Level::Warn) return;
+    ++warnings;
+    if (show) std::fprintf(stderr, "WARN %.*s: %.*s\n", static_cast<int>(target.size()), target.data(),
+                           static_cast<int>(message.size()), message.data());
   }
 };
 
@@ -183,5 +204,178 @@ HOSTILE_STEP(BM_StepBadEntry);
 HOSTILE_STEP(BM_StepUnknownIds);
 HOSTILE_STEP(BM_StepStuffedInventory);
 #undef HOSTILE_STEP
+
+// ---- Whole frames ----
+
+namespace limits = proto::list_limits;
+constexpr std::string_view kYard = "data/maps/yard/map_baked.glb";
+constexpr glm::uvec2 kFrameSize{640, 360};
+
+// The generated data a client plays with, made once for the process; the working directory
+// while it lives.
+struct FrameData {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("varlen-hostile-frame-bench-" + std::to_string(::getpid()));
+  bool made = false;
+  FrameData() {
+    static constexpr tools::DataPart kParts[] = {tools::DataPart::Maps,   tools::DataPart::Characters,
+                                                 tools::DataPart::Weapons, tools::DataPart::Sounds,
+                                                 tools::DataPart::Hrir,   tools::DataPart::Shaders};
+    std::filesystem::remove_all(root);
+    made = tools::write_data_set(root / "data", kParts).has_value();
+    std::filesystem::current_path(root);
+  }
+  ~FrameData() {
+    std::filesystem::current_path(previous);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+FrameData& frame_data() {
+  static FrameData data;
+  return data;
+}
+
+// A client in play on the yard, its plug-in started as the executor starts it, joined to a
+// socket that plays the server, drawn by its own renderer.
+struct PlayingFrame : bench_support::JoinedClient {
+  std::optional<torvu::renderer_bench::BenchRenderer> bench;
+  bench_support::HostileCrowd crowd;
+  std::optional<SM::GameState> last_sent;
+  std::chrono::steady_clock::time_point last_frame = std::chrono::steady_clock::now();
+  std::string error;
+  u64 server_tick = 1000;
+  u64 snapshots_sent = 0;
+
+  PlayingFrame(benchmark::State& state, bench_support::HostileCrowd c) : crowd(c) {
+    if (!frame_data().made) {
+      error = "the data set was not written";
+      return;
+    }
+    headless.load_registry();
+    headless.engine.user_interfaces.spawn(std::make_unique<client::UserInterfaceHost>(glm::vec2(kFrameSize)));
+    game.settings = client::GameSettings::make_default();
+    game.roster.local_team = game::Team::Red;
+    auto context = headless.context();
+    (void)game.init(std::nullopt, context);
+    game.initialized = true;
+    auto model = headless.engine.resource_manager.request<torvu::Model>(std::string(kYard));
+    (void)torvu::block_on(model.wait());
+    game.map_join.pending_map_load = model;
+    if (auto done = client::finish_map_load_for_client(game, headless.engine.scenes, headless.engine.resource_manager,
+                                                       kYard);
+        !done) {
+      error = done.error().message;
+      return;
+    }
+    game.game_state = client::GameState::Playing;
+    game.player.state.is_alive = true;
+    game.player.state.position = game::WorldPos(crowd.kStart);
+    game.player.state.yaw = crowd.kStartYaw;
+    bench = torvu::renderer_bench::make_bench_renderer(state, kFrameSize);
+    if (!bench) return;
+    if (!bench->renderer->set_quality_settings(client::client_quality_settings(true))) {
+      error = "quality settings not taken";
+      return;
+    }
+    auto color = bench->server->create_2d_render_target("Screen", torvu::PixelKind::RGBA8, kFrameSize.x, kFrameSize.y)
+                     .value();
+    bench->renderer->set_back_buffer(
+        bench->server->create_frame_buffer(std::nullopt, {torvu::Attachment::color(color)}).value());
+  }
+  ~PlayingFrame() {
+    game.audio.preloaded_sound_buffers.clear();
+    game.sound_cues.bomb_beep_track.reset();
+  }
+
+  // What a 192 Hz server sent since the last frame (one at least, a second's worth at most).
+  void send_due_snapshots() {
+    const auto now = std::chrono::steady_clock::now();
+    const f64 seconds = std::chrono::duration<f64>(now - last_frame).count();
+    last_frame = now;
+    const u64 due = std::clamp<u64>(static_cast<u64>(seconds * 192.0), 1, 192);
+    for (u64 i = 0; i < due; ++i) {
+      SM::GameState s = crowd.snapshot(++server_tick, last_sent ? &*last_sent : nullptr);
+      send(datagram(s));
+      s.pos_frames.clear();
+      last_sent = std::move(s);
+    }
+    snapshots_sent += due;
+  }
+
+  // One frame as the executor runs it: the step, the scenes' update, the posing after it, and the
+  // drawing with its preparation.
+  void frame() {
+    send_due_snapshots();
+    auto context = headless.context();
+    context.dt = 1.0f / 192.0f;
+    (void)game.update(context);
+    headless.engine.resource_manager.update(context.dt);
+    for (auto [handle, scene] : headless.engine.scenes.pool.iter_with_handles())
+      if (scene.enabled.get()) scene.update(glm::vec2(kFrameSize), context.dt, {});
+    (void)game.post_update(context);
+    (void)game.before_rendering(context);
+    (void)bench->renderer->render_frame(headless.engine.scenes.pool, game.prediction.elapsed_time, false);
+    bench->server->finish();
+  }
+};
+
+void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
+  frame_data();
+  CountedLog log;
+  PlayingFrame p(state, crowd);
+  if (!p.error.empty()) {
+    state.SkipWithError(p.error.c_str());
+    return;
+  }
+  if (!p.bench) return;
+  // The characters, models and shaders of the crowd are made in the first frames.
+  for (int i = 0; i < 20; ++i) p.frame();
+  const u64 warnings = log.warnings, snapshots = p.snapshots_sent;
+  std::vector<f64> frames;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    p.frame();
+    frames.push_back(std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::ranges::sort(frames);
+  const f64 n = static_cast<f64>(frames.size());
+  state.counters["median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2];
+  state.counters["snapshots_per_frame"] = static_cast<f64>(p.snapshots_sent - snapshots) / n;
+  state.counters["warnings_per_frame"] = static_cast<f64>(log.warnings - warnings) / n;
+  state.counters["remote_players"] = static_cast<f64>(p.game.remote.remote_players.size());
+  state.counters["grenades"] = static_cast<f64>(p.game.grenade.grenades.size());
+  state.counters["ground_guns"] = static_cast<f64>(p.game.ground.ground_guns.size());
+}
+
+void BM_FrameMatch(benchmark::State& state) { run_frames(state, {}); }
+void BM_FramePlayersAtLimit(benchmark::State& state) {
+  run_frames(state, {.players = static_cast<u32>(limits::kMaxPlayers)});
+}
+void BM_FrameGrenadesAtLimit(benchmark::State& state) {
+  run_frames(state, {.grenades = static_cast<u32>(limits::kMaxGrenades)});
+}
+void BM_FrameWeaponsAtLimit(benchmark::State& state) {
+  run_frames(state, {.weapons = static_cast<u32>(limits::kMaxDroppedWeapons)});
+}
+void BM_FrameUnknownWeaponsAtLimit(benchmark::State& state) {
+  run_frames(state, {.weapons = static_cast<u32>(limits::kMaxDroppedWeapons), .unknown_weapons = true});
+}
+void BM_FrameAllLimits(benchmark::State& state) {
+  run_frames(state, {.players = static_cast<u32>(limits::kMaxPlayers),
+                     .grenades = static_cast<u32>(limits::kMaxGrenades),
+                     .weapons = static_cast<u32>(limits::kMaxDroppedWeapons)});
+}
+
+#define HOSTILE_FRAME(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(15)
+HOSTILE_FRAME(BM_FrameMatch);
+HOSTILE_FRAME(BM_FramePlayersAtLimit);
+HOSTILE_FRAME(BM_FrameGrenadesAtLimit);
+HOSTILE_FRAME(BM_FrameWeaponsAtLimit);
+HOSTILE_FRAME(BM_FrameUnknownWeaponsAtLimit);
+HOSTILE_FRAME(BM_FrameAllLimits);
+#undef HOSTILE_FRAME
 
 }  // namespace client_hostile_bench

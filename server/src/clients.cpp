@@ -128,8 +128,29 @@ void ServerCore::finish_admission(AdmissionResult r) {
   // onto another identity's slot or stash.
   const std::string& identity = job.client_id;
 
+  // An identity still heard at another address keeps its seat: a second process of the same
+  // installation, observer or not, must not take over a live connection.
+  Client* existing = client_by_identity(identity);
+  if (existing != nullptr && !(existing->addr == from)) {
+    const auto silent = now > existing->last_heard ? now - existing->last_heard : MonoClock::duration::zero();
+    if (silent < kTakeoverSilence) {
+      VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
+                      "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last "
+                      "packet {:.2f}s ago). "
+                      "Two clients sharing one client_id — fix your id minting.",
+                      from.to_string(), short_hash(identity), existing->addr.to_string(),
+                      std::chrono::duration<double>(silent).count());
+      send_direct(proto::ServerMessage::ConnectRejected{fmt::format(
+                      "client_id '{}' is already in use by another active client. Two processes are sharing the "
+                      "same client_id — each client must have a unique id.",
+                      identity)},
+                  from);
+      return;
+    }
+  }
+
   if (job.observer) {
-    if (Client* existing = client_by_identity(identity)) {
+    if (existing != nullptr) {
       existing->addr = from;
       existing->last_heard = now;
       send_observer_accept(existing->player_id, from);
@@ -152,22 +173,7 @@ void ServerCore::finish_admission(AdmissionResult r) {
     return;
   }
 
-  if (Client* existing = client_by_identity(identity)) {
-    const auto silent = now > existing->last_heard ? now - existing->last_heard : MonoClock::duration::zero();
-    if (!(existing->addr == from) && silent < kTakeoverSilence) {
-      VLOG_WARN_ABOUT(sender_lines, from.hash(), now, "server::clients",
-                      "Rejecting Connect from {}: client_id '{}' already in use by active client at {} (last "
-                      "packet {:.2f}s ago). "
-                      "Two clients sharing one client_id — fix your id minting.",
-                      from.to_string(), short_hash(identity), existing->addr.to_string(),
-                      std::chrono::duration<double>(silent).count());
-      send_direct(proto::ServerMessage::ConnectRejected{fmt::format(
-                      "client_id '{}' is already in use by another active client. Two processes are sharing the "
-                      "same client_id — each client must have a unique id.",
-                      identity)},
-                  from);
-      return;
-    }
+  if (existing != nullptr) {
     existing->addr = from;
     existing->last_heard = now;
     const PlayerId id = existing->player_id;

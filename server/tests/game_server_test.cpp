@@ -103,7 +103,7 @@ TEST_F(GameServerTest, ConnectRejectionsWithTheirTexts) {
             fmt::format("Version mismatch: server {}, you have unknown. Please download the new version.", game::build_id()));
   EXPECT_TRUE(b.received.empty()) << "an invalid client id gets no answer";
 
-  join(h, a, "A", client_id_of(1));
+  const auto a_id = join(h, a, "A", client_id_of(1));
   join(h, b, "B", client_id_of(2));
   c.connect("C", client_id_of(3));
   h.settle();
@@ -124,6 +124,14 @@ TEST_F(GameServerTest, ConnectRejectionsWithTheirTexts) {
   ASSERT_TRUE(d.last<SM::ConnectRejected>());
   EXPECT_NE(d.last<SM::ConnectRejected>()->reason.find("is already in use by another active client"),
             std::string::npos);
+  // So is an observer of that identity: a second process of one installation keeps off the live seat.
+  d.clear();
+  d.connect("A2", client_id_of(1), true);
+  h.settle();
+  d.drain();
+  ASSERT_TRUE(d.last<SM::ConnectRejected>());
+  EXPECT_FALSE(d.last<SM::ConnectAccepted>());
+  EXPECT_TRUE(h.core().clients.at(a_id).addr == a.local()) << "the player's seat stays at its own address";
 }
 
 TEST_F(GameServerTest, ReliableBroadcastIsSentEightTimesTwentyTicksApart) {

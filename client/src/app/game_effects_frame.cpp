@@ -12,6 +12,7 @@
 
 #include "game/glass.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
@@ -61,7 +62,7 @@ void reset_round_visuals(Game& game, torvu::Scene& scene) {
 
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   update_glass(game.effects, game.audio.sound_tracker, game.map_scene.glass_registry, game.map_scene.custom_shaders.get(), scene,
-               resources, dt);
+               resources, dt, join::server_lines(game), join::server_now(game));
 }
 
 void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
@@ -89,7 +90,7 @@ void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::R
     const auto type = static_cast<WeaponType>(code);
     game_effects_frame_cpp::retire_grenade(*this, graph, id, type);
     show_detonation(effects, sound_cues, audio.sound_tracker, harness.test_player.get(), graph, resources, type,
-                    glm::vec3(where[0], where[1], where[2]));
+                    glm::vec3(where[0], where[1], where[2]), join::server_lines(*this), join::server_now(*this));
   }
 }
 

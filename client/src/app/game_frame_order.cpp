@@ -1,6 +1,7 @@
 // The per-frame pass after the ticks: every stage in its order, each given the records it uses.
 #include "client/app/game_frame_order.hpp"
 
+#include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/tick/game/game_camera.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
@@ -135,7 +136,8 @@ void update_bomb_visuals(Game& game, torvu::Scene& scene) {
 }
 
 void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  client::update_ground_guns(ground, sound_cues, harness.test_player.get(), scene, resources);
+  client::update_ground_guns(ground, sound_cues, harness.test_player.get(), scene, resources,
+                             [this](ServerWarning kind, u32& held) { return join::pass_server_warning(*this, kind, held); });
   update_pickup_target();
 }
 

@@ -48,7 +48,7 @@ void return_to_main_menu(Game& game, std::optional<std::string> notice) {
 // menu tells why. A scenario run that timed out ends with its connection-error verdict; a kicked
 // one plays its script on to its verdict, the kick being part of what it tests.
 void leave_removed_connection(Game& game, proto::LeaveReason reason) {
-  VLOG_WARN(kConnTarget, "The server removed this client ({})", proto::leave_reason_name(reason));
+  VLOG_SERVER_WARN_ABOUT(game, 0, kConnTarget, "The server removed this client ({})", proto::leave_reason_name(reason));
   if (game.harness.test_player && reason == proto::LeaveReason::Kicked) return;
   if (game.harness.test_player) {
     game.network.reset();
@@ -99,7 +99,8 @@ roster_messages::RosterMessageView roster_view(Game& game) {
           [&game](proto::LeaveReason reason) {
             leave_removed_connection(game, reason);
             return game.network != nullptr;
-          }};
+          },
+      .warn = join::warning_gate(game)};
 }
 
 }  // namespace game_net_conn_detail
@@ -132,12 +133,12 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
       [&]<class M>(M& m) {
         if constexpr (std::is_same_v<M, ServerMsg::PlayerJoined>) {
           const std::string name = roster_messages::admit_joined_player(roster_view(game), m);
-          VLOG_INFO(kNetTarget, "Player {} ({}) joined (backfill during connect)", game::log::escape(name),
-                    m.player_id.value);
+          VLOG_SERVER_INFO(game, m.player_id.value, kNetTarget, "Player {} ({}) joined (backfill during connect)",
+                           shown_text(name, message_bounds::kMaxNameChars), m.player_id.value);
           return true;
         } else if constexpr (std::is_same_v<M, ServerMsg::BombCarrierUpdate>) {
-          VLOG_INFO(kNetTarget,
-                    "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
+          VLOG_SERVER_INFO(game, 0, kNetTarget,
+                           "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
                     optional_text(m.carrier_id), optional_text(m.bomb_carrier_team),
                     game::team_name(game.roster.local_team), optional_text(game.connection.my_player_id));
           game.bomb.bomb_carrier = m.carrier_id;
@@ -175,14 +176,15 @@ void take_server_tunable(std::string_view name, f32 value) {
 
 void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSnapshot& b) {
   for (const auto& [name, value] : b.cvars) take_server_tunable(name, value);
-  VLOG_INFO(kNetTarget, "Baseline carried {} peer client_ids for cache seeding", b.peer_client_ids.size());
+  VLOG_SERVER_INFO(game, 0, kNetTarget, "Baseline carried {} peer client_ids for cache seeding",
+                   b.peer_client_ids.size());
   for (const auto& [id, client_id] : b.peer_client_ids) {
     if (client_id.empty()) continue;
     game.roster.peer_client_ids[id] = client_id;
     game.reassert_kick_vote(id, client_id);
   }
-  VLOG_INFO(kNetTarget,
-            "Applying BaselineSnapshot: tick={} players={} grenades={} glass_panes={} fire_zones={}",
+  VLOG_SERVER_INFO(game, 0, kNetTarget,
+                   "Applying BaselineSnapshot: tick={} players={} grenades={} glass_panes={} fire_zones={}",
             b.tick.value, b.players.size(), b.grenades.size(), b.glass_panes.size(), b.fire_zones.size());
 
   const proto::MatchState& m = b.match_state;
@@ -217,8 +219,8 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.handle_inventory_update(*game.connection.my_player_id, b.tick, b.inventory, {});
   game.player.weapons.money = b.money;
   for (const proto::FireZoneBaseline& zone : b.fire_zones)
-    VLOG_WARN(kNetTarget,
-              "BaselineSnapshot fire zone (REVISIT-step5 visual): thrower={} tiles={} age={:.2f}s",
+    VLOG_SERVER_WARN_ABOUT(game, 0, kNetTarget,
+                           "BaselineSnapshot fire zone (REVISIT-step5 visual): thrower={} tiles={} age={:.2f}s",
               zone.owner_id.value, zone.tiles.size(), zone.age);
   game.transition_to_gameplay_state(context);
 }
@@ -226,8 +228,8 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
 void store_map_info(Game& game, const ServerMsg::MapInfo& info, std::string_view during) {
   if (!game.map_join.server_map_sha256) {
     const auto& h = info.map_sha256;
-    VLOG_INFO(kNetTarget, "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})", during, h[0],
-              h[1], h[2], h[3]);
+    VLOG_SERVER_INFO(game, 0, kNetTarget, "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})",
+                     during, h[0], h[1], h[2], h[3]);
   }
   game.map_join.server_map_sha256 = info.map_sha256;
 }
@@ -342,6 +344,8 @@ void Game::reset_connection_state() {
   connection = {};
   connection.ping_history = std::move(pings);
   map_join = {};
+  // The gates of what a server sent are the connection's: the next server starts with its own.
+  message_check_warnings.reset();
   join::reset_match_tracking(*this);
   remote.remote_players.clear();
   roster.peer_client_ids.clear();
@@ -369,10 +373,17 @@ std::vector<AdmittedMessage> receive_admitted(Game& game) {
   return out;
 }
 
-bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
-  return pass_server_warning(ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock},
-                             kind, held);
+ServerWarningGate warning_gate(Game& game) {
+  return ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock};
 }
+
+bool pass_server_warning(Game& game, ServerWarning kind, u32& held) {
+  return pass_server_warning(warning_gate(game), kind, held);
+}
+
+game::log::LogGate& server_lines(Game& game) { return server_lines(warning_gate(game)); }
+
+std::chrono::steady_clock::time_point server_now(Game& game) { return game.run_services.monotonic_clock(); }
 
 void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMessage message) {
   if (handle_roster_message(game, message)) return;
@@ -387,7 +398,7 @@ void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMe
   } else if (auto* info = std::get_if<ServerMsg::MapInfo>(&message.value)) {
     store_map_info(game, *info, "Handshaking");
   } else if (auto* rejected = std::get_if<ServerMsg::ConnectRejected>(&message.value)) {
-    VLOG_ERROR(kNetTarget, "Connection rejected: {}", game::log::escape(rejected->reason));
+    VLOG_ERROR(kNetTarget, "Connection rejected: {}", shown_text(rejected->reason));
     game.network.reset();
     game.reset_connection_state();
     game.notices.disconnect_notice = rejected->reason;
@@ -405,8 +416,8 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
   } else if (auto* baseline = std::get_if<proto::BaselineSnapshot>(&message.value)) {
     // Before our own ClientReady the map may not even be loaded; the server answers the next one.
     if (!game.map_join.client_ready_sent) {
-      VLOG_WARN(kNetTarget,
-                "BaselineSnapshot (tick {}) before our ClientReady dropped; awaiting the next one",
+      VLOG_SERVER_WARN_ABOUT(game, 0, kNetTarget,
+                             "BaselineSnapshot (tick {}) before our ClientReady dropped; awaiting the next one",
                 baseline->tick.value);
       return false;
     }
@@ -480,16 +491,17 @@ void fail_join(Game& game, std::string text) {
 }
 
 void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& m, AcceptIn where) {
-  const std::string shown_map = game::log::escape(m.map_name);
+  // The check leaves this name whole (it is the path loaded): only its lines are cut.
+  const std::string shown_map = shown_text(m.map_name);
   if (where == AcceptIn::Handshake)
-    VLOG_INFO(
-        kNetTarget,
+    VLOG_SERVER_INFO(
+        game, 0, kNetTarget,
         "ConnectAccepted! Player ID: {}, Team: {}, Spawn: [{}, {}, {}], Yaw: {:.2f}, Map: {}, Ranked: {}",
         m.player_id.value, game::team_name(m.team), m.spawn_position.x, m.spawn_position.y,
         m.spawn_position.z, m.yaw, shown_map, m.ranked);
   else
-    VLOG_INFO(kConnTarget, "Connected! Player ID: {}, Team: {}, Map: {}, Ranked: {}", m.player_id.value,
-              game::team_name(m.team), shown_map, m.ranked);
+    VLOG_SERVER_INFO(game, 0, kConnTarget, "Connected! Player ID: {}, Team: {}, Map: {}, Ranked: {}",
+                     m.player_id.value, game::team_name(m.team), shown_map, m.ranked);
 
   // The server names a file this client then reads: only a map of its own data folder will do.
   auto path = validate_server_map_path(m.map_name);
@@ -524,8 +536,8 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   if (game.map_scene.map_loaded && game.map_scene.current_map_path == *path) {
     // The server waits for a ClientReady after every acceptance (a reconnect, a reload of the
     // same map): the map stays, and is proved again.
-    VLOG_INFO(where == AcceptIn::Handshake ? kNetTarget : kConnTarget,
-              "Map already loaded: {}; proving it to the server again", shown_map);
+    VLOG_SERVER_INFO(game, 0, where == AcceptIn::Handshake ? kNetTarget : kConnTarget,
+                     "Map already loaded: {}; proving it to the server again", shown_map);
     game.map_join.pending_map_path = *path;
     game.map_join.pending_map_load.reset();
     game.map_join.map_load_completed_at = now;
@@ -533,14 +545,14 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     if (where == AcceptIn::Playing) game.map_join.server_map_sha256.reset();
   } else {
     if (where == AcceptIn::Playing) {
-      VLOG_INFO(kConnTarget, "Server changed map: {} -> {}",
-                game.map_scene.current_map_path ? game::log::escape(*game.map_scene.current_map_path) : std::string("?"),
-                shown_map);
+      VLOG_SERVER_INFO(game, 0, kConnTarget, "Server changed map: {} -> {}",
+                       game.map_scene.current_map_path ? shown_text(*game.map_scene.current_map_path) : std::string("?"),
+                       shown_map);
       reset_for_map_change(game, /*keep_hash=*/false);
     } else {
       // A MapInfo of this connection may already have come.
       if (game.map_scene.map_loaded || game.map_scene.current_map_path) reset_for_map_change(game, /*keep_hash=*/true);
-      VLOG_INFO(kNetTarget, "Storing map_path for loading: {}", shown_map);
+      VLOG_SERVER_INFO(game, 0, kNetTarget, "Storing map_path for loading: {}", shown_map);
     }
     game.map_join.pending_map_path = *path;
     game.map_join.pending_map_load.reset();
@@ -572,7 +584,7 @@ void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto
 }
 
 void Game::handle_connect_rejected(std::string_view reason) {
-  VLOG_ERROR(kConnTarget, "Connection rejected: {}", game::log::escape(reason));
+  VLOG_ERROR(kConnTarget, "Connection rejected: {}", shown_text(reason));
   return_to_main_menu(*this, std::string(reason));
 }
 
@@ -604,14 +616,14 @@ void Game::handle_spectator_economy(const server_msg::SpectatorEconomy& m) {
 }
 
 void Game::handle_ready_changed(const server_msg::ReadyChanged& m) {
-  roster_messages::handle_ready_changed(roster, connection, m);
+  roster_messages::handle_ready_changed(roster, connection, join::warning_gate(*this), m);
 }
 
 void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged& m) {
-  roster_messages::handle_short_start_consent_changed(roster, connection, m);
+  roster_messages::handle_short_start_consent_changed(roster, connection, join::warning_gate(*this), m);
 }
 
-void Game::handle_chat(const server_msg::Chat& m) { roster_messages::handle_chat(chat, m); }
+void Game::handle_chat(const server_msg::Chat& m) { roster_messages::handle_chat(chat, join::warning_gate(*this), m); }
 
 void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
   roster_messages::handle_map_vote_start(roster_view(*this), m);
@@ -620,7 +632,7 @@ void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
 void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { roster_messages::handle_map_vote_tally(notices, m); }
 
 void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
-  roster_messages::handle_map_vote_result(notices, harness, m);
+  roster_messages::handle_map_vote_result(notices, harness, join::warning_gate(*this), m);
 }
 
 void Game::handle_voice_frame(server_msg::VoiceFrame m) {

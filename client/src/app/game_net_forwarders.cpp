@@ -49,11 +49,8 @@ player_messages::PlayerMessageView player_view(Game& game) {
                                             .local_name = game.config.player_name,
                                             .game_tick = game.prediction.game_tick,
                                             .has_scene = game.scene.is_some(),
-                                            .reset_prediction = [&game] { reset_prediction(game.prediction); }};
-}
-
-join::ServerWarningGate warning_gate(Game& game) {
-  return join::ServerWarningGate{game.message_check_warnings, game.run_services.monotonic_clock};
+                                            .reset_prediction = [&game] { reset_prediction(game.prediction); },
+                                            .warn = join::warning_gate(game)};
 }
 
 bomb_messages::BombMessageView bomb_view(Game& game) {
@@ -69,7 +66,7 @@ bomb_messages::BombMessageView bomb_view(Game& game) {
       .latest_server_tick = game.interp.latest_server_tick,
       .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },
       .player_position = [&game](PlayerId id) { return match_events::player_position(players_of(game), id); },
-      .warn = warning_gate(game)};
+      .warn = join::warning_gate(game)};
 }
 
 round_messages::RoundMessageView round_view(Game& game) {
@@ -91,7 +88,8 @@ round_messages::RoundMessageView round_view(Game& game) {
                  .grenade = game.grenade},
       .local_name = game.config.player_name,
       .reset_prediction = [&game] { reset_prediction(game.prediction); },
-      .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); }};
+      .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); },
+      .warn = join::warning_gate(game)};
 }
 
 match_messages::MatchMessageView match_view(Game& game) {
@@ -107,7 +105,7 @@ match_messages::MatchMessageView match_view(Game& game) {
       .starting_money = game.config.starting_money,
       .latest_server_tick = game.interp.latest_server_tick,
       .tick_in_reach = [&game](u64 tick) { return game.server_tick_in_reach(tick); },
-      .warn = warning_gate(game)};
+      .warn = join::warning_gate(game)};
 }
 
 match_messages::ModerationView moderation_view(Game& game) {
@@ -142,7 +140,7 @@ game_state_messages::GameStateView game_state_view(Game& game) {
                                             .local = local_player(game),
                                             .local_name = game.config.player_name,
                                             .clock = game.run_services.monotonic_clock,
-                                            .warn = warning_gate(game),
+                                            .warn = join::warning_gate(game),
                                             .reset_prediction = [&game] { reset_prediction(game.prediction); }};
 }
 
@@ -228,7 +226,7 @@ void Game::handle_kick_vote_tally(const server_msg::KickVoteTally& m) {
 }
 
 void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
-  match_messages::handle_ban_announce(notices, harness, m);
+  match_messages::handle_ban_announce(notices, harness, join::warning_gate(*this), m);
 }
 
 void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
@@ -297,31 +295,31 @@ void Game::handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m) {
   bomb_messages::handle_bomb_carrier_update(bomb_view(*this), m);
 }
 
-void Game::handle_bomb_thrown(const server_msg::BombThrown& m) { bomb_messages::handle_bomb_thrown(bomb, m); }
+void Game::handle_bomb_thrown(const server_msg::BombThrown& m) { bomb_messages::handle_bomb_thrown(bomb, join::warning_gate(*this), m); }
 
 void Game::handle_bomb_picked_up(const server_msg::BombPickedUp& m) {
-  bomb_messages::handle_bomb_picked_up(bomb, m);
+  bomb_messages::handle_bomb_picked_up(bomb, join::warning_gate(*this), m);
   emit_pickup_sound(m.carrier_id, m.position);
 }
 
 void Game::handle_grenade_thrown(const server_msg::GrenadeThrown& m) {
-  grenade_messages::handle_grenade_thrown(grenade, connection.my_player_id, m);
+  grenade_messages::handle_grenade_thrown(grenade, connection.my_player_id, join::warning_gate(*this), m);
 }
 
 void Game::handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m) {
-  grenade_messages::handle_cook_grenade_dropped(grenade, harness, warning_gate(*this), m);
+  grenade_messages::handle_cook_grenade_dropped(grenade, harness, join::warning_gate(*this), m);
 }
 
 void Game::handle_grenade_detonated(const server_msg::GrenadeDetonated& m) {
-  grenade_messages::handle_grenade_detonated(grenade, m);
+  grenade_messages::handle_grenade_detonated(grenade, join::warning_gate(*this), m);
 }
 
 void Game::handle_player_flashed(const server_msg::PlayerFlashed& m) {
-  grenade_messages::handle_player_flashed(connection.my_player_id, harness, m);
+  grenade_messages::handle_player_flashed(connection.my_player_id, harness, join::warning_gate(*this), m);
 }
 
 void Game::handle_glass_break(const server_msg::GlassBreak& m) {
-  grenade_messages::handle_glass_break(map_scene, effects, warning_gate(*this), m);
+  grenade_messages::handle_glass_break(map_scene, effects, join::warning_gate(*this), m);
 }
 
 }  // namespace varlen::client

@@ -1,5 +1,6 @@
 // The `Game` forms of the tick folder's functions that take the local records: each builds the
 // view of the rest of the record that its function reads.
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/net/network_client.hpp"
@@ -107,7 +108,9 @@ void Game::request_load_offhand(game::WeaponSlot slot) {
 }
 
 void reconcile_prediction(Game& game, const torvu::Graph* scene) {
-  reconcile_prediction(game.prediction, game.player.state, scene);
+  reconcile_prediction(game.prediction, game.player.state, scene, [&game](ServerWarning kind, u32& held) {
+    return join::pass_server_warning(game, kind, held);
+  });
 }
 
 void update_frame_timing(Game& game, torvu::PluginContext& context) {

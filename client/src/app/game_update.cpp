@@ -3,13 +3,18 @@
 // order, each stage on the records it reads.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/hud/game/game_hud.hpp"
+#include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/tick_clock.hpp"
 #include "client/ui/ui_container.hpp"
@@ -43,37 +48,46 @@ std::string_view animation_state_name(game::AnimationState state) {
   return i < std::size(kNames) ? kNames[i] : std::string_view("?");
 }
 
+// Once a second: the client's line and one remote's, the one whose animation changed most in the
+// window (the lowest id of a tie) with a count of the rest. A line for every remote would be a
+// line a second for each player a server lists, 255 in a full match.
 void log_netdiag(Game& game, Instant now) {
   if (!game.frame_stats.netdiag_window_start) game.frame_stats.netdiag_window_start = now;
   if (now - *game.frame_stats.netdiag_window_start < std::chrono::seconds(1)) return;
   VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
             game.remote.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0,
             game.interp.latest_server_tick);
-  std::vector<PlayerId> ids;
-  ids.reserve(game.interp.remote_anim_states.size());
-  for (const auto& [id, state] : game.interp.remote_anim_states) ids.push_back(id);
-  std::ranges::sort(ids, [](PlayerId a, PlayerId b) { return a.value < b.value; });
-  for (const PlayerId id : ids) {
-    RemoteAnimState& anim = game.interp.remote_anim_states[id];
-    // A host's bot animates no character: their states are nobody's to read, and ten bots
-    // telling each other's would be most of a hosted match's log.
-    if (!game.presents_characters) {
-      anim.transitions_this_window = 0;
-      continue;
-    }
+  std::optional<std::pair<PlayerId, RemoteAnimState>> busiest;
+  u64 transitions = 0;
+  for (auto& [id, anim] : game.interp.remote_anim_states) {
+    transitions += anim.transitions_this_window;
+    if (!busiest || anim.transitions_this_window > busiest->second.transitions_this_window ||
+        (anim.transitions_this_window == busiest->second.transitions_this_window && id.value < busiest->first.value))
+      busiest = std::pair{id, anim};
+    anim.transitions_this_window = 0;
+  }
+  // A host's bot animates no character: their states are nobody's to read, and ten bots telling
+  // each other's would be most of a hosted match's log.
+  if (busiest && game.presents_characters) {
+    const auto& [id, anim] = *busiest;
     const auto remote = game.remote.remote_players.find(id);
-    // A peer's name is theirs to choose: no control character reaches the log.
-    const std::string name =
-        remote != game.remote.remote_players.end() ? game::log::escape(remote->second.name) : "?";
+    // A peer's name is theirs to choose: cut, and no control character reaches the log.
+    const std::string name = remote != game.remote.remote_players.end()
+                                 ? shown_text(remote->second.name, message_bounds::kMaxNameChars)
+                                 : "?";
+    const usize others = game.interp.remote_anim_states.size() - 1;
+    const std::string rest =
+        others == 0 ? std::string()
+                    : fmt::format(" (of {} remotes; {} transitions in all)", others + 1, transitions);
     const glm::vec3 v = anim.smoothed_velocity;
     VLOG_INFO(kTickTarget,
-              "[NETDIAG] pid={} name={} state={} transitions={} smoothed_v_h={:.2f} v_y={:.2f} grounded={}",
+              "[NETDIAG] pid={} name={} state={} transitions={} smoothed_v_h={:.2f} v_y={:.2f} grounded={}{}",
               id.value, name, animation_state_name(anim.last_state), anim.transitions_this_window,
-              std::hypot(v.x, v.z), v.y, anim.smoothed_grounded);
-    anim.transitions_this_window = 0;
+              std::hypot(v.x, v.z), v.y, anim.smoothed_grounded, rest);
   }
   game.frame_stats.netdiag_window_start = now;
   game.diagnostic_lines.age_out(now);
+  if (game.message_check_warnings) game.message_check_warnings->lines().age_out(now);
 }
 
 void sync_hud(Game& game, torvu::PluginContext& context) {

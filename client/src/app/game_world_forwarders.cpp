@@ -120,6 +120,8 @@ void Game::update_nameplates(torvu::Scene& scene) {
                                 .me = connection.my_player_id,
                                 .followed = followed_player(*this),
                                 .camera = camera,
+                                .lines = join::server_lines(*this),
+                                .now = join::server_now(*this),
                             },
                             scene);
 }
@@ -138,6 +140,7 @@ void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torv
                          .clock = game.run_services.monotonic_clock,
                          .pass_unknown_weapon_warning =
                              [&game](u32& held) { return join::pass_server_warning(game, ServerWarning::UnknownWeapon, held); },
+                         .server_lines = join::server_lines(game),
                      },
                      scene, resources);
   launch_queued_impacts(game.effects, game.sound_cues, impact_launch(game), scene, resources);

@@ -353,6 +353,13 @@ std::string_view cut_text(std::string_view text, usize max_chars) {
   return text.substr(0, at);
 }
 
+std::string shown_text(std::string_view text, usize max_chars) {
+  const std::string_view kept = cut_text(text, max_chars);
+  std::string shown = game::log::escape(kept);
+  if (kept.size() < text.size()) shown += "…";
+  return shown;
+}
+
 CheckedMessage check_server_message(proto::ServerMessage message) {
   // An envelope's content is what the game would see: it is checked, and the envelope kept.
   if (auto* envelope = std::get_if<SM::Reliable>(&message.value)) {

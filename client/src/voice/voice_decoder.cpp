@@ -65,8 +65,9 @@ void VoiceStreamRegistry::push_frame(game::PlayerId speaker, const game::VoiceCh
 
   auto found = speakers.find(speaker);
   if (found == speakers.end()) {
-    VLOG_INFO(kTarget, "[voice] recv: new speaker_id={} channel={}", speaker.value,
-              spatial ? "Spatial" : "Team");
+    if (const std::optional<game::u32> held = new_stream_lines.pass(now))
+      VLOG_INFO(kTarget, "[voice] recv: new speaker_id={} channel={}{}", speaker.value,
+                spatial ? "Spatial" : "Team", game::log::held_back_note(*held));
     auto opened = VoiceStream::open(now);
     if (!opened)
       torvu::panic(fmt::format(
@@ -91,7 +92,10 @@ void VoiceStreamRegistry::evict_idle(Instant now) {
     const VoiceStream& s = entry.second;
     return s.reorder.empty() && now >= s.last_arrival && now - s.last_arrival >= kIdleEviction;
   });
-  if (evicted > 0) VLOG_INFO(voice_decoder_cpp::kTarget, "[voice] recv: evicted {} idle speaker(s)", evicted);
+  if (evicted == 0) return;
+  if (const std::optional<game::u32> held = evicted_lines.pass(now))
+    VLOG_INFO(voice_decoder_cpp::kTarget, "[voice] recv: evicted {} idle speaker(s){}", evicted,
+              game::log::held_back_note(*held));
 }
 
 game::usize VoiceStreamRegistry::pull_ready(game::PlayerId speaker, Instant now, const Deliver& deliver,

@@ -99,6 +99,24 @@ TEST(VoiceRegistry, ReordersConcealsAndDropsLateFrames) {
          EXPECT_TRUE(t.r.speakers.empty());
          EXPECT_TRUE(log.contains("[voice] recv: evicted 1 idle speaker(s)"));
        }},
+      {"streams that come and go twice a second are told once a second each",
+       [](Registry& t) {
+         game::log::CaptureSink log;
+         // 200 speakers each sending one frame every 600 ms for 3 s: 1 000 streams opened and
+         // as many evicted.
+         for (int round = 0; round < 5; ++round) {
+           const Instant at = kT0 + round * 600ms;
+           for (game::u32 id = 1; id <= 200; ++id) {
+             t.r.push_frame(PlayerId(id), kTeam, 0, t.packets[0], at);
+             t.r.pull_ready(PlayerId(id), at, [](std::span<std::int16_t>) { return true; });
+           }
+           t.r.evict_idle(at + 599ms);
+         }
+         EXPECT_TRUE(t.r.speakers.empty());
+         const auto lines = log.messages(game::log::Level::Info, "client::voice_decoder");
+         EXPECT_LE(lines.size(), 8u) << lines.size();
+         EXPECT_TRUE(log.contains("more held back)"));
+       }},
       {"spatial speakers are never listed",
        [](Registry& t) {
          t.push(0, kT0, spatial_at({1, 2, 3}));

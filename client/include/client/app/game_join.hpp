@@ -22,6 +22,10 @@ namespace join {
 std::vector<AdmittedMessage> receive_admitted(Game& game);
 
 bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
+// The connection's gate of the lines the server's messages cause, and its clock.
+ServerWarningGate warning_gate(Game& game);
+game::log::LogGate& server_lines(Game& game);
+std::chrono::steady_clock::time_point server_now(Game& game);
 
 // One message of the Handshaking pass.
 void handle_handshake_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);

@@ -8,11 +8,13 @@
 // the game can hold drop the message; texts longer than their limit are cut on a character
 // boundary.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "client/net/net_clock.hpp"
 #include "client/net/warning_gate.hpp"
+#include "game/log_gate.hpp"
 #include "game/protocol/list_limits.hpp"
 #include "game/protocol/server_message.hpp"
 
@@ -48,6 +50,10 @@ inline constexpr usize kMaxTextChars = 256;  // map names, reasons, client ids a
 // well-formed character counts as one).
 std::string_view cut_text(std::string_view text, usize max_chars);
 
+// A text from outside as one log line shows it: cut to `max_chars` characters ("…" after a cut
+// one) and escaped, so that neither its length nor its bytes are the sender's to choose.
+std::string shown_text(std::string_view text, usize max_chars = message_bounds::kMaxTextChars);
+
 struct CheckedMessage {
   std::optional<proto::ServerMessage> message;  // empty: the whole message is dropped
   u32 dropped_entries = 0;                      // entries left out of its lists
@@ -79,13 +85,21 @@ enum class ServerWarning : u8 {
   UnknownWeapon,
   UnknownPane,
   UnknownGrenade,
+  UnknownGroundWeapon,
+  GroundBomb,
+  ReconcileState,
   Count,
 };
 
 // The warnings of the check: at most one a second per message kind, with the count held back;
-// the same for each kind of handler warning.
+// the same for each kind of handler warning. And the gate of every other line a server's message
+// causes (a player joined, a round started): one a second per line and subject, in a table of
+// `kLinePlaces` keys, so that a server that names a fresh subject in each message still makes at
+// most that many lines a second and one summary.
 class MessageCheckWarnings {
  public:
+  static constexpr usize kLinePlaces = 32;
+
   MessageCheckWarnings()
       : gate_(proto::ServerMessage::kVariantCount), handler_gate_(static_cast<usize>(ServerWarning::Count)) {}
   // Logs a result that dropped something; `kind` is the message's variant index, `kind_name`
@@ -95,10 +109,12 @@ class MessageCheckWarnings {
   std::optional<u32> pass(ServerWarning kind, NetClock::time_point now) {
     return handler_gate_.pass(static_cast<usize>(kind), now);
   }
+  game::log::LogGate& lines() { return lines_; }
 
  private:
   WarningGate gate_;
   WarningGate handler_gate_;
+  game::log::LogGate lines_{kLinePlaces, "client::server_lines"};
 };
 
 // What each consumer of `NetworkClient::receive_all` does with a message before dispatching it:

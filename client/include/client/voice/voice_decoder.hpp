@@ -17,6 +17,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/voice/voice_dsp.hpp"
+#include "game/log_gate.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
 #include "game/voice.hpp"
@@ -92,6 +93,10 @@ class VoiceStreamRegistry {
 
   std::unordered_map<game::PlayerId, VoiceStream> speakers;
   Instant last_log;
+  // Streams come and go as often as the server relays a frame after a pause: their lines pass
+  // once a second, with the count held back.
+  game::log::GateEntry new_stream_lines;
+  game::log::GateEntry evicted_lines;
 
   // One relayed frame: counted, and buffered unless it is older than the playing position or the
   // speaker already has 50 waiting. Over 400 bytes: ignored.

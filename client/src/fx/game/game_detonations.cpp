@@ -17,6 +17,7 @@
 #include "client/fx/zone_ageing.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -144,8 +145,9 @@ NodeHandle spawn_3d_loop(SoundTracker& tracker, torvu::Graph& graph, const torvu
 }
 
 void molotov(EffectsState& effects, SoundTracker& tracker, TestInputPlayer* observer, torvu::Graph& graph,
-             const torvu::ResourceManager& resources, glm::vec3 point) {
-  VLOG_INFO(kFireTarget, "MOLOTOV fire at ({}, {}, {})", point.x, point.y, point.z);
+             const torvu::ResourceManager& resources, glm::vec3 point, game::log::LogGate& lines,
+             game::log::GateClock::time_point now) {
+  VLOG_INFO_GATED(lines, "MOLOTOV fire", now, kFireTarget, "MOLOTOV fire at ({}, {}, {})", point.x, point.y, point.z);
   if (observer) observer->record_event(FireZoneCreated{point});
   const std::vector<glm::vec3> tiles = game::compute_molotov_fire_tiles(graph, point);
   if (observer) {
@@ -166,14 +168,15 @@ void molotov(EffectsState& effects, SoundTracker& tracker, TestInputPlayer* obse
 }  // namespace game_detonations_cpp
 
 void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, TestInputPlayer* observer,
-                     torvu::Graph& graph, const torvu::ResourceManager& resources, WeaponType type, glm::vec3 point) {
+                     torvu::Graph& graph, const torvu::ResourceManager& resources, WeaponType type, glm::vec3 point,
+                     game::log::LogGate& lines, game::log::GateClock::time_point now) {
   using namespace game_detonations_cpp;
   cues.pending_grenade_sounds.emplace_back(point, type);
   switch (type) {
     case WeaponType::Flashbang: flashbang(effects, graph, point); break;
     case WeaponType::Smoke: smoke(effects, observer, graph, point); break;
     case WeaponType::HE: high_explosive(effects, graph, point); break;
-    default: molotov(effects, tracker, observer, graph, resources, point); break;
+    default: molotov(effects, tracker, observer, graph, resources, point, lines, now); break;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "client/map/custom_shaders.hpp"
 #include "game/glass.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-resource/manager.hpp"
@@ -56,7 +57,8 @@ void remove_pane(torvu::Graph& graph, game::GlassPane& pane) {
 }
 
 void shatter(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& registry, CustomShaderSystem* shaders,
-             torvu::Scene& scene, const torvu::ResourceManager& resources, const PendingGlassBreak& received) {
+             torvu::Scene& scene, const torvu::ResourceManager& resources, const PendingGlassBreak& received,
+             game::log::LogGate& lines, game::log::GateClock::time_point now) {
   const PendingGlassBreak pending = glass::sanitized(received);
   if (!effects.scene_shattered_pane_ids.insert(pending.pane_id).second) return;
   const auto pane = std::ranges::find(registry.panes, pending.pane_id, &game::GlassPane::id);
@@ -67,7 +69,7 @@ void shatter(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& 
   const auto shader = glass_shader(shaders);
   const usize first = effects.glass_shards.size();
   for (const glass::ShardCell& cell : cells) effects.glass_shards.push_back(glass::spawn_shard(graph, *pane, cell, shader));
-  VLOG_INFO(kGlassTarget, "GLASS: pane_id={} shattered → {} shards (impact_local_xy=[{:.2f},{:.2f}], seed={})",
+  VLOG_INFO_GATED(lines, "GLASS", now, kGlassTarget, "GLASS: pane_id={} shattered → {} shards (impact_local_xy=[{:.2f},{:.2f}], seed={})",
             pending.pane_id, effects.glass_shards.size() - first, pending.impact_local_xy.x, pending.impact_local_xy.y,
             pending.seed);
   play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, glass::shatter_sound_path(pending.seed),
@@ -134,12 +136,13 @@ void clear_round_effects(EffectsState& effects, torvu::Graph& graph) {
 }
 
 void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& panes,
-                  CustomShaderSystem* shaders, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+                  CustomShaderSystem* shaders, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt,
+                  game::log::LogGate& lines, game::log::GateClock::time_point now) {
   using namespace game_frame_effects_cpp;
   if (!effects.pending_glass_breaks.empty()) {
     std::vector<PendingGlassBreak> breaks;
     breaks.swap(effects.pending_glass_breaks);
-    for (const PendingGlassBreak& pending : breaks) shatter(effects, tracker, panes, shaders, scene, resources, pending);
+    for (const PendingGlassBreak& pending : breaks) shatter(effects, tracker, panes, shaders, scene, resources, pending, lines, now);
     breaks.clear();
     effects.pending_glass_breaks.swap(breaks);
     glass::trim_shards(scene.graph, effects.glass_shards);

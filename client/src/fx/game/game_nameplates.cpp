@@ -10,6 +10,7 @@
 #include "client/fx/nameplates.hpp"
 #include "client/hud/nameplate.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sprite.hpp"
@@ -144,7 +145,7 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
     const NodeHandle node = build_nameplate_sprite(graph, texture, at, tint);
     remote.nameplate_sprites[c.id] = node;
     remote.nameplate_baked_keys[c.id] = key;
-    VLOG_INFO(kNameplateTarget, "[NAMEPLATE] spawned sprite={} pos=[{:.1f},{:.1f},{:.1f}] size={} tint=({},{},{},{})", node,
+    VLOG_INFO_GATED(frame.lines, "[NAMEPLATE]", frame.now, kNameplateTarget, "[NAMEPLATE] spawned sprite={} pos=[{:.1f},{:.1f},{:.1f}] size={} tint=({},{},{},{})", node,
               at.x, at.y, at.z, nameplate::kSize, tint.r, tint.g, tint.b, tint.a);
   }
 

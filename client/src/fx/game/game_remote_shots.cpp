@@ -15,6 +15,7 @@
 #include "client/fx/shell_eject.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/scene_util.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/spread.hpp"
@@ -91,7 +92,7 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
                    ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, buffer_of(resources, path),
                                   v.gain * audio_gain(sound_stem_of_path(path)), v.pitch, true, "crack"},
                    now, flyby->delay);
-    VLOG_INFO(kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
+    VLOG_INFO_GATED(frame.server_lines, "[FLYBY] CRACK", now, kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
   }
   const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", frame.cues.whiz_rr.pick(4) + 1);
@@ -102,7 +103,7 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
                                 crack ? "whiz-layered" : "whiz"},
                  now, flyby->delay);
   if (!crack)
-    VLOG_INFO(kRemoteShotsTarget, "[FLYBY] WHIZ shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
+    VLOG_INFO_GATED(frame.server_lines, "[FLYBY] WHIZ", now, kRemoteShotsTarget, "[FLYBY] WHIZ shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
 }
 

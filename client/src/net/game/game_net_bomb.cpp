@@ -82,7 +82,7 @@ void handle_bomb_state_update(const BombMessageView& view, game::Tick tick, cons
 void handle_bomb_planted(const BombMessageView& view, const server_msg::BombPlanted& m) {
   BombTracking& bomb = view.bomb;
   SoundCues& sound_cues = view.sound_cues;
-  VLOG_INFO(kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
+  VLOG_SERVER_INFO(view.warn, 0, kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
             game::team_name(m.team), m.position.x, m.position.y, m.position.z);
   raise_bomb_tick(view, m.tick);
   bomb.bomb_state.planted = true;
@@ -99,7 +99,7 @@ void handle_bomb_planted(const BombMessageView& view, const server_msg::BombPlan
 
 void handle_bomb_defused(const BombMessageView& view, const server_msg::BombDefused& m) {
   BombTracking& bomb = view.bomb;
-  VLOG_INFO(kBombTarget, "Bomb defused by player {}", m.defused_by.value);
+  VLOG_SERVER_INFO(view.warn, 0, kBombTarget, "Bomb defused by player {}", m.defused_by.value);
   raise_bomb_tick(view, m.tick);
   const glm::vec3 where = bomb.bomb_state.position;
   bomb.bomb_state = game::protocol::BombState{};
@@ -109,7 +109,7 @@ void handle_bomb_defused(const BombMessageView& view, const server_msg::BombDefu
 }
 
 void handle_bomb_exploded(const BombMessageView& view, const server_msg::BombExploded& m) {
-  VLOG_INFO(kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
+  VLOG_SERVER_INFO(view.warn, 0, kBombTarget, "Bomb exploded at ({:.1f}, {:.1f}, {:.1f})", m.position.x, m.position.y,
             m.position.z);
   raise_bomb_tick(view, m.tick);
   view.bomb.bomb_state = game::protocol::BombState{};
@@ -121,7 +121,7 @@ void handle_bomb_carrier_update(const BombMessageView& view, const server_msg::B
   const ConnectionState& connection = view.connection;
   auto id_text = [](game::PlayerId id) { return id.debug(); };
   auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
-  VLOG_INFO(kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
+  VLOG_SERVER_INFO(view.warn, 0, kBombTarget, "BombCarrierUpdate: carrier={} carrier_team={}, my_team={} my_id={}",
             optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
             team_text(view.local_team), optional_debug(connection.my_player_id, id_text));
   bomb.bomb_carrier = m.carrier_id;
@@ -133,18 +133,19 @@ void handle_bomb_carrier_update(const BombMessageView& view, const server_msg::B
   if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
   release_fire(view.controls);
   view.controls.fire_release_required = true;
-  VLOG_INFO(kBombTarget, "Bomb handoff away from us, fire release required before shooting");
+  VLOG_SERVER_INFO(view.warn, 0, kBombTarget, "Bomb handoff away from us, fire release required before shooting");
 }
 
-void handle_bomb_thrown(BombTracking& bomb, const server_msg::BombThrown& m) {
-  VLOG_INFO(
+void handle_bomb_thrown(BombTracking& bomb, const join::ServerWarningGate& warn, const server_msg::BombThrown& m) {
+  VLOG_SERVER_INFO(warn, 0, 
       kBombTarget, "Bomb thrown by player {} from ({:.1f}, {:.1f}, {:.1f}) vel ({:.1f}, {:.1f}, {:.1f})",
       m.thrower_id.value, m.position.x, m.position.y, m.position.z, m.velocity.x, m.velocity.y, m.velocity.z);
   bomb.dropped_bomb_pose = std::pair{point(m.position), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
 }
 
-void handle_bomb_picked_up(BombTracking& bomb, const server_msg::BombPickedUp& m) {
-  VLOG_INFO(kBombTarget, "Bomb picked up by player {} at ({:.1f}, {:.1f}, {:.1f})", m.carrier_id.value,
+void handle_bomb_picked_up(BombTracking& bomb, const join::ServerWarningGate& warn,
+                           const server_msg::BombPickedUp& m) {
+  VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb picked up by player {} at ({:.1f}, {:.1f}, {:.1f})", m.carrier_id.value,
             m.position.x, m.position.y, m.position.z);
   bomb.dropped_bomb_pose.reset();
 }

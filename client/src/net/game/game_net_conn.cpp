@@ -61,6 +61,11 @@ bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32&
   return passed.has_value();
 }
 
+game::log::LogGate& server_lines(const ServerWarningGate& gate) {
+  if (!gate.warnings) gate.warnings = std::make_shared<MessageCheckWarnings>();
+  return gate.warnings->lines();
+}
+
 void reset_match_tracking(const MatchTracking& tracking) {
   tracking.interp = {};
   tracking.tallies.my_last_snapshot_tick = 0;
@@ -118,7 +123,8 @@ std::string admit_joined_player(const RosterMessageView& view, const server_msg:
 void handle_player_joined(const RosterMessageView& view, const server_msg::PlayerJoined& m) {
   const u32 rank = (view.match.mode == game::GameMode::Comp ? m.ranks.comp : m.ranks.casual).rank;
   const std::string name = admit_joined_player(view, m);
-  VLOG_INFO(kConnTarget, "Player {} ({}) joined (rank={})", game::log::escape(name), m.player_id.value, rank);
+  VLOG_SERVER_INFO(view.warn, m.player_id.value, kConnTarget, "Player {} ({}) joined (rank={})",
+                   shown_text(name, message_bounds::kMaxNameChars), m.player_id.value, rank);
   // The server names a player that was still joining when this client joined twice: once to
   // this client, and again to everyone when its join ends. The same player with the same session,
   // not gone since, joined once.
@@ -133,12 +139,13 @@ void handle_player_joined(const RosterMessageView& view, const server_msg::Playe
 
 void handle_player_left(const RosterMessageView& view, const server_msg::PlayerLeft& m) {
   auto& [roster, tallies, remote, interp, voice, notices, chat, harness, map_scene, connection, match, network,
-         local_name, local_state, reassert_kick_vote, leave_removed] = view;
+         local_name, local_state, reassert_kick_vote, leave_removed, warn] = view;
   const PlayerId id = m.player_id;
   // A kicked scenario keeps its connection and takes the notice as any leave.
   if (connection.my_player_id == id && !leave_removed(m.reason)) return;
   const std::string name = peer_text(match_events::resolve_player_name(view.players(), id));
-  VLOG_INFO(kConnTarget, "{} left ({})", game::log::escape(name), proto::leave_reason_name(m.reason));
+  VLOG_SERVER_INFO(warn, id.value, kConnTarget, "{} left ({})", shown_text(name, message_bounds::kMaxNameChars),
+                   proto::leave_reason_name(m.reason));
   if (harness.test_player) harness.test_player->record_event(RemoteLeft{name, id});
   remote.remote_players.erase(id);
   interp.remote_player_last_tick.erase(id);
@@ -157,8 +164,10 @@ void handle_spectator_economy(PeerRoster& roster, const server_msg::SpectatorEco
   for (const proto::SpectatorEconomyEntry& entry : m.entries) roster.spectator_economy[entry.id] = entry;
 }
 
-void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const server_msg::ReadyChanged& m) {
-  VLOG_INFO(kConnTarget, "Player {} is now {}", m.player_id.value, m.ready ? "ready" : "not ready");
+void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const join::ServerWarningGate& warn,
+                          const server_msg::ReadyChanged& m) {
+  VLOG_SERVER_INFO(warn, m.player_id.value, kConnTarget, "Player {} is now {}", m.player_id.value,
+                   m.ready ? "ready" : "not ready");
   if (m.ready)
     roster.peer_ready.insert(m.player_id);
   else
@@ -167,9 +176,10 @@ void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection,
 }
 
 void handle_short_start_consent_changed(PeerRoster& roster, const ConnectionState& connection,
+                                        const join::ServerWarningGate& warn,
                                         const server_msg::ShortStartConsentChanged& m) {
-  VLOG_INFO(kConnTarget, "Player {} {} a short (unranked) start", m.player_id.value,
-            m.consent ? "accepts" : "withdraws");
+  VLOG_SERVER_INFO(warn, m.player_id.value, kConnTarget, "Player {} {} a short (unranked) start", m.player_id.value,
+                   m.consent ? "accepts" : "withdraws");
   if (m.consent)
     roster.peer_short_consent.insert(m.player_id);
   else
@@ -177,16 +187,18 @@ void handle_short_start_consent_changed(PeerRoster& roster, const ConnectionStat
   if (connection.my_player_id == m.player_id) roster.is_short_consent = m.consent;
 }
 
-void handle_chat(ChatState& chat, const server_msg::Chat& m) {
+void handle_chat(ChatState& chat, const join::ServerWarningGate& warn, const server_msg::Chat& m) {
   std::string shown = m.team_only ? fmt::format("(TEAM) {}", m.name) : m.name;
-  VLOG_INFO(kConnTarget, "[{}]: {}", game::log::escape(shown), game::log::escape(m.text));
+  // Each sender's lines pass once a second: the chat panel shows every one.
+  VLOG_SERVER_INFO(warn, std::hash<std::string_view>{}(m.name), kConnTarget, "[{}]: {}",
+                   shown_text(shown, message_bounds::kMaxNameChars + 7), shown_text(m.text, message_bounds::kMaxChatChars));
   match_events::push_notice_line(chat, peer_text(shown), peer_text(m.text), kChatSeconds);
 }
 
 void handle_map_vote_start(const RosterMessageView& view, const server_msg::MapVoteStart& m) {
   MatchNotices& notices = view.notices;
   ScenarioHarness& harness = view.harness;
-  VLOG_INFO(kConnTarget, "Map vote started! {} maps, {}s", m.maps.size(), m.seconds);
+  VLOG_SERVER_INFO(view.warn, 0, kConnTarget, "Map vote started! {} maps, {}s", m.maps.size(), m.seconds);
   notices.map_vote_maps.clear();
   for (const std::string& map : m.maps) notices.map_vote_maps.push_back(peer_text(map));
   notices.map_vote_votes.assign(notices.map_vote_maps.size(), 0);
@@ -214,8 +226,9 @@ void handle_map_vote_start(const RosterMessageView& view, const server_msg::MapV
 
 void handle_map_vote_tally(MatchNotices& notices, const server_msg::MapVoteTally& m) { notices.map_vote_votes = m.tallies; }
 
-void handle_map_vote_result(MatchNotices& notices, ScenarioHarness& harness, const server_msg::MapVoteResult& m) {
-  VLOG_INFO(kConnNetTarget, "Map vote result: {}", game::log::escape(m.map_name));
+void handle_map_vote_result(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
+                            const server_msg::MapVoteResult& m) {
+  VLOG_SERVER_INFO(warn, 0, kConnNetTarget, "Map vote result: {}", shown_text(m.map_name));
   notices.map_vote_active = false;
   if (match_events::is_bot_client(harness)) harness.test_player->bot_brain->map_vote_cast_this_match = false;
 }

@@ -163,7 +163,7 @@ void apply_local_player(const GameStateView& view, const proto::NetworkPlayer& p
   view.tallies.my_score = p.score;
 
   if (p.team != view.roster.local_team) {
-    VLOG_INFO(kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(view.roster.local_team),
+    VLOG_SERVER_INFO(view.warn, 0, kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(view.roster.local_team),
               game::team_name(p.team));
     view.roster.local_team = p.team;
     if (view.harness.test_player) view.harness.test_player->record_event(LocalTeamChanged{p.team});
@@ -259,7 +259,7 @@ void remove_departed(const GameStateView& view, const std::unordered_set<PlayerI
     std::string name = match_events::resolve_player_name(match_events::lookup_of(view), id);
     if (tell && told < kDepartureLines)
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
-                id.value, game::log::escape(name), tick,
+                id.value, shown_text(name, message_bounds::kMaxNameChars), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
     if (view.harness.test_player) view.harness.test_player->record_event(RemoteLeft{std::move(name), id});
     view.remote.remote_players.erase(id);

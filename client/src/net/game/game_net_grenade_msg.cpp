@@ -33,7 +33,7 @@ std::optional<WeaponType> thrown_type(u8 code) {
 using namespace game_net_grenade_msg_detail;
 
 void handle_grenade_thrown(GrenadeState& grenade, std::optional<game::PlayerId> me,
-                           const server_msg::GrenadeThrown& m) {
+                           const join::ServerWarningGate& warn, const server_msg::GrenadeThrown& m) {
   const std::optional<WeaponType> type = thrown_type(m.grenade_type);
   if (!type) return;
   if (me != m.thrower_id) {
@@ -45,12 +45,12 @@ void handle_grenade_thrown(GrenadeState& grenade, std::optional<game::PlayerId> 
   auto own =
       std::ranges::find_if(grenade.grenades, [&](const Grenade& g) { return !g.id && g.grenade_type == *type; });
   if (own == grenade.grenades.end()) {
-    VLOG_WARN(kGrenadeTarget, "Own GrenadeThrown for type {} (id {}) had no predicted slot",
+    VLOG_SERVER_WARN_ABOUT(warn, 0, kGrenadeTarget, "Own GrenadeThrown for type {} (id {}) had no predicted slot",
               game::weapon_type_name(*type), m.grenade_id);
     return;
   }
   own->id = m.grenade_id;
-  VLOG_INFO(kGrenadeTarget, "Server acked own throw of {} (id {}, fuse {:.2f}s)",
+  VLOG_SERVER_INFO(warn, 0, kGrenadeTarget, "Server acked own throw of {} (id {}, fuse {:.2f}s)",
             game::weapon_type_name(*type), m.grenade_id, m.fuse);
 }
 
@@ -75,22 +75,23 @@ void handle_cook_grenade_dropped(GrenadeState& grenade, ScenarioHarness& harness
   dropped.physics = GrenadePhysics{m.position, glm::vec3(0.0f), m.fuse};
   dropped.grenade_type = *type;
   grenade.grenades.push_back(dropped);
-  VLOG_INFO(kGrenadeTarget, "Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse)", m.player_id.value,
+  VLOG_SERVER_INFO(warn, m.player_id.value, kGrenadeTarget, "Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse)", m.player_id.value,
             game::weapon_type_name(*type), m.grenade_id, m.fuse);
   if (harness.test_player) harness.test_player->record_event(CookedGrenadeDropped{m.position, m.grenade_type});
 }
 
-void handle_grenade_detonated(GrenadeState& grenade, const server_msg::GrenadeDetonated& m) {
-  VLOG_INFO(kGrenadeTarget, "Server: Grenade type {} (id {}) detonated at ({:.1f}, {:.1f}, {:.1f})",
+void handle_grenade_detonated(GrenadeState& grenade, const join::ServerWarningGate& warn,
+                              const server_msg::GrenadeDetonated& m) {
+  VLOG_SERVER_INFO(warn, 0, kGrenadeTarget, "Server: Grenade type {} (id {}) detonated at ({:.1f}, {:.1f}, {:.1f})",
             m.grenade_type, m.grenade_id, m.position.x, m.position.y, m.position.z);
   grenade.pending_server_detonations.emplace_back(m.grenade_id, m.grenade_type,
                                                   std::array<game::f32, 3>{m.position.x, m.position.y, m.position.z});
 }
 
 void handle_player_flashed(std::optional<game::PlayerId> me, ScenarioHarness& harness,
-                           const server_msg::PlayerFlashed& m) {
+                           const join::ServerWarningGate& warn, const server_msg::PlayerFlashed& m) {
   if (me != m.player_id) return;
-  VLOG_INFO(kGrenadeTarget, "FLASHED by server! Intensity: {:.2f}, Duration: {:.1f}s", m.intensity,
+  VLOG_SERVER_INFO(warn, 0, kGrenadeTarget, "FLASHED by server! Intensity: {:.2f}, Duration: {:.1f}s", m.intensity,
             m.duration);
   if (harness.test_player) harness.test_player->record_event(Flashed{m.intensity});
 }

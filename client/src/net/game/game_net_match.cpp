@@ -107,7 +107,7 @@ void handle_money_update(const MatchMessageView& view, game::PlayerId id, u32 mo
     return;
   }
   weapons.money = money;
-  VLOG_INFO(kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
+  VLOG_SERVER_INFO(warn, static_cast<u64>(reason), kMoneyTarget, "Money update: {}{} for {} (now ${})", amount >= 0 ? "+" : "", amount,
             proto::money_reason_name(reason), money);
   if (is_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
   // An amount above the new money (a refund after a reset) is no wrap-around.
@@ -178,7 +178,7 @@ void handle_inventory_update(const MatchMessageView& view, game::PlayerId id, ga
 void handle_half_time(const MatchMessageView& view, const server_msg::HalfTime& m) {
   auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
          latest_server_tick, tick_in_reach, warn] = view;
-  VLOG_INFO(kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
+  VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== HALF TIME === Sides swap (colour unchanged). sides_swapped={}",
             m.sides_swapped);
   match.sides_swapped = m.sides_swapped;
   notices.halftime_announce_timer = kAnnounceSeconds;
@@ -190,7 +190,7 @@ void handle_half_time(const MatchMessageView& view, const server_msg::HalfTime& 
 void handle_overtime_start(const MatchMessageView& view, const server_msg::OvertimeStart& m) {
   auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
          latest_server_tick, tick_in_reach, warn] = view;
-  VLOG_INFO(kMatchTarget,
+  VLOG_SERVER_INFO(warn, 0, kMatchTarget,
             "=== OVERTIME === First to {} OT round wins takes the match. All wallets reset to ${}.", 2,
             m.money);
   match.is_overtime = true;
@@ -205,12 +205,12 @@ void handle_match_end(const MatchMessageView& view, const server_msg::MatchEnd& 
   auto& [match, notices, roster, weapons, arms, ground, harness, connection, starting_money,
          latest_server_tick, tick_in_reach, warn] = view;
   if (roster.local_team == game::Team::Spectator)
-    VLOG_INFO(kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),
+    VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== MATCH OVER === {} wins. Final: {} - {}", game::team_name(m.winner),
               m.red_score, m.blue_score);
   else if (m.winner == roster.local_team)
-    VLOG_INFO(kMatchTarget, "=== MATCH WON! === Final: {} - {}", m.red_score, m.blue_score);
+    VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== MATCH WON! === Final: {} - {}", m.red_score, m.blue_score);
   else
-    VLOG_INFO(kMatchTarget, "=== MATCH LOST === Final: {} - {}", m.red_score, m.blue_score);
+    VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== MATCH LOST === Final: {} - {}", m.red_score, m.blue_score);
   if (harness.test_player)
     harness.test_player->record_event(
         MatchResult{std::string(game::team_name(m.winner)), std::string(), m.red_score, m.blue_score});
@@ -277,7 +277,8 @@ void handle_kick_vote_tally(PeerRoster& roster, ScenarioHarness& harness, const 
   if (harness.test_player) harness.test_player->record_event(KickTally{m.target, m.votes});
 }
 
-void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const server_msg::BanAnnounce& m) {
+void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
+                         const server_msg::BanAnnounce& m) {
   std::string text = ban_text(m.name, m.reason);
   if (m.voids_match) text += kVoidedLine;
   std::string joined;
@@ -287,7 +288,7 @@ void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const 
     else
       joined += c;
   }
-  VLOG_INFO(kMatchTarget, "=== BAN ANNOUNCE === {}", game::log::escape(joined));
+  VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== BAN ANNOUNCE === {}", shown_text(joined));
   notices.ban_announce_message = std::move(text);
   notices.ban_announce_timer = kBanBannerSeconds;
   if (harness.test_player) harness.test_player->record_event(BanAnnounced{m.name, m.reason});

@@ -196,7 +196,7 @@ using namespace game_net_player_detail;
 
 void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDamaged& m) {
   auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
   const match_events::PlayerLookup players = match_events::lookup_of(view);
   const bool head = m.hitbox == proto::Hitbox::Head;
   if (!m.collision && m.attacker_id != m.victim_id) {
@@ -232,15 +232,15 @@ void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDa
   // The boundary check made the health finite and at least 0.
   local.state.health = game::Hp(m.health);
   if (m.collision) {
-    VLOG_INFO(kPlayerTarget, "Took {} player collision damage, health: {}", m.damage, m.health);
+    VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Took {} player collision damage, health: {}", m.damage, m.health);
     if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, true});
     return;
   }
   if (m.attacker_id == me) {
-    VLOG_INFO(kPlayerTarget, "Took {} self damage, health: {}", m.damage, m.health);
+    VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Took {} self damage, health: {}", m.damage, m.health);
     return;
   }
-  VLOG_INFO(kPlayerTarget, "Took {} damage, health: {}", m.damage, m.health);
+  VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Took {} damage, health: {}", m.damage, m.health);
   sound_cues.pending_took_hit_sound = m.hitbox;
   if (head) sound_cues.pending_headshot_sound = true;
   const auto attacker = remote.remote_players.find(m.attacker_id);
@@ -259,7 +259,7 @@ void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDa
 
 void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerDied& m) {
   auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
   const match_events::PlayerLookup players = match_events::lookup_of(view);
   const PlayerId victim = m.victim_id;
   if (auto last = roster.last_life_event_ticks.find(victim);
@@ -288,9 +288,9 @@ void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerD
                       std::string(), 0.0f);
     if (by_bomb) arms.bomb_death_flash_timer = kBombDeathFlash;
     if (m.killer_id)
-      VLOG_INFO(kPlayerTarget, "You were killed by {}", game::log::escape(killer_name));
+      VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "You were killed by {}", shown_text(killer_name, message_bounds::kMaxNameChars));
     else
-      VLOG_INFO(kPlayerTarget, "You died");
+      VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "You died");
     if (harness.test_player) {
       harness.test_player->record_event(Died{});
       if (!m.killer_id || *m.killer_id == victim) harness.test_player->record_event(EnvironmentalDeath{});
@@ -312,7 +312,7 @@ void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerD
   if (m.killer_id && match_events::is_local(connection, *m.killer_id)) {
     ++tallies.my_kills;
     sound_cues.pending_kill_confirm_sound = true;
-    VLOG_INFO(kPlayerTarget, "Kill! (money update will arrive from server)");
+    VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Kill! (money update will arrive from server)");
     push_combat_event(view, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
     if (harness.test_player) harness.test_player->record_event(KillScored{});
   }
@@ -321,18 +321,18 @@ void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerD
       std::ranges::find(m.assisters, *connection.my_player_id, &std::pair<PlayerId, f32>::first);
   if (assist != m.assisters.end()) {
     if (harness.test_player) harness.test_player->record_event(AssistScored{victim, assist->second});
-    VLOG_INFO(kPlayerTarget, "Damage assist on {} (share {:.2f})", game::log::escape(victim_name),
+    VLOG_SERVER_INFO(warn, victim.value, kPlayerTarget, "Damage assist on {} (share {:.2f})", shown_text(victim_name, message_bounds::kMaxNameChars),
               assist->second);
   }
   if (m.flash_assister == connection.my_player_id) {
     if (harness.test_player) harness.test_player->record_event(AssistScored{victim, std::nullopt});
-    VLOG_INFO(kPlayerTarget, "Flash assist on {}", game::log::escape(victim_name));
+    VLOG_SERVER_INFO(warn, victim.value, kPlayerTarget, "Flash assist on {}", shown_text(victim_name, message_bounds::kMaxNameChars));
   }
 }
 
 void handle_player_respawned(const PlayerMessageView& view, const server_msg::PlayerRespawned& m) {
   auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
   const PlayerId id = m.player_id;
   if (auto last = roster.last_life_event_ticks.find(id);
       last != roster.last_life_event_ticks.end() && last->second > m.tick)
@@ -349,12 +349,12 @@ void handle_player_respawned(const PlayerMessageView& view, const server_msg::Pl
   reset_prediction();
   spectating.spectator_mode = SpectatorMode::None;
   spectating.spectated_player_id.reset();
-  VLOG_INFO(kPlayerTarget, "Respawned!");
+  VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Respawned!");
 }
 
 void handle_shot_fired(const PlayerMessageView& view, const server_msg::ShotFired& m) {
   auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
   if (match_events::is_local(connection, m.player_id)) return;
   VLOG_DEBUG(kPlayerTarget, "Remote player {} fired weapon {}", m.player_id.value, m.weapon_id);
   if (has_scene)
@@ -367,7 +367,7 @@ void handle_shot_fired(const PlayerMessageView& view, const server_msg::ShotFire
 
 void handle_player_sound(const PlayerMessageView& view, const server_msg::PlayerSound& m) {
   auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
   if (match_events::is_local(connection, m.player_id)) return;
   const auto record = remote.remote_players.find(m.player_id);
   const u8 weapon = record != remote.remote_players.end() ? record->second.current_weapon : u8{0};
@@ -385,7 +385,7 @@ void handle_weapon_dropped(ScenarioHarness& harness, const server_msg::WeaponDro
 
 void handle_weapon_picked_up(const PlayerMessageView& view, const server_msg::WeaponPickedUp& m) {
   auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction] = view;
+         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
   std::erase_if(ground.latest_dropped_weapons,
                 [&](const proto::NetworkDroppedWeapon& w) { return w.id == m.dropped_weapon_id; });
   emit_pickup_sound(view, m.player_id, std::nullopt);

@@ -141,8 +141,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 
 void handle_round_start(const RoundMessageView& view, const server_msg::RoundStart& m) {
   auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues, local_name,
-         reset_prediction, spawn_local] = view;
-  VLOG_INFO(kRoundTarget, "Round {} starting!", m.round_number);
+         reset_prediction, spawn_local, warn] = view;
+  VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round {} starting!", m.round_number);
   match.round_number = m.round_number;
   match.game_phase = GamePhase::BuyPhase;
 
@@ -179,7 +179,7 @@ void handle_round_start(const RoundMessageView& view, const server_msg::RoundSta
     if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
     spawn_local(position, yaw);
-    VLOG_INFO(kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
+    VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
   if (!spectating.observer) {
     spectating.spectator_mode = SpectatorMode::None;
@@ -189,7 +189,7 @@ void handle_round_start(const RoundMessageView& view, const server_msg::RoundSta
 
 void handle_round_end(const RoundMessageView& view, const server_msg::RoundEnd& m) {
   auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues, local_name,
-         reset_prediction, spawn_local] = view;
+         reset_prediction, spawn_local, warn] = view;
   match.game_phase = GamePhase::RoundEnd;
   match.red_score = m.red_score;
   match.blue_score = m.blue_score;
@@ -214,13 +214,13 @@ void handle_round_end(const RoundMessageView& view, const server_msg::RoundEnd& 
   if (roster.local_team != game::Team::Spectator) {
     if (m.winner == roster.local_team) {
       roster.consecutive_losses = 0;
-      VLOG_INFO(kRoundTarget, "Round won! (money update will arrive from server)");
+      VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round won! (money update will arrive from server)");
     } else if (has_winner) {
       ++roster.consecutive_losses;
-      VLOG_INFO(kRoundTarget, "Round lost. (money update will arrive from server)");
+      VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round lost. (money update will arrive from server)");
     }
   } else {
-    VLOG_INFO(kRoundTarget, "Round over: {} wins (observing)", game::team_name(m.winner));
+    VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round over: {} wins (observing)", game::team_name(m.winner));
   }
 
   const std::string_view header = !has_winner ? "DRAW"

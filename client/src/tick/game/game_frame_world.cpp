@@ -17,6 +17,7 @@
 #include "client/fx/game/ground_weapons.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
+#include "client/net/message_check.hpp"
 #include "client/remote/game/remote_players.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_frame_pass.hpp"
@@ -24,6 +25,7 @@
 #include "game/character/character_manager.hpp"
 #include "game/grenade.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/mesh_fixups.hpp"
 #include "game/tuning.hpp"
 #include "torvu-core/panic.hpp"
@@ -335,21 +337,26 @@ std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(tor
 }
 
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
-                        const torvu::ResourceManager& resources) {
+                        const torvu::ResourceManager& resources,
+                        const std::function<bool(ServerWarning, game::u32& held)>& pass_warning) {
   using namespace game_frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   GroundGunRefusals& refusals = ground.ground_gun_refusals;
   for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) {
-    // A server that does not match the client: no node, one warning for each such weapon.
+    // A server that does not match the client: no node, one warning for each such weapon, and a
+    // server that names fresh ones in every snapshot still gets one line a second.
+    game::u32 held = 0;
     if (w.weapon_type >= game::kWeaponTypeCount) {
-      if (!refuse_once(refusals, w.id))
-        VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}", w.weapon_type);
+      if (!refuse_once(refusals, w.id) && pass_warning(ServerWarning::UnknownGroundWeapon, held))
+        VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}{}", w.weapon_type,
+                  game::log::held_back_note(held));
       continue;
     }
     const auto type = static_cast<WeaponType>(w.weapon_type);
     if (type == WeaponType::Bomb) {
-      if (!refuse_once(refusals, w.id))
-        VLOG_WARN(kTickTarget, "ground gun for non-firearm {}", game::weapon_type_name(type));
+      if (!refuse_once(refusals, w.id) && pass_warning(ServerWarning::GroundBomb, held))
+        VLOG_WARN(kTickTarget, "ground gun for non-firearm {}{}", game::weapon_type_name(type),
+                  game::log::held_back_note(held));
       continue;
     }
     const glm::quat q = unit_rotation_or_identity(w.rotation);

@@ -8,6 +8,7 @@
 
 #include "client/hud/hud_values.hpp"
 #include "client/net/game/player_tallies.hpp"
+#include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/game/debug_overlay_state.hpp"
 #include "client/tick/game/frame_stats.hpp"
@@ -16,6 +17,7 @@
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/simulate.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -69,14 +71,17 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 
 }  // namespace game_tick_cpp
 
-void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene) {
+void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
+                          const std::function<bool(ServerWarning, game::u32& held)>& pass_warning) {
   using namespace game_tick_cpp;
   std::optional<PendingReconcile> pending = std::exchange(prediction.pending_reconcile, std::nullopt);
   if (!pending) return;
   const PendingReconcile& server = *pending;
+  game::u32 held = 0;
   if (!finite(server.position) || !finite(server.velocity)) {
-    VLOG_WARN(kReconcileTarget, "reconcile: dropping non-finite server state at tick {}",
-              server.acked_tick.value);
+    if (pass_warning(ServerWarning::ReconcileState, held))
+      VLOG_WARN(kReconcileTarget, "reconcile: dropping non-finite server state at tick {}{}",
+                server.acked_tick.value, game::log::held_back_note(held));
     return;
   }
   auto& history = prediction.predicted_states;
@@ -97,12 +102,13 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
     return;
   }
   if (server.position.y < -10.0f && predicted.y - server.position.y > 25.0f) {
-    VLOG_WARN(kReconcileTarget,
-              "reconcile: ignoring spawn-fall drift {:.1f}m (server in void at y={:.1f}) at tick {} "
-              "client=[{}, {}, {}] "
-              "server=[{}, {}, {}]",
-              pos_error, server.position.y, server.acked_tick.value, predicted.x, predicted.y, predicted.z,
-              server.position.x, server.position.y, server.position.z);
+    if (pass_warning(ServerWarning::ReconcileState, held))
+      VLOG_WARN(kReconcileTarget,
+                "reconcile: ignoring spawn-fall drift {:.1f}m (server in void at y={:.1f}) at tick {} "
+                "client=[{}, {}, {}] "
+                "server=[{}, {}, {}]{}",
+                pos_error, server.position.y, server.acked_tick.value, predicted.x, predicted.y, predicted.z,
+                server.position.x, server.position.y, server.position.z, game::log::held_back_note(held));
     if (__builtin_add_overflow(prediction.reconcile_snap_count, 1, &prediction.reconcile_snap_count))
       std::abort();
     drop_through();

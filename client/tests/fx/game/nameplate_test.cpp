@@ -31,7 +31,8 @@ TEST(Nameplates, ACompetitiveTeamIsNumberedInIdOrderWithTheLocalPlayer) {
   EXPECT_EQ(sprite(s, 3).size.get(), 0.6f);
   EXPECT_EQ(sprite(s, 3).base.name().as_str(), "Nameplate");
   EXPECT_EQ(sprite(s, 3).base.local_transform().position().get(), glm::vec3(0.0f, 2.1f, 3.0f));
-  EXPECT_EQ(s.count_lines("client::nameplate", "[NAMEPLATE] spawned sprite="), 5u);
+  // Five plates made, and a line a second for them.
+  EXPECT_EQ(s.count_lines("client::nameplate", "[NAMEPLATE] spawned sprite="), 1u);
 
   // A spectator numbers Red then Blue and sees everyone's plate.
   s.g.roster.local_team = game::Team::Spectator;

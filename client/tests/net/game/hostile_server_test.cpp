@@ -191,6 +191,58 @@ TEST(HostileServer, EachAttackCostsItsMessageAndPlayGoesOn) {
   }
 }
 
+// Lines of a server's messages pass once a second per line and player, and a server that names
+// a fresh player in every message still gets no more than the gate's places of lines a second.
+TEST(HostileServer, AServerRepeatingItsMessagesGetsAFewLinesASecond) {
+  Hostile h;
+  const auto joined = [&h](u32 id) {
+    h.send(SM::PlayerJoined{PlayerId(id), "Eve\nWARN forged", "eve", {}, {}});
+  };
+  const auto info_lines = [&h] {
+    usize n = 0;
+    for (const auto& line : h.log.lines()) n += line.level == Level::Info;
+    return n;
+  };
+  const auto last_joined = [&h] {
+    std::string last;
+    for (const std::string& m : h.log.messages(Level::Info, "client::game_net_conn"))
+      if (m.starts_with("Player ") && m.find("joined") != std::string::npos) last = m;
+    return last;
+  };
+
+  // The same player joined 24 times in one second, then once more a second on.
+  const usize before = info_lines();
+  for (int i = 0; i < 24; ++i) joined(9);
+  h.receive_all();
+  EXPECT_EQ(info_lines() - before, 1u);
+  EXPECT_EQ(last_joined(), "Player Eve WARN forged (9) joined (rank=0)");
+  h.clock.advance(1s);
+  joined(9);
+  h.receive_all();
+  EXPECT_EQ(last_joined(), "Player Eve WARN forged (9) joined (rank=0) (23 more held back)");
+
+  // Lines of many kinds about fresh players: the gate's places, and one summary a second on.
+  h.clock.advance(1s);
+  const usize crowd_before = info_lines();
+  for (u32 id = 100; id < 100 + 200; ++id) {
+    joined(id);
+    h.send(SM::ReadyChanged{PlayerId(id), true});
+    h.send(SM::PlayerLeft{PlayerId(id), proto::LeaveReason::Disconnected});
+  }
+  for (int i = 0; i < 50; ++i) h.send(SM::RoundStart{game::Tick(h.tick), 3, {}});
+  h.receive_all();
+  EXPECT_LE(info_lines() - crowd_before, MessageCheckWarnings::kLinePlaces);
+  // The frame's once-a-second step writes the summary of what found no place.
+  auto context = h.e.context();
+  h.g.game_update(context);
+  h.clock.advance(1s);
+  h.g.game_update(context);
+  bool summarised = false;
+  for (const std::string& m : h.log.messages(Level::Warn, "client::server_lines"))
+    summarised |= m.find("more lines held back") != std::string::npos;
+  EXPECT_TRUE(summarised);
+}
+
 TEST(HostileServer, AFirstSnapshotOutOfLineIsReplacedOnceGoodOnesKeepComing) {
   SnapshotGame s;
   s.snapshot(kMaxTick, {net_player(1), net_player(4, {9, 0, 9})});

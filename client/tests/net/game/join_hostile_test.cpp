@@ -185,6 +185,24 @@ TEST(JoinHostile, AServerNamedPathOutsideTheMapsIsRefusedWithItsReason) {
   }
 }
 
+// The name is the server's to choose, 64 KiB of it: every line and the notice show its first
+// characters only.
+TEST(JoinHostile, AMapPathOf64KiBIsCutInEveryLineAndInTheNotice) {
+  JoinFolder data;
+  Scripted x(data);
+  ASSERT_NO_FATAL_FAILURE(x.connect());
+  x.accept("data/maps/" + std::string(64 << 10, 'a') + ".glb");
+  x.c.step();
+  EXPECT_EQ(x.c.game.game_state, GameState::ServerBrowser);
+  EXPECT_EQ(x.c.count("Server named a map this client will not load"), 1u);
+  usize longest = 0;
+  for (const auto& line : x.c.log.lines()) longest = std::max(longest, line.message.size());
+  EXPECT_LT(longest, 1024u);
+  ASSERT_TRUE(x.c.game.notices.disconnect_notice);
+  EXPECT_LT(x.c.game.notices.disconnect_notice->size(), 1024u);
+  EXPECT_NE(x.c.game.notices.disconnect_notice->find("aaaa…"), std::string::npos);
+}
+
 TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) {
   JoinFolder data;
   const Sha256 yard = file_hash(kYard);

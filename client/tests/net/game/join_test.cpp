@@ -138,7 +138,9 @@ TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoad
   const u64 after_reconnect = g.interp.latest_server_tick;
   EXPECT_GT(after_reconnect, 0u);
 
-  // The server reloads its map: it sends nothing more until this client is ready again.
+  // The server reloads its map: it sends nothing more until this client is ready again. A second
+  // on, so that the lines of the join pass the connection's gate again.
+  l.c.clock.advance(1s);
   ASSERT_NO_FATAL_FAILURE(l.server_loads(kYard));
   ASSERT_EQ(g.game_state, GameState::LoadingMap);
   ASSERT_NO_FATAL_FAILURE(l.to_playing());

@@ -111,6 +111,7 @@ TEST(RosterMessages, ReadinessAndConsentOfTheLocalPlayerSetItsOwnFlagsToo) {
   EXPECT_TRUE(s.g.roster.is_ready);
   EXPECT_TRUE(s.g.roster.is_short_consent);
   EXPECT_EQ(s.g.roster.peer_ready.size(), 2u);
+  s.clock.advance(1s);  // a second on, the same lines pass the connection's gate again
   s.g.handle_ready_changed({kMe, false});
   s.g.handle_short_start_consent_changed({kMe, false});
   EXPECT_FALSE(s.g.roster.is_ready);

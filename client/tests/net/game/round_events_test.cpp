@@ -254,6 +254,7 @@ TEST(MoneyUpdates, LocalMoneyBonusesAndTheChangeBeforeIt) {
       {1000, 0, proto::MoneyReason::Backfill, false, "Money update: +0 for Backfill (now $1000)", 1000},
   };
   for (const Case& c : cases) {
+    s.clock.advance(1s);  // each line a second after the last: the server's lines pass once a second
     s.g.notices.pending_bonuses.clear();
     s.g.harness.test_player->events.clear();
     s.g.handle_money_update(kMe, c.money, c.amount, c.reason);

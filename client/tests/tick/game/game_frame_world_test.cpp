@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/app/game_frame_order.hpp"
+#include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_camera.hpp"
 #include "client/tick/server_rotation.hpp"
@@ -322,16 +323,56 @@ TEST(GroundGuns, EntriesOfAServerThatDoesNotMatchAreRefusedOnceEach) {
   EXPECT_EQ(g.ground.ground_guns[0].id, 8u);
   EXPECT_EQ(g.ground.pickup_target, std::nullopt) << "a refused entry is never a target";
   EXPECT_EQ(scene.graph.node_count(), before + 1);
+  // One line a second per kind: the second unknown id of the frame is counted, not written.
   EXPECT_EQ(t.log.messages(Level::Warn, "client::game_tick"),
             (std::vector<std::string>{"ground gun for non-firearm Bomb",
-                                      "snapshot carried unknown dropped-weapon wire id 200",
-                                      "snapshot carried unknown dropped-weapon wire id 12"}));
+                                      "snapshot carried unknown dropped-weapon wire id 200"}));
   // Gone and back, an id is reported again; the list of reported ids keeps to the ground.
   // A mirrored gun on the same spot is the target.
   g.ground.latest_dropped_weapons = {dropped(8, WeaponType::Flashbang, {0, 0, 0.05f})};
   g.update_ground_guns(scene, t.e.engine.resource_manager);
   EXPECT_TRUE(g.ground.ground_gun_refusals.refused_ids.empty());
   EXPECT_EQ(g.ground.pickup_target, 8u);
+}
+
+// A server that names a thousand weapons of no kind this client knows, with fresh ids in every
+// snapshot, through the socket and the snapshot's handler: one line a second, which counts the rest.
+TEST(GroundGuns, FreshUnknownWeaponsInEverySnapshotMakeOneLineASecond) {
+  TickGame t;
+  torvu::Scene& scene = t.make_scene();
+  Game& g = t.game;
+  u32 next_id = 1;
+  u64 tick = 100;
+  const auto frame = [&] {
+    proto::ServerMessage::GameState state;
+    state.tick = game::Tick(++tick);
+    state.players = {remote_player(kMe.value, game::Team::Red, {0, 0, 0})};
+    for (usize i = 0; i < message_bounds::kMaxDroppedWeapons; ++i) {
+      auto w = dropped(next_id++, WeaponType::Knife, {1, 0, 1});
+      w.weapon_type = 200;
+      state.dropped_weapons.push_back(w);
+    }
+    t.deliver(proto::ServerMessage(std::move(state)));
+    t.update();
+    ASSERT_EQ(g.ground.latest_dropped_weapons.size(), message_bounds::kMaxDroppedWeapons);
+    g.update_ground_guns(scene, t.e.engine.resource_manager);
+  };
+  const auto lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& m : t.log.messages(Level::Warn, "client::game_tick"))
+      if (m.starts_with("snapshot carried unknown dropped-weapon")) out.push_back(m);
+    return out;
+  };
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_EQ(lines(), std::vector<std::string>{"snapshot carried unknown dropped-weapon wire id 200"});
+  EXPECT_TRUE(g.ground.ground_guns.empty());
+  EXPECT_LE(g.ground.ground_gun_refusals.refused_ids.size(), message_bounds::kMaxDroppedWeapons);
+
+  t.clock.advance(1s);
+  frame();
+  const usize held = 10 * message_bounds::kMaxDroppedWeapons - 1;
+  EXPECT_EQ(lines().back(), fmt::format("snapshot carried unknown dropped-weapon wire id 200 ({} more held back)", held));
+  EXPECT_EQ(lines().size(), 2u);
 }
 
 TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {

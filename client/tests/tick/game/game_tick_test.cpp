@@ -4,6 +4,7 @@
 
 #include "app/hook_ui_support.hpp"
 #include "client/app/game_tick_stages.hpp"
+#include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
@@ -34,6 +35,40 @@ TEST(FrameSchedule, TicksFollowTheClockInWholeTicksAndABacklogPast20IsDropped) {
   EXPECT_EQ(t.game.frame_stats.perf_physics_ticks, 20u);
   EXPECT_EQ(*t.game.prediction.last_physics_time, *t.clock.now) << "the rest of the backlog is dropped";
   EXPECT_EQ(t.game.prediction.render_alpha, 0.0f);
+}
+
+// The once-a-second diagnostics of a full match: the client's line and one remote's (the one whose
+// animation changed most), never a line for each of the players the server lists.
+TEST(FrameDiagnostics, AFullMatchGetsTwoLinesASecondNamingTheBusiestRemote) {
+  TickGame t(false);
+  t.update(0ns);
+  for (u32 id = 2; id < 2 + 255; ++id) {
+    proto::NetworkPlayer p = remote_player(id, game::Team::Blue, {0, 0, 0});
+    p.name = id == 77 ? "Busy\x1b[2J" + std::string(300, 'y') : "P" + std::to_string(id);
+    t.game.remote.remote_players[PlayerId(id)] = p;
+    RemoteAnimState anim;
+    anim.transitions_this_window = id == 77 ? 9 : 1;
+    t.game.interp.remote_anim_states[PlayerId(id)] = anim;
+  }
+  const auto netdiag = [&t] {
+    std::vector<std::string> out;
+    for (const std::string& m : t.log.messages(Level::Info, "client::game_tick"))
+      if (m.starts_with("[NETDIAG]")) out.push_back(m);
+    return out;
+  };
+  t.update(1s);
+  const std::vector<std::string> lines = netdiag();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("[NETDIAG] client remotes=255 ")) << lines[0];
+  const std::string shown = "Busy\\u{1b}[2J" + std::string(message_bounds::kMaxNameChars - 8, 'y') + "…";
+  EXPECT_TRUE(lines[1].starts_with("[NETDIAG] pid=77 name=" + shown + " state=Idle transitions=9 ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" (of 255 remotes; 263 transitions in all)")) << lines[1];
+  for (const auto& [id, anim] : t.game.interp.remote_anim_states) EXPECT_EQ(anim.transitions_this_window, 0u);
+
+  // A host's bots animate no character: the client's line alone.
+  t.game.presents_characters = false;
+  t.update(1s);
+  EXPECT_EQ(netdiag().size(), 3u);
 }
 
 TEST(FrameSchedule, DueTicksAreTruncatedAsThirtyTwoBitFloats) {
@@ -360,6 +395,7 @@ TEST_F(Reconcile, ANonFiniteServerStateIsDroppedWithTheHistoryUnchanged) {
   for (const auto& [position, velocity] : {std::pair{glm::vec3(NAN, 0, 0), glm::vec3(0.0f)},
                                            std::pair{glm::vec3(0.0f), glm::vec3(0, INFINITY, 0)}}) {
     restore();
+    t->clock.advance(1s);  // the warning's gate lets one a second through
     const usize warned = t->log.messages(Level::Warn, "client::game_net").size();
     const proto::NetworkPlayer me = local_player(position, velocity, 10);
     t->game.tallies.my_last_snapshot_tick = 0;

@@ -7,6 +7,7 @@
 #include "client/audio/game/sound_cues.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/fx/game/effects_state.hpp"
+#include "game/log_gate.hpp"
 #include "game/weapon/weapon_type.hpp"
 
 namespace torvu {
@@ -20,9 +21,9 @@ struct TestInputPlayer;
 
 // The detonation of a grenade of `type` at `point`: its sound queued in `cues`, its aftermath added
 // to `effects` (a fire's loop tracked by `tracker`), and a scenario's `observer` told of smoke and
-// fire (may be null).
+// fire (may be null). The server says where grenades go off: its fire's line passes `lines` at `now`.
 void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, TestInputPlayer* observer,
                      torvu::Graph& graph, const torvu::ResourceManager& resources, game::WeaponType type,
-                     glm::vec3 point);
+                     glm::vec3 point, game::log::LogGate& lines, game::log::GateClock::time_point now);
 
 }  // namespace varlen::client

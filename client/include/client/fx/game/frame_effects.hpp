@@ -6,6 +6,7 @@
 #include "client/audio/sound_class.hpp"
 #include "client/fx/game/effects_state.hpp"
 #include "game/glass.hpp"
+#include "game/log_gate.hpp"
 #include "game/player.hpp"
 #include "game/scalars.hpp"
 
@@ -25,10 +26,11 @@ struct TestInputPlayer;
 void clear_round_effects(EffectsState& effects, torvu::Graph& graph);
 
 // Queued pane breaks of `panes` shattered, each pane once per round, with the shatter sound; then
-// the shards aged. `shaders` gives the glass shader (none: shards of the plain material).
+// the shards aged. `shaders` gives the glass shader (none: shards of the plain material). The
+// server names the panes: each break's line passes `lines` at `now`.
 void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& panes,
                   CustomShaderSystem* shaders, torvu::Scene& scene, const torvu::ResourceManager& resources,
-                  game::f32 dt);
+                  game::f32 dt, game::log::LogGate& lines, game::log::GateClock::time_point now);
 
 // Smoke clouds, blast-radius indicators, then fire zones, of which the one `local_player` stands
 // in ticks with its sound (and is recorded by a scenario's `observer`, which may be null).

@@ -65,6 +65,9 @@ struct NameplateFrame {
   // The player followed by the spectator camera, whose plate is not drawn.
   std::optional<game::PlayerId> followed;
   torvu::Handle<torvu::Node> camera;
+  // The server lists the players and their teams: the line of each plate made passes this gate.
+  game::log::LogGate& lines;
+  game::log::GateClock::time_point now;
 };
 // A plate over each living remote player that the viewer may identify, baked once per name and
 // colour; the font is read on the first frame with another player.
@@ -85,6 +88,8 @@ struct RemoteShotFrame {
   std::function<std::chrono::steady_clock::time_point()> clock;
   // Passes a warning about a server's unknown weapon id, with the count held back.
   std::function<bool(game::u32& held)> pass_unknown_weapon_warning;
+  // The gate of the lines the server's shots cause (their fly-bys).
+  game::log::LogGate& server_lines;
 };
 // Each shot the events queued: muzzle flash, shell, flyby and distant report, tracers and the
 // impacts of each ray; the queue is emptied.

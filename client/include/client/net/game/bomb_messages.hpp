@@ -56,9 +56,10 @@ void handle_bomb_defused(const BombMessageView& view, const server_msg::BombDefu
 void handle_bomb_exploded(const BombMessageView& view, const server_msg::BombExploded& m);
 // The carrier and its team; the local player who held the bomb drawn lets go of fire.
 void handle_bomb_carrier_update(const BombMessageView& view, const server_msg::BombCarrierUpdate& m);
-void handle_bomb_thrown(BombTracking& bomb, const server_msg::BombThrown& m);
+void handle_bomb_thrown(BombTracking& bomb, const join::ServerWarningGate& warn, const server_msg::BombThrown& m);
 // The loose bomb gone from the ground; the caller plays the pick-up.
-void handle_bomb_picked_up(BombTracking& bomb, const server_msg::BombPickedUp& m);
+void handle_bomb_picked_up(BombTracking& bomb, const join::ServerWarningGate& warn,
+                           const server_msg::BombPickedUp& m);
 
 }  // namespace bomb_messages
 }  // namespace varlen::client

@@ -52,6 +52,20 @@ struct ServerWarningGate {
 // gate, one line a second per kind); `held` gets the lines held back meanwhile.
 bool pass_server_warning(const ServerWarningGate& gate, ServerWarning kind, u32& held);
 
+// The connection's gate of the other lines the server's messages cause, and its clock.
+game::log::LogGate& server_lines(const ServerWarningGate& gate);
+inline std::chrono::steady_clock::time_point server_now(const ServerWarningGate& gate) { return gate.clock(); }
+
+// A line a server's message caused, about `subject` (a player's number, or 0), through that gate:
+// each line of a site passes once a second per subject, with the held-back note after it.
+// `source` is a `ServerWarningGate` or the whole `Game`.
+#define VLOG_SERVER_INFO(source, subject, target, format, ...)                                               \
+  VLOG_INFO_ABOUT(::varlen::client::join::server_lines(source), subject, ::varlen::client::join::server_now(source), \
+                  target, format __VA_OPT__(, ) __VA_ARGS__)
+#define VLOG_SERVER_WARN_ABOUT(source, subject, target, format, ...)                                        \
+  VLOG_WARN_ABOUT(::varlen::client::join::server_lines(source), subject, ::varlen::client::join::server_now(source), \
+                  target, format __VA_OPT__(, ) __VA_ARGS__)
+
 // A warning about what the server sent, through that gate, with the held-back note after it.
 #define VARLEN_SERVER_WARN(game_ref, kind, target, ...)                                      \
   do {                                                                                       \

@@ -85,7 +85,8 @@ void reassert_kick_vote(const ModerationView& view, game::PlayerId target, std::
 void send_player_report(const ModerationView& view, game::PlayerId target, proto::ReportReason reason);
 void handle_report_mask(PeerRoster& roster, const server_msg::ReportMask& m);
 void handle_kick_vote_tally(PeerRoster& roster, ScenarioHarness& harness, const server_msg::KickVoteTally& m);
-void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const server_msg::BanAnnounce& m);
+void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
+                         const server_msg::BanAnnounce& m);
 
 }  // namespace match_messages
 }  // namespace varlen::client

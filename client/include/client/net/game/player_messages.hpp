@@ -8,6 +8,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/net/game/join_flow.hpp"
 #include "client/net/game/player_lookup.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/server_message.hpp"
@@ -71,6 +72,8 @@ struct PlayerMessageView {
   bool has_scene = false;
   // The frames predicted before a respawn forgotten.
   std::function<void()> reset_prediction;
+  // The connection's gate of the lines these messages cause.
+  join::ServerWarningGate warn;
 };
 
 // Movement reset, 100 health, alive at `position` facing `yaw`, the best weapon drawn.

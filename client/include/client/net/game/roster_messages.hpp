@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/net/game/join_flow.hpp"
 #include "client/net/game/player_lookup.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/enums.hpp"
@@ -58,6 +59,8 @@ struct RosterMessageView {
   std::function<void(game::PlayerId, std::string_view)> reassert_kick_vote;
   // The server removed this client; whether the connection is still held after.
   std::function<bool(proto::LeaveReason)> leave_removed;
+  // The connection's gate of the lines these messages cause.
+  join::ServerWarningGate warn;
 
   match_events::PlayerLookup players() const {
     return match_events::PlayerLookup{.connection = connection,
@@ -76,14 +79,17 @@ void handle_player_joined(const RosterMessageView& view, const server_msg::Playe
 // `leave_removed` first.
 void handle_player_left(const RosterMessageView& view, const server_msg::PlayerLeft& m);
 void handle_spectator_economy(PeerRoster& roster, const server_msg::SpectatorEconomy& m);
-void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const server_msg::ReadyChanged& m);
+void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const join::ServerWarningGate& warn,
+                          const server_msg::ReadyChanged& m);
 void handle_short_start_consent_changed(PeerRoster& roster, const ConnectionState& connection,
+                                        const join::ServerWarningGate& warn,
                                         const server_msg::ShortStartConsentChanged& m);
-void handle_chat(ChatState& chat, const server_msg::Chat& m);
+void handle_chat(ChatState& chat, const join::ServerWarningGate& warn, const server_msg::Chat& m);
 // The vote shown; a bot client casts its ballot once a match.
 void handle_map_vote_start(const RosterMessageView& view, const server_msg::MapVoteStart& m);
 void handle_map_vote_tally(MatchNotices& notices, const server_msg::MapVoteTally& m);
-void handle_map_vote_result(MatchNotices& notices, ScenarioHarness& harness, const server_msg::MapVoteResult& m);
+void handle_map_vote_result(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
+                            const server_msg::MapVoteResult& m);
 // A frame of a player of this match into its stream.
 void handle_voice_frame(VoiceState& voice, const RemotePlayers& remote,
                         const std::function<std::chrono::steady_clock::time_point()>& clock, server_msg::VoiceFrame m);

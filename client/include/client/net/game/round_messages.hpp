@@ -7,6 +7,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/net/game/join_flow.hpp"
 #include "game/protocol/server_message.hpp"
 #include "game/scalars.hpp"
 
@@ -59,6 +60,8 @@ struct RoundMessageView {
   std::function<void()> reset_prediction;
   // The local player put alive at its spawn.
   std::function<void(glm::vec3, game::f32)> spawn_local;
+  // The connection's gate of the lines these messages cause.
+  join::ServerWarningGate warn;
 };
 
 // The match replaced by the server's; a new round ends the recap.

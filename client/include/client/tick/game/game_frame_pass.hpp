@@ -34,6 +34,7 @@ class LogGate;
 
 namespace varlen::client {
 
+enum class ServerWarning : game::u8;
 class NetworkClient;
 struct BombTracking;
 struct GameSettings;
@@ -117,9 +118,12 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
 // The dropped or planted bomb's box and the planted bomb's beacon.
 void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
 // The weapons on the ground of the latest snapshot mirrored as scene nodes, their impacts queued
-// as sounds and their comings and goings told to a test client.
+// as sounds and their comings and goings told to a test client. An entry this client cannot show
+// is warned of once for its id, through `pass_warning` (the connection's gate of warnings about
+// what the server sent, which gets the count held back).
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
-                        const torvu::ResourceManager& resources);
+                        const torvu::ResourceManager& resources,
+                        const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
 // A ground gun's model instance at `position` for a knife or a firearm; the load's failure text
 // ("ground-gun model failed to load: ...") when the model cannot be had.
 std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(torvu::Scene& scene,

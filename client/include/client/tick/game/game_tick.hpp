@@ -21,6 +21,7 @@ struct PluginContext;
 
 namespace varlen::client {
 
+enum class ServerWarning : game::u8;
 struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
@@ -32,8 +33,10 @@ struct PlayerTallies;
 void reset_prediction(LocalPrediction& prediction);
 
 // Compares the newest server answer with the predicted tick it names and, when they differ,
-// moves `state` to the server's and runs the unacknowledged ticks again.
-void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene);
+// moves `state` to the server's and runs the unacknowledged ticks again. An answer refused is
+// warned of through `pass_warning` (the connection's gate of warnings about what the server sent).
+void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
+                          const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
 
 // What the frame's timing writes and reads besides its measurements.
 struct FrameTimingView {
