@@ -305,20 +305,32 @@ struct PlayingFrame : bench_support::JoinedClient {
     snapshots_sent += due;
   }
 
+  // Milliseconds of the last frame's parts: the client's step, the scene's update with the posing
+  // around it, the drawing.
+  f64 step_ms = 0.0, scene_ms = 0.0, draw_ms = 0.0;
+
   // One frame as the executor runs it: the step, the scenes' update, the posing after it, and the
   // drawing with its preparation.
   void frame() {
+    using Ms = std::chrono::duration<f64, std::milli>;
     send_due_snapshots();
     auto context = headless.context();
     context.dt = 1.0f / 192.0f;
+    const auto start = std::chrono::steady_clock::now();
     (void)game.update(context);
+    const auto stepped = std::chrono::steady_clock::now();
     headless.engine.resource_manager.update(context.dt);
     for (auto [handle, scene] : headless.engine.scenes.pool.iter_with_handles())
       if (scene.enabled.get()) scene.update(glm::vec2(kFrameSize), context.dt, {});
     (void)game.post_update(context);
     (void)game.before_rendering(context);
+    const auto updated = std::chrono::steady_clock::now();
     (void)bench->renderer->render_frame(headless.engine.scenes.pool, game.prediction.elapsed_time, false);
     bench->server->finish();
+    const auto drawn = std::chrono::steady_clock::now();
+    step_ms = Ms(stepped - start).count();
+    scene_ms = Ms(updated - stepped).count();
+    draw_ms = Ms(drawn - updated).count();
   }
 };
 
@@ -334,20 +346,32 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   // The characters, models and shaders of the crowd are made in the first frames.
   for (int i = 0; i < 20; ++i) p.frame();
   const u64 warnings = log.warnings, snapshots = p.snapshots_sent;
-  std::vector<f64> frames;
+  std::vector<f64> frames, steps, scenes, draws;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     p.frame();
     frames.push_back(std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - start).count());
+    steps.push_back(p.step_ms);
+    scenes.push_back(p.scene_ms);
+    draws.push_back(p.draw_ms);
   }
-  std::ranges::sort(frames);
+  const auto median = [](std::vector<f64>& v) {
+    std::ranges::sort(v);
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
   const f64 n = static_cast<f64>(frames.size());
-  state.counters["median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2];
+  state.counters["median_ms"] = median(frames);
+  state.counters["step_ms"] = median(steps);
+  state.counters["scene_ms"] = median(scenes);
+  state.counters["draw_ms"] = median(draws);
   state.counters["snapshots_per_frame"] = static_cast<f64>(p.snapshots_sent - snapshots) / n;
   state.counters["warnings_per_frame"] = static_cast<f64>(log.warnings - warnings) / n;
   state.counters["remote_players"] = static_cast<f64>(p.game.remote.remote_players.size());
   state.counters["grenades"] = static_cast<f64>(p.game.grenade.grenades.size());
   state.counters["ground_guns"] = static_cast<f64>(p.game.ground.ground_guns.size());
+  const auto& drawn = p.bench->renderer->statistics().geometry;
+  state.counters["draws"] = static_cast<f64>(drawn.draw_calls);
+  state.counters["triangles"] = static_cast<f64>(drawn.triangles);
 }
 
 void BM_FrameMatch(benchmark::State& state) { run_frames(state, {}); }

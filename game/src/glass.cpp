@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "float_text.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/scene_loader.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
@@ -37,6 +38,10 @@ std::expected<GlassRegistry, MapError> GlassRegistry::from_loaded_handles(const 
         "collider_handles={} aabbs={} raw_names={}. scene_loader bug.",
         n, h.glass_window_breakable_collider_handles.size(), h.glass_window_breakable_aabbs.size(),
         h.glass_window_breakable_raw_names.size()));
+  // Panes are named by u16 ids, and a client takes a snapshot of so many and no more.
+  if (n > protocol::list_limits::kMaxGlassPanes)
+    return std::unexpected(MapError{fmt::format("the map has {} breakable glass panes, more than the {} a match can hold",
+                                                n, protocol::list_limits::kMaxGlassPanes)});
   GlassRegistry registry;
   registry.panes.reserve(n);
   for (usize i = 0; i < n; ++i) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/protocol/list_limits.hpp"
 #include "game/scene_loader.hpp"
 #include "support/map_fixture.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
@@ -70,6 +71,18 @@ TEST(GlassRegistry, RefusesPanesThatAreNotFlat) {
   EXPECT_PANIC((void)GlassRegistry::from_loaded_handles(uneven),
                "FATAL: glass_window_breakable_* parallel vecs in LoadedMapHandles disagree: mesh_handles=1 "
                "collider_handles=1 aabbs=1 raw_names=0. scene_loader bug.");
+}
+
+// Every pane is an entry of each snapshot: a map with more than a client takes is refused
+// where it is loaded, not by every client at its first snapshot.
+TEST(GlassRegistry, AMapHoldsAsManyPanesAsASnapshotMayCarry) {
+  const Aabb pane{{0, 0, 0}, {1, 1, 0.01f}};
+  auto most = GlassRegistry::from_loaded_handles(panes(std::vector<Aabb>(protocol::list_limits::kMaxGlassPanes, pane)));
+  ASSERT_TRUE(most) << most.error().message;
+  EXPECT_EQ(most->panes.back().id, protocol::list_limits::kMaxGlassPanes - 1);
+  auto more = GlassRegistry::from_loaded_handles(panes(std::vector<Aabb>(protocol::list_limits::kMaxGlassPanes + 1, pane)));
+  ASSERT_FALSE(more);
+  EXPECT_EQ(more.error().message, "the map has 4097 breakable glass panes, more than the 4096 a match can hold");
 }
 
 TEST(GlassRegistry, PanesOfALoadedMapAndTheirRebuild) {

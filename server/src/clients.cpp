@@ -6,6 +6,7 @@
 #include "game/client_id.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/client_identity.hpp"
 #include "server/match/match_flow.hpp"
@@ -107,6 +108,18 @@ void ServerCore::send_handshake(PlayerId id, Team team, const game::SpawnPoint& 
   send_direct(map_info(), addr);
 }
 
+bool ServerCore::roster_full(const std::string& name, const SocketAddress& from) {
+  // Observers do not count against the teams' capacity, but every player and observer is an
+  // entry of the snapshot: past what a client takes, no client would take a snapshot again.
+  constexpr usize kMaxRoster = proto::list_limits::kMaxPlayers;
+  const usize roster = game_state.players.size();
+  if (roster < kMaxRoster) return false;
+  VLOG_WARN_ABOUT(sender_lines, from.hash(), clock(), "server::clients", "Server at hard cap {}/{}; refusing {}", roster,
+                  kMaxRoster, name);
+  send_direct(proto::ServerMessage::ConnectRejected{fmt::format("Server full ({}/{}).", roster, kMaxRoster)}, from);
+  return true;
+}
+
 void ServerCore::finish_admission(AdmissionResult r) {
   const AdmissionJob& job = r.job;
   const SocketAddress& from = job.addr;
@@ -156,6 +169,7 @@ void ServerCore::finish_admission(AdmissionResult r) {
       send_observer_accept(existing->player_id, from);
       return;
     }
+    if (roster_full(job.name, from)) return;
     const PlayerId id = allocate_player_id();
     game_state.add_player(id, job.name, Team::Spectator, pick_spawn(Team::Red));
     game_state.get_player_mut(id)->is_alive = false;
@@ -186,6 +200,7 @@ void ServerCore::finish_admission(AdmissionResult r) {
     return;
   }
 
+  if (roster_full(job.name, from)) return;
   u32 red = 0, blue = 0;
   for (const auto& [id, np] : game_state.players) {
     if (np.team == Team::Red) ++red;

@@ -426,6 +426,12 @@ void ServerCore::handle_throw_grenade(const CM::ThrowGrenade& message, PlayerId 
   const auto strength = game::accept_throw_strength(message.strength);
   const auto hand = game::throw_hand_from_wire_id(message.hand);
   if (!strength || !hand) return;
+  if (!match->ordnance.room_for_grenade()) {
+    VLOG_WARN_ABOUT(player_lines, sender.value, clock(), "server::dispatch",
+                    "Player {} threw {} with {} grenades in flight; refusing", sender.value, message.grenade,
+                    match->ordnance.grenades.size());
+    return;
+  }
   auto& utility = p.inventory.utility;
   if (auto held = std::ranges::find_if(utility, [&](const game::Weapon& w) { return w.type() == *type; });
       held != utility.end()) {

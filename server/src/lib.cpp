@@ -217,8 +217,9 @@ void ServerCore::run_due_ticks() {
     ++loop.ticks_in_window;
     loop.tick_clock += TICK_PERIOD;
     if (now - loop.tick_clock >= 5 * TICK_PERIOD + std::chrono::nanoseconds(1)) {
-      VLOG_WARN("server::lib", "server fell behind by {:.2f}ms; resyncing tick clock",
-                            std::chrono::duration<double, std::milli>(now - loop.tick_clock).count());
+      // A loaded machine can make every pass late: a line a second, with how many were held back.
+      VLOG_WARN_ABOUT(player_lines, 0, now, "server::lib", "server fell behind by {:.2f}ms; resyncing tick clock",
+                      std::chrono::duration<double, std::milli>(now - loop.tick_clock).count());
       ++loop.resyncs;
       loop.tick_clock = now;
       return;
@@ -240,7 +241,11 @@ void ServerCore::report_diagnostics(MonoClock::time_point now) {
     if (it == players.end()) continue;
     ServerPlayer& p = it->second;
     const f32 observed = p.ticks_observed == 0 ? 1.0f : static_cast<f32>(p.ticks_observed);
-    if (written)
+    // The host's own bots send over the loopback from this machine: their delivery says nothing
+    // of a network, and ten of them would be most of a hosted match's log.
+    const auto client = clients.find(id);
+    const bool hosts_bot = client != clients.end() && client->second.is_bot;
+    if (written && !hosts_bot)
       lines.push_back(fmt::format("[NETDIAG] pid={} name={} starved={:.0f}% frames/tick={:.2f} queue_max={} observed={}",
                                   id.value, np.name, static_cast<f32>(p.starved_ticks) / observed * 100.0f,
                                   static_cast<f32>(p.frames_consumed) / observed, p.queue_max, p.ticks_observed));

@@ -256,6 +256,8 @@ class ServerCore {
   void create_joining_player(const AdmissionResult& result, std::optional<StashedPlayer> stash, u32 red,
                              u32 blue);
   void send_observer_accept(PlayerId id, const SocketAddress& addr);
+  // Refuses the Connect, with the server-full answer, when the roster holds all a snapshot may.
+  bool roster_full(const std::string& name, const SocketAddress& from);
   void send_handshake(PlayerId id, Team team, const game::SpawnPoint& spawn, const AdmissionResult& result,
                       const SocketAddress& addr);
   proto::ServerMessage::MapInfo map_info() const;

@@ -11,8 +11,11 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "game/protocol/list_limits.hpp"
 #include "game/tuning.hpp"
 #include "support/log_lines.hpp"
 #include "support/server_harness.hpp"
@@ -132,6 +135,93 @@ TEST_F(GameServerTest, ConnectRejectionsWithTheirTexts) {
   ASSERT_TRUE(d.last<SM::ConnectRejected>());
   EXPECT_FALSE(d.last<SM::ConnectAccepted>());
   EXPECT_TRUE(h.core().clients.at(a_id).addr == a.local()) << "the player's seat stays at its own address";
+}
+
+// Observers do not count against the teams' capacity, but each is an entry of every snapshot:
+// the roster stops at what a client takes, or no client would take a snapshot again.
+TEST_F(GameServerTest, TheRosterStopsAtWhatASnapshotMayCarry) {
+  constexpr usize kRoster = proto::list_limits::kMaxPlayers;
+  Harness h(*folder_);
+  TestPeer player(h.port());
+  join(h, player, "P", client_id_of(1));
+  std::vector<std::unique_ptr<TestPeer>> watchers;
+  for (usize i = 1; i <= kRoster; ++i) {
+    watchers.push_back(std::make_unique<TestPeer>(h.port()));
+    watchers.back()->connect(fmt::format("W{}", i), client_id_of(static_cast<int>(1000 + i)), true);
+    if (i % 32 == 0) h.settle();
+  }
+  h.settle();
+  TestPeer late(h.port());
+  late.connect("Late", client_id_of(5000));
+  h.settle();
+  for (usize i = 0; i < watchers.size(); ++i) watchers[i]->drain();
+  late.drain();
+  for (usize i = 0; i + 1 < watchers.size(); ++i)
+    ASSERT_TRUE(watchers[i]->last<SM::ConnectAccepted>()) << "observer " << i + 1;
+  const std::string full = fmt::format("Server full ({}/{}).", kRoster, kRoster);
+  ASSERT_TRUE(watchers.back()->last<SM::ConnectRejected>());
+  EXPECT_EQ(watchers.back()->last<SM::ConnectRejected>()->reason, full);
+  ASSERT_TRUE(late.last<SM::ConnectRejected>()) << "a player is refused too, with room on the teams";
+  EXPECT_EQ(late.last<SM::ConnectRejected>()->reason, full);
+  EXPECT_EQ(h.core().game_state.players.size(), kRoster);
+
+  player.clear();
+  h.step(2);
+  player.drain();
+  const auto snapshot = player.last<SM::GameState>();
+  ASSERT_TRUE(snapshot) << "the decoder took no snapshot";
+  EXPECT_EQ(snapshot->players.size(), kRoster);
+}
+
+// Weapons on the ground have no time limit and grenades fly until their fuse ends; the server
+// keeps both lists within what a client's decoder takes.
+TEST_F(GameServerTest, GroundWeaponsAndGrenadesStayWithinWhatASnapshotMayCarry) {
+  namespace limits = proto::list_limits;
+  Harness h(*folder_);
+  TestPeer a(h.port());
+  const auto aid = join(h, a, "A", client_id_of(1));
+  auto& ground = h.core().match->ground;
+  std::vector<u32> ids;
+  a.clear();
+  for (usize i = 0; i <= limits::kMaxDroppedWeapons; ++i) {
+    ids.push_back(ground.spawn_dropped_weapon(game::Weapon::full(game::WeaponType::Pistol),
+                                              {static_cast<f32>(i % 40) - 20.0f, 1.0f, static_cast<f32>(i / 40) - 12.0f},
+                                              glm::vec3(0.0f), aid));
+    if (i % 64 == 0) a.drain();  // each drop is announced: the socket's buffer would fill
+  }
+  a.drain();
+  ASSERT_EQ(ground.dropped_weapons.size(), limits::kMaxDroppedWeapons);
+  EXPECT_EQ(ground.dropped_weapons.front().id, ids[1]) << "the oldest left the world";
+  const auto gone = a.all<SM::WeaponPickedUp>();
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].dropped_weapon_id, ids[0]);
+  EXPECT_EQ(gone[0].player_id, game::kNoPlayer);
+
+  auto& grenades = h.core().match->ordnance.grenades;
+  for (usize i = 0; i < limits::kMaxGrenades; ++i) {
+    match::ServerGrenade g;
+    g.id = h.core().match->ordnance.allocate_grenade_id();
+    g.thrower = aid;
+    g.grenade_type = game::WeaponType::Smoke;
+    g.fuse = 60.0f;
+    g.body = h.core().services->spawn_grenade_body(g.grenade_type, {0.0f, 40.0f + static_cast<f32>(i), 0.0f},
+                                                   glm::vec3(0.0f));
+    grenades.push_back(g);
+  }
+  auto& utility = h.core().players.at(aid).inventory.utility;
+  utility.assign(1, game::Weapon::full(game::WeaponType::Smoke));
+  a.send(CM::ThrowGrenade{8, 1.0f, 1, 0});
+  h.pass();
+  EXPECT_EQ(grenades.size(), limits::kMaxGrenades);
+  EXPECT_EQ(utility.size(), 1u) << "a throw refused keeps its grenade";
+
+  a.clear();
+  h.step(1);
+  a.drain();
+  const auto snapshot = a.last<SM::GameState>();
+  ASSERT_TRUE(snapshot) << "the decoder took no snapshot";
+  EXPECT_EQ(snapshot->dropped_weapons.size(), limits::kMaxDroppedWeapons);
+  EXPECT_EQ(snapshot->grenades.size(), limits::kMaxGrenades);
 }
 
 TEST_F(GameServerTest, ReliableBroadcastIsSentEightTimesTwentyTicksApart) {
@@ -262,6 +352,29 @@ TEST_F(GameServerTest, ClientReadyFromAnUnknownAddressIsLoggedOnceASecondAndPeer
   EXPECT_NE(rejected->find("you have v\\0\\u{1b}[2J\\n1."), std::string::npos) << *rejected;
   for (const std::string& m : lines)
     EXPECT_EQ(std::ranges::count_if(m, [](char c) { return static_cast<unsigned char>(c) < 0x20; }), 0) << m;
+}
+
+// On a loaded machine every pass can come late: the resync is told once a second, counted.
+TEST_F(GameServerTest, FallingBehindOnEveryPassIsLoggedOnceASecond) {
+  Harness h(*folder_);
+  h.pass();
+  testing::LogLines log;
+  const auto behind = [&] {
+    std::vector<std::string> out;
+    for (const std::string& m : log.take())
+      if (m.starts_with("server fell behind by ")) out.push_back(m);
+    return out;
+  };
+  for (int i = 0; i < 5; ++i) {
+    h.clock.advance(std::chrono::milliseconds(40));
+    h.pass();
+  }
+  EXPECT_EQ(behind().size(), 1u);
+  h.clock.advance(std::chrono::seconds(1));
+  h.pass();
+  const std::vector<std::string> later = behind();
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_TRUE(later[0].ends_with("ms; resyncing tick clock (4 more held back)")) << later[0];
 }
 
 TEST_F(GameServerTest, RepeatedReliableMessagesAreHandledOnceAndTheRateLimitDrops) {

@@ -2,6 +2,9 @@
 // the server's record and in what the statistics store is told; any other id is a human.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/client_id.hpp"
 #include "server/game_server.hpp"
 #include "server_core.hpp"
@@ -50,6 +53,28 @@ TEST(HostedBots, TheServerFlagsAListedLoopbackBotAndNotAnUnlistedPrefixedId) {
   const auto flagged = std::ranges::count_if(lines, [](const std::string& l) { return l.ends_with("is a bot of this host"); });
   EXPECT_EQ(flagged, 1);
   EXPECT_NE(std::ranges::find(lines, fmt::format("Player Bot_1 ({}) is a bot of this host", bot.value)), lines.end());
+}
+
+// Each player's input delivery is reported once a second, but not that of the host's own bots:
+// theirs comes over the loopback from this machine, and ten of them would fill the host's log.
+TEST(HostedBots, TheSecondsDeliveryLineIsWrittenForAPlayerAndNotForTheHostsBot) {
+  DataFolder folder;
+  Harness h(folder, [](ServerConfig& c) { c.bot_client_ids = {bot_id(1)}; });
+  TestPeer listed(h.port()), friend_peer(h.port());
+  const game::PlayerId bot = testing::join(h, listed, "Bot_1", bot_id(1));
+  const game::PlayerId human = testing::join(h, friend_peer, "Friend", bot_id(2));
+  testing::LogLines log;
+  h.step(static_cast<int>(TICK_RATE) + 2);
+  std::vector<std::string> delivery;
+  bool server_line = false;
+  for (const std::string& l : log.take()) {
+    if (l.starts_with("[NETDIAG] pid=")) delivery.push_back(l);
+    server_line = server_line || (l.starts_with("[NETDIAG] server ") && l.ends_with(" players=2"));
+  }
+  EXPECT_TRUE(server_line);
+  ASSERT_EQ(delivery.size(), 1u) << "one second, one player who is not the host's bot " << bot.value;
+  EXPECT_TRUE(delivery[0].starts_with(fmt::format("[NETDIAG] pid={} name=Friend starved=", human.value)))
+      << delivery[0];
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::R
   torvu::Graph& graph = scene.graph;
   for (const auto& [id, code, where] : taken) {
     if (code >= game::kWeaponTypeCount || !game::is_grenade(static_cast<WeaponType>(code))) continue;
+    if (!grenade.shown_detonations.first_showing(id, code)) continue;
     const auto type = static_cast<WeaponType>(code);
     game_effects_frame_cpp::retire_grenade(*this, graph, id, type);
     show_detonation(effects, sound_cues, audio.sound_tracker, harness.test_player.get(), graph, resources, type,

@@ -115,6 +115,10 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     update_shot_effects(game, scene, resources, dt);
     observe(FrameStage::RemoteShotsAndImpacts);
     update_remote_shots_and_impacts(game, scene, resources, dt);
+    observe(FrameStage::MoverDetail);
+    const auto camera = scene.graph.try_get_node(game.camera);
+    const glm::vec3 eye = camera ? (*camera)->base().global_position() : game.player.state.position.vec();
+    update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
   }
   observe(FrameStage::FrameTiming);
   update_frame_timing(game, context);

@@ -9,6 +9,7 @@
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/map/game/game_map_load.hpp"
 #include "client/net/game/connection.hpp"
+#include "client/net/game/departed_players.hpp"
 #include "client/net/game/roster_messages.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/message_check.hpp"
@@ -442,6 +443,7 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
     else
       playing = join::handle_signon_message(*this, context, std::move(admitted.message));
   }
+  forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
@@ -456,6 +458,7 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
       dispatch_server_message(context, std::move(admitted.message), admitted.held_players);
     }
   }
+  forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage message,

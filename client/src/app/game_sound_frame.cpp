@@ -105,8 +105,9 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
                            settings.voice_enemy_volume, settings.voice_level_target_dbfs,
                            settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
   game_sound_frame_cpp::update_speakers_panel(game, ui);
-  // 10: the light probes at the listener, which the ambience and loops below leave alone.
-  if (game.map_scene.hdri_probes) game.map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
+  // 10: the light probes at the listener, which the ambience and loops below leave alone; a
+  // host's bot draws no scene for them to light.
+  if (game.map_scene.hdri_probes && game.presents_characters) game.map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
   // 9, 11-18: the ambience, the loops, the volumes and the report.
   mix_ambience_loops_and_volumes(game.audio, view, graph, resources, dt);
 }

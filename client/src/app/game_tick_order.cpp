@@ -35,7 +35,8 @@ StepDamage step_damage(Game& game) {
           .network = game.network.get(),
           .test_player = game.harness.test_player.get(),
           .diagnostic_lines = game.diagnostic_lines,
-          .clock = game.run_services.monotonic_clock};
+          .clock = game.run_services.monotonic_clock,
+          .shown = game.presents_characters};
 }
 
 game::PlayerInput produce_input(Game& game, const torvu::Scene* scene) {

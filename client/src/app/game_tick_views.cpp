@@ -119,7 +119,8 @@ void update_frame_timing(Game& game, torvu::PluginContext& context) {
                        .current_ping_ms = game.connection.current_ping_ms,
                        .network = game.network.get(),
                        .monotonic_clock = game.run_services.monotonic_clock,
-                       .wall_clock = game.run_services.wall_clock},
+                       .wall_clock = game.run_services.wall_clock,
+                       .shown = game.presents_characters},
                       context);
 }
 

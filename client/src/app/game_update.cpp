@@ -54,9 +54,11 @@ std::string_view animation_state_name(game::AnimationState state) {
 void log_netdiag(Game& game, Instant now) {
   if (!game.frame_stats.netdiag_window_start) game.frame_stats.netdiag_window_start = now;
   if (now - *game.frame_stats.netdiag_window_start < std::chrono::seconds(1)) return;
-  VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
-            game.remote.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0,
-            game.interp.latest_server_tick);
+  // A host's bot receives over the loopback from its own host: its jitter is the host's to see.
+  if (game.presents_characters)
+    VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
+              game.remote.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0,
+              game.interp.latest_server_tick);
   std::optional<std::pair<PlayerId, RemoteAnimState>> busiest;
   u64 transitions = 0;
   for (auto& [id, anim] : game.interp.remote_anim_states) {
@@ -154,7 +156,8 @@ void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& rep
   if (due > ticks) game.prediction.last_physics_time = start;
   if (ticks > 0) {
     const f32 stage_ms = ms_between(clock(), start);
-    if (game.frame_stats.frame_count % 500 == 0)
+    // A host's bot draws nothing: its frame rate and draws are nobody's to read.
+    if (game.frame_stats.frame_count % 500 == 0 && game.presents_characters)
       VLOG_INFO(
           kTickTarget,
           "[PERF] fps={:.0f} frame={:.2f}ms phys_ticks={} ({:.2f}ms/tick) tex_cache={} draws={} tris={}",

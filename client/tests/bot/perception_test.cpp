@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -223,6 +224,31 @@ TEST(BotGrenades, AThrowStartsBySwitchingToTheGrenade) {
     EXPECT_TRUE(log.contains(fmt::format("[BOT] Starting grenade throw: slot={} target=Some(Vec3(", c.slot)));
     EXPECT_TRUE(log.contains(fmt::format("short={}", short_throw)));
   }
+}
+
+// Ten bots write to their host's terminal: an event a bot meets on every tick of a fight (a new
+// danger spot, a flinch) is written once a second of its ticks, per kind, and the next line of
+// the kind counts those held back.
+TEST(BotEventLines, EachKindIsWrittenOnceASecondOfTicksAndTheNextCountsWhatWasHeldBack) {
+  BotBrain b(42);
+  game::log::CaptureSink log;
+  const auto hit_from = [&](u64 tick, f32 x) {
+    b.tick = tick;
+    b.register_hit({x, 0.0f, 0.0f});
+  };
+  hit_from(0, 0.0f);
+  hit_from(0, 10.0f);
+  hit_from(0, 20.0f);
+  hit_from(191, 30.0f);
+  hit_from(192, 40.0f);
+  hit_from(300, 50.0f);
+  EXPECT_EQ(log.messages(game::log::Level::Info, "client::bot_brain::perception"),
+            (std::vector<std::string>{
+                "[BOT] Danger-spot recorded at (0.0,0.0,0.0), tracking 1 total",
+                "[BOT] Flinch triggered — hit registered",
+                "[BOT] Danger-spot recorded at (40.0,0.0,0.0), tracking 4 total (3 more held back)",
+            }))
+      << "the flinch is a kind of its own; its cooldown runs only while the brain thinks";
 }
 
 }  // namespace varlen::client::bot::perception_test

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "game/protocol/list_limits.hpp"
 #include "game/weapon/defs.hpp"
 #include "log_text.hpp"
 #include "server/match/match.hpp"
@@ -42,6 +44,12 @@ const char* ground_kind_text(const std::optional<Weapon>& w) {
   return w ? game::weapon_type_name(w->type()).data() : "none";
 }
 
+// A client takes an inventory of so many utilities and no more: a grenade past them stays on
+// the ground.
+bool utilities_full(const game::WeaponInventory& inventory, usize claimed) {
+  return inventory.utility.size() + claimed >= proto::list_limits::kMaxUtilityItems;
+}
+
 }  // namespace
 
 u32 GroundWeapons::spawn_dropped_weapon(Weapon weapon, glm::vec3 position, glm::vec3 velocity, PlayerId dropper) {
@@ -50,6 +58,15 @@ u32 GroundWeapons::spawn_dropped_weapon(Weapon weapon, glm::vec3 position, glm::
   if (kind == WeaponType::Knife || kind == WeaponType::Bomb) {
     VLOG_ERROR("server::match::ground_weapons", "only firearms and grenades become ground pickups, got {}", game::weapon_type_name(kind));
     return 0;
+  }
+  if (dropped_weapons.size() >= proto::list_limits::kMaxDroppedWeapons) {
+    // Clients take so many and no more: the one lying longest leaves the world, as one lost
+    // below it does.
+    const ServerDroppedWeapon oldest = dropped_weapons.front();
+    dropped_weapons.erase(dropped_weapons.begin());
+    s.remove_body(oldest.body);
+    s.broadcast_reliable(
+        proto::ServerMessage::WeaponPickedUp{oldest.id, game::kNoPlayer, game::weapon_index(oldest.weapon.type())});
   }
   const u32 id = next_id++;
   BodyId body;
@@ -97,6 +114,7 @@ void GroundWeapons::auto_pickup_walkover() {
   };
   std::vector<Pickup> pickups;
   std::vector<std::pair<PlayerId, WeaponSlot>> claimed;
+  std::map<PlayerId, usize> grenades_claimed;
   for (const ServerDroppedWeapon& w : dropped_weapons) {
     const WeaponType kind = w.weapon.type();
     if (!game::is_firearm(kind) && !game::is_grenade(kind)) continue;  // never spawned on the ground
@@ -117,6 +135,8 @@ void GroundWeapons::auto_pickup_walkover() {
       if (slot) {
         const std::optional<Weapon>& held = *slot == WeaponSlot::Pistol ? sp.inventory->pistol : sp.inventory->primary;
         if (held || std::ranges::find(claimed, std::pair{id, *slot}) != claimed.end()) continue;
+      } else if (utilities_full(*sp.inventory, grenades_claimed[id])) {
+        continue;
       }
       const glm::vec3 feet = sp.state->position.vec();
       const f32 dy = pose->position.y - feet.y;
@@ -129,7 +149,10 @@ void GroundWeapons::auto_pickup_walkover() {
     }
     if (!winner) continue;
     pickups.push_back({*winner, w.id});
-    if (slot) claimed.emplace_back(*winner, *slot);
+    if (slot)
+      claimed.emplace_back(*winner, *slot);
+    else
+      ++grenades_claimed[*winner];
   }
   for (const Pickup& p : pickups) {
     std::optional<ServerDroppedWeapon> w = take(p.id);
@@ -299,6 +322,7 @@ void GroundWeapons::handle_pickup_weapon(PlayerId player, u32 id, u8 mode) {
   if (it == dropped_weapons.end()) return;
   const std::optional<BodyPose> pose = s.body_pose(it->body);
   if (!pose || glm::distance(pose->position, sp.state->position.vec()) > kPickupReach) return;
+  if (game::is_grenade(it->weapon.type()) && utilities_full(*sp.inventory, 0)) return;
   Weapon weapon = take(id)->weapon;
   game::WeaponInventory& inv = *sp.inventory;
   const WeaponType kind = weapon.type();

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/glass.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/weapon/defs.hpp"
 #include "log_text.hpp"
 #include "server/match/match.hpp"
@@ -43,6 +44,8 @@ void OrdnanceManager::resolve_and_broadcast_grenade_detonation(PlayerId thrower,
       std::vector<glm::vec3> tiles = s.molotov_fire_tiles(position);
       if (!tiles.empty()) {
         VLOG_INFO("server::match::ordnance", "Molotov fire zone: detonation {} → {} tiles", vec_text(position), tiles.size());
+        // A client takes so many fires and no more: the oldest burns out first.
+        if (fire_zones.size() >= proto::list_limits::kMaxFireZones) fire_zones.erase(fire_zones.begin());
         fire_zones.push_back({std::move(tiles), thrower, 0.0f, 0.0f});
       } else {
         VLOG_INFO("server::match::ordnance", "Molotov at {} placed zero fire tiles — no zone", vec_text(position));
@@ -395,6 +398,8 @@ void OrdnanceManager::drop_live_cook_grenade_if_any(PlayerId player) {
 
 void OrdnanceManager::finalize_cook_grenade_drop(PlayerId player, WeaponType kind, glm::vec3 position, f32 elapsed) {
   ServerServices& s = m_.services;
+  // At the limit of grenades in flight the dropped cook is lost with its thrower.
+  if (!room_for_grenade()) return;
   const f32 fuse = std::max(grenade_fuse_secs(kind) - elapsed, 0.0f);
   const u32 id = allocate_grenade_id();
   s.broadcast_reliable(proto::ServerMessage::CookGrenadeDropped{player, game::weapon_index(kind), id, position, fuse});

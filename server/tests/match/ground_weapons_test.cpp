@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "game/log.hpp"
+#include "game/protocol/list_limits.hpp"
 
 #include "fake_services.hpp"
 #include "server/match/match.hpp"
@@ -220,6 +221,45 @@ TEST(GroundWeapons, LandingsCountAndTheLostAreAnnounced) {
   ASSERT_EQ(gone.size(), 1u);
   EXPECT_EQ(gone[0].dropped_weapon_id, id);
   EXPECT_EQ(gone[0].player_id, game::kNoPlayer);
+}
+
+// A client takes an inventory of so many utilities and no more: past them a grenade stays on
+// the ground, walked over or asked for.
+TEST(GroundWeapons, AGrenadePastTheUtilitiesAClientTakesStaysOnTheGround) {
+  constexpr usize kMost = proto::list_limits::kMaxUtilityItems;
+  Floor f;
+  f.inv().utility.assign(kMost - 1, Weapon::full(WeaponType::Flashbang));
+  const u32 first = f.lay(WeaponType::HE, {0.3f, 0, 0});
+  const u32 second = f.lay(WeaponType::Smoke, {0.2f, 0, 0.2f});
+  f.match.ground.auto_pickup_walkover();
+  EXPECT_EQ(f.inv().utility.size(), kMost);
+  ASSERT_EQ(f.match.ground.dropped_weapons.size(), 1u) << "one of the two was taken";
+  const u32 left = f.match.ground.dropped_weapons[0].id;
+  EXPECT_TRUE(left == first || left == second);
+  f.match.ground.handle_pickup_weapon(PlayerId(1), left, 0);
+  EXPECT_EQ(f.inv().utility.size(), kMost);
+  EXPECT_EQ(f.match.ground.dropped_weapons.size(), 1u);
+  f.inv().utility.pop_back();
+  f.match.ground.handle_pickup_weapon(PlayerId(1), left, 0);
+  EXPECT_TRUE(f.match.ground.dropped_weapons.empty());
+}
+
+// Weapons on the ground have no time limit: past what a client takes, the one lying longest
+// leaves the world, announced as one lost below it.
+TEST(GroundWeapons, PastTheLimitTheOldestLeavesTheWorld) {
+  constexpr usize kMost = proto::list_limits::kMaxDroppedWeapons;
+  Floor f;
+  std::vector<u32> ids;
+  for (usize i = 0; i < kMost + 2; ++i) ids.push_back(f.lay(WeaponType::Pistol, {100.0f, 0, static_cast<f32>(i)}));
+  ASSERT_EQ(f.match.ground.dropped_weapons.size(), kMost);
+  EXPECT_EQ(f.match.ground.dropped_weapons.front().id, ids[2]);
+  EXPECT_EQ(f.match.ground.dropped_weapons.back().id, ids.back());
+  EXPECT_EQ(f.fake.bodies.size(), kMost) << "their bodies went with them";
+  const auto gone = f.fake.all<proto::ServerMessage::WeaponPickedUp>();
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_EQ(gone[0].dropped_weapon_id, ids[0]);
+  EXPECT_EQ(gone[1].dropped_weapon_id, ids[1]);
+  EXPECT_EQ(gone[1].player_id, game::kNoPlayer);
 }
 
 TEST(GroundWeapons, LoadingTheOffHandWithItsOwnKindUnloadsIt) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/protocol/list_limits.hpp"
+
 #include "fake_services.hpp"
 #include "server/match/match.hpp"
 
@@ -80,6 +82,27 @@ TEST(Ordnance, AnHeSetsOffNearbyGrenadesOnceEachForItsThrower) {
   EXPECT_EQ(o.grenades[0].id, 4u);
   EXPECT_EQ(r.fake.bodies.size(), 1u);
   EXPECT_EQ(o.smokes.size(), 1u);
+}
+
+// A client takes so many fires and no more: past them the oldest burns out first, and a cooked
+// grenade dropped by a dying player past the grenades in flight is lost with him.
+TEST(Ordnance, FiresAndGrenadesInFlightStayWithinWhatAClientTakes) {
+  namespace limits = game::protocol::list_limits;
+  Range r;
+  for (usize i = 0; i <= limits::kMaxFireZones; ++i)
+    r.match.ordnance.resolve_and_broadcast_grenade_detonation(PlayerId(1), WeaponType::Molotov, static_cast<u32>(i),
+                                                              glm::vec3(static_cast<f32>(i), 0.0f, 0.0f));
+  ASSERT_EQ(r.match.ordnance.fire_zones.size(), limits::kMaxFireZones);
+  EXPECT_EQ(r.match.ordnance.fire_zones.front().tiles.front().x, 1.0f) << "the first fire went out";
+
+  auto& grenades = r.match.ordnance.grenades;
+  grenades.resize(limits::kMaxGrenades);
+  EXPECT_FALSE(r.match.ordnance.room_for_grenade());
+  r.match.ordnance.finalize_cook_grenade_drop(PlayerId(1), WeaponType::HE, glm::vec3(0.0f), 1.0f);
+  EXPECT_EQ(grenades.size(), limits::kMaxGrenades);
+  grenades.pop_back();
+  r.match.ordnance.finalize_cook_grenade_drop(PlayerId(1), WeaponType::HE, glm::vec3(0.0f), 1.0f);
+  EXPECT_EQ(grenades.size(), limits::kMaxGrenades);
 }
 
 TEST(Ordnance, AFireZoneBurnsThirteenTimesAndGoesOut) {

@@ -34,6 +34,7 @@ enum class FrameStage : u8 {
   RemoteCharacters,
   ShotEffects,
   RemoteShotsAndImpacts,
+  MoverDetail,
   FrameTiming,
   DebugOverlay,
 };

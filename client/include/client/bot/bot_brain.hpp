@@ -25,6 +25,7 @@
 
 #include "client/bot/bot_context.hpp"
 #include "client/bot/player_map.hpp"
+#include "game/log_gate.hpp"
 #include "game/player.hpp"
 #include "game/time_units.hpp"
 
@@ -388,6 +389,14 @@ struct BotBrain {
   // The last status line written, its tick left out: a second in which nothing changed is not
   // reported again.
   std::string last_status_;
+  // The event lines (an action, a target, a throw, a stuck turn), each kind at most once a second
+  // of the brain's ticks with the count held back: every bot of a host writes to its terminal.
+  struct EventLines {
+    game::log::LogGate gate{16, "client::bot_brain::strategy"};
+    // What was held back is no part of what the brain is.
+    friend bool operator==(const EventLines&, const EventLines&) { return true; }
+  };
+  mutable EventLines event_lines_;
 
   PlayerInput think_stages(const BotContext& ctx);
   // The 3D distance to the target's aim point; the largest finite f32 without a live target.
@@ -398,6 +407,8 @@ struct BotBrain {
   void forget_old_memories();
   void perceive_enemies(const BotContext& ctx, std::optional<PlayerId>& candidate, f32& candidate_score);
   void log_status(const BotContext& ctx);
+  // The brain's tick as the event lines' gate counts time.
+  game::log::GateClock::time_point event_line_time() const;
   bool choose_target(const BotContext& ctx, std::optional<PlayerId> candidate, f32 score);
   void update_line_of_sight(const BotContext& ctx);
   void track_target(const BotContext& ctx, bool new_target);

@@ -404,8 +404,8 @@ void BotBrain::update_stuck_detection(const BotContext& ctx) {
     const f32 turn = base * (1.0f + bot_rand(tick));
     unstick_yaw_delta = probe_or_open(ctx, 4) > probe_or_open(ctx, 12) ? turn / 288.0f : -turn / 288.0f;
     unstick_strafe_right = bot_rand(tick + 3) > 0.5f;
-    VLOG_INFO(kExecution, "[BOT] Stuck! dist={:.2f} count={} turn={:.0f}°", d, stuck_count,
-              turn * 180.0f / kPi);
+    VLOG_BOT_EVENT(kExecution, "[BOT] Stuck! dist={:.2f} count={} turn={:.0f}°", d, stuck_count,
+                   turn * 180.0f / kPi);
   } else if (d >= 2.0f && stuck_count > 0) {
     --stuck_count;
   }

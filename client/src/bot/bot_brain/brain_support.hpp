@@ -10,12 +10,17 @@
 #include <glm/vec3.hpp>
 
 #include "client/bot/bot_brain.hpp"
+#include "game/log_gate.hpp"
 
 namespace varlen::client::bot::brain {
 
 inline constexpr const char* kStrategy = "client::bot_brain::strategy";
 inline constexpr const char* kExecution = "client::bot_brain::execution";
 inline constexpr const char* kPerception = "client::bot_brain::perception";
+
+// An event line of the brain, in a member: its format text is its kind (`event_lines_`).
+#define VLOG_BOT_EVENT(target, format, ...) \
+  VLOG_INFO_ABOUT(event_lines_.gate, 0, event_line_time(), target, format __VA_OPT__(, ) __VA_ARGS__)
 
 inline constexpr f32 kPi = std::numbers::pi_v<f32>;
 inline constexpr f32 kTau = 2.0f * kPi;

@@ -444,8 +444,8 @@ void BotBrain::execute_engage(const BotContext& ctx, std::optional<f32> target_d
       const bool right = std::abs(lateral) < 0.05f ? bot_rand(t + 78) > 0.5f : lateral < 0.0f;
       start_moving(77, right);
       reactive_jink_cooldown_ticks = game::kTicksPerSecond;
-      VLOG_INFO(kExecution, "[BOT] Reactive jink — target aimed at me, breaking angle {}",
-                right ? "right" : "left");
+      VLOG_BOT_EVENT(kExecution, "[BOT] Reactive jink — target aimed at me, breaking angle {}",
+                     right ? "right" : "left");
     } else if (standing->ticks_remaining > 1) {
       --standing->ticks_remaining;
       input.crouch = standing->crouching;
@@ -675,7 +675,7 @@ PlayerInput BotBrain::run_grenade_sequence(const BotContext& ctx) {
     }
   } else if (auto* throwing = std::get_if<grenade_phase::Throwing>(&grenade_phase)) {
     const bool short_throw = throwing->short_throw;
-    VLOG_INFO(kExecution, "[BOT] Grenade thrown! short={}", short_throw);
+    VLOG_BOT_EVENT(kExecution, "[BOT] Grenade thrown! short={}", short_throw);
     last_grenade_tick = tick;
     // A long throw on fire, a lob on secondary fire.
     (short_throw ? input.secondary_fire : input.fire) = true;

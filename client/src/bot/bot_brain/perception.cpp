@@ -83,14 +83,14 @@ void BotBrain::register_hit(Vec3 attacker_position) {
   } else {
     if (damage_sources.size() >= 4) damage_sources.erase(damage_sources.begin());
     damage_sources.push_back(DamageSource{attacker_position, tick});
-    VLOG_INFO(kPerception, "[BOT] Danger-spot recorded at ({:.1f},{:.1f},{:.1f}), tracking {} total",
-              attacker_position.x, attacker_position.y, attacker_position.z, damage_sources.size());
+    VLOG_BOT_EVENT(kPerception, "[BOT] Danger-spot recorded at ({:.1f},{:.1f},{:.1f}), tracking {} total",
+                   attacker_position.x, attacker_position.y, attacker_position.z, damage_sources.size());
   }
   if (flinch_cooldown_sec <= 0.0f) {
     flinch_timer_sec = 0.22f;
     flinch_cooldown_sec = 0.5f;
     aim_jitter_refresh_timer = 0.0f;
-    VLOG_INFO(kPerception, "[BOT] Flinch triggered — hit registered");
+    VLOG_BOT_EVENT(kPerception, "[BOT] Flinch triggered — hit registered");
   }
   if (kill_confirm_timer_sec > 0.0f) {
     kill_confirm_timer_sec = 0.0f;
@@ -122,8 +122,8 @@ void BotBrain::perceive_enemies(const BotContext& ctx, std::optional<PlayerId>& 
       if (target_id == id && had_los_to_target && los_lost_timer < 1.0f && kill_confirm_timer_sec <= 0.0f) {
         kill_confirm_timer_sec = (0.35f - 0.21f * skill) * (0.85f + 0.3f * bot_rand(personality_seed + tick));
         kill_confirm_pos = last_known_target_pos;
-        VLOG_INFO(kStrategy, "[BOT] Kill confirm — lingering {:.2f}s on downed target {}",
-                  kill_confirm_timer_sec, id.to_string());
+        VLOG_BOT_EVENT(kStrategy, "[BOT] Kill confirm — lingering {:.2f}s on downed target {}",
+                       kill_confirm_timer_sec, id.to_string());
       }
       continue;
     }
@@ -163,7 +163,7 @@ void BotBrain::update_line_of_sight(const BotContext& ctx) {
   } else if (last_known_target_pos) {
     if (had_los_to_target && was_firing_last_tick) {
       hesitation_timer_sec = 0.16f;
-      VLOG_INFO(kPerception, "[BOT] Hesitation — target dropped LOS mid-fire");
+      VLOG_BOT_EVENT(kPerception, "[BOT] Hesitation — target dropped LOS mid-fire");
     }
     los_lost_timer += kTickSeconds;
     if (los_lost_timer > 3.0f) last_known_target_pos.reset();
@@ -387,8 +387,8 @@ PlayerInput BotBrain::action_throw_grenade(const BotContext& ctx, u8 slot) {
     target = grenade_point(ctx, source->point, slot);
     short_throw = distance(ctx.position, *target) < 15.0f;
   }
-  VLOG_INFO(kStrategy, "[BOT] Starting grenade throw: slot={} target={} short={}", slot, vec3_debug(target),
-            short_throw);
+  VLOG_BOT_EVENT(kStrategy, "[BOT] Starting grenade throw: slot={} target={} short={}", slot,
+                 vec3_debug(target), short_throw);
   grenade_phase = grenade_phase::Switching{slot, 42};
   PlayerInput input;
   input.weapon_slot = slot;

@@ -3,8 +3,10 @@
 // action and now and then the second-best choice.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <ratio>
 
 #include <fmt/format.h>
 
@@ -105,6 +107,12 @@ void BotBrain::plan_purchases(const BotContext& ctx) {
 
 // ---- Targets ------------------------------------------------------------------------------------
 
+game::log::GateClock::time_point BotBrain::event_line_time() const {
+  const std::chrono::duration<u64, std::ratio<1, game::kTicksPerSecond>> since_start(tick);
+  return game::log::GateClock::time_point(
+      std::chrono::duration_cast<game::log::GateClock::duration>(since_start));
+}
+
 void BotBrain::log_status(const BotContext& ctx) {
   if (!game::log::enabled(game::log::Level::Info, kStrategy)) return;
   std::string aim;
@@ -149,7 +157,7 @@ bool BotBrain::choose_target(const BotContext& ctx, std::optional<PlayerId> cand
   los_lost_timer = 0.0f;
   target_stationary_timer = 0.0f;
   fire_pattern = FirePattern{};
-  VLOG_INFO(
+  VLOG_BOT_EVENT(
       kStrategy,
       "[BOT] New target: player {} at score {:.1f}, reaction={:.2f}s (surprise={:+.2f} respawn={:+.2f})",
       candidate->to_string(), score, reaction_timer, surprise, respawn);
@@ -429,8 +437,9 @@ BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
 
   // The key has no seed: every bot draws alike on a tick.
   if (list[1].score > 0.1f && bot_rand(tick + 99) < 0.1f) {
-    VLOG_INFO(kStrategy, "[BOT] Suboptimal pick: {} ({:.2f}) instead of {} ({:.2f})",
-              bot_action_name(list[1].action), list[1].score, bot_action_name(list[0].action), list[0].score);
+    VLOG_BOT_EVENT(kStrategy, "[BOT] Suboptimal pick: {} ({:.2f}) instead of {} ({:.2f})",
+                   bot_action_name(list[1].action), list[1].score, bot_action_name(list[0].action),
+                   list[0].score);
     return list[1].action;
   }
   if (tick % game::kTicksPerSecond == 0 && game::log::enabled(game::log::Level::Info, kStrategy)) {
@@ -481,7 +490,7 @@ void BotBrain::choose_action(const BotContext& ctx) {
   if (rescore) {
     const BotAction next = evaluate_actions(ctx);
     if (next != current) {
-      VLOG_INFO(kStrategy, "[BOT] Action: {} → {}", bot_action_name(current), bot_action_name(next));
+      VLOG_BOT_EVENT(kStrategy, "[BOT] Action: {} → {}", bot_action_name(current), bot_action_name(next));
       switch (next) {
         case BotAction::HoldAngle: {
           const f32 r = bot_rand(personality_seed + tick + 88);
@@ -505,8 +514,8 @@ void BotBrain::choose_action(const BotContext& ctx) {
       if (next == BotAction::HoldAngle) {
         hold_anchor_yaw = hold_anchor_bearing(ctx).value_or(ctx.yaw);
         hold_scan_refresh_timer = 0.0f;
-        VLOG_INFO(kStrategy, "[BOT] Entering HoldAngle — anchor yaw {:.2f} (arrival yaw {:.2f})",
-                  *hold_anchor_yaw, ctx.yaw);
+        VLOG_BOT_EVENT(kStrategy, "[BOT] Entering HoldAngle — anchor yaw {:.2f} (arrival yaw {:.2f})",
+                       *hold_anchor_yaw, ctx.yaw);
       }
       current_action = next;
     }

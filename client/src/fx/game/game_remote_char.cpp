@@ -235,8 +235,7 @@ void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, to
     // Only where characters are animated and drawn: a host's bot has nothing to show for it.
     if (f.presents_characters)
       VLOG_INFO_GATED(
-          f.diagnostic_lines, fmt::format("ANIMSTATE {}", id.value), f.clock(),
-          kRemoteCharTarget,
+          f.diagnostic_lines, "ANIMSTATE", f.clock(), kRemoteCharTarget,
           "[ANIMSTATE] pid={} {}->{} v_h={:.2f} v_y={:.2f} intent={:.2f} crouch={} grounded={} reload={} "
           "throw={} knife={}",
           id.value, animation_state_text(anim.last_state), animation_state_text(state), std::hypot(v.x, v.z),

@@ -112,7 +112,7 @@ void draw_remote_players(RemotePlayers& remote, RemoteInterpState& interp, const
       // A host's bot draws nothing: a jump in what it would draw is nobody's concern.
       if (step_speed > kSpikeSpeed && frame.presents_characters && frame.diagnostic_lines != nullptr) {
         const glm::vec3 residual = target.position - p;
-        VLOG_INFO_GATED(*frame.diagnostic_lines, "RDRSPIKE " + id.to_string(), now, kDrawTarget,
+        VLOG_INFO_GATED(*frame.diagnostic_lines, "RDRSPIKE", now, kDrawTarget,
                         "[RDRSPIKE] pid={} step_mps={:.2f} render_tick={:.2f} overshoot_ticks={:.2f} "
                         "target_residual=({:.4f},{:.4f},{:.4f})",
                         id.to_string(), step_speed, clock, clock - tick_of(track.buffer.back()), residual.x,

@@ -274,6 +274,70 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
   }
 }
 
+// ---- Shadows of small movers ----
+
+namespace game_frame_world_cpp {
+
+void cast_shadows(torvu::Graph& graph, NodeHandle handle, bool cast) {
+  auto node = graph.try_get_node_mut(handle);
+  if (node && (*node)->base().cast_shadows() != cast) (*node)->base_mut().set_cast_shadows(cast);
+}
+
+// A character's skinned meshes, its body (its weapons cast no shadow); the root's own flag tells
+// what they were last given, so that a character is walked only when it crosses the reach.
+void body_casts_shadows(torvu::Graph& graph, NodeHandle root, bool cast) {
+  auto node = graph.try_get_node_mut(root);
+  if (!node || (*node)->base().cast_shadows() == cast) return;
+  (*node)->base_mut().set_cast_shadows(cast);
+  std::vector<NodeHandle> stack((*node)->base().children().begin(), (*node)->base().children().end());
+  while (!stack.empty()) {
+    const NodeHandle handle = stack.back();
+    stack.pop_back();
+    auto at = graph.try_get_node_mut(handle);
+    if (!at) continue;
+    for (const NodeHandle child : (*at)->base().children()) stack.push_back(child);
+    const auto* mesh = (*at)->cast<torvu::Mesh>();
+    if (mesh != nullptr && std::ranges::any_of(mesh->surfaces.get(), [](const torvu::Surface& s) {
+          return !s.bones.get().empty();
+        }))
+      (*at)->base_mut().set_cast_shadows(cast);
+  }
+}
+
+bool within(glm::vec3 eye, glm::vec3 at, f32 reach) {
+  const glm::vec3 d = at - eye;
+  return glm::dot(d, d) <= reach * reach;
+}
+
+void show(torvu::Graph& graph, NodeHandle handle, bool visible) {
+  auto node = graph.try_get_node_mut(handle);
+  if (node && (*node)->base().visibility() != visible) (*node)->base_mut().set_visibility(visible);
+}
+
+glm::vec3 node_position(const torvu::Graph& graph, NodeHandle handle, glm::vec3 fallback) {
+  const auto node = graph.try_get_node(handle);
+  return node ? (*node)->base().global_position() : fallback;
+}
+
+}  // namespace game_frame_world_cpp
+
+void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
+                         glm::vec3 eye, torvu::Graph& graph) {
+  using namespace game_frame_world_cpp;
+  // A weapon on the ground casts no shadow at any distance.
+  if (remote.character_manager)
+    for (const auto& [id, character] : remote.character_manager->characters())
+      body_casts_shadows(graph, character.root,
+                         within(eye, node_position(graph, character.root, eye), kMoverShadowReach));
+  for (const Grenade& g : grenades.grenades) {
+    const bool near = within(eye, g.physics.position, kMoverShadowReach);
+    cast_shadows(graph, g.handle, near);
+    show(graph, g.handle, within(eye, g.physics.position, kSmallItemReach));
+    if (!near) show(graph, g.shadow_handle, false);
+  }
+  for (const GroundGun& gun : ground.ground_guns) show(graph, gun.handle, within(eye, gun.position, kSmallItemReach));
+}
+
 // ---- The bomb ----
 
 void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {

@@ -171,11 +171,12 @@ void update_frame_timing(const FrameTimingView& view, torvu::PluginContext& cont
       std::tie(frame.fps_1_low, frame.fps_01_low) = *lows;
     const f64 update_ms = static_cast<f64>(frame.update_ns_accum) / 1'000'000.0;
     const f64 other_ms = std::max(static_cast<f64>(wall) * 1000.0 - update_ms, 0.0);
-    VLOG_INFO(
-        kTickTarget,
-        "[FPS] updates/sec={:.0f} renders/sec={:.0f} 1%={:.0f} 0.1%={:.0f} wall={:.3f}s update_ms={:.0f} "
-        "other_ms={:.0f}",
-        updates, frame.current_fps, frame.fps_1_low, frame.fps_01_low, wall, update_ms, other_ms);
+    if (view.shown)
+      VLOG_INFO(
+          kTickTarget,
+          "[FPS] updates/sec={:.0f} renders/sec={:.0f} 1%={:.0f} 0.1%={:.0f} wall={:.3f}s update_ms={:.0f} "
+          "other_ms={:.0f}",
+          updates, frame.current_fps, frame.fps_1_low, frame.fps_01_low, wall, update_ms, other_ms);
     frame.update_count = 0;
     frame.fps_timer = 0.0f;
     frame.fps_frame_count = 0;

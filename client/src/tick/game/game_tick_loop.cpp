@@ -315,7 +315,7 @@ void apply_impact_damage(const StepDamage& step) {
   // A player at rest with no key held has nothing to report (the dead, the frozen, a bot waiting).
   const bool at_rest = s.velocity.vec() == glm::vec3(0.0f) && !held.forward && !held.backward && !held.left &&
                        !held.right && !held.jump && !held.crouch && !held.walk && !held.fire;
-  if (step.prediction.game_tick % game::kTicksPerSecond == 0 && !at_rest) {
+  if (step.prediction.game_tick % game::kTicksPerSecond == 0 && !at_rest && step.shown) {
     const glm::vec3 p = s.position.vec();
     log_tick_info("Tick {}: pos=[{:.1f}, {:.1f}, {:.1f}] forward={} walk={} crouch={} fire={}",
                   step.prediction.game_tick, p.x, p.y, p.z, held.forward, held.walk, held.crouch, held.fire);

@@ -123,8 +123,11 @@ TEST(GrenadeDetonation, TheCloudsCarryTheirKindsLifeAndLook) {
   EXPECT_EQ(he.nodes.size(), 2u);
 }
 
-TEST(GrenadeDetonation, ARepeatedIdWarnsOnceAndBothAreShown) {
+// A detonation the server sends again, in the frame or later, is shown once: a molotov repeated
+// under one id lights one fire, not one a message.
+TEST(GrenadeDetonation, ARepeatedDetonationIsShownOnce) {
   Detonations d;
+  d.floor();
   Grenade flying;
   flying.id = 5;
   flying.grenade_type = WeaponType::Flashbang;
@@ -132,10 +135,21 @@ TEST(GrenadeDetonation, ARepeatedIdWarnsOnceAndBothAreShown) {
   d.detonate(5, static_cast<u8>(WeaponType::Flashbang), {1.0f, 1.0f, 1.0f});
   d.detonate(5, static_cast<u8>(WeaponType::Flashbang), {1.0f, 1.0f, 1.0f});
   d.run();
-  EXPECT_EQ(d.t.log.messages(Level::Warn, "client::game_grenade"),
-            (std::vector<std::string>{"GrenadeDetonated for unknown id 5 type Flashbang — likely lost GrenadeThrown"}));
+  EXPECT_TRUE(d.t.game.grenade.grenades.empty());
+  EXPECT_TRUE(d.t.log.messages(Level::Warn, "client::game_grenade").empty());
+  EXPECT_EQ(d.t.game.effects.smoke_clouds.size(), 1u);
+  EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 1u);
+
+  for (int frame = 0; frame < 8; ++frame) {
+    d.detonate(77, static_cast<u8>(WeaponType::Molotov), {2.0f + static_cast<f32>(frame), 0.6f, 1.0f});
+    d.run();
+  }
+  EXPECT_EQ(d.t.game.effects.fire_zones.size(), 1u);
+  EXPECT_EQ(d.t.game.effects.fire_zones[0].position.x, 2.0f);
+  // Another kind under the same id is another grenade.
+  d.detonate(77, static_cast<u8>(WeaponType::Smoke), {4.0f, 0.6f, 1.0f});
+  d.run();
   EXPECT_EQ(d.t.game.effects.smoke_clouds.size(), 2u);
-  EXPECT_EQ(d.t.game.sound_cues.pending_grenade_sounds.size(), 2u);
 }
 
 TEST(GrenadeDetonation, MolotovsOfUnknownIdsBurnButPutOutTheOldestFiresAndWarnOnce) {

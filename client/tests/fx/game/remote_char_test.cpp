@@ -51,7 +51,8 @@ TEST(RemoteCharacters, LivingPlayersGetCharactersWhereTheyAreDrawnAndTheDeadNone
   EXPECT_FALSE(s.g.remote.player_outlines.contains(PlayerId(4)));
 }
 
-TEST(RemoteCharacters, StateChangesOnEveryFrameAreLoggedOnceASecondPerPlayer) {
+// Nine players changing state on every frame would be nine lines a second: all of them share one.
+TEST(RemoteCharacters, StateChangesOnEveryFrameAreLoggedOnceASecondForAllPlayers) {
   RemoteCharScene s;
   app_test::ManualInstantClock clock;
   s.g.run_services.monotonic_clock = clock.fn();
@@ -66,22 +67,24 @@ TEST(RemoteCharacters, StateChangesOnEveryFrameAreLoggedOnceASecondPerPlayer) {
     s.frames(2);
   };
   for (int i = 0; i < 10; ++i) step(i % 2 == 0);
-  const game::u32 changes = s.g.interp.remote_anim_states.at(PlayerId(2)).transitions_this_window;
-  ASSERT_GE(changes, 5u) << "the state changes back and forth";
-  const auto lines_of = [&](game::u32 id) {
+  const auto transitions = [&](game::u32 id) {
+    return s.g.interp.remote_anim_states.at(PlayerId(id)).transitions_this_window;
+  };
+  const game::u32 changes = transitions(2) + transitions(3);
+  ASSERT_GE(transitions(2), 5u) << "the state changes back and forth";
+  ASSERT_GE(transitions(3), 5u);
+  const auto state_lines = [&] {
     std::vector<std::string> out;
     for (const std::string& line : s.lines(kRemoteChar))
-      if (line.starts_with(fmt::format("[ANIMSTATE] pid={} ", id))) out.push_back(line);
+      if (line.starts_with("[ANIMSTATE] pid=")) out.push_back(line);
     return out;
   };
-  EXPECT_EQ(lines_of(2).size(), 1u);
-  EXPECT_EQ(lines_of(3).size(), 1u) << "each player has its own line";
+  EXPECT_EQ(state_lines().size(), 1u);
   clock.advance(std::chrono::seconds(1));
   step(true);
-  const std::vector<std::string> later = lines_of(2);
-  ASSERT_EQ(later.size(), 2u);
+  const std::vector<std::string> later = state_lines();
+  ASSERT_EQ(later.size(), 2u) << "the second player's change in the same frame is held back";
   EXPECT_TRUE(later[1].ends_with(fmt::format(" ({} more held back)", changes - 1))) << later[1];
-  EXPECT_EQ(lines_of(3).size(), 2u);
 }
 
 // In a host's bot a character follows its player (where it stands, its collider) and nothing

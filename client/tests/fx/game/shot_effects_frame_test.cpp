@@ -357,6 +357,31 @@ TEST(ShotFrame, ARoundPastTheListenerLogsItsCrackInFixedDecimals) {
       << *crack;
 }
 
+// A burst past the listener cracks with every round: one line a second, the next counting them.
+TEST(ShotFrame, ABurstPastTheListenerLogsOneCrackASecond) {
+  EffectsGame t;
+  t.set_listener(glm::vec3(30.0f, 40.0f, 0.9f));
+  const auto burst = [&](int rounds) {
+    for (int i = 0; i < rounds; ++i)
+      t.game.remote.pending_remote_shots.emplace_back(PlayerId{7}, u8{5}, 1u, 0.0f, glm::vec3(0.0f, 40.0f, 0.0f),
+                                                      glm::vec3(1.0f, 0.0f, 0.0f), u8{0});
+    update_remote_shots_and_impacts(t.game, t.scene(), t.resources(), kDt);
+  };
+  const auto cracks = [&] {
+    std::vector<std::string> out;
+    for (const std::string& l : t.log.messages(Level::Info, "client::game_remote_shots"))
+      if (l.starts_with("[FLYBY] CRACK")) out.push_back(l);
+    return out;
+  };
+  burst(10);
+  EXPECT_EQ(cracks().size(), 1u);
+  t.clock.advance(std::chrono::seconds(1));
+  burst(1);
+  const std::vector<std::string> later = cracks();
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_TRUE(later[1].ends_with("s (9 more held back)")) << later[1];
+}
+
 TEST(ShotFrame, ImpactsBurstLeaveDecalsAndAreHeardAfterTheirFlight) {
   EffectsGame t;
   t.set_listener(glm::vec3(0.0f));

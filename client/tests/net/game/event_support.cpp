@@ -15,6 +15,9 @@ proto::NetworkPlayer& EventGame::remote(u32 id, game::Team team, glm::vec3 posit
 }
 
 WireEvents::WireEvents() {
+  // The game's clock starts where the connection's does: the watchdog reads the silence as the
+  // one's time less the other's last datagram, which would otherwise be the machine's uptime.
+  *clock.now = connected.clock.now();
   g.network = std::make_shared<NetworkClient>(std::move(*connected.client));
   g.game_state = GameState::Playing;
 }

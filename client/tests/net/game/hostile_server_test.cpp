@@ -4,10 +4,13 @@
 // log says so in a few lines.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <limits>
 #include <string>
 
+#include "client/net/game/departed_players.hpp"
 #include "client/net/message_check.hpp"
 #include "event_support.hpp"
 
@@ -241,6 +244,40 @@ TEST(HostileServer, AServerRepeatingItsMessagesGetsAFewLinesASecond) {
   for (const std::string& m : h.log.messages(Level::Warn, "client::server_lines"))
     summarised |= m.find("more lines held back") != std::string::npos;
   EXPECT_TRUE(summarised);
+}
+
+// A server that names a fresh player in every message: what the client keeps per id stays within
+// its bound, forgetting the longest-gone players first, never one in the match.
+TEST(HostileServer, FreshPlayerIdsInEveryMessageKeepThePerPlayerRecordsBounded) {
+  Hostile h;
+  constexpr u32 kFresh = 2 * kMaxRememberedPlayers;
+  for (u32 id = 100; id < 100 + kFresh; ++id) {
+    h.send(SM::PlayerJoined{PlayerId(id), fmt::format("P{}", id), "", {}, {}});
+    h.send(SM::ReportMask{PlayerId(id), 1});
+    h.send(SM::KickVoteTally{PlayerId(id), 1, 3});
+    h.send(SM::ReadyChanged{PlayerId(id), true});
+    if (id % 64 == 0) h.receive_all();
+  }
+  h.receive_all();
+  const auto& roster = h.g.roster;
+  for (usize size : {roster.name_cache.size(), roster.reported_players.size(), roster.kick_tallies.size(),
+                     roster.peer_ready.size(), h.g.tallies.peer_careers.size()}) {
+    EXPECT_LE(size, kMaxRememberedPlayers);
+    EXPECT_GE(size, kMaxRememberedPlayers / 2) << "recent players are still remembered";
+  }
+  EXPECT_TRUE(roster.name_cache.contains(PlayerId(100 + kFresh - 1))) << "the latest one is kept";
+  EXPECT_FALSE(roster.name_cache.contains(PlayerId(100))) << "the longest gone is forgotten";
+  // A player in the match keeps his records however many came and went.
+  h.send(SM::PlayerJoined{PlayerId(4), "Four", "", {}, {}});
+  h.receive_all();
+  for (u32 id = 100 + kFresh; id < 100 + 2 * kFresh; ++id) {
+    h.send(SM::PlayerJoined{PlayerId(id), "X", "", {}, {}});
+    if (id % 64 == 0) h.receive_all();
+  }
+  h.receive_all();
+  EXPECT_EQ(roster.name_cache.at(PlayerId(4)), "Four");
+  h.w_snapshot({5, 0, 5});
+  EXPECT_EQ(h.remote_x(), 5.0f) << "play goes on";
 }
 
 TEST(HostileServer, AFirstSnapshotOutOfLineIsReplacedOnceGoodOnesKeepComing) {

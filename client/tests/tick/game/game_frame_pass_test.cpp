@@ -60,7 +60,8 @@ TEST(FramePass, StagesBySituationInTheirOrder) {
   const std::vector<FrameStage> after = {FS::FieldOfView,      FS::GrenadeDetonations, FS::Glass,
                                          FS::Grenades,         FS::Bomb,               FS::GroundGuns,
                                          FS::SmokeBlastAndFire, FS::RemoteCharacters,  FS::ShotEffects,
-                                         FS::RemoteShotsAndImpacts, FS::FrameTiming,   FS::DebugOverlay};
+                                         FS::RemoteShotsAndImpacts, FS::MoverDetail, FS::FrameTiming,
+                                         FS::DebugOverlay};
   const auto expected = [&](std::vector<FrameStage> middle) {
     std::vector<FrameStage> all = before;
     all.insert(all.end(), middle.begin(), middle.end());

@@ -1,5 +1,6 @@
 // Grenades in flight in the real physics world of a generated map, the bomb's box and beacon, and
 // the weapons on the ground with the generated models.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -7,9 +8,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "client/app/game_frame_order.hpp"
+#include "client/fx/grenade_visuals.hpp"
 #include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/game_camera.hpp"
+#include "client/tick/game/game_frame_pass.hpp"
 #include "client/tick/server_rotation.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/tuning.hpp"
@@ -395,6 +398,58 @@ TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {
   std::filesystem::current_path(t.previous_dir);
   t.previous_dir.clear();
   std::filesystem::remove_all(empty);
+}
+
+// Far off a grenade casts no shadow, and farther still neither it nor a weapon on the ground is
+// drawn; each comes back as it comes near. A weapon on the ground never casts.
+TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  const glm::vec3 eye{0.0f, 1.7f, 0.0f};
+  const f32 near = kMoverShadowReach - 1.0f, middle = kMoverShadowReach + 1.0f, far = kSmallItemReach + 1.0f;
+  g.ground.latest_dropped_weapons = {dropped(1, WeaponType::Pistol, {near, 0, 0}, glm::quat(1, 0, 0, 0)),
+                                     dropped(2, WeaponType::Pistol, {0, 0, middle}, glm::quat(1, 0, 0, 0)),
+                                     dropped(3, WeaponType::Rifle, {-far, 0, 0}, glm::quat(1, 0, 0, 0))};
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  ASSERT_EQ(g.ground.ground_guns.size(), 3u);
+  for (const f32 x : {near, middle, far}) {
+    Grenade grenade = local_grenade({0.0f, 1.0f, -x}, glm::vec3(0.0f));
+    grenade.handle = create_grenade_visual_mesh(scene, WeaponType::HE, grenade.physics.position);
+    g.grenade.grenades.push_back(grenade);
+  }
+  const auto meshes_cast = [&](NodeHandle root) {
+    std::vector<bool> out;
+    std::vector<NodeHandle> stack{root};
+    while (!stack.empty()) {
+      const NodeHandle h = stack.back();
+      stack.pop_back();
+      for (const NodeHandle c : t.graph()[h].base().children()) stack.push_back(c);
+      if (t.graph().try_get_as<torvu::Mesh>(h) != nullptr) out.push_back(t.graph()[h].base().cast_shadows());
+    }
+    return out;
+  };
+  const auto all = [](std::vector<bool> v, bool value) {
+    return !v.empty() && std::ranges::all_of(v, [&](bool b) { return b == value; });
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
+    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+    for (usize i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const NodeHandle gun = g.ground.ground_guns[i].handle;
+      const NodeHandle grenade = g.grenade.grenades[i].handle;
+      EXPECT_TRUE(all(meshes_cast(gun), false));
+      EXPECT_TRUE(all(meshes_cast(grenade), i == 0));
+      EXPECT_EQ(t.graph()[gun].base().visibility(), i < 2);
+      EXPECT_EQ(t.graph()[grenade].base().visibility(), i < 2);
+    }
+  }
+  update_mover_detail(g.remote, g.grenade, g.ground, {0.0f, 1.7f, -far}, t.graph());
+  EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[2].handle), true)) << "near again";
+  EXPECT_TRUE(t.graph()[g.grenade.grenades[2].handle].base().visibility());
+  EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[0].handle), false));
+  EXPECT_FALSE(t.graph()[g.ground.ground_guns[2].handle].base().visibility());
 }
 
 }  // namespace game_frame_world_test

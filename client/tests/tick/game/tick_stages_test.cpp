@@ -284,6 +284,26 @@ TEST(StepDamage, TheSecondsPositionLineIsWrittenOnlyWhileThePlayerMovesOrHoldsAK
   EXPECT_EQ(tick_lines(), (std::vector<std::string>{
                               "Tick 384: pos=[1.0, 0.0, -2.0] forward=true walk=false crouch=false fire=false",
                               "Tick 576: pos=[1.0, 0.0, -2.0] forward=false walk=false crouch=false fire=false"}));
+  g.presents_characters = false;
+  at_tick(768);
+  EXPECT_EQ(tick_lines().size(), 2u) << "a host's bot: its status line says where it is";
+}
+
+// A host's bots share its terminal: what a second of frames nobody sees would report is left out.
+TEST(FrameTiming, AHostsBotWritesNoReportOfItsFrames) {
+  const auto report_lines = [](bool shown) {
+    TickGame t;
+    t.game.presents_characters = shown;
+    t.update(0ns);
+    t.update(1500ms);
+    t.update(0ns);
+    std::vector<std::string> out;
+    for (const std::string& line : t.log.messages(Level::Info, "client::game_tick"))
+      if (line.starts_with("[FPS] ") || line.starts_with("[NETDIAG] client ")) out.push_back(line.substr(0, 9));
+    return out;
+  };
+  EXPECT_EQ(report_lines(true), (std::vector<std::string>{"[NETDIAG]", "[FPS] upd"}));
+  EXPECT_EQ(report_lines(false), std::vector<std::string>{});
 }
 
 TEST(StepDamage, TheRealKillZoneSensorTakesTheHealthAndLeavesTheLifeToTheServer) {

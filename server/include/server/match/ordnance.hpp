@@ -12,6 +12,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/records.hpp"
 #include "game/weapon/weapon_type.hpp"
 #include "server/match/server_services.hpp"
@@ -95,6 +96,8 @@ class OrdnanceManager {
   u32 next_grenade_id = 0;
 
   u32 allocate_grenade_id() { return next_grenade_id++; }
+  // A client takes a snapshot of so many grenades in flight and no more.
+  bool room_for_grenade() const { return grenades.size() < game::protocol::list_limits::kMaxGrenades; }
 
   void resolve_and_broadcast_grenade_detonation(PlayerId thrower, game::WeaponType kind, u32 id,
                                                 glm::vec3 position);

@@ -124,6 +124,17 @@ void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
                         const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
+// Small movers cast shadows only this near the eye: farther off a character's or a grenade's
+// shadow is a few pixels, while a crowd of them would pay a shadow pass each.
+inline constexpr game::f32 kMoverShadowReach = 20.0f;
+// Grenades in flight and weapons on the ground are not drawn farther off: a grenade there is
+// a pixel or two of a 1080-line view.
+inline constexpr game::f32 kSmallItemReach = 40.0f;
+// The characters and the grenades in flight cast shadows within kMoverShadowReach of `eye` and
+// none beyond it, where a grenade's blob shadow is hidden too; grenades and weapons on the
+// ground are drawn within kSmallItemReach.
+void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
+                         glm::vec3 eye, torvu::Graph& graph);
 // A ground gun's model instance at `position` for a knife or a firearm; the load's failure text
 // ("ground-gun model failed to load: ...") when the model cannot be had.
 std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(torvu::Scene& scene,

@@ -46,6 +46,9 @@ struct FrameTimingView {
   NetworkClient* network;  // none when not connected
   const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock;
   const std::function<std::chrono::system_clock::time_point()>& wall_clock;  // the ping's stamp
+  // False in a host's bot: nobody sees its frames, so its "[FPS]" line is not written (the
+  // host's script samples each bot's CPU instead).
+  bool shown = true;
 };
 
 // The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line,

@@ -62,6 +62,9 @@ struct StepDamage {
   TestInputPlayer* test_player = nullptr;
   game::log::LogGate& diagnostic_lines;
   const std::function<std::chrono::steady_clock::time_point()>& clock;
+  // False in a host's bot, whose "[BOT]" status line tells its position once a second already:
+  // the tick's line is not written there.
+  bool shown = true;
 };
 // The wall impact's damage of the step, then the once-a-second line of the tick.
 void apply_impact_damage(const StepDamage& step);
