@@ -2,6 +2,7 @@
 // bomb, and the weapons on the ground.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <unordered_set>
 #include <vector>
@@ -324,18 +325,25 @@ glm::vec3 node_position(const torvu::Graph& graph, NodeHandle handle, glm::vec3 
 void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph) {
   using namespace game_frame_world_cpp;
+  constexpr f32 kEverywhere = std::numeric_limits<f32>::infinity();
+  // Each list on its own: a crowd of grenades leaves the characters as they are.
+  const auto reach = [](usize count, f32 crowded) { return count > kCrowdedMovers ? crowded : kEverywhere; };
   // A weapon on the ground casts no shadow at any distance.
-  if (remote.character_manager)
+  if (remote.character_manager) {
+    const f32 shadows = reach(remote.character_manager->characters().size(), kMoverShadowReach);
     for (const auto& [id, character] : remote.character_manager->characters())
-      body_casts_shadows(graph, character.root,
-                         within(eye, node_position(graph, character.root, eye), kMoverShadowReach));
+      body_casts_shadows(graph, character.root, within(eye, node_position(graph, character.root, eye), shadows));
+  }
+  const f32 grenade_shadows = reach(grenades.grenades.size(), kMoverShadowReach);
+  const f32 grenades_shown = reach(grenades.grenades.size(), kSmallItemReach);
   for (const Grenade& g : grenades.grenades) {
-    const bool near = within(eye, g.physics.position, kMoverShadowReach);
+    const bool near = within(eye, g.physics.position, grenade_shadows);
     cast_shadows(graph, g.handle, near);
-    show(graph, g.handle, within(eye, g.physics.position, kSmallItemReach));
+    show(graph, g.handle, within(eye, g.physics.position, grenades_shown));
     if (!near) show(graph, g.shadow_handle, false);
   }
-  for (const GroundGun& gun : ground.ground_guns) show(graph, gun.handle, within(eye, gun.position, kSmallItemReach));
+  const f32 guns_shown = reach(ground.ground_guns.size(), kSmallItemReach);
+  for (const GroundGun& gun : ground.ground_guns) show(graph, gun.handle, within(eye, gun.position, guns_shown));
 }
 
 // ---- The bomb ----

@@ -400,8 +400,9 @@ TEST(GroundGuns, AModelThatCannotLoadIsReportedOncePerKindAndTheFrameGoesOn) {
   std::filesystem::remove_all(empty);
 }
 
-// Far off a grenade casts no shadow, and farther still neither it nor a weapon on the ground is
-// drawn; each comes back as it comes near. A weapon on the ground never casts.
+// In a crowd, far off a grenade casts no shadow, and farther still neither it nor a weapon on the
+// ground is drawn; each comes back as it comes near, and all of them once the crowd is gone. A
+// weapon on the ground never casts.
 TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
   TickGame t(false);
   torvu::Scene& scene = t.make_scene();
@@ -433,6 +434,27 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
   const auto all = [](std::vector<bool> v, bool value) {
     return !v.empty() && std::ranges::all_of(v, [&](bool b) { return b == value; });
   };
+  // A match's few are drawn whole, however far.
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  for (usize i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[i].handle), true));
+    EXPECT_TRUE(t.graph()[g.grenade.grenades[i].handle].base().visibility());
+    EXPECT_TRUE(t.graph()[g.ground.ground_guns[i].handle].base().visibility());
+  }
+  // A crowd of each, beside the eye.
+  const usize few_guns = g.ground.ground_guns.size(), few_grenades = g.grenade.grenades.size();
+  std::vector<proto::NetworkDroppedWeapon> crowd = g.ground.latest_dropped_weapons;
+  for (u32 id = 10; id < 10 + kCrowdedMovers; ++id)
+    crowd.push_back(dropped(id, WeaponType::Pistol, {1, 0, 1}, glm::quat(1, 0, 0, 0)));
+  g.ground.latest_dropped_weapons = crowd;
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  ASSERT_GT(g.ground.ground_guns.size(), kCrowdedMovers);
+  for (usize i = 0; i < kCrowdedMovers; ++i) {
+    Grenade grenade = local_grenade({1.0f, 1.0f, 1.0f}, glm::vec3(0.0f));
+    grenade.handle = create_grenade_visual_mesh(scene, WeaponType::HE, grenade.physics.position);
+    g.grenade.grenades.push_back(grenade);
+  }
   for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
     update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
     for (usize i = 0; i < 3; ++i) {
@@ -450,6 +472,13 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
   EXPECT_TRUE(t.graph()[g.grenade.grenades[2].handle].base().visibility());
   EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[0].handle), false));
   EXPECT_FALSE(t.graph()[g.ground.ground_guns[2].handle].base().visibility());
+  // The crowd gone, the far ones are back.
+  g.grenade.grenades.resize(few_grenades);
+  g.ground.latest_dropped_weapons.resize(few_guns);
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  EXPECT_TRUE(t.graph()[g.ground.ground_guns[2].handle].base().visibility());
+  EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[1].handle), true));
 }
 
 }  // namespace game_frame_world_test

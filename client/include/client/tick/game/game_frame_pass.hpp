@@ -124,15 +124,17 @@ void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
                         const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
-// Small movers cast shadows only this near the eye: farther off a character's or a grenade's
-// shadow is a few pixels, while a crowd of them would pay a shadow pass each.
+// A match of the usual rosters is drawn whole. Past this many characters, grenades in flight or
+// weapons on the ground (a crowd a hostile server can send), the far ones of that list are cut:
+// small movers cast shadows only within kMoverShadowReach of the eye, where a character's or a
+// grenade's shadow is more than a few pixels, and grenades and weapons on the ground are drawn
+// only within kSmallItemReach (farther off a grenade is a pixel or two of a 1080-line view).
+inline constexpr game::usize kCrowdedMovers = 32;
 inline constexpr game::f32 kMoverShadowReach = 20.0f;
-// Grenades in flight and weapons on the ground are not drawn farther off: a grenade there is
-// a pixel or two of a 1080-line view.
 inline constexpr game::f32 kSmallItemReach = 40.0f;
-// The characters and the grenades in flight cast shadows within kMoverShadowReach of `eye` and
-// none beyond it, where a grenade's blob shadow is hidden too; grenades and weapons on the
-// ground are drawn within kSmallItemReach.
+// Each list past kCrowdedMovers: its characters and grenades cast shadows within
+// kMoverShadowReach of `eye` and none beyond it, where a grenade's blob shadow is hidden too; its
+// grenades and weapons on the ground are drawn within kSmallItemReach.
 void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph);
 // A ground gun's model instance at `position` for a knife or a firearm; the load's failure text
