@@ -70,7 +70,8 @@ TEST(FrameDiagnostics, AFullMatchGetsTwoLinesASecondNamingTheBusiestRemote) {
   ASSERT_EQ(netdiag().size(), 3u);
   EXPECT_TRUE(netdiag()[2].starts_with("[NETDIAG] client ")) << netdiag()[2];
 
-  // A host's bots animate no character and see through their host: no line, whatever changed.
+  // A host's bots animate no character and receive over the loopback from their own host: no
+  // line, whatever changed.
   t.game.interp.remote_anim_states[PlayerId(5)].transitions_this_window = 2;
   t.game.presents_characters = false;
   t.update(1s);
