@@ -34,6 +34,7 @@ struct BenchRenderer {
   std::unique_ptr<test::EglTestContext> context;
   std::shared_ptr<GlGraphicsServer> server;
   std::optional<Renderer> renderer;
+  GpuFrameBuffer screen;  // the back buffer of the client sets' frames
 };
 
 // A renderer for a 640x360 frame on llvmpipe, or nothing with the benchmark marked skipped.
@@ -44,7 +45,7 @@ inline std::optional<BenchRenderer> make_bench_renderer(benchmark::State& state,
     state.SkipWithError("no EGL context");
     return std::nullopt;
   }
-  BenchRenderer out{std::move(*context), nullptr, std::nullopt};
+  BenchRenderer out{std::move(*context), nullptr, std::nullopt, {}};
   out.server = out.context->make_server(false);
   auto renderer = Renderer::create(out.server, size);
   if (!renderer) {
@@ -57,7 +58,7 @@ inline std::optional<BenchRenderer> make_bench_renderer(benchmark::State& state,
 
 // Times `frame` (one whole frame, the GPU finished) for every iteration into "median_ms", then
 // five frames pass by pass: the counters "share_<pass>" are each pass's part of the frame whose
-// total is the median of those five.
+// total is the median of those five, "draws_<pass>" and "tris_<pass>" what that pass drew in it.
 inline void measure_frames(benchmark::State& state, Renderer& renderer, GraphicsServer& server,
                            const std::function<void()>& frame) {
   std::vector<double> frames;
@@ -78,18 +79,22 @@ inline void measure_frames(benchmark::State& state, Renderer& renderer, Graphics
   renderer.set_pass_timing(false);
   std::ranges::sort(timed, {}, &FramePassTimes::total);
   const FramePassTimes& middle = timed[timed.size() / 2];
-  static constexpr std::pair<FramePass, const char*> kPasses[] = {
-      {FramePass::GBuffer, "share_gbuffer"},
-      {FramePass::DirectionalShadow, "share_sun_shadow"},
-      {FramePass::SpotShadow, "share_spot_shadow"},
-      {FramePass::PointShadow, "share_point_shadow"},
-      {FramePass::Lighting, "share_lighting"},
-      {FramePass::Forward, "share_forward"},
-      {FramePass::PostProcess, "share_post"},
-      {FramePass::Interface, "share_ui"},
+  static constexpr std::pair<FramePass, std::string_view> kPasses[] = {
+      {FramePass::GBuffer, "gbuffer"},
+      {FramePass::DirectionalShadow, "sun_shadow"},
+      {FramePass::SpotShadow, "spot_shadow"},
+      {FramePass::PointShadow, "point_shadow"},
+      {FramePass::Lighting, "lighting"},
+      {FramePass::Forward, "forward"},
+      {FramePass::PostProcess, "post"},
+      {FramePass::Interface, "ui"},
   };
-  for (const auto& [pass, name] : kPasses)
-    state.counters[name] = middle.total() > 0.0 ? middle[pass] / middle.total() : 0.0;
+  for (const auto& [pass, name] : kPasses) {
+    const std::string pass_name(name);
+    state.counters["share_" + pass_name] = middle.total() > 0.0 ? middle[pass] / middle.total() : 0.0;
+    state.counters["draws_" + pass_name] = static_cast<double>(middle.drawn_by(pass).draw_calls);
+    state.counters["tris_" + pass_name] = static_cast<double>(middle.drawn_by(pass).triangles);
+  }
   const auto& stats = renderer.statistics();
   state.counters["draws"] = static_cast<double>(stats.geometry.draw_calls);
   state.counters["sun_shadow_maps"] = static_cast<double>(stats.lighting.directional_shadow_maps);
@@ -153,7 +158,8 @@ inline std::optional<BenchRenderer> client_set_renderer(benchmark::State& state,
     return std::nullopt;
   }
   auto color = server->create_2d_render_target("Screen", PixelKind::RGBA8, size.x, size.y).value();
-  renderer.set_back_buffer(server->create_frame_buffer(std::nullopt, {Attachment::color(color)}).value());
+  bench->screen = server->create_frame_buffer(std::nullopt, {Attachment::color(color)}).value();
+  renderer.set_back_buffer(bench->screen);
   (void)renderer.render_frame(set.scenes.pool, 0.0f, false);
   server->finish();
   return bench;

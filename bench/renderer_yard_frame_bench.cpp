@@ -6,73 +6,22 @@
 // separate timed run that finishes the GPU after every pass.
 #include <benchmark/benchmark.h>
 #include <glm/gtc/quaternion.hpp>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "client/app/game_struct.hpp"
-#include "client/app/game_map_stages.hpp"
-#include "client/map/game/game_map_load.hpp"
-#include "game/log.hpp"
+#include "lit_yard.hpp"
 #include "renderer_bench_support.hpp"
-#include "torvu-core/task_pool.hpp"
-#include "torvu-impl/engine/scene_container.hpp"
-#include "torvu-impl/import/model/model_loader.hpp"
 #include "torvu-impl/scene/camera.hpp"
-#include "torvu-impl/scene/model.hpp"
-#include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/transform.hpp"
-#include "torvu-resource/fs_resource_io.hpp"
-#include "torvu-resource/manager.hpp"
-#include "torvu-sound/buffer_loader.hpp"
-#include "varlen-tools/data_set.hpp"
 
 namespace renderer_yard_frame_bench {
 
 using namespace varlen;
-namespace fs = std::filesystem;
 
-constexpr std::string_view kYard = "data/maps/yard/map_baked.glb";
-
-// The generated maps and shaders in a temporary folder, the working directory while it lives,
-// and the client's scene loaded on it.
-struct LitYard : torvu::renderer_bench::ClientSet {
-  static constexpr tools::DataPart kParts[] = {tools::DataPart::Maps, tools::DataPart::Shaders,
-                                               tools::DataPart::Sounds};
-
-  LitYard()
-      : ClientSet("varlen-yard-frame-bench", kParts, [](torvu::ResourceManager& m) {
-          torvu::register_model_resources(m);
-          torvu::sound::register_sound_resources(m);
-        }) {
-    game->scene = scenes.add(torvu::Scene::make_new());
-    game->camera = torvu::CameraBuilder(torvu::BaseBuilder()).build(scenes.try_get(game->scene)->graph);
-    auto model = manager->request<torvu::Model>(std::string(kYard));
-    (void)torvu::block_on(model.wait());
-    game->map_join.pending_map_load = model;
-    if (auto done = client::finish_map_load_for_client(*game, scenes, *manager, kYard); !done) {
-      error = done.error().message;
-      return;
-    }
-    scenes.try_get(game->scene)->update({640.0f, 360.0f}, 0.0f, {});
-  }
-  ~LitYard() {
-    game->audio.preloaded_sound_buffers.clear();
-    game->sound_cues.bomb_beep_track.reset();
-  }
-};
-
-LitYard& lit_yard() {
-  static LitYard yard;
-  return yard;
-}
+using lit_yard_bench::LitYard;
+using lit_yard_bench::lit_yard;
 
 // The renderer with the client's quality settings over a 640x360 back buffer, its first frame
 // drawn (the scene's targets built, the shaders compiled); none with the benchmark skipped.

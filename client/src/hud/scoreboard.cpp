@@ -162,11 +162,16 @@ f32 blue_section_y(f32 top, f32 s, usize red_rows) {
   return top + 162.0f * s + 20.0f * s * static_cast<f32>(std::min(red_rows, kSlots)) + 28.0f * s;
 }
 
-f32 panel_height(f32 top, f32 blue_y, f32 s, usize blue_rows) {
+f32 panel_height(f32 top, f32 blue_y, f32 s, usize blue_rows, bool observers) {
   const f32 shown = static_cast<f32>(std::clamp<usize>(blue_rows, 1, kSlots));
-  const f32 height = blue_y + 50.0f * s + 20.0f * s * shown + 20.0f * s - top;
+  const f32 rows_bottom = blue_y + 50.0f * s + 20.0f * s * shown;
+  // The observers line goes under the last row, keeping its distance to the panel's bottom.
+  const f32 below = observers ? kObserversGap * s + kObserversFromBottom * s : 20.0f * s;
+  const f32 height = rows_bottom + below - top;
   return std::isnan(height) ? 260.0f * s : std::max(260.0f * s, height);
 }
+
+f32 observers_line_y(f32 top, f32 height, f32 s) { return top + height - kObserversFromBottom * s; }
 
 void assign_teammate_colors(TeammateColors& colors, std::span<const ScoreRow> rows) {
   std::vector<game::PlayerId> ids;

@@ -54,6 +54,15 @@ std::vector<NamedValue<MaterialPropertyRef>> property_refs(const MaterialPropert
   return refs;
 }
 
+// Opaque fragments that test and write depth keep the nearest one whatever the order of the
+// draws (equal depths aside); a stencil test or a stencil write could tell the orders apart.
+bool draws_in_any_order(const DrawParameters& p) {
+  const bool stencil_writes = p.stencil_op.fail != StencilAction::Keep || p.stencil_op.zfail != StencilAction::Keep ||
+                              p.stencil_op.zpass != StencilAction::Keep;
+  return !p.blend && p.depth_write && !p.stencil_test && !stencil_writes &&
+         (p.depth_test == CompareFunc::Less || p.depth_test == CompareFunc::LessOrEqual);
+}
+
 bool is_inside_probe_box(const glm::mat4& transform, const glm::vec3& p) {
   return transform_bounding_box(unit_bounding_box(), transform).is_contains_point(p);
 }
@@ -309,6 +318,7 @@ u64 bundle_pass_content_key(u64 seed, const RenderDataBundleStorage& storage,
 
 void RenderDataBundleStorage::push(const SurfaceResource& data, const MaterialResource& material,
                                    RenderPath render_path, u64 sort_index, SurfaceInstanceData instance) {
+  ++push_count;
   u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
   key = fx_hash_word(key, reinterpret_cast<u64>(data.untyped.identity()));
   key = fx_hash_word(key, static_cast<u32>(render_path));
@@ -322,6 +332,7 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                              const MaterialResource& material, RenderPath render_path,
                                              u64 sort_index, Handle<Node> node_handle,
                                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
+  ++push_count;
   u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
   key = fx_hash_word(key, layout.size());
   for (const VertexAttributeDescriptor& d : layout) {
@@ -350,7 +361,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
                                                             const ObserverView& view,
                                                             std::string_view render_pass_name, bool collect_lights,
                                                             f32 elapsed_time,
-                                                            DynamicSurfaceCache& dynamic_surface_cache) {
+                                                            DynamicSurfaceCache& dynamic_surface_cache,
+                                                            const std::optional<ShadowReceivers>& shadow_receivers) {
   RenderDataBundleStorage storage(view);
   storage.bundles.reserve(graph.node_count());
   const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
@@ -425,6 +437,7 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   context.render_pass_name = render_pass_name;
   context.dynamic_surface_cache = &dynamic_surface_cache;
   context.elapsed_time = elapsed_time;
+  context.shadow_receivers = shadow_receivers;
   std::vector<Handle<Node>> stack;
   if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
   while (!stack.empty()) {
@@ -432,7 +445,11 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     stack.pop_back();
     if (auto it = lod_visible.find(handle.index()); it != lod_visible.end() && !it->second) continue;
     const Node& node = graph.node(handle);
-    if (const_cast<NodeTrait&>(node.object()).collect_render_data(context) == RenderCollectFlow::Break) continue;
+    const usize pushed = storage.push_count;
+    const RenderCollectFlow flow = const_cast<NodeTrait&>(node.object()).collect_render_data(context);
+    // Only a view's own collection (the one that gathers lights) needs the box of what it draws.
+    if (collect_lights && storage.push_count != pushed) storage.drawn_nodes.push_back(handle);
+    if (flow == RenderCollectFlow::Break) continue;
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
@@ -441,6 +458,19 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
                      [](const RenderDataBundle& a, const RenderDataBundle& b) { return a.sort_index < b.sort_index; });
   }
   return storage;
+}
+
+AxisAlignedBoundingBox RenderDataBundleStorage::drawn_bounds(const Graph& graph) const {
+  AxisAlignedBoundingBox bounds;
+  for (const Handle<Node> handle : drawn_nodes) {
+    auto node = graph.pool().try_borrow(handle);
+    if (!node) continue;
+    const AxisAlignedBoundingBox box = (*node)->object().world_bounding_box();
+    if (box.min.x > box.max.x) continue;
+    bounds.add_point(box.min);
+    bounds.add_point(box.max);
+  }
+  return bounds;
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------
@@ -458,21 +488,39 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
   };
 
   std::vector<usize> first, blended;
+  // Where the pass tests and writes depth, the picture does not depend on the order of the
+  // draws; each run of such bundles is drawn nearest first (storage order is farthest first),
+  // so that hidden surfaces fail the depth test before they are shaded.
+  std::vector<bool> order_free;
   for (usize i = 0; i < bundles.size(); ++i) {
     if (!bundle_filter(bundles[i])) continue;
     bool blends = false;
+    bool free = false;
     {
       auto guard = bundles[i].material.lock();
       if (const Material* m = bundle_cpp::loaded_material(*guard)) {
         const Resource<Shader> shader = m->shader();
         guard.unlock();
         if (const RenderPassContainer* c = shader_cache.get(server, shader)) {
-          const RenderPassData* pass = c->find_pass(context.render_pass_name);
-          blends = pass != nullptr && pass->draw_parameters.blend.has_value();
+          if (const RenderPassData* pass = c->find_pass(context.render_pass_name)) {
+            blends = pass->draw_parameters.blend.has_value();
+            free = !blends && bundle_cpp::draws_in_any_order(pass->draw_parameters);
+          }
         }
       }
     }
-    (blends ? blended : first).push_back(i);
+    if (blends) {
+      blended.push_back(i);
+    } else {
+      first.push_back(i);
+      order_free.push_back(free);
+    }
+  }
+  for (usize run = 0; run < first.size();) {
+    usize end = run;
+    while (end < first.size() && order_free[end]) ++end;
+    std::reverse(first.begin() + static_cast<std::ptrdiff_t>(run), first.begin() + static_cast<std::ptrdiff_t>(end));
+    run = end == run ? run + 1 : end;
   }
   first.insert(first.end(), blended.begin(), blended.end());
 
@@ -570,7 +618,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
             held.push_back(gpu->gpu_texture);
             tex(gpu->gpu_texture, gpu->gpu_sampler, r.binding);
           } else {
-            tex(*fallback, res.linear_wrap_sampler, r.binding);
+            // A 1 x 1 placeholder reads the same through every filter; the nearest one is the
+            // cheapest to sample (on a software rasteriser, by far).
+            tex(*fallback, res.nearest_wrap_sampler, r.binding);
           }
         }
       } else if (name == "torvu_cameraData") {

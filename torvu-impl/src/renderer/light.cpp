@@ -144,6 +144,13 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
   const auto lap = [&](FramePass pass) {
     if (in.pass_clock != nullptr) in.pass_clock->lap(pass);
   };
+  // What the shadow maps drew is charged to their passes, the rest of `passes` to the lighting.
+  RenderPassStatistics shadow_passes;
+  const auto shadow_drawn = [&](FramePass pass, const RenderPassStatistics& drawn) {
+    passes += drawn;
+    shadow_passes += drawn;
+    if (in.pass_clock != nullptr) in.pass_clock->count(pass, drawn);
+  };
   // A directional light's cascades drawn (when it casts shadows) and the values its light pass reads.
   const auto sun_shadow = [&](const LightSource& light, const LightSourceKind::Directional& d)
       -> std::expected<DirectionalShadowData, FrameworkError> {
@@ -157,9 +164,9 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           {in.server, in.scene.graph, light, in.observer, *in.geometry_cache, *in.shader_cache,
            in.texture_cache, res, *in.uniform_memory_allocator, *in.dynamic_surface_cache,
            glm::vec2(static_cast<f32>(in.gbuffer.width), static_cast<f32>(in.gbuffer.height)),
-           in.elapsed_time});
+           in.elapsed_time, in.bundle_storage.drawn_bounds(in.scene.graph)});
       if (!drawn) return std::unexpected(drawn.error());
-      passes += *drawn;
+      shadow_drawn(FramePass::DirectionalShadow, *drawn);
       ++lighting.directional_shadow_maps;
       lap(FramePass::DirectionalShadow);
       for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
@@ -402,7 +409,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
                                             in.texture_cache, res, *in.uniform_memory_allocator,
                                             *in.dynamic_surface_cache, cascade, light.position, range});
         if (!drawn) return std::unexpected(drawn.error());
-        passes += *drawn;
+        shadow_drawn(FramePass::PointShadow, *drawn);
         ++lighting.point_shadow_maps;
         lap(FramePass::PointShadow);
         shadows_enabled = true;
@@ -470,7 +477,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
                                   *in.uniform_memory_allocator, *in.dynamic_surface_cache},
                                  *spot_view, light.position, s->distance, cascade);
         if (!drawn) return std::unexpected(drawn.error());
-        passes += *drawn;
+        shadow_drawn(FramePass::SpotShadow, *drawn);
         ++lighting.spot_shadow_maps;
         lap(FramePass::SpotShadow);
         shadows_enabled = true;
@@ -532,6 +539,11 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
       passes += *drawn;
     }
     if (auto drawn = volumetric(); !drawn) return std::unexpected(drawn.error());
+  }
+  if (in.pass_clock != nullptr) {
+    in.pass_clock->count(FramePass::Lighting,
+                         {checked_sub(passes.draw_calls, shadow_passes.draw_calls),
+                          checked_sub(passes.triangles, shadow_passes.triangles)});
   }
   return std::pair{lighting, passes};
 }

@@ -366,6 +366,7 @@ std::expected<void, FrameworkError> Renderer::render_ui(const UiRenderRequest& r
                                      uniform_memory_allocator_.get(), viewport, frame_size.x, frame_size.y});
   if (!drawn) return std::unexpected(drawn.error());
   statistics_.geometry += *drawn;
+  pass_clock_.count(FramePass::Interface, *drawn);
   return {};
 }
 
@@ -429,6 +430,7 @@ std::expected<void, FrameworkError> Renderer::render_frame(Pool<Scene>& scenes, 
         *resources_);
     if (!drawn) return std::unexpected(drawn.error());
     statistics_.geometry += *drawn;
+    pass_clock_.count(FramePass::Interface, *drawn);
   }
   pass_clock_.lap(FramePass::Interface);
   pass_clock_.stop();
@@ -524,6 +526,7 @@ std::expected<SceneRenderData*, FrameworkError> Renderer::render_scene(Handle<Sc
                              *resources_);
     if (!drawn) return std::unexpected(drawn.error());
     data.scene_data.statistics.geometry += *drawn;
+    pass_clock_.count(FramePass::PostProcess, {1, drawn->triangles});
   }
   pass_clock_.lap(FramePass::PostProcess);
   statistics_.lighting += data.scene_data.statistics.lighting;
@@ -644,6 +647,7 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
   server_->set_polygon_fill_mode(PolygonFace::FrontAndBack, PolygonFillMode::Fill);
   if (!filled) return std::unexpected(filled.error());
   container->statistics.geometry += *filled;
+  pass_clock_.count(FramePass::GBuffer, *filled);
 
   container->gbuffer.framebuffer->blit_to(*container->hdr_scene_framebuffer, 0, 0, full.w(), full.h(), 0, 0, full.w(),
                                           full.h(), false, true, true);
@@ -692,13 +696,16 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
                                       {}, uniforms, globals, context, *server_, geometry_cache_, shader_cache_);
     if (!drawn) return std::unexpected(drawn.error());
     container->statistics.geometry += *drawn;
+    pass_clock_.count(FramePass::Forward, *drawn);
   }
 
   auto hdr_hooks = run_scene_render_passes(false, storage, *container->hdr_scene_framebuffer);
   if (!hdr_hooks) return std::unexpected(hdr_hooks.error());
   container->statistics.geometry += *hdr_hooks;
+  pass_clock_.count(FramePass::Forward, *hdr_hooks);
   pass_clock_.lap(FramePass::Forward);
 
+  const RenderPassStatistics before_post = container->statistics.geometry;
   // HDR to LDR: sRGB encoding with the world saturation and brightness. The last of these passes
   // draws straight into the scene's picture when it covers the whole target: a copy through a
   // temporary target is a full-screen pass of its own on a software rasteriser. A smaller
@@ -747,6 +754,9 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     if (!placed) return std::unexpected(placed.error());
     container->statistics.geometry += *placed;
   }
+  pass_clock_.count(FramePass::PostProcess,
+                    {checked_sub(container->statistics.geometry.draw_calls, before_post.draw_calls),
+                     checked_sub(container->statistics.geometry.triangles, before_post.triangles)});
   pass_clock_.lap(FramePass::PostProcess);
   return container;
 }

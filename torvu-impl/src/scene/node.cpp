@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "torvu-core/panic.hpp"
 #include "torvu-core/reflect/debug_text.hpp"
@@ -54,6 +56,39 @@ std::string NodeTrait::summary() const {
   if (b.original_handle_in_resource().is_some()) text += fmt::format(" from:{}", b.original_handle_in_resource());
   if (b.resource()) text += " " + b.resource()->untyped.to_string();
   return text;
+}
+
+bool ShadowReceivers::reached_from(const AxisAlignedBoundingBox& box) const {
+  if (box.min.x > box.max.x) return true;
+  const glm::vec3 lo = box.min - glm::vec3(margin);
+  const glm::vec3 hi = box.max + glm::vec3(margin);
+  const auto corner = [&](int k) {
+    return glm::vec3((k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z);
+  };
+  f32 reach = length;
+  if (bounds && bounds->min.x <= bounds->max.x) {
+    // Where a ray along the light leaves the bounds, per axis an affine function of its start:
+    // its largest value over the box's corners bounds it, and the smallest of those the sweep.
+    for (int axis = 0; axis < 3; ++axis) {
+      const f32 d = direction[axis];
+      if (d == 0.0f) continue;
+      const f32 face = d > 0.0f ? bounds->max[axis] : bounds->min[axis];
+      f32 furthest = -std::numeric_limits<f32>::max();
+      for (int k = 0; k < 8; ++k) furthest = std::max(furthest, (face - corner(k)[axis]) / d);
+      reach = std::min(reach, furthest);
+    }
+    if (!(reach >= 0.0f)) return false;
+  }
+  const glm::vec3 sweep = direction * reach;
+  // The swept box is the hull of the box where it is and where it ends: outside the frustum
+  // when all sixteen corners lie behind one plane.
+  for (const Plane& plane : receivers.planes()) {
+    bool inside = false;
+    for (int k = 0; k < 8 && !inside; ++k)
+      inside = plane.signed_distance(corner(k)) > 0.0f || plane.signed_distance(corner(k) + sweep) > 0.0f;
+    if (!inside) return false;
+  }
+  return true;
 }
 
 bool NodeTrait::should_be_rendered(const std::optional<Frustum>& frustum, BitMask render_mask) const {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "scene/scene_test_support.hpp"
 #include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/render_data.hpp"
 
 namespace torvu::node_test {
 namespace {
@@ -98,6 +101,37 @@ TEST(NodeBoundingBox, TheUnitBoxMovedByTheGlobalTransform) {
       EXPECT_NEAR(box.min[i], c.min[i], 1e-5f);
       EXPECT_NEAR(box.max[i], c.max[i], 1e-5f);
     }
+  }
+}
+
+TEST(ShadowReceivers, ACasterCountsWhereItsShadowCanFallIntoTheView) {
+  // The view looks along -z from the origin, 0.1 to 10 deep; the light shines straight down.
+  const Frustum view = frustum_or_default(glm::perspective(1.0f, 1.0f, 0.1f, 10.0f));
+  const auto cube = [](glm::vec3 at) { return AxisAlignedBoundingBox::from_min_max(at - 0.5f, at + 0.5f); };
+  const AxisAlignedBoundingBox ground = AxisAlignedBoundingBox::from_min_max({-100, -3, -100}, {100, 40, 100});
+  struct Case {
+    const char* what;
+    AxisAlignedBoundingBox caster;
+    f32 margin;
+    std::optional<AxisAlignedBoundingBox> bounds;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"in the view", cube({0, 0, -5}), 0.0f, std::nullopt, true},
+      {"above the view, its shadow falls in", cube({0, 30, -5}), 0.0f, std::nullopt, true},
+      {"above and beside the view", cube({30, 30, -5}), 0.0f, std::nullopt, false},
+      {"below the view, its shadow falls away", cube({0, -30, -5}), 0.0f, std::nullopt, false},
+      {"just beside the view, within the margin", cube({3.7f, 0, -5}), 0.3f, std::nullopt, true},
+      {"just beside the view, beyond the margin", cube({3.7f, 0, -5}), 0.0f, std::nullopt, false},
+      {"above the view, the ground above the view", cube({0, 30, -5}), 0.0f,
+       AxisAlignedBoundingBox::from_min_max({-100, 20, -100}, {100, 40, 100}), false},
+      {"above the view, the ground in the view", cube({0, 30, -5}), 0.0f, ground, true},
+      {"beyond everything drawn", cube({0, -50, -5}), 0.0f, ground, false},
+      {"an empty caster box", AxisAlignedBoundingBox{}, 0.0f, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    const ShadowReceivers receivers{view, {0.0f, -1.0f, 0.0f}, 100.0f, c.margin, c.bounds};
+    EXPECT_EQ(receivers.reached_from(c.caster), c.counts) << c.what;
   }
 }
 

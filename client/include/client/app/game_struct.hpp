@@ -602,7 +602,8 @@ class Game final : public torvu::PluginOf<Game> {
   void process_server_browser_input(torvu::KeyCode key);
   // The browser's rows: favourites, official and recent servers, the online ones first.
   std::vector<std::string> build_server_list() const;
-  std::vector<MenuLine> generate_server_browser_lines() const;
+  // `line_chars`: the characters a notice line has room for (none: no limit).
+  std::vector<MenuLine> generate_server_browser_lines(std::optional<usize> line_chars = std::nullopt) const;
   // Every 5 s a status probe to each listed server; the answers read on every call.
   void refresh_server_status();
   // Stores `binding` as the key of the settings entry; does not save.

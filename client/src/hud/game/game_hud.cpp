@@ -123,7 +123,9 @@ struct Builder {
     hud.spatial_probe_text = line({cx - 300 * s, 0.72f * H}, 0, 22 * s, {255, 235, 130, 255}, "", false);
     hud.area_callout_text = line({40 * s, 40 * s}, 0, 24 * s, kWhite, "", true);
     hud.overlay_bg = box({W - 385 * s, 35 * s}, {375 * s, 200 * s}, {20, 20, 20, 200});
-    hud.overlay_text = line({W - 375 * s, 42 * s}, 0, 12 * s, {220, 255, 220, 240}, "", false);
+    HudTextSpec overlay = text_spec({W - 375 * s, 42 * s}, 12 * s, {220, 255, 220, 240}, "", false);
+    overlay.line_space = hud_outlined_line_space(overlay.font_size);
+    hud.overlay_text = line(std::move(overlay));
   }
 
   void round_lines() {
@@ -132,7 +134,11 @@ struct Builder {
     hud.score_red_text = line({cx - 120 * s, 45 * s}, 100 * s, 16 * s, kWhite, "RED 0", true, HorizontalAlignment::Right);
     hud.score_text = line({cx - 20 * s, 45 * s}, 40 * s, 16 * s, kWhite, " - ", true, HorizontalAlignment::Center);
     hud.score_blue_text = line({cx + 20 * s, 45 * s}, 100 * s, 16 * s, kWhite, "0 BLUE", true, HorizontalAlignment::Left);
-    hud.kill_feed_text = line({W - 450 * s, 20 * s}, 430 * s, 20 * s, kWhite, "", true, HorizontalAlignment::Right);
+    HudTextSpec feed = text_spec({W - 450 * s, 20 * s}, 20 * s, kWhite, "", true);
+    feed.size = {430 * s, 0.0f};
+    feed.align = HorizontalAlignment::Right;
+    feed.line_space = hud_outlined_line_space(feed.font_size);
+    hud.kill_feed_text = line(std::move(feed));
     hud.you_color_text = line({30 * s, H - 160 * s}, 0, 20 * s, kWhite, "", false);
     hud.spec_info_text =
         line({cx - 250 * s, H - 50 * s}, 500 * s, 22 * s, kWhite, "", false, HorizontalAlignment::Center);
@@ -165,8 +171,8 @@ struct Builder {
         line({PX + 32 * s, PY + 360 * s}, 0, 18 * s, {150, 185, 235, 255}, "BLUE TEAM", false);
     hud.scoreboard_blue_col_header =
         line({x0 + 18 * s, PY + 388 * s}, 0, 14 * s, heading, scoreboard::column_header(), false);
-    hud.scoreboard_spectators_line =
-        line({x0, PY + PH - 34 * s}, IW, 14 * s, heading, "", false, HorizontalAlignment::Center);
+    hud.scoreboard_spectators_line = line({x0, PY + PH - scoreboard::kObserversFromBottom * s}, IW, 14 * s, heading,
+                                          "", false, HorizontalAlignment::Center);
     scoreboard_rows(x0, IW, PY + 162 * s, false);
     scoreboard_rows(x0, IW, PY + 410 * s, true);
     hud.scoreboard_tooltip_bg = box({0, 0}, {10, 20 * s}, {12, 15, 22, 245});
@@ -206,7 +212,9 @@ struct Builder {
   void buy_menu() {
     const f32 bx = cx - 240 * s, by = cy - 180 * s;
     hud.buy_menu_panel = box({bx, by}, {480 * s, 360 * s}, {20, 25, 35, 245});
-    hud.buy_menu_title = line({bx + 20 * s, by + 10 * s}, 0, 18 * s, {255, 200, 50, 255}, "BUY MENU $0", false);
+    // Its text is wider than the panel: it wraps inside it, and the first caption goes under it.
+    hud.buy_menu_title = line({bx + 20 * s, by + 10 * s}, 440 * s, 18 * s, {255, 200, 50, 255}, "BUY MENU $0", false,
+                              std::nullopt, true);
     constexpr std::array<f32, 3> kCaptionY{45, 138, 231};
     std::array<usize, 3> in_row{};
     for (usize row = 0; row < 3; ++row) {

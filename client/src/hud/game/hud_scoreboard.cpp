@@ -406,7 +406,9 @@ void scoreboard(const Step& step) {
   step.set_position(step.hud.scoreboard_blue_team_bar, {left + 20 * s, y_bar});
   step.set_position(step.hud.scoreboard_blue_team_label, {left + 32 * s, y_bar});
   step.set_position(step.hud.scoreboard_blue_col_header, {left + 38 * s, y_bar + 28 * s});
-  step.send_height(step.hud.scoreboard_panel, scoreboard::panel_height(top, y_bar, s, sides.blue.size()));
+  const f32 height = scoreboard::panel_height(top, y_bar, s, sides.blue.size(), !sides.observers.empty());
+  step.send_height(step.hud.scoreboard_panel, height);
+  step.set_position(step.hud.scoreboard_spectators_line, {left + 20 * s, scoreboard::observers_line_y(top, height, s)});
   step.hud.scoreboard_row_hits.clear();
 
   const bool comp = game.match.mode == game::GameMode::Comp;

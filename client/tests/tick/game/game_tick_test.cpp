@@ -65,10 +65,10 @@ TEST(FrameDiagnostics, AFullMatchGetsTwoLinesASecondNamingTheBusiestRemote) {
   EXPECT_TRUE(lines[1].ends_with(" (of 255 remotes; 263 transitions in all)")) << lines[1];
   for (const auto& [id, anim] : t.game.interp.remote_anim_states) EXPECT_EQ(anim.transitions_this_window, 0u);
 
-  // A host's bots animate no character: the client's line alone.
+  // A host's bots animate no character and receive over the loopback from their own host: no line.
   t.game.presents_characters = false;
   t.update(1s);
-  EXPECT_EQ(netdiag().size(), 3u);
+  EXPECT_EQ(netdiag().size(), 2u);
 }
 
 TEST(FrameSchedule, DueTicksAreTruncatedAsThirtyTwoBitFloats) {

@@ -153,15 +153,24 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   std::vector<LightSource> light_sources;
   std::optional<UntypedResource> environment_map;
   ObserverView observer;
+  // The nodes that gave render data in a `from_graph` that collected the lights: everything the
+  // view draws, and so every surface its shadows can fall on.
+  std::vector<Handle<Node>> drawn_nodes;
+  // Pushes so far, whether they made a bundle or joined one.
+  usize push_count = 0;
 
   RenderDataBundleStorage() = default;
+  // The world box of `drawn_nodes` (the empty box when there are none).
+  AxisAlignedBoundingBox drawn_bounds(const Graph& graph) const;
   explicit RenderDataBundleStorage(const ObserverView& view) : observer(view) {}
 
   // Walks the graph once: level-of-detail flags, the probe environment, the lights in the
   // frustum, then every node's render data from the root down; bundles sorted by sort index.
+  // A shadow pass may name the receivers it shadows: casters that cannot reach them are left out.
   static RenderDataBundleStorage from_graph(const Graph& graph, BitMask render_mask, const ObserverView& observer,
                                             std::string_view render_pass_name, bool collect_lights,
-                                            f32 elapsed_time, DynamicSurfaceCache& dynamic_surface_cache);
+                                            f32 elapsed_time, DynamicSurfaceCache& dynamic_surface_cache,
+                                            const std::optional<ShadowReceivers>& shadow_receivers = std::nullopt);
 
   void push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
                       const MaterialResource& material, RenderPath render_path, u64 sort_index,

@@ -66,10 +66,13 @@ enum class FramePass : u8 {
 };
 
 // Seconds each part of the last frame took, the GPU finished at every boundary; zeros while
-// pass timing is off. The finishes slow the frame, so these are for measuring only.
+// pass timing is off. The finishes slow the frame, so these are for measuring only. The draw
+// calls and triangles of each part are counted whether timing is on or not.
 struct FramePassTimes {
   std::array<f64, static_cast<usize>(FramePass::Count)> seconds{};
+  std::array<RenderPassStatistics, static_cast<usize>(FramePass::Count)> drawn{};
   f64 operator[](FramePass pass) const { return seconds[static_cast<usize>(pass)]; }
+  const RenderPassStatistics& drawn_by(FramePass pass) const { return drawn[static_cast<usize>(pass)]; }
   f64 total() const {
     f64 sum = 0.0;
     for (f64 s : seconds) sum += s;
@@ -84,6 +87,7 @@ class PassClock {
   void stop() { server_ = nullptr; }
   bool running() const { return server_ != nullptr; }
   void lap(FramePass pass);
+  void count(FramePass pass, const RenderPassStatistics& drawn) { times.drawn[static_cast<usize>(pass)] += drawn; }
   FramePassTimes times;
 
  private:

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-impl/scene/bit_mask.hpp"
@@ -67,6 +68,20 @@ class DynamicSurfaceCache;
 class Graph;
 struct ObserverView;
 
+// Where the casters of a shadow map throw shadows that are read: a caster whose box, swept
+// `length` along the light's `direction` and widened by `margin` (the texels a soft shadow
+// reads around a point), stays outside `receivers` darkens nothing and is left out. With
+// `bounds` (the box of everything drawn in the view), the sweep ends where it leaves them.
+struct ShadowReceivers {
+  Frustum receivers;
+  glm::vec3 direction{0.0f, -1.0f, 0.0f};
+  f32 length = 0.0f;
+  f32 margin = 0.0f;
+  std::optional<AxisAlignedBoundingBox> bounds;
+
+  bool reached_from(const AxisAlignedBoundingBox& box) const;
+};
+
 // The renderer's context of one observer and one render pass: nodes push what they want drawn
 // into `storage`.
 struct RenderCollectContext {
@@ -78,6 +93,8 @@ struct RenderCollectContext {
   std::string_view render_pass_name;
   DynamicSurfaceCache* dynamic_surface_cache = nullptr;
   f32 elapsed_time = 0.0f;
+  // In a shadow pass, the view volume whose receivers it shadows (none: every caster counts).
+  std::optional<ShadowReceivers> shadow_receivers;
 };
 using RenderDataContext = RenderCollectContext;
 

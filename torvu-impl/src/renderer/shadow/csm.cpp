@@ -155,10 +155,16 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     light_observer.translation = light_view.eye;
     light_observer.z_near = near;
     light_observer.z_far = far;
+    // The cascade is read only for the pixels of its own slice: a caster whose shadow cannot
+    // fall into the slice (within the texels a soft shadow reads) is left out of it.
+    const glm::mat4& ortho = light_view.projection;
+    const f32 texel = std::max(2.0f / std::abs(ortho[0][0]), 2.0f / std::abs(ortho[1][1])) / static_cast<f32>(size_);
+    const ShadowReceivers receivers{frustum, -up, 2.0f / std::abs(ortho[2][2]), kSoftShadowReachTexels * texel,
+                                     in.receiver_bounds};
     const RenderDataBundleStorage storage =
         RenderDataBundleStorage::from_graph(in.graph, in.observer.render_mask, light_observer,
                                             kDirectionalShadowPassName, false, in.elapsed_time,
-                                            in.dynamic_surface_cache);
+                                            in.dynamic_surface_cache, receivers);
     BundlePassContext context;
     context.texture_cache = &in.texture_cache;
     context.render_pass_name = ImmutableString(kDirectionalShadowPassName);

@@ -99,7 +99,7 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
     GlobalUniformBlocks globals;
     std::vector<std::optional<BundleUniformData>> uniforms;
   };
-  // Every face's bundles and blocks first: their key tells whether the cascade must be drawn.
+  // Every face's bundles and blocks first: their keys tell which faces must be drawn.
   std::vector<Face> faces;
   u64 key = fx_hash_word(fx_hash_word(0, std::bit_cast<u32>(radius)), drawable ? 1 : 0);
   for (f32 c : {in.light_position.x, in.light_position.y, in.light_position.z}) key = fx_hash_word(key, std::bit_cast<u32>(c));
@@ -129,18 +129,25 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
       for (usize b = 0; b < f.storage.bundles.size(); ++b)
         f.uniforms[b] = write_bundle_uniforms(f.storage.bundles[b], light_observer.view_projection_matrix, f.context);
     }
-    for (const Face& f : faces)
-      key = bundle_pass_content_key(key, f.storage, f.uniforms, f.globals, in.uniform_memory_allocator, in.server,
-                                    in.texture_cache);
   }
-  if (drawn_keys_[cascade] == key) return total;
-  drawn_keys_[cascade].reset();
+  std::array<u64, 6> face_keys{};
+  for (usize i = 0; i < face_keys.size(); ++i) {
+    face_keys[i] = i < faces.size() ? bundle_pass_content_key(fx_hash_word(key, i), faces[i].storage, faces[i].uniforms,
+                                                              faces[i].globals, in.uniform_memory_allocator, in.server,
+                                                              in.texture_cache)
+                                    : fx_hash_word(key, i);
+  }
+  std::array<std::optional<u64>, 6>& drawn_keys = drawn_keys_[cascade];
+  const auto kept = [&](usize i) { return drawn_keys[i] == face_keys[i]; };
+  if (kept(0) && kept(1) && kept(2) && kept(3) && kept(4) && kept(5)) return total;
   ++redrawn_maps_;
   if (!faces.empty()) {
     if (auto uploaded = in.uniform_memory_allocator.upload(in.server); !uploaded)
       return std::unexpected(uploaded.error());
   }
   for (usize i = 0; i < cube_face_views().size(); ++i) {
+    if (kept(i)) continue;
+    drawn_keys[i].reset();
     const CubeFaceView& face = cube_face_views()[i];
     auto face_scope = in.server.begin_scope(fmt::format("Face {}", cube_map_face_name(face.face)));
     target.set_cubemap_face(0, face.face, 0);
@@ -149,15 +156,18 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
       panic(
           "PointShadow cube-map clear: GpuFrameBuffer is not a GlFrameBuffer \u2014 backend lacks the f32 "
           "clear helper");
-    if (!drawable) continue;
+    if (!drawable) {
+      drawn_keys[i] = face_keys[i];
+      continue;
+    }
     const Face& f = faces[i];
     const auto every_bundle = [](const RenderDataBundle&) { return true; };
     auto drawn = f.storage.draw_bundles(every_bundle, {}, f.uniforms, f.globals, f.context, in.server,
                                         in.geometry_cache, in.shader_cache);
     if (!drawn) return std::unexpected(drawn.error());
     total += *drawn;
+    drawn_keys[i] = face_keys[i];
   }
-  drawn_keys_[cascade] = key;
   return total;
 }
 

@@ -1,5 +1,7 @@
 #include "torvu-impl/scene/mesh/mesh.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -63,30 +65,77 @@ VisitResult VisitTraits<BatchingMode>::visit(std::string_view name, BatchingMode
 AxisAlignedBoundingBox Mesh::local_bounding_box() const {
   if (!local_bounding_box_dirty_) return local_bounding_box_;
   AxisAlignedBoundingBox box;
-  auto add_positions = [&](const SurfaceResource& resource) {
-    auto guard = resource.untyped.lock();
-    const SurfaceData* data = mesh_cpp::loaded_surface(guard->state);
-    if (data == nullptr) return;
-    const VertexBuffer& vertices = data->vertex_buffer;
-    for (const VertexAttribute& a : vertices.dense_layout) {
-      if (a.usage != VertexAttributeUsage::Position || a.byte_size() != 12) continue;
-      for (u32 i = 0; i < vertices.vertex_count; ++i) {
-        glm::vec3 p;
-        std::memcpy(&p.x, vertices.data.data() + usize(i) * vertices.vertex_size + a.offset, 12);
-        box.add_point(p);
+  // Every position of every loaded surface (with static batching: of the batches).
+  auto each_position = [&](const auto& visit) {
+    auto of_surface = [&](const SurfaceResource& resource) {
+      auto guard = resource.untyped.lock();
+      const SurfaceData* data = mesh_cpp::loaded_surface(guard->state);
+      if (data == nullptr) return;
+      const VertexBuffer& vertices = data->vertex_buffer;
+      for (const VertexAttribute& a : vertices.dense_layout) {
+        if (a.usage != VertexAttributeUsage::Position || a.byte_size() != 12) continue;
+        for (u32 i = 0; i < vertices.vertex_count; ++i) {
+          glm::vec3 p;
+          std::memcpy(&p.x, vertices.data.data() + usize(i) * vertices.vertex_size + a.offset, 12);
+          visit(p);
+        }
+        break;
       }
-      break;
+    };
+    if (batching_mode.get() == BatchingMode::Static) {
+      auto container = batch_container.lock();
+      for (const auto& [key, batch] : container->batches) of_surface(batch.data);
+    } else {
+      for (const Surface& surface : surfaces.get()) of_surface(surface.data.get());
     }
   };
-  if (batching_mode.get() == BatchingMode::Static) {
-    auto container = batch_container.lock();
-    for (const auto& [key, batch] : container->batches) add_positions(batch.data);
-  } else {
-    for (const Surface& surface : surfaces.get()) add_positions(surface.data.get());
-  }
+  each_position([&](glm::vec3 p) { box.add_point(p); });
+  // The ball about the box's centre that holds every position: a turned mesh keeps it, while the
+  // box turned with it grows by up to the square root of 3.
+  f32 radius_squared = 0.0f;
+  const glm::vec3 centre = box.center();
+  each_position([&](glm::vec3 p) { radius_squared = std::max(radius_squared, glm::dot(p - centre, p - centre)); });
   local_bounding_box_ = box;
+  local_bounding_radius_ = std::sqrt(radius_squared);
   local_bounding_box_dirty_ = false;
   return local_bounding_box_;
+}
+
+std::optional<Mesh::Ball> Mesh::world_ball() const {
+  const AxisAlignedBoundingBox box = local_bounding_box();
+  // Skinned and morphing surfaces move their vertices away from the positions the ball holds.
+  if (!bone_positions_.empty() || !blend_shapes.get().empty() || batching_mode.get() == BatchingMode::Static ||
+      box.min.x > box.max.x)
+    return std::nullopt;
+  for (const Surface& surface : surfaces.get())
+    if (!surface.bones.get().empty()) return std::nullopt;
+  const glm::mat4& m = base.global_transform();
+  const glm::vec3 centre(m * glm::vec4(box.center(), 1.0f));
+  const f32 scale = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+  const f32 radius = local_bounding_radius_ * scale;
+  if (!std::isfinite(radius) || !std::isfinite(centre.x + centre.y + centre.z)) return std::nullopt;
+  return Ball{centre, radius};
+}
+
+bool Mesh::ball_meets(const Frustum& frustum) const {
+  // Unturned, the world box is as tight as the local one: the ball would rarely tell more.
+  const glm::mat4& m = base.global_transform();
+  if (m[0][1] == 0.0f && m[0][2] == 0.0f && m[1][0] == 0.0f && m[1][2] == 0.0f && m[2][0] == 0.0f && m[2][1] == 0.0f)
+    return true;
+  const std::optional<Ball> ball = world_ball();
+  if (!ball) return true;
+  for (const Plane& plane : frustum.planes())
+    if (plane.signed_distance(ball->centre) < -ball->radius) return false;
+  return true;
+}
+
+AxisAlignedBoundingBox Mesh::culling_box() const {
+  AxisAlignedBoundingBox box = world_bounding_box();
+  if (const std::optional<Ball> ball = world_ball()) {
+    box.min = glm::max(box.min, ball->centre - glm::vec3(ball->radius));
+    box.max = glm::min(box.max, ball->centre + glm::vec3(ball->radius));
+  }
+  return box;
 }
 
 AxisAlignedBoundingBox Mesh::world_bounding_box() const {
@@ -152,6 +201,11 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
   // A static root knows its box only once its batches are built, so until then it is not culled.
   const bool cull = !static_root || !batch_container.is_empty();
   if (!should_be_rendered(cull ? context.frustum : std::nullopt, context.render_mask)) return RenderCollectFlow::Continue;
+  if (cull && base.frustum_culling()) {
+    if (context.frustum && !ball_meets(*context.frustum)) return RenderCollectFlow::Continue;
+    if (context.shadow_receivers && !context.shadow_receivers->reached_from(culling_box()))
+      return RenderCollectFlow::Continue;
+  }
   if (is_shadow_pass(context.render_pass_name) && !base.cast_shadows()) return RenderCollectFlow::Continue;
   const u64 sort_index =
       context.observer != nullptr ? render_sort_key(context.observer->view_matrix, base.global_position()) : 0;

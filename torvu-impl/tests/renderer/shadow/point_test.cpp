@@ -280,6 +280,41 @@ TEST_F(PointShadowTest, AMapIsDrawnAgainOnlyWhenItsLightOrCastersChange) {
   EXPECT_FLOAT_EQ(centre(1), 11.0f);
 }
 
+TEST_F(PointShadowTest, AFaceIsDrawnAgainOnlyWhenItsOwnCastersChange) {
+  auto renderer = Renderer::create(server, {16, 16}).value();
+  auto point = PointShadowMapRenderer::create(*server, 64, 1).value();
+  Scene scene = Scene::make_new();
+  const Handle<Node> moving =
+      MeshBuilder(BaseBuilder().with_name("Moving").with_local_transform(placed({4, 0, 0}, glm::vec3(0.5f))))
+          .with_surfaces({Surface::make_default()})
+          .build(scene.graph);
+  MeshBuilder(BaseBuilder().with_name("Still").with_local_transform(placed({-4, 0, 0}, glm::vec3(0.5f))))
+      .with_surfaces({Surface::make_default()})
+      .build(scene.graph);
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  UniformMemoryAllocator uniforms(65536, 256);
+  const auto render = [&] {
+    uniforms.clear();
+    auto drawn = point.render({*server, scene.graph, BitMask::all(), 0.0f, renderer.geometry_cache(),
+                               renderer.shader_cache(), renderer.texture_cache(), renderer.resources(), uniforms,
+                               renderer.dynamic_surface_cache(), 1, glm::vec3(0.0f), 10.0f});
+    EXPECT_TRUE(drawn.has_value()) << drawn.error().to_string();
+    return drawn ? drawn->draw_calls : usize{999};
+  };
+  const auto centre = [&](CubeMapFace face) { return face_values(point.cascade_texture(1), face)[16 * 32 + 16]; };
+  EXPECT_EQ(render(), 2u);
+  EXPECT_NEAR(centre(CubeMapFace::NegativeX), 3.75f, 0.01f);
+  // A marker on the still caster's face shows whether the next render drew over it.
+  point.cascade(1)->set_cubemap_face(0, CubeMapFace::NegativeX, 0);
+  ASSERT_TRUE(gl_clear_color_f32(*point.cascade(1), 0, Rect<i32>(0, 0, 32, 32), {0.25f, 0.25f, 0.25f, 0.25f}));
+
+  scene.graph[moving].base_mut().local_transform_mut().set_position(glm::vec3(3, 0, 0));
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  EXPECT_EQ(render(), 1u);
+  EXPECT_NEAR(centre(CubeMapFace::PositiveX), 2.75f, 0.01f);
+  EXPECT_FLOAT_EQ(centre(CubeMapFace::NegativeX), 0.25f);
+}
+
 constexpr u32 kWidth = 160;
 constexpr u32 kHeight = 90;
 

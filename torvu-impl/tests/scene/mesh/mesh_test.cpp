@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "scene/scene_test_support.hpp"
 #include "torvu-core/reflect/path.hpp"
@@ -185,6 +186,40 @@ TEST(MeshRender, VisibilityTestsDecideWhetherAnythingIsPushed) {
     if (!storage.entries.empty()) {
       EXPECT_EQ(storage.entries[0].sort_index, render_sort_key(view.view_matrix, c.at)) << c.what;
     }
+  }
+}
+
+TEST(MeshRender, ATurnedMeshIsCulledByTheBallAroundItsVertices) {
+  // The unit sphere just behind the near plane: turned, its world box reaches into the view,
+  // the ball that holds its vertices does not.
+  struct Case {
+    const char* what;
+    glm::vec3 at;
+    bool turned;
+    usize pushed;
+  };
+  const Case cases[] = {
+      {"behind, upright", {0, 0, 1.05f}, false, 0},
+      {"behind, turned", {0, 0, 1.05f}, true, 0},
+      {"reaching into the view, turned", {0, 0, 0.6f}, true, 1},
+  };
+  for (const Case& c : cases) {
+    Graph graph;
+    const glm::quat turn = c.turned ? glm::angleAxis(0.8f, glm::normalize(glm::vec3(1, 1, 0))) : glm::quat(1, 0, 0, 0);
+    const Handle<Node> h =
+        MeshBuilder(BaseBuilder().with_local_transform(
+                        TransformBuilder().with_local_position(c.at).with_local_rotation(turn).build()))
+            .with_surfaces({Surface(built_in_surfaces()[3]->resource, placeholder_material())})
+            .build(graph);
+    graph.update({1, 1}, 0.0f, {});
+    ObserverView view;
+    view.projection_matrix = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+    const Frustum frustum = frustum_or_default(view.projection_matrix);
+    if (c.turned) EXPECT_TRUE(frustum.is_intersects_aabb(graph.node(h)->world_bounding_box())) << c.what;
+    Pushed storage;
+    RenderCollectContext context{frustum, BitMask::all(), &storage, &view, &graph, "GBuffer", nullptr, 0.0f};
+    (void)graph.node_mut(h)->collect_render_data(context);
+    EXPECT_EQ(storage.entries.size(), c.pushed) << c.what;
   }
 }
 

@@ -25,6 +25,8 @@ struct PeerRoster {
   std::unordered_map<game::PlayerId, game::u32> peer_money;
   std::unordered_map<game::PlayerId, game::protocol::SpectatorEconomyEntry> spectator_economy;
   std::unordered_map<game::PlayerId, std::string> name_cache;
+  // The players whose join the chat has shown, with the session each joined with, until they leave.
+  std::unordered_map<game::PlayerId, std::string> announced_joins;
   game::u32 consecutive_losses = 0;
   bool is_ready = false;
   bool is_short_consent = false;

@@ -57,6 +57,8 @@ struct CascadedShadowContext {
   DynamicSurfaceCache& dynamic_surface_cache;
   glm::vec2 frame_size{1.0f};
   f32 elapsed_time = 0.0f;
+  // The box of everything the observer draws: shadows that fall outside it are never seen.
+  std::optional<AxisAlignedBoundingBox> receiver_bounds;
 };
 
 class CsmRenderer {
@@ -64,6 +66,8 @@ class CsmRenderer {
   static constexpr usize kCascadeCount = 3;
   // How far towards the light, beyond the slice's own box, casters still reach the map.
   static constexpr f32 kCasterMargin = 100.0f;
+  // How far from its own texel a soft shadow's lookups reach, with room to spare.
+  static constexpr f32 kSoftShadowReachTexels = 4.0f;
 
   // Three size x size depth targets: 16-bit for precision 0, 32-bit float otherwise.
   static std::expected<CsmRenderer, FrameworkError> create(GraphicsServer& server, usize size, u8 precision);

@@ -90,9 +90,9 @@ class PointShadowMapRenderer {
  private:
   u64 redrawn_maps_ = 0;
   std::array<GpuFrameBuffer, kCascadeCount> cascades_;
-  // What each cascade holds: the content key of its last drawing, none before the first. A
-  // light whose position, radius and casters did not change finds its map still there.
-  std::array<std::optional<u64>, kCascadeCount> drawn_keys_;
+  // What each face of each cascade holds: the content key of its last drawing, none before the
+  // first. A face whose light and casters did not change is still there; the others are drawn.
+  std::array<std::array<std::optional<u64>, 6>, kCascadeCount> drawn_keys_;
   usize size_ = 0;
   u8 precision_ = 0;
 };

@@ -5,6 +5,7 @@
 // computed when first asked for after the surfaces changed.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,9 +143,22 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
 
  private:
   RenderCollectFlow collect_static_batch(RenderCollectContext& context, u64 sort_index);
+  // The ball about the local box's centre that holds every vertex, in world space; none where
+  // bones or blend shapes move the vertices, or for a static batch. A turned mesh keeps its
+  // ball, while its world box grows by up to the square root of 3.
+  struct Ball {
+    glm::vec3 centre;
+    f32 radius;
+  };
+  std::optional<Ball> world_ball() const;
+  // False when the ball lies wholly outside the frustum.
+  bool ball_meets(const Frustum& frustum) const;
+  // The world box cut down to the ball's box.
+  AxisAlignedBoundingBox culling_box() const;
 
   mutable AxisAlignedBoundingBox local_bounding_box_;
   mutable bool local_bounding_box_dirty_ = true;
+  mutable f32 local_bounding_radius_ = 0.0f;
   // Global positions of the bones that existed at the last transform change.
   std::vector<glm::vec3> bone_positions_;
 };
