@@ -1,5 +1,7 @@
 #include "game/log_gate.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <limits>
 
@@ -9,8 +11,9 @@ namespace varlen::game::log {
 
 namespace {
 
-constexpr std::chrono::seconds kWindow{1};
 constexpr std::chrono::seconds kSilenceForgotten{30};
+
+std::atomic<GateClock::rep> g_window{kDefaultGateWindow.count()};
 
 u64 mix(u64 x) {
   x ^= x >> 30;
@@ -28,8 +31,14 @@ u64 key_hash(const GateKey& key) {
 
 }  // namespace
 
-std::optional<u32> GateEntry::pass(GateClock::time_point now) {
-  if (last_ && now - *last_ < kWindow) {
+void set_process_gate_window(GateClock::duration window) {
+  g_window.store(std::max(window, GateClock::duration(0)).count(), std::memory_order_relaxed);
+}
+
+GateClock::duration process_gate_window() { return GateClock::duration(g_window.load(std::memory_order_relaxed)); }
+
+std::optional<u32> GateEntry::pass(GateClock::time_point now, GateClock::duration window) {
+  if (last_ && now - *last_ < window) {
     if (held_back_ != std::numeric_limits<u32>::max()) ++held_back_;
     return std::nullopt;
   }
@@ -43,7 +52,8 @@ LogGate::LogGate(usize max_keys, std::string summary_target)
     : entries_(std::max<usize>(max_keys, 1)),
       // At most half full: the probes stay short.
       slots_(std::bit_ceil(2 * entries_.size()), kNone),
-      summary_target_(std::move(summary_target)) {
+      summary_target_(std::move(summary_target)),
+      window_(process_gate_window()) {
   for (usize i = entries_.size(); i-- > 0;) {
     entries_[i].newer = free_;
     free_ = static_cast<u32>(i);
@@ -112,7 +122,7 @@ bool LogGate::pass(GateKey key, GateClock::time_point now, u32& held_back) {
     if (free_ == kNone) {
       // Full: the key that wrote longest ago gives its place up once its second is over.
       const std::optional<GateClock::time_point> oldest = entries_[oldest_].gate.last();
-      if (oldest && now - *oldest < kWindow) {
+      if (oldest && now - *oldest < window_) {
         count_unplaced(1, now);
         write_summary_if_due(now);
         return false;
@@ -128,7 +138,7 @@ bool LogGate::pass(GateKey key, GateClock::time_point now, u32& held_back) {
     link_newest(e);
     ++used_;
   }
-  const std::optional<u32> held = entries_[e].gate.pass(now);
+  const std::optional<u32> held = entries_[e].gate.pass(now, window_);
   if (!held) return false;
   unlink(e);
   link_newest(e);
@@ -139,14 +149,14 @@ bool LogGate::pass(GateKey key, GateClock::time_point now, u32& held_back) {
 void LogGate::age_out(GateClock::time_point now) {
   while (oldest_ != kNone) {
     const std::optional<GateClock::time_point> last = entries_[oldest_].gate.last();
-    if (last && now - *last <= kSilenceForgotten) break;
+    if (last && now - *last <= std::max<GateClock::duration>(kSilenceForgotten, window_)) break;
     forget(oldest_);
   }
   write_summary_if_due(now);
 }
 
 void LogGate::write_summary_if_due(GateClock::time_point now) {
-  if (unplaced_ == 0 || now - first_unplaced_ < kWindow) return;
+  if (unplaced_ == 0 || now - first_unplaced_ < window_) return;
   if (enabled(Level::Warn, summary_target_))
     write(Level::Warn, summary_target_,
           fmt::format("{} more {} held back for keys the log gate's {} places could not keep", unplaced_,

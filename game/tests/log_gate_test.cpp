@@ -153,6 +153,48 @@ class ListGate {
   u64 passes_ = 0;
 };
 
+TEST(LogGate, AGateMadeUnderALongerProcessWindowPassesOncePerThatWindowAndKeepsItsKeyThrough) {
+  const GateClock::duration before = process_gate_window();
+  LogGate second;
+  set_process_gate_window(60s);
+  LogGate minute;
+  set_process_gate_window(before);
+  // The window is the one the gate was made under.
+  EXPECT_EQ(second.window(), 1s);
+  EXPECT_EQ(minute.window(), 60s);
+  u32 held = 99;
+  ASSERT_TRUE(minute.pass("stall", kStart, held));
+  EXPECT_EQ(held, 0u);
+  for (int s = 1; s < 60; ++s) {
+    EXPECT_FALSE(minute.pass("stall", kStart + std::chrono::seconds(s), held)) << s;
+    // Silent past the 30 s that forget a key, but within its window: still kept, so that the
+    // count is not lost and the key does not pass early.
+    minute.age_out(kStart + std::chrono::seconds(s) + 500ms);
+  }
+  ASSERT_TRUE(minute.pass("stall", kStart + 60s, held));
+  EXPECT_EQ(held, 59u);
+  ASSERT_TRUE(second.pass("stall", kStart, held));
+  EXPECT_TRUE(second.pass("stall", kStart + 1s, held));
+}
+
+TEST(LogGate, AFullGatesNewKeysWaitForItsWindowToo) {
+  CaptureSink log;
+  const GateClock::duration before = process_gate_window();
+  set_process_gate_window(10s);
+  LogGate gate(1, "test::gate");
+  set_process_gate_window(before);
+  u32 held = 0;
+  ASSERT_TRUE(gate.pass("a", kStart, held));
+  // The one place is a's for its whole window: b waits, and is counted once the window is over.
+  EXPECT_FALSE(gate.pass("b", kStart + 5s, held));
+  gate.age_out(kStart + 9s);
+  EXPECT_TRUE(log.messages(Level::Warn, "test::gate").empty());
+  EXPECT_TRUE(gate.pass("b", kStart + 10s, held));
+  gate.age_out(kStart + 15s);
+  EXPECT_EQ(log.messages(Level::Warn, "test::gate"),
+            std::vector<std::string>{"1 more line held back for keys the log gate's 1 places could not keep"});
+}
+
 TEST(LogGate, ARandomWalkOfKeysAgreesWithAPlainList) {
   for (const usize max_keys : {1u, 3u, 16u, 64u}) {
     SCOPED_TRACE(max_keys);

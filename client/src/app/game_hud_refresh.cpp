@@ -19,6 +19,7 @@
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/ui/ui_container.hpp"
+#include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -117,6 +118,8 @@ void Game::create_hud(torvu::PluginContext& context) {
   UserInterfaceHost& host = ui_container::first_mut(context.user_interfaces);
   torvu::UserInterface& ui = host.user_interface();
   const glm::vec2 screen = host.screen_size();
+  // A crosshair shown outside a game (the editor's, from the menus) goes before the HUD's own.
+  if (!local_view.crosshair.root.is_none()) remove_widget(ui, local_view.crosshair.root);
   build_hud_widgets(ui, hud, notices.halftime_announce_text, screen,
                     hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
                       local_view.crosshair =

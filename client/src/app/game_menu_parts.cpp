@@ -90,9 +90,9 @@ void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char3
 
 std::vector<std::string> Game::build_server_list() const { return client::build_server_list(menu, settings); }
 
-std::vector<MenuLine> Game::generate_server_browser_lines() const {
+std::vector<MenuLine> Game::generate_server_browser_lines(std::optional<usize> line_chars) const {
   return client::generate_server_browser_lines(
-      menu, {settings, menu.probe_sent_at, prediction.elapsed_time, notices.disconnect_notice});
+      menu, {settings, menu.probe_sent_at, prediction.elapsed_time, notices.disconnect_notice, line_chars});
 }
 
 void Game::refresh_server_status() {

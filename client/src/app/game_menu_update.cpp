@@ -109,7 +109,7 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
       MainPageInput input{connected, &notices.disconnect_notice, menu.main_menu_selection, menu.main_menu_confirm, &updater};
       // The type size follows the number of lines, which no label's length changes.
       const usize count = main_page_lines(input).size();
-      input.line_chars = menu_line_chars(W, 0.5f * W - (H / 720.0f) * 80.0f, menu_type_size(H, false, count));
+      input.line_chars = menu_line_chars(W, menu_text_left(W, H, false), menu_type_size(H, false, count));
       lines = main_page_lines(input);
     }
   } else if (S == GameState::SettingsMenu) {
@@ -120,9 +120,14 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
   }
   if (S == GameState::ServerBrowser) {
     refresh_server_status();
-    lines = generate_server_browser_lines();
+    // The notice's rows follow the type size, which the page's length sets; wrapping only
+    // lengthens the page, so the size of the unwrapped page leaves every row room.
+    const usize count = generate_server_browser_lines().size();
+    lines = generate_server_browser_lines(
+        menu_line_chars(W, menu_text_left(W, H, true), menu_type_size(H, true, count)));
   }
-  show_menu_page(menu, ui, S, lines);
+  // The menu's build loaded the monospaced face, when it could.
+  show_menu_page(menu, ui, S, lines, hud.hud_font ? &*hud.hud_font : nullptr);
 }
 
 }  // namespace varlen::client

@@ -350,6 +350,7 @@ void Game::reset_connection_state() {
   join::reset_match_tracking(*this);
   remote.remote_players.clear();
   roster.peer_client_ids.clear();
+  roster.announced_joins.clear();
   roster.peer_short_consent.clear();
   tallies.peer_careers.clear();
   roster.kick_tallies.clear();

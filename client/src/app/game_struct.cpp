@@ -256,7 +256,7 @@ void measure_step(Game& game, Instant start) {
   if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
     const game::WorldPos pos = game.player.state.position;
     // A loaded machine makes one a frame: a line a second, with how many were held back.
-    VARLEN_LOG_GATED(game.diagnostic_lines, "SLOW_FRAME", end, game::log::Level::Warn, "client",
+    VARLEN_LOG_GATED(game.diagnostic_lines, Game::kSlowStepLines, end, game::log::Level::Warn, "client",
                      "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
                      step_ms, game.prediction.game_tick, pos.x, pos.y, pos.z);
   }

@@ -107,7 +107,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   if (match.game_phase == GamePhase::BuyPhase && spectating.spectator_mode == SpectatorMode::None)
     in.forward = in.backward = in.left = in.right = in.jump = in.crouch = in.walk = in.fire = false;
   tick_bomb_handling_lock(*this, scene_ref != nullptr ? &scene_ref->graph : nullptr, in);
-  release_fire_locks(controls, in);
+  release_fire_locks(controls, in, diagnostic_lines, run_services.monotonic_clock());
   prediction.pre_collision_velocity = s.velocity.vec();
   controls.input.use_key = in.use_key;
   controls.input.drop_key = in.drop_key;

@@ -70,7 +70,8 @@ void log_netdiag(Game& game, Instant now) {
   }
   // A host's bot animates no character: their states are nobody's to read, and ten bots telling
   // each other's would be most of a hosted match's log.
-  if (busiest && game.presents_characters) {
+  // A second in which no remote's animation changed has nothing to tell of them.
+  if (busiest && transitions > 0 && game.presents_characters) {
     const auto& [id, anim] = *busiest;
     const auto remote = game.remote.remote_players.find(id);
     // A peer's name is theirs to choose: cut, and no control character reaches the log.
@@ -168,7 +169,7 @@ void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& rep
       const auto& slow = report.slow_tick_ms;
       f32 max = 0.0f, sum = 0.0f;
       for (const f32 ms : slow) max = std::max(max, ms), sum += ms;
-      VARLEN_LOG_GATED(game.diagnostic_lines, "SLOW_PHYSICS", start, game::log::Level::Warn, kTickTarget,
+      VARLEN_LOG_GATED(game.diagnostic_lines, Game::kSlowStepLines, start, game::log::Level::Warn, kTickTarget,
                        "[SLOW_PHYSICS] total={:.1f}ms ticks={} slow_ticks={} max_tick={:.1f}ms avg_slow={:.1f}ms",
                        stage_ms, ticks, slow.size(), max, slow.empty() ? 0.0f : sum / static_cast<f32>(slow.size()));
     }
@@ -251,7 +252,7 @@ void Game::game_update(torvu::PluginContext& context) {
   const f32 total_ms = ms_between(clock(), start);
   // Slow updates come in runs on a busy machine: a line a second, with how many were held back.
   if (total_ms > kSlowMs)
-    VARLEN_LOG_GATED(diagnostic_lines, "SLOW_UPDATE", start, game::log::Level::Warn, kTickTarget,
+    VARLEN_LOG_GATED(diagnostic_lines, Game::kSlowStepLines, start, game::log::Level::Warn, kTickTarget,
                      "[SLOW_UPDATE] total={:.1f}ms  netdiag={:.1f} crosshair={:.1f} timeout={:.1f} hud_sync={:.1f} "
                      "pre_physics={:.1f} physics={:.1f} av={:.1f} hud_content={:.1f} test={:.1f}",
                      total_ms, netdiag_ms, crosshair_ms, timeout_ms, hud_sync_ms, pre_physics_ms, physics_ms, av_ms,

@@ -25,6 +25,7 @@
 #include "game/build_id.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/protocol/player_name.hpp"
 #include "server/game_server.hpp"
 #include "torvu-core/log.hpp"
@@ -37,6 +38,8 @@
 namespace varlen::client {
 
 namespace main_detail {
+
+constexpr std::chrono::seconds kHostedBotGateWindow{30};
 
 // What `end_process` must stop: the hosting the start-up began.
 struct HostedServices {
@@ -251,6 +254,9 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
   // 1-2: the game log and the fatal-error hook, before anything can fail.
   game::log::init_from_env();
   install_fatal_error_hook();
+  // A host's bot writes into its host's log, with the other bots: each of its gated lines once
+  // every thirty seconds instead of every second. Set before any gate is made.
+  if (is_hosted_bot()) game::log::set_process_gate_window(kHostedBotGateWindow);
   // 6 before 3: help, the version and a rejected command line answer wherever the program is
   // run, also outside a game folder; parsing reads no file. The parser also lets --server and
   // --name win over the positional values.

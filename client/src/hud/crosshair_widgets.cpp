@@ -20,10 +20,10 @@ glm::vec2 top_left(f32 centre_x, f32 centre_y, u32 side) {
   return glm::vec2(std::round(centre_x - half), std::round(centre_y - half));
 }
 
-}  // namespace crosshair_widgets_cpp
-
-CrosshairWidgets build(torvu::UserInterface& ui, const CrosshairConfig& config, const CrosshairRuntime& runtime,
-                       bool visible, f32 centre_x, f32 centre_y, f32 width, f32 height) {
+// The look drawn at its own side (under the screen's cap) into a new texture, and the image
+// that shows it centred on (centre_x, centre_y).
+CrosshairWidgets build_image(torvu::UserInterface& ui, const CrosshairConfig& config, const CrosshairRuntime& runtime,
+                             f32 centre_x, f32 centre_y, f32 width, f32 height) {
   const LiveValues live = live_values(config, runtime, ring_radius_cap(width, height));
   Picture picture = rasterize(config, live.ring, std::nullopt, live.pulse, live.centre_alpha, side_cap(width, height));
   const u32 side = picture.side;
@@ -33,20 +33,41 @@ CrosshairWidgets build(torvu::UserInterface& ui, const CrosshairConfig& config, 
                                              .with_width(s)
                                              .with_height(s)
                                              .with_hit_test_visibility(false)
-                                             .with_desired_local_position(
-                                                 crosshair_widgets_cpp::top_left(centre_x, centre_y, side)))
+                                             .with_desired_local_position(top_left(centre_x, centre_y, side)))
                          .with_texture(texture)
                          .with_keep_aspect_ratio(false)
                          .with_sync_with_texture_size(false)
                          .build(torvu::BuildContext(ui));
-  const auto root = torvu::CanvasBuilder(torvu::WidgetBuilder()
-                                             .with_width(width)
-                                             .with_height(height)
-                                             .with_visibility(visible)
-                                             .with_hit_test_visibility(false)
-                                             .with_child(image))
-                        .build(torvu::BuildContext(ui));
-  return CrosshairWidgets{root, image, std::move(texture), side};
+  return CrosshairWidgets{{}, image, std::move(texture), side};
+}
+
+}  // namespace crosshair_widgets_cpp
+
+CrosshairWidgets build(torvu::UserInterface& ui, const CrosshairConfig& config, const CrosshairRuntime& runtime,
+                       bool visible, f32 centre_x, f32 centre_y, f32 width, f32 height) {
+  CrosshairWidgets widgets =
+      crosshair_widgets_cpp::build_image(ui, config, runtime, centre_x, centre_y, width, height);
+  widgets.root = torvu::CanvasBuilder(torvu::WidgetBuilder()
+                                          .with_width(width)
+                                          .with_height(height)
+                                          .with_visibility(visible)
+                                          .with_hit_test_visibility(false)
+                                          .with_child(widgets.image))
+                     .build(torvu::BuildContext(ui));
+  return widgets;
+}
+
+bool rebuild_in_place(torvu::UserInterface& ui, CrosshairWidgets& widgets, const CrosshairConfig& config,
+                      const CrosshairRuntime& runtime, bool visible, f32 centre_x, f32 centre_y, f32 width,
+                      f32 height) {
+  if (widgets.root.is_none() || ui.try_get(widgets.root) == nullptr) return false;
+  const torvu::Handle<torvu::UiNode> root = widgets.root;
+  if (!widgets.image.is_none()) ui.send(widgets.image, torvu::WidgetMessage(torvu::WidgetMessage::Remove{}));
+  widgets = crosshair_widgets_cpp::build_image(ui, config, runtime, centre_x, centre_y, width, height);
+  widgets.root = root;
+  (void)torvu::BuildContext(ui).link(widgets.image, root);
+  ui.send(root, torvu::WidgetMessage(torvu::WidgetMessage::Visibility{visible}));
+  return true;
 }
 
 void show_grown_texture(torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> image,

@@ -27,6 +27,13 @@ constexpr torvu::Color kDropShadow{0, 0, 0, 140};
 
 f32 hud_outline_scale(f32 font_size) { return std::clamp(font_size / 22.0f, 0.75f, 3.0f); }
 
+f32 hud_outlined_line_space(f32 font_size) {
+  // The HUD face's descent is 0.236 of its size; the outline reaches 2 k each way, the shadow 4 k.
+  constexpr f32 kDescent = 0.24f;
+  const f32 k = hud_outline_scale(font_size);
+  return kDescent * font_size + (2.0f + 4.0f) * k;
+}
+
 glm::vec2 hud_copy_offset(usize index) { return hud_text_cpp::kOffsets.at(index); }
 
 HudWidget build_hud_text(torvu::UserInterface& ui, HudTextShadows& shadows,

@@ -54,12 +54,17 @@ HudWidget build_hud_plain_text(torvu::UserInterface& ui, const std::optional<tor
   widget.foreground = torvu::Brush::solid(color);
   const auto finish = [&](torvu::TextBuilder&& text) {
     // Left and no wrapping are the text widget's own defaults.
-    return std::move(text)
-        .with_text(spec.text)
-        .with_font_size(spec.font_size)
-        .with_wrap(spec.wrap ? torvu::WrapMode::Word : torvu::WrapMode::NoWrap)
-        .with_horizontal_text_alignment(spec.align.value_or(torvu::HorizontalAlignment::Left))
-        .build(torvu::BuildContext(ui));
+    const HudWidget built = std::move(text)
+                                .with_text(spec.text)
+                                .with_font_size(spec.font_size)
+                                .with_wrap(spec.wrap ? torvu::WrapMode::Word : torvu::WrapMode::NoWrap)
+                                .with_horizontal_text_alignment(spec.align.value_or(torvu::HorizontalAlignment::Left))
+                                .build(torvu::BuildContext(ui));
+    // The builder takes no line space; nothing has laid the text out yet.
+    if (spec.line_space != 0.0f)
+      if (auto* widget = ui.try_get_of_mut<torvu::Text>(built))
+        widget->formatted_text.line_space.replace_and_mark(spec.line_space);
+    return built;
   };
   if (font) return finish(torvu::TextBuilder(std::move(widget)).with_font(*font));
   return finish(torvu::TextBuilder(std::move(widget)));

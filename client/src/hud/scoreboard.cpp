@@ -170,11 +170,16 @@ f32 blue_section_y(f32 top, f32 scale, usize red_rows) {
   return top + 162.0f * scale + 20.0f * scale * static_cast<f32>(std::min(red_rows, kSlots)) + 28.0f * scale;
 }
 
-f32 panel_height(f32 top, f32 blue_y, f32 scale, usize blue_rows) {
+f32 panel_height(f32 top, f32 blue_y, f32 scale, usize blue_rows, bool observers) {
   const f32 shown = static_cast<f32>(std::clamp<usize>(blue_rows, 1, kSlots));
-  const f32 height = blue_y + 50.0f * scale + 20.0f * scale * shown + 20.0f * scale - top;
+  const f32 rows_bottom = blue_y + 50.0f * scale + 20.0f * scale * shown;
+  // The observers line goes under the last row, keeping its distance to the panel's bottom.
+  const f32 below = observers ? kObserversGap * scale + kObserversFromBottom * scale : 20.0f * scale;
+  const f32 height = rows_bottom + below - top;
   return std::isnan(height) ? 260.0f * scale : std::max(260.0f * scale, height);
 }
+
+f32 observers_line_y(f32 top, f32 height, f32 scale) { return top + height - kObserversFromBottom * scale; }
 
 void assign_teammate_colors(TeammateColors& colors, std::span<const ScoreRow> rows) {
   std::vector<game::PlayerId> ids;

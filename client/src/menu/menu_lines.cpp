@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "client/menu/settings_page.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace varlen::client {
@@ -40,6 +41,12 @@ std::string single(std::string_view text, game::usize limit) {
 
 void push_blank(std::vector<MenuLine>& lines) { lines.push_back({std::nullopt, std::string()}); }
 
+// Characters of well-formed UTF-8: the bytes that start one.
+game::usize char_count(std::string_view text) {
+  return static_cast<game::usize>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 }  // namespace menu_lines_cpp
 
 std::string single_line(std::string_view text) { return menu_lines_cpp::single(text, text.size()); }
@@ -47,6 +54,36 @@ std::string single_line(std::string_view text) { return menu_lines_cpp::single(t
 std::string single_line(std::string_view text, game::usize limit) { return menu_lines_cpp::single(text, limit); }
 
 std::string outside_text_line(std::string_view text) { return menu_lines_cpp::single(text, kOutsideTextMaxChars); }
+
+std::vector<std::string> wrapped_rows(std::string_view text, game::usize chars) {
+  // The byte offset where each character starts, and the end.
+  std::vector<game::usize> starts;
+  for (game::usize at = 0; at < text.size();) {
+    starts.push_back(at);
+    const game::usize length = torvu::utf8::sequence_length(text, at);
+    at += length == 0 ? 1 : length;
+  }
+  starts.push_back(text.size());
+  const game::usize count = starts.size() - 1;
+  const game::usize room = std::max<game::usize>(chars, 1);
+  std::vector<std::string> rows;
+  game::usize first = 0;
+  while (count - first > room) {
+    game::usize cut = first + room;
+    // The last space within the row ends it; the next row starts after it.
+    game::usize space = cut;
+    while (space > first && text[starts[space]] != ' ') --space;
+    if (space > first) {
+      rows.emplace_back(text.substr(starts[first], starts[space] - starts[first]));
+      first = space + 1;
+    } else {
+      rows.emplace_back(text.substr(starts[first], starts[cut] - starts[first]));
+      first = cut;
+    }
+  }
+  rows.emplace_back(text.substr(starts[first], starts[count] - starts[first]));
+  return rows;
+}
 
 std::vector<MenuLine> main_page_lines(const MainPageInput& input) {
   using menu_lines_cpp::push_blank;
@@ -107,9 +144,22 @@ game::usize menu_line_chars(game::f32 screen_width, game::f32 text_left, game::f
 DisplayedPage display_page(const std::vector<MenuLine>& lines) {
   DisplayedPage page;
   page.actions.reserve(lines.size());
+  game::usize chars = 0;
   for (const MenuLine& line : lines) {
-    if (!page.actions.empty()) page.text += '\n';
-    page.text += single_line(line.text);
+    if (!page.actions.empty()) {
+      page.text += '\n';
+      ++chars;
+    }
+    const std::string shown = single_line(line.text);
+    const game::usize length = menu_lines_cpp::char_count(shown);
+    const auto* settings = line.action ? std::get_if<MenuAction::Settings>(&line.action->value) : nullptr;
+    // The cursor column ("> " or two spaces) keeps the page's face, so that the names start
+    // where the other entries' do.
+    constexpr game::usize kCursor = 2;
+    if (settings != nullptr && is_key_option(settings->option) && length > kCursor)
+      page.padded.emplace_back(chars + kCursor, chars + length);
+    page.text += shown;
+    chars += length;
     page.actions.push_back(line.action);
   }
   return page;

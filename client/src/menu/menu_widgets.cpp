@@ -97,6 +97,18 @@ void menu_send_text(torvu::UserInterface& ui, MenuWidget widget, std::string tex
   ui.send(widget, torvu::TextMessage(torvu::TextMessage::Text{std::move(text)}));
 }
 
+void menu_send_font_runs(torvu::UserInterface& ui, MenuWidget widget,
+                         const std::vector<std::pair<game::usize, game::usize>>& ranges,
+                         const torvu::Resource<torvu::Font>& font) {
+  torvu::RunSet runs;
+  for (const auto& [start, end] : ranges) {
+    torvu::Run run(static_cast<torvu::u32>(start), static_cast<torvu::u32>(end));
+    run.font = font;
+    runs.push(std::move(run));
+  }
+  ui.send(widget, torvu::TextMessage(torvu::TextMessage::Runs{std::move(runs)}));
+}
+
 void menu_send_remove(torvu::UserInterface& ui, MenuWidget widget) {
   ui.send(widget, torvu::WidgetMessage(torvu::WidgetMessage::Remove{}));
 }

@@ -21,6 +21,9 @@ using game::protocol::SocketAddress;
 namespace proto = game::protocol;
 
 constexpr std::string_view kTarget = "client::ui::main_menu";
+// A notice line that wraps shows this many characters over its rows: a server's reason whole,
+// a hostile one's first few rows.
+constexpr usize kWrappedNoticeChars = 320;
 
 template <typename Entries>
 const ServerEntry* first_with_address(const Entries& entries, std::string_view address) {
@@ -146,7 +149,12 @@ std::vector<MenuLine> page_lines(const PageInput& in) {
       const usize end = notice.find('\n');
       std::string_view line = notice.substr(0, end);
       if (line.ends_with('\r')) line.remove_suffix(1);
-      plain(outside_text_line(line));
+      // A line longer than the screen has room for goes on in the rows under it.
+      if (in.line_chars)
+        for (std::string& row : wrapped_rows(single_line(line, kWrappedNoticeChars), *in.line_chars))
+          plain(std::move(row));
+      else
+        plain(outside_text_line(line));
       notice = end == std::string_view::npos ? std::string_view() : notice.substr(end + 1);
     }
     plain("");

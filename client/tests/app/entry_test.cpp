@@ -11,6 +11,7 @@
 #include "client/config/settings.hpp"
 #include "game/build_id.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/log_enabled.hpp"
@@ -202,7 +203,10 @@ TEST(Entry, TheBootSequenceLearnsTheLaunchAndWhatIsPendingIsOffered) {
     if (c.test_scenario) args.insert(args.end(), {"--server", silent_addr});
     args.insert(args.end(), c.args.begin(), c.args.end());
     ::testing::internal::CaptureStderr();
+    // A hosted bot's run widens the process's gate window: the tests after this one gate by the second.
+    const game::log::GateClock::duration window = game::log::process_gate_window();
     EXPECT_EQ(e.run(args), 0);
+    game::log::set_process_gate_window(window);
     (void)::testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(e.boots.size(), 1u);

@@ -154,13 +154,16 @@ TEST(CrosshairRefresh, RebuildsReplaceTheWidgetsAndAreHiddenWhenScopedOrInDeathA
   r.rebuild();
   EXPECT_FALSE(r.game.local_view.crosshair_pending_rebuild);
   EXPECT_FALSE(r.game.local_view.crosshair_visual_dirty) << "the new widgets show the current values";
+  // The canvas stays, and with it its place among the widgets; a new picture takes the old one's.
+  EXPECT_EQ(r.game.local_view.crosshair.root, old.root);
+  EXPECT_NE(r.game.local_view.crosshair.image, old.image);
   EXPECT_EQ(r.game.hud.hud_handles,
-            (std::vector<WidgetHandle>{WidgetHandle{}, r.game.local_view.crosshair.image,
-                                       r.game.local_view.crosshair.root}));
+            (std::vector<WidgetHandle>{WidgetHandle{}, r.game.local_view.crosshair.image, old.root}));
   app_test::settle_ui(r.ui());
   EXPECT_FALSE(app_test::widget_alive(r.ui(), old.image));
-  EXPECT_FALSE(app_test::widget_alive(r.ui(), old.root));
+  EXPECT_TRUE(app_test::widget_alive(r.ui(), old.root));
   EXPECT_TRUE(app_test::widget_alive(r.ui(), r.game.local_view.crosshair.image));
+  EXPECT_EQ(app_test::widget_parent(r.ui(), r.game.local_view.crosshair.image), old.root);
 }
 
 TEST(CrosshairRefresh, BeforeTheHudARebuildOnlyClearsItsFlagAndARedrawWaits) {

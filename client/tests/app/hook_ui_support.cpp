@@ -48,6 +48,11 @@ bool widget_alive(const torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> w
   return ui.try_get(widget) != nullptr;
 }
 
+torvu::Handle<torvu::UiNode> widget_parent(const torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget) {
+  const torvu::UiNode* node = ui.try_get(widget);
+  return node != nullptr ? node->widget().parent : torvu::Handle<torvu::UiNode>();
+}
+
 bool widget_visible(const torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget) {
   const torvu::UiNode* node = ui.try_get(widget);
   return node != nullptr && node->widget().visibility.get();

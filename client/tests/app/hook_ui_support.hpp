@@ -24,6 +24,8 @@ std::vector<std::string> drain_requests_to(torvu::UserInterface& ui, torvu::Hand
 void settle_ui(torvu::UserInterface& ui);
 bool widget_alive(const torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget);
 bool widget_visible(const torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget);
+// The widget's parent; none for a widget that is gone.
+torvu::Handle<torvu::UiNode> widget_parent(const torvu::UserInterface& ui, torvu::Handle<torvu::UiNode> widget);
 // The texture an image widget shows.
 std::optional<torvu::Resource<torvu::Texture>> image_texture(const torvu::UserInterface& ui,
                                                              torvu::Handle<torvu::UiNode> widget);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "bot/support/contexts.hpp"
 #include "game/log.hpp"
+#include "game/log_gate.hpp"
 
 namespace varlen::client::bot::bot_brain_test {
 
@@ -628,6 +630,37 @@ TEST(BotThink, AStatusLineEverySecondInWhichSomethingChanged) {
   EXPECT_TRUE(
       log.contains("[BOT] tick=0 hp=100 ammo=12 target=None dist=340282346638528859811704183484516925440.0 "
                    "los=false scores=["));
+}
+
+TEST(BotThink, InAHostsBotTheStatusAndScoreLinesComeOncePerItsLongerWindow) {
+  game::log::CaptureSink log;
+  const auto before = game::log::process_gate_window();
+  game::log::set_process_gate_window(std::chrono::seconds(10));
+  BotBrain b(42);
+  game::log::set_process_gate_window(before);
+  BotContext ctx = live_context();
+  // Walking, so that every second's status differs from the one before.
+  for (int i = 0; i < 25 * 192 + 1; ++i) {
+    ctx.position = {1.0f + 0.01f * static_cast<f32>(i), 0.0f, 2.5f};
+    (void)b.think(ctx);
+  }
+  std::vector<std::string> status, scores;
+  for (const std::string& line : log.messages(game::log::Level::Info, "client::bot_brain::strategy")) {
+    if (!line.starts_with("[BOT] tick=")) continue;
+    (line.find(" team=") != std::string::npos ? status : scores).push_back(line);
+  }
+  const auto tick_of = [](const std::string& line) { return std::stoi(line.substr(11)); };
+  ASSERT_EQ(status.size(), 3u);
+  EXPECT_EQ(tick_of(status[0]), 0);
+  EXPECT_EQ(tick_of(status[1]), 1920);
+  EXPECT_EQ(tick_of(status[2]), 3840);
+  EXPECT_TRUE(status[1].ends_with(" (9 more held back)")) << status[1];
+  ASSERT_GE(scores.size(), 2u);
+  ASSERT_LE(scores.size(), 3u);
+  for (usize i = 1; i < scores.size(); ++i) {
+    EXPECT_GE(tick_of(scores[i]) - tick_of(scores[i - 1]), 1920) << scores[i];
+    EXPECT_TRUE(scores[i].find(" more held back)") != std::string::npos) << scores[i];
+  }
 }
 
 }  // namespace varlen::client::bot::bot_brain_test

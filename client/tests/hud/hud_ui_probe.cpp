@@ -49,9 +49,11 @@ WidgetLook look(const torvu::UserInterface& ui, HudWidget widget) {
     out.align = f.horizontal_alignment.get();
     out.word_wrap = f.wrap.get() == torvu::WrapMode::Word;
     out.own_font = !(f.get_font() == torvu::built_in_font().resource);
-    for (const torvu::Run& run : f.runs)
+    for (const torvu::Run& run : f.runs) {
       out.runs.push_back({static_cast<game::u32>(run.range.start), static_cast<game::u32>(run.range.end),
                           run.brush ? solid(*run.brush).value_or(torvu::Color{}) : torvu::Color{}});
+      if (run.font) out.font_runs.emplace_back(run.range.start, run.range.end);
+    }
   }
   if (const auto* border = ui.try_get_of<torvu::Border>(widget)) out.stroke = border->stroke_thickness.get().property.left;
   return out;

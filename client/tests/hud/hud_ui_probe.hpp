@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/hud/hud_widgets.hpp"
@@ -30,6 +31,8 @@ struct WidgetLook {
   bool word_wrap = false;
   bool own_font = false;  // not the UI's default font
   std::vector<HudRun> runs;
+  // The character ranges of the runs that name a face of their own.
+  std::vector<std::pair<game::u32, game::u32>> font_runs;
   // Borders only.
   std::optional<f32> stroke;  // left side
   usize children = 0;

@@ -198,6 +198,37 @@ TEST(DisplayPage, EveryLineStaysOneLineSoTheActionsMatchTheBreaks) {
   EXPECT_EQ(page_line_of_char(page.text, 1000), 2u);
 }
 
+TEST(WrappedRows, BreakAfterTheLastSpaceThatFitsAndCutAWordLongerThanARow) {
+  struct Case {
+    std::string text;
+    usize chars;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"", 10, {""}},
+      {"short", 10, {"short"}},
+      {"exactly ten", 11, {"exactly ten"}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      {"abcdefghijkl mn", 5, {"abcde", "fghij", "kl mn"}},
+      {"a→b·c d→e", 5, {"a→b·c", "d→e"}},  // characters, not bytes
+      {"no room", 0, {"n", "o", "r", "o", "o", "m"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrapped_rows(c.text, c.chars), c.rows) << c.text << " in " << c.chars;
+}
+
+TEST(DisplayPage, TheKeyLinesOfTheSettingsPageAreMarkedAsPadded) {
+  const std::vector<MenuLine> lines = {
+      {std::nullopt, "▲ more above"},
+      {MenuAction{MenuAction::Settings{SettingsOption::KeyForward}}, "  Forward              [ W ]"},
+      {MenuAction{MenuAction::Settings{SettingsOption::FieldOfView}}, "  Horizontal FOV < 90 >"},
+      {MenuAction{MenuAction::Settings{SettingsOption::KeyPtt}}, "> Push-to-Talk         [ F ]"},
+  };
+  const DisplayedPage page = display_page(lines);
+  // "▲ more above" is 12 characters and its break the 13th; the two of the cursor column are not
+  // padded.
+  EXPECT_EQ(page.padded, (std::vector<std::pair<usize, usize>>{{15, 41}, {68, 94}}));
+}
+
 TEST(MonitorCycling, AutomaticThenEachMonitorAndAroundAgain) {
   using Index = std::optional<u32>;
   EXPECT_EQ(cycled_monitor_index(std::nullopt, 2, 1), Index(0));

@@ -149,6 +149,32 @@ TEST(ServerBrowserProbe, StrangersJunkAndFloodsAreBounded) {
   EXPECT_EQ(status.at(at).name, "n126");
 }
 
+TEST(ServerBrowserPage, ANoticeLineLongerThanTheScreenGoesOnInTheRowsUnderIt) {
+  StatusMap status;
+  ProbeTimes sent_at;
+  const std::optional<std::string> notice = "Connection rejected: server full\nTry again later";
+  PageInput in;
+  in.notice = &notice;
+  in.status = &status;
+  in.sent_at = &sent_at;
+  in.line_chars = 12;
+  std::vector<std::string> texts;
+  for (const MenuLine& l : page_lines(in)) texts.push_back(l.text);
+  ASSERT_GE(texts.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.begin() + 8),
+            (std::vector<std::string>{"Connection", "rejected:", "server full", "Try again", "later", ""}));
+
+  // A hostile server's endless reason: its first 320 characters, in rows of 40.
+  const std::optional<std::string> endless = std::string(1000, 'x');
+  in.notice = &endless;
+  in.line_chars = 40;
+  texts.clear();
+  for (const MenuLine& l : page_lines(in)) texts.push_back(l.text);
+  ASSERT_GE(texts.size(), 11u);
+  for (usize i = 2; i < 10; ++i) EXPECT_EQ(texts[i], std::string(40, 'x'));
+  EXPECT_EQ(texts[10], "");
+}
+
 TEST(ServerBrowserPage, AddressLineNoticeAndHints) {
   StatusMap status;
   ProbeTimes sent_at;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Lines that something could repeat without end (a flood of bad datagrams, a check failing on
-// every frame or tick) pass at most once a second per key; the next line of the key that passes
+// every frame or tick) pass at most once a second per key (or once per the process's window); the next line of the key that passes
 // says how many were held back meanwhile, as " (N more held back)". The server, the connection
 // and the client's diagnostics all gate through this.
 #include <chrono>
@@ -17,12 +17,18 @@ namespace varlen::game::log {
 
 using GateClock = std::chrono::steady_clock;
 
+// A gate's key passes once per window: a second, unless the process set another before making
+// its gates (a host's bot process, whose lines all join the host's log, takes a longer one).
+inline constexpr GateClock::duration kDefaultGateWindow = std::chrono::seconds(1);
+void set_process_gate_window(GateClock::duration window);
+GateClock::duration process_gate_window();
+
 // One key's state.
 class GateEntry {
  public:
   // The number of lines held back since the last one written, when a line may be written at
   // `now`; nothing when this one is held back.
-  std::optional<u32> pass(GateClock::time_point now);
+  std::optional<u32> pass(GateClock::time_point now, GateClock::duration window = kDefaultGateWindow);
   std::optional<GateClock::time_point> last() const { return last_; }
   u32 held_back() const { return held_back_; }
 
@@ -49,7 +55,8 @@ class LogGate {
  public:
   static constexpr usize kDefaultKeys = 1024;
 
-  // The summary line goes to `summary_target` as a warning.
+  // The summary line goes to `summary_target` as a warning. The window is the process's
+  // (`process_gate_window`) as the gate is made.
   explicit LogGate(usize max_keys = kDefaultKeys, std::string summary_target = "game::log_gate");
 
   // Whether a line for `key` may be written now; `held_back` gets the lines held back since the
@@ -63,6 +70,7 @@ class LogGate {
   void age_out(GateClock::time_point now);
 
   usize size() const { return used_; }
+  GateClock::duration window() const { return window_; }
   usize max_keys() const { return entries_.size(); }
   // Lines held back for keys that found no place or gave theirs up, not yet counted by a
   // summary.
@@ -93,6 +101,7 @@ class LogGate {
   u32 newest_ = kNone;
   usize used_ = 0;
   std::string summary_target_;
+  GateClock::duration window_;
   u64 unplaced_ = 0;
   GateClock::time_point first_unplaced_{};  // of those not yet summarised
 };

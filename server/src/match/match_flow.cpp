@@ -111,6 +111,7 @@ void MatchFlow::tick() {
         record.phase = RoundState::Playing;
         record.phase_timer = c.round_secs;
         m_.bomb.assign_round_bomb_carrier();
+        announce_phase();
         VLOG_INFO("server::match::match_flow", "Round {} started!", record.round_number);
       }
       break;
@@ -181,6 +182,7 @@ void MatchFlow::step_playing() {
       VLOG_INFO("server::match::match_flow", "Round {} - Time ran out (waiting for players)", record.round_number);
       record.phase = RoundState::RoundEnd;
       record.phase_timer = m_.settings.round_end_secs;
+      announce_phase();
     }
     return;
   }
@@ -392,6 +394,13 @@ void MatchFlow::initialize_new_round_and_spawn_players() {
     pane.alive = true;
   }
   s.broadcast_reliable(proto::ServerMessage::RoundStart{game::Tick(s.current_tick()), record.round_number, spawns});
+  announce_phase();
+}
+
+void MatchFlow::announce_phase() {
+  // The once-a-second update would leave the clients up to a second with the new phase and the
+  // old phase's clock (a round end showing the round's time left).
+  m_.services.broadcast_reliable(proto::ServerMessage::MatchStateUpdate{match_state()});
 }
 
 void MatchFlow::finalize_round_win_and_broadcast(Team winner, RoundEndReason reason) {
@@ -421,6 +430,7 @@ void MatchFlow::finalize_round_win_and_broadcast(Team winner, RoundEndReason rea
   m_.recorder.stats_on_round_end(winner);
   s.broadcast_reliable(proto::ServerMessage::RoundEnd{game::Tick(s.current_tick()), winner, reason, record.red_score,
                                                       record.blue_score});
+  announce_phase();
   const u32 bonus = loss_bonus(loser_streak);
   for (PlayerId id : winner == Team::Red ? red_ids : blue_ids)
     m_.economy.add_money_to_player_and_broadcast(id, kRoundWinMoney, proto::MoneyReason::RoundWin);
@@ -438,6 +448,7 @@ void MatchFlow::apply_round_draw_and_broadcast() {
   m_.recorder.stats_on_round_end(Team::Spectator);
   s.broadcast_reliable(proto::ServerMessage::RoundEnd{game::Tick(s.current_tick()), Team::Spectator,
                                                       RoundEndReason::Draw, record.red_score, record.blue_score});
+  announce_phase();
 }
 
 void MatchFlow::execute_half_time_swap_and_reset() {

@@ -134,6 +134,36 @@ TEST(MatchFlow, RoundOutcomesPayAndScore) {
   }
 }
 
+// The once-a-second match state would leave a client up to a second with the new phase under
+// the old one's clock (a round end showing the round's time left): each change of phase sends it.
+TEST(MatchFlow, EachChangeOfPhaseSendsTheMatchStateWithTheNewPhasesClock) {
+  Fixture f;
+  f.start_casual();
+  ASSERT_EQ(f.r().phase, RoundState::BuyPhase);
+  const auto last_state = [&] {
+    const auto states = f.fake.all<proto::ServerMessage::MatchStateUpdate>();
+    return states.empty() ? std::optional<proto::MatchState>() : std::optional(states.back().match_state);
+  };
+  ASSERT_TRUE(last_state());
+  EXPECT_EQ(last_state()->round_state, RoundState::BuyPhase);
+  EXPECT_FLOAT_EQ(last_state()->phase_timer, 1.0f);
+
+  f.fake.clear_sent();
+  while (f.r().phase == RoundState::BuyPhase) f.ticks(1);
+  ASSERT_TRUE(last_state()) << "sent in the tick the round began";
+  EXPECT_EQ(last_state()->round_state, RoundState::Playing);
+  EXPECT_FLOAT_EQ(last_state()->phase_timer, 10.0f);
+
+  f.ticks(192 * 3);
+  f.fake.clear_sent();
+  f.kill(2);
+  f.ticks(1);
+  ASSERT_EQ(f.r().phase, RoundState::RoundEnd);
+  ASSERT_TRUE(last_state());
+  EXPECT_EQ(last_state()->round_state, RoundState::RoundEnd);
+  EXPECT_FLOAT_EQ(last_state()->phase_timer, 1.0f) << "the round end's own length, not the round's time left";
+}
+
 TEST(MatchFlow, DrawKeepsTheAttackersAndTheStreaks) {
   Fixture f;
   f.start_casual();

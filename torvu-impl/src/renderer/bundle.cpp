@@ -175,11 +175,14 @@ std::vector<u8> instance_data_block(const SurfaceInstanceData& instance, const g
   return bundle_cpp::bytes_of(b);
 }
 
-std::vector<u8> bone_matrices_block(std::span<const glm::mat4> bones) {
-  bundle_cpp::Block<16320> b;
-  b.push_slice_with_max_size(bones, 255);
-  return bundle_cpp::bytes_of(b);
+// Only the skeleton's own matrices, not the 255 the block declares: a skin indexes no bone past
+// its skeleton, and a crowd of characters then writes, hashes and uploads 16 KiB less for each
+// of them in every pass. A std140 `mat4` array is the matrices' own bytes.
+std::span<const u8> bone_matrices_bytes(std::span<const glm::mat4> bones) {
+  static_assert(sizeof(glm::mat4) == 64);
+  return {reinterpret_cast<const u8*>(bones.data()), std::min<usize>(bones.size(), 255) * sizeof(glm::mat4)};
 }
+
 
 GlobalUniformBlocks RenderDataBundleStorage::write_global_uniform_blocks(const BundlePassContext& c) const {
   UniformMemoryAllocator& a = *c.uniform_memory_allocator;
@@ -222,7 +225,7 @@ std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& b
   out.light_data_block = a.allocate(light_data_block(context.light_position, context.ambient_light_color));
   for (const SurfaceInstanceData& instance : bundle.instances) {
     InstanceUniformData data{a.allocate(instance_data_block(instance, view_projection)), std::nullopt};
-    if (!instance.bone_matrices.empty()) data.bone_matrices_block = a.allocate(bone_matrices_block(instance.bone_matrices));
+    if (!instance.bone_matrices.empty()) data.bone_matrices_block = a.allocate(bone_matrices_bytes(instance.bone_matrices));
     out.instance_blocks.push_back(data);
   }
   return out;

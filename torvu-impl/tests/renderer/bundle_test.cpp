@@ -73,7 +73,17 @@ TEST(UniformBlocks, InstanceDataPacksWeightsFourToAnElement) {
   EXPECT_EQ(f32_at(bytes, 144 + 12), 4.0f);
   EXPECT_EQ(f32_at(bytes, 160), 5.0f);
   EXPECT_EQ(f32_at(bytes, 164), 0.0f);
-  EXPECT_EQ(bone_matrices_block(std::vector<glm::mat4>{glm::mat4(2.0f)}).size(), 16320u);
+}
+
+TEST(UniformBlocks, BoneMatricesAreTheSkeletonsOwnUpToTheBlocksLength) {
+  const std::vector<glm::mat4> one{glm::mat4(2.0f)};
+  const auto span = bone_matrices_bytes(one);
+  const std::vector<u8> bytes(span.begin(), span.end());
+  ASSERT_EQ(bytes.size(), 64u);
+  EXPECT_EQ(f32_at(bytes, 0), 2.0f);
+  EXPECT_EQ(f32_at(bytes, 20), 2.0f);  // column 1, row 1
+  EXPECT_EQ(f32_at(bytes, 4), 0.0f);
+  EXPECT_EQ(bone_matrices_bytes(std::vector<glm::mat4>(300, glm::mat4(1.0f))).size(), 255u * 64u);
 }
 
 TEST(UniformBlocks, CsmAndIblBlocksWithoutDataAreNeutral) {

@@ -330,6 +330,10 @@ class Game final : public torvu::PluginOf<Game> {
   // Not one of the fields: diagnostic lines that a frame or a tick would repeat pass at most once a
   // second per kind and player, with the count held back.
   game::log::LogGate diagnostic_lines;
+  // The gate's key of "[SLOW_PHYSICS]", "[SLOW_UPDATE]" and "[SLOW_FRAME]": a stall of the frame is
+  // reported by all three, one inside the other, so one of them a second tells it, and the
+  // held-back count counts the others.
+  static constexpr std::string_view kSlowStepLines = "slow step";
   // Not one of the fields: set while a screenshot's `import` runs, cleared by its thread.
   std::shared_ptr<std::atomic<bool>> screenshot_in_flight = std::make_shared<std::atomic<bool>>(false);
 
@@ -616,7 +620,8 @@ class Game final : public torvu::PluginOf<Game> {
   void process_server_browser_input(torvu::KeyCode key);
   // The browser's rows: favourites, official and recent servers, the online ones first.
   std::vector<std::string> build_server_list() const;
-  std::vector<MenuLine> generate_server_browser_lines() const;
+  // `line_chars`: the characters a notice line has room for (none: no limit).
+  std::vector<MenuLine> generate_server_browser_lines(std::optional<usize> line_chars = std::nullopt) const;
   // Every 5 s a status probe to each listed server; the answers read on every call.
   void refresh_server_status();
   // Stores `binding` as the key of the settings entry; does not save.

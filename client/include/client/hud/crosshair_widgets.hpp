@@ -17,6 +17,14 @@ namespace varlen::client::crosshair {
 CrosshairWidgets build(torvu::UserInterface& ui, const CrosshairConfig& config, const CrosshairRuntime& runtime,
                        bool visible, f32 centre_x, f32 centre_y, f32 width, f32 height);
 
+// The look of another configuration in the canvas of `widgets`, which keeps its place among
+// the interface's widgets (and so its drawing order): the old image goes, a new one with a new
+// texture takes its place, and the canvas is shown when `visible`. False, with nothing changed,
+// when `widgets` has no live canvas.
+bool rebuild_in_place(torvu::UserInterface& ui, CrosshairWidgets& widgets, const CrosshairConfig& config,
+                      const CrosshairRuntime& runtime, bool visible, f32 centre_x, f32 centre_y, f32 width,
+                      f32 height);
+
 // The picture again for the runtime's new state on a `width` x `height` screen: drawn into the
 // existing texture's bytes (counted as one modification) while its side fits `capacity`,
 // otherwise into a new texture that the image shows at the new side, re-centred.

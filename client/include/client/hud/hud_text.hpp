@@ -45,10 +45,16 @@ struct HudTextSpec {
   bool visible = true;
   bool wrap = false;  // word wrapping; otherwise none
   std::optional<torvu::HorizontalAlignment> align;
+  // Extra room between the lines of a text of several, pixels.
+  f32 line_space = 0.0f;
 };
 
 // font_size / 22 within 0.75..3.
 f32 hud_outline_scale(f32 font_size);
+// The line space that keeps the lines of an outlined text of `font_size` apart: a line's pitch
+// is its face's ascent, so the descent, the outline above and below and the drop shadow are
+// added.
+f32 hud_outlined_line_space(f32 font_size);
 // Offset of copy `index` (0..16) at outline scale 1: 0..15 on a circle of radius 2, clockwise on
 // screen from the right; 16 the drop shadow.
 glm::vec2 hud_copy_offset(usize index);

@@ -25,6 +25,10 @@ using game::usize;
 
 inline constexpr usize kSlots = 10;  // rows painted per team
 inline constexpr usize kNameCells = 24;
+// The observers line: its top this far (reference pixels) above the panel's bottom, as the full
+// panel is built, and at least this far under the last row.
+inline constexpr f32 kObserversFromBottom = 34.0f;
+inline constexpr f32 kObserversGap = 8.0f;
 
 // One scoreboard line, built fresh every frame.
 struct ScoreRow {
@@ -108,8 +112,12 @@ std::string kick_caption(game::u16 votes, game::u16 needed);
 
 // The blue section's top: under the red rows that are painted (at most ten).
 f32 blue_section_y(f32 top, f32 scale, usize red_rows);
-// The panel's height around the painted blue rows (at least one), at least 260 × `scale`.
-f32 panel_height(f32 top, f32 blue_y, f32 scale, usize blue_rows);
+// The panel's height around the painted blue rows (at least one), at least 260 × `scale`; with
+// observers, room under the rows for their line as well.
+f32 panel_height(f32 top, f32 blue_y, f32 scale, usize blue_rows, bool observers = false);
+// The observers line's top in a panel of `height`: as far above the panel's bottom as the panel
+// is built with.
+f32 observers_line_y(f32 top, f32 height, f32 scale);
 
 // The help of the column under character cell `cell` of a heading band, none off the columns.
 std::optional<std::string_view> column_help(f32 cell);

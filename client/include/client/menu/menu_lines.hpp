@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/menu/menu_page.hpp"
@@ -31,6 +32,10 @@ std::string single_line(std::string_view text);
 std::string single_line(std::string_view text, game::usize limit);
 // `single_line` of the first 128 characters.
 std::string outside_text_line(std::string_view text);
+// `text` (one line) as rows of at most `chars` characters, each broken after the last space
+// that still fits; a word longer than a row is cut at the row's end. One empty row for an empty
+// text.
+std::vector<std::string> wrapped_rows(std::string_view text, game::usize chars);
 
 // What the main page shows, as read from the game state.
 struct MainPageInput {
@@ -55,10 +60,13 @@ game::f32 menu_type_size(game::f32 height, bool list_page, game::usize lines);
 game::usize menu_line_chars(game::f32 screen_width, game::f32 text_left, game::f32 size);
 
 // The page as the widget shows it: every line made single and joined with "\n", and the actions
-// in the same order.
+// in the same order; `padded` holds the character ranges (start, end; end exclusive) of the
+// lines that pad a column with spaces, after their cursor column: the key-binding lines of the
+// settings page.
 struct DisplayedPage {
   std::vector<std::optional<MenuAction>> actions;
   std::string text;
+  std::vector<std::pair<game::usize, game::usize>> padded;
 };
 DisplayedPage display_page(const std::vector<MenuLine>& lines);
 

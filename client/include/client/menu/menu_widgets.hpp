@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -43,6 +44,11 @@ void menu_send_background(torvu::UserInterface& ui, MenuWidget widget, torvu::Co
 void menu_send_position(torvu::UserInterface& ui, MenuWidget widget, glm::vec2 position);
 void menu_send_font_size(torvu::UserInterface& ui, MenuWidget widget, game::f32 size);
 void menu_send_text(torvu::UserInterface& ui, MenuWidget widget, std::string text);
+// The character ranges (start, end; end exclusive) of the widget's text drawn in `font`; the
+// rest in the widget's own. An empty list clears the runs.
+void menu_send_font_runs(torvu::UserInterface& ui, MenuWidget widget,
+                         const std::vector<std::pair<game::usize, game::usize>>& ranges,
+                         const torvu::Resource<torvu::Font>& font);
 void menu_send_remove(torvu::UserInterface& ui, MenuWidget widget);
 
 std::vector<MenuWidget> menu_root_children(const torvu::UserInterface& ui);

@@ -85,6 +85,8 @@ bool read_answers(const game::protocol::NetworkSocket& socket, game::f32 now, co
 // What the page shows.
 struct PageInput {
   const std::optional<std::string>* notice = nullptr;
+  // The characters a line has room for on the screen; none: no limit.
+  std::optional<game::usize> line_chars;
   ServerBrowserOption selection;
   bool editing = false;
   std::string_view buffer;

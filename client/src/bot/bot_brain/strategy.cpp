@@ -127,7 +127,11 @@ void BotBrain::log_status(const BotContext& ctx) {
   // A bot that neither moved nor changed its mind since the last line (dead, frozen, holding an
   // angle) has nothing to report.
   if (status == last_status_) return;
-  game::log::write(game::log::Level::Info, kStrategy, fmt::format("[BOT] tick={} {}", tick, status));
+  // Its own gate's window apart, as the event lines are: a host's bot writes into the host's log.
+  u32 held = 0;
+  if (!event_lines_.gate.pass("[BOT] status", event_line_time(), held)) return;
+  game::log::write(game::log::Level::Info, kStrategy,
+                   fmt::format("[BOT] tick={} {}", tick, status) + game::log::held_back_note(held));
   last_status_ = std::move(status);
 }
 
@@ -442,7 +446,9 @@ BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
                    list[0].score);
     return list[1].action;
   }
-  if (tick % game::kTicksPerSecond == 0 && game::log::enabled(game::log::Level::Info, kStrategy)) {
+  u32 held = 0;
+  if (tick % game::kTicksPerSecond == 0 && game::log::enabled(game::log::Level::Info, kStrategy) &&
+      event_lines_.gate.pass("[BOT] report", event_line_time(), held)) {
     std::string scores;
     for (usize i = 0; i < 3; ++i)
       scores +=
@@ -450,7 +456,8 @@ BotAction BotBrain::evaluate_actions(const BotContext& ctx) const {
     game::log::write(game::log::Level::Info, kStrategy,
                      fmt::format("[BOT] tick={} hp={:.0f} ammo={} target={} dist={:.1f} los={} scores=[{}]",
                                  tick, ctx.health, ctx.mag_ammo, player_debug(target_id),
-                                 target_distance_for_scores(ctx), ctx.target_visible, scores));
+                                 target_distance_for_scores(ctx), ctx.target_visible, scores) +
+                         game::log::held_back_note(held));
   }
   return list[0].action;
 }

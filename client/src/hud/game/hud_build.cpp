@@ -128,7 +128,9 @@ struct Builder {
         line({cx - 300 * scale, 0.72f * H}, 0, 22 * scale, {255, 235, 130, 255}, "", false);
     hud.area_callout_text = line({40 * scale, 40 * scale}, 0, 24 * scale, kWhite, "", true);
     hud.overlay_bg = box({W - 385 * scale, 35 * scale}, {375 * scale, 200 * scale}, {20, 20, 20, 200});
-    hud.overlay_text = line({W - 375 * scale, 42 * scale}, 0, 12 * scale, {220, 255, 220, 240}, "", false);
+    HudTextSpec overlay = text_spec({W - 375 * scale, 42 * scale}, 12 * scale, {220, 255, 220, 240}, "", false);
+    overlay.line_space = hud_outlined_line_space(overlay.font_size);
+    hud.overlay_text = line(std::move(overlay));
   }
 
   void round_lines() {
@@ -140,8 +142,11 @@ struct Builder {
                           HorizontalAlignment::Center);
     hud.score_blue_text = line({cx + 20 * scale, 45 * scale}, 100 * scale, 16 * scale, kWhite, "0 BLUE", true,
                                HorizontalAlignment::Left);
-    hud.kill_feed_text = line({W - 450 * scale, 20 * scale}, 430 * scale, 20 * scale, kWhite, "", true,
-                              HorizontalAlignment::Right);
+    HudTextSpec feed = text_spec({W - 450 * scale, 20 * scale}, 20 * scale, kWhite, "", true);
+    feed.size = {430 * scale, 0.0f};
+    feed.align = HorizontalAlignment::Right;
+    feed.line_space = hud_outlined_line_space(feed.font_size);
+    hud.kill_feed_text = line(std::move(feed));
     hud.you_color_text = line({30 * scale, H - 160 * scale}, 0, 20 * scale, kWhite, "", false);
     hud.spec_info_text = line({cx - 250 * scale, H - 50 * scale}, 500 * scale, 22 * scale, kWhite, "", false,
                               HorizontalAlignment::Center);
@@ -179,8 +184,8 @@ struct Builder {
         line({PX + 32 * scale, PY + 360 * scale}, 0, 18 * scale, {150, 185, 235, 255}, "BLUE TEAM", false);
     hud.scoreboard_blue_col_header =
         line({x0 + 18 * scale, PY + 388 * scale}, 0, 14 * scale, heading, scoreboard::column_header(), false);
-    hud.scoreboard_spectators_line =
-        line({x0, PY + PH - 34 * scale}, IW, 14 * scale, heading, "", false, HorizontalAlignment::Center);
+    hud.scoreboard_spectators_line = line({x0, PY + PH - scoreboard::kObserversFromBottom * scale}, IW, 14 * scale,
+                                          heading, "", false, HorizontalAlignment::Center);
     scoreboard_rows(x0, IW, PY + 162 * scale, false);
     scoreboard_rows(x0, IW, PY + 410 * scale, true);
     hud.scoreboard_tooltip_bg = box({0, 0}, {10, 20 * scale}, {12, 15, 22, 245});
@@ -222,8 +227,9 @@ struct Builder {
   void buy_menu() {
     const f32 bx = cx - 240 * scale, by = cy - 180 * scale;
     hud.buy_menu_panel = box({bx, by}, {480 * scale, 360 * scale}, {20, 25, 35, 245});
-    hud.buy_menu_title =
-        line({bx + 20 * scale, by + 10 * scale}, 0, 18 * scale, {255, 200, 50, 255}, "BUY MENU $0", false);
+    // Its text is wider than the panel: it wraps inside it, and the first caption goes under it.
+    hud.buy_menu_title = line({bx + 20 * scale, by + 10 * scale}, 440 * scale, 18 * scale, {255, 200, 50, 255},
+                              "BUY MENU $0", false, std::nullopt, true);
     constexpr std::array<f32, 3> kCaptionY{45, 138, 231};
     std::array<usize, 3> in_row{};
     for (usize row = 0; row < 3; ++row) {

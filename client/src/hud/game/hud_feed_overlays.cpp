@@ -1,6 +1,9 @@
 // What happens around the player: the kill feed, the bomb's lines and bars, and the flash, smoke
 // and bomb-death veils; on the way the feed's lifetimes, the local plant and defuse times, the
 // published flash strength and the bomb-death countdown are kept.
+#include <algorithm>
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "client/fx/game_grenade.hpp"
@@ -13,6 +16,27 @@ namespace varlen::client::hud_refresh {
 namespace hud_feed_overlays_cpp {
 
 constexpr usize kFeedLines = 5;
+// Where the kill feed and the debug overlay's panel and text are built (reference pixels from
+// the top), and the room left between the feed and the panel.
+constexpr f32 kFeedTop = 20.0f;
+constexpr f32 kOverlayTop = 35.0f;
+constexpr f32 kOverlayTextTop = 42.0f;
+constexpr f32 kOverlayGap = 10.0f;
+
+// The debug overlay shares the top right with the kill feed: it goes under the feed's lines,
+// as the scoreboard's blue section goes under the red rows, by the feed's height at its last
+// layout.
+void place_debug_overlay(const Step& step, bool feed_empty) {
+  if (step.hud.overlay_bg.is_none() || step.hud.overlay_text.is_none()) return;
+  const f32 scale = step.scale, W = hud_screen_size(step.ui).x;
+  f32 top = kOverlayTop * scale;
+  if (!feed_empty) {
+    const f32 h = hud_measured_height(step.ui, step.hud.kill_feed_text);
+    if (std::isfinite(h) && h > 1.0f) top = std::max(top, kFeedTop * scale + h + kOverlayGap * scale);
+  }
+  step.set_position(step.hud.overlay_bg, {W - 385.0f * scale, top});
+  step.set_position(step.hud.overlay_text, {W - 375.0f * scale, top + (kOverlayTextTop - kOverlayTop) * scale});
+}
 
 void kill_feed(const Step& step) {
   if (step.hud.kill_feed_text.is_none()) return;
@@ -34,8 +58,10 @@ void kill_feed(const Step& step) {
     text += entry.text;
     c += hud_char_count(entry.text);
   }
+  const bool empty = text.empty();
   step.set_text(step.hud.kill_feed_text, std::move(text));
   step.send_runs(step.hud.kill_feed_text, runs);
+  place_debug_overlay(step, empty);
 }
 
 struct BombActs {

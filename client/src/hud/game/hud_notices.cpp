@@ -2,6 +2,7 @@
 // prompt, chat and console, and the damage arcs. Timers are tested before they are counted down.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include <fmt/format.h>
@@ -23,6 +24,12 @@ constexpr f32 kMapVoteGraceSeconds = 1.0f;
 // The candidates a key can pick (1 to 9, then 0): a server's longer list would run the panel off
 // the screen with rows no key reaches.
 constexpr usize kMapVoteRows = 10;
+// The left column's places as the HUD is built (reference pixels above the screen's bottom): the
+// voice panel, the chat panel, and the highest status line (the weight line).
+constexpr f32 kVoicePanelTop = 286.0f;
+constexpr f32 kChatPanelTop = 245.0f;
+constexpr f32 kStatusLinesTop = 184.0f;
+constexpr f32 kLeftColumnGap = 6.0f;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kCommandDescriptions{{
     {"help", "command summary"},
@@ -45,6 +52,29 @@ std::string completion_entry(const HudReads& game, std::string_view name) {
   if (const ClSetting* row = find_cl_setting(name))
     return fmt::format("{} {}   {}", name, console::fmt(row->get(game.settings)), row->description);
   return fmt::format("{}   {}", name, "");
+}
+
+// The chat panel grows with its lines down onto the weight, teammate-colour and speed lines,
+// and the voice panel sits above it: each keeps its place while it fits and otherwise rises to
+// end above the one under it, by the height of its last layout (one frame behind its text).
+void stack_left_panels(const hud_refresh::Step& step) {
+  const f32 scale = step.scale, H = hud_screen_size(step.ui).y;
+  const f32 gap = kLeftColumnGap * scale;
+  std::optional<f32> chat_top;
+  if (!step.hud.chat_display_panel.is_none()) {
+    f32 top = H - kChatPanelTop * scale;
+    if (!step.chat.chat_messages.empty()) {
+      const f32 h = hud_measured_height(step.ui, step.hud.chat_display_panel);
+      if (std::isfinite(h) && h > 1.0f) top = std::min(top, H - kStatusLinesTop * scale - gap - h);
+      chat_top = top;
+    }
+    step.set_position(step.hud.chat_display_panel, {20.0f * scale, top});
+  }
+  if (step.hud.voice_speakers_panel.is_none()) return;
+  f32 top = H - kVoicePanelTop * scale;
+  const f32 voice = hud_measured_height(step.ui, step.hud.voice_speakers_panel);
+  if (chat_top && std::isfinite(voice) && voice > 1.0f) top = std::min(top, *chat_top - gap - voice);
+  step.set_position(step.hud.voice_speakers_panel, {22.0f * scale, top});
 }
 
 }  // namespace hud_notices_cpp
@@ -96,7 +126,9 @@ void match_flow_notices(const Step& step) {
   if (!step.hud.round_bonus_text.is_none()) {
     const bool shown = tick_timer(step.notices.round_bonus_timer, step.dt);
     if (shown) step.set_text(step.hud.round_bonus_text, step.notices.round_bonus_message);
-    step.set_visibility(step.hud.round_bonus_text, shown);
+    // It lies where the open console has its input line: it waits under the console, as the
+    // round summary waits under the scoreboard, its time running on.
+    step.set_visibility(step.hud.round_bonus_text, shown && !step.console.console_open);
   }
 }
 
@@ -118,7 +150,9 @@ void ready_prompt(const Step& step) {
   const bool visible = game.match.game_phase == GamePhase::Warmup && game.match.total_players >= 2 &&
                        !step.notices.match_recap_active && !step.notices.map_vote_active &&
                        game.match.mode == game::GameMode::Comp;
-  step.set_visibility(step.hud.ready_text, visible);
+  // It lies inside the buy menu's panel: it waits while the menu is open, as the round bonus
+  // waits under the console.
+  step.set_visibility(step.hud.ready_text, visible && !buy_menu_shown(step));
   if (!visible) return;
   const ReadyState state{game.observer,
                          game.is_ready,
@@ -137,6 +171,7 @@ void chat_and_console(const Step& step) {
     step.send_visibility(step.hud.chat_display_panel, !step.chat.chat_messages.empty());
     if (!step.chat.chat_messages.empty())
       step.send_text(step.hud.chat_display_text, chat_history_text(step.chat.chat_messages));
+    stack_left_panels(step);
   }
   if (!step.hud.chat_input_text.is_none()) {
     step.set_visibility(step.hud.chat_input_text, step.chat.chat_input_active);

@@ -412,7 +412,9 @@ void scoreboard(const Step& step) {
   step.set_position(step.hud.scoreboard_blue_team_bar, {left + 20 * scale, y_bar});
   step.set_position(step.hud.scoreboard_blue_team_label, {left + 32 * scale, y_bar});
   step.set_position(step.hud.scoreboard_blue_col_header, {left + 38 * scale, y_bar + 28 * scale});
-  step.send_height(step.hud.scoreboard_panel, scoreboard::panel_height(top, y_bar, scale, sides.blue.size()));
+  const f32 height = scoreboard::panel_height(top, y_bar, scale, sides.blue.size(), !sides.observers.empty());
+  step.send_height(step.hud.scoreboard_panel, height);
+  step.set_position(step.hud.scoreboard_spectators_line, {left + 20 * scale, scoreboard::observers_line_y(top, height, scale)});
   step.hud.scoreboard_row_hits.clear();
 
   const bool comp = game.match.mode == game::GameMode::Comp;

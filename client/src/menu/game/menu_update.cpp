@@ -157,11 +157,13 @@ void show_menu_widgets(const MenuState& menu, torvu::UserInterface& ui, GameStat
   const glm::vec2 screen = menu_screen_size(ui);
   const f32 W = screen.x, H = screen.y;
   const bool list = is_list_screen(S);
-  const f32 K = list ? 300.0f : 80.0f, F = list ? 0.08f : 0.45f;
-  menu_send_position(ui, menu.menu_text, {0.5f * W - (H / 720.0f) * K, F * H});
+  menu_send_position(ui, menu.menu_text, {menu_text_left(W, H, list), (list ? 0.08f : 0.45f) * H});
 }
 
-void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState S, const std::vector<MenuLine>& lines) {
+f32 menu_text_left(f32 W, f32 H, bool list_page) { return 0.5f * W - (H / 720.0f) * (list_page ? 300.0f : 80.0f); }
+
+void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState S, const std::vector<MenuLine>& lines,
+                    const torvu::Resource<torvu::Font>* columns) {
   using namespace menu_update_cpp;
   const f32 H = menu_screen_size(ui).y;
   const f32 size = S == GameState::SettingsMenu ? 22.0f : menu_type_size(H, is_list_screen(S), lines.size());
@@ -170,6 +172,9 @@ void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState S, cons
   menu.menu_display_text = std::move(page.text);
   menu_send_font_size(ui, menu.menu_text, size);
   menu_send_text(ui, menu.menu_text, menu.menu_display_text);
+  // Spaces pad the key names to one width: only a face whose characters share one width lines
+  // the bindings up behind them, as the career tables are.
+  if (columns != nullptr) menu_send_font_runs(ui, menu.menu_text, page.padded, *columns);
 }
 
 }  // namespace varlen::client

@@ -19,6 +19,7 @@ std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const
   const std::vector<std::string> list = build_server_list(menu, settings);
   server_browser::PageInput in;
   in.notice = &view.disconnect_notice;
+  in.line_chars = view.line_chars;
   in.selection = menu.server_browser_selection;
   in.editing = menu.text_input_active;
   in.buffer = menu.text_input_buffer;

@@ -40,6 +40,7 @@ void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteI
                              const RemotePlayers& remote, game::PlayerId me) {
   forget_oldest(roster.name_cache, remote, me);
   forget_oldest(roster.peer_client_ids, remote, me);
+  forget_oldest(roster.announced_joins, remote, me);
   forget_oldest(roster.reported_players, remote, me);
   forget_oldest(roster.peer_ready, remote, me);
   forget_oldest(roster.peer_short_consent, remote, me);

@@ -125,6 +125,12 @@ void handle_player_joined(const RosterMessageView& view, const server_msg::Playe
   const std::string name = admit_joined_player(view, m);
   VLOG_SERVER_INFO(view.warn, m.player_id.value, kConnTarget, "Player {} ({}) joined (rank={})",
                    shown_text(name, message_bounds::kMaxNameChars), m.player_id.value, rank);
+  // The server names a player that was still joining when this client joined twice: once to
+  // this client, and again to everyone when its join ends. The same player with the same session,
+  // not gone since, joined once.
+  const auto [shown, first] = view.roster.announced_joins.try_emplace(m.player_id, m.client_id);
+  if (!first && !m.client_id.empty() && shown->second == m.client_id) return;
+  shown->second = m.client_id;
   match_events::push_notice_line(view.chat, std::string(),
                    rank != 0 ? fmt::format("{} joined the game (#{} in the world)", name, rank)
                              : fmt::format("{} joined the game", name),
@@ -144,6 +150,7 @@ void handle_player_left(const RosterMessageView& view, const server_msg::PlayerL
   remote.remote_players.erase(id);
   interp.remote_player_last_tick.erase(id);
   roster.peer_client_ids.erase(id);
+  roster.announced_joins.erase(id);
   roster.peer_ready.erase(id);
   roster.peer_money.erase(id);
   roster.kick_tallies.erase(id);

@@ -143,11 +143,13 @@ void sample_remotes(RemotePlayers& remote, const RemoteInterpState& interp, bool
   }
 }
 
-void release_fire_locks(LocalControls& controls, const game::PlayerInput& in) {
+void release_fire_locks(LocalControls& controls, const game::PlayerInput& in, game::log::LogGate& lines,
+                        game::log::GateClock::time_point now) {
   using namespace local_tick_cpp;
   if (controls.fire_release_required && !in.fire) {
     controls.fire_release_required = false;
-    VLOG_INFO(kLoopTarget, "Fire released, can shoot again");
+    // A pistol fired as fast as a bot presses writes one a shot.
+    VLOG_INFO_GATED(lines, "Fire released", now, kLoopTarget, "Fire released, can shoot again");
   }
   if (controls.rmb_release_required && !in.secondary_fire) controls.rmb_release_required = false;
 }

@@ -146,8 +146,10 @@ TEST(HudScoreboard, TwelveRedPlayersPaintTenAndTheBlueSectionFollowsTheTen) {
   EXPECT_EQ(t.game.hud.scoreboard_row_hits.size(), 11u) << "ten red rows and the blue one";
   const f32 blue_y = t.at(t.game.hud.scoreboard_blue_team_bar).position.y;
   EXPECT_FLOAT_EQ(blue_y, 210 + 162 + 200 + 28) << "ten rows, not twelve";
-  EXPECT_FLOAT_EQ(t.at(t.game.hud.scoreboard_panel).height, blue_y + 50 + 20 + 20 - 210);
+  // The observers' line goes under the blue row, 34 above the panel's bottom as built.
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.scoreboard_panel).height, blue_y + 50 + 20 + 8 + 34 - 210);
   EXPECT_EQ(t.text(t.game.hud.scoreboard_spectators_line), "OBSERVERS · caster, watcher");
+  EXPECT_FLOAT_EQ(t.at(t.game.hud.scoreboard_spectators_line).position.y, blue_y + 50 + 20 + 8);
   // A spectator sees both sides' swatches, each numbered from yellow.
   EXPECT_EQ(t.at(t.game.hud.scoreboard_red_row_swatches[0]).background, (torvu::Color{181, 62, 255, 255}))
       << "r11 has the 12th id of red: 11 mod 5 = purple";

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <ranges>
 #include <regex>
 
 #include "app/hook_support.hpp"
@@ -439,6 +440,33 @@ TEST(MenuMouse, ALineBreakInANoticeDoesNotShiftTheLinesBelowIt) {
   const auto action = r.game.menu_action_under_cursor(r.ui());
   ASSERT_TRUE(action);
   EXPECT_EQ(*action, (MenuAction{MenuAction::Main{MainMenuOption::Settings}}));
+}
+
+// The browser's page starts a third across the screen: a refusal that runs on wraps at the
+// spaces onto the rows under it, inside the screen, and the lines under it keep their actions.
+TEST(MenuPage, ALongNoticeOnTheBrowserWrapsInsideTheScreen) {
+  MenuRig r;
+  // The server's refusal of a second process with the same identity: 164 characters.
+  const std::string notice =
+      "client_id 'cfdc0a81e8429a75-f37c25bba2a6d182' is already in use by another active client. Two processes are "
+      "sharing the same client_id — each client must have a unique id.";
+  r.game.notices.disconnect_notice = notice;
+  r.game.game_state = GameState::ServerBrowser;
+  r.update();
+  r.update();
+  const hud_test::WidgetLook text = r.at(r.game.menu.menu_text);
+  EXPECT_LE(text.position.x + text.actual_size.x, 1280.0f) << r.game.menu.menu_display_text;
+  std::vector<std::string> lines;
+  for (const auto part : std::views::split(r.game.menu.menu_display_text, '\n'))
+    lines.emplace_back(part.begin(), part.end());
+  ASSERT_GT(lines.size(), 3u);
+  std::string joined;
+  usize rows = 0;
+  for (usize i = 2; i < lines.size() && !lines[i].empty(); ++i, ++rows)
+    joined += (joined.empty() ? "" : " ") + lines[i];
+  EXPECT_EQ(joined, notice) << "every word, in order";
+  EXPECT_GT(rows, 1u);
+  EXPECT_EQ(lines.size(), r.game.menu.menu_line_actions.size());
 }
 
 TEST(MenuMouse, TheRankSwitchStoresTheModeItNamesInSettingsJson) {

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "app/hook_support.hpp"
+#include "app/hook_ui_support.hpp"
 #include "client/audio/fake_audio_io.hpp"
 #include "client/audio/output_devices.hpp"
 #include "client/hud/crosshair.hpp"
@@ -15,7 +16,9 @@
 #include "client/menu/crosshair_editor.hpp"
 #include "client/menu/settings_page.hpp"
 #include "game/log.hpp"
+#include "hud/game/hud_support.hpp"
 #include "map/game/map_frame_support.hpp"
+#include "torvu-core/utf8.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
 #include "torvu-impl/renderer/renderer.hpp"
 
@@ -104,6 +107,47 @@ TEST(SettingsScreen, NavigationWrapsAndPagesStopAtTheEnds) {
     r.press(c.key);
     EXPECT_EQ(r.game.menu.settings_selection, c.to) << settings_option_name(c.from);
   }
+}
+
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  for (usize at = 0; at < text.size();) {
+    char32_t c = 0;
+    const usize length = torvu::utf8::decode(text, at, c);
+    out.push_back(length == 0 ? U'\uFFFD' : c);
+    at += length == 0 ? 1 : length;
+  }
+  return out;
+}
+
+std::string utf8_of(const std::u32string& text) {
+  std::string out;
+  for (const char32_t c : text) torvu::utf8::append(out, c);
+  return out;
+}
+
+// The key lines pad their names with spaces to one width: drawn in the monospaced face their
+// bindings line up; every other line keeps the menu's face.
+TEST(SettingsScreen, KeyBindingLinesAreDrawnInTheMonospacedFace) {
+  ScreenRig r;
+  hud_test::add_fonts(r.workspace.path());
+  r.game.menu.settings_selection = O::KeyCrouch;
+  r.update();
+  ASSERT_TRUE(r.game.hud.hud_font) << "the menu's build loads the face";
+  r.update();
+  hud_test::settle(r.ui());
+  const std::u32string page = code_points(r.game.menu.menu_display_text);
+  std::vector<std::u32string> drawn;
+  for (const auto& [start, end] : hud_test::look(r.ui(), r.game.menu.menu_text).font_runs)
+    drawn.push_back(page.substr(start, end - start));
+  ASSERT_GE(drawn.size(), 10u);
+  for (const std::u32string& line : drawn) {
+    EXPECT_TRUE(line.ends_with(U" ]")) << utf8_of(line);
+    EXPECT_EQ(line.find(U'\n'), std::u32string::npos);
+    EXPECT_EQ(line.find(U" ["), 20u) << "the binding after the padded name: " << utf8_of(line);
+  }
+  EXPECT_NE(std::ranges::find(drawn, U"Crouch               [ CTRL ]"), drawn.end()) << "the cursor in the page's face";
+  EXPECT_EQ(std::ranges::find(drawn, U"--- KEYBINDS ---"), drawn.end());
 }
 
 TEST(SettingsScreen, ADisplayChangeWaitsForConfirmationAndEscapeRevertsToTheFirstValues) {
@@ -447,6 +491,38 @@ TEST(CrosshairEditor, AStepInASlotWithoutOverrideMakesOneFromTheDefault) {
   EXPECT_FALSE(r.saved());
 }
 
+// Opened from the menus there is no game and so no HUD: the editor shows the look it edits at
+// the screen's centre over the menu, follows each change, and takes it away when it closes.
+TEST(CrosshairEditor, OpenedFromTheMenusItShowsItsLookOverTheMenuUntilItCloses) {
+  EditorRig r;
+  ASSERT_FALSE(r.game.hud.hud_created);
+  r.update();
+  r.refresh_crosshair();
+  const CrosshairWidgets shown = r.game.local_view.crosshair;
+  ASSERT_FALSE(shown.root.is_none());
+  hud_test::settle(r.ui());
+  EXPECT_TRUE(app_test::widget_visible(r.ui(), shown.root));
+  EXPECT_EQ(shown.capacity, 22u) << "the classic plus of the default slot";
+  EXPECT_EQ(hud_test::look(r.ui(), shown.image).position, glm::vec2(640 - 11, 360 - 11));
+  const std::vector<HudWidget> order = hud_root_children(r.ui());
+  const auto at = [&](HudWidget w) { return std::ranges::find(order, w) - order.begin(); };
+  EXPECT_GT(at(shown.root), at(r.game.menu.menu_background)) << "drawn over the menu";
+
+  r.at(C::Gap, KeyCode::ArrowRight);
+  r.refresh_crosshair();
+  EXPECT_EQ(r.game.local_view.crosshair.capacity, 24u) << "one more pixel of gap";
+  EXPECT_FALSE(r.game.local_view.crosshair_pending_rebuild);
+
+  r.press(KeyCode::Escape);
+  ASSERT_EQ(r.game.game_state, GameState::SettingsMenu);
+  const CrosshairWidgets last = r.game.local_view.crosshair;
+  r.refresh_crosshair();
+  hud_test::settle(r.ui());
+  EXPECT_TRUE(r.game.local_view.crosshair.root.is_none());
+  EXPECT_FALSE(app_test::widget_alive(r.ui(), last.root));
+  EXPECT_FALSE(app_test::widget_alive(r.ui(), last.image));
+}
+
 TEST(CrosshairEditor, ClampsWrapsColoursAndPresets) {
   const f32 nan = std::numeric_limits<f32>::quiet_NaN();
   const struct {
@@ -621,6 +697,12 @@ TEST_F(SettingsFrame, TheSettingsPageAndTheCrosshairEditor) {
     usize lit = 0;
     for (usize i = 0; i < rgba.size(); i += 4) lit += rgba[i] > 120 && rgba[i + 1] > 120 && rgba[i + 2] > 120;
     EXPECT_GT(lit, 2000u) << "the page's white text";
+    if (page.state == GameState::CrosshairEditor) {
+      // The edited look at the centre: its dot in the cyan the page just chose (alpha 220).
+      const u8* centre = &rgba[(usize{kH / 2} * kW + kW / 2) * 4];
+      EXPECT_TRUE(centre[0] < 40 && centre[1] > 150 && centre[2] > 150)
+          << int{centre[0]} << "," << int{centre[1]} << "," << int{centre[2]};
+    }
   }
 }
 

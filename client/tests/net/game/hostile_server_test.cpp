@@ -260,8 +260,8 @@ TEST(HostileServer, FreshPlayerIdsInEveryMessageKeepThePerPlayerRecordsBounded) 
   }
   h.receive_all();
   const auto& roster = h.g.roster;
-  for (usize size : {roster.name_cache.size(), roster.reported_players.size(), roster.kick_tallies.size(),
-                     roster.peer_ready.size(), h.g.tallies.peer_careers.size()}) {
+  for (usize size : {roster.name_cache.size(), roster.announced_joins.size(), roster.reported_players.size(),
+                     roster.kick_tallies.size(), roster.peer_ready.size(), h.g.tallies.peer_careers.size()}) {
     EXPECT_LE(size, kMaxRememberedPlayers);
     EXPECT_GE(size, kMaxRememberedPlayers / 2) << "recent players are still remembered";
   }

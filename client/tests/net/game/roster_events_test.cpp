@@ -43,6 +43,31 @@ TEST(RosterMessages, JoinNoticesNameTheRankOfTheModeByName) {
   }
 }
 
+// A player still joining when this client joined is named to it twice (once to it, once to
+// everyone when that join ends), and the baseline already gave its session: the chat says so once,
+// and again only after it left or for another session in its slot.
+TEST(RosterMessages, APlayerNamedTwiceOnOneJoinIsShownJoiningOnce) {
+  EventGame s;
+  const auto joins = [&] {
+    return std::ranges::count_if(s.g.chat.chat_messages, [](const auto& line) {
+      return std::get<1>(line).find(" joined the game") != std::string::npos;
+    });
+  };
+  s.g.roster.peer_client_ids[PlayerId(4)] = "key-4";  // from the baseline
+  s.g.handle_player_joined(joined(4, "Bot_1", 0, "key-4"));
+  EXPECT_EQ(joins(), 1);
+  s.g.handle_player_joined(joined(4, "Bot_1", 0, "key-4"));
+  EXPECT_EQ(joins(), 1) << "the same join named again";
+  s.g.handle_player_joined(joined(4, "Bot_1", 0, "key-9"));
+  EXPECT_EQ(joins(), 2) << "another session in the slot";
+  s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Disconnected});
+  s.g.handle_player_joined(joined(4, "Bot_1", 0, "key-9"));
+  EXPECT_EQ(joins(), 3) << "back after leaving";
+  s.g.handle_player_joined(joined(5, "Ann"));
+  s.g.handle_player_joined(joined(5, "Ann"));
+  EXPECT_EQ(joins(), 5) << "without a session the two cannot be told apart";
+}
+
 TEST(RosterMessages, ALeaverKeepsItsCachedNameAndAnUnknownIdGetsTheFallback) {
   EventGame s;
   s.g.handle_player_joined(joined(4, "Ann", 0, "key-4"));

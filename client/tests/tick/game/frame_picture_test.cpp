@@ -7,6 +7,7 @@
 
 #include "client/app/game_frame_order.hpp"
 #include "client/fx/viewmodel.hpp"
+#include "game/character/character_manager.hpp"
 #include "map/game/map_frame_support.hpp"
 #include "tick_support.hpp"
 #include "torvu-graphics-gl-test/egl_context.hpp"
@@ -88,6 +89,69 @@ TEST_F(FramePicture, TheFollowedTeammatesViewShowsTheGroundGunsAndTheGrenadeInFr
   EXPECT_GT(colours.size(), 50u);
   // The view did not move: what changed below the horizon is the three guns and the grenade.
   EXPECT_GT(lower_half_changes(bare, rgba), 100u);
+}
+
+// The mean of the red, green and blue bytes of a frame.
+f32 mean_level(const std::vector<u8>& rgba) {
+  f64 sum = 0.0;
+  for (usize i = 0; i + 3 < rgba.size(); i += 4) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+  return static_cast<f32>(sum / (static_cast<f64>(rgba.size()) / 4.0 * 3.0));
+}
+
+// An observer's director cuts from a player who died to one across the yard: the frame drawn
+// right after the tick that cut is the new player's view, as the same view is drawn once settled.
+TEST_F(FramePicture, TheFrameAfterADirectorCutShowsTheNewTargetsWorld) {
+  TickGame t(false);
+  t.load_map(kYard);
+  Game& g = t.game;
+  auto soldiers = game::CharacterManager::new_headless(t.e.engine.resource_manager);
+  ASSERT_TRUE(soldiers) << soldiers.error();
+  g.remote.character_manager.emplace(std::move(*soldiers));
+  g.spectating.observer = true;
+  g.spectating.director_auto = true;
+  g.roster.local_team = game::Team::Spectator;
+  g.player.state.is_alive = false;
+  const auto [red_spawn, red_yaw] = g.map_scene.spawns_red.front();
+  const auto [blue_spawn, blue_yaw] = g.map_scene.spawns_blue.front();
+  proto::NetworkPlayer first = remote_player(4, game::Team::Red, red_spawn + glm::vec3(4.0f, 0.0f, 0.0f));
+  first.rotation = glm::angleAxis(red_yaw, glm::vec3(0, 1, 0));
+  proto::NetworkPlayer second = remote_player(5, game::Team::Blue, blue_spawn + glm::vec3(-4.0f, 0.0f, 0.0f));
+  second.rotation = glm::angleAxis(blue_yaw, glm::vec3(0, 1, 0));
+  for (proto::NetworkPlayer* p : {&first, &second}) {
+    p->is_grounded = true;
+    p->current_weapon = static_cast<u8>(WeaponType::Rifle);
+    g.remote.remote_players[p->id] = *p;
+  }
+  g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+  g.spectating.spectated_player_id = first.id;
+  g.spectating.director_dwell_timer = 8.0f;
+
+  const auto render = [&] {
+    t.scene().update(glm::vec2(kWidth, kHeight), 1.0f / 192.0f, {});
+    std::string error;
+    auto rgba = map_test::render_scenes(server, t.e.engine.scenes.pool, kWidth, kHeight, error);
+    EXPECT_EQ(rgba.size(), usize{kWidth} * kHeight * 4) << error;
+    return rgba;
+  };
+  t.update();
+  ASSERT_EQ(g.remote.character_manager->characters().size(), 2u);
+  const std::vector<u8> before = render();
+  EXPECT_GT(mean_level(before), 40.0f);
+
+  g.remote.remote_players[first.id].is_alive = false;
+  g.remote.remote_players[first.id].health = 0.0f;
+  t.ticks(1);
+  ASSERT_TRUE(t.log.contains("[DIRECTOR] cut to P5 (Blue)"));
+  ASSERT_EQ(g.spectating.spectated_player_id, second.id);
+  const std::vector<u8> cut = render();
+  EXPECT_EQ(t.graph()[g.camera].base().local_transform().position().get(), second.position + glm::vec3(0, 1.8f, 0));
+  const char* picture = es() ? "director_cut_first_frame_es" : "director_cut_first_frame";
+  EXPECT_NE(map_test::write_png(cut, kWidth, kHeight, picture), "");
+  for (int i = 0; i < 3; ++i) t.update();
+  const std::vector<u8> settled = render();
+  EXPECT_GT(mean_level(cut), 40.0f);
+  EXPECT_NEAR(mean_level(cut), mean_level(settled), 3.0f);
+  EXPECT_GT(lower_half_changes(before, cut), usize{kWidth} * kHeight / 8) << "the view moved with the cut";
 }
 
 }  // namespace frame_picture_test

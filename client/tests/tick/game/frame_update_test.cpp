@@ -65,10 +65,17 @@ TEST(FrameDiagnostics, AFullMatchGetsTwoLinesASecondNamingTheBusiestRemote) {
   EXPECT_TRUE(lines[1].ends_with(" (of 255 remotes; 263 transitions in all)")) << lines[1];
   for (const auto& [id, anim] : t.game.interp.remote_anim_states) EXPECT_EQ(anim.transitions_this_window, 0u);
 
-  // A host's bots animate no character and receive over the loopback from their own host: no line.
+  // A second in which no remote's animation changed: the client's line alone.
+  t.update(1s);
+  ASSERT_EQ(netdiag().size(), 3u);
+  EXPECT_TRUE(netdiag()[2].starts_with("[NETDIAG] client ")) << netdiag()[2];
+
+  // A host's bots animate no character and receive over the loopback from their own host: no
+  // line, whatever changed.
+  t.game.interp.remote_anim_states[PlayerId(5)].transitions_this_window = 2;
   t.game.presents_characters = false;
   t.update(1s);
-  EXPECT_EQ(netdiag().size(), 2u);
+  EXPECT_EQ(netdiag().size(), 3u) << netdiag().back();
 }
 
 TEST(FrameSchedule, DueTicksAreTruncatedAsThirtyTwoBitFloats) {

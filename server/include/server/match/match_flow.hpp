@@ -116,6 +116,8 @@ class MatchFlow {
   void step_post_match_and_void();
   void step_warmup_respawns();
   void respawn_in_warmup(PlayerId player);
+  // Sends the clients the match state at a change of phase, with the new phase's clock.
+  void announce_phase();
 
   Match& m_;
   // Last elimination-check state, so the check is logged when it starts rather than every tick.

@@ -139,7 +139,7 @@ std::vector<u8> csm_data_block(const DirectionalShadowData* data);
 std::vector<u8> ibl_data_block(const ForwardProbeData* probes);
 std::vector<u8> light_data_block(glm::vec3 light_position, Color ambient_light_color);
 std::vector<u8> instance_data_block(const SurfaceInstanceData& instance, const glm::mat4& view_projection);
-std::vector<u8> bone_matrices_block(std::span<const glm::mat4> bones);
+std::span<const u8> bone_matrices_bytes(std::span<const glm::mat4> bones);
 
 // The identity of a resource as the bundle keys hash it.
 u64 resource_identity_hash(const UntypedResource& resource);

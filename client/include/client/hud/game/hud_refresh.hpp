@@ -218,6 +218,8 @@ void scoreboard(const Step& step);
 void teammate_color_label(const Step& step);
 // Areas 34-35: money line and buy menu.
 void money_and_buy_menu(const Step& step);
+// Whether the buy menu's panel shows in this step.
+bool buy_menu_shown(const Step& step);
 
 }  // namespace hud_refresh
 

@@ -40,12 +40,16 @@ void build_career_dashboard(MenuState& menu, torvu::UserInterface& ui, const Men
 // Whether the screen is one of the four menu screens, and one of the three list pages.
 bool is_menu_screen(GameState state);
 bool is_list_screen(GameState state);
+// The page text's left edge on a W x H screen, for a list page or the main page.
+game::f32 menu_text_left(game::f32 W, game::f32 H, bool list_page);
 // The widgets shown for the screen: the page text and background on every menu screen, the
 // title on the main page, the summary panels on the main page without a connection and a career,
 // the dashboard on the career page; the page text placed for a list or the main page.
 void show_menu_widgets(const MenuState& menu, torvu::UserInterface& ui, GameState screen, bool connected,
                        bool career_empty);
-// The page's lines as the one menu text, their actions kept for the pointer.
-void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState screen, const std::vector<MenuLine>& lines);
+// The page's lines as the one menu text, their actions kept for the pointer; the lines that pad
+// a column with spaces drawn in `columns`, the monospaced face, when it loaded.
+void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState screen, const std::vector<MenuLine>& lines,
+                    const torvu::Resource<torvu::Font>* columns = nullptr);
 
 }  // namespace varlen::client

@@ -35,6 +35,8 @@ struct ServerBrowserView {
   const server_browser::ProbeTimes& probe_sent_at;
   game::f32 elapsed_time = 0.0f;
   const std::optional<std::string>& disconnect_notice;
+  // The characters a notice line has room for on the screen; none: no limit.
+  std::optional<game::usize> line_chars;
 };
 
 // The browser's rows: favourites, official and recent servers, the online ones first.

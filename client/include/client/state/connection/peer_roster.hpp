@@ -22,6 +22,9 @@ struct PeerRoster {
 #define VARLEN_FIELD VARLEN_STATE_MEMBER
 #include "client/state/connection/peer_roster_fields.inc"
 #undef VARLEN_FIELD
+  // The players whose join the chat has shown, with the session each joined with, until they
+  // leave. Outside the field list: no row of the diagnostic text.
+  std::unordered_map<game::PlayerId, std::string> announced_joins;
 };
 
 }  // namespace varlen::client

@@ -79,7 +79,8 @@ void report_measurements(TestInputPlayer& runner, const RemotePlayers& remote, c
                          const game::WeaponInventory& weapons, const LocalPrediction& prediction);
 
 // The fire and right-button locks lifted once their button is up.
-void release_fire_locks(LocalControls& controls, const game::PlayerInput& input);
+void release_fire_locks(LocalControls& controls, const game::PlayerInput& input, game::log::LogGate& lines,
+                        std::chrono::steady_clock::time_point now);
 // The look scale of the tick: scripted input turns by a fixed scale; the zoom slows it.
 game::f32 look_sensitivity(bool scripted, game::f32 mouse_sensitivity, bool zoomed);
 // The hands the tick's buttons fire through `fire` (0 main, 1 off hand), with the held input
