@@ -42,6 +42,7 @@
 #include "game/protocol/server_message.hpp"
 #include "game/tuning.hpp"
 #include "server/game_server.hpp"
+#include "server_peer_drain.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/log_enabled.hpp"
 #include "varlen-tools/data_set.hpp"
@@ -171,21 +172,15 @@ struct Peer {
   std::vector<std::pair<Clock::time_point, u64>> snapshots;
 
   void drain() {
-    while (true) {
-      auto got = socket.recv_bytes();
-      if (!got || !*got) return;
-      auto bytes = proto::NetworkSocket::decompress_wire_bytes((*got)->bytes);
-      if (!bytes) continue;
-      auto m = proto::decode_server_message(*bytes);
-      if (!m) continue;
-      if (auto* a = std::get_if<proto::ServerMessage::ConnectAccepted>(&m->value)) accepted = *a;
-      if (auto* i = std::get_if<proto::ServerMessage::MapInfo>(&m->value)) {
+    bench_peer::drain_server_messages(socket, [this](proto::ServerMessage& m) {
+      if (auto* a = std::get_if<proto::ServerMessage::ConnectAccepted>(&m.value)) accepted = *a;
+      if (auto* i = std::get_if<proto::ServerMessage::MapInfo>(&m.value)) {
         sha = i->map_sha256;
         has_map = true;
       }
-      if (auto* gs = std::get_if<proto::ServerMessage::GameState>(&m->value))
+      if (auto* gs = std::get_if<proto::ServerMessage::GameState>(&m.value))
         snapshots.emplace_back(Clock::now(), gs->tick.value);
-    }
+    });
   }
   // Plays until `until`: an input datagram every tick, everything received read.
   void play_until(Clock::time_point until, u64& tick) {

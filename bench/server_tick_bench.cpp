@@ -43,6 +43,7 @@
 #include "varlen-tools/data_set.hpp"
 
 #include "alloc_counter.hpp"
+#include "server_peer_drain.hpp"
 
 namespace server_tick_bench {
 
@@ -85,19 +86,13 @@ struct Peer {
   }
 
   void drain() {
-    while (true) {
-      auto got = socket.recv_bytes();
-      if (!got || !*got) return;
-      auto bytes = proto::NetworkSocket::decompress_wire_bytes((*got)->bytes);
-      if (!bytes) continue;
-      auto m = proto::decode_server_message(*bytes);
-      if (!m) continue;
-      if (auto* a = std::get_if<proto::ServerMessage::ConnectAccepted>(&m->value)) accepted = *a;
-      if (auto* i = std::get_if<proto::ServerMessage::MapInfo>(&m->value)) {
+    bench_peer::drain_server_messages(socket, [this](proto::ServerMessage& m) {
+      if (auto* a = std::get_if<proto::ServerMessage::ConnectAccepted>(&m.value)) accepted = *a;
+      if (auto* i = std::get_if<proto::ServerMessage::MapInfo>(&m.value)) {
         sha = i->map_sha256;
         has_map = true;
       }
-      if (auto* gs = std::get_if<proto::ServerMessage::GameState>(&m->value)) {
+      if (auto* gs = std::get_if<proto::ServerMessage::GameState>(&m.value)) {
         moving = 0;
         for (const auto& np : gs->players) {
           moving += np.is_alive && (np.velocity.x != 0.0f || np.velocity.z != 0.0f);
@@ -111,9 +106,10 @@ struct Peer {
         last = std::move(gs->players);
       }
       // Reliable messages come again until acknowledged: each counts once.
-      if (auto* r = std::get_if<proto::ServerMessage::Reliable>(&m->value); r != nullptr && seen.insert(r->seq).second)
+      if (auto* r = std::get_if<proto::ServerMessage::Reliable>(&m.value);
+          r != nullptr && seen.insert(r->seq).second)
         hits += std::holds_alternative<proto::ServerMessage::PlayerDamaged>(r->message->value);
-    }
+    });
   }
 };
 
