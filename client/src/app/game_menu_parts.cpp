@@ -13,11 +13,6 @@ namespace varlen::client {
 
 namespace game_menu_parts_cpp {
 
-CrosshairEditorParts crosshair_editor_parts(Game& game) {
-  return {game.settings, game.game_state, game.local_view.crosshair_pending_rebuild,
-          game.run_services.open_clipboard};
-}
-
 // A pick in the browser starts the connection of the game.
 ServerBrowserParts server_browser_parts(Game& game) {
   return {.settings = game.settings,
@@ -59,15 +54,17 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
 }
 
 void Game::process_crosshair_editor_input(torvu::KeyCode key) {
-  client::process_crosshair_editor_input(menu, game_menu_parts_cpp::crosshair_editor_parts(*this), key);
+  client::process_crosshair_editor_input(menu, settings, game_state, local_view, run_services.open_clipboard,
+                                         key);
 }
 
 void Game::adjust_crosshair_editor(i32 step) {
-  client::adjust_crosshair_editor(menu, game_menu_parts_cpp::crosshair_editor_parts(*this), step);
+  client::adjust_crosshair_editor(menu, settings, local_view, step);
 }
 
 void Game::activate_crosshair_editor_option() {
-  client::activate_crosshair_editor_option(menu, game_menu_parts_cpp::crosshair_editor_parts(*this));
+  client::activate_crosshair_editor_option(menu, settings, game_state, local_view,
+                                           run_services.open_clipboard);
 }
 
 void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character) {
