@@ -13,15 +13,6 @@ namespace varlen::client {
 
 namespace game_menu_parts_cpp {
 
-// A pick in the browser starts the connection of the game.
-ServerBrowserParts server_browser_parts(Game& game) {
-  return {.settings = game.settings,
-          .probe_sent_at = game.menu.probe_sent_at,
-          .elapsed_time = game.prediction.elapsed_time,
-          .game_state = game.game_state,
-          .connect = [&game](std::string address) { game.initiate_server_connection(address); }};
-}
-
 // The settings page's effects reach the game's display, HUD, frame cap, voice and audio; the
 // device lists are the run's own when it has them, else the process's.
 SettingsPageParts settings_page_parts(Game& game) {
@@ -88,16 +79,15 @@ void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char3
 std::vector<std::string> Game::build_server_list() const { return client::build_server_list(menu, settings); }
 
 std::vector<MenuLine> Game::generate_server_browser_lines(std::optional<usize> line_chars) const {
-  return client::generate_server_browser_lines(
-      menu, {settings, menu.probe_sent_at, prediction.elapsed_time, notices.disconnect_notice, line_chars});
+  return client::generate_server_browser_lines(menu, settings, notices, prediction.elapsed_time, line_chars);
 }
 
-void Game::refresh_server_status() {
-  client::refresh_server_status(menu, game_menu_parts_cpp::server_browser_parts(*this));
-}
+void Game::refresh_server_status() { client::refresh_server_status(menu, settings, prediction.elapsed_time); }
 
 void Game::process_server_browser_input(torvu::KeyCode key) {
-  client::process_server_browser_input(menu, game_menu_parts_cpp::server_browser_parts(*this), key);
+  if (std::optional<std::string> address =
+          client::process_server_browser_input(menu, settings, game_state, key))
+    initiate_server_connection(*address);
 }
 
 void Game::process_settings_menu_input(torvu::KeyCode key) {
