@@ -105,11 +105,8 @@ void Game::settings_page_opened() { client::settings_page_opened(game_menu_parts
 std::vector<MenuLine> Game::generate_settings_menu_lines() const {
   const GameRunServices& run = run_services;
   return client::generate_settings_menu_lines(
-      menu, {.settings = settings,
-             .display_change_pending = menu.pending_display_change.has_value(),
-             .output_devices = run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
-             .input_devices = run.input_devices != nullptr ? *run.input_devices : input_device_catalog(),
-             .monotonic_clock = run.monotonic_clock});
+      menu, settings, run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
+      run.input_devices != nullptr ? *run.input_devices : input_device_catalog(), run.monotonic_clock);
 }
 
 void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, settings, step); }
