@@ -33,15 +33,8 @@ SettingsPageParts settings_page_parts(Game& game) {
 }  // namespace game_menu_parts_cpp
 
 void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
-  const HomeSceneParts parts{
-      .wanted = game.game_state == GameState::MainMenu && !game.network,
-      .scene = game.scene,
-      .camera = game.camera,
-      .characters = game.remote.character_manager.get(),
-      .viewmodel = game.arms.viewmodel,
-      .offhand_viewmodel = game.arms.offhand_viewmodel,
-  };
-  keep_home_menu_scene(game.menu, parts, scenes);
+  keep_home_menu_scene(game.menu, game.arms, game.remote.character_manager.get(), game.scene, game.camera,
+                       game.game_state == GameState::MainMenu && !game.network, scenes);
 }
 
 void Game::process_crosshair_editor_input(torvu::KeyCode key) {
