@@ -52,21 +52,24 @@ void Game::activate_crosshair_editor_option() {
 }
 
 void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character) {
-  const TextFieldParts parts{
-      .settings = settings,
-      .connect = [this](std::string address) { initiate_server_connection(std::move(address)); },
-      .navigate =
-          [this](torvu::KeyCode arrow) {
-            switch (game_state) {
-              case GameState::MainMenu: process_main_menu_navigation(arrow); break;
-              case GameState::SettingsMenu: process_settings_menu_input(arrow); break;
-              case GameState::CrosshairEditor: process_crosshair_editor_input(arrow); break;
-              case GameState::ServerBrowser: process_server_browser_input(arrow); break;
-              default: break;
-            }
-          },
-  };
-  client::process_text_input_for_fields(menu, parts, key, character);
+  const TextFieldOutcome outcome = client::process_text_input_for_fields(menu, settings, key, character);
+  if (outcome.connect) initiate_server_connection(*outcome.connect);
+  if (outcome.navigate) switch (game_state) {
+      case GameState::MainMenu:
+        process_main_menu_navigation(*outcome.navigate);
+        break;
+      case GameState::SettingsMenu:
+        process_settings_menu_input(*outcome.navigate);
+        break;
+      case GameState::CrosshairEditor:
+        process_crosshair_editor_input(*outcome.navigate);
+        break;
+      case GameState::ServerBrowser:
+        process_server_browser_input(*outcome.navigate);
+        break;
+      default:
+        break;
+    }
 }
 
 std::vector<std::string> Game::build_server_list() const { return client::build_server_list(menu, settings); }
