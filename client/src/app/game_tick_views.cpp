@@ -20,16 +20,6 @@ SpectatorReads spectator_reads(const Game& game) {
   return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
 }
 
-BombSiteView bomb_site_view(Game& game) {
-  return {.state = game.player.state,
-          .weapons = game.player.weapons,
-          .local_team = game.roster.local_team,
-          .sides_swapped = game.match.sides_swapped,
-          .red_site = game.map_scene.bomb_zone_red_collider,
-          .blue_site = game.map_scene.bomb_zone_blue_collider,
-          .network = game.network.get()};
-}
-
 WeaponKeyView weapon_key_view(Game& game) {
   return {.state = game.player.state,
           .weapons = game.player.weapons,
@@ -132,7 +122,7 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
 }
 
 void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input) {
-  tick_bomb_handling_lock(game.bomb.bomb_state, bomb_site_view(game), scene, input);
+  tick_bomb_handling_lock(game.player, game.bomb, game.roster, game.match, game.map_scene, scene, input);
 }
 
 void tick_key_edges(Game& game, game::PlayerInput& input) {
@@ -170,9 +160,8 @@ void tick_grenades(Game& game, game::PlayerInput& input) {
 }
 
 void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {
-  tick_bomb_site_requests(game.bomb.bomb_state,
-                          {.is_planting = game.bomb.is_planting, .is_defusing = game.bomb.is_defusing},
-                          bomb_site_view(game), scene, input);
+  tick_bomb_site_requests(game.bomb, game.player, game.roster, game.match, game.map_scene, game.network.get(),
+                          scene, input);
 }
 
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity) {
