@@ -29,14 +29,6 @@ WeaponKeyView weapon_key_view(Game& game) {
           .test_player = game.harness.test_player.get()};
 }
 
-ShowcaseView showcase_view(Game& game) {
-  return {.scenario = game.config.test_scenario,
-          .state = game.player.state,
-          .camera = game.camera,
-          .sounds = game.audio.sound_tracker,
-          .clock = game.run_services.monotonic_clock};
-}
-
 DebugOverlayReads debug_overlay_reads(Game& game) {
   return {.network = game.network.get(),
           .ping_history = game.connection.ping_history,
@@ -191,15 +183,13 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
 }
 
 void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  run_scenario_showcases(game.showcases,
-                         {.axis_test_spawned = game.harness.axis_test_spawned,
-                          .foliage_showcase_spawned = game.harness.foliage_showcase_spawned,
-                          .foliage_materials = game.map_scene.foliage_materials},
-                         showcase_view(game), scene, resources);
+  run_scenario_showcases(game.showcases, game.harness, game.map_scene, game.audio, game.player.state,
+                         game.config.test_scenario, game.run_services.monotonic_clock, scene, resources);
 }
 
 void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_spatial_audio_probe(game.showcases, showcase_view(game), scene, resources, dt);
+  update_spatial_audio_probe(game.showcases, game.audio, game.config.test_scenario, game.camera, scene,
+                             resources, dt);
 }
 
 void restore_probe_layers(Game& game, torvu::Scene& scene) { restore_probe_layers(game.showcases, scene); }
