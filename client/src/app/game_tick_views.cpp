@@ -135,20 +135,11 @@ void tick_key_edges(Game& game, game::PlayerInput& input) {
 }
 
 void tick_grenades(Game& game, game::PlayerInput& input) {
-  tick_grenades({.cooking_grenade = game.grenade.cooking_grenade,
-                 .offhand_cook = game.grenade.offhand_cook,
-                 .state = game.player.state,
-                 .weapons = game.player.weapons,
-                 .controls = game.controls,
-                 .delayed_2d_sounds = game.sound_cues.pending_delayed_2d_sounds,
-                 .network = game.network.get(),
-                 .throw_grenade =
-                     [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
-                             bool left_hand, f32 fuse) {
-                       game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse);
-                     },
-                 .throw_bomb = [&game] { game.execute_bomb_throw(); }},
-                input);
+  tick_grenades(
+      game.grenade, game.player, game.sound_cues, game.controls, game.network.get(),
+      [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction, bool left_hand,
+              f32 fuse) { game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse); },
+      [&game] { game.execute_bomb_throw(); }, input);
 }
 
 void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {

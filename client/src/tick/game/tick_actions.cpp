@@ -7,6 +7,9 @@
 
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/player_controller.hpp"
+#include "client/state/queues/sound_cues.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -157,9 +160,9 @@ glm::vec3 eye_point(const game::PlayerState& s) {
 }
 
 // The grenade has left the hand: the throw sound here and for the others.
-void sound_throw(const GrenadeView& view) {
-  view.delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
-  send(view.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
+void sound_throw(SoundCues& sound_cues, NetworkClient* network) {
+  sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
+  send(network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
 }
 
 // After a main-hand throw the grenade is gone and the best weapon left comes up.
@@ -173,77 +176,80 @@ void after_main_throw(game::WeaponInventory& w, WeaponType type) {
                               : game::WeaponSlot::Knife);
 }
 
-void tick_main_hand_cook(const GrenadeView& view, const game::PlayerInput& in) {
-  const game::PlayerState& s = view.state;
+void tick_main_hand_cook(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+                         NetworkClient* network, const GrenadeThrow& throw_grenade,
+                         const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
+  const game::PlayerState& s = player.state;
   if (!s.is_alive) {
-    view.cooking_grenade.reset();
+    grenade.cooking_grenade.reset();
     return;
   }
-  CookingGrenade& cook = *view.cooking_grenade;
+  CookingGrenade& cook = *grenade.cooking_grenade;
   cook.cook_elapsed += game::kTickSeconds;
   cook.fire_latched |= in.fire;
   cook.secondary_latched |= in.secondary_fire;
   const bool held = in.fire || in.secondary_fire;
   if (cook.grenade_type == WeaponType::Bomb) {
     if (held) return;
-    view.cooking_grenade.reset();
+    grenade.cooking_grenade.reset();
     (void)s.forward_vector();  // stops the program on a broken view
-    view.throw_bomb();
+    throw_bomb();
     return;
   }
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "{} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    view.cooking_grenade.reset();
-    view.throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
+    grenade.cooking_grenade.reset();
+    throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
   } else if (!held) {
-    view.cooking_grenade.reset();
-    sound_throw(view);
-    view.throw_grenade(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
-                       std::max(fuse - done.cook_elapsed, 0.0f));
+    grenade.cooking_grenade.reset();
+    sound_throw(sound_cues, network);
+    throw_grenade(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
+                  std::max(fuse - done.cook_elapsed, 0.0f));
   } else {
     return;
   }
-  after_main_throw(view.weapons, done.grenade_type);
+  after_main_throw(player.weapons, done.grenade_type);
 }
 
-void tick_offhand_cook(const GrenadeView& view, const game::PlayerInput& in) {
-  const game::PlayerState& s = view.state;
-  game::WeaponInventory& w = view.weapons;
-  if (!view.offhand_cook) {
-    if (!s.is_alive || view.controls.input.drop_key || view.controls.input.use_key ||
-        view.controls.reload_chord || !w.offhand || !w.offhand_held || !in.fire ||
-        !game::is_grenade(w.offhand->type()))
+void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+                       const LocalControls& controls, NetworkClient* network,
+                       const GrenadeThrow& throw_grenade, const game::PlayerInput& in) {
+  const game::PlayerState& s = player.state;
+  game::WeaponInventory& w = player.weapons;
+  if (!grenade.offhand_cook) {
+    if (!s.is_alive || controls.input.drop_key || controls.input.use_key || controls.reload_chord ||
+        !w.offhand || !w.offhand_held || !in.fire || !game::is_grenade(w.offhand->type()))
       return;
     const WeaponType type = w.offhand->type();
-    view.delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
-    send(view.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
-    send(view.network, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
-    view.offhand_cook = CookingGrenade{0.0f, type, true, false};
+    sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
+    send(network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
+    send(network, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
+    grenade.offhand_cook = CookingGrenade{0.0f, type, true, false};
     VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
     return;
   }
   if (!s.is_alive) {
-    view.offhand_cook.reset();
+    grenade.offhand_cook.reset();
     return;
   }
-  CookingGrenade& cook = *view.offhand_cook;
+  CookingGrenade& cook = *grenade.offhand_cook;
   cook.cook_elapsed += game::kTickSeconds;
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "OFFHAND {} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    view.offhand_cook.reset();
+    grenade.offhand_cook.reset();
     w.offhand.reset();
-    view.throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
+    throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
   } else if (!in.fire) {
-    view.offhand_cook.reset();
+    grenade.offhand_cook.reset();
     w.offhand.reset();
-    sound_throw(view);
+    sound_throw(sound_cues, network);
     // The off hand only lobs.
-    view.throw_grenade(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft),
-                       eye_point(s), s.forward_vector(), true, std::max(fuse - done.cook_elapsed, 0.0f));
+    throw_grenade(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft), eye_point(s),
+                  s.forward_vector(), true, std::max(fuse - done.cook_elapsed, 0.0f));
   }
 }
 
@@ -302,10 +308,13 @@ void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::Play
   }
 }
 
-void tick_grenades(const GrenadeView& view, const game::PlayerInput& in) {
+void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+                   const LocalControls& controls, NetworkClient* network, const GrenadeThrow& throw_grenade,
+                   const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
   using namespace tick_actions_cpp;
-  if (view.cooking_grenade) tick_main_hand_cook(view, in);
-  tick_offhand_cook(view, in);
+  if (grenade.cooking_grenade)
+    tick_main_hand_cook(grenade, player, sound_cues, network, throw_grenade, throw_bomb, in);
+  tick_offhand_cook(grenade, player, sound_cues, controls, network, throw_grenade, in);
 }
 
 }  // namespace varlen::client

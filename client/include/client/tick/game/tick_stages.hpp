@@ -20,6 +20,10 @@
 
 namespace varlen::client {
 
+struct GrenadeState;
+struct PlayerController;
+struct SoundCues;
+
 // What the key edges read and write besides the local controls.
 struct KeyEdgeView {
   // The drop, use and reload keys' reach: the player, the ground's weapons, the network and a
@@ -45,22 +49,11 @@ void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::Play
 using GrenadeThrow = std::function<void(game::WeaponType type, game::f32 strength, glm::vec3 origin,
                                         glm::vec3 direction, bool left_hand, game::f32 fuse)>;
 
-// What the grenade cooks read and write.
-struct GrenadeView {
-  std::optional<CookingGrenade>& cooking_grenade;
-  std::optional<CookingGrenade>& offhand_cook;
-  const game::PlayerState& state;
-  game::WeaponInventory& weapons;
-  const LocalControls& controls;  // a held drop or use key or reload chord keeps the off hand's pin in
-  // The 2D sounds due after a delay: the pin pull and the throw.
-  std::vector<std::tuple<game::f32, std::string_view, SoundClass>>& delayed_2d_sounds;
-  NetworkClient* network;  // none when not connected
-  GrenadeThrow throw_grenade;
-  // The bomb's wind-up let go.
-  std::function<void()> throw_bomb;
-};
-
-// The cooks of both hands one tick on: a pin pulled, a release thrown, a full fuse gone off in hand.
-void tick_grenades(const GrenadeView& view, const game::PlayerInput& input);
+// The cooks of both hands one tick on: a pin pulled, a release thrown, a full fuse gone off in hand;
+// the pin pull and throw sounds are queued in `sound_cues`. A held drop or use key or reload chord
+// keeps the off hand's pin in.
+void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+                   const LocalControls& controls, NetworkClient* network, const GrenadeThrow& throw_grenade,
+                   const std::function<void()>& throw_bomb, const game::PlayerInput& input);
 
 }  // namespace varlen::client
