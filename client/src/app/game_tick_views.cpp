@@ -20,15 +20,6 @@ SpectatorReads spectator_reads(const Game& game) {
   return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
 }
 
-WeaponKeyView weapon_key_view(Game& game) {
-  return {.state = game.player.state,
-          .weapons = game.player.weapons,
-          .ground = game.ground,
-          .cues = game.sound_cues,
-          .network = game.network.get(),
-          .test_player = game.harness.test_player.get()};
-}
-
 DebugOverlayReads debug_overlay_reads(Game& game) {
   return {.network = game.network.get(),
           .ping_history = game.connection.ping_history,
@@ -73,16 +64,23 @@ SceneWallbangWalk Game::perform_scene_raycast_walking_wallbangs(const torvu::Gra
   return scene_raycast_walking_wallbangs(map_scene, graph, origin, direction, max_distance, penetration);
 }
 
-void Game::on_drop_key_edge(bool pressed) { client::on_drop_key_edge(controls, weapon_key_view(*this), pressed); }
+void Game::on_drop_key_edge(bool pressed) {
+  client::on_drop_key_edge(controls, player, ground, network.get(), pressed);
+}
 
-bool Game::handle_chord_click(bool left) { return client::handle_chord_click(controls, weapon_key_view(*this), left); }
+bool Game::handle_chord_click(bool left) {
+  return client::handle_chord_click(controls, player, ground, sound_cues, network.get(),
+                                    harness.test_player.get(), left);
+}
 
 void Game::on_reload_key_edge(bool pressed) {
-  client::on_reload_key_edge(controls, weapon_key_view(*this), pressed);
+  client::on_reload_key_edge(controls, player.weapons, sound_cues, network.get(), harness.test_player.get(),
+                             pressed);
 }
 
 void Game::dual_toss_and_reload(bool keep_offhand) {
-  client::dual_toss_and_reload(weapon_key_view(*this), keep_offhand);
+  client::dual_toss_and_reload(player.weapons, sound_cues, network.get(), harness.test_player.get(),
+                               keep_offhand);
 }
 
 void Game::request_load_offhand(game::WeaponSlot slot) {
@@ -118,20 +116,11 @@ void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::Player
 }
 
 void tick_key_edges(Game& game, game::PlayerInput& input) {
-  const WeaponKeyView keys = weapon_key_view(game);
-  tick_key_edges(game.controls,
-                 {.keys = keys,
-                  .local_view = game.local_view,
-                  .scripted = game.config.test_scenario.has_value(),
-                  .phase = game.match.game_phase,
-                  .spectator_mode = game.spectating.spectator_mode,
-                  .cooking_grenade = game.grenade.cooking_grenade.has_value(),
-                  .buy_menu_open = game.arms.buy_menu_open,
-                  .pending_zoom_sound = game.sound_cues.pending_zoom_sound,
-                  .pickup_target = game.ground.pickup_target,
-                  .buy = [&game](u8 slot) { game.buy_weapon(slot); },
-                  .refund = [&game](u8 slot) { game.refund_weapon(slot); }},
-                 input);
+  tick_key_edges(
+      game.controls, game.player, game.local_view, game.arms, game.sound_cues, game.ground, game.grenade,
+      game.match, game.spectating, game.network.get(), game.harness.test_player.get(),
+      game.config.test_scenario.has_value(), [&game](u8 slot) { game.buy_weapon(slot); },
+      [&game](u8 slot) { game.refund_weapon(slot); }, input);
 }
 
 void tick_grenades(Game& game, game::PlayerInput& input) {

@@ -8,8 +8,11 @@
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/state/local/grenade_state.hpp"
+#include "client/state/local/local_arms.hpp"
+#include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/ground_weapons.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -72,10 +75,10 @@ struct PurchaseWords {
 
 // A buy or refund slot, acted on once until the request changes; outside a scenario only with
 // the buy menu open.
-void purchase_request(const KeyEdgeView& view, const std::optional<u8>& slot, std::optional<u8>& last,
+void purchase_request(bool allowed, const std::optional<u8>& slot, std::optional<u8>& last,
                       PurchaseWords words, const std::function<void(u8)>& act) {
   if (fresh_request(slot, last)) {
-    if (view.scripted || view.buy_menu_open) {
+    if (allowed) {
       VLOG_INFO(kTickActionsLog, "[TEST] {} weapon slot {}", words.doing, *slot);
       act(*slot);
     } else {
@@ -90,29 +93,31 @@ bool chord_active(const LocalControls& controls, const game::PlayerInput& in) {
 }
 
 // A bot's or scenario's drop, use and reload keys, and its fire clicks while one is held.
-void run_test_client_edges(LocalControls& controls, const KeyEdgeView& view, const game::PlayerInput& in) {
-  const WeaponKeyView& keys = view.keys;
+void run_test_client_edges(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
+                           SoundCues& cues, NetworkClient* network, TestInputPlayer* test_player,
+                           const game::PlayerInput& in) {
   controls.offhand_modifier_held = in.offhand_modifier;
-  keys.weapons.offhand_held = in.offhand_modifier;
-  if (in.drop_key != controls.last_drop_key_input) on_drop_key_edge(controls, keys, in.drop_key);
+  player.weapons.offhand_held = in.offhand_modifier;
+  if (in.drop_key != controls.last_drop_key_input)
+    on_drop_key_edge(controls, player, ground, network, in.drop_key);
   if (in.use_key != controls.last_use_key_input) {
     controls.input.use_key = in.use_key;
     if (in.use_key)
       controls.use_chord_clicked = false;
-    else if (!controls.use_chord_clicked && view.pickup_target && keys.state.is_alive &&
-             keys.network != nullptr)
-      keys.network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*view.pickup_target, 0}});
+    else if (!controls.use_chord_clicked && ground.pickup_target && player.state.is_alive &&
+             network != nullptr)
+      network->send_reliable(
+          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*ground.pickup_target, 0}});
   }
-  if (in.reload != controls.last_reload_key_input) on_reload_key_edge(controls, keys, in.reload);
+  if (in.reload != controls.last_reload_key_input)
+    on_reload_key_edge(controls, player.weapons, cues, network, test_player, in.reload);
 }
 
-void request_slot(const KeyEdgeView& view, u8 n) {
-  if (view.cooking_grenade) {
+void request_slot(const GrenadeState& grenade, game::WeaponInventory& w, u8 n) {
+  if (grenade.cooking_grenade) {
     VLOG_INFO(kTickActionsLog, "[TEST] Switch to slot {} ignored: grenade cook in progress", n);
     return;
   }
-  game::WeaponInventory& w = view.keys.weapons;
   std::string contents = "[";
   bool has_bomb = false;
   for (const game::Weapon& weapon : w.utility) {
@@ -128,16 +133,17 @@ void request_slot(const KeyEdgeView& view, u8 n) {
   VLOG_INFO(kTickActionsLog, "[TEST] After switch, current weapon: {}", held_type_name(w));
 }
 
-void toggle_zoom(const KeyEdgeView& view) {
-  const game::Weapon* held = find_current_weapon(view.keys.weapons);
-  if (!view.keys.state.is_alive || view.spectator_mode != SpectatorMode::None || held == nullptr ||
+void toggle_zoom(LocalView& local_view, SoundCues& cues, const PlayerController& player,
+                 const Spectating& spectating, NetworkClient* network) {
+  const game::Weapon* held = find_current_weapon(player.weapons);
+  if (!player.state.is_alive || spectating.spectator_mode != SpectatorMode::None || held == nullptr ||
       held->type() != WeaponType::Sniper)
     return;
-  const bool was = std::exchange(view.local_view.is_zoomed, !view.local_view.is_zoomed);
-  view.local_view.sniper_unscope_timer.reset();
+  const bool was = std::exchange(local_view.is_zoomed, !local_view.is_zoomed);
+  local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
-  view.pending_zoom_sound = true;
-  send(view.keys.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
+  cues.pending_zoom_sound = true;
+  send(network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
 }
 
 // ---- Grenades ----
@@ -255,56 +261,61 @@ void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCue
 
 }  // namespace tick_actions_cpp
 
-void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::PlayerInput& in) {
+void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
+                    SoundCues& sound_cues, GroundWeapons& ground, const GrenadeState& grenade,
+                    const MatchStatus& match, const Spectating& spectating, NetworkClient* network,
+                    TestInputPlayer* test_player, bool scripted, const std::function<void(u8)>& buy,
+                    const std::function<void(u8)>& refund, game::PlayerInput& in) {
   using namespace tick_actions_cpp;
-  TestInputPlayer* const test_player = view.keys.test_player;
   if (test_player != nullptr)
-    run_test_client_edges(controls, view, in);
+    run_test_client_edges(controls, player, ground, sound_cues, network, test_player, in);
   else
-    view.keys.weapons.offhand_held = controls.offhand_modifier_held;
+    player.weapons.offhand_held = controls.offhand_modifier_held;
   controls.last_drop_key_input = in.drop_key;
   controls.last_use_key_input = in.use_key;
   controls.last_reload_key_input = in.reload;
 
   if (test_player != nullptr && chord_active(controls, in)) {
-    if (in.fire && !controls.last_chord_fire_input) (void)handle_chord_click(controls, view.keys, true);
+    if (in.fire && !controls.last_chord_fire_input)
+      (void)handle_chord_click(controls, player, ground, sound_cues, network, test_player, true);
     if (in.secondary_fire && !controls.last_chord_secondary_input)
-      (void)handle_chord_click(controls, view.keys, false);
+      (void)handle_chord_click(controls, player, ground, sound_cues, network, test_player, false);
   }
   controls.last_chord_fire_input = in.fire;
   controls.last_chord_secondary_input = in.secondary_fire;
 
-  if (in.weapon_slot) request_slot(view, *in.weapon_slot);
+  if (in.weapon_slot) request_slot(grenade, player.weapons, *in.weapon_slot);
 
   if (in.toggle_buy_menu && !controls.last_buy_menu_input) {
-    if (view.scripted || view.phase == GamePhase::Warmup || view.phase == GamePhase::BuyPhase) {
-      view.buy_menu_open = !view.buy_menu_open;
-      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", view.buy_menu_open);
+    if (scripted || match.game_phase == GamePhase::Warmup || match.game_phase == GamePhase::BuyPhase) {
+      arms.buy_menu_open = !arms.buy_menu_open;
+      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", arms.buy_menu_open);
     } else {
-      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}", phase_name(view.phase));
+      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}",
+                phase_name(match.game_phase));
     }
   }
   controls.last_buy_menu_input = in.toggle_buy_menu;
 
-  purchase_request(view, in.buy_weapon, controls.last_buy_weapon_input, {"Buying", "buy"}, view.buy);
-  purchase_request(view, in.refund_weapon, controls.last_refund_weapon_input, {"Refunding", "refund"},
-                   view.refund);
+  purchase_request(scripted || arms.buy_menu_open, in.buy_weapon, controls.last_buy_weapon_input,
+                   {"Buying", "buy"}, buy);
+  purchase_request(scripted || arms.buy_menu_open, in.refund_weapon, controls.last_refund_weapon_input,
+                   {"Refunding", "refund"}, refund);
 
   if (fresh_request(in.load_offhand, controls.last_load_offhand_input)) {
     VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);
     // A one-shot request that is never repeated once lost: it goes reliably.
-    if (view.keys.network != nullptr)
-      view.keys.network->send_reliable(
-          proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
+    if (network != nullptr)
+      network->send_reliable(proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
   }
   controls.last_load_offhand_input = in.load_offhand;
 
-  if (in.zoom && !controls.last_zoom_input) toggle_zoom(view);
+  if (in.zoom && !controls.last_zoom_input) toggle_zoom(local_view, sound_cues, player, spectating, network);
   controls.last_zoom_input = in.zoom;
 
-  if (test_player != nullptr && test_player->is_zoomed != view.local_view.is_zoomed) {
-    test_player->is_zoomed = view.local_view.is_zoomed;
-    test_player->record_event(ZoomChanged{view.local_view.is_zoomed});
+  if (test_player != nullptr && test_player->is_zoomed != local_view.is_zoomed) {
+    test_player->is_zoomed = local_view.is_zoomed;
+    test_player->record_event(ZoomChanged{local_view.is_zoomed});
   }
 }
 

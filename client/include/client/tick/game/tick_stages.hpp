@@ -21,29 +21,21 @@
 namespace varlen::client {
 
 struct GrenadeState;
+struct GroundWeapons;
+struct LocalArms;
+struct MatchStatus;
 struct PlayerController;
 struct SoundCues;
 
-// What the key edges read and write besides the local controls.
-struct KeyEdgeView {
-  // The drop, use and reload keys' reach: the player, the ground's weapons, the network and a
-  // scenario's runner.
-  const WeaponKeyView& keys;
-  LocalView& local_view;  // the sniper zoom
-  bool scripted;          // a scenario buys without the menu
-  GamePhase phase;
-  SpectatorMode spectator_mode;
-  bool cooking_grenade;  // a cook in the main hand holds the weapon slot
-  bool& buy_menu_open;
-  bool& pending_zoom_sound;
-  // The ground weapon the use key's release picks up.
-  const std::optional<game::u32>& pickup_target;
-  std::function<void(game::u8 slot)> buy;
-  std::function<void(game::u8 slot)> refund;
-};
-
-// Key edges of the tick's `input`, acted on once each when they change.
-void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::PlayerInput& input);
+// Key edges of the tick's `input`, acted on once each when they change: weapon slots (none while a
+// grenade cooks in the main hand), the buy menu (a `scripted` scenario buys without it), buys and
+// refunds, the off-hand load, the sniper zoom, and a scenario runner's drop, use and reload keys.
+void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
+                    SoundCues& sound_cues, GroundWeapons& ground, const GrenadeState& grenade,
+                    const MatchStatus& match, const Spectating& spectating, NetworkClient* network,
+                    TestInputPlayer* test_player, bool scripted,
+                    const std::function<void(game::u8 slot)>& buy,
+                    const std::function<void(game::u8 slot)>& refund, game::PlayerInput& input);
 
 // A grenade leaving the hand: `left_hand` throws from the off hand's side, `fuse` is its time left.
 using GrenadeThrow = std::function<void(game::WeaponType type, game::f32 strength, glm::vec3 origin,
