@@ -10,6 +10,7 @@
 #include "client/menu/game/settings_input.hpp"
 #include "client/menu/game/text_field.hpp"
 #include "client/voice/voice_capture.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
 
 namespace varlen::client {
 
