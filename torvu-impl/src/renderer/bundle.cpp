@@ -318,7 +318,7 @@ u64 pass_key(u64 seed, const RenderDataBundleStorage& storage, std::span<const s
           const AxisAlignedBoundingBox local = mesh->local_bounding_box();
           if (local.min.x <= local.max.x) {
             h.write_word(2);
-            loose->push_back({instance.world_transform, local});
+            loose->push_back({instance.world_transform, local, mesh->local_bounding_radius()});
             continue;
           }
         }
@@ -348,14 +348,23 @@ CasterPoses bundle_pass_caster_poses(u64 seed, const RenderDataBundleStorage& st
   return out;
 }
 
-f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlignedBoundingBox& local) {
-  // The motion of a point p is (to - from) p, affine in p: over a box it is at most the motion of
-  // the centre plus each half extent times the length of its column.
+f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlignedBoundingBox& local, f32 radius) {
+  // The motion of a point p is (to - from) p, affine in p: at most the motion of the centre plus,
+  // over the box, each half extent times the length of its column, and over the ball, the radius
+  // times the Frobenius norm of the linear part (which bounds its stretch).
   const glm::mat4 d = to - from;
   const glm::vec3 centre = local.center();
   const glm::vec3 half = (local.max - local.min) * 0.5f;
-  f32 bound = glm::length(glm::vec3(d * glm::vec4(centre, 1.0f)));
-  for (int k = 0; k < 3; ++k) bound += std::abs(half[k]) * glm::length(glm::vec3(d[k]));
+  const f32 moved = glm::length(glm::vec3(d * glm::vec4(centre, 1.0f)));
+  f32 over_box = 0.0f;
+  f32 frobenius = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const glm::vec3 column(d[k]);
+    over_box += std::abs(half[k]) * glm::length(column);
+    frobenius += glm::dot(column, column);
+  }
+  const f32 over_ball = radius >= 0.0f ? radius * std::sqrt(frobenius) : std::numeric_limits<f32>::infinity();
+  const f32 bound = moved + std::min(over_box, over_ball);
   return std::isfinite(bound) ? bound : std::numeric_limits<f32>::infinity();
 }
 
@@ -365,9 +374,9 @@ bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
   for (usize i = 0; i < now.poses.size(); ++i) {
     const CasterPoses::Pose& was = drawn.poses[i];
     const CasterPoses::Pose& is = now.poses[i];
-    if (was.local.min != is.local.min || was.local.max != is.local.max) return false;
+    if (was.local.min != is.local.min || was.local.max != is.local.max || was.radius != is.radius) return false;
     if (was.world == is.world) continue;
-    if (!(max_point_motion(was.world, is.world, is.local) <= tolerance(is))) return false;
+    if (!(max_point_motion(was.world, is.world, is.local, is.radius) <= tolerance(is))) return false;
   }
   return true;
 }

@@ -176,7 +176,18 @@ TEST(CasterMotion, BoundHoldsEveryCornerAndStaysClose) {
     const f32 bound = max_point_motion(start, c.to, box);
     EXPECT_GE(bound, farthest * (1.0f - 1e-5f)) << c.name;
     EXPECT_LE(bound, farthest * 2.5f + 1e-6f) << c.name;
+    // The ball through the corners holds the box: still a bound, never a looser one.
+    const f32 through_corners = glm::length(box.max - box.center());
+    const f32 with_ball = max_point_motion(start, c.to, box, through_corners);
+    EXPECT_GE(with_ball, farthest * (1.0f - 1e-5f)) << c.name;
+    EXPECT_LE(with_ball, bound) << c.name;
   }
+  // Points on a sphere turned about its centre move at most the radius times the angle; the box
+  // around it alone would allow about twice that.
+  const AxisAlignedBoundingBox around{glm::vec3(-6.0f), glm::vec3(6.0f)};
+  const glm::mat4 turned = glm::rotate(glm::mat4(1.0f), 0.01f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+  EXPECT_LE(max_point_motion(glm::mat4(1.0f), turned, around, 6.0f), 6.0f * 0.01f * 1.5f);
+  EXPECT_GT(max_point_motion(glm::mat4(1.0f), turned, around), 6.0f * 0.01f * 1.5f);
   const glm::mat4 broken(std::numeric_limits<f32>::quiet_NaN());
   EXPECT_FALSE(max_point_motion(start, broken, box) <= 1.0f);
 }
@@ -204,6 +215,9 @@ TEST(CasterMotion, PosesMatchOnlyWithTheSameKeyCastersAndMotionWithinTolerance) 
   CasterPoses grown = drawn;
   grown.poses[1].local.max.x = 1.5f;
   EXPECT_FALSE(casters_within(drawn, grown, within_2cm));
+  CasterPoses rounder = drawn;
+  rounder.poses[0].radius = 1.5f;
+  EXPECT_FALSE(casters_within(drawn, rounder, within_2cm));
 }
 
 TEST(RendererResourcesTable, BrdfTableFollowsTheSplitSum) {
