@@ -9,7 +9,6 @@
 #include <glm/geometric.hpp>
 
 #include "torvu-impl/scene/graph.hpp"
-#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
 
 namespace varlen::client {
@@ -110,8 +109,6 @@ FireZone build_fire_zone(torvu::Graph& graph, glm::vec3 point, std::span<const g
                                        {{tile.center_x, flame.base_y, tile.center_z},
                                         glm::quat(1.0f, 0.0f, 0.0f, 0.0f), kGrowFrom},
                                        false);
-      // Many small clusters of a few looks: drawn in the frame's shared batches, not one by one.
-      if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(flame.handle)) mesh->set_batching_mode(torvu::BatchingMode::Dynamic);
       flame.amplitude = 0.5f + 0.7f * flame_draw(state);
       flame.frequency = 5.0f + 4.0f * flame_draw(state);
       flame.phase = kTau * flame_draw(state);

@@ -67,46 +67,6 @@ bool is_inside_probe_box(const glm::mat4& transform, const glm::vec3& p) {
   return transform_bounding_box(unit_bounding_box(), transform).is_contains_point(p);
 }
 
-// What a material draws with: its shader and the value of every binding, in the map's order (two
-// materials built alike hash alike; others may merely miss a merge).
-u64 material_content_hash(const Material& m) {
-  EngineHasher h;
-  h.write_word(reinterpret_cast<u64>(m.shader().untyped.identity()));
-  for (const auto& [name, binding] : m.bindings()) {
-    h.write_word(name.key());
-    if (const MaterialTextureBinding* texture = binding.as_texture()) {
-      h.write_word(texture->value ? reinterpret_cast<u64>(texture->value->untyped.identity()) : 0);
-    } else if (const MaterialPropertyGroup* group = binding.as_property_group()) {
-      for (const auto& [property_name, property] : group->properties) {
-        h.write_word(property_name.key());
-        h.write_word(property.value.index());
-        std::visit(
-            [&](const auto& v) {
-              if constexpr (requires { v.size_bytes(); }) {
-                h.write_bytes(std::span<const u8>(reinterpret_cast<const u8*>(v.data()), v.size_bytes()));
-              } else {
-                h.write_bytes(std::span<const u8>(reinterpret_cast<const u8*>(v), sizeof(*v)));
-              }
-            },
-            MaterialPropertyRef::of(property).value);
-      }
-    }
-  }
-  return h.finish();
-}
-
-// Both loaded, with the same shader and bindings.
-bool same_material_content(const MaterialResource& a, const MaterialResource& b) {
-  if (a.identity() == b.identity()) return true;
-  auto a_guard = a.lock();
-  const Material* ma = loaded_material(*a_guard);
-  if (ma == nullptr) return false;
-  auto b_guard = b.lock();
-  const Material* mb = loaded_material(*b_guard);
-  return mb != nullptr && ma->shader().untyped.identity() == mb->shader().untyped.identity() &&
-         ma->bindings() == mb->bindings();
-}
-
 }  // namespace bundle_cpp
 
 u64 fx_hash_word(u64 state, u64 word) { return EngineHasher(state).write_word(word).finish(); }
@@ -373,77 +333,28 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                              u64 sort_index, Handle<Node> node_handle,
                                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
   ++push_count;
-  // Deferred draws test and write depth into the G-buffer or a shadow map, so triangles of equal
-  // materials draw the same picture in one batch whichever material they came with: the many
-  // small meshes of an effect, each with a material of its own, cost one draw per look.
-  std::optional<u64> content;
-  if (render_path == RenderPath::Deferred) {
-    auto guard = material.lock();
-    if (const Material* m = bundle_cpp::loaded_material(*guard)) content = bundle_cpp::material_content_hash(*m);
+  u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
+  key = fx_hash_word(key, layout.size());
+  for (const VertexAttributeDescriptor& d : layout) {
+    for (u64 w : {u64(d.usage), u64(d.data_type), u64(d.size), u64(d.divisor), u64(d.shader_location),
+                  u64(d.normalized)})
+      key = fx_hash_word(key, w);
   }
   // The sort index only orders: a batch whose index changes from frame to frame (a moving
   // sprite sorted by distance) keeps its one surface, and equal materials batch together.
-  const auto layout_key = [&](u64 key) {
-    key = fx_hash_word(key, layout.size());
-    for (const VertexAttributeDescriptor& d : layout) {
-      for (u64 w : {u64(d.usage), u64(d.data_type), u64(d.size), u64(d.divisor), u64(d.shader_location),
-                    u64(d.normalized)})
-        key = fx_hash_word(key, w);
-    }
-    return fx_hash_word(key, static_cast<u32>(render_path));
-  };
-  // The surface follows the material that opened the batch, not the look: a look that changes
-  // every frame (a fading colour) keeps its one surface too.
-  const u64 surface_key = layout_key(fx_hash_word(0, reinterpret_cast<u64>(material.identity())));
-  u64 key = content ? layout_key(fx_hash_word(1, *content)) : surface_key;
-  auto it = bundle_map.find(key);
-  // Equal hashes of unequal materials (never seen, but possible) batch by identity instead.
-  if (content && it != bundle_map.end() && !bundle_cpp::same_material_content(bundles[it->second].material, material))
-    key = surface_key;
-  bool inserted = false;
-  std::tie(it, inserted) = bundle_map.try_emplace(key, bundles.size());
+  key = fx_hash_word(key, static_cast<u32>(render_path));
+  auto [it, inserted] = bundle_map.try_emplace(key, bundles.size());
   if (inserted) {
     SurfaceInstanceData instance;
     instance.node_handle = node_handle;
-    bundles.push_back(RenderDataBundle{cache.get_or_create(surface_key, layout), {std::move(instance)}, material,
-                                       sort_index, render_path, 60.0f});
-  } else if (content) {
-    // Drawn where its nearest piece would be (a greater index is nearer): the pieces then hide
-    // what lies behind them before it is shaded, as they did drawn one by one.
-    bundles[it->second].sort_index = std::max(bundles[it->second].sort_index, sort_index);
+    bundles.push_back(RenderDataBundle{cache.get_or_create(key, layout), {std::move(instance)}, material, sort_index,
+                                       render_path, 60.0f});
   }
   auto guard = bundles[it->second].data.untyped.lock();
   if (ResourceState::Ok* loaded = guard->state.as_ok()) {
     auto& surface = static_cast<SurfaceData&>(loaded->data.get());
-    const usize before = surface.geometry_buffer.triangles.size();
     fill(surface.vertex_buffer, surface.geometry_buffer);
-    const usize after = surface.geometry_buffer.triangles.size();
-    if (content && after > before) batch_pieces[key].push_back({sort_index, before, after - before});
   }
-}
-
-void RenderDataBundleStorage::order_batch_pieces() {
-  for (auto& [key, pieces] : batch_pieces) {
-    if (pieces.size() < 2) continue;
-    const auto at = bundle_map.find(key);
-    if (at == bundle_map.end()) continue;
-    auto guard = bundles[at->second].data.untyped.lock();
-    ResourceState::Ok* loaded = guard->state.as_ok();
-    if (loaded == nullptr) continue;
-    std::vector<TriangleDefinition>& triangles = static_cast<SurfaceData&>(loaded->data.get()).geometry_buffer.triangles;
-    // A greater index is nearer.
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const BatchPiece& a, const BatchPiece& b) { return a.sort_index > b.sort_index; });
-    std::vector<TriangleDefinition> ordered;
-    ordered.reserve(triangles.size());
-    for (const BatchPiece& piece : pieces) {
-      if (piece.first + piece.count > triangles.size()) continue;
-      const auto from = triangles.begin() + static_cast<std::ptrdiff_t>(piece.first);
-      ordered.insert(ordered.end(), from, from + static_cast<std::ptrdiff_t>(piece.count));
-    }
-    if (ordered.size() == triangles.size()) triangles.swap(ordered);
-  }
-  batch_pieces.clear();
 }
 
 RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, BitMask render_mask,
@@ -542,7 +453,6 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
-  storage.order_batch_pieces();
   if (storage.bundles.size() >= 2) {
     std::stable_sort(storage.bundles.begin(), storage.bundles.end(),
                      [](const RenderDataBundle& a, const RenderDataBundle& b) { return a.sort_index < b.sort_index; });

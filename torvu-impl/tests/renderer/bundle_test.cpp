@@ -145,57 +145,6 @@ TEST(Bundles, PushedTrianglesAccumulateInOneDynamicSurface) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
-MaterialResource coloured_material(Color colour) {
-  auto material = std::make_unique<Material>(Material::standard());
-  material->set_property("diffuseColor", MaterialProperty(colour));
-  return UntypedResource::new_embedded(std::move(material));
-}
-
-void set_colour(const MaterialResource& material, Color colour) {
-  auto guard = material.lock();
-  static_cast<Material&>(guard->state.as_ok()->data.get()).set_property("diffuseColor", MaterialProperty(colour));
-}
-
-TEST(Bundles, DeferredTrianglesOfEqualMaterialsShareOneBatchNearestFirst) {
-  DynamicSurfaceCache cache;
-  const Color orange = Color::from_rgba(255, 120, 0, 255);
-  const MaterialResource a = coloured_material(orange);
-  const MaterialResource b = coloured_material(orange);
-  const MaterialResource c = coloured_material(orange);
-  const MaterialResource red = coloured_material(Color::from_rgba(255, 0, 0, 255));
-  // Each piece's one triangle names the piece by its first index.
-  auto piece = [](u32 id) {
-    return [id](VertexBuffer&, TriangleBuffer& triangles) { triangles.triangles.push_back({{id, 0, 0}}); };
-  };
-  for (u64 frame = 0; frame < 5; ++frame) {
-    cache.drop_unused();
-    cache.clear();
-    // The look of the three changes from frame to frame, as a fading colour does.
-    const Color look = Color::from_rgba(255, 120, 0, static_cast<u8>(255 - 10 * frame));
-    for (const MaterialResource* m : {&a, &b, &c}) set_colour(*m, look);
-    RenderDataBundleStorage storage;
-    // A greater sort index is nearer.
-    storage.push_triangles(cache, StaticVertex::layout(), a, RenderPath::Deferred, 10, {}, piece(1));
-    storage.push_triangles(cache, StaticVertex::layout(), red, RenderPath::Deferred, 15, {}, piece(2));
-    storage.push_triangles(cache, StaticVertex::layout(), b, RenderPath::Deferred, 30, {}, piece(3));
-    storage.push_triangles(cache, StaticVertex::layout(), c, RenderPath::Deferred, 20, {}, piece(4));
-    // Forward triangles blend in their own order: only one material makes a batch.
-    storage.push_triangles(cache, StaticVertex::layout(), a, RenderPath::Forward, 1, {}, piece(5));
-    storage.push_triangles(cache, StaticVertex::layout(), b, RenderPath::Forward, 1, {}, piece(6));
-    storage.order_batch_pieces();
-    ASSERT_EQ(storage.bundles.size(), 4u);
-    const RenderDataBundle& equal = storage.bundles[0];
-    EXPECT_EQ(equal.sort_index, 30u);  // drawn where its nearest piece is
-    std::vector<u32> order;
-    for (const TriangleDefinition& t : equal.data.data_ref().get().geometry_buffer.triangles)
-      order.push_back(t.indices[0]);
-    EXPECT_EQ(order, (std::vector<u32>{3, 4, 1}));
-    EXPECT_EQ(storage.bundles[1].data.data_ref().get().geometry_buffer.triangles.size(), 1u);
-    // The batch keeps its one surface while its look changes: four surfaces, every frame.
-    EXPECT_EQ(cache.size(), 4u);
-  }
-}
-
 TEST(RendererResourcesTable, BrdfTableFollowsTheSplitSum) {
   const auto smooth_facing = brdf_lut_at(255, 0);
   EXPECT_NEAR(smooth_facing.first, 1.0f, 0.02f);

@@ -158,14 +158,6 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   std::vector<Handle<Node>> drawn_nodes;
   // Pushes so far, whether they made a bundle or joined one.
   usize push_count = 0;
-  // The triangles each push added to a batch of equal deferred materials, by the batch's key:
-  // `from_graph` puts them nearest first.
-  struct BatchPiece {
-    u64 sort_index = 0;
-    usize first = 0;
-    usize count = 0;
-  };
-  std::unordered_map<u64, std::vector<BatchPiece>> batch_pieces;
 
   RenderDataBundleStorage() = default;
   // The world box of `drawn_nodes` (the empty box when there are none).
@@ -186,9 +178,6 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
                       const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) override;
   void push(const SurfaceResource& data, const MaterialResource& material, RenderPath render_path, u64 sort_index,
             SurfaceInstanceData instance) override;
-  // Puts the pieces of every batch of equal deferred materials nearest first, so that they hide
-  // what lies behind them before it is shaded, as they would drawn one by one.
-  void order_batch_pieces();
 
   GlobalUniformBlocks write_global_uniform_blocks(const BundlePassContext& context) const;
 
