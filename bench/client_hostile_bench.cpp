@@ -372,6 +372,28 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   const auto& drawn = p.bench->renderer->statistics().geometry;
   state.counters["draws"] = static_cast<f64>(drawn.draw_calls);
   state.counters["triangles"] = static_cast<f64>(drawn.triangles);
+  // Then five frames pass by pass: the milliseconds, draws and triangles of each pass in the one
+  // of middle length.
+  p.bench->renderer->set_pass_timing(true);
+  std::vector<torvu::FramePassTimes> timed;
+  for (int i = 0; i < 5; ++i) {
+    p.frame();
+    timed.push_back(p.bench->renderer->pass_times());
+  }
+  p.bench->renderer->set_pass_timing(false);
+  std::ranges::sort(timed, {}, &torvu::FramePassTimes::total);
+  const torvu::FramePassTimes& middle = timed[timed.size() / 2];
+  static constexpr std::pair<torvu::FramePass, std::string_view> kPasses[] = {
+      {torvu::FramePass::GBuffer, "gbuffer"}, {torvu::FramePass::DirectionalShadow, "sun_shadow"},
+      {torvu::FramePass::Lighting, "lighting"}, {torvu::FramePass::Forward, "forward"},
+      {torvu::FramePass::PostProcess, "post"},  {torvu::FramePass::Interface, "ui"},
+  };
+  for (const auto& [pass, name] : kPasses) {
+    const std::string pass_name(name);
+    state.counters["ms_" + pass_name] = middle[pass] * 1e3;
+    state.counters["draws_" + pass_name] = static_cast<f64>(middle.drawn_by(pass).draw_calls);
+    state.counters["tris_" + pass_name] = static_cast<f64>(middle.drawn_by(pass).triangles);
+  }
 }
 
 void BM_FrameMatch(benchmark::State& state) { run_frames(state, {}); }

@@ -63,6 +63,7 @@ std::expected<CharacterManager, std::string> CharacterManager::new_with_cosmetic
   if (!weapons) return std::unexpected(std::move(weapons.error()));
   manager->weapons_ = std::move(*weapons);
   manager->cosmetics_ = true;
+  manager->assets_.load_far_body(resources);
   return manager;
 }
 

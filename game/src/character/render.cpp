@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "game/character/character_assets.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/character_render.hpp"
 #include "game/scene_util.hpp"
@@ -11,6 +12,7 @@
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/model.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-texture/texture_resource.hpp"
@@ -43,6 +45,53 @@ void for_each_character_mesh(torvu::Graph& graph, NodeHandle root, std::initiali
     for (const NodeHandle child : (**node)->base().children()) stack.push_back(child);
     if (auto* mesh = (*node)->cast<torvu::Mesh>()) f(*mesh);
   }
+}
+
+bool skinned(const torvu::Mesh& mesh) {
+  return std::ranges::any_of(mesh.surfaces.get(), [](const torvu::Surface& s) { return !s.bones.get().empty(); });
+}
+
+// The skinned meshes under `root` but `skip`.
+std::vector<NodeHandle> skinned_meshes(const torvu::Graph& graph, NodeHandle root, NodeHandle skip) {
+  std::vector<NodeHandle> out;
+  std::vector<NodeHandle> stack{root};
+  while (!stack.empty()) {
+    const NodeHandle handle = stack.back();
+    stack.pop_back();
+    auto node = graph.try_get_node(handle);
+    if (!node || handle == skip) continue;
+    for (const NodeHandle child : (**node)->base().children()) stack.push_back(child);
+    if (const auto* mesh = graph.try_get_as<torvu::Mesh>(handle); mesh != nullptr && skinned(*mesh))
+      out.push_back(handle);
+  }
+  return out;
+}
+
+// The far model's skinned surfaces bound to the character's own bones (by name) and drawn with
+// `material`, as a mesh under the character's root; none when a bone is missing.
+NodeHandle make_far_body(torvu::Graph& graph, NodeHandle root, const torvu::Model& far, torvu::MaterialResource material,
+                         bool cast_shadows) {
+  const torvu::Graph& source = far.scene.graph;
+  std::vector<torvu::Surface> surfaces;
+  for (const NodeHandle handle : skinned_meshes(source, source.root(), NodeHandle()))
+    for (const torvu::Surface& surface : source.try_get_as<torvu::Mesh>(handle)->surfaces.get()) {
+      std::vector<NodeHandle> bones;
+      for (const NodeHandle bone : surface.bones.get()) {
+        auto named = source.try_get_node(bone);
+        const auto own = named ? find_bone(graph, root, (**named)->base().name().as_str()) : std::nullopt;
+        if (!own) return NodeHandle();
+        bones.push_back(*own);
+      }
+      surfaces.push_back(
+          torvu::SurfaceBuilder(surface.data.get()).with_material(material).with_bones(std::move(bones)).build());
+    }
+  if (surfaces.empty()) return NodeHandle();
+  const NodeHandle mesh = torvu::MeshBuilder(torvu::BaseBuilder().with_name("FarBody").with_cast_shadows(cast_shadows))
+                              .with_surfaces(std::move(surfaces))
+                              .with_render_path(torvu::RenderPath::Deferred)
+                              .build(graph);
+  (void)graph.link_nodes(mesh, root);
+  return mesh;
 }
 
 }  // namespace character_render_detail
@@ -117,7 +166,9 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
                                                      glm::vec3(0.0f, 1.0f, 0.0f), 20.0f);
   const f32 openness = hit ? std::clamp(hit->distance * 0.125f, 0.0f, 1.0f) : 1.0f;
   const torvu::MaterialProperty colour(character_tint(is_red_team, openness, saturation, brightness));
-  for_each_character_mesh(graph, root, {weapon, back_bomb}, [&](torvu::Mesh& mesh) {
+  // The far body casting a shadow has the shared shadow material; drawn, it has the body's own.
+  const NodeHandle shadow_caster = body_drawing == BodyDrawing::WholeWithFarShadow ? far_body : NodeHandle();
+  for_each_character_mesh(graph, root, {weapon, back_bomb, shadow_caster}, [&](torvu::Mesh& mesh) {
     for (torvu::Surface& surface : mesh.surfaces_mut()) {
       const torvu::UntypedResource& handle = surface.material.get();
       auto guard = handle.lock();
@@ -127,6 +178,38 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
       material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup).set_property("diffuseColor", colour);
     }
   });
+}
+
+void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& assets, BodyDrawing drawing) {
+  if (!assets.far_body) {
+    if (drawing == BodyDrawing::WholeWithFarShadow) drawing = BodyDrawing::Whole;
+    if (drawing == BodyDrawing::Far) drawing = BodyDrawing::WholeWithoutShadow;
+  }
+  if (drawing == body_drawing || !graph.try_get_node(root)) return;
+  const std::vector<NodeHandle> full = skinned_meshes(graph, root, far_body);
+  const auto* body = full.empty() ? nullptr : graph.try_get_as<torvu::Mesh>(full.front());
+  if (body == nullptr || body->surfaces.get().empty()) return;
+  // The full body's material: one tint reaches both.
+  const torvu::MaterialResource tinted = body->surfaces.get().front().material.get();
+  const bool far_drawn = drawing == BodyDrawing::WholeWithFarShadow || drawing == BodyDrawing::Far;
+  if (far_drawn && !graph.try_get_node(far_body)) {
+    far_body = make_far_body(graph, root, *assets.far_body->data_ref(), tinted, false);
+    if (far_body.is_none()) return;
+  }
+  for (const NodeHandle mesh : full) {
+    torvu::Base& base = graph[mesh].base_mut();
+    base.set_visibility(drawing != BodyDrawing::Far);
+    base.set_cast_shadows(drawing == BodyDrawing::Whole);
+  }
+  if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body)) {
+    mesh->base.set_visibility(far_drawn);
+    mesh->base.set_cast_shadows(drawing == BodyDrawing::WholeWithFarShadow);
+    const torvu::MaterialResource& material =
+        drawing == BodyDrawing::WholeWithFarShadow ? assets.far_shadow_material : tinted;
+    for (torvu::Surface& surface : mesh->surfaces_mut())
+      if (surface.material.get().identity() != material.identity()) surface.material.replace_and_mark(material);
+  }
+  body_drawing = drawing;
 }
 
 }  // namespace varlen::game

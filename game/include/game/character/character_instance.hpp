@@ -89,6 +89,10 @@ enum class AnimationState : torvu::u8 {
 inline constexpr usize kCharacterClipCount = 25;
 inline constexpr usize kUpperBodyClipCount = 9;
 
+// How a character's body is drawn: whole, casting its shadow or none; whole, with the far body
+// casting the shadow (unseen); or the far body alone, casting none.
+enum class BodyDrawing : torvu::u8 { Whole, WholeWithoutShadow, WholeWithFarShadow, Far };
+
 struct BoneSnapshot {
   std::vector<NodeHandle> bones;
   std::vector<glm::vec3> prev_pos;
@@ -168,6 +172,9 @@ struct CharacterInstance {
   std::optional<AimTwistChain> aim_twist_chain;
   std::optional<HitReactBones> hit_react_bones;
   HitReactState hit_react_state;
+  // The coarse body (made on first use) and how the body is drawn.
+  NodeHandle far_body;
+  BodyDrawing body_drawing = BodyDrawing::Whole;
 
   // A body at `position` (its feet) in `scene`. A model without a right or a left hand bone is
   // an error with its message (the nodes added so far are removed again).
@@ -211,6 +218,11 @@ struct CharacterInstance {
   // Recolours every mesh but the right-hand weapon and the back bomb: the team colour scaled by
   // saturation and brightness, darker under a low ceiling.
   void update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness) const;
+
+  // Draws the body (its skinned meshes; the held weapons stay as they are) as `drawing` says.
+  // Without a far body in the assets the full body stands in for it: WholeWithFarShadow draws
+  // Whole, Far draws WholeWithoutShadow.
+  void draw_body(torvu::Graph& graph, const CharacterAssets& assets, BodyDrawing drawing);
 };
 
 // The first node under `root` (root included) whose lower-cased name contains "muzzle".
