@@ -1,7 +1,9 @@
 #include "client/app/game_menu_parts.hpp"
 
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/audio/output_devices.hpp"
+#include "client/map/game/map_load_finish.hpp"
 #include "client/menu/game/crosshair_editor_input.hpp"
 #include "client/menu/game/home_scene.hpp"
 #include "client/menu/game/server_browser_game.hpp"
@@ -55,6 +57,14 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
       .viewmodel = game.arms.viewmodel,
       .offhand_viewmodel = game.arms.offhand_viewmodel,
   };
+  // A match left its map and its round's effects (smoke, fires, grenades, guns on the ground) in
+  // the scene; the set goes up in an empty world, as on the first start (it would stand inside
+  // the map's walls), and the next join loads its map anew anyway.
+  if (parts.wanted && !game.menu.menu_scene_built && game.map_scene.map_root.is_some())
+    if (torvu::Scene* scene = scenes.try_get(game.scene)) {
+      reset_round_visuals(game, *scene);
+      remove_previous_map(game.map_scene, game.bot_nav, *scene);
+    }
   keep_home_menu_scene(game.menu, parts, scenes);
 }
 

@@ -142,6 +142,9 @@ void show_menu_widgets(const MenuState& menu, torvu::UserInterface& ui, GameStat
     if (!widget.is_none()) menu_send_visibility(ui, widget, value);
   };
 
+  // Opened over a match, the menu goes above the HUD, which was built after it: the crosshair
+  // and the HUD's notices stay under its backdrop instead of crossing its lines.
+  if (menu_screen && connected) menu_raise_over_root(ui, menu.menu_handles);
   visible(menu.menu_text, menu_screen && !career);
   visible(menu.menu_background, menu_screen);
   if (!menu.menu_background.is_none()) {
