@@ -7,6 +7,7 @@
 #include "game/character/character_assets.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/character_render.hpp"
+#include "game/mesh_fixups.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -45,6 +46,31 @@ void for_each_character_mesh(torvu::Graph& graph, NodeHandle root, std::initiali
     for (const NodeHandle child : (**node)->base().children()) stack.push_back(child);
     if (auto* mesh = (*node)->cast<torvu::Mesh>()) f(*mesh);
   }
+}
+
+// A new material of the standard shader in the flat colour `tint`, with `normal` as its normal map.
+torvu::MaterialResource tinted_material(torvu::Color tint, const torvu::Resource<torvu::Texture>& white,
+                                        const torvu::Resource<torvu::Texture>& normal) {
+  torvu::Material fresh = torvu::Material::from_shader(torvu::standard_shader().resource);
+  fresh.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+      .set_property("diffuseColor", torvu::MaterialProperty(tint));
+  fresh.bind("diffuseTexture", torvu::MaterialResourceBinding(white));
+  fresh.bind("normalTexture", torvu::MaterialResourceBinding(normal));
+  return torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(fresh)));
+}
+
+// The diffuse colour of a surface's material, when it has one.
+std::optional<torvu::Color> diffuse_colour(const torvu::Surface& surface) {
+  auto guard = surface.material.get().lock();
+  const auto* ok = guard->state.as_ok();
+  if (ok == nullptr || ok->data.get().type_uuid() != torvu::Material::kTypeUuid) return std::nullopt;
+  const auto& material = static_cast<const torvu::Material&>(ok->data.get());
+  const auto group = material.bindings().find(torvu::ImmutableString(torvu::kMaterialPropertiesGroup));
+  if (group == material.bindings().end()) return std::nullopt;
+  const torvu::MaterialPropertyGroup* properties = group->second.as_property_group();
+  const torvu::MaterialProperty* p = properties ? properties->property("diffuseColor") : nullptr;
+  const torvu::Color* c = p ? p->as<torvu::Color>() : nullptr;
+  return c ? std::optional(*c) : std::nullopt;
 }
 
 bool skinned(const torvu::Mesh& mesh) {
@@ -91,6 +117,8 @@ NodeHandle make_far_body(torvu::Graph& graph, NodeHandle root, const torvu::Mode
                               .with_render_path(torvu::RenderPath::Deferred)
                               .build(graph);
   (void)graph.link_nodes(mesh, root);
+  // As at spawn: tangents the import could not find (on the tubes' caps) would spoil the shading.
+  sanitize_tangents_in_subtree(graph, mesh);
   return mesh;
 }
 
@@ -134,16 +162,10 @@ void apply_character_materials(torvu::Graph& graph, NodeHandle root, bool is_red
           torvu::Log::warn(fmt::format("[char-tint] surf[{}] src material data is None", s));
         }
       }
-      torvu::Material fresh = torvu::Material::from_shader(torvu::standard_shader().resource);
-      fresh.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
-          .set_property("diffuseColor", torvu::MaterialProperty(tint));
-      fresh.bind("diffuseTexture", torvu::MaterialResourceBinding(white));
-      fresh.bind("normalTexture", torvu::MaterialResourceBinding(normal ? *normal : flat_normal));
       torvu::Log::info(fmt::format(
           "[char-tint] surf[{}] new Material::standard bound: diffuseColor={} diffuseTex=1x1_white normalTex={}", s,
           color_debug(tint), normal ? "preserved_src" : "1x1_flat_fallback"));
-      surface.material.replace_and_mark(
-          torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(fresh))));
+      surface.material.replace_and_mark(tinted_material(tint, white, normal ? *normal : flat_normal));
     }
   });
 }
@@ -189,11 +211,16 @@ void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& as
   const std::vector<NodeHandle> full = skinned_meshes(graph, root, far_body);
   const auto* body = full.empty() ? nullptr : graph.try_get_as<torvu::Mesh>(full.front());
   if (body == nullptr || body->surfaces.get().empty()) return;
-  // The full body's material: one tint reaches both.
-  const torvu::MaterialResource tinted = body->surfaces.get().front().material.get();
   const bool far_drawn = drawing == BodyDrawing::WholeWithFarShadow || drawing == BodyDrawing::Far;
   if (far_drawn && !graph.try_get_node(far_body)) {
-    far_body = make_far_body(graph, root, *assets.far_body->data_ref(), tinted, false);
+    // A material of its own in the body's present colour (the team tint reaches it from then on):
+    // drawn with the material of the hidden full body it is not seen.
+    const torvu::Color colour = diffuse_colour(body->surfaces.get().front())
+                                    .value_or(is_red_team ? kRedTeamTint : kBlueTeamTint);
+    far_body = make_far_body(graph, root, *assets.far_body->data_ref(),
+                             tinted_material(colour, one_pixel({255, 255, 255, 255}, "1x1 RGBA8 white"),
+                                             one_pixel({128, 128, 255, 255}, "1x1 RGBA8 flat normal")),
+                             false);
     if (far_body.is_none()) return;
   }
   for (const NodeHandle mesh : full) {
@@ -204,10 +231,15 @@ void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& as
   if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body)) {
     mesh->base.set_visibility(far_drawn);
     mesh->base.set_cast_shadows(drawing == BodyDrawing::WholeWithFarShadow);
-    const torvu::MaterialResource& material =
-        drawing == BodyDrawing::WholeWithFarShadow ? assets.far_shadow_material : tinted;
-    for (torvu::Surface& surface : mesh->surfaces_mut())
-      if (surface.material.get().identity() != material.identity()) surface.material.replace_and_mark(material);
+    // Its own material is kept aside while it casts the shadow.
+    if (drawing == BodyDrawing::WholeWithFarShadow) {
+      for (torvu::Surface& surface : mesh->surfaces_mut())
+        if (surface.material.get().identity() != assets.far_shadow_material.identity())
+          far_material = surface.material.replace_and_mark(assets.far_shadow_material);
+    } else if (far_material) {
+      for (torvu::Surface& surface : mesh->surfaces_mut()) surface.material.replace_and_mark(*far_material);
+      far_material.reset();
+    }
   }
   body_drawing = drawing;
 }

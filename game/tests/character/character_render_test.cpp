@@ -81,8 +81,8 @@ TEST_F(CharacterTest, EachBodyGetsItsOwnTintedMaterialsAndTheTintReachesOnlyIt) 
   for (torvu::Color c : colours(scene.graph, blue->root, blue->weapon)) EXPECT_EQ(c, kBlueTeamTint);
 }
 
-// The far body stands in for the whole one: drawn in its place with the body's own tinted
-// material, or unseen, casting the shadow in its place; bound to the character's own bones.
+// The far body stands in for the whole one: drawn in its place with a tinted material of its
+// own, or unseen, casting the shadow in its place; bound to the character's own bones.
 TEST_F(CharacterTest, FarBodyStandsInForTheWholeBodyOrCastsItsShadow) {
   assets().load_far_body(*resources);
   ASSERT_TRUE(assets().far_body);
@@ -102,7 +102,8 @@ TEST_F(CharacterTest, FarBodyStandsInForTheWholeBodyOrCastsItsShadow) {
     if (const auto* mesh = scene.graph.try_get_as<torvu::Mesh>(h); mesh && !mesh->surfaces.get().front().bones.get().empty())
       whole.push_back(h);
   ASSERT_FALSE(whole.empty());
-  const auto own_material = scene.graph.try_get_as<torvu::Mesh>(whole.front())->surfaces.get().front().material.get();
+  const auto whole_material = scene.graph.try_get_as<torvu::Mesh>(whole.front())->surfaces.get().front().material.get();
+  std::optional<torvu::UntypedResource> own_material;
   struct Case {
     BodyDrawing drawing;
     bool whole_shown, whole_casts, far_shown, far_casts;
@@ -127,8 +128,15 @@ TEST_F(CharacterTest, FarBodyStandsInForTheWholeBodyOrCastsItsShadow) {
     EXPECT_EQ(far->base.cast_shadows(), c.far_casts);
     ASSERT_EQ(far->surfaces.get().size(), 1u);
     const torvu::Surface& surface = far->surfaces.get().front();
-    EXPECT_EQ(surface.material.get().identity(),
-              (c.far_casts ? assets().far_shadow_material : own_material).identity());
+    EXPECT_NE(surface.material.get().identity(), whole_material.identity());
+    if (c.far_casts) {
+      EXPECT_EQ(surface.material.get().identity(), assets().far_shadow_material.identity());
+    } else if (c.far_shown) {
+      if (!own_material) own_material = surface.material.get();
+      EXPECT_EQ(surface.material.get().identity(), own_material->identity());
+      EXPECT_EQ(colours(scene.graph, red->far_body, NodeHandle()).front(),
+                colours(scene.graph, whole.front(), NodeHandle()).front());
+    }
     const auto descendants = enumerate_descendants(scene.graph, red->root);
     ASSERT_EQ(surface.bones.get().size(), 21u);
     for (NodeHandle bone : surface.bones.get()) EXPECT_NE(std::ranges::find(descendants, bone), descendants.end());
