@@ -29,10 +29,6 @@ struct LocalPrediction;
 class NetworkClient;
 struct PlayerTallies;
 
-// Forgets every predicted tick and the server answer waiting for them: the local player was put
-// somewhere else by the server (a respawn, a round start, a repaired missed respawn).
-void reset_prediction(LocalPrediction& prediction);
-
 // Compares the newest server answer with the predicted tick it names and, when they differ,
 // moves `state` to the server's and runs the unacknowledged ticks again. An answer refused is
 // warned of through `pass_warning` (the connection's gate of warnings about what the server sent).

@@ -30,6 +30,7 @@ struct ConsoleState;
 struct DebugOverlayState;
 struct GameSettings;
 struct GrenadeState;
+struct GroundWeapons;
 struct HudWidgetSet;
 struct LocalArms;
 struct LocalView;
@@ -37,7 +38,10 @@ struct MapScene;
 struct MatchNotices;
 struct MatchStatus;
 struct PeerRoster;
+struct PlayerController;
 struct ShowcaseState;
+struct SoundCues;
+struct TestInputPlayer;
 struct VoiceState;
 
 // The debug overlays a key turns on and off.
@@ -82,7 +86,13 @@ struct InputView {
   const GrenadeState& grenade;
   LocalView& local_view;
   const HudWidgetSet& hud;  // the scoreboard's boxes
-  WeaponKeyView weapon_keys;
+  // The weapon keys' reach: the player, the ground's weapons, the reload's sound steps, the network
+  // (none when not connected) and a scenario's runner, told of reloads.
+  PlayerController& player;
+  GroundWeapons& ground;
+  SoundCues& sound_cues;
+  NetworkClient* network;
+  TestInputPlayer* test_player;
   OverlayToggles overlays;
   game::u64 game_tick;  // named by the input trace
   ConsoleCommands console_commands;
