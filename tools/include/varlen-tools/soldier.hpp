@@ -73,7 +73,7 @@ const std::array<int, kSoldierBones.size()>& soldier_bone_parents();
 std::expected<std::vector<u8>, std::string> build_soldier_glb();
 
 // The far body, data/characters/soldier_far.glb: the same armature and skin under one coarse
-// primitive of one material, a fifth of the triangles, no clips. A crowd's distant characters
+// primitive of one material, about a seventh of the triangles, no clips. A crowd's distant characters
 // are drawn with it.
 std::expected<std::vector<u8>, std::string> build_soldier_far_glb();
 

@@ -128,7 +128,7 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer*
 // weapons on the ground (a crowd a hostile server can send), the far ones of that list are cut:
 // small movers cast shadows only within kMoverShadowReach of the eye, where a character's or a
 // grenade's shadow is more than a few pixels; a character there is drawn whole and casts the far
-// body's shadow (a fifth of the triangles in one draw), one beyond is drawn as the far body,
+// body's shadow (a seventh of the triangles in one draw), one beyond is drawn as the far body,
 // which there covers a few dozen lines of a 1080-line view; grenades and weapons on the ground
 // are drawn only within kSmallItemReach (farther off a grenade is a pixel or two).
 inline constexpr game::usize kCrowdedMovers = 32;
