@@ -293,27 +293,6 @@ void cast_shadows(torvu::Graph& graph, NodeHandle handle, bool cast) {
   if (node && (*node)->base().cast_shadows() != cast) (*node)->base_mut().set_cast_shadows(cast);
 }
 
-// A character's skinned meshes, its body (its weapons cast no shadow); the root's own flag tells
-// what they were last given, so that a character is walked only when it crosses the reach.
-void body_casts_shadows(torvu::Graph& graph, NodeHandle root, bool cast) {
-  auto node = graph.try_get_node_mut(root);
-  if (!node || (*node)->base().cast_shadows() == cast) return;
-  (*node)->base_mut().set_cast_shadows(cast);
-  std::vector<NodeHandle> stack((*node)->base().children().begin(), (*node)->base().children().end());
-  while (!stack.empty()) {
-    const NodeHandle handle = stack.back();
-    stack.pop_back();
-    auto at = graph.try_get_node_mut(handle);
-    if (!at) continue;
-    for (const NodeHandle child : (*at)->base().children()) stack.push_back(child);
-    const auto* mesh = (*at)->cast<torvu::Mesh>();
-    if (mesh != nullptr && std::ranges::any_of(mesh->surfaces.get(), [](const torvu::Surface& s) {
-          return !s.bones.get().empty();
-        }))
-      (*at)->base_mut().set_cast_shadows(cast);
-  }
-}
-
 bool within(glm::vec3 eye, glm::vec3 at, f32 reach) {
   const glm::vec3 d = at - eye;
   return glm::dot(d, d) <= reach * reach;
@@ -398,17 +377,22 @@ class CrowdBatches {
 
 }  // namespace frame_world_cpp
 
-void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
+void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph) {
   using namespace frame_world_cpp;
   constexpr f32 kEverywhere = std::numeric_limits<f32>::infinity();
   // Each list on its own: a crowd of grenades leaves the characters as they are.
   const auto reach = [](usize count, f32 crowded) { return count > kCrowdedMovers ? crowded : kEverywhere; };
   // A weapon on the ground casts no shadow at any distance.
-  if (remote.character_manager) {
-    const f32 shadows = reach(remote.character_manager->characters().size(), kMoverShadowReach);
-    for (const auto& [id, character] : remote.character_manager->characters())
-      body_casts_shadows(graph, character.root, within(eye, node_position(graph, character.root, eye), shadows));
+  if (game::CharacterManager* characters = remote.character_manager.get()) {
+    const bool crowded = characters->characters().size() > kCrowdedMovers;
+    for (auto& [id, character] : characters->characters_mut()) {
+      const bool near = within(eye, node_position(graph, character.root, eye), kMoverShadowReach);
+      character.draw_body(graph, characters->assets(),
+                          !crowded ? game::BodyDrawing::Whole
+                          : near   ? game::BodyDrawing::WholeWithFarShadow
+                                   : game::BodyDrawing::Far);
+    }
   }
   const f32 grenade_shadows = reach(grenades.grenades.size(), kMoverShadowReach);
   const f32 grenades_shown = reach(grenades.grenades.size(), kSmallItemReach);
