@@ -6,7 +6,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
@@ -20,6 +19,7 @@
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/log.hpp"
 #include "game/player.hpp"
@@ -233,7 +233,7 @@ void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDa
   local.state.health = game::Hp(m.health);
   if (m.collision) {
     VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Took {} player collision damage, health: {}", m.damage, m.health);
-    if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, true});
+    if (harness.test_player) ScenarioLink(harness).record(DamageTaken{m.damage, true});
     return;
   }
   if (m.attacker_id == me) {
@@ -252,9 +252,9 @@ void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDa
   }
   push_combat_event(view, CombatEventType::Received, match_events::shown_name(players, m.attacker_id), std::string(),
                     head ? "HEAD" : "body", m.damage);
-  if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, false});
+  if (harness.test_player) ScenarioLink(harness).record(DamageTaken{m.damage, false});
   if (match_events::is_bot_client(harness) && attacker != remote.remote_players.end())
-    harness.test_player->bot_brain->register_hit(attacker->second.position);
+    ScenarioLink(harness).bot_hit_from(attacker->second.position);
 }
 
 void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerDied& m) {
@@ -292,8 +292,8 @@ void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerD
     else
       VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "You died");
     if (harness.test_player) {
-      harness.test_player->record_event(Died{});
-      if (!m.killer_id || *m.killer_id == victim) harness.test_player->record_event(EnvironmentalDeath{});
+      ScenarioLink(harness).record(Died{});
+      if (!m.killer_id || *m.killer_id == victim) ScenarioLink(harness).record(EnvironmentalDeath{});
     }
     local_view.death_cam_position = s.eye_position();
     local_view.death_cam_yaw = s.yaw;
@@ -314,18 +314,18 @@ void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerD
     sound_cues.pending_kill_confirm_sound = true;
     VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Kill! (money update will arrive from server)");
     push_combat_event(view, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
-    if (harness.test_player) harness.test_player->record_event(KillScored{});
+    if (harness.test_player) ScenarioLink(harness).record(KillScored{});
   }
   if (!connection.my_player_id) return;
   const auto assist =
       std::ranges::find(m.assisters, *connection.my_player_id, &std::pair<PlayerId, f32>::first);
   if (assist != m.assisters.end()) {
-    if (harness.test_player) harness.test_player->record_event(AssistScored{victim, assist->second});
+    if (harness.test_player) ScenarioLink(harness).record(AssistScored{victim, assist->second});
     VLOG_SERVER_INFO(warn, victim.value, kPlayerTarget, "Damage assist on {} (share {:.2f})", shown_text(victim_name, message_bounds::kMaxNameChars),
               assist->second);
   }
   if (m.flash_assister == connection.my_player_id) {
-    if (harness.test_player) harness.test_player->record_event(AssistScored{victim, std::nullopt});
+    if (harness.test_player) ScenarioLink(harness).record(AssistScored{victim, std::nullopt});
     VLOG_SERVER_INFO(warn, victim.value, kPlayerTarget, "Flash assist on {}", shown_text(victim_name, message_bounds::kMaxNameChars));
   }
 }
@@ -380,7 +380,7 @@ void handle_player_sound(const PlayerMessageView& view, const server_msg::Player
 
 void handle_weapon_dropped(ScenarioHarness& harness, const server_msg::WeaponDropped& m) {
   if (const auto type = game::weapon_type_from_index(m.weapon_type); type && harness.test_player)
-    harness.test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
+    ScenarioLink(harness).record(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
 }
 
 void handle_weapon_picked_up(const PlayerMessageView& view, const server_msg::WeaponPickedUp& m) {

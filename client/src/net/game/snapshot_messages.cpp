@@ -11,7 +11,6 @@
 #include <glm/geometric.hpp>
 
 #include "client/net/message_check.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
@@ -26,10 +25,11 @@
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/received/server_rotation.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/effects_state.hpp"
-#include "client/tick/server_rotation.hpp"
 #include "game/log.hpp"
 #include "game/player.hpp"
 #include "game/time_units.hpp"
@@ -151,7 +151,7 @@ void apply_local_player(const GameStateView& view, const proto::NetworkPlayer& p
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
     view.sound_cues.pending_kill_confirm_sound = true;
     if (view.harness.test_player)
-      for (u32 i = 0; i < missed; ++i) view.harness.test_player->record_event(KillScored{});
+      for (u32 i = 0; i < missed; ++i) ScenarioLink(view.harness).record(KillScored{});
   }
   view.tallies.my_kd_authority_initialized = true;
   view.tallies.my_kills = p.kills;
@@ -166,7 +166,7 @@ void apply_local_player(const GameStateView& view, const proto::NetworkPlayer& p
     VLOG_SERVER_INFO(view.warn, 0, kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(view.roster.local_team),
               game::team_name(p.team));
     view.roster.local_team = p.team;
-    if (view.harness.test_player) view.harness.test_player->record_event(LocalTeamChanged{p.team});
+    if (view.harness.test_player) ScenarioLink(view.harness).record(LocalTeamChanged{p.team});
   }
   view.arms.local_flash_peak = p.flash_peak;
   view.arms.local_flash_duration_remaining = p.flash_duration_remaining;
@@ -186,7 +186,7 @@ void apply_local_player(const GameStateView& view, const proto::NetworkPlayer& p
       view.local_view.death_cam_timer = kDeathCamSeconds;
       view.spectating.spectator_mode = SpectatorMode::DeathCam;
       view.spectating.spectated_player_id.reset();
-      if (view.harness.test_player) view.harness.test_player->record_event(Died{});
+      if (view.harness.test_player) ScenarioLink(view.harness).record(Died{});
       VARLEN_SERVER_WARN(view.warn, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
@@ -261,7 +261,7 @@ void remove_departed(const GameStateView& view, const std::unordered_set<PlayerI
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
                 id.value, shown_text(name, message_bounds::kMaxNameChars), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
-    if (view.harness.test_player) view.harness.test_player->record_event(RemoteLeft{std::move(name), id});
+    if (view.harness.test_player) ScenarioLink(view.harness).record(RemoteLeft{std::move(name), id});
     view.remote.remote_players.erase(id);
     view.interp.remote_player_last_tick[id] = tick;
     view.roster.peer_client_ids.erase(id);

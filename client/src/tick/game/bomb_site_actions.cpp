@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/net/network_client.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/defuse_geometry.hpp"
@@ -50,7 +50,7 @@ bool in_defuse_position(const proto::BombState& bomb, const BombSiteView& view) 
 }
 
 void send(const BombSiteView& view, proto::ClientMessage message) {
-  if (view.network != nullptr) view.network->send(message);
+  view.network.send(message);
 }
 
 }  // namespace bomb_site_actions_cpp

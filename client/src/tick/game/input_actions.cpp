@@ -1,20 +1,17 @@
 #include "client/tick/game/weapon_key_actions.hpp"
 
-#include "client/fx/game/local_fire.hpp"
-#include "client/net/network_client.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/tick/game/buy_and_reload.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 
 namespace varlen::client {
 
 namespace input_actions_cpp {
 
 constexpr std::string_view kActionsLog = "client::game_input";
-
-void send_reliable(NetworkClient* network, proto::ClientMessage message) {
-  if (network != nullptr) network->send_reliable(message);
-}
 
 // The slot an off-hand weapon moves into after the main weapon is dropped.
 std::optional<game::WeaponSlot> offhand_home_slot(const game::WeaponInventory& w) {
@@ -75,7 +72,7 @@ void on_drop_key_edge(LocalControls& controls, const WeaponKeyView& view, bool p
   if (controls.drop_chord_clicked || !view.state.is_alive || !main_hand_droppable(view.weapons.current_slot))
     return;
   note_drop_select(view);
-  send_reliable(view.network, proto::ClientMessage::DropWeapon{0});
+  view.network.send_reliable(proto::ClientMessage::DropWeapon{0});
 }
 
 bool handle_chord_click(LocalControls& controls, const WeaponKeyView& view, bool left) {
@@ -89,14 +86,14 @@ bool handle_chord_click(LocalControls& controls, const WeaponKeyView& view, bool
       if (!main_hand_droppable(w.current_slot)) return true;
       note_drop_select(view);
     }
-    send_reliable(view.network, proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
+    view.network.send_reliable(proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
     return true;
   }
   if (controls.input.use_key) {
     controls.use_chord_clicked = true;
     if (view.ground.pickup_target && view.state.is_alive)
-      send_reliable(view.network,
-                    proto::ClientMessage::PickupWeapon{*view.ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
+      view.network.send_reliable(
+          proto::ClientMessage::PickupWeapon{*view.ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
     return true;
   }
   if (controls.reload_chord) {
@@ -117,7 +114,7 @@ void on_reload_key_edge(LocalControls& controls, const WeaponKeyView& view, bool
     game::Weapon* weapon = find_current_weapon_mut(view.weapons);
     if (weapon == nullptr || !start_reload(*weapon, false)) return;
     queue_reload_sequence(view.cues, view.network, view.test_player, weapon->type());
-    send_reliable(view.network, proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
+    view.network.send_reliable(proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
     return;
   }
   const std::optional<bool> chord = std::exchange(controls.reload_chord, std::nullopt);
@@ -152,11 +149,11 @@ void dual_toss_and_reload(const WeaponKeyView& view, bool keep_offhand) {
   if (weapon.is_reloading) queue_reload_sequence(view.cues, view.network, view.test_player, weapon.type());
   const u8 type = game::weapon_index(weapon.type());
   const u8 hand = keep_hand ? 1 : 0;
-  send_reliable(view.network, proto::ClientMessage::StartReload{type, hand});
+  view.network.send_reliable(proto::ClientMessage::StartReload{type, hand});
   VLOG_INFO(kActionsLog, "Sent dual toss-reload StartReload: weapon_id={} keep_hand={}", type, hand);
 }
 
-void request_load_offhand(const game::WeaponInventory& w, NetworkClient* network, game::WeaponSlot slot) {
+void request_load_offhand(const game::WeaponInventory& w, ServerLink network, game::WeaponSlot slot) {
   using namespace input_actions_cpp;
   std::optional<game::WeaponType> type;
   switch (slot) {
@@ -175,7 +172,7 @@ void request_load_offhand(const game::WeaponInventory& w, NetworkClient* network
       type = game::utility_type_of_slot(slot);
       break;
   }
-  if (type) send_reliable(network, proto::ClientMessage::LoadOffhand{game::weapon_index(*type)});
+  if (type) network.send_reliable(proto::ClientMessage::LoadOffhand{game::weapon_index(*type)});
 }
 
 }  // namespace varlen::client

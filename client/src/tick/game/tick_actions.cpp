@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "client/net/network_client.hpp"
-#include "client/scenario/test_input.hpp"
+#include "client/state/connection/server_link.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -59,10 +59,6 @@ bool fresh_request(const std::optional<u8>& now, const std::optional<u8>& before
   return now && now != before;
 }
 
-void send(NetworkClient* network, proto::ClientMessage message) {
-  if (network != nullptr) network->send(message);
-}
-
 struct PurchaseWords {
   std::string_view doing, verb;
 };
@@ -97,8 +93,8 @@ void run_test_client_edges(LocalControls& controls, const KeyEdgeView& view, con
     if (in.use_key)
       controls.use_chord_clicked = false;
     else if (!controls.use_chord_clicked && view.pickup_target && keys.state.is_alive &&
-             keys.network != nullptr)
-      keys.network->send_reliable(
+             keys.network.connected())
+      keys.network.send_reliable(
           proto::ClientMessage{proto::ClientMessage::PickupWeapon{*view.pickup_target, 0}});
   }
   if (in.reload != controls.last_reload_key_input) on_reload_key_edge(controls, keys, in.reload);
@@ -134,7 +130,7 @@ void toggle_zoom(const KeyEdgeView& view) {
   view.local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
   view.pending_zoom_sound = true;
-  send(view.keys.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
+  view.keys.network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
 }
 
 // ---- Grenades ----
@@ -159,7 +155,7 @@ glm::vec3 eye_point(const game::PlayerState& s) {
 // The grenade has left the hand: the throw sound here and for the others.
 void sound_throw(const GrenadeView& view) {
   view.delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
-  send(view.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
+  view.network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
 }
 
 // After a main-hand throw the grenade is gone and the best weapon left comes up.
@@ -218,8 +214,8 @@ void tick_offhand_cook(const GrenadeView& view, const game::PlayerInput& in) {
       return;
     const WeaponType type = w.offhand->type();
     view.delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
-    send(view.network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
-    send(view.network, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
+    view.network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
+    view.network.send(proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
     view.offhand_cook = CookingGrenade{0.0f, type, true, false};
     VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
     return;
@@ -251,8 +247,8 @@ void tick_offhand_cook(const GrenadeView& view, const game::PlayerInput& in) {
 
 void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::PlayerInput& in) {
   using namespace tick_actions_cpp;
-  TestInputPlayer* const test_player = view.keys.test_player;
-  if (test_player != nullptr)
+  const ScenarioLink test_player = view.keys.test_player;
+  if (test_player)
     run_test_client_edges(controls, view, in);
   else
     view.keys.weapons.offhand_held = controls.offhand_modifier_held;
@@ -260,7 +256,7 @@ void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::Play
   controls.last_use_key_input = in.use_key;
   controls.last_reload_key_input = in.reload;
 
-  if (test_player != nullptr && chord_active(controls, in)) {
+  if (test_player && chord_active(controls, in)) {
     if (in.fire && !controls.last_chord_fire_input) (void)handle_chord_click(controls, view.keys, true);
     if (in.secondary_fire && !controls.last_chord_secondary_input)
       (void)handle_chord_click(controls, view.keys, false);
@@ -287,8 +283,7 @@ void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::Play
   if (fresh_request(in.load_offhand, controls.last_load_offhand_input)) {
     VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);
     // A one-shot request that is never repeated once lost: it goes reliably.
-    if (view.keys.network != nullptr)
-      view.keys.network->send_reliable(
+    view.keys.network.send_reliable(
           proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
   }
   controls.last_load_offhand_input = in.load_offhand;
@@ -296,10 +291,7 @@ void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::Play
   if (in.zoom && !controls.last_zoom_input) toggle_zoom(view);
   controls.last_zoom_input = in.zoom;
 
-  if (test_player != nullptr && test_player->is_zoomed != view.local_view.is_zoomed) {
-    test_player->is_zoomed = view.local_view.is_zoomed;
-    test_player->record_event(ZoomChanged{view.local_view.is_zoomed});
-  }
+  test_player.see_zoom(view.local_view.is_zoomed);
 }
 
 void tick_grenades(const GrenadeView& view, const game::PlayerInput& in) {

@@ -8,9 +8,9 @@
 #include <unordered_map>
 
 #include "client/config/settings.hpp"
+#include "client/state/match/round_phase.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/shown/audio_state.hpp"
-#include "client/tick/game_match.hpp"
 #include "game/player.hpp"
 #include "game/surface_material.hpp"
 

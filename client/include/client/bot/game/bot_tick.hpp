@@ -13,10 +13,12 @@
 #include <glm/vec3.hpp>
 
 #include "client/bot/bot_context.hpp"
-#include "client/fx/game_grenade.hpp"
 #include "client/state/connection/bot_state.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/local_arms.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "game/player.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"

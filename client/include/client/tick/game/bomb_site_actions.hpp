@@ -2,6 +2,7 @@
 
 // The local player at a bomb site: standing still to plant or defuse before the server answers,
 // and the start and cancel requests of the tick.
+#include "client/state/connection/server_link.hpp"
 #include "game/player.hpp"
 #include "game/weapon/inventory.hpp"
 #include "torvu-core/pool/handle.hpp"
@@ -17,7 +18,6 @@ struct BombState;
 
 namespace varlen::client {
 
-class NetworkClient;
 
 // What the bomb steps read of the match and the map besides the bomb itself.
 struct BombSiteView {
@@ -28,7 +28,7 @@ struct BombSiteView {
   // The map's zone colliders of the two sites, none without them.
   torvu::Handle<torvu::Node> red_site;
   torvu::Handle<torvu::Node> blue_site;
-  NetworkClient* network;  // none when not connected
+  ServerLink network;  // none when not connected
 };
 
 // The plant and defuse the local player has under way, until the fire key lets go.

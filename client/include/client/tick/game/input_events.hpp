@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/hud/hud.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 #include "game/player_id.hpp"
@@ -101,6 +102,6 @@ void dispatch_bound_input_event(const InputView& view, std::string_view name, bo
 // Toggles the overlay bound to `name`; false when no overlay binding names it.
 bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name);
 // Short-match consent while Shift is held, the ready flag otherwise.
-void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, NetworkClient* network);
+void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network);
 
 }  // namespace varlen::client

@@ -11,7 +11,8 @@
 #include <glm/vec3.hpp>
 
 #include "client/audio/sound_class.hpp"
-#include "client/fx/game_grenade.hpp"
+#include "client/state/connection/server_link.hpp"
+#include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
@@ -54,7 +55,7 @@ struct GrenadeView {
   const LocalControls& controls;  // a held drop or use key or reload chord keeps the off hand's pin in
   // The 2D sounds due after a delay: the pin pull and the throw.
   std::vector<std::tuple<game::f32, std::string_view, SoundClass>>& delayed_2d_sounds;
-  NetworkClient* network;  // none when not connected
+  ServerLink network;  // none when not connected
   GrenadeThrow throw_grenade;
   // The bomb's wind-up let go.
   std::function<void()> throw_bomb;

@@ -2,16 +2,16 @@
 
 // The drop, use and reload keys and their chords with a mouse button, the dual toss-reload and
 // the off-hand load: the input's actions on the local player's weapons.
+#include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_controls.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/player.hpp"
 #include "game/weapon/inventory.hpp"
 
 namespace varlen::client {
 
 struct GroundWeapons;
-class NetworkClient;
 struct SoundCues;
-struct TestInputPlayer;
 
 // What the weapon keys reach besides the local controls.
 struct WeaponKeyView {
@@ -19,8 +19,8 @@ struct WeaponKeyView {
   game::WeaponInventory& weapons;
   GroundWeapons& ground;
   SoundCues& cues;               // the reload's sound steps
-  NetworkClient* network;        // none when not connected
-  TestInputPlayer* test_player;  // a scenario's, told of reloads
+  ServerLink network;        // none when not connected
+  ScenarioLink test_player;  // a scenario's, told of reloads
 };
 
 // The drop key's edge: a release drops the main-hand weapon unless a chord click used the key.
@@ -32,6 +32,6 @@ void on_reload_key_edge(LocalControls& controls, const WeaponKeyView& view, bool
 // Two drawn weapons: one thrown away (the off hand's unless `keep_offhand`), the other reloaded.
 void dual_toss_and_reload(const WeaponKeyView& view, bool keep_offhand);
 // The weapon of `slot` asked of the server for the off hand.
-void request_load_offhand(const game::WeaponInventory& weapons, NetworkClient* network, game::WeaponSlot slot);
+void request_load_offhand(const game::WeaponInventory& weapons, ServerLink network, game::WeaponSlot slot);
 
 }  // namespace varlen::client
