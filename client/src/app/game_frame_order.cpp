@@ -38,6 +38,8 @@ CameraReads camera_reads(const Game& game) {
 
 void update_cameras(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt,
                     FrameStageObserver observe) {
+  // The home set owns the camera and hides the guns while it stands.
+  if (game.menu.menu_scene_built) return;
   const FrameCamera camera = frame_camera(game);
   if (game.spectating.spectator_mode != SpectatorMode::None) {
     observe(FrameStage::SpectatorView);

@@ -1,31 +1,20 @@
 #include "client/app/game_menu_parts.hpp"
 
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/audio/output_devices.hpp"
+#include "client/map/game/map_load_finish.hpp"
 #include "client/menu/game/crosshair_editor_input.hpp"
 #include "client/menu/game/home_scene.hpp"
 #include "client/menu/game/server_browser_game.hpp"
 #include "client/menu/game/settings_input.hpp"
 #include "client/menu/game/text_field.hpp"
 #include "client/voice/voice_capture.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
 
 namespace varlen::client {
 
 namespace game_menu_parts_cpp {
-
-CrosshairEditorParts crosshair_editor_parts(Game& game) {
-  return {game.settings, game.game_state, game.local_view.crosshair_pending_rebuild,
-          game.run_services.open_clipboard};
-}
-
-// A pick in the browser starts the connection of the game.
-ServerBrowserParts server_browser_parts(Game& game) {
-  return {.settings = game.settings,
-          .probe_sent_at = game.menu.probe_sent_at,
-          .elapsed_time = game.prediction.elapsed_time,
-          .game_state = game.game_state,
-          .connect = [&game](std::string address) { game.initiate_server_connection(address); }};
-}
 
 // The settings page's effects reach the game's display, HUD, frame cap, voice and audio; the
 // device lists are the run's own when it has them, else the process's.
@@ -47,60 +36,66 @@ SettingsPageParts settings_page_parts(Game& game) {
 }  // namespace game_menu_parts_cpp
 
 void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
-  const HomeSceneParts parts{
-      .wanted = game.game_state == GameState::MainMenu && !game.network,
-      .scene = game.scene,
-      .camera = game.camera,
-      .characters = game.remote.character_manager.get(),
-      .viewmodel = game.arms.viewmodel,
-      .offhand_viewmodel = game.arms.offhand_viewmodel,
-  };
-  keep_home_menu_scene(game.menu, parts, scenes);
+  const bool wanted = game.game_state == GameState::MainMenu && !game.network;
+  // A match left its map and its round's effects (smoke, fires, grenades, guns on the ground) in
+  // the scene; the set goes up in an empty world, as on the first start (it would stand inside
+  // the map's walls), and the next join loads its map anew anyway.
+  if (wanted && !game.menu.menu_scene_built && game.map_scene.map_root.is_some())
+    if (torvu::Scene* scene = scenes.try_get(game.scene)) {
+      reset_round_visuals(game, *scene);
+      remove_previous_map(game.map_scene, game.bot_nav, *scene);
+    }
+  keep_home_menu_scene(game.menu, game.arms, game.remote.character_manager.get(), game.scene, game.camera, wanted,
+                       scenes);
 }
 
 void Game::process_crosshair_editor_input(torvu::KeyCode key) {
-  client::process_crosshair_editor_input(menu, game_menu_parts_cpp::crosshair_editor_parts(*this), key);
+  client::process_crosshair_editor_input(menu, settings, game_state, local_view, run_services.open_clipboard,
+                                         key);
 }
 
 void Game::adjust_crosshair_editor(i32 step) {
-  client::adjust_crosshair_editor(menu, game_menu_parts_cpp::crosshair_editor_parts(*this), step);
+  client::adjust_crosshair_editor(menu, settings, local_view, step);
 }
 
 void Game::activate_crosshair_editor_option() {
-  client::activate_crosshair_editor_option(menu, game_menu_parts_cpp::crosshair_editor_parts(*this));
+  client::activate_crosshair_editor_option(menu, settings, game_state, local_view,
+                                           run_services.open_clipboard);
 }
 
 void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character) {
-  const TextFieldParts parts{
-      .settings = settings,
-      .connect = [this](std::string address) { initiate_server_connection(std::move(address)); },
-      .navigate =
-          [this](torvu::KeyCode arrow) {
-            switch (game_state) {
-              case GameState::MainMenu: process_main_menu_navigation(arrow); break;
-              case GameState::SettingsMenu: process_settings_menu_input(arrow); break;
-              case GameState::CrosshairEditor: process_crosshair_editor_input(arrow); break;
-              case GameState::ServerBrowser: process_server_browser_input(arrow); break;
-              default: break;
-            }
-          },
-  };
-  client::process_text_input_for_fields(menu, parts, key, character);
+  const TextFieldOutcome outcome = client::process_text_input_for_fields(menu, settings, key, character);
+  if (outcome.connect) initiate_server_connection(*outcome.connect);
+  if (outcome.navigate) switch (game_state) {
+      case GameState::MainMenu:
+        process_main_menu_navigation(*outcome.navigate);
+        break;
+      case GameState::SettingsMenu:
+        process_settings_menu_input(*outcome.navigate);
+        break;
+      case GameState::CrosshairEditor:
+        process_crosshair_editor_input(*outcome.navigate);
+        break;
+      case GameState::ServerBrowser:
+        process_server_browser_input(*outcome.navigate);
+        break;
+      default:
+        break;
+    }
 }
 
 std::vector<std::string> Game::build_server_list() const { return client::build_server_list(menu, settings); }
 
 std::vector<MenuLine> Game::generate_server_browser_lines(std::optional<usize> line_chars) const {
-  return client::generate_server_browser_lines(
-      menu, {settings, menu.probe_sent_at, prediction.elapsed_time, notices.disconnect_notice, line_chars});
+  return client::generate_server_browser_lines(menu, settings, notices, prediction.elapsed_time, line_chars);
 }
 
-void Game::refresh_server_status() {
-  client::refresh_server_status(menu, game_menu_parts_cpp::server_browser_parts(*this));
-}
+void Game::refresh_server_status() { client::refresh_server_status(menu, settings, prediction.elapsed_time); }
 
 void Game::process_server_browser_input(torvu::KeyCode key) {
-  client::process_server_browser_input(menu, game_menu_parts_cpp::server_browser_parts(*this), key);
+  if (std::optional<std::string> address =
+          client::process_server_browser_input(menu, settings, game_state, key))
+    initiate_server_connection(*address);
 }
 
 void Game::process_settings_menu_input(torvu::KeyCode key) {
@@ -118,11 +113,8 @@ void Game::settings_page_opened() { client::settings_page_opened(game_menu_parts
 std::vector<MenuLine> Game::generate_settings_menu_lines() const {
   const GameRunServices& run = run_services;
   return client::generate_settings_menu_lines(
-      menu, {.settings = settings,
-             .display_change_pending = menu.pending_display_change.has_value(),
-             .output_devices = run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
-             .input_devices = run.input_devices != nullptr ? *run.input_devices : input_device_catalog(),
-             .monotonic_clock = run.monotonic_clock});
+      menu, settings, run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
+      run.input_devices != nullptr ? *run.input_devices : input_device_catalog(), run.monotonic_clock);
 }
 
 void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, settings, step); }

@@ -64,8 +64,7 @@ void Game::update_menu_state_and_display(torvu::PluginContext& context) {
   }
   tallies.stats_panel_dirty = false;
 
-  if (menu.pending_settings_apply)
-    apply_display_settings({settings, config, menu.pending_settings_apply, menu.pending_windowed_resize}, context.graphics_context);
+  if (menu.pending_settings_apply) apply_display_settings(menu, settings, config, context.graphics_context);
   follow_windowed_resize(settings, menu.pending_windowed_resize, context.graphics_context);
 
   refresh_menu_display_text(ui, context.graphics_context);
@@ -75,13 +74,15 @@ void Game::construct_menu_user_interface(torvu::UserInterface& ui) {
   // The menus' arrows and marks are in no built-in face.
   ensure_fallback_font();
   const std::optional<torvu::Resource<torvu::Font>>& columns = ensure_hud_font(hud, ensure_fallback_font());
-  client::construct_menu_user_interface(menu, ui, {tallies.local_stats, settings, columns ? &*columns : nullptr});
+  client::construct_menu_user_interface(menu, ui, tallies.local_stats, settings,
+                                        columns ? &*columns : nullptr);
 }
 
 void Game::build_career_dashboard(torvu::UserInterface& ui, f32 W, f32 H, f32 s) {
   // The overview and the two tables pad their columns with spaces: a monospaced face lines them up.
   const std::optional<torvu::Resource<torvu::Font>>& columns = ensure_hud_font(hud, ensure_fallback_font());
-  client::build_career_dashboard(menu, ui, {tallies.local_stats, settings, columns ? &*columns : nullptr}, W, H, s);
+  client::build_career_dashboard(menu, ui, tallies.local_stats, settings, columns ? &*columns : nullptr, W, H,
+                                 s);
 }
 
 void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsContext& graphics) {

@@ -79,31 +79,6 @@ join::MatchTracking match_tracking(Game& game) {
                              .notices = game.notices};
 }
 
-roster_messages::RosterMessageView roster_view(Game& game) {
-  return roster_messages::RosterMessageView{
-      .roster = game.roster,
-      .tallies = game.tallies,
-      .remote = game.remote,
-      .interp = game.interp,
-      .voice = game.voice,
-      .notices = game.notices,
-      .chat = game.chat,
-      .harness = game.harness,
-      .map_scene = game.map_scene,
-      .connection = game.connection,
-      .match = game.match,
-      .network = game.network,
-      .local_name = game.config.player_name,
-      .local_state = game.player.state,
-      .reassert_kick_vote = [&game](PlayerId id, std::string_view client_id) { game.reassert_kick_vote(id, client_id); },
-      .leave_removed =
-          [&game](proto::LeaveReason reason) {
-            leave_removed_connection(game, reason);
-            return game.network != nullptr;
-          },
-      .warn = join::warning_gate(game)};
-}
-
 }  // namespace game_net_conn_detail
 
 using namespace game_net_conn_detail;
@@ -133,7 +108,9 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
   return std::visit(
       [&]<class M>(M& m) {
         if constexpr (std::is_same_v<M, ServerMsg::PlayerJoined>) {
-          const std::string name = roster_messages::admit_joined_player(roster_view(game), m);
+          const std::string name =
+              roster_messages::admit_joined_player(game.roster, game.tallies, game.harness, m);
+          if (!m.client_id.empty()) game.reassert_kick_vote(m.player_id, m.client_id);
           VLOG_SERVER_INFO(game, m.player_id.value, kNetTarget, "Player {} ({}) joined (backfill during connect)",
                            shown_text(name, message_bounds::kMaxNameChars), m.player_id.value);
           return true;
@@ -610,9 +587,20 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   return true;
 }
 
-void Game::handle_player_joined(const server_msg::PlayerJoined& m) { roster_messages::handle_player_joined(roster_view(*this), m); }
+void Game::handle_player_joined(const server_msg::PlayerJoined& m) {
+  roster_messages::handle_player_joined(roster, tallies, chat, harness, match, join::warning_gate(*this), m);
+  if (!m.client_id.empty()) reassert_kick_vote(m.player_id, m.client_id);
+}
 
-void Game::handle_player_left(const server_msg::PlayerLeft& m) { roster_messages::handle_player_left(roster_view(*this), m); }
+void Game::handle_player_left(const server_msg::PlayerLeft& m) {
+  if (connection.my_player_id == m.player_id) {
+    leave_removed_connection(*this, m.reason);
+    // A kicked scenario keeps its connection and takes the notice as any leave.
+    if (!network) return;
+  }
+  roster_messages::handle_player_left(roster, remote, interp, voice, chat, harness, connection,
+                                      config.player_name, player.state, join::warning_gate(*this), m);
+}
 
 void Game::handle_spectator_economy(const server_msg::SpectatorEconomy& m) {
   roster_messages::handle_spectator_economy(roster, m);
@@ -629,7 +617,8 @@ void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsen
 void Game::handle_chat(const server_msg::Chat& m) { roster_messages::handle_chat(chat, join::warning_gate(*this), m); }
 
 void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
-  roster_messages::handle_map_vote_start(roster_view(*this), m);
+  roster_messages::handle_map_vote_start(notices, harness, map_scene, network.get(),
+                                         join::warning_gate(*this), m);
 }
 
 void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { roster_messages::handle_map_vote_tally(notices, m); }

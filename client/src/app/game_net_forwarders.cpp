@@ -9,7 +9,6 @@
 #include "client/net/game/player_messages.hpp"
 #include "client/net/game/round_messages.hpp"
 #include "client/net/game/snapshot_messages.hpp"
-#include "client/tick/game/frame_update.hpp"
 
 namespace varlen::client {
 
@@ -24,83 +23,6 @@ match_events::PlayerLookup players_of(const Game& game) {
                                     .local_state = game.player.state};
 }
 
-player_messages::LocalPlayer local_player(Game& game) {
-  return player_messages::LocalPlayer{.state = game.player.state,
-                                      .weapons = game.player.weapons,
-                                      .respawn_redraw_pending = game.arms.respawn_redraw_pending};
-}
-
-player_messages::PlayerMessageView player_view(Game& game) {
-  return player_messages::PlayerMessageView{.tallies = game.tallies,
-                                            .notices = game.notices,
-                                            .roster = game.roster,
-                                            .remote = game.remote,
-                                            .interp = game.interp,
-                                            .sound_cues = game.sound_cues,
-                                            .effects = game.effects,
-                                            .bots = game.bots,
-                                            .local_view = game.local_view,
-                                            .arms = game.arms,
-                                            .spectating = game.spectating,
-                                            .ground = game.ground,
-                                            .harness = game.harness,
-                                            .connection = game.connection,
-                                            .local = local_player(game),
-                                            .local_name = game.config.player_name,
-                                            .game_tick = game.prediction.game_tick,
-                                            .has_scene = game.scene.is_some(),
-                                            .reset_prediction = [&game] { reset_prediction(game.prediction); },
-                                            .warn = join::warning_gate(game)};
-}
-
-round_messages::RoundMessageView round_view(Game& game) {
-  return round_messages::RoundMessageView{
-      .match = game.match,
-      .notices = game.notices,
-      .tallies = game.tallies,
-      .roster = game.roster,
-      .interp = game.interp,
-      .bomb = game.bomb,
-      .spectating = game.spectating,
-      .harness = game.harness,
-      .connection = game.connection,
-      .queues = {.audio = game.audio,
-                 .effects = game.effects,
-                 .sound_cues = game.sound_cues,
-                 .remote = game.remote,
-                 .bots = game.bots,
-                 .grenade = game.grenade},
-      .local_name = game.config.player_name,
-      .reset_prediction = [&game] { reset_prediction(game.prediction); },
-      .spawn_local = [&game](glm::vec3 position, f32 yaw) { game.spawn_reset_local_player(position, yaw); },
-      .warn = join::warning_gate(game)};
-}
-
-snapshot_messages::GameStateView game_state_view(Game& game) {
-  return snapshot_messages::GameStateView{.interp = game.interp,
-                                            .connection = game.connection,
-                                            .tallies = game.tallies,
-                                            .roster = game.roster,
-                                            .remote = game.remote,
-                                            .arms = game.arms,
-                                            .bomb = game.bomb,
-                                            .ground = game.ground,
-                                            .grenade = game.grenade,
-                                            .map_scene = game.map_scene,
-                                            .effects = game.effects,
-                                            .sound_cues = game.sound_cues,
-                                            .audio = game.audio,
-                                            .local_view = game.local_view,
-                                            .prediction = game.prediction,
-                                            .spectating = game.spectating,
-                                            .harness = game.harness,
-                                            .local = local_player(game),
-                                            .local_name = game.config.player_name,
-                                            .clock = game.run_services.monotonic_clock,
-                                            .warn = join::warning_gate(game),
-                                            .reset_prediction = [&game] { reset_prediction(game.prediction); }};
-}
-
 }  // namespace
 
 void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Tick tick,
@@ -109,13 +31,16 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
                              std::span<const PlayerId> held_players) {
   snapshot_messages::handle_game_state(
-      game_state_view(*this), snapshot_messages::Snapshot{.players = std::move(players),
-                                                            .tick = tick,
-                                                            .pos_frames = std::move(pos_frames),
-                                                            .grenades = std::move(grenades),
-                                                            .glass_panes = std::move(glass_panes),
-                                                            .dropped_weapons = std::move(dropped_weapons),
-                                                            .held_players = held_players});
+      interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, arms, local_view,
+      prediction, spectating, effects, sound_cues, audio, harness, config.player_name,
+      join::warning_gate(*this),
+      snapshot_messages::Snapshot{.players = std::move(players),
+                                  .tick = tick,
+                                  .pos_frames = std::move(pos_frames),
+                                  .grenades = std::move(grenades),
+                                  .glass_panes = std::move(glass_panes),
+                                  .dropped_weapons = std::move(dropped_weapons),
+                                  .held_players = held_players});
 }
 
 bool Game::server_tick_in_reach(u64 tick) const {
@@ -200,27 +125,37 @@ void Game::handle_ban_announce(const server_msg::BanAnnounce& m) {
 }
 
 void Game::spawn_reset_local_player(glm::vec3 position, f32 yaw) {
-  player_messages::spawn_reset_local_player(local_player(*this), position, yaw);
+  player_messages::spawn_reset_local_player(player, arms, position, yaw);
 }
 
 void Game::queue_remote_ragdoll(PlayerId id, glm::vec3 direction, f32 strength) {
   player_messages::queue_remote_ragdoll(remote, id, direction, strength);
 }
 
-void Game::handle_player_hit(const server_msg::PlayerDamaged& m) { player_messages::handle_player_hit(player_view(*this), m); }
+void Game::handle_player_hit(const server_msg::PlayerDamaged& m) {
+  player_messages::handle_player_hit(tallies, notices, sound_cues, effects, player, harness,
+                                     players_of(*this), prediction.game_tick, join::warning_gate(*this), m);
+}
 
 void Game::handle_player_died(const server_msg::PlayerDied& m) {
-  player_messages::handle_player_died(player_view(*this), m);
+  player_messages::handle_player_died(roster, remote, notices, tallies, player, local_view, arms, spectating,
+                                      sound_cues, harness, connection, config.player_name,
+                                      prediction.game_tick, join::warning_gate(*this), m);
 }
 
 void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
-  player_messages::handle_player_respawned(player_view(*this), m);
+  player_messages::handle_player_respawned(roster, interp, player, arms, prediction, spectating, connection,
+                                           join::warning_gate(*this), m);
 }
 
-void Game::handle_shot_fired(const server_msg::ShotFired& m) { player_messages::handle_shot_fired(player_view(*this), m); }
+void Game::handle_shot_fired(const server_msg::ShotFired& m) {
+  player_messages::handle_shot_fired(remote, bots, connection, harness, prediction.game_tick, scene.is_some(),
+                                     m);
+}
 
 void Game::handle_player_sound(const server_msg::PlayerSound& m) {
-  player_messages::handle_player_sound(player_view(*this), m);
+  player_messages::handle_player_sound(sound_cues, bots, remote, spectating, connection, harness,
+                                       prediction.game_tick, m);
 }
 
 void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
@@ -228,11 +163,12 @@ void Game::handle_weapon_dropped(const server_msg::WeaponDropped& m) {
 }
 
 void Game::handle_weapon_picked_up(const server_msg::WeaponPickedUp& m) {
-  player_messages::handle_weapon_picked_up(player_view(*this), m);
+  player_messages::handle_weapon_picked_up(ground, player.weapons, sound_cues, spectating, players_of(*this),
+                                           m);
 }
 
 void Game::emit_pickup_sound(PlayerId id, std::optional<glm::vec3> position) {
-  player_messages::emit_pickup_sound(player_view(*this), id, position);
+  player_messages::emit_pickup_sound(sound_cues, spectating, players_of(*this), id, position);
 }
 
 void Game::handle_match_state_update(const server_msg::MatchStateUpdate& m) {
@@ -240,10 +176,15 @@ void Game::handle_match_state_update(const server_msg::MatchStateUpdate& m) {
 }
 
 void Game::handle_round_start(const server_msg::RoundStart& m) {
-  round_messages::handle_round_start(round_view(*this), m);
+  round_messages::handle_round_start(match, notices, tallies, interp, remote, spectating, harness, prediction,
+                                     player, arms, audio, effects, sound_cues, bots, grenade, connection,
+                                     join::warning_gate(*this), m);
 }
 
-void Game::handle_round_end(const server_msg::RoundEnd& m) { round_messages::handle_round_end(round_view(*this), m); }
+void Game::handle_round_end(const server_msg::RoundEnd& m) {
+  round_messages::handle_round_end(match, notices, roster, bomb, harness, tallies, remote, connection,
+                                   config.player_name, join::warning_gate(*this), m);
+}
 
 void Game::handle_bomb_state_update(game::Tick tick, const proto::BombState& next) {
   bomb_messages::handle_bomb_state_update(bomb, sound_cues, players_of(*this), interp, join::warning_gate(*this),

@@ -114,9 +114,10 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
     blend_character_poses(*remote.character_manager, graph, seconds_of(now) - kTickSeconds);
 
   // A light-probe capture owns the camera: its faces look along the axes from the probe, not
-  // where the player looks.
-  if (!map_tools.capture_ibl_state && spectating.spectator_mode == SpectatorMode::None && player.state.is_alive &&
-      prediction.last_physics_time) {
+  // where the player looks. So does the home set, which stands once a match is left while its
+  // player is still alive in the record.
+  if (!map_tools.capture_ibl_state && !menu.menu_scene_built && spectating.spectator_mode == SpectatorMode::None &&
+      player.state.is_alive && prediction.last_physics_time) {
     if (torvu::Transform* t = node_writes::transform_of(graph, camera)) {
       const f32 alpha =
           std::clamp(seconds_between(now, *prediction.last_physics_time) / kTickSecondsF32, 0.0f, 1.0f);

@@ -20,33 +20,6 @@ SpectatorReads spectator_reads(const Game& game) {
   return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
 }
 
-BombSiteView bomb_site_view(Game& game) {
-  return {.state = game.player.state,
-          .weapons = game.player.weapons,
-          .local_team = game.roster.local_team,
-          .sides_swapped = game.match.sides_swapped,
-          .red_site = game.map_scene.bomb_zone_red_collider,
-          .blue_site = game.map_scene.bomb_zone_blue_collider,
-          .network = game.network.get()};
-}
-
-WeaponKeyView weapon_key_view(Game& game) {
-  return {.state = game.player.state,
-          .weapons = game.player.weapons,
-          .ground = game.ground,
-          .cues = game.sound_cues,
-          .network = game.network.get(),
-          .test_player = game.harness.test_player.get()};
-}
-
-ShowcaseView showcase_view(Game& game) {
-  return {.scenario = game.config.test_scenario,
-          .state = game.player.state,
-          .camera = game.camera,
-          .sounds = game.audio.sound_tracker,
-          .clock = game.run_services.monotonic_clock};
-}
-
 DebugOverlayReads debug_overlay_reads(Game& game) {
   return {.network = game.network.get(),
           .ping_history = game.connection.ping_history,
@@ -91,16 +64,23 @@ SceneWallbangWalk Game::perform_scene_raycast_walking_wallbangs(const torvu::Gra
   return scene_raycast_walking_wallbangs(map_scene, graph, origin, direction, max_distance, penetration);
 }
 
-void Game::on_drop_key_edge(bool pressed) { client::on_drop_key_edge(controls, weapon_key_view(*this), pressed); }
+void Game::on_drop_key_edge(bool pressed) {
+  client::on_drop_key_edge(controls, player, ground, network.get(), pressed);
+}
 
-bool Game::handle_chord_click(bool left) { return client::handle_chord_click(controls, weapon_key_view(*this), left); }
+bool Game::handle_chord_click(bool left) {
+  return client::handle_chord_click(controls, player, ground, sound_cues, network.get(),
+                                    harness.test_player.get(), left);
+}
 
 void Game::on_reload_key_edge(bool pressed) {
-  client::on_reload_key_edge(controls, weapon_key_view(*this), pressed);
+  client::on_reload_key_edge(controls, player.weapons, sound_cues, network.get(), harness.test_player.get(),
+                             pressed);
 }
 
 void Game::dual_toss_and_reload(bool keep_offhand) {
-  client::dual_toss_and_reload(weapon_key_view(*this), keep_offhand);
+  client::dual_toss_and_reload(player.weapons, sound_cues, network.get(), harness.test_player.get(),
+                               keep_offhand);
 }
 
 void Game::request_load_offhand(game::WeaponSlot slot) {
@@ -132,47 +112,28 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
 }
 
 void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input) {
-  tick_bomb_handling_lock(game.bomb.bomb_state, bomb_site_view(game), scene, input);
+  tick_bomb_handling_lock(game.player, game.bomb, game.roster, game.match, game.map_scene, scene, input);
 }
 
 void tick_key_edges(Game& game, game::PlayerInput& input) {
-  const WeaponKeyView keys = weapon_key_view(game);
-  tick_key_edges(game.controls,
-                 {.keys = keys,
-                  .local_view = game.local_view,
-                  .scripted = game.config.test_scenario.has_value(),
-                  .phase = game.match.game_phase,
-                  .spectator_mode = game.spectating.spectator_mode,
-                  .cooking_grenade = game.grenade.cooking_grenade.has_value(),
-                  .buy_menu_open = game.arms.buy_menu_open,
-                  .pending_zoom_sound = game.sound_cues.pending_zoom_sound,
-                  .pickup_target = game.ground.pickup_target,
-                  .buy = [&game](u8 slot) { game.buy_weapon(slot); },
-                  .refund = [&game](u8 slot) { game.refund_weapon(slot); }},
-                 input);
+  tick_key_edges(
+      game.controls, game.player, game.local_view, game.arms, game.sound_cues, game.ground, game.grenade,
+      game.match, game.spectating, game.network.get(), game.harness.test_player.get(),
+      game.config.test_scenario.has_value(), [&game](u8 slot) { game.buy_weapon(slot); },
+      [&game](u8 slot) { game.refund_weapon(slot); }, input);
 }
 
 void tick_grenades(Game& game, game::PlayerInput& input) {
-  tick_grenades({.cooking_grenade = game.grenade.cooking_grenade,
-                 .offhand_cook = game.grenade.offhand_cook,
-                 .state = game.player.state,
-                 .weapons = game.player.weapons,
-                 .controls = game.controls,
-                 .delayed_2d_sounds = game.sound_cues.pending_delayed_2d_sounds,
-                 .network = game.network.get(),
-                 .throw_grenade =
-                     [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
-                             bool left_hand, f32 fuse) {
-                       game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse);
-                     },
-                 .throw_bomb = [&game] { game.execute_bomb_throw(); }},
-                input);
+  tick_grenades(
+      game.grenade, game.player, game.sound_cues, game.controls, game.network.get(),
+      [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction, bool left_hand,
+              f32 fuse) { game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse); },
+      [&game] { game.execute_bomb_throw(); }, input);
 }
 
 void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {
-  tick_bomb_site_requests(game.bomb.bomb_state,
-                          {.is_planting = game.bomb.is_planting, .is_defusing = game.bomb.is_defusing},
-                          bomb_site_view(game), scene, input);
+  tick_bomb_site_requests(game.bomb, game.player, game.roster, game.match, game.map_scene, game.network.get(),
+                          scene, input);
 }
 
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity) {
@@ -202,15 +163,13 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
 }
 
 void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  run_scenario_showcases(game.showcases,
-                         {.axis_test_spawned = game.harness.axis_test_spawned,
-                          .foliage_showcase_spawned = game.harness.foliage_showcase_spawned,
-                          .foliage_materials = game.map_scene.foliage_materials},
-                         showcase_view(game), scene, resources);
+  run_scenario_showcases(game.showcases, game.harness, game.map_scene, game.audio, game.player.state,
+                         game.config.test_scenario, game.run_services.monotonic_clock, scene, resources);
 }
 
 void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_spatial_audio_probe(game.showcases, showcase_view(game), scene, resources, dt);
+  update_spatial_audio_probe(game.showcases, game.audio, game.config.test_scenario, game.camera, scene,
+                             resources, dt);
 }
 
 void restore_probe_layers(Game& game, torvu::Scene& scene) { restore_probe_layers(game.showcases, scene); }

@@ -118,6 +118,13 @@ std::vector<MenuWidget> menu_root_children(const torvu::UserInterface& ui) {
   return root != nullptr ? root->widget().children : std::vector<MenuWidget>{};
 }
 
+void menu_raise_over_root(torvu::UserInterface& ui, const std::vector<MenuWidget>& widgets) {
+  if (widgets.empty()) return;
+  const torvu::UiNode* root = ui.try_get(ui.root());
+  if (root == nullptr || root->widget().children.empty() || root->widget().children.back() == widgets.back()) return;
+  for (const MenuWidget widget : widgets) ui.send(widget, torvu::WidgetMessage(torvu::WidgetMessage::Topmost{}));
+}
+
 glm::vec2 menu_screen_size(const torvu::UserInterface& ui) { return ui.screen_size; }
 
 std::optional<MenuWidgetBox> menu_widget_box(const torvu::UserInterface& ui, MenuWidget widget) {

@@ -150,12 +150,15 @@ TEST(RenderPrep, TheCameraFollowsOnlyTheLivingPlayerAfterTheFirstTickAndOnlyWhen
     bool alive;
     SpectatorMode mode;
     bool ticked, placed;
+    bool home_set = false;
   };
   const Case cases[] = {
       {"alive", true, SpectatorMode::None, true, true},
       {"dead", false, SpectatorMode::None, true, false},
       {"spectating", true, SpectatorMode::FollowPlayer, true, false},
       {"before the first tick", true, SpectatorMode::None, false, false},
+      // A match left with the player alive: the main menu's set keeps the camera.
+      {"under the home set", true, SpectatorMode::None, true, false, true},
   };
   for (const Case& c : cases) {
     HookRig r;
@@ -164,6 +167,7 @@ TEST(RenderPrep, TheCameraFollowsOnlyTheLivingPlayerAfterTheFirstTickAndOnlyWhen
     r.game.camera = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Camera")).build(graph);
     r.game.player.state.is_alive = c.alive;
     r.game.spectating.spectator_mode = c.mode;
+    r.game.menu.menu_scene_built = c.home_set;
     r.game.prediction.prev_player_position = glm::vec3(0.0f, 0.0f, 0.0f);
     r.game.player.state.position = game::WorldPos(2.0f, 0.0f, 0.0f);
     if (c.ticked) r.game.prediction.last_physics_time = r.clock.fn()() - kTick / 2;

@@ -304,19 +304,20 @@ class SdlWindow final : public Window {
   // Without a window manager nobody carries out a fullscreen request on X11: SDL believes the
   // window covers its monitor while it keeps its old size. The shell then covers the monitor
   // itself, and gives the window its place back when it leaves fullscreen.
-  void place_where_unmanaged() {
-    if (!sdl_x11_unmanaged(window_)) return;
+  // True when it moved the window.
+  bool place_where_unmanaged() {
+    if (!sdl_x11_unmanaged(window_)) return false;
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
       if (const std::optional<X11Geometry> windowed = std::exchange(windowed_, std::nullopt))
-        sdl_x11_place(window_, windowed->position, windowed->size);
-      return;
+        return sdl_x11_place(window_, windowed->position, windowed->size);
+      return false;
     }
     SDL_Rect bounds{};
     const int display = SDL_GetWindowDisplayIndex(window_);
-    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return false;
     if (!windowed_) windowed_ = sdl_x11_window_geometry(window_);
-    sdl_x11_place(window_, glm::ivec2(bounds.x, bounds.y),
-                  glm::uvec2(static_cast<u32>(bounds.w), static_cast<u32>(bounds.h)));
+    return sdl_x11_place(window_, glm::ivec2(bounds.x, bounds.y),
+                         glm::uvec2(static_cast<u32>(bounds.w), static_cast<u32>(bounds.h)));
   }
 
   // Its loop is going first: the window and its context are destroyed now, while SDL still runs,
@@ -506,7 +507,10 @@ std::expected<std::unique_ptr<Window>, std::string> SdlEventLoop::create_window(
   auto made = std::make_unique<SdlWindow>(*this, window, context);
   if (attributes.fullscreen && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
     made->fullscreen_ = attributes.fullscreen;
-    made->place_where_unmanaged();
+    // Mesa's software driver took the drawable's size before the window covered the monitor and
+    // reads it again at a swap: one empty swap now, or the first frame would fill only the old
+    // size's corner of the window.
+    if (made->place_where_unmanaged()) SDL_GL_SwapWindow(window);
   }
   made->refresh_size();
   return std::unique_ptr<Window>(std::move(made));

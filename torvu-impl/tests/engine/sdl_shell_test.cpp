@@ -126,6 +126,48 @@ TEST_F(SdlWindowTest, AFrameOnlyContextClearsAndPresentsFramesWithoutASceneRende
   EXPECT_GE(seen->frames, 3u) << "frames presented without a scene renderer";
 }
 
+// Without a window manager the shell itself makes a fullscreen window cover the monitor, after
+// the GL driver took the window's first size: the first frame still fills the whole window.
+TEST_F(SdlWindowTest, TheFirstFrameOfAFullscreenWindowFillsIt) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  auto loop = make_sdl_event_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  GraphicsContextParams params;
+  params.window_attributes.fullscreen = Fullscreen{Fullscreen::Borderless{}};
+  params.vsync = VSyncMode::Off;
+  params.graphics_server_constructor = frame_only_graphics_server_constructor();
+  Executor executor = Executor::from_params(std::move(*loop), params, small_init());
+  executor.resource_hot_reloading = false;
+  struct Seen {
+    std::optional<glm::uvec2> size;
+    std::optional<u32> near_corner, far_corner;
+    u32 updates = 0;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto plugin = std::make_unique<RecordingPlugin>();
+  plugin->on_call = [seen](std::string_view name, PluginContext& context) -> GameResult {
+    auto* initialized = context.graphics_context.as_initialized();
+    if (name == "initialized" && initialized) initialized->renderer->back_buffer_clear_color = Color::opaque(255, 0, 0);
+    if (name != "update" || !initialized) return {};
+    if (initialized->renderer->statistics.pipeline.frames >= 1 || ++seen->updates > 5000) {
+      const u64 window = initialized->window->x11_window_id().value_or(0);
+      seen->size = x_server_window_size(window);
+      if (seen->size) {
+        seen->near_corner = x_server_window_pixel(window, {2, 2});
+        seen->far_corner = x_server_window_pixel(window, *seen->size - glm::uvec2(3));
+      }
+      context.loop_controller.exit();
+    }
+    return {};
+  };
+  executor.add_plugin(std::move(plugin));
+  std::move(executor).run();
+  ASSERT_TRUE(seen->size);
+  EXPECT_GT(seen->size->x, 800u) << "the window covers the monitor";
+  EXPECT_EQ(seen->near_corner, 0xFF0000u);
+  EXPECT_EQ(seen->far_corner, 0xFF0000u) << "the first frame reaches the window's far corner";
+}
+
 // The pointer, fullscreen and monitor operations against the real shell. Xvfb has one screen
 // whose modes SDL lists; what the window manager would do with them is not checked here.
 TEST_F(SdlWindowTest, ListsMonitorsAndCarriesOutPointerAndFullscreenRequests) {

@@ -2,6 +2,7 @@
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #define TORVU_TEST_XLIB 1
 #endif
 
@@ -26,8 +27,27 @@ std::optional<glm::uvec2> x_server_window_size(u64 window) {
   if (got == 0) return std::nullopt;
   return glm::uvec2(static_cast<u32>(attributes.width), static_cast<u32>(attributes.height));
 }
+
+std::optional<u32> x_server_window_pixel(u64 window, glm::uvec2 at) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  XSync(display, False);
+  const auto previous = XSetErrorHandler(ignore_x_error);
+  XImage* image = XGetImage(display, static_cast<::Window>(window), static_cast<int>(at.x), static_cast<int>(at.y), 1,
+                            1, AllPlanes, ZPixmap);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  std::optional<u32> pixel;
+  if (image != nullptr) {
+    pixel = static_cast<u32>(XGetPixel(image, 0, 0) & 0xFFFFFFu);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixel;
+}
 #else
 std::optional<glm::uvec2> x_server_window_size(u64) { return std::nullopt; }
+std::optional<u32> x_server_window_pixel(u64, glm::uvec2) { return std::nullopt; }
 #endif
 
 }  // namespace torvu::engine_testing

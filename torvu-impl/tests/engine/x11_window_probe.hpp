@@ -12,5 +12,7 @@ namespace torvu::engine_testing {
 
 // The window's size as the X server has it; none when there is no X server or no such window.
 std::optional<glm::uvec2> x_server_window_size(u64 window);
+// The colour (0xRRGGBB) the X server shows at `at` in the window; none as above.
+std::optional<u32> x_server_window_pixel(u64 window, glm::uvec2 at);
 
 }  // namespace torvu::engine_testing

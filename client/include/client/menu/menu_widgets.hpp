@@ -52,6 +52,9 @@ void menu_send_font_runs(torvu::UserInterface& ui, MenuWidget widget,
 void menu_send_remove(torvu::UserInterface& ui, MenuWidget widget);
 
 std::vector<MenuWidget> menu_root_children(const torvu::UserInterface& ui);
+// Moves `widgets` (in their order) over every other child of the root, unless the last of them
+// is already the root's top child.
+void menu_raise_over_root(torvu::UserInterface& ui, const std::vector<MenuWidget>& widgets);
 glm::vec2 menu_screen_size(const torvu::UserInterface& ui);
 
 // The widget's own visibility flag and its screen rectangle (position, actual size); none for

@@ -16,6 +16,14 @@
 #include "client/bot/nav_scene.hpp"
 #include "client/bot/objective.hpp"
 #include "client/bot/senses.hpp"
+#include "client/state/connection/connection_state.hpp"
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/connection/peer_roster.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/local_arms.hpp"
+#include "client/state/player_controller.hpp"
+#include "client/state/received/bomb_tracking.hpp"
+#include "client/state/shown/effects_state.hpp"
 #include "game/log.hpp"
 #include "game/time_units.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -48,9 +56,9 @@ std::vector<glm::vec3> spawn_positions(const std::vector<std::pair<glm::vec3, f3
   return out;
 }
 
-bot::NavMarkers markers_of(const BotWorldView& game) {
-  return {spawn_positions(game.spawns_red), spawn_positions(game.spawns_blue), game.bomb_zone_red_positions,
-          game.bomb_zone_blue_positions};
+bot::NavMarkers markers_of(const MapScene& map_scene) {
+  return {spawn_positions(map_scene.spawns_red), spawn_positions(map_scene.spawns_blue),
+          map_scene.bomb_zone_red_positions, map_scene.bomb_zone_blue_positions};
 }
 
 std::optional<glm::vec3> spawn_mean(const std::vector<std::pair<glm::vec3, f32>>& spawns) {
@@ -60,8 +68,8 @@ std::optional<glm::vec3> spawn_mean(const std::vector<std::pair<glm::vec3, f32>>
   return sum / static_cast<f32>(spawns.size());
 }
 
-f64 milliseconds_since(const BotWorldView& game, Instant start) {
-  return std::chrono::duration<f64, std::milli>(game.monotonic_clock() - start).count();
+f64 milliseconds_since(const std::function<Instant()>& clock, Instant start) {
+  return std::chrono::duration<f64, std::milli>(clock() - start).count();
 }
 
 std::string optional_distance(std::optional<u32> d) { return d ? fmt::format("Some({})", *d) : "None"; }
@@ -86,30 +94,33 @@ void check_bomb_markers(const bot::NavScene& scene, const bot::NavGrid& grid, st
   }
 }
 
-bot::ObjectiveInputs objective_inputs(const BotWorldView& game, const std::vector<PlayerId>& roster) {
+bot::ObjectiveInputs objective_inputs(const PeerRoster& peers, const ConnectionState& connection,
+                                      const MatchStatus& match, const BombTracking& bomb,
+                                      const game::WeaponInventory& weapons, const MapScene& map_scene,
+                                      const std::vector<PlayerId>& roster) {
   bot::ObjectiveInputs in;
-  in.local_team = game.local_team;
-  in.sides_swapped = game.match.sides_swapped;
-  in.round_number = game.match.round_number;
-  in.bomb_planted = game.bomb_state.planted;
-  in.planted_by_team = game.bomb_state.planted_by_team;
-  in.bomb_position = game.bomb_state.position;
-  in.bomb_carrier_team = game.bomb_carrier_team;
-  in.bomb_carrier = game.bomb_carrier;
-  in.my_player_id = game.my_player_id;
+  in.local_team = peers.local_team;
+  in.sides_swapped = match.sides_swapped;
+  in.round_number = match.round_number;
+  in.bomb_planted = bomb.bomb_state.planted;
+  in.planted_by_team = bomb.bomb_state.planted_by_team;
+  in.bomb_position = bomb.bomb_state.position;
+  in.bomb_carrier_team = bomb.bomb_carrier_team;
+  in.bomb_carrier = bomb.bomb_carrier;
+  in.my_player_id = connection.my_player_id;
   in.roster = roster;
-  const auto& utility = game.weapons.utility;
+  const auto& utility = weapons.utility;
   in.carries_bomb = std::any_of(utility.begin(), utility.end(),
                                 [](const game::Weapon& w) { return w.type() == game::WeaponType::Bomb; });
-  in.red_sites = game.bomb_zone_red_positions;
-  in.blue_sites = game.bomb_zone_blue_positions;
+  in.red_sites = map_scene.bomb_zone_red_positions;
+  in.blue_sites = map_scene.bomb_zone_blue_positions;
   return in;
 }
 
-std::vector<glm::vec3> fire_centres(const BotWorldView& game) {
+std::vector<glm::vec3> fire_centres(const EffectsState& effects) {
   std::vector<glm::vec3> out;
-  out.reserve(game.fire_zones.size());
-  for (const FireZone& fire : game.fire_zones) out.push_back(fire.position);
+  out.reserve(effects.fire_zones.size());
+  for (const FireZone& fire : effects.fire_zones) out.push_back(fire.position);
   return out;
 }
 
@@ -136,9 +147,11 @@ u8 slot_key(game::WeaponSlot slot) {
 }
 
 // The player, the inventory and the match as the brain reads them.
-void copy_state(const BotWorldView& game, bot::BotContext& ctx) {
-  const game::PlayerState& s = game.player;
-  const game::WeaponInventory& w = game.weapons;
+void copy_state(const PlayerController& player, const PeerRoster& peers, const MatchStatus& match,
+                const BombTracking& bomb, const LocalArms& arms, const RemotePlayers& remote,
+                bot::BotContext& ctx) {
+  const game::PlayerState& s = player.state;
+  const game::WeaponInventory& w = player.weapons;
   ctx.position = s.position.vec();
   ctx.yaw = s.yaw;
   ctx.pitch = s.pitch;
@@ -181,40 +194,39 @@ void copy_state(const BotWorldView& game, bot::BotContext& ctx) {
     }
   }
 
-  ctx.own_team = game.local_team;
-  ctx.buy_allowed =
-      game.match.game_phase == GamePhase::Warmup || game.match.game_phase == GamePhase::BuyPhase;
-  ctx.is_warmup = game.match.game_phase == GamePhase::Warmup;
-  ctx.round_live = game.match.game_phase == GamePhase::Playing;
-  ctx.phase_timer = game.match.phase_timer;
-  ctx.overtime = game.match.is_overtime;
-  ctx.sides_swapped = game.match.sides_swapped;
-  ctx.bomb_planted = game.bomb_state.planted;
-  ctx.planted_by_team = game.bomb_state.planted_by_team;
-  ctx.bomb_carrier_team = game.bomb_carrier_team;
-  ctx.bomb_position = game.bomb_state.position;
-  ctx.bomb_timer = game.bomb_state.timer;
+  ctx.own_team = peers.local_team;
+  ctx.buy_allowed = match.game_phase == GamePhase::Warmup || match.game_phase == GamePhase::BuyPhase;
+  ctx.is_warmup = match.game_phase == GamePhase::Warmup;
+  ctx.round_live = match.game_phase == GamePhase::Playing;
+  ctx.phase_timer = match.phase_timer;
+  ctx.overtime = match.is_overtime;
+  ctx.sides_swapped = match.sides_swapped;
+  ctx.bomb_planted = bomb.bomb_state.planted;
+  ctx.planted_by_team = bomb.bomb_state.planted_by_team;
+  ctx.bomb_carrier_team = bomb.bomb_carrier_team;
+  ctx.bomb_position = bomb.bomb_state.position;
+  ctx.bomb_timer = bomb.bomb_state.timer;
   const std::optional<game::Team> deciding =
-      game.bomb_state.planted ? game.bomb_state.planted_by_team : game.bomb_carrier_team;
-  ctx.on_bomb_team = deciding == game.local_team;
-  if (game.dropped_bomb_pose) {
-    const Point3& p = game.dropped_bomb_pose->first;
+      bomb.bomb_state.planted ? bomb.bomb_state.planted_by_team : bomb.bomb_carrier_team;
+  ctx.on_bomb_team = deciding == peers.local_team;
+  if (bomb.dropped_bomb_pose) {
+    const Point3& p = bomb.dropped_bomb_pose->first;
     ctx.bomb_dropped = true;
     ctx.dropped_bomb_position = glm::vec3(p[0], p[1], p[2]);
   }
   // Published by the HUD refresh of the previous step.
-  ctx.flash_intensity = game.flash_effect ? game.flash_effect->intensity : 0.0f;
+  ctx.flash_intensity = arms.flash_effect ? arms.flash_effect->intensity : 0.0f;
   i32 mates = s.is_alive ? 1 : 0, enemies = 0;
-  for (const auto& [id, remote] : game.remote.remote_players) {
+  for (const auto& [id, remote] : remote.remote_players) {
     ctx.remote_players.emplace(id, remote);
     if (!remote.is_alive || remote.team == game::Team::Spectator) continue;
-    if (remote.team == game.local_team)
+    if (remote.team == peers.local_team)
       ++mates;
     else
       ++enemies;
   }
   ctx.alive_teammates = mates;
-  ctx.alive_enemies = game.local_team == game::Team::Spectator ? 0 : enemies;
+  ctx.alive_enemies = peers.local_team == game::Team::Spectator ? 0 : enemies;
 }
 
 // Forgets sounds past the bot's memory; the rest, oldest first, with their ages.
@@ -230,11 +242,13 @@ void hear(BotState& bots, u64 now, bot::BotContext& ctx) {
 
 // The rays of the tick: walls, ledges and hazards around the bot, sight to every living remote
 // player through smoke, and the site sensor under its feet.
-void sense_scene(const BotWorldView& game, const BotState& bots, const torvu::Graph& graph, const bot::BotBrain& brain, bot::BotContext& ctx,
-                 const std::vector<glm::vec3>& fires) {
-  const bot::GraphNavScene scene(graph, game.kill_zone_collider);
+void sense_scene(const MapScene& map_scene, const PeerRoster& peers, const MatchStatus& match,
+                 const RemotePlayers& remote, const EffectsState& effects, const PlayerController& player,
+                 const BotState& bots, const torvu::Graph& graph, const bot::BotBrain& brain,
+                 bot::BotContext& ctx, const std::vector<glm::vec3>& fires) {
+  const bot::GraphNavScene scene(graph, map_scene.kill_zone_collider);
   const glm::vec3 feet = ctx.position;
-  const glm::vec3 eye = bot::eye_point(feet, game.player.crouch_progress);
+  const glm::vec3 eye = bot::eye_point(feet, player.state.crouch_progress);
   const bot::FlowHint flow{bots.bot_objective.goal_flow, bots.bot_objective.goal_step_kind};
   for (usize i = 0; i < bot::kProbeCount; ++i) {
     const glm::vec3 dir = bot::probe_direction(ctx.yaw, i);
@@ -242,43 +256,49 @@ void sense_scene(const BotWorldView& game, const BotState& bots, const torvu::Gr
     ctx.probe_blocked[i] = bot::probe_hazard(scene, feet, dir, fires, flow);
   }
   std::vector<glm::vec3> smoke;
-  for (const SmokeCloud& cloud : game.smoke_clouds)
+  for (const SmokeCloud& cloud : effects.smoke_clouds)
     if (cloud.lifetime > 0.0f) smoke.push_back(cloud.position + glm::vec3(0.0f, kSmokeRise, 0.0f));
-  for (const auto& [id, remote] : game.remote.remote_players)
+  for (const auto& [id, remote] : remote.remote_players)
     if (remote.is_alive)
       ctx.los_by_player[id] =
           bot::line_of_sight(scene, eye, remote.position + glm::vec3(0.0f, kChestHeight, 0.0f), smoke);
   if (brain.target_id)
     if (const auto seen = ctx.los_by_player.find(*brain.target_id); seen != ctx.los_by_player.end())
       ctx.target_visible = seen->second;
-  const bool blue_list = game.match.sides_swapped == (game.local_team == game::Team::Blue);
-  ctx.in_bomb_zone =
-      bot::stands_in_site(scene, blue_list ? game.bomb_zone_blue_collider : game.bomb_zone_red_collider, feet);
+  const bool blue_list = match.sides_swapped == (peers.local_team == game::Team::Blue);
+  ctx.in_bomb_zone = bot::stands_in_site(
+      scene, blue_list ? map_scene.bomb_zone_blue_collider : map_scene.bomb_zone_red_collider, feet);
 }
 
 }  // namespace bot_tick_cpp
 
-std::vector<PlayerId> team_roster_sorted(const BotWorldView& world) {
+std::vector<PlayerId> team_roster_sorted(const RemotePlayers& remote, const PeerRoster& peers,
+                                         const ConnectionState& connection) {
   std::vector<PlayerId> roster;
-  for (const auto& [id, peer] : world.remote.remote_players)
-    if (peer.team == world.local_team) roster.push_back(id);
-  if (world.my_player_id) roster.push_back(*world.my_player_id);
+  for (const auto& [id, peer] : remote.remote_players)
+    if (peer.team == peers.local_team) roster.push_back(id);
+  if (connection.my_player_id) roster.push_back(*connection.my_player_id);
   std::sort(roster.begin(), roster.end(), [](PlayerId a, PlayerId b) { return a.value < b.value; });
   return roster;
 }
 
-u32 attack_site_index(const BotWorldView& world, usize count) {
-  const std::vector<PlayerId> roster = team_roster_sorted(world);
-  return bot::attack_site_index(bot_tick_cpp::objective_inputs(world, roster), count);
+u32 attack_site_index(const RemotePlayers& remote, const PeerRoster& peers, const ConnectionState& connection,
+                      const MatchStatus& match, const BombTracking& bomb,
+                      const game::WeaponInventory& weapons, const MapScene& map_scene, usize count) {
+  const std::vector<PlayerId> roster = team_roster_sorted(remote, peers, connection);
+  return bot::attack_site_index(
+      bot_tick_cpp::objective_inputs(peers, connection, match, bomb, weapons, map_scene, roster), count);
 }
 
-void tick_bot_navigation(BotNavigation& nav, const BotWorldView& game, torvu::Scene* scene) {
-  if (!game.map_loaded || nav.nav_grid || nav.nav_build_refusal || game.brain == nullptr || scene == nullptr) return;
+void tick_bot_navigation(BotNavigation& nav, const MapScene& map_scene, const bot::BotBrain* brain,
+                         const std::function<Instant()>& clock, torvu::Scene* scene) {
+  if (!map_scene.map_loaded || nav.nav_grid || nav.nav_build_refusal || brain == nullptr || scene == nullptr)
+    return;
   torvu::Graph& graph = scene->graph;
   graph.update_hierarchical_data_for_descendants(graph.root());
-  const bot::GraphNavScene view(graph, game.kill_zone_collider);
-  const bot::NavMarkers markers = bot_tick_cpp::markers_of(game);
-  const Instant grid_start = game.monotonic_clock();
+  const bot::GraphNavScene view(graph, map_scene.kill_zone_collider);
+  const bot::NavMarkers markers = bot_tick_cpp::markers_of(map_scene);
+  const Instant grid_start = clock();
   std::expected<bot::NavGrid, bot::NavBuildError> built = bot::NavGrid::build(view, markers);
   if (!built) {
     // The builder has said why; the map stays without a grid until the next one loads.
@@ -290,19 +310,20 @@ void tick_bot_navigation(BotNavigation& nav, const BotWorldView& game, torvu::Sc
   VLOG_INFO(bot_tick_cpp::kLoopTarget,
             "Nav grid built in {:.0f} ms: {}×{} cells, {} walkable, AABB xz=[{:.1f},{:.1f}]–[{:.1f},{:.1f}] "
             "y=[{:.1f},{:.1f}]",
-            bot_tick_cpp::milliseconds_since(game, grid_start), grid.cols, grid.rows, grid.stats.walkable_nodes, lo.x, lo.z, hi.x,
-            hi.z, lo.y, hi.y);
-  bot_tick_cpp::check_bomb_markers(view, grid, "bomb_red", game.bomb_zone_red_positions);
-  bot_tick_cpp::check_bomb_markers(view, grid, "bomb_blue", game.bomb_zone_blue_positions);
+            bot_tick_cpp::milliseconds_since(clock, grid_start), grid.cols, grid.rows,
+            grid.stats.walkable_nodes, lo.x, lo.z, hi.x, hi.z, lo.y, hi.y);
+  bot_tick_cpp::check_bomb_markers(view, grid, "bomb_red", map_scene.bomb_zone_red_positions);
+  bot_tick_cpp::check_bomb_markers(view, grid, "bomb_blue", map_scene.bomb_zone_blue_positions);
 
-  const Instant fields_start = game.monotonic_clock();
+  const Instant fields_start = clock();
   nav.flow_fields = bot::compute_goal_fields(grid, markers);
   nav.nav_grid = std::move(grid);
   const bot::NavGrid& kept = *nav.nav_grid;
   std::vector<std::string_view> keys;
   for (const auto& [key, field] : nav.flow_fields) keys.push_back(key);
-  VLOG_INFO(bot_tick_cpp::kLoopTarget, "Flow fields built in {:.0f} ms ({} fields): {}", bot_tick_cpp::milliseconds_since(game, fields_start),
-            nav.flow_fields.size(), fmt::join(keys, ", "));
+  VLOG_INFO(bot_tick_cpp::kLoopTarget, "Flow fields built in {:.0f} ms ({} fields): {}",
+            bot_tick_cpp::milliseconds_since(clock, fields_start), nav.flow_fields.size(),
+            fmt::join(keys, ", "));
   const glm::vec3 red = bot::marker_centroid(markers.spawns_red);
   const glm::vec3 blue = bot::marker_centroid(markers.spawns_blue);
   for (const auto& [key, field] : nav.flow_fields)
@@ -310,17 +331,23 @@ void tick_bot_navigation(BotNavigation& nav, const BotWorldView& game, torvu::Sc
               bot_tick_cpp::optional_distance(field.distance_at(kept, red)), bot_tick_cpp::optional_distance(field.distance_at(kept, blue)));
 }
 
-void tick_bot_objective(BotState& bots, const BotNavigation& nav, const BotWorldView& game) {
+void tick_bot_objective(BotState& bots, const BotNavigation& nav, const bot::BotBrain* brain,
+                        const MapScene& map_scene, const PeerRoster& peers, const ConnectionState& connection,
+                        const RemotePlayers& remote, const MatchStatus& match, const BombTracking& bomb,
+                        const PlayerController& player, const EffectsState& effects) {
   bot::BotObjective out;
-  if (game.brain != nullptr) {
-    const std::vector<PlayerId> roster = team_roster_sorted(game);
-    const bot::ObjectiveInputs in = bot_tick_cpp::objective_inputs(game, roster);
+  if (brain != nullptr) {
+    const std::vector<PlayerId> roster = team_roster_sorted(remote, peers, connection);
+    const bot::ObjectiveInputs in =
+        bot_tick_cpp::objective_inputs(peers, connection, match, bomb, player.weapons, map_scene, roster);
     out.goal_key = bot::choose_goal_key(in, nav.flow_fields);
-    out.position = bot::objective_position(out.goal_key, bot_tick_cpp::spawn_mean(game.spawns_red), bot_tick_cpp::spawn_mean(game.spawns_blue),
-                                           game.bomb_zone_red_positions, game.bomb_zone_blue_positions);
+    out.position =
+        bot::objective_position(out.goal_key, bot_tick_cpp::spawn_mean(map_scene.spawns_red),
+                                bot_tick_cpp::spawn_mean(map_scene.spawns_blue),
+                                map_scene.bomb_zone_red_positions, map_scene.bomb_zone_blue_positions);
     out.attended_site = bot::attended_site_index(in);
-    const glm::vec3 feet = game.player.position.vec();
-    const std::optional<bool> side = bot::team_side(game.local_team, game.match.sides_swapped);
+    const glm::vec3 feet = player.state.position.vec();
+    const std::optional<bool> side = bot::team_side(peers.local_team, match.sides_swapped);
     if (nav.nav_grid && !nav.flow_fields.empty()) {
       const bot::NavGrid& grid = *nav.nav_grid;
       if (side)
@@ -333,7 +360,8 @@ void tick_bot_objective(BotState& bots, const BotNavigation& nav, const BotWorld
       if (!out.goal_key.empty())
         if (const auto field = nav.flow_fields.find(out.goal_key); field != nav.flow_fields.end())
           if (const auto sample = field->second.sample(grid, feet)) {
-            out.goal_flow = bot::bend_away_from_fire(sample->first, feet, bot_tick_cpp::fire_centres(game));
+            out.goal_flow =
+                bot::bend_away_from_fire(sample->first, feet, bot_tick_cpp::fire_centres(effects));
             out.goal_step_kind = static_cast<u8>(sample->second);
           }
     }
@@ -341,33 +369,40 @@ void tick_bot_objective(BotState& bots, const BotNavigation& nav, const BotWorld
   if (out.goal_key != bots.last_bot_goal_key) {
     const auto shown = [](const std::string& key) { return key.empty() ? std::string_view("none") : std::string_view(key); };
     VLOG_INFO(bot_tick_cpp::kLoopTarget, "[BOT] objective: {} -> {} (round {}, team {})",
-              shown(bots.last_bot_goal_key), shown(out.goal_key), game.match.round_number,
-              game::team_name(game.local_team));
+              shown(bots.last_bot_goal_key), shown(out.goal_key), match.round_number,
+              game::team_name(peers.local_team));
   }
   bots.last_bot_goal_key = out.goal_key;
   bots.bot_objective = std::move(out);
 }
 
-bot::BotContext gather_bot_context(BotState& bots, const BotWorldView& game, const torvu::Scene* scene) {
+bot::BotContext gather_bot_context(BotState& bots, const bot::BotBrain* brain, const MapScene& map_scene,
+                                   const PeerRoster& peers, const RemotePlayers& remote,
+                                   const MatchStatus& match, const BombTracking& bomb,
+                                   const PlayerController& player, const LocalArms& arms,
+                                   const EffectsState& effects, const GrenadeState& grenade, u64 game_tick,
+                                   const torvu::Scene* scene) {
   bot::BotContext ctx;
-  bot_tick_cpp::copy_state(game, ctx);
+  bot_tick_cpp::copy_state(player, peers, match, bomb, arms, remote, ctx);
   const bot::BotObjective& goal = bots.bot_objective;
   ctx.flow_direction = goal.goal_flow;
   if (goal.goal_flow) ctx.flow_action = static_cast<bot::FlowAction>(goal.goal_step_kind);
   if (goal.spawn_flow) ctx.enemy_path_direction = glm::vec3(goal.spawn_flow->x, 0.0f, goal.spawn_flow->y);
   if (goal.goal_key.starts_with("bomb_")) ctx.goal_position = goal.position;
-  const bool blue_list = game.match.sides_swapped == (game.local_team == game::Team::Blue);
-  ctx.bomb_zone_points = blue_list ? game.bomb_zone_blue_positions : game.bomb_zone_red_positions;
+  const bool blue_list = match.sides_swapped == (peers.local_team == game::Team::Blue);
+  ctx.bomb_zone_points = blue_list ? map_scene.bomb_zone_blue_positions : map_scene.bomb_zone_red_positions;
 
-  const std::vector<glm::vec3> fires = bot_tick_cpp::fire_centres(game);
+  const std::vector<glm::vec3> fires = bot_tick_cpp::fire_centres(effects);
   std::vector<glm::vec3> he;
-  for (const Grenade& g : game.grenades)
+  for (const Grenade& g : grenade.grenades)
     if (g.grenade_type == game::WeaponType::HE) he.push_back(g.physics.position);
   const bot::HazardPush push = bot::hazard_push(ctx.position, fires, he);
   ctx.hazard_flee = push.valid;
   if (push.valid) ctx.hazard_escape = glm::vec3(push.push.x, 0.0f, push.push.y);
-  bot_tick_cpp::hear(bots, game.game_tick, ctx);
-  if (scene != nullptr && game.brain != nullptr) bot_tick_cpp::sense_scene(game, bots, scene->graph, *game.brain, ctx, fires);
+  bot_tick_cpp::hear(bots, game_tick, ctx);
+  if (scene != nullptr && brain != nullptr)
+    bot_tick_cpp::sense_scene(map_scene, peers, match, remote, effects, player, bots, scene->graph, *brain,
+                              ctx, fires);
   return ctx;
 }
 

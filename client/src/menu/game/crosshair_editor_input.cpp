@@ -13,8 +13,9 @@
 #include "client/config/settings.hpp"
 #include "client/hud/crosshair.hpp"
 #include "client/hud/share_code.hpp"
-#include "client/menu/crosshair_editor.hpp"
 #include "client/menu/clipboard.hpp"
+#include "client/menu/crosshair_editor.hpp"
+#include "client/state/local/local_view.hpp"
 
 namespace varlen::client {
 
@@ -29,21 +30,23 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-void leave(const CrosshairEditorParts& parts) {
-  parts.settings.save();
-  parts.crosshair_pending_rebuild = true;
-  parts.game_state = GameState::SettingsMenu;
+void leave(GameSettings& settings, GameState& game_state, LocalView& local_view) {
+  settings.save();
+  local_view.crosshair_pending_rebuild = true;
+  game_state = GameState::SettingsMenu;
 }
 
-void copy_code(MenuState& menu, const CrosshairEditorParts& parts) {
-  const std::string code = crosshair::encode_share_code(parts.settings.crosshair.effective(menu.crosshair_editor_slot));
-  const std::expected<void, std::string> written = write_clipboard(parts.open_clipboard, code);
+void copy_code(MenuState& menu, const GameSettings& settings, const ClipboardOpener& open_clipboard) {
+  const std::string code =
+      crosshair::encode_share_code(settings.crosshair.effective(menu.crosshair_editor_slot));
+  const std::expected<void, std::string> written = write_clipboard(open_clipboard, code);
   menu.crosshair_editor_message =
       written ? fmt::format("Copied: {}", code) : fmt::format("Clipboard error: {}", written.error());
 }
 
-void paste_code(MenuState& menu, const CrosshairEditorParts& parts) {
-  const std::expected<std::string, std::string> text = read_clipboard(parts.open_clipboard);
+void paste_code(MenuState& menu, GameSettings& settings, LocalView& local_view,
+                const ClipboardOpener& open_clipboard) {
+  const std::expected<std::string, std::string> text = read_clipboard(open_clipboard);
   if (!text) {
     menu.crosshair_editor_message = fmt::format("Clipboard error: {}", text.error());
     return;
@@ -53,13 +56,13 @@ void paste_code(MenuState& menu, const CrosshairEditorParts& parts) {
     menu.crosshair_editor_message = "Invalid share code in clipboard";
     return;
   }
-  parts.settings.crosshair.edit(menu.crosshair_editor_slot) = *decoded;
-  parts.crosshair_pending_rebuild = true;
+  settings.crosshair.edit(menu.crosshair_editor_slot) = *decoded;
+  local_view.crosshair_pending_rebuild = true;
   menu.crosshair_editor_message = "Pasted crosshair code";
 }
 
-void copy_to_all(MenuState& menu, const CrosshairEditorParts& parts) {
-  CrosshairLoadout& loadout = parts.settings.crosshair;
+void copy_to_all(MenuState& menu, GameSettings& settings, LocalView& local_view) {
+  CrosshairLoadout& loadout = settings.crosshair;
   const CrosshairSlot slot = menu.crosshair_editor_slot;
   loadout.default_ = CrosshairConfig(loadout.effective(slot));
   loadout.rifle.reset();
@@ -67,25 +70,27 @@ void copy_to_all(MenuState& menu, const CrosshairEditorParts& parts) {
   loadout.sniper.reset();
   loadout.knife.reset();
   menu.crosshair_editor_slot = CrosshairSlot::Default;
-  parts.crosshair_pending_rebuild = true;
+  local_view.crosshair_pending_rebuild = true;
   menu.crosshair_editor_message = fmt::format("Applied {} config to all weapons", crosshair_slot_name(slot));
 }
 
-void reset_slot(MenuState& menu, const CrosshairEditorParts& parts) {
+void reset_slot(MenuState& menu, GameSettings& settings, LocalView& local_view) {
   const CrosshairSlot slot = menu.crosshair_editor_slot;
   if (slot == CrosshairSlot::Default) {
-    parts.settings.crosshair.default_ = crosshair::preset_classic_green();
+    settings.crosshair.default_ = crosshair::preset_classic_green();
     menu.crosshair_editor_message = "Reset to defaults";
   } else {
-    parts.settings.crosshair.override_mut(slot)->reset();
+    settings.crosshair.override_mut(slot)->reset();
     menu.crosshair_editor_message = fmt::format("{} override cleared (using default)", crosshair_slot_name(slot));
   }
-  parts.crosshair_pending_rebuild = true;
+  local_view.crosshair_pending_rebuild = true;
 }
 
 }  // namespace crosshair_editor_input_cpp
 
-void process_crosshair_editor_input(MenuState& menu, const CrosshairEditorParts& parts, torvu::KeyCode key) {
+void process_crosshair_editor_input(MenuState& menu, GameSettings& settings, GameState& game_state,
+                                    LocalView& local_view, const ClipboardOpener& open_clipboard,
+                                    torvu::KeyCode key) {
   using namespace crosshair_editor_input_cpp;
   using torvu::KeyCode;
   const game::i32 n = static_cast<game::i32>(kCrosshairEditorOptionCount);
@@ -96,8 +101,12 @@ void process_crosshair_editor_input(MenuState& menu, const CrosshairEditorParts&
       menu.crosshair_editor_selection = static_cast<O>((at + (key == KeyCode::ArrowDown ? 1 : n - 1)) % n);
       menu.crosshair_editor_message.clear();
       break;
-    case KeyCode::ArrowLeft: adjust_crosshair_editor(menu, parts, -1); break;
-    case KeyCode::ArrowRight: adjust_crosshair_editor(menu, parts, 1); break;
+    case KeyCode::ArrowLeft:
+      adjust_crosshair_editor(menu, settings, local_view, -1);
+      break;
+    case KeyCode::ArrowRight:
+      adjust_crosshair_editor(menu, settings, local_view, 1);
+      break;
     case KeyCode::Enter:
     case KeyCode::Space:
       switch (menu.crosshair_editor_selection) {
@@ -108,42 +117,59 @@ void process_crosshair_editor_input(MenuState& menu, const CrosshairEditorParts&
         case O::LayerRing:
         case O::HideTopArm:
         case O::Outline:
-        case O::SpreadRing: adjust_crosshair_editor(menu, parts, 1); break;
+        case O::SpreadRing:
+          adjust_crosshair_editor(menu, settings, local_view, 1);
+          break;
         case O::CopyCode:
         case O::PasteCode:
         case O::CopyToAll:
         case O::Reset:
-        case O::Back: activate_crosshair_editor_option(menu, parts); break;
+        case O::Back:
+          activate_crosshair_editor_option(menu, settings, game_state, local_view, open_clipboard);
+          break;
         default: break;
       }
       break;
-    case KeyCode::Escape: leave(parts); break;
+    case KeyCode::Escape:
+      leave(settings, game_state, local_view);
+      break;
     default: break;
   }
 }
 
-void adjust_crosshair_editor(MenuState& menu, const CrosshairEditorParts& parts, game::i32 step) {
+void adjust_crosshair_editor(MenuState& menu, GameSettings& settings, LocalView& local_view, game::i32 step) {
   if (menu.crosshair_editor_selection == CrosshairEditorOption::Slot) {
     menu.crosshair_editor_slot =
         static_cast<CrosshairSlot>((static_cast<game::i32>(menu.crosshair_editor_slot) + step % 5 + 5) % 5);
     menu.crosshair_editor_message.clear();
   } else {
     // The slot's override is made from the default on any step, even one that changes nothing.
-    CrosshairConfig& target = parts.settings.crosshair.edit(menu.crosshair_editor_slot);
+    CrosshairConfig& target = settings.crosshair.edit(menu.crosshair_editor_slot);
     if (const std::optional<std::string_view> preset = step_crosshair_option(target, menu.crosshair_editor_selection, step))
       menu.crosshair_editor_message = fmt::format("Preset: {}", *preset);
   }
-  parts.crosshair_pending_rebuild = true;
+  local_view.crosshair_pending_rebuild = true;
 }
 
-void activate_crosshair_editor_option(MenuState& menu, const CrosshairEditorParts& parts) {
+void activate_crosshair_editor_option(MenuState& menu, GameSettings& settings, GameState& game_state,
+                                      LocalView& local_view, const ClipboardOpener& open_clipboard) {
   using namespace crosshair_editor_input_cpp;
   switch (menu.crosshair_editor_selection) {
-    case O::CopyCode: copy_code(menu, parts); break;
-    case O::PasteCode: paste_code(menu, parts); break;
-    case O::CopyToAll: copy_to_all(menu, parts); break;
-    case O::Reset: reset_slot(menu, parts); break;
-    case O::Back: leave(parts); break;
+    case O::CopyCode:
+      copy_code(menu, settings, open_clipboard);
+      break;
+    case O::PasteCode:
+      paste_code(menu, settings, local_view, open_clipboard);
+      break;
+    case O::CopyToAll:
+      copy_to_all(menu, settings, local_view);
+      break;
+    case O::Reset:
+      reset_slot(menu, settings, local_view);
+      break;
+    case O::Back:
+      leave(settings, game_state, local_view);
+      break;
     default: break;
   }
 }

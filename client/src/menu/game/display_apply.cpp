@@ -3,6 +3,7 @@
 #include "client/config/client_config.hpp"
 #include "client/config/display_mode.hpp"
 #include "client/config/settings.hpp"
+#include "client/state/run/menu_state.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-graphics-gl/server.hpp"
@@ -48,18 +49,17 @@ void apply_vsync(torvu::GlGraphicsServer& server, VsyncMode mode) {
 
 }  // namespace display_apply_cpp
 
-void apply_display_settings(const DisplayApplyParts& parts, torvu::GraphicsContext& graphics) {
+void apply_display_settings(MenuState& menu, const GameSettings& settings, const ClientConfig& config,
+                            torvu::GraphicsContext& graphics) {
   using namespace display_apply_cpp;
-  GameSettings& settings = parts.settings;
-  const ClientConfig& config = parts.config;
-  parts.pending_settings_apply = false;
+  menu.pending_settings_apply = false;
   torvu::InitializedGraphicsContext* initialized = graphics.as_initialized();
   if (initialized == nullptr) return;
   torvu::Window& window = *initialized->window;
   window.set_fullscreen(settings_apply_fullscreen(WindowMonitors(window), settings, config));
   if (config.background_window || settings.window_mode == WindowMode::Windowed) {
     window.unmaximize();
-    parts.pending_windowed_resize = PendingWindowedResize{settings.resolution, kResizeRequests};
+    menu.pending_windowed_resize = PendingWindowedResize{settings.resolution, kResizeRequests};
   }
   // A context that only clears its frames has no renderer to set.
   if (!initialized->renderer || !initialized->renderer->scene_renderer) return;

@@ -11,6 +11,7 @@
 #include "app/node_writes.hpp"
 #include "client/fx/viewmodel.hpp"
 #include "client/menu/menu_scene.hpp"
+#include "client/state/local/local_arms.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -107,7 +108,8 @@ void place_camera(torvu::Graph& graph, NodeHandle camera, glm::vec3 position, gl
   node_writes::set_rotation(*transform, rotation);
 }
 
-void build(MenuState& menu, const HomeSceneParts& parts, torvu::Scene& scene) {
+void build(MenuState& menu, LocalArms& arms, const game::CharacterManager* characters, NodeHandle camera,
+           torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   std::vector<NodeHandle> nodes;
   for (const Box& box : kBoxes) nodes.push_back(build_box(graph, box));
@@ -116,18 +118,18 @@ void build(MenuState& menu, const HomeSceneParts& parts, torvu::Scene& scene) {
     nodes.push_back(menu_scene::build_light(graph, light.name, light.color, light.direction, light.intensity));
   nodes.push_back(build_backdrop_glow(graph));
 
-  if (parts.characters == nullptr) torvu::panic("character_manager must exist to build the menu scene");
+  if (characters == nullptr) torvu::panic("character_manager must exist to build the menu scene");
   // The shipped soldier always spawns: a failure is broken data, not a state to show.
   std::expected<game::CharacterInstance, std::string> soldier =
-      game::CharacterInstance::spawn(scene, parts.characters->assets(), glm::vec3(0.0f), true);
+      game::CharacterInstance::spawn(scene, characters->assets(), glm::vec3(0.0f), true);
   if (!soldier) torvu::panic(soldier.error());
   soldier->update_transform(graph, glm::vec3(0.0f), 0.0f);
   if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(soldier->animation_player))
     for (torvu::NodeAnimation& animation : player->animations.get_mut().pool) animation.speed = 0.0f;
 
-  place_camera(graph, parts.camera, kCameraPosition, kCameraRotation);
-  parts.viewmodel.hide(graph);
-  parts.offhand_viewmodel.hide(graph);
+  place_camera(graph, camera, kCameraPosition, kCameraRotation);
+  arms.viewmodel.hide(graph);
+  arms.offhand_viewmodel.hide(graph);
   graph.update_hierarchical_data_for_descendants(graph.root());
 
   menu.menu_scene_nodes = std::move(nodes);
@@ -136,7 +138,7 @@ void build(MenuState& menu, const HomeSceneParts& parts, torvu::Scene& scene) {
   VLOG_INFO(kTarget, "Built 3D home-menu scene (idle soldier)");
 }
 
-void tear_down(MenuState& menu, const HomeSceneParts& parts, torvu::Scene& scene) {
+void tear_down(MenuState& menu, LocalArms& arms, NodeHandle camera, torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   if (menu.menu_character) {
     game::CharacterInstance soldier = std::move(*menu.menu_character);
@@ -145,24 +147,26 @@ void tear_down(MenuState& menu, const HomeSceneParts& parts, torvu::Scene& scene
   }
   for (const NodeHandle node : std::exchange(menu.menu_scene_nodes, {}))
     if (graph.try_get_node(node)) graph.remove_node(node);
-  parts.viewmodel.show(graph);
-  parts.offhand_viewmodel.show(graph);
+  arms.viewmodel.show(graph);
+  arms.offhand_viewmodel.show(graph);
   set_lighting(scene, {150, 150, 155, 255}, 1.0f);
-  place_camera(graph, parts.camera, kPlayCameraPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  place_camera(graph, camera, kPlayCameraPosition, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   menu.menu_scene_built = false;
   VLOG_INFO(kTarget, "Tore down 3D home-menu scene");
 }
 
 }  // namespace home_scene_cpp
 
-void keep_home_menu_scene(MenuState& menu, const HomeSceneParts& parts, torvu::SceneContainer& scenes) {
-  if (parts.wanted == menu.menu_scene_built) return;
-  auto scene = scenes.pool.try_borrow_mut(parts.scene);
-  if (!scene) torvu::panic("The handle must be valid!");
-  if (parts.wanted)
-    home_scene_cpp::build(menu, parts, **scene);
+void keep_home_menu_scene(MenuState& menu, LocalArms& arms, const game::CharacterManager* characters,
+                          torvu::Handle<torvu::Scene> scene, torvu::Handle<torvu::Node> camera, bool wanted,
+                          torvu::SceneContainer& scenes) {
+  if (wanted == menu.menu_scene_built) return;
+  auto borrowed = scenes.pool.try_borrow_mut(scene);
+  if (!borrowed) torvu::panic("The handle must be valid!");
+  if (wanted)
+    home_scene_cpp::build(menu, arms, characters, camera, **borrowed);
   else
-    home_scene_cpp::tear_down(menu, parts, **scene);
+    home_scene_cpp::tear_down(menu, arms, camera, **borrowed);
 }
 
 }  // namespace varlen::client

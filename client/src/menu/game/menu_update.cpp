@@ -57,10 +57,10 @@ void remove_menu(MenuState& menu, torvu::UserInterface& ui) {
   for (WidgetHandle MenuState::* field : kMenuWidgetFields) menu.*field = WidgetHandle();
 }
 
-void construct_menu_user_interface(MenuState& menu, torvu::UserInterface& ui, const MenuBuildParts& parts) {
+void construct_menu_user_interface(MenuState& menu, torvu::UserInterface& ui, const LocalStats& local_stats,
+                                   const GameSettings& settings,
+                                   const torvu::Resource<torvu::Font>* columns) {
   using namespace menu_update_cpp;
-  const LocalStats& local_stats = parts.local_stats;
-  const GameSettings& settings = parts.settings;
   const std::vector<WidgetHandle> before_list = menu_root_children(ui);
   const std::unordered_set<WidgetHandle> before(before_list.begin(), before_list.end());
   const glm::vec2 screen = menu_screen_size(ui);
@@ -84,7 +84,7 @@ void construct_menu_user_interface(MenuState& menu, torvu::UserInterface& ui, co
                                              {0.115f * W, 0.76f * H, 0.255f * W, 0.145f * H}, s),
                       screen, s, menu.menu_chart_bars);
   menu.menu_dashboard.clear();
-  build_career_dashboard(menu, ui, parts, W, H, s);
+  build_career_dashboard(menu, ui, local_stats, settings, columns, W, H, s);
 
   menu.menu_handles.clear();
   for (const WidgetHandle child : menu_root_children(ui))
@@ -92,17 +92,16 @@ void construct_menu_user_interface(MenuState& menu, torvu::UserInterface& ui, co
   VLOG_INFO(menu_update_cpp::kTarget, "Menu UI created ({} widgets)", menu.menu_handles.size());
 }
 
-void build_career_dashboard(MenuState& menu, torvu::UserInterface& ui, const MenuBuildParts& parts, game::f32 W,
-                            game::f32 H, game::f32 s) {
+void build_career_dashboard(MenuState& menu, torvu::UserInterface& ui, const LocalStats& local_stats,
+                            const GameSettings& settings, const torvu::Resource<torvu::Font>* columns,
+                            game::f32 W, game::f32 H, game::f32 s) {
   using namespace menu_update_cpp;
-  const LocalStats& local_stats = parts.local_stats;
-  const GameSettings& settings = parts.settings;
   const auto text = [&](std::string_view value, torvu::Color color, f32 size, glm::vec2 at) {
     menu.menu_dashboard.push_back(build_menu_text(ui, value, at, size * s, color));
   };
   // The overview and the two tables pad their columns with spaces: a monospaced face lines them up.
   const auto table = [&](std::string_view value, f32 size, glm::vec2 at) {
-    menu.menu_dashboard.push_back(build_menu_text(ui, value, at, size * s, kBlock, parts.columns));
+    menu.menu_dashboard.push_back(build_menu_text(ui, value, at, size * s, kBlock, columns));
   };
   const HomeRankMode mode = settings.home_rank_mode;
   text("CAREER STATS", {255, 90, 90, 255}, 34.0f, {0.5f * W - 110.0f * s, 0.035f * H});
@@ -142,6 +141,9 @@ void show_menu_widgets(const MenuState& menu, torvu::UserInterface& ui, GameStat
     if (!widget.is_none()) menu_send_visibility(ui, widget, value);
   };
 
+  // Opened over a match, the menu goes above the HUD, which was built after it: the crosshair
+  // and the HUD's notices stay under its backdrop instead of crossing its lines.
+  if (menu_screen && connected) menu_raise_over_root(ui, menu.menu_handles);
   visible(menu.menu_text, menu_screen && !career);
   visible(menu.menu_background, menu_screen);
   if (!menu.menu_background.is_none()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/config/settings.hpp"
+#include "client/state/match/match_notices.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "torvu-core/panic.hpp"
@@ -14,12 +15,13 @@ std::vector<std::string> build_server_list(const MenuState& menu, const GameSett
                                      menu.server_status);
 }
 
-std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const ServerBrowserView& view) {
-  const GameSettings& settings = view.settings;
+std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const GameSettings& settings,
+                                                    const MatchNotices& notices, game::f32 elapsed_time,
+                                                    std::optional<game::usize> line_chars) {
   const std::vector<std::string> list = build_server_list(menu, settings);
   server_browser::PageInput in;
-  in.notice = &view.disconnect_notice;
-  in.line_chars = view.line_chars;
+  in.notice = &notices.disconnect_notice;
+  in.line_chars = line_chars;
   in.selection = menu.server_browser_selection;
   in.editing = menu.text_input_active;
   in.buffer = menu.text_input_buffer;
@@ -28,15 +30,13 @@ std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const
   in.favorites = settings.favorite_servers;
   in.recents = settings.recent_servers;
   in.status = &menu.server_status;
-  in.sent_at = &view.probe_sent_at;
-  in.now = view.elapsed_time;
+  in.sent_at = &menu.probe_sent_at;
+  in.now = elapsed_time;
   return server_browser::page_lines(in);
 }
 
-void refresh_server_status(MenuState& menu, const ServerBrowserParts& parts) {
-  GameSettings& settings = parts.settings;
-  const game::f32 elapsed_time = parts.elapsed_time;
-  server_browser::ProbeTimes& probe_sent_at = parts.probe_sent_at;
+void refresh_server_status(MenuState& menu, GameSettings& settings, game::f32 elapsed_time) {
+  server_browser::ProbeTimes& probe_sent_at = menu.probe_sent_at;
   if (!menu.probe_socket) torvu::panic("probe_socket must be Some — constructed in Game::new");
   if (!(elapsed_time - menu.last_probe_time < server_browser::kProbeInterval)) {
     menu.last_probe_time = elapsed_time;
@@ -48,10 +48,10 @@ void refresh_server_status(MenuState& menu, const ServerBrowserParts& parts) {
     settings.save();
 }
 
-void process_server_browser_input(MenuState& menu, const ServerBrowserParts& parts, torvu::KeyCode key) {
+std::optional<std::string> process_server_browser_input(MenuState& menu, GameSettings& settings,
+                                                        GameState& game_state, torvu::KeyCode key) {
   namespace opt = server_browser_option;
   using torvu::KeyCode;
-  GameSettings& settings = parts.settings;
   const std::vector<std::string> list = build_server_list(menu, settings);
   const game::usize n = list.size();
   const auto end_editing = [&] {
@@ -75,13 +75,14 @@ void process_server_browser_input(MenuState& menu, const ServerBrowserParts& par
       break;
     case KeyCode::Enter:
       if (std::holds_alternative<opt::DirectConnect>(menu.server_browser_selection)) {
-        if (!menu.text_input_active && !menu.direct_connect_address.empty()) parts.connect(menu.direct_connect_address);
+        if (!menu.text_input_active && !menu.direct_connect_address.empty())
+          return menu.direct_connect_address;
       } else if (row) {
-        if (row->index < n) parts.connect(list[row->index]);
+        if (row->index < n) return list[row->index];
       } else {
         menu.text_input_active = false;
         menu.text_input_buffer.clear();
-        parts.game_state = GameState::MainMenu;
+        game_state = GameState::MainMenu;
       }
       break;
     case KeyCode::Space:
@@ -121,12 +122,13 @@ void process_server_browser_input(MenuState& menu, const ServerBrowserParts& par
         menu.text_input_active = false;
         menu.text_input_buffer.clear();
       } else {
-        parts.game_state = GameState::MainMenu;
+        game_state = GameState::MainMenu;
       }
       break;
     default:
       break;
   }
+  return std::nullopt;
 }
 
 }  // namespace varlen::client

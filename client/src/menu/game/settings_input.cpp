@@ -205,13 +205,15 @@ void settings_page_opened(const SettingsPageParts& parts) {
   parts.input_devices.invalidate();
 }
 
-std::vector<MenuLine> generate_settings_menu_lines(const MenuState& menu, const SettingsPageView& view) {
+std::vector<MenuLine> generate_settings_menu_lines(
+    const MenuState& menu, const GameSettings& settings, OutputDeviceCatalog& output_devices,
+    InputDeviceCatalog& input_devices,
+    const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock) {
   using namespace settings_input_cpp;
-  const GameSettings& settings = view.settings;
   std::vector<SettingsMonitor> monitors;
   monitors.reserve(menu.monitors_cache.size());
   for (const MonitorInfo& m : menu.monitors_cache) monitors.push_back({m.name, m.size});
-  const auto now = view.monotonic_clock();
+  const auto now = monotonic_clock();
   SettingsPageInput input{
       .settings = &settings,
       .selection = menu.settings_selection,
@@ -219,9 +221,9 @@ std::vector<MenuLine> generate_settings_menu_lines(const MenuState& menu, const 
       .editing_player_name = menu.editing_player_name,
       .text_input_buffer = menu.text_input_buffer,
       .monitors = monitors,
-      .display_change_pending = view.display_change_pending,
-      .output_pretty = [&](std::string_view name) { return view.output_devices.pretty(name, now); },
-      .input_pretty = [&](std::string_view name) { return view.input_devices.pretty(name, now); },
+      .display_change_pending = menu.pending_display_change.has_value(),
+      .output_pretty = [&](std::string_view name) { return output_devices.pretty(name, now); },
+      .input_pretty = [&](std::string_view name) { return input_devices.pretty(name, now); },
   };
   return settings_page_lines(input);
 }

@@ -24,8 +24,8 @@ void end_first_run_entry(MenuState& menu, const GameSettings& settings) {
 
 }  // namespace text_field_cpp
 
-void process_text_input_for_fields(MenuState& menu, const TextFieldParts& parts, torvu::KeyCode key,
-                                   std::optional<char32_t> character) {
+TextFieldOutcome process_text_input_for_fields(MenuState& menu, GameSettings& settings, torvu::KeyCode key,
+                                               std::optional<char32_t> character) {
   using namespace text_field_cpp;
   using torvu::KeyCode;
   switch (key) {
@@ -35,33 +35,33 @@ void process_text_input_for_fields(MenuState& menu, const TextFieldParts& parts,
         while (end > 0 && (static_cast<unsigned char>(menu.text_input_buffer[end]) & 0xC0) == 0x80) --end;
         menu.text_input_buffer.resize(end);
       }
-      return;
+      return {};
     case KeyCode::Enter:
       if (menu.editing_player_name) {
-        if (!menu.text_input_buffer.empty()) parts.settings.player_name = menu.text_input_buffer;
+        if (!menu.text_input_buffer.empty()) settings.player_name = menu.text_input_buffer;
         close_field(menu);
-        end_first_run_entry(menu, parts.settings);
-        return;
+        end_first_run_entry(menu, settings);
+        return {};
       }
       if (!menu.text_input_buffer.empty()) menu.direct_connect_address = menu.text_input_buffer;
       close_field(menu);
       // An empty field connects to the last confirmed address again.
-      if (!menu.direct_connect_address.empty()) parts.connect(menu.direct_connect_address);
-      return;
+      if (!menu.direct_connect_address.empty()) return {.connect = menu.direct_connect_address};
+      return {};
     case KeyCode::Escape:
       close_field(menu);
-      end_first_run_entry(menu, parts.settings);
-      return;
+      end_first_run_entry(menu, settings);
+      return {};
     case KeyCode::ArrowUp:
     case KeyCode::ArrowDown:
-      if (menu.force_name_entry) return;
+      if (menu.force_name_entry) return {};
       if (!menu.editing_player_name && !menu.text_input_buffer.empty()) menu.direct_connect_address = menu.text_input_buffer;
       close_field(menu);
-      parts.navigate(key);
-      return;
+      return {.navigate = key};
     default:
       if (character && menu.text_input_buffer.size() <= kMaxFieldBytes) torvu::utf8::append(menu.text_input_buffer, *character);
   }
+  return {};
 }
 
 }  // namespace varlen::client

@@ -6,14 +6,17 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/scenario/test_input.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/local_arms.hpp"
+#include "client/state/local/local_prediction.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/player_controller.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_interp_state.hpp"
@@ -31,11 +34,12 @@
 namespace varlen::client::player_messages {
 
 using game::PlayerId;
+using game::u64;
 using game::usize;
 namespace proto = game::protocol;
 
-void spawn_reset_local_player(const LocalPlayer& local, glm::vec3 position, f32 yaw) {
-  game::PlayerState& s = local.state;
+void spawn_reset_local_player(PlayerController& player, LocalArms& arms, glm::vec3 position, f32 yaw) {
+  game::PlayerState& s = player.state;
   s.position = game::WorldPos(position);
   s.velocity = {};
   s.health = game::Hp(100.0f);
@@ -54,7 +58,7 @@ void spawn_reset_local_player(const LocalPlayer& local, glm::vec3 position, f32 
   s.wall_contact_normals.clear();
   s.yaw = yaw;
 
-  game::WeaponInventory& weapons = local.weapons;
+  game::WeaponInventory& weapons = player.weapons;
   for (const game::WeaponSlot slot :
        {game::WeaponSlot::Primary, game::WeaponSlot::Pistol, game::WeaponSlot::Knife})
     if (weapons.can_select(slot)) {
@@ -62,7 +66,7 @@ void spawn_reset_local_player(const LocalPlayer& local, glm::vec3 position, f32 
       break;
     }
   // With only the knife, the next inventory update draws the best weapon.
-  local.respawn_redraw_pending = weapons.current_slot == game::WeaponSlot::Knife;
+  arms.respawn_redraw_pending = weapons.current_slot == game::WeaponSlot::Knife;
 }
 
 void queue_remote_ragdoll(RemotePlayers& remote, PlayerId id, glm::vec3 direction, f32 strength) {
@@ -121,12 +125,12 @@ torvu::Color team_color(game::Team team) {
   return torvu::Color{220, 220, 220, 255};
 }
 
-void push_combat_event(const PlayerMessageView& view, CombatEventType kind, std::string other, std::string weapon,
-                       std::string zone, f32 damage) {
-  view.tallies.combat_log.push_back(
-      CombatEvent{static_cast<f32>(view.game_tick) / static_cast<f32>(game::kTicksPerSecond), kind,
+void push_combat_event(PlayerTallies& tallies, u64 game_tick, CombatEventType kind, std::string other,
+                       std::string weapon, std::string zone, f32 damage) {
+  tallies.combat_log.push_back(
+      CombatEvent{static_cast<f32>(game_tick) / static_cast<f32>(game::kTicksPerSecond), kind,
                   std::move(other), std::move(weapon), damage, std::move(zone)});
-  while (view.tallies.combat_log.size() > kCombatLogLength) view.tallies.combat_log.pop_front();
+  while (tallies.combat_log.size() > kCombatLogLength) tallies.combat_log.pop_front();
 }
 
 void add_damage_indicator(MatchNotices& notices, f32 angle) {
@@ -143,21 +147,21 @@ void add_damage_indicator(MatchNotices& notices, f32 angle) {
 }
 
 // Whether the player is not the one a follow camera watches (its sounds then are someone else's).
-bool not_followed(const PlayerMessageView& view, PlayerId id) {
-  switch (view.spectating.spectator_mode) {
+bool not_followed(const Spectating& spectating, const ConnectionState& connection, PlayerId id) {
+  switch (spectating.spectator_mode) {
     case SpectatorMode::FollowPlayer:
-      return view.spectating.spectated_player_id != id;
+      return spectating.spectated_player_id != id;
     case SpectatorMode::FreeRoam:
       return true;
     case SpectatorMode::None:
     case SpectatorMode::DeathCam:
       break;
   }
-  return !match_events::is_local(view.connection, id);
+  return !match_events::is_local(connection, id);
 }
 
-void push_kill_feed_line(const PlayerMessageView& view, const server_msg::PlayerDied& m) {
-  const match_events::PlayerLookup players = match_events::lookup_of(view);
+void push_kill_feed_line(MatchNotices& notices, const match_events::PlayerLookup& players,
+                         const server_msg::PlayerDied& m) {
   proto::KillFeedDeath death;
   death.kill_type = m.kill_type;
   death.victim = match_events::shown_name(players, m.victim_id);
@@ -185,19 +189,20 @@ void push_kill_feed_line(const PlayerMessageView& view, const server_msg::Player
     for (const proto::CharSpan& span : line.victim_spans)
       entry.spans.emplace_back(span, team_color(*victim_team));
   entry.time_remaining = kKillFeedSeconds;
-  view.notices.kill_feed_entries.insert(view.notices.kill_feed_entries.begin(), std::move(entry));
-  if (view.notices.kill_feed_entries.size() > kKillFeedLength)
-    view.notices.kill_feed_entries.resize(kKillFeedLength);
+  notices.kill_feed_entries.insert(notices.kill_feed_entries.begin(), std::move(entry));
+  if (notices.kill_feed_entries.size() > kKillFeedLength) notices.kill_feed_entries.resize(kKillFeedLength);
 }
 
 }  // namespace game_net_player_detail
 
 using namespace game_net_player_detail;
 
-void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDamaged& m) {
-  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
-  const match_events::PlayerLookup players = match_events::lookup_of(view);
+void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues& sound_cues,
+                       EffectsState& effects, PlayerController& player, ScenarioHarness& harness,
+                       const match_events::PlayerLookup& players, u64 game_tick,
+                       const join::ServerWarningGate& warn, const server_msg::PlayerDamaged& m) {
+  const ConnectionState& connection = players.connection;
+  const RemotePlayers& remote = players.remote;
   const bool head = m.hitbox == proto::Hitbox::Head;
   if (!m.collision && m.attacker_id != m.victim_id) {
     if (!match_events::is_local(connection, m.victim_id))
@@ -223,14 +228,14 @@ void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDa
     tallies.my_damage += m.damage;
     ++tallies.session_shots_hit;
     if (head) ++tallies.session_headshots;
-    push_combat_event(view, CombatEventType::Hit, match_events::shown_name(players, m.victim_id),
-                      std::string(local.weapons.current_weapon().def().name), head ? "HEAD" : "body",
-                      m.damage);
+    push_combat_event(
+        tallies, game_tick, CombatEventType::Hit, match_events::shown_name(players, m.victim_id),
+        std::string(player.weapons.current_weapon().def().name), head ? "HEAD" : "body", m.damage);
   }
   if (m.victim_id != me) return;
 
   // The boundary check made the health finite and at least 0.
-  local.state.health = game::Hp(m.health);
+  player.state.health = game::Hp(m.health);
   if (m.collision) {
     VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Took {} player collision damage, health: {}", m.damage, m.health);
     if (harness.test_player) ScenarioLink(harness).record(DamageTaken{m.damage, true});
@@ -245,32 +250,37 @@ void handle_player_hit(const PlayerMessageView& view, const server_msg::PlayerDa
   if (head) sound_cues.pending_headshot_sound = true;
   const auto attacker = remote.remote_players.find(m.attacker_id);
   if (attacker != remote.remote_players.end()) {
-    const glm::vec3 here = local.state.position.vec();
+    const glm::vec3 here = player.state.position.vec();
     const f32 dx = attacker->second.position.x - here.x;
     const f32 dz = attacker->second.position.z - here.z;
     if (std::fabs(dx) > 0.0001f || std::fabs(dz) > 0.0001f) add_damage_indicator(notices, std::atan2(dx, dz));
   }
-  push_combat_event(view, CombatEventType::Received, match_events::shown_name(players, m.attacker_id), std::string(),
-                    head ? "HEAD" : "body", m.damage);
+  push_combat_event(tallies, game_tick, CombatEventType::Received,
+                    match_events::shown_name(players, m.attacker_id), std::string(), head ? "HEAD" : "body",
+                    m.damage);
   if (harness.test_player) ScenarioLink(harness).record(DamageTaken{m.damage, false});
   if (match_events::is_bot_client(harness) && attacker != remote.remote_players.end())
     ScenarioLink(harness).bot_hit_from(attacker->second.position);
 }
 
-void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerDied& m) {
-  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
-  const match_events::PlayerLookup players = match_events::lookup_of(view);
+void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices,
+                        PlayerTallies& tallies, PlayerController& player, LocalView& local_view,
+                        LocalArms& arms, Spectating& spectating, SoundCues& sound_cues,
+                        ScenarioHarness& harness, const ConnectionState& connection,
+                        const std::string& local_name, u64 game_tick, const join::ServerWarningGate& warn,
+                        const server_msg::PlayerDied& m) {
+  const match_events::PlayerLookup players{connection, remote, roster, local_name, player.state};
   const PlayerId victim = m.victim_id;
   if (auto last = roster.last_life_event_ticks.find(victim);
       last != roster.last_life_event_ticks.end() && last->second > m.tick)
     return;
   const auto record = remote.remote_players.find(victim);
-  if (match_events::is_local(connection, victim) ? !local.state.is_alive
-                              : record != remote.remote_players.end() && !record->second.is_alive)
+  if (match_events::is_local(connection, victim)
+          ? !player.state.is_alive
+          : record != remote.remote_players.end() && !record->second.is_alive)
     return;
   roster.last_life_event_ticks[victim] = m.tick;
-  push_kill_feed_line(view, m);
+  push_kill_feed_line(notices, players, m);
 
   const std::string killer_name = m.killer_id ? match_events::shown_name(players, *m.killer_id) : std::string();
   const std::string weapon = proto::get_kill_type_weapon_name(m.kill_type);
@@ -278,14 +288,14 @@ void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerD
   // Read before a ragdoll marks the record dead; the thump needs the position.
   const std::optional<glm::vec3> victim_position = match_events::player_position(players, victim);
   if (match_events::is_local(connection, victim)) {
-    game::PlayerState& s = local.state;
+    game::PlayerState& s = player.state;
     s.is_alive = false;
     ++tallies.my_deaths;
     local_view.is_zoomed = false;
     local_view.sniper_unscope_timer.reset();
     sound_cues.pending_zoom_sound = false;
-    push_combat_event(view, CombatEventType::Death, m.killer_id ? killer_name : std::string("world"), weapon,
-                      std::string(), 0.0f);
+    push_combat_event(tallies, game_tick, CombatEventType::Death,
+                      m.killer_id ? killer_name : std::string("world"), weapon, std::string(), 0.0f);
     if (by_bomb) arms.bomb_death_flash_timer = kBombDeathFlash;
     if (m.killer_id)
       VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "You were killed by {}", shown_text(killer_name, message_bounds::kMaxNameChars));
@@ -313,7 +323,7 @@ void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerD
     ++tallies.my_kills;
     sound_cues.pending_kill_confirm_sound = true;
     VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Kill! (money update will arrive from server)");
-    push_combat_event(view, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
+    push_combat_event(tallies, game_tick, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
     if (harness.test_player) ScenarioLink(harness).record(KillScored{});
   }
   if (!connection.my_player_id) return;
@@ -330,9 +340,10 @@ void handle_player_died(const PlayerMessageView& view, const server_msg::PlayerD
   }
 }
 
-void handle_player_respawned(const PlayerMessageView& view, const server_msg::PlayerRespawned& m) {
-  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
+void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, PlayerController& player,
+                             LocalArms& arms, LocalPrediction& prediction, Spectating& spectating,
+                             const ConnectionState& connection, const join::ServerWarningGate& warn,
+                             const server_msg::PlayerRespawned& m) {
   const PlayerId id = m.player_id;
   if (auto last = roster.last_life_event_ticks.find(id);
       last != roster.last_life_event_ticks.end() && last->second > m.tick)
@@ -342,19 +353,19 @@ void handle_player_respawned(const PlayerMessageView& view, const server_msg::Pl
     interp.remote_anim_states.erase(id);
     return;
   }
-  if (local.state.is_alive) return;
+  if (player.state.is_alive) return;
   roster.last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
-  spawn_reset_local_player(local, m.position, m.yaw);
-  reset_prediction();
+  spawn_reset_local_player(player, arms, m.position, m.yaw);
+  reset_prediction(prediction);
   spectating.spectator_mode = SpectatorMode::None;
   spectating.spectated_player_id.reset();
   VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Respawned!");
 }
 
-void handle_shot_fired(const PlayerMessageView& view, const server_msg::ShotFired& m) {
-  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
+void handle_shot_fired(RemotePlayers& remote, BotState& bots, const ConnectionState& connection,
+                       const ScenarioHarness& harness, u64 game_tick, bool has_scene,
+                       const server_msg::ShotFired& m) {
   if (match_events::is_local(connection, m.player_id)) return;
   VLOG_DEBUG(kPlayerTarget, "Remote player {} fired weapon {}", m.player_id.value, m.weapon_id);
   if (has_scene)
@@ -365,14 +376,14 @@ void handle_shot_fired(const PlayerMessageView& view, const server_msg::ShotFire
                                         game_tick);
 }
 
-void handle_player_sound(const PlayerMessageView& view, const server_msg::PlayerSound& m) {
-  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
+void handle_player_sound(SoundCues& sound_cues, BotState& bots, const RemotePlayers& remote,
+                         const Spectating& spectating, const ConnectionState& connection,
+                         const ScenarioHarness& harness, u64 game_tick, const server_msg::PlayerSound& m) {
   if (match_events::is_local(connection, m.player_id)) return;
   const auto record = remote.remote_players.find(m.player_id);
   const u8 weapon = record != remote.remote_players.end() ? record->second.current_weapon : u8{0};
   sound_cues.pending_remote_player_sounds.emplace_back(m.position + kSoundRaise, m.sound, weapon,
-                                            not_followed(view, m.player_id));
+                                                       not_followed(spectating, connection, m.player_id));
   if (m.sound == proto::PlayerSoundType::Footstep && match_events::is_bot_client(harness))
     bots.bot_recent_sounds.emplace_back(m.player_id, bot::SoundEventKind::FootstepRun, m.position,
                                         game_tick);
@@ -383,31 +394,34 @@ void handle_weapon_dropped(ScenarioHarness& harness, const server_msg::WeaponDro
     ScenarioLink(harness).record(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
 }
 
-void handle_weapon_picked_up(const PlayerMessageView& view, const server_msg::WeaponPickedUp& m) {
-  auto& [tallies, notices, roster, remote, interp, sound_cues, effects, bots, local_view, arms, spectating, ground,
-         harness, connection, local, local_name, game_tick, has_scene, reset_prediction, warn] = view;
+void handle_weapon_picked_up(GroundWeapons& ground, game::WeaponInventory& weapons, SoundCues& sound_cues,
+                             const Spectating& spectating, const match_events::PlayerLookup& players,
+                             const server_msg::WeaponPickedUp& m) {
   std::erase_if(ground.latest_dropped_weapons,
                 [&](const proto::NetworkDroppedWeapon& w) { return w.id == m.dropped_weapon_id; });
-  emit_pickup_sound(view, m.player_id, std::nullopt);
-  if (!match_events::is_local(connection, m.player_id) || m.weapon_type < 1 || m.weapon_type > 6) return;
+  emit_pickup_sound(sound_cues, spectating, players, m.player_id, std::nullopt);
+  if (!match_events::is_local(players.connection, m.player_id) || m.weapon_type < 1 || m.weapon_type > 6)
+    return;
   const auto type = static_cast<game::WeaponType>(m.weapon_type);
   const game::WeaponSlot slot =
       game::is_pistol_class(type) ? game::WeaponSlot::Pistol : game::WeaponSlot::Primary;
-  local.weapons.switch_to_slot(slot);
+  weapons.switch_to_slot(slot);
   // The inventory update that brings the weapon selects it.
-  if (local.weapons.current_slot != slot) ground.pending_pickup_select = slot;
+  if (weapons.current_slot != slot) ground.pending_pickup_select = slot;
 }
 
-void emit_pickup_sound(const PlayerMessageView& view, PlayerId id, std::optional<glm::vec3> position) {
-  SoundCues& sound_cues = view.sound_cues;
-  if (match_events::is_local(view.connection, id)) {
+void emit_pickup_sound(SoundCues& sound_cues, const Spectating& spectating,
+                       const match_events::PlayerLookup& players, PlayerId id,
+                       std::optional<glm::vec3> position) {
+  if (match_events::is_local(players.connection, id)) {
     sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPickupSound, SoundClass::Reload);
     return;
   }
-  if (!position) position = match_events::player_position(match_events::lookup_of(view), id);
+  if (!position) position = match_events::player_position(players, id);
   if (!position) return;
-  sound_cues.pending_remote_player_sounds.emplace_back(
-      *position + kSoundRaise, proto::PlayerSoundType::WeaponPickup, u8{0}, not_followed(view, id));
+  sound_cues.pending_remote_player_sounds.emplace_back(*position + kSoundRaise,
+                                                       proto::PlayerSoundType::WeaponPickup, u8{0},
+                                                       not_followed(spectating, players.connection, id));
 }
 
 }  // namespace varlen::client::player_messages

@@ -109,42 +109,43 @@ namespace roster_messages {
 
 using game::PlayerId;
 
-std::string admit_joined_player(const RosterMessageView& view, const server_msg::PlayerJoined& m) {
+std::string admit_joined_player(PeerRoster& roster, PlayerTallies& tallies, ScenarioHarness& harness,
+                                const server_msg::PlayerJoined& m) {
   std::string name = peer_text(m.name);
-  if (view.harness.test_player) ScenarioLink(view.harness).record(RemoteJoined{name, m.player_id});
-  view.roster.name_cache[m.player_id] = name;
-  if (!m.client_id.empty()) {
-    view.roster.peer_client_ids[m.player_id] = m.client_id;
-    view.reassert_kick_vote(m.player_id, m.client_id);
-  }
-  view.tallies.peer_careers[m.player_id] = m.career;
+  if (harness.test_player) ScenarioLink(harness).record(RemoteJoined{name, m.player_id});
+  roster.name_cache[m.player_id] = name;
+  if (!m.client_id.empty()) roster.peer_client_ids[m.player_id] = m.client_id;
+  tallies.peer_careers[m.player_id] = m.career;
   return name;
 }
 
-void handle_player_joined(const RosterMessageView& view, const server_msg::PlayerJoined& m) {
-  const u32 rank = (view.match.mode == game::GameMode::Comp ? m.ranks.comp : m.ranks.casual).rank;
-  const std::string name = admit_joined_player(view, m);
-  VLOG_SERVER_INFO(view.warn, m.player_id.value, kConnTarget, "Player {} ({}) joined (rank={})",
+void handle_player_joined(PeerRoster& roster, PlayerTallies& tallies, ChatState& chat,
+                          ScenarioHarness& harness, const MatchStatus& match,
+                          const join::ServerWarningGate& warn, const server_msg::PlayerJoined& m) {
+  const u32 rank = (match.mode == game::GameMode::Comp ? m.ranks.comp : m.ranks.casual).rank;
+  const std::string name = admit_joined_player(roster, tallies, harness, m);
+  VLOG_SERVER_INFO(warn, m.player_id.value, kConnTarget, "Player {} ({}) joined (rank={})",
                    shown_text(name, message_bounds::kMaxNameChars), m.player_id.value, rank);
   // The server names a player that was still joining when this client joined twice: once to
   // this client, and again to everyone when its join ends. The same player with the same session,
   // not gone since, joined once.
-  const auto [shown, first] = view.roster.announced_joins.try_emplace(m.player_id, m.client_id);
+  const auto [shown, first] = roster.announced_joins.try_emplace(m.player_id, m.client_id);
   if (!first && !m.client_id.empty() && shown->second == m.client_id) return;
   shown->second = m.client_id;
-  match_events::push_notice_line(view.chat, std::string(),
-                   rank != 0 ? fmt::format("{} joined the game (#{} in the world)", name, rank)
-                             : fmt::format("{} joined the game", name),
-                   kRosterNoticeSeconds);
+  match_events::push_notice_line(chat, std::string(),
+                                 rank != 0 ? fmt::format("{} joined the game (#{} in the world)", name, rank)
+                                           : fmt::format("{} joined the game", name),
+                                 kRosterNoticeSeconds);
 }
 
-void handle_player_left(const RosterMessageView& view, const server_msg::PlayerLeft& m) {
-  auto& [roster, tallies, remote, interp, voice, notices, chat, harness, map_scene, connection, match, network,
-         local_name, local_state, reassert_kick_vote, leave_removed, warn] = view;
+void handle_player_left(PeerRoster& roster, RemotePlayers& remote, RemoteInterpState& interp,
+                        VoiceState& voice, ChatState& chat, ScenarioHarness& harness,
+                        const ConnectionState& connection, const std::string& local_name,
+                        const game::PlayerState& local_state, const join::ServerWarningGate& warn,
+                        const server_msg::PlayerLeft& m) {
   const PlayerId id = m.player_id;
-  // A kicked scenario keeps its connection and takes the notice as any leave.
-  if (connection.my_player_id == id && !leave_removed(m.reason)) return;
-  const std::string name = peer_text(match_events::resolve_player_name(view.players(), id));
+  const std::string name =
+      peer_text(match_events::resolve_player_name({connection, remote, roster, local_name, local_state}, id));
   VLOG_SERVER_INFO(warn, id.value, kConnTarget, "{} left ({})", shown_text(name, message_bounds::kMaxNameChars),
                    proto::leave_reason_name(m.reason));
   if (harness.test_player) ScenarioLink(harness).record(RemoteLeft{name, id});
@@ -196,10 +197,10 @@ void handle_chat(ChatState& chat, const join::ServerWarningGate& warn, const ser
   match_events::push_notice_line(chat, peer_text(shown), peer_text(m.text), kChatSeconds);
 }
 
-void handle_map_vote_start(const RosterMessageView& view, const server_msg::MapVoteStart& m) {
-  MatchNotices& notices = view.notices;
-  ScenarioHarness& harness = view.harness;
-  VLOG_SERVER_INFO(view.warn, 0, kConnTarget, "Map vote started! {} maps, {}s", m.maps.size(), m.seconds);
+void handle_map_vote_start(MatchNotices& notices, ScenarioHarness& harness, const MapScene& map_scene,
+                           NetworkClient* network, const join::ServerWarningGate& warn,
+                           const server_msg::MapVoteStart& m) {
+  VLOG_SERVER_INFO(warn, 0, kConnTarget, "Map vote started! {} maps, {}s", m.maps.size(), m.seconds);
   notices.map_vote_maps.clear();
   for (const std::string& map : m.maps) notices.map_vote_maps.push_back(peer_text(map));
   notices.map_vote_votes.assign(notices.map_vote_maps.size(), 0);
@@ -215,10 +216,11 @@ void handle_map_vote_start(const RosterMessageView& view, const server_msg::MapV
     return;
   }
   std::optional<std::string> current;
-  if (view.map_scene.current_map_path) current = std::filesystem::path(*view.map_scene.current_map_path).parent_path().filename().string();
+  if (map_scene.current_map_path)
+    current = std::filesystem::path(*map_scene.current_map_path).parent_path().filename().string();
   for (const u8 index : bot_map_ballot(brain.personality_seed, notices.map_vote_maps, current)) {
     notices.my_map_vote.insert(index);
-    if (view.network) view.network->send(proto::ClientMessage::MapVote{index, true});
+    if (network) network->send(proto::ClientMessage::MapVote{index, true});
     VLOG_INFO(kConnTarget, "[BOT] Approved map vote index {} ({})", index,
               game::log::escape(notices.map_vote_maps[index]));
   }

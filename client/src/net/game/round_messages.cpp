@@ -5,11 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "client/net/game/player_messages.hpp"
 #include "client/net/peer_text.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/grenade_state.hpp"
+#include "client/state/local/local_prediction.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
@@ -38,24 +40,25 @@ constexpr std::string_view kRoundTarget = "client::game_net_round";
 constexpr f32 kBonusBannerSeconds = 8.0f;
 
 // The effects queued for the round that ended, and its one-shot sounds.
-void clear_round_queues(const RoundQueues& q) {
-  q.audio.current_weapon_sound.reset();
-  q.effects.pending_muzzle_flash.reset();
-  q.sound_cues.pending_weapon_sound.reset();
-  q.effects.pending_tracers.clear();
-  q.sound_cues.pending_delayed_2d_sounds.clear();
-  q.sound_cues.pending_remote_player_sounds.clear();
-  q.remote.pending_remote_shots.clear();
-  q.bots.bot_recent_sounds.clear();
-  q.sound_cues.scheduled_audio.queue.clear();
-  q.effects.pending_impact_particles.clear();
-  q.sound_cues.pending_knife_wall_hits.clear();
-  q.effects.pending_blood_vfx.clear();
-  q.grenade.pending_server_detonations.clear();
-  q.sound_cues.pending_grenade_sounds.clear();
-  q.sound_cues.pending_grenade_bounces.clear();
-  q.sound_cues.pending_ground_gun_impacts.clear();
-  q.sound_cues.pending_bystander_flesh_impact.clear();
+void clear_round_queues(AudioState& audio, EffectsState& effects, SoundCues& sound_cues,
+                        RemotePlayers& remote, BotState& bots, GrenadeState& grenade) {
+  audio.current_weapon_sound.reset();
+  effects.pending_muzzle_flash.reset();
+  sound_cues.pending_weapon_sound.reset();
+  effects.pending_tracers.clear();
+  sound_cues.pending_delayed_2d_sounds.clear();
+  sound_cues.pending_remote_player_sounds.clear();
+  remote.pending_remote_shots.clear();
+  bots.bot_recent_sounds.clear();
+  sound_cues.scheduled_audio.queue.clear();
+  effects.pending_impact_particles.clear();
+  sound_cues.pending_knife_wall_hits.clear();
+  effects.pending_blood_vfx.clear();
+  grenade.pending_server_detonations.clear();
+  sound_cues.pending_grenade_sounds.clear();
+  sound_cues.pending_grenade_bounces.clear();
+  sound_cues.pending_ground_gun_impacts.clear();
+  sound_cues.pending_bystander_flesh_impact.clear();
 }
 
 std::string bonus_banner(const std::vector<std::pair<proto::MoneyReason, i32>>& bonuses) {
@@ -99,11 +102,11 @@ struct RoundMvp {
   f32 score = 0.0f;
 };
 
-RoundMvp round_mvp(const RoundMessageView& view) {
-  const PlayerTallies& tallies = view.tallies;
-  RoundMvp best{view.local_name};
-  if (view.connection.my_player_id)
-    if (auto start = tallies.round_start_stats.find(*view.connection.my_player_id);
+RoundMvp round_mvp(const PlayerTallies& tallies, const RemotePlayers& remote,
+                   const ConnectionState& connection, const std::string& local_name) {
+  RoundMvp best{local_name};
+  if (connection.my_player_id)
+    if (auto start = tallies.round_start_stats.find(*connection.my_player_id);
         start != tallies.round_start_stats.end()) {
       const RoundStatSnapshot& s = start->second;
       best.kills = gain(tallies.my_kills, s.kills);
@@ -111,7 +114,7 @@ RoundMvp round_mvp(const RoundMessageView& view) {
       best.deaths = gain(tallies.my_deaths, s.deaths);
       best.score = tallies.my_score - s.score;
     }
-  for (const auto& [id, p] : view.queues.remote.remote_players) {
+  for (const auto& [id, p] : remote.remote_players) {
     const auto start = tallies.round_start_stats.find(id);
     const RoundStatSnapshot s = start != tallies.round_start_stats.end() ? start->second : RoundStatSnapshot{};
     const f32 score = p.score - s.score;
@@ -139,15 +142,18 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
   if (round_changed && harness.test_player) ScenarioLink(harness).record(RoundStarted{m.round_number});
 }
 
-void handle_round_start(const RoundMessageView& view, const server_msg::RoundStart& m) {
-  auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues, local_name,
-         reset_prediction, spawn_local, warn] = view;
+void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
+                        RemoteInterpState& interp, RemotePlayers& remote, Spectating& spectating,
+                        ScenarioHarness& harness, LocalPrediction& prediction, PlayerController& player,
+                        LocalArms& arms, AudioState& audio, EffectsState& effects, SoundCues& sound_cues,
+                        BotState& bots, GrenadeState& grenade, const ConnectionState& connection,
+                        const join::ServerWarningGate& warn, const server_msg::RoundStart& m) {
   VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round {} starting!", m.round_number);
   match.round_number = m.round_number;
   match.game_phase = GamePhase::BuyPhase;
 
   tallies.round_start_stats.clear();
-  for (const auto& [id, p] : queues.remote.remote_players)
+  for (const auto& [id, p] : remote.remote_players)
     tallies.round_start_stats[id] = RoundStatSnapshot{p.kills, p.assists, p.deaths, p.score};
   if (connection.my_player_id)
     tallies.round_start_stats[*connection.my_player_id] =
@@ -163,11 +169,11 @@ void handle_round_start(const RoundMessageView& view, const server_msg::RoundSta
   }
   notices.round_summary_visible = false;
   notices.match_stat_rows.clear();
-  queues.effects.pending_clear_round_visuals = true;
-  clear_round_queues(queues);
-  queues.remote.pending_clear_ragdolls = true;
+  effects.pending_clear_round_visuals = true;
+  clear_round_queues(audio, effects, sound_cues, remote, bots, grenade);
+  remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
-  reset_prediction();
+  reset_prediction(prediction);
 
   if (harness.test_player) {
     ScenarioLink(harness).record(RoundStarted{m.round_number});
@@ -178,7 +184,7 @@ void handle_round_start(const RoundMessageView& view, const server_msg::RoundSta
     interp.remote_anim_states.erase(id);
     if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
-    spawn_local(position, yaw);
+    player_messages::spawn_reset_local_player(player, arms, position, yaw);
     VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
   if (!spectating.observer) {
@@ -187,9 +193,10 @@ void handle_round_start(const RoundMessageView& view, const server_msg::RoundSta
   }
 }
 
-void handle_round_end(const RoundMessageView& view, const server_msg::RoundEnd& m) {
-  auto& [match, notices, tallies, roster, interp, bomb, spectating, harness, connection, queues, local_name,
-         reset_prediction, spawn_local, warn] = view;
+void handle_round_end(MatchStatus& match, MatchNotices& notices, PeerRoster& roster, BombTracking& bomb,
+                      ScenarioHarness& harness, const PlayerTallies& tallies, const RemotePlayers& remote,
+                      const ConnectionState& connection, const std::string& local_name,
+                      const join::ServerWarningGate& warn, const server_msg::RoundEnd& m) {
   match.game_phase = GamePhase::RoundEnd;
   match.red_score = m.red_score;
   match.blue_score = m.blue_score;
@@ -222,7 +229,7 @@ void handle_round_end(const RoundMessageView& view, const server_msg::RoundEnd& 
                                       ? (m.winner == game::Team::Red ? "RED TEAM WINS" : "BLUE TEAM WINS")
                                   : m.winner == roster.local_team ? "YOU WIN"
                                                            : "YOU LOSE";
-  const RoundMvp mvp = round_mvp(view);
+  const RoundMvp mvp = round_mvp(tallies, remote, connection, local_name);
   notices.round_summary_message = fmt::format(
       "{}\n{}\n\n★ MVP  {}\n{} · {} · {}", header, reason_line(m.reason, has_winner), peer_text(mvp.name),
       count_line(mvp.kills, "kill"), count_line(mvp.assists, "assist"), count_line(mvp.deaths, "death"));

@@ -10,6 +10,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/net/game/player_lookup.hpp"
+#include "client/net/game/player_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_scene.hpp"
@@ -20,6 +22,7 @@
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/player_controller.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
@@ -65,15 +68,16 @@ bool is_thrown_grenade(u8 type) {
   return type >= static_cast<u8>(WeaponType::Flashbang) && type <= static_cast<u8>(WeaponType::HE);
 }
 
-void apply_glass(const GameStateView& view, const std::vector<proto::GlassPaneBaseline>& glass_panes) {
-  std::vector<game::GlassPane>& panes = view.map_scene.glass_registry.panes;
+void apply_glass(MapScene& map_scene, EffectsState& effects,
+                 const std::vector<proto::GlassPaneBaseline>& glass_panes) {
+  std::vector<game::GlassPane>& panes = map_scene.glass_registry.panes;
   for (const proto::GlassPaneBaseline& entry : glass_panes) {
     const u16 i = entry.pane_id;
     if (i >= panes.size()) continue;
     game::GlassPane& pane = panes[i];
     if (pane.alive && !entry.alive) {
       pane.alive = false;
-      view.effects.pending_glass_breaks.push_back(PendingGlassBreak{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, i, i});
+      effects.pending_glass_breaks.push_back(PendingGlassBreak{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, i, i});
       VLOG_DEBUG(
           kTarget,
           "Snapshot-driven glass shatter recovery: pane {} (queued synthetic event — reliable copy lost "
@@ -85,55 +89,56 @@ void apply_glass(const GameStateView& view, const std::vector<proto::GlassPaneBa
   }
 }
 
-void apply_grenades(const GameStateView& view, const std::vector<proto::NetworkGrenade>& grenades) {
+void apply_grenades(GrenadeState& grenade, BombTracking& bomb_tracking, SoundCues& sound_cues,
+                    const std::vector<proto::NetworkGrenade>& grenades) {
   std::optional<std::pair<std::array<f32, 3>, glm::quat>> bomb;
   // The known grenades by server id: a snapshot of many grenades costs one pass, not one search
   // each.
   thread_local std::unordered_map<u32, usize> by_id;
   by_id.clear();
-  for (usize i = 0; i < view.grenade.grenades.size(); ++i)
-    if (view.grenade.grenades[i].id) by_id.try_emplace(*view.grenade.grenades[i].id, i);
+  for (usize i = 0; i < grenade.grenades.size(); ++i)
+    if (grenade.grenades[i].id) by_id.try_emplace(*grenade.grenades[i].id, i);
   for (const proto::NetworkGrenade& g : grenades) {
     const glm::quat rotation = unit_rotation_or_identity(g.rotation);
     const auto index = by_id.find(g.id);
     const auto known = index != by_id.end()
-                           ? view.grenade.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
-                           : view.grenade.grenades.end();
-    if (known != view.grenade.grenades.end()) {
+                           ? grenade.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
+                           : grenade.grenades.end();
+    if (known != grenade.grenades.end()) {
       known->physics.position = g.position;
       known->physics.velocity = g.velocity;
       known->rotation = rotation;
       if (known->last_seen_bounce_count != g.bounce_count) {
-        view.sound_cues.pending_grenade_bounces.push_back(g.position);
+        sound_cues.pending_grenade_bounces.push_back(g.position);
         known->last_seen_bounce_count = g.bounce_count;
       }
     } else if (is_thrown_grenade(g.grenade_type)) {
       const auto type = static_cast<WeaponType>(g.grenade_type);
       // Our own throw, flown locally until the server names it.
-      auto own = std::ranges::find_if(view.grenade.grenades,
+      auto own = std::ranges::find_if(grenade.grenades,
                                       [&](const Grenade& c) { return !c.id && c.grenade_type == type; });
-      if (own != view.grenade.grenades.end()) {
-        by_id.try_emplace(g.id, static_cast<usize>(own - view.grenade.grenades.begin()));
+      if (own != grenade.grenades.end()) {
+        by_id.try_emplace(g.id, static_cast<usize>(own - grenade.grenades.begin()));
         own->id = g.id;
         own->physics.position = g.position;
         own->physics.velocity = g.velocity;
         own->rotation = rotation;
         own->last_seen_bounce_count = g.bounce_count;
-      } else if (view.grenade.grenades.size() < message_bounds::kMaxGrenades) {
-        by_id.try_emplace(g.id, view.grenade.grenades.size());
+      } else if (grenade.grenades.size() < message_bounds::kMaxGrenades) {
+        by_id.try_emplace(g.id, grenade.grenades.size());
         Grenade fresh;
         fresh.id = g.id;
         fresh.physics = GrenadePhysics{g.position, g.velocity, 0.0f};
         fresh.rotation = rotation;
         fresh.grenade_type = type;
         fresh.last_seen_bounce_count = g.bounce_count;
-        view.grenade.grenades.push_back(fresh);
+        grenade.grenades.push_back(fresh);
       }
     } else if (g.grenade_type == static_cast<u8>(WeaponType::Bomb)) {
       bomb = std::pair{std::array<f32, 3>{g.position.x, g.position.y, g.position.z}, g.rotation};
     }
   }
-  view.bomb.dropped_bomb_pose = bomb;
+  bomb_tracking.dropped_bomb_pose = bomb;
 }
 
 PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& velocity,
@@ -141,60 +146,63 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
   return PlayerSnapshot{position, rotation, velocity, intent_x, intent_z, tick};
 }
 
-void apply_local_player(const GameStateView& view, const proto::NetworkPlayer& p, u64 tick) {
-  if (tick <= view.tallies.my_last_snapshot_tick) return;
-  view.tallies.my_last_snapshot_tick = tick;
+void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerController& player, LocalArms& arms,
+                        LocalView& local_view, LocalPrediction& prediction, Spectating& spectating,
+                        SoundCues& sound_cues, AudioState& audio, ScenarioHarness& harness,
+                        const join::ServerWarningGate& warn, const proto::NetworkPlayer& p, u64 tick) {
+  if (tick <= tallies.my_last_snapshot_tick) return;
+  tallies.my_last_snapshot_tick = tick;
 
-  if (view.tallies.my_kd_authority_initialized && p.kills > view.tallies.my_kills) {
-    const u32 missed = p.kills - view.tallies.my_kills;
-    VARLEN_SERVER_WARN(view.warn, ServerWarning::SnapshotScore, kTarget,
+  if (tallies.my_kd_authority_initialized && p.kills > tallies.my_kills) {
+    const u32 missed = p.kills - tallies.my_kills;
+    VARLEN_SERVER_WARN(warn, ServerWarning::SnapshotScore, kTarget,
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
-    view.sound_cues.pending_kill_confirm_sound = true;
-    if (view.harness.test_player)
-      for (u32 i = 0; i < missed; ++i) ScenarioLink(view.harness).record(KillScored{});
+    sound_cues.pending_kill_confirm_sound = true;
+    if (harness.test_player)
+      for (u32 i = 0; i < missed; ++i) ScenarioLink(harness).record(KillScored{});
   }
-  view.tallies.my_kd_authority_initialized = true;
-  view.tallies.my_kills = p.kills;
-  view.tallies.my_deaths = p.deaths;
-  view.tallies.my_assists = p.assists;
-  view.tallies.my_flash_assists = p.flash_assists;
-  view.tallies.my_team_flashes = p.team_flashes;
-  view.tallies.my_enemies_flashed = p.enemies_flashed;
-  view.tallies.my_score = p.score;
+  tallies.my_kd_authority_initialized = true;
+  tallies.my_kills = p.kills;
+  tallies.my_deaths = p.deaths;
+  tallies.my_assists = p.assists;
+  tallies.my_flash_assists = p.flash_assists;
+  tallies.my_team_flashes = p.team_flashes;
+  tallies.my_enemies_flashed = p.enemies_flashed;
+  tallies.my_score = p.score;
 
-  if (p.team != view.roster.local_team) {
-    VLOG_SERVER_INFO(view.warn, 0, kTarget, "Local team snapped from snapshot: {} -> {}", game::team_name(view.roster.local_team),
-              game::team_name(p.team));
-    view.roster.local_team = p.team;
-    if (view.harness.test_player) ScenarioLink(view.harness).record(LocalTeamChanged{p.team});
+  if (p.team != roster.local_team) {
+    VLOG_SERVER_INFO(warn, 0, kTarget, "Local team snapped from snapshot: {} -> {}",
+                     game::team_name(roster.local_team), game::team_name(p.team));
+    roster.local_team = p.team;
+    if (harness.test_player) ScenarioLink(harness).record(LocalTeamChanged{p.team});
   }
-  view.arms.local_flash_peak = p.flash_peak;
-  view.arms.local_flash_duration_remaining = p.flash_duration_remaining;
-  view.audio.local_tinnitus_level = p.tinnitus_level;
+  arms.local_flash_peak = p.flash_peak;
+  arms.local_flash_duration_remaining = p.flash_duration_remaining;
+  audio.local_tinnitus_level = p.tinnitus_level;
 
-  game::PlayerState& state = view.local.state;
-  if (!view.spectating.observer && p.is_alive != state.is_alive) {
-    view.roster.last_life_event_ticks[p.id] = game::Tick(tick);
+  game::PlayerState& state = player.state;
+  if (!spectating.observer && p.is_alive != state.is_alive) {
+    roster.last_life_event_ticks[p.id] = game::Tick(tick);
     if (!p.is_alive) {
       state.is_alive = false;
-      view.local_view.is_zoomed = false;
-      view.local_view.sniper_unscope_timer.reset();
-      view.sound_cues.pending_zoom_sound = false;
-      view.local_view.death_cam_position = state.eye_position();
-      view.local_view.death_cam_yaw = state.yaw;
-      view.local_view.death_cam_pitch = state.pitch;
-      view.local_view.death_cam_timer = kDeathCamSeconds;
-      view.spectating.spectator_mode = SpectatorMode::DeathCam;
-      view.spectating.spectated_player_id.reset();
-      if (view.harness.test_player) ScenarioLink(view.harness).record(Died{});
-      VARLEN_SERVER_WARN(view.warn, ServerWarning::LocalDeath, kTarget,
+      local_view.is_zoomed = false;
+      local_view.sniper_unscope_timer.reset();
+      sound_cues.pending_zoom_sound = false;
+      local_view.death_cam_position = state.eye_position();
+      local_view.death_cam_yaw = state.yaw;
+      local_view.death_cam_pitch = state.pitch;
+      local_view.death_cam_timer = kDeathCamSeconds;
+      spectating.spectator_mode = SpectatorMode::DeathCam;
+      spectating.spectated_player_id.reset();
+      if (harness.test_player) ScenarioLink(harness).record(Died{});
+      VARLEN_SERVER_WARN(warn, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
-      player_messages::spawn_reset_local_player(view.local, p.position, heading_from_rotation(p.rotation));
-      view.reset_prediction();
-      view.spectating.spectator_mode = SpectatorMode::None;
-      view.spectating.spectated_player_id.reset();
-      VARLEN_SERVER_WARN(view.warn, ServerWarning::LocalRespawn, kTarget,
+      player_messages::spawn_reset_local_player(player, arms, p.position, heading_from_rotation(p.rotation));
+      reset_prediction(prediction);
+      spectating.spectator_mode = SpectatorMode::None;
+      spectating.spectated_player_id.reset();
+      VARLEN_SERVER_WARN(warn, ServerWarning::LocalRespawn, kTarget,
                          "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
     }
   }
@@ -203,71 +211,77 @@ void apply_local_player(const GameStateView& view, const proto::NetworkPlayer& p
   // keeps the health finite and at least 0; the test stays for direct callers.
   const f32 local = state.health.get();
   if (p.is_alive && state.is_alive && std::isfinite(p.health) && local > p.health + 0.5f) {
-    VARLEN_SERVER_WARN(view.warn, ServerWarning::LocalDamage, kTarget,
+    VARLEN_SERVER_WARN(warn, ServerWarning::LocalDamage, kTarget,
                        "Recovered missed PlayerDamaged via GameState.health ({:.1f} → {:.1f})", local,
                        p.health);
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
-  view.prediction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
+  prediction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
 }
 
-void apply_remote_player(const GameStateView& view, proto::NetworkPlayer&& p, u64 tick) {
+void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, PeerRoster& roster,
+                         const game::PlayerState& local_state, const join::ServerWarningGate& warn,
+                         proto::NetworkPlayer&& p, u64 tick) {
   const PlayerId id = p.id;
-  push_remote_snapshot(view.interp, id, sample_of(p.position, p.rotation, p.velocity, p.intent_x, p.intent_z, tick));
-  auto last = view.interp.remote_player_last_tick.find(id);
-  if (tick <= (last != view.interp.remote_player_last_tick.end() ? last->second : 0)) return;
+  push_remote_snapshot(interp, id,
+                       sample_of(p.position, p.rotation, p.velocity, p.intent_x, p.intent_z, tick));
+  auto last = interp.remote_player_last_tick.find(id);
+  if (tick <= (last != interp.remote_player_last_tick.end() ? last->second : 0)) return;
 
-  auto stored = view.remote.remote_players.find(id);
-  const bool was_alive = stored != view.remote.remote_players.end() && stored->second.is_alive;
+  auto stored = remote.remote_players.find(id);
+  const bool was_alive = stored != remote.remote_players.end() && stored->second.is_alive;
   const bool alive = p.is_alive;
-  if (was_alive != alive) view.roster.last_life_event_ticks[id] = game::Tick(tick);
-  view.interp.remote_player_last_tick[id] = tick;
+  if (was_alive != alive) roster.last_life_event_ticks[id] = game::Tick(tick);
+  interp.remote_player_last_tick[id] = tick;
   const glm::vec3 position = p.position;
   const glm::vec3 velocity = p.velocity;
-  view.remote.remote_players.insert_or_assign(id, std::move(p));
+  remote.remote_players.insert_or_assign(id, std::move(p));
 
   if (was_alive && !alive) {
     glm::vec3 direction(0.0f);
     f32 strength = 0.0f;
-    if (view.local.state.is_alive) {
-      const glm::vec3 d = position - view.local.state.position.vec();
+    if (local_state.is_alive) {
+      const glm::vec3 d = position - local_state.position.vec();
       if (glm::dot(d, d) > 0.01f) direction = d / glm::length(d), strength = 15.0f;
     } else if (glm::dot(velocity, velocity) > 0.25f) {
       direction = velocity / glm::length(velocity), strength = 7.5f;
     }
     VARLEN_SERVER_WARN(
-        view.warn, ServerWarning::RemoteDeath, kTarget,
+        warn, ServerWarning::RemoteDeath, kTarget,
         "Recovered missed PlayerDied for remote {} via GameState (synthesized ragdoll, impulse={:.0f})",
         id.value, strength);
-    player_messages::queue_remote_ragdoll(view.remote, id, direction, strength);
+    player_messages::queue_remote_ragdoll(remote, id, direction, strength);
   } else if (!was_alive && alive) {
     // Interpolation starts afresh from the next snapshot.
-    view.interp.interp_tracks.erase(id);
-    view.interp.remote_anim_states.erase(id);
+    interp.interp_tracks.erase(id);
+    interp.remote_anim_states.erase(id);
   }
 }
 
-void remove_departed(const GameStateView& view, const std::unordered_set<PlayerId>& present, u64 tick) {
+void remove_departed(RemotePlayers& remote, RemoteInterpState& interp, PeerRoster& roster,
+                     ScenarioHarness& harness, const match_events::PlayerLookup& players,
+                     const join::ServerWarningGate& warn, const std::unordered_set<PlayerId>& present,
+                     u64 tick) {
   std::vector<PlayerId> departed;
-  for (const auto& [id, record] : view.remote.remote_players)
+  for (const auto& [id, record] : remote.remote_players)
     if (!present.contains(id)) departed.push_back(id);
   // One snapshot's departures are told together, a few lines at most, and at most once a second.
   u32 held = 0;
-  const bool tell = !departed.empty() && join::pass_server_warning(view.warn, ServerWarning::SnapshotRoster, held);
+  const bool tell = !departed.empty() && join::pass_server_warning(warn, ServerWarning::SnapshotRoster, held);
   usize told = 0;
   for (const PlayerId id : departed) {
-    std::string name = match_events::resolve_player_name(match_events::lookup_of(view), id);
+    std::string name = match_events::resolve_player_name(players, id);
     if (tell && told < kDepartureLines)
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
                 id.value, shown_text(name, message_bounds::kMaxNameChars), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
-    if (view.harness.test_player) ScenarioLink(view.harness).record(RemoteLeft{std::move(name), id});
-    view.remote.remote_players.erase(id);
-    view.interp.remote_player_last_tick[id] = tick;
-    view.roster.peer_client_ids.erase(id);
-    view.roster.peer_ready.erase(id);
-    view.roster.peer_short_consent.erase(id);
-    view.roster.peer_money.erase(id);
+    if (harness.test_player) ScenarioLink(harness).record(RemoteLeft{std::move(name), id});
+    remote.remote_players.erase(id);
+    interp.remote_player_last_tick[id] = tick;
+    roster.peer_client_ids.erase(id);
+    roster.peer_ready.erase(id);
+    roster.peer_short_consent.erase(id);
+    roster.peer_money.erase(id);
   }
 }
 
@@ -275,9 +289,15 @@ void remove_departed(const GameStateView& view, const std::unordered_set<PlayerI
 
 using namespace game_net_gamestate_detail;
 
-void handle_game_state(const GameStateView& view, Snapshot snapshot) {
-  auto& [interp, connection, tallies, roster, remote, arms, bomb, ground, grenade, map_scene, effects, sound_cues,
-         audio, local_view, prediction, spectating, harness, local, local_name, clock, warn, reset_prediction] = view;
+void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground,
+                       GrenadeState& grenade, BombTracking& bomb, MapScene& map_scene,
+                       ConnectionState& connection, PeerRoster& roster, PlayerTallies& tallies,
+                       PlayerController& player, LocalArms& arms, LocalView& local_view,
+                       LocalPrediction& prediction, Spectating& spectating, EffectsState& effects,
+                       SoundCues& sound_cues, AudioState& audio, ScenarioHarness& harness,
+                       const std::string& local_name, const join::ServerWarningGate& warn,
+                       Snapshot snapshot) {
+  const std::function<Instant()>& clock = warn.clock;
   const u64 tick = snapshot.tick.value;
   if (!server_tick_in_reach(interp, tick, clock)) {
     const Instant now = clock();
@@ -304,10 +324,10 @@ void handle_game_state(const GameStateView& view, Snapshot snapshot) {
     interp.remote_interp_floor_tick = 0;
     interp.interp_tracks.clear();
   }
-  apply_glass(view, snapshot.glass_panes);
+  apply_glass(map_scene, effects, snapshot.glass_panes);
   if (tick >= interp.latest_server_tick) {
     ground.latest_dropped_weapons = std::move(snapshot.dropped_weapons);
-    apply_grenades(view, snapshot.grenades);
+    apply_grenades(grenade, bomb, sound_cues, snapshot.grenades);
   }
   for (const proto::PosFrame& frame : snapshot.pos_frames)
     for (const proto::PosFrameEntry& e : frame.players)
@@ -324,11 +344,14 @@ void handle_game_state(const GameStateView& view, Snapshot snapshot) {
   for (proto::NetworkPlayer& p : snapshot.players) {
     if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id)
-      apply_local_player(view, p, tick);
+      apply_local_player(tallies, roster, player, arms, local_view, prediction, spectating, sound_cues, audio,
+                         harness, warn, p, tick);
     else
-      apply_remote_player(view, std::move(p), tick);
+      apply_remote_player(interp, remote, roster, player.state, warn, std::move(p), tick);
   }
-  if (!old) remove_departed(view, present, tick);
+  if (!old)
+    remove_departed(remote, interp, roster, harness, {connection, remote, roster, local_name, player.state},
+                    warn, present, tick);
 }
 
 bool server_tick_in_reach(const RemoteInterpState& interp, u64 tick, const std::function<Instant()>& clock) {

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/server_link.hpp"
+#include "client/state/match/match_status.hpp"
+#include "client/state/player_controller.hpp"
+#include "client/state/received/bomb_tracking.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/defuse_geometry.hpp"
@@ -10,6 +15,8 @@
 #include "game/scene_util.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 namespace bomb_site_actions_cpp {
 
@@ -25,70 +32,68 @@ bool holding_bomb(const game::WeaponInventory& w) {
 
 // Red attacks the blue site and Blue the red one, the other way round once the sides have
 // swapped, as the server decides it.
-NodeHandle attack_site(const BombSiteView& view) {
-  if (view.local_team != game::Team::Red && view.local_team != game::Team::Blue) return {};
-  const bool blue_site = (view.local_team == game::Team::Red) != view.sides_swapped;
-  return blue_site ? view.blue_site : view.red_site;
+NodeHandle attack_site(game::Team local_team, const MatchStatus& match, const MapScene& map_scene) {
+  if (local_team != game::Team::Red && local_team != game::Team::Blue) return {};
+  const bool blue_site = (local_team == game::Team::Red) != match.sides_swapped;
+  return blue_site ? map_scene.bomb_zone_blue_collider : map_scene.bomb_zone_red_collider;
 }
 
-bool in_attack_site(const BombSiteView& view, const torvu::Graph* scene) {
-  const NodeHandle site = attack_site(view);
+bool can_plant(const game::PlayerState& state, const game::WeaponInventory& weapons, game::Team local_team,
+               const MatchStatus& match, const MapScene& map_scene, const torvu::Graph* scene) {
+  if (!holding_bomb(weapons)) return false;
+  const NodeHandle site = attack_site(local_team, match, map_scene);
   return scene != nullptr && !site.is_none() &&
-         game::check_if_position_on_zone_collider(*scene, view.state.position.vec(), site);
+         game::check_if_position_on_zone_collider(*scene, state.position.vec(), site);
 }
 
-bool can_plant(const BombSiteView& view, const torvu::Graph* scene) {
-  return holding_bomb(view.weapons) && in_attack_site(view, scene);
-}
-
-bool in_defuse_position(const proto::BombState& bomb, const BombSiteView& view) {
-  if (!bomb.planted || bomb.planted_by_team == view.local_team || holding_bomb(view.weapons)) return false;
-  const game::PlayerState& s = view.state;
+bool in_defuse_position(const proto::BombState& bomb, const game::PlayerState& s,
+                        const game::WeaponInventory& weapons, game::Team local_team) {
+  if (!bomb.planted || bomb.planted_by_team == local_team || holding_bomb(weapons)) return false;
   // A non-finite view stops here rather than aiming the test anywhere.
   (void)s.forward_vector();
   return proto::is_within_defuse_geometry(s.position.vec(), bomb.position, s.yaw);
 }
 
-void send(const BombSiteView& view, proto::ClientMessage message) {
-  view.network.send(message);
-}
-
 }  // namespace bomb_site_actions_cpp
 
-void tick_bomb_handling_lock(const proto::BombState& bomb, const BombSiteView& view,
-                             const torvu::Graph* scene, game::PlayerInput& input) {
+void tick_bomb_handling_lock(PlayerController& player, const BombTracking& bomb, const PeerRoster& roster,
+                             const MatchStatus& match, const MapScene& map_scene, const torvu::Graph* scene,
+                             game::PlayerInput& input) {
   using namespace bomb_site_actions_cpp;
-  if (!input.fire || !(can_plant(view, scene) || in_defuse_position(bomb, view))) return;
+  if (!input.fire || !(can_plant(player.state, player.weapons, roster.local_team, match, map_scene, scene) ||
+                       in_defuse_position(bomb.bomb_state, player.state, player.weapons, roster.local_team)))
+    return;
   input.forward = input.backward = input.left = input.right = input.jump = input.walk = false;
   input.crouch = true;
-  view.state.velocity.x = 0.0f;
-  view.state.velocity.z = 0.0f;
+  player.state.velocity.x = 0.0f;
+  player.state.velocity.z = 0.0f;
 }
 
-void tick_bomb_site_requests(const proto::BombState& bomb, BombActions actions, const BombSiteView& view,
+void tick_bomb_site_requests(BombTracking& bomb, const PlayerController& player, const PeerRoster& roster,
+                             const MatchStatus& match, const MapScene& map_scene, ServerLink network,
                              const torvu::Graph& scene, const game::PlayerInput& input) {
   using namespace bomb_site_actions_cpp;
-  if (input.fire && can_plant(view, &scene)) {
-    if (!actions.is_planting) {
-      actions.is_planting = true;
+  if (input.fire && can_plant(player.state, player.weapons, roster.local_team, match, map_scene, &scene)) {
+    if (!bomb.is_planting) {
+      bomb.is_planting = true;
       VLOG_INFO(kBombLog, "Started planting bomb");
     }
-    send(view, proto::ClientMessage::StartPlant{});
-  } else if (actions.is_planting && !input.fire) {
-    actions.is_planting = false;
+    network.send(proto::ClientMessage::StartPlant{});
+  } else if (bomb.is_planting && !input.fire) {
+    bomb.is_planting = false;
     VLOG_INFO(kBombLog, "Stopped planting bomb (fire released)");
-    send(view, proto::ClientMessage::CancelPlant{});
+    network.send(proto::ClientMessage::CancelPlant{});
   }
-  if (input.fire && in_defuse_position(bomb, view)) {
-    if (!actions.is_defusing) {
-      actions.is_defusing = true;
+  if (input.fire && in_defuse_position(bomb.bomb_state, player.state, player.weapons, roster.local_team)) {
+    if (!bomb.is_defusing) {
+      bomb.is_defusing = true;
       VLOG_INFO(kBombLog, "Started defusing bomb");
     }
-    send(view, proto::ClientMessage::StartDefuse{});
-  } else if (actions.is_defusing) {
-    actions.is_defusing = false;
+    network.send(proto::ClientMessage::StartDefuse{});
+  } else if (bomb.is_defusing) {
+    bomb.is_defusing = false;
     VLOG_INFO(kBombLog, "Stopped defusing bomb");
-    send(view, proto::ClientMessage::CancelDefuse{});
+    network.send(proto::ClientMessage::CancelDefuse{});
   }
 }
 

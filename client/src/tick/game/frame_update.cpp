@@ -44,11 +44,6 @@ constexpr std::string_view kReconcileTarget = "client::game_net";
 
 // ---- Prediction ----
 
-void reset_prediction(LocalPrediction& prediction) {
-  prediction.predicted_states.clear();
-  prediction.pending_reconcile.reset();
-}
-
 void copy_movement_state(game::PlayerState& into, const game::PlayerState& from) {
   into.position = from.position;
   into.velocity = from.velocity;

@@ -16,6 +16,7 @@
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
+#include "client/state/player_controller.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/console_state.hpp"
 #include "client/state/run/debug_overlay_state.hpp"
@@ -31,6 +32,8 @@
 #include "torvu-core/utf8.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 std::optional<HeldBind> apply_held_player_input_bind(const GameSettings& settings, std::string_view name,
                                                      bool pressed, game::PlayerInput& input) {
@@ -140,7 +143,7 @@ void cast_map_vote(const InputView& view, usize digit) {
     view.notices.my_map_vote.insert(map);
   else
     view.notices.my_map_vote.erase(map);
-  if (const ServerLink network = view.weapon_keys.network)
+  if (const ServerLink network = view.network)
     network.send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
   VLOG_INFO(kInputLog, "{} map vote for index {} ({})", approve ? "Cast" : "Withdrew", index,
             game::log::escape(view.notices.map_vote_maps[index]));
@@ -207,8 +210,7 @@ void edit_chat(const InputView& view, std::optional<KeyCode> code, std::optional
         pop_utf8(view.chat.chat_input_buffer);
         return;
       case KeyCode::Enter:
-        if (const ServerLink network = view.weapon_keys.network;
-            network && !view.chat.chat_input_buffer.empty())
+        if (const ServerLink network = view.network; network && !view.chat.chat_input_buffer.empty())
           network.send_reliable(proto::ClientMessage{
               proto::ClientMessage::Chat{view.chat.chat_input_buffer, view.chat.chat_input_team}});
         close_chat(view);
@@ -236,9 +238,9 @@ bool handle_buy_menu_key(const InputView& view, std::optional<KeyCode> code) {
     return true;
   const u8 item = static_cast<u8>(*digit == 0 ? 10 : *digit);
   if (view.controls.shift_held)
-    refund_weapon(view.arms, view.weapon_keys.network, item);
+    refund_weapon(view.arms, view.network, item);
   else
-    buy_weapon(view.weapon_keys.network, item, view.controls.offhand_modifier_held);
+    buy_weapon(view.network, item, view.controls.offhand_modifier_held);
   return true;
 }
 
@@ -268,7 +270,7 @@ void handle_spectator_key(const InputView& view, std::optional<KeyCode> code,
   if (pressed && name) {
     if (binding_matches(s.key_ready, *name) && view.match.game_phase == GamePhase::Warmup &&
         !view.spectating.observer) {
-      toggle_ready_or_short_consent(view.roster, view.controls.shift_held, view.weapon_keys.network);
+      toggle_ready_or_short_consent(view.roster, view.controls.shift_held, view.network);
       return;
     }
     if (binding_matches(s.key_jump, *name) && roaming) {
@@ -299,9 +301,9 @@ void switch_slot(const InputView& view, game::WeaponSlot slot) {
     return;
   }
   if (view.controls.offhand_modifier_held)
-    request_load_offhand(view.weapon_keys.weapons, view.weapon_keys.network, slot);
+    request_load_offhand(view.player.weapons, view.network, slot);
   else
-    view.weapon_keys.weapons.switch_to_slot(slot);
+    view.player.weapons.switch_to_slot(slot);
 }
 
 void set_push_to_talk(const InputView& view, bool pressed) {
@@ -338,15 +340,15 @@ void set_use_key(const InputView& view, bool pressed) {
     view.controls.use_chord_clicked = false;
     return;
   }
-  const WeaponKeyView& keys = view.weapon_keys;
-  if (!view.controls.use_chord_clicked && keys.ground.pickup_target && keys.state.is_alive && keys.network)
-    keys.network.send_reliable(
-        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*keys.ground.pickup_target, 0}});
+  if (!view.controls.use_chord_clicked && view.ground.pickup_target && view.player.state.is_alive &&
+      view.network)
+    view.network.send_reliable(
+        proto::ClientMessage{proto::ClientMessage::PickupWeapon{*view.ground.pickup_target, 0}});
 }
 
 void request_team_switch(const InputView& view) {
   const game::Team team = view.roster.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
-  if (const ServerLink network = view.weapon_keys.network)
+  if (const ServerLink network = view.network)
     network.send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
   view.roster.local_team = team;
   VLOG_INFO(kInputLog, "Requested team switch to {}", game::team_name(team));
@@ -389,7 +391,7 @@ void run_press_action(const InputView& view, std::string_view name) {
   }
   if (binding_matches(s.key_ready, name)) {
     if (view.match.game_phase == GamePhase::Warmup && !view.spectating.observer)
-      toggle_ready_or_short_consent(view.roster, view.controls.shift_held, view.weapon_keys.network);
+      toggle_ready_or_short_consent(view.roster, view.controls.shift_held, view.network);
     return;
   }
   if (binding_matches(s.key_team_switch, name)) {
@@ -400,7 +402,7 @@ void run_press_action(const InputView& view, std::string_view name) {
     if (view.grenade.cooking_grenade)
       VLOG_DEBUG(kInputLog, "Quick switch blocked: grenade cook in progress");
     else
-      view.weapon_keys.weapons.quick_switch_to_last();
+      view.player.weapons.quick_switch_to_last();
   }
 }
 
@@ -490,7 +492,7 @@ void dispatch_bound_input_event(const InputView& view, std::string_view name, bo
     return;
   }
   if (binding_matches(settings.key_drop, name)) {
-    on_drop_key_edge(controls, view.weapon_keys, pressed);
+    on_drop_key_edge(controls, view.player, view.ground, view.network, pressed);
     return;
   }
   if (binding_matches(settings.key_interact, name)) {
@@ -502,7 +504,8 @@ void dispatch_bound_input_event(const InputView& view, std::string_view name, bo
     return;
   }
   if (binding_matches(settings.key_reload, name)) {
-    on_reload_key_edge(controls, view.weapon_keys, pressed);
+    on_reload_key_edge(controls, view.player.weapons, view.sound_cues, view.network, view.test_player,
+                       pressed);
     return;
   }
   if (!pressed || try_toggle_debug_overlay(view.overlays, name)) return;

@@ -1,13 +1,17 @@
 #include "client/tick/game/weapon_key_actions.hpp"
 
 #include "client/state/connection/server_link.hpp"
+#include "client/state/player_controller.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/buy_and_reload.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 namespace input_actions_cpp {
 
@@ -26,10 +30,10 @@ bool main_hand_droppable(game::WeaponSlot slot) {
   return slot != game::WeaponSlot::Knife && slot != game::WeaponSlot::Bomb;
 }
 
-void note_drop_select(const WeaponKeyView& view) {
-  const game::WeaponSlot slot = view.weapons.current_slot;
+void note_drop_select(const game::WeaponInventory& weapons, GroundWeapons& ground) {
+  const game::WeaponSlot slot = weapons.current_slot;
   if (slot == game::WeaponSlot::Primary || slot == game::WeaponSlot::Pistol)
-    view.ground.pending_drop_select = offhand_home_slot(view.weapons);
+    ground.pending_drop_select = offhand_home_slot(weapons);
 }
 
 // Starts a reload when the weapon can take one; `chamber_counts` lets a chambered round count
@@ -62,68 +66,72 @@ bool keep_offhand_automatically(const game::WeaponInventory& w) {
 
 }  // namespace input_actions_cpp
 
-void on_drop_key_edge(LocalControls& controls, const WeaponKeyView& view, bool pressed) {
+void on_drop_key_edge(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
+                      ServerLink network, bool pressed) {
   using namespace input_actions_cpp;
   controls.input.drop_key = pressed;
   if (pressed) {
     controls.drop_chord_clicked = false;
     return;
   }
-  if (controls.drop_chord_clicked || !view.state.is_alive || !main_hand_droppable(view.weapons.current_slot))
+  if (controls.drop_chord_clicked || !player.state.is_alive ||
+      !main_hand_droppable(player.weapons.current_slot))
     return;
-  note_drop_select(view);
-  view.network.send_reliable(proto::ClientMessage::DropWeapon{0});
+  note_drop_select(player.weapons, ground);
+  network.send_reliable(proto::ClientMessage::DropWeapon{0});
 }
 
-bool handle_chord_click(LocalControls& controls, const WeaponKeyView& view, bool left) {
+bool handle_chord_click(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
+                        SoundCues& cues, ServerLink network, ScenarioLink test_player, bool left) {
   using namespace input_actions_cpp;
-  const game::WeaponInventory& w = view.weapons;
+  const game::WeaponInventory& w = player.weapons;
   if (controls.input.drop_key) {
     controls.drop_chord_clicked = true;
-    if (!view.state.is_alive) return true;
+    if (!player.state.is_alive) return true;
     const bool offhand = left && dual_wielding(w);
     if (!offhand) {
       if (!main_hand_droppable(w.current_slot)) return true;
-      note_drop_select(view);
+      note_drop_select(w, ground);
     }
-    view.network.send_reliable(proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
+    network.send_reliable(proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
     return true;
   }
   if (controls.input.use_key) {
     controls.use_chord_clicked = true;
-    if (view.ground.pickup_target && view.state.is_alive)
-      view.network.send_reliable(
-          proto::ClientMessage::PickupWeapon{*view.ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
+    if (ground.pickup_target && player.state.is_alive)
+      network.send_reliable(proto::ClientMessage::PickupWeapon{*ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
     return true;
   }
   if (controls.reload_chord) {
     controls.reload_chord = true;
-    dual_toss_and_reload(view, left);
+    dual_toss_and_reload(player.weapons, cues, network, test_player, left);
     return true;
   }
   return false;
 }
 
-void on_reload_key_edge(LocalControls& controls, const WeaponKeyView& view, bool pressed) {
+void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons, SoundCues& cues,
+                        ServerLink network, ScenarioLink test_player, bool pressed) {
   using namespace input_actions_cpp;
   if (pressed) {
-    if (dual_wielding(view.weapons)) {
+    if (dual_wielding(weapons)) {
       controls.reload_chord = false;
       return;
     }
-    game::Weapon* weapon = find_current_weapon_mut(view.weapons);
+    game::Weapon* weapon = find_current_weapon_mut(weapons);
     if (weapon == nullptr || !start_reload(*weapon, false)) return;
-    queue_reload_sequence(view.cues, view.network, view.test_player, weapon->type());
-    view.network.send_reliable(proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
+    queue_reload_sequence(cues, network, test_player, weapon->type());
+    network.send_reliable(proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
     return;
   }
   const std::optional<bool> chord = std::exchange(controls.reload_chord, std::nullopt);
-  if (chord == false) dual_toss_and_reload(view, keep_offhand_automatically(view.weapons));
+  if (chord == false)
+    dual_toss_and_reload(weapons, cues, network, test_player, keep_offhand_automatically(weapons));
 }
 
-void dual_toss_and_reload(const WeaponKeyView& view, bool keep_offhand) {
+void dual_toss_and_reload(game::WeaponInventory& w, SoundCues& cues, ServerLink network,
+                          ScenarioLink test_player, bool keep_offhand) {
   using namespace input_actions_cpp;
-  game::WeaponInventory& w = view.weapons;
   if (!dual_wielding(w) || find_current_weapon(w) == nullptr) return;
   const bool keep_hand = w.normalize_reload_keep_hand(keep_offhand);
   if (!keep_hand) {
@@ -146,10 +154,10 @@ void dual_toss_and_reload(const WeaponKeyView& view, bool keep_offhand) {
   }
   game::Weapon& weapon = w.current_weapon_mut();
   (void)start_reload(weapon, true);
-  if (weapon.is_reloading) queue_reload_sequence(view.cues, view.network, view.test_player, weapon.type());
+  if (weapon.is_reloading) queue_reload_sequence(cues, network, test_player, weapon.type());
   const u8 type = game::weapon_index(weapon.type());
   const u8 hand = keep_hand ? 1 : 0;
-  view.network.send_reliable(proto::ClientMessage::StartReload{type, hand});
+  network.send_reliable(proto::ClientMessage::StartReload{type, hand});
   VLOG_INFO(kActionsLog, "Sent dual toss-reload StartReload: weapon_id={} keep_hand={}", type, hand);
 }
 

@@ -36,6 +36,8 @@
 
 namespace varlen::client {
 
+namespace proto = game::protocol;
+
 namespace local_tick_cpp {
 
 using game::f32;

@@ -12,6 +12,7 @@
 #include "client/state/connection/voice_state.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/match/match_notices.hpp"
+#include "client/state/player_controller.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
 #include "client/tick/game/held_bindings.hpp"
@@ -20,6 +21,8 @@
 #include "torvu-impl/window/event.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 namespace mouse_input_cpp {
 
@@ -70,8 +73,8 @@ void toggle_sniper_zoom(const InputView& view) {
   local_view.is_zoomed = !local_view.is_zoomed;
   local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kMouseLog, "Sniper zoom: {}", local_view.is_zoomed ? "ON" : "OFF");
-  view.weapon_keys.cues.pending_zoom_sound = true;
-  if (const ServerLink network = view.weapon_keys.network)
+  view.sound_cues.pending_zoom_sound = true;
+  if (const ServerLink network = view.network)
     network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
 }
 
@@ -111,7 +114,8 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
   if (left) {
     if (!pressed)
       controls.input.fire = false;
-    else if (handle_chord_click(controls, view.weapon_keys, true))
+    else if (handle_chord_click(controls, view.player, view.ground, view.sound_cues, view.network,
+                                view.test_player, true))
       return;
     else
       controls.input.fire = true;
@@ -119,9 +123,11 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
     if (!pressed) {
       controls.input.secondary_fire = false;
     } else {
-      if (handle_chord_click(controls, view.weapon_keys, false)) return;
+      if (handle_chord_click(controls, view.player, view.ground, view.sound_cues, view.network,
+                             view.test_player, false))
+        return;
       controls.input.secondary_fire = true;
-      const game::WeaponInventory& w = view.weapon_keys.weapons;
+      const game::WeaponInventory& w = view.player.weapons;
       const game::Weapon* held = find_current_weapon(w);
       if (!(w.offhand && w.offhand_held) && held != nullptr && held->type() == game::WeaponType::Sniper)
         toggle_sniper_zoom(view);

@@ -9,7 +9,10 @@
 
 #include "client/audio/sound_playback.hpp"
 #include "client/showcase/showcase.hpp"
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/showcase_state.hpp"
+#include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -104,22 +107,22 @@ void play_side_shot(SoundTracker& sounds, torvu::Graph& graph, const torvu::Reso
             position.z);
 }
 
-void run_hrtf_test(ShowcaseState& showcases, const ShowcaseView& view, torvu::Graph& graph,
+void run_hrtf_test(ShowcaseState& showcases, SoundTracker& sounds, const game::PlayerState& state,
+                   std::chrono::steady_clock::time_point now, torvu::Graph& graph,
                    const torvu::ResourceManager& resources) {
-  const std::chrono::steady_clock::time_point now = view.clock();
   if (!showcases.hrtf_lr_start) showcases.hrtf_lr_start = now;
   const f64 t = std::chrono::duration<f64>(now - *showcases.hrtf_lr_start).count();
-  const glm::vec3 p = view.state.position.vec();
-  const glm::vec3 r = view.state.right_vector();
+  const glm::vec3 p = state.position.vec();
+  const glm::vec3 r = state.right_vector();
   if (!showcases.hrtf_lr_sync_fired && t >= kSyncAt) {
     showcases.hrtf_lr_sync_fired = true;
-    spawn_2d(graph, view.sounds, SoundClass::Ui, shot_buffer(resources), 1.0f);
+    spawn_2d(graph, sounds, SoundClass::Ui, shot_buffer(resources), 1.0f);
     VLOG_INFO(kCameraTarget, "HRTF_LR sync-beep player=({:.2f},{:.2f},{:.2f}) right=({:.2f},{:.2f},{:.2f})", p.x,
               p.y, p.z, r.x, r.y, r.z);
   }
-  play_side_shot(view.sounds, graph, resources, t, kRightFrom, kRightTo, showcases.hrtf_lr_right_slot,
+  play_side_shot(sounds, graph, resources, t, kRightFrom, kRightTo, showcases.hrtf_lr_right_slot,
                  p + kSideDistance * r, "right");
-  play_side_shot(view.sounds, graph, resources, t, kLeftFrom, kLeftTo, showcases.hrtf_lr_left_slot,
+  play_side_shot(sounds, graph, resources, t, kLeftFrom, kLeftTo, showcases.hrtf_lr_left_slot,
                  p - kSideDistance * r, "left");
 }
 
@@ -130,9 +133,9 @@ void apply_layers(SpatialAudioProbe& probe, torvu::Graph& graph, const ProbeLaye
   audio_mix_globals().occlusion_bypass = layers.occlusion_bypass;
 }
 
-void fire_beacon(const ShowcaseView& view, SpatialAudioProbe& probe, torvu::Graph& graph, const torvu::ResourceManager& resources,
-                 const ProbeLayers& layers) {
-  const glm::mat4& m = graph.node(view.camera).base().global_transform();
+void fire_beacon(SoundTracker& sounds, torvu::Handle<torvu::Node> camera, SpatialAudioProbe& probe,
+                 torvu::Graph& graph, const torvu::ResourceManager& resources, const ProbeLayers& layers) {
+  const glm::mat4& m = graph.node(camera).base().global_transform();
   const glm::vec3 f = glm::normalize(glm::vec3(m[2]));
   const glm::vec3 u = glm::normalize(glm::vec3(m[1]));
   const glm::vec3 cross = glm::cross(u, f);
@@ -145,7 +148,7 @@ void fire_beacon(const ShowcaseView& view, SpatialAudioProbe& probe, torvu::Grap
   const f32 distance = far ? kFarBeacon : kNearBeacon;
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
   const glm::vec3 at = listener + directions[probe.dir_index] * distance;
-  play_3d(graph, view.sounds, resources, SoundClass::RemoteGunshot, kShotPath, at);
+  play_3d(graph, sounds, resources, SoundClass::RemoteGunshot, kShotPath, at);
   const std::string_view dir = kDirectionLabels[probe.dir_index];
   const std::string_view suffix = occlusion ? (far ? " FAR" : " NEAR") : "";
   VLOG_INFO(kProbeTarget,
@@ -176,34 +179,38 @@ void fire_beacon(const ShowcaseView& view, SpatialAudioProbe& probe, torvu::Grap
 
 }  // namespace scenario_showcases_cpp
 
-void run_scenario_showcases(ShowcaseState& showcases, const ShowcaseSpawns& spawns, const ShowcaseView& view,
+void run_scenario_showcases(ShowcaseState& showcases, ScenarioHarness& harness, MapScene& map_scene,
+                            AudioState& audio, const game::PlayerState& s,
+                            const std::optional<std::string>& scenario,
+                            const std::function<std::chrono::steady_clock::time_point()>& clock,
                             torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  if (!view.scenario) return;
-  const std::string_view name = *view.scenario;
-  const game::PlayerState& s = view.state;
+  if (!scenario) return;
+  const std::string_view name = *scenario;
   const glm::vec3 p = s.position.vec();
-  if (name == "axis_test" && !spawns.axis_test_spawned) {
-    spawns.axis_test_spawned = true;
+  if (name == "axis_test" && !harness.axis_test_spawned) {
+    harness.axis_test_spawned = true;
     const glm::vec3 f = s.forward_vector();
     spawn_axis_test_cubes(scene.graph, p, f.x, f.z);
     VLOG_INFO(scenario_showcases_cpp::kCameraTarget, "AXIS_TEST player=({:.1f},{:.1f},{:.1f}) yaw={:.2f} forward_vector=({:.2f},{:.2f},{:.2f})",
               p.x, p.y, p.z, s.yaw, f.x, f.y, f.z);
   }
-  if (name == "foliage_sway" && !spawns.foliage_showcase_spawned) {
-    spawns.foliage_showcase_spawned = true;
+  if (name == "foliage_sway" && !harness.foliage_showcase_spawned) {
+    harness.foliage_showcase_spawned = true;
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
-      spawns.foliage_materials.push_back(std::move(material));
+      map_scene.foliage_materials.push_back(std::move(material));
     VLOG_INFO(scenario_showcases_cpp::kCameraTarget,
               "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
-              p.x, p.y, p.z, f.x, f.y, f.z, spawns.foliage_materials.size());
+              p.x, p.y, p.z, f.x, f.y, f.z, map_scene.foliage_materials.size());
   }
-  if (name == "hrtf_lr_test") scenario_showcases_cpp::run_hrtf_test(showcases, view, scene.graph, resources);
+  if (name == "hrtf_lr_test")
+    scenario_showcases_cpp::run_hrtf_test(showcases, audio.sound_tracker, s, clock(), scene.graph, resources);
 }
 
-void update_spatial_audio_probe(ShowcaseState& showcases, const ShowcaseView& view, torvu::Scene& scene,
-                                const torvu::ResourceManager& resources, game::f32 dt) {
-  if (!showcases.spatial_probe_started && view.scenario == "spatial_audio_test") {
+void update_spatial_audio_probe(ShowcaseState& showcases, AudioState& audio,
+                                const std::optional<std::string>& scenario, torvu::Handle<torvu::Node> camera,
+                                torvu::Scene& scene, const torvu::ResourceManager& resources, game::f32 dt) {
+  if (!showcases.spatial_probe_started && scenario == "spatial_audio_test") {
     showcases.spatial_probe_started = true;
     SpatialAudioProbe probe;
     probe.warmup = 6.0f;
@@ -219,7 +226,8 @@ void update_spatial_audio_probe(ShowcaseState& showcases, const ShowcaseView& vi
     const scenario_showcases_cpp::ProbeLayers layers = scenario_showcases_cpp::layers_of(probe.mode);
     scenario_showcases_cpp::apply_layers(probe, scene.graph, layers);
     probe.beacon_timer += dt;
-    if (probe.beacon_timer >= scenario_showcases_cpp::kBeaconPeriod) scenario_showcases_cpp::fire_beacon(view, probe, scene.graph, resources, layers);
+    if (probe.beacon_timer >= scenario_showcases_cpp::kBeaconPeriod)
+      scenario_showcases_cpp::fire_beacon(audio.sound_tracker, camera, probe, scene.graph, resources, layers);
   }
   showcases.spatial_audio_probe = std::move(probe);
 }

@@ -6,6 +6,12 @@
 #include <fmt/format.h>
 
 #include "client/state/connection/server_link.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/local_arms.hpp"
+#include "client/state/match/match_status.hpp"
+#include "client/state/player_controller.hpp"
+#include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"
@@ -65,10 +71,10 @@ struct PurchaseWords {
 
 // A buy or refund slot, acted on once until the request changes; outside a scenario only with
 // the buy menu open.
-void purchase_request(const KeyEdgeView& view, const std::optional<u8>& slot, std::optional<u8>& last,
+void purchase_request(bool allowed, const std::optional<u8>& slot, std::optional<u8>& last,
                       PurchaseWords words, const std::function<void(u8)>& act) {
   if (fresh_request(slot, last)) {
-    if (view.scripted || view.buy_menu_open) {
+    if (allowed) {
       VLOG_INFO(kTickActionsLog, "[TEST] {} weapon slot {}", words.doing, *slot);
       act(*slot);
     } else {
@@ -83,29 +89,31 @@ bool chord_active(const LocalControls& controls, const game::PlayerInput& in) {
 }
 
 // A bot's or scenario's drop, use and reload keys, and its fire clicks while one is held.
-void run_test_client_edges(LocalControls& controls, const KeyEdgeView& view, const game::PlayerInput& in) {
-  const WeaponKeyView& keys = view.keys;
+void run_test_client_edges(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
+                           SoundCues& cues, ServerLink network, ScenarioLink test_player,
+                           const game::PlayerInput& in) {
   controls.offhand_modifier_held = in.offhand_modifier;
-  keys.weapons.offhand_held = in.offhand_modifier;
-  if (in.drop_key != controls.last_drop_key_input) on_drop_key_edge(controls, keys, in.drop_key);
+  player.weapons.offhand_held = in.offhand_modifier;
+  if (in.drop_key != controls.last_drop_key_input)
+    on_drop_key_edge(controls, player, ground, network, in.drop_key);
   if (in.use_key != controls.last_use_key_input) {
     controls.input.use_key = in.use_key;
     if (in.use_key)
       controls.use_chord_clicked = false;
-    else if (!controls.use_chord_clicked && view.pickup_target && keys.state.is_alive &&
-             keys.network.connected())
-      keys.network.send_reliable(
-          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*view.pickup_target, 0}});
+    else if (!controls.use_chord_clicked && ground.pickup_target && player.state.is_alive &&
+             network.connected())
+      network.send_reliable(
+          proto::ClientMessage{proto::ClientMessage::PickupWeapon{*ground.pickup_target, 0}});
   }
-  if (in.reload != controls.last_reload_key_input) on_reload_key_edge(controls, keys, in.reload);
+  if (in.reload != controls.last_reload_key_input)
+    on_reload_key_edge(controls, player.weapons, cues, network, test_player, in.reload);
 }
 
-void request_slot(const KeyEdgeView& view, u8 n) {
-  if (view.cooking_grenade) {
+void request_slot(const GrenadeState& grenade, game::WeaponInventory& w, u8 n) {
+  if (grenade.cooking_grenade) {
     VLOG_INFO(kTickActionsLog, "[TEST] Switch to slot {} ignored: grenade cook in progress", n);
     return;
   }
-  game::WeaponInventory& w = view.keys.weapons;
   std::string contents = "[";
   bool has_bomb = false;
   for (const game::Weapon& weapon : w.utility) {
@@ -121,16 +129,17 @@ void request_slot(const KeyEdgeView& view, u8 n) {
   VLOG_INFO(kTickActionsLog, "[TEST] After switch, current weapon: {}", held_type_name(w));
 }
 
-void toggle_zoom(const KeyEdgeView& view) {
-  const game::Weapon* held = find_current_weapon(view.keys.weapons);
-  if (!view.keys.state.is_alive || view.spectator_mode != SpectatorMode::None || held == nullptr ||
+void toggle_zoom(LocalView& local_view, SoundCues& cues, const PlayerController& player,
+                 const Spectating& spectating, ServerLink network) {
+  const game::Weapon* held = find_current_weapon(player.weapons);
+  if (!player.state.is_alive || spectating.spectator_mode != SpectatorMode::None || held == nullptr ||
       held->type() != WeaponType::Sniper)
     return;
-  const bool was = std::exchange(view.local_view.is_zoomed, !view.local_view.is_zoomed);
-  view.local_view.sniper_unscope_timer.reset();
+  const bool was = std::exchange(local_view.is_zoomed, !local_view.is_zoomed);
+  local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
-  view.pending_zoom_sound = true;
-  view.keys.network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
+  cues.pending_zoom_sound = true;
+  network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
 }
 
 // ---- Grenades ----
@@ -153,9 +162,9 @@ glm::vec3 eye_point(const game::PlayerState& s) {
 }
 
 // The grenade has left the hand: the throw sound here and for the others.
-void sound_throw(const GrenadeView& view) {
-  view.delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
-  view.network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
+void sound_throw(SoundCues& sound_cues, ServerLink network) {
+  sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
+  network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
 }
 
 // After a main-hand throw the grenade is gone and the best weapon left comes up.
@@ -169,135 +178,146 @@ void after_main_throw(game::WeaponInventory& w, WeaponType type) {
                               : game::WeaponSlot::Knife);
 }
 
-void tick_main_hand_cook(const GrenadeView& view, const game::PlayerInput& in) {
-  const game::PlayerState& s = view.state;
+void tick_main_hand_cook(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+                         ServerLink network, const GrenadeThrow& throw_grenade,
+                         const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
+  const game::PlayerState& s = player.state;
   if (!s.is_alive) {
-    view.cooking_grenade.reset();
+    grenade.cooking_grenade.reset();
     return;
   }
-  CookingGrenade& cook = *view.cooking_grenade;
+  CookingGrenade& cook = *grenade.cooking_grenade;
   cook.cook_elapsed += game::kTickSeconds;
   cook.fire_latched |= in.fire;
   cook.secondary_latched |= in.secondary_fire;
   const bool held = in.fire || in.secondary_fire;
   if (cook.grenade_type == WeaponType::Bomb) {
     if (held) return;
-    view.cooking_grenade.reset();
+    grenade.cooking_grenade.reset();
     (void)s.forward_vector();  // stops the program on a broken view
-    view.throw_bomb();
+    throw_bomb();
     return;
   }
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "{} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    view.cooking_grenade.reset();
-    view.throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
+    grenade.cooking_grenade.reset();
+    throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
   } else if (!held) {
-    view.cooking_grenade.reset();
-    sound_throw(view);
-    view.throw_grenade(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
-                       std::max(fuse - done.cook_elapsed, 0.0f));
+    grenade.cooking_grenade.reset();
+    sound_throw(sound_cues, network);
+    throw_grenade(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
+                  std::max(fuse - done.cook_elapsed, 0.0f));
   } else {
     return;
   }
-  after_main_throw(view.weapons, done.grenade_type);
+  after_main_throw(player.weapons, done.grenade_type);
 }
 
-void tick_offhand_cook(const GrenadeView& view, const game::PlayerInput& in) {
-  const game::PlayerState& s = view.state;
-  game::WeaponInventory& w = view.weapons;
-  if (!view.offhand_cook) {
-    if (!s.is_alive || view.controls.input.drop_key || view.controls.input.use_key ||
-        view.controls.reload_chord || !w.offhand || !w.offhand_held || !in.fire ||
-        !game::is_grenade(w.offhand->type()))
+void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+                       const LocalControls& controls, ServerLink network,
+                       const GrenadeThrow& throw_grenade, const game::PlayerInput& in) {
+  const game::PlayerState& s = player.state;
+  game::WeaponInventory& w = player.weapons;
+  if (!grenade.offhand_cook) {
+    if (!s.is_alive || controls.input.drop_key || controls.input.use_key || controls.reload_chord ||
+        !w.offhand || !w.offhand_held || !in.fire || !game::is_grenade(w.offhand->type()))
       return;
     const WeaponType type = w.offhand->type();
-    view.delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
-    view.network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
-    view.network.send(proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
-    view.offhand_cook = CookingGrenade{0.0f, type, true, false};
+    sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
+    network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
+    network.send(proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
+    grenade.offhand_cook = CookingGrenade{0.0f, type, true, false};
     VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
     return;
   }
   if (!s.is_alive) {
-    view.offhand_cook.reset();
+    grenade.offhand_cook.reset();
     return;
   }
-  CookingGrenade& cook = *view.offhand_cook;
+  CookingGrenade& cook = *grenade.offhand_cook;
   cook.cook_elapsed += game::kTickSeconds;
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "OFFHAND {} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    view.offhand_cook.reset();
+    grenade.offhand_cook.reset();
     w.offhand.reset();
-    view.throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
+    throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
   } else if (!in.fire) {
-    view.offhand_cook.reset();
+    grenade.offhand_cook.reset();
     w.offhand.reset();
-    sound_throw(view);
+    sound_throw(sound_cues, network);
     // The off hand only lobs.
-    view.throw_grenade(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft),
-                       eye_point(s), s.forward_vector(), true, std::max(fuse - done.cook_elapsed, 0.0f));
+    throw_grenade(done.grenade_type, game::tuned(game::TunableId::grenade_throw_strength_soft), eye_point(s),
+                  s.forward_vector(), true, std::max(fuse - done.cook_elapsed, 0.0f));
   }
 }
 
 }  // namespace tick_actions_cpp
 
-void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::PlayerInput& in) {
+void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
+                    SoundCues& sound_cues, GroundWeapons& ground, const GrenadeState& grenade,
+                    const MatchStatus& match, const Spectating& spectating, ServerLink network,
+                    ScenarioLink test_player, bool scripted, const std::function<void(u8)>& buy,
+                    const std::function<void(u8)>& refund, game::PlayerInput& in) {
   using namespace tick_actions_cpp;
-  const ScenarioLink test_player = view.keys.test_player;
   if (test_player)
-    run_test_client_edges(controls, view, in);
+    run_test_client_edges(controls, player, ground, sound_cues, network, test_player, in);
   else
-    view.keys.weapons.offhand_held = controls.offhand_modifier_held;
+    player.weapons.offhand_held = controls.offhand_modifier_held;
   controls.last_drop_key_input = in.drop_key;
   controls.last_use_key_input = in.use_key;
   controls.last_reload_key_input = in.reload;
 
   if (test_player && chord_active(controls, in)) {
-    if (in.fire && !controls.last_chord_fire_input) (void)handle_chord_click(controls, view.keys, true);
+    if (in.fire && !controls.last_chord_fire_input)
+      (void)handle_chord_click(controls, player, ground, sound_cues, network, test_player, true);
     if (in.secondary_fire && !controls.last_chord_secondary_input)
-      (void)handle_chord_click(controls, view.keys, false);
+      (void)handle_chord_click(controls, player, ground, sound_cues, network, test_player, false);
   }
   controls.last_chord_fire_input = in.fire;
   controls.last_chord_secondary_input = in.secondary_fire;
 
-  if (in.weapon_slot) request_slot(view, *in.weapon_slot);
+  if (in.weapon_slot) request_slot(grenade, player.weapons, *in.weapon_slot);
 
   if (in.toggle_buy_menu && !controls.last_buy_menu_input) {
-    if (view.scripted || view.phase == GamePhase::Warmup || view.phase == GamePhase::BuyPhase) {
-      view.buy_menu_open = !view.buy_menu_open;
-      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", view.buy_menu_open);
+    if (scripted || match.game_phase == GamePhase::Warmup || match.game_phase == GamePhase::BuyPhase) {
+      arms.buy_menu_open = !arms.buy_menu_open;
+      VLOG_INFO(kTickActionsLog, "[TEST] Buy menu toggled to: {}", arms.buy_menu_open);
     } else {
-      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}", phase_name(view.phase));
+      VLOG_INFO(kTickActionsLog, "[TEST] Cannot toggle buy menu - game phase: {}",
+                phase_name(match.game_phase));
     }
   }
   controls.last_buy_menu_input = in.toggle_buy_menu;
 
-  purchase_request(view, in.buy_weapon, controls.last_buy_weapon_input, {"Buying", "buy"}, view.buy);
-  purchase_request(view, in.refund_weapon, controls.last_refund_weapon_input, {"Refunding", "refund"},
-                   view.refund);
+  purchase_request(scripted || arms.buy_menu_open, in.buy_weapon, controls.last_buy_weapon_input,
+                   {"Buying", "buy"}, buy);
+  purchase_request(scripted || arms.buy_menu_open, in.refund_weapon, controls.last_refund_weapon_input,
+                   {"Refunding", "refund"}, refund);
 
   if (fresh_request(in.load_offhand, controls.last_load_offhand_input)) {
     VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);
     // A one-shot request that is never repeated once lost: it goes reliably.
-    view.keys.network.send_reliable(
-          proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
+    network.send_reliable(proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
   }
   controls.last_load_offhand_input = in.load_offhand;
 
-  if (in.zoom && !controls.last_zoom_input) toggle_zoom(view);
+  if (in.zoom && !controls.last_zoom_input) toggle_zoom(local_view, sound_cues, player, spectating, network);
   controls.last_zoom_input = in.zoom;
 
-  test_player.see_zoom(view.local_view.is_zoomed);
+  test_player.see_zoom(local_view.is_zoomed);
 }
 
-void tick_grenades(const GrenadeView& view, const game::PlayerInput& in) {
+void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+                   const LocalControls& controls, ServerLink network, const GrenadeThrow& throw_grenade,
+                   const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
   using namespace tick_actions_cpp;
-  if (view.cooking_grenade) tick_main_hand_cook(view, in);
-  tick_offhand_cook(view, in);
+  if (grenade.cooking_grenade)
+    tick_main_hand_cook(grenade, player, sound_cues, network, throw_grenade, throw_bomb, in);
+  tick_offhand_cook(grenade, player, sound_cues, controls, network, throw_grenade, in);
 }
 
 }  // namespace varlen::client

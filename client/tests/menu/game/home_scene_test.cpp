@@ -103,6 +103,31 @@ TEST(HomeScene, AnotherPageTearsItDownAndComingBackBuildsItFresh) {
   EXPECT_EQ(r.lines("Built 3D home-menu scene (idle soldier)"), 2u);
 }
 
+TEST(HomeScene, BackFromAMatchTheSetStandsWithoutTheMapAndEffectsLeftBehind) {
+  HomeRig r;
+  r.game.game_state = GameState::Playing;
+  const NodeHandle map = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Map")).build(r.graph());
+  const NodeHandle marker = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Spawn")).build(r.graph());
+  r.game.map_scene.map_root = map;
+  r.game.map_scene.spawn_markers = {marker};
+  r.game.map_scene.map_loaded = true;
+  const NodeHandle gun = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Gun on the ground")).build(r.graph());
+  r.game.ground.ground_guns.push_back(GroundGun{.handle = gun, .id = 7});
+  r.keep();
+  ASSERT_FALSE(r.game.menu.menu_scene_built);
+  EXPECT_TRUE(r.graph().try_get_node(map)) << "while playing the map stays";
+
+  r.game.game_state = GameState::MainMenu;
+  r.keep();
+  ASSERT_TRUE(r.game.menu.menu_scene_built);
+  EXPECT_FALSE(r.graph().try_get_node(map));
+  EXPECT_FALSE(r.graph().try_get_node(marker));
+  EXPECT_FALSE(r.graph().try_get_node(gun)) << "the round's effects go with it";
+  EXPECT_TRUE(r.game.ground.ground_guns.empty());
+  EXPECT_FALSE(r.game.map_scene.map_loaded);
+  EXPECT_TRUE(r.game.map_scene.map_root.is_none());
+}
+
 TEST(HomeScene, MissingPartsStopTheProgram) {
   const auto stop = [](HomeRig& r) -> std::string {
     const auto previous = torvu::set_panic_handler(torvu::throwing_panic_handler);

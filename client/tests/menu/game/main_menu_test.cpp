@@ -320,6 +320,34 @@ TEST(MenuCareer, TheOverviewAndTheTablesAreSetInTheMonospacedHudFont) {
   EXPECT_TRUE(std::ranges::count(proportional, "CAREER STATS")) << "headings keep the UI's font";
 }
 
+// The HUD is built after the menu, so without a raise its crosshair and notices would cross the
+// menu's lines when the menu opens over a match.
+TEST(MenuPage, OpenedOverAMatchTheMenuIsDrawnOverTheHud) {
+  MenuRig r;
+  hud_test::add_fonts(r.workspace.path());
+  r.update();
+  {
+    auto context = r.e.context();
+    r.game.create_hud(context);
+    r.game.hud.hud_created = true;
+  }
+  hud_test::settle(r.ui());
+  const auto top_child = [&] { return menu_root_children(r.ui()).back(); };
+  ASSERT_NE(top_child(), r.game.menu.menu_handles.back()) << "the HUD on top, as it was built";
+
+  r.game.network = a_connection();
+  r.update();
+  const std::vector<WidgetHandle> children = menu_root_children(r.ui());
+  const auto place = [&](WidgetHandle w) { return std::ranges::find(children, w) - children.begin(); };
+  for (const WidgetHandle w : r.game.hud.hud_handles) EXPECT_LT(place(w), place(r.game.menu.menu_background));
+  const std::vector<WidgetHandle> raised(children.end() - static_cast<std::ptrdiff_t>(r.game.menu.menu_handles.size()),
+                                         children.end());
+  EXPECT_EQ(raised, r.game.menu.menu_handles) << "raised in their own order";
+
+  r.update();
+  EXPECT_EQ(menu_root_children(r.ui()), children) << "raised once, not every update";
+}
+
 TEST(MenuKeys, MainPageNavigationConfirmationsAndTheCareerPage) {
   MenuRig r;
   r.game.game_state = GameState::MainMenu;

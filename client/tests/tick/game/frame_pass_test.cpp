@@ -87,6 +87,16 @@ TEST(FramePass, StagesBySituationInTheirOrder) {
   EXPECT_EQ(camera_position(t), where);
   EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
 
+  // Under the main menu's set (a match left with the player alive) nothing moves the camera or
+  // shows the guns it hid.
+  g.player.state.is_alive = true;
+  g.menu.menu_scene_built = true;
+  EXPECT_EQ(stages_of(t), expected({}));
+  EXPECT_EQ(camera_position(t), where);
+  EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
+  g.menu.menu_scene_built = false;
+  g.player.state.is_alive = false;
+
   // The round reset runs between the field of view and the detonations when asked.
   g.effects.pending_clear_round_visuals = true;
   const std::vector<FrameStage> seen = stages_of(t);

@@ -15,19 +15,16 @@
 namespace varlen::client {
 
 struct GameSettings;
+struct LocalView;
 
-// What the editor changes beside its page: the settings, the screen (Escape and Back go to the
-// settings page), the live crosshair's rebuild flag, and the clipboard it copies codes through.
-struct CrosshairEditorParts {
-  GameSettings& settings;
-  GameState& game_state;
-  bool& crosshair_pending_rebuild;
-  const ClipboardOpener& open_clipboard;
-};
-
-void process_crosshair_editor_input(MenuState& menu, const CrosshairEditorParts& parts, torvu::KeyCode key);
-void adjust_crosshair_editor(MenuState& menu, const CrosshairEditorParts& parts, game::i32 step);
-void activate_crosshair_editor_option(MenuState& menu, const CrosshairEditorParts& parts);
+// The edits go to the settings and ask the live crosshair (`local_view`) for a rebuild; Escape and
+// Back go to the settings page; codes are copied through the clipboard.
+void process_crosshair_editor_input(MenuState& menu, GameSettings& settings, GameState& game_state,
+                                    LocalView& local_view, const ClipboardOpener& open_clipboard,
+                                    torvu::KeyCode key);
+void adjust_crosshair_editor(MenuState& menu, GameSettings& settings, LocalView& local_view, game::i32 step);
+void activate_crosshair_editor_option(MenuState& menu, GameSettings& settings, GameState& game_state,
+                                      LocalView& local_view, const ClipboardOpener& open_clipboard);
 std::vector<MenuLine> crosshair_editor_lines(const MenuState& menu, const GameSettings& settings);
 
 }  // namespace varlen::client

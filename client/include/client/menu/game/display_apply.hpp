@@ -15,17 +15,11 @@ namespace varlen::client {
 
 struct ClientConfig;
 struct GameSettings;
-
-// What applying the display settings reads and writes.
-struct DisplayApplyParts {
-  GameSettings& settings;
-  const ClientConfig& config;
-  bool& pending_settings_apply;
-  std::optional<PendingWindowedResize>& pending_windowed_resize;
-};
+struct MenuState;
 
 // Clears the pending apply and takes the settings to an initialised context's window and renderer.
-void apply_display_settings(const DisplayApplyParts& parts, torvu::GraphicsContext& graphics);
+void apply_display_settings(MenuState& menu, const GameSettings& settings, const ClientConfig& config,
+                            torvu::GraphicsContext& graphics);
 // One step of a pending windowed resize; a refused one keeps the window's size as the resolution.
 void follow_windowed_resize(GameSettings& settings, std::optional<PendingWindowedResize>& pending_windowed_resize,
                             torvu::GraphicsContext& graphics);

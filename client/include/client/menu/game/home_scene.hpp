@@ -18,20 +18,13 @@ class CharacterManager;
 
 namespace varlen::client {
 
-struct Viewmodel;
+struct LocalArms;
 
-// What the set uses of the game: whether it is wanted (the main page without a connection), the
-// client's scene and camera, the soldier's assets, and the two hands' guns it hides meanwhile.
-struct HomeSceneParts {
-  bool wanted = false;
-  torvu::Handle<torvu::Scene> scene;
-  torvu::Handle<torvu::Node> camera;
-  const game::CharacterManager* characters = nullptr;
-  Viewmodel& viewmodel;
-  Viewmodel& offhand_viewmodel;
-};
-
-// Builds or tears the set down as `parts.wanted` asks; nothing otherwise.
-void keep_home_menu_scene(MenuState& menu, const HomeSceneParts& parts, torvu::SceneContainer& scenes);
+// Builds the set in `scene` when `wanted` (the main page without a connection) and it is down, tears
+// it down when not wanted and up; the soldier comes from `characters`, and the camera is moved and
+// the local hands' guns hidden (`arms`) while it stands.
+void keep_home_menu_scene(MenuState& menu, LocalArms& arms, const game::CharacterManager* characters,
+                          torvu::Handle<torvu::Scene> scene, torvu::Handle<torvu::Node> camera, bool wanted,
+                          torvu::SceneContainer& scenes);
 
 }  // namespace varlen::client

@@ -21,21 +21,17 @@ namespace varlen::client {
 struct GameSettings;
 struct LocalStats;
 
-// What the widgets are built from beside the menu's record: the career, the rank mode of the
-// settings, and the monospaced face the career tables line up in (none when it did not load).
-struct MenuBuildParts {
-  const LocalStats& local_stats;
-  const GameSettings& settings;
-  const torvu::Resource<torvu::Font>* columns = nullptr;
-};
-
 // Removes every widget the menu built and forgets their handles.
 void remove_menu(MenuState& menu, torvu::UserInterface& ui);
 // The title, version, page text, background, career summary, rank switch and rating chart, and
-// the career page's dashboard; every widget they add is the menu's to remove.
-void construct_menu_user_interface(MenuState& menu, torvu::UserInterface& ui, const MenuBuildParts& parts);
-void build_career_dashboard(MenuState& menu, torvu::UserInterface& ui, const MenuBuildParts& parts, game::f32 W,
-                            game::f32 H, game::f32 s);
+// the career page's dashboard, from the career and the settings' rank mode; every widget they add
+// is the menu's to remove. The career tables line up in `columns`, the monospaced face (none when
+// it did not load).
+void construct_menu_user_interface(MenuState& menu, torvu::UserInterface& ui, const LocalStats& local_stats,
+                                   const GameSettings& settings, const torvu::Resource<torvu::Font>* columns);
+void build_career_dashboard(MenuState& menu, torvu::UserInterface& ui, const LocalStats& local_stats,
+                            const GameSettings& settings, const torvu::Resource<torvu::Font>* columns,
+                            game::f32 W, game::f32 H, game::f32 s);
 
 // Whether the screen is one of the four menu screens, and one of the three list pages.
 bool is_menu_screen(GameState state);

@@ -2,7 +2,6 @@
 
 // The server browser screen over the menu's record: its list, page and keys, and the status
 // probes of the listed servers from the browser's own socket.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,33 +16,20 @@
 namespace varlen::client {
 
 struct GameSettings;
-
-// What the browser reads and writes beside its page: the saved server lists, when each address
-// was first probed, the client clock, the screen (Back and Escape leave for the main menu) and
-// the connection a pick starts.
-struct ServerBrowserParts {
-  GameSettings& settings;
-  server_browser::ProbeTimes& probe_sent_at;
-  game::f32 elapsed_time = 0.0f;
-  GameState& game_state;
-  std::function<void(std::string address)> connect;
-};
-
-// What the page shows beside the menu's record, with the notice of the last disconnection.
-struct ServerBrowserView {
-  const GameSettings& settings;
-  const server_browser::ProbeTimes& probe_sent_at;
-  game::f32 elapsed_time = 0.0f;
-  const std::optional<std::string>& disconnect_notice;
-  // The characters a notice line has room for on the screen; none: no limit.
-  std::optional<game::usize> line_chars;
-};
+struct MatchNotices;
 
 // The browser's rows: favourites, official and recent servers, the online ones first.
 std::vector<std::string> build_server_list(const MenuState& menu, const GameSettings& settings);
-std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const ServerBrowserView& view);
-// Probes the listed servers when the interval has passed and reads the answers come in.
-void refresh_server_status(MenuState& menu, const ServerBrowserParts& parts);
-void process_server_browser_input(MenuState& menu, const ServerBrowserParts& parts, torvu::KeyCode key);
+// The page at the client clock's `elapsed_time`, with the notice of the last disconnection in lines
+// of `line_chars` characters (none: no limit).
+std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const GameSettings& settings,
+                                                    const MatchNotices& notices, game::f32 elapsed_time,
+                                                    std::optional<game::usize> line_chars);
+// Probes the listed servers when the interval has passed and reads the answers come in; the
+// saved server lists follow the answers.
+void refresh_server_status(MenuState& menu, GameSettings& settings, game::f32 elapsed_time);
+// Back and Escape leave for the main menu; the address a pick asks to connect to, if any.
+std::optional<std::string> process_server_browser_input(MenuState& menu, GameSettings& settings,
+                                                        GameState& game_state, torvu::KeyCode key);
 
 }  // namespace varlen::client

@@ -44,15 +44,6 @@ struct SettingsPageParts {
   const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock;
 };
 
-// What the page shows beside the menu's record.
-struct SettingsPageView {
-  const GameSettings& settings;
-  bool display_change_pending = false;
-  OutputDeviceCatalog& output_devices;
-  InputDeviceCatalog& input_devices;
-  const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock;
-};
-
 void process_settings_menu_input(MenuState& menu, const SettingsPageParts& parts, torvu::KeyCode key);
 // One Left/Right step (-1 or +1) of the selected settings entry, with its effects.
 void adjust_setting_value(MenuState& menu, const SettingsPageParts& parts, game::i32 direction);
@@ -60,8 +51,11 @@ void adjust_setting_value(MenuState& menu, const SettingsPageParts& parts, game:
 void apply_keybind(GameSettings& settings, SettingsOption option, std::string_view binding);
 // The settings page opened: the device caches fetch again on their next use.
 void settings_page_opened(const SettingsPageParts& parts);
-// The page, from the settings, the selection and the cached device names.
-std::vector<MenuLine> generate_settings_menu_lines(const MenuState& menu, const SettingsPageView& view);
+// The page, from the settings, the selection and the device names the catalogs cache.
+std::vector<MenuLine> generate_settings_menu_lines(
+    const MenuState& menu, const GameSettings& settings, OutputDeviceCatalog& output_devices,
+    InputDeviceCatalog& input_devices,
+    const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock);
 // The next or previous monitor of the cached list for the settings' monitor choice.
 void cycle_monitor_index(const MenuState& menu, GameSettings& settings, game::i32 step);
 

@@ -2,7 +2,6 @@
 
 // The menus' one text field over the menu's record: the player name (from the settings screen or
 // the first-run entry) and the direct-connect address. Text is only appended or taken off the end.
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,17 +12,16 @@ namespace varlen::client {
 
 struct GameSettings;
 
-// What the field reaches beside the menu: the settings a player name is stored in, the
-// connection an address starts, and the current page's handling of an arrow key that ends the
-// editing.
-struct TextFieldParts {
-  GameSettings& settings;
-  std::function<void(std::string address)> connect;
-  std::function<void(torvu::KeyCode arrow)> navigate;
+// What the caller does after a key of the field: connect to the address entered, or hand the arrow
+// that ended the editing to the current page.
+struct TextFieldOutcome {
+  std::optional<std::string> connect;
+  std::optional<torvu::KeyCode> navigate;
 };
 
-// One key (and the character it typed, if any) for the active field.
-void process_text_input_for_fields(MenuState& menu, const TextFieldParts& parts, torvu::KeyCode key,
-                                   std::optional<char32_t> character);
+// One key (and the character it typed, if any) for the active field; a player name entered goes
+// to the settings.
+TextFieldOutcome process_text_input_for_fields(MenuState& menu, GameSettings& settings, torvu::KeyCode key,
+                                               std::optional<char32_t> character);
 
 }  // namespace varlen::client

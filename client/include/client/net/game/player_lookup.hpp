@@ -34,17 +34,6 @@ struct PlayerLookup {
   const game::PlayerState& local_state;
 };
 
-// The lookup over a message view that holds the connection, the remote players, the roster, the
-// local name and the local player (`local.state`): the snapshot's and the player messages' views.
-template <class View>
-PlayerLookup lookup_of(const View& view) {
-  return PlayerLookup{.connection = view.connection,
-                      .remote = view.remote,
-                      .roster = view.roster,
-                      .local_name = view.local_name,
-                      .local_state = view.local.state};
-}
-
 bool is_local(const ConnectionState& connection, game::PlayerId id);
 // A scenario runner that carries a bot brain.
 bool is_bot_client(const ScenarioHarness& harness);

@@ -38,46 +38,20 @@ namespace roster_messages {
 namespace proto = game::protocol;
 namespace server_msg = proto::server_messages;
 
-// What the roster messages write and read, built by the caller.
-struct RosterMessageView {
-  PeerRoster& roster;
-  PlayerTallies& tallies;
-  RemotePlayers& remote;
-  RemoteInterpState& interp;
-  VoiceState& voice;
-  MatchNotices& notices;
-  ChatState& chat;
-  ScenarioHarness& harness;
-  const MapScene& map_scene;
-  const ConnectionState& connection;
-  const MatchStatus& match;
-  // Read when sent through: a leave of this client drops it.
-  const std::shared_ptr<NetworkClient>& network;
-  const std::string& local_name;
-  const game::PlayerState& local_state;
-  // The kick vote this client holds against a client id sent again for the player now using it.
-  std::function<void(game::PlayerId, std::string_view)> reassert_kick_vote;
-  // The server removed this client; whether the connection is still held after.
-  std::function<bool(proto::LeaveReason)> leave_removed;
-  // The connection's gate of the lines these messages cause.
-  join::ServerWarningGate warn;
-
-  match_events::PlayerLookup players() const {
-    return match_events::PlayerLookup{.connection = connection,
-                                      .remote = remote,
-                                      .roster = roster,
-                                      .local_name = local_name,
-                                      .local_state = local_state};
-  }
-};
-
-// A player the server says joined, taken into the records (name, client id, career; the kick vote
-// held against it sent again); the name as shown, cleaned.
-std::string admit_joined_player(const RosterMessageView& view, const server_msg::PlayerJoined& m);
-void handle_player_joined(const RosterMessageView& view, const server_msg::PlayerJoined& m);
-// Another player's records and voice stream forgotten; this client's own leave goes to
-// `leave_removed` first.
-void handle_player_left(const RosterMessageView& view, const server_msg::PlayerLeft& m);
+// A player the server says joined, taken into the records (name, client id, career); the name as
+// shown, cleaned. The caller sends again the kick vote this client holds against its client id.
+std::string admit_joined_player(PeerRoster& roster, PlayerTallies& tallies, ScenarioHarness& harness,
+                                const server_msg::PlayerJoined& m);
+void handle_player_joined(PeerRoster& roster, PlayerTallies& tallies, ChatState& chat,
+                          ScenarioHarness& harness, const MatchStatus& match,
+                          const join::ServerWarningGate& warn, const server_msg::PlayerJoined& m);
+// Another player's records and voice stream forgotten (this client's own leave the caller handles
+// first).
+void handle_player_left(PeerRoster& roster, RemotePlayers& remote, RemoteInterpState& interp,
+                        VoiceState& voice, ChatState& chat, ScenarioHarness& harness,
+                        const ConnectionState& connection, const std::string& local_name,
+                        const game::PlayerState& local_state, const join::ServerWarningGate& warn,
+                        const server_msg::PlayerLeft& m);
 void handle_spectator_economy(PeerRoster& roster, const server_msg::SpectatorEconomy& m);
 void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const join::ServerWarningGate& warn,
                           const server_msg::ReadyChanged& m);
@@ -86,7 +60,9 @@ void handle_short_start_consent_changed(PeerRoster& roster, const ConnectionStat
                                         const server_msg::ShortStartConsentChanged& m);
 void handle_chat(ChatState& chat, const join::ServerWarningGate& warn, const server_msg::Chat& m);
 // The vote shown; a bot client casts its ballot once a match.
-void handle_map_vote_start(const RosterMessageView& view, const server_msg::MapVoteStart& m);
+void handle_map_vote_start(MatchNotices& notices, ScenarioHarness& harness, const MapScene& map_scene,
+                           NetworkClient* network, const join::ServerWarningGate& warn,
+                           const server_msg::MapVoteStart& m);
 void handle_map_vote_tally(MatchNotices& notices, const server_msg::MapVoteTally& m);
 void handle_map_vote_result(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
                             const server_msg::MapVoteResult& m);

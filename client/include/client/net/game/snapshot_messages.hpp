@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "client/net/game/join_flow.hpp"
-#include "client/net/game/player_lookup.hpp"
-#include "client/net/game/player_messages.hpp"
 #include "client/net/remote_interp.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
@@ -31,6 +29,7 @@ struct LocalPrediction;
 struct LocalView;
 struct MapScene;
 struct PeerRoster;
+struct PlayerController;
 struct PlayerTallies;
 struct RemoteInterpState;
 struct RemotePlayers;
@@ -55,36 +54,15 @@ struct Snapshot {
   std::span<const game::PlayerId> held_players;
 };
 
-// What a snapshot writes and reads, built by the caller.
-struct GameStateView {
-  RemoteInterpState& interp;
-  ConnectionState& connection;
-  PlayerTallies& tallies;
-  PeerRoster& roster;
-  RemotePlayers& remote;
-  LocalArms& arms;
-  BombTracking& bomb;
-  GroundWeapons& ground;
-  GrenadeState& grenade;
-  MapScene& map_scene;
-  EffectsState& effects;
-  SoundCues& sound_cues;
-  AudioState& audio;
-  LocalView& local_view;
-  LocalPrediction& prediction;
-  Spectating& spectating;
-  ScenarioHarness& harness;
-  player_messages::LocalPlayer local;
-  const std::string& local_name;
-  const std::function<Instant()>& clock;
-  join::ServerWarningGate warn;
-  // The frames predicted before a repaired respawn forgotten.
-  std::function<void()> reset_prediction;
-};
-
 // A tick out of reach of the last accepted one drops the whole snapshot, unless none was taken for
-// long: then it is taken afresh.
-void handle_game_state(const GameStateView& view, Snapshot snapshot);
+// long: then it is taken afresh. The gate's clock times the snapshot's arrival.
+void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground,
+                       GrenadeState& grenade, BombTracking& bomb, MapScene& map_scene,
+                       ConnectionState& connection, PeerRoster& roster, PlayerTallies& tallies,
+                       PlayerController& player, LocalArms& arms, LocalView& local_view,
+                       LocalPrediction& prediction, Spectating& spectating, EffectsState& effects,
+                       SoundCues& sound_cues, AudioState& audio, ScenarioHarness& harness,
+                       const std::string& local_name, const join::ServerWarningGate& warn, Snapshot snapshot);
 
 // Whether a tick the server stamped lies within reach of the last accepted snapshot (always,
 // before the first one); `clock` is read only when the time since that snapshot counts.

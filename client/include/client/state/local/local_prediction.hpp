@@ -24,4 +24,11 @@ struct LocalPrediction {
 #undef VARLEN_FIELD
 };
 
+// Forgets every predicted tick and the server answer waiting for them: the local player was put
+// somewhere else by the server (a respawn, a round start, a repaired missed respawn).
+inline void reset_prediction(LocalPrediction& prediction) {
+  prediction.predicted_states.clear();
+  prediction.pending_reconcile.reset();
+}
+
 }  // namespace varlen::client

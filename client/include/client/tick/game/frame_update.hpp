@@ -7,10 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "client/hud/hud.hpp"
-#include "client/hud/hud_text.hpp"
 #include "client/state/connection/server_link.hpp"
+#include "client/state/match/player_tallies.hpp"
 #include "client/state/match/round_phase.hpp"
+#include "client/state/run/debug_overlay_state.hpp"
+#include "client/state/shown/hud_widget_set.hpp"
 #include "game/player.hpp"
 #include "game/scalars.hpp"
 #include "game/vec_deque.hpp"
@@ -28,10 +29,6 @@ struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
 struct PlayerTallies;
-
-// Forgets every predicted tick and the server answer waiting for them: the local player was put
-// somewhere else by the server (a respawn, a round start, a repaired missed respawn).
-void reset_prediction(LocalPrediction& prediction);
 
 // Compares the newest server answer with the predicted tick it names and, when they differ,
 // moves `state` to the server's and runs the unacknowledged ticks again. An answer refused is

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/hud/hud.hpp"
 #include "client/state/connection/server_link.hpp"
+#include "client/state/run/debug_overlay_state.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 #include "game/player_id.hpp"
@@ -31,6 +32,7 @@ struct ConsoleState;
 struct DebugOverlayState;
 struct GameSettings;
 struct GrenadeState;
+struct GroundWeapons;
 struct HudWidgetSet;
 struct LocalArms;
 struct LocalView;
@@ -38,7 +40,9 @@ struct MapScene;
 struct MatchNotices;
 struct MatchStatus;
 struct PeerRoster;
+struct PlayerController;
 struct ShowcaseState;
+struct SoundCues;
 struct VoiceState;
 
 // The debug overlays a key turns on and off.
@@ -83,7 +87,13 @@ struct InputView {
   const GrenadeState& grenade;
   LocalView& local_view;
   const HudWidgetSet& hud;  // the scoreboard's boxes
-  WeaponKeyView weapon_keys;
+  // The weapon keys' reach: the player, the ground's weapons, the reload's sound steps, the network
+  // (none when not connected) and a scenario's runner, told of reloads.
+  PlayerController& player;
+  GroundWeapons& ground;
+  SoundCues& sound_cues;
+  ServerLink network;
+  ScenarioLink test_player;
   OverlayToggles overlays;
   game::u64 game_tick;  // named by the input trace
   ConsoleCommands console_commands;

@@ -16,52 +16,38 @@
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 #include "game/player.hpp"
 
 namespace varlen::client {
 
-// What the key edges read and write besides the local controls.
-struct KeyEdgeView {
-  // The drop, use and reload keys' reach: the player, the ground's weapons, the network and a
-  // scenario's runner.
-  const WeaponKeyView& keys;
-  LocalView& local_view;  // the sniper zoom
-  bool scripted;          // a scenario buys without the menu
-  GamePhase phase;
-  SpectatorMode spectator_mode;
-  bool cooking_grenade;  // a cook in the main hand holds the weapon slot
-  bool& buy_menu_open;
-  bool& pending_zoom_sound;
-  // The ground weapon the use key's release picks up.
-  const std::optional<game::u32>& pickup_target;
-  std::function<void(game::u8 slot)> buy;
-  std::function<void(game::u8 slot)> refund;
-};
+struct GrenadeState;
+struct GroundWeapons;
+struct LocalArms;
+struct MatchStatus;
+struct PlayerController;
+struct SoundCues;
 
-// Key edges of the tick's `input`, acted on once each when they change.
-void tick_key_edges(LocalControls& controls, const KeyEdgeView& view, game::PlayerInput& input);
+// Key edges of the tick's `input`, acted on once each when they change: weapon slots (none while a
+// grenade cooks in the main hand), the buy menu (a `scripted` scenario buys without it), buys and
+// refunds, the off-hand load, the sniper zoom, and a scenario runner's drop, use and reload keys.
+void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
+                    SoundCues& sound_cues, GroundWeapons& ground, const GrenadeState& grenade,
+                    const MatchStatus& match, const Spectating& spectating, ServerLink network,
+                    ScenarioLink test_player, bool scripted,
+                    const std::function<void(game::u8 slot)>& buy,
+                    const std::function<void(game::u8 slot)>& refund, game::PlayerInput& input);
 
 // A grenade leaving the hand: `left_hand` throws from the off hand's side, `fuse` is its time left.
 using GrenadeThrow = std::function<void(game::WeaponType type, game::f32 strength, glm::vec3 origin,
                                         glm::vec3 direction, bool left_hand, game::f32 fuse)>;
 
-// What the grenade cooks read and write.
-struct GrenadeView {
-  std::optional<CookingGrenade>& cooking_grenade;
-  std::optional<CookingGrenade>& offhand_cook;
-  const game::PlayerState& state;
-  game::WeaponInventory& weapons;
-  const LocalControls& controls;  // a held drop or use key or reload chord keeps the off hand's pin in
-  // The 2D sounds due after a delay: the pin pull and the throw.
-  std::vector<std::tuple<game::f32, std::string_view, SoundClass>>& delayed_2d_sounds;
-  ServerLink network;  // none when not connected
-  GrenadeThrow throw_grenade;
-  // The bomb's wind-up let go.
-  std::function<void()> throw_bomb;
-};
-
-// The cooks of both hands one tick on: a pin pulled, a release thrown, a full fuse gone off in hand.
-void tick_grenades(const GrenadeView& view, const game::PlayerInput& input);
+// The cooks of both hands one tick on: a pin pulled, a release thrown, a full fuse gone off in hand;
+// the pin pull and throw sounds are queued in `sound_cues`. A held drop or use key or reload chord
+// keeps the off hand's pin in.
+void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+                   const LocalControls& controls, ServerLink network, const GrenadeThrow& throw_grenade,
+                   const std::function<void()>& throw_bomb, const game::PlayerInput& input);
 
 }  // namespace varlen::client
