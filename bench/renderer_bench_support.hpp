@@ -3,6 +3,7 @@
 // The GL context, graphics server and scene renderer every renderer benchmark draws with, and
 // the client's set the client frame benchmarks draw.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,20 +57,33 @@ inline std::optional<BenchRenderer> make_bench_renderer(benchmark::State& state,
   return out;
 }
 
-// Times `frame` (one whole frame, the GPU finished) for every iteration into "median_ms", then
+// Times `frame` (one whole frame, the GPU finished) for every iteration into "median_ms" (and
+// the CPU time of all the process's threads into "cpu_ms"), then
 // five frames pass by pass: the counters "share_<pass>" are each pass's part of the frame whose
 // total is the median of those five, "draws_<pass>" and "tris_<pass>" what that pass drew in it.
 inline void measure_frames(benchmark::State& state, Renderer& renderer, GraphicsServer& server,
                            const std::function<void()>& frame) {
   std::vector<double> frames;
+  // The work of every thread (the software rasteriser's too), which other processes on the
+  // machine stretch far less than the wall clock.
+  std::vector<double> work;
+  const auto process_seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = process_seconds();
     frame();
     server.finish();
     frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    work.push_back(process_seconds() - cpu_start);
   }
   std::ranges::sort(frames);
+  std::ranges::sort(work);
   state.counters["median_ms"] = frames.empty() ? 0.0 : frames[frames.size() / 2] * 1e3;
+  state.counters["cpu_ms"] = work.empty() ? 0.0 : work[work.size() / 2] * 1e3;
   renderer.set_pass_timing(true);
   std::vector<FramePassTimes> timed;
   for (int i = 0; i < 5; ++i) {

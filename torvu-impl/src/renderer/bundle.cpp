@@ -231,10 +231,13 @@ std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& b
   return out;
 }
 
-u64 bundle_pass_content_key(u64 seed, const RenderDataBundleStorage& storage,
-                            std::span<const std::optional<BundleUniformData>> uniforms,
-                            const GlobalUniformBlocks& globals, const UniformMemoryAllocator& allocator,
-                            GraphicsServer& server, TextureCache& texture_cache) {
+namespace bundle_cpp {
+
+// The content key of a depth pass; with `loose`, the instances it can hold as poses are kept
+// there instead of in the key.
+u64 pass_key(u64 seed, const RenderDataBundleStorage& storage, std::span<const std::optional<BundleUniformData>> uniforms,
+             const GlobalUniformBlocks& globals, const UniformMemoryAllocator& allocator, GraphicsServer& server,
+             TextureCache& texture_cache, const Graph* graph, std::vector<CasterPoses::Pose>* loose) {
   EngineHasher h(seed);
   const auto block = [&](const UniformBlockLocation& at) {
     h.write_word(at.size);
@@ -305,13 +308,77 @@ u64 bundle_pass_content_key(u64 seed, const RenderDataBundleStorage& storage,
       }
       h.write_bytes(std::span<const u8>(reinterpret_cast<const u8*>(instance.blend_shapes_weights.data()),
                                         instance.blend_shapes_weights.size() * sizeof(f32)));
-      if (k < written->instance_blocks.size()) {
-        block(written->instance_blocks[k].instance_block);
-        if (written->instance_blocks[k].bone_matrices_block) block(*written->instance_blocks[k].bone_matrices_block);
+      if (k >= written->instance_blocks.size()) continue;
+      // The instance block is the world transform and what the pass's own view makes of it (the
+      // view itself is in the camera block); the weights are hashed above.
+      if (loose != nullptr && graph != nullptr && instance.bone_matrices.empty()) {
+        // A mesh's box is the box of its vertices; other nodes' boxes need not hold their geometry.
+        auto node = graph->pool().try_borrow(instance.node_handle);
+        if (const Mesh* mesh = node ? (*node)->cast<Mesh>() : nullptr) {
+          const AxisAlignedBoundingBox local = mesh->local_bounding_box();
+          if (local.min.x <= local.max.x) {
+            h.write_word(2);
+            loose->push_back({instance.world_transform, local, mesh->local_bounding_radius()});
+            continue;
+          }
+        }
       }
+      block(written->instance_blocks[k].instance_block);
+      if (written->instance_blocks[k].bone_matrices_block) block(*written->instance_blocks[k].bone_matrices_block);
     }
   }
   return h.finish();
+}
+
+}  // namespace bundle_cpp
+
+u64 bundle_pass_content_key(u64 seed, const RenderDataBundleStorage& storage,
+                            std::span<const std::optional<BundleUniformData>> uniforms,
+                            const GlobalUniformBlocks& globals, const UniformMemoryAllocator& allocator,
+                            GraphicsServer& server, TextureCache& texture_cache) {
+  return bundle_cpp::pass_key(seed, storage, uniforms, globals, allocator, server, texture_cache, nullptr, nullptr);
+}
+
+CasterPoses bundle_pass_caster_poses(u64 seed, const RenderDataBundleStorage& storage,
+                                     std::span<const std::optional<BundleUniformData>> uniforms,
+                                     const GlobalUniformBlocks& globals, const UniformMemoryAllocator& allocator,
+                                     GraphicsServer& server, TextureCache& texture_cache, const Graph& graph) {
+  CasterPoses out;
+  out.key = bundle_cpp::pass_key(seed, storage, uniforms, globals, allocator, server, texture_cache, &graph, &out.poses);
+  return out;
+}
+
+f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlignedBoundingBox& local, f32 radius) {
+  // The motion of a point p is (to - from) p, affine in p: at most the motion of the centre plus,
+  // over the box, each half extent times the length of its column, and over the ball, the radius
+  // times the Frobenius norm of the linear part (which bounds its stretch).
+  const glm::mat4 d = to - from;
+  const glm::vec3 centre = local.center();
+  const glm::vec3 half = (local.max - local.min) * 0.5f;
+  const f32 moved = glm::length(glm::vec3(d * glm::vec4(centre, 1.0f)));
+  f32 over_box = 0.0f;
+  f32 frobenius = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const glm::vec3 column(d[k]);
+    over_box += std::abs(half[k]) * glm::length(column);
+    frobenius += glm::dot(column, column);
+  }
+  const f32 over_ball = radius >= 0.0f ? radius * std::sqrt(frobenius) : std::numeric_limits<f32>::infinity();
+  const f32 bound = moved + std::min(over_box, over_ball);
+  return std::isfinite(bound) ? bound : std::numeric_limits<f32>::infinity();
+}
+
+bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
+                    const std::function<f32(const CasterPoses::Pose&)>& tolerance) {
+  if (drawn.key != now.key || drawn.poses.size() != now.poses.size()) return false;
+  for (usize i = 0; i < now.poses.size(); ++i) {
+    const CasterPoses::Pose& was = drawn.poses[i];
+    const CasterPoses::Pose& is = now.poses[i];
+    if (was.local.min != is.local.min || was.local.max != is.local.max || was.radius != is.radius) return false;
+    if (was.world == is.world) continue;
+    if (!(max_point_motion(was.world, is.world, is.local, is.radius) <= tolerance(is))) return false;
+  }
+  return true;
 }
 
 // ---- Collection ---------------------------------------------------------------------------------
@@ -333,6 +400,7 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                              u64 sort_index, Handle<Node> node_handle,
                                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
   ++push_count;
+  if (dynamic_collection == 0) dynamic_collection = cache.begin_collection();
   u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
   key = fx_hash_word(key, layout.size());
   for (const VertexAttributeDescriptor& d : layout) {
@@ -345,10 +413,15 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
   key = fx_hash_word(key, static_cast<u32>(render_path));
   auto [it, inserted] = bundle_map.try_emplace(key, bundles.size());
   if (inserted) {
+    const u64 surface_key = fx_hash_word(key, dynamic_collection);
     SurfaceInstanceData instance;
     instance.node_handle = node_handle;
-    bundles.push_back(RenderDataBundle{cache.get_or_create(key, layout), {std::move(instance)}, material, sort_index,
-                                       render_path, 60.0f});
+    bundles.push_back(RenderDataBundle{cache.get_or_create(surface_key, layout),
+                                       {std::move(instance)},
+                                       material,
+                                       sort_index,
+                                       render_path,
+                                       60.0f});
   }
   auto guard = bundles[it->second].data.untyped.lock();
   if (ResourceState::Ok* loaded = guard->state.as_ok()) {

@@ -407,7 +407,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
         auto drawn = point_shadows->render({in.server, in.scene.graph, in.observer.render_mask,
                                             in.elapsed_time, *in.geometry_cache, *in.shader_cache,
                                             in.texture_cache, res, *in.uniform_memory_allocator,
-                                            *in.dynamic_surface_cache, cascade, light.position, range});
+                                            *in.dynamic_surface_cache, cascade, light.position, range, p->shadow_bias});
         if (!drawn) return std::unexpected(drawn.error());
         shadow_drawn(FramePass::PointShadow, *drawn);
         ++lighting.point_shadow_maps;

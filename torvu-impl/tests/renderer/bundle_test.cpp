@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "torvu-impl/renderer/cache/geometry_cache.hpp"
 #include "torvu-impl/renderer/resources.hpp"
@@ -143,6 +147,99 @@ TEST(Bundles, PushedTrianglesAccumulateInOneDynamicSurface) {
   }
   cache.drop_unused();
   EXPECT_EQ(cache.size(), 1u);
+}
+
+// The passes of one frame (the view, then each shadow map) collect apart: a pass's batch holds
+// what that pass pushed and nothing of the pass before it, and keeps its surface frame to frame.
+TEST(Bundles, EachCollectionOfAFrameHasDynamicSurfacesOfItsOwn) {
+  DynamicSurfaceCache cache;
+  const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  auto add = [](VertexBuffer&, TriangleBuffer& triangles) { triangles.triangles.push_back({{0, 1, 2}}); };
+  const auto triangles_of = [](const RenderDataBundleStorage& s) {
+    return s.bundles.front().data.data_ref().get().geometry_buffer.triangles.size();
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    cache.drop_unused();
+    cache.clear();
+    RenderDataBundleStorage view, shadow;
+    view.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {}, add);
+    view.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {}, add);
+    shadow.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {}, add);
+    EXPECT_EQ(triangles_of(view), 2u);
+    EXPECT_EQ(triangles_of(shadow), 1u);
+    EXPECT_EQ(cache.size(), 2u);
+  }
+}
+
+// The bound on how far a box's points move between two transforms: never below the farthest
+// corner's true motion (an affine motion peaks at a corner), and not far above it.
+TEST(CasterMotion, BoundHoldsEveryCornerAndStaysClose) {
+  const AxisAlignedBoundingBox box{glm::vec3(-1.0f, -0.5f, 2.0f), glm::vec3(3.0f, 0.5f, 4.0f)};
+  const glm::mat4 start = glm::translate(glm::mat4(1.0f), glm::vec3(5.0f, 1.0f, -2.0f));
+  struct Case {
+    const char* name;
+    glm::mat4 to;
+  };
+  const Case cases[] = {
+      {"still", start},
+      {"moved", glm::translate(start, glm::vec3(0.0f, 0.02f, 0.0f))},
+      {"turned about the box's centre", glm::rotate(glm::translate(start, glm::vec3(1, 0, 3)), 0.01f, glm::vec3(0, 1, 0)) *
+                                            glm::translate(glm::mat4(1.0f), glm::vec3(-1, 0, -3))},
+      {"turned about the origin", glm::rotate(start, 0.3f, glm::normalize(glm::vec3(1, 2, 0)))},
+      {"scaled", glm::scale(start, glm::vec3(1.01f))},
+  };
+  for (const Case& c : cases) {
+    f32 farthest = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec4 p((k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                        (k & 4) ? box.max.z : box.min.z, 1.0f);
+      farthest = std::max(farthest, glm::distance(glm::vec3(start * p), glm::vec3(c.to * p)));
+    }
+    const f32 bound = max_point_motion(start, c.to, box);
+    EXPECT_GE(bound, farthest * (1.0f - 1e-5f)) << c.name;
+    EXPECT_LE(bound, farthest * 2.5f + 1e-6f) << c.name;
+    // The ball through the corners holds the box: still a bound, never a looser one.
+    const f32 through_corners = glm::length(box.max - box.center());
+    const f32 with_ball = max_point_motion(start, c.to, box, through_corners);
+    EXPECT_GE(with_ball, farthest * (1.0f - 1e-5f)) << c.name;
+    EXPECT_LE(with_ball, bound) << c.name;
+  }
+  // Points on a sphere turned about its centre move at most the radius times the angle; the box
+  // around it alone would allow about twice that.
+  const AxisAlignedBoundingBox around{glm::vec3(-6.0f), glm::vec3(6.0f)};
+  const glm::mat4 turned = glm::rotate(glm::mat4(1.0f), 0.01f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+  EXPECT_LE(max_point_motion(glm::mat4(1.0f), turned, around, 6.0f), 6.0f * 0.01f * 1.5f);
+  EXPECT_GT(max_point_motion(glm::mat4(1.0f), turned, around), 6.0f * 0.01f * 1.5f);
+  const glm::mat4 broken(std::numeric_limits<f32>::quiet_NaN());
+  EXPECT_FALSE(max_point_motion(start, broken, box) <= 1.0f);
+}
+
+TEST(CasterMotion, PosesMatchOnlyWithTheSameKeyCastersAndMotionWithinTolerance) {
+  const AxisAlignedBoundingBox box{glm::vec3(-1.0f), glm::vec3(1.0f)};
+  const auto poses = [&](u64 key, std::vector<glm::vec3> at) {
+    CasterPoses out;
+    out.key = key;
+    for (const glm::vec3 p : at) out.poses.push_back({glm::translate(glm::mat4(1.0f), p), box});
+    return out;
+  };
+  const auto within_2cm = [](const CasterPoses::Pose&) { return 0.02f; };
+  const CasterPoses drawn = poses(7, {{0, 0, 0}, {5, 0, 0}});
+  EXPECT_TRUE(casters_within(drawn, poses(7, {{0, 0, 0}, {5, 0, 0}}), within_2cm));
+  EXPECT_TRUE(casters_within(drawn, poses(7, {{0.01f, 0, 0}, {5, 0.015f, 0}}), within_2cm));
+  EXPECT_FALSE(casters_within(drawn, poses(7, {{0, 0, 0}, {5, 0.03f, 0}}), within_2cm));
+  EXPECT_FALSE(casters_within(drawn, poses(8, {{0, 0, 0}, {5, 0, 0}}), within_2cm));
+  EXPECT_FALSE(casters_within(drawn, poses(7, {{0, 0, 0}}), within_2cm));
+  // Without a tolerance only the very same places match.
+  const auto exact = [](const CasterPoses::Pose&) { return 0.0f; };
+  EXPECT_TRUE(casters_within(drawn, drawn, exact));
+  EXPECT_FALSE(casters_within(drawn, poses(7, {{0.001f, 0, 0}, {5, 0, 0}}), exact));
+  // A caster whose box changed is not the one that was drawn.
+  CasterPoses grown = drawn;
+  grown.poses[1].local.max.x = 1.5f;
+  EXPECT_FALSE(casters_within(drawn, grown, within_2cm));
+  CasterPoses rounder = drawn;
+  rounder.poses[0].radius = 1.5f;
+  EXPECT_FALSE(casters_within(drawn, rounder, within_2cm));
 }
 
 TEST(RendererResourcesTable, BrdfTableFollowsTheSplitSum) {

@@ -6,7 +6,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"

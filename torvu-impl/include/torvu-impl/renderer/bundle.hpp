@@ -6,6 +6,7 @@
 #include <array>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -158,6 +159,8 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   std::vector<Handle<Node>> drawn_nodes;
   // Pushes so far, whether they made a bundle or joined one.
   usize push_count = 0;
+  // This storage's number among the frame's collections that batch; 0 until its first batch.
+  u64 dynamic_collection = 0;
 
   RenderDataBundleStorage() = default;
   // The world box of `drawn_nodes` (the empty box when there are none).
@@ -209,5 +212,34 @@ u64 bundle_pass_content_key(u64 seed, const RenderDataBundleStorage& storage,
                             std::span<const std::optional<BundleUniformData>> uniforms,
                             const GlobalUniformBlocks& globals, const UniformMemoryAllocator& allocator,
                             GraphicsServer& server, TextureCache& texture_cache);
+
+// A depth pass as `bundle_pass_content_key` sees it, but with the rigid casters' places left
+// out of the key and kept beside it: an unskinned instance of a mesh is held as its world
+// transform, its box and the radius of the ball about the box's centre that holds its vertices. A map drawn from one of these stays right within the distance
+// its casters moved since (see `caster_motion`), so a shadow renderer may keep a map whose
+// casters drifted by less than it can show.
+struct CasterPoses {
+  struct Pose {
+    glm::mat4 world{1.0f};
+    AxisAlignedBoundingBox local;
+    f32 radius = std::numeric_limits<f32>::infinity();
+  };
+  u64 key = 0;
+  std::vector<Pose> poses;
+};
+CasterPoses bundle_pass_caster_poses(u64 seed, const RenderDataBundleStorage& storage,
+                                     std::span<const std::optional<BundleUniformData>> uniforms,
+                                     const GlobalUniformBlocks& globals, const UniformMemoryAllocator& allocator,
+                                     GraphicsServer& server, TextureCache& texture_cache, const Graph& graph);
+
+// The farthest any point of `local` within `radius` of its centre moved between `from` and `to`
+// (a bound that holds for every affine pair); the ball makes it tight for a turn.
+f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlignedBoundingBox& local,
+                     f32 radius = std::numeric_limits<f32>::infinity());
+
+// Whether `now` draws what `drawn` drew with every caster within its tolerance of where it was:
+// the same key and casters, and no point of caster i moved farther than `tolerance(pose of now)`.
+bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
+                    const std::function<f32(const CasterPoses::Pose&)>& tolerance);
 
 }  // namespace torvu

@@ -176,10 +176,15 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     std::vector<std::optional<BundleUniformData>> uniforms(storage.bundles.size());
     for (usize b = 0; b < storage.bundles.size(); ++b)
       uniforms[b] = write_bundle_uniforms(storage.bundles[b], cascade.view_projection, context);
-    const u64 key = bundle_pass_content_key(fx_hash_word(0, i), storage, uniforms, globals, in.uniform_memory_allocator,
-                                            in.server, in.texture_cache);
-    if (set.drawn_keys[i] == key) continue;
-    set.drawn_keys[i].reset();
+    CasterPoses poses = bundle_pass_caster_poses(fx_hash_word(0, i), storage, uniforms, globals,
+                                                 in.uniform_memory_allocator, in.server, in.texture_cache, in.graph);
+    // The bias is a share of the box's depth; a caster that moved less than it and a texel
+    // neither shadows itself nor moves its shadow by a texel.
+    const f32 tolerance = std::min(kCasterMotionTexels * texel, std::max(directional->csm_options.shadow_bias, 0.0f) *
+                                                                   receivers.length);
+    if (set.drawn[i] && casters_within(*set.drawn[i], poses, [&](const CasterPoses::Pose&) { return tolerance; }))
+      continue;
+    set.drawn[i].reset();
     ++redrawn_maps_;
     cascade.frame_buffer->clear(viewport, std::nullopt, 1.0f, std::nullopt);
     if (auto up_done = in.uniform_memory_allocator.upload(in.server); !up_done) return std::unexpected(up_done.error());
@@ -188,7 +193,7 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
                                       in.shader_cache);
     if (!drawn) return std::unexpected(drawn.error());
     total += *drawn;
-    set.drawn_keys[i] = key;
+    set.drawn[i] = std::move(poses);
   }
   return total;
 }

@@ -1,11 +1,13 @@
 #include "torvu-impl/renderer/shadow/point.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 #include "torvu-core/panic.hpp"
 #include "torvu-graphics-gl/server.hpp"
@@ -130,15 +132,29 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
         f.uniforms[b] = write_bundle_uniforms(f.storage.bundles[b], light_observer.view_projection_matrix, f.context);
     }
   }
-  std::array<u64, 6> face_keys{};
-  for (usize i = 0; i < face_keys.size(); ++i) {
-    face_keys[i] = i < faces.size() ? bundle_pass_content_key(fx_hash_word(key, i), faces[i].storage, faces[i].uniforms,
-                                                              faces[i].globals, in.uniform_memory_allocator, in.server,
-                                                              in.texture_cache)
-                                    : fx_hash_word(key, i);
+  std::array<CasterPoses, 6> face_poses{};
+  for (usize i = 0; i < face_poses.size(); ++i) {
+    if (i < faces.size()) {
+      face_poses[i] = bundle_pass_caster_poses(fx_hash_word(key, i), faces[i].storage, faces[i].uniforms,
+                                               faces[i].globals, in.uniform_memory_allocator, in.server,
+                                               in.texture_cache, in.graph);
+    } else {
+      face_poses[i].key = fx_hash_word(key, i);
+    }
   }
-  std::array<std::optional<u64>, 6>& drawn_keys = drawn_keys_[cascade];
-  const auto kept = [&](usize i) { return drawn_keys[i] == face_keys[i]; };
+  // A texel spans at most 2 / side of the distance at the middle of a face.
+  const f32 texel_per_metre = 2.0f / static_cast<f32>(side);
+  const f32 bias = std::max(in.shadow_bias, 0.0f);
+  const auto tolerance = [&](const CasterPoses::Pose& pose) {
+    // The texels are finest at the caster's point nearest to the light.
+    const f32 det = glm::determinant(pose.world);
+    if (!(std::abs(det) > 0.0f) || !std::isfinite(det)) return 0.0f;
+    const glm::vec3 local(glm::inverse(pose.world) * glm::vec4(in.light_position, 1.0f));
+    const glm::vec3 nearest(pose.world * glm::vec4(glm::clamp(local, pose.local.min, pose.local.max), 1.0f));
+    return std::min(texel_per_metre * std::max(glm::distance(nearest, in.light_position), kNearPlane), bias);
+  };
+  std::array<std::optional<CasterPoses>, 6>& held = drawn_[cascade];
+  const auto kept = [&](usize i) { return held[i] && casters_within(*held[i], face_poses[i], tolerance); };
   if (kept(0) && kept(1) && kept(2) && kept(3) && kept(4) && kept(5)) return total;
   ++redrawn_maps_;
   if (!faces.empty()) {
@@ -147,7 +163,7 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
   }
   for (usize i = 0; i < cube_face_views().size(); ++i) {
     if (kept(i)) continue;
-    drawn_keys[i].reset();
+    held[i].reset();
     const CubeFaceView& face = cube_face_views()[i];
     auto face_scope = in.server.begin_scope(fmt::format("Face {}", cube_map_face_name(face.face)));
     target.set_cubemap_face(0, face.face, 0);
@@ -157,7 +173,7 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
           "PointShadow cube-map clear: GpuFrameBuffer is not a GlFrameBuffer \u2014 backend lacks the f32 "
           "clear helper");
     if (!drawable) {
-      drawn_keys[i] = face_keys[i];
+      held[i] = std::move(face_poses[i]);
       continue;
     }
     const Face& f = faces[i];
@@ -166,7 +182,7 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
                                         in.geometry_cache, in.shader_cache);
     if (!drawn) return std::unexpected(drawn.error());
     total += *drawn;
-    drawn_keys[i] = face_keys[i];
+    held[i] = std::move(face_poses[i]);
   }
   return total;
 }

@@ -252,6 +252,31 @@ TEST_F(CsmRendererTest, EachSunKeepsItsCascadesUntilItsSlicesOrCastersChange) {
   EXPECT_EQ(csm.light_set_count(), 1u);
 }
 
+// A caster that drifts by less than a texel and the bias keeps the cascades as they were drawn
+// (the picture differs by less than the map can show); a sun without a bias takes no drift.
+TEST_F(CsmRendererTest, CascadesAreKeptWhileTheirCastersDriftLessThanATexelAndTheBias) {
+  CascadeRig rig(*server, 64);
+  const Handle<Node> cube = rig.find("Cube");
+  ASSERT_EQ(rig.lights().size(), 1u);
+  const LightSource sun = rig.lights()[0];
+  LightSource unbiased = sun;
+  unbiased.handle = Handle<Node>(sun.handle.index() + 100, 1);
+  std::get<LightSourceKind::Directional>(unbiased.kind.value).csm_options.shadow_bias = 0.0f;
+  const glm::vec3 start = rig.scene.graph[cube].base().local_transform().position().get();
+  const auto run_at = [&](const LightSource& light, glm::vec3 offset) {
+    rig.scene.graph[cube].base_mut().local_transform_mut().set_position(start + offset);
+    rig.scene.update(glm::vec2(CascadeRig::kW, CascadeRig::kH), 0.0f, {});
+    auto drawn = rig.render(*server, light);
+    EXPECT_TRUE(drawn.has_value());
+    return drawn ? drawn->draw_calls : usize{999};
+  };
+  EXPECT_GE(run_at(sun, {}), 3u);
+  EXPECT_GE(run_at(unbiased, {}), 3u);
+  EXPECT_EQ(run_at(sun, {0.002f, 0.0f, 0.0f}), 0u);
+  EXPECT_GE(run_at(unbiased, {0.002f, 0.0f, 0.0f}), 1u);
+  EXPECT_GE(run_at(sun, {0.5f, 0.0f, 0.0f}), 1u);
+}
+
 TEST_F(CsmRendererTest, ThinSliceStillDrawsItsCasters) {
   CascadeRig rig(*server, 32, CsmOptions{FrustumSplitOptions::absolute({5.0f, 5.0f, 20.0f}), 0.0005f});
   const std::vector<LightSource> lights = rig.lights();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "../render_test_support.hpp"
 #include "torvu-core/log.hpp"
@@ -313,6 +314,40 @@ TEST_F(PointShadowTest, AFaceIsDrawnAgainOnlyWhenItsOwnCastersChange) {
   EXPECT_EQ(render(), 1u);
   EXPECT_NEAR(centre(CubeMapFace::PositiveX), 2.75f, 0.01f);
   EXPECT_FLOAT_EQ(centre(CubeMapFace::NegativeX), 0.25f);
+}
+
+// A caster that drifts by less than the light's bias (here finer than a texel at its distance)
+// leaves the face as it was drawn; the drift counts from the drawn place, not from the last
+// frame, so that a slow turn is drawn again once it adds up. Without a bias any drift draws.
+TEST_F(PointShadowTest, AFaceIsKeptWhileItsCastersDriftLessThanTheBias) {
+  auto renderer = Renderer::create(server, {16, 16}).value();
+  auto point = PointShadowMapRenderer::create(*server, 64, 1).value();
+  Scene scene = Scene::make_new();
+  const Handle<Node> caster =
+      MeshBuilder(BaseBuilder().with_name("Caster").with_local_transform(placed({4, 0, 0}, glm::vec3(0.5f))))
+          .with_surfaces({Surface::make_default()})
+          .build(scene.graph);
+  scene.update(glm::vec2(16, 16), 0.0f, {});
+  UniformMemoryAllocator uniforms(65536, 256);
+  const auto render_at = [&](glm::vec3 at, f32 bias) {
+    scene.graph[caster].base_mut().local_transform_mut().set_position(at);
+    scene.update(glm::vec2(16, 16), 0.0f, {});
+    uniforms.clear();
+    auto drawn = point.render({*server, scene.graph, BitMask::all(), 0.0f, renderer.geometry_cache(),
+                               renderer.shader_cache(), renderer.texture_cache(), renderer.resources(), uniforms,
+                               renderer.dynamic_surface_cache(), 1, glm::vec3(0.0f), 10.0f, bias});
+    EXPECT_TRUE(drawn.has_value()) << drawn.error().to_string();
+    return drawn ? drawn->draw_calls : usize{999};
+  };
+  EXPECT_EQ(render_at({4, 0, 0}, 0.025f), 1u);
+  EXPECT_EQ(render_at({4, 0.01f, 0}, 0.025f), 0u);
+  EXPECT_EQ(render_at({4, 0.02f, 0}, 0.025f), 0u);
+  EXPECT_EQ(render_at({4, 0.03f, 0}, 0.025f), 1u);
+  EXPECT_NEAR(face_values(point.cascade_texture(1), CubeMapFace::PositiveX)[16 * 32 + 16], 3.75f, 0.01f);
+  // A turn of a hundredth of a radian moves the cube's corners by some 4 mm.
+  scene.graph[caster].base_mut().local_transform_mut().set_rotation(glm::angleAxis(0.01f, glm::vec3(0, 1, 0)));
+  EXPECT_EQ(render_at({4, 0.03f, 0}, 0.025f), 0u);
+  EXPECT_EQ(render_at({4, 0.031f, 0}, 0.0f), 1u);
 }
 
 constexpr u32 kWidth = 160;

@@ -112,7 +112,8 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 
 // ---- The world (tick/game/game_frame_world.cpp) ----
 // Grenades in flight drawn, local throws flown, bounces queued, spent local grenades removed; the
-// blob shadows cast along `sun_dir` with the characters' shadow shader.
+// blob shadows cast along `sun_dir` with the characters' shadow shader, by none of a crowd
+// (past kCrowdedMovers).
 void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt);
 // The dropped or planted bomb's box and the planted bomb's beacon.
@@ -132,9 +133,11 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink tes
 inline constexpr game::usize kCrowdedMovers = 32;
 inline constexpr game::f32 kMoverShadowReach = 20.0f;
 inline constexpr game::f32 kSmallItemReach = 40.0f;
-// Each list past kCrowdedMovers: its characters and grenades cast shadows within
-// kMoverShadowReach of `eye` and none beyond it, where a grenade's blob shadow is hidden too; its
-// grenades and weapons on the ground are drawn within kSmallItemReach.
+// Each list past kCrowdedMovers: its characters and grenades (in flight or on the ground) cast
+// shadows within kMoverShadowReach of `eye` and none beyond it, where a grenade's blob shadow is
+// hidden too; its grenades and weapons on the ground are drawn within kSmallItemReach, the
+// copies of each kind merged into one draw a pass (one shared material, a grenade's coarse
+// shape) until the list is back within kCrowdedMovers.
 void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph);
 // A ground gun's model instance at `position` for a knife or a firearm; the load's failure text

@@ -68,6 +68,10 @@ class CsmRenderer {
   static constexpr f32 kCasterMargin = 100.0f;
   // How far from its own texel a soft shadow's lookups reach, with room to spare.
   static constexpr f32 kSoftShadowReachTexels = 4.0f;
+  // A cascade is kept while no caster moved farther than this many of its texels (nor farther
+  // than the light's depth bias) since it was drawn: the map then differs from a new one by
+  // less than its own quantisation, and the soft lookups blur over five texels.
+  static constexpr f32 kCasterMotionTexels = 1.0f;
 
   // Three size x size depth targets: 16-bit for precision 0, 32-bit float otherwise.
   static std::expected<CsmRenderer, FrameworkError> create(GraphicsServer& server, usize size, u8 precision);
@@ -77,7 +81,8 @@ class CsmRenderer {
 
   // Draws the casters of every cascade for a directional light into that light's own set (made
   // on its first render), which `cascades` then shows; other lights draw nothing. A cascade that
-  // already holds this very drawing (same slice, casters and uniform values) is kept as it is.
+  // already holds this drawing (same slice, casters and uniform values, the casters within
+  // `kCasterMotionTexels` of where they were drawn) is kept as it is.
   std::expected<RenderPassStatistics, FrameworkError> render(const CascadedShadowContext& context);
 
   // The set of the light rendered last.
@@ -92,8 +97,8 @@ class CsmRenderer {
   struct LightCascades {
     Handle<Node> light;
     std::array<CsmCascade, kCascadeCount> cascades;
-    // The content key of each cascade's last drawing, none before the first.
-    std::array<std::optional<u64>, kCascadeCount> drawn_keys;
+    // What each cascade's last drawing drew, none before the first.
+    std::array<std::optional<CasterPoses>, kCascadeCount> drawn;
     u64 last_render = 0;
   };
   static std::expected<LightCascades, FrameworkError> make_set(GraphicsServer& server, usize size, u8 precision);

@@ -57,6 +57,9 @@ struct PointShadowContext {
   glm::vec3 light_position{0.0f};
   // The light's radius times the largest component of its world scale.
   f32 light_radius = 1.0f;
+  // The distance the light pass takes off before comparing: casters that moved less than it
+  // (and than a texel at their distance) leave a face as it was drawn.
+  f32 shadow_bias = 0.0f;
 };
 
 class PointShadowMapRenderer {
@@ -74,7 +77,8 @@ class PointShadowMapRenderer {
   // distance to the nearest caster drawn by the materials' "PointShadow" pass. A radius that
   // leaves no depth beyond the near plane draws no caster. The frame buffers must be the OpenGL
   // backend's (the distance clear needs floats). A cascade that already holds this very
-  // drawing (same light, same casters, same uniform values) is kept and draws nothing.
+  // drawing (same light, same casters, same uniform values, each caster moved less than a texel
+  // at its distance and the bias) is kept and draws nothing.
   std::expected<RenderPassStatistics, FrameworkError> render(const PointShadowContext& context);
 
   // The cube map of cascade `index` (0, 1 or 2).
@@ -91,8 +95,9 @@ class PointShadowMapRenderer {
   u64 redrawn_maps_ = 0;
   std::array<GpuFrameBuffer, kCascadeCount> cascades_;
   // What each face of each cascade holds: the content key of its last drawing, none before the
-  // first. A face whose light and casters did not change is still there; the others are drawn.
-  std::array<std::array<std::optional<u64>, 6>, kCascadeCount> drawn_keys_;
+  // first. A face whose light and casters did not change (or moved within the tolerance) is
+  // still there; the others are drawn.
+  std::array<std::array<std::optional<CasterPoses>, 6>, kCascadeCount> drawn_;
   usize size_ = 0;
   u8 precision_ = 0;
 };

@@ -110,6 +110,11 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
   // The box of every position of every loaded surface (with static batching: of the batches);
   // the empty box when there is none.
   AxisAlignedBoundingBox local_bounding_box() const override;
+  // The radius of the ball about the local box's centre that holds every one of those positions.
+  f32 local_bounding_radius() const {
+    (void)local_bounding_box();
+    return local_bounding_radius_;
+  }
   // The local box moved by the global transform, enlarged by the bones' positions at the last
   // transform change; a built static batch is already in world space.
   AxisAlignedBoundingBox world_bounding_box() const override;
