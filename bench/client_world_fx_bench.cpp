@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "client/fx/bomb_beep.hpp"
+#include "client/audio/bomb_beep.hpp"
 #include "client/fx/game_grenade_smoke.hpp"
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"

@@ -6,9 +6,9 @@
 #include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/detonations.hpp"
 #include "client/fx/game/frame_effects.hpp"
-#include "client/fx/ground_guns.hpp"
 #include "client/fx/zone_ageing.hpp"
 #include "client/map/custom_shaders.hpp"
+#include "client/state/received/ground_gun.hpp"
 
 #include "game/glass.hpp"
 #include "game/log.hpp"
@@ -61,8 +61,10 @@ void reset_round_visuals(Game& game, torvu::Scene& scene) {
 }
 
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_glass(game.effects, game.audio.sound_tracker, game.map_scene.glass_registry, game.map_scene.custom_shaders.get(), scene,
-               resources, dt, join::server_lines(game), join::server_now(game));
+  CustomShaderSystem* const shaders = game.map_scene.custom_shaders.get();
+  update_glass(game.effects, game.audio.sound_tracker, game.map_scene.glass_registry,
+               [shaders] { return glass_window_shader(shaders); }, scene, resources, dt, join::server_lines(game),
+               join::server_now(game));
 }
 
 void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {

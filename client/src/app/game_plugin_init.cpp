@@ -7,7 +7,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/audio/bus_tree.hpp"
 #include "client/audio/output_devices.hpp"
-#include "client/map/map_materials.hpp"
+#include "client/fx/effect_mesh.hpp"
 #include "client/net/network_client.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
@@ -103,7 +103,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   auto characters = game::CharacterManager::new_with_cosmetics(resources);
   if (!characters) torvu::panic(characters.error());
   remote.character_manager.emplace(std::move(*characters));
-  effects.vfx_emission_tex = map_materials::build_white_emission_texture();
+  effects.vfx_emission_tex = build_white_emission_texture();
   // 4
   glm::vec3 camera_start = kNoMapCameraStart;
   if (map_scene.map_loaded) {

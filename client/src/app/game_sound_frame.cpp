@@ -8,7 +8,8 @@
 #include "client/audio/game/audio_bus_update.hpp"
 #include "client/audio/game/frame_sounds.hpp"
 #include "client/audio/game/output_restart.hpp"
-#include "client/fx/game/remote_wind.hpp"
+#include "client/audio/game/remote_wind.hpp"
+#include "client/fx/game/detonations.hpp"
 #include "client/map/hdri_probes.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
@@ -122,8 +123,11 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
       .clock = run_services.monotonic_clock,
       .tell_server = tell_server,
       .countdown = {bomb.bomb_state, bomb.bomb_beacon_light, bomb.bomb_beacon_phase},
-      .effects = effects,
   };
+  // The explosion's visuals come up in the frame that plays its sound; the pass below reads none
+  // of the effects.
+  if (const auto& at = sound_cues.pending_bomb_explode_sound)
+    spawn_bomb_explosion_effects(effects, scene.graph, {(*at)[0], (*at)[1], (*at)[2]});
   play_frame_sounds(audio, sound_cues, frame, scene, resources, dt);
 }
 

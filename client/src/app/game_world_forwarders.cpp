@@ -9,6 +9,7 @@
 #include "client/fx/game/local_fire.hpp"
 #include "client/fx/game/remote_characters.hpp"
 #include "client/fx/game/shot_launch.hpp"
+#include "client/tick/game/buy_and_reload.hpp"
 
 #include "torvu-impl/scene/scene.hpp"
 
@@ -58,7 +59,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       .input = controls.input,
       .fire_release_required = controls.fire_release_required,
       .rmb_release_required = controls.rmb_release_required,
-      .crosshair = local_view.crosshair_runtime,
+      .crosshair_fire_pulse = local_view.crosshair_runtime.fire_pulse,
       .is_zoomed = local_view.is_zoomed,
       .sniper_unscope_timer = local_view.sniper_unscope_timer,
       .frame_count = frame_stats.frame_count,

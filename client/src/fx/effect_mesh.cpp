@@ -14,6 +14,7 @@
 #include "torvu-impl/scene/surface_primitives.hpp"
 #include "torvu-impl/scene/transform.hpp"
 #include "torvu-material/built_in_shader.hpp"
+#include "torvu-texture/texture.hpp"
 
 namespace varlen::client {
 
@@ -125,6 +126,16 @@ void set_effect_pose(torvu::Graph& graph, torvu::Handle<torvu::Node> node, const
 void remove_effect_node(torvu::Graph& graph, torvu::Handle<torvu::Node>& node) {
   if (effect_node_lives(graph, node)) graph.remove_node(node);
   node = torvu::Handle<torvu::Node>();
+}
+
+EffectTexture build_white_emission_texture() {
+  auto texture =
+      torvu::Texture::from_bytes(torvu::TextureKind::rectangle(1, 1), torvu::TexturePixelKind::RGBA8,
+                                 std::vector<game::u8>{255, 255, 255, 255});
+  if (!texture) torvu::panic("1x1 white RGBA bytes match RGBA8 layout");
+  texture->set_minification_filter(torvu::TextureMinificationFilter::Linear);
+  texture->set_magnification_filter(torvu::TextureMagnificationFilter::Linear);
+  return EffectTexture::new_embedded(std::move(*texture));
 }
 
 }  // namespace varlen::client

@@ -181,4 +181,11 @@ void CustomShaderSystem::set_viewport(game::f32 width, game::f32 height) {
   }
 }
 
+std::optional<torvu::Resource<torvu::Shader>> glass_window_shader(CustomShaderSystem* shaders) {
+  if (shaders == nullptr) return std::nullopt;
+  auto shader = shaders->get_or_load_shader("glass_window");
+  if (!shader) return std::nullopt;
+  return *shader;
+}
+
 }  // namespace varlen::client

@@ -246,14 +246,4 @@ void push_sun(torvu::Graph& graph, const SunValues& sun) {
             vec_debug(direction), colours, vec_debug(colour));
 }
 
-TextureRes build_white_emission_texture() {
-  auto texture =
-      torvu::Texture::from_bytes(torvu::TextureKind::rectangle(1, 1), torvu::TexturePixelKind::RGBA8,
-                                 std::vector<u8>{255, 255, 255, 255});
-  if (!texture) torvu::panic("1x1 white RGBA bytes match RGBA8 layout");
-  texture->set_minification_filter(torvu::TextureMinificationFilter::Linear);
-  texture->set_magnification_filter(torvu::TextureMagnificationFilter::Linear);
-  return TextureRes::new_embedded(std::move(*texture));
-}
-
 }  // namespace varlen::client::map_materials

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -381,6 +382,12 @@ void TestInputPlayer::record_event(TestEvent event) {
   std::visit(rules, event);
   if (!rules.line.empty()) report_text::emit(rules.line);
   if (!test_events_cpp::is_measurement(event)) report_text::keep(events, std::move(event), kMaxKeptEntries);
+}
+
+void TestInputPlayer::count_round_won() {
+  ++rounds_won;
+  std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", current_tick, rounds_won).c_str(), stdout);
+  std::fflush(stdout);
 }
 
 // ---- Remote poses ----

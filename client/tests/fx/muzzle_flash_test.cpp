@@ -5,9 +5,11 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "client/fx/effect_mesh.hpp"
 #include "effects_support.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/pivot.hpp"
+#include "torvu-texture/texture.hpp"
 
 namespace varlen::client {
 namespace muzzle_flash_test {
@@ -142,6 +144,17 @@ TEST(MuzzleFlashEffect, FollowsItsNode) {
   world.graph.remove_node(hand);
   EXPECT_TRUE(step_muzzle_flash(world.graph, flash, 0.01f));
   EXPECT_FALSE(step_muzzle_flash(world.graph, flash, 0.04f));
+}
+
+// Where none was loaded, each flash and tracer makes its own white emission texture.
+TEST(EmissionTexture, AWhiteTexelLinearlyFilteredAndANewOneEachCall) {
+  const EffectTexture a = build_white_emission_texture();
+  const EffectTexture b = build_white_emission_texture();
+  EXPECT_NE(a.untyped, b.untyped);
+  auto data = a.data_ref();
+  EXPECT_EQ(data->bytes, (std::vector<game::u8>{255, 255, 255, 255}));
+  EXPECT_EQ(data->minification_filter, torvu::TextureMinificationFilter::Linear);
+  EXPECT_EQ(data->magnification_filter, torvu::TextureMagnificationFilter::Linear);
 }
 
 }  // namespace muzzle_flash_test

@@ -180,15 +180,5 @@ TEST(MapMaterials, TheSunPushSetsOnlyPropertiesThatAreThere) {
       << log.lines().back().message;
 }
 
-TEST(MapMaterials, TheWhiteEmissionTextureIsNewEachCall) {
-  const TextureRes a = build_white_emission_texture();
-  const TextureRes b = build_white_emission_texture();
-  EXPECT_NE(a.untyped, b.untyped);
-  EXPECT_EQ(texel_of(a), (std::array<u8, 4>{255, 255, 255, 255}));
-  auto data = a.data_ref();
-  EXPECT_EQ(data->minification_filter, torvu::TextureMinificationFilter::Linear);
-  EXPECT_EQ(data->magnification_filter, torvu::TextureMagnificationFilter::Linear);
-}
-
 }  // namespace
 }  // namespace varlen::client::map_materials_test

@@ -87,4 +87,7 @@ void set_effect_pose(torvu::Graph& graph, torvu::Handle<torvu::Node> node, const
 void remove_effect_node(torvu::Graph& graph, torvu::Handle<torvu::Node>& node);
 bool effect_node_lives(const torvu::Graph& graph, torvu::Handle<torvu::Node> node);
 
+// The white 1 × 1 emission texture of the glowing effects, linear filtering, a new one each call.
+EffectTexture build_white_emission_texture();
+
 }  // namespace varlen::client

@@ -71,4 +71,7 @@ struct CustomShaderSystem {
   void set_viewport(game::f32 width, game::f32 height);
 };
 
+// The map's "glass_window" shader, or none without custom shaders or when it does not load.
+std::optional<torvu::Resource<torvu::Shader>> glass_window_shader(CustomShaderSystem* shaders);
+
 }  // namespace varlen::client

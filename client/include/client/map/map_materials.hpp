@@ -74,7 +74,5 @@ MapConversion convert_map_meshes(torvu::Graph& graph, const std::vector<NodeHand
 // nothing is added to the others.
 void push_sun(torvu::Graph& graph, const SunValues& sun);
 
-// H. The white 1 × 1 texture, linear filtering, a new one each call.
-torvu::Resource<torvu::Texture> build_white_emission_texture();
 
 }  // namespace varlen::client::map_materials

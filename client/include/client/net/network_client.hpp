@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/net/net_clock.hpp"
+#include "client/net/net_stats_snapshot.hpp"
 #include "client/net/warning_gate.hpp"
 #include "game/net_sim.hpp"
 #include "game/protocol/net_error.hpp"
@@ -48,16 +49,6 @@ inline constexpr usize kMaxDatagramsPerPass = 4096;
 inline constexpr u64 kDefaultConditionerSeed = 0xdeadbeefcafebabeull;
 // One snapshot per server tick is what a full window holds.
 inline constexpr f32 kExpectedSnapshotsPerSecond = static_cast<f32>(game::kTicksPerSecond);
-
-struct NetStatsSnapshot {
-  f32 sent_bytes_per_sec = 0.0f;
-  f32 recv_bytes_per_sec = 0.0f;
-  f32 sent_packets_per_sec = 0.0f;
-  f32 recv_packets_per_sec = 0.0f;
-  f32 snapshots_per_sec = 0.0f;
-  f32 snapshot_jitter_ms = 0.0f;
-  f32 snapshot_loss_pct = 0.0f;
-};
 
 // The last second of traffic: (instant, wire size) of every datagram sent and received, in order,
 // and the instants at which a `GameState` snapshot arrived.

@@ -279,6 +279,8 @@ struct TestInputPlayer {
 
   // Applies the event's effect and prints its line, "[TICK:{}] ..." with `current_tick`.
   void record_event(TestEvent event);
+  // Counts a round the local team won and prints "[TICK:{}] Round won! (Total: {})".
+  void count_round_won();
   // Judges the scenario's checks in order, printing a line for each until the first that fails.
   TestVerdict check_assertions() const;
   void maybe_capture_pose(bool crouching, f32 body_yaw_deg, f32 aim_yaw_deg, f32 aim_pitch);

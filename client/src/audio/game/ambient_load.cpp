@@ -4,7 +4,7 @@
 
 namespace varlen::client {
 
-MapStage load_ambient_sounds(AudioState& audio, torvu::Scene& scene, torvu::ResourceManager& resources) {
+std::expected<void, game::MapError> load_ambient_sounds(AudioState& audio, torvu::Scene& scene, torvu::ResourceManager& resources) {
   if (audio.ambient_sounds) audio.ambient_sounds->remove_loops(scene.graph);
   audio.ambient_sounds.reset();
   auto loaded = load_ambient_sound_system(scene.graph, resources);

@@ -8,9 +8,6 @@
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/occlusion.hpp"
 #include "client/audio/sound_playback.hpp"
-#include "client/fx/char_patch.hpp"
-#include "client/fx/detonation_particles.hpp"
-#include "client/fx/game_grenade_smoke.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -146,34 +143,6 @@ void update_bomb_beep(SoundCues& cues, AudioState& audio, const BombCountdown& c
     cues.bomb_beep_phase -= 1.0f;
     countdown.beacon_phase = 1.0f;
   }
-}
-
-void spawn_bomb_explosion_effects(EffectsState& effects, torvu::Scene& scene, glm::vec3 position) {
-  torvu::Graph& graph = scene.graph;
-  if (auto patch = spawn_char_patch_below(graph, position, 2.4f, torvu::Color::from_rgba(22, 16, 12, 235)))
-    effects.char_patches.push_back(std::move(*patch));
-  effects.blast_indicators.push_back(spawn_blast_indicator(graph, effects.blast_indicator_shader,
-                                                        effects.blast_indicator_surface, position, "BombBlastShell",
-                                                        BlastCurve::BombShockWave, 25.0f, 0.5f, {1.0f, 0.35f, 0.05f}));
-  const EffectMaterial material = detonation_particle_material();
-  const NodeHandle fireball = build_detonation_burst(graph, DetonationBurst::BombFireball, position, &material);
-  const NodeHandle shockwave = build_detonation_burst(graph, DetonationBurst::BombShockwave, position, &material);
-  SmokeVolume volume =
-      build_smoke_volume(graph, position + glm::vec3(0.0f, 1.2f, 0.0f), 0x2D3237u, 0x1A1C1Eu, 1500, 12.5f);
-  SmokeCloud cloud;
-  cloud.position = position;
-  cloud.lifetime = 8.0f;
-  cloud.nodes = {fireball, shockwave};
-  cloud.nodes.insert(cloud.nodes.end(), volume.nodes.begin(), volume.nodes.end());
-  cloud.rotors = std::move(volume.rotors);
-  cloud.fade_materials = std::move(volume.materials);
-  cloud.bloom_duration = 8.0f;
-  cloud.bloom_start_scale = 0.0f;
-  cloud.overlay_radius = 12.5f;
-  cloud.final_scale = 2.5f;
-  cloud.fade_alpha_start_age = 3.0f;
-  cloud.overlay_tint = torvu::Color::from_rgba(18, 18, 18, 255);
-  effects.smoke_clouds.push_back(std::move(cloud));
 }
 
 }  // namespace varlen::client

@@ -330,7 +330,6 @@ void play_frame_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame
   if (const auto at = std::exchange(cues.pending_bomb_explode_sound, std::nullopt)) {
     play_with_echoes(audio, cues, frame, graph, resources, SoundClass::BombExplode, "data/sounds/bomb/c4_explode1.ogg",
                      2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
-    spawn_bomb_explosion_effects(frame.effects, scene, vec(*at));
   }
   play_grenade_detonations(audio, cues, frame, graph, resources);
   // 22-23

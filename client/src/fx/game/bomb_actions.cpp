@@ -12,7 +12,7 @@
 #include "client/audio/sound_class.hpp"
 #include "client/fx/site_markers.hpp"
 #include "client/hud/nameplate.hpp"
-#include "client/net/network_client.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -100,10 +100,10 @@ bool in_defuse_position(const BombTracking& bomb, game::Team local_team, const g
 
 // The server is authoritative: the request goes five times without acknowledgement and the bomb
 // leaves the local inventory at once.
-void throw_bomb(NetworkClient* network, SoundCues& cues, game::WeaponInventory& inventory) {
-  if (network != nullptr) {
-    for (int i = 0; i < 5; ++i) network->send(proto::ClientMessage{proto::ClientMessage::ThrowBomb{}});
-    network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow}});
+void throw_bomb(ServerLink network, SoundCues& cues, game::WeaponInventory& inventory) {
+  if (network.connected()) {
+    for (int i = 0; i < 5; ++i) network.send(proto::ClientMessage{proto::ClientMessage::ThrowBomb{}});
+    network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow}});
   }
   cues.pending_delayed_2d_sounds.emplace_back(0.0f, "data/sounds/grenades/throw.ogg", SoundClass::Reload);
   if (const auto type = game::utility_type_of_slot(inventory.current_slot)) {

@@ -15,7 +15,7 @@
 #include "client/fx/game_grenade_fire.hpp"
 #include "client/fx/game_grenade_smoke.hpp"
 #include "client/fx/zone_ageing.hpp"
-#include "client/scenario/test_input.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
 #include "game/scene_util.hpp"
@@ -86,8 +86,8 @@ void flashbang(EffectsState& effects, torvu::Graph& graph, glm::vec3 point) {
   effects.smoke_clouds.push_back(burst_cloud(point, {pop, sparks}, 0.9f));
 }
 
-void smoke(EffectsState& effects, TestInputPlayer* observer, torvu::Graph& graph, glm::vec3 point) {
-  if (observer) observer->record_event(SmokeDeployed{point});
+void smoke(EffectsState& effects, ScenarioLink observer, torvu::Graph& graph, glm::vec3 point) {
+  if (observer) observer.record(SmokeDeployed{point});
   SmokeVolume volume = build_smoke_volume(graph, point, 0x00CDC8C8u, 0x009B9696u, 720, 6.0f);
   SmokeCloud cloud;
   cloud.position = point;
@@ -144,17 +144,17 @@ NodeHandle spawn_3d_loop(SoundTracker& tracker, torvu::Graph& graph, const torvu
   return node;
 }
 
-void molotov(EffectsState& effects, SoundTracker& tracker, TestInputPlayer* observer, torvu::Graph& graph,
+void molotov(EffectsState& effects, SoundTracker& tracker, ScenarioLink observer, torvu::Graph& graph,
              const torvu::ResourceManager& resources, glm::vec3 point, game::log::LogGate& lines,
              game::log::GateClock::time_point now) {
   VLOG_INFO_GATED(lines, "MOLOTOV fire", now, kFireTarget, "MOLOTOV fire at ({}, {}, {})", point.x, point.y, point.z);
-  if (observer) observer->record_event(FireZoneCreated{point});
+  if (observer) observer.record(FireZoneCreated{point});
   const std::vector<glm::vec3> tiles = game::compute_molotov_fire_tiles(graph, point);
   if (observer) {
     f32 low = tiles.empty() ? point.y : std::numeric_limits<f32>::max();
     f32 high = tiles.empty() ? point.y : std::numeric_limits<f32>::lowest();
     for (const glm::vec3& tile : tiles) low = std::min(low, tile.y), high = std::max(high, tile.y);
-    observer->record_event(FireTilesPlaced{static_cast<u32>(tiles.size()), low, high});
+    observer.record(FireTilesPlaced{static_cast<u32>(tiles.size()), low, high});
   }
   if (effects.fire_zones.size() >= kMaxFireZones) {
     remove_fire_zone_nodes(graph, effects.fire_zones.front());
@@ -167,7 +167,7 @@ void molotov(EffectsState& effects, SoundTracker& tracker, TestInputPlayer* obse
 
 }  // namespace detonations_cpp
 
-void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, TestInputPlayer* observer,
+void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, ScenarioLink observer,
                      torvu::Graph& graph, const torvu::ResourceManager& resources, WeaponType type, glm::vec3 point,
                      game::log::LogGate& lines, game::log::GateClock::time_point now) {
   using namespace detonations_cpp;
@@ -178,6 +178,33 @@ void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& track
     case WeaponType::HE: high_explosive(effects, graph, point); break;
     default: molotov(effects, tracker, observer, graph, resources, point, lines, now); break;
   }
+}
+
+void spawn_bomb_explosion_effects(EffectsState& effects, torvu::Graph& graph, glm::vec3 position) {
+  if (auto patch = spawn_char_patch_below(graph, position, 2.4f, torvu::Color::from_rgba(22, 16, 12, 235)))
+    effects.char_patches.push_back(std::move(*patch));
+  effects.blast_indicators.push_back(spawn_blast_indicator(graph, effects.blast_indicator_shader,
+                                                        effects.blast_indicator_surface, position, "BombBlastShell",
+                                                        BlastCurve::BombShockWave, 25.0f, 0.5f, {1.0f, 0.35f, 0.05f}));
+  const EffectMaterial material = detonation_particle_material();
+  const NodeHandle fireball = build_detonation_burst(graph, DetonationBurst::BombFireball, position, &material);
+  const NodeHandle shockwave = build_detonation_burst(graph, DetonationBurst::BombShockwave, position, &material);
+  SmokeVolume volume =
+      build_smoke_volume(graph, position + glm::vec3(0.0f, 1.2f, 0.0f), 0x2D3237u, 0x1A1C1Eu, 1500, 12.5f);
+  SmokeCloud cloud;
+  cloud.position = position;
+  cloud.lifetime = 8.0f;
+  cloud.nodes = {fireball, shockwave};
+  cloud.nodes.insert(cloud.nodes.end(), volume.nodes.begin(), volume.nodes.end());
+  cloud.rotors = std::move(volume.rotors);
+  cloud.fade_materials = std::move(volume.materials);
+  cloud.bloom_duration = 8.0f;
+  cloud.bloom_start_scale = 0.0f;
+  cloud.overlay_radius = 12.5f;
+  cloud.final_scale = 2.5f;
+  cloud.fade_alpha_start_age = 3.0f;
+  cloud.overlay_tint = torvu::Color::from_rgba(18, 18, 18, 255);
+  effects.smoke_clouds.push_back(std::move(cloud));
 }
 
 }  // namespace varlen::client

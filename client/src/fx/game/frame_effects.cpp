@@ -10,8 +10,7 @@
 #include "client/fx/game/shot_launch.hpp"
 #include "client/fx/glass_shards.hpp"
 #include "client/fx/zone_ageing.hpp"
-#include "client/map/custom_shaders.hpp"
-#include "client/scenario/test_input.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/glass.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
@@ -39,13 +38,6 @@ void age_all(std::vector<T>& records, Step&& step) {
   std::erase_if(records, [&](T& record) { return !step(record); });
 }
 
-std::optional<torvu::Resource<torvu::Shader>> glass_shader(CustomShaderSystem* shaders) {
-  if (!shaders) return std::nullopt;
-  auto shader = shaders->get_or_load_shader("glass_window");
-  if (!shader) return std::nullopt;
-  return *shader;
-}
-
 // Hides the whole pane and takes its collider and static body out of the world.
 void remove_pane(torvu::Graph& graph, game::GlassPane& pane) {
   pane.alive = false;
@@ -56,7 +48,7 @@ void remove_pane(torvu::Graph& graph, game::GlassPane& pane) {
   if (effect_node_lives(graph, body)) graph.remove_node(body);
 }
 
-void shatter(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& registry, CustomShaderSystem* shaders,
+void shatter(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& registry, const GlassShader& glass_shader,
              torvu::Scene& scene, const torvu::ResourceManager& resources, const PendingGlassBreak& received,
              game::log::LogGate& lines, game::log::GateClock::time_point now) {
   const PendingGlassBreak pending = glass::sanitized(received);
@@ -66,7 +58,7 @@ void shatter(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& 
   torvu::Graph& graph = scene.graph;
   remove_pane(graph, *pane);
   const std::vector<glass::ShardCell> cells = glass::fracture(*pane, pending);
-  const auto shader = glass_shader(shaders);
+  const auto shader = glass_shader();
   const usize first = effects.glass_shards.size();
   for (const glass::ShardCell& cell : cells) effects.glass_shards.push_back(glass::spawn_shard(graph, *pane, cell, shader));
   VLOG_INFO_GATED(lines, "GLASS", now, kGlassTarget, "GLASS: pane_id={} shattered → {} shards (impact_local_xy=[{:.2f},{:.2f}], seed={})",
@@ -136,13 +128,13 @@ void clear_round_effects(EffectsState& effects, torvu::Graph& graph) {
 }
 
 void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& panes,
-                  CustomShaderSystem* shaders, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt,
+                  const GlassShader& glass_shader, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt,
                   game::log::LogGate& lines, game::log::GateClock::time_point now) {
   using namespace frame_effects_cpp;
   if (!effects.pending_glass_breaks.empty()) {
     std::vector<PendingGlassBreak> breaks;
     breaks.swap(effects.pending_glass_breaks);
-    for (const PendingGlassBreak& pending : breaks) shatter(effects, tracker, panes, shaders, scene, resources, pending, lines, now);
+    for (const PendingGlassBreak& pending : breaks) shatter(effects, tracker, panes, glass_shader, scene, resources, pending, lines, now);
     breaks.clear();
     effects.pending_glass_breaks.swap(breaks);
     glass::trim_shards(scene.graph, effects.glass_shards);
@@ -151,7 +143,7 @@ void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegis
 }
 
 void update_smoke_blast_and_fire(EffectsState& effects, SoundTracker& tracker, const game::PlayerState& local_player,
-                                 TestInputPlayer* observer, torvu::Scene& scene,
+                                 ScenarioLink observer, torvu::Scene& scene,
                                  const torvu::ResourceManager& resources, f32 dt) {
   using namespace frame_effects_cpp;
   torvu::Graph& graph = scene.graph;
@@ -165,7 +157,7 @@ void update_smoke_blast_and_fire(EffectsState& effects, SoundTracker& tracker, c
     const FireZoneStep step = step_fire_zone(graph, zone, dt, standing);
     if (step.feedback) {
       ticks.push_back(zone.position);
-      if (observer) observer->record_event(FireDamageTick{kFireTickDamage});
+      if (observer) observer.record(FireDamageTick{kFireTickDamage});
     }
     return step.alive;
   });

@@ -7,9 +7,10 @@
 
 #include "client/fx/game/local_fire.hpp"
 
-#include "client/net/network_client.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "game/grenade.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 
 namespace varlen::client {
 
@@ -37,7 +38,7 @@ std::string_view thrown_name(WeaponType type) {
 
 }  // namespace grenade_throw_cpp
 
-void throw_grenade(GrenadeState& grenades, NetworkClient* network, std::optional<game::PlayerId> me,
+void throw_grenade(GrenadeState& grenades, ServerLink network, std::optional<game::PlayerId> me,
                    const game::PlayerState& s, game::WeaponType type, game::f32 strength, glm::vec3 origin,
                    glm::vec3 direction, bool left_hand, game::f32 fuse) {
   using namespace grenade_throw_cpp;
@@ -65,8 +66,8 @@ void throw_grenade(GrenadeState& grenades, NetworkClient* network, std::optional
             physics.velocity.z);
   VLOG_INFO(kTarget, " Player yaw: {:.2f} rad ({:.0f} deg)", s.yaw, s.yaw * kDegreesPerRadian);
 
-  if (network != nullptr) {
-    network->send(proto::ClientMessage{proto::ClientMessage::ThrowGrenade{
+  if (network.connected()) {
+    network.send(proto::ClientMessage{proto::ClientMessage::ThrowGrenade{
         game::weapon_index(type), strength, seq, static_cast<u8>(left_hand ? 1 : 0)}});
   }
   Grenade grenade;

@@ -1,4 +1,4 @@
-// The local player's trigger pull on the tick, buying and refunds, and the reload's sound steps.
+// The local player's trigger pull on the tick.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,11 +10,11 @@
 
 #include "client/fx/game/local_fire.hpp"
 
-#include "client/audio/sfx_tables.hpp"
 #include "client/fx/weapon_fire.hpp"
-#include "client/net/network_client.hpp"
-#include "client/scenario/test_input.hpp"
+#include "client/state/connection/server_link.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/spread.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -34,11 +34,8 @@ namespace proto = game::protocol;
 constexpr std::string_view kTarget = "client::game_combat";
 constexpr std::string_view kPinPull = "data/sounds/grenades/pinpull.ogg";
 
-void send(NetworkClient* network, proto::ClientMessage message) {
-  if (network != nullptr) network->send(message);
-}
-void send_sound(NetworkClient* network, proto::PlayerSoundType sound) {
-  send(network, proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
+void send_sound(ServerLink network, proto::PlayerSoundType sound) {
+  network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
 }
 
 // (d × a) normalised, or zero when it has no usable length.
@@ -107,7 +104,7 @@ void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& vie
 
 // A weapon that may not fire yet: an empty gun clicks (at most every 0.25 s), told to the others.
 // Returns whether the trigger is to be latched.
-bool dry_fire(const LocalFireRecords& records, NetworkClient* network, const game::Weapon& weapon, bool cooled) {
+bool dry_fire(const LocalFireRecords& records, ServerLink network, const game::Weapon& weapon, bool cooled) {
   const WeaponType type = weapon.type();
   if (weapon.ammo != 0 || weapon.is_reloading || !cooled || type == WeaponType::Knife || game::is_grenade(type) ||
       !(records.audio.dryfire_cooldown <= 0.0f))
@@ -128,7 +125,7 @@ void show_shot_in_hand(const LocalFireRecords& records, LocalFireView& view, Vie
     vm.inspect_active = false;
     vm.inspect_time = 0.0f;
   }
-  view.crosshair.fire_pulse = 1.0f;
+  view.crosshair_fire_pulse = 1.0f;
   if (type == WeaponType::Sniper && view.is_zoomed) view.sniper_unscope_timer = 0.0f;
   if (!game::is_grenade(type)) records.cues.pending_weapon_sound = std::pair{row.shot_sound, type};
   if (type == WeaponType::Knife) {
@@ -144,7 +141,7 @@ void start_grenade_cook(const LocalFireRecords& records, const LocalFireView& vi
   if (cooking) return;
   records.cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
   send_sound(view.network, proto::PlayerSoundType::PinPull);
-  send(view.network, proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
+  view.network.send(proto::ClientMessage{proto::ClientMessage::StartCookGrenade{game::weapon_index(type)}});
   cooking = CookingGrenade{0.0f, type, view.input.fire, view.input.secondary_fire};
   VLOG_INFO(kTarget, "Started cooking {}", game::weapon_type_name(type));
 }
@@ -228,7 +225,7 @@ void request_shot(const LocalFireRecords& records, LocalFireView& view, u8 hand,
   shot.hand = hand;
   (hand == 0 ? view.pending_shot : records.arms.pending_offhand_shot) = shot;
   if (view.session_shots_fired != std::numeric_limits<u32>::max()) ++view.session_shots_fired;
-  if (view.test_player != nullptr) view.test_player->record_event(ShotCommitted{hand, game::weapon_index(type)});
+  if (view.test_player) view.test_player.record(ShotCommitted{hand, game::weapon_index(type)});
 }
 
 // The shotgun's pellets: every second one a tracer, about one in five a mark (jittered within
@@ -304,43 +301,11 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   const f32 range = weapon.def().range;
   const Trace trace = trace_shot(view, scene, type, eye, direction, range);
   queue_shot_effects(records, type, row, muzzle, right, seed, eye, direction, trace);
-  if (view.screenshot_shots && view.test_player != nullptr) {
-    view.test_player->request_screenshot = true;
-    view.test_player->screenshot_label = fmt::format("fire_{}", game::weapon_type_name(type));
+  if (view.screenshot_shots && view.test_player) {
+    view.test_player.request_screenshot(fmt::format("fire_{}", game::weapon_type_name(type)));
   }
   request_shot(records, view, hand, type, eye, forward, seed);
   if (type == WeaponType::Shotgun) queue_pellets(records, view, scene, row, muzzle, eye, forward, seed, spread, range);
-}
-
-void buy_weapon(NetworkClient* network, game::u8 slot, bool offhand) {
-  using namespace local_fire_cpp;
-  if (slot < 2 || slot > 10 || network == nullptr) return;
-  VLOG_INFO(kTarget, "Requesting buy for slot {}{} (awaiting server)", slot, offhand ? " -> OFFHAND" : "");
-  network->send_reliable(proto::ClientMessage{proto::ClientMessage::BuyWeapon{slot, offhand}});
-}
-
-void refund_weapon(const LocalArms& arms, NetworkClient* network, game::u8 slot) {
-  using namespace local_fire_cpp;
-  if (slot < 2 || slot > 10) return;
-  if (std::ranges::find(arms.my_refundable_slots, slot) == arms.my_refundable_slots.end()) {
-    VLOG_INFO(kTarget, "Refund for slot {} ignored (not refundable)", slot);
-    return;
-  }
-  if (network == nullptr) return;
-  VLOG_INFO(kTarget, "Requesting refund for slot {} (awaiting server)", slot);
-  network->send(proto::ClientMessage{proto::ClientMessage::RefundWeapon{slot}});
-}
-
-// The steps are fire-and-forget: a reload cut short by a switch, a drop or death plays out.
-void queue_reload_sequence(SoundCues& sound_cues, NetworkClient* network, TestInputPlayer* test_player,
-                           game::WeaponType weapon) {
-  using namespace local_fire_cpp;
-  if (test_player != nullptr) test_player->record_event(ReloadStarted{std::string(game::weapon_type_name(weapon))});
-  const auto steps = reload_sequence(weapon);
-  if (steps.empty()) return;
-  for (const ReloadStep& step : steps)
-    sound_cues.pending_delayed_2d_sounds.emplace_back(step.delay, step.file, SoundClass::Reload);
-  send_sound(network, proto::PlayerSoundType::Reload);
 }
 
 }  // namespace varlen::client

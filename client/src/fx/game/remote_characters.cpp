@@ -14,7 +14,6 @@
 #include "client/fx/player_outline.hpp"
 #include "client/fx/ragdoll.hpp"
 #include "client/fx/remote_character.hpp"
-#include "client/scenario/test_input.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
@@ -81,7 +80,7 @@ void hand_over_deaths(RemotePlayers& remote, const RemoteCharacterFrame& f, torv
     for (const NodeHandle part : {c.collider_body, c.back_bomb})
       if (remote_node_present(graph, part)) graph.remove_node(part);
     Ragdoll ragdoll = ragdoll::spawn(scene, c.root, c.weapon, position, direction, impulse, velocity);
-    if (f.test_player) f.test_player->record_event(RagdollSpawned{player, position});
+    if (f.test_player) f.test_player.record(RagdollSpawned{player, position});
     remote.ragdolls.insert_or_assign(player, std::move(ragdoll));
   }
   const auto thumps = std::move(remote.pending_collision_thumps);
@@ -154,7 +153,7 @@ void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::S
   if (f.test_player)
     for (const Ragdoll* r : live)
       if (!r->limbs.empty() && remote_node_present(graph, r->limbs.front().body))
-        f.test_player->record_event(
+        f.test_player.record(
             RagdollTravel{glm::distance(graph[r->limbs.front().body].base().global_position(), r->spawn_position)});
   for (std::size_t i = 0; i < ids.size(); ++i)
     if (results[i].expired) despawn_ragdoll_of(scene, remote, ids[i]);

@@ -12,7 +12,6 @@
 #include "client/fx/game/shot_launch.hpp"
 #include "client/fx/remote_shots.hpp"
 #include "client/fx/shell_eject.hpp"
-#include "client/scenario/test_input.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
@@ -77,7 +76,7 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
     clear = !hit || hit->distance >= d - 0.05f;
   }
   const bool crack = flyby->kind == FlybyKind::Crack;
-  if (frame.test_player) frame.test_player->record_event(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
+  if (frame.test_player) frame.test_player.record(Flyby{crack ? "crack" : "whiz", flyby->miss, clear});
   if (!clear) {
     VLOG_DEBUG(kRemoteShotsTarget, "[FLYBY] PATH BLOCKED shooter={} miss={:.2f}m — round stopped before listener",
                shooter.value, flyby->miss);
@@ -183,9 +182,8 @@ void dress_remote_shot(RemotePlayers& remote, const RemoteShotFrame& frame, torv
   if (known)
     if (auto shell = shell_eject::spawn(graph, p, direction, shot_right(direction), weapon, seed, false))
       frame.effects.shells.push_back(std::move(*shell));
-  if (frame.screenshot_shots && frame.test_player != nullptr) {
-    frame.test_player->request_screenshot = true;
-    frame.test_player->screenshot_label = "remote_fire";
+  if (frame.screenshot_shots && frame.test_player) {
+    frame.test_player.request_screenshot("remote_fire");
   }
   const std::vector<glm::vec3> rays =
       weapon_id == static_cast<u8>(WeaponType::Shotgun)

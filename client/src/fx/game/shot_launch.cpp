@@ -6,12 +6,10 @@
 #include <glm/geometric.hpp>
 
 #include "client/audio/audio_gains.hpp"
-#include "client/scenario/test_input.hpp"
 
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"
 #include "client/fx/shell_eject.hpp"
-#include "client/map/map_materials.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
 #include "torvu-resource/manager.hpp"
@@ -30,7 +28,7 @@ constexpr f32 kSpeedOfSound = 343.0f;
 }  // namespace shot_launch_cpp
 
 EffectTexture effect_emission_texture(const EffectsState& effects) {
-  return effects.vfx_emission_tex ? *effects.vfx_emission_tex : map_materials::build_white_emission_texture();
+  return effects.vfx_emission_tex ? *effects.vfx_emission_tex : build_white_emission_texture();
 }
 
 void launch_queued_tracers(EffectsState& effects, torvu::Scene& scene) {
@@ -120,7 +118,7 @@ void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactL
                          true,
                          "surface_impact"};
     cues.scheduled_audio.schedule(std::move(sound), now);
-    if (launch.observer) launch.observer->record_event(SurfaceImpact{std::string(game::surface_material_tag(material))});
+    if (launch.observer) launch.observer.record(SurfaceImpact{std::string(game::surface_material_tag(material))});
   }
   effects.pending_impact_particles.clear();
 }

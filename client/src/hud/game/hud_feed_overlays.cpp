@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "client/fx/game_grenade.hpp"
 #include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"

@@ -21,7 +21,6 @@
 #include "client/map/glb_lights.hpp"
 #include "client/map/map_materials.hpp"
 #include "client/map/map_walk.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/map_join_state.hpp"
 #include "client/state/connection/map_scene.hpp"
@@ -219,7 +218,7 @@ Stage run_stages(const MapLoadParts& parts, torvu::Scene& scene, torvu::Resource
 
   const auto render_path = parts.viewmodels[0]->current_mesh_render_path_name(graph);
   if (parts.test_player && render_path)
-    parts.test_player->record_event(ViewmodelRenderPath{"after_map_load", std::string(*render_path)});
+    parts.test_player.record(ViewmodelRenderPath{"after_map_load", std::string(*render_path)});
 
   const game::WorldPos& p = parts.player.position;
   if (parts.camera.is_some() && graph.try_get_node(parts.camera))

@@ -7,8 +7,8 @@
 
 #include "client/fx/site_markers.hpp"
 #include "client/hud/nameplate.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/map_scene.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
 #include "torvu-core/utf8.hpp"
@@ -101,7 +101,7 @@ MapStage build_areas(MapScene& map, const game::LoadedMapHandles& result) {
   return {};
 }
 
-MapStage load_map_markers(MapScene& map, LabelFont& label_font, TestInputPlayer* test_player, torvu::Scene& scene,
+MapStage load_map_markers(MapScene& map, LabelFont& label_font, ScenarioLink test_player, torvu::Scene& scene,
                           const game::LoadedMapHandles& result) {
   torvu::Graph& graph = scene.graph;
   graph.update_hierarchical_data_for_descendants(graph.root());
@@ -119,7 +119,7 @@ MapStage load_map_markers(MapScene& map, LabelFont& label_font, TestInputPlayer*
   if (test_player)
     for (const std::vector<glm::vec3>* side : {&map.bomb_zone_red_positions, &map.bomb_zone_blue_positions})
       for (const glm::vec3& centre : *side)
-        test_player->record_event(SiteMarker{centre, centre + glm::vec3(0.0f, map_markers_cpp::kLabelRise, 0.0f)});
+        test_player.record(SiteMarker{centre, centre + glm::vec3(0.0f, map_markers_cpp::kLabelRise, 0.0f)});
 
   for (const SpawnList* spawns : {&map.spawns_red, &map.spawns_blue})
     if (!spawns->empty()) map.spawn_markers.push_back(create_plant_zone_outline(graph, spawn_box(*spawns), kSpawnAreaColour));

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "client/fx/bomb_beep.hpp"
+#include "client/audio/bomb_beep.hpp"
 #include "client/map/sound_preload.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"

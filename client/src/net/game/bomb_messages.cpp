@@ -8,13 +8,13 @@
 
 #include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"
 
@@ -99,7 +99,7 @@ void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& 
   sound_cues.bomb_beep_phase = 1.0f;
   audio.bomb_beep_elapsed = 0.0f;
   release_fire(controls);
-  if (harness.test_player) harness.test_player->record_event(BombEvent{m.position});
+  if (harness.test_player) ScenarioLink(harness).record(BombEvent{m.position});
   sound_cues.pending_bomb_plant_sound = true;
 }
 
@@ -111,7 +111,7 @@ void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControl
   const glm::vec3 where = bomb.bomb_state.position;
   bomb.bomb_state = game::protocol::BombState{};
   release_fire(controls);
-  if (harness.test_player) harness.test_player->record_event(BombEvent{std::nullopt});
+  if (harness.test_player) ScenarioLink(harness).record(BombEvent{std::nullopt});
   sound_cues.pending_bomb_defuse_sound = point(where);
 }
 

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "client/net/message_check.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/log.hpp"
 #include "game/weapon/weapon_type.hpp"
@@ -77,7 +77,7 @@ void handle_cook_grenade_dropped(GrenadeState& grenade, ScenarioHarness& harness
   grenade.grenades.push_back(dropped);
   VLOG_SERVER_INFO(warn, m.player_id.value, kGrenadeTarget, "Player {} dropped cooking {} (id {}) on death ({:.2f}s fuse)", m.player_id.value,
             game::weapon_type_name(*type), m.grenade_id, m.fuse);
-  if (harness.test_player) harness.test_player->record_event(CookedGrenadeDropped{m.position, m.grenade_type});
+  if (harness.test_player) ScenarioLink(harness).record(CookedGrenadeDropped{m.position, m.grenade_type});
 }
 
 void handle_grenade_detonated(GrenadeState& grenade, const join::ServerWarningGate& warn,
@@ -93,7 +93,7 @@ void handle_player_flashed(std::optional<game::PlayerId> me, ScenarioHarness& ha
   if (me != m.player_id) return;
   VLOG_SERVER_INFO(warn, 0, kGrenadeTarget, "FLASHED by server! Intensity: {:.2f}, Duration: {:.1f}s", m.intensity,
             m.duration);
-  if (harness.test_player) harness.test_player->record_event(Flashed{m.intensity});
+  if (harness.test_player) ScenarioLink(harness).record(Flashed{m.intensity});
 }
 
 void handle_glass_break(const MapScene& map_scene, EffectsState& effects, const join::ServerWarningGate& warn,

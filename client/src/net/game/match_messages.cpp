@@ -8,7 +8,6 @@
 #include "client/net/game/snapshot_messages.hpp"
 #include "client/net/network_client.hpp"
 #include "client/net/peer_text.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/local_arms.hpp"
@@ -19,6 +18,7 @@
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/server_message.hpp"
@@ -114,7 +114,7 @@ void handle_money_update(game::WeaponInventory& weapons, PeerRoster& roster, Mat
             proto::money_reason_name(reason), money);
   if (is_bonus(reason)) notices.pending_bonuses.emplace_back(reason, amount);
   // An amount above the new money (a refund after a reset) is no wrap-around.
-  if (harness.test_player) harness.test_player->record_event(MoneyChanged{static_cast<game::i64>(money) - amount, money});
+  if (harness.test_player) ScenarioLink(harness).record(MoneyChanged{static_cast<game::i64>(money) - amount, money});
 }
 
 void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWeapons& ground,
@@ -143,7 +143,7 @@ void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWe
   w.utility = update.utility;
   // Resets of the wallet (a competitive start, half time) come only in the inventory, with no money
   // message; the test record follows the wallet either way.
-  if (harness.test_player && w.money != update.money) harness.test_player->record_event(MoneyChanged{w.money, update.money});
+  if (harness.test_player && w.money != update.money) ScenarioLink(harness).record(MoneyChanged{w.money, update.money});
   w.money = update.money;
   validate_selection(w);
 
@@ -173,11 +173,11 @@ void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWe
   harness.test_confirmed_has_pistol = w.pistol.has_value();
   if (!harness.test_player) return;
   if (harness.test_confirmed_offhand != offhand_before)
-    harness.test_player->record_event(InventoryConfirmed{"Offhand", type_text(harness.test_confirmed_offhand)});
+    ScenarioLink(harness).record(InventoryConfirmed{"Offhand", type_text(harness.test_confirmed_offhand)});
   if (harness.test_confirmed_primary != primary_before)
-    harness.test_player->record_event(InventoryConfirmed{"Primary", type_text(harness.test_confirmed_primary)});
+    ScenarioLink(harness).record(InventoryConfirmed{"Primary", type_text(harness.test_confirmed_primary)});
   if (harness.test_confirmed_has_pistol && !pistol_before)
-    harness.test_player->record_event(InventoryConfirmed{"Pistol", ""});
+    ScenarioLink(harness).record(InventoryConfirmed{"Pistol", ""});
 }
 
 // ---- Half time, overtime and the match's end
@@ -192,7 +192,7 @@ void handle_half_time(MatchStatus& match, MatchNotices& notices, PeerRoster& ros
   notices.halftime_announce_timer = kAnnounceSeconds;
   weapons.money = starting_money.value_or(kDefaultStartMoney);
   roster.consecutive_losses = 0;
-  if (harness.test_player) harness.test_player->record_event(SidesSwapped{m.sides_swapped});
+  if (harness.test_player) ScenarioLink(harness).record(SidesSwapped{m.sides_swapped});
 }
 
 void handle_overtime_start(MatchStatus& match, MatchNotices& notices, PeerRoster& roster,
@@ -220,7 +220,7 @@ void handle_match_end(MatchNotices& notices, PeerRoster& roster, game::WeaponInv
   else
     VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== MATCH LOST === Final: {} - {}", m.red_score, m.blue_score);
   if (harness.test_player)
-    harness.test_player->record_event(
+    ScenarioLink(harness).record(
         MatchResult{std::string(game::team_name(m.winner)), std::string(), m.red_score, m.blue_score});
   notices.match_recap_active = true;
   notices.match_recap_timer = kRecapSeconds;
@@ -289,7 +289,7 @@ void handle_kick_vote_tally(PeerRoster& roster, ScenarioHarness& harness, const 
     roster.kick_tallies[m.target] = {m.votes, m.needed};
   else
     roster.kick_tallies.erase(m.target);
-  if (harness.test_player) harness.test_player->record_event(KickTally{m.target, m.votes});
+  if (harness.test_player) ScenarioLink(harness).record(KickTally{m.target, m.votes});
 }
 
 void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
@@ -306,7 +306,7 @@ void handle_ban_announce(MatchNotices& notices, ScenarioHarness& harness, const 
   VLOG_SERVER_INFO(warn, 0, kMatchTarget, "=== BAN ANNOUNCE === {}", shown_text(joined));
   notices.ban_announce_message = std::move(text);
   notices.ban_announce_timer = kBanBannerSeconds;
-  if (harness.test_player) harness.test_player->record_event(BanAnnounced{m.name, m.reason});
+  if (harness.test_player) ScenarioLink(harness).record(BanAnnounced{m.name, m.reason});
 }
 
 }  // namespace varlen::client::match_messages

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include "client/net/peer_text.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/player.hpp"
 
 namespace varlen::client::match_events {
@@ -22,7 +22,7 @@ constexpr std::size_t kMaxNoticeLines = 256;
 
 bool is_local(const ConnectionState& connection, game::PlayerId id) { return connection.my_player_id == id; }
 
-bool is_bot_client(const ScenarioHarness& harness) { return harness.test_player && harness.test_player->bot_brain; }
+bool is_bot_client(const ScenarioHarness& harness) { return is_bot_scenario(harness); }
 
 std::string resolve_player_name(const PlayerLookup& players, game::PlayerId id) {
   if (is_local(players.connection, id)) return players.local_name;

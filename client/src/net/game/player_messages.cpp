@@ -6,7 +6,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
@@ -22,6 +21,7 @@
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/log.hpp"
 #include "game/player.hpp"
@@ -237,7 +237,7 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
   player.state.health = game::Hp(m.health);
   if (m.collision) {
     VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Took {} player collision damage, health: {}", m.damage, m.health);
-    if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, true});
+    if (harness.test_player) ScenarioLink(harness).record(DamageTaken{m.damage, true});
     return;
   }
   if (m.attacker_id == me) {
@@ -257,9 +257,9 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
   push_combat_event(tallies, game_tick, CombatEventType::Received,
                     match_events::shown_name(players, m.attacker_id), std::string(), head ? "HEAD" : "body",
                     m.damage);
-  if (harness.test_player) harness.test_player->record_event(DamageTaken{m.damage, false});
+  if (harness.test_player) ScenarioLink(harness).record(DamageTaken{m.damage, false});
   if (match_events::is_bot_client(harness) && attacker != remote.remote_players.end())
-    harness.test_player->bot_brain->register_hit(attacker->second.position);
+    ScenarioLink(harness).bot_hit_from(attacker->second.position);
 }
 
 void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices,
@@ -301,8 +301,8 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
     else
       VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "You died");
     if (harness.test_player) {
-      harness.test_player->record_event(Died{});
-      if (!m.killer_id || *m.killer_id == victim) harness.test_player->record_event(EnvironmentalDeath{});
+      ScenarioLink(harness).record(Died{});
+      if (!m.killer_id || *m.killer_id == victim) ScenarioLink(harness).record(EnvironmentalDeath{});
     }
     local_view.death_cam_position = s.eye_position();
     local_view.death_cam_yaw = s.yaw;
@@ -323,18 +323,18 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
     sound_cues.pending_kill_confirm_sound = true;
     VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Kill! (money update will arrive from server)");
     push_combat_event(tallies, game_tick, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
-    if (harness.test_player) harness.test_player->record_event(KillScored{});
+    if (harness.test_player) ScenarioLink(harness).record(KillScored{});
   }
   if (!connection.my_player_id) return;
   const auto assist =
       std::ranges::find(m.assisters, *connection.my_player_id, &std::pair<PlayerId, f32>::first);
   if (assist != m.assisters.end()) {
-    if (harness.test_player) harness.test_player->record_event(AssistScored{victim, assist->second});
+    if (harness.test_player) ScenarioLink(harness).record(AssistScored{victim, assist->second});
     VLOG_SERVER_INFO(warn, victim.value, kPlayerTarget, "Damage assist on {} (share {:.2f})", shown_text(victim_name, message_bounds::kMaxNameChars),
               assist->second);
   }
   if (m.flash_assister == connection.my_player_id) {
-    if (harness.test_player) harness.test_player->record_event(AssistScored{victim, std::nullopt});
+    if (harness.test_player) ScenarioLink(harness).record(AssistScored{victim, std::nullopt});
     VLOG_SERVER_INFO(warn, victim.value, kPlayerTarget, "Flash assist on {}", shown_text(victim_name, message_bounds::kMaxNameChars));
   }
 }
@@ -390,7 +390,7 @@ void handle_player_sound(SoundCues& sound_cues, BotState& bots, const RemotePlay
 
 void handle_weapon_dropped(ScenarioHarness& harness, const server_msg::WeaponDropped& m) {
   if (const auto type = game::weapon_type_from_index(m.weapon_type); type && harness.test_player)
-    harness.test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
+    ScenarioLink(harness).record(GroundGunAppeared{std::string(game::weapon_type_name(*type))});
 }
 
 void handle_weapon_picked_up(GroundWeapons& ground, game::WeaponInventory& weapons, SoundCues& sound_cues,

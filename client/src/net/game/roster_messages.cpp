@@ -29,6 +29,7 @@
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/server_message.hpp"
@@ -111,7 +112,7 @@ using game::PlayerId;
 std::string admit_joined_player(PeerRoster& roster, PlayerTallies& tallies, ScenarioHarness& harness,
                                 const server_msg::PlayerJoined& m) {
   std::string name = peer_text(m.name);
-  if (harness.test_player) harness.test_player->record_event(RemoteJoined{name, m.player_id});
+  if (harness.test_player) ScenarioLink(harness).record(RemoteJoined{name, m.player_id});
   roster.name_cache[m.player_id] = name;
   if (!m.client_id.empty()) roster.peer_client_ids[m.player_id] = m.client_id;
   tallies.peer_careers[m.player_id] = m.career;
@@ -147,7 +148,7 @@ void handle_player_left(PeerRoster& roster, RemotePlayers& remote, RemoteInterpS
       peer_text(match_events::resolve_player_name({connection, remote, roster, local_name, local_state}, id));
   VLOG_SERVER_INFO(warn, id.value, kConnTarget, "{} left ({})", shown_text(name, message_bounds::kMaxNameChars),
                    proto::leave_reason_name(m.reason));
-  if (harness.test_player) harness.test_player->record_event(RemoteLeft{name, id});
+  if (harness.test_player) ScenarioLink(harness).record(RemoteLeft{name, id});
   remote.remote_players.erase(id);
   interp.remote_player_last_tick.erase(id);
   roster.peer_client_ids.erase(id);

@@ -7,7 +7,6 @@
 
 #include "client/net/game/player_messages.hpp"
 #include "client/net/peer_text.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
@@ -22,6 +21,7 @@
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/log.hpp"
@@ -139,7 +139,7 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
     notices.match_recap_active = false;
     notices.match_recap_timer = 0.0f;
   }
-  if (round_changed && harness.test_player) harness.test_player->record_event(RoundStarted{m.round_number});
+  if (round_changed && harness.test_player) ScenarioLink(harness).record(RoundStarted{m.round_number});
 }
 
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
@@ -176,8 +176,8 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   reset_prediction(prediction);
 
   if (harness.test_player) {
-    harness.test_player->record_event(RoundStarted{m.round_number});
-    if (harness.test_player->bot_brain) harness.test_player->bot_brain->reset_for_new_life();
+    ScenarioLink(harness).record(RoundStarted{m.round_number});
+    ScenarioLink(harness).bot_new_life();
   }
   for (const auto& [id, position, yaw] : m.spawns) {
     interp.interp_tracks.erase(id);
@@ -207,16 +207,10 @@ void handle_round_end(MatchStatus& match, MatchNotices& notices, PeerRoster& ros
   }
   const bool has_winner = m.winner != game::Team::Spectator;
   if (harness.test_player) {
-    harness.test_player->record_event(MatchResult{std::string(game::team_name(m.winner)),
+    ScenarioLink(harness).record(MatchResult{std::string(game::team_name(m.winner)),
                                           std::string(proto::round_end_reason_name(m.reason)), m.red_score,
                                           m.blue_score});
-    if (has_winner && m.winner == roster.local_team) {
-      ++harness.test_player->rounds_won;
-      std::fputs(fmt::format("[TICK:{}] Round won! (Total: {})\n", harness.test_player->current_tick, harness.test_player->rounds_won)
-                     .c_str(),
-                 stdout);
-      std::fflush(stdout);
-    }
+    if (has_winner && m.winner == roster.local_team) ScenarioLink(harness).count_round_won();
   }
   if (roster.local_team != game::Team::Spectator) {
     if (m.winner == roster.local_team) {

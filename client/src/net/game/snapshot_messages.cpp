@@ -13,7 +13,6 @@
 #include "client/net/game/player_lookup.hpp"
 #include "client/net/game/player_messages.hpp"
 #include "client/net/message_check.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
@@ -29,10 +28,11 @@
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/received/server_rotation.hpp"
 #include "client/state/run/scenario_harness.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/effects_state.hpp"
-#include "client/tick/server_rotation.hpp"
 #include "game/log.hpp"
 #include "game/player.hpp"
 #include "game/time_units.hpp"
@@ -159,7 +159,7 @@ void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerContro
                        "Recovered {} missed PlayerDied (killer side) via GameState.kills", missed);
     sound_cues.pending_kill_confirm_sound = true;
     if (harness.test_player)
-      for (u32 i = 0; i < missed; ++i) harness.test_player->record_event(KillScored{});
+      for (u32 i = 0; i < missed; ++i) ScenarioLink(harness).record(KillScored{});
   }
   tallies.my_kd_authority_initialized = true;
   tallies.my_kills = p.kills;
@@ -174,7 +174,7 @@ void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerContro
     VLOG_SERVER_INFO(warn, 0, kTarget, "Local team snapped from snapshot: {} -> {}",
                      game::team_name(roster.local_team), game::team_name(p.team));
     roster.local_team = p.team;
-    if (harness.test_player) harness.test_player->record_event(LocalTeamChanged{p.team});
+    if (harness.test_player) ScenarioLink(harness).record(LocalTeamChanged{p.team});
   }
   arms.local_flash_peak = p.flash_peak;
   arms.local_flash_duration_remaining = p.flash_duration_remaining;
@@ -194,7 +194,7 @@ void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerContro
       local_view.death_cam_timer = kDeathCamSeconds;
       spectating.spectator_mode = SpectatorMode::DeathCam;
       spectating.spectated_player_id.reset();
-      if (harness.test_player) harness.test_player->record_event(Died{});
+      if (harness.test_player) ScenarioLink(harness).record(Died{});
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
@@ -275,7 +275,7 @@ void remove_departed(RemotePlayers& remote, RemoteInterpState& interp, PeerRoste
       VLOG_WARN(kTarget, "Reconciled stale remote player {} ({}) from snapshot tick {} (missed PlayerLeft){}",
                 id.value, shown_text(name, message_bounds::kMaxNameChars), tick,
                 game::log::held_back_note(++told == std::min(departed.size(), kDepartureLines) ? held : 0));
-    if (harness.test_player) harness.test_player->record_event(RemoteLeft{std::move(name), id});
+    if (harness.test_player) ScenarioLink(harness).record(RemoteLeft{std::move(name), id});
     remote.remote_players.erase(id);
     interp.remote_player_last_tick[id] = tick;
     roster.peer_client_ids.erase(id);

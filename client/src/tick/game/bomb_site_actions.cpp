@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "client/net/network_client.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/received/bomb_tracking.hpp"
@@ -15,6 +15,8 @@
 #include "game/scene_util.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 namespace bomb_site_actions_cpp {
 
@@ -52,10 +54,6 @@ bool in_defuse_position(const proto::BombState& bomb, const game::PlayerState& s
   return proto::is_within_defuse_geometry(s.position.vec(), bomb.position, s.yaw);
 }
 
-void send(NetworkClient* network, proto::ClientMessage message) {
-  if (network != nullptr) network->send(message);
-}
-
 }  // namespace bomb_site_actions_cpp
 
 void tick_bomb_handling_lock(PlayerController& player, const BombTracking& bomb, const PeerRoster& roster,
@@ -72,7 +70,7 @@ void tick_bomb_handling_lock(PlayerController& player, const BombTracking& bomb,
 }
 
 void tick_bomb_site_requests(BombTracking& bomb, const PlayerController& player, const PeerRoster& roster,
-                             const MatchStatus& match, const MapScene& map_scene, NetworkClient* network,
+                             const MatchStatus& match, const MapScene& map_scene, ServerLink network,
                              const torvu::Graph& scene, const game::PlayerInput& input) {
   using namespace bomb_site_actions_cpp;
   if (input.fire && can_plant(player.state, player.weapons, roster.local_team, match, map_scene, &scene)) {
@@ -80,22 +78,22 @@ void tick_bomb_site_requests(BombTracking& bomb, const PlayerController& player,
       bomb.is_planting = true;
       VLOG_INFO(kBombLog, "Started planting bomb");
     }
-    send(network, proto::ClientMessage::StartPlant{});
+    network.send(proto::ClientMessage::StartPlant{});
   } else if (bomb.is_planting && !input.fire) {
     bomb.is_planting = false;
     VLOG_INFO(kBombLog, "Stopped planting bomb (fire released)");
-    send(network, proto::ClientMessage::CancelPlant{});
+    network.send(proto::ClientMessage::CancelPlant{});
   }
   if (input.fire && in_defuse_position(bomb.bomb_state, player.state, player.weapons, roster.local_team)) {
     if (!bomb.is_defusing) {
       bomb.is_defusing = true;
       VLOG_INFO(kBombLog, "Started defusing bomb");
     }
-    send(network, proto::ClientMessage::StartDefuse{});
+    network.send(proto::ClientMessage::StartDefuse{});
   } else if (bomb.is_defusing) {
     bomb.is_defusing = false;
     VLOG_INFO(kBombLog, "Stopped defusing bomb");
-    send(network, proto::ClientMessage::CancelDefuse{});
+    network.send(proto::ClientMessage::CancelDefuse{});
   }
 }
 

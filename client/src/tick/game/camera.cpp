@@ -8,7 +8,7 @@
 #include <glm/ext/quaternion_trigonometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "client/tick/server_rotation.hpp"
+#include "client/state/received/server_rotation.hpp"
 #include "game/player.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"

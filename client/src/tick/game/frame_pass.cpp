@@ -9,19 +9,20 @@
 
 #include "client/audio/sound_playback.hpp"
 #include "client/config/settings.hpp"
-#include "client/fx/areas.hpp"
-#include "client/net/network_client.hpp"
-#include "client/scenario/test_input.hpp"
+#include "client/state/connection/map_areas.hpp"
 #include "client/state/connection/map_scene.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/received/server_rotation.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/spectator_director.hpp"
-#include "client/tick/server_rotation.hpp"
 #include "game/axis.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/weapon/inventory.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -263,15 +264,12 @@ ViewmodelMotion weapon_motion(const FrameCamera& camera, const game::Weapon& wea
 }
 
 void report_switch(const WeaponSync& sync, const torvu::Graph& graph, WeaponType type, game::WeaponSlot slot) {
-  TestInputPlayer& runner = *sync.test_player;
+  const ScenarioLink runner = sync.test_player;
   const std::string name(game::weapon_type_name(type));
-  runner.record_event(WeaponSwitched{name, static_cast<u32>(slot) + 1});
+  runner.record(WeaponSwitched{name, static_cast<u32>(slot) + 1});
   if (const auto path = sync.arms.viewmodel.current_mesh_render_path_name(graph))
-    runner.record_event(ViewmodelRenderPath{name, std::string(*path)});
-  if (sync.screenshot_interval > 0.0f) {
-    runner.request_screenshot = true;
-    runner.screenshot_label = name;
-  }
+    runner.record(ViewmodelRenderPath{name, std::string(*path)});
+  if (sync.screenshot_interval > 0.0f) runner.request_screenshot(name);
 }
 
 }  // namespace frame_pass_cpp
@@ -390,15 +388,14 @@ void sync_first_person_weapons(const WeaponSync& sync, const game::WeaponInvento
     arms.last_weapon_type = type;
     spawn_2d(scene.graph, sync.sounds, SoundClass::Reload,
              resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
-    if (sync.network != nullptr)
-      sync.network->send(
+    sync.network.send(
           proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::WeaponSwitch}});
     sync.controls.fire_release_required = true;
     if (type != WeaponType::Sniper && sync.local_view.is_zoomed) {
       sync.local_view.is_zoomed = false;
       sync.local_view.sniper_unscope_timer.reset();
     }
-    if (sync.test_player != nullptr) report_switch(sync, scene.graph, type, slot);
+    if (sync.test_player) report_switch(sync, scene.graph, type, slot);
   }
 
   Viewmodel& off = arms.offhand_viewmodel;

@@ -8,8 +8,8 @@
 
 #include "client/hud/hud_values.hpp"
 #include "client/net/message_check.hpp"
-#include "client/net/network_client.hpp"
 #include "client/state/connection/connection_state.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/run/debug_overlay_state.hpp"
@@ -19,6 +19,7 @@
 #include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/simulate.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -153,7 +154,7 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
 
 // ---- Frame timing and ping ----
 
-void update_frame_timing(FrameStats& frame, ConnectionState& connection, NetworkClient* network,
+void update_frame_timing(FrameStats& frame, ConnectionState& connection, ServerLink network,
                          const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
                          const std::function<std::chrono::system_clock::time_point()>& wall_clock, bool shown,
                          torvu::PluginContext& context) {
@@ -187,10 +188,10 @@ void update_frame_timing(FrameStats& frame, ConnectionState& connection, Network
   connection.ping_send_timer += context.dt;
   if (connection.ping_send_timer >= 1.0f) {
     connection.ping_send_timer = 0.0f;
-    if (network != nullptr) {
+    if (network.connected()) {
       const auto since_epoch = wall_clock().time_since_epoch();
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-      network->send(proto::ClientMessage{
+      network.send(proto::ClientMessage{
           proto::ClientMessage::Ping{.client_time = ms > 0 ? static_cast<u64>(ms) : 0,
                                      .ping_ms = saturate_ping_ms(connection.current_ping_ms)}});
     }
@@ -214,7 +215,7 @@ namespace frame_update_cpp {
 std::string net_view(const DebugOverlayReads& reads, Instant now) {
   if (!reads.network) return "NET ──────────────────────────────\n not connected";
   (void)now;
-  const NetStatsSnapshot stats = reads.network->stats_snapshot();
+  const NetStatsSnapshot stats = *reads.network.stats();
   u32 min = 0, max = 0;
   u64 sum = 0;  // 30 samples of 32 bits fit in 64
   std::vector<f32> graph;

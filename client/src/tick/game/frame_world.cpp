@@ -16,14 +16,14 @@
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/net/message_check.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/received/server_rotation.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/frame_pass.hpp"
-#include "client/tick/server_rotation.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/grenade.hpp"
 #include "game/log.hpp"
@@ -478,7 +478,7 @@ std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(tor
   return root;
 }
 
-void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
+void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
                         const std::function<bool(ServerWarning, game::u32& held)>& pass_warning) {
   using namespace frame_world_cpp;
@@ -549,7 +549,7 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer*
                                     .reserve = w.reserve,
                                     .last_seen_impact_count = w.impact_count,
                                     .weapon_type = type});
-    if (test_player != nullptr) test_player->record_event(GroundGunAppeared{std::string(game::weapon_type_name(type))});
+    if (test_player) test_player.record(GroundGunAppeared{std::string(game::weapon_type_name(type))});
   }
 
   std::unordered_set<u32> present;
@@ -563,8 +563,8 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer*
     return true;
   });
   std::erase_if(refusals.refused_ids, [&](u32 id) { return !present.contains(id); });
-  if (test_player != nullptr)
-    for (const WeaponType type : gone) test_player->record_event(GroundGunGone{std::string(game::weapon_type_name(type))});
+  if (test_player)
+    for (const WeaponType type : gone) test_player.record(GroundGunGone{std::string(game::weapon_type_name(type))});
 }
 
 }  // namespace varlen::client

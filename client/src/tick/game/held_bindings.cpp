@@ -5,13 +5,11 @@
 #include <tuple>
 
 #include "client/audio/sound_class.hpp"
-#include "client/audio/spatial_audio_probe.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/key_bindings.hpp"
-#include "client/fx/game/local_fire.hpp"
-#include "client/net/network_client.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/connection/voice_state.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_arms.hpp"
@@ -23,14 +21,19 @@
 #include "client/state/run/console_state.hpp"
 #include "client/state/run/debug_overlay_state.hpp"
 #include "client/state/run/showcase_state.hpp"
+#include "client/state/run/spatial_audio_probe.hpp"
+#include "client/tick/game/buy_and_reload.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "client/voice/voice_encoder.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 #include "torvu-core/utf8.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 std::optional<HeldBind> apply_held_player_input_bind(const GameSettings& settings, std::string_view name,
                                                      bool pressed, game::PlayerInput& input) {
@@ -140,8 +143,8 @@ void cast_map_vote(const InputView& view, usize digit) {
     view.notices.my_map_vote.insert(map);
   else
     view.notices.my_map_vote.erase(map);
-  if (NetworkClient* network = view.network)
-    network->send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
+  if (const ServerLink network = view.network)
+    network.send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
   VLOG_INFO(kInputLog, "{} map vote for index {} ({})", approve ? "Cast" : "Withdrew", index,
             game::log::escape(view.notices.map_vote_maps[index]));
 }
@@ -207,8 +210,8 @@ void edit_chat(const InputView& view, std::optional<KeyCode> code, std::optional
         pop_utf8(view.chat.chat_input_buffer);
         return;
       case KeyCode::Enter:
-        if (NetworkClient* network = view.network; network && !view.chat.chat_input_buffer.empty())
-          network->send_reliable(proto::ClientMessage{
+        if (const ServerLink network = view.network; network && !view.chat.chat_input_buffer.empty())
+          network.send_reliable(proto::ClientMessage{
               proto::ClientMessage::Chat{view.chat.chat_input_buffer, view.chat.chat_input_team}});
         close_chat(view);
         return;
@@ -339,14 +342,14 @@ void set_use_key(const InputView& view, bool pressed) {
   }
   if (!view.controls.use_chord_clicked && view.ground.pickup_target && view.player.state.is_alive &&
       view.network)
-    view.network->send_reliable(
+    view.network.send_reliable(
         proto::ClientMessage{proto::ClientMessage::PickupWeapon{*view.ground.pickup_target, 0}});
 }
 
 void request_team_switch(const InputView& view) {
   const game::Team team = view.roster.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
-  if (NetworkClient* network = view.network)
-    network->send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
+  if (const ServerLink network = view.network)
+    network.send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
   view.roster.local_team = team;
   VLOG_INFO(kInputLog, "Requested team switch to {}", game::team_name(team));
 }
@@ -539,18 +542,18 @@ bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view n
   return false;
 }
 
-void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, NetworkClient* network) {
+void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network) {
   using namespace held_bindings_cpp;
   if (shift_held) {
     roster.is_short_consent = !roster.is_short_consent;
     if (network)
-      network->send_reliable(
+      network.send_reliable(
           proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{roster.is_short_consent}});
     VLOG_INFO(kInputLog, "Short-match consent: {}", roster.is_short_consent);
     return;
   }
   roster.is_ready = !roster.is_ready;
-  if (network) network->send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{roster.is_ready}});
+  if (network) network.send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{roster.is_ready}});
   VLOG_INFO(kInputLog, "Ready: {}", roster.is_ready);
 }
 

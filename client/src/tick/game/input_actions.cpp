@@ -1,21 +1,21 @@
 #include "client/tick/game/weapon_key_actions.hpp"
 
-#include "client/fx/game/local_fire.hpp"
-#include "client/net/network_client.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/run/scenario_link.hpp"
+#include "client/tick/game/buy_and_reload.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"
+#include "game/protocol/client_message.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 namespace input_actions_cpp {
 
 constexpr std::string_view kActionsLog = "client::game_input";
-
-void send_reliable(NetworkClient* network, proto::ClientMessage message) {
-  if (network != nullptr) network->send_reliable(message);
-}
 
 // The slot an off-hand weapon moves into after the main weapon is dropped.
 std::optional<game::WeaponSlot> offhand_home_slot(const game::WeaponInventory& w) {
@@ -67,7 +67,7 @@ bool keep_offhand_automatically(const game::WeaponInventory& w) {
 }  // namespace input_actions_cpp
 
 void on_drop_key_edge(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
-                      NetworkClient* network, bool pressed) {
+                      ServerLink network, bool pressed) {
   using namespace input_actions_cpp;
   controls.input.drop_key = pressed;
   if (pressed) {
@@ -78,11 +78,11 @@ void on_drop_key_edge(LocalControls& controls, PlayerController& player, GroundW
       !main_hand_droppable(player.weapons.current_slot))
     return;
   note_drop_select(player.weapons, ground);
-  send_reliable(network, proto::ClientMessage::DropWeapon{0});
+  network.send_reliable(proto::ClientMessage::DropWeapon{0});
 }
 
 bool handle_chord_click(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
-                        SoundCues& cues, NetworkClient* network, TestInputPlayer* test_player, bool left) {
+                        SoundCues& cues, ServerLink network, ScenarioLink test_player, bool left) {
   using namespace input_actions_cpp;
   const game::WeaponInventory& w = player.weapons;
   if (controls.input.drop_key) {
@@ -93,14 +93,13 @@ bool handle_chord_click(LocalControls& controls, PlayerController& player, Groun
       if (!main_hand_droppable(w.current_slot)) return true;
       note_drop_select(w, ground);
     }
-    send_reliable(network, proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
+    network.send_reliable(proto::ClientMessage::DropWeapon{static_cast<u8>(offhand ? 1 : 0)});
     return true;
   }
   if (controls.input.use_key) {
     controls.use_chord_clicked = true;
     if (ground.pickup_target && player.state.is_alive)
-      send_reliable(network,
-                    proto::ClientMessage::PickupWeapon{*ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
+      network.send_reliable(proto::ClientMessage::PickupWeapon{*ground.pickup_target, static_cast<u8>(left ? 1 : 2)});
     return true;
   }
   if (controls.reload_chord) {
@@ -112,7 +111,7 @@ bool handle_chord_click(LocalControls& controls, PlayerController& player, Groun
 }
 
 void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons, SoundCues& cues,
-                        NetworkClient* network, TestInputPlayer* test_player, bool pressed) {
+                        ServerLink network, ScenarioLink test_player, bool pressed) {
   using namespace input_actions_cpp;
   if (pressed) {
     if (dual_wielding(weapons)) {
@@ -122,7 +121,7 @@ void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons,
     game::Weapon* weapon = find_current_weapon_mut(weapons);
     if (weapon == nullptr || !start_reload(*weapon, false)) return;
     queue_reload_sequence(cues, network, test_player, weapon->type());
-    send_reliable(network, proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
+    network.send_reliable(proto::ClientMessage::StartReload{game::weapon_index(weapon->type()), 0});
     return;
   }
   const std::optional<bool> chord = std::exchange(controls.reload_chord, std::nullopt);
@@ -130,8 +129,8 @@ void on_reload_key_edge(LocalControls& controls, game::WeaponInventory& weapons,
     dual_toss_and_reload(weapons, cues, network, test_player, keep_offhand_automatically(weapons));
 }
 
-void dual_toss_and_reload(game::WeaponInventory& w, SoundCues& cues, NetworkClient* network,
-                          TestInputPlayer* test_player, bool keep_offhand) {
+void dual_toss_and_reload(game::WeaponInventory& w, SoundCues& cues, ServerLink network,
+                          ScenarioLink test_player, bool keep_offhand) {
   using namespace input_actions_cpp;
   if (!dual_wielding(w) || find_current_weapon(w) == nullptr) return;
   const bool keep_hand = w.normalize_reload_keep_hand(keep_offhand);
@@ -158,11 +157,11 @@ void dual_toss_and_reload(game::WeaponInventory& w, SoundCues& cues, NetworkClie
   if (weapon.is_reloading) queue_reload_sequence(cues, network, test_player, weapon.type());
   const u8 type = game::weapon_index(weapon.type());
   const u8 hand = keep_hand ? 1 : 0;
-  send_reliable(network, proto::ClientMessage::StartReload{type, hand});
+  network.send_reliable(proto::ClientMessage::StartReload{type, hand});
   VLOG_INFO(kActionsLog, "Sent dual toss-reload StartReload: weapon_id={} keep_hand={}", type, hand);
 }
 
-void request_load_offhand(const game::WeaponInventory& w, NetworkClient* network, game::WeaponSlot slot) {
+void request_load_offhand(const game::WeaponInventory& w, ServerLink network, game::WeaponSlot slot) {
   using namespace input_actions_cpp;
   std::optional<game::WeaponType> type;
   switch (slot) {
@@ -181,7 +180,7 @@ void request_load_offhand(const game::WeaponInventory& w, NetworkClient* network
       type = game::utility_type_of_slot(slot);
       break;
   }
-  if (type) send_reliable(network, proto::ClientMessage::LoadOffhand{game::weapon_index(*type)});
+  if (type) network.send_reliable(proto::ClientMessage::LoadOffhand{game::weapon_index(*type)});
 }
 
 }  // namespace varlen::client

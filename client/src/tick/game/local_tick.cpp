@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "client/config/settings.hpp"
-#include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/state/connection/map_scene.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_prediction.hpp"
@@ -27,6 +27,7 @@
 #include "game/health.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
+#include "game/protocol/client_message.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/scene_util.hpp"
 #include "game/simulate.hpp"
@@ -34,6 +35,8 @@
 #include "torvu-impl/scene/graph.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 namespace local_tick_cpp {
 
@@ -66,10 +69,6 @@ void log_tick_info(fmt::format_string<Args...> format, Args&&... args) {
 // be chosen again.
 const game::Weapon& held_weapon(const game::WeaponInventory& w) {
   return w.can_select(w.current_slot) ? w.current_weapon() : w.knife;
-}
-
-void send_unreliable(NetworkClient* network, proto::ClientMessage message) {
-  if (network != nullptr) network->send(message);
 }
 
 std::optional<proto::SpectatorView> spectator_view(const Spectating& spectating) {
@@ -216,10 +215,10 @@ void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::
   prediction.input_backup_ring.push_back(std::move(frame));
 }
 
-void send_input_frames(NetworkClient* network, const Spectating& spectating, LocalPrediction& prediction) {
+void send_input_frames(ServerLink network, const Spectating& spectating, LocalPrediction& prediction) {
   std::vector<proto::InputFrame>& scratch = prediction.scratch_input_batch;
   using namespace local_tick_cpp;
-  if (network == nullptr) return;
+  if (!network.connected()) return;
   proto::ClientMessage::InputFrames batch;
   batch.spectator_view = spectator_view(spectating);
   if (!spectating.observer) {
@@ -228,7 +227,7 @@ void send_input_frames(NetworkClient* network, const Spectating& spectating, Loc
     for (const proto::InputFrame& frame : prediction.input_backup_ring) batch.frames.push_back(frame);
   }
   proto::ClientMessage message{std::move(batch)};
-  network->send(message);
+  network.send(message);
   // The buffer comes back for the next tick.
   if (auto* sent = std::get_if<proto::ClientMessage::InputFrames>(&message.value); sent != nullptr) {
     scratch = std::move(sent->frames);
@@ -306,8 +305,7 @@ void apply_impact_damage(const StepDamage& step) {
         }
       }
       step.cues.pending_impact_sound = true;
-      send_unreliable(step.network,
-                      proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
+      step.network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
       VLOG_INFO(kLoopTarget, "Wall collision damage: {:.1f}", damage);
       if (step.test_player != nullptr) step.test_player->record_event(CollisionDamage{damage});
     }
@@ -342,8 +340,7 @@ void apply_landing(const StepDamage& step, const torvu::Graph& scene, game::f32 
   if (fall_damage > 0.0f) {
     VLOG_INFO(kLoopTarget, "Fall damage: {:.1f}", fall_damage);
     step.cues.pending_impact_sound = true;
-    send_unreliable(step.network,
-                    proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
+    step.network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
     step.audio.pending_land_sound = -pre.y;
     // A scenario counts the world's damage, fall or wall, as collision damage.
     if (step.test_player != nullptr) step.test_player->record_event(CollisionDamage{fall_damage});

@@ -3,12 +3,12 @@
 #include <tuple>
 #include <utility>
 
-#include "client/audio/voice_drag.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/key_bindings.hpp"
 #include "client/config/settings.hpp"
-#include "client/net/network_client.hpp"
 #include "client/state/connection/peer_roster.hpp"
+#include "client/state/connection/server_link.hpp"
+#include "client/state/connection/voice_drag.hpp"
 #include "client/state/connection/voice_state.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/match/match_notices.hpp"
@@ -21,6 +21,8 @@
 #include "torvu-impl/window/event.hpp"
 
 namespace varlen::client {
+
+namespace proto = game::protocol;
 
 namespace mouse_input_cpp {
 
@@ -72,8 +74,8 @@ void toggle_sniper_zoom(const InputView& view) {
   local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kMouseLog, "Sniper zoom: {}", local_view.is_zoomed ? "ON" : "OFF");
   view.sound_cues.pending_zoom_sound = true;
-  if (NetworkClient* network = view.network)
-    network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
+  if (const ServerLink network = view.network)
+    network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
 }
 
 }  // namespace mouse_input_cpp

@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
-#include "client/net/network_client.hpp"
-#include "client/scenario/test_input.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -65,10 +65,6 @@ bool fresh_request(const std::optional<u8>& now, const std::optional<u8>& before
   return now && now != before;
 }
 
-void send(NetworkClient* network, proto::ClientMessage message) {
-  if (network != nullptr) network->send(message);
-}
-
 struct PurchaseWords {
   std::string_view doing, verb;
 };
@@ -94,7 +90,7 @@ bool chord_active(const LocalControls& controls, const game::PlayerInput& in) {
 
 // A bot's or scenario's drop, use and reload keys, and its fire clicks while one is held.
 void run_test_client_edges(LocalControls& controls, PlayerController& player, GroundWeapons& ground,
-                           SoundCues& cues, NetworkClient* network, TestInputPlayer* test_player,
+                           SoundCues& cues, ServerLink network, ScenarioLink test_player,
                            const game::PlayerInput& in) {
   controls.offhand_modifier_held = in.offhand_modifier;
   player.weapons.offhand_held = in.offhand_modifier;
@@ -105,8 +101,8 @@ void run_test_client_edges(LocalControls& controls, PlayerController& player, Gr
     if (in.use_key)
       controls.use_chord_clicked = false;
     else if (!controls.use_chord_clicked && ground.pickup_target && player.state.is_alive &&
-             network != nullptr)
-      network->send_reliable(
+             network.connected())
+      network.send_reliable(
           proto::ClientMessage{proto::ClientMessage::PickupWeapon{*ground.pickup_target, 0}});
   }
   if (in.reload != controls.last_reload_key_input)
@@ -134,7 +130,7 @@ void request_slot(const GrenadeState& grenade, game::WeaponInventory& w, u8 n) {
 }
 
 void toggle_zoom(LocalView& local_view, SoundCues& cues, const PlayerController& player,
-                 const Spectating& spectating, NetworkClient* network) {
+                 const Spectating& spectating, ServerLink network) {
   const game::Weapon* held = find_current_weapon(player.weapons);
   if (!player.state.is_alive || spectating.spectator_mode != SpectatorMode::None || held == nullptr ||
       held->type() != WeaponType::Sniper)
@@ -143,7 +139,7 @@ void toggle_zoom(LocalView& local_view, SoundCues& cues, const PlayerController&
   local_view.sniper_unscope_timer.reset();
   VLOG_INFO(kTickActionsLog, "[TEST] Sniper zoom toggled: {}", was ? "OFF" : "ON");
   cues.pending_zoom_sound = true;
-  send(network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
+  network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
 }
 
 // ---- Grenades ----
@@ -166,9 +162,9 @@ glm::vec3 eye_point(const game::PlayerState& s) {
 }
 
 // The grenade has left the hand: the throw sound here and for the others.
-void sound_throw(SoundCues& sound_cues, NetworkClient* network) {
+void sound_throw(SoundCues& sound_cues, ServerLink network) {
   sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kThrowSound, SoundClass::Reload);
-  send(network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
+  network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::GrenadeThrow});
 }
 
 // After a main-hand throw the grenade is gone and the best weapon left comes up.
@@ -183,7 +179,7 @@ void after_main_throw(game::WeaponInventory& w, WeaponType type) {
 }
 
 void tick_main_hand_cook(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
-                         NetworkClient* network, const GrenadeThrow& throw_grenade,
+                         ServerLink network, const GrenadeThrow& throw_grenade,
                          const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
   const game::PlayerState& s = player.state;
   if (!s.is_alive) {
@@ -220,7 +216,7 @@ void tick_main_hand_cook(GrenadeState& grenade, PlayerController& player, SoundC
 }
 
 void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
-                       const LocalControls& controls, NetworkClient* network,
+                       const LocalControls& controls, ServerLink network,
                        const GrenadeThrow& throw_grenade, const game::PlayerInput& in) {
   const game::PlayerState& s = player.state;
   game::WeaponInventory& w = player.weapons;
@@ -230,8 +226,8 @@ void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCue
       return;
     const WeaponType type = w.offhand->type();
     sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
-    send(network, proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
-    send(network, proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
+    network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
+    network.send(proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
     grenade.offhand_cook = CookingGrenade{0.0f, type, true, false};
     VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
     return;
@@ -263,11 +259,11 @@ void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCue
 
 void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
                     SoundCues& sound_cues, GroundWeapons& ground, const GrenadeState& grenade,
-                    const MatchStatus& match, const Spectating& spectating, NetworkClient* network,
-                    TestInputPlayer* test_player, bool scripted, const std::function<void(u8)>& buy,
+                    const MatchStatus& match, const Spectating& spectating, ServerLink network,
+                    ScenarioLink test_player, bool scripted, const std::function<void(u8)>& buy,
                     const std::function<void(u8)>& refund, game::PlayerInput& in) {
   using namespace tick_actions_cpp;
-  if (test_player != nullptr)
+  if (test_player)
     run_test_client_edges(controls, player, ground, sound_cues, network, test_player, in);
   else
     player.weapons.offhand_held = controls.offhand_modifier_held;
@@ -275,7 +271,7 @@ void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView
   controls.last_use_key_input = in.use_key;
   controls.last_reload_key_input = in.reload;
 
-  if (test_player != nullptr && chord_active(controls, in)) {
+  if (test_player && chord_active(controls, in)) {
     if (in.fire && !controls.last_chord_fire_input)
       (void)handle_chord_click(controls, player, ground, sound_cues, network, test_player, true);
     if (in.secondary_fire && !controls.last_chord_secondary_input)
@@ -305,22 +301,18 @@ void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView
   if (fresh_request(in.load_offhand, controls.last_load_offhand_input)) {
     VLOG_INFO(kTickActionsLog, "[TEST] Requesting LoadOffhand for weapon id {}", *in.load_offhand);
     // A one-shot request that is never repeated once lost: it goes reliably.
-    if (network != nullptr)
-      network->send_reliable(proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
+    network.send_reliable(proto::ClientMessage{proto::ClientMessage::LoadOffhand{*in.load_offhand}});
   }
   controls.last_load_offhand_input = in.load_offhand;
 
   if (in.zoom && !controls.last_zoom_input) toggle_zoom(local_view, sound_cues, player, spectating, network);
   controls.last_zoom_input = in.zoom;
 
-  if (test_player != nullptr && test_player->is_zoomed != local_view.is_zoomed) {
-    test_player->is_zoomed = local_view.is_zoomed;
-    test_player->record_event(ZoomChanged{local_view.is_zoomed});
-  }
+  test_player.see_zoom(local_view.is_zoomed);
 }
 
 void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
-                   const LocalControls& controls, NetworkClient* network, const GrenadeThrow& throw_grenade,
+                   const LocalControls& controls, ServerLink network, const GrenadeThrow& throw_grenade,
                    const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
   using namespace tick_actions_cpp;
   if (grenade.cooking_grenade)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/net/network_client.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "client/voice/voice_decoder.hpp"
 #include "client/voice/voice_encoder.hpp"
@@ -47,7 +47,7 @@ void pump_voice(VoiceSendStats& stats, const VoiceSendSession& session) {
     const auto packet = encoder.packet(static_cast<game::usize>(length));
     const u32 seq = session.seq++;
     stats.voice_send_bytes += packet.size();
-    session.network->send(proto::ClientMessage{
+    session.network.send(proto::ClientMessage{
         proto::ClientMessage::VoiceFrame{seq, std::vector<u8>(packet.begin(), packet.end())}});
     ++stats.voice_send_frames;
   }
@@ -70,7 +70,7 @@ void pump_voice(VoiceSendStats& stats, const VoiceSendSession& session) {
 
 void pump_voice_send(VoiceSendStats& stats, const VoiceSendSession& session) {
   using namespace voice_send_cpp;
-  if (session.network == nullptr) {
+  if (!session.network.connected()) {
     if (holds_voice_state(session)) release_voice_session(session);
     return;
   }

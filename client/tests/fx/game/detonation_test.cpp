@@ -1,14 +1,16 @@
 // The server's grenade detonations: each kind's nodes and records, the sounds queued, the
-// grenade retired, and the detonations that are not shown.
+// grenade retired, and the detonations that are not shown; the bomb explosion's effects.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "client/fx/game/detonations.hpp"
 #include "client/fx/game_grenade_fire.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/scenario/test_input.hpp"
 #include "fx/game/fx_game_support.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/particle_system/particle_system.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 
 namespace varlen::client::fx_test {
@@ -222,6 +224,45 @@ TEST(GrenadeDetonation, AMolotovWithoutGroundStillBurnsAndItsFlamesFollowThePoin
   };
   EXPECT_EQ(flames({1.0f, 2.0f, 3.0f}), flames({1.0f, 2.0f, 3.0f}));
   EXPECT_NE(flames({1.0f, 2.0f, 3.0f}), flames({1.0f, 2.0f, 3.5f}));
+}
+
+TEST(BombExplosion, ScorchShellFireballShockwaveAndTheDarkSmoke) {
+  TickGame t(false);
+  BoxScene s;
+  s.box({0.0f, -0.5f, 0.0f}, {30.0f, 0.5f, 30.0f});
+  s.update();
+  std::vector<torvu::StaticVertex> vertices;
+  std::vector<torvu::TriangleDefinition> triangles;
+  make_double_shell_sphere(4, 4, 5, false, vertices, triangles, 1.0f);
+  t.game.effects.blast_indicator_surface = Res<torvu::SurfaceData>::new_embedded(effect_surface_data(vertices, triangles));
+  spawn_bomb_explosion_effects(t.game.effects, s.scene.graph, {1.0f, 0.0f, 2.0f});
+  ASSERT_EQ(t.game.effects.char_patches.size(), 1u);
+  ASSERT_EQ(t.game.effects.blast_indicators.size(), 1u);
+  EXPECT_EQ(t.game.effects.blast_indicators[0].curve, BlastCurve::BombShockWave);
+  EXPECT_EQ(s.scene.graph[t.game.effects.blast_indicators[0].node].base().name().as_str(), "BombBlastShell");
+  ASSERT_EQ(t.game.effects.smoke_clouds.size(), 1u);
+  const SmokeCloud& cloud = t.game.effects.smoke_clouds[0];
+  ASSERT_EQ(cloud.nodes.size(), 3u);
+  EXPECT_EQ(s.scene.graph[cloud.nodes[0]].base().name().as_str(), "BombFireball");
+  EXPECT_EQ(s.scene.graph[cloud.nodes[1]].base().name().as_str(), "BombShockwave");
+  EXPECT_EQ(s.scene.graph[cloud.nodes[2]].base().name().as_str(), "SmokeCore");
+  EXPECT_EQ(cloud.rotors.size(), 3u);
+  EXPECT_EQ(cloud.fade_materials.size(), 2u);
+  EXPECT_EQ(cloud.lifetime, 8.0f);
+  EXPECT_EQ(cloud.final_scale, 2.5f);
+  EXPECT_EQ(cloud.fade_alpha_start_age, 3.0f);
+  EXPECT_EQ(cloud.overlay_tint, torvu::Color::from_rgba(18, 18, 18, 255));
+  // 1 500 puffs: 500 in each rotor.
+  const auto& rotor = *s.scene.graph.try_get_as<torvu::Mesh>(cloud.rotors[0].handle);
+  EXPECT_EQ(rotor.surfaces.get()[0].data.get().data_ref()->vertex_buffer.vertex_count, 500u * 81u);
+  // The fireball emits its 600 particles in the first update and no more.
+  s.scene.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
+  const auto* fireball = s.scene.graph.try_get_as<torvu::ParticleSystem>(cloud.nodes[0]);
+  ASSERT_NE(fireball, nullptr);
+  const auto alive = [&] { return std::ranges::count_if(fireball->particles, [](const auto& p) { return p.alive; }); };
+  EXPECT_EQ(alive(), 600);
+  s.scene.update(glm::vec2(1.0f), 1.0f / 60.0f, {});
+  EXPECT_EQ(alive(), 600);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "client/app/game_effects_frame.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/audio/audio_gains.hpp"
-#include "client/audio/game/bomb_countdown.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/fx/char_patch.hpp"
+#include "client/fx/game/detonations.hpp"
 #include "client/fx/game/shot_launch.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/glass.hpp"
@@ -211,7 +211,7 @@ constexpr bool kept_by_the_reset(std::string_view name) {
 // shader and surface stay.
 TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
   EffectsGame t;
-  spawn_bomb_explosion_effects(t.game.effects, t.scene(), {1.0f, 0.0f, 2.0f});
+  spawn_bomb_explosion_effects(t.game.effects, t.scene().graph, {1.0f, 0.0f, 2.0f});
   ASSERT_EQ(t.game.effects.blast_indicators.size(), 1u);
   const NodeHandle blast = t.game.effects.blast_indicators[0].node;
   const NodeHandle cloud = t.game.effects.smoke_clouds.at(0).nodes.at(0);

@@ -1,8 +1,15 @@
 #pragma once
 
 // The map's ambient sound beds, from its "ambience_" markers: a stage of the client's map load.
-#include "client/map/game/map_stage.hpp"
+#include <expected>
+
 #include "client/state/shown/audio_state.hpp"
+#include "game/map_error.hpp"
+
+namespace torvu {
+class ResourceManager;
+class Scene;
+}  // namespace torvu
 
 namespace varlen::client {
 
@@ -10,6 +17,6 @@ namespace varlen::client {
 // marker of `scene` into a loop on the "Ambient" bus and stores the zones in
 // `audio.ambient_sounds` (none when the map has no marker). A marker fault is the stage's
 // "FATAL: ..." error, given before any loop is built.
-MapStage load_ambient_sounds(AudioState& audio, torvu::Scene& scene, torvu::ResourceManager& resources);
+std::expected<void, game::MapError> load_ambient_sounds(AudioState& audio, torvu::Scene& scene, torvu::ResourceManager& resources);
 
 }  // namespace varlen::client

@@ -1,14 +1,12 @@
 #pragma once
 
-// The planted bomb's countdown beep and beacon, and the visuals of its explosion: the stages of
-// the sound-effects pass that the world effects carry out.
+// The planted bomb's countdown beep and beacon: a stage of the sound-effects pass.
 #include <glm/vec3.hpp>
 
+#include "client/audio/bomb_beep.hpp"
 #include "client/audio/sound_class.hpp"
-#include "client/fx/bomb_beep.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/shown/audio_state.hpp"
-#include "client/state/shown/effects_state.hpp"
 #include "game/protocol/records.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 
@@ -36,7 +34,5 @@ struct BombCountdown {
 // The beep track and the beacon light of the frame, while the bomb is planted.
 void update_bomb_beep(SoundCues& cues, AudioState& audio, const BombCountdown& countdown, torvu::Scene& scene,
                       const torvu::ResourceManager& resources, game::f32 dt);
-// The fireball, shock wave, scorch and smoke of the bomb's explosion at `position`.
-void spawn_bomb_explosion_effects(EffectsState& effects, torvu::Scene& scene, glm::vec3 position);
 
 }  // namespace varlen::client

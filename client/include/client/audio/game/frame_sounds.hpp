@@ -9,10 +9,9 @@
 
 #include "client/audio/game/bomb_countdown.hpp"
 #include "client/audio/scheduled_audio.hpp"
+#include "client/state/match/round_phase.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/shown/audio_state.hpp"
-#include "client/state/shown/effects_state.hpp"
-#include "client/tick/game_match.hpp"
 #include "game/player.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/surface_material.hpp"
@@ -24,8 +23,8 @@ class Scene;
 
 namespace varlen::client {
 
-// What the pass reads of the rest of the game, and the two things it moves beside the sound
-// state: the planted bomb's countdown and, on the bomb's explosion, the world effects.
+// What the pass reads of the rest of the game, and what it moves beside the sound state: the
+// planted bomb's countdown.
 struct SfxFrame {
   const game::PlayerState& local_player;
   SpectatorMode spectator_mode = SpectatorMode::None;
@@ -39,7 +38,6 @@ struct SfxFrame {
   // Tells the server of a sound of the local player (jump, landing, step).
   const std::function<void(game::protocol::PlayerSoundType)>& tell_server;
   BombCountdown countdown;
-  EffectsState& effects;
 };
 
 // Plays and clears the frame's requests in their fixed order. `dt` is the frame time in seconds.

@@ -2,8 +2,12 @@
 
 // The world effects' steps of the per-frame pass, on the effects state: the round's reset, the
 // glass, smoke, blast shells and fire, and the shot effects' ageing and launches.
+#include <functional>
+#include <optional>
+
 #include "client/audio/sound_class.hpp"
 #include "client/state/queues/sound_cues.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/glass.hpp"
 #include "game/log_gate.hpp"
@@ -18,24 +22,24 @@ class Scene;
 
 namespace varlen::client {
 
-struct CustomShaderSystem;
-struct TestInputPlayer;
+using GlassShader = std::function<std::optional<torvu::Resource<torvu::Shader>>()>;
 
 // A new round's effects: every live effect's nodes taken out of `graph` (those gone already are
 // skipped), then a fresh record that keeps only the loaded texture, shader and surface.
 void clear_round_effects(EffectsState& effects, torvu::Graph& graph);
 
 // Queued pane breaks of `panes` shattered, each pane once per round, with the shatter sound; then
-// the shards aged. `shaders` gives the glass shader (none: shards of the plain material). The
-// server names the panes: each break's line passes `lines` at `now`.
+// the shards aged. `glass_shader` gives the map's glass shader, asked for only when a pane breaks
+// (none: shards of the plain material). The server names the panes: each break's line passes
+// `lines` at `now`.
 void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& panes,
-                  CustomShaderSystem* shaders, torvu::Scene& scene, const torvu::ResourceManager& resources,
+                  const GlassShader& glass_shader, torvu::Scene& scene, const torvu::ResourceManager& resources,
                   game::f32 dt, game::log::LogGate& lines, game::log::GateClock::time_point now);
 
 // Smoke clouds, blast-radius indicators, then fire zones, of which the one `local_player` stands
 // in ticks with its sound (and is recorded by a scenario's `observer`, which may be null).
 void update_smoke_blast_and_fire(EffectsState& effects, SoundTracker& tracker, const game::PlayerState& local_player,
-                                 TestInputPlayer* observer, torvu::Scene& scene,
+                                 ScenarioLink observer, torvu::Scene& scene,
                                  const torvu::ResourceManager& resources, game::f32 dt);
 
 // The transient shot effects aged, with the casings' drop sounds (variants from `cues`).

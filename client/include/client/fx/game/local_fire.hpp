@@ -9,15 +9,16 @@
 #include <glm/vec3.hpp>
 
 #include "client/fx/game/bomb_actions.hpp"
-#include "client/hud/crosshair.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/run/scenario_link.hpp"
+#include "client/state/scene_hits.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/effects_state.hpp"
-#include "client/tick/game_input.hpp"
 #include "game/player.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/scalars.hpp"
@@ -31,8 +32,6 @@ class Scene;
 
 namespace varlen::client {
 
-class NetworkClient;
-struct TestInputPlayer;
 
 // The local player's own state beside the records that the trigger pull reads and writes.
 struct LocalFireView {
@@ -42,7 +41,8 @@ struct LocalFireView {
   // Latched by a semi-automatic shot until the button is let go.
   bool& fire_release_required;
   bool& rmb_release_required;
-  CrosshairRuntime& crosshair;
+  // The crosshair's fire pulse, full again on a shot.
+  game::f32& crosshair_fire_pulse;
   bool is_zoomed = false;
   std::optional<game::f32>& sniper_unscope_timer;
   game::u64 frame_count = 0;
@@ -52,9 +52,9 @@ struct LocalFireView {
   // The remote render tick a shot is rewound to.
   game::f64 rewind_tick = 0.0;
   BombSites sites;
-  NetworkClient* network = nullptr;
+  ServerLink network;
   // A scenario's screenshot on every shot when screenshots are on; may be null.
-  TestInputPlayer* test_player = nullptr;
+  ScenarioLink test_player;
   bool screenshot_shots = false;
   // The scene's rays with the surfaces' materials.
   std::function<std::optional<SceneRayHit>(const torvu::Graph&, glm::vec3, glm::vec3, game::f32)> ray;
@@ -79,17 +79,9 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
 
 // A grenade of `type` thrown from `origin` along `direction`: the request sent and the predicted
 // grenade added to `grenade`, which flies at once. Anything but the four grenades is refused.
-void throw_grenade(GrenadeState& grenade, NetworkClient* network, std::optional<game::PlayerId> me,
+void throw_grenade(GrenadeState& grenade, ServerLink network, std::optional<game::PlayerId> me,
                    const game::PlayerState& state, game::WeaponType type, game::f32 strength, glm::vec3 origin,
                    glm::vec3 direction, bool left_hand, game::f32 fuse);
-
-// A buy of slot 2 to 10 asked of the server (into the off hand with the modifier held).
-void buy_weapon(NetworkClient* network, game::u8 slot, bool offhand);
-// A refund of a refundable slot asked of the server.
-void refund_weapon(const LocalArms& arms, NetworkClient* network, game::u8 slot);
-// The reload's sound steps queued, and the reload told to the server and to a scenario.
-void queue_reload_sequence(SoundCues& cues, NetworkClient* network, TestInputPlayer* test_player,
-                           game::WeaponType weapon);
 
 // The ground gun in reach (2.4 m from the feet) most nearly in view (within a cosine of 0.8), or
 // none for a dead player.

@@ -14,6 +14,7 @@
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/log_gate.hpp"
 #include "game/player_id.hpp"
@@ -29,7 +30,6 @@ class Scene;
 namespace varlen::client {
 
 struct GameSettings;
-struct TestInputPlayer;
 
 // What the remote-character pass reads and writes beside the remote players' record.
 struct RemoteCharacterFrame {
@@ -46,7 +46,7 @@ struct RemoteCharacterFrame {
   bool debug_cylinders = false;
   bool debug_pose_gizmo = false;
   // May be null.
-  TestInputPlayer* test_player = nullptr;
+  ScenarioLink test_player;
   game::log::LogGate& diagnostic_lines;
   std::function<std::chrono::steady_clock::time_point()> clock;
 };
@@ -83,7 +83,7 @@ struct RemoteShotFrame {
   std::optional<game::PlayerId> followed;
   const std::unordered_map<torvu::Handle<torvu::Node>, game::SurfaceMaterial>& surfaces;
   torvu::Handle<torvu::Node> invisible_collider;
-  TestInputPlayer* test_player = nullptr;
+  ScenarioLink test_player;
   bool screenshot_shots = false;
   std::function<std::chrono::steady_clock::time_point()> clock;
   // Passes a warning about a server's unknown weapon id, with the count held back.

@@ -9,6 +9,7 @@
 
 #include "client/fx/effect_mesh.hpp"
 #include "client/state/queues/sound_cues.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/scalars.hpp"
 #include "game/weapon/weapon_type.hpp"
@@ -20,7 +21,6 @@ class ResourceManager;
 
 namespace varlen::client {
 
-struct TestInputPlayer;
 
 // What the impact and blood launches read besides the effects: the tick that seeds their look,
 // the sun that lights them, the clock the impact sounds are scheduled on, and a scenario's runner
@@ -29,7 +29,7 @@ struct ImpactLaunch {
   game::u64 game_tick = 0;
   glm::vec3 sun_dir{0.0f, -1.0f, 0.0f};
   const std::function<std::chrono::steady_clock::time_point()>& clock;
-  TestInputPlayer* observer = nullptr;
+  ScenarioLink observer;
 };
 
 // The shared white emission texture, or a new one for this effect when the map gave none.

@@ -12,6 +12,7 @@
 #include "client/map/game/capture_run.hpp"
 #include "client/map/game/map_markers.hpp"
 #include "client/map/game/map_sounds.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/map_error.hpp"
 
 namespace torvu {
@@ -40,7 +41,7 @@ struct MapLoadParts {
   MapLightTools& tools;
   LabelFont& label_font;
   std::array<Viewmodel*, 2> viewmodels;
-  TestInputPlayer* test_player;
+  ScenarioLink test_player;
   const game::PlayerState& player;
   torvu::Handle<torvu::Node> camera;
   torvu::Handle<torvu::Scene> scene;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/map/game/map_stage.hpp"
+#include "client/state/run/scenario_link.hpp"
 
 namespace varlen::client::nameplate {
 class Font;
@@ -13,7 +14,6 @@ class Font;
 
 namespace varlen::client {
 
-struct TestInputPlayer;
 // The font of the floating labels once read, or why it could not be.
 using LabelFont = std::optional<std::expected<nameplate::Font, std::string>>;
 
@@ -22,7 +22,7 @@ MapStage build_areas(MapScene& map, const game::LoadedMapHandles& result);
 // Bomb-site outlines and centres, spawn outlines and the sky labels, drawn with the label font
 // (read on first use; a font that cannot be read leaves the map without labels). The caller
 // gives the labels their first texts.
-MapStage load_map_markers(MapScene& map, LabelFont& font, TestInputPlayer* test_player, torvu::Scene& scene,
+MapStage load_map_markers(MapScene& map, LabelFont& font, ScenarioLink test_player, torvu::Scene& scene,
                           const game::LoadedMapHandles& result);
 
 }  // namespace varlen::client

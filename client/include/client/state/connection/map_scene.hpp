@@ -12,9 +12,9 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/fx/areas.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/map/map_lighting.hpp"
+#include "client/state/connection/map_areas.hpp"
 #include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
 #include "game/glass.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "client/audio/voice_drag.hpp"
+#include "client/state/connection/voice_drag.hpp"
 #include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
 #include "client/voice/voice_decoder.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "client/state/field_list.hpp"
-#include "client/tick/game_input.hpp"
+#include "client/state/local/held_input.hpp"
 #include "game/player.hpp"
 #include "game/scalars.hpp"
 #include "game/vec_deque.hpp"

@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/state/field_list.hpp"
-#include "client/tick/game_match.hpp"
+#include "client/state/match/round_phase.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
 

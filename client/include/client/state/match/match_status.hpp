@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "client/state/field_list.hpp"
-#include "client/tick/game_match.hpp"
+#include "client/state/match/round_phase.hpp"
 #include "game/game_mode.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"

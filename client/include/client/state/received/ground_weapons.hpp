@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "client/fx/ground_guns.hpp"
 #include "client/state/field_list.hpp"
+#include "client/state/received/ground_gun.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"
 #include "game/weapon/weapon_type.hpp"

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <optional>
 
-#include "client/audio/spatial_audio_probe.hpp"
 #include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
+#include "client/state/run/spatial_audio_probe.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {

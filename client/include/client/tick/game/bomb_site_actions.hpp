@@ -2,6 +2,7 @@
 
 // The local player at a bomb site: standing still to plant or defuse before the server answers,
 // and the start and cancel requests of the tick.
+#include "client/state/connection/server_link.hpp"
 #include "game/player.hpp"
 
 namespace torvu {
@@ -13,7 +14,6 @@ namespace varlen::client {
 struct BombTracking;
 struct MapScene;
 struct MatchStatus;
-class NetworkClient;
 struct PeerRoster;
 struct PlayerController;
 
@@ -25,7 +25,7 @@ void tick_bomb_handling_lock(PlayerController& player, const BombTracking& bomb,
 // One start request every tick of a plant or defuse, one cancel when it stops; the plant and
 // defuse under way last until the fire key lets go.
 void tick_bomb_site_requests(BombTracking& bomb, const PlayerController& player, const PeerRoster& roster,
-                             const MatchStatus& match, const MapScene& map_scene, NetworkClient* network,
+                             const MatchStatus& match, const MapScene& map_scene, ServerLink network,
                              const torvu::Graph& scene, const game::PlayerInput& input);
 
 }  // namespace varlen::client

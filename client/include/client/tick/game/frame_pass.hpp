@@ -11,6 +11,8 @@
 #include <glm/vec3.hpp>
 
 #include "client/config/crosshair_config.hpp"
+#include "client/state/connection/server_link.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/camera.hpp"
 #include "game/player.hpp"
 #include "game/scalars.hpp"
@@ -35,7 +37,6 @@ class LogGate;
 namespace varlen::client {
 
 enum class ServerWarning : game::u8;
-class NetworkClient;
 struct BombTracking;
 struct GameSettings;
 struct GrenadeState;
@@ -47,7 +48,6 @@ struct SoundCues;
 struct SoundTracker;
 struct Spectating;
 struct SpectatorReads;
-struct TestInputPlayer;
 
 // ---- Areas ----
 // `current_area` from the point 0.9 m above the player's feet.
@@ -98,8 +98,8 @@ struct WeaponSync {
   LocalControls& controls;
   LocalView& local_view;
   SoundTracker& sounds;
-  NetworkClient* network = nullptr;
-  TestInputPlayer* test_player = nullptr;
+  ServerLink network;
+  ScenarioLink test_player;
   game::f32 screenshot_interval = 0.0f;
   const FrameCamera& camera;
 };
@@ -122,7 +122,7 @@ void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
 // as sounds and their comings and goings told to a test client. An entry this client cannot show
 // is warned of once for its id, through `pass_warning` (the connection's gate of warnings about
 // what the server sent, which gets the count held back).
-void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer* test_player, torvu::Scene& scene,
+void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
                         const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
 // A match of the usual rosters is drawn whole. Past this many characters, grenades in flight or

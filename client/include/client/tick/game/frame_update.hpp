@@ -7,9 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "client/hud/hud.hpp"
-#include "client/hud/hud_text.hpp"
-#include "client/tick/game_match.hpp"
+#include "client/state/connection/server_link.hpp"
+#include "client/state/match/player_tallies.hpp"
+#include "client/state/match/round_phase.hpp"
+#include "client/state/run/debug_overlay_state.hpp"
+#include "client/state/shown/hud_widget_set.hpp"
 #include "game/player.hpp"
 #include "game/scalars.hpp"
 #include "game/vec_deque.hpp"
@@ -26,7 +28,6 @@ enum class ServerWarning : game::u8;
 struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
-class NetworkClient;
 struct PlayerTallies;
 
 // Compares the newest server answer with the predicted tick it names and, when they differ,
@@ -40,14 +41,14 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
 // the connection's ping timer, and the renderer's counters. `shown` is false in a host's bot:
 // nobody sees its frames, so its "[FPS]" line is not written (the host's script samples each
 // bot's CPU instead).
-void update_frame_timing(FrameStats& stats, ConnectionState& connection, NetworkClient* network,
+void update_frame_timing(FrameStats& stats, ConnectionState& connection, ServerLink network,
                          const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
                          const std::function<std::chrono::system_clock::time_point()>& wall_clock, bool shown,
                          torvu::PluginContext& context);
 
 // What the debug overlay's views read.
 struct DebugOverlayReads {
-  NetworkClient* network;  // none when not connected
+  ServerLink network;  // none when not connected
   const game::VecDeque<game::u32>& ping_history;
   game::u32 current_ping_ms;
   const LocalPrediction& prediction;

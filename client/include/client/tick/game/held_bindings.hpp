@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "client/config/settings.hpp"
-#include "client/tick/game_input.hpp"
+#include "client/state/local/held_input.hpp"
 #include "game/player.hpp"
 #include "game/weapon/inventory.hpp"
 

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/hud/hud.hpp"
+#include "client/state/connection/server_link.hpp"
+#include "client/state/run/debug_overlay_state.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 #include "game/player_id.hpp"
@@ -41,7 +43,6 @@ struct PeerRoster;
 struct PlayerController;
 struct ShowcaseState;
 struct SoundCues;
-struct TestInputPlayer;
 struct VoiceState;
 
 // The debug overlays a key turns on and off.
@@ -91,8 +92,8 @@ struct InputView {
   PlayerController& player;
   GroundWeapons& ground;
   SoundCues& sound_cues;
-  NetworkClient* network;
-  TestInputPlayer* test_player;
+  ServerLink network;
+  ScenarioLink test_player;
   OverlayToggles overlays;
   game::u64 game_tick;  // named by the input trace
   ConsoleCommands console_commands;
@@ -111,6 +112,6 @@ void dispatch_bound_input_event(const InputView& view, std::string_view name, bo
 // Toggles the overlay bound to `name`; false when no overlay binding names it.
 bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name);
 // Short-match consent while Shift is held, the ready flag otherwise.
-void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, NetworkClient* network);
+void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network);
 
 }  // namespace varlen::client

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/state/connection/server_link.hpp"
 #include "game/player.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/scalars.hpp"
@@ -27,7 +28,6 @@ class LogGate;
 
 namespace varlen::client {
 
-class NetworkClient;
 struct AudioState;
 struct GameSettings;
 struct LocalArms;
@@ -58,7 +58,7 @@ struct StepDamage {
   const game::WeaponInventory& weapons;
   const LocalControls& controls;
   const MapScene& map;
-  NetworkClient* network = nullptr;
+  ServerLink network;
   TestInputPlayer* test_player = nullptr;
   game::log::LogGate& diagnostic_lines;
   const std::function<std::chrono::steady_clock::time_point()>& clock;
@@ -96,6 +96,6 @@ void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::
                       const game::WeaponInventory& weapons, const game::PlayerInput& input, bool offhand_held);
 // The backup ring's frames (none for an observer) with the spectator's view, sent in the
 // prediction's batch buffer, which comes back to it.
-void send_input_frames(NetworkClient* network, const Spectating& spectating, LocalPrediction& prediction);
+void send_input_frames(ServerLink network, const Spectating& spectating, LocalPrediction& prediction);
 
 }  // namespace varlen::client

@@ -5,7 +5,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/tick/game_input.hpp"
+#include "client/state/scene_hits.hpp"
 
 namespace torvu {
 class Graph;

@@ -11,10 +11,12 @@
 #include <glm/vec3.hpp>
 
 #include "client/audio/sound_class.hpp"
-#include "client/fx/game_grenade.hpp"
+#include "client/state/connection/server_link.hpp"
+#include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 #include "game/player.hpp"
 
@@ -32,8 +34,8 @@ struct SoundCues;
 // refunds, the off-hand load, the sniper zoom, and a scenario runner's drop, use and reload keys.
 void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
                     SoundCues& sound_cues, GroundWeapons& ground, const GrenadeState& grenade,
-                    const MatchStatus& match, const Spectating& spectating, NetworkClient* network,
-                    TestInputPlayer* test_player, bool scripted,
+                    const MatchStatus& match, const Spectating& spectating, ServerLink network,
+                    ScenarioLink test_player, bool scripted,
                     const std::function<void(game::u8 slot)>& buy,
                     const std::function<void(game::u8 slot)>& refund, game::PlayerInput& input);
 
@@ -45,7 +47,7 @@ using GrenadeThrow = std::function<void(game::WeaponType type, game::f32 strengt
 // the pin pull and throw sounds are queued in `sound_cues`. A held drop or use key or reload chord
 // keeps the off hand's pin in.
 void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
-                   const LocalControls& controls, NetworkClient* network, const GrenadeThrow& throw_grenade,
+                   const LocalControls& controls, ServerLink network, const GrenadeThrow& throw_grenade,
                    const std::function<void()>& throw_bomb, const game::PlayerInput& input);
 
 }  // namespace varlen::client

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <functional>
 
+#include "client/state/connection/server_link.hpp"
 #include "client/state/optional_box.hpp"
 #include "client/state/run/voice_send_stats.hpp"
 #include "game/scalars.hpp"
 
 namespace varlen::client {
 
-class NetworkClient;
 class VoiceCapture;
 class VoiceEncoder;
 class VoicePlayback;
@@ -21,7 +21,7 @@ class VoiceStreamRegistry;
 // What the pump uses of the state besides its statistics: the voice chain it drains or
 // releases, and the connection it sends on (null: none).
 struct VoiceSendSession {
-  NetworkClient* network = nullptr;
+  ServerLink network;
   OptionalBox<VoiceCapture>& capture;
   OptionalBox<VoiceEncoder>& encoder;
   VoicePlayback& playback;

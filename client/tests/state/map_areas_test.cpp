@@ -1,5 +1,5 @@
 // Which area's callout names a point.
-#include "client/fx/areas.hpp"
+#include "client/state/connection/map_areas.hpp"
 
 #include <gtest/gtest.h>
 

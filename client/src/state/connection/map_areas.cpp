@@ -1,4 +1,4 @@
-#include "client/fx/areas.hpp"
+#include "client/state/connection/map_areas.hpp"
 
 namespace varlen::client {
 

@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/fx/game/remote_wind.hpp"
+#include "client/audio/game/remote_wind.hpp"
 
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/game/audio_bus_update.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-// The held movement bindings and the latch that keeps a press shorter than one tick for it, and
-// what the client's ray casts through the map report with the surface material of each hit.
+// What the client's ray casts through the map report, with the surface material of each hit: the
+// tick casts them, the fire path reads them.
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,20 +12,6 @@
 #include "game/surface_material.hpp"
 
 namespace varlen::client {
-
-enum class HeldBind : game::u8 { Forward, Backward, Left, Right, Jump, Crouch, Walk };
-
-struct PlayerInputPressLatch {
-  bool forward = false;
-  bool backward = false;
-  bool left = false;
-  bool right = false;
-  bool jump = false;
-  bool crouch = false;
-  bool walk = false;
-
-  friend bool operator==(const PlayerInputPressLatch&, const PlayerInputPressLatch&) = default;
-};
 
 // A hit of a ray through the map; the material is none for the map's invisible collider.
 struct SceneRayHit {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A named area of the map, for location call-outs.
+// A named area of the map, for location call-outs, and the call-out of a point.
 #include <optional>
 #include <span>
 #include <string>

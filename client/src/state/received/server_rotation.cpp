@@ -1,4 +1,4 @@
-#include "client/tick/server_rotation.hpp"
+#include "client/state/received/server_rotation.hpp"
 
 #include <cmath>
 

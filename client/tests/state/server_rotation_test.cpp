@@ -1,5 +1,5 @@
 // What the scene is given of a server's rotation.
-#include "client/tick/server_rotation.hpp"
+#include "client/state/received/server_rotation.hpp"
 
 #include <gtest/gtest.h>
 
