@@ -590,6 +590,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
     run = end == run ? run + 1 : end;
   }
   first.insert(first.end(), blended.begin(), blended.end());
+  // A shader's variant of the pass for materials that read only placeholders in place of their 2D
+  // textures, where it has one.
+  const ImmutableString untextured_pass_name(fmt::format("{}Untextured", context.render_pass_name.as_str()));
 
   for (const usize index : first) {
     const RenderDataBundle& bundle = bundles[index];
@@ -637,6 +640,7 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
     bindings.reserve(kMaxResourceBindings);
     std::vector<GpuTexture> held;  // material textures stay alive for the draws
     held.reserve(kMaxResourceBindings);
+    bool textured = false;
     auto tex = [&](const GpuTexture& t, const GpuSampler& s, u64 binding) {
       if (bindings.size() < kMaxResourceBindings) bindings.push_back(ResourceBinding::texture(*t, *s, static_cast<u32>(binding)));
     };
@@ -682,6 +686,7 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
             gpu = context.texture_cache->get(server, binding->as_texture()->value->untyped);
           }
           if (gpu != nullptr) {
+            textured = textured || t->kind == SamplerKind::Sampler2D || t->kind == SamplerKind::USampler2D;
             held.push_back(gpu->gpu_texture);
             tex(gpu->gpu_texture, gpu->gpu_sampler, r.binding);
           } else {
@@ -706,6 +711,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
         for (const auto& [binding, location] : data.material_blocks)
           if (binding == r.binding) buf(location, r.binding);
       }
+    }
+    if (!textured) {
+      if (const RenderPassData* untextured = container->find_pass(untextured_pass_name)) pass = untextured;
     }
     const ResourceBindGroup bundle_group{std::span<const ResourceBinding>(bindings)};
     for (usize i = 0; i < bundle.instances.size() && i < data.instance_blocks.size(); ++i) {
