@@ -56,6 +56,27 @@ std::vector<NamedValue<MaterialPropertyRef>> property_refs(const MaterialPropert
 
 // Opaque fragments that test and write depth keep the nearest one whatever the order of the
 // draws (equal depths aside); a stencil test or a stencil write could tell the orders apart.
+// Whether the alpha test of the lit shaders (diffuse colour times diffuse texture under half
+// opaque) cuts nothing of an untextured material: its colour, or the shader's default, is at
+// least half opaque.
+bool untextured_colour_is_opaque(const Material& material, const RenderPassContainer& container) {
+  constexpr std::string_view kColour = "diffuseColor";
+  if (const MaterialProperty* set = material.property(kColour)) {
+    const Color* colour = set->as<Color>();
+    return colour != nullptr && colour->a >= 128;
+  }
+  for (const ShaderResourceDefinition& r : container.resources()) {
+    const auto* group = r.kind.as_property_group();
+    if (group == nullptr || r.name.as_str() != "properties") continue;
+    for (const ShaderProperty& p : group->properties)
+      if (p.name.as_str() == kColour) {
+        const auto* colour = p.kind.as<ShaderPropertyKind::Color>();
+        return colour == nullptr || colour->a >= 128;
+      }
+  }
+  return true;
+}
+
 bool draws_in_any_order(const DrawParameters& p) {
   const bool stencil_writes = p.stencil_op.fail != StencilAction::Keep || p.stencil_op.zfail != StencilAction::Keep ||
                               p.stencil_op.zpass != StencilAction::Keep;
@@ -712,7 +733,7 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
           if (binding == r.binding) buf(location, r.binding);
       }
     }
-    if (!textured) {
+    if (!textured && bundle_cpp::untextured_colour_is_opaque(*material, *container)) {
       if (const RenderPassData* untextured = container->find_pass(untextured_pass_name)) pass = untextured;
     }
     const ResourceBindGroup bundle_group{std::span<const ResourceBinding>(bindings)};

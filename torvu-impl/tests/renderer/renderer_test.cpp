@@ -139,9 +139,10 @@ test::Picture cube_with(RendererTest& test, Material material) {
   return test::read_picture(*test.screen, 0, kWidth, kHeight);
 }
 
-// A material that binds none of its 2D textures is drawn with its shader's "Untextured" passes;
-// one texture bound, and it is drawn with the full ones. A shader whose untextured G-buffer pass
-// paints red shows which was drawn.
+// A material that binds none of its 2D textures and whose colour is at least half opaque is
+// drawn with its shader's "Untextured" passes; one texture bound, or a colour the alpha test cuts,
+// and it is drawn with the full ones. A shader whose untextured G-buffer pass paints red shows
+// which was drawn.
 TEST_F(RendererTest, MaterialsWithNoTextureBoundDrawTheUntexturedPasses) {
   const std::span<const u8> bytes = standard_shader().data_source->byte_view();
   std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -153,13 +154,21 @@ TEST_F(RendererTest, MaterialsWithNoTextureBoundDrawTheUntexturedPasses) {
   ASSERT_TRUE(shader.has_value());
   const Resource<Shader> red_untextured =
       Resource<Shader>::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(*shader));
-  for (const bool bound : {false, true}) {
-    SCOPED_TRACE(bound ? "a white texture bound" : "no texture bound");
+  struct Case {
+    std::string_view name;
+    bool bound;
+    u8 alpha;
+    bool untextured;
+  };
+  for (const Case& c : {Case{"no texture bound", false, 255, true}, Case{"half opaque", false, 128, true},
+                        Case{"a white texture bound", true, 255, false},
+                        Case{"cut by the alpha test", false, 127, false}}) {
+    SCOPED_TRACE(c.name);
     Material material = Material::from_shader(red_untextured);
-    material.set_property("diffuseColor", MaterialProperty(Color{0, 255, 0, 255}));
-    if (bound) material.bind("diffuseTexture", MaterialTextureBinding{one_texel({255, 255, 255, 255})});
+    material.set_property("diffuseColor", MaterialProperty(Color{0, 255, 0, c.alpha}));
+    if (c.bound) material.bind("diffuseTexture", MaterialTextureBinding{one_texel({255, 255, 255, 255})});
     const auto centre = cube_with(*this, std::move(material)).at(kWidth / 2, kHeight / 2);
-    EXPECT_EQ(centre[0] > centre[1], !bound) << int(centre[0]) << " " << int(centre[1]);
+    EXPECT_EQ(centre[0] > centre[1] + 30, c.untextured) << int(centre[0]) << " " << int(centre[1]);
   }
 }
 

@@ -203,8 +203,8 @@ constexpr std::string_view kGBufferEnd = R"(                    mat3 nm = mat3(t
         ),
 )";
 
-// The GBuffer pass of a material whose 2D textures are all the renderer's 1 x 1 placeholders:
-// the same picture with no texture read. The placeholder normal texel (128, 128, 255) is 1/255
+// The GBuffer pass of a material whose 2D textures are all the renderer's 1 x 1 placeholders and
+// whose colour is at least half opaque: the same picture with no texture read and no alpha test. The placeholder normal texel (128, 128, 255) is 1/255
 // along the tangent and the binormal; their sum is interpolated as the three vectors would be.
 constexpr std::string_view kGBufferUntexturedOutputs = R"(
                 out vec3 surfaceNormal;
@@ -232,10 +232,6 @@ constexpr std::string_view kGBufferUntexturedEnd = R"(                    mat3 n
                 void main()
                 {
                     // White colour, roughness and occlusion; black metalness, emission and light map.
-                    if (properties.diffuseColor.a < 0.5)
-                    {
-                        discard;
-                    }
                     outColor = vec4(properties.diffuseColor.rgb, 1.0);
                     outNormal = vec4(normalize(surfaceNormal) * 0.5 + 0.5, 1.0);
                     outMaterial = vec4(0.0, 1.0, 1.0, 1.0);
