@@ -372,6 +372,27 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   const auto& drawn = p.bench->renderer->statistics().geometry;
   state.counters["draws"] = static_cast<f64>(drawn.draw_calls);
   state.counters["triangles"] = static_cast<f64>(drawn.triangles);
+  // Then five frames pass by pass: "<pass>_ms", "<pass>_draws" and "<pass>_tris" of the one whose
+  // passes took the median total.
+  p.bench->renderer->set_pass_timing(true);
+  std::vector<torvu::FramePassTimes> timed;
+  for (int i = 0; i < 5; ++i) {
+    p.frame();
+    timed.push_back(p.bench->renderer->pass_times());
+  }
+  p.bench->renderer->set_pass_timing(false);
+  std::ranges::sort(timed, {}, &torvu::FramePassTimes::total);
+  const torvu::FramePassTimes& middle = timed[timed.size() / 2];
+  static constexpr std::pair<torvu::FramePass, std::string_view> kPasses[] = {
+      {torvu::FramePass::GBuffer, "gbuffer"},   {torvu::FramePass::DirectionalShadow, "sun_shadow"},
+      {torvu::FramePass::Lighting, "lighting"}, {torvu::FramePass::Forward, "forward"},
+      {torvu::FramePass::PostProcess, "post"},  {torvu::FramePass::Interface, "ui"},
+  };
+  for (const auto& [pass, name] : kPasses) {
+    state.counters[std::string(name) + "_ms"] = middle[pass] * 1e3;
+    state.counters[std::string(name) + "_draws"] = static_cast<f64>(middle.drawn_by(pass).draw_calls);
+    state.counters[std::string(name) + "_tris"] = static_cast<f64>(middle.drawn_by(pass).triangles);
+  }
 }
 
 void BM_FrameMatch(benchmark::State& state) { run_frames(state, {}); }

@@ -710,7 +710,13 @@ struct SoldierMesh {
   MeshPart uniform, skin, boots, gear;
 };
 
-SoldierMesh build_mesh() {
+// The segment counts of the tubes and ellipsoids: the full body's, or the far body's few.
+struct Detail {
+  bool coarse = false;
+  int operator()(int full, int few) const { return coarse ? few : full; }
+};
+
+SoldierMesh build_mesh(Detail n) {
   SoldierMesh m;
   // Torso: stacked elliptical rings from the pelvis to the base of the neck.
   struct Ring {
@@ -722,17 +728,17 @@ SoldierMesh build_mesh() {
   for (usize i = 0; i + 1 < std::size(torso); ++i) {
     const Ring& a = torso[i];
     const Ring& b = torso[i + 1];
-    add_tube(m.uniform, {0, a.y, 0}, {0, b.y, 0}, kX, kZ, {a.rx, a.rz}, {b.rx, b.rz}, 16, 2,
+    add_tube(m.uniform, {0, a.y, 0}, {0, b.y, 0}, kX, kZ, {a.rx, a.rz}, {b.rx, b.rz}, n(16, 6), n(2, 1),
              [&](f32 t, const auto& emit) { torso_weights(a.y, b.y)(t, emit); }, i == 0 || i + 2 == std::size(torso));
   }
   // Neck and head.
-  add_tube(m.skin, {0, 1.47f, 0}, {0, 1.62f, 0}, kX, kZ, {0.055f, 0.05f}, {0.052f, 0.048f}, 12, 3,
+  add_tube(m.skin, {0, 1.47f, 0}, {0, 1.62f, 0}, kX, kZ, {0.055f, 0.05f}, {0.052f, 0.048f}, n(12, 5), n(3, 1),
            limb_weights(kNeck, kSpine3, kHead));
-  add_ellipsoid(m.skin, {0, 1.69f, 0.015f}, {0.095f, 0.12f, 0.11f}, kPi / 2, 16, 12,
+  add_ellipsoid(m.skin, {0, 1.69f, 0.015f}, {0.095f, 0.12f, 0.11f}, kPi / 2, n(16, 6), n(12, 3),
                 [](f32, const auto& emit) { emit({{kHead, 1.0f}}); });
   // Helmet and backpack.
-  add_ellipsoid(m.gear, {0, 1.72f, 0.01f}, {0.108f, 0.1f, 0.125f}, 0.15f, 16, 6, rigid(kHead));
-  add_tube(m.gear, {0, 1.1f, -0.16f}, {0, 1.42f, -0.16f}, kX, kZ, {0.14f, 0.05f}, {0.13f, 0.05f}, 12, 4,
+  add_ellipsoid(m.gear, {0, 1.72f, 0.01f}, {0.108f, 0.1f, 0.125f}, 0.15f, n(16, 6), n(6, 2), rigid(kHead));
+  add_tube(m.gear, {0, 1.1f, -0.16f}, {0, 1.42f, -0.16f}, kX, kZ, {0.14f, 0.05f}, {0.13f, 0.05f}, n(12, 4), n(4, 1),
            [](f32 t, const auto& emit) { emit({{kSpine2, 1 - t}, {kSpine3, t}}); });
 
   // Arms: shoulder pads, upper arms, forearms, hands. In the bind pose the bones lie along ±X.
@@ -741,27 +747,27 @@ SoldierMesh build_mesh() {
     const int shoulder = side == 0 ? kShoulderL : kShoulderR, ua = side == 0 ? kUpperArmL : kUpperArmR,
               fa = side == 0 ? kForearmL : kForearmR, hand = side == 0 ? kHandL : kHandR;
     const glm::vec3 along = kX * s;
-    add_tube(m.uniform, kHeads[shoulder], kHeads[ua] + along * 0.03f, kY, kZ, {0.07f, 0.07f}, {0.065f, 0.065f}, 10,
-             2, limb_weights(shoulder, kSpine3, ua));
+    add_tube(m.uniform, kHeads[shoulder], kHeads[ua] + along * 0.03f, kY, kZ, {0.07f, 0.07f}, {0.065f, 0.065f},
+             n(10, 5), n(2, 1), limb_weights(shoulder, kSpine3, ua));
     add_tube(m.uniform, kHeads[ua] - along * 0.02f, kHeads[fa] + along * 0.02f, kY, kZ, {0.056f, 0.056f},
-             {0.046f, 0.046f}, 12, 7, limb_weights(ua, shoulder, fa));
+             {0.046f, 0.046f}, n(12, 5), n(7, 1), limb_weights(ua, shoulder, fa));
     add_tube(m.uniform, kHeads[fa] - along * 0.02f, kHeads[hand] + along * 0.01f, kY, kZ, {0.046f, 0.046f},
-             {0.036f, 0.036f}, 12, 7, limb_weights(fa, ua, hand));
-    add_tube(m.skin, kHeads[hand], kHeads[hand] + along * kHandLength, kY, kZ, {0.02f, 0.042f}, {0.016f, 0.04f}, 8,
-             3, limb_weights(hand, fa, -1));
+             {0.036f, 0.036f}, n(12, 5), n(7, 1), limb_weights(fa, ua, hand));
+    add_tube(m.skin, kHeads[hand], kHeads[hand] + along * kHandLength, kY, kZ, {0.02f, 0.042f}, {0.016f, 0.04f},
+             n(8, 4), n(3, 1), limb_weights(hand, fa, -1));
   }
   // Legs: thighs, shins, boots.
   for (int side = 0; side < 2; ++side) {
     const int thigh = side == 0 ? kThighL : kThighR, shin = side == 0 ? kShinL : kShinR,
               foot = side == 0 ? kFootL : kFootR;
     add_tube(m.uniform, kHeads[thigh] + kY * 0.03f, kHeads[shin] - kY * 0.02f, kX, kZ, {0.085f, 0.085f},
-             {0.06f, 0.06f}, 12, 7, limb_weights(thigh, kHips, shin));
+             {0.06f, 0.06f}, n(12, 5), n(7, 1), limb_weights(thigh, kHips, shin));
     add_tube(m.uniform, kHeads[shin] + kY * 0.02f, kHeads[foot] + kY * 0.02f, kX, kZ, {0.058f, 0.058f},
-             {0.045f, 0.045f}, 12, 7, limb_weights(shin, thigh, foot));
+             {0.045f, 0.045f}, n(12, 5), n(7, 1), limb_weights(shin, thigh, foot));
     const glm::vec3 ankle = kHeads[foot];
     const glm::vec3 dir = glm::normalize(glm::vec3(0, 0, 1));
     add_tube(m.boots, ankle + glm::vec3(0, -0.04f, -0.07f), ankle + glm::vec3(0, -0.05f, 0.17f), kX, kY,
-             {0.048f, 0.045f}, {0.042f, 0.03f}, 10, 4, limb_weights(foot, shin, -1));
+             {0.048f, 0.045f}, {0.042f, 0.03f}, n(10, 5), n(4, 1), limb_weights(foot, shin, -1));
     (void)dir;
   }
   return m;
@@ -803,11 +809,12 @@ SoldierPose soldier_pose(std::string_view clip, f32 time) {
   return to_local(solve(spec->pose(t, d)));
 }
 
-std::expected<std::vector<u8>, std::string> build_soldier_glb() {
+namespace soldier_detail {
+
+// The armature with its bones in table order, and the skin over them.
+GltfDocument skeleton_document() {
   GltfDocument doc;
   doc.scene_name = "Soldier";
-
-  // Nodes: the armature, its bones in table order, then the body mesh.
   const SoldierPose bind = soldier_bind_pose();
   const auto& offsets = kOffsets();
   doc.nodes.push_back({.name = "Armature", .children = {1}});
@@ -830,8 +837,34 @@ std::expected<std::vector<u8>, std::string> build_soldier_glb() {
     skin.inverse_bind_matrices.push_back(glm::inverse(world));
   }
   doc.skins.push_back(std::move(skin));
+  return doc;
+}
 
-  const SoldierMesh mesh = build_mesh();
+GltfPrimitive primitive_of(const MeshPart& part, usize material) {
+  GltfPrimitive primitive;
+  primitive.positions = part.positions;
+  primitive.normals = part.normals;
+  primitive.tex0 = part.tex;
+  primitive.joints = part.joints;
+  primitive.weights = part.weights;
+  primitive.indices = part.indices;
+  primitive.material = material;
+  return primitive;
+}
+
+// The skinned mesh node after the armature, a root beside it.
+void add_body(GltfDocument& doc, GltfMesh body) {
+  doc.meshes.push_back(std::move(body));
+  doc.nodes.push_back({.name = doc.meshes.back().name, .mesh = doc.meshes.size() - 1, .skin = 0});
+  doc.roots = {0, doc.nodes.size() - 1};
+}
+
+}  // namespace soldier_detail
+
+std::expected<std::vector<u8>, std::string> build_soldier_glb() {
+  // Nodes: the armature, its bones in table order, then the body mesh.
+  GltfDocument doc = skeleton_document();
+  const SoldierMesh mesh = build_mesh(Detail{});
   struct Named {
     const MeshPart* part;
     std::string_view material;
@@ -845,19 +878,9 @@ std::expected<std::vector<u8>, std::string> build_soldier_glb() {
   for (const Named& p : parts) {
     doc.materials.push_back({.name = std::string(p.material), .base_color = p.color, .metallic = 0.0f,
                              .roughness = 0.85f});
-    GltfPrimitive primitive;
-    primitive.positions = p.part->positions;
-    primitive.normals = p.part->normals;
-    primitive.tex0 = p.part->tex;
-    primitive.joints = p.part->joints;
-    primitive.weights = p.part->weights;
-    primitive.indices = p.part->indices;
-    primitive.material = doc.materials.size() - 1;
-    body.primitives.push_back(std::move(primitive));
+    body.primitives.push_back(primitive_of(*p.part, doc.materials.size() - 1));
   }
-  doc.meshes.push_back(std::move(body));
-  doc.nodes.push_back({.name = "Soldier_Body", .mesh = 0, .skin = 0});
-  doc.roots = {0, doc.nodes.size() - 1};
+  add_body(doc, std::move(body));
 
   // Clips: every bone's rotation and the hips' position, keyed at a fixed rate.
   for (const ClipSpec& spec : clip_specs()) {
@@ -889,6 +912,27 @@ std::expected<std::vector<u8>, std::string> build_soldier_glb() {
     clip.channels.push_back(std::move(hips));
     doc.animations.push_back(std::move(clip));
   }
+  return to_glb(doc);
+}
+
+std::expected<std::vector<u8>, std::string> build_soldier_far_glb() {
+  GltfDocument doc = skeleton_document();
+  const SoldierMesh mesh = build_mesh(Detail{.coarse = true});
+  MeshPart whole;
+  for (const MeshPart* part : {&mesh.uniform, &mesh.skin, &mesh.boots, &mesh.gear}) {
+    const u32 first = static_cast<u32>(whole.positions.size());
+    whole.positions.insert(whole.positions.end(), part->positions.begin(), part->positions.end());
+    whole.normals.insert(whole.normals.end(), part->normals.begin(), part->normals.end());
+    whole.tex.insert(whole.tex.end(), part->tex.begin(), part->tex.end());
+    whole.joints.insert(whole.joints.end(), part->joints.begin(), part->joints.end());
+    whole.weights.insert(whole.weights.end(), part->weights.begin(), part->weights.end());
+    for (const u32 i : part->indices) whole.indices.push_back(first + i);
+  }
+  doc.materials.push_back({.name = "Soldier_Far", .base_color = {0.28f, 0.31f, 0.22f, 1}, .metallic = 0.0f,
+                           .roughness = 0.85f});
+  GltfMesh body{"Soldier_Far_Body", {}};
+  body.primitives.push_back(primitive_of(whole, 0));
+  add_body(doc, std::move(body));
   return to_glb(doc);
 }
 

@@ -213,6 +213,48 @@ TEST(Soldier, AimClipsReachTheFullPitch) {
   EXPECT_NEAR(2 * std::atan2(chest.y, chest.w), 0.0f, 1e-4f);
 }
 
+// The far body stands in for the full one at a distance: the same skeleton and reach, one
+// primitive, a small part of the triangles.
+TEST(Soldier, FarBodyIsTheSameFigureInOneCoarsePrimitive) {
+  const auto far = build_soldier_far_glb();
+  ASSERT_TRUE(far) << far.error();
+  struct Figure {
+    usize primitives = 0, triangles = 0;
+    glm::vec3 low{1e9f}, high{-1e9f};
+    std::vector<std::string> joints;
+  };
+  const auto figure = [](const std::vector<u8>& bytes) {
+    const test_support::ReadBack glb = test_support::read_back(bytes);
+    const gltf::Document& doc = glb.document;
+    Figure f;
+    EXPECT_EQ(doc.meshes.size(), 1u);
+    if (doc.meshes.empty() || doc.skins.empty()) return f;
+    for (const gltf::Primitive& p : doc.meshes[0].primitives) {
+      ++f.primitives;
+      f.triangles += doc.accessors[*p.indices].count / 3;
+      const auto positions = *gltf::read_positions(doc, *p.find("POSITION"), glb.buffers);
+      for (const glm::vec3& v : positions) {
+        f.low = glm::min(f.low, v);
+        f.high = glm::max(f.high, v);
+      }
+      const auto joints = *gltf::read_joints(doc, *p.find("JOINTS_0"), glb.buffers);
+      for (const auto& j : joints)
+        for (const auto index : j) EXPECT_LT(index, kBones);
+    }
+    for (const usize node : doc.skins[0].joints) f.joints.push_back(doc.nodes[node].name.value_or(""));
+    return f;
+  };
+  const Figure full = figure(soldier_bytes()), coarse = figure(*far);
+  EXPECT_EQ(coarse.primitives, 1u);
+  EXPECT_LE(coarse.triangles * 4, full.triangles);
+  EXPECT_GE(coarse.triangles, 300u);
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(coarse.low[axis], full.low[axis], 0.02f) << axis;
+    EXPECT_NEAR(coarse.high[axis], full.high[axis], 0.02f) << axis;
+  }
+  EXPECT_EQ(coarse.joints, full.joints);
+}
+
 TEST(Soldier, BuildsTheSameBytesTwice) {
   const auto again = build_soldier_glb();
   ASSERT_TRUE(again);

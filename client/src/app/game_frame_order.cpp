@@ -93,8 +93,11 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     observe(FrameStage::CharacterVisibility);
     update_character_visibility(game.spectating, game.remote, scene.graph);
     update_cameras(game, scene, resources, dt, observe);
-    observe(FrameStage::FieldOfView);
-    update_camera_fov(game.local_view, game.spectating, frame_camera(game), scene.graph, context.graphics_context, dt);
+    // The home set keeps the lens it was built with.
+    if (!game.menu.menu_scene_built) {
+      observe(FrameStage::FieldOfView);
+      update_camera_fov(game.local_view, game.spectating, frame_camera(game), scene.graph, context.graphics_context, dt);
+    }
     if (game.effects.pending_clear_round_visuals) {
       observe(FrameStage::RoundVisualReset);
       reset_round_visuals(game, scene);

@@ -10,26 +10,21 @@
 #include "client/menu/game/settings_input.hpp"
 #include "client/menu/game/text_field.hpp"
 #include "client/voice/voice_capture.hpp"
+#include "torvu-impl/engine/scene_container.hpp"
 
 namespace varlen::client {
 
 namespace game_menu_parts_cpp {
 
-// The settings page's effects reach the game's display, HUD, frame cap, voice and audio; the
-// device lists are the run's own when it has them, else the process's.
-SettingsPageParts settings_page_parts(Game& game) {
-  GameRunServices& run = game.run_services;
-  return {.settings = game.settings,
-          .game_state = game.game_state,
-          .pending_display_change = game.menu.pending_display_change,
-          .pending_settings_apply = game.menu.pending_settings_apply,
-          .hud_pending_rebuild = game.hud.hud_pending_rebuild,
-          .fps_cap_handle = game.menu.fps_cap_handle,
-          .voice_capture = game.voice.voice_capture,
-          .restart_audio_output = [&game] { game.restart_audio_output(); },
-          .output_devices = run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
-          .input_devices = run.input_devices != nullptr ? *run.input_devices : input_device_catalog(),
-          .monotonic_clock = run.monotonic_clock};
+// The device lists are the run's own when it has them, else the process's.
+OutputDeviceCatalog& output_devices_of(const Game& game) {
+  return game.run_services.output_devices != nullptr ? *game.run_services.output_devices
+                                                     : output_device_catalog();
+}
+
+InputDeviceCatalog& input_devices_of(const Game& game) {
+  return game.run_services.input_devices != nullptr ? *game.run_services.input_devices
+                                                    : input_device_catalog();
 }
 
 }  // namespace game_menu_parts_cpp
@@ -98,22 +93,30 @@ void Game::process_server_browser_input(torvu::KeyCode key) {
 }
 
 void Game::process_settings_menu_input(torvu::KeyCode key) {
-  client::process_settings_menu_input(menu, game_menu_parts_cpp::settings_page_parts(*this), key);
+  client::process_settings_menu_input(
+      menu, settings, game_state, hud, voice, game_menu_parts_cpp::output_devices_of(*this),
+      game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
+      [this] { restart_audio_output(); }, key);
 }
 
 void Game::adjust_setting_value(i32 direction) {
-  client::adjust_setting_value(menu, game_menu_parts_cpp::settings_page_parts(*this), direction);
+  client::adjust_setting_value(
+      menu, settings, hud, voice, game_menu_parts_cpp::output_devices_of(*this),
+      game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
+      [this] { restart_audio_output(); }, direction);
 }
 
 void Game::apply_keybind(SettingsOption option, std::string_view binding) { client::apply_keybind(settings, option, binding); }
 
-void Game::settings_page_opened() { client::settings_page_opened(game_menu_parts_cpp::settings_page_parts(*this)); }
+void Game::settings_page_opened() {
+  client::settings_page_opened(game_menu_parts_cpp::output_devices_of(*this),
+                               game_menu_parts_cpp::input_devices_of(*this));
+}
 
 std::vector<MenuLine> Game::generate_settings_menu_lines() const {
-  const GameRunServices& run = run_services;
-  return client::generate_settings_menu_lines(
-      menu, settings, run.output_devices != nullptr ? *run.output_devices : output_device_catalog(),
-      run.input_devices != nullptr ? *run.input_devices : input_device_catalog(), run.monotonic_clock);
+  return client::generate_settings_menu_lines(menu, settings, game_menu_parts_cpp::output_devices_of(*this),
+                                              game_menu_parts_cpp::input_devices_of(*this),
+                                              run_services.monotonic_clock);
 }
 
 void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, settings, step); }

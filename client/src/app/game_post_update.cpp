@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include <glm/ext/quaternion_trigonometric.hpp>
 #include <glm/geometric.hpp>
@@ -97,9 +98,13 @@ void place_feet(torvu::Graph& graph, CharacterInstance& c, f32 dt) {
   if (c.foot_ik_r) game::foot_ik::apply_chain(graph, *c.foot_ik_r, c.plant_r, planted, ground, dt);
 }
 
+// A crowd's far body (see update_mover_detail) shows none of the fine turns of the feet, spine,
+// head and arms: a few centimetres at twenty metres and more.
+bool turned_finely(const CharacterInstance& c) { return c.body_drawing != game::BodyDrawing::Far; }
+
 void refresh_bodies(torvu::Graph& graph, const game::CharacterManager& manager) {
   for (const auto& [id, c] : manager.characters())
-    if (graph.try_get_node(c.root)) graph.update_hierarchical_data_for_descendants(c.root);
+    if (turned_finely(c) && graph.try_get_node(c.root)) graph.update_hierarchical_data_for_descendants(c.root);
 }
 
 // Two-bone inverse kinematics of the left arm onto the weapon's grip.
@@ -213,18 +218,32 @@ torvu::GameResult Game::post_update(torvu::PluginContext& context) {
   game::CharacterManager& manager = *remote.character_manager;
   const f32 dt = context.dt;
 
+  // A crowd's far bodies are posed on one frame of a few; the other frames keep the pose caught.
+  std::vector<bool> posed;
+  posed.reserve(manager.characters().size());
+  for (auto& [id, c] : manager.characters_mut()) posed.push_back(c.pose_at_drawn_rate(graph, dt));
   for (auto& [id, c] : manager.characters_mut()) kick_recoil(graph, c);
-  for (auto& [id, c] : manager.characters_mut()) place_feet(graph, c, dt);
+  for (auto& [id, c] : manager.characters_mut()) {
+    if (turned_finely(c)) {
+      place_feet(graph, c, dt);
+    } else {
+      c.plant_l.world_lock.reset();
+      c.plant_r.world_lock.reset();
+    }
+  }
   manager.apply_aim_twist_all(graph);
   refresh_bodies(graph, manager);
   manager.apply_look_at_all(graph);
   refresh_bodies(graph, manager);
-  for (auto& [id, c] : manager.characters_mut()) grip_weapon(graph, c);
+  for (auto& [id, c] : manager.characters_mut())
+    if (turned_finely(c)) grip_weapon(graph, c);
   const f32 step = dt / kHitReactSecs;
   for (auto& [id, c] : manager.characters_mut()) react_to_hit(graph, c, step);
 
   const f64 now = std::chrono::duration<f64>(run_services.monotonic_clock().time_since_epoch()).count();
-  for (auto& [id, c] : manager.characters_mut()) capture_bones(graph, c.bone_snapshot, c.root, now);
+  usize index = 0;
+  for (auto& [id, c] : manager.characters_mut())
+    if (posed[index++]) capture_bones(graph, c.bone_snapshot, c.root, now);
   return {};
 }
 

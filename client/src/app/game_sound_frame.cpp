@@ -84,20 +84,9 @@ void run_unscope_timer(Game& game, f32 dt) {
 void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
                                  const torvu::ResourceManager& resources, f32 dt) {
   torvu::Graph& graph = scene.graph;
-  const AudioMixView view{
-      .camera = game.camera,
-      .surface_colliders = game.map_scene.surface_colliders,
-      .spectator_mode = game.spectating.spectator_mode,
-      .my_player_id = game.connection.my_player_id,
-      .spectated_player_id = game.spectating.spectated_player_id,
-      .local_player = game.player.state,
-      .remote = game.remote,
-      .settings = game.settings,
-      .no_sound = game.config.no_sound,
-      .observer = game.harness.test_player.get(),
-  };
   // 1-6: the room, tinnitus and wind.
-  mix_room_tinnitus_and_wind(game.audio, view, graph, dt);
+  mix_room_tinnitus_and_wind(game.audio, game.map_scene, game.spectating, game.connection, game.player.state,
+                             game.remote, game.camera, graph, dt);
   // 7-8: voice and who is talking.
   const GameSettings& settings = game.settings;
   game.voice.voice_playback.pump(scene, game.voice.voice_decoder, settings.voice_auto_level, game.roster.peer_client_ids,
@@ -109,7 +98,8 @@ void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInt
   // host's bot draws no scene for them to light.
   if (game.map_scene.hdri_probes && game.presents_characters) game.map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
   // 9, 11-18: the ambience, the loops, the volumes and the report.
-  mix_ambience_loops_and_volumes(game.audio, view, graph, resources, dt);
+  mix_ambience_loops_and_volumes(game.audio, game.settings, game.config.no_sound,
+                                 game.harness.test_player.get(), graph, resources, dt);
 }
 
 void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui,

@@ -56,12 +56,9 @@ torvu::Handle<torvu::Node> create_grenade_visual_mesh(torvu::Scene& scene, game:
                              game::weapon_type_name(type)));
   torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
   material.set_property("diffuseColor", torvu::MaterialProperty(grenade_colour(type)));
-  torvu::SurfaceData shape =
-      type == game::WeaponType::HE
-          ? torvu::make_sphere(20, 20, 0.029f, glm::mat4(1.0f))
-          : torvu::make_cylinder(20, 0.038f, 0.13f, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -0.065f, 0.0f)));
-  torvu::Surface surface(torvu::SurfaceResource::new_embedded(std::move(shape)),
-                         torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
+  torvu::Surface surface(
+      torvu::SurfaceResource::new_embedded(grenade_visual_shape(type, false)),
+      torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
   const torvu::Handle<torvu::Node> node =
       torvu::MeshBuilder(torvu::BaseBuilder().with_name("Grenade").with_local_transform(
                              torvu::TransformBuilder().with_local_position(position).build()))
@@ -69,6 +66,14 @@ torvu::Handle<torvu::Node> create_grenade_visual_mesh(torvu::Scene& scene, game:
           .build(scene.graph);
   game::sanitize_tangents_in_subtree(scene.graph, node);
   return node;
+}
+
+torvu::SurfaceData grenade_visual_shape(game::WeaponType type, bool coarse) {
+  return type == game::WeaponType::HE
+             ? coarse ? torvu::make_sphere(8, 8, 0.029f, glm::mat4(1.0f))
+                      : torvu::make_sphere(20, 20, 0.029f, glm::mat4(1.0f))
+             : torvu::make_cylinder(coarse ? 10 : 20, 0.038f, 0.13f,
+                                    glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -0.065f, 0.0f)));
 }
 
 void update_grenade_blob_shadow(torvu::Scene& scene, torvu::Handle<torvu::Node> shadow, glm::vec3 position,

@@ -144,19 +144,27 @@ game::usize menu_line_chars(game::f32 screen_width, game::f32 text_left, game::f
 DisplayedPage display_page(const std::vector<MenuLine>& lines) {
   DisplayedPage page;
   page.actions.reserve(lines.size());
+  const auto padded_option = [](const MenuLine& line) {
+    const auto* settings = line.action ? std::get_if<MenuAction::Settings>(&line.action->value) : nullptr;
+    return settings != nullptr && is_key_option(settings->option) ? settings : nullptr;
+  };
+  // Once a page has runs of another face the layout gives a line without characters no height:
+  // its blank lines keep one space so that they still part the sections.
+  const bool keep_blanks = std::ranges::any_of(lines, [&](const MenuLine& line) { return padded_option(line) != nullptr; });
   game::usize chars = 0;
   for (const MenuLine& line : lines) {
     if (!page.actions.empty()) {
       page.text += '\n';
       ++chars;
     }
-    const std::string shown = single_line(line.text);
+    std::string shown = single_line(line.text);
+    if (keep_blanks && shown.empty()) shown = " ";
     const game::usize length = menu_lines_cpp::char_count(shown);
-    const auto* settings = line.action ? std::get_if<MenuAction::Settings>(&line.action->value) : nullptr;
+    const auto* settings = padded_option(line);
     // The cursor column ("> " or two spaces) keeps the page's face, so that the names start
     // where the other entries' do.
     constexpr game::usize kCursor = 2;
-    if (settings != nullptr && is_key_option(settings->option) && length > kCursor)
+    if (settings != nullptr && length > kCursor)
       page.padded.emplace_back(chars + kCursor, chars + length);
     page.text += shown;
     chars += length;

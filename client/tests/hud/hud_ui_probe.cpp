@@ -54,6 +54,7 @@ WidgetLook look(const torvu::UserInterface& ui, HudWidget widget) {
                           run.brush ? solid(*run.brush).value_or(torvu::Color{}) : torvu::Color{}});
       if (run.font) out.font_runs.emplace_back(run.range.start, run.range.end);
     }
+    for (const torvu::TextLine& line : f.lines) out.line_heights.push_back(line.height);
   }
   if (const auto* border = ui.try_get_of<torvu::Border>(widget)) out.stroke = border->stroke_thickness.get().property.left;
   return out;

@@ -33,6 +33,8 @@ struct WidgetLook {
   std::vector<HudRun> runs;
   // The character ranges of the runs that name a face of their own.
   std::vector<std::pair<game::u32, game::u32>> font_runs;
+  // The height of each laid-out line, top to bottom.
+  std::vector<f32> line_heights;
   // Borders only.
   std::optional<f32> stroke;  // left side
   usize children = 0;

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "game/character/character_animation.hpp"
 #include "game/character/character_instance.hpp"
 #include "torvu-core/log.hpp"
+#include "torvu-impl/scene/animation/absm.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/graph.hpp"
 
@@ -199,6 +201,28 @@ CharacterMachine* character_machine(torvu::Graph& graph, NodeHandle absm) {
 const CharacterMachine* character_machine(const torvu::Graph& graph, NodeHandle absm) {
   // The lookup changes nothing: the mutable one serves both.
   return character_machine(const_cast<torvu::Graph&>(graph), absm);
+}
+
+bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
+  if (current_animation == AnimationState::Dead || absm.is_none()) return true;
+  const bool sparse = body_drawing == BodyDrawing::Far;
+  if (auto node = graph.try_get_node_mut(absm); node && (**node)->base().is_enabled() == sparse) {
+    (**node)->base_mut().set_enabled(!sparse);
+    // Each body on its own frame of the few.
+    far_pose_frames = static_cast<torvu::u8>(root.index() % kFarPoseFrames);
+    far_pose_time = 0.0f;
+  }
+  if (!sparse) return true;
+  far_pose_time += dt;
+  if (++far_pose_frames < kFarPoseFrames) return false;
+  far_pose_frames = 0;
+  auto* machine = graph.try_get_as_mut<torvu::AnimationBlendingStateMachine>(absm);
+  auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player);
+  if (machine == nullptr || player == nullptr) return true;
+  const torvu::AnimationPose<NodeHandle>& pose = machine->machine.get_value_mut_silent().evaluate_pose(
+      player->animations.get_value_mut_silent(), std::exchange(far_pose_time, 0.0f));
+  torvu::apply_animation_pose(graph.pool_mut(), pose);
+  return true;
 }
 
 void CharacterInstance::apply_state_to_absm(torvu::Graph& graph, AnimationState new_state) {

@@ -9,6 +9,8 @@
 #include "torvu-core/log.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/scene/model.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
 #include "torvu-material/shader.hpp"
 #include "torvu-resource/manager.hpp"
 
@@ -124,6 +126,28 @@ std::expected<CharacterAssets, std::string> CharacterAssets::load(torvu::Resourc
     }
   }
   return assets;
+}
+
+void CharacterAssets::load_far_body(torvu::ResourceManager& resources, std::string_view path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) return;
+  torvu::Resource<torvu::Model> model = resources.request<torvu::Model>(std::string(path));
+  if (auto waited = torvu::block_on(model.wait()); !waited) {
+    torvu::Log::warn(fmt::format("far character body '{}' not loaded, crowds are drawn whole: {}", path,
+                                 waited.error().to_string()));
+    return;
+  }
+  far_body = std::move(model);
+  // The standard shader without the passes that draw into the view.
+  torvu::ShaderDefinition definition = torvu::standard_shader().resource.data_ref()->definition;
+  definition.name = "CharacterShadowCaster";
+  for (const std::string_view pass : {"GBuffer", "Forward"}) {
+    std::erase_if(definition.passes, [&](const torvu::RenderPassDefinition& p) { return p.name == pass; });
+    definition.disabled_passes.emplace_back(pass);
+  }
+  torvu::Material material = torvu::Material::from_shader(
+      torvu::Resource<torvu::Shader>::new_embedded(torvu::Shader(std::move(definition))));
+  far_shadow_material = torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material)));
 }
 
 }  // namespace varlen::game

@@ -63,6 +63,7 @@ std::expected<CharacterManager, std::string> CharacterManager::new_with_cosmetic
   if (!weapons) return std::unexpected(std::move(weapons.error()));
   manager->weapons_ = std::move(*weapons);
   manager->cosmetics_ = true;
+  manager->assets_.load_far_body(resources);
   return manager;
 }
 
@@ -147,7 +148,10 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
     c.update_weapon(scene, u.weapon, weapons_);
     c.update_offhand_weapon(scene, u.offhand_weapon, weapons_);
     c.update_back_bomb(graph, back_bomb_wanted);
-    c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
+    // A far body takes its colour (a ray to the ceiling and a walk of its meshes) on the frames
+    // it is posed on.
+    if (c.body_drawing != BodyDrawing::Far || c.far_pose_frames == 0)
+      c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
   }
 }
 
@@ -167,7 +171,8 @@ void CharacterManager::remove_player(torvu::Graph& graph, PlayerId id) {
 
 void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
   for (auto& [id, c] : characters_) {
-    if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead) continue;
+    if (!c.aim_twist_chain || c.current_animation == AnimationState::Dead || c.body_drawing == BodyDrawing::Far)
+      continue;
     const AimTwistChain& chain = *c.aim_twist_chain;
     const auto lower = graph.try_get_node_mut(chain.spine_001);
     if (!lower) continue;
@@ -186,7 +191,8 @@ void CharacterManager::apply_aim_twist_all(torvu::Graph& graph) {
 
 void CharacterManager::apply_look_at_all(torvu::Graph& graph) {
   for (auto& [id, c] : characters_) {
-    if (!c.look_at_chain || c.current_animation == AnimationState::Dead) continue;
+    if (!c.look_at_chain || c.current_animation == AnimationState::Dead || c.body_drawing == BodyDrawing::Far)
+      continue;
     if (const auto angles = look_at::look_angles(c.aim_yaw, c.body_yaw, c.aim_pitch))
       look_at_body(graph, c, *angles);
   }

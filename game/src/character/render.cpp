@@ -4,13 +4,16 @@
 
 #include <fmt/format.h>
 
+#include "game/character/character_assets.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/character_render.hpp"
+#include "game/mesh_fixups.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/model.hpp"
 #include "torvu-material/built_in_shader.hpp"
 #include "torvu-material/material.hpp"
 #include "torvu-texture/texture_resource.hpp"
@@ -43,6 +46,80 @@ void for_each_character_mesh(torvu::Graph& graph, NodeHandle root, std::initiali
     for (const NodeHandle child : (**node)->base().children()) stack.push_back(child);
     if (auto* mesh = (*node)->cast<torvu::Mesh>()) f(*mesh);
   }
+}
+
+// A new material of the standard shader in the flat colour `tint`, with `normal` as its normal map.
+torvu::MaterialResource tinted_material(torvu::Color tint, const torvu::Resource<torvu::Texture>& white,
+                                        const torvu::Resource<torvu::Texture>& normal) {
+  torvu::Material fresh = torvu::Material::from_shader(torvu::standard_shader().resource);
+  fresh.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+      .set_property("diffuseColor", torvu::MaterialProperty(tint));
+  fresh.bind("diffuseTexture", torvu::MaterialResourceBinding(white));
+  fresh.bind("normalTexture", torvu::MaterialResourceBinding(normal));
+  return torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(fresh)));
+}
+
+// The diffuse colour of a surface's material, when it has one.
+std::optional<torvu::Color> diffuse_colour(const torvu::Surface& surface) {
+  auto guard = surface.material.get().lock();
+  const auto* ok = guard->state.as_ok();
+  if (ok == nullptr || ok->data.get().type_uuid() != torvu::Material::kTypeUuid) return std::nullopt;
+  const auto& material = static_cast<const torvu::Material&>(ok->data.get());
+  const auto group = material.bindings().find(torvu::ImmutableString(torvu::kMaterialPropertiesGroup));
+  if (group == material.bindings().end()) return std::nullopt;
+  const torvu::MaterialPropertyGroup* properties = group->second.as_property_group();
+  const torvu::MaterialProperty* p = properties ? properties->property("diffuseColor") : nullptr;
+  const torvu::Color* c = p ? p->as<torvu::Color>() : nullptr;
+  return c ? std::optional(*c) : std::nullopt;
+}
+
+bool skinned(const torvu::Mesh& mesh) {
+  return std::ranges::any_of(mesh.surfaces.get(), [](const torvu::Surface& s) { return !s.bones.get().empty(); });
+}
+
+// The skinned meshes under `root` but `skip`.
+std::vector<NodeHandle> skinned_meshes(const torvu::Graph& graph, NodeHandle root, NodeHandle skip) {
+  std::vector<NodeHandle> out;
+  std::vector<NodeHandle> stack{root};
+  while (!stack.empty()) {
+    const NodeHandle handle = stack.back();
+    stack.pop_back();
+    auto node = graph.try_get_node(handle);
+    if (!node || handle == skip) continue;
+    for (const NodeHandle child : (**node)->base().children()) stack.push_back(child);
+    if (const auto* mesh = graph.try_get_as<torvu::Mesh>(handle); mesh != nullptr && skinned(*mesh))
+      out.push_back(handle);
+  }
+  return out;
+}
+
+// The far model's skinned surfaces bound to the character's own bones (by name) and drawn with
+// `material`, as a mesh under the character's root; none when a bone is missing.
+NodeHandle make_far_body(torvu::Graph& graph, NodeHandle root, const torvu::Model& far, torvu::MaterialResource material,
+                         bool cast_shadows) {
+  const torvu::Graph& source = far.scene.graph;
+  std::vector<torvu::Surface> surfaces;
+  for (const NodeHandle handle : skinned_meshes(source, source.root(), NodeHandle()))
+    for (const torvu::Surface& surface : source.try_get_as<torvu::Mesh>(handle)->surfaces.get()) {
+      std::vector<NodeHandle> bones;
+      for (const NodeHandle bone : surface.bones.get()) {
+        auto named = source.try_get_node(bone);
+        const auto own = named ? find_bone(graph, root, (**named)->base().name().as_str()) : std::nullopt;
+        if (!own) return NodeHandle();
+        bones.push_back(*own);
+      }
+      surfaces.push_back(
+          torvu::SurfaceBuilder(surface.data.get()).with_material(material).with_bones(std::move(bones)).build());
+    }
+  if (surfaces.empty()) return NodeHandle();
+  const NodeHandle mesh = torvu::MeshBuilder(torvu::BaseBuilder().with_name("FarBody").with_cast_shadows(cast_shadows))
+                              .with_surfaces(std::move(surfaces))
+                              .with_render_path(torvu::RenderPath::Deferred)
+                              .build(graph);
+  (void)graph.link_nodes(mesh, root);
+  // As at spawn: tangents the import could not find (on the tubes' caps) would spoil the shading.
+  sanitize_tangents_in_subtree(graph, mesh);
+  return mesh;
 }
 
 }  // namespace character_render_detail
@@ -85,16 +162,10 @@ void apply_character_materials(torvu::Graph& graph, NodeHandle root, bool is_red
           torvu::Log::warn(fmt::format("[char-tint] surf[{}] src material data is None", s));
         }
       }
-      torvu::Material fresh = torvu::Material::from_shader(torvu::standard_shader().resource);
-      fresh.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
-          .set_property("diffuseColor", torvu::MaterialProperty(tint));
-      fresh.bind("diffuseTexture", torvu::MaterialResourceBinding(white));
-      fresh.bind("normalTexture", torvu::MaterialResourceBinding(normal ? *normal : flat_normal));
       torvu::Log::info(fmt::format(
           "[char-tint] surf[{}] new Material::standard bound: diffuseColor={} diffuseTex=1x1_white normalTex={}", s,
           color_debug(tint), normal ? "preserved_src" : "1x1_flat_fallback"));
-      surface.material.replace_and_mark(
-          torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(fresh))));
+      surface.material.replace_and_mark(tinted_material(tint, white, normal ? *normal : flat_normal));
     }
   });
 }
@@ -117,7 +188,9 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
                                                      glm::vec3(0.0f, 1.0f, 0.0f), 20.0f);
   const f32 openness = hit ? std::clamp(hit->distance * 0.125f, 0.0f, 1.0f) : 1.0f;
   const torvu::MaterialProperty colour(character_tint(is_red_team, openness, saturation, brightness));
-  for_each_character_mesh(graph, root, {weapon, back_bomb}, [&](torvu::Mesh& mesh) {
+  // The far body casting a shadow has the shared shadow material; drawn, it has the body's own.
+  const NodeHandle shadow_caster = body_drawing == BodyDrawing::WholeWithFarShadow ? far_body : NodeHandle();
+  for_each_character_mesh(graph, root, {weapon, back_bomb, shadow_caster}, [&](torvu::Mesh& mesh) {
     for (torvu::Surface& surface : mesh.surfaces_mut()) {
       const torvu::UntypedResource& handle = surface.material.get();
       auto guard = handle.lock();
@@ -127,6 +200,48 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
       material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup).set_property("diffuseColor", colour);
     }
   });
+}
+
+void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& assets, BodyDrawing drawing) {
+  if (!assets.far_body) {
+    if (drawing == BodyDrawing::WholeWithFarShadow) drawing = BodyDrawing::Whole;
+    if (drawing == BodyDrawing::Far) drawing = BodyDrawing::WholeWithoutShadow;
+  }
+  if (drawing == body_drawing || !graph.try_get_node(root)) return;
+  const std::vector<NodeHandle> full = skinned_meshes(graph, root, far_body);
+  const auto* body = full.empty() ? nullptr : graph.try_get_as<torvu::Mesh>(full.front());
+  if (body == nullptr || body->surfaces.get().empty()) return;
+  const bool far_drawn = drawing == BodyDrawing::WholeWithFarShadow || drawing == BodyDrawing::Far;
+  if (far_drawn && !graph.try_get_node(far_body)) {
+    // A material of its own in the body's present colour (the team tint reaches it from then on):
+    // drawn with the material of the hidden full body it is not seen.
+    const torvu::Color colour = diffuse_colour(body->surfaces.get().front())
+                                    .value_or(is_red_team ? kRedTeamTint : kBlueTeamTint);
+    far_body = make_far_body(graph, root, *assets.far_body->data_ref(),
+                             tinted_material(colour, one_pixel({255, 255, 255, 255}, "1x1 RGBA8 white"),
+                                             one_pixel({128, 128, 255, 255}, "1x1 RGBA8 flat normal")),
+                             false);
+    if (far_body.is_none()) return;
+  }
+  for (const NodeHandle mesh : full) {
+    torvu::Base& base = graph[mesh].base_mut();
+    base.set_visibility(drawing != BodyDrawing::Far);
+    base.set_cast_shadows(drawing == BodyDrawing::Whole);
+  }
+  if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body)) {
+    mesh->base.set_visibility(far_drawn);
+    mesh->base.set_cast_shadows(drawing == BodyDrawing::WholeWithFarShadow);
+    // Its own material is kept aside while it casts the shadow.
+    if (drawing == BodyDrawing::WholeWithFarShadow) {
+      for (torvu::Surface& surface : mesh->surfaces_mut())
+        if (surface.material.get().identity() != assets.far_shadow_material.identity())
+          far_material = surface.material.replace_and_mark(assets.far_shadow_material);
+    } else if (far_material) {
+      for (torvu::Surface& surface : mesh->surfaces_mut()) surface.material.replace_and_mark(*far_material);
+      far_material.reset();
+    }
+  }
+  body_drawing = drawing;
 }
 
 }  // namespace varlen::game

@@ -81,5 +81,83 @@ TEST_F(CharacterTest, EachBodyGetsItsOwnTintedMaterialsAndTheTintReachesOnlyIt) 
   for (torvu::Color c : colours(scene.graph, blue->root, blue->weapon)) EXPECT_EQ(c, kBlueTeamTint);
 }
 
+// The far body stands in for the whole one: drawn in its place with a tinted material of its
+// own, or unseen, casting the shadow in its place; bound to the character's own bones.
+TEST_F(CharacterTest, FarBodyStandsInForTheWholeBodyOrCastsItsShadow) {
+  assets().load_far_body(*resources);
+  ASSERT_TRUE(assets().far_body);
+  {
+    auto guard = assets().far_shadow_material.lock();
+    const auto& m = static_cast<const torvu::Material&>(guard->state.as_ok()->data.get());
+    const auto shader = m.shader().data_ref();
+    EXPECT_TRUE(shader->definition.is_pass_disabled("GBuffer"));
+    EXPECT_EQ(shader->definition.find_pass("GBuffer"), nullptr);
+    EXPECT_NE(shader->definition.find_pass("DirectionalShadow"), nullptr);
+  }
+  auto red = CharacterInstance::spawn(scene, assets(), glm::vec3(0.0f), true);
+  ASSERT_TRUE(red);
+  step();
+  std::vector<NodeHandle> whole;
+  for (NodeHandle h : enumerate_descendants(scene.graph, red->root))
+    if (const auto* mesh = scene.graph.try_get_as<torvu::Mesh>(h); mesh && !mesh->surfaces.get().front().bones.get().empty())
+      whole.push_back(h);
+  ASSERT_FALSE(whole.empty());
+  const auto whole_material = scene.graph.try_get_as<torvu::Mesh>(whole.front())->surfaces.get().front().material.get();
+  std::optional<torvu::UntypedResource> own_material;
+  struct Case {
+    BodyDrawing drawing;
+    bool whole_shown, whole_casts, far_shown, far_casts;
+  };
+  const Case cases[] = {
+      {BodyDrawing::Far, false, false, true, false},
+      {BodyDrawing::WholeWithFarShadow, true, false, true, true},
+      {BodyDrawing::Whole, true, true, false, false},
+      {BodyDrawing::WholeWithoutShadow, true, false, false, false},
+      {BodyDrawing::Far, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.drawing));
+    red->draw_body(scene.graph, assets(), c.drawing);
+    for (NodeHandle h : whole) {
+      EXPECT_EQ(scene.graph[h].base().visibility(), c.whole_shown);
+      EXPECT_EQ(scene.graph[h].base().cast_shadows(), c.whole_casts);
+    }
+    const auto* far = scene.graph.try_get_as<torvu::Mesh>(red->far_body);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->base.visibility(), c.far_shown);
+    EXPECT_EQ(far->base.cast_shadows(), c.far_casts);
+    ASSERT_EQ(far->surfaces.get().size(), 1u);
+    const torvu::Surface& surface = far->surfaces.get().front();
+    EXPECT_NE(surface.material.get().identity(), whole_material.identity());
+    if (c.far_casts) {
+      EXPECT_EQ(surface.material.get().identity(), assets().far_shadow_material.identity());
+    } else if (c.far_shown) {
+      if (!own_material) own_material = surface.material.get();
+      EXPECT_EQ(surface.material.get().identity(), own_material->identity());
+      EXPECT_EQ(colours(scene.graph, red->far_body, NodeHandle()).front(),
+                colours(scene.graph, whole.front(), NodeHandle()).front());
+    }
+    const auto descendants = enumerate_descendants(scene.graph, red->root);
+    ASSERT_EQ(surface.bones.get().size(), 21u);
+    for (NodeHandle bone : surface.bones.get()) EXPECT_NE(std::ranges::find(descendants, bone), descendants.end());
+  }
+  // Drawn, it takes the body's tint.
+  red->update_team_tint(scene.graph, glm::vec3(0.0f), 0.0f, 1.0f);
+  for (torvu::Color c : colours(scene.graph, red->far_body, NodeHandle())) EXPECT_EQ(c, (torvu::Color{101, 101, 101, 255}));
+
+  // Without a far body the whole body stands in, casting no shadow far off.
+  auto blue = CharacterInstance::spawn(scene, assets(), glm::vec3(3.0f, 0.0f, 0.0f), false);
+  ASSERT_TRUE(blue);
+  CharacterAssets bare = assets();
+  bare.far_body.reset();
+  blue->draw_body(scene.graph, bare, BodyDrawing::Far);
+  EXPECT_TRUE(blue->far_body.is_none());
+  for (NodeHandle h : enumerate_descendants(scene.graph, blue->root))
+    if (const auto* mesh = scene.graph.try_get_as<torvu::Mesh>(h); mesh && h != blue->weapon) {
+      EXPECT_TRUE(mesh->base.visibility());
+      EXPECT_FALSE(mesh->base.cast_shadows());
+    }
+}
+
 }  // namespace
 }  // namespace character_render_test

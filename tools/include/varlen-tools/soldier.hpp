@@ -72,4 +72,9 @@ const std::array<int, kSoldierBones.size()>& soldier_bone_parents();
 // The GLB file.
 std::expected<std::vector<u8>, std::string> build_soldier_glb();
 
+// The far body, data/characters/soldier_far.glb: the same armature and skin under one coarse
+// primitive of one material, about a seventh of the triangles, no clips. A crowd's distant characters
+// are drawn with it.
+std::expected<std::vector<u8>, std::string> build_soldier_far_glb();
+
 }  // namespace varlen::tools

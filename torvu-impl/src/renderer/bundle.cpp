@@ -421,6 +421,7 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                              u64 sort_index, Handle<Node> node_handle,
                                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
   ++push_count;
+  if (dynamic_collection == 0) dynamic_collection = cache.begin_collection();
   u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
   key = fx_hash_word(key, layout.size());
   for (const VertexAttributeDescriptor& d : layout) {
@@ -433,10 +434,15 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
   key = fx_hash_word(key, static_cast<u32>(render_path));
   auto [it, inserted] = bundle_map.try_emplace(key, bundles.size());
   if (inserted) {
+    const u64 surface_key = fx_hash_word(key, dynamic_collection);
     SurfaceInstanceData instance;
     instance.node_handle = node_handle;
-    bundles.push_back(RenderDataBundle{cache.get_or_create(key, layout), {std::move(instance)}, material, sort_index,
-                                       render_path, 60.0f});
+    bundles.push_back(RenderDataBundle{cache.get_or_create(surface_key, layout),
+                                       {std::move(instance)},
+                                       material,
+                                       sort_index,
+                                       render_path,
+                                       60.0f});
   }
   auto guard = bundles[it->second].data.untyped.lock();
   if (ResourceState::Ok* loaded = guard->state.as_ok()) {

@@ -29,6 +29,7 @@ SurfaceResource DynamicSurfaceCache::get_or_create(u64 key, std::span<const Vert
 }
 
 void DynamicSurfaceCache::clear() {
+  collections_ = 0;
   for (auto& [key, entry] : surfaces_) {
     entry.used = false;
     auto guard = entry.surface.untyped.lock();

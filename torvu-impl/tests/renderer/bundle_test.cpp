@@ -149,6 +149,28 @@ TEST(Bundles, PushedTrianglesAccumulateInOneDynamicSurface) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
+// The passes of one frame (the view, then each shadow map) collect apart: a pass's batch holds
+// what that pass pushed and nothing of the pass before it, and keeps its surface frame to frame.
+TEST(Bundles, EachCollectionOfAFrameHasDynamicSurfacesOfItsOwn) {
+  DynamicSurfaceCache cache;
+  const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
+  auto add = [](VertexBuffer&, TriangleBuffer& triangles) { triangles.triangles.push_back({{0, 1, 2}}); };
+  const auto triangles_of = [](const RenderDataBundleStorage& s) {
+    return s.bundles.front().data.data_ref().get().geometry_buffer.triangles.size();
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    cache.drop_unused();
+    cache.clear();
+    RenderDataBundleStorage view, shadow;
+    view.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {}, add);
+    view.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {}, add);
+    shadow.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Deferred, 0, {}, add);
+    EXPECT_EQ(triangles_of(view), 2u);
+    EXPECT_EQ(triangles_of(shadow), 1u);
+    EXPECT_EQ(cache.size(), 2u);
+  }
+}
+
 // The bound on how far a box's points move between two transforms: never below the farthest
 // corner's true motion (an affine motion peaks at a corner), and not far above it.
 TEST(CasterMotion, BoundHoldsEveryCornerAndStaysClose) {

@@ -20,6 +20,10 @@ namespace varlen::client {
 // A grenade's mesh node at `position`; a type that is not a grenade stops the program.
 torvu::Handle<torvu::Node> create_grenade_visual_mesh(torvu::Scene& scene, game::WeaponType type,
                                                       glm::vec3 position);
+// The shape of a grenade of `type`, as its mesh is made with, or with `coarse` the one a crowd of
+// grenades is drawn with: a seventh of the triangles of the round grenade and half of the
+// others', for a shape a few pixels across.
+torvu::SurfaceData grenade_visual_shape(game::WeaponType type, bool coarse);
 // Places a grenade's blob shadow where the sun's ray from it meets the ground, fading over 3 m of
 // height; hidden with no sun, a low sun or no ground. Nothing for the empty handle.
 void update_grenade_blob_shadow(torvu::Scene& scene, torvu::Handle<torvu::Node> shadow, glm::vec3 position,

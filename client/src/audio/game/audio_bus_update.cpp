@@ -10,6 +10,10 @@
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/state/connection/connection_state.hpp"
+#include "client/state/connection/map_scene.hpp"
+#include "client/state/local/spectating.hpp"
+#include "client/state/received/remote_players.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -36,40 +40,43 @@ using NodeHandle = torvu::Handle<torvu::Node>;
 constexpr std::string_view kAudioTarget = "client::audio";
 constexpr std::string_view kWindLoopPath = "data/sounds/player/fast.ogg";
 
-std::optional<PlayerId> viewed_player(const AudioMixView& view) {
-  switch (view.spectator_mode) {
+// Whose ears the mix follows: the local player, the followed one, or nobody in free roam.
+std::optional<PlayerId> viewed_player(const Spectating& spectating, const ConnectionState& connection) {
+  switch (spectating.spectator_mode) {
     case SpectatorMode::None:
     case SpectatorMode::DeathCam:
-      return view.my_player_id;
+      return connection.my_player_id;
     case SpectatorMode::FollowPlayer:
-      return view.spectated_player_id;
+      return spectating.spectated_player_id;
     case SpectatorMode::FreeRoam:
       break;
   }
   return std::nullopt;
 }
 
-const proto::NetworkPlayer* remote_record(const AudioMixView& view, std::optional<PlayerId> player) {
+const proto::NetworkPlayer* remote_record(const RemotePlayers& remote, std::optional<PlayerId> player) {
   if (!player) return nullptr;
-  const auto found = view.remote.remote_players.find(*player);
-  return found == view.remote.remote_players.end() ? nullptr : &found->second;
+  const auto found = remote.remote_players.find(*player);
+  return found == remote.remote_players.end() ? nullptr : &found->second;
 }
 
-bool is_local(const AudioMixView& view, std::optional<PlayerId> player) {
-  return player && view.my_player_id == player;
+bool is_local(const ConnectionState& connection, std::optional<PlayerId> player) {
+  return player && connection.my_player_id == player;
 }
 
-f32 tinnitus_input(const AudioState& audio, const AudioMixView& view, std::optional<PlayerId> player) {
-  if (is_local(view, player)) return audio.local_tinnitus_level;
-  const proto::NetworkPlayer* remote = remote_record(view, player);
-  return remote ? remote->tinnitus_level : 0.0f;
+f32 tinnitus_input(const AudioState& audio, const RemotePlayers& remote, const ConnectionState& connection,
+                   std::optional<PlayerId> player) {
+  if (is_local(connection, player)) return audio.local_tinnitus_level;
+  const proto::NetworkPlayer* record = remote_record(remote, player);
+  return record ? record->tinnitus_level : 0.0f;
 }
 
-f32 wind_input(const AudioMixView& view, std::optional<PlayerId> player) {
-  if (is_local(view, player))
-    return view.local_player.is_alive ? glm::length(view.local_player.velocity.vec()) : 0.0f;
-  const proto::NetworkPlayer* remote = remote_record(view, player);
-  return remote && remote->is_alive ? glm::length(remote->velocity) : 0.0f;
+f32 wind_input(const game::PlayerState& local_player, const RemotePlayers& remote,
+               const ConnectionState& connection, std::optional<PlayerId> player) {
+  if (is_local(connection, player))
+    return local_player.is_alive ? glm::length(local_player.velocity.vec()) : 0.0f;
+  const proto::NetworkPlayer* record = remote_record(remote, player);
+  return record && record->is_alive ? glm::length(record->velocity) : 0.0f;
 }
 
 template <class Effect>
@@ -199,26 +206,31 @@ MixVolumes mix_volumes(const GameSettings& s) {
   return v;
 }
 
-void mix_room_tinnitus_and_wind(AudioState& audio, const AudioMixView& view, torvu::Graph& graph, f32 dt) {
+void mix_room_tinnitus_and_wind(AudioState& audio, const MapScene& map_scene, const Spectating& spectating,
+                                const ConnectionState& connection, const game::PlayerState& local_player,
+                                const RemotePlayers& remote, torvu::Handle<torvu::Node> camera,
+                                torvu::Graph& graph, f32 dt) {
   using namespace audio_bus_update_cpp;
   const torvu::sound::SoundContext& context = graph.sound_context.native();
   // 1-2: the room at the listener, seen along the camera's axes.
   const glm::vec3 listener = context.state()->listener.position;
-  const glm::mat4& camera = graph[view.camera].base().global_transform();
-  audio.room_estimator.update(graph, view.surface_colliders, listener, glm::vec3(camera[1]), glm::vec3(camera[2]), dt);
+  const glm::mat4& axes = graph[camera].base().global_transform();
+  audio.room_estimator.update(graph, map_scene.surface_colliders, listener, glm::vec3(axes[1]),
+                              glm::vec3(axes[2]), dt);
   apply_reverb(audio.room_estimator.current, context.state()->bus_graph);
   // 3-6: tinnitus and wind of the viewed player on the buses.
-  const std::optional<PlayerId> viewed = viewed_player(view);
-  const f32 level = tinnitus_input(audio, view, viewed);
+  const std::optional<PlayerId> viewed = viewed_player(spectating, connection);
+  const f32 level = tinnitus_input(audio, remote, connection, viewed);
   check_audio_f32("tinnitus.set_level", level);
   audio.tinnitus_accumulator.set_level(level);
   audio.tinnitus_accumulator.tick(dt);
-  audio.wind_accumulator.update(wind_input(view, viewed), dt);
+  audio.wind_accumulator.update(wind_input(local_player, remote, connection, viewed), dt);
   const TinnitusMix mix = audio.tinnitus_accumulator.apply(audio.wind_accumulator.level());
   apply_bus_mix(context.state()->bus_graph, mix);
 }
 
-void mix_ambience_loops_and_volumes(AudioState& audio, const AudioMixView& view, torvu::Graph& graph,
+void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& settings, bool no_sound,
+                                    TestInputPlayer* observer, torvu::Graph& graph,
                                     const torvu::ResourceManager& resources, f32 dt) {
   using namespace audio_bus_update_cpp;
   const torvu::sound::SoundContext& context = graph.sound_context.native();
@@ -226,14 +238,14 @@ void mix_ambience_loops_and_volumes(AudioState& audio, const AudioMixView& view,
   // 9: the ambience at the listener.
   if (audio.ambient_sounds) {
     audio.ambient_sounds->update(graph, listener, dt);
-    if (view.observer)
+    if (observer)
       for (const AmbientZone& zone : audio.ambient_sounds->zones) {
-        f32& seen = view.observer->max_ambient_gain_per_stem[zone.stem];
+        f32& seen = observer->max_ambient_gain_per_stem[zone.stem];
         seen = std::max(seen, zone.gain);
       }
   }
   // 11
-  if (view.observer) record_observations(*view.observer, audio, context.state()->bus_graph);
+  if (observer) record_observations(*observer, audio, context.state()->bus_graph);
   AudioMixGlobals& globals = audio_mix_globals();
   // 12: the ring.
   if (!audio.tinnitus_loop_buffer) audio.tinnitus_loop_buffer = tinnitus_buffer();
@@ -254,7 +266,7 @@ void mix_ambience_loops_and_volumes(AudioState& audio, const AudioMixView& view,
   check_audio_f32("wind_loop.gain", wind_gain);
   if (torvu::Sound* wind = ensure_loop(graph, audio.wind_loop_handle, *audio.wind_loop_buffer)) wind->set_gain(wind_gain);
   // 14-16: the volume settings; values above used the last frame's.
-  const MixVolumes volumes = mix_volumes(view.settings);
+  const MixVolumes volumes = mix_volumes(settings);
   const f32 drive = volumes.master * kLimiterDrivePerMaster;
   check_audio_f32("apply_primary_gain.gain", drive);
   {
@@ -262,7 +274,7 @@ void mix_ambience_loops_and_volumes(AudioState& audio, const AudioMixView& view,
     torvu::sound::AudioBus* primary = state->bus_graph.try_get_bus_mut(state->bus_graph.root);
     if (primary == nullptr) torvu::panic("The handle must be valid!");
     if (auto* limiter = first_effect<torvu::sound::LimiterEffect>(*primary)) limiter->set_input_gain_lin(drive);
-    if (view.no_sound) primary->gain = 0.0f;
+    if (no_sound) primary->gain = 0.0f;
   }
   globals.vol_combat = volumes.combat;
   globals.vol_explosion = volumes.explosion;

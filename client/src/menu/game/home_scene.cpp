@@ -1,6 +1,7 @@
 #include "client/menu/game/home_scene.hpp"
 
 #include <expected>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
+#include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
@@ -65,6 +67,9 @@ constexpr glm::vec3 kCameraPosition{0.0f, 1.15f, 2.7f};
 // from the right.
 const glm::quat kCameraRotation{-0.26426598f, -0.0042090397f, 0.96431834f, -0.015358974f};
 constexpr glm::vec3 kPlayCameraPosition{0.0f, 101.8f, 0.0f};
+// The lens the camera is made with, for which the set is framed: a match leaves the player's own
+// field of view (or a scope's) on it.
+constexpr f32 kCameraFov = 75.0f * std::numbers::pi_v<f32> / 180.0f;
 
 NodeHandle build_box(torvu::Graph& graph, const Box& box) {
   torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
@@ -108,6 +113,15 @@ void place_camera(torvu::Graph& graph, NodeHandle camera, glm::vec3 position, gl
   node_writes::set_rotation(*transform, rotation);
 }
 
+void restore_lens(torvu::Graph& graph, NodeHandle camera) {
+  torvu::Camera* lens = graph.try_get_as_mut<torvu::Camera>(camera);
+  if (lens == nullptr) return;
+  if (auto* perspective = std::get_if<torvu::projection_case::Perspective>(&lens->projection.get().value))
+    if (perspective->value.fov == kCameraFov) return;
+  if (auto* perspective = std::get_if<torvu::projection_case::Perspective>(&lens->projection.get_mut().value))
+    perspective->value.fov = kCameraFov;
+}
+
 void build(MenuState& menu, LocalArms& arms, const game::CharacterManager* characters, NodeHandle camera,
            torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
@@ -128,6 +142,7 @@ void build(MenuState& menu, LocalArms& arms, const game::CharacterManager* chara
     for (torvu::NodeAnimation& animation : player->animations.get_mut().pool) animation.speed = 0.0f;
 
   place_camera(graph, camera, kCameraPosition, kCameraRotation);
+  restore_lens(graph, camera);
   arms.viewmodel.hide(graph);
   arms.offhand_viewmodel.hide(graph);
   graph.update_hierarchical_data_for_descendants(graph.root());

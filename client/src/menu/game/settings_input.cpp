@@ -10,6 +10,8 @@
 #include "client/config/settings.hpp"
 #include "client/menu/game/voice_settings.hpp"
 #include "client/menu/settings_page.hpp"
+#include "client/state/connection/voice_state.hpp"
+#include "client/state/shown/hud_widget_set.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "game/log.hpp"
 
@@ -27,54 +29,70 @@ std::string monitor_debug(std::optional<u32> index) {
   return index ? "Some(" + std::to_string(*index) + ")" : std::string("None");
 }
 
-void record_display_change(const SettingsPageParts& game) {
-  if (game.pending_display_change) return;
-  game.pending_display_change =
-      PendingDisplayChange{game.settings.resolution, game.settings.window_mode, game.settings.monitor_index};
+void record_display_change(MenuState& menu, const GameSettings& settings) {
+  if (menu.pending_display_change) return;
+  menu.pending_display_change =
+      PendingDisplayChange{settings.resolution, settings.window_mode, settings.monitor_index};
 }
 
 DeviceChoice stepped_device(const std::vector<std::string>& names, const DeviceChoice& current, i32 direction) {
   return step_device_choice(device_choice_list(names), current, direction);
 }
 
-void apply_effect(const SettingsPageParts& game, SettingsOption option) {
+// What a changed setting reaches beyond the page: the display re-apply and the frame cap the main
+// loop reads (the menu's record), the HUD rebuild, the voice capture's gain or device, and the
+// audio output's restart.
+void apply_effect(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, VoiceState& voice,
+                  const std::function<void()>& restart_audio_output, SettingsOption option) {
   switch (setting_effect(option)) {
-    case SettingEffect::Apply: game.pending_settings_apply = true; break;
-    case SettingEffect::HudRebuild: game.hud_pending_rebuild = true; break;
+    case SettingEffect::Apply:
+      menu.pending_settings_apply = true;
+      break;
+    case SettingEffect::HudRebuild:
+      hud.hud_pending_rebuild = true;
+      break;
     case SettingEffect::FpsCap:
       // Read by the main loop without ordering.
-      if (game.fps_cap_handle)
-        std::atomic_ref<u32>(*game.fps_cap_handle).store(std::min<u32>(game.settings.fps_cap, 10000),
-                                                          std::memory_order_relaxed);
+      if (menu.fps_cap_handle)
+        std::atomic_ref<u32>(*menu.fps_cap_handle)
+            .store(std::min<u32>(settings.fps_cap, 10000), std::memory_order_relaxed);
       break;
-    case SettingEffect::VoiceGain: set_voice_input_gain(game.settings, game.voice_capture, game.settings.voice_input_gain); break;
-    case SettingEffect::OutputDevice: game.restart_audio_output(); break;
-    case SettingEffect::InputDevice: game.voice_capture.reset(); break;
+    case SettingEffect::VoiceGain:
+      set_voice_input_gain(settings, voice.voice_capture, settings.voice_input_gain);
+      break;
+    case SettingEffect::OutputDevice:
+      restart_audio_output();
+      break;
+    case SettingEffect::InputDevice:
+      voice.voice_capture.reset();
+      break;
     case SettingEffect::None:
     case SettingEffect::Display: break;
   }
 }
 
-void reset_selected(const MenuState& menu, const SettingsPageParts& game) {
+void reset_selected(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, VoiceState& voice,
+                    const std::function<void()>& restart_audio_output) {
   const SettingsOption option = menu.settings_selection;
-  if (setting_effect(option) == SettingEffect::Display) record_display_change(game);
-  if (reset_setting(game.settings, GameSettings{}, option)) apply_effect(game, option);
+  if (setting_effect(option) == SettingEffect::Display) record_display_change(menu, settings);
+  if (reset_setting(settings, GameSettings{}, option))
+    apply_effect(menu, settings, hud, voice, restart_audio_output, option);
 }
 
-void save_and_leave(MenuState& menu, const SettingsPageParts& game) {
-  game.settings.save();
-  game.game_state = menu.settings_return_state;
+void save_and_leave(MenuState& menu, GameSettings& settings, GameState& game_state) {
+  settings.save();
+  game_state = menu.settings_return_state;
   menu.settings_return_state = GameState::MainMenu;
 }
 
-void activate(MenuState& menu, const SettingsPageParts& game) {
+void activate(MenuState& menu, GameSettings& settings, GameState& game_state) {
   using O = SettingsOption;
   const O option = menu.settings_selection;
   if (is_key_option(option)) {
     menu.waiting_for_keybind = true;
     return;
   }
-  GameSettings& s = game.settings;
+  GameSettings& s = settings;
   switch (option) {
     case O::PlayerName:
       menu.text_input_active = true;
@@ -82,17 +100,17 @@ void activate(MenuState& menu, const SettingsPageParts& game) {
       menu.text_input_buffer = s.player_name;
       break;
     case O::CrosshairEditor:
-      game.game_state = GameState::CrosshairEditor;
+      game_state = GameState::CrosshairEditor;
       menu.crosshair_editor_selection = CrosshairEditorOption::Slot;
       break;
     case O::InvertY: s.invert_y = !s.invert_y; break;
     case O::Fxaa:
       s.fxaa = !s.fxaa;
-      game.pending_settings_apply = true;
+      menu.pending_settings_apply = true;
       break;
     case O::Vsync:
       s.vsync = cycled3(s.vsync, 1);
-      game.pending_settings_apply = true;
+      menu.pending_settings_apply = true;
       break;
     case O::HomeRankMode:
       s.home_rank_mode = cycled3(s.home_rank_mode, 1);
@@ -107,23 +125,28 @@ void activate(MenuState& menu, const SettingsPageParts& game) {
       s.save();
       break;
     case O::WindowMode:
-      record_display_change(game);
+      record_display_change(menu, settings);
       s.window_mode = cycled3(s.window_mode, 1);
       break;
     case O::Monitor:
-      record_display_change(game);
-      cycle_monitor_index(menu, game.settings, 1);
+      record_display_change(menu, settings);
+      cycle_monitor_index(menu, settings, 1);
       break;
-    case O::Back: save_and_leave(menu, game); break;
+    case O::Back:
+      save_and_leave(menu, settings, game_state);
+      break;
     default: break;
   }
 }
 
 }  // namespace settings_input_cpp
 
-void process_settings_menu_input(MenuState& menu, const SettingsPageParts& parts, torvu::KeyCode key) {
-  GameSettings& settings = parts.settings;
-  std::optional<PendingDisplayChange>& pending_display_change = parts.pending_display_change;
+void process_settings_menu_input(
+    MenuState& menu, GameSettings& settings, GameState& game_state, HudWidgetSet& hud, VoiceState& voice,
+    OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices,
+    const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+    const std::function<void()>& restart_audio_output, torvu::KeyCode key) {
+  std::optional<PendingDisplayChange>& pending_display_change = menu.pending_display_change;
   using namespace settings_input_cpp;
   using torvu::KeyCode;
   if (menu.waiting_for_keybind) {
@@ -136,7 +159,7 @@ void process_settings_menu_input(MenuState& menu, const SettingsPageParts& parts
   if (pending_display_change) {
     if (key == KeyCode::Enter || key == KeyCode::Space) {
       pending_display_change.reset();
-      parts.pending_settings_apply = true;
+      menu.pending_settings_apply = true;
       VLOG_INFO(settings_input_cpp::kTarget, "Applied display change: {}x{} mode={} monitor={}", settings.resolution.first,
                 settings.resolution.second, window_mode_page_text(settings.window_mode),
                 monitor_debug(settings.monitor_index));
@@ -147,7 +170,8 @@ void process_settings_menu_input(MenuState& menu, const SettingsPageParts& parts
       pending_display_change.reset();
     } else if ((key == KeyCode::ArrowLeft || key == KeyCode::ArrowRight) &&
                setting_effect(menu.settings_selection) == SettingEffect::Display) {
-      adjust_setting_value(menu, parts, key == KeyCode::ArrowLeft ? -1 : 1);
+      adjust_setting_value(menu, settings, hud, voice, output_devices, input_devices, monotonic_clock,
+                           restart_audio_output, key == KeyCode::ArrowLeft ? -1 : 1);
     }
     return;
   }
@@ -158,39 +182,53 @@ void process_settings_menu_input(MenuState& menu, const SettingsPageParts& parts
     case KeyCode::ArrowDown: menu.settings_selection = order[(at + 1) % n]; break;
     case KeyCode::PageUp: menu.settings_selection = order[at >= 8 ? at - 8 : 0]; break;
     case KeyCode::PageDown: menu.settings_selection = order[std::min(at + 8, n - 1)]; break;
-    case KeyCode::ArrowLeft: adjust_setting_value(menu, parts, -1); break;
-    case KeyCode::ArrowRight: adjust_setting_value(menu, parts, 1); break;
-    case KeyCode::KeyR: reset_selected(menu, parts); break;
+    case KeyCode::ArrowLeft:
+      adjust_setting_value(menu, settings, hud, voice, output_devices, input_devices, monotonic_clock,
+                           restart_audio_output, -1);
+      break;
+    case KeyCode::ArrowRight:
+      adjust_setting_value(menu, settings, hud, voice, output_devices, input_devices, monotonic_clock,
+                           restart_audio_output, 1);
+      break;
+    case KeyCode::KeyR:
+      reset_selected(menu, settings, hud, voice, restart_audio_output);
+      break;
     case KeyCode::Enter:
-    case KeyCode::Space: activate(menu, parts); break;
-    case KeyCode::Escape: save_and_leave(menu, parts); break;
+    case KeyCode::Space:
+      activate(menu, settings, game_state);
+      break;
+    case KeyCode::Escape:
+      save_and_leave(menu, settings, game_state);
+      break;
     default: break;
   }
 }
 
-void adjust_setting_value(MenuState& menu, const SettingsPageParts& parts, game::i32 direction) {
+void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, VoiceState& voice,
+                          OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices,
+                          const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+                          const std::function<void()>& restart_audio_output, game::i32 direction) {
   using namespace settings_input_cpp;
-  GameSettings& settings = parts.settings;
   const SettingsOption option = menu.settings_selection;
-  const auto now = parts.monotonic_clock();
+  const auto now = monotonic_clock();
   switch (option) {
     case SettingsOption::AudioOutputDevice:
       settings.audio_output_device =
-          stepped_device(parts.output_devices.names(now), settings.audio_output_device, direction);
+          stepped_device(output_devices.names(now), settings.audio_output_device, direction);
       break;
     case SettingsOption::VoiceInputDevice:
       settings.voice_input_device =
-          stepped_device(parts.input_devices.names(now), settings.voice_input_device, direction);
+          stepped_device(input_devices.names(now), settings.voice_input_device, direction);
       break;
     case SettingsOption::Monitor:
-      record_display_change(parts);
+      record_display_change(menu, settings);
       cycle_monitor_index(menu, settings, direction);
       return;
     default:
-      if (setting_effect(option) == SettingEffect::Display) record_display_change(parts);
+      if (setting_effect(option) == SettingEffect::Display) record_display_change(menu, settings);
       if (!adjust_setting(settings, option, direction)) return;
   }
-  apply_effect(parts, option);
+  apply_effect(menu, settings, hud, voice, restart_audio_output, option);
 }
 
 void apply_keybind(GameSettings& settings, SettingsOption option, std::string_view binding) {
@@ -200,9 +238,9 @@ void apply_keybind(GameSettings& settings, SettingsOption option, std::string_vi
   VLOG_INFO(settings_input_cpp::kTarget, "Rebound {} to {}", settings_option_name(option), binding);
 }
 
-void settings_page_opened(const SettingsPageParts& parts) {
-  parts.output_devices.invalidate();
-  parts.input_devices.invalidate();
+void settings_page_opened(OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices) {
+  output_devices.invalidate();
+  input_devices.invalidate();
 }
 
 std::vector<MenuLine> generate_settings_menu_lines(

@@ -1,6 +1,7 @@
 // What lies or flies in the world, once per frame: grenades in flight, the dropped or planted
 // bomb, and the weapons on the ground.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -225,6 +226,18 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
   std::vector<MeshRequest> meshes;
   std::vector<glm::vec3> bounces;
   std::vector<usize> expired;
+  // A crowd's grenades cast no blob shadow (each a ray a frame, and a draw of its own): the near
+  // ones still cast into the sun's shadow maps. Grenades shown once the crowd is gone get theirs.
+  const bool crowded = grenades.grenades.size() > kCrowdedMovers;
+  const auto blob_shadow = [&](Grenade& g) {
+    if (crowded) {
+      remove_if_live(graph, g.shadow_handle);
+      return;
+    }
+    if (!live(graph, g.shadow_handle) && remote.character_manager)
+      g.shadow_handle = make_blob_shadow(graph, remote.character_manager->assets().soft_shadow_shader);
+    update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, sun_dir);
+  };
   for (usize i = 0; i < grenades.grenades.size(); ++i) {
     Grenade& g = grenades.grenades[i];
     // A node removed by other code (a detonation, a map change) is made again.
@@ -236,7 +249,7 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
       }
       set_position(graph, g.handle, g.physics.position);
       set_rotation(graph, g.handle, g.rotation);
-      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, sun_dir);
+      blob_shadow(g);
       continue;
     }
     const std::optional<glm::vec3> impact = fly_local_grenade(graph, g.physics, dt);
@@ -249,7 +262,7 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
       meshes.push_back({i, g.grenade_type, g.physics.position});
     } else {
       set_position(graph, g.handle, g.physics.position);
-      update_grenade_blob_shadow(scene, g.shadow_handle, g.physics.position, sun_dir);
+      blob_shadow(g);
     }
     g.physics.fuse_timer -= dt;
     if (g.physics.fuse_timer <= 0.0f) expired.push_back(i);
@@ -260,11 +273,7 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
     remove_if_live(graph, g.shadow_handle);
     g.handle = create_grenade_visual_mesh(scene, request.type, request.position);
     set_rotation(graph, g.handle, g.rotation);
-    if (remote.character_manager) {
-      const NodeHandle shadow = make_blob_shadow(graph, remote.character_manager->assets().soft_shadow_shader);
-      update_grenade_blob_shadow(scene, shadow, request.position, sun_dir);
-      g.shadow_handle = shadow;
-    }
+    blob_shadow(g);
   }
   cues.pending_grenade_bounces.insert(cues.pending_grenade_bounces.end(), bounces.begin(), bounces.end());
   for (auto it = expired.rbegin(); it != expired.rend(); ++it) {
@@ -284,27 +293,6 @@ void cast_shadows(torvu::Graph& graph, NodeHandle handle, bool cast) {
   if (node && (*node)->base().cast_shadows() != cast) (*node)->base_mut().set_cast_shadows(cast);
 }
 
-// A character's skinned meshes, its body (its weapons cast no shadow); the root's own flag tells
-// what they were last given, so that a character is walked only when it crosses the reach.
-void body_casts_shadows(torvu::Graph& graph, NodeHandle root, bool cast) {
-  auto node = graph.try_get_node_mut(root);
-  if (!node || (*node)->base().cast_shadows() == cast) return;
-  (*node)->base_mut().set_cast_shadows(cast);
-  std::vector<NodeHandle> stack((*node)->base().children().begin(), (*node)->base().children().end());
-  while (!stack.empty()) {
-    const NodeHandle handle = stack.back();
-    stack.pop_back();
-    auto at = graph.try_get_node_mut(handle);
-    if (!at) continue;
-    for (const NodeHandle child : (*at)->base().children()) stack.push_back(child);
-    const auto* mesh = (*at)->cast<torvu::Mesh>();
-    if (mesh != nullptr && std::ranges::any_of(mesh->surfaces.get(), [](const torvu::Surface& s) {
-          return !s.bones.get().empty();
-        }))
-      (*at)->base_mut().set_cast_shadows(cast);
-  }
-}
-
 bool within(glm::vec3 eye, glm::vec3 at, f32 reach) {
   const glm::vec3 d = at - eye;
   return glm::dot(d, d) <= reach * reach;
@@ -320,30 +308,112 @@ glm::vec3 node_position(const torvu::Graph& graph, NodeHandle handle, glm::vec3 
   return node ? (*node)->base().global_position() : fallback;
 }
 
+// The meshes of the subtree at `root`, in one order for every copy of a model.
+void meshes_under(torvu::Graph& graph, NodeHandle root, std::vector<torvu::Mesh*>& out) {
+  out.clear();
+  std::vector<NodeHandle> stack{root};
+  while (!stack.empty()) {
+    const NodeHandle handle = stack.back();
+    stack.pop_back();
+    auto node = graph.try_get_node_mut(handle);
+    if (!node) continue;
+    const auto children = (*node)->base().children();
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
+    if (auto* mesh = (*node)->cast<torvu::Mesh>()) out.push_back(mesh);
+  }
+}
+
+// The copies of one kind in a crowd draw as one: their meshes batch dynamically, so that the
+// renderer merges the small surfaces of one material into one draw a pass, and take the
+// materials of `donor` (the first copy of the kind met, which keeps its own), equal to their own
+// but shared. A grenade's copies share its coarse shape too. Out of a crowd each is drawn on its
+// own again, a grenade with its full shape.
+class CrowdBatches {
+ public:
+  void place(torvu::Graph& graph, NodeHandle root, WeaponType kind, bool crowded) {
+    const usize k = static_cast<usize>(kind);
+    if (k >= donors_.size() || !live(graph, root)) return;
+    const bool first = donors_[k].is_none();
+    if (first) donors_[k] = root;
+    // A single mesh (a grenade's) is read without a walk.
+    if (const auto* mesh = graph.try_get_as<torvu::Mesh>(root);
+        mesh != nullptr && mesh->base.children().empty() && batched(*mesh) == crowded)
+      return;
+    meshes_under(graph, root, meshes_);
+    if (meshes_.empty() || batched(*meshes_.front()) == crowded) return;
+    const bool grenade =
+        game::is_grenade(kind) && meshes_.size() == 1 && meshes_[0]->surfaces.get().size() == 1;
+    if (crowded && !first) {
+      meshes_under(graph, donors_[k], donor_meshes_);
+      if (donor_meshes_.size() == meshes_.size())
+        for (usize i = 0; i < meshes_.size(); ++i) share(*donor_meshes_[i], *meshes_[i], grenade);
+    } else if (grenade) {
+      meshes_[0]->surfaces_mut()[0].data.replace_and_mark(
+          torvu::SurfaceResource::new_embedded(grenade_visual_shape(kind, crowded)));
+      game::sanitize_tangents_in_subtree(graph, root);
+    }
+    for (torvu::Mesh* mesh : meshes_)
+      (void)mesh->set_batching_mode(crowded ? torvu::BatchingMode::Dynamic : torvu::BatchingMode::None);
+  }
+
+ private:
+  static bool batched(const torvu::Mesh& mesh) {
+    return mesh.batching_mode.get() == torvu::BatchingMode::Dynamic;
+  }
+  static void share(const torvu::Mesh& from, torvu::Mesh& to, bool shape) {
+    const std::vector<torvu::Surface>& given = from.surfaces.get();
+    if (given.size() != to.surfaces.get().size()) return;
+    std::vector<torvu::Surface>& taken = to.surfaces_mut();
+    for (usize i = 0; i < taken.size(); ++i) {
+      if (taken[i].material.get().identity() != given[i].material.get().identity())
+        taken[i].material.replace_and_mark(given[i].material.get());
+      if (shape) taken[i].data.replace_and_mark(given[i].data.get());
+    }
+  }
+
+  std::array<NodeHandle, game::kWeaponTypeCount> donors_{};
+  std::vector<torvu::Mesh*> meshes_, donor_meshes_;
+};
+
 }  // namespace frame_world_cpp
 
-void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
+void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph) {
   using namespace frame_world_cpp;
   constexpr f32 kEverywhere = std::numeric_limits<f32>::infinity();
   // Each list on its own: a crowd of grenades leaves the characters as they are.
   const auto reach = [](usize count, f32 crowded) { return count > kCrowdedMovers ? crowded : kEverywhere; };
   // A weapon on the ground casts no shadow at any distance.
-  if (remote.character_manager) {
-    const f32 shadows = reach(remote.character_manager->characters().size(), kMoverShadowReach);
-    for (const auto& [id, character] : remote.character_manager->characters())
-      body_casts_shadows(graph, character.root, within(eye, node_position(graph, character.root, eye), shadows));
+  if (game::CharacterManager* characters = remote.character_manager.get()) {
+    const bool crowded = characters->characters().size() > kCrowdedMovers;
+    for (auto& [id, character] : characters->characters_mut()) {
+      const bool near = within(eye, node_position(graph, character.root, eye), kMoverShadowReach);
+      character.draw_body(graph, characters->assets(),
+                          !crowded ? game::BodyDrawing::Whole
+                          : near   ? game::BodyDrawing::WholeWithFarShadow
+                                   : game::BodyDrawing::Far);
+    }
   }
   const f32 grenade_shadows = reach(grenades.grenades.size(), kMoverShadowReach);
   const f32 grenades_shown = reach(grenades.grenades.size(), kSmallItemReach);
+  CrowdBatches grenade_batches;
   for (const Grenade& g : grenades.grenades) {
     const bool near = within(eye, g.physics.position, grenade_shadows);
     cast_shadows(graph, g.handle, near);
     show(graph, g.handle, within(eye, g.physics.position, grenades_shown));
     if (!near) show(graph, g.shadow_handle, false);
+    grenade_batches.place(graph, g.handle, g.grenade_type, grenades.grenades.size() > kCrowdedMovers);
   }
+  // A grenade lying on the ground casts as one in flight does; a firearm never does.
+  const f32 ground_shadows = reach(ground.ground_guns.size(), kMoverShadowReach);
   const f32 guns_shown = reach(ground.ground_guns.size(), kSmallItemReach);
-  for (const GroundGun& gun : ground.ground_guns) show(graph, gun.handle, within(eye, gun.position, guns_shown));
+  CrowdBatches gun_batches;
+  for (const GroundGun& gun : ground.ground_guns) {
+    show(graph, gun.handle, within(eye, gun.position, guns_shown));
+    if (game::is_grenade(gun.weapon_type))
+      cast_shadows(graph, gun.handle, within(eye, gun.position, ground_shadows));
+    gun_batches.place(graph, gun.handle, gun.weapon_type, ground.ground_guns.size() > kCrowdedMovers);
+  }
 }
 
 // ---- The bomb ----
@@ -414,6 +484,9 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer*
   using namespace frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   GroundGunRefusals& refusals = ground.ground_gun_refusals;
+  // A server keeps its list in order from snapshot to snapshot: the entry at the place the
+  // last one took is tried first, so that a long list is not searched once per entry.
+  usize expected_at = 0;
   for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) {
     // A server that does not match the client: no node, one warning for each such weapon, and a
     // server that names fresh ones in every snapshot still gets one line a second.
@@ -435,8 +508,11 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer*
     const glm::quat shown = game::is_grenade(type) ? q : q * kFirearmTurn;
     const glm::vec3 position = w.position;
 
-    auto known = std::ranges::find(ground.ground_guns, w.id, &GroundGun::id);
+    auto known = expected_at < ground.ground_guns.size() && ground.ground_guns[expected_at].id == w.id
+                     ? ground.ground_guns.begin() + static_cast<std::ptrdiff_t>(expected_at)
+                     : std::ranges::find(ground.ground_guns, w.id, &GroundGun::id);
     if (known != ground.ground_guns.end()) {
+      expected_at = static_cast<usize>(known - ground.ground_guns.begin()) + 1;
       known->ammo = w.ammo;
       known->reserve = w.reserve;
       known->position = position;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <unordered_set>
+#include <variant>
 
 #include "app/soldier_support.hpp"
 #include "client/menu/menu_scene.hpp"
@@ -126,6 +129,34 @@ TEST(HomeScene, BackFromAMatchTheSetStandsWithoutTheMapAndEffectsLeftBehind) {
   EXPECT_TRUE(r.game.ground.ground_guns.empty());
   EXPECT_FALSE(r.game.map_scene.map_loaded);
   EXPECT_TRUE(r.game.map_scene.map_root.is_none());
+}
+
+// Back from a match the set is seen through the lens it is framed for, not the player's field of
+// view, and the frame pass leaves that lens alone while the set stands.
+TEST(HomeScene, BackFromAMatchTheSetTakesBackItsLensAndKeepsIt) {
+  constexpr f32 kStartLens = 75.0f * std::numbers::pi_v<f32> / 180.0f;
+  HomeRig r;
+  r.game.camera = torvu::CameraBuilder(torvu::BaseBuilder().with_name("Camera"))
+                      .with_projection(torvu::Projection::perspective(torvu::PerspectiveProjection{
+                          .fov = kStartLens, .z_near = 0.025f, .z_far = 2048.0f}))
+                      .build(r.graph());
+  const auto lens = [&] {
+    const auto* camera = r.graph().try_get_as<torvu::Camera>(r.game.camera);
+    const auto* perspective = std::get_if<torvu::projection_case::Perspective>(&camera->projection.get().value);
+    return perspective != nullptr ? perspective->value.fov : 0.0f;
+  };
+  r.game.game_state = GameState::Playing;
+  r.game.settings.fov = game::Degrees(120.0f);
+  auto context = r.e.context(0.5f);
+  for (int i = 0; i < 4; ++i) r.game.update_audio_and_vfx(context);
+  ASSERT_GT(std::abs(lens() - kStartLens), 0.1f) << "the match set the player's own lens";
+
+  r.game.game_state = GameState::MainMenu;
+  r.keep();
+  ASSERT_TRUE(r.game.menu.menu_scene_built);
+  EXPECT_FLOAT_EQ(lens(), kStartLens);
+  r.game.update_audio_and_vfx(context);
+  EXPECT_FLOAT_EQ(lens(), kStartLens);
 }
 
 TEST(HomeScene, MissingPartsStopTheProgram) {

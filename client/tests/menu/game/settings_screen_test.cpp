@@ -3,6 +3,7 @@
 // folder, a window that records requests, and the clipboard through stand-in openers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <regex>
@@ -148,6 +149,23 @@ TEST(SettingsScreen, KeyBindingLinesAreDrawnInTheMonospacedFace) {
   }
   EXPECT_NE(std::ranges::find(drawn, U"Crouch               [ CTRL ]"), drawn.end()) << "the cursor in the page's face";
   EXPECT_EQ(std::ranges::find(drawn, U"--- KEYBINDS ---"), drawn.end());
+}
+
+// The monospaced runs must not squeeze the page's blank lines away: the two before each section
+// header still part the voice chat lines from the key bindings.
+TEST(SettingsScreen, BlankLinesKeepTheirHeightBesideTheMonospacedKeyLines) {
+  ScreenRig r;
+  hud_test::add_fonts(r.workspace.path());
+  r.game.menu.settings_selection = O::KeyPtt;
+  r.update();
+  r.update();
+  hud_test::settle(r.ui());
+  const hud_test::WidgetLook look = hud_test::look(r.ui(), r.game.menu.menu_text);
+  ASSERT_FALSE(look.font_runs.empty());
+  ASSERT_GE(look.line_heights.size(), 10u);
+  const f32 tallest = std::ranges::max(look.line_heights);
+  for (usize i = 0; i < look.line_heights.size(); ++i)
+    EXPECT_GT(look.line_heights[i], 0.5f * tallest) << "line " << i << " of\n" << look.text;
 }
 
 TEST(SettingsScreen, ADisplayChangeWaitsForConfirmationAndEscapeRevertsToTheFirstValues) {

@@ -87,11 +87,13 @@ TEST(FramePass, StagesBySituationInTheirOrder) {
   EXPECT_EQ(camera_position(t), where);
   EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
 
-  // Under the main menu's set (a match left with the player alive) nothing moves the camera or
-  // shows the guns it hid.
+  // Under the main menu's set (a match left with the player alive) nothing moves the camera,
+  // changes its lens or shows the guns it hid.
   g.player.state.is_alive = true;
   g.menu.menu_scene_built = true;
-  EXPECT_EQ(stages_of(t), expected({}));
+  std::vector<FrameStage> under_set = expected({});
+  std::erase(under_set, FS::FieldOfView);
+  EXPECT_EQ(stages_of(t), under_set);
   EXPECT_EQ(camera_position(t), where);
   EXPECT_FALSE(visible(t, g.arms.viewmodel.weapon_pivot));
   g.menu.menu_scene_built = false;

@@ -481,5 +481,113 @@ TEST(MoverDetail, ShadowsNearTheEyeAndSmallItemsDrawnWithinTheirReach) {
   EXPECT_TRUE(all(meshes_cast(g.grenade.grenades[1].handle), true));
 }
 
+// The first mesh under `root`.
+const torvu::Mesh* first_mesh(const torvu::Graph& graph, NodeHandle root) {
+  std::vector<NodeHandle> stack{root};
+  while (!stack.empty()) {
+    const NodeHandle h = stack.back();
+    stack.pop_back();
+    if (const auto* mesh = graph.try_get_as<torvu::Mesh>(h)) return mesh;
+    for (const NodeHandle c : graph[h].base().children()) stack.push_back(c);
+  }
+  return nullptr;
+}
+
+// In a crowd the copies of one kind are merged into one draw: their meshes batch dynamically with
+// one material, the grenades with one coarse shape as well; once the crowd is gone each is drawn
+// on its own with its full shape again, and the pistols keep their look.
+TEST(MoverDetail, ACrowdOfOneKindIsDrawnAsOneUntilItIsGone) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  const glm::vec3 eye{0.0f, 1.7f, 0.0f};
+  for (u32 id = 1; id <= kCrowdedMovers + 1; ++id)
+    g.ground.latest_dropped_weapons.push_back(
+        dropped(id, WeaponType::Pistol, {1, 0, static_cast<f32>(id) * 0.1f}));
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  for (usize i = 0; i <= kCrowdedMovers; ++i) {
+    Grenade grenade = local_grenade({1.0f, 1.0f, 1.0f}, glm::vec3(0.0f));
+    grenade.handle = create_grenade_visual_mesh(scene, WeaponType::HE, grenade.physics.position);
+    g.grenade.grenades.push_back(grenade);
+  }
+  const auto mesh_of = [&](NodeHandle root) {
+    const torvu::Mesh* mesh = first_mesh(t.graph(), root);
+    EXPECT_NE(mesh, nullptr);
+    return mesh;
+  };
+  const auto vertices = [](const torvu::Mesh& mesh) {
+    return mesh.surfaces.get()[0].data.get().data_ref()->vertex_buffer.vertex_count;
+  };
+  const u32 full = vertices(*mesh_of(g.grenade.grenades[0].handle));
+  const auto material = [](const torvu::Mesh& mesh) {
+    return mesh.surfaces.get()[0].material.get().identity();
+  };
+  const void* pistol_material = material(*mesh_of(g.ground.ground_guns[0].handle));
+
+  for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
+    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+    const torvu::Mesh& first_grenade = *mesh_of(g.grenade.grenades[0].handle);
+    EXPECT_LT(vertices(first_grenade) * 4, full);
+    for (const Grenade& grenade : g.grenade.grenades) {
+      const torvu::Mesh& mesh = *mesh_of(grenade.handle);
+      EXPECT_EQ(mesh.batching_mode.get(), torvu::BatchingMode::Dynamic);
+      EXPECT_EQ(material(mesh), material(first_grenade));
+      EXPECT_EQ(mesh.surfaces.get()[0].data.get().untyped.identity(),
+                first_grenade.surfaces.get()[0].data.get().untyped.identity());
+    }
+    for (const GroundGun& gun : g.ground.ground_guns) {
+      const torvu::Mesh& mesh = *mesh_of(gun.handle);
+      EXPECT_EQ(mesh.batching_mode.get(), torvu::BatchingMode::Dynamic);
+      EXPECT_EQ(material(mesh), pistol_material);
+    }
+  }
+
+  g.grenade.grenades.resize(2);
+  g.ground.latest_dropped_weapons.resize(2);
+  g.update_ground_guns(scene, t.e.engine.resource_manager);
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  for (const Grenade& grenade : g.grenade.grenades) {
+    EXPECT_EQ(mesh_of(grenade.handle)->batching_mode.get(), torvu::BatchingMode::None);
+    EXPECT_EQ(vertices(*mesh_of(grenade.handle)), full);
+  }
+  for (const GroundGun& gun : g.ground.ground_guns) {
+    EXPECT_EQ(mesh_of(gun.handle)->batching_mode.get(), torvu::BatchingMode::None);
+    EXPECT_EQ(material(*mesh_of(gun.handle)), pistol_material);
+  }
+}
+
+// A crowd's grenades cast no blob shadow; the few left once it is gone get theirs again.
+TEST(GrenadeFlight, ACrowdHasNoBlobShadowsAndTheFewLeftGetThemBack) {
+  MapGame t;
+  Game& g = t.game;
+  auto manager = game::CharacterManager::new_headless(t.e.engine.resource_manager);
+  ASSERT_TRUE(manager) << manager.error();
+  g.remote.character_manager = std::move(*manager);
+  for (u32 id = 1; id <= kCrowdedMovers; ++id) {
+    Grenade server;
+    server.id = id;
+    server.grenade_type = WeaponType::Smoke;
+    server.physics.position = {static_cast<f32>(id) * 0.2f, 2.0f, 0.0f};
+    g.grenade.grenades.push_back(server);
+  }
+  t.step();
+  for (const Grenade& grenade : g.grenade.grenades)
+    EXPECT_TRUE(t.graph().try_get_node(grenade.shadow_handle));
+  g.grenade.grenades.push_back(g.grenade.grenades.back());
+  g.grenade.grenades.back().id = 99;
+  g.grenade.grenades.back().handle = {};
+  g.grenade.grenades.back().shadow_handle = {};
+  t.step();
+  for (const Grenade& grenade : g.grenade.grenades) {
+    EXPECT_TRUE(t.graph().try_get_node(grenade.handle));
+    EXPECT_FALSE(t.graph().try_get_node(grenade.shadow_handle));
+  }
+  g.grenade.grenades.resize(3);
+  t.step();
+  for (const Grenade& grenade : g.grenade.grenades)
+    EXPECT_TRUE(t.graph().try_get_node(grenade.shadow_handle));
+}
+
 }  // namespace frame_world_test
 }  // namespace varlen::client::tick_test

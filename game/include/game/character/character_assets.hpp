@@ -4,11 +4,13 @@
 // and the soft-shadow shader drawn under characters; loaded once and shared.
 #include <array>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "torvu-resource/resource.hpp"
+#include "torvu-resource/untyped_resource.hpp"
 
 namespace torvu {
 class Model;
@@ -19,6 +21,8 @@ class ResourceManager;
 namespace varlen::game {
 
 inline constexpr std::string_view kCharacterModelPath = "data/characters/soldier.glb";
+// The same figure in a few triangles, for a crowd's distant characters; a data set may lack it.
+inline constexpr std::string_view kCharacterFarBodyPath = "data/characters/soldier_far.glb";
 
 // The definition text of the "SoftShadow" shader.
 std::string_view soft_shadow_shader_text();
@@ -28,11 +32,18 @@ struct CharacterAssets {
   torvu::Resource<torvu::Shader> soft_shadow_shader;
   // Bones of the hit-bone table the model lacks, found once at load (each also logged once).
   std::vector<std::string> missing_hit_bones;
+  // The far body's model, when the data set has one that loads, and the material it casts a
+  // near body's shadow with (the standard shader's shadow passes alone: not drawn in the view).
+  std::optional<torvu::Resource<torvu::Model>> far_body;
+  torvu::UntypedResource far_shadow_material;
 
   // Blocks until the model has loaded. A missing or broken model, or a shader that does not
   // parse, is an error with its message: the caller stops at start-up, never mid-match.
   static std::expected<CharacterAssets, std::string> load(torvu::ResourceManager& resources,
                                                           std::string_view path = kCharacterModelPath);
+  // Loads the far body when the file is there; one that does not load is warned of and left out
+  // (the full body is drawn at every distance then).
+  void load_far_body(torvu::ResourceManager& resources, std::string_view path = kCharacterFarBodyPath);
 };
 
 }  // namespace varlen::game

@@ -21,6 +21,7 @@
 #include "game/character/rig_chains.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/weapon/weapon_type.hpp"
+#include "torvu-resource/untyped_resource.hpp"
 
 namespace torvu {
 class Scene;
@@ -88,6 +89,13 @@ enum class AnimationState : torvu::u8 {
 // The 25 locomotion clip slots.
 inline constexpr usize kCharacterClipCount = 25;
 inline constexpr usize kUpperBodyClipCount = 9;
+
+// How a character's body is drawn: whole, casting its shadow or none; whole, with the far body
+// casting the shadow (unseen); or the far body alone, casting none.
+enum class BodyDrawing : torvu::u8 { Whole, WholeWithoutShadow, WholeWithFarShadow, Far };
+// A far body is posed on one frame of this many (each body on its own frame of them), a third
+// of the frame rate.
+inline constexpr torvu::u8 kFarPoseFrames = 3;
 
 struct BoneSnapshot {
   std::vector<NodeHandle> bones;
@@ -168,6 +176,14 @@ struct CharacterInstance {
   std::optional<AimTwistChain> aim_twist_chain;
   std::optional<HitReactBones> hit_react_bones;
   HitReactState hit_react_state;
+  // The coarse body (made on first use), its own material while it casts the shadow with
+  // another, and how the body is drawn.
+  NodeHandle far_body;
+  std::optional<torvu::UntypedResource> far_material;
+  BodyDrawing body_drawing = BodyDrawing::Whole;
+  // Drawn as the far body: the frames since its last pose and their time.
+  torvu::u8 far_pose_frames = 0;
+  f32 far_pose_time = 0.0f;
 
   // A body at `position` (its feet) in `scene`. A model without a right or a left hand bone is
   // an error with its message (the nodes added so far are removed again).
@@ -186,6 +202,10 @@ struct CharacterInstance {
   // The collision body alone at `position`, written only when it changes.
   void update_collider(torvu::Graph& graph, glm::vec3 position) const;
 
+  // Poses the body of the frame `dt` long: drawn as the far body (and not dead), every
+  // kFarPoseFrames-th frame with the time since, its machine node off; otherwise its machine node
+  // poses it in the scene's update. True when the pose is this frame's.
+  bool pose_at_drawn_rate(torvu::Graph& graph, f32 dt);
   // Records the state and switches the machine: off while Dead, one-shot clips restarted on entry.
   void apply_state_to_absm(torvu::Graph& graph, AnimationState new_state);
   // Sets the clip's time position back to 0 (wrapped into a looping clip's time slice).
@@ -211,6 +231,11 @@ struct CharacterInstance {
   // Recolours every mesh but the right-hand weapon and the back bomb: the team colour scaled by
   // saturation and brightness, darker under a low ceiling.
   void update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness) const;
+
+  // Draws the body (its skinned meshes; the held weapons stay as they are) as `drawing` says.
+  // Without a far body in the assets the full body stands in for it: WholeWithFarShadow draws
+  // Whole, Far draws WholeWithoutShadow.
+  void draw_body(torvu::Graph& graph, const CharacterAssets& assets, BodyDrawing drawing);
 };
 
 // The first node under `root` (root included) whose lower-cased name contains "muzzle".

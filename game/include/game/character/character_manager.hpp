@@ -72,11 +72,12 @@ class CharacterManager {
   // Despawns the player's body, when he has one.
   void remove_player(torvu::Graph& graph, PlayerId id);
 
-  // The aim twist on every living body with its chain: the spine turned toward the aim yaw.
-  // Global transforms must be current; they are stale for the turned bones afterwards.
+  // The aim twist on every living body with its chain, but those drawn as the far body: the
+  // spine turned toward the aim yaw. Global transforms must be current; they are stale for the
+  // turned bones afterwards.
   void apply_aim_twist_all(torvu::Graph& graph);
-  // The look-at on every living body with its chain: spine, neck and head bent toward the aim.
-  // Same precondition as the twist.
+  // The look-at on the same bodies: spine, neck and head bent toward the aim. Same precondition
+  // as the twist.
   void apply_look_at_all(torvu::Graph& graph);
   // The twist, then the look-at, on bodies whose global transforms may be stale: only those the
   // turns read are recomputed first (from each root down to the turned bones and their parents),

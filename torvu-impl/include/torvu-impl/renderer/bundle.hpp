@@ -159,6 +159,8 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   std::vector<Handle<Node>> drawn_nodes;
   // Pushes so far, whether they made a bundle or joined one.
   usize push_count = 0;
+  // This storage's number among the frame's collections that batch; 0 until its first batch.
+  u64 dynamic_collection = 0;
 
   RenderDataBundleStorage() = default;
   // The world box of `drawn_nodes` (the empty box when there are none).

@@ -53,10 +53,15 @@ struct SurfaceInstanceData {
 };
 
 // Surfaces built on the fly, one per key (material, layout and render path; the sort index only
-// orders); emptied at the start of every frame and dropped when a frame left them unused.
+// orders) and collection; emptied at the start of every frame and dropped when a frame left them
+// unused.
 class DynamicSurfaceCache {
  public:
   SurfaceResource get_or_create(u64 key, std::span<const VertexAttributeDescriptor> layout);
+  // The number of a collection of this frame that batches (the view's, a shadow map's), to key
+  // its surfaces apart from the others': each pass draws only what it pushed. Counted from 1
+  // anew every frame, so a pass keeps its surfaces from frame to frame.
+  u64 begin_collection() { return ++collections_; }
   void clear();
   // Drops the surfaces no batch filled since the last `clear`, so that moving batches do not
   // leave one surface behind per frame.
@@ -69,6 +74,7 @@ class DynamicSurfaceCache {
     bool used = false;
   };
   std::unordered_map<u64, Entry> surfaces_;
+  u64 collections_ = 0;
 };
 
 // The sink nodes push into while render data is collected.

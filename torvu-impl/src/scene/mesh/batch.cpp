@@ -102,23 +102,46 @@ bool BatchContainerWrapper::is_empty() const {
   return state_->container.batches.empty();
 }
 
-void transform_vertex(std::span<u8> vertex,
-                      const std::array<std::optional<VertexAttribute>, kVertexAttributeUsageCount>& sparse_layout,
-                      const glm::mat4& world) {
-  auto slot = [&](VertexAttributeUsage usage, usize bytes) -> u8* {
+namespace batch_cpp {
+
+// Where a vertex of a layout keeps what a transform moves; `none` where it keeps no such
+// attribute of the size that is moved.
+struct MovedAttributes {
+  static constexpr usize none = ~usize(0);
+  usize position = none, normal = none, tangent = none;
+};
+
+MovedAttributes moved_attributes(
+    const std::array<std::optional<VertexAttribute>, kVertexAttributeUsageCount>& sparse_layout, usize vertex_size) {
+  auto slot = [&](VertexAttributeUsage usage, usize bytes) {
     const auto& a = sparse_layout[static_cast<usize>(usage)];
-    if (!a || a->byte_size() != bytes || usize(a->offset) + bytes > vertex.size()) return nullptr;
-    return vertex.data() + a->offset;
+    if (!a || a->byte_size() != bytes || usize(a->offset) + bytes > vertex_size) return MovedAttributes::none;
+    return usize(a->offset);
   };
-  if (u8* p = slot(VertexAttributeUsage::Position, 12)) {
+  return {slot(VertexAttributeUsage::Position, 12), slot(VertexAttributeUsage::Normal, 12),
+          slot(VertexAttributeUsage::Tangent, 16)};
+}
+
+void move_vertex(u8* vertex, const MovedAttributes& at, const glm::mat4& world) {
+  if (at.position != MovedAttributes::none) {
+    u8* p = vertex + at.position;
     glm::vec3 v;
     std::memcpy(&v.x, p, 12);
-    const glm::vec4 h = world * glm::vec4(v, 1.0f);
+    // world * (v, 1), summed as glm sums it, written out so that it is inlined.
+    const glm::vec4 h = (world[0] * v.x + world[1] * v.y) + (world[2] * v.z + world[3]);
     const glm::vec3 moved = h.w != 0.0f ? glm::vec3(h) / h.w : glm::vec3(h);
     std::memcpy(p, &moved.x, 12);
   }
-  if (u8* n = slot(VertexAttributeUsage::Normal, 12)) batch_cpp::transform_three(n, world);
-  if (u8* t = slot(VertexAttributeUsage::Tangent, 16)) batch_cpp::transform_three(t, world);
+  if (at.normal != MovedAttributes::none) transform_three(vertex + at.normal, world);
+  if (at.tangent != MovedAttributes::none) transform_three(vertex + at.tangent, world);
+}
+
+}  // namespace batch_cpp
+
+void transform_vertex(std::span<u8> vertex,
+                      const std::array<std::optional<VertexAttribute>, kVertexAttributeUsageCount>& sparse_layout,
+                      const glm::mat4& world) {
+  batch_cpp::move_vertex(vertex.data(), batch_cpp::moved_attributes(sparse_layout, vertex.size()), world);
 }
 
 bool append_transformed(const SurfaceData& source, const glm::mat4& world, VertexBuffer& vertices,
@@ -131,17 +154,19 @@ bool append_transformed(const SurfaceData& source, const glm::mat4& world, Verte
     for (const u32 i : t.indices)
       if (u64(i) + start > std::numeric_limits<u32>::max()) return false;
   }
-  std::array<u8, 256> scratch;
   const usize size = from.vertex_size;
+  const usize bytes = usize(from.vertex_count) * size;
+  if (from.data.size() < bytes) return false;
   // Grown geometrically: an exact reserve per source copies the whole batch again for every
   // mesh a static root merges.
-  const usize needed = vertices.data.size() + usize(from.vertex_count) * size;
-  if (needed > vertices.data.capacity()) vertices.data.reserve(std::max(needed, 2 * vertices.data.capacity()));
-  for (u32 v = 0; v < from.vertex_count; ++v) {
-    std::memcpy(scratch.data(), from.data.data() + usize(v) * size, size);
-    transform_vertex(std::span<u8>(scratch.data(), size), from.sparse_layout, world);
-    if (!vertices.push_vertex_bytes(std::span<const u8>(scratch.data(), size))) panic("Vertex size must match!");
-  }
+  const usize first = vertices.data.size();
+  if (first + bytes > vertices.data.capacity()) vertices.data.reserve(std::max(first + bytes, 2 * vertices.data.capacity()));
+  // Copied whole, then moved in place, with the attributes found once for the source.
+  vertices.data.extend_from_slice(std::span<const u8>(from.data.data(), bytes));
+  const batch_cpp::MovedAttributes moved = batch_cpp::moved_attributes(from.sparse_layout, size);
+  u8* at = vertices.data.data() + first;
+  for (u32 v = 0; v < from.vertex_count; ++v, at += size) batch_cpp::move_vertex(at, moved, world);
+  vertices.vertex_count += from.vertex_count;
   ++vertices.modifications_counter;
   triangles.push_triangles_with_offset(start, source.geometry_buffer.triangles);
   ++triangles.modifications_counter;

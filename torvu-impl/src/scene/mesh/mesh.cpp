@@ -197,6 +197,8 @@ RenderCollectFlow Mesh::collect_static_batch(RenderCollectContext& context, u64 
 
 RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
   if (context.storage == nullptr) return RenderCollectFlow::Continue;
+  // Before any culling: a shadow pass meets every node of the scene, once per cascade and face.
+  if (is_shadow_pass(context.render_pass_name) && !base.cast_shadows()) return RenderCollectFlow::Continue;
   const bool static_root = batching_mode.get() == BatchingMode::Static;
   // A static root knows its box only once its batches are built, so until then it is not culled.
   const bool cull = !static_root || !batch_container.is_empty();
@@ -206,7 +208,6 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
     if (context.shadow_receivers && !context.shadow_receivers->reached_from(culling_box()))
       return RenderCollectFlow::Continue;
   }
-  if (is_shadow_pass(context.render_pass_name) && !base.cast_shadows()) return RenderCollectFlow::Continue;
   const u64 sort_index =
       context.observer != nullptr ? render_sort_key(context.observer->view_matrix, base.global_position()) : 0;
   if (static_root) return collect_static_batch(context, sort_index);

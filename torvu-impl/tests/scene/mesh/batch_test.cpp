@@ -108,7 +108,8 @@ SurfaceResource strip_of(u32 vertices) {
 TEST(DynamicBatching, SmallUnskinnedSurfacesAreMergedEveryFrame) {
   Graph graph;
   const MaterialResource material = Surface::make_default().material.get();
-  std::vector<Surface> surfaces{Surface(strip_of(255), material), Surface(strip_of(256), material)};
+  std::vector<Surface> surfaces{Surface(strip_of(kDynamicBatchMaxVertices - 1), material),
+                                Surface(strip_of(kDynamicBatchMaxVertices), material)};
   Surface skinned(strip_of(10), material, {graph.root()});
   surfaces.push_back(skinned);
   const Handle<Node> h = MeshBuilder(BaseBuilder())
@@ -121,10 +122,11 @@ TEST(DynamicBatching, SmallUnskinnedSurfacesAreMergedEveryFrame) {
   Collected storage;
   RenderCollectContext context{std::nullopt, BitMask::all(), &storage, &view, &graph, "GBuffer", &cache, 0.0f};
   graph.node_mut(h)->collect_render_data(context);
-  EXPECT_EQ(storage.instances, 2);  // the 256-vertex surface and the skinned one
+  EXPECT_EQ(storage.instances, 2);  // the surface at the limit and the skinned one
   ASSERT_EQ(storage.merged.batches.size(), 1u);
-  with_surface(storage.merged.batches.begin()->second.data,
-               [](const SurfaceData& merged) { EXPECT_EQ(merged.vertex_buffer.vertex_count, 255u); });
+  with_surface(storage.merged.batches.begin()->second.data, [](const SurfaceData& merged) {
+    EXPECT_EQ(merged.vertex_buffer.vertex_count, kDynamicBatchMaxVertices - 1);
+  });
 }
 
 // Records what reaches the renderer's storage.

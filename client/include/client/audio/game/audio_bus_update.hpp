@@ -4,49 +4,38 @@
 // wind on the buses, the ambience, the two loops, the volume settings, the mute and the
 // once-a-second mixer report. Voice, the speakers panel and the light probes run between its two
 // halves (`Game::update_reverb_and_audio_bus`).
-#include <optional>
-#include <unordered_map>
-
 #include "client/config/settings.hpp"
-#include "client/state/received/remote_players.hpp"
 #include "client/state/shown/audio_state.hpp"
-#include "client/tick/game_match.hpp"
 #include "game/player.hpp"
-#include "game/surface_material.hpp"
+#include "torvu-core/pool/handle.hpp"
 
 namespace torvu {
 class Graph;
+class Node;
 class ResourceManager;
 }  // namespace torvu
 
 namespace varlen::client {
 
+struct ConnectionState;
+struct MapScene;
+struct RemotePlayers;
+struct Spectating;
 struct TestInputPlayer;
 
-// What the mix reads of the rest of the game, built by its caller each frame.
-struct AudioMixView {
-  // The camera, whose axes the room is seen along; must be live.
-  torvu::Handle<torvu::Node> camera;
-  const std::unordered_map<torvu::Handle<torvu::Node>, game::SurfaceMaterial>& surface_colliders;
-  // Whose ears the mix follows: the local player, the followed one, or nobody in free roam.
-  SpectatorMode spectator_mode = SpectatorMode::None;
-  std::optional<game::PlayerId> my_player_id;
-  std::optional<game::PlayerId> spectated_player_id;
-  const game::PlayerState& local_player;
-  const RemotePlayers& remote;
-  const GameSettings& settings;
-  bool no_sound = false;
-  // A scenario's runner, which records the loudest ring, limiter and ambience seen; may be null.
-  TestInputPlayer* observer = nullptr;
-};
-
 // The first half, once per frame while the game scene exists, before the sound-effects pass: the
-// room at the listener on the reverb, then the viewed player's tinnitus and wind on the buses.
-// `dt` is the frame time in seconds.
-void mix_room_tinnitus_and_wind(AudioState& audio, const AudioMixView& view, torvu::Graph& graph, game::f32 dt);
+// room at the listener on the reverb, seen along the `camera`'s axes (it must be live), then the
+// viewed player's tinnitus and wind on the buses (the local player, the followed one, or nobody in
+// free roam). `dt` is the frame time in seconds.
+void mix_room_tinnitus_and_wind(AudioState& audio, const MapScene& map_scene, const Spectating& spectating,
+                                const ConnectionState& connection, const game::PlayerState& local_player,
+                                const RemotePlayers& remote, torvu::Handle<torvu::Node> camera,
+                                torvu::Graph& graph, game::f32 dt);
 // The second half: the ambience at the listener, the ring and wind loops, the volume settings
-// and the mute, and the mixer report once a second.
-void mix_ambience_loops_and_volumes(AudioState& audio, const AudioMixView& view, torvu::Graph& graph,
+// and the mute (`no_sound`), and the mixer report once a second. A scenario's runner (`observer`,
+// may be null) records the loudest ring, limiter and ambience seen.
+void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& settings, bool no_sound,
+                                    TestInputPlayer* observer, torvu::Graph& graph,
                                     const torvu::ResourceManager& resources, game::f32 dt);
 
 // The live sources the mixer report allows: above the warning a leak is suspected; above the

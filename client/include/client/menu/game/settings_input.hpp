@@ -5,7 +5,6 @@
 // capture, and its page with the device names from their caches.
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "client/menu/menu_page.hpp"
 #include "client/menu/settings_menu.hpp"
 #include "client/state/game_state.hpp"
-#include "client/state/optional_box.hpp"
 #include "client/state/run/menu_state.hpp"
 #include "game/scalars.hpp"
 #include "torvu-impl/window/event.hpp"
@@ -22,35 +20,29 @@
 namespace varlen::client {
 
 struct GameSettings;
-class VoiceCapture;
+struct HudWidgetSet;
+struct VoiceState;
 class OutputDeviceCatalog;
 class InputDeviceCatalog;
 
-// What the settings page changes beside its own record: the settings and the screen, the display
-// change awaiting confirmation, the flags that re-apply the display and rebuild the HUD, the
-// frame cap the main loop reads, the voice capture and the audio output a device change restarts,
-// and the device lists it steps through.
-struct SettingsPageParts {
-  GameSettings& settings;
-  GameState& game_state;
-  std::optional<PendingDisplayChange>& pending_display_change;
-  bool& pending_settings_apply;
-  bool& hud_pending_rebuild;
-  const std::shared_ptr<game::u32>& fps_cap_handle;
-  OptionalBox<VoiceCapture>& voice_capture;
-  std::function<void()> restart_audio_output;
-  OutputDeviceCatalog& output_devices;
-  InputDeviceCatalog& input_devices;
-  const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock;
-};
-
-void process_settings_menu_input(MenuState& menu, const SettingsPageParts& parts, torvu::KeyCode key);
+// A key of the settings page. Beside the page's own record it changes the settings, the screen,
+// the display change awaiting confirmation, the display re-apply, the HUD rebuild, the frame cap
+// the main loop reads, the voice capture and the audio output a device change restarts; the
+// device lists it steps through are read at `monotonic_clock`'s now.
+void process_settings_menu_input(
+    MenuState& menu, GameSettings& settings, GameState& game_state, HudWidgetSet& hud, VoiceState& voice,
+    OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices,
+    const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+    const std::function<void()>& restart_audio_output, torvu::KeyCode key);
 // One Left/Right step (-1 or +1) of the selected settings entry, with its effects.
-void adjust_setting_value(MenuState& menu, const SettingsPageParts& parts, game::i32 direction);
+void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, VoiceState& voice,
+                          OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices,
+                          const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+                          const std::function<void()>& restart_audio_output, game::i32 direction);
 // Stores the binding of a key entry and logs it; saves nothing.
 void apply_keybind(GameSettings& settings, SettingsOption option, std::string_view binding);
 // The settings page opened: the device caches fetch again on their next use.
-void settings_page_opened(const SettingsPageParts& parts);
+void settings_page_opened(OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices);
 // The page, from the settings, the selection and the device names the catalogs cache.
 std::vector<MenuLine> generate_settings_menu_lines(
     const MenuState& menu, const GameSettings& settings, OutputDeviceCatalog& output_devices,

@@ -112,7 +112,8 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 
 // ---- The world (tick/game/game_frame_world.cpp) ----
 // Grenades in flight drawn, local throws flown, bounces queued, spent local grenades removed; the
-// blob shadows cast along `sun_dir` with the characters' shadow shader.
+// blob shadows cast along `sun_dir` with the characters' shadow shader, by none of a crowd
+// (past kCrowdedMovers).
 void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt);
 // The dropped or planted bomb's box and the planted bomb's beacon.
@@ -127,15 +128,20 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, TestInputPlayer*
 // A match of the usual rosters is drawn whole. Past this many characters, grenades in flight or
 // weapons on the ground (a crowd a hostile server can send), the far ones of that list are cut:
 // small movers cast shadows only within kMoverShadowReach of the eye, where a character's or a
-// grenade's shadow is more than a few pixels, and grenades and weapons on the ground are drawn
-// only within kSmallItemReach (farther off a grenade is a pixel or two of a 1080-line view).
+// grenade's shadow is more than a few pixels; a character there is drawn whole and casts the far
+// body's shadow (a seventh of the triangles in one draw), one beyond is drawn as the far body,
+// which there covers a few dozen lines of a 1080-line view; grenades and weapons on the ground
+// are drawn only within kSmallItemReach (farther off a grenade is a pixel or two).
 inline constexpr game::usize kCrowdedMovers = 32;
 inline constexpr game::f32 kMoverShadowReach = 20.0f;
 inline constexpr game::f32 kSmallItemReach = 40.0f;
-// Each list past kCrowdedMovers: its characters and grenades cast shadows within
-// kMoverShadowReach of `eye` and none beyond it, where a grenade's blob shadow is hidden too; its
-// grenades and weapons on the ground are drawn within kSmallItemReach.
-void update_mover_detail(const RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
+// Each list past kCrowdedMovers: its characters and grenades (in flight or on the ground) cast
+// shadows within kMoverShadowReach of `eye` and none beyond it, where a grenade's blob shadow is
+// hidden too, and its characters beyond are drawn with the far body; its grenades and weapons on
+// the ground are drawn within kSmallItemReach, the copies of each kind merged into one draw a
+// pass (one shared material, a grenade's coarse shape) until the list is back within
+// kCrowdedMovers.
+void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph);
 // A ground gun's model instance at `position` for a knife or a firearm; the load's failure text
 // ("ground-gun model failed to load: ...") when the model cannot be had.

@@ -40,8 +40,9 @@ void transform_vertex(std::span<u8> vertex, const std::array<std::optional<Verte
                       const glm::mat4& world);
 
 // Surfaces of fewer vertices than this, without bones, of meshes without blend shapes, are merged
-// every frame when their mesh batches dynamically.
-inline constexpr u32 kDynamicBatchMaxVertices = 256;
+// every frame when their mesh batches dynamically. Moving a few hundred vertices on the CPU costs
+// less than a draw call of their own, on a software rasteriser most of all.
+inline constexpr u32 kDynamicBatchMaxVertices = 512;
 
 // Appends `source` moved by `world` to the buffers, its triangles offset by the vertices already
 // there. False, with nothing appended, when the layouts differ or an index would pass 32 bits.
