@@ -17,7 +17,9 @@ struct Expected {
 };
 
 std::vector<Expected> expected_shaders() {
-  const std::vector<std::string_view> lit{"GBuffer", "Forward", "DirectionalShadow", "SpotShadow", "PointShadow"};
+  const std::vector<std::string_view> lit{"GBuffer",    "GBufferUntextured",          "Forward",
+                                          "DirectionalShadow", "DirectionalShadowUntextured", "SpotShadow",
+                                          "SpotShadowUntextured", "PointShadow", "PointShadowUntextured"};
   const std::vector<std::string_view> terrain{"GBuffer", "Forward", "SpotShadow", "DirectionalShadow",
                                               "PointShadow"};
   return {

@@ -56,6 +56,27 @@ std::vector<NamedValue<MaterialPropertyRef>> property_refs(const MaterialPropert
 
 // Opaque fragments that test and write depth keep the nearest one whatever the order of the
 // draws (equal depths aside); a stencil test or a stencil write could tell the orders apart.
+// Whether the alpha test of the lit shaders (diffuse colour times diffuse texture under half
+// opaque) cuts nothing of an untextured material: its colour, or the shader's default, is at
+// least half opaque.
+bool untextured_colour_is_opaque(const Material& material, const RenderPassContainer& container) {
+  constexpr std::string_view kColour = "diffuseColor";
+  if (const MaterialProperty* set = material.property(kColour)) {
+    const Color* colour = set->as<Color>();
+    return colour != nullptr && colour->a >= 128;
+  }
+  for (const ShaderResourceDefinition& r : container.resources()) {
+    const auto* group = r.kind.as_property_group();
+    if (group == nullptr || r.name.as_str() != "properties") continue;
+    for (const ShaderProperty& p : group->properties)
+      if (p.name.as_str() == kColour) {
+        const auto* colour = p.kind.as<ShaderPropertyKind::Color>();
+        return colour == nullptr || colour->a >= 128;
+      }
+  }
+  return true;
+}
+
 bool draws_in_any_order(const DrawParameters& p) {
   const bool stencil_writes = p.stencil_op.fail != StencilAction::Keep || p.stencil_op.zfail != StencilAction::Keep ||
                               p.stencil_op.zpass != StencilAction::Keep;
@@ -596,6 +617,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
     run = end == run ? run + 1 : end;
   }
   first.insert(first.end(), blended.begin(), blended.end());
+  // A shader's variant of the pass for materials that read only placeholders in place of their 2D
+  // textures, where it has one.
+  const ImmutableString untextured_pass_name(fmt::format("{}Untextured", context.render_pass_name.as_str()));
 
   for (const usize index : first) {
     const RenderDataBundle& bundle = bundles[index];
@@ -643,6 +667,7 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
     bindings.reserve(kMaxResourceBindings);
     std::vector<GpuTexture> held;  // material textures stay alive for the draws
     held.reserve(kMaxResourceBindings);
+    bool textured = false;
     auto tex = [&](const GpuTexture& t, const GpuSampler& s, u64 binding) {
       if (bindings.size() < kMaxResourceBindings) bindings.push_back(ResourceBinding::texture(*t, *s, static_cast<u32>(binding)));
     };
@@ -688,6 +713,7 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
             gpu = context.texture_cache->get(server, binding->as_texture()->value->untyped);
           }
           if (gpu != nullptr) {
+            textured = textured || t->kind == SamplerKind::Sampler2D || t->kind == SamplerKind::USampler2D;
             held.push_back(gpu->gpu_texture);
             tex(gpu->gpu_texture, gpu->gpu_sampler, r.binding);
           } else {
@@ -712,6 +738,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
         for (const auto& [binding, location] : data.material_blocks)
           if (binding == r.binding) buf(location, r.binding);
       }
+    }
+    if (!textured && bundle_cpp::untextured_colour_is_opaque(*material, *container)) {
+      if (const RenderPassData* untextured = container->find_pass(untextured_pass_name)) pass = untextured;
     }
     const ResourceBindGroup bundle_group{std::span<const ResourceBinding>(bindings)};
     for (usize i = 0; i < bundle.instances.size() && i < data.instance_blocks.size(); ++i) {

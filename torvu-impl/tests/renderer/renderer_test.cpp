@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@
 #include "torvu-impl/scene/light/point_light.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
+#include "torvu-material/shader.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-texture/texture_resource.hpp"
@@ -34,14 +39,14 @@ Transform placed(glm::vec3 position, glm::quat rotation = glm::quat(1, 0, 0, 0))
 }
 
 // A unit cube turned to show three faces, a camera in front of it and a sun from above left.
-Scene make_cube_scene() {
+Scene make_cube_scene(MaterialResource material = new_standard_material()) {
   Scene scene = Scene::make_new();
   scene.sky_box.get_mut().reset();
   scene.rendering_options.get_mut().environment_lighting_source = EnvironmentLightingSource::AmbientColor;
   scene.rendering_options.get_mut().ambient_lighting_color = Color{60, 60, 70, 255};
   MeshBuilder(BaseBuilder().with_name("Cube").with_local_transform(
                   placed(glm::vec3(0.0f), glm::quat(glm::vec3(0.5f, 0.7f, 0.0f)))))
-      .with_surfaces({Surface::make_default()})
+      .with_surfaces({Surface(unit_cube_surface_data(), std::move(material))})
       .build(scene.graph);
   CameraBuilder(BaseBuilder().with_name("Camera").with_local_transform(placed(glm::vec3(0.0f, 0.0f, -2.5f))))
       .build(scene.graph);
@@ -54,7 +59,7 @@ Scene make_cube_scene() {
 }
 
 class RendererTest : public test::GlTest {
- protected:
+ public:
   GpuFrameBuffer screen;
   Renderer make_renderer() {
     auto renderer = Renderer::create(server, {kWidth, kHeight});
@@ -112,6 +117,81 @@ TEST_F(RendererTest, CubeUnderDirectionalLight) {
 }
 
 // Records which frame each hook was given and answers with made-up draw counts.
+MaterialResource embedded(Material material) {
+  return UntypedResource::new_embedded(std::make_unique<Material>(std::move(material)));
+}
+
+Resource<Texture> one_texel(std::vector<u8> rgba) {
+  return *texture_resource::from_bytes(Uuid::new_v4(), TextureKind::rectangle(1, 1), TexturePixelKind::RGBA8,
+                                       std::move(rgba));
+}
+
+// The cube of make_cube_scene drawn with `material`, the sun's shadow maps on, as the screen shows it.
+test::Picture cube_with(RendererTest& test, Material material) {
+  Renderer renderer = test.make_renderer();
+  QualitySettings q;
+  q.fxaa_enabled = false;
+  q.ambient_occlusion_enabled = false;
+  EXPECT_TRUE(renderer.set_quality_settings(q).has_value());
+  Pool<Scene> scenes;
+  scenes.spawn(make_cube_scene(embedded(std::move(material))));
+  EXPECT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+  return test::read_picture(*test.screen, 0, kWidth, kHeight);
+}
+
+// A material that binds none of its 2D textures and whose colour is at least half opaque is
+// drawn with its shader's "Untextured" passes; one texture bound, or a colour the alpha test cuts,
+// and it is drawn with the full ones. A shader whose untextured G-buffer pass paints red shows
+// which was drawn.
+TEST_F(RendererTest, MaterialsWithNoTextureBoundDrawTheUntexturedPasses) {
+  const std::span<const u8> bytes = standard_shader().data_source->byte_view();
+  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string from = "outColor = vec4(properties.diffuseColor.rgb, 1.0);";
+  const usize at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, from.size(), "outColor = vec4(1.0, 0.0, 0.0, 1.0);");
+  auto shader = Shader::from_str(text);
+  ASSERT_TRUE(shader.has_value());
+  const Resource<Shader> red_untextured =
+      Resource<Shader>::new_ok(Uuid::new_v4(), ResourceKind::Embedded, std::move(*shader));
+  struct Case {
+    std::string_view name;
+    bool bound;
+    u8 alpha;
+    bool untextured;
+  };
+  for (const Case& c : {Case{"no texture bound", false, 255, true}, Case{"half opaque", false, 128, true},
+                        Case{"a white texture bound", true, 255, false},
+                        Case{"cut by the alpha test", false, 127, false}}) {
+    SCOPED_TRACE(c.name);
+    Material material = Material::from_shader(red_untextured);
+    material.set_property("diffuseColor", MaterialProperty(Color{0, 255, 0, c.alpha}));
+    if (c.bound) material.bind("diffuseTexture", MaterialTextureBinding{one_texel({255, 255, 255, 255})});
+    const auto centre = cube_with(*this, std::move(material)).at(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(centre[0] > centre[1] + 30, c.untextured) << int(centre[0]) << " " << int(centre[1]);
+  }
+}
+
+// The untextured passes draw what the full ones draw with the renderer's placeholders: the cube
+// is the same with textures bound that hold the placeholders' texels.
+TEST_F(RendererTest, UntexturedPassesDrawThePlaceholdersPicture) {
+  Material plain = Material::standard();
+  plain.set_property("diffuseColor", MaterialProperty(Color{200, 140, 60, 255}));
+  Material textured = plain;
+  textured.bind("diffuseTexture", MaterialTextureBinding{one_texel({255, 255, 255, 255})});
+  textured.bind("normalTexture", MaterialTextureBinding{one_texel({128, 128, 255, 255})});
+  textured.bind("metallicTexture", MaterialTextureBinding{one_texel({0, 0, 0, 0})});
+  textured.bind("roughnessTexture", MaterialTextureBinding{one_texel({255, 255, 255, 255})});
+  const test::Picture a = cube_with(*this, std::move(plain));
+  const test::Picture b = cube_with(*this, std::move(textured));
+  ASSERT_EQ(a.rgba.size(), b.rgba.size());
+  int worst = 0;
+  for (usize i = 0; i < a.rgba.size(); ++i) worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+  EXPECT_LE(worst, 1);
+  const auto centre = a.at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(int(centre[0]), int(centre[2]) + 40) << "the cube's colour is drawn";
+}
+
 class RecordingPass final : public SceneRenderPass {
  public:
   std::vector<std::string> calls;

@@ -75,8 +75,15 @@ constexpr std::string_view kStandardHead = R"((
         ]), binding: 5),
     ],
     passes: [
-        (
-            name: "GBuffer",
+)";
+
+constexpr std::string_view kPassHeadStart = R"(        (
+            name: ")";
+
+constexpr std::string_view kGBufferName = "GBuffer";
+constexpr std::string_view kGBufferUntexturedName = "GBufferUntextured";
+
+constexpr std::string_view kGBufferState = R"(",
             draw_parameters: DrawParameters(
                 cull_face: Some(Back),
                 color_write: ColorMask(red: true, green: true, blue: true, alpha: true),
@@ -86,7 +93,7 @@ constexpr std::string_view kStandardHead = R"((
                 blend: None,
 )";
 
-constexpr std::string_view kGBufferVertexStart = R"(            ),
+constexpr std::string_view kGBufferInputs = R"(            ),
             vertex_shader: r#"
                 layout(location = 0) in vec3 vertexPosition;
                 layout(location = 1) in vec2 vertexTexCoord;
@@ -95,7 +102,9 @@ constexpr std::string_view kGBufferVertexStart = R"(            ),
                 layout(location = 4) in vec4 boneWeights;
                 layout(location = 5) in vec4 boneIndices;
                 layout(location = 6) in vec2 vertexSecondTexCoord;
+)";
 
+constexpr std::string_view kGBufferOutputs = R"(
                 out vec3 position;
                 out vec3 normal;
                 out vec3 tangent;
@@ -104,7 +113,10 @@ constexpr std::string_view kGBufferVertexStart = R"(            ),
                 out vec2 secondTexCoord;
 
                 void main()
-                {
+                {)";
+
+// Blend shapes, then skinning, of the position, the normal and the tangent.
+constexpr std::string_view kDeformSurface = R"(
                     vec4 localPosition = vec4(vertexPosition, 1.0);
                     vec3 localNormal = vertexNormal;
                     vec3 localTangent = vertexTangent.xyz;
@@ -132,7 +144,9 @@ constexpr std::string_view kGBufferVertexStart = R"(            ),
                         localTangent = (mat3(m0) * t) * boneWeights.x + (mat3(m1) * t) * boneWeights.y +
                                        (mat3(m2) * t) * boneWeights.z + (mat3(m3) * t) * boneWeights.w;
                     }
-                    mat3 nm = mat3(torvu_instanceData.worldMatrix);
+)";
+
+constexpr std::string_view kGBufferEnd = R"(                    mat3 nm = mat3(torvu_instanceData.worldMatrix);
                     normal = normalize(nm * localNormal);
                     tangent = normalize(nm * localTangent);
                     binormal = normalize(vertexTangent.w * cross(normal, tangent));
@@ -187,7 +201,48 @@ constexpr std::string_view kGBufferVertexStart = R"(            ),
                 }
             "#,
         ),
-        (
+)";
+
+// The GBuffer pass of a material whose 2D textures are all the renderer's 1 x 1 placeholders and
+// whose colour is at least half opaque: the same picture with no texture read and no alpha test. The placeholder normal texel (128, 128, 255) is 1/255
+// along the tangent and the binormal; their sum is interpolated as the three vectors would be.
+constexpr std::string_view kGBufferUntexturedOutputs = R"(
+                out vec3 surfaceNormal;
+
+                void main()
+                {)";
+
+constexpr std::string_view kGBufferUntexturedEnd = R"(                    mat3 nm = mat3(torvu_instanceData.worldMatrix);
+                    vec3 n = normalize(nm * localNormal);
+                    vec3 t = normalize(nm * localTangent);
+                    vec3 b = normalize(vertexTangent.w * cross(n, t));
+                    surfaceNormal = (t + b) * (1.0 / 255.0) + n;
+                    gl_Position = torvu_instanceData.worldViewProjection * localPosition;
+                }
+            "#,
+            fragment_shader: r#"
+                layout(location = 0) out vec4 outColor;
+                layout(location = 1) out vec4 outNormal;
+                layout(location = 2) out vec4 outAmbient;
+                layout(location = 3) out vec4 outMaterial;
+                layout(location = 4) out uint outDecalMask;
+
+                in vec3 surfaceNormal;
+
+                void main()
+                {
+                    // White colour, roughness and occlusion; black metalness, emission and light map.
+                    outColor = vec4(properties.diffuseColor.rgb, 1.0);
+                    outNormal = vec4(normalize(surfaceNormal) * 0.5 + 0.5, 1.0);
+                    outMaterial = vec4(0.0, 1.0, 1.0, 1.0);
+                    outAmbient = vec4(0.0, 0.0, 0.0, 1.0);
+                    outDecalMask = properties.layerIndex;
+                }
+            "#,
+        ),
+)";
+
+constexpr std::string_view kForwardHead = R"(        (
             name: "Forward",
             draw_parameters: DrawParameters(
                 cull_face: Some(Back),
@@ -248,11 +303,10 @@ constexpr std::string_view kForwardFragment = R"(            fragment_shader: r#
         ),
 )";
 
-constexpr std::string_view kShadowHeadStart = R"(        (
-            name: ")";
-
 constexpr std::string_view kDirectionalName = "DirectionalShadow";
 constexpr std::string_view kSpotName = "SpotShadow";
+constexpr std::string_view kDirectionalUntexturedName = "DirectionalShadowUntextured";
+constexpr std::string_view kSpotUntexturedName = "SpotShadowUntextured";
 
 constexpr std::string_view kDepthOnlyState = R"(",
             draw_parameters: DrawParameters(
@@ -278,8 +332,19 @@ constexpr std::string_view kShadowFragment = R"(            fragment_shader: r#"
         ),
 )";
 
-constexpr std::string_view kPointShadowHead = R"(        (
-            name: "PointShadow",
+// The white placeholder's alpha never fails the test: nothing to do but the depth.
+constexpr std::string_view kShadowUntexturedFragment = R"(            fragment_shader: r#"
+                void main()
+                {
+                }
+            "#,
+        ),
+)";
+
+constexpr std::string_view kPointShadowName = "PointShadow";
+constexpr std::string_view kPointShadowUntexturedName = "PointShadowUntextured";
+
+constexpr std::string_view kPointShadowState = R"(",
             draw_parameters: DrawParameters(
                 cull_face: Some(Back),
                 color_write: ColorMask(red: true, green: true, blue: true, alpha: true),
@@ -288,6 +353,8 @@ constexpr std::string_view kPointShadowHead = R"(        (
                 depth_test: Some(Less),
                 blend: None,
 )";
+
+constexpr std::string_view kPointShadowHead = Join<kPassHeadStart, kPointShadowName, kPointShadowState>::value;
 
 constexpr std::string_view kPointShadowFragment = R"(            fragment_shader: r#"
                 layout(location = 0) out float depth;
@@ -305,23 +372,50 @@ constexpr std::string_view kPointShadowFragment = R"(            fragment_shader
                 }
             "#,
         ),
-    ],
 )";
 
+constexpr std::string_view kPointShadowUntexturedFragment = R"(            fragment_shader: r#"
+                layout(location = 0) out float depth;
+
+                in vec3 worldPosition;
+
+                void main()
+                {
+                    depth = length(torvu_lightData.lightPosition - worldPosition);
+                }
+            "#,
+        ),
+)";
+
+constexpr std::string_view kPassesEnd = "    ],\n";
 constexpr std::string_view kClose = ")";
 
+// Each pass but Forward is followed by its "Untextured" variant, which the renderer draws for
+// materials whose 2D textures are all placeholders.
 using Standard =
-    Join<kStandardHead, kStencilOp, kGBufferVertexStart, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOut,
-         kDeformPosition, kClipPositionEnd, kForwardFragment,
+    Join<kStandardHead, kPassHeadStart, kGBufferName, kGBufferState, kStencilOp, kGBufferInputs, kGBufferOutputs,
+         kDeformSurface, kGBufferEnd,
+         kPassHeadStart, kGBufferUntexturedName, kGBufferState, kStencilOp, kGBufferInputs, kGBufferUntexturedOutputs,
+         kDeformSurface, kGBufferUntexturedEnd,
+         // Forward
+         kForwardHead, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOut, kDeformPosition, kClipPositionEnd,
+         kForwardFragment,
          // DirectionalShadow
-         kShadowHeadStart, kDirectionalName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOut,
+         kPassHeadStart, kDirectionalName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOut,
          kDeformPosition, kClipPositionEnd, kShadowFragment,
+         kPassHeadStart, kDirectionalUntexturedName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs,
+         kTexCoordOut, kDeformPosition, kClipPositionEnd, kShadowUntexturedFragment,
          // SpotShadow
-         kShadowHeadStart, kSpotName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOut,
+         kPassHeadStart, kSpotName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOut,
          kDeformPosition, kClipPositionEnd, kShadowFragment,
+         kPassHeadStart, kSpotUntexturedName, kDepthOnlyState, kStencilOp, kVertexOpen, kPositionInputs,
+         kTexCoordOut, kDeformPosition, kClipPositionEnd, kShadowUntexturedFragment,
          // PointShadow
          kPointShadowHead, kStencilOp, kVertexOpen, kPositionInputs, kTexCoordOutWorld, kDeformPosition,
-         kWorldClipPositionEnd, kPointShadowFragment, kClose>;
+         kWorldClipPositionEnd, kPointShadowFragment,
+         kPassHeadStart, kPointShadowUntexturedName, kPointShadowState, kStencilOp, kVertexOpen, kPositionInputs,
+         kTexCoordOutWorld, kDeformPosition, kWorldClipPositionEnd, kPointShadowUntexturedFragment, kPassesEnd,
+         kClose>;
 
 // ---- Terrain ---------------------------------------------------------------------------------
 
@@ -566,10 +660,10 @@ using Terrain = Join<kTerrainHead, kStencilOp, kTerrainGBuffer, kTerrainPlacemen
                      kStencilOp, kVertexOpen, kTerrainInputs, kTexCoordOut, kTerrainPlacement, kTerrainVertexEnd,
                      kTerrainForwardFragment,
                      // SpotShadow
-                     kShadowHeadStart, kSpotName, kDepthOnlyState, kStencilOp, kVertexOpen, kTerrainInputs,
+                     kPassHeadStart, kSpotName, kDepthOnlyState, kStencilOp, kVertexOpen, kTerrainInputs,
                      kTexCoordOut, kTerrainPlacement, kTerrainVertexEnd, kTerrainShadowFragment,
                      // DirectionalShadow
-                     kShadowHeadStart, kDirectionalName, kDepthOnlyState, kStencilOp, kVertexOpen, kTerrainInputs,
+                     kPassHeadStart, kDirectionalName, kDepthOnlyState, kStencilOp, kVertexOpen, kTerrainInputs,
                      kTexCoordOut, kTerrainPlacement, kTerrainVertexEnd, kTerrainShadowFragment,
                      // PointShadow
                      kPointShadowHead, kStencilOp, kVertexOpen, kTerrainInputs, kTexCoordOutWorld, kTerrainPlacement,
