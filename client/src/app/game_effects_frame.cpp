@@ -9,6 +9,7 @@
 #include "client/fx/zone_ageing.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/state/received/ground_gun.hpp"
+#include "client/state/shown/sound_link.hpp"
 
 #include "game/glass.hpp"
 #include "game/log.hpp"
@@ -62,18 +63,19 @@ void reset_round_visuals(Game& game, torvu::Scene& scene) {
 
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   CustomShaderSystem* const shaders = game.map_scene.custom_shaders.get();
-  update_glass(game.effects, game.audio.sound_tracker, game.map_scene.glass_registry,
-               [shaders] { return glass_window_shader(shaders); }, scene, resources, dt, join::server_lines(game),
-               join::server_now(game));
+  update_glass(game.effects, SoundLink(scene.graph, game.audio.sound_tracker, resources),
+               game.map_scene.glass_registry, [shaders] { return glass_window_shader(shaders); }, scene, dt,
+               join::server_lines(game), join::server_now(game));
 }
 
 void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_smoke_blast_and_fire(game.effects, game.audio.sound_tracker, game.player.state, game.harness.test_player.get(), scene,
-                              resources, dt);
+  update_smoke_blast_and_fire(game.effects, SoundLink(scene.graph, game.audio.sound_tracker, resources),
+                              game.player.state, game.harness.test_player.get(), scene, dt);
 }
 
 void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  age_shot_effects(game.effects, game.sound_cues, game.audio.sound_tracker, scene, resources, dt);
+  age_shot_effects(game.effects, game.sound_cues, SoundLink(scene.graph, game.audio.sound_tracker, resources), scene,
+                   dt);
   launch_queued_shells(game.effects, scene);
   launch_queued_muzzle_flash(game.effects, scene, game.prediction.game_tick);
   game.update_sfx(scene, resources, dt);
@@ -92,8 +94,9 @@ void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::R
     if (!grenade.shown_detonations.first_showing(id, code)) continue;
     const auto type = static_cast<WeaponType>(code);
     game_effects_frame_cpp::retire_grenade(*this, graph, id, type);
-    show_detonation(effects, sound_cues, audio.sound_tracker, harness.test_player.get(), graph, resources, type,
-                    glm::vec3(where[0], where[1], where[2]), join::server_lines(*this), join::server_now(*this));
+    show_detonation(effects, sound_cues, SoundLink(graph, audio.sound_tracker, resources), harness.test_player.get(),
+                    graph, type, glm::vec3(where[0], where[1], where[2]), join::server_lines(*this),
+                    join::server_now(*this));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_pass.hpp"
 #include "client/tick/game/frame_update.hpp"
@@ -67,7 +68,7 @@ void update_cameras(Game& game, torvu::Scene& scene, const torvu::ResourceManage
   sync_first_person_weapons({.arms = game.arms,
                              .controls = game.controls,
                              .local_view = game.local_view,
-                             .sounds = game.audio.sound_tracker,
+                             .sounds = SoundLink(scene.graph, game.audio.sound_tracker, resources),
                              .network = game.network.get(),
                              .test_player = game.harness.test_player.get(),
                              .screenshot_interval = game.config.screenshot_interval,

@@ -9,6 +9,7 @@
 #include "client/fx/game/local_fire.hpp"
 #include "client/fx/game/remote_characters.hpp"
 #include "client/fx/game/shot_launch.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/buy_and_reload.hpp"
 
 #include "torvu-impl/scene/scene.hpp"
@@ -95,7 +96,7 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
   client::update_remote_characters(remote,
                                    RemoteCharacterFrame{
                                        .interp = interp,
-                                       .tracker = audio.sound_tracker,
+                                       .sounds = SoundLink(scene.graph, audio.sound_tracker, resources),
                                        .cues = sound_cues,
                                        .bomb = bomb,
                                        .settings = settings,
@@ -107,7 +108,7 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
                                        .diagnostic_lines = diagnostic_lines,
                                        .clock = run_services.monotonic_clock,
                                    },
-                                   scene, resources, dt);
+                                   scene, dt);
   if (presents_characters) update_nameplates(scene);
   update_remote_wind_loops(scene, resources, dt);
 }

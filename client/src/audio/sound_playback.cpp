@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <limits>
 
 #include "client/audio/audio_gains.hpp"
@@ -136,6 +140,40 @@ void play_3d(torvu::Graph& graph, SoundTracker& tracker, const torvu::ResourceMa
              SoundClass value, std::string_view path, glm::vec3 position) {
   auto buffer = resources.request<torvu::sound::SoundBuffer>(std::string(path));
   spawn_3d(graph, tracker, value, std::move(buffer), position, audio_gain(sound_stem_of_path(path)), 1.0);
+}
+
+torvu::Handle<torvu::Node> play_fire_loop(torvu::Graph& graph, SoundTracker& tracker,
+                                          const torvu::ResourceManager& resources, std::string_view path,
+                                          glm::vec3 position) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return {};
+  const glm::vec3 at = position + glm::vec3(0.0f, 0.3f, 0.0f);
+  const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
+  const OcclusionParams occlusion =
+      compute_occlusion_params(graph, listener, at, audio_mix_globals().occlusion_bypass);
+  const f32 gain = 0.35f * audio_mix_globals().vol_ambience * occlusion.gain;
+  check_audio_f32("fire_loop.gain", gain);
+  torvu::TransformBuilder transform;
+  transform.with_local_position(at);
+  const torvu::Handle<torvu::Node> node =
+      torvu::SoundBuilder(torvu::BaseBuilder().with_local_transform(transform.build()))
+          .with_buffer(resources.request<torvu::sound::SoundBuffer>(std::string(path)))
+          .with_status(torvu::sound::Status::Playing)
+          .with_looping(true)
+          .with_play_once(false)
+          .with_gain(gain)
+          .with_lowpass_cutoff_hz(occlusion.cutoff_hz)
+          .with_reverb_send(0.0f)
+          .with_panning(0.0f)
+          .with_pitch(1.0)
+          .with_radius(8.0f)
+          .with_max_distance(25.0f)
+          .with_rolloff_factor(1.0f)
+          .with_spatial_blend(1.0f)
+          .with_audio_bus("Gameplay")
+          .build(graph);
+  tracker.register_sound(graph, SoundClass::Ambience, node);
+  return node;
 }
 
 }  // namespace varlen::client

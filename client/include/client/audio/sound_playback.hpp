@@ -35,4 +35,10 @@ torvu::Handle<torvu::Node> play_2d(torvu::Graph& graph, SoundTracker& tracker,
 void play_3d(torvu::Graph& graph, SoundTracker& tracker, const torvu::ResourceManager& resources,
              SoundClass value, std::string_view path, glm::vec3 position);
 
+// A burning fire's loop at `position`, an `Ambience` sound muffled as it starts; none when the
+// file is missing.
+torvu::Handle<torvu::Node> play_fire_loop(torvu::Graph& graph, SoundTracker& tracker,
+                                          const torvu::ResourceManager& resources, std::string_view path,
+                                          glm::vec3 position);
+
 }  // namespace varlen::client

@@ -9,7 +9,6 @@
 
 #include "client/fx/game/bomb_actions.hpp"
 
-#include "client/audio/sound_class.hpp"
 #include "client/fx/site_markers.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/state/connection/server_link.hpp"

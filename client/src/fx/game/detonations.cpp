@@ -2,30 +2,24 @@
 // and each kind's aftermath built (flash, smoke cloud, fireball and scorch, fire zone).
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <utility>
 
 #include "client/fx/game/detonations.hpp"
 
-#include "client/audio/occlusion.hpp"
-#include "client/audio/sound_playback.hpp"
 #include "client/fx/char_patch.hpp"
 #include "client/fx/detonation_particles.hpp"
 #include "client/fx/game_grenade_fire.hpp"
 #include "client/fx/game_grenade_smoke.hpp"
 #include "client/fx/zone_ageing.hpp"
 #include "client/state/run/scenario_link.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/sound/context.hpp"
-#include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-impl/scene/transform.hpp"
-#include "torvu-resource/manager.hpp"
-#include "torvu-sound/context.hpp"
 
 namespace varlen::client {
 
@@ -113,39 +107,8 @@ void high_explosive(EffectsState& effects, torvu::Graph& graph, glm::vec3 point)
   effects.smoke_clouds.push_back(burst_cloud(point, {fireball, sparks}, 1.4f));
 }
 
-NodeHandle spawn_3d_loop(SoundTracker& tracker, torvu::Graph& graph, const torvu::ResourceManager& resources, glm::vec3 point) {
-  std::error_code error;
-  if (!std::filesystem::exists(kFireLoop, error)) return NodeHandle();
-  const glm::vec3 at = point + glm::vec3(0.0f, 0.3f, 0.0f);
-  const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
-  const OcclusionParams occlusion =
-      compute_occlusion_params(graph, listener, at, audio_mix_globals().occlusion_bypass);
-  const f32 gain = 0.35f * audio_mix_globals().vol_ambience * occlusion.gain;
-  check_audio_f32("fire_loop.gain", gain);
-  torvu::TransformBuilder transform;
-  transform.with_local_position(at);
-  const NodeHandle node = torvu::SoundBuilder(torvu::BaseBuilder().with_local_transform(transform.build()))
-                              .with_buffer(resources.request<torvu::sound::SoundBuffer>(std::string(kFireLoop)))
-                              .with_status(torvu::sound::Status::Playing)
-                              .with_looping(true)
-                              .with_play_once(false)
-                              .with_gain(gain)
-                              .with_lowpass_cutoff_hz(occlusion.cutoff_hz)
-                              .with_reverb_send(0.0f)
-                              .with_panning(0.0f)
-                              .with_pitch(1.0)
-                              .with_radius(8.0f)
-                              .with_max_distance(25.0f)
-                              .with_rolloff_factor(1.0f)
-                              .with_spatial_blend(1.0f)
-                              .with_audio_bus("Gameplay")
-                              .build(graph);
-  tracker.register_sound(graph, SoundClass::Ambience, node);
-  return node;
-}
-
-void molotov(EffectsState& effects, SoundTracker& tracker, ScenarioLink observer, torvu::Graph& graph,
-             const torvu::ResourceManager& resources, glm::vec3 point, game::log::LogGate& lines,
+void molotov(EffectsState& effects, SoundLink sounds, ScenarioLink observer, torvu::Graph& graph, glm::vec3 point,
+             game::log::LogGate& lines,
              game::log::GateClock::time_point now) {
   VLOG_INFO_GATED(lines, "MOLOTOV fire", now, kFireTarget, "MOLOTOV fire at ({}, {}, {})", point.x, point.y, point.z);
   if (observer) observer.record(FireZoneCreated{point});
@@ -161,14 +124,14 @@ void molotov(EffectsState& effects, SoundTracker& tracker, ScenarioLink observer
     effects.fire_zones.erase(effects.fire_zones.begin());
   }
   FireZone zone = build_fire_zone(graph, point, tiles);
-  zone.ambient_sound = spawn_3d_loop(tracker, graph, resources, point);
+  zone.ambient_sound = sounds.play_fire_loop(kFireLoop, point);
   effects.fire_zones.push_back(std::move(zone));
 }
 
 }  // namespace detonations_cpp
 
-void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, ScenarioLink observer,
-                     torvu::Graph& graph, const torvu::ResourceManager& resources, WeaponType type, glm::vec3 point,
+void show_detonation(EffectsState& effects, SoundCues& cues, SoundLink sounds, ScenarioLink observer,
+                     torvu::Graph& graph, WeaponType type, glm::vec3 point,
                      game::log::LogGate& lines, game::log::GateClock::time_point now) {
   using namespace detonations_cpp;
   cues.pending_grenade_sounds.emplace_back(point, type);
@@ -176,7 +139,7 @@ void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& track
     case WeaponType::Flashbang: flashbang(effects, graph, point); break;
     case WeaponType::Smoke: smoke(effects, observer, graph, point); break;
     case WeaponType::HE: high_explosive(effects, graph, point); break;
-    default: molotov(effects, tracker, observer, graph, resources, point, lines, now); break;
+    default: molotov(effects, sounds, observer, graph, point, lines, now); break;
   }
 }
 

@@ -5,12 +5,11 @@
 
 #include "client/fx/game/frame_effects.hpp"
 
-#include "client/audio/audio_gains.hpp"
-#include "client/audio/sound_playback.hpp"
 #include "client/fx/game/shot_launch.hpp"
 #include "client/fx/glass_shards.hpp"
 #include "client/fx/zone_ageing.hpp"
 #include "client/state/run/scenario_link.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "game/glass.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
@@ -48,8 +47,8 @@ void remove_pane(torvu::Graph& graph, game::GlassPane& pane) {
   if (effect_node_lives(graph, body)) graph.remove_node(body);
 }
 
-void shatter(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& registry, const GlassShader& glass_shader,
-             torvu::Scene& scene, const torvu::ResourceManager& resources, const PendingGlassBreak& received,
+void shatter(EffectsState& effects, SoundLink sounds, game::GlassRegistry& registry, const GlassShader& glass_shader,
+             torvu::Scene& scene, const PendingGlassBreak& received,
              game::log::LogGate& lines, game::log::GateClock::time_point now) {
   const PendingGlassBreak pending = glass::sanitized(received);
   if (!effects.scene_shattered_pane_ids.insert(pending.pane_id).second) return;
@@ -64,8 +63,8 @@ void shatter(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& 
   VLOG_INFO_GATED(lines, "GLASS", now, kGlassTarget, "GLASS: pane_id={} shattered → {} shards (impact_local_xy=[{:.2f},{:.2f}], seed={})",
             pending.pane_id, effects.glass_shards.size() - first, pending.impact_local_xy.x, pending.impact_local_xy.y,
             pending.seed);
-  play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, glass::shatter_sound_path(pending.seed),
-          glass::pane_point(*pane, pending.impact_local_xy));
+  sounds.play_3d(SoundClass::SurfaceImpact, glass::shatter_sound_path(pending.seed),
+                 glass::pane_point(*pane, pending.impact_local_xy));
 }
 
 ShuffleBag& shell_bank(SoundCues& cues, WeaponType weapon, std::string_view& family) {
@@ -91,15 +90,13 @@ ShuffleBag& shell_bank(SoundCues& cues, WeaponType weapon, std::string_view& fam
   }
 }
 
-void play_shell_drops(SoundCues& cues, SoundTracker& tracker, torvu::Scene& scene,
-                      const torvu::ResourceManager& resources, const std::vector<ShellContact>& contacts) {
+void play_shell_drops(SoundCues& cues, SoundLink sounds, const std::vector<ShellContact>& contacts) {
   for (const ShellContact& contact : contacts) {
     std::string_view family;
     ShuffleBag& bag = shell_bank(cues, contact.weapon_type, family);
     const std::string path = fmt::format("data/sounds/weapons/shell_{}_{}.ogg", family, bag.pick(5) + 1);
-    const f32 gain = audio_gain(sound_stem_of_path(path)) * kShellGain * (contact.is_local ? 0.5f : 1.0f);
-    spawn_3d(scene.graph, tracker, SoundClass::SurfaceImpact,
-             resources.request<torvu::sound::SoundBuffer>(path), contact.point, gain, 1.0);
+    const f32 gain = SoundLink::loudness(path) * kShellGain * (contact.is_local ? 0.5f : 1.0f);
+    sounds.play_3d_at(SoundClass::SurfaceImpact, path, contact.point, gain, 1.0);
   }
 }
 
@@ -127,14 +124,14 @@ void clear_round_effects(EffectsState& effects, torvu::Graph& graph) {
   effects = std::move(fresh);
 }
 
-void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& panes,
-                  const GlassShader& glass_shader, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt,
+void update_glass(EffectsState& effects, SoundLink sounds, game::GlassRegistry& panes,
+                  const GlassShader& glass_shader, torvu::Scene& scene, f32 dt,
                   game::log::LogGate& lines, game::log::GateClock::time_point now) {
   using namespace frame_effects_cpp;
   if (!effects.pending_glass_breaks.empty()) {
     std::vector<PendingGlassBreak> breaks;
     breaks.swap(effects.pending_glass_breaks);
-    for (const PendingGlassBreak& pending : breaks) shatter(effects, tracker, panes, glass_shader, scene, resources, pending, lines, now);
+    for (const PendingGlassBreak& pending : breaks) shatter(effects, sounds, panes, glass_shader, scene, pending, lines, now);
     breaks.clear();
     effects.pending_glass_breaks.swap(breaks);
     glass::trim_shards(scene.graph, effects.glass_shards);
@@ -142,9 +139,8 @@ void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegis
   glass::age_shards(scene.graph, effects.glass_shards, dt);
 }
 
-void update_smoke_blast_and_fire(EffectsState& effects, SoundTracker& tracker, const game::PlayerState& local_player,
-                                 ScenarioLink observer, torvu::Scene& scene,
-                                 const torvu::ResourceManager& resources, f32 dt) {
+void update_smoke_blast_and_fire(EffectsState& effects, SoundLink sounds, const game::PlayerState& local_player,
+                                 ScenarioLink observer, torvu::Scene& scene, f32 dt) {
   using namespace frame_effects_cpp;
   torvu::Graph& graph = scene.graph;
   age_all(effects.smoke_clouds, [&](SmokeCloud& cloud) { return step_smoke_cloud(graph, cloud, dt); });
@@ -161,11 +157,10 @@ void update_smoke_blast_and_fire(EffectsState& effects, SoundTracker& tracker, c
     }
     return step.alive;
   });
-  for (const glm::vec3 p : ticks) play_3d(graph, tracker, resources, SoundClass::Grenade, kFireTick, p);
+  for (const glm::vec3 p : ticks) sounds.play_3d(SoundClass::Grenade, kFireTick, p);
 }
 
-void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, torvu::Scene& scene,
-                      const torvu::ResourceManager& resources, f32 dt) {
+void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, torvu::Scene& scene, f32 dt) {
   using namespace frame_effects_cpp;
   torvu::Graph& graph = scene.graph;
   age_all(effects.muzzle_flashes, [&](MuzzleFlash& f) { return step_muzzle_flash(graph, f, dt); });
@@ -178,7 +173,7 @@ void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundTracker& trac
     if (contact) contacts.push_back(*contact);
     return live;
   });
-  play_shell_drops(cues, tracker, scene, resources, contacts);
+  play_shell_drops(cues, sounds, contacts);
   age_all(effects.bullet_holes, [&](BulletHole& h) { return step_bullet_hole(graph, h, dt); });
   age_all(effects.char_patches, [&](CharPatch& p) { return step_char_patch(graph, p, dt); });
 }

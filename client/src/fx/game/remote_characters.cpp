@@ -7,8 +7,6 @@
 
 #include "client/fx/game/remote_characters.hpp"
 
-#include "client/audio/audio_gains.hpp"
-#include "client/audio/sound_playback.hpp"
 #include "client/config/settings.hpp"
 #include "client/fx/character_blend.hpp"
 #include "client/fx/player_outline.hpp"
@@ -58,7 +56,7 @@ void despawn_ragdoll_of(torvu::Scene& scene, RemotePlayers& remote, PlayerId pla
 }
 
 // The hand-over of the deaths queued since the last pass, after a clear request.
-void hand_over_deaths(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, const torvu::ResourceManager& resources,
+void hand_over_deaths(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene,
                       game::CharacterManager& manager) {
   torvu::Graph& graph = scene.graph;
   if (remote.pending_clear_ragdolls) {
@@ -86,7 +84,7 @@ void hand_over_deaths(RemotePlayers& remote, const RemoteCharacterFrame& f, torv
   const auto thumps = std::move(remote.pending_collision_thumps);
   remote.pending_collision_thumps.clear();
   for (const glm::vec3 at : thumps)
-    play_3d(graph, f.tracker, resources, SoundClass::Movement, kDeathThumpPath, at);
+    f.sounds.play_3d(SoundClass::Movement, kDeathThumpPath, at);
 }
 
 // Ragdolls of players who left or are alive again, outlines of players who left (not in the
@@ -125,7 +123,7 @@ std::string_view impact_file(SoundCues& cues, ImpactBank bank) {
   return kLimb[cues.limb_impact_rr.pick(std::size(kLimb))];
 }
 
-void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, f32 dt) {
   if (remote.ragdolls.empty()) return;
   torvu::Graph& graph = scene.graph;
   std::vector<PlayerId> ids;
@@ -146,9 +144,7 @@ void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::S
                     "Ragdoll impact: bank={} gain={:.2f} pos=[{:.1f},{:.1f},{:.1f}]", impact_bank_name(impact.bank),
                     impact.gain, impact.position.x, impact.position.y, impact.position.z);
     const std::string_view file = impact_file(f.cues, impact.bank);
-    auto buffer = resources.request<torvu::sound::SoundBuffer>(std::string(file));
-    spawn_3d(graph, f.tracker, SoundClass::Movement, std::move(buffer), impact.position,
-             audio_gain(sound_stem_of_path(file)) * impact.gain, 1.0);
+    f.sounds.play_3d_at(SoundClass::Movement, file, impact.position, SoundLink::loudness(file) * impact.gain, 1.0);
   }
   if (f.test_player)
     for (const Ragdoll* r : live)
@@ -286,12 +282,11 @@ namespace proto = game::protocol;
 
 using namespace remote_characters_cpp;
 
-void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene,
-                              const torvu::ResourceManager& resources, f32 dt) {
+void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::Scene& scene, f32 dt) {
   if (!remote.character_manager) return;
   game::CharacterManager& manager = *remote.character_manager;
   torvu::Graph& graph = scene.graph;
-  hand_over_deaths(remote, f, scene, resources, manager);
+  hand_over_deaths(remote, f, scene, manager);
 
   // The players of the pass in id order, in the record's room.
   std::vector<PlayerId>& ids = remote.scratch_ids;
@@ -301,7 +296,7 @@ void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame&
   std::ranges::sort(ids);
   manager.remove_stale_players(graph, ids);
   clean_up_after_departures(remote, scene);
-  run_ragdolls(remote, f, scene, resources, dt);
+  run_ragdolls(remote, f, scene, dt);
 
   for (const PlayerId id : ids) {
     const proto::NetworkPlayer& p = remote.remote_players.at(id);

@@ -7,11 +7,11 @@
 
 #include "client/fx/game/remote_characters.hpp"
 
-#include "client/audio/audio_gains.hpp"
 #include "client/audio/early_reflections.hpp"
 #include "client/fx/game/shot_launch.hpp"
 #include "client/fx/remote_shots.hpp"
 #include "client/fx/shell_eject.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
@@ -89,7 +89,7 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
     const FlybyVoice v = crack_voice(*flyby, speed);
     schedule_after(frame.cues,
                    ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, buffer_of(resources, path),
-                                  v.gain * audio_gain(sound_stem_of_path(path)), v.pitch, true, "crack"},
+                                  v.gain * SoundLink::loudness(path), v.pitch, true, "crack"},
                    now, flyby->delay);
     VLOG_INFO_GATED(frame.server_lines, "[FLYBY] CRACK", now, kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
@@ -98,7 +98,7 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
   const FlybyVoice v = whiz_voice(*flyby, speed);
   schedule_after(frame.cues,
                  ScheduledSound{{}, flyby->closest, SoundClass::FlybyWhiz, buffer_of(resources, path),
-                                v.gain * audio_gain(sound_stem_of_path(path)), v.pitch, true,
+                                v.gain * SoundLink::loudness(path), v.pitch, true,
                                 crack ? "whiz-layered" : "whiz"},
                  now, flyby->delay);
   if (!crack)
@@ -114,7 +114,7 @@ void schedule_report(const RemoteShotFrame& frame, torvu::Scene& scene, const to
   const f32 delay = glm::length(listener - p) / kSpeedOfSound;
   if (!std::isfinite(delay)) return;
   const auto buffer = buffer_of(resources, *path);
-  const f32 gain = kReportGain * audio_gain(sound_stem_of_path(*path));
+  const f32 gain = kReportGain * SoundLink::loudness(*path);
   schedule_after(frame.cues, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"}, now, delay);
   const Instant at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
   schedule_for_source(frame.cues.scheduled_audio, scene.graph, frame.surfaces, at, buffer, p,

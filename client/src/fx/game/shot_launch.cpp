@@ -5,11 +5,11 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/audio/audio_gains.hpp"
 
 #include "client/fx/impact_vfx.hpp"
 #include "client/fx/muzzle_flash.hpp"
 #include "client/fx/shell_eject.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
 #include "torvu-resource/manager.hpp"
@@ -113,7 +113,7 @@ void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactL
                          point,
                          SoundClass::SurfaceImpact,
                          resources.request<torvu::sound::SoundBuffer>(path),
-                         audio_gain(sound_stem_of_path(path)),
+                         SoundLink::loudness(path),
                          1.0,
                          true,
                          "surface_impact"};

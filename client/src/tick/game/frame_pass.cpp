@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "client/audio/sound_playback.hpp"
 #include "client/config/settings.hpp"
 #include "client/state/connection/map_areas.hpp"
 #include "client/state/connection/map_scene.hpp"
@@ -386,8 +385,7 @@ void sync_first_person_weapons(const WeaponSync& sync, const game::WeaponInvento
     arms.viewmodel.switch_weapon(scene, type, resources);
     arms.last_weapon_slot = slot;
     arms.last_weapon_type = type;
-    spawn_2d(scene.graph, sync.sounds, SoundClass::Reload,
-             resources.request<torvu::sound::SoundBuffer>(std::string(deploy_sound(type))), kDeployGain);
+    sync.sounds.play_2d_at(SoundClass::Reload, deploy_sound(type), kDeployGain);
     sync.network.send(
           proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::WeaponSwitch}});
     sync.controls.fire_release_required = true;

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
-#include "client/audio/sound_playback.hpp"
 #include "client/showcase/showcase.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/showcase_state.hpp"
 #include "client/state/shown/audio_state.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -77,10 +77,6 @@ ProbeMode next_mode(ProbeMode mode) {
   return mode == ProbeMode::AllLayers ? ProbeMode::DirectOnly : static_cast<ProbeMode>(static_cast<u8>(mode) + 1);
 }
 
-torvu::SoundBufferResource shot_buffer(const torvu::ResourceManager& resources) {
-  return resources.request<torvu::sound::SoundBuffer>(std::string(kShotPath));
-}
-
 // The gain of the first "Gameplay" bus, none without one.
 std::optional<f32> gameplay_gain(torvu::Graph& graph) {
   auto state = graph.sound_context.native().state();
@@ -96,33 +92,31 @@ void set_gameplay_gain(torvu::Graph& graph, f32 gain) {
 }
 
 // One side's shot when the clock has reached a slot later than the last one played there.
-void play_side_shot(SoundTracker& sounds, torvu::Graph& graph, const torvu::ResourceManager& resources, f64 t, f64 from,
-                    f64 to, i32& last_slot, glm::vec3 position, std::string_view side) {
+void play_side_shot(SoundLink sounds, f64 t, f64 from, f64 to, i32& last_slot, glm::vec3 position, std::string_view side) {
   if (t < from || t >= to) return;
   const i32 slot = static_cast<i32>(std::floor((t - from) / kShotSpacing));
   if (slot <= last_slot) return;
   last_slot = slot;
-  spawn_3d(graph, sounds, SoundClass::Gunshot, shot_buffer(resources), position, 1.0f, 1.0);
+  sounds.play_3d_at(SoundClass::Gunshot, kShotPath, position, 1.0f, 1.0);
   VLOG_INFO(kCameraTarget, "HRTF_LR {} slot={} pos=({:.2f},{:.2f},{:.2f})", side, slot, position.x, position.y,
             position.z);
 }
 
-void run_hrtf_test(ShowcaseState& showcases, SoundTracker& sounds, const game::PlayerState& state,
-                   std::chrono::steady_clock::time_point now, torvu::Graph& graph,
-                   const torvu::ResourceManager& resources) {
+void run_hrtf_test(ShowcaseState& showcases, SoundLink sounds, const game::PlayerState& state,
+                   std::chrono::steady_clock::time_point now) {
   if (!showcases.hrtf_lr_start) showcases.hrtf_lr_start = now;
   const f64 t = std::chrono::duration<f64>(now - *showcases.hrtf_lr_start).count();
   const glm::vec3 p = state.position.vec();
   const glm::vec3 r = state.right_vector();
   if (!showcases.hrtf_lr_sync_fired && t >= kSyncAt) {
     showcases.hrtf_lr_sync_fired = true;
-    spawn_2d(graph, sounds, SoundClass::Ui, shot_buffer(resources), 1.0f);
+    sounds.play_2d_at(SoundClass::Ui, kShotPath, 1.0f);
     VLOG_INFO(kCameraTarget, "HRTF_LR sync-beep player=({:.2f},{:.2f},{:.2f}) right=({:.2f},{:.2f},{:.2f})", p.x,
               p.y, p.z, r.x, r.y, r.z);
   }
-  play_side_shot(sounds, graph, resources, t, kRightFrom, kRightTo, showcases.hrtf_lr_right_slot,
+  play_side_shot(sounds, t, kRightFrom, kRightTo, showcases.hrtf_lr_right_slot,
                  p + kSideDistance * r, "right");
-  play_side_shot(sounds, graph, resources, t, kLeftFrom, kLeftTo, showcases.hrtf_lr_left_slot,
+  play_side_shot(sounds, t, kLeftFrom, kLeftTo, showcases.hrtf_lr_left_slot,
                  p - kSideDistance * r, "left");
 }
 
@@ -133,8 +127,8 @@ void apply_layers(SpatialAudioProbe& probe, torvu::Graph& graph, const ProbeLaye
   audio_mix_globals().occlusion_bypass = layers.occlusion_bypass;
 }
 
-void fire_beacon(SoundTracker& sounds, torvu::Handle<torvu::Node> camera, SpatialAudioProbe& probe,
-                 torvu::Graph& graph, const torvu::ResourceManager& resources, const ProbeLayers& layers) {
+void fire_beacon(SoundLink sounds, torvu::Handle<torvu::Node> camera, SpatialAudioProbe& probe,
+                 torvu::Graph& graph, const ProbeLayers& layers) {
   const glm::mat4& m = graph.node(camera).base().global_transform();
   const glm::vec3 f = glm::normalize(glm::vec3(m[2]));
   const glm::vec3 u = glm::normalize(glm::vec3(m[1]));
@@ -148,7 +142,7 @@ void fire_beacon(SoundTracker& sounds, torvu::Handle<torvu::Node> camera, Spatia
   const f32 distance = far ? kFarBeacon : kNearBeacon;
   const glm::vec3 listener = graph.sound_context.native().state()->listener.position;
   const glm::vec3 at = listener + directions[probe.dir_index] * distance;
-  play_3d(graph, sounds, resources, SoundClass::RemoteGunshot, kShotPath, at);
+  sounds.play_3d(SoundClass::RemoteGunshot, kShotPath, at);
   const std::string_view dir = kDirectionLabels[probe.dir_index];
   const std::string_view suffix = occlusion ? (far ? " FAR" : " NEAR") : "";
   VLOG_INFO(kProbeTarget,
@@ -204,7 +198,8 @@ void run_scenario_showcases(ShowcaseState& showcases, ScenarioHarness& harness, 
               p.x, p.y, p.z, f.x, f.y, f.z, map_scene.foliage_materials.size());
   }
   if (name == "hrtf_lr_test")
-    scenario_showcases_cpp::run_hrtf_test(showcases, audio.sound_tracker, s, clock(), scene.graph, resources);
+    scenario_showcases_cpp::run_hrtf_test(showcases, SoundLink(scene.graph, audio.sound_tracker, resources), s,
+                                          clock());
 }
 
 void update_spatial_audio_probe(ShowcaseState& showcases, AudioState& audio,
@@ -227,7 +222,8 @@ void update_spatial_audio_probe(ShowcaseState& showcases, AudioState& audio,
     scenario_showcases_cpp::apply_layers(probe, scene.graph, layers);
     probe.beacon_timer += dt;
     if (probe.beacon_timer >= scenario_showcases_cpp::kBeaconPeriod)
-      scenario_showcases_cpp::fire_beacon(audio.sound_tracker, camera, probe, scene.graph, resources, layers);
+      scenario_showcases_cpp::fire_beacon(SoundLink(scene.graph, audio.sound_tracker, resources), camera, probe,
+                                          scene.graph, layers);
   }
   showcases.spatial_audio_probe = std::move(probe);
 }

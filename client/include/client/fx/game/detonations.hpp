@@ -4,26 +4,25 @@
 // (flash, smoke cloud, fireball and scorch, fire zone); what the bomb's explosion leaves.
 #include <glm/vec3.hpp>
 
-#include "client/audio/sound_class.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "game/log_gate.hpp"
 #include "game/weapon/weapon_type.hpp"
 
 namespace torvu {
 class Graph;
-class ResourceManager;
 }  // namespace torvu
 
 namespace varlen::client {
 
 
 // The detonation of a grenade of `type` at `point`: its sound queued in `cues`, its aftermath added
-// to `effects` (a fire's loop tracked by `tracker`), and a scenario's `observer` told of smoke and
+// to `effects` (a fire's loop started through `sounds`), and a scenario's `observer` told of smoke and
 // fire (may be null). The server says where grenades go off: its fire's line passes `lines` at `now`.
-void show_detonation(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, ScenarioLink observer,
-                     torvu::Graph& graph, const torvu::ResourceManager& resources, game::WeaponType type,
+void show_detonation(EffectsState& effects, SoundCues& cues, SoundLink sounds, ScenarioLink observer,
+                     torvu::Graph& graph, game::WeaponType type,
                      glm::vec3 point, game::log::LogGate& lines, game::log::GateClock::time_point now);
 
 // The fireball, shock wave, scorch and smoke of the bomb's explosion at `position`.

@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 
-#include "client/audio/sound_class.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "game/glass.hpp"
 #include "game/log_gate.hpp"
 #include "game/player.hpp"
@@ -16,7 +16,6 @@
 
 namespace torvu {
 class Graph;
-class ResourceManager;
 class Scene;
 }  // namespace torvu
 
@@ -32,18 +31,17 @@ void clear_round_effects(EffectsState& effects, torvu::Graph& graph);
 // the shards aged. `glass_shader` gives the map's glass shader, asked for only when a pane breaks
 // (none: shards of the plain material). The server names the panes: each break's line passes
 // `lines` at `now`.
-void update_glass(EffectsState& effects, SoundTracker& tracker, game::GlassRegistry& panes,
-                  const GlassShader& glass_shader, torvu::Scene& scene, const torvu::ResourceManager& resources,
-                  game::f32 dt, game::log::LogGate& lines, game::log::GateClock::time_point now);
+void update_glass(EffectsState& effects, SoundLink sounds, game::GlassRegistry& panes,
+                  const GlassShader& glass_shader, torvu::Scene& scene, game::f32 dt, game::log::LogGate& lines,
+                  game::log::GateClock::time_point now);
 
 // Smoke clouds, blast-radius indicators, then fire zones, of which the one `local_player` stands
 // in ticks with its sound (and is recorded by a scenario's `observer`, which may be null).
-void update_smoke_blast_and_fire(EffectsState& effects, SoundTracker& tracker, const game::PlayerState& local_player,
-                                 ScenarioLink observer, torvu::Scene& scene,
-                                 const torvu::ResourceManager& resources, game::f32 dt);
+void update_smoke_blast_and_fire(EffectsState& effects, SoundLink sounds, const game::PlayerState& local_player,
+                                 ScenarioLink observer, torvu::Scene& scene, game::f32 dt);
 
 // The transient shot effects aged, with the casings' drop sounds (variants from `cues`).
-void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundTracker& tracker, torvu::Scene& scene,
-                      const torvu::ResourceManager& resources, game::f32 dt);
+void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, torvu::Scene& scene,
+                      game::f32 dt);
 
 }  // namespace varlen::client

@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "client/audio/sound_class.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
@@ -16,6 +15,7 @@
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "game/log_gate.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
@@ -35,7 +35,7 @@ struct GameSettings;
 struct RemoteCharacterFrame {
   // The animation smoothing of each player (written) and the drawn positions (read).
   RemoteInterpState& interp;
-  SoundTracker& tracker;
+  SoundLink sounds;
   SoundCues& cues;
   // Who plants, defuses and carries the bomb.
   const BombTracking& bomb;
@@ -54,7 +54,7 @@ struct RemoteCharacterFrame {
 // The characters of the living remote players updated (the dead ones handed over to ragdolls),
 // the ragdolls played out and the characters of departed players gone; blended where drawn.
 void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame& frame, torvu::Scene& scene,
-                              const torvu::ResourceManager& resources, game::f32 dt);
+                              game::f32 dt);
 
 // What the nameplates read beside the remote players' record.
 struct NameplateFrame {

@@ -13,6 +13,7 @@
 #include "client/config/crosshair_config.hpp"
 #include "client/state/connection/server_link.hpp"
 #include "client/state/run/scenario_link.hpp"
+#include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/camera.hpp"
 #include "game/player.hpp"
 #include "game/scalars.hpp"
@@ -45,7 +46,6 @@ struct LocalArms;
 struct MapScene;
 struct RemotePlayers;
 struct SoundCues;
-struct SoundTracker;
 struct Spectating;
 struct SpectatorReads;
 
@@ -97,7 +97,7 @@ struct WeaponSync {
   LocalArms& arms;
   LocalControls& controls;
   LocalView& local_view;
-  SoundTracker& sounds;
+  SoundLink sounds;
   ServerLink network;
   ScenarioLink test_player;
   game::f32 screenshot_interval = 0.0f;

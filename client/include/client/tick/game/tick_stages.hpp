@@ -10,7 +10,6 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/audio/sound_class.hpp"
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_controls.hpp"
