@@ -182,12 +182,6 @@ struct KnownFault {
 };
 constexpr KnownFault kKnownFaults[] = {
     {"team_switch_self", "its record asks for a death (Died) and for none (IsAlive): no run passes both", "IsAlive"},
-    // The check times the gaps between engine updates, not drawn frames: below 192 drawn frames a
-    // second several updates come back to back and the next gap is long.
-    {"corner_wedge",
-     "frame-time check: the gaps between engine updates bunch below 192 drawn frames a second, which the software "
-     "rasteriser never reaches",
-     "MaxFrameTimeSpike"},
     // The movement rules bound a hop chain by wish / cos(turn): a landing accelerates only along the
     // wish direction, up to the wish speed along it.
     {"bhop_speed_cap",
@@ -252,6 +246,12 @@ constexpr ChanceRow kChanceRows[] = {
     {"netcode_strafe_duel_blue", "MinDamage",
      "network timing: the other side's one shot leaves with zero spread; only the simulated network's delay can "
      "move this side's strafe off its line"},
+    // The check times the gaps between engine updates, not drawn frames: below 192 drawn frames a
+    // second several updates come back to back and the next gap is long. A quicker frame (the
+    // renderer's untextured passes) now keeps them short enough on a quiet machine.
+    {"corner_wedge", "MaxFrameTimeSpike",
+     "host speed: the gaps between engine updates bunch when fewer than 192 frames a second are drawn; the software "
+     "rasteriser keeps them within the check only on a quiet machine"},
     // Its frame-time check passes where the software rasteriser draws the example map fast enough (a
     // quiet machine with cores to spare) and fails under load.
     {"test_network_stutter", "MaxFrameTimeSpike",

@@ -66,17 +66,20 @@ TEST(ScenarioManifest, TheExpectationsFollowTheScripts) {
     EXPECT_GE(row.limit_s, *scenario.duration_ticks() / client::kTestTicksPerSecond) << row.name;
   }
   // The records that cannot pass as written, and the checks that depend on the host.
-  for (const auto& [name, text] : {std::pair{"team_switch_self", "IsAlive"}, {"corner_wedge", "MaxFrameTimeSpike"},
-                                   {"wallbang_test_target", "MaxDamage"}}) {
+  for (const auto& [name, text] : {std::pair{"team_switch_self", "IsAlive"}, {"wallbang_test_target", "MaxDamage"}}) {
     const ManifestRow& row = *find_row(name);
     EXPECT_EQ(row.expect.kind, Expectation::Kind::KnownFault) << name;
     EXPECT_EQ(row.expect.failure_text, text) << name;
     EXPECT_FALSE(row.expect.reason.empty()) << name;
   }
   // The duel is chance, as are the plain kill pair and the chest target, whose partner's first
-  // shot leaves while it still walks, and the stutter check, which the host's speed decides.
-  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 21u);
-  EXPECT_EQ(kinds[Expectation::Kind::Chance], 6u);
+  // shot leaves while it still walks, and the two frame-time checks, which the host's speed decides.
+  EXPECT_EQ(kinds[Expectation::Kind::KnownFault], 20u);
+  EXPECT_EQ(kinds[Expectation::Kind::Chance], 7u);
+  for (const char* name : {"corner_wedge", "test_network_stutter"}) {
+    EXPECT_EQ(find_row(name)->expect.kind, Expectation::Kind::Chance) << name;
+    EXPECT_EQ(find_row(name)->expect.failure_text, "MaxFrameTimeSpike") << name;
+  }
   // A fuse that outlasts the script is judged through the client's grace period, with its time.
   const auto exits_at_once = [](const ManifestRow& row) {
     return std::ranges::find(row.options, std::string_view("--exit-on-complete")) != row.options.end();
