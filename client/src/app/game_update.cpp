@@ -14,6 +14,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/hud/game/hud_build.hpp"
+#include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/tick_clock.hpp"
@@ -231,7 +232,9 @@ void Game::game_update(torvu::PluginContext& context) {
 
   if (__builtin_add_overflow(frame_stats.frame_count, 1, &frame_stats.frame_count)) std::abort();
   if (harness.test_player) harness.test_player->record_event(FrameTick{clock()});
-  if (interp.last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
+  if (interp.last_snapshot_recv)
+    snapshot_messages::advance_remote_interpolation(interp, remote, connection, clock(),
+                                                    /*frame_update=*/true, config.net_sim_trace);
   capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);
   receive_and_process_server_messages(context);
