@@ -17,7 +17,10 @@
 #include "game/character/foot_ik.hpp"
 #include "game/character/foot_ik_chain.hpp"
 #include "game/character/pose_capture.hpp"
+#include "game/time_units.hpp"
 #include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/node.hpp"
+#include "torvu-impl/scene/transform.hpp"
 
 namespace varlen::game {
 
@@ -197,6 +200,23 @@ void record_bones(const torvu::Graph& graph, BoneSnapshot& snap, NodeHandle root
   }
 }
 
+// The recorded poses lie one step apart: a drawn frame blends the two around its moment.
+constexpr f64 kStepSeconds = 1.0 / static_cast<f64>(kTicksPerSecond);
+
+// From `a` toward `b` along the shorter arc.
+glm::quat slerp_short(glm::quat a, glm::quat b, f32 t) {
+  f32 d = glm::dot(a, b);
+  if (d < 0.0f) {
+    b = -b;
+    d = -d;
+  }
+  if (d >= 1.0f) return a;
+  if (d > 0.9995f) return glm::normalize(a * (1.0f - t) + b * t);
+  const f32 theta = std::acos(d);
+  const f32 s = std::sin(theta);
+  return a * (std::sin((1.0f - t) * theta) / s) + b * (std::sin(t * theta) / s);
+}
+
 }  // namespace step_pose_cpp
 
 void pose_after_step(torvu::Graph& graph, CharacterManager& manager, f32 dt, f64 now) {
@@ -226,6 +246,26 @@ void pose_after_step(torvu::Graph& graph, CharacterManager& manager, f32 dt, f64
   usize index = 0;
   for (auto& [id, c] : manager.characters_mut())
     if (posed[index++]) record_bones(graph, c.bone_snapshot, c.root, now);
+}
+
+void blend_recorded_poses(torvu::Graph& graph, CharacterManager& manager, f64 render_time) {
+  using namespace step_pose_cpp;
+  for (auto& [id, character] : manager.characters_mut()) {
+    const BoneSnapshot& snap = character.bone_snapshot;
+    if (!snap.prev_time) continue;
+    const f64 since = render_time - *snap.prev_time;
+    const auto alpha = static_cast<f32>(since > 0.0 ? std::min(since / kStepSeconds, 1.0) : 0.0);
+    for (usize i = 0; i < snap.bones.size(); ++i) {
+      auto bone = graph.try_get_node_mut(snap.bones[i]);
+      if (!bone) continue;
+      torvu::Transform& t = (**bone)->base_mut().local_transform_mut();
+      const glm::vec3 scale = snap.prev_scale[i] * (1.0f - alpha) + snap.curr_scale[i] * alpha;
+      if (t.scale().get() != scale) t.set_scale(scale);
+      const glm::vec3 position = snap.prev_pos[i] * (1.0f - alpha) + snap.curr_pos[i] * alpha;
+      if (t.position().get() != position) t.set_position(position);
+      write_local_rotation(**bone, slerp_short(snap.prev_rot[i], snap.curr_rot[i], alpha));
+    }
+  }
 }
 
 }  // namespace varlen::game
