@@ -3,6 +3,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/audio/output_devices.hpp"
+#include "client/fx/game/frame_effects.hpp"
 #include "client/map/game/map_load_finish.hpp"
 #include "client/menu/game/crosshair_editor_input.hpp"
 #include "client/menu/game/home_scene.hpp"
@@ -36,7 +37,8 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
   // the map's walls), and the next join loads its map anew anyway.
   if (wanted && !game.menu.menu_scene_built && game.map_scene.map_root.is_some())
     if (torvu::Scene* scene = scenes.try_get(game.scene)) {
-      reset_round_visuals(game, *scene);
+      reset_round_visuals(game.effects, game.grenade, game.ground, game.map_scene.glass_registry,
+                          scene->graph);
       remove_previous_map(game.map_scene, game.bot_nav, *scene);
     }
   keep_home_menu_scene(game.menu, game.arms, game.remote.character_manager.get(), game.scene, game.camera, wanted,

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "client/app/end_process.hpp"
+#include "client/app/game_join.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
@@ -238,7 +239,9 @@ void Game::game_update(torvu::PluginContext& context) {
   capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);
   receive_and_process_server_messages(context);
-  reconcile_prediction(*this, scene_graph(*this, context));
+  reconcile_prediction(
+      prediction, player.state, scene_graph(*this, context),
+      [this](ServerWarning kind, u32& held) { return join::pass_server_warning(*this, kind, held); });
   const f32 pre_physics_ms = lap();
 
   PhysicsReport report;

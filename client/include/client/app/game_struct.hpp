@@ -350,17 +350,10 @@ class Game final : public torvu::PluginOf<Game> {
   // Sends the kick vote again for a player the settings mark for kicking.
   void reassert_kick_vote(PlayerId player, std::string_view client_id);
   void handle_bomb_state_update(game::Tick tick, const proto::BombState& bomb);
-  // ---- Spectating (tick/game/game_match.cpp) ----
-  // The players a spectator may watch, by ascending id: the living teammates, or every living
-  // player for an observer.
-  std::vector<PlayerId> director_candidates() const;
+  // ---- Spectating (tick/game/spectator_director) ----
   // The candidate nearest to an enemy (the lower id on ties), other than `current` when asked
   // and another exists; none without candidates.
   std::optional<PlayerId> director_pick_target(bool exclude_current, std::optional<PlayerId> current = {});
-  // The next (or previous) candidate to watch, or the mode without one.
-  void cycle_spectated_player(bool forward);
-  // Between following a player and the free camera, for observers and casual matches.
-  void toggle_free_cam_mode();
   // The game loop: server messages, the simulation ticks, characters, effects, sound, HUD.
   void game_update(torvu::PluginContext& context);
   // One tick of 1/192 s of the local player: input, weapons, prediction, damage, the input frames.
@@ -462,10 +455,6 @@ class Game final : public torvu::PluginOf<Game> {
   void process_mouse_button_input(const torvu::MouseButton& button, bool pressed);
   // The bindings of one key or button name.
   void dispatch_bound_input_event(std::string_view name, bool pressed);
-  // Toggles the overlay bound to `name`; false when no overlay binding names it.
-  bool try_toggle_debug_overlay(std::string_view name);
-  // Short-match consent while Shift is held, the ready flag otherwise.
-  void toggle_ready_or_short_consent();
   void on_drop_key_edge(bool pressed);
   // A fire click while drop or use is held, or while a dual reload waits for its hand: true when
   // it was such a chord (and must not fire).
@@ -473,7 +462,6 @@ class Game final : public torvu::PluginOf<Game> {
   void on_reload_key_edge(bool pressed);
   // Drops one of the two drawn weapons locally and reloads the one kept.
   void dual_toss_and_reload(bool keep_offhand);
-  void request_load_offhand(game::WeaponSlot slot);
   // The shared ray casts through the map with the material of each collider hit.
   std::optional<SceneRayHit> perform_scene_raycast_with_material(const torvu::Graph& graph, glm::vec3 origin,
                                                                  glm::vec3 direction, f32 max_distance) const;
