@@ -86,8 +86,6 @@ std::vector<MenuLine> Game::generate_server_browser_lines(std::optional<usize> l
   return client::generate_server_browser_lines(menu, settings, notices, prediction.elapsed_time, line_chars);
 }
 
-void Game::refresh_server_status() { client::refresh_server_status(menu, settings, prediction.elapsed_time); }
-
 void Game::process_server_browser_input(torvu::KeyCode key) {
   if (std::optional<std::string> address =
           client::process_server_browser_input(menu, settings, game_state, key))
@@ -122,7 +120,5 @@ std::vector<MenuLine> Game::generate_settings_menu_lines() const {
 }
 
 void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, settings, step); }
-
-std::vector<MenuLine> Game::crosshair_editor_lines() const { return client::crosshair_editor_lines(menu, settings); }
 
 }  // namespace varlen::client

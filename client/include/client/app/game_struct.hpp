@@ -508,15 +508,11 @@ class Game final : public torvu::PluginOf<Game> {
   void process_crosshair_editor_input(torvu::KeyCode key);
   void adjust_crosshair_editor(i32 step);
   void activate_crosshair_editor_option();
-  // The crosshair editor page.
-  std::vector<MenuLine> crosshair_editor_lines() const;
   void process_server_browser_input(torvu::KeyCode key);
   // The browser's rows: favourites, official and recent servers, the online ones first.
   std::vector<std::string> build_server_list() const;
   // `line_chars`: the characters a notice line has room for (none: no limit).
   std::vector<MenuLine> generate_server_browser_lines(std::optional<usize> line_chars = std::nullopt) const;
-  // Every 5 s a status probe to each listed server; the answers read on every call.
-  void refresh_server_status();
   // Stores `binding` as the key of the settings entry; does not save.
   void apply_keybind(SettingsOption option, std::string_view binding);
   // The entry of the menu text line under `cursor_screen_pos`, or none.
