@@ -1,6 +1,6 @@
 // The frame's sound passes as `Game` runs them: each pass gets the audio state, the cues and the
 // effects it writes and a view of what it reads; what is not sound (voice, the speakers panel,
-// the light probes, the sniper's unscope, the messages to the server) stays here between them.
+// the light probes, the messages to the server) stays here between them.
 #include <fmt/format.h>
 
 #include "client/app/game_sound_frame.hpp"
@@ -13,6 +13,7 @@
 #include "client/map/hdri_probes.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "client/ui/ui_host.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "game/log.hpp"
@@ -64,22 +65,6 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
   set_widget_visible(ui, game.hud.voice_speakers_panel, true);
 }
 
-// The scope drops a moment after a sniper shot.
-void run_unscope_timer(Game& game, f32 dt) {
-  if (!game.local_view.sniper_unscope_timer) return;
-  const f32 t = *game.local_view.sniper_unscope_timer - dt;
-  if (t > 0.0f) {
-    game.local_view.sniper_unscope_timer = t;
-    return;
-  }
-  game.local_view.sniper_unscope_timer.reset();
-  if (!game.local_view.is_zoomed) return;
-  game.local_view.is_zoomed = false;
-  game.sound_cues.pending_zoom_sound = true;
-  if (game.network)
-    game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
-}
-
 }  // namespace game_sound_frame_cpp
 
 void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
@@ -109,7 +94,7 @@ void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& u
 }
 
 void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  game_sound_frame_cpp::run_unscope_timer(*this, dt);
+  run_unscope_timer(local_view, sound_cues, network.get(), dt);
   const std::function<void(proto::PlayerSoundType)> tell_server = [this](proto::PlayerSoundType sound) {
     if (network) network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
   };
