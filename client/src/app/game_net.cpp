@@ -24,7 +24,6 @@
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
-#include "game/tuning.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin.hpp"
@@ -142,20 +141,6 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
         }
       },
       message.value);
-}
-
-// The server sets only the tunables it replicates: a client-only one (the sound ones) stays as
-// this client has it.
-void take_server_tunable(std::string_view name, f32 value) {
-  const game::Tunable* tunable = game::tunable_named(name);
-  if (tunable != nullptr && !tunable->replicated()) {
-    static game::log::GateEntry gate;
-    if (const std::optional<u32> held = gate.pass(game::log::GateClock::now()))
-      VLOG_WARN(kNetTarget, "Refused the server's value for '{}': it is a client-only tunable{}",
-                tunable->name, game::log::held_back_note(*held));
-    return;
-  }
-  game::client_apply(name, value);
 }
 
 void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSnapshot& b) {
