@@ -69,7 +69,7 @@ void BM_ReconcileReplay40(benchmark::State& state) {
         first.state_after.velocity.vec()};
     state.ResumeTiming();
     client::reconcile_prediction(g.prediction, g.player.state, &graph,
-                                 [&g](client::ServerWarning kind, u32& held) {
+                                 [&g](client::ServerWarning kind, game::u32& held) {
                                    return client::join::pass_server_warning(g, kind, held);
                                  });
     benchmark::DoNotOptimize(g.player.state);

@@ -6,6 +6,7 @@
 
 #include "client/hud/map_names.hpp"
 #include "client/hud/match_recap.hpp"
+#include "client/hud/notices.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {
