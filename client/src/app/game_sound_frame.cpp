@@ -16,6 +16,7 @@
 #include "client/tick/game/tick_stages.hpp"
 #include "client/ui/ui_host.hpp"
 #include "client/ui/ui_widgets.hpp"
+#include "client/voice/game/voice_volume.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -27,7 +28,6 @@ namespace varlen::client {
 namespace game_sound_frame_cpp {
 
 constexpr std::string_view kHudTarget = "client::ui::hud";
-constexpr std::string_view kControlTarget = "client::game_audio";
 
 std::string speakers_text(const std::vector<PlayerId>& ids) {
   std::vector<std::string> items;
@@ -133,17 +133,7 @@ void Game::restart_audio_output(AudioIo& io) {
 }
 
 void Game::toggle_player_mute(PlayerId player) {
-  using game_sound_frame_cpp::kControlTarget;
-  const auto id = roster.peer_client_ids.find(player);
-  if (id == roster.peer_client_ids.end()) {
-    VLOG_WARN(kControlTarget, "[voice] toggle_player_mute: no client_id cached for player {}", player.value);
-    return;
-  }
-  const bool muted = settings.toggle_player_mute(id->second);
-  const auto record = remote.remote_players.find(player);
-  VLOG_INFO(kControlTarget, "[voice] {} player {} ({})", muted ? "muted" : "unmuted", player.value,
-            record != remote.remote_players.end() ? game::log::escape(record->second.name) : std::string("?"));
-  settings.save();
+  client::toggle_player_mute(settings, roster, remote, player);
 }
 
 }  // namespace varlen::client
