@@ -3,7 +3,7 @@
 // the light probes, the messages to the server) stays here between them.
 #include <fmt/format.h>
 
-#include "client/app/game_sound_frame.hpp"
+#include "client/app/game_struct.hpp"
 
 #include "client/audio/game/audio_bus_update.hpp"
 #include "client/audio/game/frame_sounds.hpp"
@@ -67,30 +67,26 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
 
 }  // namespace game_sound_frame_cpp
 
-void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
-                                 const torvu::ResourceManager& resources, f32 dt) {
+void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui_host,
+                                       const torvu::ResourceManager& resources, f32 dt) {
+  torvu::UserInterface& ui = ui_host.user_interface();
   torvu::Graph& graph = scene.graph;
   // 1-6: the room, tinnitus and wind.
-  mix_room_tinnitus_and_wind(game.audio, game.map_scene, game.spectating, game.connection, game.player.state,
-                             game.remote, game.camera, graph, dt);
+  mix_room_tinnitus_and_wind(audio, map_scene, spectating, connection, player.state, remote, camera, graph,
+                             dt);
   // 7-8: voice and who is talking.
-  const GameSettings& settings = game.settings;
-  game.voice.voice_playback.pump(scene, game.voice.voice_decoder, settings.voice_auto_level, game.roster.peer_client_ids,
-                           settings.voice_player_overrides, settings.voice_teammate_volume,
-                           settings.voice_enemy_volume, settings.voice_level_target_dbfs,
-                           settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
-  game_sound_frame_cpp::update_speakers_panel(game, ui);
+  voice.voice_playback.pump(scene, voice.voice_decoder, settings.voice_auto_level, roster.peer_client_ids,
+                            settings.voice_player_overrides, settings.voice_teammate_volume,
+                            settings.voice_enemy_volume, settings.voice_level_target_dbfs,
+                            settings.voice_level_halflife_s, dt, run_services.monotonic_clock());
+  game_sound_frame_cpp::update_speakers_panel(*this, ui);
   // 10: the light probes at the listener, which the ambience and loops below leave alone; a
   // host's bot draws no scene for them to light.
-  if (game.map_scene.hdri_probes && game.presents_characters) game.map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
+  if (map_scene.hdri_probes && presents_characters)
+    map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
   // 9, 11-18: the ambience, the loops, the volumes and the report.
-  mix_ambience_loops_and_volumes(game.audio, game.settings, game.config.no_sound,
-                                 game.harness.test_player.get(), graph, resources, dt);
-}
-
-void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui,
-                                       const torvu::ResourceManager& resources, f32 dt) {
-  client::update_reverb_and_audio_bus(*this, scene, ui.user_interface(), resources, dt);
+  mix_ambience_loops_and_volumes(audio, settings, config.no_sound, harness.test_player.get(), graph,
+                                 resources, dt);
 }
 
 void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
