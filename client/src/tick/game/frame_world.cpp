@@ -15,7 +15,6 @@
 #include "client/fx/effect_mesh.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
-#include "client/net/message_check.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
@@ -480,7 +479,8 @@ std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(tor
 
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
-                        const std::function<bool(ServerWarning, game::u32& held)>& pass_warning) {
+                        const std::function<bool(game::u32& held)>& pass_unknown_warning,
+                        const std::function<bool(game::u32& held)>& pass_bomb_warning) {
   using namespace frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   GroundGunRefusals& refusals = ground.ground_gun_refusals;
@@ -492,14 +492,14 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink tes
     // server that names fresh ones in every snapshot still gets one line a second.
     game::u32 held = 0;
     if (w.weapon_type >= game::kWeaponTypeCount) {
-      if (!refuse_once(refusals, w.id) && pass_warning(ServerWarning::UnknownGroundWeapon, held))
+      if (!refuse_once(refusals, w.id) && pass_unknown_warning(held))
         VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}{}", w.weapon_type,
                   game::log::held_back_note(held));
       continue;
     }
     const auto type = static_cast<WeaponType>(w.weapon_type);
     if (type == WeaponType::Bomb) {
-      if (!refuse_once(refusals, w.id) && pass_warning(ServerWarning::GroundBomb, held))
+      if (!refuse_once(refusals, w.id) && pass_bomb_warning(held))
         VLOG_WARN(kTickTarget, "ground gun for non-firearm {}{}", game::weapon_type_name(type),
                   game::log::held_back_note(held));
       continue;
