@@ -3,6 +3,7 @@
 
 #include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
+#include "client/fx/game/bomb_actions.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_pass.hpp"

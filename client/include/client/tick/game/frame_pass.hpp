@@ -37,7 +37,6 @@ class LogGate;
 
 namespace varlen::client {
 
-struct BombTracking;
 struct GameSettings;
 struct GrenadeState;
 struct GroundWeapons;
@@ -115,8 +114,6 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 // (past kCrowdedMovers).
 void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt);
-// The dropped or planted bomb's box and the planted bomb's beacon.
-void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
 // The weapons on the ground of the latest snapshot mirrored as scene nodes, their impacts queued
 // as sounds and their comings and goings told to a test client. An entry this client cannot show
 // is warned of once for its id, when the connection's gate of warnings about what the server sent
