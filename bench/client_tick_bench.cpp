@@ -69,8 +69,8 @@ void BM_ReconcileReplay40(benchmark::State& state) {
         first.state_after.velocity.vec()};
     state.ResumeTiming();
     client::reconcile_prediction(g.prediction, g.player.state, &graph,
-                                 [&g](client::ServerWarning kind, game::u32& held) {
-                                   return client::join::pass_server_warning(g, kind, held);
+                                 [&g](game::u32& held) {
+                                   return client::join::pass_server_warning(g, client::ServerWarning::ReconcileState, held);
                                  });
     benchmark::DoNotOptimize(g.player.state);
   }

@@ -197,7 +197,7 @@ void Game::game_update(torvu::PluginContext& context) {
   receive_and_process_server_messages(context);
   reconcile_prediction(
       prediction, player.state, scene_graph(*this, context),
-      [this](ServerWarning kind, u32& held) { return join::pass_server_warning(*this, kind, held); });
+      [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::ReconcileState, held); });
   const f32 pre_physics_ms = lap();
 
   PhysicsReport report;

@@ -13,7 +13,6 @@
 #include "client/net/game/player_lookup.hpp"
 #include "client/net/game/player_messages.hpp"
 #include "client/net/message_check.hpp"
-#include "client/net/peer_text.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"

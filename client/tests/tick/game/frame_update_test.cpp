@@ -237,7 +237,7 @@ proto::NetworkPlayer local_player(glm::vec3 position, glm::vec3 velocity, u64 ac
 void reconcile_prediction(Game& game, const torvu::Graph* scene) {
   client::reconcile_prediction(
       game.prediction, game.player.state, scene,
-      [&game](ServerWarning kind, u32& held) { return join::pass_server_warning(game, kind, held); });
+      [&game](u32& held) { return join::pass_server_warning(game, ServerWarning::ReconcileState, held); });
 }
 
 class Reconcile : public ::testing::Test {
