@@ -452,7 +452,8 @@ void RenderDataBundleStorage::push(const SurfaceResource& data, const MaterialRe
   bundles[it->second].instances.push_back(std::move(instance));
 }
 
-MaterialResource RenderDataBundleStorage::batch_material(const MaterialResource& material) {
+const MaterialResource& RenderDataBundleStorage::batch_material(const MaterialResource& material) {
+  // Runs of pushes with one material (a crowd sharing it) ask once.
   if (last_batched_ && last_batched_->first == material) return last_batched_->second;
   // Read locks: finding the batch changes nothing a holder of the material could see.
   const auto guard = material.lock_for_reading();
@@ -465,10 +466,13 @@ MaterialResource RenderDataBundleStorage::batch_material(const MaterialResource&
     const Material* k = bundle_cpp::loaded_material(*known_guard);
     return k != nullptr && k->shader() == m->shader() && k->bindings() == m->bindings();
   });
-  MaterialResource batched = found == alike.end() ? material : *found;
-  if (found == alike.end()) alike.push_back(material);
-  last_batched_.emplace(material, batched);
-  return batched;
+  if (found == alike.end()) {
+    alike.push_back(material);
+    last_batched_.emplace(material, material);
+  } else {
+    last_batched_.emplace(material, *found);
+  }
+  return last_batched_->second;
 }
 
 void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
@@ -478,7 +482,7 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
   ++push_count;
   if (dynamic_collection == 0) dynamic_collection = cache.begin_collection();
-  const MaterialResource batched = batch_material(material);
+  const MaterialResource& batched = batch_material(material);
   u64 key = fx_hash_word(0, reinterpret_cast<u64>(batched.identity()));
   key = fx_hash_word(key, layout.size());
   for (const VertexAttributeDescriptor& d : layout) {

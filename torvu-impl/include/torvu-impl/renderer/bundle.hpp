@@ -200,7 +200,8 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
  private:
   // The material a batch of `material` draws with: the first material pushed into a batch whose
   // shader and bindings equal its own, so that equal materials of many small meshes draw as one.
-  MaterialResource batch_material(const MaterialResource& material);
+  // Valid until the next call.
+  const MaterialResource& batch_material(const MaterialResource& material);
 
   // The materials batches draw with, by the hash of their content; and the last one asked for.
   std::unordered_map<u64, std::vector<MaterialResource>> batch_materials_;
