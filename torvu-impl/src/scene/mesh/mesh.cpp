@@ -59,8 +59,9 @@ constexpr usize kMaxClusterRuns = 64;
 
 // An opaque ball seen from an eye outside it: whether it hides every point of another ball. A
 // point outside the occluder at distance l from its centre is seen from the eye at distance e only
-// within the two horizon angles acos(r / l) + acos(r / e) of the eye's direction; a ball of radius
-// s spreads its points asin(s / |p|) around its centre's direction.
+// within the two horizon angles acos(r / l) + acos(r / e) of the eye's direction (an orthographic
+// view's eye is infinitely far: a right angle); a ball of radius s spreads its points
+// asin(s / |p|) around its centre's direction.
 struct Occluder {
   glm::vec3 centre;
   f32 radius;
@@ -68,14 +69,30 @@ struct Occluder {
   f32 eye_horizon;   // acos(radius / eye distance)
 
   static std::optional<Occluder> seen_from(const SurfaceBall& ball, const glm::mat4& world, f32 scale,
-                                           const ObserverView& view) {
-    // An orthographic view has no eye point.
-    if (view.projection_matrix[3][3] != 0.0f) return std::nullopt;
+                                           const ObserverView& view, const std::optional<Frustum>& frustum) {
     const glm::vec3 centre(world * glm::vec4(ball.centre, 1.0f));
     const f32 radius = ball.radius * scale;
+    if (!(radius > 0.0f) || !std::isfinite(radius) || !std::isfinite(centre.x + centre.y + centre.z))
+      return std::nullopt;
+    // A ball the near plane cuts within the view is open towards the eye.
+    if (view.projection_matrix[3][3] != 0.0f) {
+      if (frustum && frustum->planes()[Frustum::NEAR].signed_distance(centre) < radius) return std::nullopt;
+      // The view's +Z in the world: towards its eye.
+      const glm::vec3 back(view.view_matrix[0][2], view.view_matrix[1][2], view.view_matrix[2][2]);
+      const f32 length = glm::length(back);
+      if (!(length > 0.0f) || !std::isfinite(length)) return std::nullopt;
+      return Occluder{centre, radius, back / length, glm::half_pi<f32>()};
+    }
     const glm::vec3 to_eye = view.translation - centre;
     const f32 distance = glm::length(to_eye);
-    if (!(radius > 0.0f) || !std::isfinite(distance) || distance <= radius) return std::nullopt;
+    if (!std::isfinite(distance) || distance <= radius) return std::nullopt;
+    // In a perspective view the near plane cuts only within its corners' reach of the eye.
+    if (frustum) {
+      f32 near_reach = 0.0f;
+      for (usize i = 4; i < 8; ++i)
+        near_reach = std::max(near_reach, glm::distance(frustum->corners()[i], view.translation));
+      if (!(distance - radius > near_reach)) return std::nullopt;
+    }
     return Occluder{centre, radius, to_eye / distance, std::acos(radius / distance)};
   }
   bool hides(glm::vec3 centre_of, f32 radius_of) const {
@@ -99,7 +116,7 @@ std::optional<ElementRange> cluster_ranges(const SurfaceData& data, const glm::m
       std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2]))});
   std::optional<Occluder> occluder;
   if (data.cluster_occluder && context.observer != nullptr)
-    occluder = Occluder::seen_from(*data.cluster_occluder, world, scale, *context.observer);
+    occluder = Occluder::seen_from(*data.cluster_occluder, world, scale, *context.observer, context.frustum);
   struct Run {
     usize begin;
     usize end;

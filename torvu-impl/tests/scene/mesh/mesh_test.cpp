@@ -226,7 +226,8 @@ TEST(MeshRender, ATurnedMeshIsCulledByTheBallAroundItsVertices) {
 // Five small triangles ahead of the eye (which looks down -Z), one cluster each, or with every
 // cluster's ball at `balls_at`; what one view of them pushes.
 std::vector<Pushed::Entry> pushed_clusters(std::optional<f32> reach, std::optional<SurfaceBall> occluder,
-                                           std::optional<glm::vec3> balls_at = std::nullopt) {
+                                           std::optional<glm::vec3> balls_at = std::nullopt,
+                                           bool orthographic = false) {
   const std::array<glm::vec3, 5> at{{{0, 0, -3}, {0, 0, -6}, {40, 0, -6}, {0, 0, -20}, {6, 0, -25}}};
   std::vector<StaticVertex> vertices;
   std::vector<TriangleDefinition> triangles;
@@ -247,7 +248,8 @@ std::vector<Pushed::Entry> pushed_clusters(std::optional<f32> reach, std::option
           .build(graph);
   graph.update({1, 1}, 0.0f, {});
   ObserverView view;
-  view.projection_matrix = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+  view.projection_matrix = orthographic ? glm::ortho(-30.0f, 30.0f, -30.0f, 30.0f, 0.1f, 100.0f)
+                                         : glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
   Pushed storage;
   RenderCollectContext context{frustum_or_default(view.projection_matrix), BitMask::all(), &storage, &view,
                                &graph, "GBuffer", nullptr, 0.0f};
@@ -262,17 +264,22 @@ TEST(MeshRender, ASurfaceOfClustersDrawsTheRunsOfThoseTheViewMeets) {
     const char* what;
     std::optional<f32> reach;
     std::optional<SurfaceBall> occluder;
+    bool orthographic;
     Runs runs;
   };
   const Case cases[] = {
-      {"the third is beside the view", std::nullopt, std::nullopt, {{0, 2}, {3, 2}}},
-      {"the last two lie beyond the reach", 10.0f, std::nullopt, {{0, 2}}},
-      {"the ball hides the fourth, not the fifth beside it", std::nullopt, SurfaceBall{{0, 0, -12}, 2.0f},
+      {"the third is beside the view", std::nullopt, std::nullopt, false, {{0, 2}, {3, 2}}},
+      {"the last two lie beyond the reach", 10.0f, std::nullopt, false, {{0, 2}}},
+      {"the ball hides the fourth, not the fifth beside it", std::nullopt, SurfaceBall{{0, 0, -12}, 2.0f}, false,
        {{0, 2}, {4, 1}}},
-      {"an eye inside the ball sees past it", std::nullopt, SurfaceBall{{0, 0, 0}, 30.0f}, {{0, 2}, {3, 2}}},
+      {"so it does in an orthographic view", std::nullopt, SurfaceBall{{0, 0, -12}, 2.0f}, true, {{0, 2}, {4, 1}}},
+      {"an eye inside the ball sees past it", std::nullopt, SurfaceBall{{0, 0, 0}, 30.0f}, false,
+       {{0, 2}, {3, 2}}},
+      {"a ball the near plane cuts hides nothing", std::nullopt, SurfaceBall{{0, 0, -2.05f}, 2.0f}, false,
+       {{0, 2}, {3, 2}}},
   };
   for (const Case& c : cases) {
-    const std::vector<Pushed::Entry> entries = pushed_clusters(c.reach, c.occluder);
+    const std::vector<Pushed::Entry> entries = pushed_clusters(c.reach, c.occluder, std::nullopt, c.orthographic);
     ASSERT_EQ(entries.size(), 1u) << c.what;
     const auto* several = std::get_if<ElementRange::Several>(&entries[0].instance.element_range.value);
     ASSERT_NE(several, nullptr) << c.what;
