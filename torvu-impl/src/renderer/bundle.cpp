@@ -358,6 +358,9 @@ u64 pass_key(u64 seed, const RenderDataBundleStorage& storage, std::span<const s
     h.write_word(bundle.instances.size());
     for (usize k = 0; k < bundle.instances.size(); ++k) {
       const SurfaceInstanceData& instance = bundle.instances[k];
+      // Several runs are the clusters of a surface the view meets, keyed as the whole surface: the
+      // clusters left out lie outside the view or hidden, and stay so while the surface moves
+      // within the tolerance.
       if (const auto* range = std::get_if<ElementRange::Specific>(&instance.element_range.value)) {
         h.write_word(range->offset);
         h.write_word(range->count);
@@ -593,6 +596,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   context.dynamic_surface_cache = &dynamic_surface_cache;
   context.elapsed_time = elapsed_time;
   context.shadow_receivers = shadow_receivers;
+  // A point light's shadow holds only what lies within its range, which ends each face.
+  if (render_pass_name == kPointShadowPassName) context.reach = view.z_far;
   std::vector<Handle<Node>> stack;
   if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
   while (!stack.empty()) {
