@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "torvu-core/reflect/reflect.hpp"
 #include "torvu-impl/scene/graph.hpp"
