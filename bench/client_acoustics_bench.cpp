@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/app/game_sound_frame.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/audio/bus_tree.hpp"
 #include "client/audio/game/ambient_load.hpp"
@@ -111,7 +110,7 @@ struct YardGame {
     fs::remove_all(root, ec);
   }
   void frame() {
-    update_reverb_and_audio_bus(game, scene, ui->user_interface(), *resources, 1.0f / 60.0f);
+    game.update_reverb_and_audio_bus(scene, *ui, *resources, 1.0f / 60.0f);
     game.update_remote_wind_loops(scene, *resources, 1.0f / 60.0f);
   }
 };

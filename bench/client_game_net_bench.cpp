@@ -10,6 +10,7 @@
 
 #include "bench_joined.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/net/game/snapshot_messages.hpp"
 #include "client/net/network_client.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -160,7 +161,9 @@ void BM_PosePassOfNinePlayers(benchmark::State& state) {
     // The newest snapshot just in: the render tick stays among the samples, the longest scans.
     now += std::chrono::microseconds(50);
     game.interp.last_snapshot_recv = std::pair{now, u64{1063}};
-    game.advance_remote_interpolation(now, /*frame_update=*/false);
+    client::snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.connection, now,
+                                                            /*frame_update=*/false,
+                                                            game.config.net_sim_trace);
   }
   benchmark::DoNotOptimize(game.interp.smoothed_render_clock);
 }

@@ -20,18 +20,19 @@
 #include <string>
 
 #include "bench_joined.hpp"
-#include "hostile_crowd.hpp"
-#include "renderer_bench_support.hpp"
 #include "client/app/game_map_stages.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/ui/ui_host.hpp"
-#include "game/protocol/list_limits.hpp"
-#include "torvu-impl/scene/model.hpp"
-#include "torvu-impl/scene/scene.hpp"
+#include "client/net/game/snapshot_messages.hpp"
 #include "client/net/network_client.hpp"
+#include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
+#include "game/protocol/list_limits.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "game/protocol/server_message.hpp"
+#include "hostile_crowd.hpp"
+#include "renderer_bench_support.hpp"
+#include "torvu-impl/scene/model.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace client_hostile_bench {
 
@@ -108,7 +109,9 @@ struct Joined : bench_support::JoinedClient {
   void step() {
     auto context = headless.context();
     game.receive_and_process_server_messages(context);
-    game.advance_remote_interpolation(client::NetClock::now(), /*frame_update=*/true);
+    client::snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.connection,
+                                                            client::NetClock::now(), /*frame_update=*/true,
+                                                            game.config.net_sim_trace);
   }
 };
 

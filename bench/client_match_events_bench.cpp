@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "bench_headless.hpp"
 #include "client/app/game_struct.hpp"
 #include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
@@ -96,7 +95,6 @@ std::vector<proto::ServerMessage> recorded_round(u64 base_tick) {
 
 void BM_RecordedRoundDispatch(benchmark::State& state) {
   QuietLog quiet;
-  bench_support::Headless headless;
   client::Game g;
   seat_players(g);
   g.game_state = client::GameState::Playing;
@@ -104,8 +102,7 @@ void BM_RecordedRoundDispatch(benchmark::State& state) {
   std::vector<proto::ServerMessage> round = recorded_round(base);
   u64 messages = 0;
   for (auto _ : state) {
-    auto context = headless.context();
-    for (const proto::ServerMessage& m : round) g.dispatch_server_message(context, m);
+    for (const proto::ServerMessage& m : round) g.dispatch_server_message(m);
     messages += round.size();
     state.PauseTiming();
     // The next round: everyone alive again, ticks moving on.
@@ -134,7 +131,7 @@ void BM_DeathWithThreeAssisters(benchmark::State& state) {
   for (auto _ : state) {
     victim.is_alive = true;
     died.tick = game::Tick(++tick);
-    g.handle_player_died(died);
+    g.dispatch_server_message(died);
     if (g.remote.pending_ragdolls.size() > 256) g.remote.pending_ragdolls.clear();
   }
   benchmark::DoNotOptimize(g.notices.kill_feed_entries.front().text.data());
@@ -149,10 +146,10 @@ void BM_VoiceFrameIntoStream(benchmark::State& state) {
   seat_players(g);
   const std::vector<u8> data = packet();
   u32 seq = 0;
-  g.handle_voice_frame(SM::VoiceFrame{PlayerId(4), {}, seq++, data});
+  g.dispatch_server_message(SM::VoiceFrame{PlayerId(4), {}, seq++, data});
   client::VoiceStream& stream = g.voice.voice_decoder.speakers.at(PlayerId(4));
   for (auto _ : state) {
-    g.handle_voice_frame(SM::VoiceFrame{PlayerId(4), {}, seq++, data});
+    g.dispatch_server_message(SM::VoiceFrame{PlayerId(4), {}, seq++, data});
     // The playback pump takes the oldest out, as it does every 20 ms.
     if (stream.reorder.size() > 25) {
       std::ranges::pop_heap(stream.reorder, client::VoiceStream::later);
@@ -168,7 +165,7 @@ void BM_VoiceFrameOfANewSpeaker(benchmark::State& state) {
   seat_players(g);
   const std::vector<u8> data = packet();
   for (auto _ : state) {
-    g.handle_voice_frame(SM::VoiceFrame{PlayerId(4), {}, 1, data});
+    g.dispatch_server_message(SM::VoiceFrame{PlayerId(4), {}, 1, data});
     state.PauseTiming();
     g.voice.voice_decoder.speakers.clear();
     state.ResumeTiming();

@@ -25,6 +25,7 @@
 
 #include "alloc_counter.hpp"
 #include "bench_headless.hpp"
+#include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/net/network_client.hpp"
@@ -67,7 +68,10 @@ void BM_ReconcileReplay40(benchmark::State& state) {
         first.client_tick, first.state_after.position.vec() + glm::vec3(0.0f, 0.0f, 1.0f),
         first.state_after.velocity.vec()};
     state.ResumeTiming();
-    client::reconcile_prediction(g, &graph);
+    client::reconcile_prediction(g.prediction, g.player.state, &graph,
+                                 [&g](game::u32& held) {
+                                   return client::join::pass_server_warning(g, client::ServerWarning::ReconcileState, held);
+                                 });
     benchmark::DoNotOptimize(g.player.state);
   }
 }

@@ -43,34 +43,11 @@ ImpactLaunch impact_launch(Game& game) {
                       game.harness.test_player.get()};
 }
 
-void reset_round_visuals(Game& game, torvu::Scene& scene) {
-  torvu::Graph& graph = scene.graph;
-  for (Grenade& g : game.grenade.grenades) {
-    remove_effect_node(graph, g.handle);
-    remove_effect_node(graph, g.shadow_handle);
-  }
-  game.grenade.grenades.clear();
-  clear_round_effects(game.effects, graph);
-  for (GroundGun& gun : game.ground.ground_guns) remove_effect_node(graph, gun.handle);
-  game.ground = {};
-  for (game::GlassPane& pane : game.map_scene.glass_registry.panes) {
-    if (effect_node_lives(graph, pane.mesh_handle)) graph[pane.mesh_handle].base_mut().set_visibility(true);
-    if (!effect_node_lives(graph, pane.collider_handle)) (void)game::rebuild_pane_collider(graph, pane);
-  }
-  for (game::GlassPane& pane : game.map_scene.glass_registry.panes) pane.alive = true;
-  game.effects.pending_clear_round_visuals = false;
-}
-
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
   CustomShaderSystem* const shaders = game.map_scene.custom_shaders.get();
   update_glass(game.effects, SoundLink(scene.graph, game.audio.sound_tracker, resources),
                game.map_scene.glass_registry, [shaders] { return glass_window_shader(shaders); }, scene, dt,
                join::server_lines(game), join::server_now(game));
-}
-
-void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_smoke_blast_and_fire(game.effects, SoundLink(scene.graph, game.audio.sound_tracker, resources),
-                              game.player.state, game.harness.test_player.get(), scene, dt);
 }
 
 void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {

@@ -4,6 +4,7 @@
 #include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/bomb_actions.hpp"
+#include "client/fx/game/frame_effects.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_pass.hpp"
@@ -24,10 +25,6 @@ FrameCamera frame_camera(const Game& game) {
           .state = game.player.state,
           .settings = game.settings,
           .debug_cam = game.config.debug_cam};
-}
-
-SpectatorReads spectator_reads(const Game& game) {
-  return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
 }
 
 CameraReads camera_reads(const Game& game) {
@@ -102,7 +99,8 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     }
     if (game.effects.pending_clear_round_visuals) {
       observe(FrameStage::RoundVisualReset);
-      reset_round_visuals(game, scene);
+      reset_round_visuals(game.effects, game.grenade, game.ground, game.map_scene.glass_registry,
+                          scene.graph);
     }
     observe(FrameStage::GrenadeDetonations);
     game.handle_server_grenade_detonations(scene, resources);
@@ -115,7 +113,8 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     observe(FrameStage::GroundGuns);
     game.update_ground_guns(scene, resources);
     observe(FrameStage::SmokeBlastAndFire);
-    update_smoke_blast_and_fire(game, scene, resources, dt);
+    update_smoke_blast_and_fire(game.effects, SoundLink(scene.graph, game.audio.sound_tracker, resources),
+                                game.player.state, game.harness.test_player.get(), scene, dt);
     observe(FrameStage::RemoteCharacters);
     game.update_remote_characters(scene, context.resource_manager, dt);
     observe(FrameStage::ShotEffects);
@@ -128,7 +127,9 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
   }
   observe(FrameStage::FrameTiming);
-  update_frame_timing(game, context);
+  update_frame_timing(game.frame_stats, game.connection, game.network.get(),
+                      game.run_services.monotonic_clock, game.run_services.wall_clock,
+                      game.presents_characters, context);
   observe(FrameStage::DebugOverlay);
   update_debug_overlay(game, context);
 }

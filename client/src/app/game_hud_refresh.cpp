@@ -1,7 +1,7 @@
 // The HUD's callers on the game record: the build and the teardown, and the per-step refresh,
 // which gathers what the HUD reads of the rest of the client and runs the areas in their order.
-// The parts of the step that drive other groups stay here: the scoreboard's cursor, the recap's
-// countdown with the career recording, and the hidden weapon model while zoomed.
+// The parts of the step that drive other groups stay here: the scoreboard's cursor and the hidden
+// weapon model while zoomed.
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -11,6 +11,7 @@
 #include "client/hud/crosshair_widgets.hpp"
 #include "client/hud/game/hud_build.hpp"
 #include "client/hud/game/hud_refresh.hpp"
+#include "client/hud/game/match_standing.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
 #include "client/hud/map_names.hpp"
@@ -29,8 +30,6 @@
 namespace varlen::client {
 
 namespace game_hud_refresh_cpp {
-
-bool objective_phase(GamePhase phase) { return phase == GamePhase::BuyPhase || phase == GamePhase::Playing; }
 
 // The official verdict on the connected server: loopback, or the fetched list. The connection's
 // address is already resolved; no name is looked up here.
@@ -56,46 +55,6 @@ void scoreboard_cursor(Game& game, torvu::PluginContext& context) {
     window.set_cursor_visible(false);
     game.controls.tab_cursor_unlocked = false;
   }
-}
-
-// The recap's countdown; at its end a new match starts from round 0. A counted match on a ranked
-// official server is recorded once into the career statistics.
-void recap_countdown(Game& game, f32 dt) {
-  MatchNotices& notices = game.notices;
-  if (!notices.match_recap_active) {
-    game.tallies.stats_written_this_match = false;
-    return;
-  }
-  notices.match_recap_timer -= dt;
-  if (!(notices.match_recap_timer > 0.0f)) {
-    notices.match_recap_active = false;
-    notices.match_recap_timer = 0.0f;
-    game.match.round_number = 0;
-    game.match.red_score = 0;
-    game.match.blue_score = 0;
-    game.tallies.stats_written_this_match = false;
-    return;
-  }
-  if (notices.match_stat_rows.empty() || game.tallies.stats_written_this_match) return;
-  game.tallies.stats_written_this_match = true;
-  if (!(game.tallies.server_ranked && !game.match.unranked_match && counts_as_official(game))) {
-    VLOG_INFO("client::game_net_match", "Unranked server — match not recorded to stats.json");
-    return;
-  }
-  const auto mine =
-      std::ranges::find(notices.match_stat_rows, game.config.player_name, &proto::MatchStatLine::name);
-  if (mine == notices.match_stat_rows.end()) return;
-  MatchRecord record;
-  record.player_name = game.config.player_name;
-  record.ranks = game.tallies.my_ranks;
-  record.career = game.tallies.my_career;
-  record.weapons = game.arms.my_weapons;
-  if (const auto map = current_map_name(game.map_scene.current_map_path)) record.map_key = prettify_map_name(*map);
-  record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == game.roster.local_team;
-  record.now_unix = unix_seconds_now();
-  record_match(game.tallies.local_stats, *mine, record);
-  game.tallies.local_stats.save();
-  game.tallies.stats_panel_dirty = true;
 }
 
 }  // namespace game_hud_refresh_cpp
@@ -237,7 +196,9 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   hud_refresh::ready_prompt(step);
   hud_refresh::chat_and_console(step);
   hud_refresh::damage_arcs(step);
-  recap_countdown(*this, context.dt);
+  client::recap_countdown(
+      notices, tallies, match, arms, map_scene, roster.local_team, config.player_name,
+      [this] { return counts_as_official(*this); }, context.dt);
   if (config.permanent_scoreboard) controls.tab_held = true;
   scoreboard_cursor(*this, context);
   hud_refresh::scoreboard(step);
@@ -255,30 +216,11 @@ std::string Game::sparkline(const std::vector<f32>& values, usize width) {
 }
 
 std::string Game::plant_obligation_suffix() const {
-  if (bomb.bomb_state.planted) return {};
-  if (roster.local_team == game::Team::Spectator)
-    return match.round_attacker_team
-               ? fmt::format(" · {} HAS C4", *match.round_attacker_team == game::Team::Red ? "RED" : "BLUE")
-               : std::string();
-  if (!game_hud_refresh_cpp::objective_phase(match.game_phase) || !match.round_attacker_team) return {};
-  const bool attacking = roster.local_team == *match.round_attacker_team;
-  const bool ours = bomb.bomb_carrier_team == roster.local_team;
-  if (attacking) return ours ? " · PLANT BOMB" : " · RECOVER BOMB";
-  return ours ? " · HIDE OR PLANT BOMB" : " · PROTECT BOMB SITES";
+  return client::plant_obligation_suffix(bomb, match, roster.local_team);
 }
 
 RosterStatus Game::comp_roster_status() const {
-  u32 red = 0, blue = 0;
-  const auto count = [&](game::Team team) {
-    red += team == game::Team::Red ? 1 : 0;
-    blue += team == game::Team::Blue ? 1 : 0;
-  };
-  for (const auto& [id, player] : remote.remote_players) count(player.team);
-  count(roster.local_team);
-  if (red == match.team_size && blue == match.team_size) return RosterFull{};
-  if (red < match.team_size && red == blue && red > 0) return RosterShortStart{red};
-  return RosterWaiting{fmt::format("need {}v{} — teams are {}v{} ({}/{} players)", match.team_size,
-                                   match.team_size, red, blue, red + blue, 2 * match.team_size)};
+  return client::comp_roster_status(remote, match, roster.local_team);
 }
 
 std::optional<PlayerId> Game::scoreboard_hit_test() const {

@@ -9,15 +9,14 @@
 #include "client/config/display_mode.hpp"
 #include "client/map/game/map_load_finish.hpp"
 #include "client/net/game/connection.hpp"
+#include "client/net/game/join_screen.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/loading_screen.hpp"
 #include "client/net/network_client.hpp"
 #include "client/ui/ui_container.hpp"
-#include "client/ui/ui_widgets.hpp"
 #include "game/build_id.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
-#include "torvu-core/utf8.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -25,7 +24,6 @@
 #include "torvu-impl/scene/model.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-resource/manager.hpp"
-#include "torvu-texture/texture.hpp"
 
 namespace varlen::client {
 
@@ -40,42 +38,6 @@ constexpr auto kConnectResend = 250ms;
 constexpr auto kMapLoadLimit = 90s;
 constexpr auto kMapInfoWait = 5s;
 constexpr f32 kClientReadyResend = 0.5f;
-
-torvu::UserInterface& first_ui(torvu::PluginContext& context) {
-  return ui_container::first_mut(context.user_interfaces).user_interface();
-}
-
-std::string loading_text(const Game& game) {
-  const auto first_of = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    return a ? *a : b ? *b : std::string();
-  };
-  switch (game.game_state) {
-    case GameState::Handshaking:
-      if (game.config.host_map) {
-        const fs::path& host = *game.config.host_map;
-        return fmt::format("\n\n LOADING\n\n {}\n\n",
-                           host.has_filename() ? host.filename().string() : host.string());
-      }
-      return fmt::format("\n\n CONNECTING...\n\n Server: {}\n Player: {}\n\n", game.config.server_addr,
-                         game.config.player_name);
-    case GameState::LoadingMap:
-      return fmt::format("\n\n LOADING\n\n {}\n\n",
-                         first_of(game.map_join.pending_map_path, game.map_scene.current_map_path));
-    default:
-      return fmt::format("\n\n LOADING\n\n {}\n\n WAITING FOR SERVER\n\n",
-                         first_of(game.map_scene.current_map_path, game.map_join.pending_map_path));
-  }
-}
-
-void update_loading_text(Game& game, torvu::PluginContext& context) {
-  if (game.menu.menu_text.is_none()) return;
-  torvu::UserInterface& ui = first_ui(context);
-  set_widget_text(ui, game.menu.menu_text, loading_text(game));
-  set_widget_visible(ui, game.menu.menu_text, true);
-  // A backdrop replaces the menu's plain background.
-  if (!game.menu.menu_background.is_none())
-    set_widget_visible(ui, game.menu.menu_background, game.menu.loading_screen_image.is_none());
-}
 
 void begin_screen_step(Game& game, torvu::PluginContext& context) {
   game.ensure_loading_screen_image(context);
@@ -110,7 +72,8 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
         std::string(game::build_id()), game.config.resolve_mac(), game.config.observer});
     game.connection.last_connect_sent = clock();
   }
-  update_loading_text(game, context);
+  update_loading_text(game.menu, game.game_state, game.config, game.map_join, game.map_scene,
+                      context.user_interfaces);
   for (join::AdmittedMessage& admitted : join::receive_admitted(game)) {
     if (!game.network) break;
     join::handle_handshake_message(game, context, std::move(admitted.message));
@@ -153,7 +116,8 @@ void loading_map_step(Game& game, torvu::PluginContext& context) {
   // A server that dies after accepting must not leave the client on the loading screen.
   if (game.check_connection_watchdog(context)) return;
   if (game.network) game.network->send(proto::ClientMessage::InputFrames{});
-  update_loading_text(game, context);
+  update_loading_text(game.menu, game.game_state, game.config, game.map_join, game.map_scene,
+                      context.user_interfaces);
   if (!game.map_scene.map_loaded && !game.map_join.pending_map_load && game.map_join.pending_map_path)
     begin_map_load(game, context);
   if (!game.map_scene.map_loaded && game.map_join.pending_map_load) follow_map_load(game, context);
@@ -164,7 +128,8 @@ void loading_map_step(Game& game, torvu::PluginContext& context) {
 
 void joining_game_step(Game& game, torvu::PluginContext& context) {
   begin_screen_step(game, context);
-  update_loading_text(game, context);
+  update_loading_text(game.menu, game.game_state, game.config, game.map_join, game.map_scene,
+                      context.user_interfaces);
   if (game.check_connection_watchdog(context)) return;
   game.map_join.client_ready_resend_timer -= context.dt;
   if (game.map_join.client_ready_resend_timer <= 0.0f) {
@@ -280,59 +245,7 @@ void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
 }
 
 void Game::ensure_loading_screen_image(torvu::PluginContext& context) {
-  const std::optional<fs::path> map = loading_map_path(*this);
-  if (!map) return;
-  // The key is text: a path that is not UTF-8 keys by its lossy form.
-  const std::string key = torvu::utf8::to_lossy(map->native());
-  // Settled for this map, shown or known to be missing: no file is probed again.
-  if (menu.loading_screen_image_path == key) return;
-  if (!menu.loading_screen_image.is_none()) {
-    remove_widget(first_ui(context), menu.loading_screen_image);
-    menu.loading_screen_image = {};
-  }
-  menu.loading_screen_image_path = key;
-
-  std::optional<fs::path> image;
-  for (const fs::path& candidate : loading_image_candidates(*map)) {
-    std::error_code ec;
-    if (fs::exists(candidate, ec)) {
-      image = candidate;
-      break;
-    }
-  }
-  if (!image) {
-    VLOG_INFO(kInitTarget, "Loading screen: no image found for '{}' (tried .jpg/.png siblings)",
-              game::log::escape(key));
-    return;
-  }
-  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
-  if (graphics == nullptr) {
-    menu.loading_screen_image_path.reset();
-    return;
-  }
-  const glm::uvec2 window = graphics->window->inner_size();
-  const f32 sw = static_cast<f32>(window.x);
-  const f32 sh = static_cast<f32>(window.y);
-  const std::string shown = game::log::escape(image->string());
-  auto size = read_image_size(*image);
-  if (!size) {
-    VLOG_WARN(kInitTarget, "Loading screen: could not read dimensions of '{}'; skipping backdrop", shown);
-    return;
-  }
-  const auto [iw, ih] = *size;
-  const std::optional<CoverFit> fit = cover_fit(iw, ih, sw, sh);
-  if (!fit) {
-    VLOG_WARN(kInitTarget, "Loading screen: '{}' is {}x{} on a {}x{} window; skipping backdrop", shown, iw,
-              ih, window.x, window.y);
-    return;
-  }
-  auto texture = context.resource_manager.request<torvu::Texture>(*image);
-  menu.loading_screen_image =
-      build_backdrop_image(first_ui(context), std::move(texture), fit->width, fit->height, fit->x, fit->y);
-  VLOG_INFO(kInitTarget,
-            "Loading screen backdrop: {} (src {}x{}, screen {}x{}, cover-fit {}x{} at {:+},{:+})", shown, iw,
-            ih, saturate_u32(sw), saturate_u32(sh), saturate_u32(fit->width), saturate_u32(fit->height),
-            saturate_i32(fit->x), saturate_i32(fit->y));
+  ensure_loading_backdrop(menu, loading_map_path(*this), context);
 }
 
 }  // namespace varlen::client

@@ -5,6 +5,7 @@
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/ui/ui_container.hpp"
+#include "client/voice/game/voice_volume.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -19,7 +20,6 @@ constexpr f32 kPixelsPerNotch = 10.0f;
 constexpr u32 kMaxNotchesPerEvent = 64;
 // The queue of wheel pulses takes a pair only while it holds at most this many entries.
 constexpr usize kWheelQueueRoomBefore = 30;
-constexpr f32 kVoiceStep = 0.1f;
 constexpr f32 kDragPixelsPerUnit = 100.0f;
 constexpr f32 kDragMovedPixels = 4.0f;
 
@@ -71,21 +71,6 @@ void release_cursor(Game& game, torvu::Window& window) {
   (void)window.set_cursor_grab(torvu::CursorGrabMode::None);
   window.set_cursor_visible(true);
   game.controls.cursor_grabbed = false;
-}
-
-// The wheel on a scoreboard row: every notch steps the volume, the file is written once.
-void scroll_voice_volume(Game& game, PlayerId player, bool up, u32 notches) {
-  const auto id = game.roster.peer_client_ids.find(player);
-  if (id == game.roster.peer_client_ids.end()) return;
-  const std::string& client_id = id->second;
-  const auto before = game.settings.voice_player_overrides;
-  for (u32 i = 0; i < notches; ++i) {
-    const f32 old = game.settings.player_voice_volume(client_id);
-    const f32 now = game.settings.set_player_voice_volume(client_id, old + (up ? kVoiceStep : -kVoiceStep));
-    if (now != old)
-      VLOG_INFO("client::game_audio", "[voice] player {} volume = {:.0f}%", player.to_string(), now * 100.0f);
-  }
-  if (game.settings.voice_player_overrides != before) game.settings.save();
 }
 
 void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::PluginContext& context) {
@@ -209,7 +194,7 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
   if (game.game_state != GameState::Playing || game.config.test_scenario) return;
   if (game.controls.tab_held || game.notices.match_recap_active) {
     if (const std::optional<PlayerId> player = game.scoreboard_hit_test()) {
-      scroll_voice_volume(game, *player, up, notches);
+      scroll_voice_volume(game.settings, game.roster, *player, up, notches);
       return;
     }
   }

@@ -72,12 +72,4 @@ void Game::dispatch_bound_input_event(std::string_view name, bool pressed) {
   client::dispatch_bound_input_event(input_view(*this), name, pressed);
 }
 
-bool Game::try_toggle_debug_overlay(std::string_view name) {
-  return client::try_toggle_debug_overlay(overlay_toggles(*this), name);
-}
-
-void Game::toggle_ready_or_short_consent() {
-  client::toggle_ready_or_short_consent(roster, controls.shift_held, network.get());
-}
-
 }  // namespace varlen::client

@@ -3,6 +3,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/audio/output_devices.hpp"
+#include "client/fx/game/frame_effects.hpp"
 #include "client/map/game/map_load_finish.hpp"
 #include "client/menu/game/crosshair_editor_input.hpp"
 #include "client/menu/game/home_scene.hpp"
@@ -44,7 +45,8 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
   // the map's walls), and the next join loads its map anew anyway.
   if (wanted && !game.menu.menu_scene_built && game.map_scene.map_root.is_some())
     if (torvu::Scene* scene = scenes.try_get(game.scene)) {
-      reset_round_visuals(game, *scene);
+      reset_round_visuals(game.effects, game.grenade, game.ground, game.map_scene.glass_registry,
+                          scene->graph);
       remove_previous_map(game.map_scene, game.bot_nav, *scene);
     }
   keep_home_menu_scene(game.menu, game.arms, game.remote.character_manager.get(), game.scene, game.camera, wanted,
@@ -92,8 +94,6 @@ std::vector<MenuLine> Game::generate_server_browser_lines(std::optional<usize> l
   return client::generate_server_browser_lines(menu, settings, notices, prediction.elapsed_time, line_chars);
 }
 
-void Game::refresh_server_status() { client::refresh_server_status(menu, settings, prediction.elapsed_time); }
-
 void Game::process_server_browser_input(torvu::KeyCode key) {
   if (std::optional<std::string> address =
           client::process_server_browser_input(menu, settings, game_state, key))
@@ -126,7 +126,5 @@ std::vector<MenuLine> Game::generate_settings_menu_lines() const {
 }
 
 void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, settings, step); }
-
-std::vector<MenuLine> Game::crosshair_editor_lines() const { return client::crosshair_editor_lines(menu, settings); }
 
 }  // namespace varlen::client

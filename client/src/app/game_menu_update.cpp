@@ -9,8 +9,10 @@
 #include "client/config/display_mode.hpp"
 #include "client/hud/game/hud_build.hpp"
 #include "client/menu/career_text.hpp"
+#include "client/menu/game/crosshair_editor_input.hpp"
 #include "client/menu/game/display_apply.hpp"
 #include "client/menu/game/menu_update.hpp"
+#include "client/menu/game/server_browser_game.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
 #include "client/menu/settings_page.hpp"
@@ -117,10 +119,10 @@ void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsCo
     lines = window_settings_page(generate_settings_menu_lines(), H, menu.settings_selection,
                                  menu.pending_display_change.has_value());
   } else if (S == GameState::CrosshairEditor) {
-    lines = crosshair_editor_lines();
+    lines = client::crosshair_editor_lines(menu, settings);
   }
   if (S == GameState::ServerBrowser) {
-    refresh_server_status();
+    client::refresh_server_status(menu, settings, prediction.elapsed_time);
     // The notice's rows follow the type size, which the page's length sets; wrapping only
     // lengthens the page, so the size of the unwrapped page leaves every row room.
     const usize count = generate_server_browser_lines().size();

@@ -8,9 +8,15 @@
 #include "client/app/game_struct.hpp"
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/map/game/map_load_finish.hpp"
+#include "client/net/game/bomb_messages.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/game/departed_players.hpp"
+#include "client/net/game/grenade_messages.hpp"
+#include "client/net/game/match_messages.hpp"
+#include "client/net/game/player_lookup.hpp"
+#include "client/net/game/player_messages.hpp"
 #include "client/net/game/roster_messages.hpp"
+#include "client/net/game/round_messages.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
@@ -18,7 +24,6 @@
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
-#include "game/tuning.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin.hpp"
@@ -138,20 +143,6 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
       message.value);
 }
 
-// The server sets only the tunables it replicates: a client-only one (the sound ones) stays as
-// this client has it.
-void take_server_tunable(std::string_view name, f32 value) {
-  const game::Tunable* tunable = game::tunable_named(name);
-  if (tunable != nullptr && !tunable->replicated()) {
-    static game::log::GateEntry gate;
-    if (const std::optional<u32> held = gate.pass(game::log::GateClock::now()))
-      VLOG_WARN(kNetTarget, "Refused the server's value for '{}': it is a client-only tunable{}",
-                tunable->name, game::log::held_back_note(*held));
-    return;
-  }
-  game::client_apply(name, value);
-}
-
 void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSnapshot& b) {
   for (const auto& [name, value] : b.cvars) take_server_tunable(name, value);
   VLOG_SERVER_INFO(game, 0, kNetTarget, "Baseline carried {} peer client_ids for cache seeding",
@@ -167,9 +158,9 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
 
   const proto::MatchState& m = b.match_state;
   if (const proto::ModeRank& rank = rank_in(game.tallies.my_ranks, m.mode); rank.rank != 0)
-    game.push_notice_line(
-        std::string(), fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total),
-        10.0f);
+    match_events::push_notice_line(
+        game.chat, std::string(),
+        fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f);
 
   const u32 previous_round = game.match.round_number;
   game.match = match_status_of(m);
@@ -212,10 +203,13 @@ void store_map_info(Game& game, const ServerMsg::MapInfo& info, std::string_view
   game.map_join.server_map_sha256 = info.map_sha256;
 }
 
-// The joined client's rules, one overload per message kind.
+// The joined client's rules, one overload per message kind, each over the records it writes.
 struct PlayingDispatch {
   Game& game;
   std::span<const PlayerId> held_players;
+
+  join::ServerWarningGate gate() { return join::warning_gate(game); }
+  match_events::PlayerLookup players() const { return join::player_lookup(game); }
 
   void operator()(ServerMsg::ConnectAccepted& m) {
     join::accept_connection(game, m, join::AcceptIn::Playing);
@@ -233,53 +227,148 @@ struct PlayingDispatch {
     game.handle_game_state(std::move(m.players), m.tick, std::move(m.pos_frames), std::move(m.grenades),
                            std::move(m.glass_panes), std::move(m.dropped_weapons), held_players);
   }
-  void operator()(ServerMsg::SpectatorEconomy& m) { game.handle_spectator_economy(m); }
-  void operator()(ServerMsg::PlayerJoined& m) { game.handle_player_joined(m); }
-  void operator()(ServerMsg::PlayerLeft& m) { game.handle_player_left(m); }
-  void operator()(ServerMsg::ReportMask& m) { game.handle_report_mask(m); }
-  void operator()(ServerMsg::KickVoteTally& m) { game.handle_kick_vote_tally(m); }
-  void operator()(ServerMsg::PlayerDamaged& m) { game.handle_player_hit(m); }
-  void operator()(ServerMsg::PlayerDied& m) { game.handle_player_died(m); }
-  void operator()(ServerMsg::PlayerRespawned& m) { game.handle_player_respawned(m); }
-  void operator()(ServerMsg::ShotFired& m) { game.handle_shot_fired(m); }
-  void operator()(ServerMsg::WeaponDropped& m) { game.handle_weapon_dropped(m); }
-  void operator()(ServerMsg::WeaponPickedUp& m) { game.handle_weapon_picked_up(m); }
-  void operator()(ServerMsg::PlayerSound& m) { game.handle_player_sound(m); }
-  void operator()(ServerMsg::Chat& m) { game.handle_chat(m); }
-  void operator()(ServerMsg::MatchStateUpdate& m) { game.handle_match_state_update(m); }
-  void operator()(ServerMsg::RoundStart& m) { game.handle_round_start(m); }
-  void operator()(ServerMsg::RoundEnd& m) { game.handle_round_end(m); }
-  void operator()(ServerMsg::HalfTime& m) { game.handle_half_time(m); }
-  void operator()(ServerMsg::OvertimeStart& m) { game.handle_overtime_start(m); }
-  void operator()(ServerMsg::MatchEnd& m) { game.handle_match_end(m); }
-  void operator()(ServerMsg::MatchStats& m) { game.handle_match_stats(m); }
-  void operator()(ServerMsg::BanAnnounce& m) { game.handle_ban_announce(m); }
-  void operator()(ServerMsg::ReadyChanged& m) { game.handle_ready_changed(m); }
-  void operator()(ServerMsg::ShortStartConsentChanged& m) { game.handle_short_start_consent_changed(m); }
-  void operator()(ServerMsg::GrenadeThrown& m) { game.handle_grenade_thrown(m); }
-  void operator()(ServerMsg::CookGrenadeDropped& m) { game.handle_cook_grenade_dropped(m); }
-  void operator()(ServerMsg::GrenadeDetonated& m) { game.handle_grenade_detonated(m); }
-  void operator()(ServerMsg::PlayerFlashed& m) { game.handle_player_flashed(m); }
+  void operator()(ServerMsg::SpectatorEconomy& m) {
+    roster_messages::handle_spectator_economy(game.roster, m);
+  }
+  void operator()(ServerMsg::PlayerJoined& m) {
+    roster_messages::handle_player_joined(game.roster, game.tallies, game.chat, game.harness, game.match,
+                                          gate(), m);
+    if (!m.client_id.empty()) game.reassert_kick_vote(m.player_id, m.client_id);
+  }
+  void operator()(ServerMsg::PlayerLeft& m) {
+    if (game.connection.my_player_id == m.player_id) {
+      leave_removed_connection(game, m.reason);
+      // A kicked scenario keeps its connection and takes the notice as any leave.
+      if (!game.network) return;
+    }
+    roster_messages::handle_player_left(game.roster, game.remote, game.interp, game.voice, game.chat,
+                                        game.harness, game.connection, game.config.player_name,
+                                        game.player.state, gate(), m);
+  }
+  void operator()(ServerMsg::ReportMask& m) { match_messages::handle_report_mask(game.roster, m); }
+  void operator()(ServerMsg::KickVoteTally& m) {
+    match_messages::handle_kick_vote_tally(game.roster, game.harness, m);
+  }
+  void operator()(ServerMsg::PlayerDamaged& m) {
+    player_messages::handle_player_hit(game.tallies, game.notices, game.sound_cues, game.effects, game.player,
+                                       game.harness, players(), game.prediction.game_tick, gate(), m);
+  }
+  void operator()(ServerMsg::PlayerDied& m) {
+    player_messages::handle_player_died(game.roster, game.remote, game.notices, game.tallies, game.player,
+                                        game.local_view, game.arms, game.spectating, game.sound_cues,
+                                        game.harness, game.connection, game.config.player_name,
+                                        game.prediction.game_tick, gate(), m);
+  }
+  void operator()(ServerMsg::PlayerRespawned& m) {
+    player_messages::handle_player_respawned(game.roster, game.interp, game.player, game.arms,
+                                             game.prediction, game.spectating, game.connection, gate(), m);
+  }
+  void operator()(ServerMsg::ShotFired& m) {
+    player_messages::handle_shot_fired(game.remote, game.bots, game.connection, game.harness,
+                                       game.prediction.game_tick, game.scene.is_some(), m);
+  }
+  void operator()(ServerMsg::WeaponDropped& m) { player_messages::handle_weapon_dropped(game.harness, m); }
+  void operator()(ServerMsg::WeaponPickedUp& m) {
+    player_messages::handle_weapon_picked_up(game.ground, game.player.weapons, game.sound_cues,
+                                             game.spectating, players(), m);
+  }
+  void operator()(ServerMsg::PlayerSound& m) {
+    player_messages::handle_player_sound(game.sound_cues, game.bots, game.remote, game.spectating,
+                                         game.connection, game.harness, game.prediction.game_tick, m);
+  }
+  void operator()(ServerMsg::Chat& m) { roster_messages::handle_chat(game.chat, gate(), m); }
+  void operator()(ServerMsg::MatchStateUpdate& m) {
+    round_messages::handle_match_state_update(game.match, game.notices, game.harness, m);
+  }
+  void operator()(ServerMsg::RoundStart& m) {
+    round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
+                                       game.spectating, game.harness, game.prediction, game.player, game.arms,
+                                       game.audio, game.effects, game.sound_cues, game.bots, game.grenade,
+                                       game.connection, gate(), m);
+  }
+  void operator()(ServerMsg::RoundEnd& m) {
+    round_messages::handle_round_end(game.match, game.notices, game.roster, game.bomb, game.harness,
+                                     game.tallies, game.remote, game.connection, game.config.player_name,
+                                     gate(), m);
+  }
+  void operator()(ServerMsg::HalfTime& m) {
+    match_messages::handle_half_time(game.match, game.notices, game.roster, game.player.weapons, game.harness,
+                                     game.config.starting_money, gate(), m);
+  }
+  void operator()(ServerMsg::OvertimeStart& m) {
+    match_messages::handle_overtime_start(game.match, game.notices, game.roster, game.player.weapons, gate(),
+                                          m);
+  }
+  void operator()(ServerMsg::MatchEnd& m) {
+    match_messages::handle_match_end(game.notices, game.roster, game.player.weapons, game.harness,
+                                     game.config.starting_money, gate(), m);
+  }
+  void operator()(ServerMsg::MatchStats& m) { match_messages::handle_match_stats(game.notices, m); }
+  void operator()(ServerMsg::BanAnnounce& m) {
+    match_messages::handle_ban_announce(game.notices, game.harness, gate(), m);
+  }
+  void operator()(ServerMsg::ReadyChanged& m) {
+    roster_messages::handle_ready_changed(game.roster, game.connection, gate(), m);
+  }
+  void operator()(ServerMsg::ShortStartConsentChanged& m) {
+    roster_messages::handle_short_start_consent_changed(game.roster, game.connection, gate(), m);
+  }
+  void operator()(ServerMsg::GrenadeThrown& m) {
+    grenade_messages::handle_grenade_thrown(game.grenade, game.connection.my_player_id, gate(), m);
+  }
+  void operator()(ServerMsg::CookGrenadeDropped& m) {
+    grenade_messages::handle_cook_grenade_dropped(game.grenade, game.harness, gate(), m);
+  }
+  void operator()(ServerMsg::GrenadeDetonated& m) {
+    grenade_messages::handle_grenade_detonated(game.grenade, gate(), m);
+  }
+  void operator()(ServerMsg::PlayerFlashed& m) {
+    grenade_messages::handle_player_flashed(game.connection.my_player_id, game.harness, gate(), m);
+  }
   void operator()(ServerMsg::BombStateUpdate& m) { game.handle_bomb_state_update(m.tick, m.bomb_state); }
-  void operator()(ServerMsg::BombPlanted& m) { game.handle_bomb_planted(m); }
-  void operator()(ServerMsg::BombDefused& m) { game.handle_bomb_defused(m); }
-  void operator()(ServerMsg::BombExploded& m) { game.handle_bomb_exploded(m); }
-  void operator()(ServerMsg::BombCarrierUpdate& m) { game.handle_bomb_carrier_update(m); }
-  void operator()(ServerMsg::BombThrown& m) { game.handle_bomb_thrown(m); }
-  void operator()(ServerMsg::BombPickedUp& m) { game.handle_bomb_picked_up(m); }
-  void operator()(ServerMsg::GlassBreak& m) { game.handle_glass_break(m); }
+  void operator()(ServerMsg::BombPlanted& m) {
+    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.audio, game.controls, game.harness,
+                                       game.interp, gate(), m);
+  }
+  void operator()(ServerMsg::BombDefused& m) {
+    bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,
+                                       gate(), m);
+  }
+  void operator()(ServerMsg::BombExploded& m) {
+    bomb_messages::handle_bomb_exploded(game.bomb, game.sound_cues, game.interp, gate(), m);
+  }
+  void operator()(ServerMsg::BombCarrierUpdate& m) {
+    bomb_messages::handle_bomb_carrier_update(game.bomb, game.controls, game.connection,
+                                              game.roster.local_team, game.player.weapons, gate(), m);
+  }
+  void operator()(ServerMsg::BombThrown& m) { bomb_messages::handle_bomb_thrown(game.bomb, gate(), m); }
+  void operator()(ServerMsg::BombPickedUp& m) {
+    bomb_messages::handle_bomb_picked_up(game.bomb, gate(), m);
+    game.emit_pickup_sound(m.carrier_id, m.position);
+  }
+  void operator()(ServerMsg::GlassBreak& m) {
+    grenade_messages::handle_glass_break(game.map_scene, game.effects, gate(), m);
+  }
   void operator()(ServerMsg::MoneyUpdate& m) {
     game.handle_money_update(m.player_id, m.money, m.change, m.reason);
   }
-  void operator()(ServerMsg::MapVoteStart& m) { game.handle_map_vote_start(m); }
-  void operator()(ServerMsg::MapVoteTally& m) { game.handle_map_vote_tally(m); }
-  void operator()(ServerMsg::MapVoteResult& m) { game.handle_map_vote_result(m); }
+  void operator()(ServerMsg::MapVoteStart& m) {
+    roster_messages::handle_map_vote_start(game.notices, game.harness, game.map_scene, game.network.get(),
+                                           gate(), m);
+  }
+  void operator()(ServerMsg::MapVoteTally& m) { roster_messages::handle_map_vote_tally(game.notices, m); }
+  void operator()(ServerMsg::MapVoteResult& m) {
+    roster_messages::handle_map_vote_result(game.notices, game.harness, gate(), m);
+  }
   void operator()(ServerMsg::InventoryUpdate& m) {
     game.handle_inventory_update(m.player_id, m.tick, m.inventory, m.refundable_slots);
   }
   // The envelope rule opened it before; the server never nests envelopes.
   void operator()(ServerMsg::Reliable&) {}
-  void operator()(ServerMsg::VoiceFrame& m) { game.handle_voice_frame(std::move(m)); }
+  void operator()(ServerMsg::VoiceFrame& m) {
+    roster_messages::handle_voice_frame(game.voice, game.remote, game.run_services.monotonic_clock,
+                                        std::move(m));
+  }
 };
 
 }  // namespace game_net_detail
@@ -416,7 +505,7 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
     // What follows the baseline in the same pass belongs to the match, not to the sign-on: the
     // roster behind it gives the players present at join their cards and notices.
     if (playing)
-      dispatch_server_message(context, std::move(admitted.message), admitted.held_players);
+      dispatch_server_message(std::move(admitted.message), admitted.held_players);
     else
       playing = join::handle_signon_message(*this, context, std::move(admitted.message));
   }
@@ -432,17 +521,15 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
     if (game_state == GameState::LoadingMap || game_state == GameState::JoiningGame) {
       join::handle_signon_message(*this, context, std::move(admitted.message));
     } else {
-      dispatch_server_message(context, std::move(admitted.message), admitted.held_players);
+      dispatch_server_message(std::move(admitted.message), admitted.held_players);
     }
   }
   forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
-void Game::dispatch_server_message(torvu::PluginContext&, proto::ServerMessage message,
-                                   std::span<const PlayerId> held_players) {
+void Game::dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players) {
   std::visit(PlayingDispatch{*this, held_players}, message.value);
 }
-
 
 namespace join {
 
@@ -585,50 +672,6 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
     controls.cursor_grabbed = false;
   }
   return true;
-}
-
-void Game::handle_player_joined(const server_msg::PlayerJoined& m) {
-  roster_messages::handle_player_joined(roster, tallies, chat, harness, match, join::warning_gate(*this), m);
-  if (!m.client_id.empty()) reassert_kick_vote(m.player_id, m.client_id);
-}
-
-void Game::handle_player_left(const server_msg::PlayerLeft& m) {
-  if (connection.my_player_id == m.player_id) {
-    leave_removed_connection(*this, m.reason);
-    // A kicked scenario keeps its connection and takes the notice as any leave.
-    if (!network) return;
-  }
-  roster_messages::handle_player_left(roster, remote, interp, voice, chat, harness, connection,
-                                      config.player_name, player.state, join::warning_gate(*this), m);
-}
-
-void Game::handle_spectator_economy(const server_msg::SpectatorEconomy& m) {
-  roster_messages::handle_spectator_economy(roster, m);
-}
-
-void Game::handle_ready_changed(const server_msg::ReadyChanged& m) {
-  roster_messages::handle_ready_changed(roster, connection, join::warning_gate(*this), m);
-}
-
-void Game::handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged& m) {
-  roster_messages::handle_short_start_consent_changed(roster, connection, join::warning_gate(*this), m);
-}
-
-void Game::handle_chat(const server_msg::Chat& m) { roster_messages::handle_chat(chat, join::warning_gate(*this), m); }
-
-void Game::handle_map_vote_start(const server_msg::MapVoteStart& m) {
-  roster_messages::handle_map_vote_start(notices, harness, map_scene, network.get(),
-                                         join::warning_gate(*this), m);
-}
-
-void Game::handle_map_vote_tally(const server_msg::MapVoteTally& m) { roster_messages::handle_map_vote_tally(notices, m); }
-
-void Game::handle_map_vote_result(const server_msg::MapVoteResult& m) {
-  roster_messages::handle_map_vote_result(notices, harness, join::warning_gate(*this), m);
-}
-
-void Game::handle_voice_frame(server_msg::VoiceFrame m) {
-  roster_messages::handle_voice_frame(voice, remote, run_services.monotonic_clock, std::move(m));
 }
 
 }  // namespace varlen::client

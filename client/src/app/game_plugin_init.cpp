@@ -6,9 +6,10 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/audio/bus_tree.hpp"
-#include "client/audio/output_devices.hpp"
+#include "client/audio/game_audio_output.hpp"
 #include "client/fx/effect_mesh.hpp"
 #include "client/net/network_client.hpp"
+#include "client/voice/voice_capture.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -63,23 +64,6 @@ torvu::Handle<torvu::Node> build_camera(torvu::Scene& scene, glm::vec3 position)
       torvu::ListenerBuilder(torvu::BaseBuilder().with_name("Listener")).build(scene.graph);
   (void)scene.graph.link_nodes(listener, camera);
   return camera;
-}
-
-// One count line, then, with INFO on, each device's name and display name (looked up only then).
-void log_device_list(std::string_view target, std::string_view prefix, const std::vector<std::string>& names,
-                     std::string (*resolve_pretty)(std::string_view)) {
-  VLOG_INFO(target, "{} devices (deduped): {}", prefix, names.size());
-  if (!game::log::enabled(game::log::Level::Info, target)) return;
-  for (const std::string& name : names)
-    VLOG_INFO(target, "{} raw={:?} pretty={:?}", prefix.substr(0, prefix.find(' ')), name,
-              resolve_pretty(name));
-}
-
-void log_devices() {
-  log_device_list("client::voice_capture", "[voice] input", enumerate_input_devices(),
-                  voice_capture::resolve_pretty);
-  log_device_list("client::audio::output_device", "[audio-out] output", enumerate_output_devices(),
-                  [](std::string_view name) { return output_device::resolve_pretty(name); });
 }
 
 }  // namespace game_plugin_init_cpp
@@ -156,7 +140,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   }
   VLOG_INFO(kTarget, "Game initialized");
   // 13-14
-  log_devices();
+  log_sound_devices();
   if (torvu::sound::SoundEngine* engine = torvu::scene_sound_engine(context.scenes)) {
     sound_engine = std::make_shared<torvu::sound::SoundEngine>(*engine);
     auto output = GameAudioOutput::start(std::make_shared<torvu::sound::SoundEngine>(*engine),

@@ -12,6 +12,7 @@
 #include "client/map/custom_shaders.hpp"
 #include "client/tick/game/camera.hpp"
 #include "game/character/character_manager.hpp"
+#include "game/character/step_pose.hpp"
 #include "game/time_units.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -42,36 +43,6 @@ glm::vec3 decayed(glm::vec3 error, f32 dt) {
   f32 step = kRenderErrorDecay * dt;
   if (std::isnan(step)) step = e;
   return error * ((e - std::min(step, e)) / e);
-}
-
-// From `a` toward `b` along the shorter arc.
-glm::quat slerp_short(glm::quat a, glm::quat b, f32 t) {
-  f32 d = glm::dot(a, b);
-  if (d < 0.0f) {
-    b = -b;
-    d = -d;
-  }
-  if (d >= 1.0f) return a;
-  if (d > 0.9995f) return glm::normalize(a * (1.0f - t) + b * t);
-  const f32 theta = std::acos(d);
-  const f32 s = std::sin(theta);
-  return a * (std::sin((1.0f - t) * theta) / s) + b * (std::sin(t * theta) / s);
-}
-
-void blend_character_poses(game::CharacterManager& manager, torvu::Graph& graph, f64 render_time) {
-  for (auto& [id, character] : manager.characters_mut()) {
-    const game::BoneSnapshot& snap = character.bone_snapshot;
-    if (!snap.prev_time) continue;
-    const f64 since = render_time - *snap.prev_time;
-    const auto alpha = static_cast<f32>(since > 0.0 ? std::min(since / kTickSeconds, 1.0) : 0.0);
-    for (usize i = 0; i < snap.bones.size(); ++i) {
-      torvu::Transform* t = node_writes::transform_of(graph, snap.bones[i]);
-      if (t == nullptr) continue;
-      node_writes::set_scale(*t, snap.prev_scale[i] * (1.0f - alpha) + snap.curr_scale[i] * alpha);
-      node_writes::set_position(*t, snap.prev_pos[i] * (1.0f - alpha) + snap.curr_pos[i] * alpha);
-      node_writes::set_rotation(*t, slerp_short(snap.prev_rot[i], snap.curr_rot[i], alpha));
-    }
-  }
 }
 
 }  // namespace game_render_prep_cpp
@@ -111,7 +82,7 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   torvu::Graph& graph = context.scenes.pool.borrow_mut(scene).graph;
 
   if (remote.character_manager && !remote.character_manager->characters().empty())
-    blend_character_poses(*remote.character_manager, graph, seconds_of(now) - kTickSeconds);
+    game::blend_recorded_poses(graph, *remote.character_manager, seconds_of(now) - kTickSeconds);
 
   // A light-probe capture owns the camera: its faces look along the axes from the probe, not
   // where the player looks. So does the home set, which stands once a match is left while its

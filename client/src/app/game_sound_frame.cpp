@@ -1,9 +1,9 @@
 // The frame's sound passes as `Game` runs them: each pass gets the audio state, the cues and the
 // effects it writes and a view of what it reads; what is not sound (voice, the speakers panel,
-// the light probes, the sniper's unscope, the messages to the server) stays here between them.
+// the light probes, the messages to the server) stays here between them.
 #include <fmt/format.h>
 
-#include "client/app/game_sound_frame.hpp"
+#include "client/app/game_struct.hpp"
 
 #include "client/audio/game/audio_bus_update.hpp"
 #include "client/audio/game/frame_sounds.hpp"
@@ -13,8 +13,10 @@
 #include "client/map/hdri_probes.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/tick_stages.hpp"
 #include "client/ui/ui_host.hpp"
 #include "client/ui/ui_widgets.hpp"
+#include "client/voice/game/voice_volume.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
@@ -26,7 +28,6 @@ namespace varlen::client {
 namespace game_sound_frame_cpp {
 
 constexpr std::string_view kHudTarget = "client::ui::hud";
-constexpr std::string_view kControlTarget = "client::game_audio";
 
 std::string speakers_text(const std::vector<PlayerId>& ids) {
   std::vector<std::string> items;
@@ -64,52 +65,32 @@ void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
   set_widget_visible(ui, game.hud.voice_speakers_panel, true);
 }
 
-// The scope drops a moment after a sniper shot.
-void run_unscope_timer(Game& game, f32 dt) {
-  if (!game.local_view.sniper_unscope_timer) return;
-  const f32 t = *game.local_view.sniper_unscope_timer - dt;
-  if (t > 0.0f) {
-    game.local_view.sniper_unscope_timer = t;
-    return;
-  }
-  game.local_view.sniper_unscope_timer.reset();
-  if (!game.local_view.is_zoomed) return;
-  game.local_view.is_zoomed = false;
-  game.sound_cues.pending_zoom_sound = true;
-  if (game.network)
-    game.network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom}});
-}
-
 }  // namespace game_sound_frame_cpp
 
-void update_reverb_and_audio_bus(Game& game, torvu::Scene& scene, torvu::UserInterface& ui,
-                                 const torvu::ResourceManager& resources, f32 dt) {
+void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui_host,
+                                       const torvu::ResourceManager& resources, f32 dt) {
+  torvu::UserInterface& ui = ui_host.user_interface();
   torvu::Graph& graph = scene.graph;
   // 1-6: the room, tinnitus and wind.
-  mix_room_tinnitus_and_wind(game.audio, game.map_scene, game.spectating, game.connection, game.player.state,
-                             game.remote, game.camera, graph, dt);
+  mix_room_tinnitus_and_wind(audio, map_scene, spectating, connection, player.state, remote, camera, graph,
+                             dt);
   // 7-8: voice and who is talking.
-  const GameSettings& settings = game.settings;
-  game.voice.voice_playback.pump(scene, game.voice.voice_decoder, settings.voice_auto_level, game.roster.peer_client_ids,
-                           settings.voice_player_overrides, settings.voice_teammate_volume,
-                           settings.voice_enemy_volume, settings.voice_level_target_dbfs,
-                           settings.voice_level_halflife_s, dt, game.run_services.monotonic_clock());
-  game_sound_frame_cpp::update_speakers_panel(game, ui);
+  voice.voice_playback.pump(scene, voice.voice_decoder, settings.voice_auto_level, roster.peer_client_ids,
+                            settings.voice_player_overrides, settings.voice_teammate_volume,
+                            settings.voice_enemy_volume, settings.voice_level_target_dbfs,
+                            settings.voice_level_halflife_s, dt, run_services.monotonic_clock());
+  game_sound_frame_cpp::update_speakers_panel(*this, ui);
   // 10: the light probes at the listener, which the ambience and loops below leave alone; a
   // host's bot draws no scene for them to light.
-  if (game.map_scene.hdri_probes && game.presents_characters) game.map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
+  if (map_scene.hdri_probes && presents_characters)
+    map_scene.hdri_probes->tick(scene, graph.sound_context.native().state()->listener.position, dt);
   // 9, 11-18: the ambience, the loops, the volumes and the report.
-  mix_ambience_loops_and_volumes(game.audio, game.settings, game.config.no_sound,
-                                 game.harness.test_player.get(), graph, resources, dt);
-}
-
-void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui,
-                                       const torvu::ResourceManager& resources, f32 dt) {
-  client::update_reverb_and_audio_bus(*this, scene, ui.user_interface(), resources, dt);
+  mix_ambience_loops_and_volumes(audio, settings, config.no_sound, harness.test_player.get(), graph,
+                                 resources, dt);
 }
 
 void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  game_sound_frame_cpp::run_unscope_timer(*this, dt);
+  run_unscope_timer(local_view, sound_cues, network.get(), dt);
   const std::function<void(proto::PlayerSoundType)> tell_server = [this](proto::PlayerSoundType sound) {
     if (network) network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
   };
@@ -148,17 +129,7 @@ void Game::restart_audio_output(AudioIo& io) {
 }
 
 void Game::toggle_player_mute(PlayerId player) {
-  using game_sound_frame_cpp::kControlTarget;
-  const auto id = roster.peer_client_ids.find(player);
-  if (id == roster.peer_client_ids.end()) {
-    VLOG_WARN(kControlTarget, "[voice] toggle_player_mute: no client_id cached for player {}", player.value);
-    return;
-  }
-  const bool muted = settings.toggle_player_mute(id->second);
-  const auto record = remote.remote_players.find(player);
-  VLOG_INFO(kControlTarget, "[voice] {} player {} ({})", muted ? "muted" : "unmuted", player.value,
-            record != remote.remote_players.end() ? game::log::escape(record->second.name) : std::string("?"));
-  settings.save();
+  client::toggle_player_mute(settings, roster, remote, player);
 }
 
 }  // namespace varlen::client

@@ -7,6 +7,7 @@
 #include "client/app/game_tick_stages.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/bomb_site_actions.hpp"
 #include "client/tick/game/frame_update.hpp"
 #include "client/tick/game/local_tick.hpp"
 #include "client/tick/game/tick_stages.hpp"
@@ -72,7 +73,8 @@ void tick_weapon_timers(Game& game) {
 void apply_step_damage(Game& game, const torvu::Graph& scene, const game::PlayerInput& input, f32 fall_damage) {
   const StepDamage step = game_tick_order_cpp::step_damage(game);
   apply_impact_damage(step);
-  tick_bomb_site_requests(game, scene, input);
+  tick_bomb_site_requests(game.bomb, game.player, game.roster, game.match, game.map_scene, game.network.get(),
+                          scene, input);
   apply_landing(step, scene, fall_damage);
 }
 
@@ -106,7 +108,8 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
 
   if (match.game_phase == GamePhase::BuyPhase && spectating.spectator_mode == SpectatorMode::None)
     in.forward = in.backward = in.left = in.right = in.jump = in.crouch = in.walk = in.fire = false;
-  tick_bomb_handling_lock(*this, scene_ref != nullptr ? &scene_ref->graph : nullptr, in);
+  tick_bomb_handling_lock(player, bomb, roster, match, map_scene,
+                          scene_ref != nullptr ? &scene_ref->graph : nullptr, in);
   release_fire_locks(controls, in, diagnostic_lines, run_services.monotonic_clock());
   prediction.pre_collision_velocity = s.velocity.vec();
   controls.input.use_key = in.use_key;

@@ -14,11 +14,11 @@
 
 namespace varlen::client {
 
-namespace game_tick_views_cpp {
-
 SpectatorReads spectator_reads(const Game& game) {
   return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
 }
+
+namespace game_tick_views_cpp {
 
 DebugOverlayReads debug_overlay_reads(Game& game) {
   return {.network = game.network.get(),
@@ -39,19 +39,9 @@ DebugOverlayReads debug_overlay_reads(Game& game) {
 }  // namespace game_tick_views_cpp
 using namespace game_tick_views_cpp;
 
-std::vector<PlayerId> Game::director_candidates() const {
-  return client::director_candidates(spectating, spectator_reads(*this));
-}
-
 std::optional<PlayerId> Game::director_pick_target(bool exclude_current, std::optional<PlayerId> current) {
   return client::director_pick_target(spectating, spectator_reads(*this), exclude_current, current);
 }
-
-void Game::cycle_spectated_player(bool forward) {
-  client::cycle_spectated_player(spectating, spectator_reads(*this), forward);
-}
-
-void Game::toggle_free_cam_mode() { client::toggle_free_cam_mode(spectating, spectator_reads(*this)); }
 
 std::optional<SceneRayHit> Game::perform_scene_raycast_with_material(const torvu::Graph& graph, glm::vec3 origin,
                                                                      glm::vec3 direction, f32 max_distance) const {
@@ -83,22 +73,6 @@ void Game::dual_toss_and_reload(bool keep_offhand) {
                                keep_offhand);
 }
 
-void Game::request_load_offhand(game::WeaponSlot slot) {
-  client::request_load_offhand(player.weapons, network.get(), slot);
-}
-
-void reconcile_prediction(Game& game, const torvu::Graph* scene) {
-  reconcile_prediction(game.prediction, game.player.state, scene, [&game](u32& held) {
-    return join::pass_server_warning(game, ServerWarning::ReconcileState, held);
-  });
-}
-
-void update_frame_timing(Game& game, torvu::PluginContext& context) {
-  update_frame_timing(game.frame_stats, game.connection, game.network.get(),
-                      game.run_services.monotonic_clock, game.run_services.wall_clock,
-                      game.presents_characters, context);
-}
-
 std::string debug_overlay_text(Game& game, DebugOverlay view, Instant now) {
   return debug_overlay_text(debug_overlay_reads(game), view, now);
 }
@@ -109,10 +83,6 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
                         .text = game.hud.overlay_text,
                         .background = game.hud.overlay_bg},
                        debug_overlay_reads(game), game.run_services.monotonic_clock, context);
-}
-
-void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input) {
-  tick_bomb_handling_lock(game.player, game.bomb, game.roster, game.match, game.map_scene, scene, input);
 }
 
 void tick_key_edges(Game& game, game::PlayerInput& input) {
@@ -129,11 +99,6 @@ void tick_grenades(Game& game, game::PlayerInput& input) {
       [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction, bool left_hand,
               f32 fuse) { game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse); },
       [&game] { game.execute_bomb_throw(); }, input);
-}
-
-void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input) {
-  tick_bomb_site_requests(game.bomb, game.player, game.roster, game.match, game.map_scene, game.network.get(),
-                          scene, input);
 }
 
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity) {

@@ -10,10 +10,12 @@
 #include <fmt/format.h>
 
 #include "client/app/end_process.hpp"
+#include "client/app/game_join.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/hud/game/hud_build.hpp"
+#include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/tick_clock.hpp"
@@ -39,55 +41,11 @@ f32 ms_between(Instant later, Instant earlier) {
                          : 0.0f;
 }
 
-std::string_view animation_state_name(game::AnimationState state) {
-  static constexpr std::string_view kNames[] = {"Idle",     "Walking",   "Running",    "Jumping",
-                                                "Falling",  "Landing",   "CrouchIdle", "CrouchWalking",
-                                                "Shooting", "Reloading", "Throwing",   "KnifeAttacking",
-                                                "Planting", "Defusing",  "Dead"};
-  const auto i = static_cast<usize>(state);
-  return i < std::size(kNames) ? kNames[i] : std::string_view("?");
-}
-
-// Once a second: the client's line and one remote's, the one whose animation changed most in the
-// window (the lowest id of a tie) with a count of the rest. A line for every remote would be a
-// line a second for each player a server lists, 255 in a full match.
+// Once a second the network diagnostics' lines, and the gates of repeated lines aged.
 void log_netdiag(Game& game, Instant now) {
   if (!game.frame_stats.netdiag_window_start) game.frame_stats.netdiag_window_start = now;
   if (now - *game.frame_stats.netdiag_window_start < std::chrono::seconds(1)) return;
-  // A host's bot receives over the loopback from its own host: its jitter is the host's to see.
-  if (game.presents_characters)
-    VLOG_INFO(kTickTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
-              game.remote.remote_players.size(), game.connection.snapshot_jitter_secs * 1000.0,
-              game.interp.latest_server_tick);
-  std::optional<std::pair<PlayerId, RemoteAnimState>> busiest;
-  u64 transitions = 0;
-  for (auto& [id, anim] : game.interp.remote_anim_states) {
-    transitions += anim.transitions_this_window;
-    if (!busiest || anim.transitions_this_window > busiest->second.transitions_this_window ||
-        (anim.transitions_this_window == busiest->second.transitions_this_window && id.value < busiest->first.value))
-      busiest = std::pair{id, anim};
-    anim.transitions_this_window = 0;
-  }
-  // A host's bot animates no character: their states are nobody's to read, and ten bots telling
-  // each other's would be most of a hosted match's log.
-  // A second in which no remote's animation changed has nothing to tell of them.
-  if (busiest && transitions > 0 && game.presents_characters) {
-    const auto& [id, anim] = *busiest;
-    const auto remote = game.remote.remote_players.find(id);
-    // A peer's name is theirs to choose: cut, and no control character reaches the log.
-    const std::string name = remote != game.remote.remote_players.end()
-                                 ? shown_text(remote->second.name, message_bounds::kMaxNameChars)
-                                 : "?";
-    const usize others = game.interp.remote_anim_states.size() - 1;
-    const std::string rest =
-        others == 0 ? std::string()
-                    : fmt::format(" (of {} remotes; {} transitions in all)", others + 1, transitions);
-    const glm::vec3 v = anim.smoothed_velocity;
-    VLOG_INFO(kTickTarget,
-              "[NETDIAG] pid={} name={} state={} transitions={} smoothed_v_h={:.2f} v_y={:.2f} grounded={}{}",
-              id.value, name, animation_state_name(anim.last_state), anim.transitions_this_window,
-              std::hypot(v.x, v.z), v.y, anim.smoothed_grounded, rest);
-  }
+  snapshot_messages::log_netdiag_lines(game.interp, game.remote, game.connection, game.presents_characters);
   game.frame_stats.netdiag_window_start = now;
   game.diagnostic_lines.age_out(now);
   if (game.message_check_warnings) game.message_check_warnings->lines().age_out(now);
@@ -231,11 +189,15 @@ void Game::game_update(torvu::PluginContext& context) {
 
   if (__builtin_add_overflow(frame_stats.frame_count, 1, &frame_stats.frame_count)) std::abort();
   if (harness.test_player) harness.test_player->record_event(FrameTick{clock()});
-  if (interp.last_snapshot_recv) advance_remote_interpolation(clock(), /*frame_update=*/true);
+  if (interp.last_snapshot_recv)
+    snapshot_messages::advance_remote_interpolation(interp, remote, connection, clock(),
+                                                    /*frame_update=*/true, config.net_sim_trace);
   capture_due_screenshots(*this, context.graphics_context);
   log_debug_frame(*this);
   receive_and_process_server_messages(context);
-  reconcile_prediction(*this, scene_graph(*this, context));
+  reconcile_prediction(
+      prediction, player.state, scene_graph(*this, context),
+      [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::ReconcileState, held); });
   const f32 pre_physics_ms = lap();
 
   PhysicsReport report;

@@ -14,6 +14,10 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include "game/log.hpp"
+#include "game/log_gate.hpp"
+#include "game/tuning.hpp"
+
 namespace varlen::client {
 
 namespace fs = std::filesystem;
@@ -119,6 +123,18 @@ u32 smoothed_ping_ms(u32 current_ping_ms, u32 sample) {
   if (current_ping_ms == 0) return sample;
   // Never above the larger of the two, so the 64-bit quotient fits back.
   return static_cast<u32>((4 * static_cast<u64>(current_ping_ms) + sample) / 5);
+}
+
+void take_server_tunable(std::string_view name, game::f32 value) {
+  const game::Tunable* tunable = game::tunable_named(name);
+  if (tunable != nullptr && !tunable->replicated()) {
+    static game::log::GateEntry gate;
+    if (const std::optional<u32> held = gate.pass(game::log::GateClock::now()))
+      VLOG_WARN("client::game_net", "Refused the server's value for '{}': it is a client-only tunable{}",
+                tunable->name, game::log::held_back_note(*held));
+    return;
+  }
+  game::client_apply(name, value);
 }
 
 }  // namespace varlen::client

@@ -59,6 +59,16 @@ std::string pretty_name(std::string_view name, SourcesText&& sources_text,
   return output_devices::sink_name_fallback(name);
 }
 
+// One count line, then, with INFO on, each device's name and display name (looked up only then).
+void log_device_list(std::string_view target, std::string_view prefix, const std::vector<std::string>& names,
+                     std::string (*resolve_pretty)(std::string_view)) {
+  VLOG_INFO(target, "{} devices (deduped): {}", prefix, names.size());
+  if (!game::log::enabled(game::log::Level::Info, target)) return;
+  for (const std::string& name : names)
+    VLOG_INFO(target, "{} raw={:?} pretty={:?}", prefix.substr(0, prefix.find(' ')), name,
+              resolve_pretty(name));
+}
+
 }  // namespace voice_capture_devices_cpp
 
 std::vector<std::string> enumerate_input_devices(const InputDeviceSources& sources) {
@@ -121,6 +131,14 @@ const std::string& InputDeviceCatalog::pretty(std::string_view name, Instant now
 InputDeviceCatalog& input_device_catalog() {
   static InputDeviceCatalog catalog;
   return catalog;
+}
+
+void log_sound_devices() {
+  using namespace voice_capture_devices_cpp;
+  log_device_list("client::voice_capture", "[voice] input", enumerate_input_devices(),
+                  voice_capture::resolve_pretty);
+  log_device_list("client::audio::output_device", "[audio-out] output", enumerate_output_devices(),
+                  [](std::string_view name) { return output_device::resolve_pretty(name); });
 }
 
 }  // namespace varlen::client

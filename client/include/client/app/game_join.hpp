@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/net/game/join_flow.hpp"
+#include "client/net/game/player_lookup.hpp"
 
 namespace torvu {
 struct PluginContext;
@@ -26,6 +27,8 @@ bool pass_server_warning(Game& game, ServerWarning kind, u32& held);
 ServerWarningGate warning_gate(Game& game);
 game::log::LogGate& server_lines(Game& game);
 std::chrono::steady_clock::time_point server_now(Game& game);
+// The records that say who a player is, as `Game` holds them.
+match_events::PlayerLookup player_lookup(const Game& game);
 
 // One message of the Handshaking pass.
 void handle_handshake_message(Game& game, torvu::PluginContext& context, proto::ServerMessage message);

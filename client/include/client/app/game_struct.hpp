@@ -158,46 +158,6 @@ enum class AnimationState : torvu::u8;
 namespace varlen::game::protocol {
 class NetworkSocket;
 struct ServerMessage;
-namespace server_messages {
-struct BanAnnounce;
-struct BombCarrierUpdate;
-struct BombDefused;
-struct BombExploded;
-struct BombPickedUp;
-struct BombPlanted;
-struct BombThrown;
-struct Chat;
-struct CookGrenadeDropped;
-struct GlassBreak;
-struct GrenadeDetonated;
-struct GrenadeThrown;
-struct HalfTime;
-struct KickVoteTally;
-struct MapVoteResult;
-struct MapVoteStart;
-struct MapVoteTally;
-struct MatchEnd;
-struct MatchStateUpdate;
-struct MatchStats;
-struct OvertimeStart;
-struct PlayerDamaged;
-struct PlayerDied;
-struct PlayerFlashed;
-struct PlayerJoined;
-struct PlayerLeft;
-struct PlayerRespawned;
-struct PlayerSound;
-struct ReadyChanged;
-struct ReportMask;
-struct RoundEnd;
-struct RoundStart;
-struct ShortStartConsentChanged;
-struct ShotFired;
-struct SpectatorEconomy;
-struct VoiceFrame;
-struct WeaponDropped;
-struct WeaponPickedUp;
-}  // namespace server_messages
 }  // namespace varlen::game::protocol
 
 namespace varlen::client {
@@ -211,7 +171,6 @@ struct ShaderWatcher;
 struct TestInputPlayer;
 struct ScenarioEntry;
 namespace proto = game::protocol;
-namespace server_msg = proto::server_messages;
 
 using game::f64;
 using game::i32;
@@ -391,17 +350,10 @@ class Game final : public torvu::PluginOf<Game> {
   // Sends the kick vote again for a player the settings mark for kicking.
   void reassert_kick_vote(PlayerId player, std::string_view client_id);
   void handle_bomb_state_update(game::Tick tick, const proto::BombState& bomb);
-  // ---- Spectating (tick/game/game_match.cpp) ----
-  // The players a spectator may watch, by ascending id: the living teammates, or every living
-  // player for an observer.
-  std::vector<PlayerId> director_candidates() const;
+  // ---- Spectating (tick/game/spectator_director) ----
   // The candidate nearest to an enemy (the lower id on ties), other than `current` when asked
   // and another exists; none without candidates.
   std::optional<PlayerId> director_pick_target(bool exclude_current, std::optional<PlayerId> current = {});
-  // The next (or previous) candidate to watch, or the mode without one.
-  void cycle_spectated_player(bool forward);
-  // Between following a player and the free camera, for observers and casual matches.
-  void toggle_free_cam_mode();
   // The game loop: server messages, the simulation ticks, characters, effects, sound, HUD.
   void game_update(torvu::PluginContext& context);
   // One tick of 1/192 s of the local player: input, weapons, prediction, damage, the input frames.
@@ -468,8 +420,7 @@ class Game final : public torvu::PluginOf<Game> {
   void receive_and_process_server_messages(torvu::PluginContext& context);
   // One admitted message by the rules of the joined client (any screen but the join's).
   // `held_players`: players of a snapshot whose entry the boundary check left out.
-  void dispatch_server_message(torvu::PluginContext& context, proto::ServerMessage message,
-                               std::span<const PlayerId> held_players = {});
+  void dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players = {});
   // One snapshot: glass, grenades, the dropped bomb, weapons on the ground, the poses of the
   // remote players, the local player's authoritative state, and the repair of missed events.
   // The players of `held_players` are present with their last state. A tick out of reach of the
@@ -479,68 +430,15 @@ class Game final : public torvu::PluginOf<Game> {
                          std::vector<proto::GlassPaneBaseline> glass_panes,
                          std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
                          std::span<const PlayerId> held_players = {});
-  // Whether a tick the server stamped on a message lies within reach of the last accepted
-  // snapshot (always, before the first one).
-  bool server_tick_in_reach(u64 tick) const;
   // A pose sample into the player's interpolation buffer (refused below the floor tick).
   void push_remote_snapshot(PlayerId player, const PlayerSnapshot& sample);
   // The pose at the render tick of a non-empty buffer.
   static PlayerSnapshot interp_remote_pose(std::span<const PlayerSnapshot> buffer, f64 render_tick);
-  // The arrival jitter after a snapshot of `tick` came at `now`.
-  void update_snapshot_jitter(u64 tick, Instant now);
-  // Advances the remote render clock to `now` and poses every remote player at it; the frame
-  // update (`frame_update`) also drops the tracks of players who left. Nothing before the first
-  // snapshot.
-  void advance_remote_interpolation(Instant now, bool frame_update);
   // A remote player's death: the record marked dead and its ragdoll queued.
   void queue_remote_ragdoll(PlayerId player, glm::vec3 direction, f32 strength);
   // The display name of a player: the local name, a remote record's, a cached one, or "Player{}".
   std::string resolve_player_name(PlayerId player) const;
-  // A notice line at the top of the chat list; the newest 256 are kept.
-  void push_notice_line(std::string sender, std::string text, f32 seconds);
-  // The local player put back alive at a spawn: movement reset, 100 health, the best weapon drawn.
-  void spawn_reset_local_player(glm::vec3 position, f32 yaw);
 
-  // ---- The event handlers, by module (game_net_conn, game_net_match, game_net_player,
-  // game_net_round, game_net_bomb, game_net_grenade_msg) ----
-  void handle_spectator_economy(const server_msg::SpectatorEconomy& m);
-  void handle_player_joined(const server_msg::PlayerJoined& m);
-  void handle_player_left(const server_msg::PlayerLeft& m);
-  void handle_chat(const server_msg::Chat& m);
-  void handle_ready_changed(const server_msg::ReadyChanged& m);
-  void handle_short_start_consent_changed(const server_msg::ShortStartConsentChanged& m);
-  void handle_map_vote_start(const server_msg::MapVoteStart& m);
-  void handle_map_vote_tally(const server_msg::MapVoteTally& m);
-  void handle_map_vote_result(const server_msg::MapVoteResult& m);
-  void handle_voice_frame(server_msg::VoiceFrame m);
-  void handle_report_mask(const server_msg::ReportMask& m);
-  void handle_kick_vote_tally(const server_msg::KickVoteTally& m);
-  void handle_ban_announce(const server_msg::BanAnnounce& m);
-  void handle_half_time(const server_msg::HalfTime& m);
-  void handle_overtime_start(const server_msg::OvertimeStart& m);
-  void handle_match_end(const server_msg::MatchEnd& m);
-  void handle_match_stats(const server_msg::MatchStats& m);
-  void handle_player_hit(const server_msg::PlayerDamaged& m);
-  void handle_player_died(const server_msg::PlayerDied& m);
-  void handle_player_respawned(const server_msg::PlayerRespawned& m);
-  void handle_shot_fired(const server_msg::ShotFired& m);
-  void handle_weapon_dropped(const server_msg::WeaponDropped& m);
-  void handle_weapon_picked_up(const server_msg::WeaponPickedUp& m);
-  void handle_player_sound(const server_msg::PlayerSound& m);
-  void handle_match_state_update(const server_msg::MatchStateUpdate& m);
-  void handle_round_start(const server_msg::RoundStart& m);
-  void handle_round_end(const server_msg::RoundEnd& m);
-  void handle_bomb_planted(const server_msg::BombPlanted& m);
-  void handle_bomb_defused(const server_msg::BombDefused& m);
-  void handle_bomb_exploded(const server_msg::BombExploded& m);
-  void handle_bomb_carrier_update(const server_msg::BombCarrierUpdate& m);
-  void handle_bomb_thrown(const server_msg::BombThrown& m);
-  void handle_bomb_picked_up(const server_msg::BombPickedUp& m);
-  void handle_grenade_thrown(const server_msg::GrenadeThrown& m);
-  void handle_cook_grenade_dropped(const server_msg::CookGrenadeDropped& m);
-  void handle_grenade_detonated(const server_msg::GrenadeDetonated& m);
-  void handle_player_flashed(const server_msg::PlayerFlashed& m);
-  void handle_glass_break(const server_msg::GlassBreak& m);
   // The pick-up sound of `player`: without position for the local player, else at `position` or
   // the player's record.
   void emit_pickup_sound(PlayerId player, std::optional<glm::vec3> position);
@@ -557,10 +455,6 @@ class Game final : public torvu::PluginOf<Game> {
   void process_mouse_button_input(const torvu::MouseButton& button, bool pressed);
   // The bindings of one key or button name.
   void dispatch_bound_input_event(std::string_view name, bool pressed);
-  // Toggles the overlay bound to `name`; false when no overlay binding names it.
-  bool try_toggle_debug_overlay(std::string_view name);
-  // Short-match consent while Shift is held, the ready flag otherwise.
-  void toggle_ready_or_short_consent();
   void on_drop_key_edge(bool pressed);
   // A fire click while drop or use is held, or while a dual reload waits for its hand: true when
   // it was such a chord (and must not fire).
@@ -568,7 +462,6 @@ class Game final : public torvu::PluginOf<Game> {
   void on_reload_key_edge(bool pressed);
   // Drops one of the two drawn weapons locally and reloads the one kept.
   void dual_toss_and_reload(bool keep_offhand);
-  void request_load_offhand(game::WeaponSlot slot);
   // The shared ray casts through the map with the material of each collider hit.
   std::optional<SceneRayHit> perform_scene_raycast_with_material(const torvu::Graph& graph, glm::vec3 origin,
                                                                  glm::vec3 direction, f32 max_distance) const;
@@ -615,15 +508,11 @@ class Game final : public torvu::PluginOf<Game> {
   void process_crosshair_editor_input(torvu::KeyCode key);
   void adjust_crosshair_editor(i32 step);
   void activate_crosshair_editor_option();
-  // The crosshair editor page.
-  std::vector<MenuLine> crosshair_editor_lines() const;
   void process_server_browser_input(torvu::KeyCode key);
   // The browser's rows: favourites, official and recent servers, the online ones first.
   std::vector<std::string> build_server_list() const;
   // `line_chars`: the characters a notice line has room for (none: no limit).
   std::vector<MenuLine> generate_server_browser_lines(std::optional<usize> line_chars = std::nullopt) const;
-  // Every 5 s a status probe to each listed server; the answers read on every call.
-  void refresh_server_status();
   // Stores `binding` as the key of the settings entry; does not save.
   void apply_keybind(SettingsOption option, std::string_view binding);
   // The entry of the menu text line under `cursor_screen_pos`, or none.

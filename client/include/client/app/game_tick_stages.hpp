@@ -8,6 +8,7 @@
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_update.hpp"
+#include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/tick_stages.hpp"
 
 namespace torvu {
@@ -18,9 +19,7 @@ class Scene;
 
 namespace varlen::client {
 
-// ---- Prediction and the tick's own steps (tick/game: game_tick.cpp, game_tick_loop.cpp) ----
-// The newest server answer against the predicted tick it names, over the local player's state.
-void reconcile_prediction(Game& game, const torvu::Graph* scene);
+// ---- The tick's own steps (tick/game/local_tick.hpp) ----
 // The tick's input of an interactive client, from the held input, the latch and the wheel.
 game::PlayerInput sample_held_input(Game& game);
 // One tick off every carried weapon's cooldowns and reload, completing reload cycles.
@@ -31,27 +30,21 @@ void tick_weapon_timers(Game& game);
 void apply_step_damage(Game& game, const torvu::Graph& scene, const game::PlayerInput& input,
                        f32 fall_damage);
 
-// ---- Frame timing and the debug overlay (tick/game/game_tick.hpp) ----
-void update_frame_timing(Game& game, torvu::PluginContext& context);
+// ---- The debug overlay (tick/game/frame_update.hpp) ----
 void update_debug_overlay(Game& game, torvu::PluginContext& context);
 std::string debug_overlay_text(Game& game, DebugOverlay view, Instant now);
 
-// ---- Input and actions (tick/game/tick_stages.hpp, tick/game/bomb_site_actions.hpp,
-// tick/game/dynamic_crosshair.hpp) ----
-// While the player could plant or defuse and holds fire, they stand still and crouch, before the
-// server has answered. `scene` is null without a map.
-void tick_bomb_handling_lock(Game& game, const torvu::Graph* scene, game::PlayerInput& input);
+// ---- Input and actions (tick/game/tick_stages.hpp, tick/game/dynamic_crosshair.hpp) ----
 // Key edges, weapon switching, the buy menu, buying, off-hand loading and zoom.
 void tick_key_edges(Game& game, game::PlayerInput& input);
 // Grenade cooking and throwing, and the bomb throw.
 void tick_grenades(Game& game, game::PlayerInput& input);
-// The plant and defuse requests of the tick (between the collision and the landing checks): one
-// start request every tick of the action, one cancel when it stops.
-void tick_bomb_site_requests(Game& game, const torvu::Graph& scene, const game::PlayerInput& input);
 // The dynamic crosshair's pulses, ring and redraw flags, once per frame update.
 void update_dynamic_crosshair(Game& game, torvu::PluginContext& context);
 
 // ---- Cameras (tick/game/game_camera.hpp, tick/game/spectator_director.hpp) ----
+// What the director and the spectator controls read of the other players, the side and the mode.
+SpectatorReads spectator_reads(const Game& game);
 // The living player's eye at `alpha` of the current tick interval.
 CameraPose alive_camera_pose(const Game& game, f32 alpha);
 // The spectator's free camera and the director on the tick, with the tick's look scale.
@@ -78,13 +71,8 @@ void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::Re
 void restore_probe_layers(Game& game, torvu::Scene& scene);
 
 // ---- Effects of the per-frame pass (app/game_effects_frame.cpp, on fx/game/frame_effects.hpp) ----
-// A new round's reset of every transient visual, when `pending_clear_round_visuals` is set.
-void reset_round_visuals(Game& game, torvu::Scene& scene);
 // Queued pane breaks shattered, then the shards aged.
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);
-// Smoke clouds, blast-radius indicators, then fire zones.
-void update_smoke_blast_and_fire(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources,
-                                 f32 dt);
 // The transient shot effects aged, then the local shots' casings and flash, the game sounds of
 // the frame and the local tracers.
 void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt);

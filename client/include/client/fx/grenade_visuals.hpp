@@ -1,7 +1,7 @@
 #pragma once
 
 // The grenade effects' scene parts: a grenade's mesh and blob shadow, and the shells of the unit
-// sphere that blast-radius rings are drawn with.
+// sphere that blast-radius rings are drawn with, with their shader.
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -39,5 +39,11 @@ torvu::Resource<torvu::Texture> make_smoke_puff_texture();
 void make_double_shell_sphere(torvu::u32 rings, torvu::u32 segments, torvu::u32 stride, bool inward,
                               std::vector<torvu::StaticVertex>& vertices,
                               std::vector<torvu::TriangleDefinition>& triangles, torvu::f32 radius);
+
+// The blast-radius rings' shader (a colour and an opacity over a see-through, unculled shell) and
+// their sphere of two shells, 40 rings of 40 segments each, as embedded resources; either failing
+// to build stops the program.
+torvu::Resource<torvu::Shader> make_blast_indicator_shader();
+torvu::Resource<torvu::SurfaceData> make_blast_indicator_surface();
 
 }  // namespace varlen::client

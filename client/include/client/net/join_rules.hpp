@@ -39,6 +39,10 @@ std::expected<Sha256, std::string> sha256_file(const std::filesystem::path& path
 // The first four bytes as eight lower-case hexadecimal digits.
 std::string hex_short(const Sha256& hash);
 
+// A tunable's value from the server: taken when the server replicates it, refused with a warning
+// (at most one a second) for a client-only one (the sound ones), which stays as this client has it.
+void take_server_tunable(std::string_view name, game::f32 value);
+
 // A pong's round trip in milliseconds: the time now minus the echoed send time, 0 when the echo
 // lies ahead, held to the 32-bit range.
 u32 pong_sample_ms(u64 now_unix_ms, u64 echoed_unix_ms);

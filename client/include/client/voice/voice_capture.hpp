@@ -160,6 +160,9 @@ struct InputDeviceSources {
 // card.
 std::vector<std::string> enumerate_input_devices(const InputDeviceSources& sources);
 std::vector<std::string> enumerate_input_devices();
+// One count line each for the capture and the output devices, then, with INFO on, each device's
+// name and display name (looked up only then).
+void log_sound_devices();
 
 namespace voice_capture {
 // The display name of a capture device: "Default (system)" for "default", else the source's

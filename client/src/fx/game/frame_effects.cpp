@@ -5,6 +5,7 @@
 
 #include "client/fx/game/frame_effects.hpp"
 
+#include "client/fx/effect_mesh.hpp"
 #include "client/fx/game/shot_launch.hpp"
 #include "client/fx/glass_shards.hpp"
 #include "client/fx/zone_ageing.hpp"
@@ -176,6 +177,24 @@ void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, 
   play_shell_drops(cues, sounds, contacts);
   age_all(effects.bullet_holes, [&](BulletHole& h) { return step_bullet_hole(graph, h, dt); });
   age_all(effects.char_patches, [&](CharPatch& p) { return step_char_patch(graph, p, dt); });
+}
+
+void reset_round_visuals(EffectsState& effects, GrenadeState& grenade, GroundWeapons& ground,
+                         game::GlassRegistry& glass, torvu::Graph& graph) {
+  for (Grenade& g : grenade.grenades) {
+    remove_effect_node(graph, g.handle);
+    remove_effect_node(graph, g.shadow_handle);
+  }
+  grenade.grenades.clear();
+  clear_round_effects(effects, graph);
+  for (GroundGun& gun : ground.ground_guns) remove_effect_node(graph, gun.handle);
+  ground = {};
+  for (game::GlassPane& pane : glass.panes) {
+    if (effect_node_lives(graph, pane.mesh_handle)) graph[pane.mesh_handle].base_mut().set_visibility(true);
+    if (!effect_node_lives(graph, pane.collider_handle)) (void)game::rebuild_pane_collider(graph, pane);
+  }
+  for (game::GlassPane& pane : glass.panes) pane.alive = true;
+  effects.pending_clear_round_visuals = false;
 }
 
 }  // namespace varlen::client

@@ -285,6 +285,18 @@ void remove_departed(RemotePlayers& remote, RemoteInterpState& interp, PeerRoste
   }
 }
 
+// The network diagnostics are lines of the frame's tick.
+constexpr std::string_view kNetdiagTarget = "client::game_tick";
+
+std::string_view animation_state_name(game::AnimationState state) {
+  static constexpr std::string_view kNames[] = {"Idle",     "Walking",   "Running",    "Jumping",
+                                                "Falling",  "Landing",   "CrouchIdle", "CrouchWalking",
+                                                "Shooting", "Reloading", "Throwing",   "KnifeAttacking",
+                                                "Planting", "Defusing",  "Dead"};
+  const auto i = static_cast<usize>(state);
+  return i < std::size(kNames) ? kNames[i] : std::string_view("?");
+}
+
 }  // namespace game_net_gamestate_detail
 
 using namespace game_net_gamestate_detail;
@@ -423,6 +435,50 @@ void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remo
   std::erase_if(interp.interp_tracks,
                 [&](const auto& entry) { return !remote.remote_players.contains(entry.first); });
   interp.last_remote_render_tick = std::max(value, 0.0);
+}
+
+// The network diagnostics of one second: the client's line and one remote's, the one whose
+// animation changed most in the window (the lowest id of a tie) with a count of the rest, whose
+// window counts start again. A line for every remote would be a line a second for each player a
+// server lists, 255 in a full match.
+void log_netdiag_lines(RemoteInterpState& interp, const RemotePlayers& remote,
+                       const ConnectionState& connection, bool presents_characters) {
+  using namespace game_net_gamestate_detail;
+  // A host's bot receives over the loopback from its own host: its jitter is the host's to see.
+  if (presents_characters)
+    VLOG_INFO(kNetdiagTarget, "[NETDIAG] client remotes={} jitter={:.2f}ms latest_server_tick={}",
+              remote.remote_players.size(), connection.snapshot_jitter_secs * 1000.0,
+              interp.latest_server_tick);
+  std::optional<std::pair<PlayerId, RemoteAnimState>> busiest;
+  u64 transitions = 0;
+  for (auto& [id, anim] : interp.remote_anim_states) {
+    transitions += anim.transitions_this_window;
+    if (!busiest || anim.transitions_this_window > busiest->second.transitions_this_window ||
+        (anim.transitions_this_window == busiest->second.transitions_this_window &&
+         id.value < busiest->first.value))
+      busiest = std::pair{id, anim};
+    anim.transitions_this_window = 0;
+  }
+  // A host's bot animates no character: their states are nobody's to read, and ten bots telling
+  // each other's would be most of a hosted match's log.
+  // A second in which no remote's animation changed has nothing to tell of them.
+  if (busiest && transitions > 0 && presents_characters) {
+    const auto& [id, anim] = *busiest;
+    const auto record = remote.remote_players.find(id);
+    // A peer's name is theirs to choose: cut, and no control character reaches the log.
+    const std::string name = record != remote.remote_players.end()
+                                 ? shown_text(record->second.name, message_bounds::kMaxNameChars)
+                                 : "?";
+    const usize others = interp.remote_anim_states.size() - 1;
+    const std::string rest =
+        others == 0 ? std::string()
+                    : fmt::format(" (of {} remotes; {} transitions in all)", others + 1, transitions);
+    const glm::vec3 v = anim.smoothed_velocity;
+    VLOG_INFO(kNetdiagTarget,
+              "[NETDIAG] pid={} name={} state={} transitions={} smoothed_v_h={:.2f} v_y={:.2f} grounded={}{}",
+              id.value, name, animation_state_name(anim.last_state), anim.transitions_this_window,
+              std::hypot(v.x, v.z), v.y, anim.smoothed_grounded, rest);
+  }
 }
 
 }  // namespace varlen::client::snapshot_messages

@@ -320,4 +320,19 @@ void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& s
   tick_offhand_cook(grenade, player, sound_cues, controls, network, throw_grenade, in);
 }
 
+void run_unscope_timer(LocalView& local_view, SoundCues& cues, ServerLink network, f32 dt) {
+  using namespace tick_actions_cpp;
+  if (!local_view.sniper_unscope_timer) return;
+  const f32 t = *local_view.sniper_unscope_timer - dt;
+  if (t > 0.0f) {
+    local_view.sniper_unscope_timer = t;
+    return;
+  }
+  local_view.sniper_unscope_timer.reset();
+  if (!local_view.is_zoomed) return;
+  local_view.is_zoomed = false;
+  cues.pending_zoom_sound = true;
+  network.send(game::protocol::ClientMessage::PlayerSound{proto::PlayerSoundType::Zoom});
+}
+
 }  // namespace varlen::client

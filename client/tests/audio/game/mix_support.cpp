@@ -13,7 +13,7 @@ MixGame::MixGame(bool buses) {
 
 MixGame::~MixGame() = default;
 
-void MixGame::frame(f32 dt) { update_reverb_and_audio_bus(game, scene, ui.user_interface(), resources, dt); }
+void MixGame::frame(f32 dt) { game.update_reverb_and_audio_bus(scene, ui, resources, dt); }
 
 void MixGame::frames(int n, f32 dt) {
   for (int i = 0; i < n; ++i) frame(dt);

@@ -12,7 +12,6 @@
 #include "audio/audio_test_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/audio/bus_tree.hpp"
-#include "client/app/game_sound_frame.hpp"
 #include "client/audio/game/audio_bus_update.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/log.hpp"
@@ -22,8 +21,8 @@
 #include "torvu-impl/scene/sound/sound.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"
-#include "torvu-sound/bus.hpp"
 #include "torvu-sound/buffer_loader.hpp"
+#include "torvu-sound/bus.hpp"
 #include "torvu-sound/effect.hpp"
 
 namespace varlen::client::mix_test {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/fx/ragdoll.hpp"
+#include "client/net/game/snapshot_messages.hpp"
 #include "game/character/character_manager.hpp"
 #include "net/game/join_support.hpp"
 #include "server_core.hpp"
@@ -51,7 +52,8 @@ TEST(RemoteCharactersOnLoopback, AWalkingPeerAnimatesAndItsDeathBecomesARagdollT
     walker.drain(), walker.clear(), killer.drain(), killer.clear();
     ASSERT_TRUE(c.readable());
     c.step();
-    g.advance_remote_interpolation(c.clock.fn()(), false);
+    snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, c.clock.fn()(), false,
+                                                    g.config.net_sim_trace);
     g.update_remote_characters(scene, c.e.engine.resource_manager, dt);
     scene.graph.update(glm::vec2(1.0f), dt, {});
   };

@@ -11,6 +11,7 @@
 #include "client/audio/sound_class.hpp"
 #include "client/fx/char_patch.hpp"
 #include "client/fx/game/detonations.hpp"
+#include "client/fx/game/frame_effects.hpp"
 #include "client/fx/game/shot_launch.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/glass.hpp"
@@ -104,7 +105,8 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   // is dropped.
   t.game.effects.pending_clear_round_visuals = true;
   t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}};
-  reset_round_visuals(t.game, t.scene());
+  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
+                      t.scene().graph);
   update_glass(t.game, t.scene(), t.resources(), kDt);
   EXPECT_TRUE(t.game.effects.glass_shards.empty());
   EXPECT_EQ(t.named("GlassShard_"), 0u);
@@ -116,7 +118,8 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   // A collider still there is kept.
   const NodeHandle kept = mended.collider_handle;
   t.game.effects.pending_clear_round_visuals = true;
-  reset_round_visuals(t.game, t.scene());
+  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
+                      t.scene().graph);
   EXPECT_EQ(t.game.map_scene.glass_registry.panes.front().collider_handle, kept);
 }
 
@@ -150,7 +153,8 @@ TEST(RoundReset, EmptiesEveryListSkippingNodesAlreadyGone) {
   const NodeHandle kept = t.game.effects.bullet_tracers[1].node;
   t.graph().remove_node(t.game.effects.bullet_tracers[0].node);  // its own ageing took it already
   t.game.effects.pending_clear_round_visuals = true;
-  reset_round_visuals(t.game, t.scene());
+  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
+                      t.scene().graph);
   EXPECT_TRUE(t.game.effects.bullet_tracers.empty());
   EXPECT_TRUE(t.game.effects.bullet_holes.empty());
   EXPECT_TRUE(t.game.effects.impact_clusters.empty());
@@ -223,7 +227,8 @@ TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
 #undef VARLEN_GAME_FIELD
   const Game filled(t.game);
   t.game.effects.pending_clear_round_visuals = true;
-  reset_round_visuals(t.game, t.scene());
+  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
+                      t.scene().graph);
 #define VARLEN_GAME_FIELD(number, owner, name, ...)                                             \
   expect_reset<std::string_view(#owner) == "effects", kept_by_the_reset(#name)>(               \
       t.game.VARLEN_GAME_PATH(owner, name), filled.VARLEN_GAME_PATH(owner, name), #name);
@@ -268,7 +273,8 @@ TEST(RoundReset, EveryRowOfTheGroundWeaponsStartsAfreshAndTheirModelsGo) {
   t.game.ground.ground_guns.at(0).handle = model;
   ASSERT_TRUE(t.lives(model));
   t.game.effects.pending_clear_round_visuals = true;
-  reset_round_visuals(t.game, t.scene());
+  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
+                      t.scene().graph);
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_ground_reset<std::string_view(#owner) == "ground">(t.game.VARLEN_GAME_PATH(owner, name), #name);
 #include "client/app/game_fields.inc"

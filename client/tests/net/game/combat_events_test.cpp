@@ -52,7 +52,7 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
     SCOPED_TRACE(c.name);
     EventGame s;
     s.remote(4, game::Team::Blue, {3, 0, 4});
-    s.g.handle_player_hit(c.m);
+    s.deliver(c.m);
     EXPECT_EQ(s.g.effects.pending_blood_vfx.size(), c.blood);
     EXPECT_EQ(s.g.sound_cues.pending_bystander_flesh_impact.size(), c.bystander);
     EXPECT_EQ(s.g.sound_cues.pending_hit_confirm_sound, c.confirm);
@@ -66,7 +66,7 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
   }
   EventGame s;
   s.remote(4, game::Team::Blue, {3, 0, 4});
-  s.g.handle_player_hit(hit(4, 1, proto::Hitbox::Head));
+  s.deliver(hit(4, 1, proto::Hitbox::Head));
   EXPECT_EQ(s.g.tallies.session_shots_hit, 1u);
   EXPECT_EQ(s.g.tallies.session_headshots, 1u);
   EXPECT_EQ(s.g.tallies.my_damage, 40.0f);
@@ -78,8 +78,8 @@ TEST(HitMessages, EffectsCuesAndCountersByWhoHitWhom) {
   EXPECT_NEAR(dir.x, -0.6f, 1e-5f) << "toward the attacker";
   EXPECT_TRUE(head);
 
-  s.g.handle_player_hit(hit(9, 9));
-  s.g.handle_player_hit(hit(4, 9, proto::Hitbox::LowerLeg));
+  s.deliver(hit(9, 9));
+  s.deliver(hit(4, 9, proto::Hitbox::LowerLeg));
   EXPECT_EQ(s.g.effects.pending_blood_vfx.back().direction, glm::vec3(0, 1, 0))
       << "an unknown attacker: straight up";
 }
@@ -96,19 +96,19 @@ TEST(HitMessages, DamageIndicatorsMergeWithin026RadAndKeepTheNewestSix) {
     EventGame s;
     for (usize i = 0; i < c.angles.size(); ++i) {
       s.remote(static_cast<u32>(10 + i), game::Team::Blue, at_angle(c.angles[i]));
-      s.g.handle_player_hit(hit(1, static_cast<u32>(10 + i)));
+      s.deliver(hit(1, static_cast<u32>(10 + i)));
     }
     EXPECT_EQ(s.g.notices.damage_indicators.size(), c.kept);
     EXPECT_EQ(s.g.notices.damage_indicators.back().second, 1.5f);
   }
   EventGame above;
   above.remote(4, game::Team::Blue, {0, 5, 0});
-  above.g.handle_player_hit(hit(1, 4));
+  above.deliver(hit(1, 4));
   EXPECT_TRUE(above.g.notices.damage_indicators.empty());
 
   EventGame log;
   log.remote(4);
-  for (int i = 0; i < 11; ++i) log.g.handle_player_hit(hit(4, 1, proto::Hitbox::Chest, 100.0f - i));
+  for (int i = 0; i < 11; ++i) log.deliver(hit(4, 1, proto::Hitbox::Chest, 100.0f - i));
   EXPECT_EQ(log.g.tallies.combat_log.size(), 10u) << "the 11th pushes out the oldest";
 }
 
@@ -172,7 +172,7 @@ TEST(KillFeed, LinesAndTheirNameSpans) {
     s.remote(8, game::Team::Red, {}, "Eve");
     s.remote(20, game::Team::Blue, {}, "Li\nn");
     s.remote(21, game::Team::Red, {}, "Zoë ✓");
-    s.g.handle_player_died(c.m);
+    s.deliver(c.m);
     ASSERT_EQ(s.g.notices.kill_feed_entries.size(), 1u);
     const KillFeedEntry& e = s.g.notices.kill_feed_entries.front();
     EXPECT_EQ(e.text, c.text);
@@ -182,13 +182,13 @@ TEST(KillFeed, LinesAndTheirNameSpans) {
   EventGame s;
   s.remote(4, game::Team::Red, {}, "Ann");
   s.remote(6, game::Team::Blue, {}, "Bob");
-  s.g.handle_player_died(died(6, 4, {KT::Weapon{5, true}}));
+  s.deliver(died(6, 4, {KT::Weapon{5, true}}));
   const auto& spans = s.g.notices.kill_feed_entries.front().spans;
   EXPECT_EQ(spans[0].second, (torvu::Color{220, 80, 80, 255}));
   EXPECT_EQ(spans[1].second, (torvu::Color{100, 150, 255, 255}));
   for (u32 i = 0; i < 40; ++i) {
     s.remote(100 + i);
-    s.g.handle_player_died(died(100 + i, 4, {KT::Weapon{1, false}}));
+    s.deliver(died(100 + i, 4, {KT::Weapon{1, false}}));
   }
   EXPECT_EQ(s.g.notices.kill_feed_entries.size(), 32u);
   EXPECT_EQ(s.g.notices.kill_feed_entries.front().text, "Ann [Pistol] P139");
@@ -197,20 +197,20 @@ TEST(KillFeed, LinesAndTheirNameSpans) {
 TEST(DeathMessages, StaleOrDuplicateDeathsChangeNothing) {
   EventGame s;
   s.remote(4, game::Team::Blue, {}, "Ann");
-  s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 100));
+  s.deliver(died(1, 4, {KT::Weapon{5, false}}, 100));
   EXPECT_FALSE(s.g.player.state.is_alive);
   EXPECT_EQ(s.g.tallies.my_deaths, 1u);
   EXPECT_EQ(s.g.spectating.spectator_mode, SpectatorMode::DeathCam);
   EXPECT_FLOAT_EQ(s.g.local_view.death_cam_position.y, 1.7f);
-  s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 101));
+  s.deliver(died(1, 4, {KT::Weapon{5, false}}, 101));
   EXPECT_EQ(s.g.tallies.my_deaths, 1u) << "already dead";
   EXPECT_EQ(s.g.notices.kill_feed_entries.size(), 1u);
 
-  s.g.handle_player_respawned({kMe, game::Tick(120), {1, 0, 2}, 0.5f});
+  s.deliver(SM::PlayerRespawned{kMe, game::Tick(120), {1, 0, 2}, 0.5f});
   EXPECT_TRUE(s.g.player.state.is_alive);
-  s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 100));
+  s.deliver(died(1, 4, {KT::Weapon{5, false}}, 100));
   EXPECT_TRUE(s.g.player.state.is_alive) << "tick 100 after 120";
-  s.g.handle_player_died(died(1, 4, {KT::Weapon{5, false}}, 120));
+  s.deliver(died(1, 4, {KT::Weapon{5, false}}, 120));
   EXPECT_FALSE(s.g.player.state.is_alive) << "an equal tick passes";
 }
 
@@ -234,7 +234,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
     EventGame s;
     s.g.harness.test_player.emplace();
     s.remote(4, game::Team::Blue, {}, "Ann");
-    s.g.handle_player_died(c.m);
+    s.deliver(c.m);
     const CombatEvent& death = s.g.tallies.combat_log.front();
     EXPECT_EQ(death.event_type, CombatEventType::Death);
     EXPECT_EQ(death.other_player, c.other);
@@ -245,7 +245,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   }
   EventGame s;
   s.remote(4, game::Team::Blue, {2, 0, 3}, "Ann");
-  s.g.handle_player_died(died(4, 1, {KT::PlayerCollision{}}, 10, {{kMe, 0.3f}}, 1));
+  s.deliver(died(4, 1, {KT::PlayerCollision{}}, 10, {{kMe, 0.3f}}, 1));
   EXPECT_EQ(s.g.tallies.my_kills, 1u);
   EXPECT_TRUE(s.g.sound_cues.pending_kill_confirm_sound);
   EXPECT_EQ(s.g.remote.pending_ragdolls.size(), 1u);
@@ -253,9 +253,9 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
   EXPECT_EQ(s.g.remote.pending_collision_thumps[0], glm::vec3(2, 0.9f, 3));
   EXPECT_TRUE(s.log.contains("Damage assist on Ann (share 0.30)"));
   EXPECT_TRUE(s.log.contains("Flash assist on Ann"));
-  s.g.handle_player_died(died(9, std::nullopt, {KT::PlayerCollision{}}));
+  s.deliver(died(9, std::nullopt, {KT::PlayerCollision{}}));
   EXPECT_EQ(s.g.remote.pending_collision_thumps.size(), 1u) << "an unknown victim has no place to thump";
-  s.g.handle_player_died(died(5, std::nullopt, {KT::FallDamage{}}));
+  s.deliver(died(5, std::nullopt, {KT::FallDamage{}}));
   EXPECT_EQ(s.g.tallies.my_kills, 1u) << "no killer, no credit";
 }
 
@@ -279,7 +279,7 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
     w.primary = c.primary ? std::optional(game::Weapon::full(WeaponType::Rifle)) : std::nullopt;
     w.current_slot = game::WeaponSlot::Knife;
     s.g.spectating.spectator_mode = SpectatorMode::DeathCam;
-    s.g.handle_player_respawned({kMe, game::Tick(5), {1, 0, 2}, 0.5f});
+    s.deliver(SM::PlayerRespawned{kMe, game::Tick(5), {1, 0, 2}, 0.5f});
     EXPECT_TRUE(s.g.player.state.is_alive);
     EXPECT_EQ(s.g.player.state.yaw, 0.5f);
     EXPECT_EQ(w.current_slot, c.drawn);
@@ -288,11 +288,11 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
   }
   EventGame s;
   s.g.player.state.position = game::WorldPos(glm::vec3(7, 0, 7));
-  s.g.handle_player_respawned({kMe, game::Tick(5), {1, 0, 2}, 0.5f});
+  s.deliver(SM::PlayerRespawned{kMe, game::Tick(5), {1, 0, 2}, 0.5f});
   EXPECT_EQ(s.g.player.state.position.vec(), glm::vec3(7, 0, 7)) << "alive: ignored";
   s.g.interp.interp_tracks[PlayerId(4)] = {};
   s.g.interp.remote_anim_states[PlayerId(4)] = {};
-  s.g.handle_player_respawned({PlayerId(4), game::Tick(5), {1, 0, 2}, 0.5f});
+  s.deliver(SM::PlayerRespawned{PlayerId(4), game::Tick(5), {1, 0, 2}, 0.5f});
   EXPECT_FALSE(s.g.interp.interp_tracks.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.interp.remote_anim_states.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.roster.last_life_event_ticks.contains(PlayerId(4)));
@@ -305,17 +305,17 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   s.remote(4, game::Team::Blue, {1, 0, 1});
   s.remote(5, game::Team::Blue, {2, 0, 2});
   const SM::ShotFired shot{PlayerId(4), 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0};
-  s.g.handle_shot_fired(shot);
+  s.deliver(shot);
   EXPECT_TRUE(s.g.remote.pending_remote_shots.empty()) << "no scene yet";
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "but a bot still hears it";
-  s.g.handle_shot_fired(SM::ShotFired{kMe, 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
+  s.deliver(SM::ShotFired{kMe, 5, {1, 1, 1}, {0, 0, 1}, 9, 0.0f, 0});
   EXPECT_EQ(s.g.bots.bot_recent_sounds.size(), 1u) << "our own shot";
 
   s.g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
   s.g.spectating.spectated_player_id = PlayerId(4);
-  s.g.handle_player_sound({PlayerId(4), proto::PlayerSoundType::Footstep, {1, 0, 1}});
-  s.g.handle_player_sound({PlayerId(5), proto::PlayerSoundType::Footstep, {2, 0, 2}});
-  s.g.handle_player_sound({PlayerId(5), proto::PlayerSoundType::Jump, {2, 0, 2}});
+  s.deliver(SM::PlayerSound{PlayerId(4), proto::PlayerSoundType::Footstep, {1, 0, 1}});
+  s.deliver(SM::PlayerSound{PlayerId(5), proto::PlayerSoundType::Footstep, {2, 0, 2}});
+  s.deliver(SM::PlayerSound{PlayerId(5), proto::PlayerSoundType::Jump, {2, 0, 2}});
   ASSERT_EQ(s.g.sound_cues.pending_remote_player_sounds.size(), 3u);
   EXPECT_FALSE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[0])) << "the followed player's own";
   EXPECT_TRUE(std::get<3>(s.g.sound_cues.pending_remote_player_sounds[1]));
@@ -327,18 +327,18 @@ TEST(OthersActions, ShotsSoundsAndPickups) {
   b.id = 8;
   c.id = 3;
   s.g.ground.latest_dropped_weapons = {a, b, c};
-  s.g.handle_weapon_picked_up({3, kMe, 5});
+  s.deliver(SM::WeaponPickedUp{3, kMe, 5});
   ASSERT_EQ(s.g.ground.latest_dropped_weapons.size(), 1u);
   EXPECT_EQ(s.g.ground.latest_dropped_weapons[0].id, 8u);
   EXPECT_EQ(s.g.ground.pending_pickup_select, game::WeaponSlot::Primary) << "the rifle is not in the inventory yet";
   EXPECT_EQ(s.g.sound_cues.pending_delayed_2d_sounds.size(), 1u);
   s.g.ground.pending_pickup_select.reset();
-  s.g.handle_weapon_picked_up({4, kMe, 8});
-  s.g.handle_weapon_picked_up({4, kMe, 0});
+  s.deliver(SM::WeaponPickedUp{4, kMe, 8});
+  s.deliver(SM::WeaponPickedUp{4, kMe, 0});
   EXPECT_FALSE(s.g.ground.pending_pickup_select) << "a grenade or the knife switches nothing";
 
-  s.g.handle_weapon_dropped({1, 12, {}, {}, PlayerId(4)});
-  s.g.handle_weapon_dropped({1, 5, {}, {}, PlayerId(4)});
+  s.deliver(SM::WeaponDropped{1, 12, {}, {}, PlayerId(4)});
+  s.deliver(SM::WeaponDropped{1, 5, {}, {}, PlayerId(4)});
   ASSERT_EQ(s.g.harness.test_player->events.size(), 1u);
   EXPECT_EQ(std::get<GroundGunAppeared>(s.g.harness.test_player->events[0]).type_name, "Rifle");
 }

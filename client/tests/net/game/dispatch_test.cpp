@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 
+#include "client/net/game/player_lookup.hpp"
 #include "client/net/network_client.hpp"
 #include "game/tuning.hpp"
 #include "net/net_test_support.hpp"
@@ -107,8 +108,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       return std::chrono::system_clock::time_point(std::chrono::milliseconds(1'050));
     };
     const std::string before = s.g.debug();
-    auto context = e.context();
-    s.g.dispatch_server_message(context, std::move(row.message));
+    s.g.dispatch_server_message(std::move(row.message));
     if (row.changed) {
       EXPECT_TRUE(row.changed(s.g));
     } else {
@@ -129,10 +129,8 @@ TEST(DispatchServerMessage, TheServerSetsOnlyReplicatedTunablesAndIsToldOffOnceA
   ASSERT_TRUE(movement != nullptr && movement->replicated());
   SnapshotGame s;
   s.g.game_state = GameState::Playing;
-  auto context = e.context();
-  for (int i = 0; i < 50; ++i)
-    s.g.dispatch_server_message(context, SM::CvarUpdate{"snd_occlusion_lpf_base", 61.0f});
-  s.g.dispatch_server_message(context, SM::CvarUpdate{"movement_jump_force", 7.5f});
+  for (int i = 0; i < 50; ++i) s.g.dispatch_server_message(SM::CvarUpdate{"snd_occlusion_lpf_base", 61.0f});
+  s.g.dispatch_server_message(SM::CvarUpdate{"movement_jump_force", 7.5f});
   EXPECT_EQ(sound->value(), sound->default_value) << "a client-only tunable stays as the client has it";
   EXPECT_EQ(movement->value(), 7.5f);
   usize refusals = 0;
@@ -253,7 +251,7 @@ TEST(DrainSignonMessages, WhatFollowsTheBaselineInTheSamePassIsDispatchedByTheMa
 
 TEST(PushNoticeLine, TheNewestComesFirstAndAFloodKeepsOnlyTheNewest256) {
   Game g;
-  for (int i = 0; i < 300; ++i) g.push_notice_line("", fmt::format("line {}", i), 8.0f);
+  for (int i = 0; i < 300; ++i) match_events::push_notice_line(g.chat, "", fmt::format("line {}", i), 8.0f);
   ASSERT_EQ(g.chat.chat_messages.size(), 256u);
   EXPECT_EQ(std::get<1>(g.chat.chat_messages.front()), "line 299");
   EXPECT_EQ(std::get<1>(g.chat.chat_messages.back()), "line 44");

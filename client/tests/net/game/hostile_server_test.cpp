@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/net/game/departed_players.hpp"
+#include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "event_support.hpp"
 
@@ -296,16 +297,19 @@ TEST(HostileServer, AFirstSnapshotOutOfLineIsReplacedOnceGoodOnesKeepComing) {
 
 TEST(HostileServer, TicksAheadAreInReachByTheTimeSinceTheLastSnapshot) {
   SnapshotGame s;
-  EXPECT_TRUE(s.g.server_tick_in_reach(kMaxTick)) << "nothing to measure from before the first snapshot";
+  const auto in_reach = [&s](u64 tick) {
+    return snapshot_messages::server_tick_in_reach(s.g.interp, tick, s.g.run_services.monotonic_clock);
+  };
+  EXPECT_TRUE(in_reach(kMaxTick)) << "nothing to measure from before the first snapshot";
   s.snapshot(5000, {net_player(1)});
-  EXPECT_FALSE(s.g.server_tick_in_reach(5000 + 192 * 6));
-  EXPECT_TRUE(s.g.server_tick_in_reach(5000 + 192 * 4));
-  EXPECT_TRUE(s.g.server_tick_in_reach(4990));
-  EXPECT_FALSE(s.g.server_tick_in_reach(5000 - 192 * 6));
-  EXPECT_FALSE(s.g.server_tick_in_reach(kMaxTick));
+  EXPECT_FALSE(in_reach(5000 + 192 * 6));
+  EXPECT_TRUE(in_reach(5000 + 192 * 4));
+  EXPECT_TRUE(in_reach(4990));
+  EXPECT_FALSE(in_reach(5000 - 192 * 6));
+  EXPECT_FALSE(in_reach(kMaxTick));
   // A client that stalled for ten seconds takes the server's tick of now.
   s.clock.advance(10s);
-  EXPECT_TRUE(s.g.server_tick_in_reach(5000 + 192 * 12));
+  EXPECT_TRUE(in_reach(5000 + 192 * 12));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(KickVotes, AMarkedPlayerWhoRejoinsIsMarkedAgainWithoutANotice) {
   again.player_id = PlayerId(12);
   again.name = "Ann";
   again.client_id = "key-4";
-  w.g.handle_player_joined(again);
+  w.deliver(again);
   auto cast = kick_sent(w);
   ASSERT_TRUE(cast);
   EXPECT_EQ(cast->target, PlayerId(12));
@@ -78,7 +78,7 @@ TEST(KickVotes, AMarkedPlayerWhoRejoinsIsMarkedAgainWithoutANotice) {
 
   // Observers and bots never kick.
   w.g.spectating.observer = true;
-  w.g.handle_player_joined(again);
+  w.deliver(again);
   EXPECT_FALSE(kick_sent(w));
 }
 
@@ -98,7 +98,7 @@ TEST(Reports, TheServersBitsDecideReportOrWithdrawal) {
   for (const Case& c : cases) {
     WireEvents w;
     w.remote(4, game::Team::Blue, {}, "Ann");
-    w.g.handle_report_mask({PlayerId(4), c.bits});
+    w.deliver(SM::ReportMask{PlayerId(4), c.bits});
     w.g.send_player_report(PlayerId(4), c.reason);
     auto m = w.sent();
     ASSERT_TRUE(m);
@@ -111,15 +111,15 @@ TEST(Reports, TheServersBitsDecideReportOrWithdrawal) {
   EventGame offline;
   offline.g.send_player_report(PlayerId(4), proto::ReportReason::Toxic);
   EXPECT_TRUE(offline.g.chat.chat_messages.empty()) << "without a connection a report does nothing";
-  offline.g.handle_report_mask({PlayerId(4), 0});
+  offline.deliver(SM::ReportMask{PlayerId(4), 0});
   EXPECT_EQ(offline.g.roster.reported_players.at(PlayerId(4)), 0u);
 }
 
 TEST(Moderation, TalliesAndBanAnnouncements) {
   EventGame s;
-  s.g.handle_kick_vote_tally({PlayerId(4), 3, 8});
+  s.deliver(SM::KickVoteTally{PlayerId(4), 3, 8});
   EXPECT_EQ(s.g.roster.kick_tallies.at(PlayerId(4)), (std::pair<u16, u16>{3, 8}));
-  s.g.handle_kick_vote_tally({PlayerId(4), 0, 8});
+  s.deliver(SM::KickVoteTally{PlayerId(4), 0, 8});
   EXPECT_FALSE(s.g.roster.kick_tallies.contains(PlayerId(4)));
 
   struct Case {
@@ -144,7 +144,7 @@ TEST(Moderation, TalliesAndBanAnnouncements) {
   };
   for (const Case& c : cases) {
     EventGame e;
-    e.g.handle_ban_announce(c.m);
+    e.deliver(c.m);
     EXPECT_EQ(e.g.notices.ban_announce_message, c.banner);
     EXPECT_EQ(e.g.notices.ban_announce_timer, 5.0f);
     EXPECT_TRUE(e.log.contains(c.logged)) << c.logged;

@@ -6,6 +6,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/net/game/snapshot_messages.hpp"
 #include "join_support.hpp"
 
 namespace varlen::client::join_test {
@@ -54,7 +55,8 @@ TEST(RemoteInterpolationOnLoopback, AWalkingPeerIsDrawnWhereTheServerHadItAtTheR
 
     // Before the frame is drawn the render clock advances again and the players are posed.
     Game& g = c.game;
-    g.advance_remote_interpolation(c.clock.fn()(), /*frame_update=*/false);
+    snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, c.clock.fn()(),
+                                                    /*frame_update=*/false, g.config.net_sim_trace);
     if (t < 96 || !g.remote.remote_players.contains(id)) continue;
     ASSERT_TRUE(g.interp.smoothed_render_clock);
     const f64 render_tick = g.interp.smoothed_render_clock->second;

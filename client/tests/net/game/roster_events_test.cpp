@@ -36,7 +36,7 @@ TEST(RosterMessages, JoinNoticesNameTheRankOfTheModeByName) {
   for (const Case& c : cases) {
     EventGame s;
     s.g.match.mode = c.mode;
-    s.g.handle_player_joined(joined(4, "Ann", c.comp_rank));
+    s.deliver(joined(4, "Ann", c.comp_rank));
     EXPECT_EQ(s.notice(), c.notice);
     EXPECT_EQ(std::get<2>(s.g.chat.chat_messages.front()), 8.0f);
     EXPECT_FALSE(s.g.roster.peer_client_ids.contains(PlayerId(4))) << "an empty client id is not kept";
@@ -54,28 +54,28 @@ TEST(RosterMessages, APlayerNamedTwiceOnOneJoinIsShownJoiningOnce) {
     });
   };
   s.g.roster.peer_client_ids[PlayerId(4)] = "key-4";  // from the baseline
-  s.g.handle_player_joined(joined(4, "Bot_1", 0, "key-4"));
+  s.deliver(joined(4, "Bot_1", 0, "key-4"));
   EXPECT_EQ(joins(), 1);
-  s.g.handle_player_joined(joined(4, "Bot_1", 0, "key-4"));
+  s.deliver(joined(4, "Bot_1", 0, "key-4"));
   EXPECT_EQ(joins(), 1) << "the same join named again";
-  s.g.handle_player_joined(joined(4, "Bot_1", 0, "key-9"));
+  s.deliver(joined(4, "Bot_1", 0, "key-9"));
   EXPECT_EQ(joins(), 2) << "another session in the slot";
-  s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Disconnected});
-  s.g.handle_player_joined(joined(4, "Bot_1", 0, "key-9"));
+  s.deliver(SM::PlayerLeft{PlayerId(4), proto::LeaveReason::Disconnected});
+  s.deliver(joined(4, "Bot_1", 0, "key-9"));
   EXPECT_EQ(joins(), 3) << "back after leaving";
-  s.g.handle_player_joined(joined(5, "Ann"));
-  s.g.handle_player_joined(joined(5, "Ann"));
+  s.deliver(joined(5, "Ann"));
+  s.deliver(joined(5, "Ann"));
   EXPECT_EQ(joins(), 5) << "without a session the two cannot be told apart";
 }
 
 TEST(RosterMessages, ALeaverKeepsItsCachedNameAndAnUnknownIdGetsTheFallback) {
   EventGame s;
-  s.g.handle_player_joined(joined(4, "Ann", 0, "key-4"));
+  s.deliver(joined(4, "Ann", 0, "key-4"));
   s.remote(4, game::Team::Blue, {}, "Ann");
   s.g.roster.peer_money[PlayerId(4)] = 900;
   s.g.roster.kick_tallies[PlayerId(4)] = {1, 4};
   s.g.roster.peer_ready.insert(PlayerId(4));
-  s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Kicked});
+  s.deliver(SM::PlayerLeft{PlayerId(4), proto::LeaveReason::Kicked});
   EXPECT_EQ(s.notice(), "Ann was kicked");
   EXPECT_FALSE(s.g.remote.remote_players.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.roster.peer_client_ids.contains(PlayerId(4)));
@@ -84,19 +84,19 @@ TEST(RosterMessages, ALeaverKeepsItsCachedNameAndAnUnknownIdGetsTheFallback) {
   EXPECT_FALSE(s.g.roster.peer_ready.contains(PlayerId(4)));
   EXPECT_EQ(s.g.resolve_player_name(PlayerId(4)), "Ann");
 
-  s.g.handle_player_left({PlayerId(7), proto::LeaveReason::Disconnected});
+  s.deliver(SM::PlayerLeft{PlayerId(7), proto::LeaveReason::Disconnected});
   EXPECT_EQ(s.notice(), "Player7 left the game");
-  s.g.handle_player_left({PlayerId(8), proto::LeaveReason::TimedOut});
+  s.deliver(SM::PlayerLeft{PlayerId(8), proto::LeaveReason::TimedOut});
   EXPECT_EQ(s.notice(), "Player8 timed out");
 }
 
 TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
   EventGame s;
   s.g.match.mode = game::GameMode::Comp;
-  s.g.handle_player_joined(joined(4, "An\nn\xe2\x80\xa8"));
+  s.deliver(joined(4, "An\nn\xe2\x80\xa8"));
   EXPECT_EQ(s.g.roster.name_cache.at(PlayerId(4)), "An n ");
   EXPECT_EQ(s.notice(), "An n  joined the game");
-  s.g.handle_chat({PlayerId(4), "Ann", "gg\r\nwp", true});
+  s.deliver(SM::Chat{PlayerId(4), "Ann", "gg\r\nwp", true});
   EXPECT_EQ(std::get<0>(s.g.chat.chat_messages.front()), "(TEAM) Ann");
   EXPECT_EQ(s.notice(), "gg  wp");
   EXPECT_EQ(std::get<2>(s.g.chat.chat_messages.front()), 10.0f);
@@ -105,22 +105,22 @@ TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
 
 TEST(RosterMessages, ReadinessAndConsentOfTheLocalPlayerSetItsOwnFlagsToo) {
   EventGame s;
-  s.g.handle_ready_changed({kMe, true});
-  s.g.handle_ready_changed({PlayerId(4), true});
-  s.g.handle_short_start_consent_changed({kMe, true});
+  s.deliver(SM::ReadyChanged{kMe, true});
+  s.deliver(SM::ReadyChanged{PlayerId(4), true});
+  s.deliver(SM::ShortStartConsentChanged{kMe, true});
   EXPECT_TRUE(s.g.roster.is_ready);
   EXPECT_TRUE(s.g.roster.is_short_consent);
   EXPECT_EQ(s.g.roster.peer_ready.size(), 2u);
   s.clock.advance(1s);  // a second on, the same lines pass the connection's gate again
-  s.g.handle_ready_changed({kMe, false});
-  s.g.handle_short_start_consent_changed({kMe, false});
+  s.deliver(SM::ReadyChanged{kMe, false});
+  s.deliver(SM::ShortStartConsentChanged{kMe, false});
   EXPECT_FALSE(s.g.roster.is_ready);
   EXPECT_FALSE(s.g.roster.is_short_consent);
   EXPECT_FALSE(s.g.roster.peer_short_consent.contains(kMe));
   EXPECT_TRUE(s.log.contains("Player 1 withdraws a short (unranked) start"));
 
   s.g.roster.spectator_economy[PlayerId(3)] = {};
-  s.g.handle_spectator_economy({});
+  s.deliver(SM::SpectatorEconomy{});
   EXPECT_TRUE(s.g.roster.spectator_economy.empty());
 }
 
@@ -157,7 +157,7 @@ TEST(MapVoteMessages, ABotVotesOncePerMatchAndAHumanNever) {
     }
     w.g.map_scene.current_map_path = "data/maps/yard/map_baked.glb";
     const SM::MapVoteStart start{{"yard", "dock", "mi\nll"}, 20};
-    w.g.handle_map_vote_start(start);
+    w.deliver(start);
     EXPECT_TRUE(w.g.notices.map_vote_active);
     EXPECT_EQ(w.g.notices.map_vote_maps.back(), "mi ll");
     EXPECT_EQ(w.g.notices.map_vote_votes, (std::vector<u32>{0, 0, 0}));
@@ -175,11 +175,11 @@ TEST(MapVoteMessages, ABotVotesOncePerMatchAndAHumanNever) {
       EXPECT_EQ(std::get<proto::ClientMessage::MapVote>(vote->value).map_index, index);
     }
     w.g.notices.my_map_vote.clear();
-    w.g.handle_map_vote_start(start);
+    w.deliver(start);
     EXPECT_TRUE(w.g.notices.my_map_vote.empty()) << "one ballot per match";
-    w.g.handle_map_vote_tally({{1, 0, 2}});
+    w.deliver(SM::MapVoteTally{{1, 0, 2}});
     EXPECT_EQ(w.g.notices.map_vote_votes, (std::vector<u32>{1, 0, 2}));
-    w.g.handle_map_vote_result({"dock"});
+    w.deliver(SM::MapVoteResult{"dock"});
     EXPECT_FALSE(w.g.notices.map_vote_active);
     EXPECT_FALSE(w.g.harness.test_player->bot_brain->map_vote_cast_this_match);
   }
@@ -217,31 +217,31 @@ TEST(VoiceFrames, AReorderedStreamComesOutInSequenceOrderWithinItsLimits) {
   EventGame s;
   s.remote(4);
   const std::vector<u8> packet = opus_packet();
-  s.g.handle_voice_frame(voice(4, 3, packet));
+  s.deliver(voice(4, 3, packet));
   VoiceStream& stream = s.g.voice.voice_decoder.speakers.at(PlayerId(4));
   EXPECT_NE(stream.decoder(), nullptr);
   EXPECT_EQ(stream.expected_seq, 3u) << "the first frame fixes it";
   stream.reorder.clear();  // as the playback pump takes it
-  for (const u32 seq : {5u, 3u, 4u, 2u}) s.g.handle_voice_frame(voice(4, seq, packet));
+  for (const u32 seq : {5u, 3u, 4u, 2u}) s.deliver(voice(4, seq, packet));
   EXPECT_EQ(popped_order(std::move(stream)), (std::vector<u32>{3, 4, 5})) << "2 came too late";
 
   // Earlier than the playout number: dropped; past the wrap: accepted.
   EventGame w;
   w.remote(4);
-  w.g.handle_voice_frame(voice(4, 0xFFFF'FFFEu, packet));
-  w.g.handle_voice_frame(voice(4, 0xFFFF'FFFDu, packet));
-  w.g.handle_voice_frame(voice(4, 1u, packet));
-  w.g.handle_voice_frame(voice(4, 0xFFFF'FFFFu, packet));
+  w.deliver(voice(4, 0xFFFF'FFFEu, packet));
+  w.deliver(voice(4, 0xFFFF'FFFDu, packet));
+  w.deliver(voice(4, 1u, packet));
+  w.deliver(voice(4, 0xFFFF'FFFFu, packet));
   EXPECT_EQ(popped_order(std::move(w.g.voice.voice_decoder.speakers.at(PlayerId(4)))),
             (std::vector<u32>{0xFFFF'FFFEu, 0xFFFF'FFFFu, 1u}));
   EXPECT_EQ(w.g.voice.voice_decoder.packets_received, 4u);
 
   EventGame full;
   full.remote(4);
-  for (u32 seq = 0; seq < 51; ++seq) full.g.handle_voice_frame(voice(4, seq, packet));
+  for (u32 seq = 0; seq < 51; ++seq) full.deliver(voice(4, seq, packet));
   EXPECT_EQ(full.g.voice.voice_decoder.speakers.at(PlayerId(4)).reorder.size(), 50u) << "the 51st waits for room";
 
-  full.g.handle_voice_frame(voice(4, 60, opus_packet(401)));
+  full.deliver(voice(4, 60, opus_packet(401)));
   EXPECT_EQ(full.g.voice.voice_decoder.packets_received, 51u) << "a 401-byte frame changes no counter";
   EXPECT_EQ(full.g.voice.voice_decoder.packet_counter, 51u);
   EXPECT_EQ(full.g.voice.voice_decoder.packets_received_team, 51u);
@@ -252,13 +252,13 @@ TEST(VoiceFrames, OnlyConnectedPlayersHaveStreamsAndALeaverTakesItsStreamAlong) 
   s.remote(4);
   const std::vector<u8> packet = opus_packet();
   // A flood of made-up speaker ids costs no decoder.
-  for (u32 id = 100; id < 100'100; ++id) s.g.handle_voice_frame(voice(id, 1, packet));
+  for (u32 id = 100; id < 100'100; ++id) s.deliver(voice(id, 1, packet));
   EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty());
-  s.g.handle_voice_frame(voice(4, 1, packet));
+  s.deliver(voice(4, 1, packet));
   EXPECT_EQ(s.g.voice.voice_decoder.speakers.size(), 1u);
-  s.g.handle_player_left({PlayerId(4), proto::LeaveReason::Disconnected});
+  s.deliver(SM::PlayerLeft{PlayerId(4), proto::LeaveReason::Disconnected});
   EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty());
-  s.g.handle_voice_frame(voice(4, 2, packet));
+  s.deliver(voice(4, 2, packet));
   EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty()) << "a frame after the leave is dropped";
 }
 

@@ -35,7 +35,7 @@ TEST(MatchState, TheRecapEndsOnANewRoundOrWarmupOnly) {
     EventGame s;
     s.g.match.round_number = 3;
     s.g.notices.match_recap_active = true;
-    s.g.handle_match_state_update(match_state(c.state, c.round));
+    s.deliver(match_state(c.state, c.round));
     EXPECT_EQ(s.g.notices.match_recap_active, c.recap);
     EXPECT_EQ(s.g.match.mode, game::GameMode::Comp);
   }
@@ -119,7 +119,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
   late.g.player.state.position = game::WorldPos(glm::vec3(7, 0, 7));
   SM::RoundStart start;
   start.spawns = {{PlayerId(4), {9, 0, 9}, 0.0f}};
-  late.g.handle_round_start(start);
+  late.deliver(start);
   EXPECT_EQ(late.g.player.state.position.vec(), glm::vec3(7, 0, 7)) << "not in the spawn list";
 }
 
@@ -151,7 +151,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
     EventGame s;
     s.g.roster.local_team = c.local;
     s.g.roster.consecutive_losses = 1;
-    s.g.handle_round_end({game::Tick(3), c.winner, c.reason, 1, 2});
+    s.deliver(SM::RoundEnd{game::Tick(3), c.winner, c.reason, 1, 2});
     EXPECT_EQ(s.g.notices.round_summary_message, c.head + "\n\n★ MVP  Me\n0 kills · 0 assists · 0 deaths");
     EXPECT_TRUE(s.g.notices.round_summary_visible);
     EXPECT_EQ(s.g.roster.consecutive_losses, c.winner == game::Team::Blue && c.local == game::Team::Red  ? 2u
@@ -161,7 +161,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   EventGame l;
   std::vector<u32> losses;
   for (const game::Team winner : {game::Team::Blue, game::Team::Blue, game::Team::Red}) {
-    l.g.handle_round_end({game::Tick(3), winner, proto::RoundEndReason::Elimination, 0, 0});
+    l.deliver(SM::RoundEnd{game::Tick(3), winner, proto::RoundEndReason::Elimination, 0, 0});
     losses.push_back(l.g.roster.consecutive_losses);
   }
   EXPECT_EQ(losses, (std::vector<u32>{1, 2, 0}));
@@ -174,7 +174,7 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   m.g.tallies.round_start_stats[kMe] = RoundStatSnapshot{0, 0, 0, 0.0f};
   m.g.tallies.my_score = 15.0f;
   m.g.tallies.my_deaths = 1;
-  m.g.handle_round_end({game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
+  m.deliver(SM::RoundEnd{game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
   EXPECT_EQ(m.g.notices.round_summary_message,
             "YOU WIN\nTeam eliminated\n\n★ MVP  Ann\n1 kill · 0 assists · 0 deaths");
 
@@ -182,11 +182,11 @@ TEST(RoundEnd, SummaryCardsAndLosses) {
   EventGame b;
   b.g.bomb.last_bomb_state_tick = game::Tick(50);
   b.g.bomb.bomb_state.timer = 9.0f;
-  b.g.handle_round_end({game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
+  b.deliver(SM::RoundEnd{game::Tick(3), game::Team::Red, proto::RoundEndReason::Elimination, 0, 0});
   EXPECT_EQ(b.g.bomb.last_bomb_state_tick, game::Tick(50));
   EXPECT_EQ(b.g.bomb.bomb_state.timer, 9.0f);
   b.g.bomb.bomb_state.planted = true;
-  b.g.handle_round_end({game::Tick(60), game::Team::Red, proto::RoundEndReason::BombExploded, 0, 0});
+  b.deliver(SM::RoundEnd{game::Tick(60), game::Team::Red, proto::RoundEndReason::BombExploded, 0, 0});
   EXPECT_EQ(b.g.bomb.bomb_state, proto::BombState{});
   EXPECT_EQ(b.g.bomb.last_bomb_state_tick, game::Tick(60));
 }
@@ -196,13 +196,13 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
     EventGame s;
     s.g.config.starting_money = option;
     s.g.roster.consecutive_losses = 3;
-    s.g.handle_half_time({true});
+    s.deliver(SM::HalfTime{true});
     EXPECT_EQ(s.g.player.weapons.money, option.value_or(800));
     EXPECT_TRUE(s.g.match.sides_swapped);
     EXPECT_EQ(s.g.roster.consecutive_losses, 0u);
   }
   EventGame s;
-  s.g.handle_overtime_start({10000});
+  s.deliver(SM::OvertimeStart{10000});
   EXPECT_TRUE(s.log.contains(
       "=== OVERTIME === First to 2 OT round wins takes the match. All wallets reset to $10000."));
   EXPECT_EQ(s.g.player.weapons.money, 10000u);
@@ -220,15 +220,15 @@ TEST(MatchTurns, HalfTimeOvertimeAndTheEnd) {
   for (const Case& c : cases) {
     EventGame e;
     e.g.roster.local_team = c.local;
-    e.g.handle_match_end(
-        {c.winner, 13, 7, std::pair{std::string("Ann\n"), proto::BanAnnounceReason::VoteKick}});
+    e.deliver(
+        SM::MatchEnd{c.winner, 13, 7, std::pair{std::string("Ann\n"), proto::BanAnnounceReason::VoteKick}});
     EXPECT_TRUE(e.log.contains(c.line)) << c.line;
     EXPECT_TRUE(e.g.notices.match_recap_active);
     EXPECT_EQ(e.g.notices.match_recap_timer, 20.0f);
     EXPECT_EQ(e.g.notices.recap_void_message, "Ann  was vote-kicked out of the game");
   }
   s.g.notices.match_stat_rows.emplace_back();
-  s.g.handle_match_stats({});
+  s.deliver(SM::MatchStats{});
   EXPECT_TRUE(s.g.notices.match_stat_rows.empty());
 }
 
@@ -410,7 +410,7 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   s.g.handle_bomb_state_update(game::Tick(11), planting);
   EXPECT_FALSE(s.g.sound_cues.pending_bomb_plant_start_sound) << "one sound per plant";
 
-  s.g.handle_bomb_planted({game::Tick(20), {2, 0, 2}, PlayerId(4), game::Team::Red});
+  s.deliver(SM::BombPlanted{game::Tick(20), {2, 0, 2}, PlayerId(4), game::Team::Red});
   EXPECT_TRUE(s.g.bomb.bomb_state.planted);
   EXPECT_EQ(s.g.bomb.bomb_state.timer, 35.0f);
   EXPECT_TRUE(s.g.sound_cues.pending_bomb_plant_sound);
@@ -426,24 +426,24 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
 
   s.g.controls.input.fire = true;
-  s.g.handle_bomb_defused({game::Tick(22), kMe});
+  s.deliver(SM::BombDefused{game::Tick(22), kMe});
   EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_sound, (Point3{2, 0, 2})) << "where the bomb was";
   EXPECT_EQ(s.g.bomb.bomb_state, proto::BombState{});
   EXPECT_FALSE(s.g.controls.input.fire);
 
-  s.g.handle_bomb_thrown({PlayerId(4), {6, 1, 6}, {1, 0, 0}});
+  s.deliver(SM::BombThrown{PlayerId(4), {6, 1, 6}, {1, 0, 0}});
   ASSERT_TRUE(s.g.bomb.dropped_bomb_pose);
   EXPECT_EQ(s.g.bomb.dropped_bomb_pose->first, (Point3{6, 1, 6}));
-  s.g.handle_bomb_picked_up({PlayerId(4), {6, 1, 6}});
+  s.deliver(SM::BombPickedUp{PlayerId(4), {6, 1, 6}});
   EXPECT_FALSE(s.g.bomb.dropped_bomb_pose);
   EXPECT_EQ(s.g.sound_cues.pending_remote_player_sounds.size(), 1u);
 
   s.g.player.weapons.give_bomb();
   s.g.player.weapons.current_slot = WeaponSlot::Bomb;
-  s.g.handle_bomb_carrier_update({kMe, game::Team::Red});
+  s.deliver(SM::BombCarrierUpdate{kMe, game::Team::Red});
   EXPECT_FALSE(s.g.controls.fire_release_required) << "we carry it";
   s.g.controls.input.fire = true;
-  s.g.handle_bomb_carrier_update({PlayerId(4), game::Team::Red});
+  s.deliver(SM::BombCarrierUpdate{PlayerId(4), game::Team::Red});
   EXPECT_TRUE(s.g.controls.fire_release_required);
   EXPECT_FALSE(s.g.controls.input.fire);
   EXPECT_EQ(s.g.bomb.bomb_carrier, PlayerId(4));
@@ -454,37 +454,37 @@ TEST(GrenadeMessages, AcksDroppedCooksDetonationsFlashesAndGlass) {
   Grenade a, b;
   a.grenade_type = b.grenade_type = WeaponType::HE;
   s.g.grenade.grenades = {a, b};
-  s.g.handle_grenade_thrown({kMe, 10, 71, {}, {}, 1.0f});
-  s.g.handle_grenade_thrown({kMe, 10, 72, {}, {}, 1.0f});
+  s.deliver(SM::GrenadeThrown{kMe, 10, 71, {}, {}, 1.0f});
+  s.deliver(SM::GrenadeThrown{kMe, 10, 72, {}, {}, 1.0f});
   EXPECT_EQ(s.g.grenade.grenades[0].id, 71u);
   EXPECT_EQ(s.g.grenade.grenades[1].id, 72u);
-  s.g.handle_grenade_thrown({kMe, 10, 73, {}, {}, 1.0f});
+  s.deliver(SM::GrenadeThrown{kMe, 10, 73, {}, {}, 1.0f});
   EXPECT_TRUE(s.log.contains("Own GrenadeThrown for type HE (id 73) had no predicted slot"));
-  s.g.handle_grenade_thrown({PlayerId(4), 10, 74, {}, {}, 1.0f});
-  s.g.handle_grenade_thrown({kMe, 11, 75, {}, {}, 1.0f});
+  s.deliver(SM::GrenadeThrown{PlayerId(4), 10, 74, {}, {}, 1.0f});
+  s.deliver(SM::GrenadeThrown{kMe, 11, 75, {}, {}, 1.0f});
   EXPECT_EQ(s.g.grenade.grenades.size(), 2u);
 
-  s.g.handle_cook_grenade_dropped({PlayerId(4), 8, 80, {1, 0, 1}, 0.4f});
+  s.deliver(SM::CookGrenadeDropped{PlayerId(4), 8, 80, {1, 0, 1}, 0.4f});
   ASSERT_EQ(s.g.grenade.grenades.size(), 3u);
   EXPECT_EQ(s.g.grenade.grenades[2].physics.fuse_timer, 0.4f);
   EXPECT_EQ(s.g.grenade.grenades[2].physics.velocity, glm::vec3(0.0f));
   EXPECT_EQ(s.g.grenade.grenades[2].grenade_type, WeaponType::Smoke);
 
-  s.g.handle_grenade_detonated({10, 71, {1, 2, 3}, kMe});
+  s.deliver(SM::GrenadeDetonated{10, 71, {1, 2, 3}, kMe});
   EXPECT_EQ(s.g.grenade.pending_server_detonations.size(), 1u);
 
-  s.g.handle_player_flashed({PlayerId(4), kMe, 0.8f, 2.0f});
+  s.deliver(SM::PlayerFlashed{PlayerId(4), kMe, 0.8f, 2.0f});
   EXPECT_FALSE(s.log.contains("FLASHED"));
-  s.g.handle_player_flashed({kMe, PlayerId(4), 0.8f, 2.0f});
+  s.deliver(SM::PlayerFlashed{kMe, PlayerId(4), 0.8f, 2.0f});
   EXPECT_TRUE(s.log.contains("FLASHED by server! Intensity: 0.80, Duration: 2.0s"));
 
   s.g.map_scene.glass_registry.panes.push_back(game::GlassPane{});
   s.g.map_scene.glass_registry.panes.back().id = 5;
-  s.g.handle_glass_break({9, {}, {}, 1});
+  s.deliver(SM::GlassBreak{9, {}, {}, 1});
   EXPECT_TRUE(s.g.effects.pending_glass_breaks.empty());
   EXPECT_TRUE(s.log.contains("GlassBreak for unknown pane_id=9"));
-  s.g.handle_glass_break({5, {}, {}, 1});
-  s.g.handle_glass_break({5, {}, {}, 1});
+  s.deliver(SM::GlassBreak{5, {}, {}, 1});
+  s.deliver(SM::GlassBreak{5, {}, {}, 1});
   EXPECT_EQ(s.g.effects.pending_glass_breaks.size(), 2u);
 }
 

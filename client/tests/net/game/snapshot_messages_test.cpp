@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "client/net/game/snapshot_messages.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/character/character_instance.hpp"
 #include "snapshot_support.hpp"
@@ -384,27 +385,27 @@ TEST(SnapshotJitter, OnTimeArrivalsGiveNoneALateOneRaisesItByHalfThenItDecaysSlo
   SnapshotGame s;
   Game& g = s.g;
   const Instant t0 = s.clock.fn()();
-  g.update_snapshot_jitter(100, t0);
+  snapshot_messages::update_snapshot_jitter(g.interp, g.connection, 100, t0);
   EXPECT_EQ(g.interp.last_snapshot_recv, std::pair(t0, u64{100}));
   EXPECT_EQ(g.connection.snapshot_jitter_secs, 0.0);
 
   Instant at = t0 + 52'083'333ns;  // 10 ticks
-  g.update_snapshot_jitter(110, at);
+  snapshot_messages::update_snapshot_jitter(g.interp, g.connection, 110, at);
   EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.0, 1e-6);
   at += 52'083'333ns + 30ms;
-  g.update_snapshot_jitter(120, at);
+  snapshot_messages::update_snapshot_jitter(g.interp, g.connection, 120, at);
   EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.015, 1e-6) << "half of 30 ms at once";
   EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 0.030, 1e-6);
   at += 52'083'333ns;
-  g.update_snapshot_jitter(130, at);
+  snapshot_messages::update_snapshot_jitter(g.interp, g.connection, 130, at);
   EXPECT_NEAR(g.connection.snapshot_jitter_secs, 0.015 - 0.015 / 128.0, 1e-6);
   EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 0.030, 1e-6) << "the peak holds for its window";
 
-  g.update_snapshot_jitter(125, at + 1s);
-  g.update_snapshot_jitter(130, at + 1s);
+  snapshot_messages::update_snapshot_jitter(g.interp, g.connection, 125, at + 1s);
+  snapshot_messages::update_snapshot_jitter(g.interp, g.connection, 130, at + 1s);
   EXPECT_EQ(g.interp.last_snapshot_recv, std::pair(at, u64{130}))
       << "reordered and repeated snapshots are skipped";
-  g.update_snapshot_jitter(140, at + 3s);
+  snapshot_messages::update_snapshot_jitter(g.interp, g.connection, 140, at + 3s);
   EXPECT_NEAR(g.connection.snapshot_jitter_peak_secs, 3.0 - 10.0 / 192.0, 1e-6) << "a new window after 2 s";
 }
 
@@ -412,7 +413,8 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   SnapshotGame s;
   Game& g = s.g;
   g.config.net_sim_trace = true;
-  g.advance_remote_interpolation(s.clock.fn()(), true);
+  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, s.clock.fn()(), true,
+                                                  g.config.net_sim_trace);
   EXPECT_FALSE(g.interp.smoothed_render_clock) << "nothing before the first snapshot";
 
   proto::NetworkPlayer walker = net_player(2, {0, 0, 0});
@@ -431,7 +433,8 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   g.interp.interp_tracks.at(PlayerId(2))
       .buffer.insert(g.interp.interp_tracks.at(PlayerId(2)).buffer.begin(),
                      PlayerSnapshot{.position = {0, 0, 0}, .server_tick = 100});
-  g.advance_remote_interpolation(s.clock.fn()(), true);
+  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, s.clock.fn()(), true,
+                                                  g.config.net_sim_trace);
   ASSERT_TRUE(g.interp.smoothed_render_clock);
   EXPECT_DOUBLE_EQ(g.interp.smoothed_render_clock->second, 106.0);
   EXPECT_DOUBLE_EQ(g.interp.last_remote_render_tick, 106.0);
@@ -446,7 +449,8 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   // The hook before drawing keeps the tracks; a dead player's first state is Dead.
   g.interp.interp_tracks[PlayerId(9)].buffer.push_back(PlayerSnapshot{});
   s.clock.advance(5ms);
-  g.advance_remote_interpolation(s.clock.fn()(), false);
+  snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, s.clock.fn()(), false,
+                                                  g.config.net_sim_trace);
   EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(9)));
   EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
   EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";

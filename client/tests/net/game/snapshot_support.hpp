@@ -44,6 +44,8 @@ struct SnapshotGame {
     std::vector<proto::NetworkDroppedWeapon> dropped;
   };
   void snapshot(u64 tick, std::vector<proto::NetworkPlayer> players, Parts parts = {});
+  // One message as the joined client's dispatch hands it to the rule of its kind.
+  void deliver(proto::ServerMessage message) { g.dispatch_server_message(std::move(message)); }
   std::vector<std::string> warnings() const;
 };
 

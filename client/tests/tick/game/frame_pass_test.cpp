@@ -12,6 +12,7 @@
 #include "client/state/received/server_rotation.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_pass.hpp"
+#include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/character/character_manager.hpp"
@@ -263,9 +264,9 @@ TEST(CharacterVisibility, TheFollowedCharacterIsHiddenUntilTheModeLeavesFollowin
   pass(t);
   EXPECT_TRUE(visible(t, roots[PlayerId{3}]));
   EXPECT_FALSE(visible(t, roots[PlayerId{4}]));
-  g.toggle_free_cam_mode();  // Comp: refused, still following
+  toggle_free_cam_mode(g.spectating, spectator_reads(g));  // Comp: refused, still following
   g.match.mode = game::GameMode::Casual;
-  g.toggle_free_cam_mode();
+  toggle_free_cam_mode(g.spectating, spectator_reads(g));
   pass(t);
   EXPECT_TRUE(visible(t, roots[PlayerId{4}]));
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/hook_ui_support.hpp"
+#include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
@@ -230,6 +231,13 @@ proto::NetworkPlayer local_player(glm::vec3 position, glm::vec3 velocity, u64 ac
   me.velocity = velocity;
   me.acked_client_tick = game::Tick(acked);
   return me;
+}
+
+// The reconciliation as the frame update runs it, over the game's prediction and player.
+void reconcile_prediction(Game& game, const torvu::Graph* scene) {
+  client::reconcile_prediction(
+      game.prediction, game.player.state, scene,
+      [&game](u32& held) { return join::pass_server_warning(game, ServerWarning::ReconcileState, held); });
 }
 
 class Reconcile : public ::testing::Test {

@@ -2,6 +2,7 @@
 // with what the server received and what changed locally at once.
 #include <functional>
 
+#include "client/tick/game/weapon_key_actions.hpp"
 #include "input_support.hpp"
 
 namespace varlen::client::tick_test {
@@ -185,7 +186,7 @@ TEST(PlayerActions, LoadingTheOffHandNamesTheSlotsWeapon) {
   TickGame t;
   t.game.player.weapons.pistol = Weapon::full(WeaponType::BigPistol);
   for (const Case& c : cases) {
-    t.game.request_load_offhand(c.slot);
+    request_load_offhand(t.game.player.weapons, t.game.network.get(), c.slot);
     std::vector<Sent> expected;
     if (c.sent) expected.push_back(reliable(CM::LoadOffhand{game::weapon_index(*c.sent)}));
     EXPECT_EQ(received(t), expected) << game::weapon_slot_name(c.slot);

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/game_tick_stages.hpp"
+#include "client/tick/game/spectator_director.hpp"
 #include "tick_support.hpp"
 
 namespace varlen::client::tick_test {
@@ -23,7 +24,8 @@ TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
   add(g, remote_player(9, Team::Red, {1, 0, 0}, false));       // dead
   add(g, remote_player(11, Team::Red, {1, 0, 0}, true, 0.0f));  // no health left
   // No enemy alive: every candidate scores alike, the lowest id wins.
-  EXPECT_EQ(g.director_candidates(), (std::vector<PlayerId>{PlayerId{3}, PlayerId{5}, PlayerId{7}}));
+  EXPECT_EQ(director_candidates(g.spectating, spectator_reads(g)),
+            (std::vector<PlayerId>{PlayerId{3}, PlayerId{5}, PlayerId{7}}));
   EXPECT_EQ(g.director_pick_target(false), PlayerId{3});
 
   add(g, remote_player(20, Team::Blue, {19, 0, 0}));
@@ -37,7 +39,7 @@ TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
 
   // An observer may watch everyone alive, enemies included; a dead enemy does not count.
   g.spectating.observer = true;
-  EXPECT_EQ(g.director_candidates().size(), 4u);
+  EXPECT_EQ(director_candidates(g.spectating, spectator_reads(g)).size(), 4u);
   g.spectating.observer = false;
 
   // The only candidate, excluded, is still the answer; no candidate gives none.
@@ -55,14 +57,14 @@ TEST(Director, CyclingWrapsBothWaysAndFallsBackWithoutCandidates) {
   for (const u32 id : {2u, 4u, 6u}) add(g, remote_player(id, Team::Red, {0, 0, 0}));
   g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
   g.spectating.spectated_player_id = PlayerId{6};
-  g.cycle_spectated_player(true);
+  cycle_spectated_player(g.spectating, spectator_reads(g), true);
   EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{2});
-  g.cycle_spectated_player(false);
+  cycle_spectated_player(g.spectating, spectator_reads(g), false);
   EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{6});
-  g.cycle_spectated_player(false);
+  cycle_spectated_player(g.spectating, spectator_reads(g), false);
   EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{4});
   g.spectating.spectated_player_id = PlayerId{99};  // gone: the first candidate
-  g.cycle_spectated_player(false);
+  cycle_spectated_player(g.spectating, spectator_reads(g), false);
   EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{2});
   EXPECT_TRUE(t.log.contains("Now spectating: P2"));
   EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer);
@@ -80,7 +82,7 @@ TEST(Director, CyclingWrapsBothWaysAndFallsBackWithoutCandidates) {
     g.spectating.observer = c.observer;
     g.spectating.spectated_player_id = PlayerId{2};
     g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
-    g.cycle_spectated_player(true);
+    cycle_spectated_player(g.spectating, spectator_reads(g), true);
     EXPECT_EQ(g.spectating.spectator_mode, c.expected);
     EXPECT_EQ(g.spectating.spectated_player_id, std::nullopt);
   }
@@ -95,17 +97,17 @@ TEST(Director, FreeCameraToggleForObserversAndCasualMatchesOnly) {
   g.match.mode = game::GameMode::Comp;
   g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
   g.spectating.spectated_player_id = PlayerId{2};
-  g.toggle_free_cam_mode();
+  toggle_free_cam_mode(g.spectating, spectator_reads(g));
   EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer);
 
   g.match.mode = game::GameMode::Casual;
   g.spectating.free_cam_yaw = 1.25f;
-  g.toggle_free_cam_mode();
+  toggle_free_cam_mode(g.spectating, spectator_reads(g));
   EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FreeRoam);
   EXPECT_EQ(g.spectating.free_cam_position, glm::vec3(3.0f, 1.8f, 4.0f));  // where the followed eyes were
   EXPECT_EQ(g.spectating.free_cam_yaw, 1.25f);
   EXPECT_TRUE(t.log.contains("Free roam (press SPACE to follow player)"));
-  g.toggle_free_cam_mode();
+  toggle_free_cam_mode(g.spectating, spectator_reads(g));
   EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::FollowPlayer);
   EXPECT_EQ(g.spectating.spectated_player_id, PlayerId{5});
   EXPECT_TRUE(t.log.contains("Follow player (LMB=next, RMB=prev, SPACE=free roam)"));
@@ -114,9 +116,9 @@ TEST(Director, FreeCameraToggleForObserversAndCasualMatchesOnly) {
   g.match.mode = game::GameMode::Comp;
   g.spectating.observer = true;
   g.spectating.director_auto = true;
-  g.toggle_free_cam_mode();
+  toggle_free_cam_mode(g.spectating, spectator_reads(g));
   EXPECT_FALSE(g.spectating.director_auto);
-  g.toggle_free_cam_mode();
+  toggle_free_cam_mode(g.spectating, spectator_reads(g));
   EXPECT_TRUE(g.spectating.director_auto);
 }
 

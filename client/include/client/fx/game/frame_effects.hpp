@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 
+#include "client/state/local/grenade_state.hpp"
 #include "client/state/queues/sound_cues.hpp"
+#include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "client/state/shown/sound_link.hpp"
@@ -26,6 +28,11 @@ using GlassShader = std::function<std::optional<torvu::Resource<torvu::Shader>>(
 // A new round's effects: every live effect's nodes taken out of `graph` (those gone already are
 // skipped), then a fresh record that keeps only the loaded texture, shader and surface.
 void clear_round_effects(EffectsState& effects, torvu::Graph& graph);
+// A new round's reset of every transient visual: the grenades in flight and the guns on the
+// ground taken out of `graph` and forgotten, the effects cleared (`clear_round_effects`, which ends
+// the reset asked for), and every pane of `glass` whole again, shown and with its collider.
+void reset_round_visuals(EffectsState& effects, GrenadeState& grenade, GroundWeapons& ground,
+                         game::GlassRegistry& glass, torvu::Graph& graph);
 
 // Queued pane breaks of `panes` shattered, each pane once per round, with the shatter sound; then
 // the shards aged. `glass_shader` gives the map's glass shader, asked for only when a pane breaks

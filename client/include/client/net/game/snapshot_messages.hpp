@@ -76,5 +76,11 @@ void update_snapshot_jitter(RemoteInterpState& interp, ConnectionState& connecti
 void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remote, ConnectionState& connection,
                                   Instant now, bool frame_update, bool trace);
 
+// Once a second, the "[NETDIAG]" lines: the client's (its remotes, jitter and newest server tick)
+// and the remote whose animation changed most, whose counts of the window start again. A client
+// that draws no characters (a host's bot) writes neither.
+void log_netdiag_lines(RemoteInterpState& interp, const RemotePlayers& remote,
+                       const ConnectionState& connection, bool presents_characters);
+
 }  // namespace snapshot_messages
 }  // namespace varlen::client

@@ -49,4 +49,8 @@ void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& s
                    const LocalControls& controls, ServerLink network, const GrenadeThrow& throw_grenade,
                    const std::function<void()>& throw_bomb, const game::PlayerInput& input);
 
+// The scope drops a moment after a sniper shot: the unscope timer runs down by `dt`, and at its end
+// a zoomed view zooms out with its sound, told to the other players over `network`.
+void run_unscope_timer(LocalView& local_view, SoundCues& cues, ServerLink network, game::f32 dt);
+
 }  // namespace varlen::client
