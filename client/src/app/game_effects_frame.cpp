@@ -8,8 +8,9 @@
 #include "client/fx/game/frame_effects.hpp"
 #include "client/fx/zone_ageing.hpp"
 #include "client/map/custom_shaders.hpp"
-#include "client/state/received/ground_gun.hpp"
+#include "client/state/received/ground_weapons.hpp"
 #include "client/state/shown/sound_link.hpp"
+#include "client/tick/game/frame_pass.hpp"
 
 #include "game/glass.hpp"
 #include "game/log.hpp"
@@ -51,14 +52,12 @@ void reset_round_visuals(Game& game, torvu::Scene& scene) {
   }
   game.grenade.grenades.clear();
   clear_round_effects(game.effects, graph);
-  for (GroundGun& gun : game.ground.ground_guns) remove_effect_node(graph, gun.handle);
-  game.ground = {};
+  clear_ground_guns(game.ground, graph);
   for (game::GlassPane& pane : game.map_scene.glass_registry.panes) {
     if (effect_node_lives(graph, pane.mesh_handle)) graph[pane.mesh_handle].base_mut().set_visibility(true);
     if (!effect_node_lives(graph, pane.collider_handle)) (void)game::rebuild_pane_collider(graph, pane);
   }
   for (game::GlassPane& pane : game.map_scene.glass_registry.panes) pane.alive = true;
-  game.effects.pending_clear_round_visuals = false;
 }
 
 void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {

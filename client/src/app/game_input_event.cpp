@@ -99,7 +99,7 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       return;
     }
   } else if (pressed && *code == torvu::KeyCode::Escape && game.game_state == GameState::Playing) {
-    const bool overlay = game.chat.chat_input_active || game.console.console_open || game.arms.buy_menu_open ||
+    const bool overlay = game.controls.chat_input_active || game.console.console_open || game.arms.buy_menu_open ||
                          game.spectating.spectator_mode != SpectatorMode::None ||
                          game.config.test_scenario.has_value();
     if (!overlay) {

@@ -507,9 +507,7 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     game.harness.test_player->record_event(ConnectedToServer{});
     game.harness.test_player->record_event(LocalTeamChanged{m.team});
     if (const auto& scenario = game.harness.test_player->scenario; scenario && !scenario->name.empty())
-      game.chat.chat_messages.insert(
-          game.chat.chat_messages.begin(),
-          {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
+      game.push_notice_line(std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds);
   }
 
   const Instant now = game.run_services.monotonic_clock();

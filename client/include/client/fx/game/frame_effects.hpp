@@ -23,6 +23,11 @@ namespace varlen::client {
 
 using GlassShader = std::function<std::optional<torvu::Resource<torvu::Shader>>()>;
 
+// The blast indicator's shader and sphere, made when the game is; the white emission texture the
+// effects glow with, made at the plug-in's start-up.
+void load_blast_indicator(EffectsState& effects);
+void load_emission_texture(EffectsState& effects);
+
 // A new round's effects: every live effect's nodes taken out of `graph` (those gone already are
 // skipped), then a fresh record that keeps only the loaded texture, shader and surface.
 void clear_round_effects(EffectsState& effects, torvu::Graph& graph);
