@@ -1,6 +1,9 @@
 #include "client/app/game_map_stages.hpp"
 
 #include <functional>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
@@ -9,6 +12,8 @@
 #include "client/map/game/screenshot_capture.hpp"
 #include "client/map/game/screenshot_state.hpp"
 #include "client/map/shader_reload.hpp"
+#include "client/state/connection/map_join_state.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
@@ -30,9 +35,15 @@ CaptureIblArming capture_arming_of(const Game& game) {
 std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu::SceneContainer& scenes,
                                                                torvu::ResourceManager& resources,
                                                                std::string_view map_path) {
+  if (!game.map_join.pending_map_load)
+    torvu::panic(fmt::format(
+        "FATAL: finish_map_load_for_client called for '{}' with no pending_map_load — caller skipped "
+        "begin_map_load_for_client",
+        map_path));
+  torvu::Resource<torvu::Model> model = std::move(*game.map_join.pending_map_load);
+  game.map_join.pending_map_load.reset();
   const MapLoadParts parts{
       .map = game.map_scene,
-      .join = game.map_join,
       .audio = game.audio,
       .bomb_beep_track = game.sound_cues.bomb_beep_track,
       .bot_nav = game.bot_nav,
@@ -46,7 +57,7 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
       .run = game_map_stages_cpp::capture_arming_of(game),
       .update_sky_labels = [&game](torvu::Scene& scene) { game.update_sky_labels(scene); },
   };
-  return finish_client_map_load(parts, scenes, resources, map_path);
+  return finish_client_map_load(parts, std::move(model), scenes, resources, map_path);
 }
 
 void Game::tick_capture_ibl(torvu::PluginContext& context) {

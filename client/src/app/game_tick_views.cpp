@@ -94,9 +94,8 @@ void reconcile_prediction(Game& game, const torvu::Graph* scene) {
 }
 
 void update_frame_timing(Game& game, torvu::PluginContext& context) {
-  update_frame_timing(game.frame_stats, game.connection, game.network.get(),
-                      game.run_services.monotonic_clock, game.run_services.wall_clock,
-                      game.presents_characters, context);
+  update_frame_timing(game.frame_stats, game.run_services.monotonic_clock, game.presents_characters, context);
+  join::send_ping_when_due(game.connection, game.network.get(), game.run_services.wall_clock, context.dt);
 }
 
 std::string debug_overlay_text(Game& game, DebugOverlay view, Instant now) {

@@ -4,6 +4,7 @@
 
 #include "app/app_test_support.hpp"
 #include "client/app/game_tick_stages.hpp"
+#include "client/net/join_rules.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/simulate.hpp"

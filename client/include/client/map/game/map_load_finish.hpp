@@ -14,8 +14,10 @@
 #include "client/map/game/map_sounds.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "game/map_error.hpp"
+#include "torvu-resource/resource.hpp"
 
 namespace torvu {
+class Model;
 class Scene;
 class SceneContainer;
 class ResourceManager;
@@ -25,16 +27,14 @@ namespace varlen::client {
 
 struct BotNavigation;
 struct ClientConfig;
-struct MapJoinState;
 struct MapScene;
 struct Viewmodel;
 
-// What the load builds into and reads: the map's record, the join's pending model, the sounds,
-// the navigation of the map, the capture, the label font, the two first-person models (they take
-// the sun), the scenario runner, the player and camera, and the client scene.
+// What the load builds into and reads: the map's record, the sounds, the navigation of the map,
+// the capture, the label font, the two first-person models (they take the sun), the scenario
+// runner, the player and camera, and the client scene.
 struct MapLoadParts {
   MapScene& map;
-  MapJoinState& join;
   AudioState& audio;
   BombBeepTrack& bomb_beep_track;
   BotNavigation& bot_nav;
@@ -50,12 +50,13 @@ struct MapLoadParts {
   std::function<void(torvu::Scene&)> update_sky_labels;
 };
 
-// Dresses the map of `pending_map_load` (taken, left empty) into the client scene and ends with
-// `map_loaded` and `current_map_path`. A map content fault of any stage returns its "FATAL: ..."
-// text after the removal has taken away what this load built; no pending model and a scene
-// handle that does not resolve are program faults and stop the program.
-std::expected<void, game::MapError> finish_client_map_load(const MapLoadParts& parts, torvu::SceneContainer& scenes,
-                                                    torvu::ResourceManager& resources, std::string_view map_path);
+// Dresses the loaded `model` (the join's pending load, which the caller takes) into the client
+// scene and ends with `map_loaded` and `current_map_path`. A map content fault of any stage
+// returns its "FATAL: ..." text after the removal has taken away what this load built; a scene
+// handle that does not resolve is a program fault and stops the program.
+std::expected<void, game::MapError> finish_client_map_load(const MapLoadParts& parts, torvu::Resource<torvu::Model> model,
+                                                           torvu::SceneContainer& scenes, torvu::ResourceManager& resources,
+                                                           std::string_view map_path);
 
 // What a map leaves in the client scene, taken away before the next load: the map subtree, the
 // collision bodies, outlines, area overlays, spawn markers, sky labels and the map's lights; the
