@@ -25,10 +25,6 @@ FrameCamera frame_camera(const Game& game) {
           .debug_cam = game.config.debug_cam};
 }
 
-SpectatorReads spectator_reads(const Game& game) {
-  return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
-}
-
 CameraReads camera_reads(const Game& game) {
   return {.state = game.player.state,
           .scripted = game.config.test_scenario.has_value(),

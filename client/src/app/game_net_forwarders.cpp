@@ -144,7 +144,7 @@ void Game::handle_player_died(const server_msg::PlayerDied& m) {
 }
 
 void Game::handle_player_respawned(const server_msg::PlayerRespawned& m) {
-  player_messages::handle_player_respawned(roster, interp, player, arms, prediction, spectating, connection,
+  player_messages::handle_player_respawned(roster, interp, remote, player, arms, prediction, spectating, connection,
                                            join::warning_gate(*this), m);
 }
 

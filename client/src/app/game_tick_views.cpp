@@ -14,11 +14,11 @@
 
 namespace varlen::client {
 
-namespace game_tick_views_cpp {
-
 SpectatorReads spectator_reads(const Game& game) {
   return {.remote_players = game.remote.remote_players, .local_team = game.roster.local_team, .mode = game.match.mode};
 }
+
+namespace game_tick_views_cpp {
 
 DebugOverlayReads debug_overlay_reads(Game& game) {
   return {.network = game.network.get(),
@@ -26,6 +26,7 @@ DebugOverlayReads debug_overlay_reads(Game& game) {
           .current_ping_ms = game.connection.current_ping_ms,
           .prediction = game.prediction,
           .tallies = game.tallies,
+          .shots_fired = game.arms.session_shots_fired,
           .frame_stats = game.frame_stats,
           .state = game.player.state,
           .input = game.controls.input,

@@ -61,7 +61,7 @@ void log_netdiag(Game& game, Instant now) {
               game.interp.latest_server_tick);
   std::optional<std::pair<PlayerId, RemoteAnimState>> busiest;
   u64 transitions = 0;
-  for (auto& [id, anim] : game.interp.remote_anim_states) {
+  for (auto& [id, anim] : game.remote.remote_anim_states) {
     transitions += anim.transitions_this_window;
     if (!busiest || anim.transitions_this_window > busiest->second.transitions_this_window ||
         (anim.transitions_this_window == busiest->second.transitions_this_window && id.value < busiest->first.value))
@@ -78,7 +78,7 @@ void log_netdiag(Game& game, Instant now) {
     const std::string name = remote != game.remote.remote_players.end()
                                  ? shown_text(remote->second.name, message_bounds::kMaxNameChars)
                                  : "?";
-    const usize others = game.interp.remote_anim_states.size() - 1;
+    const usize others = game.remote.remote_anim_states.size() - 1;
     const std::string rest =
         others == 0 ? std::string()
                     : fmt::format(" (of {} remotes; {} transitions in all)", others + 1, transitions);

@@ -70,6 +70,7 @@ game::log::LogGate& server_lines(const ServerWarningGate& gate) {
 
 void reset_match_tracking(const MatchTracking& tracking) {
   tracking.interp = {};
+  tracking.remote.remote_anim_states.clear();
   tracking.tallies.my_last_snapshot_tick = 0;
   tracking.roster.last_life_event_ticks.clear();
   tracking.roster.peer_money.clear();

@@ -254,7 +254,7 @@ void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, PeerR
   } else if (!was_alive && alive) {
     // Interpolation starts afresh from the next snapshot.
     interp.interp_tracks.erase(id);
-    interp.remote_anim_states.erase(id);
+    remote.remote_anim_states.erase(id);
   }
 }
 
@@ -416,8 +416,8 @@ void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remo
     if (trace)
       VLOG_INFO(kInterpTarget, "[INTERP] pid={} render_tick={:.2f} pose_tick={} pos=({:.3f},{:.3f},{:.3f})",
                 id.value, value, pose.server_tick, pose.position.x, pose.position.y, pose.position.z);
-    if (!interp.remote_anim_states.contains(id))
-      interp.remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
+    if (!remote.remote_anim_states.contains(id))
+      remote.remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
   }
   if (!frame_update) return;
   std::erase_if(interp.interp_tracks,

@@ -249,16 +249,15 @@ std::string without_newlines(std::string_view text) {
 
 std::string combat_view(const DebugOverlayReads& reads) {
   const PlayerTallies& tallies = reads.tallies;
-  const f32 acc = tallies.session_shots_fired == 0
+  const f32 acc = reads.shots_fired == 0
                       ? 0.0f
-                      : static_cast<f32>(tallies.session_shots_hit) /
-                            static_cast<f32>(tallies.session_shots_fired) * 100.0f;
+                      : static_cast<f32>(tallies.session_shots_hit) / static_cast<f32>(reads.shots_fired) * 100.0f;
   const f32 hs = tallies.session_shots_hit == 0 ? 0.0f
                                                 : static_cast<f32>(tallies.session_headshots) /
                                                       static_cast<f32>(tallies.session_shots_hit) * 100.0f;
   std::string text = fmt::format(
       "COMBAT ───────────────────────────\n Session: DMG {:.0f} ACC {:.0f}% HS {:.0f}%\n K/D {}/{} Shots: {}",
-      tallies.my_damage, acc, hs, tallies.my_kills, tallies.my_deaths, tallies.session_shots_fired);
+      tallies.my_damage, acc, hs, tallies.my_kills, tallies.my_deaths, reads.shots_fired);
   if (!tallies.combat_log.empty()) {
     text += "\n ─── Recent ───";
     const usize n = tallies.combat_log.size();

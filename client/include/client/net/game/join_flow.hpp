@@ -27,6 +27,7 @@ struct MatchNotices;
 struct PeerRoster;
 struct PlayerTallies;
 struct RemoteInterpState;
+struct RemotePlayers;
 
 namespace join {
 
@@ -90,6 +91,7 @@ void handle_pong(ConnectionState& connection, const std::function<std::chrono::s
 // What the server tells about the match and its players, in the records that keep it.
 struct MatchTracking {
   RemoteInterpState& interp;
+  RemotePlayers& remote;  // the animation states
   PlayerTallies& tallies;
   PeerRoster& roster;
   LocalArms& arms;

@@ -49,6 +49,7 @@ struct DebugOverlayReads {
   game::u32 current_ping_ms;
   const LocalPrediction& prediction;
   const PlayerTallies& tallies;
+  game::u32 shots_fired;  // this session
   const FrameStats& frame_stats;
   const game::PlayerState& state;
   const game::PlayerInput& input;  // held this frame
