@@ -45,7 +45,6 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
   const MapLoadParts parts{
       .map = game.map_scene,
       .audio = game.audio,
-      .bomb_beep_track = game.sound_cues.bomb_beep_track,
       .bot_nav = game.bot_nav,
       .tools = game.map_tools,
       .label_font = game.remote.nameplate_font,

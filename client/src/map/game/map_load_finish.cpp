@@ -209,7 +209,7 @@ Stage run_stages(const MapLoadParts& parts, torvu::Scene& scene, torvu::Resource
   if (auto s = load_ambient_sounds(parts.audio, scene, resources); !s) return s;
   if (auto s = load_hdri_probes(map, scene, resources, map_path); !s) return s;
   if (auto s = arm_capture_ibl(parts.tools, map, parts.run, map_path); !s) return s;
-  if (auto s = preload_map_sounds(parts.audio, parts.bomb_beep_track, resources); !s) return s;
+  if (auto s = preload_map_sounds(parts.audio, resources); !s) return s;
   if (auto s = dress_materials_and_lights(parts, graph, result, lights, sun); !s) return s;
 
   VLOG_INFO(kTarget, "Map loaded: {} red spawns, {} blue spawns, {} collision meshes", map.spawns_red.size(),

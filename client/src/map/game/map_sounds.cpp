@@ -9,7 +9,7 @@
 
 namespace varlen::client {
 
-MapStage preload_map_sounds(AudioState& audio, BombBeepTrack& bomb_beep_track, torvu::ResourceManager& resources) {
+MapStage preload_map_sounds(AudioState& audio, torvu::ResourceManager& resources) {
   audio.preloaded_sound_buffers.clear();
   for (std::string_view folder : kPreloadedSoundFolders)
     preload_oggs_in(std::filesystem::path("data/sounds") / folder, resources, audio.preloaded_sound_buffers);
@@ -20,7 +20,7 @@ MapStage preload_map_sounds(AudioState& audio, BombBeepTrack& bomb_beep_track, t
             audio.preloaded_sound_buffers.size(), folders);
   auto track = build_bomb_beep_track(resources);
   if (!track) return std::unexpected(game::MapError{track.error()});
-  bomb_beep_track = std::move(*track);
+  audio.bomb_beep_track = std::move(*track);
   return {};
 }
 

@@ -36,7 +36,6 @@ struct Viewmodel;
 struct MapLoadParts {
   MapScene& map;
   AudioState& audio;
-  BombBeepTrack& bomb_beep_track;
   BotNavigation& bot_nav;
   MapLightTools& tools;
   LabelFont& label_font;
