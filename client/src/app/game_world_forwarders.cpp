@@ -11,6 +11,7 @@
 #include "client/fx/game/shot_launch.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/buy_and_reload.hpp"
+#include "client/tick/game/frame_pass.hpp"
 
 #include "torvu-impl/scene/scene.hpp"
 
