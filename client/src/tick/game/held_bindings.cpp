@@ -453,6 +453,11 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
     return;
   }
   if (view.spectating.spectator_mode != SpectatorMode::None) {
+    // A buy menu left open at death still closes with its keys; its digits buy nothing.
+    if (view.arms.buy_menu_open && pressed && (code == KeyCode::KeyB || code == KeyCode::Escape)) {
+      view.arms.buy_menu_open = false;
+      return;
+    }
     handle_spectator_key(view, code, name, pressed);
     return;
   }
