@@ -10,7 +10,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/node_writes.hpp"
-#include "client/fx/viewmodel.hpp"
 #include "client/menu/menu_scene.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "game/character/character_manager.hpp"
