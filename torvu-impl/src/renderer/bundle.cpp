@@ -526,64 +526,58 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
   const NodePool& pool = graph.pool();
 
-  // Level of detail: later levels overwrite earlier ones for the same object.
+  // One walk of the pool for what the traversal needs first (a visit of a node's object costs a
+  // cache miss, so each node is met once): levels of detail (later levels overwrite earlier ones
+  // for the same object), and for a view's own collection the environment (the capture of the
+  // last probe in pool order whose box holds the view) and the lights.
   std::unordered_map<u32, bool> lod_visible;
   for (auto [handle, node] : pool.iter_with_handles()) {
-    const auto& lod = node.base().lod_group();
-    if (!lod) continue;
-    for (const LevelOfDetail& level : lod->levels) {
-      for (const Handle<Node>& object : level.objects) {
-        auto target = pool.try_borrow(object);
-        if (!target) continue;
-        const f32 d = glm::distance(view.translation, (*target)->base().global_position());
-        const f32 z = (d - view.z_near) / (view.z_far - view.z_near);
-        lod_visible[object.index()] = level.begin <= z && z <= level.end;
+    const Base& b = node.base();
+    if (const auto& lod = b.lod_group()) {
+      for (const LevelOfDetail& level : lod->levels) {
+        for (const Handle<Node>& object : level.objects) {
+          auto target = pool.try_borrow(object);
+          if (!target) continue;
+          const f32 d = glm::distance(view.translation, (*target)->base().global_position());
+          const f32 z = (d - view.z_near) / (view.z_far - view.z_near);
+          lod_visible[object.index()] = level.begin <= z && z <= level.end;
+        }
       }
     }
-  }
-
-  // The environment of a view standing in a probe's box is that probe's capture; the last such
-  // probe in pool order wins.
-  for (auto [handle, node] : pool.iter_with_handles()) {
-    const auto* probe = node.cast<ReflectionProbe>();
-    if (probe != nullptr && bundle_cpp::is_inside_probe_box(probe->base.global_transform(), view.translation))
+    if (!collect_lights) continue;
+    if (const auto* probe = node.cast<ReflectionProbe>();
+        probe != nullptr && bundle_cpp::is_inside_probe_box(probe->base.global_transform(), view.translation))
       storage.environment_map = probe->render_target.untyped;
-  }
-
-  if (collect_lights) {
-    for (auto [handle, node] : pool.iter_with_handles()) {
-      const auto part = node.query_component_ref(TypeId::of<BaseLight>());
-      if (!part) continue;
-      const BaseLight& light = *part->downcast<BaseLight>();
-      const Base& b = node.base();
-      if (!b.global_visibility() || !b.is_globally_enabled()) continue;
-      if (!frustum.is_intersects_aabb(node->world_bounding_box())) continue;
-      LightSource source;
-      source.handle = handle;
-      source.global_transform = b.global_transform();
-      source.position = glm::vec3(b.global_transform()[3]);
-      source.up_vector = glm::vec3(b.global_transform()[1]);
-      source.side_vector = glm::vec3(b.global_transform()[0]);
-      source.look_vector = glm::vec3(b.global_transform()[2]);
-      source.scale = b.local_transform().scale().get();
-      source.color = light.color.get();
-      source.intensity = light.intensity.get();
-      source.scatter = light.scatter.get();
-      source.scatter_enabled = light.scatter_enabled.get();
-      source.cast_shadows = b.cast_shadows();
-      if (const auto* spot = node.cast<SpotLight>()) {
-        const glm::mat3 basis(b.global_transform());
-        const f32 scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
-        source.kind.value = LightSourceKind::Spot{spot->full_cone_angle(), spot->hotspot_cone_angle.get(),
-                                                  spot->distance.get() * scale, spot->shadow_bias.get(),
-                                                  spot->cookie_texture.get()};
-      } else if (const auto* point = node.cast<PointLight>()) {
-        source.kind.value = LightSourceKind::Point{point->radius.get(), point->shadow_bias.get()};
-      } else if (const auto* directional = node.cast<DirectionalLight>()) {
-        source.kind.value = LightSourceKind::Directional{directional->csm_options.get()};
-      }
-      storage.light_sources.push_back(std::move(source));
+    const auto part = node.query_component_ref(TypeId::of<BaseLight>());
+    if (!part) continue;
+    const BaseLight& light = *part->downcast<BaseLight>();
+    if (!b.global_visibility() || !b.is_globally_enabled()) continue;
+    if (!frustum.is_intersects_aabb(node->world_bounding_box())) continue;
+    LightSource source;
+    source.handle = handle;
+    source.global_transform = b.global_transform();
+    source.position = glm::vec3(b.global_transform()[3]);
+    source.up_vector = glm::vec3(b.global_transform()[1]);
+    source.side_vector = glm::vec3(b.global_transform()[0]);
+    source.look_vector = glm::vec3(b.global_transform()[2]);
+    source.scale = b.local_transform().scale().get();
+    source.color = light.color.get();
+    source.intensity = light.intensity.get();
+    source.scatter = light.scatter.get();
+    source.scatter_enabled = light.scatter_enabled.get();
+    source.cast_shadows = b.cast_shadows();
+    if (const auto* spot = node.cast<SpotLight>()) {
+      const glm::mat3 basis(b.global_transform());
+      const f32 scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+      source.kind.value = LightSourceKind::Spot{spot->full_cone_angle(), spot->hotspot_cone_angle.get(),
+                                                spot->distance.get() * scale, spot->shadow_bias.get(),
+                                                spot->cookie_texture.get()};
+    } else if (const auto* point = node.cast<PointLight>()) {
+      source.kind.value = LightSourceKind::Point{point->radius.get(), point->shadow_bias.get()};
+    } else if (const auto* directional = node.cast<DirectionalLight>()) {
+      source.kind.value = LightSourceKind::Directional{directional->csm_options.get()};
     }
+    storage.light_sources.push_back(std::move(source));
   }
 
   RenderDataContext context;
@@ -603,8 +597,11 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   while (!stack.empty()) {
     const Handle<Node> handle = stack.back();
     stack.pop_back();
-    if (auto it = lod_visible.find(handle.index()); it != lod_visible.end() && !it->second) continue;
+    if (!lod_visible.empty())
+      if (auto it = lod_visible.find(handle.index()); it != lod_visible.end() && !it->second) continue;
     const Node& node = graph.node(handle);
+    // What a hidden or disabled node holds is hidden or disabled with it: nothing under it draws.
+    if (!node.base().global_visibility() || !node.base().is_globally_enabled()) continue;
     const usize pushed = storage.push_count;
     const RenderCollectFlow flow = const_cast<NodeTrait&>(node.object()).collect_render_data(context);
     // Only a view's own collection (the one that gathers lights) needs the box of what it draws.

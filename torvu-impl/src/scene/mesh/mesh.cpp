@@ -31,14 +31,35 @@ const SurfaceData* loaded_surface(const ResourceState& state) {
   return &static_cast<const SurfaceData&>(ok->data.get());
 }
 
-// Small unskinned surfaces go into the frame's shared buffer in world space; false leaves the
-// surface to be drawn as an instance.
+// Each bone's matrix as the skinning shaders take it: its global transform after its inverse
+// bind pose (the identity for a bone gone from the graph).
+std::vector<glm::mat4> bone_matrices(const Surface& surface, const Graph& graph) {
+  std::vector<glm::mat4> out;
+  out.reserve(surface.bones.get().size());
+  for (const Handle<Node>& bone : surface.bones.get()) {
+    auto node = graph.pool().try_borrow(bone);
+    out.push_back(node ? (*node)->base().global_transform() * (*node)->base().inv_bind_pose_transform()
+                       : glm::mat4(1.0f));
+  }
+  return out;
+}
+
+// Small surfaces go into the frame's shared buffer in world space, a skinned one posed by its
+// bones; false leaves the surface to be drawn as an instance.
 bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectContext& context, u64 sort_index) {
+  const bool skinned = !surface.bones.get().empty();
+  if (skinned && context.graph == nullptr) return false;
   auto guard = surface.data.get().untyped.lock();
   const SurfaceData* loaded = loaded_surface(guard->state);
   if (loaded == nullptr) return false;
   const SurfaceData& data = *loaded;
-  if (data.vertex_buffer.vertex_count >= kDynamicBatchMaxVertices) return false;
+  if (data.vertex_buffer.vertex_count >= (skinned ? kDynamicBatchMaxSkinnedVertices : kDynamicBatchMaxVertices))
+    return false;
+  std::vector<glm::mat4> bones;
+  if (skinned) {
+    bones = bone_matrices(surface, *context.graph);
+    if (!skinnable(data, bones.size())) return false;
+  }
   std::vector<VertexAttributeDescriptor> layout;
   for (const VertexAttribute& a : data.vertex_buffer.dense_layout) {
     layout.push_back({a.usage, a.data_type, a.size, a.divisor, a.shader_location, a.normalized});
@@ -46,7 +67,8 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
   const glm::mat4 world = mesh.base.global_transform();
   context.storage->push_triangles(*context.dynamic_surface_cache, layout, surface.material.get(),
                                   mesh.render_path.get(), sort_index, mesh.base.self_handle(), [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
-                                    if (!append_transformed(data, world, vertices, triangles)) {
+                                    if (!(skinned ? append_skinned(data, bones, vertices, triangles)
+                                                  : append_transformed(data, world, vertices, triangles))) {
                                       panic("Vertex size must match!");
                                     }
                                   });
@@ -339,7 +361,7 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
         range = mesh_cpp::cluster_ranges(*data, base.global_transform(), context);
     }
     if (!range) continue;
-    if (dynamic && !skinned && mesh_cpp::batch_dynamically(*this, surface, context, sort_index)) continue;
+    if (dynamic && mesh_cpp::batch_dynamically(*this, surface, context, sort_index)) continue;
     MaterialResource material = surface.material.get();
     if (blend_shape_texture) {
       const LightmapMaterials& materials = material_lightmap_materials();
@@ -350,13 +372,7 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
     instance.world_transform = skinned ? glm::mat4(1.0f) : base.global_transform();
     instance.node_handle = base.self_handle();
     for (const BlendShape& shape : blend_shapes.get()) instance.blend_shapes_weights.push_back(shape.weight / 100.0f);
-    if (context.graph != nullptr) {
-      for (const Handle<Node>& bone : surface.bones.get()) {
-        auto node = context.graph->pool().try_borrow(bone);
-        instance.bone_matrices.push_back(node ? (*node)->base().global_transform() * (*node)->base().inv_bind_pose_transform()
-                                              : glm::mat4(1.0f));
-      }
-    }
+    if (context.graph != nullptr && skinned) instance.bone_matrices = mesh_cpp::bone_matrices(surface, *context.graph);
     instance.element_range = std::move(*range);
     context.storage->push(surface.data.get(), material, render_path.get(), sort_index, std::move(instance));
   }
