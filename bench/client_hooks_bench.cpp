@@ -54,7 +54,7 @@ struct HookWorld {
       g.remote.character_manager->update_player(scene, u);
       g.remote.nameplate_sprites[game::PlayerId(id)] =
           torvu::PivotBuilder(torvu::BaseBuilder().with_name("Nameplate")).build(scene.graph);
-      g.interp.remote_anim_states[game::PlayerId(id)] = client::RemoteAnimState{};
+      g.remote.remote_anim_states[game::PlayerId(id)] = client::RemoteAnimState{};
     }
     for (int i = 0; i < 8; ++i) receive();
   }

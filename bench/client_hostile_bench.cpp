@@ -290,7 +290,7 @@ struct PlayingFrame : bench_support::JoinedClient {
   }
   ~PlayingFrame() {
     game.audio.preloaded_sound_buffers.clear();
-    game.sound_cues.bomb_beep_track.reset();
+    game.audio.bomb_beep_track.reset();
   }
 
   // What a 192 Hz server sent since the last frame (one at least, a second's worth at most).

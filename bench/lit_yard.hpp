@@ -44,7 +44,7 @@ struct LitYard : torvu::renderer_bench::ClientSet {
   }
   ~LitYard() {
     game->audio.preloaded_sound_buffers.clear();
-    game->sound_cues.bomb_beep_track.reset();
+    game->audio.bomb_beep_track.reset();
   }
   torvu::Scene& scene() { return *scenes.try_get(game->scene); }
 };

@@ -5,6 +5,7 @@
 #include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/fx/game/frame_effects.hpp"
+#include "client/net/game/join_flow.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_pass.hpp"
@@ -99,8 +100,8 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     }
     if (game.effects.pending_clear_round_visuals) {
       observe(FrameStage::RoundVisualReset);
-      reset_round_visuals(game.effects, game.grenade, game.ground, game.map_scene.glass_registry,
-                          scene.graph);
+      reset_round_visuals(game.effects, game.grenade, game.map_scene.glass_registry, scene.graph);
+      clear_ground_guns(game.ground, scene.graph);
     }
     observe(FrameStage::GrenadeDetonations);
     game.handle_server_grenade_detonations(scene, resources);
@@ -127,9 +128,8 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
   }
   observe(FrameStage::FrameTiming);
-  update_frame_timing(game.frame_stats, game.connection, game.network.get(),
-                      game.run_services.monotonic_clock, game.run_services.wall_clock,
-                      game.presents_characters, context);
+  update_frame_timing(game.frame_stats, game.run_services.monotonic_clock, game.presents_characters, context);
+  join::send_ping_when_due(game.connection, game.network.get(), game.run_services.wall_clock, context.dt);
   observe(FrameStage::DebugOverlay);
   update_debug_overlay(game, context);
 }

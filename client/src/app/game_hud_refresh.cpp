@@ -163,6 +163,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   hud_refresh::Step step{hud,
                          chat,
                          console,
+                         controls,
                          notices,
                          reads,
                          writes,

@@ -85,7 +85,7 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
     }
   } else if (pressed && *code == torvu::KeyCode::Escape && game.game_state == GameState::Playing) {
     // The spectator's camera takes no Escape: dead or observing, Escape still reaches the menu.
-    const bool overlay = game.chat.chat_input_active || game.console.console_open || game.arms.buy_menu_open ||
+    const bool overlay = game.controls.chat_input_active || game.console.console_open || game.arms.buy_menu_open ||
                          game.config.test_scenario.has_value();
     if (!overlay) {
       game.game_state = GameState::MainMenu;

@@ -20,7 +20,6 @@ InputView input_view(Game& game) {
       .settings = game.settings,
       .config = game.config,
       .console = game.console,
-      .chat = game.chat,
       .notices = game.notices,
       .spectating = game.spectating,
       .spectator_reads = {.remote_players = game.remote.remote_players,

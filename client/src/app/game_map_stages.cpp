@@ -1,6 +1,9 @@
 #include "client/app/game_map_stages.hpp"
 
 #include <functional>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
@@ -11,6 +14,8 @@
 #include "client/map/game/screenshot_capture.hpp"
 #include "client/map/game/screenshot_state.hpp"
 #include "client/map/shader_reload.hpp"
+#include "client/state/connection/map_join_state.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
@@ -32,9 +37,15 @@ CaptureIblArming capture_arming_of(const Game& game) {
 std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu::SceneContainer& scenes,
                                                                torvu::ResourceManager& resources,
                                                                std::string_view map_path) {
+  if (!game.map_join.pending_map_load)
+    torvu::panic(fmt::format(
+        "FATAL: finish_map_load_for_client called for '{}' with no pending_map_load — caller skipped "
+        "begin_map_load_for_client",
+        map_path));
+  torvu::Resource<torvu::Model> model = std::move(*game.map_join.pending_map_load);
+  game.map_join.pending_map_load.reset();
   const MapLoadParts parts{
       .map = game.map_scene,
-      .join = game.map_join,
       .bot_nav = game.bot_nav,
       .tools = game.map_tools,
       .label_font = game.remote.nameplate_font,
@@ -48,10 +59,10 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
       .load_ambience = [&game](torvu::Scene& scene,
                                torvu::ResourceManager& resources) { return load_ambient_sounds(game.audio, scene, resources); },
       .preload_sounds = [&game](torvu::ResourceManager& resources) {
-        return preload_map_sounds(game.audio, game.sound_cues.bomb_beep_track, resources);
+        return preload_map_sounds(game.audio, resources);
       },
   };
-  return finish_client_map_load(parts, scenes, resources, map_path);
+  return finish_client_map_load(parts, std::move(model), scenes, resources, map_path);
 }
 
 void Game::tick_capture_ibl(torvu::PluginContext& context) {

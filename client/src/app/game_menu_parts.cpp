@@ -10,6 +10,7 @@
 #include "client/menu/game/server_browser_game.hpp"
 #include "client/menu/game/settings_input.hpp"
 #include "client/menu/game/text_field.hpp"
+#include "client/tick/game/frame_pass.hpp"
 #include "client/voice/game/voice_settings.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
@@ -45,8 +46,8 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
   // the map's walls), and the next join loads its map anew anyway.
   if (wanted && !game.menu.menu_scene_built && game.map_scene.map_root.is_some())
     if (torvu::Scene* scene = scenes.try_get(game.scene)) {
-      reset_round_visuals(game.effects, game.grenade, game.ground, game.map_scene.glass_registry,
-                          scene->graph);
+      reset_round_visuals(game.effects, game.grenade, game.map_scene.glass_registry, scene->graph);
+      clear_ground_guns(game.ground, scene->graph);
       remove_previous_map(game.map_scene, game.bot_nav, *scene);
     }
   keep_home_menu_scene(game.menu, game.arms, game.remote.character_manager.get(), game.scene, game.camera, wanted,

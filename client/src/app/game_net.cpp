@@ -6,6 +6,7 @@
 #include "client/app/end_process.hpp"
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/map/game/map_load_finish.hpp"
 #include "client/net/game/bomb_messages.hpp"
@@ -35,7 +36,6 @@ namespace game_net_conn_detail {
 
 constexpr std::string_view kConnTarget = "client::game_net_conn";
 constexpr f32 kWatchdogSeconds = 5.0f;
-constexpr f32 kDirectorDwell = 8.0f;
 constexpr f32 kScenarioNoticeSeconds = 9999.0f;
 
 // Ends the connection (its release says `Disconnect`) and shows the main menu with `notice`; the
@@ -76,6 +76,7 @@ void leave_removed_connection(Game& game, proto::LeaveReason reason) {
 
 join::MatchTracking match_tracking(Game& game) {
   return join::MatchTracking{.interp = game.interp,
+                             .remote = game.remote,
                              .tallies = game.tallies,
                              .roster = game.roster,
                              .arms = game.arms,
@@ -260,7 +261,7 @@ struct PlayingDispatch {
                                         game.prediction.game_tick, gate(), m);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
-    player_messages::handle_player_respawned(game.roster, game.interp, game.player, game.arms,
+    player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.arms,
                                              game.prediction, game.spectating, game.connection, gate(), m);
   }
   void operator()(ServerMsg::ShotFired& m) {
@@ -580,13 +581,8 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
 
   game.connection.my_player_id = m.player_id;
   game.roster.local_team = m.team;
-  if (where == AcceptIn::Playing && game.spectating.observer) {
-    game.spectating.director_auto = true;
-    game.spectating.director_dwell_timer = kDirectorDwell;
-    game.spectating.spectated_player_id = game.director_pick_target(false);
-    game.spectating.spectator_mode =
-        game.spectating.spectated_player_id ? SpectatorMode::FollowPlayer : SpectatorMode::FreeRoam;
-  }
+  if (where == AcceptIn::Playing && game.spectating.observer)
+    start_directing(game.spectating, spectator_reads(game));
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
   game.player.state.position = game::WorldPos(m.spawn_position);
   game.player.state.yaw = m.yaw;
@@ -594,9 +590,8 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     game.harness.test_player->record_event(ConnectedToServer{});
     game.harness.test_player->record_event(LocalTeamChanged{m.team});
     if (const auto& scenario = game.harness.test_player->scenario; scenario && !scenario->name.empty())
-      game.chat.chat_messages.insert(
-          game.chat.chat_messages.begin(),
-          {std::string(), fmt::format("Scenario: {}", scenario->name), kScenarioNoticeSeconds});
+      match_events::push_notice_line(game.chat, std::string(), fmt::format("Scenario: {}", scenario->name),
+                                     kScenarioNoticeSeconds);
   }
 
   const Instant now = game.run_services.monotonic_clock();

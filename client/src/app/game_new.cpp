@@ -10,7 +10,7 @@
 #include "client/app/game_struct.hpp"
 #include "client/app/shader_watcher.hpp"
 #include "client/config/crosshair_presets.hpp"
-#include "client/fx/grenade_visuals.hpp"
+#include "client/fx/game/frame_effects.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -157,8 +157,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->remote.scratch_ids.reserve(16);
   game->remote.scratch_remote_samples.reserve(16);
   game->prediction.scratch_input_batch.reserve(16);
-  game->effects.blast_indicator_shader = make_blast_indicator_shader();
-  game->effects.blast_indicator_surface = make_blast_indicator_surface();
+  load_blast_indicator(game->effects);
   game->menu.probe_socket = bind_probe_socket();
   game->updater.base_url = std::move(update_url);
   game->voice.voice_decoder = VoiceStreamRegistry(services.monotonic_clock());

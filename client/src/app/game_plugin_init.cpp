@@ -8,6 +8,7 @@
 #include "client/audio/bus_tree.hpp"
 #include "client/audio/game_audio_output.hpp"
 #include "client/fx/effect_mesh.hpp"
+#include "client/fx/game/frame_effects.hpp"
 #include "client/net/network_client.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "game/character/character_manager.hpp"
@@ -87,7 +88,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
   auto characters = game::CharacterManager::new_with_cosmetics(resources);
   if (!characters) torvu::panic(characters.error());
   remote.character_manager.emplace(std::move(*characters));
-  effects.vfx_emission_tex = build_white_emission_texture();
+  load_emission_texture(effects);
   // 4
   glm::vec3 camera_start = kNoMapCameraStart;
   if (map_scene.map_loaded) {

@@ -128,7 +128,7 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
 }
 
 void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  run_scenario_showcases(game.showcases, game.harness, game.map_scene, game.audio, game.player.state,
+  run_scenario_showcases(game.showcases, game.map_scene, game.audio, game.player.state,
                          game.config.test_scenario, game.run_services.monotonic_clock, scene, resources);
 }
 

@@ -11,6 +11,7 @@
 #include "client/fx/game/shot_launch.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/buy_and_reload.hpp"
+#include "client/tick/game/frame_pass.hpp"
 
 #include "torvu-impl/scene/scene.hpp"
 
@@ -65,7 +66,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       .sniper_unscope_timer = local_view.sniper_unscope_timer,
       .frame_count = frame_stats.frame_count,
       .pending_shot = prediction.pending_shot,
-      .session_shots_fired = tallies.session_shots_fired,
+      .session_shots_fired = arms.session_shots_fired,
       .rewind_tick = interp.last_remote_render_tick,
       .sites = bomb_sites(*this),
       .network = network.get(),

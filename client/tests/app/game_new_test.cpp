@@ -92,7 +92,7 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_EQ(g.local_view.current_h_fov, 90.0f);
   EXPECT_EQ(g.spectating.free_cam_position, glm::vec3(0.0f, 5.0f, 0.0f));
   EXPECT_EQ(g.map_scene.sun_dir, glm::vec3(0.0f, -1.0f, 0.0f));
-  EXPECT_EQ(g.sound_cues.bomb_beep_phase, 1.0f);
+  EXPECT_EQ(g.audio.bomb_beep_phase, 1.0f);
   EXPECT_EQ(g.showcases.hrtf_lr_right_slot, -1);
   EXPECT_EQ(g.showcases.hrtf_lr_left_slot, -1);
   EXPECT_TRUE(g.spectating.director_auto);

@@ -116,7 +116,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
   source.map_join.pending_map_load = pending<torvu::Model>();
   source.effects.vfx_emission_tex = pending<torvu::Texture>();
-  source.sound_cues.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
+  source.audio.bomb_beep_track = pending<torvu::sound::SoundBuffer>();
   source.audio.tinnitus_loop_buffer = pending<torvu::sound::SoundBuffer>();
   source.audio.wind_loop_buffer = pending<torvu::sound::SoundBuffer>();
   source.effects.blast_indicator_shader = pending<torvu::Shader>();
@@ -134,7 +134,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"shader_watcher", [](const Game& g) { return holders(g.map_tools.shader_watcher); }},
       {"pending_map_load", [](const Game& g) { return holders(g.map_join.pending_map_load); }},
       {"vfx_emission_tex", [](const Game& g) { return holders(g.effects.vfx_emission_tex); }},
-      {"bomb_beep_track", [](const Game& g) { return holders(g.sound_cues.bomb_beep_track); }},
+      {"bomb_beep_track", [](const Game& g) { return holders(g.audio.bomb_beep_track); }},
       {"tinnitus_loop_buffer", [](const Game& g) { return holders(g.audio.tinnitus_loop_buffer); }},
       {"wind_loop_buffer", [](const Game& g) { return holders(g.audio.wind_loop_buffer); }},
       {"blast_indicator_shader", [](const Game& g) { return holders(g.effects.blast_indicator_shader); }},

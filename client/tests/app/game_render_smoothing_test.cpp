@@ -36,7 +36,7 @@ struct SmoothRig : HookRig {
     graph = &e.engine.scenes.pool.borrow_mut(game.scene).graph;
     game.remote.nameplate_sprites[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Plate")).build(*graph);
     game.remote.debug_cylinders[kPeer] = torvu::PivotBuilder(torvu::BaseBuilder().with_name("Marker")).build(*graph);
-    game.interp.remote_anim_states[kPeer] = RemoteAnimState{};
+    game.remote.remote_anim_states[kPeer] = RemoteAnimState{};
   }
   InterpTrack& track() { return game.interp.interp_tracks[kPeer]; }
   void received(u64 tick) { game.interp.last_snapshot_recv = std::pair{clock.fn()(), tick}; }
@@ -69,7 +69,7 @@ TEST(RemoteSmoothing, TheFirstFrameDrawsTheTargetAndPlacesTheMarkers) {
   EXPECT_EQ(r.drawn(), glm::vec3(1.0f, 0.0f, 2.0f));
   EXPECT_EQ(r.at(r.game.remote.debug_cylinders[kPeer]), glm::vec3(1.0f, 0.0f, 2.0f));
   EXPECT_EQ(r.at(r.game.remote.nameplate_sprites[kPeer]), glm::vec3(1.0f, 2.1f, 2.0f)) << "2.1 m above the feet";
-  EXPECT_TRUE(r.game.interp.remote_anim_states[kPeer].has_prev_position);
+  EXPECT_TRUE(r.game.remote.remote_anim_states[kPeer].has_prev_position);
   // A stale marker is skipped.
   r.graph->remove_node(r.game.remote.debug_cylinders[kPeer]);
   r.frame(10ms);
@@ -99,7 +99,7 @@ TEST(RemoteSmoothing, AFrameGapCountsAtMostATenthOfASecond) {
   r.received(1000);
   r.before_rendering();
   r.track().rendered = std::pair{r.clock.fn()(), glm::vec3(0.0f)};
-  RemoteAnimState& anim = r.game.interp.remote_anim_states[kPeer];
+  RemoteAnimState& anim = r.game.remote.remote_anim_states[kPeer];
   anim.prev_render_position = glm::vec3(0.0f);
   const f64 clock_before = r.game.interp.smoothed_render_clock->second;
   r.frame(500ms);

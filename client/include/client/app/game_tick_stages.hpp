@@ -47,6 +47,8 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context);
 SpectatorReads spectator_reads(const Game& game);
 // The living player's eye at `alpha` of the current tick interval.
 CameraPose alive_camera_pose(const Game& game, f32 alpha);
+// What the spectator's director reads of the match.
+SpectatorReads spectator_reads(const Game& game);
 // The spectator's free camera and the director on the tick, with the tick's look scale.
 void tick_spectator_controls(Game& game, const game::PlayerInput& input, f32 sensitivity);
 

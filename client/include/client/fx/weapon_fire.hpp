@@ -24,9 +24,4 @@ struct WeaponFireRow {
 // The knife and the six firearms; grenades and the bomb have an empty row.
 const WeaponFireRow& weapon_fire_row(game::WeaponType weapon);
 
-// The eye point of a player standing at `feet`: 1.7 m up standing, 1.1 m fully crouched.
-inline glm::vec3 eye_point(glm::vec3 feet, game::f32 crouch_progress) {
-  return feet + glm::vec3(0.0f, 1.8f + (1.2f - 1.8f) * crouch_progress - 0.1f, 0.0f);
-}
-
 }  // namespace varlen::client

@@ -50,6 +50,8 @@ u32 pong_sample_ms(u64 now_unix_ms, u64 echoed_unix_ms);
 // last figure and one fifth of the sample (worked in 64 bits, rounded down). The sample joins
 // the history, which keeps the newest 30.
 u32 smoothed_ping_ms(u32 current_ping_ms, u32 sample);
+// A round trip as the ping message carries it.
+constexpr game::u16 saturate_ping_ms(u32 ms) { return ms > 0xFFFF ? game::u16(0xFFFF) : static_cast<game::u16>(ms); }
 template <class Queue>
 void record_ping_sample(u32& current_ping_ms, Queue& history, u32 sample) {
   current_ping_ms = smoothed_ping_ms(current_ping_ms, sample);

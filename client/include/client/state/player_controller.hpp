@@ -3,6 +3,8 @@
 // The local player: its simulated state and what it carries.
 #include <string>
 
+#include <glm/vec3.hpp>
+
 #include "game/player.hpp"
 #include "game/scalars.hpp"
 #include "game/weapon/inventory.hpp"
@@ -20,5 +22,10 @@ struct PlayerController {
   // "PlayerController { state: PlayerState { .. }, weapons: .. }"
   std::string debug() const;
 };
+
+// The eye point of a player standing at `feet`: 1.7 m up standing, 1.1 m fully crouched.
+inline glm::vec3 eye_point(glm::vec3 feet, game::f32 crouch_progress) {
+  return feet + glm::vec3(0.0f, 1.8f + (1.2f - 1.8f) * crouch_progress - 0.1f, 0.0f);
+}
 
 }  // namespace varlen::client

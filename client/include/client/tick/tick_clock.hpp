@@ -36,9 +36,6 @@ f32 seconds_or_zero(std::chrono::nanoseconds span);
 // with fewer than 10 samples.
 std::optional<std::pair<f32, f32>> frame_time_lows(std::span<const f32> frame_times);
 
-// A round trip as the ping message carries it.
-constexpr u16 saturate_ping_ms(u32 ms) { return ms > 0xFFFF ? u16(0xFFFF) : static_cast<u16>(ms); }
-
 // A phase timer as "m:ss": clamped below at 0 (NaN counts as 0) and truncated to whole seconds.
 std::string phase_clock_text(f32 seconds);
 

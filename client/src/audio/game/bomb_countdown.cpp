@@ -82,15 +82,15 @@ void refresh_3d_track(torvu::Graph& graph, NodeHandle handle, f32 gain, f32 cuto
   sound->set_lowpass_cutoff_hz(std::max(cutoff, 0.0f));
 }
 
-void update_bomb_beep(SoundCues& cues, AudioState& audio, const BombCountdown& countdown, torvu::Scene& scene,
+void update_bomb_beep(AudioState& audio, const BombCountdown& countdown, torvu::Scene& scene,
                       const torvu::ResourceManager& resources, f32 dt) {
   using namespace bomb_countdown_cpp;
   torvu::Graph& graph = scene.graph;
   const auto lives = [&](NodeHandle h) { return h.is_some() && graph.try_get_node(h).has_value(); };
   if (!countdown.bomb.planted) {
-    if (lives(cues.bomb_beep_source)) graph.remove_node(cues.bomb_beep_source);
-    cues.bomb_beep_source = NodeHandle();
-    cues.bomb_beep_phase = 1.0f;
+    if (lives(audio.bomb_beep_source)) graph.remove_node(audio.bomb_beep_source);
+    audio.bomb_beep_source = NodeHandle();
+    audio.bomb_beep_phase = 1.0f;
     audio.bomb_beep_elapsed = 0.0f;
     return;
   }
@@ -107,19 +107,19 @@ void update_bomb_beep(SoundCues& cues, AudioState& audio, const BombCountdown& c
   const SoundClassSpec& spec = sound_class_spec(SoundClass::Bomb);
   const f32 g = audio_gain("c4_beep1");
   const f32 g0 = std::min(g, 1.0f) * audio_mix_globals().volume(spec.volume);
-  if (lives(cues.bomb_beep_source)) {
-    const glm::vec3 source = graph[cues.bomb_beep_source].base().global_position();
+  if (lives(audio.bomb_beep_source)) {
+    const glm::vec3 source = graph[audio.bomb_beep_source].base().global_position();
     const OcclusionParams occlusion = compute_occlusion_params(graph, listener_position(graph), source, false);
     const f32 a = 1.0f - std::exp(-dt / kOcclusionSmoothing);
     const auto smooth = [a](std::optional<f32>& held, f32 target) {
       held = held ? *held + (target - *held) * a : target;
       return *held;
     };
-    const f32 gain = smooth(cues.bomb_beep_occ_gain, g0 * occlusion.gain);
-    const f32 cutoff = smooth(cues.bomb_beep_occ_cutoff, occlusion.cutoff_hz);
-    refresh_3d_track(graph, cues.bomb_beep_source, gain, cutoff);
+    const f32 gain = smooth(audio.bomb_beep_occ_gain, g0 * occlusion.gain);
+    const f32 cutoff = smooth(audio.bomb_beep_occ_cutoff, occlusion.cutoff_hz);
+    refresh_3d_track(graph, audio.bomb_beep_source, gain, cutoff);
   } else {
-    if (!cues.bomb_beep_track) {
+    if (!audio.bomb_beep_track) {
       static bool reported = false;
       auto track = build_bomb_beep_track(resources);
       if (!track) {
@@ -127,20 +127,20 @@ void update_bomb_beep(SoundCues& cues, AudioState& audio, const BombCountdown& c
         if (!std::exchange(reported, true)) VLOG_ERROR(kTarget, "{}", track.error());
         return;
       }
-      cues.bomb_beep_track = *track;
+      audio.bomb_beep_track = *track;
     }
     audio.bomb_beep_elapsed = std::clamp(kBombBeepTrackSeconds - countdown.bomb.timer, 0.0f, kBombBeepTrackSeconds);
-    cues.bomb_beep_phase = 1.0f;
-    cues.bomb_beep_source =
-        spawn_3d_track(graph, SoundClass::Bomb, *cues.bomb_beep_track, countdown.bomb.position, g,
+    audio.bomb_beep_phase = 1.0f;
+    audio.bomb_beep_source =
+        spawn_3d_track(graph, SoundClass::Bomb, *audio.bomb_beep_track, countdown.bomb.position, g,
                        audio.bomb_beep_elapsed);
-    cues.bomb_beep_occ_gain.reset();
-    cues.bomb_beep_occ_cutoff.reset();
+    audio.bomb_beep_occ_gain.reset();
+    audio.bomb_beep_occ_cutoff.reset();
   }
   audio.bomb_beep_elapsed += dt;
-  cues.bomb_beep_phase += dt / beep_interval(audio.bomb_beep_elapsed);
-  if (cues.bomb_beep_phase >= 1.0f) {
-    cues.bomb_beep_phase -= 1.0f;
+  audio.bomb_beep_phase += dt / beep_interval(audio.bomb_beep_elapsed);
+  if (audio.bomb_beep_phase >= 1.0f) {
+    audio.bomb_beep_phase -= 1.0f;
     countdown.beacon_phase = 1.0f;
   }
 }

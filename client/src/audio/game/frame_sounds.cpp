@@ -281,7 +281,7 @@ void play_frame_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame
   // 6
   play_bounces(cues, graph, tracker, resources);
   // 7
-  update_bomb_beep(cues, audio, frame.countdown, scene, resources, dt);
+  update_bomb_beep(audio, frame.countdown, scene, resources, dt);
   // 8
   play_due_delayed(cues, graph, tracker, resources, dt);
   // 9-10

@@ -9,8 +9,7 @@
 
 namespace varlen::client {
 
-std::expected<void, game::MapError> preload_map_sounds(AudioState& audio, BombBeepTrack& bomb_beep_track,
-                                                       torvu::ResourceManager& resources) {
+std::expected<void, game::MapError> preload_map_sounds(AudioState& audio, torvu::ResourceManager& resources) {
   audio.preloaded_sound_buffers.clear();
   for (std::string_view folder : kPreloadedSoundFolders)
     preload_oggs_in(std::filesystem::path("data/sounds") / folder, resources, audio.preloaded_sound_buffers);
@@ -21,7 +20,7 @@ std::expected<void, game::MapError> preload_map_sounds(AudioState& audio, BombBe
             audio.preloaded_sound_buffers.size(), folders);
   auto track = build_bomb_beep_track(resources);
   if (!track) return std::unexpected(game::MapError{track.error()});
-  bomb_beep_track = std::move(*track);
+  audio.bomb_beep_track = std::move(*track);
   return {};
 }
 

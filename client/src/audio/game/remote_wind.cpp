@@ -11,7 +11,6 @@
 #include "client/audio/game/audio_bus_update.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/audio/sound_playback.hpp"
-#include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -56,8 +55,7 @@ NodeHandle build_wind(torvu::Graph& graph, const torvu::SoundBufferResource& buf
 
 }  // namespace remote_wind_cpp
 
-void update_remote_wind_loops(RemotePlayers& remote, AudioState& audio, const RemoteInterpState& interp,
-                              std::optional<PlayerId> viewed, torvu::Scene& scene,
+void update_remote_wind_loops(RemotePlayers& remote, AudioState& audio, std::optional<PlayerId> viewed, torvu::Scene& scene,
                               const torvu::ResourceManager& resources, f32 dt) {
   using namespace remote_wind_cpp;
   torvu::Graph& graph = scene.graph;
@@ -71,8 +69,8 @@ void update_remote_wind_loops(RemotePlayers& remote, AudioState& audio, const Re
       state.acc.smoothed_speed = 0.0f;
       continue;
     }
-    const auto anim = interp.remote_anim_states.find(id);
-    const f32 speed = glm::length(anim != interp.remote_anim_states.end() ? anim->second.smoothed_velocity
+    const auto anim = remote.remote_anim_states.find(id);
+    const f32 speed = glm::length(anim != remote.remote_anim_states.end() ? anim->second.smoothed_velocity
                                                                           : peer.velocity);
     state.acc.update(speed, dt);
     const f32 level = state.acc.level();

@@ -12,6 +12,7 @@
 
 #include "client/fx/weapon_fire.hpp"
 #include "client/state/connection/server_link.hpp"
+#include "client/state/player_controller.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"

@@ -202,7 +202,7 @@ void step_living_player(RemotePlayers& remote, const RemoteCharacterFrame& f, to
   }
   const auto [yaw, pitch] = aim_yaw_pitch(p.rotation);
 
-  RemoteAnimState& anim = f.interp.remote_anim_states
+  RemoteAnimState& anim = remote.remote_anim_states
                               .try_emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded))
                               .first->second;
   const bool was_grounded = debounce_grounded(anim.smoothed_grounded, anim.grounded_mismatch_accum, p.is_grounded, dt);
@@ -301,13 +301,13 @@ void update_remote_characters(RemotePlayers& remote, const RemoteCharacterFrame&
   for (const PlayerId id : ids) {
     const proto::NetworkPlayer& p = remote.remote_players.at(id);
     if (!p.is_alive) {
-      f.interp.remote_anim_states.erase(id);
+      remote.remote_anim_states.erase(id);
       remote_debug::remove_views(remote, graph, id);
       continue;
     }
     step_living_player(remote, f, scene, manager, p, dt);
   }
-  std::erase_if(f.interp.remote_anim_states,
+  std::erase_if(remote.remote_anim_states,
                 [&](const auto& entry) { return !remote.remote_players.contains(entry.first); });
   remote_debug::remove_views_of_departed(remote, graph);
   if (f.presents_characters) blend_characters(graph, manager, dt);

@@ -174,11 +174,11 @@ void chat_and_console(const Step& step) {
     stack_left_panels(step);
   }
   if (!step.hud.chat_input_text.is_none()) {
-    step.set_visibility(step.hud.chat_input_text, step.chat.chat_input_active);
-    if (step.chat.chat_input_active)
+    step.set_visibility(step.hud.chat_input_text, step.controls.chat_input_active);
+    if (step.controls.chat_input_active)
       step.set_text(step.hud.chat_input_text,
-                    fmt::format("{} {}_", step.chat.chat_input_team ? "Say (TEAM):" : "Say:",
-                                step.chat.chat_input_buffer));
+                    fmt::format("{} {}_", step.controls.chat_input_team ? "Say (TEAM):" : "Say:",
+                                step.controls.chat_input_buffer));
   }
   if (!step.hud.console_display_text.is_none()) {
     step.send_visibility(step.hud.console_display_panel, step.console.console_open);

@@ -17,7 +17,6 @@
 #include "client/map/map_materials.hpp"
 #include "client/map/map_walk.hpp"
 #include "client/state/connection/bot_state.hpp"
-#include "client/state/connection/map_join_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/run/map_light_tools.hpp"
@@ -233,15 +232,9 @@ Stage run_stages(const MapLoadParts& parts, torvu::Scene& scene, torvu::Resource
 
 using namespace game_map_load_detail;
 
-std::expected<void, MapError> finish_client_map_load(const MapLoadParts& parts, torvu::SceneContainer& scenes,
-                                              torvu::ResourceManager& resources, std::string_view map_path) {
-  if (!parts.join.pending_map_load)
-    torvu::panic(fmt::format(
-        "FATAL: finish_map_load_for_client called for '{}' with no pending_map_load — caller skipped "
-        "begin_map_load_for_client",
-        map_path));
-  const torvu::Resource<torvu::Model> model = std::move(*parts.join.pending_map_load);
-  parts.join.pending_map_load.reset();
+std::expected<void, MapError> finish_client_map_load(const MapLoadParts& parts, const torvu::Resource<torvu::Model> model,
+                                                     torvu::SceneContainer& scenes, torvu::ResourceManager& resources,
+                                                     std::string_view map_path) {
   torvu::Scene* scene = scenes.try_get(parts.scene);
   if (scene == nullptr) torvu::panic("The handle must be valid!");
 

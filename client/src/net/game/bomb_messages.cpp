@@ -96,7 +96,7 @@ void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& 
   bomb.bomb_state.planted_by_team = m.team;
   bomb.dropped_bomb_pose.reset();
   bomb.bomb_state.timer = kPlantedBombSeconds;
-  sound_cues.bomb_beep_phase = 1.0f;
+  audio.bomb_beep_phase = 1.0f;
   audio.bomb_beep_elapsed = 0.0f;
   release_fire(controls);
   if (harness.test_player) ScenarioLink(harness).record(BombEvent{m.position});

@@ -37,7 +37,7 @@ void forget_oldest(Keyed& keyed, const RemotePlayers& remote, game::PlayerId me)
 }  // namespace
 
 void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteInterpState& interp, LocalArms& arms,
-                             const RemotePlayers& remote, game::PlayerId me) {
+                             RemotePlayers& remote, game::PlayerId me) {
   forget_oldest(roster.name_cache, remote, me);
   forget_oldest(roster.peer_client_ids, remote, me);
   forget_oldest(roster.announced_joins, remote, me);
@@ -51,7 +51,7 @@ void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteI
   forget_oldest(tallies.peer_careers, remote, me);
   forget_oldest(interp.remote_player_last_tick, remote, me);
   forget_oldest(interp.interp_tracks, remote, me);
-  forget_oldest(interp.remote_anim_states, remote, me);
+  forget_oldest(remote.remote_anim_states, remote, me);
   forget_oldest(arms.last_inventory_ticks, remote, me);
 }
 

@@ -339,7 +339,7 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
   }
 }
 
-void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, PlayerController& player,
+void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
                              LocalArms& arms, LocalPrediction& prediction, Spectating& spectating,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m) {
@@ -349,7 +349,7 @@ void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, Play
     return;
   if (!match_events::is_local(connection, id)) {
     interp.interp_tracks.erase(id);
-    interp.remote_anim_states.erase(id);
+    remote.remote_anim_states.erase(id);
     return;
   }
   if (player.state.is_alive) return;

@@ -17,6 +17,7 @@
 #include "client/state/connection/map_join_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "client/state/connection/voice_state.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_prediction.hpp"
@@ -68,6 +69,7 @@ game::log::LogGate& server_lines(const ServerWarningGate& gate) {
 
 void reset_match_tracking(const MatchTracking& tracking) {
   tracking.interp = {};
+  tracking.remote.remote_anim_states.clear();
   tracking.tallies.my_last_snapshot_tick = 0;
   tracking.roster.last_life_event_ticks.clear();
   tracking.roster.peer_money.clear();
@@ -88,6 +90,18 @@ void reset_for_map_change(MapScene& map_scene, MapJoinState& map_join, const Mat
   if (keep_hash) fresh.server_map_sha256 = map_join.server_map_sha256;
   map_join = std::move(fresh);
   reset_match_tracking(tracking);
+}
+
+void send_ping_when_due(ConnectionState& connection, ServerLink network,
+                        const std::function<std::chrono::system_clock::time_point()>& wall_clock, f32 dt) {
+  connection.ping_send_timer += dt;
+  if (connection.ping_send_timer < 1.0f) return;
+  connection.ping_send_timer = 0.0f;
+  if (!network.connected()) return;
+  const auto since_epoch = wall_clock().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  network.send(proto::ClientMessage{proto::ClientMessage::Ping{.client_time = ms > 0 ? static_cast<u64>(ms) : 0,
+                                                               .ping_ms = saturate_ping_ms(connection.current_ping_ms)}});
 }
 
 void handle_pong(ConnectionState& connection, const std::function<std::chrono::system_clock::time_point()>& wall_clock,

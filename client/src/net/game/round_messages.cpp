@@ -181,7 +181,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   }
   for (const auto& [id, position, yaw] : m.spawns) {
     interp.interp_tracks.erase(id);
-    interp.remote_anim_states.erase(id);
+    remote.remote_anim_states.erase(id);
     if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
     player_messages::spawn_reset_local_player(player, arms, position, yaw);

@@ -254,7 +254,7 @@ void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, PeerR
   } else if (!was_alive && alive) {
     // Interpolation starts afresh from the next snapshot.
     interp.interp_tracks.erase(id);
-    interp.remote_anim_states.erase(id);
+    remote.remote_anim_states.erase(id);
   }
 }
 
@@ -428,8 +428,8 @@ void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remo
     if (trace)
       VLOG_INFO(kInterpTarget, "[INTERP] pid={} render_tick={:.2f} pose_tick={} pos=({:.3f},{:.3f},{:.3f})",
                 id.value, value, pose.server_tick, pose.position.x, pose.position.y, pose.position.z);
-    if (!interp.remote_anim_states.contains(id))
-      interp.remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
+    if (!remote.remote_anim_states.contains(id))
+      remote.remote_anim_states.emplace(id, RemoteAnimState::make(p.velocity, p.is_alive, p.is_grounded));
   }
   if (!frame_update) return;
   std::erase_if(interp.interp_tracks,
@@ -441,7 +441,7 @@ void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remo
 // animation changed most in the window (the lowest id of a tie) with a count of the rest, whose
 // window counts start again. A line for every remote would be a line a second for each player a
 // server lists, 255 in a full match.
-void log_netdiag_lines(RemoteInterpState& interp, const RemotePlayers& remote,
+void log_netdiag_lines(const RemoteInterpState& interp, RemotePlayers& remote,
                        const ConnectionState& connection, bool presents_characters) {
   using namespace game_net_gamestate_detail;
   // A host's bot receives over the loopback from its own host: its jitter is the host's to see.
@@ -451,7 +451,7 @@ void log_netdiag_lines(RemoteInterpState& interp, const RemotePlayers& remote,
               interp.latest_server_tick);
   std::optional<std::pair<PlayerId, RemoteAnimState>> busiest;
   u64 transitions = 0;
-  for (auto& [id, anim] : interp.remote_anim_states) {
+  for (auto& [id, anim] : remote.remote_anim_states) {
     transitions += anim.transitions_this_window;
     if (!busiest || anim.transitions_this_window > busiest->second.transitions_this_window ||
         (anim.transitions_this_window == busiest->second.transitions_this_window &&
@@ -469,7 +469,7 @@ void log_netdiag_lines(RemoteInterpState& interp, const RemotePlayers& remote,
     const std::string name = record != remote.remote_players.end()
                                  ? shown_text(record->second.name, message_bounds::kMaxNameChars)
                                  : "?";
-    const usize others = interp.remote_anim_states.size() - 1;
+    const usize others = remote.remote_anim_states.size() - 1;
     const std::string rest =
         others == 0 ? std::string()
                     : fmt::format(" (of {} remotes; {} transitions in all)", others + 1, transitions);

@@ -99,7 +99,7 @@ void draw_remote_players(RemotePlayers& remote, RemoteInterpState& interp, const
       }
       track.rendered = std::pair{now, p};
 
-      if (auto anim = interp.remote_anim_states.find(id); anim != interp.remote_anim_states.end()) {
+      if (auto anim = remote.remote_anim_states.find(id); anim != remote.remote_anim_states.end()) {
         RemoteAnimState& a = anim->second;
         if (a.has_prev_position && dt > 1e-6f) {
           const f32 k = 1.0f - std::exp(-dt / kAnimVelocitySecs);

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "client/hud/hud_values.hpp"
-#include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/match/player_tallies.hpp"
@@ -153,10 +152,8 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
 
 // ---- Frame timing and ping ----
 
-void update_frame_timing(FrameStats& frame, ConnectionState& connection, ServerLink network,
-                         const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
-                         const std::function<std::chrono::system_clock::time_point()>& wall_clock, bool shown,
-                         torvu::PluginContext& context) {
+void update_frame_timing(FrameStats& frame, const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+                         bool shown, torvu::PluginContext& context) {
   using namespace frame_update_cpp;
   if (frame.update_count != ~u32(0)) ++frame.update_count;
   const Instant now = monotonic_clock();
@@ -182,18 +179,6 @@ void update_frame_timing(FrameStats& frame, ConnectionState& connection, ServerL
     frame.fps_wall_clock = now;
   } else {
     frame.fps_timer += context.dt;
-  }
-
-  connection.ping_send_timer += context.dt;
-  if (connection.ping_send_timer >= 1.0f) {
-    connection.ping_send_timer = 0.0f;
-    if (network.connected()) {
-      const auto since_epoch = wall_clock().time_since_epoch();
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-      network.send(proto::ClientMessage{
-          proto::ClientMessage::Ping{.client_time = ms > 0 ? static_cast<u64>(ms) : 0,
-                                     .ping_ms = saturate_ping_ms(connection.current_ping_ms)}});
-    }
   }
 
   if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
@@ -263,16 +248,15 @@ std::string without_newlines(std::string_view text) {
 
 std::string combat_view(const DebugOverlayReads& reads) {
   const PlayerTallies& tallies = reads.tallies;
-  const f32 acc = tallies.session_shots_fired == 0
+  const f32 acc = reads.shots_fired == 0
                       ? 0.0f
-                      : static_cast<f32>(tallies.session_shots_hit) /
-                            static_cast<f32>(tallies.session_shots_fired) * 100.0f;
+                      : static_cast<f32>(tallies.session_shots_hit) / static_cast<f32>(reads.shots_fired) * 100.0f;
   const f32 hs = tallies.session_shots_hit == 0 ? 0.0f
                                                 : static_cast<f32>(tallies.session_headshots) /
                                                       static_cast<f32>(tallies.session_shots_hit) * 100.0f;
   std::string text = fmt::format(
       "COMBAT ───────────────────────────\n Session: DMG {:.0f} ACC {:.0f}% HS {:.0f}%\n K/D {}/{} Shots: {}",
-      tallies.my_damage, acc, hs, tallies.my_kills, tallies.my_deaths, tallies.session_shots_fired);
+      tallies.my_damage, acc, hs, tallies.my_kills, tallies.my_deaths, reads.shots_fired);
   if (!tallies.combat_log.empty()) {
     text += "\n ─── Recent ───";
     const usize n = tallies.combat_log.size();

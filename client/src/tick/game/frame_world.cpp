@@ -420,6 +420,11 @@ std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(tor
   return root;
 }
 
+void clear_ground_guns(GroundWeapons& ground, torvu::Graph& graph) {
+  for (GroundGun& gun : ground.ground_guns) remove_effect_node(graph, gun.handle);
+  ground = {};
+}
+
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
                         const std::function<bool(game::u32& held)>& pass_unknown_warning,

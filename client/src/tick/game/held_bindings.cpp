@@ -12,7 +12,7 @@
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_arms.hpp"
-#include "client/state/match/chat_state.hpp"
+#include "client/state/local/local_controls.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
@@ -196,19 +196,19 @@ void edit_console(const InputView& view, std::optional<KeyCode> code, std::optio
 }
 
 void close_chat(const InputView& view) {
-  view.chat.chat_input_active = false;
-  view.chat.chat_input_buffer.clear();
+  view.controls.chat_input_active = false;
+  view.controls.chat_input_buffer.clear();
 }
 
 void edit_chat(const InputView& view, std::optional<KeyCode> code, std::optional<char32_t> text) {
   if (code) switch (*code) {
       case KeyCode::Backspace:
-        pop_utf8(view.chat.chat_input_buffer);
+        pop_utf8(view.controls.chat_input_buffer);
         return;
       case KeyCode::Enter:
-        if (const ServerLink network = view.network; network && !view.chat.chat_input_buffer.empty())
+        if (const ServerLink network = view.network; network && !view.controls.chat_input_buffer.empty())
           network.send_reliable(proto::ClientMessage{
-              proto::ClientMessage::Chat{view.chat.chat_input_buffer, view.chat.chat_input_team}});
+              proto::ClientMessage::Chat{view.controls.chat_input_buffer, view.controls.chat_input_team}});
         close_chat(view);
         return;
       case KeyCode::Escape:
@@ -217,8 +217,8 @@ void edit_chat(const InputView& view, std::optional<KeyCode> code, std::optional
       default:
         break;
     }
-  if (!text || view.chat.chat_input_buffer.size() > kChatInputLimit) return;
-  torvu::utf8::append(view.chat.chat_input_buffer, *text);
+  if (!text || view.controls.chat_input_buffer.size() > kChatInputLimit) return;
+  torvu::utf8::append(view.controls.chat_input_buffer, *text);
 }
 
 // The buy menu's keys; false for a key it does not take.
@@ -355,10 +355,10 @@ void run_press_action(const InputView& view, std::string_view name) {
   }
   const bool chat = binding_matches(s.key_chat, name);
   if (chat || binding_matches(s.key_team_chat, name)) {
-    if (!view.spectating.observer && !view.chat.chat_input_active) {
-      view.chat.chat_input_active = true;
-      view.chat.chat_input_team = !chat;
-      view.chat.chat_input_buffer.clear();
+    if (!view.spectating.observer && !view.controls.chat_input_active) {
+      view.controls.chat_input_active = true;
+      view.controls.chat_input_team = !chat;
+      view.controls.chat_input_buffer.clear();
     }
     return;
   }
@@ -421,7 +421,7 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
   }
   if (code == KeyCode::ShiftLeft || code == KeyCode::ShiftRight) view.controls.shift_held = pressed;
   // A line opened before dying still takes its keys, or the camera's keys would steer instead.
-  if (view.chat.chat_input_active && pressed) {
+  if (view.controls.chat_input_active && pressed) {
     edit_chat(view, code, text);
     return;
   }
@@ -434,7 +434,7 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
     handle_spectator_key(view, code, name, pressed);
     return;
   }
-  if (view.arms.buy_menu_open && pressed && !view.chat.chat_input_active && handle_buy_menu_key(view, code))
+  if (view.arms.buy_menu_open && pressed && !view.controls.chat_input_active && handle_buy_menu_key(view, code))
     return;
   if (name) dispatch_bound_input_event(view, *name, pressed);
 }

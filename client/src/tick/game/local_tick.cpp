@@ -117,9 +117,9 @@ void sample_remotes(RemotePlayers& remote, const RemoteInterpState& interp, bool
       time = at;
       position = Point3{p.x, p.y, p.z};
     }
-    const auto anim = interp.remote_anim_states.find(id);
+    const auto anim = remote.remote_anim_states.find(id);
     const game::AnimationState state =
-        anim != interp.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
+        anim != remote.remote_anim_states.end() ? anim->second.last_state : game::AnimationState::Idle;
     f32 body_yaw = 0.0f, aim_pitch = 0.0f, aim_yaw = 0.0f;
     bool crouching = false;
     if (remote.character_manager)

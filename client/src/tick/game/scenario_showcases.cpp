@@ -9,7 +9,6 @@
 
 #include "client/showcase/showcase.hpp"
 #include "client/state/connection/map_scene.hpp"
-#include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/showcase_state.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/sound_link.hpp"
@@ -173,7 +172,7 @@ void fire_beacon(SoundLink sounds, torvu::Handle<torvu::Node> camera, SpatialAud
 
 }  // namespace scenario_showcases_cpp
 
-void run_scenario_showcases(ShowcaseState& showcases, ScenarioHarness& harness, MapScene& map_scene,
+void run_scenario_showcases(ShowcaseState& showcases, MapScene& map_scene,
                             AudioState& audio, const game::PlayerState& s,
                             const std::optional<std::string>& scenario,
                             const std::function<std::chrono::steady_clock::time_point()>& clock,
@@ -181,15 +180,15 @@ void run_scenario_showcases(ShowcaseState& showcases, ScenarioHarness& harness, 
   if (!scenario) return;
   const std::string_view name = *scenario;
   const glm::vec3 p = s.position.vec();
-  if (name == "axis_test" && !harness.axis_test_spawned) {
-    harness.axis_test_spawned = true;
+  if (name == "axis_test" && !showcases.axis_test_spawned) {
+    showcases.axis_test_spawned = true;
     const glm::vec3 f = s.forward_vector();
     spawn_axis_test_cubes(scene.graph, p, f.x, f.z);
     VLOG_INFO(scenario_showcases_cpp::kCameraTarget, "AXIS_TEST player=({:.1f},{:.1f},{:.1f}) yaw={:.2f} forward_vector=({:.2f},{:.2f},{:.2f})",
               p.x, p.y, p.z, s.yaw, f.x, f.y, f.z);
   }
-  if (name == "foliage_sway" && !harness.foliage_showcase_spawned) {
-    harness.foliage_showcase_spawned = true;
+  if (name == "foliage_sway" && !showcases.foliage_showcase_spawned) {
+    showcases.foliage_showcase_spawned = true;
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
       map_scene.foliage_materials.push_back(std::move(material));

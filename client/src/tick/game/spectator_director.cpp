@@ -72,19 +72,28 @@ void move_free_camera(Spectating& spectating, const game::PlayerInput& input, f3
   spectating.free_cam_position += direction / length * speed * kTickSeconds;
 }
 
+}  // namespace spectator_director_cpp
+
+void start_directing(Spectating& spectating, const SpectatorReads& reads) {
+  using namespace spectator_director_cpp;
+  spectating.director_auto = true;
+  spectating.director_dwell_timer = kDirectorDwell;
+  if (const auto target = director_pick_target(spectating, reads, false)) {
+    spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    spectating.spectated_player_id = target;
+  } else {
+    spectating.spectator_mode = SpectatorMode::FreeRoam;
+    spectating.spectated_player_id.reset();
+  }
+}
+
+namespace spectator_director_cpp {
+
 void run_director(Spectating& spectating, const SpectatorReads& reads) {
   switch (spectating.spectator_mode) {
     case SpectatorMode::None:
     case SpectatorMode::DeathCam:
-      spectating.director_auto = true;
-      spectating.director_dwell_timer = kDirectorDwell;
-      if (const auto target = director_pick_target(spectating, reads, false)) {
-        spectating.spectator_mode = SpectatorMode::FollowPlayer;
-        spectating.spectated_player_id = target;
-      } else {
-        spectating.spectator_mode = SpectatorMode::FreeRoam;
-        spectating.spectated_player_id.reset();
-      }
+      start_directing(spectating, reads);
       break;
     case SpectatorMode::FollowPlayer: {
       spectating.director_dwell_timer -= kTickSeconds;

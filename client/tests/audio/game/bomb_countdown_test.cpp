@@ -123,11 +123,11 @@ struct Beep {
   }
   void run(f32 dt) {
     Game& g = t.game;
-    update_bomb_beep(g.sound_cues, g.audio, {g.bomb.bomb_state, g.bomb.bomb_beacon_light, g.bomb.bomb_beacon_phase}, s.scene,
+    update_bomb_beep(g.audio, {g.bomb.bomb_state, g.bomb.bomb_beacon_light, g.bomb.bomb_beacon_phase}, s.scene,
                      t.e.engine.resource_manager, dt);
   }
   const torvu::Sound* source() const {
-    return s.scene.graph.try_get_as<torvu::Sound>(t.game.sound_cues.bomb_beep_source);
+    return s.scene.graph.try_get_as<torvu::Sound>(t.game.audio.bomb_beep_source);
   }
 };
 
@@ -140,7 +140,7 @@ TEST(BombBeep, ABombFirstSeenWith20sLeftStartsTheTrackAt15sAndTheBeaconInStep) {
   EXPECT_NEAR(b.source()->playback_time.get(), 15.0f, 1e-4f);
   EXPECT_FALSE(b.source()->play_once.get());
   EXPECT_EQ(b.t.game.bomb.bomb_state.timer, 20.0f);
-  ASSERT_TRUE(b.t.game.sound_cues.bomb_beep_track);
+  ASSERT_TRUE(b.t.game.audio.bomb_beep_track);
   // The beacon flashes on the beep the track starts with, then 0.15 + 0.85 × 20 / 35 s later.
   EXPECT_EQ(b.t.game.bomb.bomb_beacon_phase, 1.0f);
   const f32 interval = 0.15f + 0.85f * 20.0f / 35.0f;
@@ -162,20 +162,20 @@ TEST(BombBeep, DefusingRemovesTheSoundAndALaterPlantStartsAgain) {
   Beep b;
   b.t.game.bomb.bomb_state.timer = 35.0f;
   b.run(0.1f);
-  const NodeHandle first = b.t.game.sound_cues.bomb_beep_source;
+  const NodeHandle first = b.t.game.audio.bomb_beep_source;
   ASSERT_NE(b.source(), nullptr);
   EXPECT_NEAR(b.source()->playback_time.get(), 0.1f, 1e-4f);  // the frame's time already ran
   b.t.game.bomb.bomb_state.planted = false;
   b.run(0.1f);
   EXPECT_FALSE(b.s.scene.graph.try_get_node(first));
-  EXPECT_TRUE(b.t.game.sound_cues.bomb_beep_source.is_none());
-  EXPECT_EQ(b.t.game.sound_cues.bomb_beep_phase, 1.0f);
+  EXPECT_TRUE(b.t.game.audio.bomb_beep_source.is_none());
+  EXPECT_EQ(b.t.game.audio.bomb_beep_phase, 1.0f);
   EXPECT_EQ(b.t.game.audio.bomb_beep_elapsed, 0.0f);
   b.t.game.bomb.bomb_state.planted = true;
   b.t.game.bomb.bomb_state.timer = 35.0f;
   b.run(0.1f);
   ASSERT_NE(b.source(), nullptr);
-  EXPECT_NE(b.t.game.sound_cues.bomb_beep_source, first);
+  EXPECT_NE(b.t.game.audio.bomb_beep_source, first);
   EXPECT_NEAR(b.source()->playback_time.get(), 0.1f, 1e-4f);
 }
 
@@ -184,14 +184,14 @@ TEST(BombBeep, AWallGlidesTheGainDownOverFrames) {
   b.t.game.bomb.bomb_state.timer = 30.0f;
   b.run(1.0f / 60.0f);
   b.run(1.0f / 60.0f);
-  const f32 open = *b.t.game.sound_cues.bomb_beep_occ_gain;
+  const f32 open = *b.t.game.audio.bomb_beep_occ_gain;
   // A thick wall between the listener (at the origin) and the bomb.
   b.s.box({1.0f, 0.0f, 1.5f}, {0.2f, 3.0f, 3.0f});
   b.s.update();
   b.run(1.0f / 240.0f);
-  const f32 after_one = *b.t.game.sound_cues.bomb_beep_occ_gain;
+  const f32 after_one = *b.t.game.audio.bomb_beep_occ_gain;
   for (int i = 0; i < 60; ++i) b.run(1.0f / 60.0f);
-  const f32 settled = *b.t.game.sound_cues.bomb_beep_occ_gain;
+  const f32 settled = *b.t.game.audio.bomb_beep_occ_gain;
   EXPECT_LT(settled, open);
   EXPECT_LT(after_one, open);
   EXPECT_GT(after_one, settled);  // not in one frame

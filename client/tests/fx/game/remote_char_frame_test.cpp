@@ -111,7 +111,7 @@ TEST_F(RemoteCharFrame, WalkingAndCrouchedCharactersWithNameplatesAndARagdollAtR
   auto& victim = s.add(4, glm::vec3(1.6f, 0.0f, 0.5f));
   victim.name = "Victim";
   s.frame();
-  s.g.interp.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(0.0f, 0.0f, -2.0f);
+  s.g.remote.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(0.0f, 0.0f, -2.0f);
   s.frames(20);
   EXPECT_EQ(s.character(2)->target_animation, game::AnimationState::Walking);
   EXPECT_EQ(s.character(3)->target_animation, game::AnimationState::CrouchIdle);

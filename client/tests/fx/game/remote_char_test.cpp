@@ -29,25 +29,25 @@ TEST(RemoteCharacters, LivingPlayersGetCharactersWhereTheyAreDrawnAndTheDeadNone
   ASSERT_NE(s.character(4), nullptr);
   EXPECT_EQ(root_position(s, 4), glm::vec3(0.0f, 0.0f, 6.0f)) << "no drawn position yet: the snapshot's";
   EXPECT_EQ(s.character(3), nullptr);
-  EXPECT_FALSE(s.g.interp.remote_anim_states.contains(PlayerId(3)));
+  EXPECT_FALSE(s.g.remote.remote_anim_states.contains(PlayerId(3)));
   EXPECT_TRUE(s.g.remote.player_outlines.contains(PlayerId(2)));
   EXPECT_TRUE(s.lines(kRemoteChar).empty()) << "Idle from the start: no transition";
 
   // The walk the interpolation measured turns into Walking, logged once.
-  s.g.interp.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(2.0f, 0.0f, 0.0f);
+  s.g.remote.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(2.0f, 0.0f, 0.0f);
   s.g.remote.remote_players.at(PlayerId(2)).intent_z = 1;
   s.frames(2);
   EXPECT_EQ(s.lines(kRemoteChar),
             std::vector<std::string>{"[ANIMSTATE] pid=2 Idle->Walking v_h=2.00 v_y=0.00 intent=1.00 crouch=false "
                                      "grounded=true reload=false throw=false knife=false"});
-  EXPECT_EQ(s.g.interp.remote_anim_states.at(PlayerId(2)).transitions_this_window, 1u);
+  EXPECT_EQ(s.g.remote.remote_anim_states.at(PlayerId(2)).transitions_this_window, 1u);
   EXPECT_EQ(s.character(2)->target_animation, game::AnimationState::Walking);
 
   // A player who left loses its character, its state and its outline.
   s.g.remote.remote_players.erase(PlayerId(4));
   s.frame();
   EXPECT_EQ(s.character(4), nullptr);
-  EXPECT_FALSE(s.g.interp.remote_anim_states.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.remote.remote_anim_states.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.remote.player_outlines.contains(PlayerId(4)));
 }
 
@@ -60,7 +60,7 @@ TEST(RemoteCharacters, StateChangesOnEveryFrameAreLoggedOnceASecondForAllPlayers
   s.frame();
   const auto step = [&](bool walk) {
     for (const game::u32 id : {2u, 3u}) {
-      s.g.interp.remote_anim_states.at(PlayerId(id)).smoothed_velocity =
+      s.g.remote.remote_anim_states.at(PlayerId(id)).smoothed_velocity =
           glm::vec3(walk ? 2.0f : 0.0f, 0.0f, 0.0f);
       s.g.remote.remote_players.at(PlayerId(id)).intent_z = walk ? 1 : 0;
     }
@@ -68,7 +68,7 @@ TEST(RemoteCharacters, StateChangesOnEveryFrameAreLoggedOnceASecondForAllPlayers
   };
   for (int i = 0; i < 10; ++i) step(i % 2 == 0);
   const auto transitions = [&](game::u32 id) {
-    return s.g.interp.remote_anim_states.at(PlayerId(id)).transitions_this_window;
+    return s.g.remote.remote_anim_states.at(PlayerId(id)).transitions_this_window;
   };
   const game::u32 changes = transitions(2) + transitions(3);
   ASSERT_GE(transitions(2), 5u) << "the state changes back and forth";
@@ -95,7 +95,7 @@ TEST(RemoteCharacters, ACharacterNobodySeesFollowsItsPlayerUnanimated) {
   for (RemoteCharScene* s : {&drawn, &bot}) {
     s->add(2, glm::vec3(3.0f, 0.0f, 1.0f)).intent_z = 1;
     s->frame();
-    s->g.interp.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(2.0f, 0.0f, 0.0f);
+    s->g.remote.remote_anim_states.at(PlayerId(2)).smoothed_velocity = glm::vec3(2.0f, 0.0f, 0.0f);
   }
   const std::vector<NodeHandle> bones = game::enumerate_descendants(bot.graph(), bot.character(2)->root);
   ASSERT_FALSE(bones.empty());

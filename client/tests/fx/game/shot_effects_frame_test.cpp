@@ -13,6 +13,7 @@
 #include "client/fx/game/detonations.hpp"
 #include "client/fx/game/frame_effects.hpp"
 #include "client/fx/game/shot_launch.hpp"
+#include "client/tick/game/frame_pass.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/glass.hpp"
 #include "game/grenade.hpp"
@@ -77,6 +78,13 @@ struct EffectsGame : TickGame {
   }
 };
 
+// A round's reset as the frame order runs it: the transient visuals and, beside them, the guns on
+// the ground.
+void reset_round(EffectsGame& t) {
+  reset_round_visuals(t.game.effects, t.game.grenade, t.game.map_scene.glass_registry, t.scene().graph);
+  clear_ground_guns(t.game.ground, t.scene().graph);
+}
+
 TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   EffectsGame t;
   ASSERT_FALSE(t.game.map_scene.glass_registry.panes.empty());
@@ -105,8 +113,7 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   // is dropped.
   t.game.effects.pending_clear_round_visuals = true;
   t.game.effects.pending_glass_breaks = {{{0.0f, 0.0f}, {}, 3u, pane.id}};
-  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
-                      t.scene().graph);
+  reset_round(t);
   update_glass(t.game, t.scene(), t.resources(), kDt);
   EXPECT_TRUE(t.game.effects.glass_shards.empty());
   EXPECT_EQ(t.named("GlassShard_"), 0u);
@@ -118,8 +125,7 @@ TEST(GlassFrame, BreaksShatterOncePerRoundAndTheResetMendsThePane) {
   // A collider still there is kept.
   const NodeHandle kept = mended.collider_handle;
   t.game.effects.pending_clear_round_visuals = true;
-  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
-                      t.scene().graph);
+  reset_round(t);
   EXPECT_EQ(t.game.map_scene.glass_registry.panes.front().collider_handle, kept);
 }
 
@@ -153,8 +159,7 @@ TEST(RoundReset, EmptiesEveryListSkippingNodesAlreadyGone) {
   const NodeHandle kept = t.game.effects.bullet_tracers[1].node;
   t.graph().remove_node(t.game.effects.bullet_tracers[0].node);  // its own ageing took it already
   t.game.effects.pending_clear_round_visuals = true;
-  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
-                      t.scene().graph);
+  reset_round(t);
   EXPECT_TRUE(t.game.effects.bullet_tracers.empty());
   EXPECT_TRUE(t.game.effects.bullet_holes.empty());
   EXPECT_TRUE(t.game.effects.impact_clusters.empty());
@@ -227,8 +232,7 @@ TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
 #undef VARLEN_GAME_FIELD
   const Game filled(t.game);
   t.game.effects.pending_clear_round_visuals = true;
-  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
-                      t.scene().graph);
+  reset_round(t);
 #define VARLEN_GAME_FIELD(number, owner, name, ...)                                             \
   expect_reset<std::string_view(#owner) == "effects", kept_by_the_reset(#name)>(               \
       t.game.VARLEN_GAME_PATH(owner, name), filled.VARLEN_GAME_PATH(owner, name), #name);
@@ -273,8 +277,7 @@ TEST(RoundReset, EveryRowOfTheGroundWeaponsStartsAfreshAndTheirModelsGo) {
   t.game.ground.ground_guns.at(0).handle = model;
   ASSERT_TRUE(t.lives(model));
   t.game.effects.pending_clear_round_visuals = true;
-  reset_round_visuals(t.game.effects, t.game.grenade, t.game.ground, t.game.map_scene.glass_registry,
-                      t.scene().graph);
+  reset_round(t);
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_ground_reset<std::string_view(#owner) == "ground">(t.game.VARLEN_GAME_PATH(owner, name), #name);
 #include "client/app/game_fields.inc"

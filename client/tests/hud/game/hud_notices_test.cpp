@@ -109,8 +109,8 @@ TEST(HudChatConsole, NewestChatLinesAgeOutAndTheConsoleShowsItsTailAndCompletion
   t.step(8.0f);
   EXPECT_TRUE(t.game.chat.chat_messages.empty());
   EXPECT_FALSE(t.at(t.game.hud.chat_display_panel).visible);
-  t.game.chat.chat_input_active = true;
-  t.game.chat.chat_input_team = true;
+  t.game.controls.chat_input_active = true;
+  t.game.controls.chat_input_team = true;
   t.step();
   EXPECT_EQ(t.text(t.game.hud.chat_input_text), "Say (TEAM): _") << "the prompt, a space and the cursor";
 

@@ -88,7 +88,7 @@ struct CaptureRun {
   }
   ~CaptureRun() {
     game.audio.preloaded_sound_buffers.clear();
-    game.sound_cues.bomb_beep_track.reset();
+    game.audio.bomb_beep_track.reset();
   }
   torvu::Scene& scene() { return *e.engine.scenes.try_get(game.scene); }
   torvu::Graph& graph() { return scene().graph; }

@@ -97,7 +97,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
       "[PRELOAD] requested {} sound buffers at map load ([\"bomb\", \"feedback\", \"flyby\", \"grenades\", "
       "\"impacts\", \"player\", \"radio\", \"weapons\"])",
       sounds)));
-  EXPECT_TRUE(game.sound_cues.bomb_beep_track);
+  EXPECT_TRUE(game.audio.bomb_beep_track);
 
   remove_previous_map(game.map_scene, game.bot_nav, scene);
   EXPECT_TRUE(game.map_scene.sky_labels.empty());

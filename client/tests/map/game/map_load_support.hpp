@@ -83,7 +83,7 @@ class MapLoad {
   }
   ~MapLoad() {
     game.audio.preloaded_sound_buffers.clear();
-    game.sound_cues.bomb_beep_track.reset();
+    game.audio.bomb_beep_track.reset();
     manager_.reset();
     std::filesystem::current_path(previous_);
   }

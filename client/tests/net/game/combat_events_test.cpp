@@ -291,10 +291,10 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
   s.deliver(SM::PlayerRespawned{kMe, game::Tick(5), {1, 0, 2}, 0.5f});
   EXPECT_EQ(s.g.player.state.position.vec(), glm::vec3(7, 0, 7)) << "alive: ignored";
   s.g.interp.interp_tracks[PlayerId(4)] = {};
-  s.g.interp.remote_anim_states[PlayerId(4)] = {};
+  s.g.remote.remote_anim_states[PlayerId(4)] = {};
   s.deliver(SM::PlayerRespawned{PlayerId(4), game::Tick(5), {1, 0, 2}, 0.5f});
   EXPECT_FALSE(s.g.interp.interp_tracks.contains(PlayerId(4)));
-  EXPECT_FALSE(s.g.interp.remote_anim_states.contains(PlayerId(4)));
+  EXPECT_FALSE(s.g.remote.remote_anim_states.contains(PlayerId(4)));
   EXPECT_FALSE(s.g.roster.last_life_event_ticks.contains(PlayerId(4)));
 }
 

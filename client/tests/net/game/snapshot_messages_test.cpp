@@ -278,11 +278,11 @@ TEST(HandleGameState, ARemotePlayerSeenAliveAgainStartsItsInterpolationAfresh) {
   SnapshotGame s;
   Game& g = s.g;
   s.snapshot(10, {net_player(1), net_player(2, {0, 0, 0}, false)}, {.frames = {pos_frame(9, 2, {0, 0, 0})}});
-  g.interp.remote_anim_states[PlayerId(2)] = {};
+  g.remote.remote_anim_states[PlayerId(2)] = {};
   ASSERT_EQ(g.interp.interp_tracks.at(PlayerId(2)).buffer.size(), 2u);
   s.snapshot(11, {net_player(1), net_player(2, {5, 0, 0})}, {.frames = {pos_frame(10, 2, {5, 0, 0})}});
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(2))) << "this snapshot's samples went with the track";
-  EXPECT_FALSE(g.interp.remote_anim_states.contains(PlayerId(2)));
+  EXPECT_FALSE(g.remote.remote_anim_states.contains(PlayerId(2)));
   EXPECT_EQ(g.roster.last_life_event_ticks.at(PlayerId(2)), game::Tick(11));
   EXPECT_TRUE(g.remote.pending_ragdolls.empty());
 
@@ -441,8 +441,8 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()());
   const f32 t = 0.6f;
   EXPECT_NEAR(g.remote.remote_players.at(PlayerId(2)).position.x, 3 * t * t - 2 * t * t * t, 1e-5f);
-  EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
-  EXPECT_TRUE(g.interp.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
+  EXPECT_EQ(g.remote.remote_anim_states.at(PlayerId(2)).last_state, game::AnimationState::Idle);
+  EXPECT_TRUE(g.remote.remote_anim_states.at(PlayerId(2)).smoothed_grounded);
   EXPECT_FALSE(g.interp.interp_tracks.contains(PlayerId(9)));
   EXPECT_TRUE(s.log.contains("[INTERP] pid=2 render_tick=106.00 pose_tick=100 pos=(0.648,0.000,0.000)"));
 
@@ -452,7 +452,7 @@ TEST(RemotePoses, TheRenderClockPosesKnownPlayersAndTheFrameUpdateDropsTheTracks
   snapshot_messages::advance_remote_interpolation(g.interp, g.remote, g.connection, s.clock.fn()(), false,
                                                   g.config.net_sim_trace);
   EXPECT_TRUE(g.interp.interp_tracks.contains(PlayerId(9)));
-  EXPECT_EQ(g.interp.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
+  EXPECT_EQ(g.remote.remote_anim_states.at(PlayerId(3)).last_state, game::AnimationState::Dead);
   EXPECT_EQ(g.connection.last_interp_instant, s.clock.fn()() - 5ms) << "only the frame update stamps it";
 }
 
@@ -489,11 +489,14 @@ TEST(ConnectionReset, EveryFieldOfTheInterpolationStateStartsAfresh) {
   fill_if<std::string_view(#owner) == "interp">(g.VARLEN_GAME_PATH(owner, name));
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
+  // The animation states are the drawing's, kept with the remote players, and go with the tracks.
+  g.remote.remote_anim_states.try_emplace(PlayerId(7));
   g.reset_connection_state();
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_start_if<std::string_view(#owner) == "interp">(g.VARLEN_GAME_PATH(owner, name), #name);
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
+  EXPECT_TRUE(g.remote.remote_anim_states.empty());
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        }},
       {"Backquote while chatting opens the console over the chat line, clearing held input",
        [](Game& g) {
-         g.chat.chat_input_active = true;
-         g.chat.chat_input_buffer = "hi";
+         g.controls.chat_input_active = true;
+         g.controls.chat_input_buffer = "hi";
          g.controls.input.forward = true;
          g.controls.input_press_latch.jump = true;
        },
@@ -120,8 +120,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          const Game& g = t.game;
          EXPECT_TRUE(g.console.console_open);
          EXPECT_EQ(g.console.console_input, "x");
-         EXPECT_TRUE(g.chat.chat_input_active);
-         EXPECT_EQ(g.chat.chat_input_buffer, "hi");
+         EXPECT_TRUE(g.controls.chat_input_active);
+         EXPECT_EQ(g.controls.chat_input_buffer, "hi");
          EXPECT_EQ(g.controls.input, game::PlayerInput{});
          EXPECT_EQ(g.controls.input_press_latch, PlayerInputPressLatch{});
          ASSERT_EQ(g.console.console_log.size(), 1u);
@@ -149,7 +149,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          send_keys(g, {down(KeyCode::Backspace), down(KeyCode::Enter)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_FALSE(t.game.chat.chat_input_active);
+         EXPECT_FALSE(t.game.controls.chat_input_active);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::Chat{std::string(99, 'b'), true})}));
        }},
       {"a release while chatting still lets the held key go",
@@ -158,7 +158,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          send_keys(g, {down(KeyCode::KeyT), down(KeyCode::KeyW, U'w'), up(KeyCode::KeyW), up(KeyCode::KeyT)});
        },
        [](TickGame& t, const std::vector<Sent>&) {
-         EXPECT_EQ(t.game.chat.chat_input_buffer, "w");
+         EXPECT_EQ(t.game.controls.chat_input_buffer, "w");
          EXPECT_FALSE(t.game.controls.input.forward);
        }},
       // Death does not close a line being typed: its keys (the camera's W, space and digits too)
@@ -172,7 +172,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
                        down(KeyCode::Enter)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_FALSE(t.game.chat.chat_input_active);
+         EXPECT_FALSE(t.game.controls.chat_input_active);
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::Chat{"wa 2", false})}));
          EXPECT_EQ(t.game.spectating.spectator_mode, SpectatorMode::FollowPlayer);
          EXPECT_FALSE(t.game.controls.input.forward);
@@ -185,8 +185,8 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          send_keys(g, {down(KeyCode::KeyD, U'd'), down(KeyCode::Escape)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_FALSE(t.game.chat.chat_input_active);
-         EXPECT_EQ(t.game.chat.chat_input_buffer, "");
+         EXPECT_FALSE(t.game.controls.chat_input_active);
+         EXPECT_EQ(t.game.controls.chat_input_buffer, "");
          EXPECT_TRUE(sent.empty());
        }},
       {"a buy menu left open at death: its digits buy nothing, Escape and B close it",
@@ -216,7 +216,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_TRUE(t.game.controls.tab_held);
-         EXPECT_FALSE(t.game.chat.chat_input_active);
+         EXPECT_FALSE(t.game.controls.chat_input_active);
          send_keys(t.game, {up(KeyCode::Tab)});
          EXPECT_FALSE(t.game.controls.tab_held);
        }},
@@ -280,7 +280,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        [](Game& g) { send_keys(g, {down(KeyCode::KeyB)}); },
        [](TickGame& t, const std::vector<Sent>&) {
          EXPECT_TRUE(t.game.arms.buy_menu_open);
-         EXPECT_FALSE(t.game.chat.chat_input_active);
+         EXPECT_FALSE(t.game.controls.chat_input_active);
        }},
       {"the last of left and right pressed is remembered; a tap stays latched", no_setup,
        [](Game& g) {

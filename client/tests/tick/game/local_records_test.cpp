@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -29,6 +30,8 @@ void fill(T& value) {
   } else if constexpr (std::is_same_v<T, CrosshairWidgets>) {
     value.root = WidgetHandle(2, 3);
     value.capacity = 64;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    value = "typed";
   } else if constexpr (requires { value.first; value.second; }) {
     value = {typename T::first_type(1), typename T::second_type(1)};
   } else if constexpr (requires { value.emplace(); }) {

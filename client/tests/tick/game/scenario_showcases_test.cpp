@@ -44,7 +44,7 @@ TEST(ScenarioShowcases, EachIsPlacedOncePerRunEvenAcrossADeath) {
   TickGame none(false);
   none.make_scene();
   run_scenario_showcases(none.game, none.scene(), none.e.engine.resource_manager);
-  EXPECT_FALSE(none.game.harness.axis_test_spawned) << "without a scenario nothing happens";
+  EXPECT_FALSE(none.game.showcases.axis_test_spawned) << "without a scenario nothing happens";
 }
 
 // The showcase's foliage sways only as the map's foliage materials, which the frame's clock drives.
@@ -54,9 +54,9 @@ TEST(ScenarioShowcases, TheFoliageShowcaseKeepsItsMaterialsWithTheMaps) {
   t.game.config.test_scenario = "foliage_sway";
   const usize before = t.game.map_scene.foliage_materials.size();
   run_scenario_showcases(t.game, t.scene(), t.e.engine.resource_manager);
-  EXPECT_TRUE(t.game.harness.foliage_showcase_spawned);
+  EXPECT_TRUE(t.game.showcases.foliage_showcase_spawned);
   EXPECT_GT(t.game.map_scene.foliage_materials.size(), before);
-  EXPECT_FALSE(t.game.harness.axis_test_spawned);
+  EXPECT_FALSE(t.game.showcases.axis_test_spawned);
 }
 
 TEST(ScenarioShowcases, HrtfTestPlaysItsSlotsByTheClock) {

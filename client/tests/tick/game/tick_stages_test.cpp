@@ -4,6 +4,7 @@
 
 #include "app/app_test_support.hpp"
 #include "client/app/game_tick_stages.hpp"
+#include "client/net/join_rules.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/simulate.hpp"
@@ -114,7 +115,7 @@ TEST(WeaponFire, DualWieldFiresTheMainHandFirstAndAChordFiresNothing) {
   ASSERT_TRUE(frame.shot && frame.offhand_shot);
   EXPECT_EQ(frame.shot->hand, 0);
   EXPECT_EQ(frame.offhand_shot->hand, 1);
-  EXPECT_EQ(t.game.tallies.session_shots_fired, 2u);
+  EXPECT_EQ(t.game.arms.session_shots_fired, 2u);
 
   // Holding the drop key makes fire a chord: nothing is fired.
   t.game.controls.input.drop_key = true;
@@ -538,7 +539,7 @@ TEST(DebugOverlay, TheSixViewsAsText) {
       "PLAYER ───────────────────────────\n pos: (1.0, 2.0, 3.0)\n vel: (3.0, 0.0, 4.0)\n speed: 5.0\n yaw: "
       "0.0° pitch: 0.0°\n state: CROUCHED");
 
-  g.tallies.session_shots_fired = 4;
+  g.arms.session_shots_fired = 4;
   g.tallies.session_shots_hit = 2;
   g.tallies.session_headshots = 1;
   g.tallies.my_damage = 150.0f;

@@ -188,7 +188,7 @@ TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheSer
     }
     const auto now = std::chrono::steady_clock::now();
     if (now > deadline) {
-      failure = fmt::format("the typed keys never all arrived: the line reads \"{}\"", t.game.chat.chat_input_buffer);
+      failure = fmt::format("the typed keys never all arrived: the line reads \"{}\"", t.game.controls.chat_input_buffer);
       return active.exit();
     }
     if (!id) {
@@ -208,15 +208,15 @@ TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheSer
       return;
     }
     if (!enter_sent) {
-      if (t.game.chat.chat_input_buffer != "hello team") return;
-      line_before_enter = t.game.chat.chat_input_buffer;
-      team_before_enter = t.game.chat.chat_input_team;
+      if (t.game.controls.chat_input_buffer != "hello team") return;
+      line_before_enter = t.game.controls.chat_input_buffer;
+      team_before_enter = t.game.controls.chat_input_team;
       x.send_key(*id, "Return", true);
       x.send_key(*id, "Return", false);
       enter_sent = true;
       return;
     }
-    if (t.game.chat.chat_input_active) return;
+    if (t.game.controls.chat_input_active) return;
     closed_after_enter = true;
     active.exit();
   };

@@ -5,7 +5,6 @@
 
 #include "client/audio/bomb_beep.hpp"
 #include "client/audio/sound_class.hpp"
-#include "client/state/queues/sound_cues.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "game/protocol/records.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
@@ -32,7 +31,7 @@ struct BombCountdown {
 };
 
 // The beep track and the beacon light of the frame, while the bomb is planted.
-void update_bomb_beep(SoundCues& cues, AudioState& audio, const BombCountdown& countdown, torvu::Scene& scene,
+void update_bomb_beep(AudioState& audio, const BombCountdown& countdown, torvu::Scene& scene,
                       const torvu::ResourceManager& resources, game::f32 dt);
 
 }  // namespace varlen::client

@@ -25,14 +25,20 @@ namespace varlen::client {
 
 using GlassShader = std::function<std::optional<torvu::Resource<torvu::Shader>>()>;
 
+// The blast indicator's shader and sphere, made when the game is; the white emission texture the
+// effects glow with, made at the plug-in's start-up.
+void load_blast_indicator(EffectsState& effects);
+void load_emission_texture(EffectsState& effects);
+
 // A new round's effects: every live effect's nodes taken out of `graph` (those gone already are
 // skipped), then a fresh record that keeps only the loaded texture, shader and surface.
 void clear_round_effects(EffectsState& effects, torvu::Graph& graph);
-// A new round's reset of every transient visual: the grenades in flight and the guns on the
-// ground taken out of `graph` and forgotten, the effects cleared (`clear_round_effects`, which ends
-// the reset asked for), and every pane of `glass` whole again, shown and with its collider.
-void reset_round_visuals(EffectsState& effects, GrenadeState& grenade, GroundWeapons& ground,
-                         game::GlassRegistry& glass, torvu::Graph& graph);
+// A new round's reset of the transient visuals: the grenades in flight taken out of `graph` and
+// forgotten, the effects cleared (`clear_round_effects`, which ends the reset asked for), and every
+// pane of `glass` whole again, shown and with its collider. The guns on the ground are the tick's
+// (`clear_ground_guns`), which the caller clears beside it.
+void reset_round_visuals(EffectsState& effects, GrenadeState& grenade, game::GlassRegistry& glass,
+                         torvu::Graph& graph);
 
 // Queued pane breaks of `panes` shattered, each pane once per round, with the shatter sound; then
 // the shards aged. `glass_shader` gives the map's glass shader, asked for only when a pane breaks

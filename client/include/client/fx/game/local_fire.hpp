@@ -83,8 +83,4 @@ void throw_grenade(GrenadeState& grenade, ServerLink network, std::optional<game
                    const game::PlayerState& state, game::WeaponType type, game::f32 strength, glm::vec3 origin,
                    glm::vec3 direction, bool left_hand, game::f32 fuse);
 
-// The ground gun in reach (2.4 m from the feet) most nearly in view (within a cosine of 0.8), or
-// none for a dead player.
-void update_pickup_target(GroundWeapons& ground, const game::PlayerState& state);
-
 }  // namespace varlen::client

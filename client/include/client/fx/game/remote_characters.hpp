@@ -33,8 +33,8 @@ struct GameSettings;
 
 // What the remote-character pass reads and writes beside the remote players' record.
 struct RemoteCharacterFrame {
-  // The animation smoothing of each player (written) and the drawn positions (read).
-  RemoteInterpState& interp;
+  // The drawn positions and the newest server tick.
+  const RemoteInterpState& interp;
   SoundLink sounds;
   SoundCues& cues;
   // Who plants, defuses and carries the bomb.

@@ -25,6 +25,7 @@
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_areas.hpp"
 #include "client/state/local/local_arms.hpp"
+#include "client/state/local/local_controls.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
@@ -144,6 +145,7 @@ struct Step {
   HudWidgetSet& hud;
   ChatState& chat;
   const ConsoleState& console;
+  const LocalControls& controls;  // the chat line being typed
   MatchNotices& notices;
   const HudReads& game;
   HudWrites& out;

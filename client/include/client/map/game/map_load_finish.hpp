@@ -12,8 +12,10 @@
 #include "client/map/game/map_markers.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "game/map_error.hpp"
+#include "torvu-resource/resource.hpp"
 
 namespace torvu {
+class Model;
 class Scene;
 class SceneContainer;
 class ResourceManager;
@@ -24,16 +26,14 @@ namespace varlen::client {
 struct BotNavigation;
 struct ClientConfig;
 struct LocalArms;
-struct MapJoinState;
 struct MapScene;
 
-// What the load builds into and reads: the map's record, the join's pending model, the navigation
-// of the map, the capture, the label font, the local player's arms (their two first-person models
-// take the sun), the scenario runner, the player and camera, the client scene, and the stages that
-// are other subsystems' (the sky labels' texts, the sounds).
+// What the load builds into and reads: the map's record, the navigation of the map, the capture,
+// the label font, the local player's arms (their two first-person models take the sun), the
+// scenario runner, the player and camera, the client scene, and the stages that are other
+// subsystems' (the sky labels' texts, the sounds).
 struct MapLoadParts {
   MapScene& map;
-  MapJoinState& join;
   BotNavigation& bot_nav;
   MapLightTools& tools;
   LabelFont& label_font;
@@ -51,12 +51,13 @@ struct MapLoadParts {
   std::function<MapStage(torvu::ResourceManager&)> preload_sounds;
 };
 
-// Dresses the map of `pending_map_load` (taken, left empty) into the client scene and ends with
-// `map_loaded` and `current_map_path`. A map content fault of any stage returns its "FATAL: ..."
-// text after the removal has taken away what this load built; no pending model and a scene
-// handle that does not resolve are program faults and stop the program.
-std::expected<void, game::MapError> finish_client_map_load(const MapLoadParts& parts, torvu::SceneContainer& scenes,
-                                                    torvu::ResourceManager& resources, std::string_view map_path);
+// Dresses the loaded `model` (the join's pending load, which the caller takes) into the client
+// scene and ends with `map_loaded` and `current_map_path`. A map content fault of any stage
+// returns its "FATAL: ..." text after the removal has taken away what this load built; a scene
+// handle that does not resolve is a program fault and stops the program.
+std::expected<void, game::MapError> finish_client_map_load(const MapLoadParts& parts, torvu::Resource<torvu::Model> model,
+                                                           torvu::SceneContainer& scenes, torvu::ResourceManager& resources,
+                                                           std::string_view map_path);
 
 // What a map leaves in the client scene, taken away before the next load: the map subtree, the
 // collision bodies, outlines, area overlays, spawn markers, sky labels and the map's lights; the

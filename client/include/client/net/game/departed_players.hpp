@@ -22,6 +22,6 @@ inline constexpr std::size_t kMaxRememberedPlayers = 4 * game::protocol::list_li
 
 // Run after each pass over the server's messages: a few size checks unless a map is past the bound.
 void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteInterpState& interp, LocalArms& arms,
-                             const RemotePlayers& remote, game::PlayerId me);
+                             RemotePlayers& remote, game::PlayerId me);
 
 }  // namespace varlen::client

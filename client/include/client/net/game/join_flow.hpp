@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/net/message_check.hpp"
+#include "client/state/connection/server_link.hpp"
 #include "game/protocol/server_message.hpp"
 #include "game/vec_deque.hpp"
 
@@ -26,6 +27,7 @@ struct MatchNotices;
 struct PeerRoster;
 struct PlayerTallies;
 struct RemoteInterpState;
+struct RemotePlayers;
 
 namespace join {
 
@@ -78,6 +80,10 @@ inline std::chrono::steady_clock::time_point server_now(const ServerWarningGate&
     }                                                                                        \
   } while (false)
 
+// The ping once a second of `dt`s over `network` (none when not connected), stamped by
+// `wall_clock`, carrying the connection's ping; the connection keeps the timer.
+void send_ping_when_due(ConnectionState& connection, ServerLink network,
+                        const std::function<std::chrono::system_clock::time_point()>& wall_clock, game::f32 dt);
 // The round trip a pong measured, into the ping and its history.
 void handle_pong(ConnectionState& connection, const std::function<std::chrono::system_clock::time_point()>& wall_clock,
                  const proto::ServerMessage::Pong& pong);
@@ -85,6 +91,7 @@ void handle_pong(ConnectionState& connection, const std::function<std::chrono::s
 // What the server tells about the match and its players, in the records that keep it.
 struct MatchTracking {
   RemoteInterpState& interp;
+  RemotePlayers& remote;  // the animation states
   PlayerTallies& tallies;
   PeerRoster& roster;
   LocalArms& arms;

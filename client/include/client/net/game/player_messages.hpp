@@ -58,7 +58,7 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
                         ScenarioHarness& harness, const ConnectionState& connection,
                         const std::string& local_name, game::u64 game_tick,
                         const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
-void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, PlayerController& player,
+void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
                              LocalArms& arms, LocalPrediction& prediction, Spectating& spectating,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m);

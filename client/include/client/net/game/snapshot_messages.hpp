@@ -79,7 +79,7 @@ void advance_remote_interpolation(RemoteInterpState& interp, RemotePlayers& remo
 // Once a second, the "[NETDIAG]" lines: the client's (its remotes, jitter and newest server tick)
 // and the remote whose animation changed most, whose counts of the window start again. A client
 // that draws no characters (a host's bot) writes neither.
-void log_netdiag_lines(RemoteInterpState& interp, const RemotePlayers& remote,
+void log_netdiag_lines(const RemoteInterpState& interp, RemotePlayers& remote,
                        const ConnectionState& connection, bool presents_characters);
 
 }  // namespace snapshot_messages

@@ -1,8 +1,7 @@
 #pragma once
 
-// The chat: the line being typed and whether it goes to the team, and the lines shown with their
-// time left. The keyboard handler types into it, the message handlers add lines, the HUD refresh
-// ages them and draws them; leaving a match starts it afresh.
+// The chat lines shown with their time left: the message handlers add lines, the HUD refresh ages
+// them and draws them. The line being typed is the keyboard's (`LocalControls`).
 #include <string>
 #include <tuple>
 #include <vector>

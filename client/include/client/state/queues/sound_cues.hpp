@@ -2,8 +2,7 @@
 
 // The sounds the frame is to play, as the fire path, the tick, the message handlers and the
 // effects ask for them, and the round-robins that pick each sound's variant; the frame's sound
-// pass plays each request once and clears it. The bomb's beep keeps its track and its last
-// occlusion here too.
+// pass plays each request once and clears it.
 #include <array>
 #include <optional>
 #include <string_view>

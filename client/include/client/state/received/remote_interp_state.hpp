@@ -1,9 +1,10 @@
 #pragma once
 
 // What drawing the other players between snapshots keeps for one connection: the newest tick
-// accepted per player, their pose buffers and animation smoothing, the render clock, the newest
-// server tick, the arrival of the last snapshot and the oldest tick still drawn. The snapshot handling fills it; a new
-// connection or map starts it afresh as a whole (`interp = {}`).
+// accepted per player, their pose buffers, the render clock, the newest server tick, the arrival
+// of the last snapshot and the oldest tick still drawn. The snapshot handling fills it and the
+// render smoothing stamps each track's drawn position; a new connection or map starts it afresh
+// as a whole (`interp = {}`). The animation states are drawn state (`RemotePlayers`).
 #include <chrono>
 #include <optional>
 #include <unordered_map>

@@ -21,6 +21,7 @@
 #include "client/fx/player_outline.hpp"
 #include "client/fx/ragdoll.hpp"
 #include "client/hud/nameplate.hpp"
+#include "client/net/remote_interp.hpp"
 #include "client/net/warning_gate.hpp"
 #include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"

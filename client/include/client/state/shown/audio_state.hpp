@@ -2,9 +2,10 @@
 
 // What the client's sound passes keep between frames: the map's ambience, the room at the
 // listener, the tinnitus and wind mixes and their two loops, the sources the sound-effects pass
-// tracks, the local shot and landing sounds, and the buffers the map load keeps warm. The frame's
-// mix pass and sound-effects pass write it; the tick asks for a landing sound and the network
-// handlers give the local tinnitus level and the plant instant. The output device the mix plays
+// tracks, the local shot and landing sounds, the planted bomb's beep (its phase, source, track and
+// occlusion), and the buffers the map load keeps warm. The frame's mix pass and sound-effects
+// pass write it; the tick asks for a landing sound and the network handlers give the local
+// tinnitus level and restart the beep at the plant. The output device the mix plays
 // on is opened by the plugin's start and reopened on a device change.
 #include <optional>
 #include <utility>

@@ -123,6 +123,11 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink tes
                         const torvu::ResourceManager& resources,
                         const std::function<bool(game::u32& held)>& pass_unknown_warning,
                         const std::function<bool(game::u32& held)>& pass_bomb_warning);
+// The ground gun in reach (2.4 m from the feet) most nearly in view (within a cosine of 0.8), or
+// none for a dead player.
+void update_pickup_target(GroundWeapons& ground, const game::PlayerState& state);
+// The round's end of the weapons on the ground: their nodes out of the scene, the record afresh.
+void clear_ground_guns(GroundWeapons& ground, torvu::Graph& graph);
 // A match of the usual rosters is drawn whole. Past this many characters, grenades in flight or
 // weapons on the ground (a crowd a hostile server can send), the far ones of that list are cut:
 // small movers cast shadows only within kMoverShadowReach of the eye, where a character's or a

@@ -36,15 +36,11 @@ struct PlayerTallies;
 void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
                           const std::function<bool(game::u32& held)>& pass_warning);
 
-// The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line,
-// the ping once a second over `network` (none when not connected), stamped by `wall_clock`, with
-// the connection's ping timer, and the renderer's counters. `shown` is false in a host's bot:
-// nobody sees its frames, so its "[FPS]" line is not written (the host's script samples each
-// bot's CPU instead).
-void update_frame_timing(FrameStats& stats, ConnectionState& connection, ServerLink network,
-                         const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
-                         const std::function<std::chrono::system_clock::time_point()>& wall_clock, bool shown,
-                         torvu::PluginContext& context);
+// The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line
+// and the renderer's counters. `shown` is false in a host's bot: nobody sees its frames, so its
+// "[FPS]" line is not written (the host's script samples each bot's CPU instead).
+void update_frame_timing(FrameStats& stats, const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+                         bool shown, torvu::PluginContext& context);
 
 // What the debug overlay's views read.
 struct DebugOverlayReads {
@@ -53,6 +49,7 @@ struct DebugOverlayReads {
   game::u32 current_ping_ms;
   const LocalPrediction& prediction;
   const PlayerTallies& tallies;
+  game::u32 shots_fired;  // this session
   const FrameStats& frame_stats;
   const game::PlayerState& state;
   const game::PlayerInput& input;  // held this frame

@@ -26,7 +26,6 @@ struct PhysicalKey;
 
 namespace varlen::client {
 
-struct ChatState;
 struct ClientConfig;
 struct ConsoleState;
 struct DebugOverlayState;
@@ -75,7 +74,6 @@ struct InputView {
   GameSettings& settings;  // the voice drag saves them
   const ClientConfig& config;
   ConsoleState& console;
-  ChatState& chat;
   MatchNotices& notices;
   Spectating& spectating;
   SpectatorReads spectator_reads;

@@ -20,13 +20,12 @@ namespace varlen::client {
 
 struct AudioState;
 struct MapScene;
-struct ScenarioHarness;
 struct ShowcaseState;
 
 // The named `scenario`'s showcase (none when unscripted), spawned once in front of the player and
-// marked spawned in `harness`; the foliage's materials join the map's so the frame's clock sways
+// marked spawned in `showcases`; the foliage's materials join the map's so the frame's clock sways
 // them too. The HRTF test's shots go off as `clock` reaches them.
-void run_scenario_showcases(ShowcaseState& showcases, ScenarioHarness& harness, MapScene& map_scene,
+void run_scenario_showcases(ShowcaseState& showcases, MapScene& map_scene,
                             AudioState& audio, const game::PlayerState& state,
                             const std::optional<std::string>& scenario,
                             const std::function<std::chrono::steady_clock::time_point()>& clock,

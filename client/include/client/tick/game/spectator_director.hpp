@@ -31,6 +31,9 @@ std::vector<game::PlayerId> director_candidates(const Spectating& spectating, co
 // another exists; none without candidates.
 std::optional<game::PlayerId> director_pick_target(const Spectating& spectating, const SpectatorReads& reads,
                                                    bool exclude_current, std::optional<game::PlayerId> current = {});
+// The director takes over: it cuts to the best candidate (the free camera without one) and dwells
+// there, as when the local player dies or an observer joins a match under way.
+void start_directing(Spectating& spectating, const SpectatorReads& reads);
 // The next (or previous) candidate to watch, or the mode without one.
 void cycle_spectated_player(Spectating& spectating, const SpectatorReads& reads, bool forward);
 // Between following a player and the free camera, for observers and casual matches.

@@ -3,8 +3,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/fx/game/local_fire.hpp"
-#include "client/fx/weapon_fire.hpp"
+#include "client/state/player_controller.hpp"
+#include "client/state/received/ground_weapons.hpp"
+#include "client/tick/game/frame_pass.hpp"
 
 namespace varlen::client {
 
