@@ -1,8 +1,11 @@
 // The per-frame pass after the ticks: every stage in its order, each given the records it uses.
 #include "client/app/game_frame_order.hpp"
 
+#include <optional>
+
 #include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
+#include "client/state/run/frame_stats.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_pass.hpp"
@@ -115,8 +118,13 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     game.update_ground_guns(scene, resources);
     observe(FrameStage::SmokeBlastAndFire);
     update_smoke_blast_and_fire(game, scene, resources, dt);
-    observe(FrameStage::RemoteCharacters);
-    game.update_remote_characters(scene, context.resource_manager, dt);
+    // The crowd's characters are seen only in drawn frames: the steps between two draws owe them
+    // their time, given them on the first step after the next draw.
+    const std::optional<f32> crowd_dt = game.frame_stats.crowd_pass_gate.open(game.frame_stats.frames_drawn, dt);
+    if (crowd_dt) {
+      observe(FrameStage::RemoteCharacters);
+      game.update_remote_characters(scene, context.resource_manager, *crowd_dt);
+    }
     observe(FrameStage::ShotEffects);
     update_shot_effects(game, scene, resources, dt);
     observe(FrameStage::RemoteShotsAndImpacts);

@@ -1,6 +1,7 @@
-// After each step the animated bodies are corrected where animation alone cannot know the world:
-// recoil, feet on the ground, aim, the support hand on the weapon and hit reactions; then every
-// bone's finished pose is recorded for the drawn frames to blend.
+// On the first step of each drawn frame the animated bodies are posed and corrected where
+// animation alone cannot know the world: recoil, feet on the ground, aim, the support hand on the
+// weapon and hit reactions; then every bone's finished pose is recorded for the drawn frames to
+// blend.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "app/node_writes.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/state/run/frame_stats.hpp"
 #include "game/character/aim_twist.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/character/foot_ik.hpp"
@@ -216,9 +218,13 @@ torvu::GameResult Game::post_update(torvu::PluginContext& context) {
   if (!initialized || scene.is_none() || !remote.character_manager || !presents_characters) return {};
   torvu::Graph& graph = context.scenes.pool.borrow_mut(scene).graph;
   game::CharacterManager& manager = *remote.character_manager;
-  const f32 dt = context.dt;
+  // Posed once per drawn frame, for the time of the steps since: a pose no frame shows is not
+  // worked out.
+  const std::optional<f32> owed = frame_stats.crowd_pose_gate.open(frame_stats.frames_drawn, context.dt);
+  if (!owed) return {};
+  const f32 dt = *owed;
 
-  // A crowd's far bodies are posed on one frame of a few; the other frames keep the pose caught.
+  // A crowd's far bodies are posed on one tick of a few; the other frames keep the pose caught.
   std::vector<bool> posed;
   posed.reserve(manager.characters().size());
   for (auto& [id, c] : manager.characters_mut()) posed.push_back(c.pose_at_drawn_rate(graph, dt));
