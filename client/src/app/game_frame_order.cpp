@@ -88,6 +88,10 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     const torvu::ResourceManager& resources = context.resource_manager;
     const f32 dt = context.dt;
     if (game.showcases.spatial_probe_restore) restore_probe_layers(game, scene);
+    // What only a drawn frame shows (the crowd's characters, where the server's grenades are, the
+    // detail of the crowd's movers) is done on the first step after each draw: the steps between
+    // two draws owe the characters their time, given them then.
+    const std::optional<f32> crowd_dt = game.frame_stats.crowd_pass_gate.open(game.frame_stats.frames_drawn, dt);
     observe(FrameStage::AreaCallout);
     update_area_callout(game.map_scene, game.player.state.position.vec());
     observe(FrameStage::AreaOverlay);
@@ -111,16 +115,13 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     observe(FrameStage::Glass);
     update_glass(game, scene, resources, dt);
     observe(FrameStage::Grenades);
-    update_grenades(game, scene, dt);
+    update_grenades(game, scene, dt, crowd_dt.has_value());
     observe(FrameStage::Bomb);
     update_bomb_visuals(game, scene);
     observe(FrameStage::GroundGuns);
     game.update_ground_guns(scene, resources);
     observe(FrameStage::SmokeBlastAndFire);
     update_smoke_blast_and_fire(game, scene, resources, dt);
-    // The crowd's characters are seen only in drawn frames: the steps between two draws owe them
-    // their time, given them on the first step after the next draw.
-    const std::optional<f32> crowd_dt = game.frame_stats.crowd_pass_gate.open(game.frame_stats.frames_drawn, dt);
     if (crowd_dt) {
       observe(FrameStage::RemoteCharacters);
       game.update_remote_characters(scene, context.resource_manager, *crowd_dt);
@@ -129,10 +130,12 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     update_shot_effects(game, scene, resources, dt);
     observe(FrameStage::RemoteShotsAndImpacts);
     update_remote_shots_and_impacts(game, scene, resources, dt);
-    observe(FrameStage::MoverDetail);
-    const auto camera = scene.graph.try_get_node(game.camera);
-    const glm::vec3 eye = camera ? (*camera)->base().global_position() : game.player.state.position.vec();
-    update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
+    if (crowd_dt) {
+      observe(FrameStage::MoverDetail);
+      const auto camera = scene.graph.try_get_node(game.camera);
+      const glm::vec3 eye = camera ? (*camera)->base().global_position() : game.player.state.position.vec();
+      update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
+    }
   }
   observe(FrameStage::FrameTiming);
   update_frame_timing(game, context);
@@ -144,8 +147,8 @@ void Game::update_audio_and_vfx(torvu::PluginContext& context) {
   run_frame_pass(*this, context, [](FrameStage) {});
 }
 
-void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
-  update_grenades(game.grenade, game.sound_cues, game.remote, game.map_scene.sun_dir, scene, dt);
+void update_grenades(Game& game, torvu::Scene& scene, f32 dt, bool place_received) {
+  update_grenades(game.grenade, game.sound_cues, game.remote, game.map_scene.sun_dir, scene, dt, place_received);
 }
 
 void update_bomb_visuals(Game& game, torvu::Scene& scene) {

@@ -113,9 +113,10 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 // ---- The world (tick/game/game_frame_world.cpp) ----
 // Grenades in flight drawn, local throws flown, bounces queued, spent local grenades removed; the
 // blob shadows cast along `sun_dir` with the characters' shadow shader, by none of a crowd
-// (past kCrowdedMovers).
+// (past kCrowdedMovers). The server's grenades are moved to where it last put them only when
+// `place_received` (on the steps a drawn frame shows); a missing node is made on any step.
 void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
-                     torvu::Scene& scene, game::f32 dt);
+                     torvu::Scene& scene, game::f32 dt, bool place_received = true);
 // The dropped or planted bomb's box and the planted bomb's beacon.
 void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
 // The weapons on the ground of the latest snapshot mirrored as scene nodes, their impacts queued
