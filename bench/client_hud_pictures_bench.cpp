@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "alloc_counter.hpp"
-#include "client/hud/crosshair.hpp"
+#include "client/config/crosshair_presets.hpp"
+#include "client/config/crosshair_share_code.hpp"
 #include "client/hud/crosshair_picture.hpp"
 #include "client/hud/nameplate.hpp"
-#include "client/hud/share_code.hpp"
 
 namespace client_hud_pictures_bench {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "client/config/crosshair_share_code.hpp"
 #include "client/hud/crosshair_picture.hpp"
-#include "client/hud/share_code.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varlen::client;

@@ -5,6 +5,7 @@
 
 #include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
+#include "client/fx/game/bomb_actions.hpp"
 #include "client/state/run/frame_stats.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/camera.hpp"
@@ -157,8 +158,10 @@ void update_bomb_visuals(Game& game, torvu::Scene& scene) {
 }
 
 void Game::update_ground_guns(torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  client::update_ground_guns(ground, sound_cues, harness.test_player.get(), scene, resources,
-                             [this](ServerWarning kind, u32& held) { return join::pass_server_warning(*this, kind, held); });
+  client::update_ground_guns(
+      ground, sound_cues, harness.test_player.get(), scene, resources,
+      [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::UnknownGroundWeapon, held); },
+      [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::GroundBomb, held); });
   update_pickup_target();
 }
 

@@ -99,8 +99,8 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       return;
     }
   } else if (pressed && *code == torvu::KeyCode::Escape && game.game_state == GameState::Playing) {
+    // The spectator's camera takes no Escape: dead or observing, Escape still reaches the menu.
     const bool overlay = game.chat.chat_input_active || game.console.console_open || game.arms.buy_menu_open ||
-                         game.spectating.spectator_mode != SpectatorMode::None ||
                          game.config.test_scenario.has_value();
     if (!overlay) {
       game.game_state = GameState::MainMenu;

@@ -2,6 +2,7 @@
 // the input reads, with the console, the shaders and the scoreboard's moderation as callbacks.
 #include "client/app/game_struct.hpp"
 #include "client/tick/game/input_events.hpp"
+#include "client/voice/game/microphone.hpp"
 
 namespace varlen::client {
 
@@ -52,7 +53,8 @@ InputView input_view(Game& game) {
           .report = [&game](PlayerId player,
                             proto::ReportReason reason) { game.send_player_report(player, reason); },
           .toggle_kick_vote = [&game](PlayerId player) { game.toggle_kick_vote(player); }},
-      .reload_shaders = [&game] { return game.reload_shaders(); }};
+      .reload_shaders = [&game] { return game.reload_shaders(); },
+      .push_to_talk = [&game](bool pressed) { set_microphone_held(game.voice, game.settings, pressed); }};
 }
 
 }  // namespace game_input_forwarders_cpp

@@ -4,6 +4,8 @@
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/audio/game/ambient_load.hpp"
+#include "client/audio/game/map_sound_preload.hpp"
 #include "client/map/game/capture_run.hpp"
 #include "client/map/game/map_load_finish.hpp"
 #include "client/map/game/screenshot_capture.hpp"
@@ -33,18 +35,21 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
   const MapLoadParts parts{
       .map = game.map_scene,
       .join = game.map_join,
-      .audio = game.audio,
-      .bomb_beep_track = game.sound_cues.bomb_beep_track,
       .bot_nav = game.bot_nav,
       .tools = game.map_tools,
       .label_font = game.remote.nameplate_font,
-      .viewmodels = {&game.arms.viewmodel, &game.arms.offhand_viewmodel},
+      .arms = game.arms,
       .test_player = game.harness.test_player.get(),
       .player = game.player.state,
       .camera = game.camera,
       .scene = game.scene,
       .run = game_map_stages_cpp::capture_arming_of(game),
       .update_sky_labels = [&game](torvu::Scene& scene) { game.update_sky_labels(scene); },
+      .load_ambience = [&game](torvu::Scene& scene,
+                               torvu::ResourceManager& resources) { return load_ambient_sounds(game.audio, scene, resources); },
+      .preload_sounds = [&game](torvu::ResourceManager& resources) {
+        return preload_map_sounds(game.audio, game.sound_cues.bomb_beep_track, resources);
+      },
   };
   return finish_client_map_load(parts, scenes, resources, map_path);
 }

@@ -9,6 +9,7 @@
 #include "client/menu/game/server_browser_game.hpp"
 #include "client/menu/game/settings_input.hpp"
 #include "client/menu/game/text_field.hpp"
+#include "client/voice/game/voice_settings.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 
@@ -25,6 +26,13 @@ OutputDeviceCatalog& output_devices_of(const Game& game) {
 InputDeviceCatalog& input_devices_of(const Game& game) {
   return game.run_services.input_devices != nullptr ? *game.run_services.input_devices
                                                     : input_device_catalog();
+}
+
+SettingsReach settings_reach(Game& game) {
+  return {.restart_audio_output = [&game] { game.restart_audio_output(); },
+          .voice_gain_changed =
+              [&game] { set_voice_input_gain(game.settings, game.voice.voice_capture, game.settings.voice_input_gain); },
+          .voice_device_changed = [&game] { game.voice.voice_capture.reset(); }};
 }
 
 }  // namespace game_menu_parts_cpp
@@ -93,17 +101,15 @@ void Game::process_server_browser_input(torvu::KeyCode key) {
 }
 
 void Game::process_settings_menu_input(torvu::KeyCode key) {
-  client::process_settings_menu_input(
-      menu, settings, game_state, hud, voice, game_menu_parts_cpp::output_devices_of(*this),
-      game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
-      [this] { restart_audio_output(); }, key);
+  client::process_settings_menu_input(menu, settings, game_state, hud, game_menu_parts_cpp::output_devices_of(*this),
+                                      game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
+                                      game_menu_parts_cpp::settings_reach(*this), key);
 }
 
 void Game::adjust_setting_value(i32 direction) {
-  client::adjust_setting_value(
-      menu, settings, hud, voice, game_menu_parts_cpp::output_devices_of(*this),
-      game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
-      [this] { restart_audio_output(); }, direction);
+  client::adjust_setting_value(menu, settings, hud, game_menu_parts_cpp::output_devices_of(*this),
+                               game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
+                               game_menu_parts_cpp::settings_reach(*this), direction);
 }
 
 void Game::apply_keybind(SettingsOption option, std::string_view binding) { client::apply_keybind(settings, option, binding); }

@@ -14,7 +14,7 @@
 #include "client/net/join_rules.hpp"
 #include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
-#include "client/net/peer_text.hpp"
+#include "client/state/received/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"

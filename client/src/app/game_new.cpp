@@ -9,6 +9,7 @@
 #include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/shader_watcher.hpp"
+#include "client/config/crosshair_presets.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"

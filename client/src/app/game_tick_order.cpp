@@ -45,7 +45,7 @@ game::PlayerInput produce_input(Game& game, const torvu::Scene* scene) {
   // Several ticks may run in one frame update: those after the script's end must not move what
   // the end-of-run checks read (final speed, ground, crouch).
   if (runner.measures_this_tick())
-    report_measurements(runner, game.remote, game.player.state, game.player.weapons, game.prediction);
+    report_measurements(&runner, game.remote, game.player.state, game.player.weapons, game.prediction);
   game::PlayerInput input;
   GameScenarioHost host(game);
   if (runner.bot_brain) {

@@ -88,8 +88,8 @@ void Game::request_load_offhand(game::WeaponSlot slot) {
 }
 
 void reconcile_prediction(Game& game, const torvu::Graph* scene) {
-  reconcile_prediction(game.prediction, game.player.state, scene, [&game](ServerWarning kind, u32& held) {
-    return join::pass_server_warning(game, kind, held);
+  reconcile_prediction(game.prediction, game.player.state, scene, [&game](u32& held) {
+    return join::pass_server_warning(game, ServerWarning::ReconcileState, held);
   });
 }
 

@@ -14,6 +14,9 @@ using game::f32;
 
 namespace zone_ageing_cpp {
 
+// A quaternion and its negation are the same turn.
+bool same_turn(const glm::quat& a, const glm::quat& b) { return a == b || a == -b; }
+
 void set_scale(torvu::Graph& graph, torvu::Handle<torvu::Node> node, glm::vec3 scale) {
   if (!effect_node_lives(graph, node)) return;
   torvu::Transform& t = graph[node].base_mut().local_transform_mut();
@@ -32,8 +35,6 @@ void set_position(torvu::Graph& graph, torvu::Handle<torvu::Node> node, glm::vec
 game::u8 byte_of(f32 v) { return static_cast<game::u8>(std::trunc(std::clamp(v, 0.0f, 255.0f))); }
 
 }  // namespace zone_ageing_cpp
-
-bool same_turn(const glm::quat& a, const glm::quat& b) { return a == b || a == -b; }
 
 void remove_smoke_cloud_nodes(torvu::Graph& graph, SmokeCloud& cloud) {
   for (auto& node : cloud.nodes) remove_effect_node(graph, node);

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "client/hud/crosshair.hpp"
+#include "client/config/crosshair_presets.hpp"
 
 namespace varlen::client {
 

@@ -301,6 +301,15 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
     EXPECT_TRUE(r.game.network) << "the connection stays";
     EXPECT_TRUE(r.e.calls->empty()) << "no window, no pointer";
   }
+  // Dead or observing, Escape still opens the menu, and Resume finds the camera as it was.
+  for (const SpectatorMode mode : {SpectatorMode::DeathCam, SpectatorMode::FollowPlayer, SpectatorMode::FreeRoam}) {
+    HookRig r;
+    r.game.game_state = GameState::Playing;
+    r.game.spectating.spectator_mode = mode;
+    r.key(KeyCode::Escape, true);
+    EXPECT_EQ(r.game.game_state, GameState::MainMenu) << static_cast<int>(mode);
+    EXPECT_EQ(r.game.spectating.spectator_mode, mode);
+  }
   // An overlay or a scenario takes Escape: it reaches the match's keyboard handler.
   struct Case {
     const char* name;
@@ -310,7 +319,6 @@ TEST(InputEventKeys, EscapeLeavesTheMatchViewOnlyWithNothingOpen) {
       {"console", [](Game& g) { g.console.console_open = true; }},
       {"chat", [](Game& g) { g.chat.chat_input_active = true; }},
       {"buy menu", [](Game& g) { g.arms.buy_menu_open = true; }},
-      {"spectating", [](Game& g) { g.spectating.spectator_mode = SpectatorMode::FreeRoam; }},
       {"scenario", [](Game& g) { g.config.test_scenario = "any"; }},
   };
   for (const Case& c : overlays) {

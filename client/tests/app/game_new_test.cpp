@@ -12,6 +12,7 @@
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/run_client.hpp"
+#include "client/config/crosshair_presets.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"

@@ -8,9 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "client/config/crosshair_presets.hpp"
+#include "client/config/crosshair_share_code.hpp"
 #include "client/hud/crosshair_picture.hpp"
 #include "client/hud/crosshair_widgets.hpp"
-#include "client/hud/share_code.hpp"
 #include "hud/golden_png.hpp"
 #include "hud/hud_ui_probe.hpp"
 #include "torvu-texture/texture.hpp"

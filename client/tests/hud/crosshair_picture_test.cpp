@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "client/config/crosshair_presets.hpp"
 #include "torvu-texture/texture.hpp"
 
 namespace varlen::client::crosshair {

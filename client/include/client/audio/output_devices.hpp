@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "client/config/device_choice.hpp"
+
 namespace varlen::client {
 
 class AudioIo;
@@ -64,16 +66,13 @@ std::string resolve_pretty(std::string_view name, const OutputDeviceSources& sou
 
 // The list and the display names, fetched again at most once a second or after `invalidate`.
 // Main thread only.
-class OutputDeviceCatalog {
+class OutputDeviceCatalog final : public DeviceCatalog {
  public:
-  using Instant = std::chrono::steady_clock::time_point;
-
   explicit OutputDeviceCatalog(OutputDeviceSources sources = {}) : sources_(std::move(sources)) {}
 
-  const std::vector<std::string>& names(Instant now);
-  const std::string& pretty(std::string_view name, Instant now);
-  // The next call fetches again (the settings page opened).
-  void invalidate();
+  const std::vector<std::string>& names(Instant now) override;
+  const std::string& pretty(std::string_view name, Instant now) override;
+  void invalidate() override;
 
  private:
   void expire(Instant now);

@@ -12,9 +12,6 @@
 
 namespace varlen::client {
 
-// A quaternion and its negation are the same turn.
-bool same_turn(const glm::quat& a, const glm::quat& b);
-
 // The cloud ages by `dt`; false once its lifetime has run out (its nodes are removed then).
 bool step_smoke_cloud(torvu::Graph& graph, SmokeCloud& cloud, game::f32 dt);
 // The ring ages by `dt`; false at the end of its curve (its node removed then).

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/config/device_choice.hpp"
 #include "client/voice/voice_channel.hpp"
 #include "client/voice/voice_dsp.hpp"
 #include "game/scalars.hpp"
@@ -171,14 +172,12 @@ std::string clean_description(std::string_view text);
 
 // The list and the display names, fetched again at most once a second or after `invalidate`
 // (the settings page opened). Main thread only.
-class InputDeviceCatalog {
+class InputDeviceCatalog final : public DeviceCatalog {
  public:
-  using Instant = std::chrono::steady_clock::time_point;
-
   explicit InputDeviceCatalog(InputDeviceSources sources = {}) : sources_(std::move(sources)) {}
-  const std::vector<std::string>& names(Instant now);
-  const std::string& pretty(std::string_view name, Instant now);
-  void invalidate();
+  const std::vector<std::string>& names(Instant now) override;
+  const std::string& pretty(std::string_view name, Instant now) override;
+  void invalidate() override;
 
  private:
   void expire(Instant now);

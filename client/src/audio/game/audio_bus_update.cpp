@@ -9,7 +9,6 @@
 
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/sound_playback.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/local/spectating.hpp"
@@ -134,14 +133,13 @@ f32 floored(f32 value, f32 fallback) {
   return std::clamp(std::isfinite(value) ? value : fallback, 0.0f, kLoudestVolume);
 }
 
-void record_observations(TestInputPlayer& runner, const AudioState& audio, const torvu::sound::AudioBusGraph& buses) {
-  runner.max_tinnitus_observed = std::max(runner.max_tinnitus_observed, audio.tinnitus_accumulator.current);
-  runner.last_tinnitus_observed = audio.tinnitus_accumulator.current;
+void record_observations(ScenarioLink runner, const AudioState& audio, const torvu::sound::AudioBusGraph& buses) {
+  std::optional<f32> reduction;
   const torvu::sound::AudioBus* primary = buses.try_get_bus(buses.root);
   if (primary && !primary->effects.empty())
     if (const auto* limiter = std::get_if<torvu::sound::LimiterEffect>(&primary->effects.front().value))
-      runner.max_limiter_reduction_db_observed =
-          std::max(runner.max_limiter_reduction_db_observed, limiter->peak_reduction_db_seen);
+      reduction = limiter->peak_reduction_db_seen;
+  runner.measure_mix(audio.tinnitus_accumulator.current, reduction);
 }
 
 void report_mixer(const torvu::sound::SoundContext& context) {
@@ -230,7 +228,7 @@ void mix_room_tinnitus_and_wind(AudioState& audio, const MapScene& map_scene, co
 }
 
 void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& settings, bool no_sound,
-                                    TestInputPlayer* observer, torvu::Graph& graph,
+                                    ScenarioLink observer, torvu::Graph& graph,
                                     const torvu::ResourceManager& resources, f32 dt) {
   using namespace audio_bus_update_cpp;
   const torvu::sound::SoundContext& context = graph.sound_context.native();
@@ -239,13 +237,10 @@ void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& setti
   if (audio.ambient_sounds) {
     audio.ambient_sounds->update(graph, listener, dt);
     if (observer)
-      for (const AmbientZone& zone : audio.ambient_sounds->zones) {
-        f32& seen = observer->max_ambient_gain_per_stem[zone.stem];
-        seen = std::max(seen, zone.gain);
-      }
+      for (const AmbientZone& zone : audio.ambient_sounds->zones) observer.measure_ambient_gain(zone.stem, zone.gain);
   }
   // 11
-  if (observer) record_observations(*observer, audio, context.state()->bus_graph);
+  if (observer) record_observations(observer, audio, context.state()->bus_graph);
   AudioMixGlobals& globals = audio_mix_globals();
   // 12: the ring.
   if (!audio.tinnitus_loop_buffer) audio.tinnitus_loop_buffer = tinnitus_buffer();

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 
 #include "client/fx/game/bomb_actions.hpp"
@@ -12,11 +15,18 @@
 #include "client/fx/site_markers.hpp"
 #include "client/hud/nameplate.hpp"
 #include "client/state/connection/server_link.hpp"
+#include "client/state/received/server_rotation.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sprite.hpp"
+#include "torvu-impl/scene/surface.hpp"
+#include "torvu-impl/scene/surface_primitives.hpp"
+#include "torvu-impl/scene/transform.hpp"
+#include "torvu-material/built_in_shader.hpp"
+#include "torvu-material/material.hpp"
 
 namespace varlen::client {
 namespace bomb_actions_cpp {
@@ -29,8 +39,46 @@ namespace proto = game::protocol;
 constexpr torvu::Color kLabelBackground{12, 12, 20, 180};
 constexpr glm::vec3 kLabelRise{0.0f, 29.0f, 0.0f};
 
+constexpr f32 kBeaconRise = 0.15f;
+constexpr glm::vec3 kBombBox{0.32f, 0.14f, 0.2f};
+
 bool node_present(const torvu::Graph& graph, NodeHandle handle) {
   return handle.is_some() && graph.try_get_node(handle).has_value();
+}
+
+void remove_if_present(torvu::Graph& graph, NodeHandle& handle) {
+  if (node_present(graph, handle)) graph.remove_node(handle);
+  handle = NodeHandle();
+}
+
+void set_position(torvu::Graph& graph, NodeHandle handle, glm::vec3 position) {
+  torvu::Transform& t = graph[handle].base_mut().local_transform_mut();
+  if (t.position().get() != position) t.set_position(position);
+}
+
+void set_rotation(torvu::Graph& graph, NodeHandle handle, glm::quat rotation) {
+  torvu::Transform& t = graph[handle].base_mut().local_transform_mut();
+  if (!same_turn(t.rotation().get(), rotation)) t.set_rotation(rotation);
+}
+
+NodeHandle make_bomb_box(torvu::Graph& graph, glm::vec3 position) {
+  torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
+  material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
+      .set_property("diffuseColor", torvu::MaterialProperty(torvu::Color::from_rgba(250, 230, 70, 255)));
+  torvu::Surface surface(
+      torvu::SurfaceResource::new_embedded(torvu::make_cube(glm::scale(glm::mat4(1.0f), kBombBox))),
+      torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
+  return torvu::MeshBuilder(torvu::BaseBuilder().with_name("dropped_bomb").with_local_transform(
+                                torvu::TransformBuilder().with_local_position(position).build()))
+      .with_surfaces({std::move(surface)})
+      .build(graph);
+}
+
+void remove_beacon(BombTracking& bomb, torvu::Graph& graph) {
+  if (bomb.bomb_beacon_light.is_some()) {
+    remove_if_present(graph, bomb.bomb_beacon_light);
+    bomb.bomb_beacon_phase = 0.0f;
+  }
 }
 
 }  // namespace bomb_actions_cpp
@@ -62,6 +110,42 @@ void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Sc
     if (auto* sprite = graph.try_get_as_mut<torvu::Sprite>(label.sprite))
       sprite->size.replace_and_mark(sky_label_size(eye, at));
     graph[label.sprite].base_mut().set_visibility(text.has_value());
+  }
+}
+
+void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
+  torvu::Graph& graph = scene.graph;
+  std::optional<std::pair<glm::vec3, glm::quat>> pose;
+  if (bomb.bomb_state.planted)
+    pose = std::pair{bomb.bomb_state.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+  else if (bomb.dropped_bomb_pose)
+    pose = std::pair{glm::vec3(bomb.dropped_bomb_pose->first[0], bomb.dropped_bomb_pose->first[1],
+                               bomb.dropped_bomb_pose->first[2]),
+                     bomb.dropped_bomb_pose->second};
+
+  if (!pose) {
+    if (bomb.dropped_bomb_mesh.is_some()) remove_if_present(graph, bomb.dropped_bomb_mesh);
+    remove_beacon(bomb, graph);
+  } else {
+    const glm::quat rotation = unit_rotation_or_identity(pose->second);
+    // Planted and dropped share one box, so a bomb planted where it lay moves instead of being
+    // made again; a box removed by other code is made again.
+    if (node_present(graph, bomb.dropped_bomb_mesh)) {
+      set_position(graph, bomb.dropped_bomb_mesh, pose->first);
+    } else {
+      bomb.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
+    }
+    set_rotation(graph, bomb.dropped_bomb_mesh, rotation);
+    if (bomb.bomb_state.planted) {
+      const glm::vec3 beacon = pose->first + glm::vec3(0.0f, kBeaconRise, 0.0f);
+      if (node_present(graph, bomb.bomb_beacon_light))
+        set_position(graph, bomb.bomb_beacon_light, beacon);
+      else
+        bomb.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
+    } else {
+      remove_beacon(bomb, graph);
+      bomb.bomb_beacon_phase = 0.0f;
+    }
   }
 }
 

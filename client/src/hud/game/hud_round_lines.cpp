@@ -7,7 +7,7 @@
 #include "client/hud/game/hud_refresh.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
-#include "client/net/peer_text.hpp"
+#include "client/state/received/peer_text.hpp"
 #include "client/state/connection/map_areas.hpp"
 
 namespace varlen::client {

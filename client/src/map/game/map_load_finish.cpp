@@ -8,24 +8,19 @@
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include "client/audio/game/ambient_load.hpp"
-#include "client/bot/nav_field.hpp"
 #include "client/config/client_config.hpp"
-#include "client/fx/viewmodel.hpp"
-#include "client/hud/nameplate.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/map/game/capture_run.hpp"
 #include "client/map/game/hdri_probe_load.hpp"
 #include "client/map/game/map_markers.hpp"
-#include "client/map/game/map_sounds.hpp"
 #include "client/map/glb_lights.hpp"
 #include "client/map/map_materials.hpp"
 #include "client/map/map_walk.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/map_join_state.hpp"
 #include "client/state/connection/map_scene.hpp"
+#include "client/state/local/local_arms.hpp"
 #include "client/state/run/map_light_tools.hpp"
-#include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"
 #include "game/mesh_fixups.hpp"
 #include "game/player.hpp"
@@ -155,7 +150,7 @@ Stage dress_materials_and_lights(const MapLoadParts& parts, torvu::Graph& graph,
   map.sun_color_linear = values.color_linear();
 
   map_materials::push_sun(graph, values);
-  for (Viewmodel* viewmodel : parts.viewmodels) {
+  for (Viewmodel* viewmodel : {&parts.arms.viewmodel, &parts.arms.offhand_viewmodel}) {
     viewmodel->cached_sun_dir = -map.sun_dir;
     viewmodel->cached_sun_color = values.color_scaled();
   }
@@ -204,19 +199,21 @@ Stage run_stages(const MapLoadParts& parts, torvu::Scene& scene, torvu::Resource
   read_spawn_points(map, graph, result.root);
   clear_marker_nodes(graph, result);
 
-  if (auto s = load_map_markers(map, parts.label_font, parts.test_player, scene, result); !s) return s;
+  // Both named in full: the font's type is only declared here, and a look-up through the
+  // arguments' namespaces would need it whole.
+  if (auto s = client::load_map_markers(map, parts.label_font, parts.test_player, scene, result); !s) return s;
   // Labels drawn with the font get their first texts; without it the map has none.
-  if (parts.label_font && *parts.label_font && parts.update_sky_labels) parts.update_sky_labels(scene);
-  if (auto s = load_ambient_sounds(parts.audio, scene, resources); !s) return s;
+  if (client::label_font_read(parts.label_font) && parts.update_sky_labels) parts.update_sky_labels(scene);
+  if (auto s = parts.load_ambience(scene, resources); !s) return s;
   if (auto s = load_hdri_probes(map, scene, resources, map_path); !s) return s;
   if (auto s = arm_capture_ibl(parts.tools, map, parts.run, map_path); !s) return s;
-  if (auto s = preload_map_sounds(parts.audio, parts.bomb_beep_track, resources); !s) return s;
+  if (auto s = parts.preload_sounds(resources); !s) return s;
   if (auto s = dress_materials_and_lights(parts, graph, result, lights, sun); !s) return s;
 
   VLOG_INFO(kTarget, "Map loaded: {} red spawns, {} blue spawns, {} collision meshes", map.spawns_red.size(),
             map.spawns_blue.size(), result.collision_meshes.size());
 
-  const auto render_path = parts.viewmodels[0]->current_mesh_render_path_name(graph);
+  const auto render_path = parts.arms.viewmodel.current_mesh_render_path_name(graph);
   if (parts.test_player && render_path)
     parts.test_player.record(ViewmodelRenderPath{"after_map_load", std::string(*render_path)});
 

@@ -101,6 +101,8 @@ MapStage build_areas(MapScene& map, const game::LoadedMapHandles& result) {
   return {};
 }
 
+bool label_font_read(const LabelFont& font) { return font && *font; }
+
 MapStage load_map_markers(MapScene& map, LabelFont& label_font, ScenarioLink test_player, torvu::Scene& scene,
                           const game::LoadedMapHandles& result) {
   torvu::Graph& graph = scene.graph;

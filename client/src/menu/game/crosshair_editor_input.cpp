@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "client/config/crosshair_presets.hpp"
+#include "client/config/crosshair_share_code.hpp"
 #include "client/config/settings.hpp"
-#include "client/hud/crosshair.hpp"
-#include "client/hud/share_code.hpp"
 #include "client/menu/clipboard.hpp"
 #include "client/menu/crosshair_editor.hpp"
 #include "client/state/local/local_view.hpp"

@@ -10,13 +10,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/node_writes.hpp"
-#include "client/fx/viewmodel.hpp"
 #include "client/menu/menu_scene.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
+#include "torvu-impl/scene/animation/absm.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
 #include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -138,8 +138,14 @@ void build(MenuState& menu, LocalArms& arms, const game::CharacterManager* chara
       game::CharacterInstance::spawn(scene, characters->assets(), glm::vec3(0.0f), true);
   if (!soldier) torvu::panic(soldier.error());
   soldier->update_transform(graph, glm::vec3(0.0f), 0.0f);
-  if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(soldier->animation_player))
+  if (auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(soldier->animation_player)) {
     for (torvu::NodeAnimation& animation : player->animations.get_mut().pool) animation.speed = 0.0f;
+    // The scene's step would pose him only after the globals below are worked out: the frame
+    // drawn in between would show the rig's bind pose, arms out.
+    if (auto* machine = graph.try_get_as_mut<torvu::AnimationBlendingStateMachine>(soldier->absm))
+      torvu::apply_animation_pose(graph.pool_mut(), machine->machine.get_value_mut_silent().evaluate_pose(
+                                                        player->animations.get_value_mut_silent(), 0.0f));
+  }
 
   place_camera(graph, camera, kCameraPosition, kCameraRotation);
   restore_lens(graph, camera);

@@ -5,14 +5,10 @@
 #include <span>
 #include <string>
 
-#include "client/audio/output_devices.hpp"
 #include "client/config/device_choice.hpp"
 #include "client/config/settings.hpp"
-#include "client/menu/game/voice_settings.hpp"
 #include "client/menu/settings_page.hpp"
-#include "client/state/connection/voice_state.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
-#include "client/voice/voice_capture.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {
@@ -40,10 +36,10 @@ DeviceChoice stepped_device(const std::vector<std::string>& names, const DeviceC
 }
 
 // What a changed setting reaches beyond the page: the display re-apply and the frame cap the main
-// loop reads (the menu's record), the HUD rebuild, the voice capture's gain or device, and the
-// audio output's restart.
-void apply_effect(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, VoiceState& voice,
-                  const std::function<void()>& restart_audio_output, SettingsOption option) {
+// loop reads (the menu's record), the HUD rebuild, and through `reach` the voice capture's gain
+// or device and the audio output's restart.
+void apply_effect(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, const SettingsReach& reach,
+                  SettingsOption option) {
   switch (setting_effect(option)) {
     case SettingEffect::Apply:
       menu.pending_settings_apply = true;
@@ -58,25 +54,24 @@ void apply_effect(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, Vo
             .store(std::min<u32>(settings.fps_cap, 10000), std::memory_order_relaxed);
       break;
     case SettingEffect::VoiceGain:
-      set_voice_input_gain(settings, voice.voice_capture, settings.voice_input_gain);
+      reach.voice_gain_changed();
       break;
     case SettingEffect::OutputDevice:
-      restart_audio_output();
+      reach.restart_audio_output();
       break;
     case SettingEffect::InputDevice:
-      voice.voice_capture.reset();
+      reach.voice_device_changed();
       break;
     case SettingEffect::None:
     case SettingEffect::Display: break;
   }
 }
 
-void reset_selected(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, VoiceState& voice,
-                    const std::function<void()>& restart_audio_output) {
+void reset_selected(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, const SettingsReach& reach) {
   const SettingsOption option = menu.settings_selection;
   if (setting_effect(option) == SettingEffect::Display) record_display_change(menu, settings);
   if (reset_setting(settings, GameSettings{}, option))
-    apply_effect(menu, settings, hud, voice, restart_audio_output, option);
+    apply_effect(menu, settings, hud, reach, option);
 }
 
 void save_and_leave(MenuState& menu, GameSettings& settings, GameState& game_state) {
@@ -142,10 +137,10 @@ void activate(MenuState& menu, GameSettings& settings, GameState& game_state) {
 }  // namespace settings_input_cpp
 
 void process_settings_menu_input(
-    MenuState& menu, GameSettings& settings, GameState& game_state, HudWidgetSet& hud, VoiceState& voice,
-    OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices,
-    const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
-    const std::function<void()>& restart_audio_output, torvu::KeyCode key) {
+    MenuState& menu, GameSettings& settings, GameState& game_state, HudWidgetSet& hud,
+    DeviceCatalog& output_devices, DeviceCatalog& input_devices,
+    const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock, const SettingsReach& reach,
+    torvu::KeyCode key) {
   std::optional<PendingDisplayChange>& pending_display_change = menu.pending_display_change;
   using namespace settings_input_cpp;
   using torvu::KeyCode;
@@ -170,8 +165,8 @@ void process_settings_menu_input(
       pending_display_change.reset();
     } else if ((key == KeyCode::ArrowLeft || key == KeyCode::ArrowRight) &&
                setting_effect(menu.settings_selection) == SettingEffect::Display) {
-      adjust_setting_value(menu, settings, hud, voice, output_devices, input_devices, monotonic_clock,
-                           restart_audio_output, key == KeyCode::ArrowLeft ? -1 : 1);
+      adjust_setting_value(menu, settings, hud, output_devices, input_devices, monotonic_clock, reach,
+                           key == KeyCode::ArrowLeft ? -1 : 1);
     }
     return;
   }
@@ -183,15 +178,15 @@ void process_settings_menu_input(
     case KeyCode::PageUp: menu.settings_selection = order[at >= 8 ? at - 8 : 0]; break;
     case KeyCode::PageDown: menu.settings_selection = order[std::min(at + 8, n - 1)]; break;
     case KeyCode::ArrowLeft:
-      adjust_setting_value(menu, settings, hud, voice, output_devices, input_devices, monotonic_clock,
-                           restart_audio_output, -1);
+      adjust_setting_value(menu, settings, hud, output_devices, input_devices, monotonic_clock, reach,
+                           -1);
       break;
     case KeyCode::ArrowRight:
-      adjust_setting_value(menu, settings, hud, voice, output_devices, input_devices, monotonic_clock,
-                           restart_audio_output, 1);
+      adjust_setting_value(menu, settings, hud, output_devices, input_devices, monotonic_clock, reach,
+                           1);
       break;
     case KeyCode::KeyR:
-      reset_selected(menu, settings, hud, voice, restart_audio_output);
+      reset_selected(menu, settings, hud, reach);
       break;
     case KeyCode::Enter:
     case KeyCode::Space:
@@ -204,10 +199,10 @@ void process_settings_menu_input(
   }
 }
 
-void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, VoiceState& voice,
-                          OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices,
+void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet& hud,
+                          DeviceCatalog& output_devices, DeviceCatalog& input_devices,
                           const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
-                          const std::function<void()>& restart_audio_output, game::i32 direction) {
+                          const SettingsReach& reach, game::i32 direction) {
   using namespace settings_input_cpp;
   const SettingsOption option = menu.settings_selection;
   const auto now = monotonic_clock();
@@ -228,7 +223,7 @@ void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet&
       if (setting_effect(option) == SettingEffect::Display) record_display_change(menu, settings);
       if (!adjust_setting(settings, option, direction)) return;
   }
-  apply_effect(menu, settings, hud, voice, restart_audio_output, option);
+  apply_effect(menu, settings, hud, reach, option);
 }
 
 void apply_keybind(GameSettings& settings, SettingsOption option, std::string_view binding) {
@@ -238,14 +233,14 @@ void apply_keybind(GameSettings& settings, SettingsOption option, std::string_vi
   VLOG_INFO(settings_input_cpp::kTarget, "Rebound {} to {}", settings_option_name(option), binding);
 }
 
-void settings_page_opened(OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices) {
+void settings_page_opened(DeviceCatalog& output_devices, DeviceCatalog& input_devices) {
   output_devices.invalidate();
   input_devices.invalidate();
 }
 
 std::vector<MenuLine> generate_settings_menu_lines(
-    const MenuState& menu, const GameSettings& settings, OutputDeviceCatalog& output_devices,
-    InputDeviceCatalog& input_devices,
+    const MenuState& menu, const GameSettings& settings, DeviceCatalog& output_devices,
+    DeviceCatalog& input_devices,
     const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock) {
   using namespace settings_input_cpp;
   std::vector<SettingsMonitor> monitors;

@@ -7,7 +7,7 @@
 #include "client/config/settings.hpp"
 #include "client/net/game/snapshot_messages.hpp"
 #include "client/net/network_client.hpp"
-#include "client/net/peer_text.hpp"
+#include "client/state/received/peer_text.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/local_arms.hpp"

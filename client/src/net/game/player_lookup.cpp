@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "client/net/peer_text.hpp"
+#include "client/state/received/peer_text.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/match/chat_state.hpp"

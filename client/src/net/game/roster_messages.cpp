@@ -12,8 +12,7 @@
 #include "client/net/join_rules.hpp"
 #include "client/net/map_ballot.hpp"
 #include "client/net/network_client.hpp"
-#include "client/net/peer_text.hpp"
-#include "client/scenario/test_input.hpp"
+#include "client/state/received/peer_text.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_join_state.hpp"
 #include "client/state/connection/map_scene.hpp"
@@ -208,9 +207,9 @@ void handle_map_vote_start(MatchNotices& notices, ScenarioHarness& harness, cons
   notices.my_map_vote.clear();
   notices.map_vote_active = true;
 
-  if (!match_events::is_bot_client(harness)) return;
-  bot::BotBrain& brain = *harness.test_player->bot_brain;
-  if (brain.map_vote_cast_this_match) return;
+  const ScenarioLink runner(harness);
+  const std::optional<game::u64> seed = runner.bot_ballot_seed();
+  if (!seed) return;
   if (notices.map_vote_maps.empty()) {
     VLOG_INFO(kConnTarget, "[BOT] Empty vote pool — skipping ballot");
     return;
@@ -218,13 +217,13 @@ void handle_map_vote_start(MatchNotices& notices, ScenarioHarness& harness, cons
   std::optional<std::string> current;
   if (map_scene.current_map_path)
     current = std::filesystem::path(*map_scene.current_map_path).parent_path().filename().string();
-  for (const u8 index : bot_map_ballot(brain.personality_seed, notices.map_vote_maps, current)) {
+  for (const u8 index : bot_map_ballot(*seed, notices.map_vote_maps, current)) {
     notices.my_map_vote.insert(index);
     if (network) network->send(proto::ClientMessage::MapVote{index, true});
     VLOG_INFO(kConnTarget, "[BOT] Approved map vote index {} ({})", index,
               game::log::escape(notices.map_vote_maps[index]));
   }
-  brain.map_vote_cast_this_match = true;
+  runner.set_bot_ballot_cast(true);
 }
 
 void handle_map_vote_tally(MatchNotices& notices, const server_msg::MapVoteTally& m) { notices.map_vote_votes = m.tallies; }
@@ -233,7 +232,7 @@ void handle_map_vote_result(MatchNotices& notices, ScenarioHarness& harness, con
                             const server_msg::MapVoteResult& m) {
   VLOG_SERVER_INFO(warn, 0, kConnNetTarget, "Map vote result: {}", shown_text(m.map_name));
   notices.map_vote_active = false;
-  if (match_events::is_bot_client(harness)) harness.test_player->bot_brain->map_vote_cast_this_match = false;
+  ScenarioLink(harness).set_bot_ballot_cast(false);
 }
 
 void handle_voice_frame(VoiceState& voice, const RemotePlayers& remote,

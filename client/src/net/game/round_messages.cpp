@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "client/net/game/player_messages.hpp"
-#include "client/net/peer_text.hpp"
+#include "client/state/received/peer_text.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"

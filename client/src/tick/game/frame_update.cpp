@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "client/hud/hud_values.hpp"
-#include "client/net/message_check.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_prediction.hpp"
@@ -69,14 +68,14 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 }  // namespace frame_update_cpp
 
 void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
-                          const std::function<bool(ServerWarning, game::u32& held)>& pass_warning) {
+                          const std::function<bool(game::u32& held)>& pass_warning) {
   using namespace frame_update_cpp;
   std::optional<PendingReconcile> pending = std::exchange(prediction.pending_reconcile, std::nullopt);
   if (!pending) return;
   const PendingReconcile& server = *pending;
   game::u32 held = 0;
   if (!finite(server.position) || !finite(server.velocity)) {
-    if (pass_warning(ServerWarning::ReconcileState, held))
+    if (pass_warning(held))
       VLOG_WARN(kReconcileTarget, "reconcile: dropping non-finite server state at tick {}{}",
                 server.acked_tick.value, game::log::held_back_note(held));
     return;
@@ -99,7 +98,7 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
     return;
   }
   if (server.position.y < -10.0f && predicted.y - server.position.y > 25.0f) {
-    if (pass_warning(ServerWarning::ReconcileState, held))
+    if (pass_warning(held))
       VLOG_WARN(kReconcileTarget,
                 "reconcile: ignoring spawn-fall drift {:.1f}m (server in void at y={:.1f}) at tick {} "
                 "client=[{}, {}, {}] "

@@ -1,5 +1,5 @@
-// What lies or flies in the world, once per frame: grenades in flight, the dropped or planted
-// bomb, and the weapons on the ground.
+// What lies or flies in the world, once per frame: grenades in flight and the weapons on the
+// ground.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,12 +13,9 @@
 #include <glm/geometric.hpp>
 
 #include "client/fx/effect_mesh.hpp"
-#include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
-#include "client/net/message_check.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/queues/sound_cues.hpp"
-#include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/received/server_rotation.hpp"
@@ -68,8 +65,6 @@ constexpr f32 kGroundProbeRise = 0.5f;
 constexpr f32 kGroundProbeLength = 100.0f;
 constexpr f32 kShadowRadius = 0.188f;
 constexpr u32 kShadowSegments = 24;
-constexpr f32 kBeaconRise = 0.15f;
-constexpr glm::vec3 kBombBox{0.32f, 0.14f, 0.2f};
 // A firearm's model lies on its side: a 120° turn about −(1, 1, 1), carrying x onto z.
 constexpr glm::quat kFirearmTurn{0.5f, -0.5f, -0.5f, -0.5f};  // w, x, y, z
 
@@ -181,26 +176,6 @@ NodeHandle make_blob_shadow(torvu::Graph& graph, const torvu::Resource<torvu::Sh
                               .build(graph);
   if (graph.try_get_as<torvu::Mesh>(node) != nullptr) graph[node].base_mut().set_cast_shadows(false);
   return node;
-}
-
-NodeHandle make_bomb_box(torvu::Graph& graph, glm::vec3 position) {
-  torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
-  material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
-      .set_property("diffuseColor", torvu::MaterialProperty(torvu::Color::from_rgba(250, 230, 70, 255)));
-  torvu::Surface surface(
-      torvu::SurfaceResource::new_embedded(torvu::make_cube(glm::scale(glm::mat4(1.0f), kBombBox))),
-      torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
-  return torvu::MeshBuilder(torvu::BaseBuilder().with_name("dropped_bomb").with_local_transform(
-                                torvu::TransformBuilder().with_local_position(position).build()))
-      .with_surfaces({std::move(surface)})
-      .build(graph);
-}
-
-void remove_beacon(BombTracking& bomb, torvu::Graph& graph) {
-  if (bomb.bomb_beacon_light.is_some()) {
-    remove_if_live(graph, bomb.bomb_beacon_light);
-    bomb.bomb_beacon_phase = 0.0f;
-  }
 }
 
 // Whether this dropped-weapon id was reported before; reports it once otherwise.
@@ -417,45 +392,6 @@ void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, co
   }
 }
 
-// ---- The bomb ----
-
-void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
-  using namespace frame_world_cpp;
-  torvu::Graph& graph = scene.graph;
-  std::optional<std::pair<glm::vec3, glm::quat>> pose;
-  if (bomb.bomb_state.planted)
-    pose = std::pair{bomb.bomb_state.position, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
-  else if (bomb.dropped_bomb_pose)
-    pose = std::pair{glm::vec3(bomb.dropped_bomb_pose->first[0], bomb.dropped_bomb_pose->first[1],
-                               bomb.dropped_bomb_pose->first[2]),
-                     bomb.dropped_bomb_pose->second};
-
-  if (!pose) {
-    if (bomb.dropped_bomb_mesh.is_some()) remove_if_live(graph, bomb.dropped_bomb_mesh);
-    remove_beacon(bomb, graph);
-  } else {
-    const glm::quat rotation = unit_rotation_or_identity(pose->second);
-    // Planted and dropped share one box, so a bomb planted where it lay moves instead of being
-    // made again; a box removed by other code is made again.
-    if (live(graph, bomb.dropped_bomb_mesh)) {
-      set_position(graph, bomb.dropped_bomb_mesh, pose->first);
-    } else {
-      bomb.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
-    }
-    set_rotation(graph, bomb.dropped_bomb_mesh, rotation);
-    if (bomb.bomb_state.planted) {
-      const glm::vec3 beacon = pose->first + glm::vec3(0.0f, kBeaconRise, 0.0f);
-      if (live(graph, bomb.bomb_beacon_light))
-        set_position(graph, bomb.bomb_beacon_light, beacon);
-      else
-        bomb.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
-    } else {
-      remove_beacon(bomb, graph);
-      bomb.bomb_beacon_phase = 0.0f;
-    }
-  }
-}
-
 // ---- Ground guns ----
 
 std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(torvu::Scene& scene,
@@ -481,7 +417,8 @@ std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(tor
 
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
-                        const std::function<bool(ServerWarning, game::u32& held)>& pass_warning) {
+                        const std::function<bool(game::u32& held)>& pass_unknown_warning,
+                        const std::function<bool(game::u32& held)>& pass_bomb_warning) {
   using namespace frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   GroundGunRefusals& refusals = ground.ground_gun_refusals;
@@ -493,14 +430,14 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink tes
     // server that names fresh ones in every snapshot still gets one line a second.
     game::u32 held = 0;
     if (w.weapon_type >= game::kWeaponTypeCount) {
-      if (!refuse_once(refusals, w.id) && pass_warning(ServerWarning::UnknownGroundWeapon, held))
+      if (!refuse_once(refusals, w.id) && pass_unknown_warning(held))
         VLOG_WARN(kTickTarget, "snapshot carried unknown dropped-weapon wire id {}{}", w.weapon_type,
                   game::log::held_back_note(held));
       continue;
     }
     const auto type = static_cast<WeaponType>(w.weapon_type);
     if (type == WeaponType::Bomb) {
-      if (!refuse_once(refusals, w.id) && pass_warning(ServerWarning::GroundBomb, held))
+      if (!refuse_once(refusals, w.id) && pass_bomb_warning(held))
         VLOG_WARN(kTickTarget, "ground gun for non-firearm {}{}", game::weapon_type_name(type),
                   game::log::held_back_note(held));
       continue;

@@ -10,7 +10,6 @@
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/server_link.hpp"
-#include "client/state/connection/voice_state.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/match/chat_state.hpp"
@@ -24,8 +23,6 @@
 #include "client/state/run/spatial_audio_probe.hpp"
 #include "client/tick/game/buy_and_reload.hpp"
 #include "client/tick/game/input_events.hpp"
-#include "client/voice/voice_capture.hpp"
-#include "client/voice/voice_encoder.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -57,7 +54,6 @@ std::optional<HeldBind> apply_held_player_input_bind(const GameSettings& setting
 namespace held_bindings_cpp {
 
 constexpr std::string_view kInputLog = "client::game_input";
-constexpr std::string_view kVoiceLog = "client::game_audio";
 // The console keeps at most 200 characters, the chat line about 100 bytes (the test is made
 // before the character is added).
 constexpr usize kConsoleInputLimit = 199;
@@ -308,30 +304,7 @@ void switch_slot(const InputView& view, game::WeaponSlot slot) {
 
 void set_push_to_talk(const InputView& view, bool pressed) {
   view.controls.ptt_held = pressed;
-  if (pressed) {
-    if (!view.voice.voice_capture) {
-      const std::optional<std::string>& device = view.settings.voice_input_device;
-      const f32 gain = view.settings.voice_input_gain;
-      auto started = view.voice.voice_audio_io ? VoiceCapture::start(device, gain, *view.voice.voice_audio_io)
-                                               : VoiceCapture::start(device, gain);
-      if (!started) {
-        VLOG_WARN(kVoiceLog, "voice capture failed: {}", started.error().display());
-      } else {
-        VLOG_INFO(kVoiceLog, "voice capture started on '{}'", game::log::escape(started->device_name()));
-        view.voice.voice_capture.emplace(std::move(*started));
-      }
-    }
-    // The encoder is made even when the capture could not be: the next press may open it.
-    if (!view.voice.voice_encoder) view.voice.voice_encoder.emplace();
-    if (!view.voice.voice_capture) return;
-    view.voice.voice_capture->set_transmitting(true);
-    view.voice.voice_capture->play();
-    return;
-  }
-  if (!view.voice.voice_capture) return;
-  view.voice.voice_capture->set_transmitting(false);
-  view.voice.voice_capture->pause();
-  view.voice.voice_capture->discard_queued();
+  if (view.push_to_talk) view.push_to_talk(pressed);
 }
 
 void set_use_key(const InputView& view, bool pressed) {
@@ -453,6 +426,11 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
     return;
   }
   if (view.spectating.spectator_mode != SpectatorMode::None) {
+    // A buy menu left open at death still closes with its keys; its digits buy nothing.
+    if (view.arms.buy_menu_open && pressed && (code == KeyCode::KeyB || code == KeyCode::Escape)) {
+      view.arms.buy_menu_open = false;
+      return;
+    }
     handle_spectator_key(view, code, name, pressed);
     return;
   }

@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "client/config/settings.hpp"
-#include "client/scenario/test_input.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_arms.hpp"
@@ -87,28 +86,20 @@ std::optional<proto::SpectatorView> spectator_view(const Spectating& spectating)
 }  // namespace local_tick_cpp
 
 // Measurements a test client reports before its input is produced.
-void report_measurements(TestInputPlayer& runner, const RemotePlayers& remote, const game::PlayerState& s,
+void report_measurements(ScenarioLink runner, const RemotePlayers& remote, const game::PlayerState& s,
                          const game::WeaponInventory& weapons, const LocalPrediction& prediction) {
   using namespace local_tick_cpp;
   const glm::vec3 v = s.velocity.vec();
-  runner.record_event(SpeedSample{std::sqrt(v.x * v.x + v.z * v.z)});
-  runner.record_event(PositionSample{s.position.vec()});
+  runner.record(SpeedSample{std::sqrt(v.x * v.x + v.z * v.z)});
+  runner.record(PositionSample{s.position.vec()});
   for (const RemoteSample& sample : remote.scratch_remote_samples) {
     const auto& [id, p, state, time, body_yaw, aim_pitch, aim_yaw, crouching] = sample;
-    runner.record_event(
+    runner.record(
         PoseObserved{id, glm::vec3(p[0], p[1], p[2]), state, time, body_yaw, aim_pitch, aim_yaw, crouching});
   }
-  runner.record_event(ReconcileSnapCount{prediction.reconcile_snap_count});
-  runner.record_event(ReconcileCorrection{prediction.reconcile_max_correction_m});
-  runner.is_crouching = s.is_crouching;
-  const u32 ammo = held_weapon(weapons).ammo;
-  runner.has_ammo = ammo > 0;
-  runner.is_grounded = s.is_grounded;
-  runner.current_ammo = ammo;
-  if (!runner.ammo_initialized) {
-    runner.starting_ammo = ammo;
-    runner.ammo_initialized = true;
-  }
+  runner.record(ReconcileSnapCount{prediction.reconcile_snap_count});
+  runner.record(ReconcileCorrection{prediction.reconcile_max_correction_m});
+  runner.measure_local_player(s.is_crouching, s.is_grounded, held_weapon(weapons).ammo);
 }
 
 // The rendered position and its instant where the interpolation has one, the character's aim,
@@ -307,7 +298,7 @@ void apply_impact_damage(const StepDamage& step) {
       step.cues.pending_impact_sound = true;
       step.network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
       VLOG_INFO(kLoopTarget, "Wall collision damage: {:.1f}", damage);
-      if (step.test_player != nullptr) step.test_player->record_event(CollisionDamage{damage});
+      if (step.test_player) step.test_player.record(CollisionDamage{damage});
     }
   }
 
@@ -343,7 +334,7 @@ void apply_landing(const StepDamage& step, const torvu::Graph& scene, game::f32 
     step.network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
     step.audio.pending_land_sound = -pre.y;
     // A scenario counts the world's damage, fall or wall, as collision damage.
-    if (step.test_player != nullptr) step.test_player->record_event(CollisionDamage{fall_damage});
+    if (step.test_player) step.test_player.record(CollisionDamage{fall_damage});
   }
 
   const MapScene& map = step.map;

@@ -8,7 +8,7 @@
 
 #include "client/app/game_struct.hpp"
 #include "client/map/capture_ibl.hpp"
-#include "client/map/sound_preload.hpp"
+#include "client/audio/sound_preload.hpp"
 #include "client/scenario/test_input.hpp"
 #include "game/log.hpp"
 #include "map/game/map_frame_support.hpp"

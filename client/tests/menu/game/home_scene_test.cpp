@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <variant>
 
+#include <glm/geometric.hpp>
+
 #include "app/soldier_support.hpp"
 #include "client/menu/menu_scene.hpp"
 #include "client/ui/ui_container.hpp"
@@ -72,6 +74,21 @@ TEST(HomeScene, TheMainPageWithoutAConnectionBuildsTheSetOnce) {
     ++animations;
   }
   EXPECT_GT(animations, 0u);
+}
+
+// The frame drawn right after the build shows the soldier in his held pose, not in the rig's
+// bind pose (arms out) until the scene's next animation step.
+TEST(HomeScene, TheSoldierStandsInHisPoseFromTheFirstFrame) {
+  HomeRig r;
+  r.keep();
+  ASSERT_TRUE(r.game.menu.menu_character);
+  const game::CharacterInstance& soldier = *r.game.menu.menu_character;
+  const NodeHandle hands[] = {soldier.hand_bone, soldier.hand_bone_l};
+  glm::vec3 built[2];
+  for (usize i = 0; i < 2; ++i) built[i] = r.world(hands[i]);
+  // The scene's step poses the soldier; the step after it carries the pose into the globals.
+  for (int step = 0; step < 2; ++step) r.graph().update(glm::vec2(1280.0f, 720.0f), 1.0f / 60.0f, {});
+  for (usize i = 0; i < 2; ++i) EXPECT_LT(glm::distance(built[i], r.world(hands[i])), 0.01f) << "hand " << i;
 }
 
 TEST(HomeScene, AnotherPageTearsItDownAndComingBackBuildsItFresh) {

@@ -14,7 +14,7 @@
 #include "app/hook_support.hpp"
 #include "app/sdl_window_support.hpp"
 #include "app/x11_client.hpp"
-#include "client/hud/share_code.hpp"
+#include "client/config/crosshair_share_code.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
 #include "torvu-impl/scene/scene.hpp"

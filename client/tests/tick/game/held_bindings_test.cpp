@@ -189,6 +189,23 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
          EXPECT_EQ(t.game.chat.chat_input_buffer, "");
          EXPECT_TRUE(sent.empty());
        }},
+      {"a buy menu left open at death: its digits buy nothing, Escape and B close it",
+       [](Game& g) {
+         g.arms.buy_menu_open = true;
+         g.spectating.spectator_mode = SpectatorMode::DeathCam;
+       },
+       [](Game& g) {
+         send_keys(g, {down(KeyCode::Digit4), down(KeyCode::Escape)});
+         EXPECT_FALSE(g.arms.buy_menu_open);
+         g.arms.buy_menu_open = true;
+         g.spectating.spectator_mode = SpectatorMode::FollowPlayer;
+         send_keys(g, {down(KeyCode::KeyB), up(KeyCode::KeyB)});
+       },
+       [](TickGame& t, const std::vector<Sent>& sent) {
+         EXPECT_FALSE(t.game.arms.buy_menu_open);
+         EXPECT_EQ(t.game.spectating.spectator_mode, SpectatorMode::FollowPlayer);
+         EXPECT_TRUE(sent.empty());
+       }},
       {"spectating, the physical Tab shows the scoreboard whatever its binding; no chat",
        [](Game& g) {
          g.spectating.spectator_mode = SpectatorMode::FollowPlayer;

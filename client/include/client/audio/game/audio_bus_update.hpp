@@ -5,6 +5,7 @@
 // once-a-second mixer report. Voice, the speakers panel and the light probes run between its two
 // halves (`Game::update_reverb_and_audio_bus`).
 #include "client/config/settings.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "game/player.hpp"
 #include "torvu-core/pool/handle.hpp"
@@ -21,7 +22,6 @@ struct ConnectionState;
 struct MapScene;
 struct RemotePlayers;
 struct Spectating;
-struct TestInputPlayer;
 
 // The first half, once per frame while the game scene exists, before the sound-effects pass: the
 // room at the listener on the reverb, seen along the `camera`'s axes (it must be live), then the
@@ -35,7 +35,7 @@ void mix_room_tinnitus_and_wind(AudioState& audio, const MapScene& map_scene, co
 // and the mute (`no_sound`), and the mixer report once a second. A scenario's runner (`observer`,
 // may be null) records the loudest ring, limiter and ambience seen.
 void mix_ambience_loops_and_volumes(AudioState& audio, const GameSettings& settings, bool no_sound,
-                                    TestInputPlayer* observer, torvu::Graph& graph,
+                                    ScenarioLink observer, torvu::Graph& graph,
                                     const torvu::ResourceManager& resources, game::f32 dt);
 
 // The live sources the mixer report allows: above the warning a leak is suspected; above the

@@ -1,7 +1,8 @@
 #pragma once
 
 // The local questions of the fire path about the bomb (standing in a site, ready to defuse), the
-// local side of throwing it, and the sky labels over the sites and spawns.
+// local side of throwing it, the dropped or planted bomb as drawn, and the sky labels over the
+// sites and spawns.
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -48,6 +49,8 @@ void throw_bomb(ServerLink network, SoundCues& cues, game::WeaponInventory& inve
 // The bomb of a connection that ended: its box and beacon taken out of `graph` (none without a
 // scene), then the record afresh. The record holds the only handles to those nodes.
 void forget_bomb(BombTracking& bomb, torvu::Graph* graph);
+// The dropped or planted bomb's box and the planted bomb's beacon, moved with the bomb each frame.
+void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
 
 // What the sky labels show beside the bomb's record.
 struct SkyLabelFrame {

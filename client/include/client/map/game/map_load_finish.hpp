@@ -4,14 +4,12 @@
 // playable scene in one engine update (the shared loader, then the client's stages in a fixed
 // order: collision and glass, lights, spawn points, markers, sound, probes, custom shaders,
 // materials and the sun, the camera), and the removal of what a map left in the scene.
-#include <array>
 #include <expected>
 #include <functional>
 #include <string_view>
 
 #include "client/map/game/capture_run.hpp"
 #include "client/map/game/map_markers.hpp"
-#include "client/map/game/map_sounds.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "game/map_error.hpp"
 
@@ -25,22 +23,21 @@ namespace varlen::client {
 
 struct BotNavigation;
 struct ClientConfig;
+struct LocalArms;
 struct MapJoinState;
 struct MapScene;
-struct Viewmodel;
 
-// What the load builds into and reads: the map's record, the join's pending model, the sounds,
-// the navigation of the map, the capture, the label font, the two first-person models (they take
-// the sun), the scenario runner, the player and camera, and the client scene.
+// What the load builds into and reads: the map's record, the join's pending model, the navigation
+// of the map, the capture, the label font, the local player's arms (their two first-person models
+// take the sun), the scenario runner, the player and camera, the client scene, and the stages that
+// are other subsystems' (the sky labels' texts, the sounds).
 struct MapLoadParts {
   MapScene& map;
   MapJoinState& join;
-  AudioState& audio;
-  BombBeepTrack& bomb_beep_track;
   BotNavigation& bot_nav;
   MapLightTools& tools;
   LabelFont& label_font;
-  std::array<Viewmodel*, 2> viewmodels;
+  LocalArms& arms;
   ScenarioLink test_player;
   const game::PlayerState& player;
   torvu::Handle<torvu::Node> camera;
@@ -48,6 +45,10 @@ struct MapLoadParts {
   CaptureIblArming run;
   // Gives the sky labels their texts for the match as it stands.
   std::function<void(torvu::Scene&)> update_sky_labels;
+  // The sound stages, which are the audio's: the map's ambience beds from its markers, and the
+  // game's sounds with the bomb beep track asked for.
+  std::function<MapStage(torvu::Scene&, torvu::ResourceManager&)> load_ambience;
+  std::function<MapStage(torvu::ResourceManager&)> preload_sounds;
 };
 
 // Dresses the map of `pending_map_load` (taken, left empty) into the client scene and ends with

@@ -16,6 +16,8 @@ namespace varlen::client {
 
 // The font of the floating labels once read, or why it could not be.
 using LabelFont = std::optional<std::expected<nameplate::Font, std::string>>;
+// Whether the font was read and can draw labels.
+bool label_font_read(const LabelFont& font);
 
 // The callout areas of the map, from the loader's list.
 MapStage build_areas(MapScene& map, const game::LoadedMapHandles& result);

@@ -21,32 +21,40 @@ namespace varlen::client {
 
 struct GameSettings;
 struct HudWidgetSet;
-struct VoiceState;
-class OutputDeviceCatalog;
-class InputDeviceCatalog;
+class DeviceCatalog;
+
+// What a changed setting reaches beyond the menu's record and the HUD, which are other
+// subsystems': the audio output, restarted on another device, and the microphone, whose new gain
+// a running capture takes at once and whose other device closes the capture (the next
+// push-to-talk press opens the new one).
+struct SettingsReach {
+  std::function<void()> restart_audio_output;
+  std::function<void()> voice_gain_changed;
+  std::function<void()> voice_device_changed;
+};
 
 // A key of the settings page. Beside the page's own record it changes the settings, the screen,
 // the display change awaiting confirmation, the display re-apply, the HUD rebuild, the frame cap
-// the main loop reads, the voice capture and the audio output a device change restarts; the
-// device lists it steps through are read at `monotonic_clock`'s now.
+// the main loop reads, and what `reach` reaches; the device lists it steps through are read at
+// `monotonic_clock`'s now.
 void process_settings_menu_input(
-    MenuState& menu, GameSettings& settings, GameState& game_state, HudWidgetSet& hud, VoiceState& voice,
-    OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices,
-    const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
-    const std::function<void()>& restart_audio_output, torvu::KeyCode key);
+    MenuState& menu, GameSettings& settings, GameState& game_state, HudWidgetSet& hud,
+    DeviceCatalog& output_devices, DeviceCatalog& input_devices,
+    const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock, const SettingsReach& reach,
+    torvu::KeyCode key);
 // One Left/Right step (-1 or +1) of the selected settings entry, with its effects.
-void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, VoiceState& voice,
-                          OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices,
+void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet& hud,
+                          DeviceCatalog& output_devices, DeviceCatalog& input_devices,
                           const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
-                          const std::function<void()>& restart_audio_output, game::i32 direction);
+                          const SettingsReach& reach, game::i32 direction);
 // Stores the binding of a key entry and logs it; saves nothing.
 void apply_keybind(GameSettings& settings, SettingsOption option, std::string_view binding);
 // The settings page opened: the device caches fetch again on their next use.
-void settings_page_opened(OutputDeviceCatalog& output_devices, InputDeviceCatalog& input_devices);
+void settings_page_opened(DeviceCatalog& output_devices, DeviceCatalog& input_devices);
 // The page, from the settings, the selection and the device names the catalogs cache.
 std::vector<MenuLine> generate_settings_menu_lines(
-    const MenuState& menu, const GameSettings& settings, OutputDeviceCatalog& output_devices,
-    InputDeviceCatalog& input_devices,
+    const MenuState& menu, const GameSettings& settings, DeviceCatalog& output_devices,
+    DeviceCatalog& input_devices,
     const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock);
 // The next or previous monitor of the cached list for the settings' monitor choice.
 void cycle_monitor_index(const MenuState& menu, GameSettings& settings, game::i32 step);

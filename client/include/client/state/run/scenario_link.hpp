@@ -4,11 +4,13 @@
 // count, the screenshot a shot asks for, and what a bot's brain learns from the server, without
 // the runner's type. Bound to the harness's runner; unbound (no scenario) it does nothing. Each
 // call reaches the runner at once, so its lines keep their place among the frame's other output.
+#include <optional>
 #include <string>
 
 #include <glm/vec3.hpp>
 
 #include "client/scenario/test_events.hpp"
+#include "game/scalars.hpp"
 
 namespace varlen::client {
 
@@ -35,6 +37,18 @@ class ScenarioLink {
   // A bot's brain starts a new life, or learns who hit it from where.
   void bot_new_life() const;
   void bot_hit_from(glm::vec3 attacker) const;
+  // A bot's ballot of a map vote: its brain's seed while the ballot of this match is not cast,
+  // none otherwise (and for every client that is not a bot).
+  std::optional<game::u64> bot_ballot_seed() const;
+  // The bot's ballot of this match cast, or open again once the vote ended.
+  void set_bot_ballot_cast(bool cast) const;
+
+  // The measurements the runner folds into its figures: the local player of a scripted tick (its
+  // crouch, its ground and the ammunition of the weapon in hand), the mix of a frame (the ring's
+  // level and the limiter's largest reduction, when there is a limiter) and an ambience stem's gain.
+  void measure_local_player(bool crouching, bool grounded, game::u32 ammo) const;
+  void measure_mix(game::f32 tinnitus, std::optional<game::f32> limiter_reduction_db) const;
+  void measure_ambient_gain(const std::string& stem, game::f32 gain) const;
 
  private:
   TestInputPlayer* runner_ = nullptr;

@@ -37,8 +37,6 @@ class LogGate;
 
 namespace varlen::client {
 
-enum class ServerWarning : game::u8;
-struct BombTracking;
 struct GameSettings;
 struct GrenadeState;
 struct GroundWeapons;
@@ -117,15 +115,15 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 // `place_received` (on the steps a drawn frame shows); a missing node is made on any step.
 void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt, bool place_received = true);
-// The dropped or planted bomb's box and the planted bomb's beacon.
-void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
 // The weapons on the ground of the latest snapshot mirrored as scene nodes, their impacts queued
 // as sounds and their comings and goings told to a test client. An entry this client cannot show
-// is warned of once for its id, through `pass_warning` (the connection's gate of warnings about
-// what the server sent, which gets the count held back).
+// is warned of once for its id, when the connection's gate of warnings about what the server sent
+// lets a line through (with the count it held back): `pass_unknown_warning` for a weapon of no
+// known type, `pass_bomb_warning` for the bomb.
 void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
-                        const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
+                        const std::function<bool(game::u32& held)>& pass_unknown_warning,
+                        const std::function<bool(game::u32& held)>& pass_bomb_warning);
 // A match of the usual rosters is drawn whole. Past this many characters, grenades in flight or
 // weapons on the ground (a crowd a hostile server can send), the far ones of that list are cut:
 // small movers cast shadows only within kMoverShadowReach of the eye, where a character's or a

@@ -24,7 +24,6 @@ struct PluginContext;
 namespace varlen::client {
 
 struct ConnectionState;
-enum class ServerWarning : game::u8;
 struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
@@ -32,9 +31,10 @@ struct PlayerTallies;
 
 // Compares the newest server answer with the predicted tick it names and, when they differ,
 // moves `state` to the server's and runs the unacknowledged ticks again. An answer refused is
-// warned of through `pass_warning` (the connection's gate of warnings about what the server sent).
+// warned of when `pass_warning` (the connection's gate of warnings about what the server sent, for
+// a refused answer) lets a line through, with the count it held back.
 void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
-                          const std::function<bool(ServerWarning, game::u32& held)>& pass_warning);
+                          const std::function<bool(game::u32& held)>& pass_warning);
 
 // The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line,
 // the ping once a second over `network` (none when not connected), stamped by `wall_clock`, with

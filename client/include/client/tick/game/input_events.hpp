@@ -100,6 +100,8 @@ struct InputView {
   ScoreboardActions scoreboard;
   // The shaders read again from disk: how many custom and map-default ones.
   std::function<std::pair<game::usize, game::usize>()> reload_shaders;
+  // The microphone held open and transmitting while the push-to-talk key is down.
+  std::function<void(bool pressed)> push_to_talk;
 };
 
 // One physical key event; `text` is the character it typed, none for a control key.

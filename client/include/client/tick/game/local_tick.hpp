@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/state/connection/server_link.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/player.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/scalars.hpp"
@@ -38,7 +39,6 @@ struct RemoteInterpState;
 struct RemotePlayers;
 struct SoundCues;
 struct Spectating;
-struct TestInputPlayer;
 
 // The tick's input of an interactive client, from the held input, the latch and the wheel; an
 // open console holds every key back. `game_tick` is the counter the input trace names the tick by.
@@ -59,7 +59,7 @@ struct StepDamage {
   const LocalControls& controls;
   const MapScene& map;
   ServerLink network;
-  TestInputPlayer* test_player = nullptr;
+  ScenarioLink test_player;
   game::log::LogGate& diagnostic_lines;
   const std::function<std::chrono::steady_clock::time_point()>& clock;
   // False in a host's bot, whose "[BOT]" status line tells its position once a second already:
@@ -75,7 +75,7 @@ void apply_landing(const StepDamage& step, const torvu::Graph& scene, game::f32 
 // One sample per remote player as this client shows it, kept only while `sampling` (a test client).
 void sample_remotes(RemotePlayers& remote, const RemoteInterpState& interp, bool sampling);
 // Measurements a test client reports before its input is produced.
-void report_measurements(TestInputPlayer& runner, const RemotePlayers& remote, const game::PlayerState& state,
+void report_measurements(ScenarioLink runner, const RemotePlayers& remote, const game::PlayerState& state,
                          const game::WeaponInventory& weapons, const LocalPrediction& prediction);
 
 // The fire and right-button locks lifted once their button is up.

@@ -1,4 +1,4 @@
-#include "client/hud/share_code.hpp"
+#include "client/config/crosshair_share_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "client/hud/crosshair.hpp"
+#include "client/config/crosshair_presets.hpp"
 #include "torvu-core/base64.hpp"
 
 namespace varlen::client::crosshair {

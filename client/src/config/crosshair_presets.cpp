@@ -1,4 +1,4 @@
-#include "client/hud/crosshair.hpp"
+#include "client/config/crosshair_presets.hpp"
 
 namespace varlen::client::crosshair {
 

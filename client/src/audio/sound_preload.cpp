@@ -1,4 +1,4 @@
-#include "client/map/sound_preload.hpp"
+#include "client/audio/sound_preload.hpp"
 
 #include <system_error>
 
@@ -7,7 +7,7 @@
 #include "torvu-sound/buffer.hpp"
 
 namespace varlen::client {
-namespace map_sounds_cpp {
+namespace sound_preload_cpp {
 
 // The text after the last "." of the name; a name whose only "." leads it, and "..", have none.
 bool has_ogg_extension(const std::string& name) {
@@ -29,9 +29,9 @@ std::vector<std::filesystem::directory_entry> list_folder(const std::filesystem:
   return entries;
 }
 
-}  // namespace map_sounds_cpp
+}  // namespace sound_preload_cpp
 
-using namespace map_sounds_cpp;
+using namespace sound_preload_cpp;
 
 void preload_oggs_in(const std::filesystem::path& folder, torvu::ResourceManager& resources,
                      std::vector<torvu::Resource<torvu::sound::SoundBuffer>>& list) {

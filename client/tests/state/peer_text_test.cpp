@@ -1,4 +1,4 @@
-#include "client/net/peer_text.hpp"
+#include "client/state/received/peer_text.hpp"
 
 #include <gtest/gtest.h>
 

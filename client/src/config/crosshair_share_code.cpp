@@ -1,4 +1,4 @@
-#include "client/hud/share_code.hpp"
+#include "client/config/crosshair_share_code.hpp"
 
 #include <array>
 #include <bit>

@@ -1,10 +1,10 @@
-#include "client/map/sound_preload.hpp"
+#include "client/audio/sound_preload.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "map_test_support.hpp"
+#include "map/map_test_support.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-resource/fs_resource_io.hpp"
 #include "torvu-resource/manager.hpp"

@@ -1,15 +1,16 @@
-#include "client/map/game/map_sounds.hpp"
+#include "client/audio/game/map_sound_preload.hpp"
 
 #include <fmt/format.h>
 
 #include "client/audio/bomb_beep.hpp"
-#include "client/map/sound_preload.hpp"
+#include "client/audio/sound_preload.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {
 
-MapStage preload_map_sounds(AudioState& audio, BombBeepTrack& bomb_beep_track, torvu::ResourceManager& resources) {
+std::expected<void, game::MapError> preload_map_sounds(AudioState& audio, BombBeepTrack& bomb_beep_track,
+                                                       torvu::ResourceManager& resources) {
   audio.preloaded_sound_buffers.clear();
   for (std::string_view folder : kPreloadedSoundFolders)
     preload_oggs_in(std::filesystem::path("data/sounds") / folder, resources, audio.preloaded_sound_buffers);

@@ -1,4 +1,4 @@
-#include "client/menu/game/voice_settings.hpp"
+#include "client/voice/game/voice_settings.hpp"
 
 #include <gtest/gtest.h>
 
