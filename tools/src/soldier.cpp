@@ -718,6 +718,8 @@ struct Detail {
 
 SoldierMesh build_mesh(Detail n) {
   SoldierMesh m;
+  // The far body leaves out the caps of the parts whose ends lie inside the next part.
+  const bool inner_caps = !n.coarse;
   // Torso: stacked elliptical rings from the pelvis to the base of the neck.
   struct Ring {
     f32 y, rx, rz;
@@ -733,7 +735,7 @@ SoldierMesh build_mesh(Detail n) {
   }
   // Neck and head.
   add_tube(m.skin, {0, 1.47f, 0}, {0, 1.62f, 0}, kX, kZ, {0.055f, 0.05f}, {0.052f, 0.048f}, n(12, 5), n(3, 1),
-           limb_weights(kNeck, kSpine3, kHead));
+           limb_weights(kNeck, kSpine3, kHead), inner_caps);
   add_ellipsoid(m.skin, {0, 1.69f, 0.015f}, {0.095f, 0.12f, 0.11f}, kPi / 2, n(16, 6), n(12, 3),
                 [](f32, const auto& emit) { emit({{kHead, 1.0f}}); });
   // Helmet and backpack.
@@ -748,11 +750,11 @@ SoldierMesh build_mesh(Detail n) {
               fa = side == 0 ? kForearmL : kForearmR, hand = side == 0 ? kHandL : kHandR;
     const glm::vec3 along = kX * s;
     add_tube(m.uniform, kHeads[shoulder], kHeads[ua] + along * 0.03f, kY, kZ, {0.07f, 0.07f}, {0.065f, 0.065f},
-             n(10, 5), n(2, 1), limb_weights(shoulder, kSpine3, ua));
+             n(10, 5), n(2, 1), limb_weights(shoulder, kSpine3, ua), inner_caps);
     add_tube(m.uniform, kHeads[ua] - along * 0.02f, kHeads[fa] + along * 0.02f, kY, kZ, {0.056f, 0.056f},
-             {0.046f, 0.046f}, n(12, 5), n(7, 1), limb_weights(ua, shoulder, fa));
+             {0.046f, 0.046f}, n(12, 5), n(7, 1), limb_weights(ua, shoulder, fa), inner_caps);
     add_tube(m.uniform, kHeads[fa] - along * 0.02f, kHeads[hand] + along * 0.01f, kY, kZ, {0.046f, 0.046f},
-             {0.036f, 0.036f}, n(12, 5), n(7, 1), limb_weights(fa, ua, hand));
+             {0.036f, 0.036f}, n(12, 5), n(7, 1), limb_weights(fa, ua, hand), inner_caps);
     add_tube(m.skin, kHeads[hand], kHeads[hand] + along * kHandLength, kY, kZ, {0.02f, 0.042f}, {0.016f, 0.04f},
              n(8, 4), n(3, 1), limb_weights(hand, fa, -1));
   }
@@ -761,9 +763,9 @@ SoldierMesh build_mesh(Detail n) {
     const int thigh = side == 0 ? kThighL : kThighR, shin = side == 0 ? kShinL : kShinR,
               foot = side == 0 ? kFootL : kFootR;
     add_tube(m.uniform, kHeads[thigh] + kY * 0.03f, kHeads[shin] - kY * 0.02f, kX, kZ, {0.085f, 0.085f},
-             {0.06f, 0.06f}, n(12, 5), n(7, 1), limb_weights(thigh, kHips, shin));
+             {0.06f, 0.06f}, n(12, 5), n(7, 1), limb_weights(thigh, kHips, shin), inner_caps);
     add_tube(m.uniform, kHeads[shin] + kY * 0.02f, kHeads[foot] + kY * 0.02f, kX, kZ, {0.058f, 0.058f},
-             {0.045f, 0.045f}, n(12, 5), n(7, 1), limb_weights(shin, thigh, foot));
+             {0.045f, 0.045f}, n(12, 5), n(7, 1), limb_weights(shin, thigh, foot), inner_caps);
     const glm::vec3 ankle = kHeads[foot];
     const glm::vec3 dir = glm::normalize(glm::vec3(0, 0, 1));
     add_tube(m.boots, ankle + glm::vec3(0, -0.04f, -0.07f), ankle + glm::vec3(0, -0.05f, 0.17f), kX, kY,

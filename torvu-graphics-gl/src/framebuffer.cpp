@@ -335,6 +335,41 @@ std::expected<DrawCallStatistics, FrameworkError> GlFrameBuffer::draw_impl(
   auto server = server_.lock();
   if (!server) panic("the graphics server is gone: a frame buffer cannot draw without it");
   const GlGeometryBuffer& g = as_gl_geometry_buffer(geometry);
+  const usize n = element_index_count(g.element_kind());
+  if (const auto* several = std::get_if<ElementRange::Several>(&range.value)) {
+    // Every run is checked before anything is drawn.
+    std::vector<GLsizei> counts;
+    std::vector<const void*> offsets;
+    usize drawn = 0;
+    for (const ElementRange::Specific& run : several->runs) {
+      const usize end = checked_add(run.offset, run.count);
+      if (end > g.element_count())
+        return std::unexpected(FrameworkError::invalid_element_range(run.offset, end, g.element_count()));
+      if (run.count == 0) continue;
+      counts.push_back(static_cast<GLsizei>(checked_mul(run.count, n)));
+      offsets.push_back(reinterpret_cast<const void*>(checked_mul(checked_mul(run.offset, n), 4)));
+      drawn = checked_add(drawn, run.count);
+    }
+    pre_draw(id_, *server, viewport, program, params, resources);
+    auto& in = server->internals();
+    if (counts.empty()) return DrawCallStatistics{0};
+    in.bind_vertex_array(g.vertex_array());
+    const GLenum mode = gl::to_gl(g.element_kind());
+    // ES has no multi-draw in its core.
+    if (!instanced && server->gl_kind() == GlKind::OpenGl && in.gl.is_loaded(gl::Entry::glMultiDrawElements)) {
+      in.gl.glMultiDrawElements(mode, counts.data(), GL_UNSIGNED_INT, offsets.data(),
+                                static_cast<GLsizei>(counts.size()));
+    } else {
+      for (usize i = 0; i < counts.size(); ++i) {
+        if (instanced) {
+          in.gl.glDrawElementsInstanced(mode, counts[i], GL_UNSIGNED_INT, offsets[i], static_cast<GLsizei>(instances));
+        } else {
+          in.gl.glDrawElements(mode, counts[i], GL_UNSIGNED_INT, offsets[i]);
+        }
+      }
+    }
+    return DrawCallStatistics{instanced ? checked_mul(drawn, instances) : drawn};
+  }
   pre_draw(id_, *server, viewport, program, params, resources);
   usize offset = 0;
   usize count = g.element_count();
@@ -346,7 +381,6 @@ std::expected<DrawCallStatistics, FrameworkError> GlFrameBuffer::draw_impl(
   if (end > g.element_count()) {
     return std::unexpected(FrameworkError::invalid_element_range(offset, end, g.element_count()));
   }
-  const usize n = element_index_count(g.element_kind());
   const usize indices = checked_mul(count, n);
   auto& in = server->internals();
   if (indices != 0) {

@@ -156,6 +156,9 @@
   X(void, glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, divisor))                                   \
   X(void, glEnableVertexAttribArray, (GLuint index), (index))                                                        \
   X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices), (mode, count, type, indices)) \
+  X(void, glMultiDrawElements,                                                                                       \
+    (GLenum mode, const GLsizei* count, GLenum type, const void* const* indices, GLsizei drawcount),                 \
+    (mode, count, type, indices, drawcount))                                                                         \
   X(void, glDrawElementsInstanced,                                                                                   \
     (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instancecount),                           \
     (mode, count, type, indices, instancecount))                                                                     \

@@ -123,6 +123,39 @@ TEST_F(FrameBufferTest, ElementRangesAreChecked) {
   EXPECT_EQ(instanced->triangles, 20u);
 }
 
+TEST_F(FrameBufferTest, SeveralRunsDrawAsOneCallAndAreCheckedFirst) {
+  auto fb = color_target(PixelKind::RGBA8);
+  set_color(glm::vec4(1.0f));
+  const auto lit_pixels = [&] {
+    const auto pixels = fb->read_pixels(ReadTarget::color(0)).value();
+    usize lit = 0;
+    for (usize i = 0; i < pixels.size(); i += 4) lit += pixels[i] == 255 ? 1 : 0;
+    return lit;
+  };
+  fb->clear(test::viewport(4, 4), Color{0, 0, 0, 0}, std::nullopt, std::nullopt);
+  GlCallRecorder recorder(*server);
+  // A run past the end refuses the whole draw before any call.
+  EXPECT_EQ(draw(*fb, plain_parameters(), ElementRange::several({{0, 1}, {1, 2}})).error(),
+            FrameworkError::invalid_element_range(1, 3, 2));
+  EXPECT_TRUE(recorder.calls().empty());
+  EXPECT_EQ(lit_pixels(), 0u);
+  // One triangle of the quad lights a part of it; both runs light it all.
+  auto one = draw(*fb, plain_parameters(), ElementRange::several({{0, 0}, {1, 1}}));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->triangles, 1u);
+  const usize half = lit_pixels();
+  EXPECT_GT(half, 0u);
+  EXPECT_LT(half, 16u);
+  recorder.reset();
+  auto both = draw(*fb, plain_parameters(), ElementRange::several({{0, 1}, {1, 1}}));
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->triangles, 2u);
+  EXPECT_EQ(lit_pixels(), 16u);
+  // ES has no multi-draw: each run is a draw of its own there.
+  EXPECT_EQ(recorder.count("glMultiDrawElements"), es() ? 0u : 1u);
+  EXPECT_EQ(recorder.count("glDrawElements"), es() ? 2u : 0u);
+}
+
 TEST_F(FrameBufferTest, ClearsTheBackBufferThroughTheCache) {
   auto back = server->back_buffer();
   GlCallRecorder recorder(*server);

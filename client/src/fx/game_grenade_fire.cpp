@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
 
 namespace varlen::client {
@@ -109,6 +110,9 @@ FireZone build_fire_zone(torvu::Graph& graph, glm::vec3 point, std::span<const g
                                        {{tile.center_x, flame.base_y, tile.center_z},
                                         glm::quat(1.0f, 0.0f, 0.0f, 0.0f), kGrowFrom},
                                        false);
+      // Small and many: the renderer merges the clusters of equal materials into one draw.
+      if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(flame.handle))
+        (void)mesh->set_batching_mode(torvu::BatchingMode::Dynamic);
       flame.amplitude = 0.5f + 0.7f * flame_draw(state);
       flame.frequency = 5.0f + 4.0f * flame_draw(state);
       flame.phase = kTau * flame_draw(state);

@@ -54,6 +54,10 @@ struct Puff {
   f32 scale;
 };
 
+// What the core's 14 x 14 sphere surely fills, as a part of its radius: its flat faces come no
+// nearer the centre than 0.969 of it.
+constexpr f32 kCoreFill = 0.95f;
+
 }  // namespace game_grenade_smoke_cpp
 
 SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 puff_color, game::u32 core_color,
@@ -108,8 +112,17 @@ SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 
       for (const auto& t : template_triangles)
         triangles.push_back({{t.indices[0] + offset, t.indices[1] + offset, t.indices[2] + offset}});
     }
+    torvu::SurfaceData data = effect_surface_data(vertices, std::move(triangles));
+    // Each puff is a cluster: a view or a light's face draws only the puffs it meets.
+    data.clusters.reserve(groups[g].size());
+    for (usize k = 0; k < groups[g].size(); ++k) {
+      const auto per_puff = static_cast<u32>(template_triangles.size());
+      data.clusters.push_back({static_cast<u32>(k) * per_puff, per_puff, {groups[g][k].centre, groups[g][k].scale}});
+    }
+    // The core's sphere hides the puffs behind it.
+    data.cluster_occluder = torvu::SurfaceBall{glm::vec3(0.0f), kCoreFill * radius};
     std::vector<EffectPart> parts;
-    parts.push_back({effect_surface_data(vertices, std::move(triangles)), puff_material});
+    parts.push_back({std::move(data), puff_material});
     SmokeRotor rotor;
     rotor.handle = build_effect_mesh(graph, "SmokeRotor", std::move(parts), {center});
     const f32 u1 = rng.next(), u2 = rng.next(), u3 = rng.next();

@@ -161,6 +161,20 @@ TEST(SmokeVolume, PuffsSplitIntoThreeRotorsAroundAnInwardFacingCore) {
       EXPECT_EQ(data->geometry_buffer.triangles.size(), 128u * k.puffs[g]);
       EXPECT_NEAR(glm::length(v.rotors[g].axis), 1.0f, 1e-6f);
       EXPECT_EQ(world.graph[v.rotors[g].handle].base().name().as_str(), "SmokeRotor");
+      // Each puff is a cluster: its own 128 triangles, in a ball that holds its 81 vertices and
+      // sticks out of the core's.
+      ASSERT_EQ(data->clusters.size(), k.puffs[g]);
+      ASSERT_TRUE(data->cluster_occluder);
+      EXPECT_LT(data->cluster_occluder->radius, 6.0f * 0.969f);
+      const auto* puff = reinterpret_cast<const torvu::StaticVertex*>(data->vertex_buffer.data.data());
+      for (usize i = 0; i < data->clusters.size(); ++i) {
+        const torvu::SurfaceCluster& cluster = data->clusters[i];
+        EXPECT_EQ(cluster.first_triangle, 128u * i);
+        EXPECT_EQ(cluster.triangle_count, 128u);
+        EXPECT_GT(glm::length(cluster.ball.centre) + cluster.ball.radius, data->cluster_occluder->radius);
+        for (usize j = 81 * i; j < 81 * (i + 1); ++j)
+          EXPECT_LE(glm::distance(puff[j].position, cluster.ball.centre), cluster.ball.radius * 1.0001f);
+      }
     }
     EXPECT_EQ(v.rotors[0].angular_speed, 0.035f);
     EXPECT_EQ(v.rotors[1].angular_speed, -0.025f);

@@ -104,7 +104,7 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
     }
     c.hit_react_active = u.hit_react;
     // The tint is only seen: a headless server has no use for its ceiling ray and recolouring.
-    if (cosmetics_) c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
+    if (cosmetics_) c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness, &assets_.far_materials);
     characters_.emplace(u.player_id, std::move(c));
     torvu::Log::info(fmt::format("Spawned character for player {}", u.player_id.value));
     return;
@@ -151,7 +151,7 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
     // A far body takes its colour (a ray to the ceiling and a walk of its meshes) on the frames
     // it is posed on.
     if (c.body_drawing != BodyDrawing::Far || c.far_posed)
-      c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness);
+      c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness, &assets_.far_materials);
   }
 }
 

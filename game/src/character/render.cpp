@@ -182,14 +182,33 @@ torvu::Color character_tint(bool is_red_team, f32 openness, f32 saturation, f32 
   return torvu::Color{channel(r), channel(g), channel(b), 255};
 }
 
-void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation,
-                                         f32 brightness) const {
+torvu::UntypedResource FarBodyMaterials::of(torvu::Color colour) {
+  for (const auto& [c, material] : materials_)
+    if (c == colour) return material;
+  if (materials_.size() >= 64) materials_.clear();
+  materials_.emplace_back(colour, tinted_material(colour, one_pixel({255, 255, 255, 255}, "1x1 RGBA8 white"),
+                                                  one_pixel({128, 128, 255, 255}, "1x1 RGBA8 flat normal")));
+  return materials_.back().second;
+}
+
+void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness,
+                                         FarBodyMaterials* far_materials) const {
   const auto hit = raycast_scene_and_get_hit_details(graph, position + glm::vec3(0.0f, 1.7f, 0.0f),
                                                      glm::vec3(0.0f, 1.0f, 0.0f), 20.0f);
   const f32 openness = hit ? std::clamp(hit->distance * 0.125f, 0.0f, 1.0f) : 1.0f;
+  if (far_materials != nullptr && body_drawing == BodyDrawing::Far) {
+    const torvu::UntypedResource material =
+        far_materials->of(character_tint(is_red_team, std::round(openness * 8.0f) / 8.0f, saturation, brightness));
+    if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body))
+      for (torvu::Surface& surface : mesh->surfaces_mut())
+        if (surface.material.get().identity() != material.identity()) surface.material.replace_and_mark(material);
+    return;
+  }
   const torvu::MaterialProperty colour(character_tint(is_red_team, openness, saturation, brightness));
-  // The far body casting a shadow has the shared shadow material; drawn, it has the body's own.
-  const NodeHandle shadow_caster = body_drawing == BodyDrawing::WholeWithFarShadow ? far_body : NodeHandle();
+  // The far body casting a shadow has the shared shadow material; drawn, it has the body's own
+  // (or a shared one, never written).
+  const NodeHandle shadow_caster =
+      body_drawing == BodyDrawing::WholeWithFarShadow || far_materials != nullptr ? far_body : NodeHandle();
   for_each_character_mesh(graph, root, {weapon, back_bomb, shadow_caster}, [&](torvu::Mesh& mesh) {
     for (torvu::Surface& surface : mesh.surfaces_mut()) {
       const torvu::UntypedResource& handle = surface.material.get();
@@ -231,6 +250,7 @@ void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& as
   if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body)) {
     mesh->base.set_visibility(far_drawn);
     mesh->base.set_cast_shadows(drawing == BodyDrawing::WholeWithFarShadow);
+    (void)mesh->set_batching_mode(drawing == BodyDrawing::Far ? torvu::BatchingMode::Dynamic : torvu::BatchingMode::None);
     // Its own material is kept aside while it casts the shadow.
     if (drawing == BodyDrawing::WholeWithFarShadow) {
       for (torvu::Surface& surface : mesh->surfaces_mut())

@@ -159,5 +159,48 @@ TEST_F(CharacterTest, FarBodyStandsInForTheWholeBodyOrCastsItsShadow) {
     }
 }
 
+
+// A crowd's far bodies of one colour share one material and batch into one draw; writing a near
+// body's tint never reaches the material the far ones share.
+TEST_F(CharacterTest, FarBodiesOfOneColourShareAMaterialAndBatch) {
+  assets().load_far_body(*resources);
+  ASSERT_TRUE(assets().far_body);
+  FarBodyMaterials shared;
+  std::vector<CharacterInstance> crowd;
+  for (int i = 0; i < 3; ++i) {
+    auto c = CharacterInstance::spawn(scene, assets(), glm::vec3(3.0f * static_cast<f32>(i), 0.0f, 0.0f), i < 2);
+    ASSERT_TRUE(c);
+    crowd.push_back(std::move(*c));
+  }
+  step();
+  const auto far_surface = [&](const CharacterInstance& c) -> const torvu::Surface& {
+    return scene.graph.try_get_as<torvu::Mesh>(c.far_body)->surfaces.get().front();
+  };
+  for (CharacterInstance& c : crowd) {
+    c.draw_body(scene.graph, assets(), BodyDrawing::Far);
+    c.update_team_tint(scene.graph, scene.graph[c.root].base().global_position(), 1.0f, 1.0f, &shared);
+    EXPECT_EQ(scene.graph.try_get_as<torvu::Mesh>(c.far_body)->batching_mode.get(), torvu::BatchingMode::Dynamic);
+  }
+  const void* red = far_surface(crowd[0]).material.get().identity();
+  EXPECT_EQ(far_surface(crowd[1]).material.get().identity(), red);
+  EXPECT_NE(far_surface(crowd[2]).material.get().identity(), red);
+  EXPECT_EQ(colours(scene.graph, crowd[0].far_body, NodeHandle()).front(), kRedTeamTint);
+  EXPECT_EQ(colours(scene.graph, crowd[2].far_body, NodeHandle()).front(), kBlueTeamTint);
+
+  // The first comes near: drawn whole, in its own material, retinted grey.
+  crowd[0].draw_body(scene.graph, assets(), BodyDrawing::Whole);
+  EXPECT_EQ(scene.graph.try_get_as<torvu::Mesh>(crowd[0].far_body)->batching_mode.get(), torvu::BatchingMode::None);
+  crowd[0].update_team_tint(scene.graph, glm::vec3(0.0f), 0.0f, 1.0f, &shared);
+  usize whole = 0;
+  for (NodeHandle h : enumerate_descendants(scene.graph, crowd[0].root))
+    if (const auto* mesh = scene.graph.try_get_as<torvu::Mesh>(h);
+        mesh && h != crowd[0].far_body && !mesh->surfaces.get().front().bones.get().empty()) {
+      ++whole;
+      for (torvu::Color c : colours(scene.graph, h, NodeHandle())) EXPECT_EQ(c, (torvu::Color{101, 101, 101, 255}));
+    }
+  EXPECT_GT(whole, 0u);
+  EXPECT_EQ(colours(scene.graph, crowd[1].far_body, NodeHandle()).front(), kRedTeamTint);
+}
+
 }  // namespace
 }  // namespace character_render_test

@@ -44,10 +44,15 @@ struct ElementRange {
     usize offset = 0;  // in elements
     usize count = 0;
   };
-  std::variant<Full, Specific> value{Full{}};
+  // Runs of one buffer drawn with one set of bindings, in order.
+  struct Several {
+    std::vector<Specific> runs;
+  };
+  std::variant<Full, Specific, Several> value{Full{}};
 
   static ElementRange full() { return {Full{}}; }
   static ElementRange specific(usize offset, usize count) { return {Specific{offset, count}}; }
+  static ElementRange several(std::vector<Specific> runs) { return {Several{std::move(runs)}}; }
 };
 
 // One binding of a draw call. Held by reference: the caller keeps the objects alive for the

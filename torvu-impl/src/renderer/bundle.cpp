@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <variant>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -75,6 +77,41 @@ bool untextured_colour_is_opaque(const Material& material, const RenderPassConta
       }
   }
   return true;
+}
+
+template <class T>
+void hash_property_value(EngineHasher& h, const T& value) {
+  if constexpr (requires { value.data(); value.size(); }) {
+    h.write_word(value.size());
+    h.write_bytes(std::span<const u8>(reinterpret_cast<const u8*>(value.data()), value.size() * sizeof(*value.data())));
+  } else {
+    h.write_bytes(std::span<const u8>(reinterpret_cast<const u8*>(&value), sizeof(value)));
+  }
+}
+
+// Equal for materials of equal shader and bindings; the bindings' order does not count.
+u64 material_content_hash(const Material& material) {
+  u64 bindings = 0;
+  for (const auto& [name, binding] : material.bindings()) {
+    EngineHasher h(name.key());
+    if (const MaterialTextureBinding* texture = binding.as_texture()) {
+      h.write_word(texture->value ? reinterpret_cast<u64>(texture->value->untyped.identity()) : 0);
+    } else if (const MaterialPropertyGroup* group = binding.as_property_group()) {
+      u64 properties = 0;
+      for (const auto& [property_name, property] : group->properties) {
+        EngineHasher p(property_name.key());
+        p.write_word(property.value.index());
+        std::visit([&](const auto& held) { hash_property_value(p, held.value); }, property.value);
+        properties += p.finish();
+      }
+      h.write_word(properties);
+    }
+    bindings += h.finish();
+  }
+  return EngineHasher(reinterpret_cast<u64>(material.shader().untyped.identity()))
+      .write_word(material.bindings().size())
+      .write_word(bindings)
+      .finish();
 }
 
 bool draws_in_any_order(const DrawParameters& p) {
@@ -321,6 +358,9 @@ u64 pass_key(u64 seed, const RenderDataBundleStorage& storage, std::span<const s
     h.write_word(bundle.instances.size());
     for (usize k = 0; k < bundle.instances.size(); ++k) {
       const SurfaceInstanceData& instance = bundle.instances[k];
+      // Several runs are the clusters of a surface the view meets, keyed as the whole surface: the
+      // clusters left out lie outside the view or hidden, and stay so while the surface moves
+      // within the tolerance.
       if (const auto* range = std::get_if<ElementRange::Specific>(&instance.element_range.value)) {
         h.write_word(range->offset);
         h.write_word(range->count);
@@ -415,6 +455,29 @@ void RenderDataBundleStorage::push(const SurfaceResource& data, const MaterialRe
   bundles[it->second].instances.push_back(std::move(instance));
 }
 
+const MaterialResource& RenderDataBundleStorage::batch_material(const MaterialResource& material) {
+  // Runs of pushes with one material (a crowd sharing it) ask once.
+  if (last_batched_ && last_batched_->first == material) return last_batched_->second;
+  // Read locks: finding the batch changes nothing a holder of the material could see.
+  const auto guard = material.lock_for_reading();
+  const Material* m = bundle_cpp::loaded_material(*guard);
+  if (m == nullptr) return material;
+  std::vector<MaterialResource>& alike = batch_materials_[bundle_cpp::material_content_hash(*m)];
+  const auto found = std::ranges::find_if(alike, [&](const MaterialResource& known) {
+    if (known == material) return true;
+    const auto known_guard = known.lock_for_reading();
+    const Material* k = bundle_cpp::loaded_material(*known_guard);
+    return k != nullptr && k->shader() == m->shader() && k->bindings() == m->bindings();
+  });
+  if (found == alike.end()) {
+    alike.push_back(material);
+    last_batched_.emplace(material, material);
+  } else {
+    last_batched_.emplace(material, *found);
+  }
+  return last_batched_->second;
+}
+
 void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                              std::span<const VertexAttributeDescriptor> layout,
                                              const MaterialResource& material, RenderPath render_path,
@@ -422,7 +485,8 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
                                              const std::function<void(VertexBuffer&, TriangleBuffer&)>& fill) {
   ++push_count;
   if (dynamic_collection == 0) dynamic_collection = cache.begin_collection();
-  u64 key = fx_hash_word(0, reinterpret_cast<u64>(material.identity()));
+  const MaterialResource& batched = batch_material(material);
+  u64 key = fx_hash_word(0, reinterpret_cast<u64>(batched.identity()));
   key = fx_hash_word(key, layout.size());
   for (const VertexAttributeDescriptor& d : layout) {
     for (u64 w : {u64(d.usage), u64(d.data_type), u64(d.size), u64(d.divisor), u64(d.shader_location),
@@ -439,7 +503,7 @@ void RenderDataBundleStorage::push_triangles(DynamicSurfaceCache& cache,
     instance.node_handle = node_handle;
     bundles.push_back(RenderDataBundle{cache.get_or_create(surface_key, layout),
                                        {std::move(instance)},
-                                       material,
+                                       batched,
                                        sort_index,
                                        render_path,
                                        60.0f});
@@ -462,64 +526,58 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
   const NodePool& pool = graph.pool();
 
-  // Level of detail: later levels overwrite earlier ones for the same object.
+  // One walk of the pool for what the traversal needs first (a visit of a node's object costs a
+  // cache miss, so each node is met once): levels of detail (later levels overwrite earlier ones
+  // for the same object), and for a view's own collection the environment (the capture of the
+  // last probe in pool order whose box holds the view) and the lights.
   std::unordered_map<u32, bool> lod_visible;
   for (auto [handle, node] : pool.iter_with_handles()) {
-    const auto& lod = node.base().lod_group();
-    if (!lod) continue;
-    for (const LevelOfDetail& level : lod->levels) {
-      for (const Handle<Node>& object : level.objects) {
-        auto target = pool.try_borrow(object);
-        if (!target) continue;
-        const f32 d = glm::distance(view.translation, (*target)->base().global_position());
-        const f32 z = (d - view.z_near) / (view.z_far - view.z_near);
-        lod_visible[object.index()] = level.begin <= z && z <= level.end;
+    const Base& b = node.base();
+    if (const auto& lod = b.lod_group()) {
+      for (const LevelOfDetail& level : lod->levels) {
+        for (const Handle<Node>& object : level.objects) {
+          auto target = pool.try_borrow(object);
+          if (!target) continue;
+          const f32 d = glm::distance(view.translation, (*target)->base().global_position());
+          const f32 z = (d - view.z_near) / (view.z_far - view.z_near);
+          lod_visible[object.index()] = level.begin <= z && z <= level.end;
+        }
       }
     }
-  }
-
-  // The environment of a view standing in a probe's box is that probe's capture; the last such
-  // probe in pool order wins.
-  for (auto [handle, node] : pool.iter_with_handles()) {
-    const auto* probe = node.cast<ReflectionProbe>();
-    if (probe != nullptr && bundle_cpp::is_inside_probe_box(probe->base.global_transform(), view.translation))
+    if (!collect_lights) continue;
+    if (const auto* probe = node.cast<ReflectionProbe>();
+        probe != nullptr && bundle_cpp::is_inside_probe_box(probe->base.global_transform(), view.translation))
       storage.environment_map = probe->render_target.untyped;
-  }
-
-  if (collect_lights) {
-    for (auto [handle, node] : pool.iter_with_handles()) {
-      const auto part = node.query_component_ref(TypeId::of<BaseLight>());
-      if (!part) continue;
-      const BaseLight& light = *part->downcast<BaseLight>();
-      const Base& b = node.base();
-      if (!b.global_visibility() || !b.is_globally_enabled()) continue;
-      if (!frustum.is_intersects_aabb(node->world_bounding_box())) continue;
-      LightSource source;
-      source.handle = handle;
-      source.global_transform = b.global_transform();
-      source.position = glm::vec3(b.global_transform()[3]);
-      source.up_vector = glm::vec3(b.global_transform()[1]);
-      source.side_vector = glm::vec3(b.global_transform()[0]);
-      source.look_vector = glm::vec3(b.global_transform()[2]);
-      source.scale = b.local_transform().scale().get();
-      source.color = light.color.get();
-      source.intensity = light.intensity.get();
-      source.scatter = light.scatter.get();
-      source.scatter_enabled = light.scatter_enabled.get();
-      source.cast_shadows = b.cast_shadows();
-      if (const auto* spot = node.cast<SpotLight>()) {
-        const glm::mat3 basis(b.global_transform());
-        const f32 scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
-        source.kind.value = LightSourceKind::Spot{spot->full_cone_angle(), spot->hotspot_cone_angle.get(),
-                                                  spot->distance.get() * scale, spot->shadow_bias.get(),
-                                                  spot->cookie_texture.get()};
-      } else if (const auto* point = node.cast<PointLight>()) {
-        source.kind.value = LightSourceKind::Point{point->radius.get(), point->shadow_bias.get()};
-      } else if (const auto* directional = node.cast<DirectionalLight>()) {
-        source.kind.value = LightSourceKind::Directional{directional->csm_options.get()};
-      }
-      storage.light_sources.push_back(std::move(source));
+    const auto part = node.query_component_ref(TypeId::of<BaseLight>());
+    if (!part) continue;
+    const BaseLight& light = *part->downcast<BaseLight>();
+    if (!b.global_visibility() || !b.is_globally_enabled()) continue;
+    if (!frustum.is_intersects_aabb(node->world_bounding_box())) continue;
+    LightSource source;
+    source.handle = handle;
+    source.global_transform = b.global_transform();
+    source.position = glm::vec3(b.global_transform()[3]);
+    source.up_vector = glm::vec3(b.global_transform()[1]);
+    source.side_vector = glm::vec3(b.global_transform()[0]);
+    source.look_vector = glm::vec3(b.global_transform()[2]);
+    source.scale = b.local_transform().scale().get();
+    source.color = light.color.get();
+    source.intensity = light.intensity.get();
+    source.scatter = light.scatter.get();
+    source.scatter_enabled = light.scatter_enabled.get();
+    source.cast_shadows = b.cast_shadows();
+    if (const auto* spot = node.cast<SpotLight>()) {
+      const glm::mat3 basis(b.global_transform());
+      const f32 scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+      source.kind.value = LightSourceKind::Spot{spot->full_cone_angle(), spot->hotspot_cone_angle.get(),
+                                                spot->distance.get() * scale, spot->shadow_bias.get(),
+                                                spot->cookie_texture.get()};
+    } else if (const auto* point = node.cast<PointLight>()) {
+      source.kind.value = LightSourceKind::Point{point->radius.get(), point->shadow_bias.get()};
+    } else if (const auto* directional = node.cast<DirectionalLight>()) {
+      source.kind.value = LightSourceKind::Directional{directional->csm_options.get()};
     }
+    storage.light_sources.push_back(std::move(source));
   }
 
   RenderDataContext context;
@@ -532,13 +590,18 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   context.dynamic_surface_cache = &dynamic_surface_cache;
   context.elapsed_time = elapsed_time;
   context.shadow_receivers = shadow_receivers;
+  // A point light's shadow holds only what lies within its range, which ends each face.
+  if (render_pass_name == kPointShadowPassName) context.reach = view.z_far;
   std::vector<Handle<Node>> stack;
   if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
   while (!stack.empty()) {
     const Handle<Node> handle = stack.back();
     stack.pop_back();
-    if (auto it = lod_visible.find(handle.index()); it != lod_visible.end() && !it->second) continue;
+    if (!lod_visible.empty())
+      if (auto it = lod_visible.find(handle.index()); it != lod_visible.end() && !it->second) continue;
     const Node& node = graph.node(handle);
+    // What a hidden or disabled node holds is hidden or disabled with it: nothing under it draws.
+    if (!node.base().global_visibility() || !node.base().is_globally_enabled()) continue;
     const usize pushed = storage.push_count;
     const RenderCollectFlow flow = const_cast<NodeTrait&>(node.object()).collect_render_data(context);
     // Only a view's own collection (the one that gathers lights) needs the box of what it draws.

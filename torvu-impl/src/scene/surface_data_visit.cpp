@@ -194,6 +194,8 @@ std::expected<void, io::FileError> SurfaceData::save(const std::filesystem::path
 
 std::expected<void, VertexFetchError> SurfaceData::transform_geometry(const glm::mat4& m) {
   VertexBuffer& vb = vertex_buffer;
+  clusters.clear();
+  cluster_occluder.reset();
   // Counts as one modification whatever happens.
   struct Counted {
     VertexBuffer& vb;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -124,7 +125,9 @@ TEST(Bundles, PushedTrianglesAccumulateInOneDynamicSurface) {
   RenderDataBundleStorage storage;
   DynamicSurfaceCache cache;
   const MaterialResource material = UntypedResource::new_embedded(std::make_unique<Material>());
-  const MaterialResource other = UntypedResource::new_embedded(std::make_unique<Material>());
+  auto red = std::make_unique<Material>();
+  red->set_property("diffuseColor", Color{255, 0, 0, 255});
+  const MaterialResource other = UntypedResource::new_embedded(std::move(red));
   auto add = [](VertexBuffer&, TriangleBuffer& triangles) { triangles.triangles.push_back({{0, 1, 2}}); };
   // Sort indices order batches but do not split them.
   storage.push_triangles(cache, StaticVertex::layout(), material, RenderPath::Forward, 3, {}, add);
@@ -147,6 +150,44 @@ TEST(Bundles, PushedTrianglesAccumulateInOneDynamicSurface) {
   }
   cache.drop_unused();
   EXPECT_EQ(cache.size(), 1u);
+}
+
+// Small meshes with materials of their own, equal in shader and bindings, draw as one batch with
+// the first of those materials; a material that differs in any value or texture keeps its own.
+TEST(Bundles, MaterialsOfEqualContentShareOneDynamicBatch) {
+  const auto material = [](Color colour, std::optional<Resource<Texture>> texture, f32 strength) {
+    auto m = std::make_unique<Material>(Material::standard());
+    m->set_property("diffuseColor", colour);
+    m->set_property("emissionStrength", strength);
+    m->bind("diffuseTexture", MaterialResourceBinding(std::move(texture)));
+    return MaterialResource(UntypedResource::new_embedded(std::move(m)));
+  };
+  const Resource<Texture> texture(UntypedResource::new_embedded(std::make_unique<Texture>()));
+  const Color orange{255, 120, 0, 255};
+  struct Case {
+    const char* name;
+    MaterialResource second;
+    usize batches;
+  };
+  const Case cases[] = {
+      {"equal", material(orange, std::nullopt, 0.5f), 1},
+      {"another colour", material(Color{255, 60, 0, 255}, std::nullopt, 0.5f), 2},
+      {"the same colour faded", material(Color{255, 120, 0, 128}, std::nullopt, 0.5f), 2},
+      {"another value", material(orange, std::nullopt, 0.25f), 2},
+      {"a texture", material(orange, texture, 0.5f), 2},
+  };
+  auto add = [](VertexBuffer&, TriangleBuffer& triangles) { triangles.triangles.push_back({{0, 1, 2}}); };
+  for (const Case& c : cases) {
+    DynamicSurfaceCache cache;
+    RenderDataBundleStorage storage;
+    const MaterialResource first = material(orange, std::nullopt, 0.5f);
+    for (const MaterialResource& m : {first, c.second, first, c.second})
+      storage.push_triangles(cache, StaticVertex::layout(), m, RenderPath::Deferred, 0, {}, add);
+    ASSERT_EQ(storage.bundles.size(), c.batches) << c.name;
+    EXPECT_EQ(cache.size(), c.batches) << c.name;
+    EXPECT_TRUE(storage.bundles[0].material == first) << c.name;
+    EXPECT_EQ(storage.bundles[0].data.data_ref().get().geometry_buffer.triangles.size(), 4 / c.batches) << c.name;
+  }
 }
 
 // The passes of one frame (the view, then each shadow map) collect apart: a pass's batch holds

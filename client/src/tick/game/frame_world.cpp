@@ -362,12 +362,18 @@ void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, co
   // A weapon on the ground casts no shadow at any distance.
   if (game::CharacterManager* characters = remote.character_manager.get()) {
     const bool crowded = characters->characters().size() > kCrowdedMovers;
+    // The firearms and knives far characters hold batch as a crowd's ground weapons do (a held
+    // grenade or bomb is a box of its own).
+    CrowdBatches held_batches;
     for (auto& [id, character] : characters->characters_mut()) {
       const bool near = within(eye, node_position(graph, character.root, eye), kMoverShadowReach);
       character.draw_body(graph, characters->assets(),
                           !crowded ? game::BodyDrawing::Whole
                           : near   ? game::BodyDrawing::WholeWithFarShadow
                                    : game::BodyDrawing::Far);
+      if (const std::optional<WeaponType> held = character.current_weapon_type;
+          held && !game::is_grenade(*held) && *held != WeaponType::Bomb)
+        held_batches.place(graph, character.weapon, *held, crowded && !near);
     }
   }
   const f32 grenade_shadows = reach(grenades.grenades.size(), kMoverShadowReach);

@@ -4,11 +4,15 @@
 
 #include <filesystem>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "client/fx/game/detonations.hpp"
 #include "client/fx/game_grenade_fire.hpp"
+#include "client/fx/zone_ageing.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/scenario/test_input.hpp"
 #include "fx/game/fx_game_support.hpp"
+#include "torvu-impl/renderer/bundle.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/particle_system/particle_system.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
@@ -79,6 +83,38 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
       EXPECT_EQ(d.named("MolotovFlameCluster"), 3 * zone.tiles.size());
     }
   }
+}
+
+// Each flame cluster has a material of its own, but clusters of one colour look alike: the
+// renderer draws every burning fire's flames of a colour as one batch, not 72 draws a fire.
+TEST(GrenadeDetonation, TheFlamesOfBurningFiresDrawAsOneBatchPerColour) {
+  Detonations d;
+  d.floor();
+  d.detonate(1, static_cast<u8>(WeaponType::Molotov), {4.0f, 0.6f, 4.0f});
+  d.detonate(2, static_cast<u8>(WeaponType::Molotov), {-4.0f, 0.6f, 4.0f});
+  d.run();
+  ASSERT_EQ(d.t.game.effects.fire_zones.size(), 2u);
+  usize tiles = 0;
+  for (FireZone& zone : d.t.game.effects.fire_zones) {
+    zone.age = 1.0f;
+    (void)step_fire_zone(d.s.scene.graph, zone, 1.0f / 60.0f, std::nullopt);
+    tiles += zone.tiles.size();
+  }
+  d.s.update();
+  ASSERT_GT(tiles, 2u);
+  torvu::ObserverView view;
+  view.view_matrix = glm::lookAt(glm::vec3(0.0f, 6.0f, -8.0f), glm::vec3(0.0f, 0.0f, 4.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  view.projection_matrix = glm::perspective(glm::radians(90.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+  view.view_projection_matrix = view.projection_matrix * view.view_matrix;
+  torvu::DynamicSurfaceCache cache;
+  const torvu::RenderDataBundleStorage storage = torvu::RenderDataBundleStorage::from_graph(
+      d.s.scene.graph, torvu::BitMask::all(), view, "GBuffer", false, 0.0f, cache);
+  std::vector<usize> flame_triangles;
+  for (const torvu::RenderDataBundle& bundle : storage.bundles) {
+    const usize triangles = bundle.data.data_ref().get().geometry_buffer.triangles.size();
+    if (bundle.instances.size() == 1 && triangles % 120 == 0 && triangles >= 2 * 120) flame_triangles.push_back(triangles);
+  }
+  EXPECT_EQ(flame_triangles, (std::vector<usize>(3, tiles * 120)));
 }
 
 // A running scenario hears of the smoke and of the fire and its tiles; the blasts tell it nothing.

@@ -583,6 +583,63 @@ TEST(MoverDetail, ACrowdOfOneKindIsDrawnAsOneUntilItIsGone) {
   }
 }
 
+// In a crowd, far characters are drawn as far bodies that batch, holding firearms that batch
+// with one material as ground weapons do; the near ones keep their whole bodies and their own
+// weapons, and once the crowd is gone every weapon is drawn on its own again.
+TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  auto manager = game::CharacterManager::new_with_cosmetics(t.e.engine.resource_manager);
+  ASSERT_TRUE(manager) << manager.error();
+  g.remote.character_manager = std::move(*manager);
+  game::CharacterManager& characters = *g.remote.character_manager;
+  ASSERT_TRUE(characters.assets().far_body);
+  const auto spawn = [&](u32 count) {
+    for (u32 id = 1; id <= count; ++id) {
+      game::CharacterUpdate u;
+      u.player_id = game::PlayerId(id);
+      u.position = {static_cast<f32>(id) * 2.0f, 0.0f, 0.0f};
+      u.weapon = static_cast<u8>(WeaponType::Rifle);
+      u.is_red_team = true;
+      u.dt = kDt;
+      characters.update_player(scene, u);
+    }
+    t.graph().update({1, 1}, 0.0f, {});
+  };
+  spawn(kCrowdedMovers + 1);
+  const glm::vec3 eye{0.0f, 1.7f, 0.0f};
+  const auto weapon_mesh = [&](const game::CharacterInstance& c) { return first_mesh(t.graph(), c.weapon); };
+  const void* shared = nullptr;
+  for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
+    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+    usize far = 0;
+    for (const auto& [id, c] : characters.characters()) {
+      SCOPED_TRACE(id.value);
+      const bool near = id.value * 2.0f < kMoverShadowReach;  // the eye stands 1.7 m above the ground
+      const torvu::Mesh* weapon = weapon_mesh(c);
+      ASSERT_NE(weapon, nullptr);
+      EXPECT_EQ(c.body_drawing, near ? game::BodyDrawing::WholeWithFarShadow : game::BodyDrawing::Far);
+      EXPECT_EQ(weapon->batching_mode.get(), near ? torvu::BatchingMode::None : torvu::BatchingMode::Dynamic);
+      EXPECT_EQ(t.graph().try_get_as<torvu::Mesh>(c.far_body)->batching_mode.get(),
+                near ? torvu::BatchingMode::None : torvu::BatchingMode::Dynamic);
+      if (near) continue;
+      ++far;
+      const void* material = weapon->surfaces.get()[0].material.get().identity();
+      if (shared == nullptr) shared = material;
+      EXPECT_EQ(material, shared);
+    }
+    EXPECT_GT(far, 10u);
+  }
+  characters.remove_stale_players(t.graph(), std::vector<game::PlayerId>{game::PlayerId(30), game::PlayerId(31)});
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph());
+  for (const auto& [id, c] : characters.characters()) {
+    EXPECT_EQ(c.body_drawing, game::BodyDrawing::Whole);
+    EXPECT_EQ(weapon_mesh(c)->batching_mode.get(), torvu::BatchingMode::None);
+  }
+}
+
 // A crowd's grenades cast no blob shadow; the few left once it is gone get theirs again.
 TEST(GrenadeFlight, ACrowdHasNoBlobShadowsAndTheFewLeftGetThemBack) {
   MapGame t;

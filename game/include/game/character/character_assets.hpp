@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "torvu-core/color.hpp"
 #include "torvu-resource/resource.hpp"
 #include "torvu-resource/untyped_resource.hpp"
 
@@ -27,6 +29,17 @@ inline constexpr std::string_view kCharacterFarBodyPath = "data/characters/soldi
 // The definition text of the "SoftShadow" shader.
 std::string_view soft_shadow_shader_text();
 
+// The materials a crowd's far bodies share, one a colour, so that far bodies of one colour batch
+// into one draw. Far bodies take few colours (their tint is coarse); past 64 the set starts again
+// (each body keeps the material it holds).
+class FarBodyMaterials {
+ public:
+  torvu::UntypedResource of(torvu::Color colour);
+
+ private:
+  std::vector<std::pair<torvu::Color, torvu::UntypedResource>> materials_;
+};
+
 struct CharacterAssets {
   torvu::Resource<torvu::Model> model;
   torvu::Resource<torvu::Shader> soft_shadow_shader;
@@ -36,6 +49,7 @@ struct CharacterAssets {
   // near body's shadow with (the standard shader's shadow passes alone: not drawn in the view).
   std::optional<torvu::Resource<torvu::Model>> far_body;
   torvu::UntypedResource far_shadow_material;
+  FarBodyMaterials far_materials;
 
   // Blocks until the model has loaded. A missing or broken model, or a shader that does not
   // parse, is an error with its message: the caller stops at start-up, never mid-match.

@@ -34,6 +34,7 @@ namespace varlen::game {
 
 struct CharacterAssets;
 class CharacterWeaponModels;
+class FarBodyMaterials;
 
 using protocol::Hitbox;
 using ClipHandle = torvu::Handle<torvu::Animation<NodeHandle>>;
@@ -231,10 +232,14 @@ struct CharacterInstance {
   static NodeHandle create_weapon(torvu::Graph& graph);
 
   // Recolours every mesh but the right-hand weapon and the back bomb: the team colour scaled by
-  // saturation and brightness, darker under a low ceiling.
-  void update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness) const;
+  // saturation and brightness, darker under a low ceiling. With `far_materials`, a body drawn far
+  // takes the shared material of its colour (the ceiling's darkening in eighths) in place of its
+  // own, and nothing else is recoloured: the far body never has its material's colour written.
+  void update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness,
+                        FarBodyMaterials* far_materials = nullptr) const;
 
-  // Draws the body (its skinned meshes; the held weapons stay as they are) as `drawing` says.
+  // Draws the body (its skinned meshes; the held weapons stay as they are) as `drawing` says; the
+  // far body drawn in the view batches dynamically with the others of its material.
   // Without a far body in the assets the full body stands in for it: WholeWithFarShadow draws
   // Whole, Far draws WholeWithoutShadow.
   void draw_body(torvu::Graph& graph, const CharacterAssets& assets, BodyDrawing drawing);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -195,6 +196,16 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
       std::span<const std::optional<BundleUniformData>> uniforms, const GlobalUniformBlocks& globals,
       const BundlePassContext& context, GraphicsServer& server, GeometryCache& geometry_cache,
       ShaderCache& shader_cache) const;
+
+ private:
+  // The material a batch of `material` draws with: the first material pushed into a batch whose
+  // shader and bindings equal its own, so that equal materials of many small meshes draw as one.
+  // Valid until the next call.
+  const MaterialResource& batch_material(const MaterialResource& material);
+
+  // The materials batches draw with, by the hash of their content; and the last one asked for.
+  std::unordered_map<u64, std::vector<MaterialResource>> batch_materials_;
+  std::optional<std::pair<MaterialResource, MaterialResource>> last_batched_;
 };
 
 // The bundle's material groups, light data and per-instance blocks; none when the material or

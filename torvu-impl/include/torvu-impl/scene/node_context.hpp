@@ -95,6 +95,9 @@ struct RenderCollectContext {
   f32 elapsed_time = 0.0f;
   // In a shadow pass, the view volume whose receivers it shadows (none: every caster counts).
   std::optional<ShadowReceivers> shadow_receivers;
+  // How far from the observer the pass sees anything (a point light's faces: its range); none
+  // for a view bounded by its frustum alone.
+  std::optional<f32> reach;
 };
 using RenderDataContext = RenderCollectContext;
 

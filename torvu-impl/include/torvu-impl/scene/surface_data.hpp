@@ -398,6 +398,19 @@ u64 blend_shape_storage_bytes(u32 vertex_count, usize shapes);
 // More than any real model's blend shapes take; importers refuse surfaces that would need more.
 inline constexpr u64 kMaxBlendShapeStorageBytes = u64(256) << 20;
 
+// A run of a surface's triangles that may be left out on its own: one of the many separate
+// bodies some surfaces are made of (a cloud's puffs), with the ball around its vertices in the
+// surface's space.
+struct SurfaceBall {
+  glm::vec3 centre{0.0f};
+  f32 radius = 0.0f;
+};
+struct SurfaceCluster {
+  u32 first_triangle = 0;
+  u32 triangle_count = 0;
+  SurfaceBall ball;
+};
+
 class SurfaceData final : public ResourceDataOf<SurfaceData> {
  public:
   static constexpr Uuid kTypeUuid = uuid_literal("8a23a414-e66d-4e12-9628-92c6ab49c2f0");
@@ -411,6 +424,14 @@ class SurfaceData final : public ResourceDataOf<SurfaceData> {
   VertexBuffer vertex_buffer;
   TriangleBuffer geometry_buffer;
   std::optional<BlendShapesContainer> blend_shapes_container;
+  // Set by the builder of the geometry, in triangle order, for views that see only some of it
+  // to draw the clusters they meet; none draws the surface whole. Not saved, and dropped when
+  // the geometry is transformed.
+  std::vector<SurfaceCluster> clusters;
+  // With clusters, a ball in the surface's space that opaque geometry drawn beside the surface in
+  // every pass fills (the solid core a cloud's puffs sit on): a view's eye outside it does not
+  // draw the clusters it hides.
+  std::optional<SurfaceBall> cluster_occluder;
 
   // Flat normals: each triangle in order writes its plane's unit normal into its three vertices.
   // Triangles of zero area and triangles naming vertices that do not exist are passed over, so

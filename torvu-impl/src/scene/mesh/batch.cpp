@@ -144,8 +144,13 @@ void transform_vertex(std::span<u8> vertex,
   batch_cpp::move_vertex(vertex.data(), batch_cpp::moved_attributes(sparse_layout, vertex.size()), world);
 }
 
-bool append_transformed(const SurfaceData& source, const glm::mat4& world, VertexBuffer& vertices,
-                        TriangleBuffer& triangles) {
+namespace batch_cpp {
+
+// Copies `source` whole to the end of the buffers and moves each copied vertex in place with
+// `move(vertex bytes, index)`, the attributes found once for the source; false, with nothing
+// appended, as append_transformed says.
+template <class Move>
+bool append_moved(const SurfaceData& source, VertexBuffer& vertices, TriangleBuffer& triangles, Move&& move) {
   const VertexBuffer& from = source.vertex_buffer;
   if (from.vertex_size != vertices.vertex_size || from.dense_layout != vertices.dense_layout) return false;
   const u32 start = vertices.vertex_count;
@@ -161,16 +166,82 @@ bool append_transformed(const SurfaceData& source, const glm::mat4& world, Verte
   // mesh a static root merges.
   const usize first = vertices.data.size();
   if (first + bytes > vertices.data.capacity()) vertices.data.reserve(std::max(first + bytes, 2 * vertices.data.capacity()));
-  // Copied whole, then moved in place, with the attributes found once for the source.
   vertices.data.extend_from_slice(std::span<const u8>(from.data.data(), bytes));
-  const batch_cpp::MovedAttributes moved = batch_cpp::moved_attributes(from.sparse_layout, size);
+  const MovedAttributes moved = moved_attributes(from.sparse_layout, size);
   u8* at = vertices.data.data() + first;
-  for (u32 v = 0; v < from.vertex_count; ++v, at += size) batch_cpp::move_vertex(at, moved, world);
+  for (u32 v = 0; v < from.vertex_count; ++v, at += size) move(at, moved);
   vertices.vertex_count += from.vertex_count;
   ++vertices.modifications_counter;
   triangles.push_triangles_with_offset(start, source.geometry_buffer.triangles);
   ++triangles.modifications_counter;
   return true;
+}
+
+}  // namespace batch_cpp
+
+bool append_transformed(const SurfaceData& source, const glm::mat4& world, VertexBuffer& vertices,
+                        TriangleBuffer& triangles) {
+  return batch_cpp::append_moved(source, vertices, triangles, [&](u8* at, const batch_cpp::MovedAttributes& moved) {
+    batch_cpp::move_vertex(at, moved, world);
+  });
+}
+
+bool skinnable(const SurfaceData& source, usize bone_count) {
+  const VertexBuffer& from = source.vertex_buffer;
+  const auto& weights = from.sparse_layout[static_cast<usize>(VertexAttributeUsage::BoneWeight)];
+  const auto& indices = from.sparse_layout[static_cast<usize>(VertexAttributeUsage::BoneIndices)];
+  if (!weights || weights->data_type != VertexAttributeDataType::F32 || weights->size != 4 || !indices ||
+      indices->data_type != VertexAttributeDataType::U8 || indices->size != 4 ||
+      usize(weights->offset) + 16 > from.vertex_size || usize(indices->offset) + 4 > from.vertex_size ||
+      from.data.size() < usize(from.vertex_count) * from.vertex_size)
+    return false;
+  for (u32 v = 0; v < from.vertex_count; ++v) {
+    const u8* index = from.data.data() + usize(v) * from.vertex_size + indices->offset;
+    for (int k = 0; k < 4; ++k)
+      if (index[k] >= bone_count) return false;
+  }
+  return true;
+}
+
+bool append_skinned(const SurfaceData& source, std::span<const glm::mat4> bones, VertexBuffer& vertices,
+                    TriangleBuffer& triangles) {
+  if (!skinnable(source, bones.size())) return false;
+  const u8 weights = source.vertex_buffer.sparse_layout[static_cast<usize>(VertexAttributeUsage::BoneWeight)]->offset;
+  const u8 indices = source.vertex_buffer.sparse_layout[static_cast<usize>(VertexAttributeUsage::BoneIndices)]->offset;
+  return batch_cpp::append_moved(source, vertices, triangles, [&](u8* at, const batch_cpp::MovedAttributes& moved) {
+    f32 w[4];
+    std::memcpy(w, at + weights, 16);
+    const u8* index = at + indices;
+    // Linear blending, as the shaders blend, of the bones' upper three rows (a bone's matrix is
+    // affine; its last row blends to the sum of the weights, which the position is divided by).
+    f32 m[12] = {};
+    f32 sum = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+      if (w[k] == 0.0f) continue;
+      const glm::mat4& b = bones[index[k]];
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r) m[c * 3 + r] += b[c][r] * w[k];
+      sum += w[k];
+    }
+    const auto turn = [&](usize offset) {
+      f32 v[3];
+      std::memcpy(v, at + offset, 12);
+      const f32 out[3] = {m[0] * v[0] + m[3] * v[1] + m[6] * v[2], m[1] * v[0] + m[4] * v[1] + m[7] * v[2],
+                          m[2] * v[0] + m[5] * v[1] + m[8] * v[2]};
+      std::memcpy(at + offset, out, 12);
+    };
+    if (moved.position != batch_cpp::MovedAttributes::none) {
+      f32 p[3];
+      std::memcpy(p, at + moved.position, 12);
+      const f32 scale = sum != 0.0f ? 1.0f / sum : 1.0f;
+      const f32 out[3] = {(m[0] * p[0] + m[3] * p[1] + m[6] * p[2] + m[9]) * scale,
+                          (m[1] * p[0] + m[4] * p[1] + m[7] * p[2] + m[10]) * scale,
+                          (m[2] * p[0] + m[5] * p[1] + m[8] * p[2] + m[11]) * scale};
+      std::memcpy(at + moved.position, out, 12);
+    }
+    if (moved.normal != batch_cpp::MovedAttributes::none) turn(moved.normal);
+    if (moved.tangent != batch_cpp::MovedAttributes::none) turn(moved.tangent);
+  });
 }
 
 void BatchContainer::push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fmt/format.h>
+#include <glm/gtc/constants.hpp>
 
 #include "torvu-core/panic.hpp"
 #include "torvu-core/visitor/visit_containers.hpp"
@@ -30,14 +31,35 @@ const SurfaceData* loaded_surface(const ResourceState& state) {
   return &static_cast<const SurfaceData&>(ok->data.get());
 }
 
-// Small unskinned surfaces go into the frame's shared buffer in world space; false leaves the
-// surface to be drawn as an instance.
+// Each bone's matrix as the skinning shaders take it: its global transform after its inverse
+// bind pose (the identity for a bone gone from the graph).
+std::vector<glm::mat4> bone_matrices(const Surface& surface, const Graph& graph) {
+  std::vector<glm::mat4> out;
+  out.reserve(surface.bones.get().size());
+  for (const Handle<Node>& bone : surface.bones.get()) {
+    auto node = graph.pool().try_borrow(bone);
+    out.push_back(node ? (*node)->base().global_transform() * (*node)->base().inv_bind_pose_transform()
+                       : glm::mat4(1.0f));
+  }
+  return out;
+}
+
+// Small surfaces go into the frame's shared buffer in world space, a skinned one posed by its
+// bones; false leaves the surface to be drawn as an instance.
 bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectContext& context, u64 sort_index) {
+  const bool skinned = !surface.bones.get().empty();
+  if (skinned && context.graph == nullptr) return false;
   auto guard = surface.data.get().untyped.lock();
   const SurfaceData* loaded = loaded_surface(guard->state);
   if (loaded == nullptr) return false;
   const SurfaceData& data = *loaded;
-  if (data.vertex_buffer.vertex_count >= kDynamicBatchMaxVertices) return false;
+  if (data.vertex_buffer.vertex_count >= (skinned ? kDynamicBatchMaxSkinnedVertices : kDynamicBatchMaxVertices))
+    return false;
+  std::vector<glm::mat4> bones;
+  if (skinned) {
+    bones = bone_matrices(surface, *context.graph);
+    if (!skinnable(data, bones.size())) return false;
+  }
   std::vector<VertexAttributeDescriptor> layout;
   for (const VertexAttribute& a : data.vertex_buffer.dense_layout) {
     layout.push_back({a.usage, a.data_type, a.size, a.divisor, a.shader_location, a.normalized});
@@ -45,11 +67,122 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
   const glm::mat4 world = mesh.base.global_transform();
   context.storage->push_triangles(*context.dynamic_surface_cache, layout, surface.material.get(),
                                   mesh.render_path.get(), sort_index, mesh.base.self_handle(), [&](VertexBuffer& vertices, TriangleBuffer& triangles) {
-                                    if (!append_transformed(data, world, vertices, triangles)) {
+                                    if (!(skinned ? append_skinned(data, bones, vertices, triangles)
+                                                  : append_transformed(data, world, vertices, triangles))) {
                                       panic("Vertex size must match!");
                                     }
                                   });
   return true;
+}
+
+// The clusters a view meets are drawn as the runs of one draw, at most this many: past it the
+// narrowest gaps are drawn through.
+constexpr usize kMaxClusterRuns = 64;
+
+// An opaque ball seen from an eye outside it: whether it hides every point of another ball. A
+// point outside the occluder at distance l from its centre is seen from the eye at distance e only
+// within the two horizon angles acos(r / l) + acos(r / e) of the eye's direction (an orthographic
+// view's eye is infinitely far: a right angle); a ball of radius s spreads its points
+// asin(s / |p|) around its centre's direction.
+struct Occluder {
+  glm::vec3 centre;
+  f32 radius;
+  glm::vec3 to_eye;  // unit
+  f32 eye_horizon;   // acos(radius / eye distance)
+
+  static std::optional<Occluder> seen_from(const SurfaceBall& ball, const glm::mat4& world, f32 scale,
+                                           const ObserverView& view, const std::optional<Frustum>& frustum) {
+    const glm::vec3 centre(world * glm::vec4(ball.centre, 1.0f));
+    const f32 radius = ball.radius * scale;
+    if (!(radius > 0.0f) || !std::isfinite(radius) || !std::isfinite(centre.x + centre.y + centre.z))
+      return std::nullopt;
+    // A ball the near plane cuts within the view is open towards the eye.
+    if (view.projection_matrix[3][3] != 0.0f) {
+      if (frustum && frustum->planes()[Frustum::NEAR].signed_distance(centre) < radius) return std::nullopt;
+      // The view's +Z in the world: towards its eye.
+      const glm::vec3 back(view.view_matrix[0][2], view.view_matrix[1][2], view.view_matrix[2][2]);
+      const f32 length = glm::length(back);
+      if (!(length > 0.0f) || !std::isfinite(length)) return std::nullopt;
+      return Occluder{centre, radius, back / length, glm::half_pi<f32>()};
+    }
+    const glm::vec3 to_eye = view.translation - centre;
+    const f32 distance = glm::length(to_eye);
+    if (!std::isfinite(distance) || distance <= radius) return std::nullopt;
+    // In a perspective view the near plane cuts only within its corners' reach of the eye.
+    if (frustum) {
+      f32 near_reach = 0.0f;
+      for (usize i = 4; i < 8; ++i)
+        near_reach = std::max(near_reach, glm::distance(frustum->corners()[i], view.translation));
+      if (!(distance - radius > near_reach)) return std::nullopt;
+    }
+    return Occluder{centre, radius, to_eye / distance, std::acos(radius / distance)};
+  }
+  bool hides(glm::vec3 centre_of, f32 radius_of) const {
+    const glm::vec3 p = centre_of - centre;
+    const f32 l = glm::length(p);
+    if (l + radius_of <= radius) return true;
+    if (!(radius_of < l)) return false;
+    const f32 spread = std::asin(radius_of / l) + std::acos(radius / (l + radius_of)) + eye_horizon;
+    return spread < glm::pi<f32>() && glm::dot(p / l, to_eye) < std::cos(spread);
+  }
+};
+
+// The triangles of the clusters the view meets (its frustum, its reach from the observer, the
+// receivers its shadow falls on, not hidden by the occluder) as runs: the full range when every
+// cluster is met, none when no cluster is.
+std::optional<ElementRange> cluster_ranges(const SurfaceData& data, const glm::mat4& world,
+                                           const RenderCollectContext& context) {
+  const std::span<const SurfaceCluster> clusters = data.clusters;
+  const usize triangle_count = data.geometry_buffer.triangles.size();
+  const f32 scale =
+      std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])), glm::length(glm::vec3(world[2]))});
+  std::optional<Occluder> occluder;
+  if (data.cluster_occluder && context.observer != nullptr)
+    occluder = Occluder::seen_from(*data.cluster_occluder, world, scale, *context.observer, context.frustum);
+  struct Run {
+    usize begin;
+    usize end;
+  };
+  std::vector<Run> runs;
+  usize met = 0;
+  for (const SurfaceCluster& cluster : clusters) {
+    const glm::vec3 centre(world * glm::vec4(cluster.ball.centre, 1.0f));
+    const f32 radius = cluster.ball.radius * scale;
+    bool meets = std::isfinite(radius) && std::isfinite(centre.x + centre.y + centre.z);
+    if (meets && occluder) meets = !occluder->hides(centre, radius);
+    if (meets && context.frustum) {
+      for (const Plane& plane : context.frustum->planes())
+        if (plane.signed_distance(centre) < -radius) meets = false;
+    }
+    if (meets && context.reach && context.observer != nullptr)
+      meets = glm::distance(centre, context.observer->translation) - radius <= *context.reach;
+    if (meets && context.shadow_receivers)
+      meets = context.shadow_receivers->reached_from({centre - glm::vec3(radius), centre + glm::vec3(radius)});
+    if (!meets) continue;
+    ++met;
+    const usize begin = std::min<usize>(cluster.first_triangle, triangle_count);
+    const usize end = std::min<usize>(begin + cluster.triangle_count, triangle_count);
+    if (!runs.empty() && begin == runs.back().end) {
+      runs.back().end = std::max(runs.back().end, end);
+    } else {
+      runs.push_back({begin, end});
+    }
+  }
+  if (met == clusters.size()) return ElementRange::full();
+  std::ranges::sort(runs, {}, &Run::begin);
+  const auto gap = [&](usize i) { return runs[i + 1].begin - std::min(runs[i].end, runs[i + 1].begin); };
+  while (runs.size() > kMaxClusterRuns) {
+    usize narrowest = 0;
+    for (usize i = 1; i + 1 < runs.size(); ++i)
+      if (gap(i) < gap(narrowest)) narrowest = i;
+    runs[narrowest].end = std::max(runs[narrowest].end, runs[narrowest + 1].end);
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(narrowest) + 1);
+  }
+  std::vector<ElementRange::Specific> drawn;
+  for (const Run& run : runs)
+    if (run.end > run.begin) drawn.push_back({run.begin, run.end - run.begin});
+  if (drawn.empty()) return std::nullopt;
+  return ElementRange::several(std::move(drawn));
 }
 
 }  // namespace mesh_cpp
@@ -216,14 +349,19 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
                        context.dynamic_surface_cache != nullptr;
   for (const Surface& surface : surfaces.get()) {
     std::optional<TextureResource> blend_shape_texture;
+    const bool skinned = !surface.bones.get().empty();
+    std::optional<ElementRange> range = ElementRange::full();
     {
       auto guard = surface.data.get().untyped.lock();
       const SurfaceData* data = mesh_cpp::loaded_surface(guard->state);
       if (data == nullptr) continue;
       if (data->blend_shapes_container) blend_shape_texture = data->blend_shapes_container->blend_shape_storage;
+      // Moving vertices leave the clusters' balls.
+      if (!data->clusters.empty() && cull && base.frustum_culling() && !skinned && blend_shapes.get().empty())
+        range = mesh_cpp::cluster_ranges(*data, base.global_transform(), context);
     }
-    const bool skinned = !surface.bones.get().empty();
-    if (dynamic && !skinned && mesh_cpp::batch_dynamically(*this, surface, context, sort_index)) continue;
+    if (!range) continue;
+    if (dynamic && mesh_cpp::batch_dynamically(*this, surface, context, sort_index)) continue;
     MaterialResource material = surface.material.get();
     if (blend_shape_texture) {
       const LightmapMaterials& materials = material_lightmap_materials();
@@ -234,13 +372,8 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
     instance.world_transform = skinned ? glm::mat4(1.0f) : base.global_transform();
     instance.node_handle = base.self_handle();
     for (const BlendShape& shape : blend_shapes.get()) instance.blend_shapes_weights.push_back(shape.weight / 100.0f);
-    if (context.graph != nullptr) {
-      for (const Handle<Node>& bone : surface.bones.get()) {
-        auto node = context.graph->pool().try_borrow(bone);
-        instance.bone_matrices.push_back(node ? (*node)->base().global_transform() * (*node)->base().inv_bind_pose_transform()
-                                              : glm::mat4(1.0f));
-      }
-    }
+    if (context.graph != nullptr && skinned) instance.bone_matrices = mesh_cpp::bone_matrices(surface, *context.graph);
+    instance.element_range = std::move(*range);
     context.storage->push(surface.data.get(), material, render_path.get(), sort_index, std::move(instance));
   }
   return RenderCollectFlow::Continue;

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "torvu-core/reflect/reflect.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/render_data.hpp"
 #include "torvu-impl/scene/surface_primitives.hpp"
 
@@ -130,6 +132,111 @@ TEST(DynamicBatching, SmallUnskinnedSurfacesAreMergedEveryFrame) {
 }
 
 // Records what reaches the renderer's storage.
+// Two bones, one moved and one turned, each with a bind pose of its own, and a mesh over them
+// whose vertices take the first bone, both by halves, the second bone, and both by a quarter and
+// three quarters.
+struct TwoBones {
+  Graph graph;
+  Handle<Node> bones[2], mesh;
+  MaterialResource material = Surface::make_default().material.get();
+
+  explicit TwoBones(std::array<u8, 4> last_indices = {0, 1, 0, 0}) {
+    bones[0] = PivotBuilder(BaseBuilder().with_local_transform(
+                                TransformBuilder().with_local_position({1, 2, 3}).build()))
+                   .build(graph);
+    bones[1] = PivotBuilder(BaseBuilder().with_local_transform(
+                                TransformBuilder()
+                                    .with_local_position({-4, 0, 1})
+                                    .with_local_rotation(glm::angleAxis(0.7f, glm::vec3(0, 1, 0)))
+                                    .build()))
+                   .build(graph);
+    graph.node_mut(bones[0]).base_mut().set_inv_bind_pose_transform(glm::translate(glm::mat4(1.0f), {0, -1, 0}));
+    graph.node_mut(bones[1]).base_mut().set_inv_bind_pose_transform(
+        glm::rotate(glm::mat4(1.0f), -0.3f, glm::vec3(1, 0, 0)));
+    std::vector<AnimatedVertex> v(4);
+    const glm::vec4 weights[] = {{1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}, {0.25f, 0.75f, 0, 0}};
+    for (usize i = 0; i < v.size(); ++i) {
+      v[i].position = glm::vec3(0.5f * f32(i), 1.0f, -0.25f * f32(i));
+      v[i].normal = glm::normalize(glm::vec3(0.2f, 1.0f, 0.1f * f32(i)));
+      v[i].tangent = glm::vec4(1, 0, 0, 1);
+      v[i].bone_weights = weights[i];
+      v[i].bone_indices = {0, 1, 0, 0};
+    }
+    v[3].bone_indices = last_indices;
+    const SurfaceResource data = SurfaceResource::new_embedded(SurfaceData(
+        *VertexBuffer::from_vertices<AnimatedVertex>(v), TriangleBuffer{{{{0, 1, 2}}, {{1, 2, 3}}}, 0}));
+    mesh = MeshBuilder(BaseBuilder())
+               .with_surfaces({Surface(data, material, {bones[0], bones[1]})})
+               .with_batching_mode(BatchingMode::Dynamic)
+               .build(graph);
+    graph.update({1, 1}, 0.0f, {});
+  }
+};
+
+// A crowd's skinned bodies draw as one: merged, each vertex where the skinning shader would put
+// it with the matrices an instance of its own would carry.
+TEST(DynamicBatching, SkinnedSurfacesAreMergedPosedByTheirBones) {
+  TwoBones scene;
+  ObserverView view;
+  DynamicSurfaceCache cache;
+  Collected batched;
+  RenderCollectContext context{std::nullopt, BitMask::all(), &batched, &view, &scene.graph, "GBuffer", &cache, 0.0f};
+  scene.graph.node_mut(scene.mesh)->collect_render_data(context);
+  EXPECT_EQ(batched.instances, 0);
+  ASSERT_EQ(batched.merged.batches.size(), 1u);
+
+  // The same mesh drawn as an instance: its vertices and the matrices the shader blends.
+  (void)scene.graph.try_get_as_mut<Mesh>(scene.mesh)->set_batching_mode(BatchingMode::None);
+  struct Instanced : RenderDataBundleStorageTrait {
+    std::vector<glm::mat4> matrices;
+    SurfaceResource data;
+    void push_triangles(DynamicSurfaceCache&, std::span<const VertexAttributeDescriptor>, const MaterialResource&,
+                        RenderPath, u64, Handle<Node>, const std::function<void(VertexBuffer&, TriangleBuffer&)>&) override {}
+    void push(const SurfaceResource& d, const MaterialResource&, RenderPath, u64, SurfaceInstanceData i) override {
+      data = d;
+      matrices = i.bone_matrices;
+    }
+  } instanced;
+  RenderCollectContext direct{std::nullopt, BitMask::all(), &instanced, &view, &scene.graph, "GBuffer", &cache, 0.0f};
+  scene.graph.node_mut(scene.mesh)->collect_render_data(direct);
+  ASSERT_EQ(instanced.matrices.size(), 2u);
+
+  with_surface(batched.merged.batches.begin()->second.data, [&](const SurfaceData& merged) {
+    ASSERT_EQ(merged.vertex_buffer.vertex_count, 4u);
+    EXPECT_EQ(merged.geometry_buffer.triangles.size(), 2u);
+    with_surface(instanced.data, [&](const SurfaceData& source) {
+      for (u32 i = 0; i < 4; ++i) {
+        const glm::vec4 w = *source.vertex_buffer.read_vec4(i, VertexAttributeUsage::BoneWeight);
+        const glm::vec4 p(*source.vertex_buffer.read_vec3(i, VertexAttributeUsage::Position), 1.0f);
+        const glm::vec3 n = *source.vertex_buffer.read_vec3(i, VertexAttributeUsage::Normal);
+        const glm::mat4& m0 = instanced.matrices[0];
+        const glm::mat4& m1 = instanced.matrices[1];
+        const glm::vec3 shader_position = glm::vec3((m0 * p) * w.x + (m1 * p) * w.y);
+        const glm::vec3 shader_normal = (glm::mat3(m0) * n) * w.x + (glm::mat3(m1) * n) * w.y;
+        const glm::vec3 position = *merged.vertex_buffer.read_vec3(i, VertexAttributeUsage::Position);
+        const glm::vec3 normal = *merged.vertex_buffer.read_vec3(i, VertexAttributeUsage::Normal);
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_NEAR(position[k], shader_position[k], 1e-5f) << "vertex " << i;
+          EXPECT_NEAR(normal[k], shader_normal[k], 1e-5f) << "vertex " << i;
+        }
+      }
+    });
+  });
+}
+
+// A vertex naming a bone the surface does not list cannot be posed on the CPU: the surface is
+// drawn as an instance (the shader reads what it reads), nothing merged.
+TEST(DynamicBatching, ASkinnedSurfaceWithABoneIndexPastItsBonesIsDrawnOnItsOwn) {
+  TwoBones scene({0, 2, 0, 0});
+  ObserverView view;
+  DynamicSurfaceCache cache;
+  Collected storage;
+  RenderCollectContext context{std::nullopt, BitMask::all(), &storage, &view, &scene.graph, "GBuffer", &cache, 0.0f};
+  scene.graph.node_mut(scene.mesh)->collect_render_data(context);
+  EXPECT_EQ(storage.instances, 1);
+  EXPECT_TRUE(storage.merged.batches.empty());
+}
+
 struct Recorded : RenderDataBundleStorageTrait {
   std::vector<std::pair<SurfaceResource, SurfaceInstanceData>> pushed;
   void push_triangles(DynamicSurfaceCache&, std::span<const VertexAttributeDescriptor>, const MaterialResource&,

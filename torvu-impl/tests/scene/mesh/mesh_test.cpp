@@ -223,6 +223,77 @@ TEST(MeshRender, ATurnedMeshIsCulledByTheBallAroundItsVertices) {
   }
 }
 
+// Five small triangles ahead of the eye (which looks down -Z), one cluster each, or with every
+// cluster's ball at `balls_at`; what one view of them pushes.
+std::vector<Pushed::Entry> pushed_clusters(std::optional<f32> reach, std::optional<SurfaceBall> occluder,
+                                           std::optional<glm::vec3> balls_at = std::nullopt,
+                                           bool orthographic = false) {
+  const std::array<glm::vec3, 5> at{{{0, 0, -3}, {0, 0, -6}, {40, 0, -6}, {0, 0, -20}, {6, 0, -25}}};
+  std::vector<StaticVertex> vertices;
+  std::vector<TriangleDefinition> triangles;
+  std::vector<SurfaceCluster> clusters;
+  for (u32 i = 0; i < at.size(); ++i) {
+    for (const glm::vec3 d : {glm::vec3(-0.1f, 0, 0), glm::vec3(0.1f, 0, 0), glm::vec3(0, 0.1f, 0)})
+      vertices.push_back({at[i] + d});
+    triangles.push_back({{3 * i, 3 * i + 1, 3 * i + 2}});
+    clusters.push_back({i, 1, {balls_at.value_or(at[i]), 0.11f}});
+  }
+  SurfaceData data(*VertexBuffer::from_vertices<StaticVertex>(vertices), TriangleBuffer{triangles, 0});
+  data.clusters = clusters;
+  data.cluster_occluder = occluder;
+  Graph graph;
+  const Handle<Node> h =
+      MeshBuilder(BaseBuilder())
+          .with_surfaces({Surface(SurfaceResource::new_embedded(std::move(data)), placeholder_material())})
+          .build(graph);
+  graph.update({1, 1}, 0.0f, {});
+  ObserverView view;
+  view.projection_matrix = orthographic ? glm::ortho(-30.0f, 30.0f, -30.0f, 30.0f, 0.1f, 100.0f)
+                                         : glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+  Pushed storage;
+  RenderCollectContext context{frustum_or_default(view.projection_matrix), BitMask::all(), &storage, &view,
+                               &graph, "GBuffer", nullptr, 0.0f};
+  context.reach = reach;
+  (void)graph.node_mut(h)->collect_render_data(context);
+  return storage.entries;
+}
+
+TEST(MeshRender, ASurfaceOfClustersDrawsTheRunsOfThoseTheViewMeets) {
+  using Runs = std::vector<std::pair<usize, usize>>;
+  struct Case {
+    const char* what;
+    std::optional<f32> reach;
+    std::optional<SurfaceBall> occluder;
+    bool orthographic;
+    Runs runs;
+  };
+  const Case cases[] = {
+      {"the third is beside the view", std::nullopt, std::nullopt, false, {{0, 2}, {3, 2}}},
+      {"the last two lie beyond the reach", 10.0f, std::nullopt, false, {{0, 2}}},
+      {"the ball hides the fourth, not the fifth beside it", std::nullopt, SurfaceBall{{0, 0, -12}, 2.0f}, false,
+       {{0, 2}, {4, 1}}},
+      {"so it does in an orthographic view", std::nullopt, SurfaceBall{{0, 0, -12}, 2.0f}, true, {{0, 2}, {4, 1}}},
+      {"an eye inside the ball sees past it", std::nullopt, SurfaceBall{{0, 0, 0}, 30.0f}, false,
+       {{0, 2}, {3, 2}}},
+      {"a ball the near plane cuts hides nothing", std::nullopt, SurfaceBall{{0, 0, -2.05f}, 2.0f}, false,
+       {{0, 2}, {3, 2}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Pushed::Entry> entries = pushed_clusters(c.reach, c.occluder, std::nullopt, c.orthographic);
+    ASSERT_EQ(entries.size(), 1u) << c.what;
+    const auto* several = std::get_if<ElementRange::Several>(&entries[0].instance.element_range.value);
+    ASSERT_NE(several, nullptr) << c.what;
+    Runs runs;
+    for (const ElementRange::Specific& run : several->runs) runs.emplace_back(run.offset, run.count);
+    EXPECT_EQ(runs, c.runs) << c.what;
+  }
+  // Every cluster met draws the surface whole; none met draws nothing.
+  const std::vector<Pushed::Entry> all = pushed_clusters(std::nullopt, std::nullopt, glm::vec3(0, 0, -5));
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<ElementRange::Full>(all[0].instance.element_range.value));
+  EXPECT_TRUE(pushed_clusters(std::nullopt, std::nullopt, glm::vec3(0, 0, 60)).empty());
+}
+
 TEST(MeshRender, SkinnedSurfacesAndBlendShapes) {
   Graph graph;
   const Handle<Node> bone = add_pivot(graph, "Bone");

@@ -44,9 +44,24 @@ void transform_vertex(std::span<u8> vertex, const std::array<std::optional<Verte
 // less than a draw call of their own, on a software rasteriser most of all.
 inline constexpr u32 kDynamicBatchMaxVertices = 512;
 
+// Skinned surfaces of fewer vertices than this are merged the same way, each vertex moved by
+// the blend of its bones: blending on the CPU costs more than moving, and saves a draw with its
+// bone matrices as well.
+inline constexpr u32 kDynamicBatchMaxSkinnedVertices = 1024;
+
 // Appends `source` moved by `world` to the buffers, its triangles offset by the vertices already
 // there. False, with nothing appended, when the layouts differ or an index would pass 32 bits.
 bool append_transformed(const SurfaceData& source, const glm::mat4& world, VertexBuffer& vertices,
                         TriangleBuffer& triangles);
+
+// Whether append_skinned can pose `source` with `bone_count` matrices: it has four float weights
+// and four byte indices a vertex, and every index names a matrix.
+bool skinnable(const SurfaceData& source, usize bone_count);
+
+// The same as append_transformed with each vertex moved by its bones' matrices (`bones[i]` for
+// bone index i) blended by its weights, as the skinning vertex shaders blend them. False, with
+// nothing appended, also when the source is not skinnable with these bones.
+bool append_skinned(const SurfaceData& source, std::span<const glm::mat4> bones, VertexBuffer& vertices,
+                    TriangleBuffer& triangles);
 
 }  // namespace torvu
