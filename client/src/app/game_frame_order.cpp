@@ -1,11 +1,14 @@
 // The per-frame pass after the ticks: every stage in its order, each given the records it uses.
 #include "client/app/game_frame_order.hpp"
 
+#include <optional>
+
 #include "client/app/game_join.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/fx/game/frame_effects.hpp"
 #include "client/net/game/join_flow.hpp"
+#include "client/state/run/frame_stats.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_pass.hpp"
@@ -84,6 +87,10 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     const torvu::ResourceManager& resources = context.resource_manager;
     const f32 dt = context.dt;
     if (game.showcases.spatial_probe_restore) restore_probe_layers(game, scene);
+    // What only a drawn frame shows (the crowd's characters, where the server's grenades are, the
+    // detail of the crowd's movers) is done on the first step after each draw: the steps between
+    // two draws owe the characters their time, given them then.
+    const std::optional<f32> crowd_dt = game.frame_stats.crowd_pass_gate.open(game.frame_stats.frames_drawn, dt);
     observe(FrameStage::AreaCallout);
     update_area_callout(game.map_scene, game.player.state.position.vec());
     observe(FrameStage::AreaOverlay);
@@ -108,7 +115,7 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     observe(FrameStage::Glass);
     update_glass(game, scene, resources, dt);
     observe(FrameStage::Grenades);
-    update_grenades(game, scene, dt);
+    update_grenades(game, scene, dt, crowd_dt.has_value());
     observe(FrameStage::Bomb);
     update_bomb_visuals(game, scene);
     observe(FrameStage::GroundGuns);
@@ -116,16 +123,20 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     observe(FrameStage::SmokeBlastAndFire);
     update_smoke_blast_and_fire(game.effects, SoundLink(scene.graph, game.audio.sound_tracker, resources),
                                 game.player.state, game.harness.test_player.get(), scene, dt);
-    observe(FrameStage::RemoteCharacters);
-    game.update_remote_characters(scene, context.resource_manager, dt);
+    if (crowd_dt) {
+      observe(FrameStage::RemoteCharacters);
+      game.update_remote_characters(scene, context.resource_manager, *crowd_dt);
+    }
     observe(FrameStage::ShotEffects);
     update_shot_effects(game, scene, resources, dt);
     observe(FrameStage::RemoteShotsAndImpacts);
     update_remote_shots_and_impacts(game, scene, resources, dt);
-    observe(FrameStage::MoverDetail);
-    const auto camera = scene.graph.try_get_node(game.camera);
-    const glm::vec3 eye = camera ? (*camera)->base().global_position() : game.player.state.position.vec();
-    update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
+    if (crowd_dt) {
+      observe(FrameStage::MoverDetail);
+      const auto camera = scene.graph.try_get_node(game.camera);
+      const glm::vec3 eye = camera ? (*camera)->base().global_position() : game.player.state.position.vec();
+      update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
+    }
   }
   observe(FrameStage::FrameTiming);
   update_frame_timing(game.frame_stats, game.run_services.monotonic_clock, game.presents_characters, context);
@@ -138,8 +149,8 @@ void Game::update_audio_and_vfx(torvu::PluginContext& context) {
   run_frame_pass(*this, context, [](FrameStage) {});
 }
 
-void update_grenades(Game& game, torvu::Scene& scene, f32 dt) {
-  update_grenades(game.grenade, game.sound_cues, game.remote, game.map_scene.sun_dir, scene, dt);
+void update_grenades(Game& game, torvu::Scene& scene, f32 dt, bool place_received) {
+  update_grenades(game.grenade, game.sound_cues, game.remote, game.map_scene.sun_dir, scene, dt, place_received);
 }
 
 void update_bomb_visuals(Game& game, torvu::Scene& scene) {

@@ -53,6 +53,7 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
       graphics && graphics->renderer && graphics->renderer->scene_renderer)
     graphics->renderer->scene_renderer->set_world_grading({settings.world_saturation, settings.world_brightness});
   ++frame_stats.fps_frame_count;
+  ++frame_stats.frames_drawn;
 
   const Instant now = run_services.monotonic_clock();
   if (frame_stats.last_frame_wall) {

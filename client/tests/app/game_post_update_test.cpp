@@ -26,6 +26,7 @@ TEST(PostUpdate, RecoilAndGripFollowTheWeaponInHand) {
   for (const Case& c : cases) {
     SoldierRig r;
     game::CharacterInstance& body = r.spawn(1, c.weapon);
+    SoldierRig::hold_still(body);
     ASSERT_EQ(body.current_weapon_type, c.weapon);
     ASSERT_TRUE(body.grip_ik_chain);
     body.recoil_progress = 0.5f;
@@ -38,6 +39,7 @@ TEST(PostUpdate, RecoilAndGripFollowTheWeaponInHand) {
     // The grip alone: the left hand goes onto the weapon, 30 cm ahead of a rifle's origin.
     SoldierRig g;
     game::CharacterInstance& held = g.spawn(1, c.weapon);
+    SoldierRig::hold_still(held);
     const glm::quat upper = g.rotation(held.grip_ik_chain->upper_arm);
     g.post_update();
     EXPECT_EQ(!same_rotation(g.rotation(held.grip_ik_chain->upper_arm), upper), c.grip) << static_cast<int>(c.weapon);
@@ -47,6 +49,7 @@ TEST(PostUpdate, RecoilAndGripFollowTheWeaponInHand) {
 TEST(PostUpdate, TheSupportHandReachesTheGripOrStretchesTowardIt) {
   SoldierRig r;
   game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle);
+  SoldierRig::hold_still(body);
   const game::GripIkChain chain = *body.grip_ik_chain;
   const f32 reach = (chain.upper_arm_length + chain.forearm_length) * 0.999f;
   // Far ahead of the body: the arm straightens toward it.
@@ -80,6 +83,7 @@ TEST(PostUpdate, NoGripWhenDualWieldingReloadingOrInTheAirAndTheAirReleasesTheFe
   for (const Case& c : cases) {
     SoldierRig r;
     game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle, glm::vec3(0.0f), c.offhand);
+    SoldierRig::hold_still(body);
     ASSERT_EQ(body.weapon_l.is_none(), c.offhand >= 12) << c.name;
     body.current_animation = c.state;
     body.plant_l.world_lock = glm::vec3(1.0f);
@@ -97,6 +101,7 @@ TEST(PostUpdate, NoGripWhenDualWieldingReloadingOrInTheAirAndTheAirReleasesTheFe
 TEST(PostUpdate, HitReactionsKickFor28StepsAndNotFromAbove) {
   SoldierRig r;
   game::CharacterInstance& body = r.spawn(1, WeaponType::Knife);
+  SoldierRig::hold_still(body);
   ASSERT_TRUE(body.hit_react_bones);
   // Without aim and look-at the kicked bones change only by the reaction.
   body.aim_twist_chain.reset();
@@ -147,6 +152,35 @@ TEST(PostUpdate, TheFirstStepRecordsThePoseTwiceAndTheSecondStartsTheBlend) {
   idle.game.initialized = false;
   idle.post_update();
   EXPECT_TRUE(other.bone_snapshot.bones.empty());
+}
+
+// A slow frame's catch-up steps show nothing: a body is posed (its machine node kept off, so that
+// the scene's update does not pose it on every step either) and recorded on the first step after
+// each draw, for the time of the steps since.
+TEST(PostUpdate, ABodyIsPosedOncePerDrawnFrameForTheTimeOwed) {
+  SoldierRig r;
+  game::CharacterInstance& body = r.spawn(1, WeaponType::Knife);
+  const auto machine_on = [&] { return r.graph()[body.absm].base().is_enabled(); };
+  ASSERT_TRUE(machine_on());
+  const game::BoneSnapshot& snap = body.bone_snapshot;
+  r.game.frame_stats.frames_drawn = 1;
+  r.post_update();
+  EXPECT_FALSE(machine_on());
+  const f64 posed = *snap.curr_time;
+  body.hit_react_state = {1.0f, glm::vec3(1.0f, 0.0f, 0.0f)};
+  for (int step = 2; step <= 4; ++step) {
+    r.clock.advance(std::chrono::nanoseconds(5'208'333));
+    r.post_update();
+  }
+  EXPECT_EQ(*snap.curr_time, posed) << "not recorded again before the next draw";
+  EXPECT_EQ(body.hit_react_state.progress, 1.0f);
+  r.game.frame_stats.frames_drawn = 2;
+  r.clock.advance(std::chrono::nanoseconds(5'208'333));
+  r.post_update();
+  EXPECT_GT(*snap.curr_time, posed);
+  EXPECT_EQ(snap.prev_time, posed);
+  EXPECT_NEAR(body.hit_react_state.progress, 1.0f - 4.0f / 192.0f / 0.15f, 1e-5f) << "four steps' time";
+  EXPECT_FALSE(machine_on());
 }
 
 // A host's bot shows its world to nobody: no recoil, grip or pose record for its characters.

@@ -30,6 +30,8 @@ game::CharacterInstance& SoldierRig::spawn(u32 id, WeaponType weapon, glm::vec3 
   return c;
 }
 
+void SoldierRig::hold_still(game::CharacterInstance& c) { c.absm = NodeHandle(); }
+
 torvu::Transform& SoldierRig::transform(NodeHandle node) {
   return (*graph().try_get_node_mut(node))->base_mut().local_transform_mut();
 }

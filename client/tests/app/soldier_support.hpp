@@ -21,6 +21,8 @@ struct SoldierRig : HookRig {
   torvu::Graph& graph();
   // A body at `at` holding `weapon` (and `offhand`, 12 or more for none), its globals current.
   game::CharacterInstance& spawn(u32 id, WeaponType weapon, glm::vec3 at = glm::vec3(0.0f), u8 offhand = 255);
+  // The body's machine left out of the post-update's pose: the corrections alone move its bones.
+  static void hold_still(game::CharacterInstance& c);
   torvu::Transform& transform(NodeHandle node);
   glm::quat rotation(NodeHandle node);
   glm::vec3 world(NodeHandle node);

@@ -11,6 +11,7 @@
 
 #include "game/character/character_animation.hpp"
 #include "game/character/character_instance.hpp"
+#include "game/time_units.hpp"
 #include "torvu-core/log.hpp"
 #include "torvu-impl/scene/animation/absm.hpp"
 #include "torvu-impl/scene/animation/animation_player.hpp"
@@ -205,17 +206,16 @@ const CharacterMachine* character_machine(const torvu::Graph& graph, NodeHandle 
 
 bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
   if (current_animation == AnimationState::Dead || absm.is_none()) return true;
+  if (auto node = graph.try_get_node_mut(absm); node && (**node)->base().is_enabled())
+    (**node)->base_mut().set_enabled(false);
   const bool sparse = body_drawing == BodyDrawing::Far;
-  if (auto node = graph.try_get_node_mut(absm); node && (**node)->base().is_enabled() == sparse) {
-    (**node)->base_mut().set_enabled(!sparse);
-    // Each body on its own frame of the few.
-    far_pose_frames = static_cast<torvu::u8>(root.index() % kFarPoseFrames);
-    far_pose_time = 0.0f;
-  }
-  if (!sparse) return true;
+  // Each far body on its own tick of the few: one turned far starts a share of the wait in.
+  if (sparse && !posed_far) far_pose_time = static_cast<f32>(root.index() % kFarPoseTicks) * kTickSeconds;
+  posed_far = sparse;
   far_pose_time += dt;
-  if (++far_pose_frames < kFarPoseFrames) return false;
-  far_pose_frames = 0;
+  // Slightly under the whole wait, so that steps of a tick each reach it on the third.
+  far_posed = !sparse || far_pose_time >= (static_cast<f32>(kFarPoseTicks) - 0.5f) * kTickSeconds;
+  if (!far_posed) return false;
   auto* machine = graph.try_get_as_mut<torvu::AnimationBlendingStateMachine>(absm);
   auto* player = graph.try_get_as_mut<torvu::AnimationPlayer>(animation_player);
   if (machine == nullptr || player == nullptr) return true;

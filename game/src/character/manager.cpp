@@ -150,7 +150,7 @@ void CharacterManager::update_player(torvu::Scene& scene, const CharacterUpdate&
     c.update_back_bomb(graph, back_bomb_wanted);
     // A far body takes its colour (a ray to the ceiling and a walk of its meshes) on the frames
     // it is posed on.
-    if (c.body_drawing != BodyDrawing::Far || c.far_pose_frames == 0)
+    if (c.body_drawing != BodyDrawing::Far || c.far_posed)
       c.update_team_tint(graph, u.position, u.tint_saturation, u.tint_brightness, &assets_.far_materials);
   }
 }

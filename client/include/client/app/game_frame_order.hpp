@@ -43,8 +43,9 @@ using FrameStageObserver = torvu::FunctionRef<void(FrameStage)>;
 // The whole pass; `observe` hears each stage just before it runs.
 void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserver observe);
 
-// Grenades in flight drawn, local throws flown, bounces queued, spent local grenades removed.
-void update_grenades(Game& game, torvu::Scene& scene, f32 dt);
+// Grenades in flight drawn, local throws flown, bounces queued, spent local grenades removed; the
+// server's placed only when `place_received`.
+void update_grenades(Game& game, torvu::Scene& scene, f32 dt, bool place_received = true);
 // The dropped or planted bomb's box and the planted bomb's beacon, then the sky labels.
 void update_bomb_visuals(Game& game, torvu::Scene& scene);
 

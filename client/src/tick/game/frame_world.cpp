@@ -190,7 +190,7 @@ bool refuse_once(GroundGunRefusals& refusals, u32 id) {
 // ---- Grenades ----
 
 void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
-                     torvu::Scene& scene, game::f32 dt) {
+                     torvu::Scene& scene, game::f32 dt, bool place_received) {
   using namespace frame_world_cpp;
   torvu::Graph& graph = scene.graph;
   struct MeshRequest {
@@ -222,6 +222,7 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
         meshes.push_back({i, g.grenade_type, g.physics.position});
         continue;
       }
+      if (!place_received) continue;
       set_position(graph, g.handle, g.physics.position);
       set_rotation(graph, g.handle, g.rotation);
       blob_shadow(g);

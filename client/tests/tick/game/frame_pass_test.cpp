@@ -1,5 +1,6 @@
 // The per-frame pass: which stages run in which situation, the spectator and living cameras, the
 // first-person weapons, the area overlay and the field of view.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -107,6 +108,29 @@ TEST(FramePass, StagesBySituationInTheirOrder) {
   ASSERT_NE(fov, seen.end());
   EXPECT_EQ(*(fov + 1), FS::RoundVisualReset);
   EXPECT_EQ(*(fov + 2), FS::GrenadeDetonations);
+}
+
+// A slow frame runs several steps before it is drawn: the crowd's characters and the detail of its
+// movers, seen only in drawn frames, are passed on the first step after each draw, not again on
+// the steps no frame shows.
+TEST(FramePass, TheRemoteCharactersArePassedOncePerDrawnFrame) {
+  TickGame t(false);
+  t.make_scene();
+  Game& g = t.game;
+  const auto passes_crowd = [&] {
+    const std::vector<FrameStage> seen = stages_of(t);
+    // The other stages of the pass run on every step.
+    EXPECT_EQ(std::ranges::count(seen, FS::Grenades), 1);
+    EXPECT_EQ(std::ranges::count(seen, FS::RemoteCharacters), std::ranges::count(seen, FS::MoverDetail));
+    return std::ranges::count(seen, FS::RemoteCharacters) == 1;
+  };
+  EXPECT_TRUE(passes_crowd()) << "nothing drawn yet: every step";
+  EXPECT_TRUE(passes_crowd());
+  for (int frame = 1; frame <= 3; ++frame) {
+    g.frame_stats.frames_drawn = static_cast<u64>(frame);
+    EXPECT_TRUE(passes_crowd()) << "frame " << frame;
+    for (int step = 2; step <= 4; ++step) EXPECT_FALSE(passes_crowd()) << "frame " << frame << " step " << step;
+  }
 }
 
 TEST(DeathCamera, HoldsThenFollowsATeammateOrFreeRoamsOrWaits) {

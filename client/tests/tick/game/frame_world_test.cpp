@@ -183,6 +183,32 @@ TEST(GrenadeFlight, SpentLocalGrenadesGoWithTheirNodesAndServerOnesAreDrawnAgain
   EXPECT_EQ(g.grenade.grenades[0].physics.position, glm::vec3(4.0f, 5.0f, 6.0f));  // not flown: the server's
 }
 
+// A step no frame shows leaves the server's grenades where the last drawn frame had them; a local
+// throw flies on every step, and a server grenade without a node gets one on any step.
+TEST(GrenadeFlight, TheServersGrenadesArePlacedOnlyOnTheStepsADrawnFrameShows) {
+  MapGame t;
+  Game& g = t.game;
+  Grenade server;
+  server.id = 7;
+  server.grenade_type = WeaponType::Smoke;
+  server.physics.position = {1.0f, 2.0f, 3.0f};
+  g.grenade.grenades.push_back(server);
+  g.grenade.grenades.push_back(local_grenade({-10.0f, 3.0f, 0.0f}, {1.0f, 0.0f, 0.0f}));
+  update_grenades(g, t.scene(), kDt, false);
+  const NodeHandle node = g.grenade.grenades[0].handle;
+  ASSERT_TRUE(t.graph().try_get_node(node)) << "made on a step no frame shows";
+  const auto at = [&](NodeHandle h) { return t.graph()[h].base().local_transform().position().get(); };
+  EXPECT_EQ(at(node), glm::vec3(1.0f, 2.0f, 3.0f));
+  g.grenade.grenades[0].physics.position = {4.0f, 5.0f, 6.0f};
+  const f32 local_x = g.grenade.grenades[1].physics.position.x;
+  update_grenades(g, t.scene(), kDt, false);
+  EXPECT_EQ(at(node), glm::vec3(1.0f, 2.0f, 3.0f));
+  EXPECT_GT(g.grenade.grenades[1].physics.position.x, local_x) << "a local throw flies on";
+  EXPECT_EQ(at(g.grenade.grenades[1].handle), g.grenade.grenades[1].physics.position);
+  update_grenades(g, t.scene(), kDt, true);
+  EXPECT_EQ(at(node), glm::vec3(4.0f, 5.0f, 6.0f));
+}
+
 TEST(BombVisuals, OneBoxForDroppedAndPlantedWithABeaconWhilePlanted) {
   TickGame t(false);
   torvu::Scene& scene = t.make_scene();

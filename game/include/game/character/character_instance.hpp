@@ -94,9 +94,9 @@ inline constexpr usize kUpperBodyClipCount = 9;
 // How a character's body is drawn: whole, casting its shadow or none; whole, with the far body
 // casting the shadow (unseen); or the far body alone, casting none.
 enum class BodyDrawing : torvu::u8 { Whole, WholeWithoutShadow, WholeWithFarShadow, Far };
-// A far body is posed on one frame of this many (each body on its own frame of them), a third
-// of the frame rate.
-inline constexpr torvu::u8 kFarPoseFrames = 3;
+// A far body is posed at most once in this many ticks (each body on its own tick of them), a third
+// of the tick rate; a slower drawn frame poses it on each.
+inline constexpr torvu::u8 kFarPoseTicks = 3;
 
 struct BoneSnapshot {
   std::vector<NodeHandle> bones;
@@ -182,8 +182,9 @@ struct CharacterInstance {
   NodeHandle far_body;
   std::optional<torvu::UntypedResource> far_material;
   BodyDrawing body_drawing = BodyDrawing::Whole;
-  // Drawn as the far body: the frames since its last pose and their time.
-  torvu::u8 far_pose_frames = 0;
+  // Whether the last pose call drew it far and whether it posed it; the time since its pose.
+  bool posed_far = false;
+  bool far_posed = true;
   f32 far_pose_time = 0.0f;
 
   // A body at `position` (its feet) in `scene`. A model without a right or a left hand bone is
@@ -203,9 +204,10 @@ struct CharacterInstance {
   // The collision body alone at `position`, written only when it changes.
   void update_collider(torvu::Graph& graph, glm::vec3 position) const;
 
-  // Poses the body of the frame `dt` long: drawn as the far body (and not dead), every
-  // kFarPoseFrames-th frame with the time since, its machine node off; otherwise its machine node
-  // poses it in the scene's update. True when the pose is this frame's.
+  // Poses the body for the `dt` since the last call, which a drawn frame makes once: its machine
+  // node is off, so that the scene's update does not pose it again on every step. Drawn as the far
+  // body, it is posed only once kFarPoseTicks ticks have gone by since its last pose, for their
+  // time. True when the pose is this call's.
   bool pose_at_drawn_rate(torvu::Graph& graph, f32 dt);
   // Records the state and switches the machine: off while Dead, one-shot clips restarted on entry.
   void apply_state_to_absm(torvu::Graph& graph, AnimationState new_state);

@@ -111,9 +111,10 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 // ---- The world (tick/game/game_frame_world.cpp) ----
 // Grenades in flight drawn, local throws flown, bounces queued, spent local grenades removed; the
 // blob shadows cast along `sun_dir` with the characters' shadow shader, by none of a crowd
-// (past kCrowdedMovers).
+// (past kCrowdedMovers). The server's grenades are moved to where it last put them only when
+// `place_received` (on the steps a drawn frame shows); a missing node is made on any step.
 void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
-                     torvu::Scene& scene, game::f32 dt);
+                     torvu::Scene& scene, game::f32 dt, bool place_received = true);
 // The weapons on the ground of the latest snapshot mirrored as scene nodes, their impacts queued
 // as sounds and their comings and goings told to a test client. An entry this client cannot show
 // is warned of once for its id, when the connection's gate of warnings about what the server sent
