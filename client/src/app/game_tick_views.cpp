@@ -26,6 +26,7 @@ DebugOverlayReads debug_overlay_reads(Game& game) {
           .current_ping_ms = game.connection.current_ping_ms,
           .prediction = game.prediction,
           .tallies = game.tallies,
+          .shots_fired = game.arms.session_shots_fired,
           .frame_stats = game.frame_stats,
           .state = game.player.state,
           .input = game.controls.input,
