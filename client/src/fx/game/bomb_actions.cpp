@@ -16,6 +16,7 @@
 #include "client/hud/nameplate.hpp"
 #include "client/state/connection/server_link.hpp"
 #include "client/state/received/server_rotation.hpp"
+#include "client/state/scene_nodes.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/scene_util.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -42,24 +43,10 @@ constexpr glm::vec3 kLabelRise{0.0f, 29.0f, 0.0f};
 constexpr f32 kBeaconRise = 0.15f;
 constexpr glm::vec3 kBombBox{0.32f, 0.14f, 0.2f};
 
-bool node_present(const torvu::Graph& graph, NodeHandle handle) {
-  return handle.is_some() && graph.try_get_node(handle).has_value();
-}
-
-void remove_if_present(torvu::Graph& graph, NodeHandle& handle) {
-  if (node_present(graph, handle)) graph.remove_node(handle);
-  handle = NodeHandle();
-}
-
-void set_position(torvu::Graph& graph, NodeHandle handle, glm::vec3 position) {
-  torvu::Transform& t = graph[handle].base_mut().local_transform_mut();
-  if (t.position().get() != position) t.set_position(position);
-}
-
-void set_rotation(torvu::Graph& graph, NodeHandle handle, glm::quat rotation) {
-  torvu::Transform& t = graph[handle].base_mut().local_transform_mut();
-  if (!same_turn(t.rotation().get(), rotation)) t.set_rotation(rotation);
-}
+using scene_nodes::live;
+using scene_nodes::remove_if_live;
+using scene_nodes::set_position;
+using scene_nodes::set_rotation;
 
 NodeHandle make_bomb_box(torvu::Graph& graph, glm::vec3 position) {
   torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
@@ -76,7 +63,7 @@ NodeHandle make_bomb_box(torvu::Graph& graph, glm::vec3 position) {
 
 void remove_beacon(BombTracking& bomb, torvu::Graph& graph) {
   if (bomb.bomb_beacon_light.is_some()) {
-    remove_if_present(graph, bomb.bomb_beacon_light);
+    remove_if_live(graph, bomb.bomb_beacon_light);
     bomb.bomb_beacon_phase = 0.0f;
   }
 }
@@ -91,14 +78,14 @@ void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Sc
     bomb.last_bomb_carrier_team = bomb.bomb_state.planted_by_team;
   torvu::Graph& graph = scene.graph;
   const std::optional<glm::vec3> eye =
-      node_present(graph, frame.camera) ? std::optional(graph[frame.camera].base().global_position()) : std::nullopt;
+      live(graph, frame.camera) ? std::optional(graph[frame.camera].base().global_position()) : std::nullopt;
   const SkyLabelView view{frame.local_team, frame.sides_swapped, bomb.bomb_state.planted,
                           bomb.bomb_state.planted_by_team,
                           bomb.bomb_carrier_team ? bomb.bomb_carrier_team : bomb.last_bomb_carrier_team};
   for (SkyLabel& label : frame.labels) {
     const std::optional<std::string> text = sky_label_text(label, view);
     // A label whose sprite went is left without one.
-    if (!node_present(graph, label.sprite)) continue;
+    if (!live(graph, label.sprite)) continue;
     if (text && *text != label.last_text && frame.font != nullptr) {
       const std::string lines[] = {*text, "▼"};
       const auto picture = nameplate::rasterize_lines(*frame.font, lines, kLabelBackground);
@@ -124,13 +111,13 @@ void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
                      bomb.dropped_bomb_pose->second};
 
   if (!pose) {
-    if (bomb.dropped_bomb_mesh.is_some()) remove_if_present(graph, bomb.dropped_bomb_mesh);
+    if (bomb.dropped_bomb_mesh.is_some()) remove_if_live(graph, bomb.dropped_bomb_mesh);
     remove_beacon(bomb, graph);
   } else {
     const glm::quat rotation = unit_rotation_or_identity(pose->second);
     // Planted and dropped share one box, so a bomb planted where it lay moves instead of being
     // made again; a box removed by other code is made again.
-    if (node_present(graph, bomb.dropped_bomb_mesh)) {
+    if (live(graph, bomb.dropped_bomb_mesh)) {
       set_position(graph, bomb.dropped_bomb_mesh, pose->first);
     } else {
       bomb.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
@@ -138,7 +125,7 @@ void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
     set_rotation(graph, bomb.dropped_bomb_mesh, rotation);
     if (bomb.bomb_state.planted) {
       const glm::vec3 beacon = pose->first + glm::vec3(0.0f, kBeaconRise, 0.0f);
-      if (node_present(graph, bomb.bomb_beacon_light))
+      if (live(graph, bomb.bomb_beacon_light))
         set_position(graph, bomb.bomb_beacon_light, beacon);
       else
         bomb.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);

@@ -20,6 +20,7 @@
 #include "client/state/received/remote_players.hpp"
 #include "client/state/received/server_rotation.hpp"
 #include "client/state/run/scenario_link.hpp"
+#include "client/state/scene_nodes.hpp"
 #include "client/tick/game/frame_pass.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/grenade.hpp"
@@ -68,24 +69,10 @@ constexpr u32 kShadowSegments = 24;
 // A firearm's model lies on its side: a 120° turn about −(1, 1, 1), carrying x onto z.
 constexpr glm::quat kFirearmTurn{0.5f, -0.5f, -0.5f, -0.5f};  // w, x, y, z
 
-bool live(const torvu::Graph& graph, NodeHandle handle) {
-  return handle.is_some() && graph.try_get_node(handle).has_value();
-}
-
-void remove_if_live(torvu::Graph& graph, NodeHandle& handle) {
-  if (live(graph, handle)) graph.remove_node(handle);
-  handle = NodeHandle();
-}
-
-void set_position(torvu::Graph& graph, NodeHandle handle, glm::vec3 position) {
-  torvu::Transform& t = graph[handle].base_mut().local_transform_mut();
-  if (t.position().get() != position) t.set_position(position);
-}
-
-void set_rotation(torvu::Graph& graph, NodeHandle handle, glm::quat rotation) {
-  torvu::Transform& t = graph[handle].base_mut().local_transform_mut();
-  if (!same_turn(t.rotation().get(), rotation)) t.set_rotation(rotation);
-}
+using scene_nodes::live;
+using scene_nodes::remove_if_live;
+using scene_nodes::set_position;
+using scene_nodes::set_rotation;
 
 std::optional<torvu::Intersection> nearest_hit(const torvu::Graph& graph, glm::vec3 origin, glm::vec3 direction,
                                                f32 length) {
