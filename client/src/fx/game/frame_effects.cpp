@@ -192,7 +192,6 @@ void reset_round_visuals(EffectsState& effects, GrenadeState& grenade, game::Gla
     if (!effect_node_lives(graph, pane.collider_handle)) (void)game::rebuild_pane_collider(graph, pane);
   }
   for (game::GlassPane& pane : glass.panes) pane.alive = true;
-  effects.pending_clear_round_visuals = false;
 }
 
 }  // namespace varlen::client
