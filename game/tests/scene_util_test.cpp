@@ -369,9 +369,10 @@ namespace {
 // A loaded machine makes every movement pass slow: the warnings of one second are one line, and
 // the next says how many were held back.
 TEST(SlowResolve, ASecondOfSlowPassesIsOneWarning) {
-  // The gate is the process's: a first line, far from any other test's clock, takes up what
-  // they held back.
-  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1000);
+  // The gate is the process's: a first line, far from any other test's clock (and from this
+  // test's own in an earlier repeat), takes up what they held back.
+  static int runs = 0;
+  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1000 + 10 * runs++);
   log_slow_resolve(2.0, glm::vec3(0.0f), start - std::chrono::seconds(5));
   log::CaptureSink sink;
   for (int i = 0; i < 20; ++i)
