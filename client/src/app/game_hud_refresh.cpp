@@ -17,6 +17,7 @@
 #include "client/hud/map_names.hpp"
 #include "client/hud/match_recap.hpp"
 #include "client/hud/notices.hpp"
+#include "client/net/game/match_end.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/ui/ui_container.hpp"

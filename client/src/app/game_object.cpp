@@ -55,6 +55,10 @@ void Game::swap_fields(Game& other) noexcept {
   swap(VARLEN_GAME_PATH(owner, name), other.VARLEN_GAME_PATH(owner, name));
 #include "client/app/game_fields.inc"
 #undef VARLEN_GAME_FIELD
+  // The frame loop's bookkeeping outside the numbered fields.
+  swap(frame_stats.frames_drawn, other.frame_stats.frames_drawn);
+  swap(frame_stats.crowd_pass_gate, other.frame_stats.crowd_pass_gate);
+  swap(frame_stats.crowd_pose_gate, other.frame_stats.crowd_pose_gate);
 }
 
 namespace game_object_cpp {
