@@ -89,6 +89,7 @@
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_gun.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/received/local_senses.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/console_state.hpp"

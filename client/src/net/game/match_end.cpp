@@ -4,16 +4,14 @@
 #include <string>
 
 #include "client/config/local_stats.hpp"
-#include "client/hud/map_names.hpp"
-#include "client/hud/match_recap.hpp"
-#include "client/hud/notices.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {
 
 void recap_countdown(MatchNotices& notices, PlayerTallies& tallies, MatchStatus& match, const LocalArms& arms,
-                     const MapScene& map, game::Team local_team, std::string_view player_name,
-                     const std::function<bool()>& counts_as_official, game::f32 dt) {
+                     game::Team local_team, std::string_view player_name,
+                     const std::function<bool()>& counts_as_official,
+                     const std::function<std::optional<std::string>()>& map_key, game::f32 dt) {
   if (!notices.match_recap_active) {
     tallies.stats_written_this_match = false;
     return;
@@ -42,8 +40,7 @@ void recap_countdown(MatchNotices& notices, PlayerTallies& tallies, MatchStatus&
   record.ranks = tallies.my_ranks;
   record.career = tallies.my_career;
   record.weapons = arms.my_weapons;
-  if (const auto map_name = current_map_name(map.current_map_path))
-    record.map_key = prettify_map_name(*map_name);
+  record.map_key = map_key();
   record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == local_team;
   record.now_unix = unix_seconds_now();
   record_match(tallies.local_stats, *mine, record);
