@@ -11,6 +11,7 @@
 #include "client/tick/game/scene_rays.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
 
