@@ -584,8 +584,9 @@ TEST(MoverDetail, ACrowdOfOneKindIsDrawnAsOneUntilItIsGone) {
 }
 
 // In a crowd, far characters are drawn as far bodies that batch, holding firearms that batch
-// with one material as ground weapons do; the near ones keep their whole bodies and their own
-// weapons, and once the crowd is gone every weapon is drawn on its own again.
+// with one material as ground weapons do and are drawn as far as those; the near ones keep their
+// whole bodies and their own weapons, and once the crowd is gone every weapon is drawn on its own
+// again.
 TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
   TickGame t(false);
   torvu::Scene& scene = t.make_scene();
@@ -621,6 +622,8 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
       const torvu::Mesh* weapon = weapon_mesh(c);
       ASSERT_NE(weapon, nullptr);
       EXPECT_EQ(c.body_drawing, near ? game::BodyDrawing::WholeWithFarShadow : game::BodyDrawing::Far);
+      EXPECT_EQ(t.graph()[c.weapon].base().visibility(), id.value * 2.0f < kSmallItemReach)
+          << "held as far as a weapon on the ground is drawn";
       EXPECT_EQ(weapon->batching_mode.get(), near ? torvu::BatchingMode::None : torvu::BatchingMode::Dynamic);
       EXPECT_EQ(t.graph().try_get_as<torvu::Mesh>(c.far_body)->batching_mode.get(),
                 near ? torvu::BatchingMode::None : torvu::BatchingMode::Dynamic);
@@ -637,6 +640,7 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
   for (const auto& [id, c] : characters.characters()) {
     EXPECT_EQ(c.body_drawing, game::BodyDrawing::Whole);
     EXPECT_EQ(weapon_mesh(c)->batching_mode.get(), torvu::BatchingMode::None);
+    EXPECT_TRUE(t.graph()[c.weapon].base().visibility());
   }
 }
 

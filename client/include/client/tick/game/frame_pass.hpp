@@ -135,14 +135,15 @@ void clear_ground_guns(GroundWeapons& ground, torvu::Graph& graph);
 // grenade's shadow is more than a few pixels; a character there is drawn whole and casts the far
 // body's shadow (a seventh of the triangles in one draw), one beyond is drawn as the far body,
 // which there covers a few dozen lines of a 1080-line view; grenades and weapons on the ground
-// are drawn only within kSmallItemReach (farther off a grenade is a pixel or two).
+// are drawn only within kSmallItemReach (farther off a grenade is a pixel or two), and so are
+// the weapons characters hold.
 inline constexpr game::usize kCrowdedMovers = 32;
 inline constexpr game::f32 kMoverShadowReach = 20.0f;
 inline constexpr game::f32 kSmallItemReach = 40.0f;
 // Each list past kCrowdedMovers: its characters and grenades (in flight or on the ground) cast
 // shadows within kMoverShadowReach of `eye` and none beyond it, where a grenade's blob shadow is
-// hidden too, and its characters beyond are drawn with the far body; its grenades and weapons on
-// the ground are drawn within kSmallItemReach, the copies of each kind merged into one draw a
+// hidden too, and its characters beyond are drawn with the far body; its grenades, weapons on
+// the ground and the weapons its characters hold are drawn within kSmallItemReach, the copies of each kind merged into one draw a
 // pass (one shared material, a grenade's coarse shape) until the list is back within
 // kCrowdedMovers.
 void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
