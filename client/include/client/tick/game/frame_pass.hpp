@@ -134,15 +134,17 @@ void clear_ground_guns(GroundWeapons& ground, torvu::Graph& graph);
 // small movers cast shadows only within kMoverShadowReach of the eye, where a character's or a
 // grenade's shadow is more than a few pixels; a character there is drawn whole and casts the far
 // body's shadow (a seventh of the triangles in one draw), one beyond is drawn as the far body,
-// which there covers a few dozen lines of a 1080-line view; grenades and weapons on the ground
-// are drawn only within kSmallItemReach (farther off a grenade is a pixel or two), and so are
-// the weapons characters hold.
+// which there covers a few dozen lines of a 1080-line view, and beyond kSmallItemReach, a few
+// pixels tall, as the tiny body (under half the far body's triangles); grenades and weapons on
+// the ground are drawn only within kSmallItemReach (farther off a grenade is a pixel or two),
+// and so are the weapons characters hold.
 inline constexpr game::usize kCrowdedMovers = 32;
 inline constexpr game::f32 kMoverShadowReach = 20.0f;
 inline constexpr game::f32 kSmallItemReach = 40.0f;
 // Each list past kCrowdedMovers: its characters and grenades (in flight or on the ground) cast
 // shadows within kMoverShadowReach of `eye` and none beyond it, where a grenade's blob shadow is
-// hidden too, and its characters beyond are drawn with the far body; its grenades, weapons on
+// hidden too, and its characters beyond are drawn with the far body (the tiny one beyond
+// kSmallItemReach); its grenades, weapons on
 // the ground and the weapons its characters hold are drawn within kSmallItemReach, the copies of each kind merged into one draw a
 // pass (one shared material, a grenade's coarse shape) until the list is back within
 // kCrowdedMovers.
