@@ -308,9 +308,9 @@ struct PlayingFrame : bench_support::JoinedClient {
     snapshots_sent += due;
   }
 
-  // Milliseconds of the last frame's parts: the client's step, the scene's update with the posing
-  // around it, the drawing.
-  f64 step_ms = 0.0, scene_ms = 0.0, draw_ms = 0.0;
+  // Milliseconds of the last frame and its parts: the client's step, the scene's update with the
+  // posing around it, the drawing. The snapshots the server built for it are not the client's.
+  f64 frame_ms = 0.0, step_ms = 0.0, scene_ms = 0.0, draw_ms = 0.0;
 
   // One frame as the executor runs it: the step, the scenes' update, the posing after it, and the
   // drawing with its preparation.
@@ -331,6 +331,7 @@ struct PlayingFrame : bench_support::JoinedClient {
     (void)bench->renderer->render_frame(headless.engine.scenes.pool, game.prediction.elapsed_time, false);
     bench->server->finish();
     const auto drawn = std::chrono::steady_clock::now();
+    frame_ms = Ms(drawn - start).count();
     step_ms = Ms(stepped - start).count();
     scene_ms = Ms(updated - stepped).count();
     draw_ms = Ms(drawn - updated).count();
@@ -351,9 +352,8 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   const u64 warnings = log.warnings, snapshots = p.snapshots_sent;
   std::vector<f64> frames, steps, scenes, draws;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     p.frame();
-    frames.push_back(std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - start).count());
+    frames.push_back(p.frame_ms);
     steps.push_back(p.step_ms);
     scenes.push_back(p.scene_ms);
     draws.push_back(p.draw_ms);
