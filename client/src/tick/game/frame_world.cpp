@@ -360,8 +360,8 @@ void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, co
       show(graph, character.weapon, held_shown);
       show(graph, character.weapon_l, held_shown);
       character.draw_body(graph, characters->assets(),
-                          !crowded    ? game::BodyDrawing::Whole
-                          : near      ? game::BodyDrawing::WholeWithFarShadow
+                          !crowded     ? game::BodyDrawing::Whole
+                          : near       ? game::BodyDrawing::WholeWithFarShadow
                           : held_shown ? game::BodyDrawing::Far
                                        : game::BodyDrawing::Tiny);
       if (const std::optional<WeaponType> held = character.current_weapon_type;
