@@ -309,13 +309,9 @@ struct PlayingFrame : bench_support::JoinedClient {
     snapshots_sent += due;
   }
 
-  // Milliseconds of the last frame's parts: the client's step, the scene's update with the posing
-  // around it, the drawing.
-  f64 step_ms = 0.0, scene_ms = 0.0, draw_ms = 0.0;
-
-  // Milliseconds of the last frame, from its step to the drawing finished: what the server spent
-  // making its snapshots is the server's (another process of a real match).
-  f64 frame_ms = 0.0;
+  // Milliseconds of the last frame and its parts: the client's step, the scene's update with the
+  // posing around it, the drawing. The snapshots the server built for it are not the client's.
+  f64 frame_ms = 0.0, step_ms = 0.0, scene_ms = 0.0, draw_ms = 0.0;
 
   // One frame as the executor runs it: the step, the scenes' update, the posing after it, and the
   // drawing with its preparation; first the snapshots due, unless the caller sent them.
@@ -357,6 +353,7 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   const u64 warnings = log.warnings, snapshots = p.snapshots_sent;
   std::vector<f64> frames, steps, scenes, draws;
   for (auto _ : state) {
+    // The server's making of the snapshots is another process's work in a real match.
     state.PauseTiming();
     p.send_due_snapshots();
     state.ResumeTiming();

@@ -88,6 +88,7 @@ std::vector<DataGenerator> model_generators() {
   std::vector<DataGenerator> out;
   out.push_back({DataPart::Characters, "characters/soldier.glb", [] { return build_soldier_glb(); }});
   out.push_back({DataPart::Characters, "characters/soldier_far.glb", [] { return build_soldier_far_glb(); }});
+  out.push_back({DataPart::Characters, "characters/soldier_tiny.glb", [] { return build_soldier_tiny_glb(); }});
   for (const WeaponModel& w : weapon_models()) {
     const std::string_view file = w.file;
     out.push_back({DataPart::Weapons, fmt::format("weapons/{}", file), [file] { return build_weapon_glb(file); }});

@@ -710,16 +710,20 @@ struct SoldierMesh {
   MeshPart uniform, skin, boots, gear;
 };
 
-// The segment counts of the tubes and ellipsoids: the full body's, or the far body's few.
+// The segment counts of the tubes and ellipsoids: the full body's, the far body's few, or the
+// fewest of the body drawn a few pixels tall.
 struct Detail {
-  bool coarse = false;
-  int operator()(int full, int few) const { return coarse ? few : full; }
+  enum Level : u8 { Full, Far, Tiny } level = Full;
+  int operator()(int full, int few, int fewest) const { return level == Full ? full : level == Far ? few : fewest; }
 };
 
 SoldierMesh build_mesh(Detail n) {
   SoldierMesh m;
-  // The far body leaves out the caps of the parts whose ends lie inside the next part.
-  const bool inner_caps = !n.coarse;
+  // The far body leaves out the caps of the parts whose ends lie inside the next part; the
+  // tiniest also the torso's every other ring, the caps of the hands and boots, the helmet and
+  // the backpack.
+  const bool inner_caps = n.level == Detail::Full;
+  const bool tiny = n.level == Detail::Tiny;
   // Torso: stacked elliptical rings from the pelvis to the base of the neck.
   struct Ring {
     f32 y, rx, rz;
@@ -727,21 +731,25 @@ SoldierMesh build_mesh(Detail n) {
   const Ring torso[] = {{0.84f, 0.15f, 0.11f}, {0.92f, 0.165f, 0.115f}, {1.0f, 0.16f, 0.11f},
                         {1.08f, 0.15f, 0.105f}, {1.18f, 0.155f, 0.11f}, {1.28f, 0.175f, 0.12f},
                         {1.38f, 0.19f, 0.125f}, {1.45f, 0.185f, 0.12f}, {1.5f, 0.09f, 0.075f}};
-  for (usize i = 0; i + 1 < std::size(torso); ++i) {
+  const usize step = tiny ? 2 : 1;
+  for (usize i = 0; i + 1 < std::size(torso); i += step) {
     const Ring& a = torso[i];
-    const Ring& b = torso[i + 1];
-    add_tube(m.uniform, {0, a.y, 0}, {0, b.y, 0}, kX, kZ, {a.rx, a.rz}, {b.rx, b.rz}, n(16, 6), n(2, 1),
-             [&](f32 t, const auto& emit) { torso_weights(a.y, b.y)(t, emit); }, i == 0 || i + 2 == std::size(torso));
+    const Ring& b = torso[i + step];
+    add_tube(m.uniform, {0, a.y, 0}, {0, b.y, 0}, kX, kZ, {a.rx, a.rz}, {b.rx, b.rz}, n(16, 6, 4), n(2, 1, 1),
+             [&](f32 t, const auto& emit) { torso_weights(a.y, b.y)(t, emit); },
+             i == 0 || i + step + 1 == std::size(torso));
   }
   // Neck and head.
-  add_tube(m.skin, {0, 1.47f, 0}, {0, 1.62f, 0}, kX, kZ, {0.055f, 0.05f}, {0.052f, 0.048f}, n(12, 5), n(3, 1),
+  add_tube(m.skin, {0, 1.47f, 0}, {0, 1.62f, 0}, kX, kZ, {0.055f, 0.05f}, {0.052f, 0.048f}, n(12, 5, 3), n(3, 1, 1),
            limb_weights(kNeck, kSpine3, kHead), inner_caps);
-  add_ellipsoid(m.skin, {0, 1.69f, 0.015f}, {0.095f, 0.12f, 0.11f}, kPi / 2, n(16, 6), n(12, 3),
+  add_ellipsoid(m.skin, {0, 1.69f, 0.015f}, {0.095f, 0.12f, 0.11f}, kPi / 2, n(16, 6, 4), n(12, 3, 2),
                 [](f32, const auto& emit) { emit({{kHead, 1.0f}}); });
   // Helmet and backpack.
-  add_ellipsoid(m.gear, {0, 1.72f, 0.01f}, {0.108f, 0.1f, 0.125f}, 0.15f, n(16, 6), n(6, 2), rigid(kHead));
-  add_tube(m.gear, {0, 1.1f, -0.16f}, {0, 1.42f, -0.16f}, kX, kZ, {0.14f, 0.05f}, {0.13f, 0.05f}, n(12, 4), n(4, 1),
-           [](f32 t, const auto& emit) { emit({{kSpine2, 1 - t}, {kSpine3, t}}); });
+  if (!tiny) {
+    add_ellipsoid(m.gear, {0, 1.72f, 0.01f}, {0.108f, 0.1f, 0.125f}, 0.15f, n(16, 6, 0), n(6, 2, 0), rigid(kHead));
+    add_tube(m.gear, {0, 1.1f, -0.16f}, {0, 1.42f, -0.16f}, kX, kZ, {0.14f, 0.05f}, {0.13f, 0.05f}, n(12, 4, 0),
+             n(4, 1, 0), [](f32 t, const auto& emit) { emit({{kSpine2, 1 - t}, {kSpine3, t}}); });
+  }
 
   // Arms: shoulder pads, upper arms, forearms, hands. In the bind pose the bones lie along ±X.
   for (int side = 0; side < 2; ++side) {
@@ -750,26 +758,26 @@ SoldierMesh build_mesh(Detail n) {
               fa = side == 0 ? kForearmL : kForearmR, hand = side == 0 ? kHandL : kHandR;
     const glm::vec3 along = kX * s;
     add_tube(m.uniform, kHeads[shoulder], kHeads[ua] + along * 0.03f, kY, kZ, {0.07f, 0.07f}, {0.065f, 0.065f},
-             n(10, 5), n(2, 1), limb_weights(shoulder, kSpine3, ua), inner_caps);
+             n(10, 5, 3), n(2, 1, 1), limb_weights(shoulder, kSpine3, ua), inner_caps);
     add_tube(m.uniform, kHeads[ua] - along * 0.02f, kHeads[fa] + along * 0.02f, kY, kZ, {0.056f, 0.056f},
-             {0.046f, 0.046f}, n(12, 5), n(7, 1), limb_weights(ua, shoulder, fa), inner_caps);
+             {0.046f, 0.046f}, n(12, 5, 3), n(7, 1, 1), limb_weights(ua, shoulder, fa), inner_caps);
     add_tube(m.uniform, kHeads[fa] - along * 0.02f, kHeads[hand] + along * 0.01f, kY, kZ, {0.046f, 0.046f},
-             {0.036f, 0.036f}, n(12, 5), n(7, 1), limb_weights(fa, ua, hand), inner_caps);
+             {0.036f, 0.036f}, n(12, 5, 3), n(7, 1, 1), limb_weights(fa, ua, hand), inner_caps);
     add_tube(m.skin, kHeads[hand], kHeads[hand] + along * kHandLength, kY, kZ, {0.02f, 0.042f}, {0.016f, 0.04f},
-             n(8, 4), n(3, 1), limb_weights(hand, fa, -1));
+             n(8, 4, 3), n(3, 1, 1), limb_weights(hand, fa, -1), !tiny);
   }
   // Legs: thighs, shins, boots.
   for (int side = 0; side < 2; ++side) {
     const int thigh = side == 0 ? kThighL : kThighR, shin = side == 0 ? kShinL : kShinR,
               foot = side == 0 ? kFootL : kFootR;
     add_tube(m.uniform, kHeads[thigh] + kY * 0.03f, kHeads[shin] - kY * 0.02f, kX, kZ, {0.085f, 0.085f},
-             {0.06f, 0.06f}, n(12, 5), n(7, 1), limb_weights(thigh, kHips, shin), inner_caps);
+             {0.06f, 0.06f}, n(12, 5, 4), n(7, 1, 1), limb_weights(thigh, kHips, shin), inner_caps);
     add_tube(m.uniform, kHeads[shin] + kY * 0.02f, kHeads[foot] + kY * 0.02f, kX, kZ, {0.058f, 0.058f},
-             {0.045f, 0.045f}, n(12, 5), n(7, 1), limb_weights(shin, thigh, foot), inner_caps);
+             {0.045f, 0.045f}, n(12, 5, 3), n(7, 1, 1), limb_weights(shin, thigh, foot), inner_caps);
     const glm::vec3 ankle = kHeads[foot];
     const glm::vec3 dir = glm::normalize(glm::vec3(0, 0, 1));
     add_tube(m.boots, ankle + glm::vec3(0, -0.04f, -0.07f), ankle + glm::vec3(0, -0.05f, 0.17f), kX, kY,
-             {0.048f, 0.045f}, {0.042f, 0.03f}, n(10, 5), n(4, 1), limb_weights(foot, shin, -1));
+             {0.048f, 0.045f}, {0.042f, 0.03f}, n(10, 5, 3), n(4, 1, 1), limb_weights(foot, shin, -1), !tiny);
     (void)dir;
   }
   return m;
@@ -917,9 +925,12 @@ std::expected<std::vector<u8>, std::string> build_soldier_glb() {
   return to_glb(doc);
 }
 
-std::expected<std::vector<u8>, std::string> build_soldier_far_glb() {
+namespace soldier_detail {
+
+// A coarse body of `level` in one primitive of one material named `name`, over the armature.
+std::expected<std::vector<u8>, std::string> coarse_body_glb(Detail::Level level, std::string_view name) {
   GltfDocument doc = skeleton_document();
-  const SoldierMesh mesh = build_mesh(Detail{.coarse = true});
+  const SoldierMesh mesh = build_mesh(Detail{.level = level});
   MeshPart whole;
   for (const MeshPart* part : {&mesh.uniform, &mesh.skin, &mesh.boots, &mesh.gear}) {
     const u32 first = static_cast<u32>(whole.positions.size());
@@ -930,12 +941,22 @@ std::expected<std::vector<u8>, std::string> build_soldier_far_glb() {
     whole.weights.insert(whole.weights.end(), part->weights.begin(), part->weights.end());
     for (const u32 i : part->indices) whole.indices.push_back(first + i);
   }
-  doc.materials.push_back({.name = "Soldier_Far", .base_color = {0.28f, 0.31f, 0.22f, 1}, .metallic = 0.0f,
+  doc.materials.push_back({.name = std::string(name), .base_color = {0.28f, 0.31f, 0.22f, 1}, .metallic = 0.0f,
                            .roughness = 0.85f});
-  GltfMesh body{"Soldier_Far_Body", {}};
+  GltfMesh body{std::string(name) + "_Body", {}};
   body.primitives.push_back(primitive_of(whole, 0));
   add_body(doc, std::move(body));
   return to_glb(doc);
+}
+
+}  // namespace soldier_detail
+
+std::expected<std::vector<u8>, std::string> build_soldier_far_glb() {
+  return coarse_body_glb(Detail::Far, "Soldier_Far");
+}
+
+std::expected<std::vector<u8>, std::string> build_soldier_tiny_glb() {
+  return coarse_body_glb(Detail::Tiny, "Soldier_Tiny");
 }
 
 }  // namespace varlen::tools

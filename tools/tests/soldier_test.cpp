@@ -213,13 +213,11 @@ TEST(Soldier, AimClipsReachTheFullPitch) {
   EXPECT_NEAR(2 * std::atan2(chest.y, chest.w), 0.0f, 1e-4f);
 }
 
-// The far body stands in for the full one at a distance: the same skeleton and reach, one
-// primitive, a small part of the triangles.
-TEST(Soldier, FarBodyIsTheSameFigureInOneCoarsePrimitive) {
-  const auto far = build_soldier_far_glb();
-  ASSERT_TRUE(far) << far.error();
+// The far and tiny bodies stand in for the full one at a distance: the same skeleton and reach
+// (within a pixel where each is drawn), one primitive, a small part of the triangles.
+TEST(Soldier, CoarseBodiesAreTheSameFigureInOnePrimitive) {
   struct Figure {
-    usize primitives = 0, triangles = 0;
+    usize primitives = 0, triangles = 0, vertices = 0;
     glm::vec3 low{1e9f}, high{-1e9f};
     std::vector<std::string> joints;
   };
@@ -233,6 +231,7 @@ TEST(Soldier, FarBodyIsTheSameFigureInOneCoarsePrimitive) {
       ++f.primitives;
       f.triangles += doc.accessors[*p.indices].count / 3;
       const auto positions = *gltf::read_positions(doc, *p.find("POSITION"), glb.buffers);
+      f.vertices += positions.size();
       for (const glm::vec3& v : positions) {
         f.low = glm::min(f.low, v);
         f.high = glm::max(f.high, v);
@@ -244,15 +243,35 @@ TEST(Soldier, FarBodyIsTheSameFigureInOneCoarsePrimitive) {
     for (const usize node : doc.skins[0].joints) f.joints.push_back(doc.nodes[node].name.value_or(""));
     return f;
   };
-  const Figure full = figure(soldier_bytes()), coarse = figure(*far);
-  EXPECT_EQ(coarse.primitives, 1u);
-  EXPECT_LE(coarse.triangles * 4, full.triangles);
-  EXPECT_GE(coarse.triangles, 300u);
-  for (int axis = 0; axis < 3; ++axis) {
-    EXPECT_NEAR(coarse.low[axis], full.low[axis], 0.02f) << axis;
-    EXPECT_NEAR(coarse.high[axis], full.high[axis], 0.02f) << axis;
+  const Figure full = figure(soldier_bytes());
+  const auto far_bytes = build_soldier_far_glb();
+  ASSERT_TRUE(far_bytes) << far_bytes.error();
+  const Figure far = figure(*far_bytes);
+  const auto tiny_bytes = build_soldier_tiny_glb();
+  ASSERT_TRUE(tiny_bytes) << tiny_bytes.error();
+  const Figure tiny = figure(*tiny_bytes);
+  struct Case {
+    const char* name;
+    const Figure& coarse;
+    usize most_triangles, least_triangles;
+    f32 reach_within;  // metres: a pixel of a 720-line view where it is drawn (20 m, 40 m)
+  };
+  const Case cases[] = {
+      {"far", far, full.triangles / 4, 300, 0.02f},
+      {"tiny", tiny, far.triangles / 2, 100, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.coarse.primitives, 1u);
+    EXPECT_LE(c.coarse.triangles, c.most_triangles);
+    EXPECT_GE(c.coarse.triangles, c.least_triangles);
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(c.coarse.low[axis], full.low[axis], c.reach_within) << axis;
+      EXPECT_NEAR(c.coarse.high[axis], full.high[axis], c.reach_within) << axis;
+    }
+    EXPECT_EQ(c.coarse.joints, full.joints);
   }
-  EXPECT_EQ(coarse.joints, full.joints);
+  EXPECT_LE(tiny.vertices * 2, far.vertices);
 }
 
 TEST(Soldier, BuildsTheSameBytesTwice) {

@@ -208,7 +208,7 @@ bool CharacterInstance::pose_at_drawn_rate(torvu::Graph& graph, f32 dt) {
   if (current_animation == AnimationState::Dead || absm.is_none()) return true;
   if (auto node = graph.try_get_node_mut(absm); node && (**node)->base().is_enabled())
     (**node)->base_mut().set_enabled(false);
-  const bool sparse = body_drawing == BodyDrawing::Far;
+  const bool sparse = drawn_far(body_drawing);
   // Each far body on its own tick of the few: one turned far starts a share of the wait in.
   if (sparse && !posed_far) far_pose_time = static_cast<f32>(root.index() % kFarPoseTicks) * kTickSeconds;
   posed_far = sparse;

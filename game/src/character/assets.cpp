@@ -128,16 +128,22 @@ std::expected<CharacterAssets, std::string> CharacterAssets::load(torvu::Resourc
   return assets;
 }
 
-void CharacterAssets::load_far_body(torvu::ResourceManager& resources, std::string_view path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) return;
-  torvu::Resource<torvu::Model> model = resources.request<torvu::Model>(std::string(path));
-  if (auto waited = torvu::block_on(model.wait()); !waited) {
-    torvu::Log::warn(fmt::format("far character body '{}' not loaded, crowds are drawn whole: {}", path,
-                                 waited.error().to_string()));
-    return;
-  }
-  far_body = std::move(model);
+void CharacterAssets::load_far_body(torvu::ResourceManager& resources, std::string_view path,
+                                    std::string_view tiny_path) {
+  const auto load = [&](std::string_view file, std::string_view instead) -> std::optional<torvu::Resource<torvu::Model>> {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(file), ec)) return std::nullopt;
+    torvu::Resource<torvu::Model> model = resources.request<torvu::Model>(std::string(file));
+    if (auto waited = torvu::block_on(model.wait()); !waited) {
+      torvu::Log::warn(fmt::format("far character body '{}' not loaded, {}: {}", file, instead,
+                                   waited.error().to_string()));
+      return std::nullopt;
+    }
+    return model;
+  };
+  far_body = load(path, "crowds are drawn whole");
+  if (!far_body) return;
+  tiny_body = load(tiny_path, "the far body is drawn at every distance");
   // The standard shader without the passes that draw into the view.
   torvu::ShaderDefinition definition = torvu::standard_shader().resource.data_ref()->definition;
   definition.name = "CharacterShadowCaster";

@@ -93,10 +93,10 @@ std::vector<NodeHandle> skinned_meshes(const torvu::Graph& graph, NodeHandle roo
   return out;
 }
 
-// The far model's skinned surfaces bound to the character's own bones (by name) and drawn with
-// `material`, as a mesh under the character's root; none when a bone is missing.
-NodeHandle make_far_body(torvu::Graph& graph, NodeHandle root, const torvu::Model& far, torvu::MaterialResource material,
-                         bool cast_shadows) {
+// The skinned surfaces of the coarse model `far` bound to the character's own bones (by name)
+// and drawn with `material`; none when a bone is missing.
+std::vector<torvu::Surface> coarse_surfaces(const torvu::Graph& graph, NodeHandle root, const torvu::Model& far,
+                                            const torvu::MaterialResource& material) {
   const torvu::Graph& source = far.scene.graph;
   std::vector<torvu::Surface> surfaces;
   for (const NodeHandle handle : skinned_meshes(source, source.root(), NodeHandle()))
@@ -105,12 +105,20 @@ NodeHandle make_far_body(torvu::Graph& graph, NodeHandle root, const torvu::Mode
       for (const NodeHandle bone : surface.bones.get()) {
         auto named = source.try_get_node(bone);
         const auto own = named ? find_bone(graph, root, (**named)->base().name().as_str()) : std::nullopt;
-        if (!own) return NodeHandle();
+        if (!own) return {};
         bones.push_back(*own);
       }
       surfaces.push_back(
           torvu::SurfaceBuilder(surface.data.get()).with_material(material).with_bones(std::move(bones)).build());
     }
+  return surfaces;
+}
+
+// The far model's surfaces (coarse_surfaces) as a mesh under the character's root; none when a
+// bone is missing.
+NodeHandle make_far_body(torvu::Graph& graph, NodeHandle root, const torvu::Model& far, torvu::MaterialResource material,
+                         bool cast_shadows) {
+  std::vector<torvu::Surface> surfaces = coarse_surfaces(graph, root, far, material);
   if (surfaces.empty()) return NodeHandle();
   const NodeHandle mesh = torvu::MeshBuilder(torvu::BaseBuilder().with_name("FarBody").with_cast_shadows(cast_shadows))
                               .with_surfaces(std::move(surfaces))
@@ -196,7 +204,7 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
   const auto hit = raycast_scene_and_get_hit_details(graph, position + glm::vec3(0.0f, 1.7f, 0.0f),
                                                      glm::vec3(0.0f, 1.0f, 0.0f), 20.0f);
   const f32 openness = hit ? std::clamp(hit->distance * 0.125f, 0.0f, 1.0f) : 1.0f;
-  if (far_materials != nullptr && body_drawing == BodyDrawing::Far) {
+  if (far_materials != nullptr && drawn_far(body_drawing)) {
     const torvu::UntypedResource material =
         far_materials->of(character_tint(is_red_team, std::round(openness * 8.0f) / 8.0f, saturation, brightness));
     if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body))
@@ -224,13 +232,14 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
 void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& assets, BodyDrawing drawing) {
   if (!assets.far_body) {
     if (drawing == BodyDrawing::WholeWithFarShadow) drawing = BodyDrawing::Whole;
-    if (drawing == BodyDrawing::Far) drawing = BodyDrawing::WholeWithoutShadow;
+    if (drawn_far(drawing)) drawing = BodyDrawing::WholeWithoutShadow;
   }
+  if (drawing == BodyDrawing::Tiny && !assets.tiny_body) drawing = BodyDrawing::Far;
   if (drawing == body_drawing || !graph.try_get_node(root)) return;
   const std::vector<NodeHandle> full = skinned_meshes(graph, root, far_body);
   const auto* body = full.empty() ? nullptr : graph.try_get_as<torvu::Mesh>(full.front());
   if (body == nullptr || body->surfaces.get().empty()) return;
-  const bool far_drawn = drawing == BodyDrawing::WholeWithFarShadow || drawing == BodyDrawing::Far;
+  const bool far_drawn = drawing == BodyDrawing::WholeWithFarShadow || drawn_far(drawing);
   if (far_drawn && !graph.try_get_node(far_body)) {
     // A material of its own in the body's present colour (the team tint reaches it from then on):
     // drawn with the material of the hidden full body it is not seen.
@@ -241,16 +250,28 @@ void CharacterInstance::draw_body(torvu::Graph& graph, const CharacterAssets& as
                                              one_pixel({128, 128, 255, 255}, "1x1 RGBA8 flat normal")),
                              false);
     if (far_body.is_none()) return;
+    far_is_tiny = false;
   }
   for (const NodeHandle mesh : full) {
     torvu::Base& base = graph[mesh].base_mut();
-    base.set_visibility(drawing != BodyDrawing::Far);
+    base.set_visibility(!drawn_far(drawing));
     base.set_cast_shadows(drawing == BodyDrawing::Whole);
   }
   if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(far_body)) {
+    // The level's surfaces in the material the far body has now; a level that cannot be bound
+    // leaves the other in place.
+    if (const bool tiny = drawing == BodyDrawing::Tiny; far_drawn && tiny != far_is_tiny) {
+      const torvu::Model& level = tiny ? *assets.tiny_body->data_ref() : *assets.far_body->data_ref();
+      const torvu::MaterialResource material = mesh->surfaces.get().front().material.get();
+      if (std::vector<torvu::Surface> surfaces = coarse_surfaces(graph, root, level, material); !surfaces.empty()) {
+        mesh->surfaces_mut() = std::move(surfaces);
+        sanitize_tangents_in_subtree(graph, far_body);
+        far_is_tiny = tiny;
+      }
+    }
     mesh->base.set_visibility(far_drawn);
     mesh->base.set_cast_shadows(drawing == BodyDrawing::WholeWithFarShadow);
-    (void)mesh->set_batching_mode(drawing == BodyDrawing::Far ? torvu::BatchingMode::Dynamic : torvu::BatchingMode::None);
+    (void)mesh->set_batching_mode(drawn_far(drawing) ? torvu::BatchingMode::Dynamic : torvu::BatchingMode::None);
     // Its own material is kept aside while it casts the shadow.
     if (drawing == BodyDrawing::WholeWithFarShadow) {
       for (torvu::Surface& surface : mesh->surfaces_mut())

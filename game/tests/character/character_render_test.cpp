@@ -82,10 +82,12 @@ TEST_F(CharacterTest, EachBodyGetsItsOwnTintedMaterialsAndTheTintReachesOnlyIt) 
 }
 
 // The far body stands in for the whole one: drawn in its place with a tinted material of its
-// own, or unseen, casting the shadow in its place; bound to the character's own bones.
+// own (in the tiny body's fewer vertices where asked), or unseen, casting the shadow in its place
+// in its own; bound to the character's own bones.
 TEST_F(CharacterTest, FarBodyStandsInForTheWholeBodyOrCastsItsShadow) {
   assets().load_far_body(*resources);
   ASSERT_TRUE(assets().far_body);
+  ASSERT_TRUE(assets().tiny_body);
   {
     auto guard = assets().far_shadow_material.lock();
     const auto& m = static_cast<const torvu::Material&>(guard->state.as_ok()->data.get());
@@ -110,11 +112,15 @@ TEST_F(CharacterTest, FarBodyStandsInForTheWholeBodyOrCastsItsShadow) {
   };
   const Case cases[] = {
       {BodyDrawing::Far, false, false, true, false},
+      {BodyDrawing::Tiny, false, false, true, false},
       {BodyDrawing::WholeWithFarShadow, true, false, true, true},
+      {BodyDrawing::Tiny, false, false, true, false},
       {BodyDrawing::Whole, true, true, false, false},
       {BodyDrawing::WholeWithoutShadow, true, false, false, false},
+      {BodyDrawing::Tiny, false, false, true, false},
       {BodyDrawing::Far, false, false, true, false},
   };
+  std::optional<torvu::u32> far_vertices;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.drawing));
     red->draw_body(scene.graph, assets(), c.drawing);
@@ -129,6 +135,13 @@ TEST_F(CharacterTest, FarBodyStandsInForTheWholeBodyOrCastsItsShadow) {
     ASSERT_EQ(far->surfaces.get().size(), 1u);
     const torvu::Surface& surface = far->surfaces.get().front();
     EXPECT_NE(surface.material.get().identity(), whole_material.identity());
+    const torvu::u32 vertices = surface.data.get().data_ref()->vertex_buffer.vertex_count;
+    if (!far_vertices) far_vertices = vertices;
+    if (c.drawing == BodyDrawing::Tiny) {
+      EXPECT_LE(vertices * 2, *far_vertices);
+    } else if (c.far_shown) {
+      EXPECT_EQ(vertices, *far_vertices) << "the far body's own, nearer";
+    }
     if (c.far_casts) {
       EXPECT_EQ(surface.material.get().identity(), assets().far_shadow_material.identity());
     } else if (c.far_shown) {

@@ -77,4 +77,9 @@ std::expected<std::vector<u8>, std::string> build_soldier_glb();
 // are drawn with it.
 std::expected<std::vector<u8>, std::string> build_soldier_far_glb();
 
+// The tiny body, data/characters/soldier_tiny.glb: the far body with fewer sides, without the
+// helmet, the backpack and every other ring of the torso, under half its triangles. A crowd's
+// characters a few pixels tall are drawn with it.
+std::expected<std::vector<u8>, std::string> build_soldier_tiny_glb();
+
 }  // namespace varlen::tools

@@ -353,11 +353,17 @@ void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, co
     // grenade or bomb is a box of its own).
     CrowdBatches held_batches;
     for (auto& [id, character] : characters->characters_mut()) {
-      const bool near = within(eye, node_position(graph, character.root, eye), kMoverShadowReach);
+      const glm::vec3 at = node_position(graph, character.root, eye);
+      const bool near = within(eye, at, kMoverShadowReach);
+      // What a character holds is drawn as far as a weapon on the ground is.
+      const bool held_shown = !crowded || within(eye, at, kSmallItemReach);
+      show(graph, character.weapon, held_shown);
+      show(graph, character.weapon_l, held_shown);
       character.draw_body(graph, characters->assets(),
-                          !crowded ? game::BodyDrawing::Whole
-                          : near   ? game::BodyDrawing::WholeWithFarShadow
-                                   : game::BodyDrawing::Far);
+                          !crowded     ? game::BodyDrawing::Whole
+                          : near       ? game::BodyDrawing::WholeWithFarShadow
+                          : held_shown ? game::BodyDrawing::Far
+                                       : game::BodyDrawing::Tiny);
       if (const std::optional<WeaponType> held = character.current_weapon_type;
           held && !game::is_grenade(*held) && *held != WeaponType::Bomb)
         held_batches.place(graph, character.weapon, *held, crowded && !near);

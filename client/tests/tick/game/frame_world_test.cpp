@@ -583,9 +583,10 @@ TEST(MoverDetail, ACrowdOfOneKindIsDrawnAsOneUntilItIsGone) {
   }
 }
 
-// In a crowd, far characters are drawn as far bodies that batch, holding firearms that batch
-// with one material as ground weapons do; the near ones keep their whole bodies and their own
-// weapons, and once the crowd is gone every weapon is drawn on its own again.
+// In a crowd, far characters are drawn as far bodies that batch (tiny ones farther off), holding
+// firearms that batch with one material as ground weapons do and are drawn as far as those; the
+// near ones keep their whole bodies and their own weapons, and once the crowd is gone every
+// weapon is drawn on its own again.
 TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
   TickGame t(false);
   torvu::Scene& scene = t.make_scene();
@@ -596,6 +597,7 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
   g.remote.character_manager = std::move(*manager);
   game::CharacterManager& characters = *g.remote.character_manager;
   ASSERT_TRUE(characters.assets().far_body);
+  ASSERT_TRUE(characters.assets().tiny_body);
   const auto spawn = [&](u32 count) {
     for (u32 id = 1; id <= count; ++id) {
       game::CharacterUpdate u;
@@ -620,7 +622,12 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
       const bool near = id.value * 2.0f < kMoverShadowReach;  // the eye stands 1.7 m above the ground
       const torvu::Mesh* weapon = weapon_mesh(c);
       ASSERT_NE(weapon, nullptr);
-      EXPECT_EQ(c.body_drawing, near ? game::BodyDrawing::WholeWithFarShadow : game::BodyDrawing::Far);
+      const bool middle = id.value * 2.0f < kSmallItemReach;
+      EXPECT_EQ(c.body_drawing, near     ? game::BodyDrawing::WholeWithFarShadow
+                                : middle ? game::BodyDrawing::Far
+                                         : game::BodyDrawing::Tiny);
+      EXPECT_EQ(t.graph()[c.weapon].base().visibility(), middle)
+          << "held as far as a weapon on the ground is drawn";
       EXPECT_EQ(weapon->batching_mode.get(), near ? torvu::BatchingMode::None : torvu::BatchingMode::Dynamic);
       EXPECT_EQ(t.graph().try_get_as<torvu::Mesh>(c.far_body)->batching_mode.get(),
                 near ? torvu::BatchingMode::None : torvu::BatchingMode::Dynamic);
@@ -637,6 +644,7 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
   for (const auto& [id, c] : characters.characters()) {
     EXPECT_EQ(c.body_drawing, game::BodyDrawing::Whole);
     EXPECT_EQ(weapon_mesh(c)->batching_mode.get(), torvu::BatchingMode::None);
+    EXPECT_TRUE(t.graph()[c.weapon].base().visibility());
   }
 }
 

@@ -25,6 +25,8 @@ namespace varlen::game {
 inline constexpr std::string_view kCharacterModelPath = "data/characters/soldier.glb";
 // The same figure in a few triangles, for a crowd's distant characters; a data set may lack it.
 inline constexpr std::string_view kCharacterFarBodyPath = "data/characters/soldier_far.glb";
+// Fewer still, for those a few pixels tall.
+inline constexpr std::string_view kCharacterTinyBodyPath = "data/characters/soldier_tiny.glb";
 
 // The definition text of the "SoftShadow" shader.
 std::string_view soft_shadow_shader_text();
@@ -48,6 +50,8 @@ struct CharacterAssets {
   // The far body's model, when the data set has one that loads, and the material it casts a
   // near body's shadow with (the standard shader's shadow passes alone: not drawn in the view).
   std::optional<torvu::Resource<torvu::Model>> far_body;
+  // The tiny body's, with the far body only (else the far body is drawn at every distance).
+  std::optional<torvu::Resource<torvu::Model>> tiny_body;
   torvu::UntypedResource far_shadow_material;
   FarBodyMaterials far_materials;
 
@@ -55,9 +59,10 @@ struct CharacterAssets {
   // parse, is an error with its message: the caller stops at start-up, never mid-match.
   static std::expected<CharacterAssets, std::string> load(torvu::ResourceManager& resources,
                                                           std::string_view path = kCharacterModelPath);
-  // Loads the far body when the file is there; one that does not load is warned of and left out
-  // (the full body is drawn at every distance then).
-  void load_far_body(torvu::ResourceManager& resources, std::string_view path = kCharacterFarBodyPath);
+  // Loads the far body and the tiny one when their files are there; one that does not load is
+  // warned of and left out (the full body, or the far one, is drawn at every distance then).
+  void load_far_body(torvu::ResourceManager& resources, std::string_view path = kCharacterFarBodyPath,
+                     std::string_view tiny_path = kCharacterTinyBodyPath);
 };
 
 }  // namespace varlen::game

@@ -92,8 +92,11 @@ inline constexpr usize kCharacterClipCount = 25;
 inline constexpr usize kUpperBodyClipCount = 9;
 
 // How a character's body is drawn: whole, casting its shadow or none; whole, with the far body
-// casting the shadow (unseen); or the far body alone, casting none.
-enum class BodyDrawing : torvu::u8 { Whole, WholeWithoutShadow, WholeWithFarShadow, Far };
+// casting the shadow (unseen); or the far body alone, casting none, in its few triangles or, a
+// few pixels tall, in the tiny body's fewer.
+enum class BodyDrawing : torvu::u8 { Whole, WholeWithoutShadow, WholeWithFarShadow, Far, Tiny };
+// Drawn as the far body alone (of either level).
+constexpr bool drawn_far(BodyDrawing d) { return d == BodyDrawing::Far || d == BodyDrawing::Tiny; }
 // A far body is posed at most once in this many ticks (each body on its own tick of them), a third
 // of the tick rate; a slower drawn frame poses it on each.
 inline constexpr torvu::u8 kFarPoseTicks = 3;
@@ -185,6 +188,8 @@ struct CharacterInstance {
   // another, and how the body is drawn.
   NodeHandle far_body;
   std::optional<torvu::UntypedResource> far_material;
+  // Whether the far body holds the tiny body's surfaces.
+  bool far_is_tiny = false;
   BodyDrawing body_drawing = BodyDrawing::Whole;
   // Whether the last pose call drew it far and whether it posed it; the time since its pose.
   bool posed_far = false;
@@ -245,7 +250,7 @@ struct CharacterInstance {
   // Draws the body (its skinned meshes; the held weapons stay as they are) as `drawing` says; the
   // far body drawn in the view batches dynamically with the others of its material.
   // Without a far body in the assets the full body stands in for it: WholeWithFarShadow draws
-  // Whole, Far draws WholeWithoutShadow.
+  // Whole, Far and Tiny draw WholeWithoutShadow; without a tiny body, Tiny draws Far.
   void draw_body(torvu::Graph& graph, const CharacterAssets& assets, BodyDrawing drawing);
 };
 

@@ -134,17 +134,19 @@ void clear_ground_guns(GroundWeapons& ground, torvu::Graph& graph);
 // small movers cast shadows only within kMoverShadowReach of the eye, where a character's or a
 // grenade's shadow is more than a few pixels; a character there is drawn whole and casts the far
 // body's shadow (a seventh of the triangles in one draw), one beyond is drawn as the far body,
-// which there covers a few dozen lines of a 1080-line view; grenades and weapons on the ground
-// are drawn only within kSmallItemReach (farther off a grenade is a pixel or two).
+// which there covers a few dozen lines of a 1080-line view, and beyond kSmallItemReach, under
+// two dozen lines, as the tiny body (under half the far body's triangles); grenades and weapons on
+// the ground are drawn only within kSmallItemReach (farther off a grenade is a pixel or two),
+// and so are the weapons characters hold.
 inline constexpr game::usize kCrowdedMovers = 32;
 inline constexpr game::f32 kMoverShadowReach = 20.0f;
 inline constexpr game::f32 kSmallItemReach = 40.0f;
 // Each list past kCrowdedMovers: its characters and grenades (in flight or on the ground) cast
 // shadows within kMoverShadowReach of `eye` and none beyond it, where a grenade's blob shadow is
-// hidden too, and its characters beyond are drawn with the far body; its grenades and weapons on
-// the ground are drawn within kSmallItemReach, the copies of each kind merged into one draw a
-// pass (one shared material, a grenade's coarse shape) until the list is back within
-// kCrowdedMovers.
+// hidden too, and its characters beyond are drawn with the far body (the tiny one beyond
+// kSmallItemReach); its grenades, weapons on the ground and the weapons its characters hold are
+// drawn within kSmallItemReach, the copies of each kind merged into one draw a pass (one shared
+// material, a grenade's coarse shape) until the list is back within kCrowdedMovers.
 void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
                          glm::vec3 eye, torvu::Graph& graph);
 // A ground gun's model instance at `position` for a knife or a firearm; the load's failure text
