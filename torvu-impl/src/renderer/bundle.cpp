@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <unordered_map>
 #include <variant>
 
 #include <fmt/format.h>
@@ -17,6 +18,7 @@
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
+#include "torvu-impl/scene/mesh/cluster_occlusion.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
 #include "torvu-impl/scene/lod_group.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
@@ -290,6 +292,30 @@ std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& b
 }
 
 namespace bundle_cpp {
+
+// Each instance whose clusters the view gathered draws those no nearer cluster hides; an
+// instance left with none goes.
+void leave_out_hidden_clusters(RenderDataBundleStorage& storage, ClusterOcclusion& occlusion) {
+  const auto& candidates = occlusion.candidates();
+  if (candidates.empty()) return;
+  const std::vector<std::vector<bool>> seen = occlusion.seen();
+  std::unordered_map<const void*, std::vector<usize>> by_surface;
+  for (usize i = 0; i < candidates.size(); ++i) by_surface[candidates[i].surface].push_back(i);
+  for (RenderDataBundle& bundle : storage.bundles) {
+    const auto found = by_surface.find(bundle.data.untyped.identity());
+    if (found == by_surface.end()) continue;
+    std::erase_if(bundle.instances, [&](SurfaceInstanceData& instance) {
+      for (const usize i : found->second) {
+        if (candidates[i].node != instance.node_handle) continue;
+        std::optional<ElementRange> range = ClusterOcclusion::kept_range(candidates[i], seen[i]);
+        if (!range) return true;
+        instance.element_range = std::move(*range);
+        return false;
+      }
+      return false;
+    });
+  }
+}
 
 // The content key of a depth pass; with `loose`, the instances it can hold as poses are kept
 // there instead of in the key.
@@ -592,6 +618,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   context.shadow_receivers = shadow_receivers;
   // A point light's shadow holds only what lies within its range, which ends each face.
   if (render_pass_name == kPointShadowPassName) context.reach = view.z_far;
+  ClusterOcclusion occlusion(view);
+  context.cluster_occlusion = &occlusion;
   std::vector<Handle<Node>> stack;
   if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
   while (!stack.empty()) {
@@ -610,6 +638,7 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
+  bundle_cpp::leave_out_hidden_clusters(storage, occlusion);
   if (storage.bundles.size() >= 2) {
     std::stable_sort(storage.bundles.begin(), storage.bundles.end(),
                      [](const RenderDataBundle& a, const RenderDataBundle& b) { return a.sort_index < b.sort_index; });
