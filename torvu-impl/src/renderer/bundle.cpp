@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/matrix.hpp>
 
 #include "torvu-core/engine_hash.hpp"
 #include "torvu-core/log.hpp"
@@ -455,15 +456,35 @@ f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlign
   return std::isfinite(bound) ? bound : std::numeric_limits<f32>::infinity();
 }
 
+bool turned_in_place(const glm::mat4& from, const glm::mat4& to) {
+  if (glm::vec4(from[3]) != glm::vec4(to[3]) || from[0][3] != 0.0f || from[1][3] != 0.0f || from[2][3] != 0.0f ||
+      to[0][3] != 0.0f || to[1][3] != 0.0f || to[2][3] != 0.0f)
+    return false;
+  const glm::mat3 was(from);
+  const f32 det = glm::determinant(was);
+  if (!(std::abs(det) > 0.0f) || !std::isfinite(det)) return false;
+  // The turn that takes the old axes to the new ones must be a rotation.
+  const glm::mat3 turn = glm::mat3(to) * glm::inverse(was);
+  const glm::mat3 square = glm::transpose(turn) * turn;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (!(std::abs(square[c][r] - (c == r ? 1.0f : 0.0f)) <= 1e-4f)) return false;
+  return glm::determinant(turn) > 0.0f;
+}
+
 bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
-                    const std::function<f32(const CasterPoses::Pose&)>& tolerance) {
+                    const std::function<f32(const CasterPoses::Pose&)>& tolerance,
+                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance) {
   if (drawn.key != now.key || drawn.poses.size() != now.poses.size()) return false;
   for (usize i = 0; i < now.poses.size(); ++i) {
     const CasterPoses::Pose& was = drawn.poses[i];
     const CasterPoses::Pose& is = now.poses[i];
     if (was.local.min != is.local.min || was.local.max != is.local.max || was.radius != is.radius) return false;
     if (was.world == is.world) continue;
-    if (!(max_point_motion(was.world, is.world, is.local, is.radius) <= tolerance(is))) return false;
+    const f32 moved = max_point_motion(was.world, is.world, is.local, is.radius);
+    if (moved <= tolerance(is)) continue;
+    if (!turn_tolerance || !turned_in_place(was.world, is.world)) return false;
+    if (!(moved <= turn_tolerance(is))) return false;
   }
   return true;
 }
