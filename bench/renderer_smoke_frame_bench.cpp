@@ -155,20 +155,17 @@ void measure_yard(benchmark::State& state, LitYard& yard, const View& view, cons
   Marker marker(scene.graph, view);
   auto bench = torvu::renderer_bench::client_set_renderer(state, yard, size);
   if (bench) {
-    // Drawn once before the count: the first frame draws every map.
-    step();
-    marker.step(scene.graph);
-    (void)bench->renderer->render_frame(yard.scenes.pool, 0.0f, false);
-    const auto redrawn = bench->renderer->redrawn_shadow_maps();
+    // Counted after the first frame, which draws every map.
+    torvu::u64 redrawn = 0;
     int frames = 0;
     torvu::renderer_bench::measure_frames(state, *bench->renderer, *bench->server, [&] {
       step();
       marker.step(scene.graph);
       (void)bench->renderer->render_frame(yard.scenes.pool, 0.0f, false);
-      ++frames;
+      if (++frames == 1) redrawn = bench->renderer->redrawn_shadow_maps();
     });
     state.counters["shadow_maps_redrawn_per_frame"] =
-        static_cast<double>(bench->renderer->redrawn_shadow_maps() - redrawn) / std::max(frames, 1);
+        static_cast<double>(bench->renderer->redrawn_shadow_maps() - redrawn) / std::max(frames - 1, 1);
     state.counters["picture_keys"] =
         static_cast<double>(bench->renderer->still_picture_keys_computed());
     write_picture_if_asked(*bench, picture, size);
