@@ -410,7 +410,8 @@ struct SurfaceCluster {
   u32 triangle_count = 0;
   SurfaceBall ball;
   // A ball about the same centre that the cluster's front faces cover from any eye outside it (a
-  // closed convex body holds its inscribed ball): it hides what lies behind it. 0 for none.
+  // closed convex body holds its inscribed ball): drawn opaque, it hides what lies behind it in
+  // every view. 0 for none.
   f32 solid_radius = 0.0f;
 };
 
