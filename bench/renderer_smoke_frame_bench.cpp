@@ -11,11 +11,13 @@
 // Every frame of every case also moves a small cube 40 m behind the camera, out of the view and of
 // the lights' shadow maps, so that no case shows a kept picture: each figure is a frame drawn in
 // full. The figure is the median frame with the GPU finished; the counters are those of
-// `measure_frames` ("share_", "draws_" and "tris_" of each pass). With VARLEN_BENCH_PICTURES set
+// `measure_frames` ("share_", "draws_" and "tris_" of each pass) and the shadow maps (cascades
+// and cube faces) drawn anew per frame. With VARLEN_BENCH_PICTURES set
 // to a folder, each case's last frame is written there as a PNG.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -153,11 +155,17 @@ void measure_yard(benchmark::State& state, LitYard& yard, const View& view, cons
   Marker marker(scene.graph, view);
   auto bench = torvu::renderer_bench::client_set_renderer(state, yard, size);
   if (bench) {
+    // Counted after the first frame, which draws every map.
+    torvu::u64 redrawn = 0;
+    int frames = 0;
     torvu::renderer_bench::measure_frames(state, *bench->renderer, *bench->server, [&] {
       step();
       marker.step(scene.graph);
       (void)bench->renderer->render_frame(yard.scenes.pool, 0.0f, false);
+      if (++frames == 1) redrawn = bench->renderer->redrawn_shadow_maps();
     });
+    state.counters["shadow_maps_redrawn_per_frame"] =
+        static_cast<double>(bench->renderer->redrawn_shadow_maps() - redrawn) / std::max(frames - 1, 1);
     state.counters["picture_keys"] =
         static_cast<double>(bench->renderer->still_picture_keys_computed());
     write_picture_if_asked(*bench, picture, size);

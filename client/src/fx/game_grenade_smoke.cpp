@@ -57,6 +57,9 @@ struct Puff {
 // What the core's 14 x 14 sphere surely fills, as a part of its radius: its flat faces come no
 // nearer the centre than 0.969 of it.
 constexpr f32 kCoreFill = 0.95f;
+// What a puff's 9 x 9 sphere surely fills, as a part of its scale: its flat faces come no nearer
+// its centre than 0.908 of it.
+constexpr f32 kPuffFill = 0.9f;
 
 }  // namespace game_grenade_smoke_cpp
 
@@ -117,7 +120,8 @@ SmokeVolume build_smoke_volume(torvu::Graph& graph, glm::vec3 center, game::u32 
     data.clusters.reserve(groups[g].size());
     for (usize k = 0; k < groups[g].size(); ++k) {
       const auto per_puff = static_cast<u32>(template_triangles.size());
-      data.clusters.push_back({static_cast<u32>(k) * per_puff, per_puff, {groups[g][k].centre, groups[g][k].scale}});
+      data.clusters.push_back({static_cast<u32>(k) * per_puff, per_puff, {groups[g][k].centre, groups[g][k].scale},
+                               kPuffFill * groups[g][k].scale});
     }
     // The core's sphere hides the puffs behind it.
     data.cluster_occluder = torvu::SurfaceBall{glm::vec3(0.0f), kCoreFill * radius};

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <unordered_map>
 #include <variant>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/matrix.hpp>
 
 #include "torvu-core/engine_hash.hpp"
 #include "torvu-core/log.hpp"
@@ -17,6 +19,7 @@
 #include "torvu-impl/renderer/resources.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
+#include "torvu-impl/scene/mesh/cluster_occlusion.hpp"
 #include "torvu-impl/scene/light/spot_light.hpp"
 #include "torvu-impl/scene/lod_group.hpp"
 #include "torvu-impl/scene/reflection_probe.hpp"
@@ -291,6 +294,30 @@ std::optional<BundleUniformData> write_bundle_uniforms(const RenderDataBundle& b
 
 namespace bundle_cpp {
 
+// Each instance whose clusters the view gathered draws those no nearer cluster hides; an
+// instance left with none goes.
+void leave_out_hidden_clusters(RenderDataBundleStorage& storage, ClusterOcclusion& occlusion) {
+  const auto& candidates = occlusion.candidates();
+  if (candidates.empty()) return;
+  const std::vector<std::vector<bool>> seen = occlusion.seen();
+  std::unordered_map<const void*, std::vector<usize>> by_surface;
+  for (usize i = 0; i < candidates.size(); ++i) by_surface[candidates[i].surface].push_back(i);
+  for (RenderDataBundle& bundle : storage.bundles) {
+    const auto found = by_surface.find(bundle.data.untyped.identity());
+    if (found == by_surface.end()) continue;
+    std::erase_if(bundle.instances, [&](SurfaceInstanceData& instance) {
+      for (const usize i : found->second) {
+        if (candidates[i].node != instance.node_handle) continue;
+        std::optional<ElementRange> range = ClusterOcclusion::kept_range(candidates[i], seen[i]);
+        if (!range) return true;
+        instance.element_range = std::move(*range);
+        return false;
+      }
+      return false;
+    });
+  }
+}
+
 // The content key of a depth pass; with `loose`, the instances it can hold as poses are kept
 // there instead of in the key.
 u64 pass_key(u64 seed, const RenderDataBundleStorage& storage, std::span<const std::optional<BundleUniformData>> uniforms,
@@ -429,15 +456,35 @@ f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlign
   return std::isfinite(bound) ? bound : std::numeric_limits<f32>::infinity();
 }
 
+bool turned_in_place(const glm::mat4& from, const glm::mat4& to) {
+  if (glm::vec4(from[3]) != glm::vec4(to[3]) || from[0][3] != 0.0f || from[1][3] != 0.0f || from[2][3] != 0.0f ||
+      to[0][3] != 0.0f || to[1][3] != 0.0f || to[2][3] != 0.0f)
+    return false;
+  const glm::mat3 was(from);
+  const f32 det = glm::determinant(was);
+  if (!(std::abs(det) > 0.0f) || !std::isfinite(det)) return false;
+  // The turn that takes the old axes to the new ones must be a rotation.
+  const glm::mat3 turn = glm::mat3(to) * glm::inverse(was);
+  const glm::mat3 square = glm::transpose(turn) * turn;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      if (!(std::abs(square[c][r] - (c == r ? 1.0f : 0.0f)) <= 1e-4f)) return false;
+  return glm::determinant(turn) > 0.0f;
+}
+
 bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
-                    const std::function<f32(const CasterPoses::Pose&)>& tolerance) {
+                    const std::function<f32(const CasterPoses::Pose&)>& tolerance,
+                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance) {
   if (drawn.key != now.key || drawn.poses.size() != now.poses.size()) return false;
   for (usize i = 0; i < now.poses.size(); ++i) {
     const CasterPoses::Pose& was = drawn.poses[i];
     const CasterPoses::Pose& is = now.poses[i];
     if (was.local.min != is.local.min || was.local.max != is.local.max || was.radius != is.radius) return false;
     if (was.world == is.world) continue;
-    if (!(max_point_motion(was.world, is.world, is.local, is.radius) <= tolerance(is))) return false;
+    const f32 moved = max_point_motion(was.world, is.world, is.local, is.radius);
+    if (moved <= tolerance(is)) continue;
+    if (!turn_tolerance || !turned_in_place(was.world, is.world)) return false;
+    if (!(moved <= turn_tolerance(is))) return false;
   }
   return true;
 }
@@ -592,6 +639,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   context.shadow_receivers = shadow_receivers;
   // A point light's shadow holds only what lies within its range, which ends each face.
   if (render_pass_name == kPointShadowPassName) context.reach = view.z_far;
+  ClusterOcclusion occlusion(view);
+  context.cluster_occlusion = &occlusion;
   std::vector<Handle<Node>> stack;
   if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
   while (!stack.empty()) {
@@ -610,6 +659,7 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
+  bundle_cpp::leave_out_hidden_clusters(storage, occlusion);
   if (storage.bundles.size() >= 2) {
     std::stable_sort(storage.bundles.begin(), storage.bundles.end(),
                      [](const RenderDataBundle& a, const RenderDataBundle& b) { return a.sort_index < b.sort_index; });

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -281,6 +283,54 @@ TEST(CasterMotion, PosesMatchOnlyWithTheSameKeyCastersAndMotionWithinTolerance) 
   CasterPoses rounder = drawn;
   rounder.poses[0].radius = 1.5f;
   EXPECT_FALSE(casters_within(drawn, rounder, within_2cm));
+}
+
+TEST(CasterMotion, ACasterThatOnlyTurnsInPlaceGetsTheTurnsTolerance) {
+  // A cloud's rotor: its box spans the cloud, it turns about its own origin at the cloud's centre.
+  const AxisAlignedBoundingBox box{glm::vec3(-7.0f), glm::vec3(7.0f)};
+  const f32 radius = 7.0f * std::sqrt(3.0f);
+  const glm::mat4 start = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(-20, 1, -18)), 0.4f,
+                                      glm::normalize(glm::vec3(0.2f, 1.0f, 0.1f)));
+  const glm::vec3 axis = glm::normalize(glm::vec3(0.25f, 0.75f, 0.1f));
+  struct Case {
+    std::string name;
+    glm::mat4 to;
+    bool turn;
+  };
+  const std::vector<Case> cases{
+      {"turned a little", start * glm::rotate(glm::mat4(1.0f), 0.002f, axis), true},
+      {"turned more", start * glm::rotate(glm::mat4(1.0f), 0.3f, axis), true},
+      {"not moved", start, true},
+      {"moved", glm::translate(start, glm::vec3(0.0f, 0.01f, 0.0f)), false},
+      {"turned about another point", glm::translate(start, glm::vec3(1, 0, 0)) *
+                                         glm::rotate(glm::mat4(1.0f), 0.002f, axis) *
+                                         glm::translate(glm::mat4(1.0f), glm::vec3(-1, 0, 0)),
+       false},
+      {"grown", glm::scale(start, glm::vec3(1.001f)), false},
+      {"mirrored", glm::scale(start, glm::vec3(-1.0f, 1.0f, 1.0f)), false},
+      {"sheared", start * glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0.01f, 1, 0, 0), glm::vec4(0, 0, 1, 0),
+                                    glm::vec4(0, 0, 0, 1)),
+       false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(turned_in_place(start, c.to), c.turn) << c.name;
+
+  CasterPoses drawn;
+  drawn.key = 3;
+  drawn.poses.push_back({start, box, radius});
+  const auto now = [&](const glm::mat4& world) {
+    CasterPoses out = drawn;
+    out.poses[0].world = world;
+    return out;
+  };
+  const auto within_1cm = [](const CasterPoses::Pose&) { return 0.01f; };
+  const auto within_4cm = [](const CasterPoses::Pose&) { return 0.04f; };
+  const glm::mat4 turned = start * glm::rotate(glm::mat4(1.0f), 0.002f, axis);
+  // About 2.4 cm at the box's corners: beyond the tolerance of any motion, within that of a turn.
+  EXPECT_FALSE(casters_within(drawn, now(turned), within_1cm));
+  EXPECT_TRUE(casters_within(drawn, now(turned), within_1cm, within_4cm));
+  EXPECT_FALSE(casters_within(drawn, now(start * glm::rotate(glm::mat4(1.0f), 0.01f, axis)), within_1cm, within_4cm));
+  // A move of the same size is no turn.
+  EXPECT_FALSE(casters_within(drawn, now(glm::translate(start, glm::vec3(0.02f, 0, 0))), within_1cm, within_4cm));
 }
 
 TEST(RendererResourcesTable, BrdfTableFollowsTheSplitSum) {

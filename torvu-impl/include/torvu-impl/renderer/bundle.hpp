@@ -248,9 +248,19 @@ CasterPoses bundle_pass_caster_poses(u64 seed, const RenderDataBundleStorage& st
 f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlignedBoundingBox& local,
                      f32 radius = std::numeric_limits<f32>::infinity());
 
+// A shadow map is kept while a caster that only turns about its own origin (a cloud's rotors)
+// moved no farther than this many of the map's texels where it is (nor than the depth bias):
+// the shadow then trails the turn by no more than the soft lookups blur an edge over.
+inline constexpr f32 kTurnMotionTexels = 4.0f;
+
+// Whether `to` is `from` turned about its own origin: the same place, the same size.
+bool turned_in_place(const glm::mat4& from, const glm::mat4& to);
+
 // Whether `now` draws what `drawn` drew with every caster within its tolerance of where it was:
-// the same key and casters, and no point of caster i moved farther than `tolerance(pose of now)`.
+// the same key and casters, and no point of caster i moved farther than `tolerance(pose of now)`,
+// or, for a caster that only turned about its own origin, than `turn_tolerance(pose of now)`.
 bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
-                    const std::function<f32(const CasterPoses::Pose&)>& tolerance);
+                    const std::function<f32(const CasterPoses::Pose&)>& tolerance,
+                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance = {});
 
 }  // namespace torvu

@@ -142,6 +142,8 @@ class Renderer {
   const RendererStatistics& statistics() const { return statistics_; }
   // How many times a view's picture key was computed since this was made.
   u64 still_picture_keys_computed() const { return still_picture_keys_computed_; }
+  // Shadow maps drawn anew so far (cascades and cube faces count one each).
+  u64 redrawn_shadow_maps() const { return light_renderer_.redrawn_shadow_maps(); }
   // A view drawn anew this many frames in a row is keyed only every `kKeyIntervalWhileChanging`
   // frames (and in the frame after such a key, which can find the view still).
   static constexpr u32 kChangedPicturesBeforeSparseKeys = 4;

@@ -15,6 +15,7 @@
 
 namespace torvu {
 
+class ClusterOcclusion;
 class Node;
 struct NodeKind;
 template <class Kind>
@@ -98,6 +99,9 @@ struct RenderCollectContext {
   // How far from the observer the pass sees anything (a point light's faces: its range); none
   // for a view bounded by its frustum alone.
   std::optional<f32> reach;
+  // Where the view gathers the clusters it meets, to leave out those nearer ones hide once all
+  // are known; none draws every cluster met.
+  ClusterOcclusion* cluster_occlusion = nullptr;
 };
 using RenderDataContext = RenderCollectContext;
 

@@ -409,6 +409,10 @@ struct SurfaceCluster {
   u32 first_triangle = 0;
   u32 triangle_count = 0;
   SurfaceBall ball;
+  // A ball about the same centre that the cluster's front faces cover from any eye outside it (a
+  // closed convex body holds its inscribed ball): drawn opaque, it hides what lies behind it in
+  // every view. 0 for none.
+  f32 solid_radius = 0.0f;
 };
 
 class SurfaceData final : public ResourceDataOf<SurfaceData> {

@@ -180,9 +180,12 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
                                                  in.uniform_memory_allocator, in.server, in.texture_cache, in.graph);
     // The bias is a share of the box's depth; a caster that moved less than it and a texel
     // neither shadows itself nor moves its shadow by a texel.
-    const f32 tolerance = std::min(kCasterMotionTexels * texel, std::max(directional->csm_options.shadow_bias, 0.0f) *
-                                                                   receivers.length);
-    if (set.drawn[i] && casters_within(*set.drawn[i], poses, [&](const CasterPoses::Pose&) { return tolerance; }))
+    const f32 bias = std::max(directional->csm_options.shadow_bias, 0.0f) * receivers.length;
+    const f32 tolerance = std::min(kCasterMotionTexels * texel, bias);
+    const f32 turn_tolerance = std::min(kTurnMotionTexels * texel, bias);
+    if (set.drawn[i] && casters_within(
+                            *set.drawn[i], poses, [&](const CasterPoses::Pose&) { return tolerance; },
+                            [&](const CasterPoses::Pose&) { return turn_tolerance; }))
       continue;
     set.drawn[i].reset();
     ++redrawn_maps_;

@@ -145,16 +145,20 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
   // A texel spans at most 2 / side of the distance at the middle of a face.
   const f32 texel_per_metre = 2.0f / static_cast<f32>(side);
   const f32 bias = std::max(in.shadow_bias, 0.0f);
-  const auto tolerance = [&](const CasterPoses::Pose& pose) {
-    // The texels are finest at the caster's point nearest to the light.
+  // The texels are finest at the caster's point nearest to the light.
+  const auto texels = [&](const CasterPoses::Pose& pose, f32 count) {
     const f32 det = glm::determinant(pose.world);
     if (!(std::abs(det) > 0.0f) || !std::isfinite(det)) return 0.0f;
     const glm::vec3 local(glm::inverse(pose.world) * glm::vec4(in.light_position, 1.0f));
     const glm::vec3 nearest(pose.world * glm::vec4(glm::clamp(local, pose.local.min, pose.local.max), 1.0f));
-    return std::min(texel_per_metre * std::max(glm::distance(nearest, in.light_position), kNearPlane), bias);
+    return std::min(count * texel_per_metre * std::max(glm::distance(nearest, in.light_position), kNearPlane), bias);
   };
+  const auto tolerance = [&](const CasterPoses::Pose& pose) { return texels(pose, 1.0f); };
+  const auto turn_tolerance = [&](const CasterPoses::Pose& pose) { return texels(pose, kTurnMotionTexels); };
   std::array<std::optional<CasterPoses>, 6>& held = drawn_[cascade];
-  const auto kept = [&](usize i) { return held[i] && casters_within(*held[i], face_poses[i], tolerance); };
+  const auto kept = [&](usize i) {
+    return held[i] && casters_within(*held[i], face_poses[i], tolerance, turn_tolerance);
+  };
   if (kept(0) && kept(1) && kept(2) && kept(3) && kept(4) && kept(5)) return total;
   ++redrawn_maps_;
   if (!faces.empty()) {

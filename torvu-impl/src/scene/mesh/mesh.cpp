@@ -13,6 +13,7 @@
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/lightmap.hpp"
 #include "torvu-impl/scene/mesh/batch.hpp"
+#include "torvu-impl/scene/mesh/cluster_occlusion.hpp"
 #include "torvu-impl/scene/render_data.hpp"
 #include "torvu-impl/scene/scene_drawing.hpp"
 #include "torvu-impl/scene/sort_key.hpp"
@@ -75,10 +76,6 @@ bool batch_dynamically(const Mesh& mesh, const Surface& surface, RenderCollectCo
   return true;
 }
 
-// The clusters a view meets are drawn as the runs of one draw, at most this many: past it the
-// narrowest gaps are drawn through.
-constexpr usize kMaxClusterRuns = 64;
-
 // An opaque ball seen from an eye outside it: whether it hides every point of another ball. A
 // point outside the occluder at distance l from its centre is seen from the eye at distance e only
 // within the two horizon angles acos(r / l) + acos(r / e) of the eye's direction (an orthographic
@@ -131,7 +128,8 @@ struct Occluder {
 // receivers its shadow falls on, not hidden by the occluder) as runs: the full range when every
 // cluster is met, none when no cluster is.
 std::optional<ElementRange> cluster_ranges(const SurfaceData& data, const glm::mat4& world,
-                                           const RenderCollectContext& context) {
+                                           const RenderCollectContext& context, Handle<Node> node,
+                                           const void* surface) {
   const std::span<const SurfaceCluster> clusters = data.clusters;
   const usize triangle_count = data.geometry_buffer.triangles.size();
   const f32 scale =
@@ -139,12 +137,9 @@ std::optional<ElementRange> cluster_ranges(const SurfaceData& data, const glm::m
   std::optional<Occluder> occluder;
   if (data.cluster_occluder && context.observer != nullptr)
     occluder = Occluder::seen_from(*data.cluster_occluder, world, scale, *context.observer, context.frustum);
-  struct Run {
-    usize begin;
-    usize end;
-  };
-  std::vector<Run> runs;
-  usize met = 0;
+  // Every cluster the view meets, for the view to cull those its nearer clusters hide.
+  ClusterOcclusion::Candidate candidate;
+  std::vector<TriangleRun> runs;
   for (const SurfaceCluster& cluster : clusters) {
     const glm::vec3 centre(world * glm::vec4(cluster.ball.centre, 1.0f));
     const f32 radius = cluster.ball.radius * scale;
@@ -159,30 +154,22 @@ std::optional<ElementRange> cluster_ranges(const SurfaceData& data, const glm::m
     if (meets && context.shadow_receivers)
       meets = context.shadow_receivers->reached_from({centre - glm::vec3(radius), centre + glm::vec3(radius)});
     if (!meets) continue;
-    ++met;
     const usize begin = std::min<usize>(cluster.first_triangle, triangle_count);
-    const usize end = std::min<usize>(begin + cluster.triangle_count, triangle_count);
-    if (!runs.empty() && begin == runs.back().end) {
-      runs.back().end = std::max(runs.back().end, end);
-    } else {
-      runs.push_back({begin, end});
-    }
+    runs.push_back({begin, std::min<usize>(begin + cluster.triangle_count, triangle_count)});
+    if (context.cluster_occlusion != nullptr)
+      candidate.clusters.push_back(
+          {cluster.first_triangle, cluster.triangle_count, centre, radius, cluster.solid_radius * scale});
   }
-  if (met == clusters.size()) return ElementRange::full();
-  std::ranges::sort(runs, {}, &Run::begin);
-  const auto gap = [&](usize i) { return runs[i + 1].begin - std::min(runs[i].end, runs[i + 1].begin); };
-  while (runs.size() > kMaxClusterRuns) {
-    usize narrowest = 0;
-    for (usize i = 1; i + 1 < runs.size(); ++i)
-      if (gap(i) < gap(narrowest)) narrowest = i;
-    runs[narrowest].end = std::max(runs[narrowest].end, runs[narrowest + 1].end);
-    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(narrowest) + 1);
+  if (context.cluster_occlusion != nullptr && !candidate.clusters.empty()) {
+    candidate.node = node;
+    candidate.surface = surface;
+    candidate.cluster_count = clusters.size();
+    candidate.triangle_count = triangle_count;
+    context.cluster_occlusion->add_candidate(std::move(candidate));
+    if (occluder) context.cluster_occlusion->add_solid(occluder->centre, occluder->radius);
   }
-  std::vector<ElementRange::Specific> drawn;
-  for (const Run& run : runs)
-    if (run.end > run.begin) drawn.push_back({run.begin, run.end - run.begin});
-  if (drawn.empty()) return std::nullopt;
-  return ElementRange::several(std::move(drawn));
+  const usize met = runs.size();
+  return cluster_draw_range(std::move(runs), met, clusters.size());
 }
 
 }  // namespace mesh_cpp
@@ -359,7 +346,8 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
       if (data->blend_shapes_container) blend_shape_texture = data->blend_shapes_container->blend_shape_storage;
       // Moving vertices leave the clusters' balls.
       if (!data->clusters.empty() && cull && base.frustum_culling() && !skinned && blend_shapes.get().empty())
-        range = mesh_cpp::cluster_ranges(*data, base.global_transform(), context);
+        range = mesh_cpp::cluster_ranges(*data, base.global_transform(), context, base.self_handle(),
+                                         surface.data.get().untyped.identity());
     }
     if (!range) continue;
     if (dynamic && mesh_cpp::batch_dynamically(*this, surface, context, sort_index)) continue;

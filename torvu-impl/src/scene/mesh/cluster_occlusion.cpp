@@ -1,0 +1,208 @@
+#include "torvu-impl/scene/mesh/cluster_occlusion.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include "torvu-impl/scene/render_data.hpp"
+
+namespace torvu {
+
+namespace cluster_occlusion_cpp {
+
+constexpr f32 kFar = std::numeric_limits<f32>::infinity();
+
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace cluster_occlusion_cpp
+
+std::optional<ElementRange> cluster_draw_range(std::vector<TriangleRun> runs, usize kept_clusters,
+                                               usize cluster_count) {
+  if (kept_clusters == cluster_count) return ElementRange::full();
+  std::ranges::sort(runs, {}, &TriangleRun::begin);
+  std::vector<TriangleRun> merged;
+  for (const TriangleRun& run : runs) {
+    if (!merged.empty() && run.begin <= merged.back().end) {
+      merged.back().end = std::max(merged.back().end, run.end);
+    } else {
+      merged.push_back(run);
+    }
+  }
+  const auto gap = [&](usize i) { return merged[i + 1].begin - merged[i].end; };
+  while (merged.size() > kMaxClusterRuns) {
+    usize narrowest = 0;
+    for (usize i = 1; i + 1 < merged.size(); ++i)
+      if (gap(i) < gap(narrowest)) narrowest = i;
+    merged[narrowest].end = merged[narrowest + 1].end;
+    merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(narrowest) + 1);
+  }
+  std::vector<ElementRange::Specific> drawn;
+  for (const TriangleRun& run : merged)
+    if (run.end > run.begin) drawn.push_back({run.begin, run.end - run.begin});
+  if (drawn.empty()) return std::nullopt;
+  return ElementRange::several(std::move(drawn));
+}
+
+void ClusterOcclusion::add_solid(glm::vec3 centre, f32 radius) {
+  for (const Ball& known : solids_)
+    if (known.centre == centre && known.radius == radius) return;
+  solids_.push_back({centre, radius});
+}
+
+std::optional<ElementRange> ClusterOcclusion::kept_range(const Candidate& candidate, const std::vector<bool>& kept) {
+  std::vector<TriangleRun> runs;
+  for (usize k = 0; k < candidate.clusters.size() && k < kept.size(); ++k) {
+    if (!kept[k]) continue;
+    const Cluster& c = candidate.clusters[k];
+    const usize begin = std::min<usize>(c.first_triangle, candidate.triangle_count);
+    runs.push_back({begin, std::min<usize>(begin + c.triangle_count, candidate.triangle_count)});
+  }
+  const usize count = runs.size();
+  return cluster_draw_range(std::move(runs), count, candidate.cluster_count);
+}
+
+ClusterOcclusion::ClusterOcclusion(const ObserverView& view)
+    : perspective_(view.projection_matrix[3][3] == 0.0f),
+      view_projection_(view.projection_matrix * view.view_matrix),
+      eye_(view.translation) {}
+
+void ClusterOcclusion::prepare() {
+  using cluster_occlusion_cpp::finite;
+  const f32 det = glm::determinant(view_projection_);
+  if (!(std::abs(det) > 0.0f) || !std::isfinite(det)) return;
+  const glm::mat4 inverse = glm::inverse(view_projection_);
+  const auto unproject = [&](f32 x, f32 y, f32 z) {
+    const glm::vec4 p = inverse * glm::vec4(x, y, z, 1.0f);
+    return glm::vec3(p) / p.w;
+  };
+  corners_.reserve((kCells + 1) * (kCells + 1));
+  for (usize j = 0; j <= kCells; ++j) {
+    for (usize i = 0; i <= kCells; ++i) {
+      const f32 x = -1.0f + 2.0f * static_cast<f32>(i) / static_cast<f32>(kCells);
+      const f32 y = -1.0f + 2.0f * static_cast<f32>(j) / static_cast<f32>(kCells);
+      const glm::vec3 near = unproject(x, y, -1.0f);
+      const glm::vec3 far = unproject(x, y, 1.0f);
+      const glm::vec3 along = far - near;
+      const f32 length = glm::length(along);
+      if (!finite(near) || !finite(far) || !(length > 0.0f) || !std::isfinite(length)) return;
+      corners_.push_back({perspective_ ? eye_ : near, along / length});
+      if (perspective_) near_reach_ = std::max(near_reach_, glm::distance(near, eye_));
+    }
+  }
+  // An orthographic view's rays are parallel, starting on its near plane.
+  forward_ = corners_.front().direction;
+  if (!perspective_) eye_ = corners_.front().origin;
+  usable_ = std::isfinite(near_reach_);
+}
+
+f32 ClusterOcclusion::nearest(glm::vec3 centre, f32 radius) const {
+  return (perspective_ ? glm::distance(centre, eye_) : glm::dot(centre - eye_, forward_)) - radius;
+}
+
+std::optional<ClusterOcclusion::Cells> ClusterOcclusion::footprint(glm::vec3 centre, f32 radius) const {
+  // The box around the ball holds it, so the box of its projected corners holds the ball's.
+  glm::vec2 lo(std::numeric_limits<f32>::max());
+  glm::vec2 hi(std::numeric_limits<f32>::lowest());
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec3 p =
+        centre + glm::vec3(corner & 1 ? radius : -radius, corner & 2 ? radius : -radius, corner & 4 ? radius : -radius);
+    const glm::vec4 clip = view_projection_ * glm::vec4(p, 1.0f);
+    if (!(clip.w > 1e-6f)) return std::nullopt;
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    lo = glm::min(lo, ndc);
+    hi = glm::max(hi, ndc);
+  }
+  if (!(hi.x >= -1.0f && hi.y >= -1.0f && lo.x <= 1.0f && lo.y <= 1.0f)) return std::nullopt;
+  const auto cell = [](f32 ndc) {
+    const f32 at = std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<f32>(kCells));
+    return std::min(static_cast<usize>(std::max(at, 0.0f)), kCells - 1);
+  };
+  return Cells{cell(lo.x), cell(lo.y), cell(hi.x), cell(hi.y)};
+}
+
+void ClusterOcclusion::fill(std::vector<f32>& depth, const Ball& ball) const {
+  using cluster_occlusion_cpp::kFar;
+  // A ball the near plane may cut is open towards the eye.
+  if (!(nearest(ball.centre, ball.radius) > near_reach_)) return;
+  const std::optional<Cells> cells = footprint(ball.centre, ball.radius);
+  if (!cells) return;
+  const usize w = cells->x1 - cells->x0 + 2;
+  const usize h = cells->y1 - cells->y0 + 2;
+  // Where each corner's ray enters the ball; the nearer surface along the rays within a cell is
+  // farthest at one of its corners (the entry grows with the angle or offset from the centre),
+  // and a cell whose corners all meet the ball lies within its convex outline.
+  std::vector<f32> entry(w * h, kFar);
+  const f32 r2 = ball.radius * ball.radius;
+  for (usize y = 0; y < h; ++y) {
+    for (usize x = 0; x < w; ++x) {
+      const Ray& ray = corners_[(cells->y0 + y) * (kCells + 1) + cells->x0 + x];
+      const glm::vec3 to = ball.centre - ray.origin;
+      const f32 b = glm::dot(to, ray.direction);
+      const f32 d = r2 - (glm::dot(to, to) - b * b);
+      if (!(d >= 0.0f)) continue;
+      const f32 s = b - std::sqrt(d);
+      if (s > 0.0f) entry[y * w + x] = s;
+    }
+  }
+  for (usize y = 0; y + 1 < h; ++y) {
+    for (usize x = 0; x + 1 < w; ++x) {
+      const f32 farthest = std::max({entry[y * w + x], entry[y * w + x + 1], entry[(y + 1) * w + x],
+                                     entry[(y + 1) * w + x + 1]});
+      f32& cell = depth[(cells->y0 + y) * kCells + cells->x0 + x];
+      cell = std::min(cell, farthest);
+    }
+  }
+}
+
+std::vector<std::vector<bool>> ClusterOcclusion::seen() {
+  using cluster_occlusion_cpp::kFar;
+  std::vector<std::vector<bool>> out;
+  out.reserve(candidates_.size());
+  for (const Candidate& c : candidates_) out.emplace_back(c.clusters.size(), true);
+  // The grid's rays only for a view that met clusters.
+  if (candidates_.empty()) return out;
+  if (corners_.empty()) prepare();
+  if (!usable_) return out;
+  // Nearest first: a body can hide only what lies wholly beyond its own nearest point.
+  struct Item {
+    f32 nearest;
+    usize candidate;  // of candidates_, or candidates_.size() + i for solids_[i]
+    usize cluster;
+  };
+  std::vector<Item> items;
+  for (usize i = 0; i < solids_.size(); ++i)
+    items.push_back({nearest(solids_[i].centre, solids_[i].radius), candidates_.size() + i, 0});
+  for (usize c = 0; c < candidates_.size(); ++c)
+    for (usize k = 0; k < candidates_[c].clusters.size(); ++k) {
+      const Cluster& cluster = candidates_[c].clusters[k];
+      items.push_back({nearest(cluster.centre, cluster.radius), c, k});
+    }
+  std::ranges::sort(items, {}, &Item::nearest);
+  std::vector<f32> depth(kCells * kCells, kFar);
+  for (const Item& item : items) {
+    if (!std::isfinite(item.nearest)) continue;
+    if (item.candidate >= candidates_.size()) {
+      fill(depth, solids_[item.candidate - candidates_.size()]);
+      continue;
+    }
+    const Cluster& cluster = candidates_[item.candidate].clusters[item.cluster];
+    if (const std::optional<Cells> cells = footprint(cluster.centre, cluster.radius)) {
+      // What rounding may take from the solid surfaces' distances is given back.
+      const f32 margin = 1e-4f * (1.0f + std::abs(item.nearest));
+      bool hidden = true;
+      for (usize y = cells->y0; hidden && y <= cells->y1; ++y)
+        for (usize x = cells->x0; hidden && x <= cells->x1; ++x) hidden = depth[y * kCells + x] + margin < item.nearest;
+      if (hidden) {
+        out[item.candidate][item.cluster] = false;
+        continue;
+      }
+    }
+    if (cluster.solid_radius > 0.0f) fill(depth, {cluster.centre, cluster.solid_radius});
+  }
+  return out;
+}
+
+}  // namespace torvu
