@@ -176,6 +176,18 @@ TEST_F(SettingsFile, SchemaDriftKeepsWhatStillDecodesAndReportsTheRest) {
       {settings_file_text(not_finite),
        "settings.json schema drift: preserved 84 field(s), reset 1: hud_scale(type)",
        [](const GameSettings& s) { EXPECT_EQ(s.hud_scale, 1.0f); }},
+      // Numbers past the float range would read as infinite; the look and the camera stop on them.
+      {file_with(mine, "fov", "1e39").dump(2),
+       "settings.json schema drift: preserved 84 field(s), reset 1: fov(type)",
+       [](const GameSettings& s) { EXPECT_EQ(s.fov.value, 90.0f); }},
+      {file_with(mine, "mouse_sensitivity", "-1e39").dump(2),
+       "settings.json schema drift: preserved 84 field(s), reset 1: mouse_sensitivity(type)",
+       [](const GameSettings& s) {
+         EXPECT_EQ(s.mouse_sensitivity, GameSettings::make_default().mouse_sensitivity);
+         EXPECT_EQ(s.fov.value, 100.0f);
+       }},
+      {file_with(mine, "viewmodel_tilt_degrees", "3.5e38").dump(2),
+       "settings.json schema drift: preserved 84 field(s), reset 1: viewmodel_tilt_degrees(type)", nullptr},
       {"[1, 2]", "settings.json schema drift: preserved 0 field(s), reset 1: <root not an object>", nullptr},
       {"\"settings\"", "settings.json schema drift: preserved 0 field(s), reset 1: <root not an object>",
        nullptr},
