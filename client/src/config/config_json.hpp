@@ -10,7 +10,6 @@
 #include <array>
 #include <bitset>
 #include <cassert>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <span>
@@ -151,19 +150,12 @@ void debug_as_json(std::string& out, const T& v) {
   Codec<T>::write(v).dump_to(out, 0);
 }
 
-// A number past the float range would round to an infinity, which the record never holds (it
-// writes one as null and refuses that): the camera and the look stop the program on one.
-inline Error refuse_infinite(const Value& v, f32 value) {
-  if (std::isfinite(value)) return std::nullopt;
-  return json::invalid_value(v, "a number within the f32 range");
-}
-
 template <>
 struct Codec<f32> {
   static Error read(const Value& v, f32& out) {
     if (v.kind() != Value::Kind::Number) return json::invalid_type(v, "f32");
     out = static_cast<f32>(v.as_number().as_f64());
-    return refuse_infinite(v, out);
+    return std::nullopt;
   }
   static Value write(f32 v) { return Value::floating32(v); }
   static void debug(std::string& out, f32 v) { debug_as_json(out, v); }
@@ -175,7 +167,7 @@ struct Codec<game::Degrees> {
     auto d = game::degrees_from_json(v);
     if (!d) return std::move(d).error();
     out = *d;
-    return refuse_infinite(v, out.value);
+    return std::nullopt;
   }
   static Value write(game::Degrees v) { return game::to_json(v); }
   static void debug(std::string& out, game::Degrees v) { debug_as_json(out, v); }
