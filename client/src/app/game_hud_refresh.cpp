@@ -17,6 +17,7 @@
 #include "client/hud/map_names.hpp"
 #include "client/hud/match_recap.hpp"
 #include "client/hud/notices.hpp"
+#include "client/net/game/match_end.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/ui/ui_container.hpp"
@@ -117,14 +118,15 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .current_map_path = map_scene.current_map_path,
       .current_area = map_scene.current_area,
       .areas = map_scene.areas,
-      .spatial_probe_status = showcases.spatial_audio_probe ? &showcases.spatial_audio_probe->status : nullptr,
+      .spatial_probe_status =
+          showcases.spatial_audio_probe ? &showcases.spatial_audio_probe->status : nullptr,
       .pickup_target = ground.pickup_target,
       .ground_guns = ground.ground_guns,
       .smoke_clouds = effects.smoke_clouds,
       .death_cam_position = local_view.death_cam_position,
       .free_cam_position = spectating.free_cam_position,
-      .local_flash_peak = arms.local_flash_peak,
-      .local_flash_duration_remaining = arms.local_flash_duration_remaining,
+      .local_flash_peak = local_senses.local_flash_peak,
+      .local_flash_duration_remaining = local_senses.local_flash_duration_remaining,
       .my_refundable_slots = arms.my_refundable_slots,
       .my_ranks = tallies.my_ranks,
       .my_career = tallies.my_career,
@@ -148,7 +150,8 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       .comp_roster_status = comp_roster_status(),
       .console_suggestions = hud.console_suggest_panel.is_none() ? std::vector<std::string>{}
                                                                  : console_suggestions(console.console_input),
-      .team_speakers = [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
+      .team_speakers =
+          [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       .counts_as_official = [this] { return counts_as_official(*this); },
   };
   HudWrites writes{
@@ -198,8 +201,13 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   hud_refresh::chat_and_console(step);
   hud_refresh::damage_arcs(step);
   client::recap_countdown(
-      notices, tallies, match, arms, map_scene, roster.local_team, config.player_name,
-      [this] { return counts_as_official(*this); }, context.dt);
+      notices, tallies, match, arms, roster.local_team, config.player_name,
+      [this] { return counts_as_official(*this); },
+      [this]() -> std::optional<std::string> {
+        const std::optional<std::string> name = current_map_name(map_scene.current_map_path);
+        return name ? std::optional(prettify_map_name(*name)) : std::nullopt;
+      },
+      context.dt);
   if (config.permanent_scoreboard) controls.tab_held = true;
   scoreboard_cursor(*this, context);
   hud_refresh::scoreboard(step);
