@@ -5,7 +5,8 @@
 //
 // Then whole frames on the lit yard, drawn at 640x360 on llvmpipe: the snapshots a 192 Hz server
 // sent while the last frame took its time, the client's step (messages, due ticks, characters,
-// effects, sound), the scene's update, the posing hooks and the drawing, the GPU finished. A
+// effects, sound), the scene's update, the posing hooks and the drawing, the GPU finished (the
+// server's making of its snapshots is left out of the time: in a match it is another process). A
 // match's crowd (10 players, 4 grenades, 6 weapons on the ground) beside a crowd at each limit the
 // client accepts and at all of them. Goal: a frame at any limit at most twice the match's.
 #include <benchmark/benchmark.h>
@@ -312,11 +313,15 @@ struct PlayingFrame : bench_support::JoinedClient {
   // around it, the drawing.
   f64 step_ms = 0.0, scene_ms = 0.0, draw_ms = 0.0;
 
+  // Milliseconds of the last frame, from its step to the drawing finished: what the server spent
+  // making its snapshots is the server's (another process of a real match).
+  f64 frame_ms = 0.0;
+
   // One frame as the executor runs it: the step, the scenes' update, the posing after it, and the
-  // drawing with its preparation.
-  void frame() {
+  // drawing with its preparation; first the snapshots due, unless the caller sent them.
+  void frame(bool send = true) {
     using Ms = std::chrono::duration<f64, std::milli>;
-    send_due_snapshots();
+    if (send) send_due_snapshots();
     auto context = headless.context();
     context.dt = 1.0f / 192.0f;
     const auto start = std::chrono::steady_clock::now();
@@ -331,6 +336,7 @@ struct PlayingFrame : bench_support::JoinedClient {
     (void)bench->renderer->render_frame(headless.engine.scenes.pool, game.prediction.elapsed_time, false);
     bench->server->finish();
     const auto drawn = std::chrono::steady_clock::now();
+    frame_ms = Ms(drawn - start).count();
     step_ms = Ms(stepped - start).count();
     scene_ms = Ms(updated - stepped).count();
     draw_ms = Ms(drawn - updated).count();
@@ -351,9 +357,11 @@ void run_frames(benchmark::State& state, bench_support::HostileCrowd crowd) {
   const u64 warnings = log.warnings, snapshots = p.snapshots_sent;
   std::vector<f64> frames, steps, scenes, draws;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    p.frame();
-    frames.push_back(std::chrono::duration<f64, std::milli>(std::chrono::steady_clock::now() - start).count());
+    state.PauseTiming();
+    p.send_due_snapshots();
+    state.ResumeTiming();
+    p.frame(/*send=*/false);
+    frames.push_back(p.frame_ms);
     steps.push_back(p.step_ms);
     scenes.push_back(p.scene_ms);
     draws.push_back(p.draw_ms);

@@ -87,9 +87,9 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     const torvu::ResourceManager& resources = context.resource_manager;
     const f32 dt = context.dt;
     if (game.showcases.spatial_probe_restore) restore_probe_layers(game, scene);
-    // What only a drawn frame shows (the crowd's characters, where the server's grenades are, the
-    // detail of the crowd's movers) is done on the first step after each draw: the steps between
-    // two draws owe the characters their time, given them then.
+    // What only a drawn frame shows (the crowd's characters, where the server's grenades and the
+    // weapons on the ground are, the detail of the crowd's movers) is done on the first step after
+    // each draw: the steps between two draws owe the characters their time, given them then.
     const std::optional<f32> crowd_dt = game.frame_stats.crowd_pass_gate.open(game.frame_stats.frames_drawn, dt);
     observe(FrameStage::AreaCallout);
     update_area_callout(game.map_scene, game.player.state.position.vec());
@@ -118,8 +118,13 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     update_grenades(game, scene, dt, crowd_dt.has_value());
     observe(FrameStage::Bomb);
     update_bomb_visuals(game, scene);
-    observe(FrameStage::GroundGuns);
-    game.update_ground_guns(scene, resources);
+    if (crowd_dt) {
+      observe(FrameStage::GroundGuns);
+      game.update_ground_guns(scene, resources);
+    } else {
+      // The player moves with every step: what he can pick up follows him.
+      game.update_pickup_target();
+    }
     observe(FrameStage::SmokeBlastAndFire);
     update_smoke_blast_and_fire(game.effects, SoundLink(scene.graph, game.audio.sound_tracker, resources),
                                 game.player.state, game.harness.test_player.get(), scene, dt);

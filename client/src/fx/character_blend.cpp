@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string_view>
 
 #include <glm/ext/quaternion_trigonometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -52,6 +54,25 @@ void set_weight(torvu::machine::ParameterContainer& parameters, std::string_view
 }
 
 bool tilt_unchanged(glm::quat a, glm::quat b) { return a == b || a == -b; }
+
+// The locomotion weights, the upper body's and the hit reaction's.
+constexpr usize kBlendWeightCount = kLocoWeightCount + kUpperWeightCount + 1;
+
+// The places of all the blend's weights, kept with the lookup's serial when every one is there.
+void find_blend_weights(game::CharacterInstance& c, const torvu::machine::ParameterContainer& parameters) {
+  c.blend_weight_serial = 0;
+  c.blend_weight_positions.resize(kBlendWeightCount);
+  for (usize slot = 0; slot < kBlendWeightCount; ++slot) {
+    const std::string_view name = slot < kLocoWeightCount ? game::character_clip_weight(slot)
+                                  : slot < kLocoWeightCount + kUpperWeightCount
+                                      ? kUpperWeightNames[slot - kLocoWeightCount]
+                                      : kHitReactWeightName;
+    const std::optional<game::u32> position = parameters.position_of(name);
+    if (!position) return;
+    c.blend_weight_positions[slot] = *position;
+  }
+  c.blend_weight_serial = parameters.lookup_serial();
+}
 
 }  // namespace character_blend_cpp
 
@@ -181,14 +202,25 @@ void blend_character(torvu::Graph& graph, game::CharacterInstance& c, f32 dt) {
 
     if (machine != nullptr) {
       torvu::machine::ParameterContainer& parameters = machine->parameters_mut();
+      // The weights go to the places found once while the machine's names stay; by name (which
+      // adds a missing one) until all of them are found.
+      const bool placed = c.blend_weight_serial != 0 && c.blend_weight_serial == parameters.lookup_serial();
+      const auto write = [&](usize slot, std::string_view name, f32 value) {
+        if (placed)
+          *parameters.at_position_mut(c.blend_weight_positions[slot]) = torvu::machine::Parameter::weight(value);
+        else
+          set_weight(parameters, name, value);
+      };
       if (moving) {
         LocoWeights current{};
         std::copy_n(c.current_loco_weights.begin(), kLocoWeightCount, current.begin());
         const LocoWeights chain = chain_parameters(current);
-        for (usize i = 0; i < kLocoWeightCount; ++i) set_weight(parameters, game::character_clip_weight(i), chain[i]);
+        for (usize i = 0; i < kLocoWeightCount; ++i) write(i, game::character_clip_weight(i), chain[i]);
       }
-      for (usize i = 0; i < kUpperWeightCount; ++i) set_weight(parameters, kUpperWeightNames[i], c.current_l1_weights[i]);
-      set_weight(parameters, kHitReactWeightName, c.hit_react_progress * kHitReactScale);
+      for (usize i = 0; i < kUpperWeightCount; ++i)
+        write(kLocoWeightCount + i, kUpperWeightNames[i], c.current_l1_weights[i]);
+      write(kBlendWeightCount - 1, kHitReactWeightName, c.hit_react_progress * kHitReactScale);
+      if (!placed) find_blend_weights(c, parameters);
     }
   }
 

@@ -91,6 +91,12 @@ FireZone build_fire_zone(torvu::Graph& graph, glm::vec3 point, std::span<const g
     parts.push_back({torvu::make_cylinder(16, kTileRadius, 0.05f, glm::mat4(1.0f)), tile.material});
     tile.handle = build_effect_mesh(graph, "MolotovEmber", std::move(parts),
                                     {{t.x, t.y + 0.05f, t.z}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), kGrowFrom});
+    // Two dozen discs a fire, alike but for their places: one draw in the view. Their shadows
+    // stay drawn disc by disc, so a map the grown, still discs cast into is kept.
+    if (auto* mesh = graph.try_get_as_mut<torvu::Mesh>(tile.handle)) {
+      (void)mesh->set_batching_mode(torvu::BatchingMode::Dynamic);
+      mesh->batch_in_views_only = true;
+    }
     const f32 d = std::hypot(t.x - point.x, t.z - point.z);
     tile.bloom_delay = std::min(1.0f, d / spread) * 0.3f;
     const f32 s = std::sin(17.37f * t.x + 9.71f * t.z);

@@ -189,6 +189,21 @@ TEST_F(CharacterBlendScene, TheHitWeightStaysUnderItsScaleAndADeadBodyKeepsItsLo
   EXPECT_LT(parameter("HitReactW"), 0.2f) << "the hit weight goes on falling";
 }
 
+TEST_F(CharacterBlendScene, WeightsFollowTheirNamesWhenTheMachinesParametersAreRearranged) {
+  c().hit_react_active = true;
+  for (int i = 0; i < 3; ++i) blend_character(scene.graph, c(), 1.0f / 60.0f);
+  auto* machine = game::character_machine(scene.graph, c().absm);
+  ASSERT_TRUE(machine);
+  // A parameter of someone else's put first moves every other one a place on; one is taken out.
+  auto& definitions = machine->parameters_mut().definitions_mut();
+  std::erase_if(definitions, [](const auto& d) { return d.name == "HitReactW"; });
+  definitions.insert(definitions.begin(), {"Unrelated", torvu::machine::Parameter::weight(0.75f)});
+  for (int i = 0; i < 3; ++i) blend_character(scene.graph, c(), 1.0f / 60.0f);
+  EXPECT_EQ(parameter("Unrelated"), 0.75f) << "no weight lands on another's place";
+  EXPECT_NEAR(parameter("HitReactW"), c().hit_react_progress * 0.4f, 1e-6f) << "added again, then written";
+  EXPECT_NEAR(parameter("AimNeutralW"), c().current_l1_weights[0], 1e-6f);
+}
+
 TEST_F(CharacterBlendScene, AMissingParameterIsAddedAndStrideClipsFollowThePhase) {
   auto* machine = game::character_machine(scene.graph, c().absm);
   ASSERT_TRUE(machine);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <glm/geometric.hpp>
 
@@ -92,19 +91,30 @@ void apply_glass(MapScene& map_scene, EffectsState& effects,
 void apply_grenades(GrenadeState& grenade, BombTracking& bomb_tracking, SoundCues& sound_cues,
                     const std::vector<proto::NetworkGrenade>& grenades) {
   std::optional<std::pair<std::array<f32, 3>, glm::quat>> bomb;
-  // The known grenades by server id: a snapshot of many grenades costs one pass, not one search
-  // each.
+  // A server keeps its list in order from snapshot to snapshot: the grenade after the one last
+  // found is tried first. The known grenades by server id are made only when that misses, so a
+  // slow frame's dozens of snapshots of many grenades cost one pass each, not a table each.
   thread_local std::unordered_map<u32, usize> by_id;
-  by_id.clear();
-  for (usize i = 0; i < grenade.grenades.size(); ++i)
-    if (grenade.grenades[i].id) by_id.try_emplace(*grenade.grenades[i].id, i);
+  bool indexed = false;
+  usize expected_at = 0;
+  const auto find_known = [&](u32 id) {
+    if (expected_at < grenade.grenades.size() && grenade.grenades[expected_at].id == id)
+      return grenade.grenades.begin() + static_cast<std::ptrdiff_t>(expected_at);
+    if (!indexed) {
+      by_id.clear();
+      for (usize i = 0; i < grenade.grenades.size(); ++i)
+        if (grenade.grenades[i].id) by_id.try_emplace(*grenade.grenades[i].id, i);
+      indexed = true;
+    }
+    const auto index = by_id.find(id);
+    return index != by_id.end() ? grenade.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
+                                : grenade.grenades.end();
+  };
   for (const proto::NetworkGrenade& g : grenades) {
     const glm::quat rotation = unit_rotation_or_identity(g.rotation);
-    const auto index = by_id.find(g.id);
-    const auto known = index != by_id.end()
-                           ? grenade.grenades.begin() + static_cast<std::ptrdiff_t>(index->second)
-                           : grenade.grenades.end();
+    const auto known = find_known(g.id);
     if (known != grenade.grenades.end()) {
+      expected_at = static_cast<usize>(known - grenade.grenades.begin()) + 1;
       known->physics.position = g.position;
       known->physics.velocity = g.velocity;
       known->rotation = rotation;
@@ -126,6 +136,7 @@ void apply_grenades(GrenadeState& grenade, BombTracking& bomb_tracking, SoundCue
         own->last_seen_bounce_count = g.bounce_count;
       } else if (grenade.grenades.size() < message_bounds::kMaxGrenades) {
         by_id.try_emplace(g.id, grenade.grenades.size());
+        expected_at = grenade.grenades.size() + 1;
         Grenade fresh;
         fresh.id = g.id;
         fresh.physics = GrenadePhysics{g.position, g.velocity, 0.0f};
@@ -260,11 +271,11 @@ void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, PeerR
 
 void remove_departed(RemotePlayers& remote, RemoteInterpState& interp, PeerRoster& roster,
                      ScenarioHarness& harness, const match_events::PlayerLookup& players,
-                     const join::ServerWarningGate& warn, const std::unordered_set<PlayerId>& present,
+                     const join::ServerWarningGate& warn, std::span<const PlayerId> present,
                      u64 tick) {
   std::vector<PlayerId> departed;
   for (const auto& [id, record] : remote.remote_players)
-    if (!present.contains(id)) departed.push_back(id);
+    if (!std::ranges::binary_search(present, id)) departed.push_back(id);
   // One snapshot's departures are told together, a few lines at most, and at most once a second.
   u32 held = 0;
   const bool tell = !departed.empty() && join::pass_server_warning(warn, ServerWarning::SnapshotRoster, held);
@@ -349,10 +360,15 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
   update_snapshot_jitter(interp, connection, tick, clock());
 
   const bool old = tick < interp.latest_server_tick;
-  std::unordered_set<PlayerId> present;
-  present.reserve(snapshot.players.size());
-  for (const proto::NetworkPlayer& p : snapshot.players) present.insert(p.id);
-  present.insert(snapshot.held_players.begin(), snapshot.held_players.end());
+  // The players listed, in order of id: kept from snapshot to snapshot, so that a slow frame's
+  // dozens of snapshots of a full roster make no set each.
+  thread_local std::vector<PlayerId> present;
+  present.clear();
+  if (!old) {
+    for (const proto::NetworkPlayer& p : snapshot.players) present.push_back(p.id);
+    present.insert(present.end(), snapshot.held_players.begin(), snapshot.held_players.end());
+    std::ranges::sort(present);
+  }
   for (proto::NetworkPlayer& p : snapshot.players) {
     if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id)

@@ -117,6 +117,61 @@ TEST(GrenadeDetonation, TheFlamesOfBurningFiresDrawAsOneBatchPerColour) {
   EXPECT_EQ(flame_triangles, (std::vector<usize>(3, tiles * 120)));
 }
 
+// The ember discs of burning fires look alike too: the view draws them all as one batch, while
+// each shadow map draws every disc as an instance of its own, whose still pose lets the map be
+// kept from frame to frame.
+TEST(GrenadeDetonation, TheEmbersOfBurningFiresDrawAsOneBatchInTheViewAndOneByOneInShadowMaps) {
+  Detonations d;
+  d.floor();
+  d.detonate(1, static_cast<u8>(WeaponType::Molotov), {4.0f, 0.6f, 4.0f});
+  d.detonate(2, static_cast<u8>(WeaponType::Molotov), {-4.0f, 0.6f, 4.0f});
+  d.run();
+  ASSERT_EQ(d.t.game.effects.fire_zones.size(), 2u);
+  usize tiles = 0;
+  usize disc_triangles = 0;
+  for (FireZone& zone : d.t.game.effects.fire_zones) {
+    zone.age = 1.0f;
+    (void)step_fire_zone(d.s.scene.graph, zone, 1.0f / 60.0f, std::nullopt);
+    tiles += zone.tiles.size();
+    const auto* disc = d.s.scene.graph.try_get_as<torvu::Mesh>(zone.tiles.at(0).handle);
+    ASSERT_NE(disc, nullptr);
+    disc_triangles = disc->surfaces.get().at(0).data.get().data_ref().get().geometry_buffer.triangles.size();
+  }
+  d.s.update();
+  ASSERT_GT(tiles, 2u);
+  ASSERT_GT(disc_triangles, 0u);
+  ASSERT_NE(disc_triangles % 120, 0u);
+  torvu::ObserverView view;
+  view.view_matrix = glm::lookAt(glm::vec3(0.0f, 6.0f, -8.0f), glm::vec3(0.0f, 0.0f, 4.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  view.projection_matrix = glm::perspective(glm::radians(90.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+  view.view_projection_matrix = view.projection_matrix * view.view_matrix;
+  // The batches (one instance, many discs) and the instances (a disc each) of a pass's discs.
+  struct Discs {
+    usize batched = 0;
+    usize single = 0;
+  };
+  const auto discs_of = [&](std::string_view pass) {
+    torvu::DynamicSurfaceCache cache;
+    const torvu::RenderDataBundleStorage storage =
+        torvu::RenderDataBundleStorage::from_graph(d.s.scene.graph, torvu::BitMask::all(), view, pass, false, 0.0f, cache);
+    Discs found;
+    for (const torvu::RenderDataBundle& bundle : storage.bundles) {
+      const usize triangles = bundle.data.data_ref().get().geometry_buffer.triangles.size();
+      if (triangles == disc_triangles) found.single += bundle.instances.size();
+      else if (triangles % disc_triangles == 0 && triangles % 120 != 0) found.batched += triangles / disc_triangles;
+    }
+    return found;
+  };
+  const Discs in_view = discs_of("GBuffer");
+  EXPECT_EQ(in_view.batched, tiles);
+  EXPECT_EQ(in_view.single, 0u);
+  for (std::string_view pass : {torvu::kDirectionalShadowPassName, torvu::kPointShadowPassName}) {
+    const Discs in_map = discs_of(pass);
+    EXPECT_EQ(in_map.batched, 0u) << pass;
+    EXPECT_EQ(in_map.single, tiles) << pass;
+  }
+}
+
 // A running scenario hears of the smoke and of the fire and its tiles; the blasts tell it nothing.
 TEST(GrenadeDetonation, AScenarioHearsOfTheSmokeTheFireAndItsTiles) {
   Detonations d;

@@ -334,6 +334,42 @@ TEST(HandleGameState, GrenadesAreMovedAdoptedOrAddedAndBouncesQueueTheirSound) {
   EXPECT_EQ(g.grenade.grenades[1].grenade_type, WeaponType::Flashbang);
 }
 
+TEST(HandleGameState, EachKnownGrenadeTakesItsOwnEntryWhateverTheOrderOfTheList) {
+  SnapshotGame s;
+  Game& g = s.g;
+  const auto at = [](u32 id) { return glm::vec3(static_cast<f32>(id), 1.0f, 0.0f); };
+  const auto list = [&](std::vector<u32> ids, f32 lift = 0.0f) {
+    std::vector<proto::NetworkGrenade> out;
+    for (const u32 id : ids) out.push_back(net_grenade(id, 8, at(id) + glm::vec3(0, lift, 0)));
+    return out;
+  };
+  s.snapshot(10, {net_player(1)}, {.grenades = list({1, 2, 3, 4, 5})});
+  struct Case {
+    const char* name;
+    std::vector<u32> ids;
+  };
+  const Case cases[] = {
+      {"in order", {1, 2, 3, 4, 5}},
+      {"reversed", {5, 4, 3, 2, 1}},
+      {"one gone, one new between", {1, 2, 9, 4, 5}},
+      {"shifted by one", {2, 3, 4, 5, 1}},
+      {"one listed twice", {3, 3, 1}},
+  };
+  u64 tick = 11;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const f32 lift = static_cast<f32>(tick);
+    s.snapshot(tick++, {net_player(1)}, {.grenades = list(c.ids, lift)});
+    for (const u32 id : c.ids) {
+      const auto found = std::ranges::find(g.grenade.grenades, std::optional<u32>(id), &Grenade::id);
+      ASSERT_NE(found, g.grenade.grenades.end()) << id;
+      EXPECT_EQ(found->physics.position, at(id) + glm::vec3(0, lift, 0)) << id;
+      EXPECT_EQ(std::ranges::count(g.grenade.grenades, std::optional<u32>(id), &Grenade::id), 1) << id;
+    }
+  }
+  EXPECT_EQ(g.grenade.grenades.size(), 6u) << "five, then the one new";
+}
+
 TEST(HandleGameState, GlassPanesFollowTheSnapshotAndALostBreakIsQueuedAgain) {
   SnapshotGame s;
   Game& g = s.g;

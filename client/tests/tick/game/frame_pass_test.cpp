@@ -110,9 +110,9 @@ TEST(FramePass, StagesBySituationInTheirOrder) {
   EXPECT_EQ(*(fov + 2), FS::GrenadeDetonations);
 }
 
-// A slow frame runs several steps before it is drawn: the crowd's characters and the detail of its
-// movers, seen only in drawn frames, are passed on the first step after each draw, not again on
-// the steps no frame shows.
+// A slow frame runs several steps before it is drawn: the crowd's characters, the weapons on the
+// ground and the detail of the crowd's movers, seen only in drawn frames, are passed on the first
+// step after each draw, not again on the steps no frame shows.
 TEST(FramePass, TheRemoteCharactersArePassedOncePerDrawnFrame) {
   TickGame t(false);
   t.make_scene();
@@ -122,6 +122,7 @@ TEST(FramePass, TheRemoteCharactersArePassedOncePerDrawnFrame) {
     // The other stages of the pass run on every step.
     EXPECT_EQ(std::ranges::count(seen, FS::Grenades), 1);
     EXPECT_EQ(std::ranges::count(seen, FS::RemoteCharacters), std::ranges::count(seen, FS::MoverDetail));
+    EXPECT_EQ(std::ranges::count(seen, FS::RemoteCharacters), std::ranges::count(seen, FS::GroundGuns));
     return std::ranges::count(seen, FS::RemoteCharacters) == 1;
   };
   EXPECT_TRUE(passes_crowd()) << "nothing drawn yet: every step";

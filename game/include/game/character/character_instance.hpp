@@ -153,6 +153,10 @@ struct CharacterInstance {
   f32 loco_phase = 0.0f;
   std::vector<f32> current_loco_weights;
   std::array<f32, 8> current_l1_weights{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  // Where the blend's weights sit among the machine's parameters, while the lookup they were found
+  // in stands (its serial; 0: not found yet).
+  std::vector<u32> blend_weight_positions;
+  u64 blend_weight_serial = 0;
   ClipHandle reload_clip;
   ClipHandle throw_clip;
   ClipHandle knife_attack_clip;

@@ -133,6 +133,10 @@ class ParameterContainer {
   const Parameter* at_position(u32 position) const {
     return position < parameters_.size() ? &parameters_[position].value : nullptr;
   }
+  // A value written in place leaves the names, and so the lookup, as they were.
+  Parameter* at_position_mut(u32 position) {
+    return position < parameters_.size() ? &parameters_[position].value : nullptr;
+  }
 
   const std::vector<ParameterDefinition>& definitions() const { return parameters_; }
   // Write access to the list: the lookup is rebuilt before the next search.

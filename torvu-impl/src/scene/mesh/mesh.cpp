@@ -346,7 +346,8 @@ RenderCollectFlow Mesh::collect_render_data(RenderCollectContext& context) {
   if (static_root) return collect_static_batch(context, sort_index);
 
   const bool dynamic = batching_mode.get() == BatchingMode::Dynamic && blend_shapes.get().empty() &&
-                       context.dynamic_surface_cache != nullptr;
+                       context.dynamic_surface_cache != nullptr &&
+                       !(batch_in_views_only && is_shadow_pass(context.render_pass_name));
   for (const Surface& surface : surfaces.get()) {
     std::optional<TextureResource> blend_shape_texture;
     const bool skinned = !surface.bones.get().empty();

@@ -89,6 +89,10 @@ class Mesh final : public NodeOf<Mesh>, public MeshShapeSource {
   InheritableVariable<std::vector<BlendShape>> blend_shapes;
   // Filled by the first static batch; neither saved nor reflected.
   BatchContainerWrapper batch_container;
+  // With dynamic batching: merged in the views' passes only, an instance of its own in the
+  // shadow maps, where the pose of a caster standing still lets a drawn map be kept (merged, it
+  // would be drawn again with the whole batch every frame). Neither saved nor reflected.
+  bool batch_in_views_only = false;
 
   Mesh() = default;
   explicit Mesh(Base b) : base(std::move(b)) {}
