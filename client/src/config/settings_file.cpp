@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "client/config/settings.hpp"
 #include "config/config_json.hpp"
@@ -21,6 +24,37 @@ constexpr const char* kTarget = "client::settings";
 constexpr const char* kFileName = "settings.json";
 
 std::atomic<bool> g_writes_disabled{false};
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += ", ";
+    out += part;
+  }
+  return out;
+}
+
+// A number past the float range would read as an infinity: the look and the camera stop the
+// program on one. Each top-level one takes the default's value before the record is read, and its
+// keys come back. The crosshairs inside bound their own values where they are drawn.
+std::vector<std::string> replace_overflowing_numbers(game::json::Value& parsed) {
+  namespace json = game::json;
+  std::vector<std::string> keys;
+  if (parsed.kind() != json::Value::Kind::Object) return keys;
+  const json::Value defaults = to_json(GameSettings::make_default());
+  const json::Object& fallbacks = defaults.as_object();
+  for (json::Member& member : parsed.as_object_mut()) {
+    if (member.second.kind() != json::Value::Kind::Number ||
+        std::isfinite(static_cast<f32>(member.second.as_number().as_f64())))
+      continue;
+    const auto fallback = std::find_if(fallbacks.begin(), fallbacks.end(),
+                                       [&](const json::Member& m) { return m.first == member.first; });
+    if (fallback == fallbacks.end() || fallback->second.kind() != json::Value::Kind::Number) continue;
+    member.second = fallback->second;
+    keys.push_back(member.first);
+  }
+  return keys;
+}
 
 // The schema-drift merge of a file that parses but does not decode: starting from the encoded
 // default, each of the file's keys (ascending, repeats keeping the last) is kept when the record
@@ -55,13 +89,8 @@ GameSettings repair(const game::json::Value& parsed) {
   }
   auto record = settings_from_json(merged);
   if (!record) torvu::panic("default + validated keys must parse");
-  std::string reset_list;
-  for (const std::string& reset : resets) {
-    if (!reset_list.empty()) reset_list += ", ";
-    reset_list += reset;
-  }
   VLOG_WARN(kTarget, "settings.json schema drift: preserved {} field(s), reset {}: {}", preserved,
-            resets.size(), reset_list);
+            resets.size(), joined(resets));
   return std::move(*record);
 }
 
@@ -149,14 +178,20 @@ GameSettings GameSettings::load() {
     VLOG_WARN(sf::kTarget, "Failed to parse settings.json: {}, using defaults", parsed.error().message);
     settings = make_default();
     save_needed = true;
-  } else if (auto strict = settings_from_json(*parsed)) {
-    VLOG_INFO(sf::kTarget, "Loaded settings from {}", sf::kFileName);
-    settings = std::move(*strict);
-    // A generated id reaches the file only when the text never mentions the key.
-    save_needed = text->find("client_id") == std::string::npos;
   } else {
-    settings = sf::repair(*parsed);
-    save_needed = true;
+    const std::vector<std::string> overflowing = sf::replace_overflowing_numbers(*parsed);
+    if (!overflowing.empty())
+      VLOG_WARN(sf::kTarget, "settings.json numbers past the float range take their defaults: {}",
+                sf::joined(overflowing));
+    if (auto strict = settings_from_json(*parsed)) {
+      VLOG_INFO(sf::kTarget, "Loaded settings from {}", sf::kFileName);
+      settings = std::move(*strict);
+      // A generated id reaches the file only when the text never mentions the key.
+      save_needed = text->find("client_id") == std::string::npos || !overflowing.empty();
+    } else {
+      settings = sf::repair(*parsed);
+      save_needed = true;
+    }
   }
   if (sf::normalise(settings)) save_needed = true;
   if (save_needed) settings.save();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -194,6 +195,58 @@ TEST_F(SettingsFile, SchemaDriftKeepsWhatStillDecodesAndReportsTheRest) {
     EXPECT_EQ(rewritten.find("colour_blind"), std::string::npos);
     EXPECT_EQ(json::parse(rewritten)->as_object().size(), kSettingsFieldCount);
   }
+}
+
+// Numbers past the float range read as infinities, on which the look and the camera stop the
+// game: each such key takes its default, the rest of the file stays.
+TEST_F(SettingsFile, NumbersPastTheFloatRangeTakeTheirDefaultsAndTheRestStays) {
+  const GameSettings defaults = GameSettings::make_default();
+  GameSettings mine = defaults;
+  mine.player_name = "Zed";
+  mine.crosshair.saved.emplace_back("mine", CrosshairConfig{});
+  struct Case {
+    std::string key, value;
+    std::function<void(const GameSettings&)> check;
+  };
+  const Case cases[] = {
+      {"fov", "1e39", [&](const GameSettings& s) { EXPECT_EQ(s.fov.value, defaults.fov.value); }},
+      {"mouse_sensitivity", "-1e39",
+       [&](const GameSettings& s) { EXPECT_EQ(s.mouse_sensitivity, defaults.mouse_sensitivity); }},
+      {"viewmodel_tilt_degrees", "3.5e38",
+       [&](const GameSettings& s) { EXPECT_EQ(s.viewmodel_tilt_degrees.value, 0.0f); }},
+      {"master_volume", "1e300",
+       [&](const GameSettings& s) { EXPECT_EQ(s.master_volume, defaults.master_volume); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    config_test::TempWorkingDir fresh;
+    log::CaptureSink sink;
+    write_file(kFile, file_with(mine, c.key, c.value).dump(2));
+    const GameSettings loaded = GameSettings::load();
+    EXPECT_EQ(sink.messages(log::Level::Warn, kTarget),
+              std::vector<std::string>{"settings.json numbers past the float range take their defaults: " + c.key});
+    c.check(loaded);
+    EXPECT_EQ(loaded.player_name, "Zed");
+    EXPECT_EQ(loaded.crosshair.saved.size(), 1u) << "the saved crosshairs stay";
+    EXPECT_EQ(read_file(kFile), settings_file_text(loaded)) << "the file holds the repaired value";
+  }
+
+  // The largest float itself is a float; an overflow inside a crosshair is the crosshair's own
+  // to bound where it is drawn.
+  config_test::TempWorkingDir fresh;
+  log::CaptureSink sink;
+  json::Value nested = file_with(mine, "fov", "3.4028234e38");
+  for (json::Member& m : nested.as_object_mut())
+    if (m.first == "crosshair")
+      for (json::Member& c : m.second.as_object_mut())
+        if (c.first == "default")
+          for (json::Member& f : c.second.as_object_mut())
+            if (f.first == "gap") f.second = *json::parse("1e39");
+  write_file(kFile, nested.dump(2));
+  const GameSettings loaded = GameSettings::load();
+  EXPECT_TRUE(sink.messages(log::Level::Warn, kTarget).empty());
+  EXPECT_EQ(loaded.fov.value, std::numeric_limits<f32>::max());
+  EXPECT_EQ(loaded.crosshair.saved.size(), 1u);
 }
 
 TEST_F(SettingsFile, AStrictReadOfAnUnchangedFileWritesNothing) {

@@ -1,6 +1,7 @@
 #include "torvu-impl/engine/graphics_context.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -22,14 +23,22 @@ std::expected<WindowAndServer, RenderError> make_window_and_server(const Graphic
   Log::info(fmt::format("Created a window with an OpenGL {} context.", (*window)->gl_context_version()));
   auto server = std::make_shared<GlFrameServer>((*window)->gl_proc_address_loader(), **window);
   if (!full_server) return WindowAndServer{std::move(*window), std::move(server), nullptr};
-  // The window has set the swap interval and presents through the frame server.
+  // The window presents through the frame server and set its swap interval when it was made,
+  // with fallbacks of its own: the server's creation leaves that alone, and a later change (the
+  // game's vertical-sync setting) reaches the window's context.
   GlContext gl;
   gl.kind = (*window)->gl_context_version().ends_with(" ES") ? GlKind::OpenGlEs : GlKind::OpenGl;
   gl.get_proc_address = [loader = (*window)->gl_proc_address_loader()](const char* name) { return loader(name); };
+  auto created = std::make_shared<bool>(false);
+  gl.set_swap_interval = [target = window->get(), created](i32 interval) -> std::expected<void, std::string> {
+    if (!*created) return {};
+    return target->set_swap_interval(interval);
+  };
   const glm::uvec2 size = (*window)->inner_size();
   auto graphics = GlGraphicsServer::create(
       {.context = std::move(gl), .vsync = VSync::Off, .named_objects = named_objects, .frame_size = {size.x, size.y}});
   if (!graphics) return std::unexpected(RenderError{graphics.error().to_string()});
+  *created = true;
   return WindowAndServer{std::move(*window), std::move(server), std::move(*graphics)};
 }
 

@@ -199,6 +199,11 @@ class SdlWindow final : public Window {
   std::optional<u64> x11_window_id() const override { return sdl_x11_window_id(window_); }
   void swap_buffers() override { SDL_GL_SwapWindow(window_); }
   GlProcAddressLoader gl_proc_address_loader() const override { return &SDL_GL_GetProcAddress; }
+  // The window's context is the current one on the main thread, where every call comes from.
+  std::expected<void, std::string> set_swap_interval(i32 interval) override {
+    if (SDL_GL_SetSwapInterval(interval) != 0) return std::unexpected(std::string(SDL_GetError()));
+    return {};
+  }
   std::string gl_context_version() const override {
     int major = 0;
     int minor = 0;

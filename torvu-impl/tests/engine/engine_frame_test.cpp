@@ -289,5 +289,64 @@ TEST_F(EngineFrameTest, DefaultMapFromSiteA) {
   look_at_default_map({"default_map_site_a", "area_A_Site", {4.0f, -4.0f}, -60.0f});
 }
 
+// The default constructor's server over a window whose context is the test's: making it asks
+// the window nothing (the window set its interval when it was made), and every later interval
+// reaches the window, a refusal coming back with the driver's text.
+TEST(DefaultGraphicsServer, LaterSwapIntervalsReachTheWindowAndARefusalComesBack) {
+  auto made = test::EglTestContext::create(test::requested_gl_kind());
+  if (!made) GTEST_SKIP() << made.error();
+  static test::EglTestContext* current = nullptr;
+  current = made->get();
+
+  struct IntervalWindow final : Window {
+    explicit IntervalWindow(std::shared_ptr<std::vector<i32>> asked) : asked(std::move(asked)) {}
+    std::shared_ptr<std::vector<i32>> asked;
+    glm::uvec2 inner_size() const override { return {kWidth, kHeight}; }
+    std::optional<glm::ivec2> outer_position() const override { return std::nullopt; }
+    std::string title() const override { return ""; }
+    bool is_resizable() const override { return false; }
+    bool is_maximized() const override { return false; }
+    bool is_decorated() const override { return false; }
+    std::optional<bool> is_visible() const override { return true; }
+    void request_redraw() override {}
+    void swap_buffers() override {}
+    GlProcAddressLoader gl_proc_address_loader() const override {
+      return [](const char* name) { return current->proc(name); };
+    }
+    std::string gl_context_version() const override {
+      return current->kind() == GlKind::OpenGlEs ? "3.0 ES" : "3.3";
+    }
+    std::expected<void, std::string> set_swap_interval(i32 interval) override {
+      asked->push_back(interval);
+      if (interval == 0) return std::unexpected(std::string("refused by the driver"));
+      return {};
+    }
+  };
+  struct OneWindowLoop final : ActiveEventLoop {
+    std::shared_ptr<std::vector<i32>> asked = std::make_shared<std::vector<i32>>();
+    void set_poll() override {}
+    void exit() override {}
+    bool exiting() const override { return false; }
+    std::expected<std::unique_ptr<Window>, std::string> create_window(const WindowAttributes&,
+                                                                      const GlContextRequest&) override {
+      return std::make_unique<IntervalWindow>(asked);
+    }
+  } loop;
+
+  auto window = (*default_graphics_server_constructor())(GraphicsContextParams{}, loop, WindowAttributes{}, false);
+  ASSERT_TRUE(window) << window.error().to_string();
+  EXPECT_EQ(*loop.asked, std::vector<i32>{}) << "the window's own interval stays";
+  auto* server = dynamic_cast<GlGraphicsServer*>(window->graphics_server.get());
+  ASSERT_NE(server, nullptr);
+  EXPECT_TRUE(server->try_set_swap_interval(1));
+  const std::expected<void, std::string> refused = server->try_set_swap_interval(0);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "refused by the driver");
+  EXPECT_TRUE(server->try_set_swap_interval(-1));
+  EXPECT_EQ(*loop.asked, (std::vector<i32>{1, 0, -1}));
+  window = std::unexpected(RenderError{"released"});
+  EXPECT_EQ(current->take_errors(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace torvu::engine_frame_test

@@ -394,6 +394,7 @@ TEST(WindowDefaults, NewOperationsAreNotSupported) {
   } bare;
   EXPECT_EQ(bare.set_cursor_grab(CursorGrabMode::Locked).error(), "not supported");
   EXPECT_EQ(bare.set_cursor_position(glm::dvec2(0.0)).error(), "not supported");
+  EXPECT_EQ(bare.set_swap_interval(1).error(), "not supported");
   bare.set_fullscreen(Fullscreen{Fullscreen::Borderless{}});
   EXPECT_FALSE(bare.fullscreen());
   EXPECT_TRUE(bare.available_monitors().empty());

@@ -147,7 +147,11 @@ void show_menu_widgets(const MenuState& menu, torvu::UserInterface& ui, GameStat
   visible(menu.menu_text, menu_screen && !career);
   visible(menu.menu_background, menu_screen);
   if (!menu.menu_background.is_none()) {
-    const u8 alpha = career ? 240 : connected ? 180 : menu.menu_scene_built ? 0 : 255;
+    // The loading screens are opaque: behind them lie the last match's weapon on a rejoin and
+    // the map while it is still being put together.
+    const bool joining =
+        S == GameState::Handshaking || S == GameState::LoadingMap || S == GameState::JoiningGame;
+    const u8 alpha = career ? 240 : joining ? 255 : connected ? 180 : menu.menu_scene_built ? 0 : 255;
     menu_send_background(ui, menu.menu_background, {15, 15, 25, alpha});
   }
   visible(menu.menu_title, S == GameState::MainMenu && !career);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
@@ -90,11 +91,13 @@ TEST(AudioBusUpdate, TheVolumesDriveTheLimiterAndTheCategories) {
 }
 
 TEST(AudioBusUpdate, VolumesAreFlooredAtZeroAndANonFiniteOneTakesItsDefault) {
-  // 1e39 reads as +inf in f32; the guard used to stop the client at every start.
+  // An infinite volume used to stop the client at every start (settings.json numbers past the
+  // float range now take their defaults as the file is read; the record can still hold one).
   MixGame m;
-  m.workspace.write("settings.json", R"({"master_volume": 1e39, "combat_volume": 1e39, "ambience_volume": -3, "reverb_volume": 1e38})");
-  m.game.settings = GameSettings::load();
-  ASSERT_TRUE(std::isinf(m.game.settings.master_volume));
+  m.game.settings.master_volume = std::numeric_limits<f32>::infinity();
+  m.game.settings.combat_volume = std::numeric_limits<f32>::infinity();
+  m.game.settings.ambience_volume = -3.0f;
+  m.game.settings.reverb_volume = 1e38f;
   m.frames(3);
   EXPECT_FLOAT_EQ(m.limiter_drive(), 0.75f) << "the default 0.5 in place of inf";
   EXPECT_EQ(audio_mix_globals().vol_combat, 1.0f);

@@ -275,6 +275,26 @@ TEST(MenuPage, BackgroundAndWidgetsByScreen) {
          g.network = a_connection();
        },
        180, true, true},
+      // The loading screen hides what lies behind it: the last match's weapon on a rejoin, the
+      // half-built map of this one.
+      {"connecting",
+       [](Game& g) {
+         g.network = a_connection();
+         g.game_state = GameState::Handshaking;
+       },
+       255, false, false},
+      {"loading the map",
+       [](Game& g) {
+         g.network = a_connection();
+         g.game_state = GameState::LoadingMap;
+       },
+       255, false, false},
+      {"waiting for the baseline",
+       [](Game& g) {
+         g.network = a_connection();
+         g.game_state = GameState::JoiningGame;
+       },
+       255, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -131,6 +131,12 @@ class Window {
   virtual GlProcAddressLoader gl_proc_address_loader() const = 0;
   // The GL version the context got, as "major.minor" with " ES" for an embedded profile.
   virtual std::string gl_context_version() const = 0;
+  // Sets the swap interval of the window's context: 0 does not wait, 1 waits for a vertical
+  // blank, -1 waits unless the frame is late. The driver's refusal comes back as its text.
+  virtual std::expected<void, std::string> set_swap_interval(i32 interval) {
+    (void)interval;
+    return std::unexpected(std::string(kNotSupported));
+  }
 
   // ---- Pointer, fullscreen and monitors. A shell that cannot do one of these says so: the
   // requests fail with "not supported", the queries answer nothing.
