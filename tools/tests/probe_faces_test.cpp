@@ -74,7 +74,9 @@ box patch      size 2 2 0.2 at 2 4 3.8 color 1 1 1
     const std::vector<u8> rgb = render_probe_face(room, at, face);
     ASSERT_EQ(rgb.size(), usize(kProbeFaceSize) * kProbeFaceSize * 3);
     for (const auto& w : walls)
-      if (face.name == w.face) EXPECT_EQ(pixel(rgb, 200, 200), w.centre);
+      if (face.name == w.face) {
+        EXPECT_EQ(pixel(rgb, 200, 200), w.centre);
+      }
     if (face.name == std::string_view("posz")) {
       // The patch spans x 1 to 3 at 3.8 m ahead: left of the centre, level with the eye.
       EXPECT_EQ(pixel(rgb, 128 - 70, 128), glm::ivec3(203, 203, 203));

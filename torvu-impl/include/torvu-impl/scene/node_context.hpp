@@ -95,10 +95,10 @@ struct RenderCollectContext {
   DynamicSurfaceCache* dynamic_surface_cache = nullptr;
   f32 elapsed_time = 0.0f;
   // In a shadow pass, the view volume whose receivers it shadows (none: every caster counts).
-  std::optional<ShadowReceivers> shadow_receivers;
+  std::optional<ShadowReceivers> shadow_receivers{};
   // How far from the observer the pass sees anything (a point light's faces: its range); none
   // for a view bounded by its frustum alone.
-  std::optional<f32> reach;
+  std::optional<f32> reach{};
   // Where the view gathers the clusters it meets, to leave out those nearer ones hide once all
   // are known; none draws every cluster met.
   ClusterOcclusion* cluster_occlusion = nullptr;

@@ -215,7 +215,9 @@ TEST(MeshRender, ATurnedMeshIsCulledByTheBallAroundItsVertices) {
     ObserverView view;
     view.projection_matrix = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
     const Frustum frustum = frustum_or_default(view.projection_matrix);
-    if (c.turned) EXPECT_TRUE(frustum.is_intersects_aabb(graph.node(h)->world_bounding_box())) << c.what;
+    if (c.turned) {
+      EXPECT_TRUE(frustum.is_intersects_aabb(graph.node(h)->world_bounding_box())) << c.what;
+    }
     Pushed storage;
     RenderCollectContext context{frustum, BitMask::all(), &storage, &view, &graph, "GBuffer", nullptr, 0.0f};
     (void)graph.node_mut(h)->collect_render_data(context);

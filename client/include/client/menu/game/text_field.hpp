@@ -15,8 +15,8 @@ struct GameSettings;
 // What the caller does after a key of the field: connect to the address entered, or hand the arrow
 // that ended the editing to the current page.
 struct TextFieldOutcome {
-  std::optional<std::string> connect;
-  std::optional<torvu::KeyCode> navigate;
+  std::optional<std::string> connect{};
+  std::optional<torvu::KeyCode> navigate{};
 };
 
 // One key (and the character it typed, if any) for the active field; a player name entered goes

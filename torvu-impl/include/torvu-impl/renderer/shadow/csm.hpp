@@ -58,7 +58,7 @@ struct CascadedShadowContext {
   glm::vec2 frame_size{1.0f};
   f32 elapsed_time = 0.0f;
   // The box of everything the observer draws: shadows that fall outside it are never seen.
-  std::optional<AxisAlignedBoundingBox> receiver_bounds;
+  std::optional<AxisAlignedBoundingBox> receiver_bounds{};
 };
 
 class CsmRenderer {
