@@ -8,7 +8,7 @@
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/app/shader_watcher.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/config/crosshair_presets.hpp"
 #include "client/fx/game/frame_effects.hpp"
 #include "client/scenario/test_scenarios.hpp"

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "client/app/game_struct.hpp"
-#include "client/app/shader_watcher.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "client/ui/widget_handle_reflect.hpp"

@@ -11,7 +11,7 @@
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_steps.hpp"
-#include "client/app/shader_watcher.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/config/display_mode.hpp"
 #include "client/hud/game/hud_build.hpp"
 #include "client/net/network_client.hpp"

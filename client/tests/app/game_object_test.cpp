@@ -8,7 +8,7 @@
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/app/shader_watcher.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "console_test_support.hpp"
 #include "game/player_id_reflect.hpp"
 #include "game/protocol/network_socket.hpp"

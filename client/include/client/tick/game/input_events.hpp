@@ -1,8 +1,8 @@
 #pragma once
 
 // The keys and mouse buttons while playing: what each does to the local records. The few actions
-// that read the whole client (the console's commands, the shader reload, the scoreboard's mute,
-// report and kick) come from the caller.
+// that read the whole client (the shader reload, the scoreboard's mute, report and kick) come from
+// the caller.
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,16 +51,6 @@ struct OverlayToggles {
   MapScene& map;  // holds the area overlay's switch
 };
 
-// The console's commands, which reach the tunables and the settings.
-struct ConsoleCommands {
-  std::function<std::vector<std::string>(std::string_view)> suggestions;
-  std::function<void()> accept_suggestion;
-  std::function<void(game::i32)> move_suggestion;
-  std::function<void(std::string_view)> push_history;
-  std::function<void(std::string_view)> execute;
-  std::function<void(std::string)> println;
-};
-
 // What a click on a scoreboard box does to its player.
 struct ScoreboardActions {
   std::function<void(game::PlayerId)> toggle_mute;
@@ -94,7 +84,6 @@ struct InputView {
   ScenarioLink test_player;
   OverlayToggles overlays;
   game::u64 game_tick;  // named by the input trace
-  ConsoleCommands console_commands;
   ScoreboardActions scoreboard;
   // The shaders read again from disk: how many custom and map-default ones.
   std::function<std::pair<game::usize, game::usize>()> reload_shaders;
