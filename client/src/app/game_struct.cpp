@@ -46,7 +46,7 @@ constexpr auto kFieldRows = [] {
   FieldRow{number, [](debug_text::Record& record, const Game& game) {                                        \
              record.field(#name, game.VARLEN_GAME_PATH(owner, name));                                        \
            }},
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   };
   std::sort(rows.begin(), rows.end(), [](const FieldRow& a, const FieldRow& b) { return a.number < b.number; });

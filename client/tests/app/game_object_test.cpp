@@ -488,7 +488,7 @@ TEST(GameReflection, EverySavedFieldIsReachedAtItsRowsPlace) {
   fill_saved_fields(game);
   std::map<std::string_view, const void*> places;
 #define VARLEN_GAME_FIELD(number, owner, name, ...) places[#name] = &game.VARLEN_GAME_PATH(owner, name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   std::vector<std::string_view> listed;
   torvu::ReflectRef::of(std::as_const(game)).fields_ref([&](std::span<const torvu::FieldRef> fields) {

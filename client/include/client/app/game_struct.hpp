@@ -238,27 +238,14 @@ struct GameRunServices {
   ClipboardOpener open_clipboard;
 };
 
-// A row's field as reached from a `Game` (game_fields.inc): `name` for a handle of `Game` itself
-// (owner `game`), `owner.name` for a field of one of its records.
-#define VARLEN_GAME_PATH(owner, name) VARLEN_GAME_PATH_CAT(VARLEN_GAME_PATH_, VARLEN_GAME_IS_HANDLE(owner))(owner, name)
-#define VARLEN_GAME_PATH_0(owner, name) owner.name
-#define VARLEN_GAME_PATH_1(owner, name) name
-#define VARLEN_GAME_PATH_CAT(a, b) VARLEN_GAME_PATH_CAT_I(a, b)
-#define VARLEN_GAME_PATH_CAT_I(a, b) a##b
-// 1 for `game`, whose probe brings a second argument, else 0.
-#define VARLEN_GAME_IS_HANDLE(owner) VARLEN_GAME_PATH_SECOND(VARLEN_GAME_PATH_PROBE_##owner, 0, ~)
-#define VARLEN_GAME_PATH_PROBE_game ~, 1
-#define VARLEN_GAME_PATH_SECOND(...) VARLEN_GAME_PATH_SECOND_I(__VA_ARGS__)
-#define VARLEN_GAME_PATH_SECOND_I(a, b, ...) b
-
 class Game final : public torvu::PluginOf<Game> {
  public:
   // The app's own handles, then the records of the state layer (game_fields.inc).
 #define VARLEN_FIELD VARLEN_STATE_MEMBER
-#include "client/app/game_handles.inc"
+#include "client/state/game_handles.inc"
 #undef VARLEN_FIELD
 #define VARLEN_GAME_RECORD(member, type) type member;
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_RECORD
 
   // Every field at its start value: empty, zero, false, absent or first, but for the few the
