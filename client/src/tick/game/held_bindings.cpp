@@ -382,6 +382,33 @@ void run_press_action(const InputView& view, std::string_view name) {
 
 }  // namespace held_bindings_cpp
 
+std::optional<char32_t> key_text_character(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  const auto* s = reinterpret_cast<const unsigned char*>(text->data());
+  const usize n = text->size();
+  char32_t c = s[0];
+  usize extra = 0;
+  if (c >= 0xF0 && c < 0xF8) {
+    c &= 0x07;
+    extra = 3;
+  } else if (c >= 0xE0) {
+    c &= 0x0F;
+    extra = 2;
+  } else if (c >= 0xC0) {
+    c &= 0x1F;
+    extra = 1;
+  } else if (c >= 0x80) {
+    return std::nullopt;
+  }
+  if (extra >= n) return std::nullopt;
+  for (usize i = 1; i <= extra; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (s[i] & 0x3F);
+  }
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
+  return c;
+}
+
 void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key, bool pressed,
                             std::optional<char32_t> text) {
   using namespace held_bindings_cpp;

@@ -22,6 +22,9 @@
 namespace torvu {
 struct MouseButton;
 struct PhysicalKey;
+namespace window_event {
+struct MouseWheel;
+}  // namespace window_event
 }  // namespace torvu
 
 namespace varlen::client {
@@ -100,6 +103,17 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
 void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed);
 // Toggles the overlay bound to `name`; false when no overlay binding names it.
 bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name);
+// The first character of a key's text; none for no text, a broken sequence and control characters.
+std::optional<char32_t> key_text_character(const std::optional<std::string>& text);
+// The notches of one wheel event, at most 64 (a touch pad's pixels add up in `controls`, ten to a
+// notch); `up` tells their way. Zero for none, and for a delta that is not a number.
+game::u32 wheel_notches(LocalControls& controls, const torvu::window_event::MouseWheel& wheel, bool& up);
+// The notches as press and release pulses of the wheel's binding for the tick, while the queue
+// has room.
+void queue_wheel_pulses(LocalControls& controls, std::string_view binding, game::u32 notches);
+// A voice-volume drag on the scoreboard follows the pointer's height: a tenth a hundred pixels up,
+// the drag counted as moved past four pixels; the volume kept by the player's client id.
+void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRoster& roster, game::f32 cursor_y);
 // Short-match consent while Shift is held, the ready flag otherwise.
 void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network);
 
