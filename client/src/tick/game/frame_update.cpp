@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 
 #include "client/hud/hud_values.hpp"
 #include "client/state/connection/server_link.hpp"
@@ -383,6 +384,41 @@ void update_debug_overlay(DebugOverlayState& overlay, const DebugOverlayWidgets&
   std::string text = debug_overlay_text(reads, active, clock());
   torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
   hud_set_text(ui, widgets.shadows, widgets.text, std::move(text));
+}
+
+namespace frame_update_cpp {
+
+constexpr usize kFrameTimesKept = 500;
+constexpr usize kSparklineKept = 60;
+// How fast a prediction correction's visual offset is taken back, in metres per second.
+constexpr f32 kRenderErrorDecay = 16.0f;
+
+glm::vec3 decayed(glm::vec3 error, f32 dt) {
+  const f32 e = glm::length(error);
+  if (!(e > 1e-5f)) return glm::vec3(0.0f);
+  f32 step = kRenderErrorDecay * dt;
+  if (std::isnan(step)) step = e;
+  return error * ((e - std::min(step, e)) / e);
+}
+
+}  // namespace frame_update_cpp
+
+void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction, std::chrono::steady_clock::time_point now) {
+  using namespace frame_update_cpp;
+  ++stats.fps_frame_count;
+  ++stats.frames_drawn;
+  if (stats.last_frame_wall) {
+    const f32 dt = now > *stats.last_frame_wall ? std::chrono::duration<f32>(now - *stats.last_frame_wall).count()
+                                                : 0.0f;
+    if (dt > 0.0f) {
+      stats.frame_times.push_back(dt);
+      stats.frame_time_sparkline.push_back(dt);
+      if (stats.frame_time_sparkline.size() > kSparklineKept) stats.frame_time_sparkline.pop_front();
+      if (stats.frame_times.size() > kFrameTimesKept) stats.frame_times.erase(stats.frame_times.begin());
+      prediction.local_render_error = decayed(prediction.local_render_error, dt);
+    }
+  }
+  stats.last_frame_wall = now;
 }
 
 }  // namespace varlen::client

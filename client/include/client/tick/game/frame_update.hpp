@@ -42,6 +42,10 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
 void update_frame_timing(FrameStats& stats, const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
                          bool shown, torvu::PluginContext& context);
 
+// One frame drawn at `now`: counted for the frame rate, its time since the last kept (the newest
+// 500, and 60 for the sparkline), and the prediction's visual correction taken back by it.
+void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction, std::chrono::steady_clock::time_point now);
+
 // What the debug overlay's views read.
 struct DebugOverlayReads {
   ServerLink network;  // none when not connected
