@@ -26,19 +26,6 @@ bool is_join_state(GameState state) {
   return state == GameState::Handshaking || state == GameState::LoadingMap || state == GameState::JoiningGame;
 }
 
-void grab_cursor(Game& game, torvu::Window& window) {
-  if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
-    (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
-  window.set_cursor_visible(false);
-  game.controls.cursor_grabbed = true;
-}
-
-void release_cursor(Game& game, torvu::Window& window) {
-  (void)window.set_cursor_grab(torvu::CursorGrabMode::None);
-  window.set_cursor_visible(true);
-  game.controls.cursor_grabbed = false;
-}
-
 void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::PluginContext& context) {
   const std::optional<torvu::KeyCode> code = key.physical_key.key_code();
   if (!code) return;
@@ -59,7 +46,7 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       game.menu.main_menu_selection = game.network ? MainMenuOption::Resume : MainMenuOption::Play;
       game.controls.input = game::PlayerInput{};
       game.controls.input_press_latch = PlayerInputPressLatch{};
-      if (auto* graphics = context.graphics_context.as_initialized()) release_cursor(game, *graphics->window);
+      if (auto* graphics = context.graphics_context.as_initialized()) release_pointer(game.controls, *graphics->window);
       return;
     }
   }
@@ -183,9 +170,9 @@ torvu::GameResult Game::on_os_event(const torvu::Event& event, torvu::PluginCont
               graphics == nullptr)
             return;
           if (e.focused)
-            grab_cursor(*this, *graphics->window);
+            grab_pointer(controls, *graphics->window);
           else
-            release_cursor(*this, *graphics->window);
+            release_pointer(controls, *graphics->window);
         } else if constexpr (std::is_same_v<E, torvu::window_event::KeyboardInput>) {
           on_key(*this, e, context);
         } else if constexpr (std::is_same_v<E, torvu::window_event::CursorMoved>) {

@@ -23,6 +23,7 @@
 #include "client/net/network_client.hpp"
 #include "client/state/received/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
 #include "torvu-core/panic.hpp"
@@ -586,11 +587,8 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   VLOG_WARN(kConnTarget, "No packets from server in >{:.0f}s, returning to main menu", kWatchdogSeconds);
   return_to_main_menu(
       *this, fmt::format("CONNECTION LOST\nNo response from {} for {:.0f}s", config.server_addr, kWatchdogSeconds));
-  if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
-    (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
-    graphics->window->set_cursor_visible(true);
-    controls.cursor_grabbed = false;
-  }
+  if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized())
+    release_pointer(controls, *graphics->window);
   return true;
 }
 

@@ -421,4 +421,28 @@ void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction, std::chr
   stats.last_frame_wall = now;
 }
 
+void measure_driver_step(FrameStats& stats, game::log::LogGate& lines, std::string_view gate_key,
+                         const game::PlayerState& state, game::u64 game_tick,
+                         std::chrono::steady_clock::time_point start,
+                         const std::function<std::chrono::steady_clock::time_point()>& clock) {
+  constexpr f32 kSlowStepMs = 50.0f;
+  const auto elapsed = [](std::chrono::steady_clock::time_point later, std::chrono::steady_clock::time_point earlier) {
+    return later > earlier ? std::chrono::nanoseconds(later - earlier) : std::chrono::nanoseconds(0);
+  };
+  const auto as_ms = [](std::chrono::nanoseconds d) { return static_cast<f32>(static_cast<f64>(d.count()) / 1e6); };
+  const std::chrono::steady_clock::time_point end = clock();
+  const std::chrono::nanoseconds step_time = elapsed(end, start);
+  stats.update_ns_accum += static_cast<unsigned __int128>(step_time.count());
+  const f32 step_ms = as_ms(step_time);
+  const f32 gap_ms = stats.last_update_wall ? as_ms(elapsed(end, *stats.last_update_wall)) : 0.0f;
+  if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
+    const game::WorldPos pos = state.position;
+    // A loaded machine makes one a frame: a line a second, with how many were held back.
+    VARLEN_LOG_GATED(lines, gate_key, end, game::log::Level::Warn, "client",
+                     "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
+                     step_ms, game_tick, pos.x, pos.y, pos.z);
+  }
+  stats.last_update_wall = clock();
+}
+
 }  // namespace varlen::client

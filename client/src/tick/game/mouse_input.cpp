@@ -22,6 +22,7 @@
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "torvu-impl/window/event.hpp"
+#include "torvu-impl/window/window.hpp"
 
 namespace varlen::client {
 
@@ -188,6 +189,19 @@ void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRost
   if (std::abs(dy) > kDragMovedPixels) drag.moved = true;
   if (const auto id = roster.peer_client_ids.find(drag.player_id); id != roster.peer_client_ids.end())
     settings.set_player_voice_volume(id->second, drag.initial_volume + dy / kDragPixelsPerUnit);
+}
+
+void grab_pointer(LocalControls& controls, torvu::Window& window) {
+  if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
+    (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
+  window.set_cursor_visible(false);
+  controls.cursor_grabbed = true;
+}
+
+void release_pointer(LocalControls& controls, torvu::Window& window) {
+  (void)window.set_cursor_grab(torvu::CursorGrabMode::None);
+  window.set_cursor_visible(true);
+  controls.cursor_grabbed = false;
 }
 
 }  // namespace varlen::client

@@ -20,6 +20,7 @@
 #include "game/scalars.hpp"
 
 namespace torvu {
+class Window;
 struct MouseButton;
 struct PhysicalKey;
 namespace window_event {
@@ -103,6 +104,10 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
 void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed);
 // Toggles the overlay bound to `name`; false when no overlay binding names it.
 bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name);
+// The window's pointer captured for play (locked, else confined, and hidden), or given back (free
+// and shown); `controls.cursor_grabbed` says which.
+void grab_pointer(LocalControls& controls, torvu::Window& window);
+void release_pointer(LocalControls& controls, torvu::Window& window);
 // The first character of a key's text; none for no text, a broken sequence and control characters.
 std::optional<char32_t> key_text_character(const std::optional<std::string>& text);
 // The notches of one wheel event, at most 64 (a touch pad's pixels add up in `controls`, ten to a
