@@ -16,7 +16,6 @@ namespace varlen::client {
 
 namespace game_input_event_cpp {
 
-
 bool is_menu_state(GameState state) {
   return state == GameState::MainMenu || state == GameState::SettingsMenu ||
          state == GameState::CrosshairEditor || state == GameState::ServerBrowser;
@@ -46,7 +45,8 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       game.menu.main_menu_selection = game.network ? MainMenuOption::Resume : MainMenuOption::Play;
       game.controls.input = game::PlayerInput{};
       game.controls.input_press_latch = PlayerInputPressLatch{};
-      if (auto* graphics = context.graphics_context.as_initialized()) release_pointer(game.controls, *graphics->window);
+      if (auto* graphics = context.graphics_context.as_initialized())
+        release_pointer(game.controls, *graphics->window);
       return;
     }
   }
@@ -66,7 +66,8 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
 void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& context) {
   game.controls.cursor_screen_pos = {static_cast<f32>(position.x), static_cast<f32>(position.y)};
   const GameState state = game.game_state;
-  if (state == GameState::MainMenu || state == GameState::CrosshairEditor || state == GameState::ServerBrowser)
+  if (state == GameState::MainMenu || state == GameState::CrosshairEditor ||
+      state == GameState::ServerBrowser)
     hover_menu_entry(game.menu, ui_container::first(context.user_interfaces).user_interface(),
                      game.controls.cursor_screen_pos);
   drag_voice_volume(game.voice, game.settings, game.roster, game.controls.cursor_screen_pos.second);

@@ -40,11 +40,11 @@ InputView input_view(Game& game) {
       .test_player = game.harness.test_player.get(),
       .overlays = overlay_toggles(game),
       .game_tick = game.prediction.game_tick,
-      .scoreboard = {
-          .toggle_mute = [&game](PlayerId player) { game.toggle_player_mute(player); },
-          .report = [&game](PlayerId player,
-                            proto::ReportReason reason) { game.send_player_report(player, reason); },
-          .toggle_kick_vote = [&game](PlayerId player) { game.toggle_kick_vote(player); }},
+      .scoreboard = {.toggle_mute = [&game](PlayerId player) { game.toggle_player_mute(player); },
+                     .report = [&game](
+                                   PlayerId player,
+                                   proto::ReportReason reason) { game.send_player_report(player, reason); },
+                     .toggle_kick_vote = [&game](PlayerId player) { game.toggle_kick_vote(player); }},
       .reload_shaders = [&game] { return game.reload_shaders(); },
       .push_to_talk = [&game](bool pressed) { set_microphone_held(game.voice, game.settings, pressed); }};
 }

@@ -131,9 +131,10 @@ void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, set
 
 void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsContext& graphics) {
   refresh_menu_page(menu, settings, ui, game_state, network != nullptr, tallies.local_stats, notices, updater,
-                    updater.setup.transport.ca_file, updater.base_url, game_menu_parts_cpp::output_devices_of(*this),
-                    game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock, prediction.elapsed_time, graphics,
-                    hud.hud_font ? &*hud.hud_font : nullptr);
+                    updater.setup.transport.ca_file, updater.base_url,
+                    game_menu_parts_cpp::output_devices_of(*this),
+                    game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
+                    prediction.elapsed_time, graphics, hud.hud_font ? &*hud.hud_font : nullptr);
 }
 
 }  // namespace varlen::client

@@ -21,8 +21,8 @@
 #include "client/net/join_rules.hpp"
 #include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
-#include "client/state/received/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/state/received/peer_text.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
@@ -394,8 +394,8 @@ std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
 }
 
 void Game::reset_connection_state() {
-  forget_connection(connection, map_join, message_check_warnings, match_tracking(*this), remote, roster, tallies,
-                    voice, run_services.monotonic_clock());
+  forget_connection(connection, map_join, message_check_warnings, match_tracking(*this), remote, roster,
+                    tallies, voice, run_services.monotonic_clock());
 }
 
 namespace join {
@@ -557,8 +557,8 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
                                      kScenarioNoticeSeconds);
   }
 
-  take_accepted_map(game.map_join, game.map_scene, match_tracking(game), warning_gate(game), *path, shown_map, where,
-                    game.run_services.monotonic_clock());
+  take_accepted_map(game.map_join, game.map_scene, match_tracking(game), warning_gate(game), *path, shown_map,
+                    where, game.run_services.monotonic_clock());
   game.game_state = GameState::LoadingMap;
 }
 

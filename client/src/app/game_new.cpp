@@ -8,9 +8,9 @@
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/map/shader_watcher.hpp"
 #include "client/config/crosshair_presets.hpp"
 #include "client/fx/game/frame_effects.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"

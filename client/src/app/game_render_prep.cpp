@@ -37,7 +37,8 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   using namespace game_render_prep_cpp;
   if (const auto* graphics = context.graphics_context.as_initialized();
       graphics && graphics->renderer && graphics->renderer->scene_renderer)
-    graphics->renderer->scene_renderer->set_world_grading({settings.world_saturation, settings.world_brightness});
+    graphics->renderer->scene_renderer->set_world_grading(
+        {settings.world_saturation, settings.world_brightness});
   const Instant now = run_services.monotonic_clock();
   record_drawn_frame(frame_stats, prediction, now);
 

@@ -11,15 +11,15 @@
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_steps.hpp"
-#include "client/map/shader_watcher.hpp"
 #include "client/config/display_mode.hpp"
 #include "client/hud/game/hud_build.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_scenarios.hpp"
-#include "client/tick/game/frame_update.hpp"
-#include "client/tick/game/input_events.hpp"
 #include "client/state/debug_names.hpp"
 #include "client/state/field_text.hpp"
+#include "client/tick/game/frame_update.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/voice/game/voice_send.hpp"
 #include "game/character/character_manager.hpp"
@@ -239,8 +239,8 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   }
   request_redraw(*this, context, step);
   step(DriverStep::Timing);
-  measure_driver_step(frame_stats, diagnostic_lines, kSlowStepLines, player.state, prediction.game_tick, start,
-                      run_services.monotonic_clock);
+  measure_driver_step(frame_stats, diagnostic_lines, kSlowStepLines, player.state, prediction.game_tick,
+                      start, run_services.monotonic_clock);
   return {};
 }
 

@@ -23,14 +23,15 @@ struct Row {
 template <class Holder>
 constexpr auto sorted_rows() {
   std::array rows{
-#define VARLEN_GAME_FIELD(number, owner, name, ...)                                       \
-  Row<Holder>{number, [](debug_text::Record& record, const Holder& game) {                 \
-                record.field(#name, game.VARLEN_GAME_PATH(owner, name));                   \
+#define VARLEN_GAME_FIELD(number, owner, name, ...)                        \
+  Row<Holder>{number, [](debug_text::Record& record, const Holder& game) { \
+                record.field(#name, game.VARLEN_GAME_PATH(owner, name));   \
               }},
 #include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   };
-  std::sort(rows.begin(), rows.end(), [](const Row<Holder>& a, const Row<Holder>& b) { return a.number < b.number; });
+  std::sort(rows.begin(), rows.end(),
+            [](const Row<Holder>& a, const Row<Holder>& b) { return a.number < b.number; });
   return rows;
 }
 

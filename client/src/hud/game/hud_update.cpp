@@ -51,15 +51,16 @@ void aim_at_view_target(hud_refresh::Step& step, const PlayerController& player,
 
 void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, PlayerTallies& tallies,
                  MatchStatus& match, BombTracking& bomb, LocalArms& arms, const ConsoleState& console,
-                 const LocalControls& controls, const PlayerController& player, const ConnectionState& connection,
-                 const RemotePlayers& remote, const PeerRoster& roster, const Spectating& spectating,
-                 const LocalView& local_view, const MapScene& map_scene, const GroundWeapons& ground,
-                 const EffectsState& effects, const ShowcaseState& showcases, const ScenarioHarness& harness,
-                 const ClientConfig& config, const GameSettings& settings,
+                 const LocalControls& controls, const PlayerController& player,
+                 const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
+                 const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
+                 const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
+                 const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,
                  const std::function<std::vector<game::PlayerId>()>& team_speakers,
-                 const std::function<bool()>& counts_as_official, const std::function<void()>& before_scoreboard,
-                 torvu::Graph* scene, UserInterfaceHost& host, game::f32 dt) {
+                 const std::function<bool()>& counts_as_official,
+                 const std::function<void()>& before_scoreboard, torvu::Graph* scene, UserInterfaceHost& host,
+                 game::f32 dt) {
   const HudReads reads{
       .player = player,
       .match = match,
@@ -87,7 +88,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Play
       .current_map_path = map_scene.current_map_path,
       .current_area = map_scene.current_area,
       .areas = map_scene.areas,
-      .spatial_probe_status = showcases.spatial_audio_probe ? &showcases.spatial_audio_probe->status : nullptr,
+      .spatial_probe_status =
+          showcases.spatial_audio_probe ? &showcases.spatial_audio_probe->status : nullptr,
       .pickup_target = ground.pickup_target,
       .ground_guns = ground.ground_guns,
       .smoke_clouds = effects.smoke_clouds,
@@ -148,8 +150,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Play
   hud_refresh::ready_prompt(step);
   hud_refresh::chat_and_console(step);
   hud_refresh::damage_arcs(step);
-  recap_countdown(notices, tallies, match, arms, map_scene, roster.local_team, config.player_name, counts_as_official,
-                  dt);
+  recap_countdown(notices, tallies, match, arms, map_scene, roster.local_team, config.player_name,
+                  counts_as_official, dt);
   before_scoreboard();
   hud_refresh::scoreboard(step);
   hud_refresh::money_and_buy_menu(step);

@@ -70,7 +70,8 @@ std::optional<MenuAction> menu_action_under_cursor(const MenuState& menu, const 
   return line < menu.menu_line_actions.size() ? menu.menu_line_actions[line] : std::nullopt;
 }
 
-void hover_menu_entry(MenuState& menu, const torvu::UserInterface& ui, std::pair<game::f32, game::f32> cursor) {
+void hover_menu_entry(MenuState& menu, const torvu::UserInterface& ui,
+                      std::pair<game::f32, game::f32> cursor) {
   if (menu.waiting_for_keybind || menu.text_input_active || menu.pending_display_change) return;
   const std::optional<MenuAction> action = menu_action_under_cursor(menu, ui, cursor);
   if (!action) return;

@@ -212,7 +212,8 @@ void refresh_menu_page(MenuState& menu, GameSettings& settings, torvu::UserInter
     if (menu.force_name_entry)
       lines = name_entry_lines(menu.text_input_buffer);
     else {
-      MainPageInput input{connected, &notices.disconnect_notice, menu.main_menu_selection, menu.main_menu_confirm, &updater};
+      MainPageInput input{connected, &notices.disconnect_notice, menu.main_menu_selection,
+                          menu.main_menu_confirm, &updater};
       // The type size follows the number of lines, which no label's length changes.
       const game::usize count = main_page_lines(input).size();
       input.line_chars = menu_line_chars(W, menu_text_left(W, H, false), menu_type_size(H, false, count));
@@ -229,9 +230,11 @@ void refresh_menu_page(MenuState& menu, GameSettings& settings, torvu::UserInter
     refresh_server_status(menu, settings, elapsed_time);
     // The notice's rows follow the type size, which the page's length sets; wrapping only
     // lengthens the page, so the size of the unwrapped page leaves every row room.
-    const game::usize count = generate_server_browser_lines(menu, settings, notices, elapsed_time, std::nullopt).size();
-    lines = generate_server_browser_lines(menu, settings, notices, elapsed_time,
-                                          menu_line_chars(W, menu_text_left(W, H, true), menu_type_size(H, true, count)));
+    const game::usize count =
+        generate_server_browser_lines(menu, settings, notices, elapsed_time, std::nullopt).size();
+    lines = generate_server_browser_lines(
+        menu, settings, notices, elapsed_time,
+        menu_line_chars(W, menu_text_left(W, H, true), menu_type_size(H, true, count)));
   }
   // The menu's build loaded the monospaced face, when it could.
   show_menu_page(menu, ui, S, lines, columns);

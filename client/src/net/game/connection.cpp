@@ -43,12 +43,14 @@ const std::string& connection_client_id(const ClientConfig& config, const GameSe
 
 std::vector<join::AdmittedMessage> receive_admitted(NetworkClient& network,
                                                     std::shared_ptr<MessageCheckWarnings>& warnings,
-                                                    ConnectionState& connection, std::chrono::steady_clock::time_point now) {
+                                                    ConnectionState& connection,
+                                                    std::chrono::steady_clock::time_point now) {
   if (!warnings) warnings = std::make_shared<MessageCheckWarnings>();
   std::vector<join::AdmittedMessage> out;
   std::vector<game::PlayerId> held;
   for (proto::ServerMessage& message : network.receive_all())
-    if (auto admitted = admit_server_message(std::move(message), connection.seen_event_ids, *warnings, now, &held))
+    if (auto admitted =
+            admit_server_message(std::move(message), connection.seen_event_ids, *warnings, now, &held))
       out.push_back(join::AdmittedMessage{std::move(*admitted), std::move(held)});
   return out;
 }
@@ -77,8 +79,9 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
 }
 
 void take_accepted_map(MapJoinState& map_join, MapScene& map_scene, const join::MatchTracking& tracking,
-                       const join::ServerWarningGate& gate, const std::string& path, std::string_view shown_map,
-                       join::AcceptIn where, std::chrono::steady_clock::time_point now) {
+                       const join::ServerWarningGate& gate, const std::string& path,
+                       std::string_view shown_map, join::AcceptIn where,
+                       std::chrono::steady_clock::time_point now) {
   using connection_cpp::kConnTarget;
   using connection_cpp::kNetTarget;
   if (map_scene.map_loaded && map_scene.current_map_path == path) {
@@ -93,9 +96,9 @@ void take_accepted_map(MapJoinState& map_join, MapScene& map_scene, const join::
     if (where == join::AcceptIn::Playing) map_join.server_map_sha256.reset();
   } else {
     if (where == join::AcceptIn::Playing) {
-      VLOG_SERVER_INFO(gate, 0, kConnTarget, "Server changed map: {} -> {}",
-                       map_scene.current_map_path ? shown_text(*map_scene.current_map_path) : std::string("?"),
-                       shown_map);
+      VLOG_SERVER_INFO(
+          gate, 0, kConnTarget, "Server changed map: {} -> {}",
+          map_scene.current_map_path ? shown_text(*map_scene.current_map_path) : std::string("?"), shown_map);
       join::reset_for_map_change(map_scene, map_join, tracking, /*keep_hash=*/false);
     } else {
       // A MapInfo of this connection may already have come.
@@ -109,9 +112,9 @@ void take_accepted_map(MapJoinState& map_join, MapScene& map_scene, const join::
 }
 
 void keep_connect_snapshot(PlayerTallies& tallies, OfficialServers& official, const MatchStatus& match,
-                           std::string_view server_addr, std::string_view player_name, const std::string& ca_file,
-                           std::string_view base_url, const proto::PlayerRanks& ranks,
-                           const proto::CareerCard& career, bool ranked,
+                           std::string_view server_addr, std::string_view player_name,
+                           const std::string& ca_file, std::string_view base_url,
+                           const proto::PlayerRanks& ranks, const proto::CareerCard& career, bool ranked,
                            const std::function<std::chrono::system_clock::time_point()>& wall_clock) {
   tallies.server_ranked = ranked;
   if (!official.is_official(server_addr) && !official.requested) {

@@ -60,8 +60,8 @@ void execute(ConsoleState& console, GameSettings& settings, ServerLink network, 
   const auto [first, second] = console::split_words(trimmed);
   if (first == "help") {
     println(console, "commands: <cvar> [val|+d|-d] | list [category] | reset <cvar> | help");
-    println(console, 
-        "every command is logged to tuning.log; categories: grenade weapon movement audio misc client");
+    println(console,
+            "every command is logged to tuning.log; categories: grenade weapon movement audio misc client");
     return;
   }
   if (first == "list") {
@@ -98,8 +98,8 @@ void execute(ConsoleState& console, GameSettings& settings, ServerLink network, 
   if (const game::Tunable* t = find_tunable(first)) {
     if (!second) {
       println(console, fmt::format("{} = {} (default {}, range [{}, {}]) — {}", t->name,
-                                  console::fmt(t->value()), console::fmt(t->default_value),
-                                  console::fmt(t->min), console::fmt(t->max), t->description));
+                                   console::fmt(t->value()), console::fmt(t->default_value),
+                                   console::fmt(t->min), console::fmt(t->max), t->description));
       return;
     }
     const std::optional<f32> value = console::read_value(*second, t->value());
@@ -114,7 +114,7 @@ void execute(ConsoleState& console, GameSettings& settings, ServerLink network, 
     const f32 current = row->get(settings);
     if (!second) {
       println(console, fmt::format("{} = {} (range [{}, {}]) — {}", row->name, console::fmt(current),
-                                  console::fmt(row->min), console::fmt(row->max), row->description));
+                                   console::fmt(row->min), console::fmt(row->max), row->description));
       return;
     }
     const std::optional<f32> value = console::read_value(*second, current);
@@ -153,7 +153,8 @@ void apply_set(ConsoleState& console, ServerLink network, std::string_view name,
     return;
   }
   if (t->dev_gated() && !dev_mode_on()) {
-    println(console, 
+    println(
+        console,
         fmt::format("'{}' is locked (sv_developer is 0) — only a dev/host-map server can change it", name));
     return;
   }

@@ -403,13 +403,15 @@ glm::vec3 decayed(glm::vec3 error, f32 dt) {
 
 }  // namespace frame_update_cpp
 
-void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction, std::chrono::steady_clock::time_point now) {
+void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction,
+                        std::chrono::steady_clock::time_point now) {
   using namespace frame_update_cpp;
   ++stats.fps_frame_count;
   ++stats.frames_drawn;
   if (stats.last_frame_wall) {
-    const f32 dt = now > *stats.last_frame_wall ? std::chrono::duration<f32>(now - *stats.last_frame_wall).count()
-                                                : 0.0f;
+    const f32 dt = now > *stats.last_frame_wall
+                       ? std::chrono::duration<f32>(now - *stats.last_frame_wall).count()
+                       : 0.0f;
     if (dt > 0.0f) {
       stats.frame_times.push_back(dt);
       stats.frame_time_sparkline.push_back(dt);
@@ -426,10 +428,13 @@ void measure_driver_step(FrameStats& stats, game::log::LogGate& lines, std::stri
                          std::chrono::steady_clock::time_point start,
                          const std::function<std::chrono::steady_clock::time_point()>& clock) {
   constexpr f32 kSlowStepMs = 50.0f;
-  const auto elapsed = [](std::chrono::steady_clock::time_point later, std::chrono::steady_clock::time_point earlier) {
+  const auto elapsed = [](std::chrono::steady_clock::time_point later,
+                          std::chrono::steady_clock::time_point earlier) {
     return later > earlier ? std::chrono::nanoseconds(later - earlier) : std::chrono::nanoseconds(0);
   };
-  const auto as_ms = [](std::chrono::nanoseconds d) { return static_cast<f32>(static_cast<f64>(d.count()) / 1e6); };
+  const auto as_ms = [](std::chrono::nanoseconds d) {
+    return static_cast<f32>(static_cast<f64>(d.count()) / 1e6);
+  };
   const std::chrono::steady_clock::time_point end = clock();
   const std::chrono::nanoseconds step_time = elapsed(end, start);
   stats.update_ns_accum += static_cast<unsigned __int128>(step_time.count());
@@ -439,8 +444,8 @@ void measure_driver_step(FrameStats& stats, game::log::LogGate& lines, std::stri
     const game::WorldPos pos = state.position;
     // A loaded machine makes one a frame: a line a second, with how many were held back.
     VARLEN_LOG_GATED(lines, gate_key, end, game::log::Level::Warn, "client",
-                     "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
-                     step_ms, game_tick, pos.x, pos.y, pos.z);
+                     "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})",
+                     gap_ms, step_ms, game_tick, pos.x, pos.y, pos.z);
   }
   stats.last_update_wall = clock();
 }

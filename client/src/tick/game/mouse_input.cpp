@@ -175,7 +175,8 @@ u32 wheel_notches(LocalControls& controls, const torvu::window_event::MouseWheel
 }
 
 void queue_wheel_pulses(LocalControls& controls, std::string_view binding, u32 notches) {
-  for (u32 i = 0; i < notches && controls.wheel_pulse_queue.size() <= mouse_input_cpp::kWheelQueueRoomBefore; ++i) {
+  for (u32 i = 0; i < notches && controls.wheel_pulse_queue.size() <= mouse_input_cpp::kWheelQueueRoomBefore;
+       ++i) {
     controls.wheel_pulse_queue.emplace_back(std::string(binding), true);
     controls.wheel_pulse_queue.emplace_back(std::string(binding), false);
   }

@@ -48,14 +48,15 @@ class UserInterfaceHost;
 // scoreboard's area (the pointer freed or grabbed again for it).
 void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, PlayerTallies& tallies,
                  MatchStatus& match, BombTracking& bomb, LocalArms& arms, const ConsoleState& console,
-                 const LocalControls& controls, const PlayerController& player, const ConnectionState& connection,
-                 const RemotePlayers& remote, const PeerRoster& roster, const Spectating& spectating,
-                 const LocalView& local_view, const MapScene& map_scene, const GroundWeapons& ground,
-                 const EffectsState& effects, const ShowcaseState& showcases, const ScenarioHarness& harness,
-                 const ClientConfig& config, const GameSettings& settings,
+                 const LocalControls& controls, const PlayerController& player,
+                 const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
+                 const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
+                 const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
+                 const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,
                  const std::function<std::vector<game::PlayerId>()>& team_speakers,
-                 const std::function<bool()>& counts_as_official, const std::function<void()>& before_scoreboard,
-                 torvu::Graph* scene, UserInterfaceHost& host, game::f32 dt);
+                 const std::function<bool()>& counts_as_official,
+                 const std::function<void()>& before_scoreboard, torvu::Graph* scene, UserInterfaceHost& host,
+                 game::f32 dt);
 
 }  // namespace varlen::client

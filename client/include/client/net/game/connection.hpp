@@ -44,7 +44,8 @@ const std::string& connection_client_id(const ClientConfig& config, const GameSe
 // check (its warnings made on first use) at `now`.
 std::vector<join::AdmittedMessage> receive_admitted(NetworkClient& network,
                                                     std::shared_ptr<MessageCheckWarnings>& warnings,
-                                                    ConnectionState& connection, std::chrono::steady_clock::time_point now);
+                                                    ConnectionState& connection,
+                                                    std::chrono::steady_clock::time_point now);
 
 // What belongs to one connection, forgotten when a connection is made or dropped: all of the
 // connection's record but the ping graph, the map's join, the warning gates, the match tracking,
@@ -58,17 +59,18 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
 // one loaded stays and is proved to the server again, any other is stored for loading, what
 // belonged to the old one forgotten (a `MapInfo` of the new connection kept during the handshake).
 void take_accepted_map(MapJoinState& map_join, MapScene& map_scene, const join::MatchTracking& tracking,
-                       const join::ServerWarningGate& gate, const std::string& path, std::string_view shown_map,
-                       join::AcceptIn where, std::chrono::steady_clock::time_point now);
+                       const join::ServerWarningGate& gate, const std::string& path,
+                       std::string_view shown_map, join::AcceptIn where,
+                       std::chrono::steady_clock::time_point now);
 
 // The ranks, career card and ranked flag of an acceptance from `server_addr`. The official list
 // is fetched (trusting `ca_file`, from `base_url`) when not known yet; the figures are kept and
 // saved to stats.json for `player_name`, stamped by `wall_clock`, only from an official server in
 // a ranked match.
 void keep_connect_snapshot(PlayerTallies& tallies, OfficialServers& official, const MatchStatus& match,
-                           std::string_view server_addr, std::string_view player_name, const std::string& ca_file,
-                           std::string_view base_url, const proto::PlayerRanks& ranks,
-                           const proto::CareerCard& career, bool ranked,
+                           std::string_view server_addr, std::string_view player_name,
+                           const std::string& ca_file, std::string_view base_url,
+                           const proto::PlayerRanks& ranks, const proto::CareerCard& career, bool ranked,
                            const std::function<std::chrono::system_clock::time_point()>& wall_clock);
 
 }  // namespace varlen::client

@@ -49,7 +49,8 @@ void update_frame_timing(FrameStats& stats, const std::function<std::chrono::ste
 
 // One frame drawn at `now`: counted for the frame rate, its time since the last kept (the newest
 // 500, and 60 for the sparkline), and the prediction's visual correction taken back by it.
-void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction, std::chrono::steady_clock::time_point now);
+void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction,
+                        std::chrono::steady_clock::time_point now);
 
 // A driver step begun at `start` and ended now: its time summed into the update time, and a step
 // or a gap since the last one over 50 ms told as "[SLOW_FRAME]" with the player's tick and place,

@@ -118,7 +118,8 @@ game::u32 wheel_notches(LocalControls& controls, const torvu::window_event::Mous
 void queue_wheel_pulses(LocalControls& controls, std::string_view binding, game::u32 notches);
 // A voice-volume drag on the scoreboard follows the pointer's height: a tenth a hundred pixels up,
 // the drag counted as moved past four pixels; the volume kept by the player's client id.
-void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRoster& roster, game::f32 cursor_y);
+void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRoster& roster,
+                       game::f32 cursor_y);
 // Short-match consent while Shift is held, the ready flag otherwise.
 void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network);
 
