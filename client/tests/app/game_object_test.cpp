@@ -9,6 +9,8 @@
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/map/shader_watcher.hpp"
+#include "client/voice/voice_capture.hpp"
+#include "client/voice/voice_encoder.hpp"
 #include "console_test_support.hpp"
 #include "game/player_id_reflect.hpp"
 #include "game/protocol/network_socket.hpp"

@@ -433,7 +433,7 @@ void measure_driver_step(FrameStats& stats, game::log::LogGate& lines, std::stri
     return later > earlier ? std::chrono::nanoseconds(later - earlier) : std::chrono::nanoseconds(0);
   };
   const auto as_ms = [](std::chrono::nanoseconds d) {
-    return static_cast<f32>(static_cast<f64>(d.count()) / 1e6);
+    return static_cast<f32>(static_cast<game::f64>(d.count()) / 1e6);
   };
   const std::chrono::steady_clock::time_point end = clock();
   const std::chrono::nanoseconds step_time = elapsed(end, start);
