@@ -4,6 +4,7 @@
 
 #include "client/config/client_config.hpp"
 #include "client/config/settings.hpp"
+#include "client/net/game/join_flow.hpp"
 #include "client/net/message_check.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_join_state.hpp"

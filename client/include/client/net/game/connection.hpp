@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/net/game/join_flow.hpp"
 #include "client/net/network_client.hpp"
+#include "game/protocol/career.hpp"
 
 namespace varlen::client {
 
@@ -29,6 +29,13 @@ struct RemotePlayers;
 struct VoiceState;
 class MessageCheckWarnings;
 class OfficialServers;
+
+namespace join {
+enum class AcceptIn;
+struct AdmittedMessage;
+struct MatchTracking;
+struct ServerWarningGate;
+}  // namespace join
 
 // The conditioner seed when `--net-sim-seed` is not given.
 inline constexpr u64 kConnectionConditionerSeed = 0xc0ffee12345678ull;
