@@ -1,6 +1,7 @@
 // The HUD's callers on the game record: the build and the teardown, and the per-step refresh
 // (hud/game/hud_update) with what only the record reaches: the connection's address for the
-// official check, the voice streams' clock and the window's pointer the scoreboard frees.
+// official check, the voice streams' clock, the recap's countdown (net/game) and the window's
+// pointer the scoreboard frees.
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/hud/crosshair_widgets.hpp"
@@ -10,7 +11,10 @@
 #include "client/hud/game/match_standing.hpp"
 #include "client/hud/hud_values.hpp"
 #include "client/hud/hud_widgets.hpp"
+#include "client/hud/map_names.hpp"
 #include "client/hud/match_recap.hpp"
+#include "client/hud/notices.hpp"
+#include "client/net/game/match_end.hpp"
 #include "client/net/network_client.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
@@ -85,12 +89,20 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   if (!hud.console_suggest_panel.is_none()) suggestions = console_suggestions(console.console_input);
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
   refresh_hud(
-      hud, chat, notices, tallies, match, bomb, arms, console, controls, player, connection, remote, roster,
-      spectating, local_view, map_scene, ground, effects, showcases, harness, config, settings,
+      hud, chat, notices, bomb, arms, tallies, match, local_senses, console, controls, player, connection, remote,
+      roster, spectating, local_view, map_scene, ground, effects, showcases, harness, config, settings,
       std::move(suggestions),
       [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       [this] { return counts_as_official(*this); },
       [&] {
+        client::recap_countdown(
+            notices, tallies, match, arms, roster.local_team, config.player_name,
+            [this] { return counts_as_official(*this); },
+            [this]() -> std::optional<std::string> {
+              const std::optional<std::string> name = current_map_name(map_scene.current_map_path);
+              return name ? std::optional(prettify_map_name(*name)) : std::nullopt;
+            },
+            context.dt);
         if (config.permanent_scoreboard) controls.tab_held = true;
         scoreboard_cursor(*this, context);
       },

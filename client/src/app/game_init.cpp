@@ -73,8 +73,8 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
         std::string(game::build_id()), game.config.resolve_mac(), game.config.observer});
     game.connection.last_connect_sent = clock();
   }
-  update_loading_text(game.menu, game.game_state, game.config, game.map_join, game.map_scene,
-                      context.user_interfaces);
+  update_loading_text(game.menu, game.loading_backdrop, game.game_state, game.config, game.map_join,
+                      game.map_scene, context.user_interfaces);
   for (join::AdmittedMessage& admitted : join::receive_admitted(game)) {
     if (!game.network) break;
     join::handle_handshake_message(game, context, std::move(admitted.message));
@@ -117,8 +117,8 @@ void loading_map_step(Game& game, torvu::PluginContext& context) {
   // A server that dies after accepting must not leave the client on the loading screen.
   if (game.check_connection_watchdog(context)) return;
   if (game.network) game.network->send(proto::ClientMessage::InputFrames{});
-  update_loading_text(game.menu, game.game_state, game.config, game.map_join, game.map_scene,
-                      context.user_interfaces);
+  update_loading_text(game.menu, game.loading_backdrop, game.game_state, game.config, game.map_join,
+                      game.map_scene, context.user_interfaces);
   if (!game.map_scene.map_loaded && !game.map_join.pending_map_load && game.map_join.pending_map_path)
     begin_map_load(game, context);
   if (!game.map_scene.map_loaded && game.map_join.pending_map_load) follow_map_load(game, context);
@@ -129,8 +129,8 @@ void loading_map_step(Game& game, torvu::PluginContext& context) {
 
 void joining_game_step(Game& game, torvu::PluginContext& context) {
   begin_screen_step(game, context);
-  update_loading_text(game.menu, game.game_state, game.config, game.map_join, game.map_scene,
-                      context.user_interfaces);
+  update_loading_text(game.menu, game.loading_backdrop, game.game_state, game.config, game.map_join,
+                      game.map_scene, context.user_interfaces);
   if (game.check_connection_watchdog(context)) return;
   game.map_join.client_ready_resend_timer -= context.dt;
   if (game.map_join.client_ready_resend_timer <= 0.0f) {
@@ -224,7 +224,8 @@ void Game::tick_map_loading() {
 
 void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
   game_state = GameState::Playing;
-  const WidgetHandle menu_widgets[] = {menu.menu_text, menu.menu_background, menu.loading_screen_image, menu.menu_title,
+  const WidgetHandle menu_widgets[] = {menu.menu_text, menu.menu_background,
+                                       loading_backdrop.loading_screen_image, menu.menu_title,
                                        menu.menu_version};
   if (std::ranges::any_of(menu_widgets, [](WidgetHandle h) { return !h.is_none(); }))
     ui_container::hide_widgets(context.user_interfaces, menu_widgets);
@@ -243,7 +244,7 @@ void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
 }
 
 void Game::ensure_loading_screen_image(torvu::PluginContext& context) {
-  ensure_loading_backdrop(menu, loading_map_path(*this), context);
+  ensure_loading_backdrop(loading_backdrop, loading_map_path(*this), context);
 }
 
 }  // namespace varlen::client

@@ -285,7 +285,7 @@ struct PlayingDispatch {
   void operator()(ServerMsg::RoundStart& m) {
     round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
                                        game.spectating, game.harness, game.prediction, game.player, game.arms,
-                                       game.audio, game.effects, game.sound_cues, game.bots, game.grenade,
+                                       game.effects, game.sound_cues, game.bots, game.grenade,
                                        game.connection, gate(), m);
   }
   void operator()(ServerMsg::RoundEnd& m) {
@@ -329,8 +329,8 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::BombStateUpdate& m) { game.handle_bomb_state_update(m.tick, m.bomb_state); }
   void operator()(ServerMsg::BombPlanted& m) {
-    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.audio, game.controls, game.harness,
-                                       game.interp, gate(), m);
+    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,
+                                       gate(), m);
   }
   void operator()(ServerMsg::BombDefused& m) {
     bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,

@@ -29,7 +29,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::span<const PlayerId> held_players) {
   snapshot_messages::handle_game_state(
       interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, arms, local_view,
-      prediction, spectating, effects, sound_cues, audio, harness, config.player_name,
+      prediction, spectating, effects, sound_cues, local_senses, harness, config.player_name,
       join::warning_gate(*this),
       snapshot_messages::Snapshot{.players = std::move(players),
                                   .tick = tick,

@@ -55,6 +55,12 @@ void Game::swap_fields(Game& other) noexcept {
   swap(VARLEN_GAME_PATH(owner, name), other.VARLEN_GAME_PATH(owner, name));
 #include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
+  // What the records keep beside their numbered fields.
+  swap(frame_stats.frames_drawn, other.frame_stats.frames_drawn);
+  swap(frame_stats.crowd_pass_gate, other.frame_stats.crowd_pass_gate);
+  swap(frame_stats.crowd_pose_gate, other.frame_stats.crowd_pose_gate);
+  swap(roster.announced_joins, other.roster.announced_joins);
+  swap(grenade.shown_detonations, other.grenade.shown_detonations);
 }
 
 namespace game_object_cpp {

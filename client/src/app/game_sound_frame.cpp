@@ -27,8 +27,8 @@ void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& u
   torvu::UserInterface& ui = ui_host.user_interface();
   torvu::Graph& graph = scene.graph;
   // 1-6: the room, tinnitus and wind.
-  mix_room_tinnitus_and_wind(audio, map_scene, spectating, connection, player.state, remote, camera, graph,
-                             dt);
+  mix_room_tinnitus_and_wind(audio, map_scene, spectating, local_senses, connection, player.state, remote,
+                             camera, graph, dt);
   // 7-8: voice and who is talking.
   voice.voice_playback.pump(scene, voice.voice_decoder, settings.voice_auto_level, roster.peer_client_ids,
                             settings.voice_player_overrides, settings.voice_teammate_volume,

@@ -11,6 +11,7 @@
 #include "client/tick/game/scene_rays.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
+#include "torvu-impl/scene/scene.hpp"
 
 namespace varlen::client {
 
@@ -129,13 +130,14 @@ void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
 }
 
 void run_scenario_showcases(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources) {
-  run_scenario_showcases(game.showcases, game.map_scene, game.audio, game.player.state,
-                         game.config.test_scenario, game.run_services.monotonic_clock, scene, resources);
+  run_scenario_showcases(game.showcases, game.map_scene,
+                         SoundLink(scene.graph, game.audio.sound_tracker, resources), game.player.state,
+                         game.config.test_scenario, game.run_services.monotonic_clock, scene);
 }
 
 void update_spatial_audio_probe(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  update_spatial_audio_probe(game.showcases, game.audio, game.config.test_scenario, game.camera, scene,
-                             resources, dt);
+  update_spatial_audio_probe(game.showcases, SoundLink(scene.graph, game.audio.sound_tracker, resources),
+                             game.config.test_scenario, game.camera, scene, dt);
 }
 
 void restore_probe_layers(Game& game, torvu::Scene& scene) { restore_probe_layers(game.showcases, scene); }

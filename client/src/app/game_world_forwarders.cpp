@@ -80,7 +80,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
         return perform_scene_raycast_walking_wallbangs(graph, origin, direction, range, penetration);
       },
   };
-  client::attempt_weapon_fire(LocalFireRecords{arms, grenade, bomb, effects, sound_cues, audio}, view, scene, hand);
+  client::attempt_weapon_fire(LocalFireRecords{arms, grenade, bomb, effects, sound_cues}, view, scene, hand);
 }
 
 void Game::buy_weapon(u8 slot) { client::buy_weapon(network.get(), slot, controls.offhand_modifier_held); }

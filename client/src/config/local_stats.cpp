@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -324,6 +325,21 @@ void LocalStats::save() const {
     return;
   }
   VLOG_INFO(ls::kTarget, "Saved stats to {}", ls::kFileName);
+}
+
+void record_match(LocalStats& stats, const game::protocol::MatchStatLine& line, const MatchRecord& record) {
+  game::protocol::MatchStatLine clean = line;
+  for (game::f32* figure :
+       {&clean.rating, &clean.career_rating, &clean.hs_pct, &clean.adr, &clean.kast, &clean.utility_damage})
+    *figure = std::isfinite(*figure) ? *figure : 0.0f;
+  stats.player_name = record.player_name;
+  stats.ranks = record.ranks;
+  stats.career = record.career;
+  if (!record.weapons.empty()) stats.weapons = record.weapons;
+  stats.append_rating_point({clean.rating, clean.career_rating, record.now_unix});
+  if (record.map_key) stats.map_stat(*record.map_key).add_match(clean, record.won);
+  stats.last_match = clean;
+  stats.updated_unix = record.now_unix;
 }
 
 }  // namespace varlen::client

@@ -44,8 +44,6 @@ constexpr std::array<MatchAward, 14> kAwards{{
     {"Bottom Fragger", [](const MatchStatLine& l) { return -l.rating; }, -0.85f},
 }};
 
-f32 finite_or_zero(f32 value) { return std::isfinite(value) ? value : 0.0f; }
-
 std::string recap_line(std::string_view marker, std::string_view name, std::string_view rating, std::string_view k,
                        std::string_view d, std::string_view a, std::string_view adr, std::string_view kast,
                        std::string_view hs, std::string_view career) {
@@ -102,21 +100,6 @@ std::string format_match_recap(std::span<const MatchStatLine> lines, game::Team 
     }
   }
   return text;
-}
-
-void record_match(LocalStats& stats, const MatchStatLine& line, const MatchRecord& record) {
-  MatchStatLine clean = line;
-  for (f32* figure : {&clean.rating, &clean.career_rating, &clean.hs_pct, &clean.adr, &clean.kast,
-                      &clean.utility_damage})
-    *figure = finite_or_zero(*figure);
-  stats.player_name = record.player_name;
-  stats.ranks = record.ranks;
-  stats.career = record.career;
-  if (!record.weapons.empty()) stats.weapons = record.weapons;
-  stats.append_rating_point({clean.rating, clean.career_rating, record.now_unix});
-  if (record.map_key) stats.map_stat(*record.map_key).add_match(clean, record.won);
-  stats.last_match = clean;
-  stats.updated_unix = record.now_unix;
 }
 
 }  // namespace varlen::client

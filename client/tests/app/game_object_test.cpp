@@ -511,6 +511,9 @@ TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
   Game game;
   game.tallies.my_score = 1.0f;
   game.console.console_log = {"before"};
+  // Kept outside the numbered fields, and replaced with them all the same.
+  game.frame_stats.frames_drawn = 7;
+  game.roster.announced_joins = {{PlayerId(3), "before"}};
   const torvu::ReflectMut view = torvu::ReflectMut::of(game);
 
   auto refused = view.set(torvu::ReflectBox::make<u32>(5u));
@@ -522,14 +525,21 @@ TEST(GameReflection, SetReplacesTheWholeStateOnlyWithAGame) {
   auto replacement = std::make_unique<Game>();
   replacement->tallies.my_score = 2.0f;
   replacement->console.console_log = {"after"};
+  replacement->frame_stats.frames_drawn = 9;
+  replacement->roster.announced_joins = {{PlayerId(4), "after"}};
   auto previous = view.set(torvu::ReflectBox(std::move(replacement)));
   ASSERT_TRUE(previous);
   EXPECT_EQ(game.tallies.my_score, 2.0f);
   EXPECT_EQ(game.console.console_log, std::vector<std::string>{"after"});
+  EXPECT_EQ(game.frame_stats.frames_drawn, 9u);
+  EXPECT_EQ(game.roster.announced_joins, (std::unordered_map<PlayerId, std::string>{{PlayerId(4), "after"}}));
   auto old = torvu::downcast<Game>(std::move(*previous));
   ASSERT_TRUE(old);
   EXPECT_EQ((*old)->tallies.my_score, 1.0f);
   EXPECT_EQ((*old)->console.console_log, std::vector<std::string>{"before"});
+  EXPECT_EQ((*old)->frame_stats.frames_drawn, 7u);
+  EXPECT_EQ((*old)->roster.announced_joins,
+            (std::unordered_map<PlayerId, std::string>{{PlayerId(3), "before"}}));
 }
 
 TEST(GameReflection, ACloneBoxIsACopyAndTheCollectionViewsAreEmpty) {

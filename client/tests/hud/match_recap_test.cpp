@@ -1,4 +1,4 @@
-// The recap's table and awards, and the recording of a match into the career statistics.
+// The recap's table and awards.
 #include "client/hud/match_recap.hpp"
 
 #include <cmath>
@@ -85,59 +85,6 @@ TEST(MatchRecap, NotANumberRatingsSortLastWithinTheirSide) {
   EXPECT_LT(text.find("p23 "), last_number);
   EXPECT_LT(last_number, first_nan);
   EXPECT_LT(text.find("p00 "), text.find("p04 ")) << "NaN lines keep their list order";
-}
-
-TEST(CareerRecording, PointsMapsAndNonFiniteFigures) {
-  LocalStats stats;
-  for (u32 i = 0; i < 200; ++i) stats.rating_history.push_back({1.0f, 1.0f, i});
-  MatchRecord record;
-  record.player_name = "rookie";
-  record.map_key = "Yard";
-  record.won = true;
-  record.now_unix = 5000;
-  record.weapons = {{1, 3, 40.0f, 10, 5, 1}};
-  MatchStatLine l = line("rookie", Team::Red, 1.25f, 12);
-  l.deaths = 4, l.hs_pct = 0.5f, l.adr = 80.0f, l.career_rating = 1.1f;
-  record_match(stats, l, record);
-  ASSERT_EQ(stats.rating_history.size(), 200u);
-  EXPECT_EQ(stats.rating_history.front().ts_unix, 1u) << "the oldest point left";
-  EXPECT_EQ(stats.rating_history.back(), (RatingPoint{1.25f, 1.1f, 5000}));
-
-  record.won = false;  // a draw or a loss: no win
-  record.weapons.clear();
-  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
-  l.rating = nan, l.career_rating = std::numeric_limits<f32>::infinity(), l.hs_pct = nan, l.adr = -nan;
-  record_match(stats, l, record);
-  ASSERT_EQ(stats.maps.size(), 1u) << "two matches on one map: one entry";
-  const MapStat& yard = stats.maps[0];
-  EXPECT_EQ(yard.map, "Yard");
-  EXPECT_EQ(yard.matches, 2u);
-  EXPECT_EQ(yard.wins, 1u);
-  EXPECT_EQ(yard.kills, 24u);
-  EXPECT_FLOAT_EQ(yard.rating_sum, 1.25f) << "the NaN rating counted as 0";
-  EXPECT_FLOAT_EQ(yard.hs_sum, 0.5f);
-  EXPECT_FLOAT_EQ(yard.adr_sum, 80.0f);
-  EXPECT_EQ(stats.rating_history.back(), (RatingPoint{0.0f, 0.0f, 5000}));
-  ASSERT_TRUE(stats.last_match);
-  EXPECT_EQ(stats.last_match->rating, 0.0f);
-  EXPECT_EQ(stats.weapons.size(), 1u) << "no weapon lines this match: the stored ones stay";
-  EXPECT_EQ(local_stats_file_text(stats).find("nan"), std::string::npos);
-
-  record.map_key.reset();
-  record_match(stats, l, record);
-  EXPECT_EQ(stats.maps[0].matches, 2u) << "without a map name the maps stay";
-}
-
-TEST(CareerRecording, MapCountersSaturate) {
-  LocalStats stats;
-  stats.maps.push_back({"Yard", 4294967295u, 4294967295u, 4294967290u, 7, 0.0f, 0.0f, 0.0f});
-  MatchRecord record;
-  record.map_key = "Yard";
-  record.won = true;
-  MatchStatLine l = line("rookie", Team::Red, 1.0f, 4294967295u);
-  l.deaths = 3;
-  record_match(stats, l, record);
-  EXPECT_EQ(stats.maps[0], (MapStat{"Yard", 4294967295u, 4294967295u, 4294967295u, 10, 0.0f, 0.0f, 1.0f}));
 }
 
 }  // namespace

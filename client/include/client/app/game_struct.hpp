@@ -49,12 +49,14 @@
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_gun.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/received/local_senses.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/console_state.hpp"
 #include "client/state/run/debug_overlay_state.hpp"
 #include "client/state/run/debug_screenshots.hpp"
 #include "client/state/run/frame_stats.hpp"
+#include "client/state/run/loading_backdrop.hpp"
 #include "client/state/run/map_light_tools.hpp"
 #include "client/state/run/menu_state.hpp"
 #include "client/state/run/scenario_harness.hpp"
@@ -511,7 +513,7 @@ struct torvu::Reflector<varlen::client::Game> : torvu::ReflectorDefaults {
 namespace varlen::client {
 
 // The number of fields of `Game`.
-inline constexpr usize kGameFieldCount = 593;
+inline constexpr usize kGameFieldCount = 590;
 
 // The renderer's quality for the whole run: fixed but for FXAA.
 torvu::QualitySettings client_quality_settings(bool fxaa);

@@ -80,6 +80,20 @@ struct LocalStats {
 std::optional<game::protocol::ModeRank> shown_rank(const game::protocol::PlayerRanks& ranks,
                                                    HomeRankMode mode);
 
+// What the recording of one match needs besides the player's own line.
+struct MatchRecord {
+  std::string player_name;
+  game::protocol::PlayerRanks ranks;
+  game::protocol::CareerCard career;
+  std::vector<game::protocol::WeaponCareer> weapons;  // empty keeps the stored ones
+  std::optional<std::string> map_key;                 // display name of the map, none leaves `maps`
+  bool won = false;
+  game::u64 now_unix = 0;
+};
+// Records the line into the statistics: a rating point (200 kept), the map's totals, the last
+// match. Figures that are not finite are recorded as 0, so that no NaN reaches the file.
+void record_match(LocalStats& stats, const game::protocol::MatchStatLine& line, const MatchRecord& record);
+
 // Whole seconds since 1970-01-01 00:00 UTC, 0 when the clock reads earlier.
 game::u64 unix_seconds_now();
 

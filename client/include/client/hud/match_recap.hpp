@@ -1,14 +1,13 @@
 #pragma once
 
-// The match recap's table with its title awards, and the recording of a finished match into the
-// local career statistics.
+// The match recap's table with its title awards (a finished match is recorded into the career by
+// `record_match`, client/config/local_stats.hpp).
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "client/config/local_stats.hpp"
 #include "game/protocol/career.hpp"
 #include "game/team.hpp"
 
@@ -23,19 +22,5 @@ std::vector<std::string_view> match_award_titles(std::span<const game::protocol:
 // (NaN last, equal ratings in list order) with the MVP's star and every title.
 std::string format_match_recap(std::span<const game::protocol::MatchStatLine> lines, game::Team winner,
                                game::u32 final_red, game::u32 final_blue);
-
-// What the recording of one match needs besides the player's own line.
-struct MatchRecord {
-  std::string player_name;
-  game::protocol::PlayerRanks ranks;
-  game::protocol::CareerCard career;
-  std::vector<game::protocol::WeaponCareer> weapons;  // empty keeps the stored ones
-  std::optional<std::string> map_key;                 // display name of the map, none leaves `maps`
-  bool won = false;
-  game::u64 now_unix = 0;
-};
-// Records the line into the statistics: a rating point (200 kept), the map's totals, the last
-// match. Figures that are not finite are recorded as 0, so that no NaN reaches the file.
-void record_match(LocalStats& stats, const game::protocol::MatchStatLine& line, const MatchRecord& record);
 
 }  // namespace varlen::client

@@ -12,6 +12,7 @@
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/local/spectating.hpp"
+#include "client/state/received/local_senses.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -63,9 +64,9 @@ bool is_local(const ConnectionState& connection, std::optional<PlayerId> player)
   return player && connection.my_player_id == player;
 }
 
-f32 tinnitus_input(const AudioState& audio, const RemotePlayers& remote, const ConnectionState& connection,
+f32 tinnitus_input(const LocalSenses& senses, const RemotePlayers& remote, const ConnectionState& connection,
                    std::optional<PlayerId> player) {
-  if (is_local(connection, player)) return audio.local_tinnitus_level;
+  if (is_local(connection, player)) return senses.local_tinnitus_level;
   const proto::NetworkPlayer* record = remote_record(remote, player);
   return record ? record->tinnitus_level : 0.0f;
 }
@@ -205,9 +206,9 @@ MixVolumes mix_volumes(const GameSettings& s) {
 }
 
 void mix_room_tinnitus_and_wind(AudioState& audio, const MapScene& map_scene, const Spectating& spectating,
-                                const ConnectionState& connection, const game::PlayerState& local_player,
-                                const RemotePlayers& remote, torvu::Handle<torvu::Node> camera,
-                                torvu::Graph& graph, f32 dt) {
+                                const LocalSenses& senses, const ConnectionState& connection,
+                                const game::PlayerState& local_player, const RemotePlayers& remote,
+                                torvu::Handle<torvu::Node> camera, torvu::Graph& graph, f32 dt) {
   using namespace audio_bus_update_cpp;
   const torvu::sound::SoundContext& context = graph.sound_context.native();
   // 1-2: the room at the listener, seen along the camera's axes.
@@ -218,7 +219,7 @@ void mix_room_tinnitus_and_wind(AudioState& audio, const MapScene& map_scene, co
   apply_reverb(audio.room_estimator.current, context.state()->bus_graph);
   // 3-6: tinnitus and wind of the viewed player on the buses.
   const std::optional<PlayerId> viewed = viewed_player(spectating, connection);
-  const f32 level = tinnitus_input(audio, remote, connection, viewed);
+  const f32 level = tinnitus_input(senses, remote, connection, viewed);
   check_audio_f32("tinnitus.set_level", level);
   audio.tinnitus_accumulator.set_level(level);
   audio.tinnitus_accumulator.tick(dt);

@@ -274,7 +274,7 @@ void play_frame_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame
     (void)play_2d(graph, tracker, resources, SoundClass::Ui,
                   game::is_pistol_class(*weapon) ? "data/sounds/weapons/dryfire_pistol.ogg"
                                                  : "data/sounds/weapons/dryfire_rifle.ogg");
-  if (audio.dryfire_cooldown > 0.0f) audio.dryfire_cooldown -= dt;
+  if (cues.dryfire_cooldown > 0.0f) cues.dryfire_cooldown -= dt;
   // 4-5. The scope drops a moment after a sniper shot: its timer runs just before this pass.
   if (std::exchange(cues.pending_zoom_sound, false))
     (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/weapons/zoom.ogg");
@@ -289,7 +289,7 @@ void play_frame_sounds(AudioState& audio, SoundCues& cues, const SfxFrame& frame
     (void)play_2d(graph, tracker, resources, SoundClass::Movement, "data/sounds/player/jump.ogg");
     frame.tell_server(PlayerSoundType::Jump);
   }
-  if (const auto speed = std::exchange(audio.pending_land_sound, std::nullopt)) {
+  if (const auto speed = std::exchange(cues.pending_land_sound, std::nullopt)) {
     audio.last_land_sound_time = frame.elapsed_time;
     const std::string_view path = land_file(cues.land_index.pick(kLandFileCount));
     const f32 t = std::clamp((*speed - 2.5f) / 17.5f, 0.0f, 1.0f) * 0.75f + 0.25f;

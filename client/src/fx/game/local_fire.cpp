@@ -107,11 +107,11 @@ void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& vie
 // Returns whether the trigger is to be latched.
 bool dry_fire(const LocalFireRecords& records, ServerLink network, const game::Weapon& weapon, bool cooled) {
   const WeaponType type = weapon.type();
-  if (weapon.ammo != 0 || weapon.is_reloading || !cooled || type == WeaponType::Knife || game::is_grenade(type) ||
-      !(records.audio.dryfire_cooldown <= 0.0f))
+  if (weapon.ammo != 0 || weapon.is_reloading || !cooled || type == WeaponType::Knife ||
+      game::is_grenade(type) || !(records.cues.dryfire_cooldown <= 0.0f))
     return false;
   records.cues.pending_dryfire_sound = type;
-  records.audio.dryfire_cooldown = 0.25f;
+  records.cues.dryfire_cooldown = 0.25f;
   send_sound(network, proto::PlayerSoundType::DryFire);
   return !weapon.def().is_automatic;
 }

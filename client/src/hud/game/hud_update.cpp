@@ -12,6 +12,7 @@
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/received/local_senses.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_harness.hpp"
@@ -49,9 +50,9 @@ void aim_at_view_target(hud_refresh::Step& step, const PlayerController& player,
 
 }  // namespace
 
-void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, PlayerTallies& tallies,
-                 MatchStatus& match, BombTracking& bomb, LocalArms& arms, const ConsoleState& console,
-                 const LocalControls& controls, const PlayerController& player,
+void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, BombTracking& bomb, LocalArms& arms,
+                 const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
+                 const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
                  const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
                  const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
@@ -95,8 +96,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Play
       .smoke_clouds = effects.smoke_clouds,
       .death_cam_position = local_view.death_cam_position,
       .free_cam_position = spectating.free_cam_position,
-      .local_flash_peak = arms.local_flash_peak,
-      .local_flash_duration_remaining = arms.local_flash_duration_remaining,
+      .local_flash_peak = local_senses.local_flash_peak,
+      .local_flash_duration_remaining = local_senses.local_flash_duration_remaining,
       .my_refundable_slots = arms.my_refundable_slots,
       .my_ranks = tallies.my_ranks,
       .my_career = tallies.my_career,
@@ -150,8 +151,6 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Play
   hud_refresh::ready_prompt(step);
   hud_refresh::chat_and_console(step);
   hud_refresh::damage_arcs(step);
-  recap_countdown(notices, tallies, match, arms, map_scene, roster.local_team, config.player_name,
-                  counts_as_official, dt);
   before_scoreboard();
   hud_refresh::scoreboard(step);
   hud_refresh::money_and_buy_menu(step);

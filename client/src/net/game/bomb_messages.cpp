@@ -15,7 +15,6 @@
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
-#include "client/state/shown/audio_state.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client::bomb_messages {
@@ -85,8 +84,8 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
     raise_progress(bomb.local_defuse_progress, next.defuse_progress);
 }
 
-void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& audio,
-                         LocalControls& controls, ScenarioHarness& harness, const RemoteInterpState& interp,
+void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
+                         ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombPlanted& m) {
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
             game::team_name(m.team), m.position.x, m.position.y, m.position.z);
@@ -96,8 +95,6 @@ void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& 
   bomb.bomb_state.planted_by_team = m.team;
   bomb.dropped_bomb_pose.reset();
   bomb.bomb_state.timer = kPlantedBombSeconds;
-  audio.bomb_beep_phase = 1.0f;
-  audio.bomb_beep_elapsed = 0.0f;
   release_fire(controls);
   if (harness.test_player) ScenarioLink(harness).record(BombEvent{m.position});
   sound_cues.pending_bomb_plant_sound = true;

@@ -47,31 +47,32 @@ std::string loading_text(GameState state, const ClientConfig& config, const MapJ
 
 }  // namespace join_screen_cpp
 
-void update_loading_text(const MenuState& menu, GameState state, const ClientConfig& config,
-                         const MapJoinState& join, const MapScene& map, torvu::UiContainer& uis) {
+void update_loading_text(const MenuState& menu, const LoadingBackdrop& backdrop, GameState state,
+                         const ClientConfig& config, const MapJoinState& join, const MapScene& map,
+                         torvu::UiContainer& uis) {
   if (menu.menu_text.is_none()) return;
   torvu::UserInterface& ui = ui_container::first_mut(uis).user_interface();
   set_widget_text(ui, menu.menu_text, join_screen_cpp::loading_text(state, config, join, map));
   set_widget_visible(ui, menu.menu_text, true);
   // A backdrop replaces the menu's plain background.
   if (!menu.menu_background.is_none())
-    set_widget_visible(ui, menu.menu_background, menu.loading_screen_image.is_none());
+    set_widget_visible(ui, menu.menu_background, backdrop.loading_screen_image.is_none());
 }
 
-void ensure_loading_backdrop(MenuState& menu, const std::optional<std::filesystem::path>& map,
+void ensure_loading_backdrop(LoadingBackdrop& backdrop, const std::optional<std::filesystem::path>& map,
                              torvu::PluginContext& context) {
   using namespace join_screen_cpp;
   if (!map) return;
   // The key is text: a path that is not UTF-8 keys by its lossy form.
   const std::string key = torvu::utf8::to_lossy(map->native());
   // Settled for this map, shown or known to be missing: no file is probed again.
-  if (menu.loading_screen_image_path == key) return;
-  if (!menu.loading_screen_image.is_none()) {
+  if (backdrop.loading_screen_image_path == key) return;
+  if (!backdrop.loading_screen_image.is_none()) {
     remove_widget(ui_container::first_mut(context.user_interfaces).user_interface(),
-                  menu.loading_screen_image);
-    menu.loading_screen_image = {};
+                  backdrop.loading_screen_image);
+    backdrop.loading_screen_image = {};
   }
-  menu.loading_screen_image_path = key;
+  backdrop.loading_screen_image_path = key;
 
   std::optional<fs::path> image;
   for (const fs::path& candidate : loading_image_candidates(*map)) {
@@ -88,7 +89,7 @@ void ensure_loading_backdrop(MenuState& menu, const std::optional<std::filesyste
   }
   torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
   if (graphics == nullptr) {
-    menu.loading_screen_image_path.reset();
+    backdrop.loading_screen_image_path.reset();
     return;
   }
   const glm::uvec2 window = graphics->window->inner_size();
@@ -108,7 +109,7 @@ void ensure_loading_backdrop(MenuState& menu, const std::optional<std::filesyste
     return;
   }
   auto texture = context.resource_manager.request<torvu::Texture>(*image);
-  menu.loading_screen_image =
+  backdrop.loading_screen_image =
       build_backdrop_image(ui_container::first_mut(context.user_interfaces).user_interface(),
                            std::move(texture), fit->width, fit->height, fit->x, fit->y);
   VLOG_INFO(kTarget, "Loading screen backdrop: {} (src {}x{}, screen {}x{}, cover-fit {}x{} at {:+},{:+})",

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "client/net/game/player_messages.hpp"
-#include "client/state/received/peer_text.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
@@ -18,11 +17,11 @@
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
+#include "client/state/received/peer_text.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
-#include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/log.hpp"
 #include "game/protocol/server_message.hpp"
@@ -40,9 +39,8 @@ constexpr std::string_view kRoundTarget = "client::game_net_round";
 constexpr f32 kBonusBannerSeconds = 8.0f;
 
 // The effects queued for the round that ended, and its one-shot sounds.
-void clear_round_queues(AudioState& audio, EffectsState& effects, SoundCues& sound_cues,
-                        RemotePlayers& remote, BotState& bots, GrenadeState& grenade) {
-  audio.current_weapon_sound.reset();
+void clear_round_queues(EffectsState& effects, SoundCues& sound_cues, RemotePlayers& remote, BotState& bots,
+                        GrenadeState& grenade) {
   effects.pending_muzzle_flash.reset();
   sound_cues.pending_weapon_sound.reset();
   effects.pending_tracers.clear();
@@ -145,8 +143,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
                         RemoteInterpState& interp, RemotePlayers& remote, Spectating& spectating,
                         ScenarioHarness& harness, LocalPrediction& prediction, PlayerController& player,
-                        LocalArms& arms, AudioState& audio, EffectsState& effects, SoundCues& sound_cues,
-                        BotState& bots, GrenadeState& grenade, const ConnectionState& connection,
+                        LocalArms& arms, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
+                        GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m) {
   VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round {} starting!", m.round_number);
   match.round_number = m.round_number;
@@ -170,7 +168,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   notices.round_summary_visible = false;
   notices.match_stat_rows.clear();
   effects.pending_clear_round_visuals = true;
-  clear_round_queues(audio, effects, sound_cues, remote, bots, grenade);
+  clear_round_queues(effects, sound_cues, remote, bots, grenade);
   remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
   reset_prediction(prediction);

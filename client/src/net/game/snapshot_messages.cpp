@@ -26,12 +26,12 @@
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/received/local_senses.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/received/server_rotation.hpp"
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
-#include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/log.hpp"
 #include "game/player.hpp"
@@ -148,7 +148,7 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
 
 void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerController& player, LocalArms& arms,
                         LocalView& local_view, LocalPrediction& prediction, Spectating& spectating,
-                        SoundCues& sound_cues, AudioState& audio, ScenarioHarness& harness,
+                        SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
                         const join::ServerWarningGate& warn, const proto::NetworkPlayer& p, u64 tick) {
   if (tick <= tallies.my_last_snapshot_tick) return;
   tallies.my_last_snapshot_tick = tick;
@@ -176,9 +176,9 @@ void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerContro
     roster.local_team = p.team;
     if (harness.test_player) ScenarioLink(harness).record(LocalTeamChanged{p.team});
   }
-  arms.local_flash_peak = p.flash_peak;
-  arms.local_flash_duration_remaining = p.flash_duration_remaining;
-  audio.local_tinnitus_level = p.tinnitus_level;
+  senses.local_flash_peak = p.flash_peak;
+  senses.local_flash_duration_remaining = p.flash_duration_remaining;
+  senses.local_tinnitus_level = p.tinnitus_level;
 
   game::PlayerState& state = player.state;
   if (!spectating.observer && p.is_alive != state.is_alive) {
@@ -306,7 +306,7 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
                        ConnectionState& connection, PeerRoster& roster, PlayerTallies& tallies,
                        PlayerController& player, LocalArms& arms, LocalView& local_view,
                        LocalPrediction& prediction, Spectating& spectating, EffectsState& effects,
-                       SoundCues& sound_cues, AudioState& audio, ScenarioHarness& harness,
+                       SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
                        const std::string& local_name, const join::ServerWarningGate& warn,
                        Snapshot snapshot) {
   const std::function<Instant()>& clock = warn.clock;
@@ -356,8 +356,8 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
   for (proto::NetworkPlayer& p : snapshot.players) {
     if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id)
-      apply_local_player(tallies, roster, player, arms, local_view, prediction, spectating, sound_cues, audio,
-                         harness, warn, p, tick);
+      apply_local_player(tallies, roster, player, arms, local_view, prediction, spectating, sound_cues,
+                         senses, harness, warn, p, tick);
     else
       apply_remote_player(interp, remote, roster, player.state, warn, std::move(p), tick);
   }

@@ -323,7 +323,7 @@ void apply_landing(const StepDamage& step, const torvu::Graph& scene, game::f32 
     const f32 vy = pre.y;
     if (vy < -kLandSoundSpeed) {
       if (prediction.elapsed_time - step.audio.last_land_sound_time > kLandSoundGap)
-        step.audio.pending_land_sound = -vy;
+        step.cues.pending_land_sound = -vy;
       prediction.pending_land_dip_fall_speed = -vy;
     }
   }
@@ -332,7 +332,7 @@ void apply_landing(const StepDamage& step, const torvu::Graph& scene, game::f32 
     VLOG_INFO(kLoopTarget, "Fall damage: {:.1f}", fall_damage);
     step.cues.pending_impact_sound = true;
     step.network.send(proto::ClientMessage{proto::ClientMessage::PlayerSound{proto::PlayerSoundType::Impact}});
-    step.audio.pending_land_sound = -pre.y;
+    step.cues.pending_land_sound = -pre.y;
     // A scenario counts the world's damage, fall or wall, as collision damage.
     if (step.test_player) step.test_player.record(CollisionDamage{fall_damage});
   }

@@ -10,7 +10,6 @@
 #include "client/showcase/showcase.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/run/showcase_state.hpp"
-#include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/sound_link.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
@@ -172,11 +171,10 @@ void fire_beacon(SoundLink sounds, torvu::Handle<torvu::Node> camera, SpatialAud
 
 }  // namespace scenario_showcases_cpp
 
-void run_scenario_showcases(ShowcaseState& showcases, MapScene& map_scene,
-                            AudioState& audio, const game::PlayerState& s,
-                            const std::optional<std::string>& scenario,
+void run_scenario_showcases(ShowcaseState& showcases, MapScene& map_scene, SoundLink sounds,
+                            const game::PlayerState& s, const std::optional<std::string>& scenario,
                             const std::function<std::chrono::steady_clock::time_point()>& clock,
-                            torvu::Scene& scene, const torvu::ResourceManager& resources) {
+                            torvu::Scene& scene) {
   if (!scenario) return;
   const std::string_view name = *scenario;
   const glm::vec3 p = s.position.vec();
@@ -196,14 +194,12 @@ void run_scenario_showcases(ShowcaseState& showcases, MapScene& map_scene,
               "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
               p.x, p.y, p.z, f.x, f.y, f.z, map_scene.foliage_materials.size());
   }
-  if (name == "hrtf_lr_test")
-    scenario_showcases_cpp::run_hrtf_test(showcases, SoundLink(scene.graph, audio.sound_tracker, resources), s,
-                                          clock());
+  if (name == "hrtf_lr_test") scenario_showcases_cpp::run_hrtf_test(showcases, sounds, s, clock());
 }
 
-void update_spatial_audio_probe(ShowcaseState& showcases, AudioState& audio,
+void update_spatial_audio_probe(ShowcaseState& showcases, SoundLink sounds,
                                 const std::optional<std::string>& scenario, torvu::Handle<torvu::Node> camera,
-                                torvu::Scene& scene, const torvu::ResourceManager& resources, game::f32 dt) {
+                                torvu::Scene& scene, game::f32 dt) {
   if (!showcases.spatial_probe_started && scenario == "spatial_audio_test") {
     showcases.spatial_probe_started = true;
     SpatialAudioProbe probe;
@@ -221,8 +217,7 @@ void update_spatial_audio_probe(ShowcaseState& showcases, AudioState& audio,
     scenario_showcases_cpp::apply_layers(probe, scene.graph, layers);
     probe.beacon_timer += dt;
     if (probe.beacon_timer >= scenario_showcases_cpp::kBeaconPeriod)
-      scenario_showcases_cpp::fire_beacon(SoundLink(scene.graph, audio.sound_tracker, resources), camera, probe,
-                                          scene.graph, layers);
+      scenario_showcases_cpp::fire_beacon(sounds, camera, probe, scene.graph, layers);
   }
   showcases.spatial_audio_probe = std::move(probe);
 }

@@ -42,7 +42,7 @@ TEST(AudioBusUpdate, TinnitusAndWindOfTheViewedPlayerSetTheBuses) {
   };
   for (const Case& c : cases) {
     MixGame m;
-    m.game.audio.local_tinnitus_level = c.tinnitus;
+    m.game.local_senses.local_tinnitus_level = c.tinnitus;
     m.game.player.state.velocity = game::WorldVec(c.velocity);
     m.frames(400, 0.05f);  // 20 s: both accumulators have arrived
     EXPECT_NEAR(m.bus("Gameplay")->gain, c.gameplay, 1e-3f) << c.what;
@@ -145,7 +145,7 @@ TEST(AudioBusUpdate, WithoutTheGameplayBusTheRestStillRuns) {
 
 TEST(AudioBusUpdate, TheLoopsAreBuiltOnceAndRebuiltWhenTheirNodeIsGone) {
   MixGame m;
-  m.game.audio.local_tinnitus_level = 1.0f;
+  m.game.local_senses.local_tinnitus_level = 1.0f;
   m.frames(100, 0.05f);
   const NodeHandle ring = m.game.audio.tinnitus_loop_handle, wind = m.game.audio.wind_loop_handle;
   ASSERT_NE(m.sound(ring), nullptr);
@@ -241,9 +241,9 @@ TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
 TEST(AudioBusUpdate, ARunningScenarioRecordsWhatTheMixObserved) {
   MixGame m;
   m.game.harness.test_player.emplace();
-  m.game.audio.local_tinnitus_level = 1.0f;
+  m.game.local_senses.local_tinnitus_level = 1.0f;
   m.frames(40, 0.05f);
-  m.game.audio.local_tinnitus_level = 0.0f;
+  m.game.local_senses.local_tinnitus_level = 0.0f;
   m.frames(2, 0.05f);
   EXPECT_NEAR(m.game.harness.test_player->max_tinnitus_observed, 1.0f, 1e-3f);
   EXPECT_LT(m.game.harness.test_player->last_tinnitus_observed, 0.1f);

@@ -147,7 +147,7 @@ TEST(SoundPass, LandingsScaleWithSpeedAndAreRelayed) {
     SCOPED_TRACE(speed);
     Sfx f;
     f.t.game.prediction.elapsed_time = 12.5f;
-    f.t.game.audio.pending_land_sound = speed;
+    f.t.game.sound_cues.pending_land_sound = speed;
     (void)f.t.sent();
     ShuffleBag bag = f.t.game.sound_cues.land_index;
     f.run();

@@ -134,8 +134,8 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
     SCOPED_TRACE(c.remaining);
     HudRig t;
     t.game.spectating.spectator_mode = c.mode;
-    t.game.arms.local_flash_peak = 1.0f;
-    t.game.arms.local_flash_duration_remaining = c.remaining;
+    t.game.local_senses.local_flash_peak = 1.0f;
+    t.game.local_senses.local_flash_duration_remaining = c.remaining;
     t.step();
     EXPECT_EQ(t.at(t.game.hud.flash_overlay).visible, c.alpha.has_value());
     EXPECT_EQ(t.game.arms.flash_effect.has_value(), c.alpha.has_value());

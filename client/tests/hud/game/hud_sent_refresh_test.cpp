@@ -90,13 +90,13 @@ const std::vector<std::pair<const char*, std::function<void(Game&)>>>& changes()
       {"the scoreboard released, a flash",
        [](Game& g) {
          g.controls.tab_held = false;
-         g.arms.local_flash_peak = 1.0f;
-         g.arms.local_flash_duration_remaining = 2.0f;
+         g.local_senses.local_flash_peak = 1.0f;
+         g.local_senses.local_flash_duration_remaining = 2.0f;
        }},
       {"the flash over, zoomed in",
        [](Game& g) {
-         g.arms.local_flash_peak = 0.0f;
-         g.arms.local_flash_duration_remaining = 0.0f;
+         g.local_senses.local_flash_peak = 0.0f;
+         g.local_senses.local_flash_duration_remaining = 0.0f;
          g.local_view.is_zoomed = true;
        }},
       {"zoomed out, the buy menu again",

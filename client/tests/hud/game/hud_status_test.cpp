@@ -380,8 +380,8 @@ TEST(HudRefresh, AnAreaWhoseHandleIsEmptyReceivesNothing) {
   for (const WidgetHandle copy : t.game.hud.hud_text_shadows.at(health).first) gone.push_back(copy);
   t.game.hud.health_text = WidgetHandle();
   t.game.hud.flash_overlay = WidgetHandle();
-  t.game.arms.local_flash_peak = 1.0f;
-  t.game.arms.local_flash_duration_remaining = 4.0f;
+  t.game.local_senses.local_flash_peak = 1.0f;
+  t.game.local_senses.local_flash_duration_remaining = 4.0f;
   auto context = t.e.context();
   t.game.update_hud_content(context);
   for (const WidgetHandle to : hud_test::drain(t.ui()))

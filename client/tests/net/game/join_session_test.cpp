@@ -189,27 +189,27 @@ TEST(LoadingScreen, TheBackdropIsTheFirstImageBesideTheMapCoverFittedAndSettledO
   s.image("maps/harbor/harbor.png", 2000, 1000);
   s.game.map_join.pending_map_path = "maps/harbor/harbor_baked.glb";
   s.ensure();
-  ASSERT_FALSE(s.game.menu.loading_screen_image.is_none());
-  EXPECT_EQ(s.game.menu.loading_screen_image_path, "maps/harbor/harbor_baked.glb");
+  ASSERT_FALSE(s.game.loading_backdrop.loading_screen_image.is_none());
+  EXPECT_EQ(s.game.loading_backdrop.loading_screen_image_path, "maps/harbor/harbor_baked.glb");
   EXPECT_EQ(
       s.count("Loading screen backdrop: maps/harbor/harbor.png (src 2000x1000, screen 1920x1080, cover-fit "
               "2160x1080 at -120,+0)"),
       1u);
-  const glm::vec4 rect = join_test::image_rect(s.ui_ref(), s.game.menu.loading_screen_image);
+  const glm::vec4 rect = join_test::image_rect(s.ui_ref(), s.game.loading_backdrop.loading_screen_image);
   EXPECT_EQ(rect, glm::vec4(2160, 1080, -120, 0));
 
   // The key settles it: no second search, whatever lies there now.
   s.image("maps/harbor/harbor_baked.jpg", 10, 10);
-  const WidgetHandle first = s.game.menu.loading_screen_image;
+  const WidgetHandle first = s.game.loading_backdrop.loading_screen_image;
   s.ensure();
-  EXPECT_EQ(s.game.menu.loading_screen_image, first);
+  EXPECT_EQ(s.game.loading_backdrop.loading_screen_image, first);
   EXPECT_EQ(s.count("Loading screen backdrop"), 1u);
 
   // Another map: the old backdrop goes before the new search, which finds nothing.
   s.game.map_join.pending_map_path = "yard.glb";
   s.ensure();
   EXPECT_FALSE(join_test::alive(s.ui_ref(), first));
-  EXPECT_TRUE(s.game.menu.loading_screen_image.is_none());
+  EXPECT_TRUE(s.game.loading_backdrop.loading_screen_image.is_none());
   EXPECT_EQ(s.count("Loading screen: no image found for 'yard.glb' (tried .jpg/.png siblings)"), 1u);
   s.ensure();
   EXPECT_EQ(s.count("no image found"), 1u) << "a missing image is settled too";
@@ -222,7 +222,7 @@ TEST(LoadingScreen, AHostedMapIsLookedForBesideTheMapItStandsFor) {
   s.image("maps/mine/map.png", 800, 600);
   s.game.config.host_map = fs::path("maps/mine/mine.blend");
   s.ensure();
-  EXPECT_EQ(s.game.menu.loading_screen_image_path, "maps/mine/map.glb");
+  EXPECT_EQ(s.game.loading_backdrop.loading_screen_image_path, "maps/mine/map.glb");
   EXPECT_EQ(
       s.count(
           "Loading screen backdrop: maps/mine/map.png (src 800x600, screen 1920x1080, cover-fit 1920x1440 "
@@ -254,7 +254,7 @@ TEST(LoadingScreen, WithoutAWindowTheSearchIsRetriedAndABrokenOrEmptyImageIsSkip
     }
     s.game.map_join.pending_map_path = "maps/a/a.glb";
     s.ensure();
-    EXPECT_TRUE(s.game.menu.loading_screen_image.is_none());
+    EXPECT_TRUE(s.game.loading_backdrop.loading_screen_image.is_none());
     EXPECT_EQ(s.count(c.line ? c.line : "is 0x1 on a 1920x1080 window; skipping backdrop"), 1u);
   }
 
@@ -263,10 +263,10 @@ TEST(LoadingScreen, WithoutAWindowTheSearchIsRetriedAndABrokenOrEmptyImageIsSkip
   s.game.map_join.pending_map_path = "maps/b/b.glb";
   s.e.engine.graphics_context = torvu::GraphicsContext(torvu::GraphicsContextParams{});
   s.ensure();
-  EXPECT_FALSE(s.game.menu.loading_screen_image_path) << "no window yet: tried again next time";
+  EXPECT_FALSE(s.game.loading_backdrop.loading_screen_image_path) << "no window yet: tried again next time";
   s.e.with_window({640, 480});
   s.ensure();
-  EXPECT_FALSE(s.game.menu.loading_screen_image.is_none());
+  EXPECT_FALSE(s.game.loading_backdrop.loading_screen_image.is_none());
 }
 
 TEST(LoadingScreen, EachJoinStateWritesItsTextAndTheBackgroundShowsOnlyWithoutABackdrop) {

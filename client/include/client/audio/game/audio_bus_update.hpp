@@ -19,6 +19,7 @@ class ResourceManager;
 namespace varlen::client {
 
 struct ConnectionState;
+struct LocalSenses;
 struct MapScene;
 struct RemotePlayers;
 struct Spectating;
@@ -28,9 +29,9 @@ struct Spectating;
 // viewed player's tinnitus and wind on the buses (the local player, the followed one, or nobody in
 // free roam). `dt` is the frame time in seconds.
 void mix_room_tinnitus_and_wind(AudioState& audio, const MapScene& map_scene, const Spectating& spectating,
-                                const ConnectionState& connection, const game::PlayerState& local_player,
-                                const RemotePlayers& remote, torvu::Handle<torvu::Node> camera,
-                                torvu::Graph& graph, game::f32 dt);
+                                const LocalSenses& senses, const ConnectionState& connection,
+                                const game::PlayerState& local_player, const RemotePlayers& remote,
+                                torvu::Handle<torvu::Node> camera, torvu::Graph& graph, game::f32 dt);
 // The second half: the ambience at the listener, the ring and wind loops, the volume settings
 // and the mute (`no_sound`), and the mixer report once a second. A scenario's runner (`observer`,
 // may be null) records the loudest ring, limiter and ambience seen.

@@ -17,7 +17,6 @@
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/scene_hits.hpp"
-#include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/player.hpp"
 #include "game/protocol/client_message.hpp"
@@ -68,7 +67,6 @@ struct LocalFireRecords {
   const BombTracking& bomb;
   EffectsState& effects;
   SoundCues& cues;
-  AudioState& audio;
 };
 
 // One trigger pull of `hand` (0 main, 1 off hand); every refusal (dead, blocked, latched, not

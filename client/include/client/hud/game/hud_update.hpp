@@ -1,10 +1,9 @@
 #pragma once
 
 // The HUD's refresh of one frame update over the records it reads and the few of other groups it
-// keeps: the areas in their order, with the recap's countdown between the match notices and the
-// scoreboard. What the caller owns comes in as callbacks: the pointer the scoreboard frees, the
-// teammates speaking and whether the server counts as official (both asked only while the
-// scoreboard shows).
+// keeps: the areas in their order. What the caller owns comes in as callbacks: what runs before
+// the scoreboard's area (the recap's countdown, the pointer the scoreboard frees), the teammates
+// speaking and whether the server counts as official (both asked only while the scoreboard shows).
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@ struct GroundWeapons;
 struct HudWidgetSet;
 struct LocalArms;
 struct LocalControls;
+struct LocalSenses;
 struct LocalView;
 struct MapScene;
 struct MatchNotices;
@@ -45,10 +45,10 @@ class UserInterfaceHost;
 // One refresh of the HUD in `host`'s interface. `console_suggestions` are the completions of the
 // console's input line (none while the panel is not built); `scene` is the scene's graph, whose
 // weapon model the zoom hides (none without a scene); `before_scoreboard` runs just before the
-// scoreboard's area (the pointer freed or grabbed again for it).
-void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, PlayerTallies& tallies,
-                 MatchStatus& match, BombTracking& bomb, LocalArms& arms, const ConsoleState& console,
-                 const LocalControls& controls, const PlayerController& player,
+// scoreboard's area.
+void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, BombTracking& bomb, LocalArms& arms,
+                 const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
+                 const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
                  const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
                  const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,

@@ -13,7 +13,6 @@
 
 namespace varlen::client {
 
-struct AudioState;
 struct BombTracking;
 struct ConnectionState;
 struct LocalControls;
@@ -35,8 +34,8 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
                               const match_events::PlayerLookup& players, const RemoteInterpState& interp,
                               const join::ServerWarningGate& warn, game::Tick tick,
                               const game::protocol::BombState& next);
-void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, AudioState& audio,
-                         LocalControls& controls, ScenarioHarness& harness, const RemoteInterpState& interp,
+void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
+                         ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombPlanted& m);
 void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
                          ScenarioHarness& harness, const RemoteInterpState& interp,

@@ -10,7 +10,6 @@
 
 namespace varlen::client {
 
-struct AudioState;
 struct BombTracking;
 struct BotState;
 struct ConnectionState;
@@ -41,8 +40,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
                         RemoteInterpState& interp, RemotePlayers& remote, Spectating& spectating,
                         ScenarioHarness& harness, LocalPrediction& prediction, PlayerController& player,
-                        LocalArms& arms, AudioState& audio, EffectsState& effects, SoundCues& sound_cues,
-                        BotState& bots, GrenadeState& grenade, const ConnectionState& connection,
+                        LocalArms& arms, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
+                        GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m);
 // The scores, the bomb forgotten, the run of lost rounds and the summary with the round's best.
 void handle_round_end(MatchStatus& match, MatchNotices& notices, PeerRoster& roster, BombTracking& bomb,

@@ -18,7 +18,6 @@
 
 namespace varlen::client {
 
-struct AudioState;
 struct BombTracking;
 struct ConnectionState;
 struct EffectsState;
@@ -26,6 +25,7 @@ struct GrenadeState;
 struct GroundWeapons;
 struct LocalArms;
 struct LocalPrediction;
+struct LocalSenses;
 struct LocalView;
 struct MapScene;
 struct PeerRoster;
@@ -61,7 +61,7 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
                        ConnectionState& connection, PeerRoster& roster, PlayerTallies& tallies,
                        PlayerController& player, LocalArms& arms, LocalView& local_view,
                        LocalPrediction& prediction, Spectating& spectating, EffectsState& effects,
-                       SoundCues& sound_cues, AudioState& audio, ScenarioHarness& harness,
+                       SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
                        const std::string& local_name, const join::ServerWarningGate& warn, Snapshot snapshot);
 
 // Whether a tick the server stamped lies within reach of the last accepted snapshot (always,

@@ -36,6 +36,13 @@ struct FrameStats {
 #define VARLEN_FIELD VARLEN_STATE_MEMBER
 #include "client/state/run/frame_stats_fields.inc"
 #undef VARLEN_FIELD
+
+  // The frame loop's own bookkeeping, outside the numbered fields (so outside the diagnostic
+  // text): the frames drawn since the start and the drawn-frame gates of the crowd's pass and of
+  // its poses. Copied with the record; `Game::swap_fields` swaps them too.
+  game::u64 frames_drawn = 0;
+  DrawnFrameGate crowd_pass_gate;
+  DrawnFrameGate crowd_pose_gate;
 };
 
 }  // namespace varlen::client

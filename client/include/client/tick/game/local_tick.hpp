@@ -54,7 +54,7 @@ struct StepDamage {
   game::PlayerState& state;
   LocalPrediction& prediction;
   SoundCues& cues;
-  AudioState& audio;
+  const AudioState& audio;
   const game::WeaponInventory& weapons;
   const LocalControls& controls;
   const MapScene& map;
