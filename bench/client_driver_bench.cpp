@@ -12,6 +12,8 @@
 #include "client/net/network_client.hpp"
 #include "client/ui/ui_host.hpp"
 #include "client/voice/game/voice_send.hpp"
+#include "client/voice/voice_capture.hpp"
+#include "client/voice/voice_encoder.hpp"
 #include "game/protocol/network_socket.hpp"
 
 namespace client_driver_bench {

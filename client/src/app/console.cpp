@@ -1,221 +1,27 @@
-// The developer console: one line at a time against the tunables and the client settings, the
-// completions, the history and the output lines. Replicated tunables are asked of the server;
-// their new value comes back with its replicated updates.
-#include <algorithm>
-#include <chrono>
-
-#include <fmt/format.h>
-
+// The developer console's `Game` names; the commands are the tick's (tick/game/console_commands).
 #include "client/app/game_struct.hpp"
-#include "client/config/console_text.hpp"
-#include "client/net/network_client.hpp"
-#include "game/protocol/client_message.hpp"
-#include "game/tuning.hpp"
+#include "client/tick/game/console_commands.hpp"
 
 namespace varlen::client {
 
-namespace console_cpp {
+void Game::console_println(std::string line) { console_commands::println(console, std::move(line)); }
 
-constexpr std::array<std::string_view, 3> kCommands = {"help", "list", "reset"};
-
-game::Tunable* find_tunable(std::string_view name) {
-  for (game::Tunable& t : game::tunables())
-    if (t.name == name) return &t;
-  return nullptr;
-}
-
-bool dev_mode_on() { return game::tunable(game::TunableId::sv_developer).value() >= 0.5f; }
-
-template <class T>
-void keep_newest(std::vector<T>& list, usize cap) {
-  if (list.size() > cap)
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - cap));
-}
-
-}  // namespace console_cpp
-using namespace console_cpp;
-
-void Game::console_println(std::string line) {
-  console.console_log.push_back(std::move(line));
-  keep_newest(console.console_log, console::kMaxLogLines);
-}
-
-void Game::console_push_history(std::string_view line) {
-  const std::string_view trimmed = console::trim(line);
-  if (trimmed.empty() || (!console.console_history.empty() && console.console_history.back() == trimmed))
-    return;
-  console.console_history.emplace_back(trimmed);
-  keep_newest(console.console_history, console::kMaxHistory);
-}
+void Game::console_push_history(std::string_view line) { console_commands::push_history(console, line); }
 
 void Game::execute_console_command(std::string_view line) {
-  const std::string_view trimmed = console::trim(line);
-  if (trimmed.empty()) return;
-  console_println(fmt::format("] {}", trimmed));
-  console::append_tuning_log(console::kTuningLog, trimmed, std::chrono::system_clock::now());
-
-  const auto [first, second] = console::split_words(trimmed);
-  if (first == "help") {
-    console_println("commands: <cvar> [val|+d|-d] | list [category] | reset <cvar> | help");
-    console_println(
-        "every command is logged to tuning.log; categories: grenade weapon movement audio misc client");
-    return;
-  }
-  if (first == "list") {
-    std::vector<std::string> lines;
-    for (const game::Tunable& t : game::tunables()) {
-      const std::string_view category = game::tunable_category_name(t.category);
-      if (!second || *second == category)
-        lines.push_back(fmt::format("  {} = {}  [{}]", t.name, console::fmt(t.value()), category));
-    }
-    if (!second || *second == "client")
-      for (const ClSetting& row : CL_SETTINGS)
-        lines.push_back(fmt::format("  {} = {}  [client]", row.name, console::fmt(row.get(settings))));
-    if (lines.empty()) {
-      console_println(fmt::format("no cvars match '{}'", second.value_or("")));
-      return;
-    }
-    std::ranges::sort(lines);
-    for (std::string& l : lines) console_println(std::move(l));
-    return;
-  }
-  if (first == "reset") {
-    if (!second) {
-      console_println("usage: reset <cvar>");
-      return;
-    }
-    const game::Tunable* t = find_tunable(*second);
-    if (t == nullptr) {
-      console_println(fmt::format("unknown cvar '{}'", *second));
-      return;
-    }
-    apply_console_set(*second, t->default_value);
-    return;
-  }
-  if (const game::Tunable* t = find_tunable(first)) {
-    if (!second) {
-      console_println(fmt::format("{} = {} (default {}, range [{}, {}]) — {}", t->name,
-                                  console::fmt(t->value()), console::fmt(t->default_value),
-                                  console::fmt(t->min), console::fmt(t->max), t->description));
-      return;
-    }
-    const std::optional<f32> value = console::read_value(*second, t->value());
-    if (!value) {
-      console_println(fmt::format("bad value '{}'", *second));
-      return;
-    }
-    apply_console_set(first, *value);
-    return;
-  }
-  if (const ClSetting* row = find_cl_setting(first)) {
-    const f32 current = row->get(settings);
-    if (!second) {
-      console_println(fmt::format("{} = {} (range [{}, {}]) — {}", row->name, console::fmt(current),
-                                  console::fmt(row->min), console::fmt(row->max), row->description));
-      return;
-    }
-    const std::optional<f32> value = console::read_value(*second, current);
-    if (!value) {
-      console_println(fmt::format("bad value '{}'", *second));
-      return;
-    }
-    const f32 stored = std::clamp(*value, row->min, row->max);
-    row->set(settings, stored);
-    settings.save();
-    console_println(fmt::format("{} = {} (saved)", row->name, console::fmt(stored)));
-    return;
-  }
-  console_println(fmt::format("unknown command or cvar '{}'", first));
+  console_commands::execute(console, settings, network.get(), line);
 }
 
 void Game::apply_console_set(std::string_view name, f32 value) {
-  game::Tunable* t = find_tunable(name);
-  if (t == nullptr) {
-    console_println(fmt::format("unknown cvar '{}'", name));
-    return;
-  }
-  if (!t->replicated()) {
-    if (t->dev_gated() && !dev_mode_on()) {
-      console_println(fmt::format("'{}' is locked (sv_developer is 0) — dev/host-map server only", name));
-      return;
-    }
-    // Both tables keep their minimum at or below their maximum, which clamp needs.
-    const f32 stored = std::clamp(value, t->min, t->max);
-    game::client_apply(name, stored);
-    console_println(fmt::format("{} = {}", name, console::fmt(stored)));
-    return;
-  }
-  if (t->name == game::tunable(game::TunableId::sv_developer).name) {
-    console_println("sv_developer is server-owned — set it on the host server");
-    return;
-  }
-  if (t->dev_gated() && !dev_mode_on()) {
-    console_println(
-        fmt::format("'{}' is locked (sv_developer is 0) — only a dev/host-map server can change it", name));
-    return;
-  }
-  if (!network) {
-    console_println("not connected — can't change a replicated cvar");
-    return;
-  }
-  // Sent as typed: clamping is the server's, and the local copy waits for its update.
-  network->send_reliable(proto::ClientMessage::SetCvar{std::string(name), value});
-  console_println(fmt::format("{} -> {} (sent to server)", name, console::fmt(value)));
+  console_commands::apply_set(console, network.get(), name, value);
 }
 
 std::vector<std::string> Game::console_suggestions(std::string_view input) const {
-  // Commands, then the tunables and the settings in table order: at most 49 candidates.
-  std::array<std::string_view, kCommands.size() + game::kTunableCount + CL_SETTINGS.size()> candidates;
-  usize n = 0;
-  for (std::string_view command : kCommands) candidates[n++] = command;
-  for (const game::Tunable& t : game::tunables()) candidates[n++] = t.name;
-  for (const ClSetting& row : CL_SETTINGS) candidates[n++] = row.name;
-  return console::complete(input, candidates);
+  return console_commands::suggestions(input);
 }
 
-void Game::console_accept_suggestion() {
-  const std::vector<std::string> suggestions = console_suggestions(console.console_input);
-  if (suggestions.empty()) return;
-  const std::string& chosen = suggestions[std::min(console.console_suggest_sel, suggestions.size() - 1)];
-  if (const game::Tunable* t = find_tunable(chosen)) {
-    console.console_input = fmt::format("{} {}", chosen, console::plain(t->value()));
-  } else if (const ClSetting* row = find_cl_setting(chosen)) {
-    console.console_input = fmt::format("{} {}", chosen, console::plain(row->get(settings)));
-  } else {
-    console.console_input = fmt::format("{} ", chosen);
-  }
-  console.console_suggest_sel = 0;
-  console.console_history_pos.reset();
-}
+void Game::console_accept_suggestion() { console_commands::accept_suggestion(console, settings); }
 
-void Game::console_suggest_move(i32 delta) {
-  const usize n = console_suggestions(console.console_input).size();
-  if (n > 0) {
-    const auto count = static_cast<game::i64>(n);
-    const game::i64 from = static_cast<game::i64>(std::min(console.console_suggest_sel, n - 1));
-    console.console_suggest_sel = static_cast<usize>((((from + delta) % count) + count) % count);
-    return;
-  }
-  if (delta < 0) {
-    if (console.console_history.empty()) return;
-    const usize newest = console.console_history.size() - 1;
-    const usize pos =
-        console.console_history_pos
-            ? std::min(*console.console_history_pos == 0 ? 0 : *console.console_history_pos - 1, newest)
-            : newest;
-    console.console_history_pos = pos;
-    console.console_input = console.console_history[pos];
-    return;
-  }
-  if (!console.console_history_pos) return;
-  const usize next = *console.console_history_pos + 1;
-  if (next >= console.console_history.size()) {
-    console.console_history_pos.reset();
-    console.console_input.clear();
-    return;
-  }
-  console.console_history_pos = next;
-  console.console_input = console.console_history[next];
-}
+void Game::console_suggest_move(i32 delta) { console_commands::suggest_move(console, delta); }
 
 }  // namespace varlen::client

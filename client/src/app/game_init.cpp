@@ -13,6 +13,7 @@
 #include "client/net/join_rules.hpp"
 #include "client/net/loading_screen.hpp"
 #include "client/net/network_client.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/build_id.hpp"
 #include "game/log.hpp"
@@ -239,10 +240,7 @@ void Game::transition_to_gameplay_state(torvu::PluginContext& context) {
     window.request_inner_size(glm::uvec2(w, h));
   }
   if (config.background_window || config.test_scenario) return;
-  if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
-    (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
-  window.set_cursor_visible(false);
-  controls.cursor_grabbed = true;
+  grab_pointer(controls, window);
 }
 
 void Game::ensure_loading_screen_image(torvu::PluginContext& context) {

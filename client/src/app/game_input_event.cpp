@@ -4,6 +4,8 @@
 
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
+#include "client/menu/game/menu_input.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/voice/game/voice_volume.hpp"
 #include "game/log.hpp"
@@ -14,15 +16,6 @@ namespace varlen::client {
 
 namespace game_input_event_cpp {
 
-// A touch pad's pixels per wheel notch.
-constexpr f32 kPixelsPerNotch = 10.0f;
-// One event asks for at most this many notches: a bogus delta must not keep the client busy.
-constexpr u32 kMaxNotchesPerEvent = 64;
-// The queue of wheel pulses takes a pair only while it holds at most this many entries.
-constexpr usize kWheelQueueRoomBefore = 30;
-constexpr f32 kDragPixelsPerUnit = 100.0f;
-constexpr f32 kDragMovedPixels = 4.0f;
-
 bool is_menu_state(GameState state) {
   return state == GameState::MainMenu || state == GameState::SettingsMenu ||
          state == GameState::CrosshairEditor || state == GameState::ServerBrowser;
@@ -32,52 +25,11 @@ bool is_join_state(GameState state) {
   return state == GameState::Handshaking || state == GameState::LoadingMap || state == GameState::JoiningGame;
 }
 
-// The first character of a key's text; none for no text and for control characters.
-std::optional<char32_t> first_character(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
-  const auto* s = reinterpret_cast<const unsigned char*>(text->data());
-  const usize n = text->size();
-  char32_t c = s[0];
-  usize extra = 0;
-  if (c >= 0xF0 && c < 0xF8) {
-    c &= 0x07;
-    extra = 3;
-  } else if (c >= 0xE0) {
-    c &= 0x0F;
-    extra = 2;
-  } else if (c >= 0xC0) {
-    c &= 0x1F;
-    extra = 1;
-  } else if (c >= 0x80) {
-    return std::nullopt;
-  }
-  if (extra >= n) return std::nullopt;
-  for (usize i = 1; i <= extra; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (s[i] & 0x3F);
-  }
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
-  return c;
-}
-
-void grab_cursor(Game& game, torvu::Window& window) {
-  if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
-    (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
-  window.set_cursor_visible(false);
-  game.controls.cursor_grabbed = true;
-}
-
-void release_cursor(Game& game, torvu::Window& window) {
-  (void)window.set_cursor_grab(torvu::CursorGrabMode::None);
-  window.set_cursor_visible(true);
-  game.controls.cursor_grabbed = false;
-}
-
 void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::PluginContext& context) {
   const std::optional<torvu::KeyCode> code = key.physical_key.key_code();
   if (!code) return;
   const bool pressed = key.state == torvu::ElementState::Pressed;
-  const std::optional<char32_t> character = first_character(key.text);
+  const std::optional<char32_t> character = key_text_character(key.text);
   if (game.menu.text_input_active) {
     if (pressed) {
       game.process_text_input_for_fields(*code, character);
@@ -93,7 +45,8 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
       game.menu.main_menu_selection = game.network ? MainMenuOption::Resume : MainMenuOption::Play;
       game.controls.input = game::PlayerInput{};
       game.controls.input_press_latch = PlayerInputPressLatch{};
-      if (auto* graphics = context.graphics_context.as_initialized()) release_cursor(game, *graphics->window);
+      if (auto* graphics = context.graphics_context.as_initialized())
+        release_pointer(game.controls, *graphics->window);
       return;
     }
   }
@@ -113,53 +66,16 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
 void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& context) {
   game.controls.cursor_screen_pos = {static_cast<f32>(position.x), static_cast<f32>(position.y)};
   const GameState state = game.game_state;
-  if (state == GameState::MainMenu || state == GameState::CrosshairEditor || state == GameState::ServerBrowser) {
-    const torvu::UserInterface& ui = ui_container::first(context.user_interfaces).user_interface();
-    if (!game.menu.waiting_for_keybind && !game.menu.text_input_active && !game.menu.pending_display_change) {
-      if (const std::optional<MenuAction> action = game.menu_action_under_cursor(ui)) {
-        if (const auto* main = std::get_if<MenuAction::Main>(&action->value)) {
-          if (main->option != game.menu.main_menu_selection) {
-            game.menu.main_menu_selection = main->option;
-            game.menu.main_menu_confirm.reset();
-          }
-        } else if (const auto* settings = std::get_if<MenuAction::Settings>(&action->value)) {
-          game.menu.settings_selection = settings->option;
-        } else if (const auto* browser = std::get_if<MenuAction::Browser>(&action->value)) {
-          game.menu.server_browser_selection = browser->option;
-        } else {
-          game.menu.crosshair_editor_selection = std::get<MenuAction::Crosshair>(action->value).option;
-        }
-      }
-    }
-  }
-  if (game.voice.voice_drag) {
-    VoiceDragState& drag = *game.voice.voice_drag;
-    const f32 dy = drag.initial_y - game.controls.cursor_screen_pos.second;
-    if (std::abs(dy) > kDragMovedPixels) drag.moved = true;
-    if (const auto id = game.roster.peer_client_ids.find(drag.player_id); id != game.roster.peer_client_ids.end())
-      game.settings.set_player_voice_volume(id->second, drag.initial_volume + dy / kDragPixelsPerUnit);
-  }
+  if (state == GameState::MainMenu || state == GameState::CrosshairEditor ||
+      state == GameState::ServerBrowser)
+    hover_menu_entry(game.menu, ui_container::first(context.user_interfaces).user_interface(),
+                     game.controls.cursor_screen_pos);
+  drag_voice_volume(game.voice, game.settings, game.roster, game.controls.cursor_screen_pos.second);
 }
 
 void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::PluginContext&) {
-  f32 lines = 0.0f;
-  if (const auto* line_delta = std::get_if<glm::vec2>(&wheel.delta)) {
-    lines = line_delta->y;
-  } else {
-    game.controls.wheel_pixel_accum_y += static_cast<f32>(std::get<glm::dvec2>(wheel.delta).y);
-    // A delta that is not a number would poison every later scroll.
-    if (!std::isfinite(game.controls.wheel_pixel_accum_y)) {
-      game.controls.wheel_pixel_accum_y = 0.0f;
-      return;
-    }
-    lines = std::trunc(game.controls.wheel_pixel_accum_y / kPixelsPerNotch);
-    game.controls.wheel_pixel_accum_y -= lines * kPixelsPerNotch;
-  }
-  if (lines == 0.0f || std::isnan(lines)) return;
-  const bool up = lines > 0.0f;
-  const f32 rounded = std::round(std::abs(lines));
-  const u32 notches = rounded >= static_cast<f32>(kMaxNotchesPerEvent) ? kMaxNotchesPerEvent
-                                                                          : static_cast<u32>(rounded);
+  bool up = false;
+  const u32 notches = wheel_notches(game.controls, wheel, up);
   if (notches == 0) return;
   const std::string_view binding = up ? "MouseWheelUp" : "MouseWheelDown";
 
@@ -198,10 +114,7 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
       return;
     }
   }
-  for (u32 i = 0; i < notches && game.controls.wheel_pulse_queue.size() <= kWheelQueueRoomBefore; ++i) {
-    game.controls.wheel_pulse_queue.emplace_back(std::string(binding), true);
-    game.controls.wheel_pulse_queue.emplace_back(std::string(binding), false);
-  }
+  queue_wheel_pulses(game.controls, binding, notches);
 }
 
 void on_mouse_button(Game& game, const torvu::window_event::MouseInput& input, torvu::PluginContext& context) {
@@ -258,9 +171,9 @@ torvu::GameResult Game::on_os_event(const torvu::Event& event, torvu::PluginCont
               graphics == nullptr)
             return;
           if (e.focused)
-            grab_cursor(*this, *graphics->window);
+            grab_pointer(controls, *graphics->window);
           else
-            release_cursor(*this, *graphics->window);
+            release_pointer(controls, *graphics->window);
         } else if constexpr (std::is_same_v<E, torvu::window_event::KeyboardInput>) {
           on_key(*this, e, context);
         } else if constexpr (std::is_same_v<E, torvu::window_event::CursorMoved>) {

@@ -1,5 +1,5 @@
 // `Game`'s forms of the keys and mouse buttons while playing: each builds the view of the records
-// the input reads, with the console, the shaders and the scoreboard's moderation as callbacks.
+// the input reads, with the shaders and the scoreboard's moderation as callbacks.
 #include "client/app/game_struct.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/voice/game/microphone.hpp"
@@ -40,18 +40,11 @@ InputView input_view(Game& game) {
       .test_player = game.harness.test_player.get(),
       .overlays = overlay_toggles(game),
       .game_tick = game.prediction.game_tick,
-      .console_commands = {
-          .suggestions = [&game](std::string_view input) { return game.console_suggestions(input); },
-          .accept_suggestion = [&game] { game.console_accept_suggestion(); },
-          .move_suggestion = [&game](i32 delta) { game.console_suggest_move(delta); },
-          .push_history = [&game](std::string_view line) { game.console_push_history(line); },
-          .execute = [&game](std::string_view line) { game.execute_console_command(line); },
-          .println = [&game](std::string line) { game.console_println(std::move(line)); }},
-      .scoreboard = {
-          .toggle_mute = [&game](PlayerId player) { game.toggle_player_mute(player); },
-          .report = [&game](PlayerId player,
-                            proto::ReportReason reason) { game.send_player_report(player, reason); },
-          .toggle_kick_vote = [&game](PlayerId player) { game.toggle_kick_vote(player); }},
+      .scoreboard = {.toggle_mute = [&game](PlayerId player) { game.toggle_player_mute(player); },
+                     .report = [&game](
+                                   PlayerId player,
+                                   proto::ReportReason reason) { game.send_player_report(player, reason); },
+                     .toggle_kick_vote = [&game](PlayerId player) { game.toggle_kick_vote(player); }},
       .reload_shaders = [&game] { return game.reload_shaders(); },
       .push_to_talk = [&game](bool pressed) { set_microphone_held(game.voice, game.settings, pressed); }};
 }

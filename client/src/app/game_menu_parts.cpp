@@ -7,6 +7,7 @@
 #include "client/map/game/map_load_finish.hpp"
 #include "client/menu/game/crosshair_editor_input.hpp"
 #include "client/menu/game/home_scene.hpp"
+#include "client/menu/game/menu_update.hpp"
 #include "client/menu/game/server_browser_game.hpp"
 #include "client/menu/game/settings_input.hpp"
 #include "client/menu/game/text_field.hpp"
@@ -127,5 +128,13 @@ std::vector<MenuLine> Game::generate_settings_menu_lines() const {
 }
 
 void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, settings, step); }
+
+void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsContext& graphics) {
+  refresh_menu_page(menu, settings, ui, game_state, network != nullptr, tallies.local_stats, notices, updater,
+                    updater.setup.transport.ca_file, updater.base_url,
+                    game_menu_parts_cpp::output_devices_of(*this),
+                    game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
+                    prediction.elapsed_time, graphics, hud.hud_font ? &*hud.hud_font : nullptr);
+}
 
 }  // namespace varlen::client

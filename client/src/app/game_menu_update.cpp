@@ -1,21 +1,15 @@
 // The menus outside play as the game drives them each update: the home scene, the updater, the
 // home screenshots, the widgets for the window's size, the display changes, and the page that the
-// one menu text shows, gathered from the pages of the current screen.
+// one menu text shows (menu/game/menu_update).
 #include <string>
 #include <vector>
 
 #include "client/app/game_menu_parts.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/config/display_mode.hpp"
 #include "client/hud/game/hud_build.hpp"
-#include "client/menu/career_text.hpp"
-#include "client/menu/game/crosshair_editor_input.hpp"
 #include "client/menu/game/display_apply.hpp"
 #include "client/menu/game/menu_update.hpp"
-#include "client/menu/game/server_browser_game.hpp"
-#include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
-#include "client/menu/settings_page.hpp"
 #include "client/ui/ui_container.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
@@ -85,52 +79,6 @@ void Game::build_career_dashboard(torvu::UserInterface& ui, f32 W, f32 H, f32 s)
   const std::optional<torvu::Resource<torvu::Font>>& columns = ensure_hud_font(hud, ensure_fallback_font());
   client::build_career_dashboard(menu, ui, tallies.local_stats, settings, columns ? &*columns : nullptr, W, H,
                                  s);
-}
-
-void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsContext& graphics) {
-  if (menu.menu_text.is_none()) return;
-  const GameState S = game_state;
-  const bool connected = network != nullptr;
-  show_menu_widgets(menu, ui, S, connected, career_is_empty(tallies.local_stats));
-
-  if (S == GameState::ServerBrowser) {
-    menu.official_servers.ca_file = updater.setup.transport.ca_file;
-    menu.official_servers.start_fetch(updater.base_url);
-    menu.official_servers.pump();
-  }
-  if (S == GameState::SettingsMenu)
-    if (torvu::InitializedGraphicsContext* initialized = graphics.as_initialized())
-      menu.monitors_cache = monitor_list(WindowMonitors(*initialized->window));
-
-  const glm::vec2 screen = menu_screen_size(ui);
-  const f32 W = screen.x, H = screen.y;
-  std::vector<MenuLine> lines;
-  if (S == GameState::MainMenu) {
-    if (menu.force_name_entry)
-      lines = name_entry_lines(menu.text_input_buffer);
-    else {
-      MainPageInput input{connected, &notices.disconnect_notice, menu.main_menu_selection, menu.main_menu_confirm, &updater};
-      // The type size follows the number of lines, which no label's length changes.
-      const usize count = main_page_lines(input).size();
-      input.line_chars = menu_line_chars(W, menu_text_left(W, H, false), menu_type_size(H, false, count));
-      lines = main_page_lines(input);
-    }
-  } else if (S == GameState::SettingsMenu) {
-    lines = window_settings_page(generate_settings_menu_lines(), H, menu.settings_selection,
-                                 menu.pending_display_change.has_value());
-  } else if (S == GameState::CrosshairEditor) {
-    lines = client::crosshair_editor_lines(menu, settings);
-  }
-  if (S == GameState::ServerBrowser) {
-    client::refresh_server_status(menu, settings, prediction.elapsed_time);
-    // The notice's rows follow the type size, which the page's length sets; wrapping only
-    // lengthens the page, so the size of the unwrapped page leaves every row room.
-    const usize count = generate_server_browser_lines().size();
-    lines = generate_server_browser_lines(
-        menu_line_chars(W, menu_text_left(W, H, true), menu_type_size(H, true, count)));
-  }
-  // The menu's build loaded the monospaced face, when it could.
-  show_menu_page(menu, ui, S, lines, hud.hud_font ? &*hud.hud_font : nullptr);
 }
 
 }  // namespace varlen::client

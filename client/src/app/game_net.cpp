@@ -21,8 +21,9 @@
 #include "client/net/join_rules.hpp"
 #include "client/net/message_check.hpp"
 #include "client/net/network_client.hpp"
-#include "client/state/received/peer_text.hpp"
 #include "client/scenario/test_input.hpp"
+#include "client/state/received/peer_text.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
 #include "torvu-core/panic.hpp"
@@ -376,20 +377,6 @@ struct PlayingDispatch {
 
 using namespace game_net_detail;
 
-std::expected<std::optional<ConditionerSettings>, std::string> connection_conditioner(
-    const ClientConfig& config) {
-  const std::optional<std::string_view> name =
-      config.net_sim ? std::optional<std::string_view>(*config.net_sim) : std::nullopt;
-  auto profile = game::NetSimProfile::resolve_overrides(name, config.net_drop, config.net_latency_ms);
-  if (!profile) return std::unexpected(std::move(profile.error()));
-  if (!*profile) return std::nullopt;
-  return ConditionerSettings{std::move(**profile), config.net_sim_seed.value_or(kConnectionConditionerSeed)};
-}
-
-const std::string& connection_client_id(const ClientConfig& config, const GameSettings& settings) {
-  return config.client_id_override ? *config.client_id_override : settings.client_id;
-}
-
 std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
   // A connection still held says goodbye before the new one starts from nothing.
   network.reset();
@@ -407,38 +394,16 @@ std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
 }
 
 void Game::reset_connection_state() {
-  // The network overlay's ping graph runs on across connections, as it always has.
-  VecDeque<u32> pings = std::move(connection.ping_history);
-  connection = {};
-  connection.ping_history = std::move(pings);
-  map_join = {};
-  // The gates of what a server sent are the connection's: the next server starts with its own.
-  message_check_warnings.reset();
-  join::reset_match_tracking(*this);
-  remote.remote_players.clear();
-  roster.peer_client_ids.clear();
-  roster.announced_joins.clear();
-  roster.peer_short_consent.clear();
-  tallies.peer_careers.clear();
-  roster.kick_tallies.clear();
-  roster.reported_players.clear();
-  voice.voice_hud_last_active.clear();
-  voice.voice_decoder = VoiceStreamRegistry(run_services.monotonic_clock());
+  forget_connection(connection, map_join, message_check_warnings, match_tracking(*this), remote, roster,
+                    tallies, voice, run_services.monotonic_clock());
 }
 
 namespace join {
 
 std::vector<AdmittedMessage> receive_admitted(Game& game) {
   if (!game.network) return {};
-  if (!game.message_check_warnings) game.message_check_warnings = std::make_shared<MessageCheckWarnings>();
-  std::vector<AdmittedMessage> out;
-  const Instant now = game.run_services.monotonic_clock();
-  std::vector<PlayerId> held;
-  for (proto::ServerMessage& message : game.network->receive_all())
-    if (auto admitted = admit_server_message(std::move(message), game.connection.seen_event_ids,
-                                             *game.message_check_warnings, now, &held))
-      out.push_back(AdmittedMessage{std::move(*admitted), std::move(held)});
-  return out;
+  return client::receive_admitted(*game.network, game.message_check_warnings, game.connection,
+                                  game.run_services.monotonic_clock());
 }
 
 ServerWarningGate warning_gate(Game& game) {
@@ -534,8 +499,6 @@ void Game::dispatch_server_message(proto::ServerMessage message, std::span<const
 
 namespace join {
 
-void reset_match_tracking(Game& game) { reset_match_tracking(match_tracking(game)); }
-
 void reset_for_map_change(Game& game, bool keep_hash) {
   reset_for_map_change(game.map_scene, game.map_join, match_tracking(game), keep_hash);
 }
@@ -594,31 +557,8 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
                                      kScenarioNoticeSeconds);
   }
 
-  const Instant now = game.run_services.monotonic_clock();
-  if (game.map_scene.map_loaded && game.map_scene.current_map_path == *path) {
-    // The server waits for a ClientReady after every acceptance (a reconnect, a reload of the
-    // same map): the map stays, and is proved again.
-    VLOG_SERVER_INFO(game, 0, where == AcceptIn::Handshake ? kNetTarget : kConnTarget,
-                     "Map already loaded: {}; proving it to the server again", shown_map);
-    game.map_join.pending_map_path = *path;
-    game.map_join.pending_map_load.reset();
-    game.map_join.map_load_completed_at = now;
-    game.map_join.client_ready_sent = false;
-    if (where == AcceptIn::Playing) game.map_join.server_map_sha256.reset();
-  } else {
-    if (where == AcceptIn::Playing) {
-      VLOG_SERVER_INFO(game, 0, kConnTarget, "Server changed map: {} -> {}",
-                       game.map_scene.current_map_path ? shown_text(*game.map_scene.current_map_path) : std::string("?"),
-                       shown_map);
-      reset_for_map_change(game, /*keep_hash=*/false);
-    } else {
-      // A MapInfo of this connection may already have come.
-      if (game.map_scene.map_loaded || game.map_scene.current_map_path) reset_for_map_change(game, /*keep_hash=*/true);
-      VLOG_SERVER_INFO(game, 0, kNetTarget, "Storing map_path for loading: {}", shown_map);
-    }
-    game.map_join.pending_map_path = *path;
-    game.map_join.pending_map_load.reset();
-  }
+  take_accepted_map(game.map_join, game.map_scene, match_tracking(game), warning_gate(game), *path, shown_map,
+                    where, game.run_services.monotonic_clock());
   game.game_state = GameState::LoadingMap;
 }
 
@@ -626,23 +566,9 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
 
 void Game::persist_connect_snapshot(const proto::PlayerRanks& ranks, const proto::CareerCard& career,
                                     bool ranked) {
-  tallies.server_ranked = ranked;
-  if (!menu.official_servers.is_official(config.server_addr) && !menu.official_servers.requested) {
-    menu.official_servers.ca_file = updater.setup.transport.ca_file;
-    menu.official_servers.start_fetch(updater.base_url);
-  }
-  if (!tallies.server_ranked || match.unranked_match) return;
-  menu.official_servers.pump();
-  if (!menu.official_servers.is_official(config.server_addr)) return;
-  tallies.my_ranks = ranks;
-  tallies.my_career = career;
-  tallies.local_stats.player_name = config.player_name;
-  tallies.local_stats.ranks = ranks;
-  tallies.local_stats.career = career;
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(run_services.wall_clock().time_since_epoch()).count();
-  tallies.local_stats.updated_unix = seconds < 0 ? 0 : static_cast<u64>(seconds);
-  tallies.local_stats.save();
+  keep_connect_snapshot(tallies, menu.official_servers, match, config.server_addr, config.player_name,
+                        updater.setup.transport.ca_file, updater.base_url, ranks, career, ranked,
+                        run_services.wall_clock);
 }
 
 void Game::handle_connect_rejected(std::string_view reason) {
@@ -661,11 +587,8 @@ bool Game::check_connection_watchdog(torvu::PluginContext& context) {
   VLOG_WARN(kConnTarget, "No packets from server in >{:.0f}s, returning to main menu", kWatchdogSeconds);
   return_to_main_menu(
       *this, fmt::format("CONNECTION LOST\nNo response from {} for {:.0f}s", config.server_addr, kWatchdogSeconds));
-  if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized()) {
-    (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
-    graphics->window->set_cursor_visible(true);
-    controls.cursor_grabbed = false;
-  }
+  if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized())
+    release_pointer(controls, *graphics->window);
   return true;
 }
 

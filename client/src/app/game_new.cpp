@@ -8,9 +8,9 @@
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/app/shader_watcher.hpp"
 #include "client/config/crosshair_presets.hpp"
 #include "client/fx/game/frame_effects.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -21,31 +21,6 @@ namespace varlen::client {
 namespace game_new_cpp {
 
 constexpr const char* kTarget = "client::game_new";
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (usize i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-void apply_crosshair_preset(GameSettings& settings, std::string_view requested) {
-  for (const CrosshairPreset& preset : CROSSHAIR_PRESETS) {
-    if (!ascii_iequal(preset.name, requested)) continue;
-    VLOG_INFO(kTarget, "[CROSSHAIR] Applying preset override: {}", preset.name);
-    settings.crosshair.default_ = preset.make();
-    return;
-  }
-  std::string available;
-  for (const CrosshairPreset& preset : CROSSHAIR_PRESETS) {
-    if (!available.empty()) available += ", ";
-    available += preset.name;
-  }
-  VLOG_WARN(kTarget, "[CROSSHAIR] Unknown preset: {} (available: {})", game::log::escape(requested),
-            available);
-}
 
 void print_stdout(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

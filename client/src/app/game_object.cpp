@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "client/app/game_struct.hpp"
-#include "client/app/shader_watcher.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "client/ui/widget_handle_reflect.hpp"
@@ -41,10 +41,10 @@ using namespace game_object_cpp;
 Game::Game(const Game& source, const CopyClock& clock)
     : torvu::PluginOf<Game>(source)
 #define VARLEN_FIELD(number, name, ...) , name(copy_of(source.name, clock))
-#include "client/app/game_handles.inc"
+#include "client/state/game_handles.inc"
 #undef VARLEN_FIELD
 #define VARLEN_GAME_RECORD(member, type) , member(copy_of(source.member, clock))
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_RECORD
 {
 }
@@ -53,7 +53,7 @@ void Game::swap_fields(Game& other) noexcept {
   using std::swap;
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   swap(VARLEN_GAME_PATH(owner, name), other.VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   // What the records keep beside their numbered fields.
   swap(frame_stats.frames_drawn, other.frame_stats.frames_drawn);
@@ -71,7 +71,7 @@ namespace game_object_cpp {
 // one of its records.
 struct SavedFieldShapes {
 #define VARLEN_GAME_FIELD(number, owner, name, ...) decltype(std::declval<Game&>().VARLEN_GAME_PATH(owner, name)) name;
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
 };
 
@@ -83,7 +83,7 @@ struct RowPlace {
 constexpr RowPlace kRowPlaces[] = {
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   {#name, [](void* game) -> void* { return &static_cast<Game*>(game)->VARLEN_GAME_PATH(owner, name); }},
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
 };
 

@@ -10,6 +10,7 @@
 #include "client/fx/effect_mesh.hpp"
 #include "client/fx/game/frame_effects.hpp"
 #include "client/net/network_client.hpp"
+#include "client/tick/game/camera.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/log.hpp"
@@ -17,9 +18,7 @@
 #include "torvu-core/uuid.hpp"
 #include "torvu-impl/engine/plugin_context.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
-#include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/scene.hpp"
-#include "torvu-impl/scene/sound/listener.hpp"
 #include "torvu-impl/sound/scene_sound.hpp"
 #include "torvu-resource/manager.hpp"
 #include "torvu-sound/context.hpp"
@@ -39,32 +38,6 @@ torvu::Scene make_client_scene() {
   parameters.num_internal_stabilization_iterations = 8;
   parameters.normalized_max_corrective_velocity = 3.0f;
   return scene;
-}
-
-torvu::Handle<torvu::Node> build_camera(torvu::Scene& scene, glm::vec3 position) {
-  torvu::Transform transform = torvu::TransformBuilder()
-                                   .with_local_position(position)
-                                   .with_local_rotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
-                                   .with_local_scale(glm::vec3(1.0f))
-                                   .build();
-  const torvu::Handle<torvu::Node> camera =
-      torvu::CameraBuilder(torvu::BaseBuilder().with_local_transform(std::move(transform)))
-          .with_projection(torvu::Projection::perspective(torvu::PerspectiveProjection{
-              .fov = 75.0f * std::numbers::pi_v<f32> / 180.0f, .z_near = 0.025f, .z_far = 2048.0f}))
-          .with_viewport(torvu::Rect<f32>{0.0f, 0.0f, 1.0f, 1.0f})
-          .enabled(true)
-          .with_environment(std::nullopt)
-          .with_exposure(torvu::Exposure::manual(1.0f))
-          .with_hdr_adaptation_speed(0.5f)
-          .with_color_grading_lut(std::nullopt)
-          .with_color_grading_enabled(false)
-          .build(scene.graph);
-  // The ear rides on the camera: every positional sound, occlusion, reverb probe, fly-by and
-  // ambience reads the sound context's listener, which this node moves with each graph update.
-  const torvu::Handle<torvu::Node> listener =
-      torvu::ListenerBuilder(torvu::BaseBuilder().with_name("Listener")).build(scene.graph);
-  (void)scene.graph.link_nodes(listener, camera);
-  return camera;
 }
 
 }  // namespace game_plugin_init_cpp
@@ -106,7 +79,7 @@ torvu::GameResult Game::init(const std::optional<std::string>&, torvu::PluginCon
               position.x, position.y, position.z, yaw * kDegreesPerRadian);
   }
   // 5-6
-  camera = build_camera(scene, camera_start);
+  camera = build_player_camera(scene.graph, camera_start);
   arms.viewmodel = Viewmodel::create(scene, camera);
   arms.offhand_viewmodel = Viewmodel::create_mirrored(scene, camera);
   arms.viewmodel.switch_weapon(scene, player.weapons.current_weapon().type(), resources);

@@ -2,15 +2,13 @@
 // steps.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-
-#include <glm/geometric.hpp>
 
 #include "app/node_writes.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/map/custom_shaders.hpp"
 #include "client/tick/game/camera.hpp"
+#include "client/tick/game/frame_update.hpp"
 #include "game/character/character_manager.hpp"
 #include "game/character/step_pose.hpp"
 #include "game/time_units.hpp"
@@ -24,10 +22,6 @@ namespace varlen::client {
 
 namespace game_render_prep_cpp {
 
-constexpr usize kFrameTimesKept = 500;
-constexpr usize kSparklineKept = 60;
-// How fast a prediction correction's visual offset is taken back, in metres per second.
-constexpr f32 kRenderErrorDecay = 16.0f;
 constexpr f64 kTickSeconds = 1.0 / static_cast<f64>(game::kTicksPerSecond);
 constexpr f32 kTickSecondsF32 = game::kTickSeconds;
 
@@ -37,38 +31,16 @@ f32 seconds_between(Instant later, Instant earlier) {
   return later > earlier ? std::chrono::duration<f32>(later - earlier).count() : 0.0f;
 }
 
-glm::vec3 decayed(glm::vec3 error, f32 dt) {
-  const f32 e = glm::length(error);
-  if (!(e > 1e-5f)) return glm::vec3(0.0f);
-  f32 step = kRenderErrorDecay * dt;
-  if (std::isnan(step)) step = e;
-  return error * ((e - std::min(step, e)) / e);
-}
-
 }  // namespace game_render_prep_cpp
 
 torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
   using namespace game_render_prep_cpp;
   if (const auto* graphics = context.graphics_context.as_initialized();
       graphics && graphics->renderer && graphics->renderer->scene_renderer)
-    graphics->renderer->scene_renderer->set_world_grading({settings.world_saturation, settings.world_brightness});
-  ++frame_stats.fps_frame_count;
-  ++frame_stats.frames_drawn;
-
+    graphics->renderer->scene_renderer->set_world_grading(
+        {settings.world_saturation, settings.world_brightness});
   const Instant now = run_services.monotonic_clock();
-  if (frame_stats.last_frame_wall) {
-    const f32 dt = seconds_between(now, *frame_stats.last_frame_wall);
-    if (dt > 0.0f) {
-      frame_stats.frame_times.push_back(dt);
-      frame_stats.frame_time_sparkline.push_back(dt);
-      if (frame_stats.frame_time_sparkline.size() > kSparklineKept)
-        frame_stats.frame_time_sparkline.pop_front();
-      if (frame_stats.frame_times.size() > kFrameTimesKept)
-        frame_stats.frame_times.erase(frame_stats.frame_times.begin());
-      prediction.local_render_error = decayed(prediction.local_render_error, dt);
-    }
-  }
-  frame_stats.last_frame_wall = now;
+  record_drawn_frame(frame_stats, prediction, now);
 
   if (map_scene.custom_shaders) {
     CustomShaderSystem& shaders = *map_scene.custom_shaders;

@@ -1,8 +1,6 @@
 // The frame's sound passes as `Game` runs them: each pass gets the audio state, the cues and the
-// effects it writes and a view of what it reads; what is not sound (voice, the speakers panel,
-// the light probes, the messages to the server) stays here between them.
-#include <fmt/format.h>
-
+// effects it writes and a view of what it reads; what is not sound (voice and its speakers panel,
+// the light probes, the messages to the server) runs here between them.
 #include "client/app/game_struct.hpp"
 
 #include "client/audio/game/audio_bus_update.hpp"
@@ -15,57 +13,14 @@
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "client/ui/ui_host.hpp"
-#include "client/ui/ui_widgets.hpp"
+#include "client/voice/game/speakers_panel.hpp"
 #include "client/voice/game/voice_volume.hpp"
-#include "game/log.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/scene.hpp"
 #include "torvu-impl/scene/sound/context.hpp"
 #include "torvu-sound/context.hpp"
 
 namespace varlen::client {
-
-namespace game_sound_frame_cpp {
-
-constexpr std::string_view kHudTarget = "client::ui::hud";
-
-std::string speakers_text(const std::vector<PlayerId>& ids) {
-  std::vector<std::string> items;
-  for (const PlayerId id : ids) items.push_back(id.debug());
-  return fmt::format("[{}]", fmt::join(items, ", "));
-}
-
-void update_speakers_panel(Game& game, torvu::UserInterface& ui) {
-  if (game.hud.voice_speakers_panel.is_none()) {
-    VLOG_TRACE(kHudTarget, "[voice] HUD not ready (widget handle is NONE)");
-    return;
-  }
-  const std::vector<PlayerId> active = game.voice.voice_decoder.active_team_speakers(game.run_services.monotonic_clock());
-  if (!active.empty() && active != game.voice.voice_hud_last_active) {
-    VLOG_INFO(kHudTarget, "[voice] HUD: active speakers = {}", speakers_text(active));
-    game.voice.voice_hud_last_active = active;
-  } else if (active.empty() && !game.voice.voice_hud_last_active.empty()) {
-    VLOG_INFO(kHudTarget, "[voice] HUD: no active speakers");
-    game.voice.voice_hud_last_active.clear();
-  }
-  if (active.empty()) {
-    set_widget_visible(ui, game.hud.voice_speakers_panel, false);
-    return;
-  }
-  std::string lines;
-  for (const PlayerId id : active) {
-    if (!lines.empty()) lines += '\n';
-    const auto found = game.remote.remote_players.find(id);
-    std::string name = found != game.remote.remote_players.end() ? found->second.name : fmt::format("player {}", id.value);
-    // A name is one line of the panel.
-    std::erase_if(name, [](char c) { return c == '\n' || c == '\r'; });
-    lines += "● " + name;
-  }
-  set_widget_text(ui, game.hud.voice_speakers_text, std::move(lines));
-  set_widget_visible(ui, game.hud.voice_speakers_panel, true);
-}
-
-}  // namespace game_sound_frame_cpp
 
 void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& ui_host,
                                        const torvu::ResourceManager& resources, f32 dt) {
@@ -79,7 +34,7 @@ void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& u
                             settings.voice_player_overrides, settings.voice_teammate_volume,
                             settings.voice_enemy_volume, settings.voice_level_target_dbfs,
                             settings.voice_level_halflife_s, dt, run_services.monotonic_clock());
-  game_sound_frame_cpp::update_speakers_panel(*this, ui);
+  update_speakers_panel(voice, hud, remote, ui, run_services.monotonic_clock());
   // 10: the light probes at the listener, which the ambience and loops below leave alone; a
   // host's bot draws no scene for them to light.
   if (map_scene.hdri_probes && presents_characters)

@@ -11,12 +11,15 @@
 
 #include "client/app/end_process.hpp"
 #include "client/app/game_steps.hpp"
-#include "client/app/shader_watcher.hpp"
 #include "client/config/display_mode.hpp"
 #include "client/hud/game/hud_build.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "client/state/debug_names.hpp"
+#include "client/state/field_text.hpp"
+#include "client/tick/game/frame_update.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/voice/game/voice_send.hpp"
 #include "game/character/character_manager.hpp"
@@ -30,38 +33,8 @@
 
 namespace varlen::client {
 
-namespace game_struct_cpp {
-
-// One line of the diagnostic text: a field's number and how it prints.
-struct FieldRow {
-  int number;
-  void (*write)(debug_text::Record& record, const Game& game);
-};
-
-// Every field of `Game` in its number's order, the place the diagnostic text gives it; each number
-// from 1 to the field count once.
-constexpr auto kFieldRows = [] {
-  std::array rows{
-#define VARLEN_GAME_FIELD(number, owner, name, ...)                                                        \
-  FieldRow{number, [](debug_text::Record& record, const Game& game) {                                        \
-             record.field(#name, game.VARLEN_GAME_PATH(owner, name));                                        \
-           }},
-#include "client/app/game_fields.inc"
-#undef VARLEN_GAME_FIELD
-  };
-  std::sort(rows.begin(), rows.end(), [](const FieldRow& a, const FieldRow& b) { return a.number < b.number; });
-  return rows;
-}();
-static_assert(kFieldRows.size() == kGameFieldCount);
-consteval bool numbered_once_each() {
-  for (usize i = 0; i < kFieldRows.size(); ++i)
-    if (kFieldRows[i].number != static_cast<int>(i + 1)) return false;
-  return true;
-}
-static_assert(numbered_once_each());
-
-}  // namespace game_struct_cpp
-
+static_assert(field_text::kRows<Game>.size() == kGameFieldCount);
+static_assert(field_text::numbered_once_each<Game>());
 
 Game::Game() = default;
 Game::~Game() = default;
@@ -69,7 +42,7 @@ Game::~Game() = default;
 std::string Game::debug() const {
   std::string out;
   debug_text::Record record(out, "Game");
-  for (const game_struct_cpp::FieldRow& row : game_struct_cpp::kFieldRows) row.write(record, *this);
+  for (const field_text::Row<Game>& row : field_text::kRows<Game>) row.write(record, *this);
   record.finish();
   return out;
 }
@@ -78,7 +51,6 @@ namespace game_struct_cpp {
 
 // Background redraws at most this often, while the steps keep their rate.
 constexpr std::chrono::nanoseconds kBackgroundRedrawInterval{16'000'000};
-constexpr f32 kSlowStepMs = 50.0f;
 
 // later - earlier, or zero when the clock went backwards.
 std::chrono::nanoseconds elapsed_between(Instant later, Instant earlier) {
@@ -168,11 +140,8 @@ void keep_pointer(Game& game, torvu::PluginContext& context, const StepReport& s
   const bool owns_pointer = !config.test_scenario && !config.background_window && graphics != nullptr;
 
   // However the main menu was reached (a kick, a lost connection, a refusal), it needs the pointer.
-  if (controls.cursor_grabbed && game.game_state == GameState::MainMenu && owns_pointer) {
-    (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::None);
-    graphics->window->set_cursor_visible(true);
-    controls.cursor_grabbed = false;
-  }
+  if (controls.cursor_grabbed && game.game_state == GameState::MainMenu && owns_pointer)
+    release_pointer(controls, *graphics->window);
   if (controls.cursor_grabbed && !controls.tab_cursor_unlocked && game.game_state == GameState::Playing &&
       owns_pointer) {
     step(DriverStep::PointerCentre);
@@ -186,12 +155,7 @@ void keep_pointer(Game& game, torvu::PluginContext& context, const StepReport& s
     const MenuState& menu = game.menu;
     const WidgetHandle menu_widgets[] = {menu.menu_text, menu.menu_background, menu.menu_title, menu.menu_version};
     ui_container::hide_widgets(context.user_interfaces, menu_widgets);
-    if (owns_pointer) {
-      if (!graphics->window->set_cursor_grab(torvu::CursorGrabMode::Locked))
-        (void)graphics->window->set_cursor_grab(torvu::CursorGrabMode::Confined);
-      graphics->window->set_cursor_visible(false);
-      controls.cursor_grabbed = true;
-    }
+    if (owns_pointer) grab_pointer(controls, *graphics->window);
   }
 }
 
@@ -244,25 +208,6 @@ void request_redraw(Game& game, torvu::PluginContext& context, const StepReport&
   graphics->window->request_redraw();
 }
 
-// The step's time summed, and a step or a gap between steps over 50 ms told.
-void measure_step(Game& game, Instant start) {
-  const auto& clock = game.run_services.monotonic_clock;
-  FrameStats& stats = game.frame_stats;
-  const Instant end = clock();
-  const std::chrono::nanoseconds step_time = elapsed_between(end, start);
-  stats.update_ns_accum += static_cast<u128>(step_time.count());
-  const f32 step_ms = as_ms(step_time);
-  const f32 gap_ms = stats.last_update_wall ? as_ms(elapsed_between(end, *stats.last_update_wall)) : 0.0f;
-  if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
-    const game::WorldPos pos = game.player.state.position;
-    // A loaded machine makes one a frame: a line a second, with how many were held back.
-    VARLEN_LOG_GATED(game.diagnostic_lines, Game::kSlowStepLines, end, game::log::Level::Warn, "client",
-                     "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})", gap_ms,
-                     step_ms, game.prediction.game_tick, pos.x, pos.y, pos.z);
-  }
-  stats.last_update_wall = clock();
-}
-
 }  // namespace game_struct_cpp
 
 torvu::GameResult Game::update(torvu::PluginContext& context) {
@@ -294,7 +239,8 @@ torvu::GameResult Game::update(torvu::PluginContext& context) {
   }
   request_redraw(*this, context, step);
   step(DriverStep::Timing);
-  measure_step(*this, start);
+  measure_driver_step(frame_stats, diagnostic_lines, kSlowStepLines, player.state, prediction.game_tick,
+                      start, run_services.monotonic_clock);
   return {};
 }
 

@@ -1,5 +1,8 @@
 #include "client/config/crosshair_presets.hpp"
 
+#include "client/config/settings.hpp"
+#include "game/log.hpp"
+
 namespace varlen::client::crosshair {
 
 namespace crosshair_cpp {
@@ -89,3 +92,39 @@ CrosshairConfig preset_ring_plus() {
 }
 
 }  // namespace varlen::client::crosshair
+
+namespace varlen::client {
+
+namespace crosshair_presets_cpp {
+
+constexpr const char* kPresetTarget = "client::game_new";
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (usize i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace crosshair_presets_cpp
+
+void apply_crosshair_preset(GameSettings& settings, std::string_view requested) {
+  using namespace crosshair_presets_cpp;
+  for (const CrosshairPreset& preset : CROSSHAIR_PRESETS) {
+    if (!ascii_iequal(preset.name, requested)) continue;
+    VLOG_INFO(kPresetTarget, "[CROSSHAIR] Applying preset override: {}", preset.name);
+    settings.crosshair.default_ = preset.make();
+    return;
+  }
+  std::string available;
+  for (const CrosshairPreset& preset : CROSSHAIR_PRESETS) {
+    if (!available.empty()) available += ", ";
+    available += preset.name;
+  }
+  VLOG_WARN(kPresetTarget, "[CROSSHAIR] Unknown preset: {} (available: {})", game::log::escape(requested),
+            available);
+}
+
+}  // namespace varlen::client

@@ -8,7 +8,9 @@
 
 #include "app_test_support.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/app/shader_watcher.hpp"
+#include "client/map/shader_watcher.hpp"
+#include "client/voice/voice_capture.hpp"
+#include "client/voice/voice_encoder.hpp"
 #include "console_test_support.hpp"
 #include "game/player_id_reflect.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -488,7 +490,7 @@ TEST(GameReflection, EverySavedFieldIsReachedAtItsRowsPlace) {
   fill_saved_fields(game);
   std::map<std::string_view, const void*> places;
 #define VARLEN_GAME_FIELD(number, owner, name, ...) places[#name] = &game.VARLEN_GAME_PATH(owner, name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   std::vector<std::string_view> listed;
   torvu::ReflectRef::of(std::as_const(game)).fields_ref([&](std::span<const torvu::FieldRef> fields) {

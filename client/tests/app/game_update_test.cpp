@@ -4,7 +4,7 @@
 #include <optional>
 #include <thread>
 
-#include "client/app/shader_watcher.hpp"
+#include "client/map/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"

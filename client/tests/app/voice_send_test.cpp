@@ -8,6 +8,8 @@
 #include "client/app/game_steps.hpp"
 #include "client/net/network_client.hpp"
 #include "client/voice/game/voice_send.hpp"
+#include "client/voice/voice_capture.hpp"
+#include "client/voice/voice_encoder.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "game/protocol/network_socket.hpp"

@@ -39,7 +39,6 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
 // An acceptance: the id, team, spawn and career taken, and the map checked and proved again.
 void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& accepted, AcceptIn where);
 void handle_pong(Game& game, const proto::ServerMessage::Pong& pong);
-void reset_match_tracking(Game& game);
 void reset_for_map_change(Game& game, bool keep_hash);
 
 // The player leaves a join that has not reached the match: the connection, when one was opened,

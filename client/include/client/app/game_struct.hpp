@@ -19,49 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include <glm/ext/quaternion_float.hpp>
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-
-#include "client/audio/ambient_sounds.hpp"
-#include "client/audio/game_audio_output.hpp"
-#include "client/audio/room_estimator.hpp"
-#include "client/audio/scheduled_audio.hpp"
-#include "client/audio/shuffle_bag.hpp"
-#include "client/audio/sound_class.hpp"
-#include "client/audio/tinnitus.hpp"
-#include "client/audio/wind.hpp"
-#include "client/bot/bot_context.hpp"
-#include "client/bot/objective.hpp"
 #include "client/config/client_config.hpp"
-#include "client/config/local_stats.hpp"
-#include "client/config/monitor_info.hpp"
 #include "client/config/settings.hpp"
-#include "client/fx/char_patch.hpp"
-#include "client/fx/game_bomb.hpp"
-#include "client/fx/game_grenade.hpp"
-#include "client/fx/glass_shards.hpp"
-#include "client/fx/impact_vfx.hpp"
-#include "client/fx/muzzle_flash.hpp"
-#include "client/fx/nameplates.hpp"
-#include "client/fx/player_outline.hpp"
-#include "client/fx/ragdoll.hpp"
-#include "client/fx/shell_eject.hpp"
-#include "client/fx/viewmodel.hpp"
-#include "client/hud/crosshair.hpp"
-#include "client/hud/hud.hpp"
-#include "client/hud/hud_sent.hpp"
-#include "client/hud/nameplate.hpp"
-#include "client/map/map_lighting.hpp"
 #include "client/menu/clipboard.hpp"
-#include "client/menu/main_menu.hpp"
-#include "client/menu/menu_lines.hpp"
-#include "client/menu/menu_page.hpp"
-#include "client/menu/official_servers.hpp"
-#include "client/menu/server_browser.hpp"
-#include "client/menu/settings_menu.hpp"
-#include "client/net/remote_interp.hpp"
-#include "client/net/warning_gate.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_areas.hpp"
@@ -107,28 +67,11 @@
 #include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
-#include "client/tick/game_tick.hpp"
 #include "client/updater/updater.hpp"
-#include "client/voice/voice_capture.hpp"
-#include "client/voice/voice_decoder.hpp"
-#include "client/voice/voice_encoder.hpp"
-#include "client/voice/voice_playback.hpp"
-#include "game/game_mode.hpp"
-#include "game/glass.hpp"
 #include "game/log_gate.hpp"
-#include "game/player.hpp"
-#include "game/protocol/client_message.hpp"
-#include "game/protocol/records.hpp"
-#include "game/protocol/reliable.hpp"
-#include "game/surface_material.hpp"
-#include "game/vec_deque.hpp"
-#include "game/weapon/inventory.hpp"
-#include "torvu-core/color.hpp"
 #include "torvu-core/pool/handle.hpp"
 #include "torvu-core/reflect/record.hpp"
-#include "torvu-core/sip_hash.hpp"
 #include "torvu-impl/engine/plugin.hpp"
-#include "torvu-resource/resource.hpp"
 
 namespace torvu {
 class Graph;
@@ -240,27 +183,14 @@ struct GameRunServices {
   ClipboardOpener open_clipboard;
 };
 
-// A row's field as reached from a `Game` (game_fields.inc): `name` for a handle of `Game` itself
-// (owner `game`), `owner.name` for a field of one of its records.
-#define VARLEN_GAME_PATH(owner, name) VARLEN_GAME_PATH_CAT(VARLEN_GAME_PATH_, VARLEN_GAME_IS_HANDLE(owner))(owner, name)
-#define VARLEN_GAME_PATH_0(owner, name) owner.name
-#define VARLEN_GAME_PATH_1(owner, name) name
-#define VARLEN_GAME_PATH_CAT(a, b) VARLEN_GAME_PATH_CAT_I(a, b)
-#define VARLEN_GAME_PATH_CAT_I(a, b) a##b
-// 1 for `game`, whose probe brings a second argument, else 0.
-#define VARLEN_GAME_IS_HANDLE(owner) VARLEN_GAME_PATH_SECOND(VARLEN_GAME_PATH_PROBE_##owner, 0, ~)
-#define VARLEN_GAME_PATH_PROBE_game ~, 1
-#define VARLEN_GAME_PATH_SECOND(...) VARLEN_GAME_PATH_SECOND_I(__VA_ARGS__)
-#define VARLEN_GAME_PATH_SECOND_I(a, b, ...) b
-
 class Game final : public torvu::PluginOf<Game> {
  public:
   // The app's own handles, then the records of the state layer (game_fields.inc).
 #define VARLEN_FIELD VARLEN_STATE_MEMBER
-#include "client/app/game_handles.inc"
+#include "client/state/game_handles.inc"
 #undef VARLEN_FIELD
 #define VARLEN_GAME_RECORD(member, type) type member;
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_RECORD
 
   // Every field at its start value: empty, zero, false, absent or first, but for the few the

@@ -35,4 +35,10 @@ inline constexpr std::array<CrosshairPreset, 7> CROSSHAIR_PRESETS{{
     {"RING_PLUS_DOT", &crosshair::preset_ring_plus},
 }};
 
+struct GameSettings;
+
+// `--crosshair-preset`: the preset of that name (any letter case) becomes the settings' default
+// look; an unknown name is warned of with the names there are, and changes nothing.
+void apply_crosshair_preset(GameSettings& settings, std::string_view requested);
+
 }  // namespace varlen::client

@@ -70,4 +70,23 @@ std::optional<MenuAction> menu_action_under_cursor(const MenuState& menu, const 
   return line < menu.menu_line_actions.size() ? menu.menu_line_actions[line] : std::nullopt;
 }
 
+void hover_menu_entry(MenuState& menu, const torvu::UserInterface& ui,
+                      std::pair<game::f32, game::f32> cursor) {
+  if (menu.waiting_for_keybind || menu.text_input_active || menu.pending_display_change) return;
+  const std::optional<MenuAction> action = menu_action_under_cursor(menu, ui, cursor);
+  if (!action) return;
+  if (const auto* main = std::get_if<MenuAction::Main>(&action->value)) {
+    if (main->option != menu.main_menu_selection) {
+      menu.main_menu_selection = main->option;
+      menu.main_menu_confirm.reset();
+    }
+  } else if (const auto* settings = std::get_if<MenuAction::Settings>(&action->value)) {
+    menu.settings_selection = settings->option;
+  } else if (const auto* browser = std::get_if<MenuAction::Browser>(&action->value)) {
+    menu.server_browser_selection = browser->option;
+  } else {
+    menu.crosshair_editor_selection = std::get<MenuAction::Crosshair>(action->value).option;
+  }
+}
+
 }  // namespace varlen::client

@@ -6,13 +6,19 @@
 
 #include <fmt/format.h>
 
+#include "client/config/display_mode.hpp"
 #include "client/config/local_stats.hpp"
 #include "client/config/settings.hpp"
 #include "client/menu/career_text.hpp"
+#include "client/menu/game/crosshair_editor_input.hpp"
+#include "client/menu/game/server_browser_game.hpp"
+#include "client/menu/game/settings_input.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
 #include "client/menu/settings_page.hpp"
+#include "client/state/match/match_notices.hpp"
 #include "game/log.hpp"
+#include "torvu-impl/engine/graphics_context.hpp"
 
 namespace varlen::client {
 
@@ -181,6 +187,61 @@ void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState S, cons
   // Spaces pad the key names to one width: only a face whose characters share one width lines
   // the bindings up behind them, as the career tables are.
   if (columns != nullptr) menu_send_font_runs(ui, menu.menu_text, page.padded, *columns);
+}
+
+void refresh_menu_page(MenuState& menu, GameSettings& settings, torvu::UserInterface& ui, GameState screen,
+                       bool connected, const LocalStats& local_stats, const MatchNotices& notices,
+                       const updater::Updater& updater, const std::string& ca_file, std::string_view base_url,
+                       DeviceCatalog& output_devices, DeviceCatalog& input_devices,
+                       const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+                       game::f32 elapsed_time, torvu::GraphicsContext& graphics,
+                       const torvu::Resource<torvu::Font>* columns) {
+  if (menu.menu_text.is_none()) return;
+  const GameState S = screen;
+  show_menu_widgets(menu, ui, S, connected, career_is_empty(local_stats));
+
+  if (S == GameState::ServerBrowser) {
+    menu.official_servers.ca_file = ca_file;
+    menu.official_servers.start_fetch(base_url);
+    menu.official_servers.pump();
+  }
+  if (S == GameState::SettingsMenu)
+    if (torvu::InitializedGraphicsContext* initialized = graphics.as_initialized())
+      menu.monitors_cache = monitor_list(WindowMonitors(*initialized->window));
+
+  const glm::vec2 size = menu_screen_size(ui);
+  const game::f32 W = size.x, H = size.y;
+  std::vector<MenuLine> lines;
+  if (S == GameState::MainMenu) {
+    if (menu.force_name_entry)
+      lines = name_entry_lines(menu.text_input_buffer);
+    else {
+      MainPageInput input{connected, &notices.disconnect_notice, menu.main_menu_selection,
+                          menu.main_menu_confirm, &updater};
+      // The type size follows the number of lines, which no label's length changes.
+      const game::usize count = main_page_lines(input).size();
+      input.line_chars = menu_line_chars(W, menu_text_left(W, H, false), menu_type_size(H, false, count));
+      lines = main_page_lines(input);
+    }
+  } else if (S == GameState::SettingsMenu) {
+    lines = window_settings_page(
+        generate_settings_menu_lines(menu, settings, output_devices, input_devices, monotonic_clock), H,
+        menu.settings_selection, menu.pending_display_change.has_value());
+  } else if (S == GameState::CrosshairEditor) {
+    lines = crosshair_editor_lines(menu, settings);
+  }
+  if (S == GameState::ServerBrowser) {
+    refresh_server_status(menu, settings, elapsed_time);
+    // The notice's rows follow the type size, which the page's length sets; wrapping only
+    // lengthens the page, so the size of the unwrapped page leaves every row room.
+    const game::usize count =
+        generate_server_browser_lines(menu, settings, notices, elapsed_time, std::nullopt).size();
+    lines = generate_server_browser_lines(
+        menu, settings, notices, elapsed_time,
+        menu_line_chars(W, menu_text_left(W, H, true), menu_type_size(H, true, count)));
+  }
+  // The menu's build loaded the monospaced face, when it could.
+  show_menu_page(menu, ui, S, lines, columns);
 }
 
 }  // namespace varlen::client

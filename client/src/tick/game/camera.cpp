@@ -11,7 +11,9 @@
 #include "client/state/received/server_rotation.hpp"
 #include "game/player.hpp"
 #include "torvu-core/panic.hpp"
+#include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"
+#include "torvu-impl/scene/sound/listener.hpp"
 
 namespace varlen::client {
 
@@ -92,6 +94,32 @@ void place_camera(torvu::Graph& graph, torvu::Handle<torvu::Node> camera, glm::v
   torvu::Transform& transform = (*node)->base_mut().local_transform_mut();
   if (transform.position().get() != position) transform.set_position(position);
   if (!same_turn(transform.rotation().get(), rotation)) transform.set_rotation(rotation);
+}
+
+torvu::Handle<torvu::Node> build_player_camera(torvu::Graph& graph, glm::vec3 position) {
+  torvu::Transform transform = torvu::TransformBuilder()
+                                   .with_local_position(position)
+                                   .with_local_rotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
+                                   .with_local_scale(glm::vec3(1.0f))
+                                   .build();
+  const torvu::Handle<torvu::Node> camera =
+      torvu::CameraBuilder(torvu::BaseBuilder().with_local_transform(std::move(transform)))
+          .with_projection(torvu::Projection::perspective(torvu::PerspectiveProjection{
+              .fov = 75.0f * std::numbers::pi_v<game::f32> / 180.0f, .z_near = 0.025f, .z_far = 2048.0f}))
+          .with_viewport(torvu::Rect<game::f32>{0.0f, 0.0f, 1.0f, 1.0f})
+          .enabled(true)
+          .with_environment(std::nullopt)
+          .with_exposure(torvu::Exposure::manual(1.0f))
+          .with_hdr_adaptation_speed(0.5f)
+          .with_color_grading_lut(std::nullopt)
+          .with_color_grading_enabled(false)
+          .build(graph);
+  // The ear rides on the camera: every positional sound, occlusion, reverb probe, fly-by and
+  // ambience reads the sound context's listener, which this node moves with each graph update.
+  const torvu::Handle<torvu::Node> listener =
+      torvu::ListenerBuilder(torvu::BaseBuilder().with_name("Listener")).build(graph);
+  (void)graph.link_nodes(listener, camera);
+  return camera;
 }
 
 }  // namespace varlen::client

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 
 #include "client/hud/hud_values.hpp"
 #include "client/state/connection/server_link.hpp"
@@ -383,6 +384,70 @@ void update_debug_overlay(DebugOverlayState& overlay, const DebugOverlayWidgets&
   std::string text = debug_overlay_text(reads, active, clock());
   torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
   hud_set_text(ui, widgets.shadows, widgets.text, std::move(text));
+}
+
+namespace frame_update_cpp {
+
+constexpr usize kFrameTimesKept = 500;
+constexpr usize kSparklineKept = 60;
+// How fast a prediction correction's visual offset is taken back, in metres per second.
+constexpr f32 kRenderErrorDecay = 16.0f;
+
+glm::vec3 decayed(glm::vec3 error, f32 dt) {
+  const f32 e = glm::length(error);
+  if (!(e > 1e-5f)) return glm::vec3(0.0f);
+  f32 step = kRenderErrorDecay * dt;
+  if (std::isnan(step)) step = e;
+  return error * ((e - std::min(step, e)) / e);
+}
+
+}  // namespace frame_update_cpp
+
+void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction,
+                        std::chrono::steady_clock::time_point now) {
+  using namespace frame_update_cpp;
+  ++stats.fps_frame_count;
+  ++stats.frames_drawn;
+  if (stats.last_frame_wall) {
+    const f32 dt = now > *stats.last_frame_wall
+                       ? std::chrono::duration<f32>(now - *stats.last_frame_wall).count()
+                       : 0.0f;
+    if (dt > 0.0f) {
+      stats.frame_times.push_back(dt);
+      stats.frame_time_sparkline.push_back(dt);
+      if (stats.frame_time_sparkline.size() > kSparklineKept) stats.frame_time_sparkline.pop_front();
+      if (stats.frame_times.size() > kFrameTimesKept) stats.frame_times.erase(stats.frame_times.begin());
+      prediction.local_render_error = decayed(prediction.local_render_error, dt);
+    }
+  }
+  stats.last_frame_wall = now;
+}
+
+void measure_driver_step(FrameStats& stats, game::log::LogGate& lines, std::string_view gate_key,
+                         const game::PlayerState& state, game::u64 game_tick,
+                         std::chrono::steady_clock::time_point start,
+                         const std::function<std::chrono::steady_clock::time_point()>& clock) {
+  constexpr f32 kSlowStepMs = 50.0f;
+  const auto elapsed = [](std::chrono::steady_clock::time_point later,
+                          std::chrono::steady_clock::time_point earlier) {
+    return later > earlier ? std::chrono::nanoseconds(later - earlier) : std::chrono::nanoseconds(0);
+  };
+  const auto as_ms = [](std::chrono::nanoseconds d) {
+    return static_cast<f32>(static_cast<game::f64>(d.count()) / 1e6);
+  };
+  const std::chrono::steady_clock::time_point end = clock();
+  const std::chrono::nanoseconds step_time = elapsed(end, start);
+  stats.update_ns_accum += static_cast<unsigned __int128>(step_time.count());
+  const f32 step_ms = as_ms(step_time);
+  const f32 gap_ms = stats.last_update_wall ? as_ms(elapsed(end, *stats.last_update_wall)) : 0.0f;
+  if (step_ms > kSlowStepMs || gap_ms > kSlowStepMs) {
+    const game::WorldPos pos = state.position;
+    // A loaded machine makes one a frame: a line a second, with how many were held back.
+    VARLEN_LOG_GATED(lines, gate_key, end, game::log::Level::Warn, "client",
+                     "[SLOW_FRAME] gap={:.1f}ms update={:.1f}ms tick={} pos=({:+.2f},{:+.2f},{:+.2f})",
+                     gap_ms, step_ms, game_tick, pos.x, pos.y, pos.z);
+  }
+  stats.last_update_wall = clock();
 }
 
 }  // namespace varlen::client

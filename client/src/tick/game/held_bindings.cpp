@@ -22,6 +22,7 @@
 #include "client/state/run/showcase_state.hpp"
 #include "client/state/run/spatial_audio_probe.hpp"
 #include "client/tick/game/buy_and_reload.hpp"
+#include "client/tick/game/console_commands.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "game/data_root.hpp"
 #include "game/log.hpp"
@@ -165,23 +166,23 @@ void edit_console(const InputView& view, std::optional<KeyCode> code, std::optio
         view.console.console_suggest_sel = 0;
         return;
       case KeyCode::Enter:
-        if (!view.console_commands.suggestions(view.console.console_input).empty()) {
-          view.console_commands.accept_suggestion();
+        if (!console_commands::suggestions(view.console.console_input).empty()) {
+          console_commands::accept_suggestion(view.console, view.settings);
         } else {
           const std::string line = std::exchange(view.console.console_input, {});
-          view.console_commands.push_history(line);
+          console_commands::push_history(view.console, line);
           view.console.console_history_pos.reset();
-          view.console_commands.execute(line);
+          console_commands::execute(view.console, view.settings, view.network, line);
         }
         return;
       case KeyCode::Tab:
-        view.console_commands.accept_suggestion();
+        console_commands::accept_suggestion(view.console, view.settings);
         return;
       case KeyCode::ArrowDown:
-        view.console_commands.move_suggestion(1);
+        console_commands::suggest_move(view.console, 1);
         return;
       case KeyCode::ArrowUp:
-        view.console_commands.move_suggestion(-1);
+        console_commands::suggest_move(view.console, -1);
         return;
       case KeyCode::Escape:
         close_console(view);
@@ -381,6 +382,33 @@ void run_press_action(const InputView& view, std::string_view name) {
 
 }  // namespace held_bindings_cpp
 
+std::optional<char32_t> key_text_character(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  const auto* s = reinterpret_cast<const unsigned char*>(text->data());
+  const usize n = text->size();
+  char32_t c = s[0];
+  usize extra = 0;
+  if (c >= 0xF0 && c < 0xF8) {
+    c &= 0x07;
+    extra = 3;
+  } else if (c >= 0xE0) {
+    c &= 0x0F;
+    extra = 2;
+  } else if (c >= 0xC0) {
+    c &= 0x1F;
+    extra = 1;
+  } else if (c >= 0x80) {
+    return std::nullopt;
+  }
+  if (extra >= n) return std::nullopt;
+  for (usize i = 1; i <= extra; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (s[i] & 0x3F);
+  }
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
+  return c;
+}
+
 void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key, bool pressed,
                             std::optional<char32_t> text) {
   using namespace held_bindings_cpp;
@@ -412,7 +440,7 @@ void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key
     console.console_suggest_sel = 0;
     clear_held_input(view);
     if (console.console_open && console.console_log.empty())
-      view.console_commands.println(std::string(kConsoleGreeting));
+      console_commands::println(console, std::string(kConsoleGreeting));
     return;
   }
   if (console.console_open) {

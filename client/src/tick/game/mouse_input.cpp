@@ -1,5 +1,7 @@
 #include "client/tick/game/input_events.hpp"
 
+#include <cmath>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "client/state/connection/server_link.hpp"
 #include "client/state/connection/voice_drag.hpp"
 #include "client/state/connection/voice_state.hpp"
+#include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/player_controller.hpp"
@@ -19,6 +22,7 @@
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "torvu-impl/window/event.hpp"
+#include "torvu-impl/window/window.hpp"
 
 namespace varlen::client {
 
@@ -134,6 +138,71 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
     }
   }
   dispatch_bound_input_event(view, convert_mouse_button_to_string(button), pressed);
+}
+
+namespace mouse_input_cpp {
+
+// A touch pad's pixels per wheel notch.
+constexpr f32 kPixelsPerNotch = 10.0f;
+// One event asks for at most this many notches: a bogus delta must not keep the client busy.
+constexpr u32 kMaxNotchesPerEvent = 64;
+// The queue of wheel pulses takes a pair only while it holds at most this many entries.
+constexpr usize kWheelQueueRoomBefore = 30;
+constexpr f32 kDragPixelsPerUnit = 100.0f;
+constexpr f32 kDragMovedPixels = 4.0f;
+
+}  // namespace mouse_input_cpp
+
+u32 wheel_notches(LocalControls& controls, const torvu::window_event::MouseWheel& wheel, bool& up) {
+  using namespace mouse_input_cpp;
+  f32 lines = 0.0f;
+  if (const auto* line_delta = std::get_if<glm::vec2>(&wheel.delta)) {
+    lines = line_delta->y;
+  } else {
+    controls.wheel_pixel_accum_y += static_cast<f32>(std::get<glm::dvec2>(wheel.delta).y);
+    // A delta that is not a number would poison every later scroll.
+    if (!std::isfinite(controls.wheel_pixel_accum_y)) {
+      controls.wheel_pixel_accum_y = 0.0f;
+      return 0;
+    }
+    lines = std::trunc(controls.wheel_pixel_accum_y / kPixelsPerNotch);
+    controls.wheel_pixel_accum_y -= lines * kPixelsPerNotch;
+  }
+  if (lines == 0.0f || std::isnan(lines)) return 0;
+  up = lines > 0.0f;
+  const f32 rounded = std::round(std::abs(lines));
+  return rounded >= static_cast<f32>(kMaxNotchesPerEvent) ? kMaxNotchesPerEvent : static_cast<u32>(rounded);
+}
+
+void queue_wheel_pulses(LocalControls& controls, std::string_view binding, u32 notches) {
+  for (u32 i = 0; i < notches && controls.wheel_pulse_queue.size() <= mouse_input_cpp::kWheelQueueRoomBefore;
+       ++i) {
+    controls.wheel_pulse_queue.emplace_back(std::string(binding), true);
+    controls.wheel_pulse_queue.emplace_back(std::string(binding), false);
+  }
+}
+
+void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRoster& roster, f32 cursor_y) {
+  using namespace mouse_input_cpp;
+  if (!voice.voice_drag) return;
+  VoiceDragState& drag = *voice.voice_drag;
+  const f32 dy = drag.initial_y - cursor_y;
+  if (std::abs(dy) > kDragMovedPixels) drag.moved = true;
+  if (const auto id = roster.peer_client_ids.find(drag.player_id); id != roster.peer_client_ids.end())
+    settings.set_player_voice_volume(id->second, drag.initial_volume + dy / kDragPixelsPerUnit);
+}
+
+void grab_pointer(LocalControls& controls, torvu::Window& window) {
+  if (!window.set_cursor_grab(torvu::CursorGrabMode::Locked))
+    (void)window.set_cursor_grab(torvu::CursorGrabMode::Confined);
+  window.set_cursor_visible(false);
+  controls.cursor_grabbed = true;
+}
+
+void release_pointer(LocalControls& controls, torvu::Window& window) {
+  (void)window.set_cursor_grab(torvu::CursorGrabMode::None);
+  window.set_cursor_visible(true);
+  controls.cursor_grabbed = false;
 }
 
 }  // namespace varlen::client

@@ -252,13 +252,13 @@ TEST(SoundPass, EveryRequestOfTheCuesIsTakenByOnePass) {
 #define VARLEN_GAME_FIELD(number, owner, name, ...)                                                        \
   request_if<std::string_view(#owner) == "sound_cues" && std::string_view(#name).starts_with("pending_")>( \
       g.VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   f.run();
 #define VARLEN_GAME_FIELD(number, owner, name, ...)           \
   expect_taken_if<std::string_view(#owner) == "sound_cues" && \
                   std::string_view(#name).starts_with("pending_")>(g.VARLEN_GAME_PATH(owner, name), #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   EXPECT_FALSE(f.sounds().empty());
 }

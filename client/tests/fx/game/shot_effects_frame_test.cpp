@@ -228,7 +228,7 @@ TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
   ASSERT_TRUE(t.lives(cloud));
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   fill_if<std::string_view(#owner) == "effects">(t.game.VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   const Game filled(t.game);
   t.game.effects.pending_clear_round_visuals = true;
@@ -236,7 +236,7 @@ TEST(RoundReset, EveryRowOfTheEffectsStartsAfreshButTheLoadedOnes) {
 #define VARLEN_GAME_FIELD(number, owner, name, ...)                                             \
   expect_reset<std::string_view(#owner) == "effects", kept_by_the_reset(#name)>(               \
       t.game.VARLEN_GAME_PATH(owner, name), filled.VARLEN_GAME_PATH(owner, name), #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   EXPECT_FALSE(t.lives(blast)) << "the blast shell's node";
   EXPECT_FALSE(t.lives(cloud)) << "the explosion's smoke";
@@ -271,7 +271,7 @@ TEST(RoundReset, EveryRowOfTheGroundWeaponsStartsAfreshAndTheirModelsGo) {
   EffectsGame t;
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   fill_ground_if<std::string_view(#owner) == "ground">(t.game.VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   const NodeHandle model = torvu::PivotBuilder(torvu::BaseBuilder().with_name("GroundGunModel")).build(t.graph());
   t.game.ground.ground_guns.at(0).handle = model;
@@ -280,7 +280,7 @@ TEST(RoundReset, EveryRowOfTheGroundWeaponsStartsAfreshAndTheirModelsGo) {
   reset_round(t);
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_ground_reset<std::string_view(#owner) == "ground">(t.game.VARLEN_GAME_PATH(owner, name), #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   EXPECT_FALSE(t.lives(model)) << "the ground gun's model";
 }

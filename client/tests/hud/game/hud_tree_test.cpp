@@ -208,13 +208,13 @@ TEST(HudTree, TheTeardownStartsEveryRowOfTheWidgetSetAfreshButTheFont) {
   // without a line of its own.
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   fill_hud_row<std::string_view(#owner) == "hud">(t.game.VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   take_down_hud(t.game, t.ui());
   hud_test::settle(t.ui());
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_hud_row_fresh<std::string_view(#owner) == "hud">(t.game.VARLEN_GAME_PATH(owner, name), #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   EXPECT_TRUE(t.game.hud.hud_font == font);
   EXPECT_EQ(hud_test::widget_count(t.ui()), 1u) << "only the root is left, the damage arc too is gone";

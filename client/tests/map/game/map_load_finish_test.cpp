@@ -216,7 +216,7 @@ TEST(ClientMapLoad, EveryRowOfTheBotNavigationStartsAfreshWithTheNextMap) {
     SCOPED_TRACE(reload ? "the next load" : "the removal");
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   fill_if<std::string_view(#owner) == "bot_nav">(g.VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
     if (reload) {
       g.map_scene.map_loaded = false;
@@ -226,7 +226,7 @@ TEST(ClientMapLoad, EveryRowOfTheBotNavigationStartsAfreshWithTheNextMap) {
     }
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_fresh_if<std::string_view(#owner) == "bot_nav">(g.VARLEN_GAME_PATH(owner, name), #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   }
 }
@@ -273,7 +273,7 @@ TEST(ClientMapLoad, RemovalStartsEveryRowOfTheMapAfreshAndTakesItsNodes) {
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_map_row<std::string_view(#owner) == "map_scene">(g.VARLEN_GAME_PATH(owner, name), \
                                                           fresh.VARLEN_GAME_PATH(owner, name), false, #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   std::vector<NodeHandle> nodes{g.map_scene.map_root, g.map_scene.map_sun_light};
   for (const std::vector<NodeHandle>* list :
@@ -288,7 +288,7 @@ TEST(ClientMapLoad, RemovalStartsEveryRowOfTheMapAfreshAndTakesItsNodes) {
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_map_row<std::string_view(#owner) == "map_scene">(g.VARLEN_GAME_PATH(owner, name), \
                                                           fresh.VARLEN_GAME_PATH(owner, name), true, #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   for (NodeHandle h : nodes) EXPECT_FALSE(graph.try_get_node(h)) << h.index();
 }

@@ -17,6 +17,7 @@
 #include "client/hud/crosshair.hpp"
 #include "client/menu/crosshair_editor.hpp"
 #include "client/menu/settings_page.hpp"
+#include "client/voice/voice_capture.hpp"
 #include "game/log.hpp"
 #include "hud/game/hud_support.hpp"
 #include "map/game/map_frame_support.hpp"

@@ -67,7 +67,7 @@ void fill_connection_and_join(Game& g) {
 #define VARLEN_GAME_FIELD(number, owner, name, ...)                                            \
   fill_if<std::string_view(#owner) == "connection" || std::string_view(#owner) == "map_join">( \
       g.VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
 }
 
@@ -82,7 +82,7 @@ TEST(ConnectionReset, EveryFieldOfTheConnectionAndTheMapJoinStartsAfreshButThePi
   expect_same_if<(std::string_view(#owner) == "connection" || std::string_view(#owner) == "map_join") &&   \
                  std::string_view(#name) != "ping_history">(g.VARLEN_GAME_PATH(owner, name),                  \
                                                             fresh.VARLEN_GAME_PATH(owner, name), #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   EXPECT_TRUE(std::ranges::equal(g.connection.ping_history, std::array<game::u32, 1>{42}));
 }
@@ -102,7 +102,7 @@ TEST(ConnectionReset, AMapChangeStartsTheMapJoinAfreshAndKeepsTheConnection) {
                                                            filled.VARLEN_GAME_PATH(owner, name), #name);    \
   expect_same_if<std::string_view(#owner) == "map_join" && std::string_view(#name) != "server_map_sha256">( \
       g.VARLEN_GAME_PATH(owner, name), fresh.VARLEN_GAME_PATH(owner, name), #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
     EXPECT_EQ(g.map_join.server_map_sha256.has_value(), keep_hash);
   }

@@ -523,14 +523,14 @@ TEST(ConnectionReset, EveryFieldOfTheInterpolationStateStartsAfresh) {
   // covered without a line of its own.
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   fill_if<std::string_view(#owner) == "interp">(g.VARLEN_GAME_PATH(owner, name));
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   // The animation states are the drawing's, kept with the remote players, and go with the tracks.
   g.remote.remote_anim_states.try_emplace(PlayerId(7));
   g.reset_connection_state();
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_start_if<std::string_view(#owner) == "interp">(g.VARLEN_GAME_PATH(owner, name), #name);
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   EXPECT_TRUE(g.remote.remote_anim_states.empty());
 }

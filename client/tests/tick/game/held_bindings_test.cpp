@@ -5,6 +5,7 @@
 
 #include "client/audio/fake_audio_io.hpp"
 #include "client/audio/sound_class.hpp"
+#include "client/voice/voice_capture.hpp"
 #include "input_support.hpp"
 
 namespace varlen::client::tick_test {

@@ -73,7 +73,7 @@ void check_rows(G& g, const G& fresh, Reset reset) {
     EXPECT_FALSE(same(g.VARLEN_GAME_PATH(owner, name), fresh.VARLEN_GAME_PATH(owner, name)))     \
         << #name << " was not moved off its start";                                              \
   }
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
   ASSERT_GT(rows, 0) << "no row of the field table names the record";
   reset(g);
@@ -83,7 +83,7 @@ void check_rows(G& g, const G& fresh, Reset reset) {
     EXPECT_TRUE(same(g.VARLEN_GAME_PATH(owner, name), fresh.VARLEN_GAME_PATH(owner, name))) << #name; \
     EXPECT_TRUE(same(g.VARLEN_GAME_PATH(owner, name), table_start)) << #name << ": not the table's";  \
   }
-#include "client/app/game_fields.inc"
+#include "client/state/game_fields.inc"
 #undef VARLEN_GAME_FIELD
 }
 

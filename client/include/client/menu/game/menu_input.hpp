@@ -37,4 +37,9 @@ MainMenuEffect process_main_menu_navigation(MenuState& menu, torvu::KeyCode key,
 std::optional<MenuAction> menu_action_under_cursor(const MenuState& menu, const torvu::UserInterface& ui,
                                                    std::pair<game::f32, game::f32> cursor);
 
+// The pointer at `cursor` over the page text picks the entry under it (a new main entry asks its
+// confirmation again); nothing while a key binding, a text field or a display change waits.
+void hover_menu_entry(MenuState& menu, const torvu::UserInterface& ui,
+                      std::pair<game::f32, game::f32> cursor);
+
 }  // namespace varlen::client

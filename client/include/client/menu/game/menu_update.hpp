@@ -3,6 +3,10 @@
 // The widgets of the front end over the menu's record: built for the window's size, taken down
 // when it changes or the career panels change, shown as the screen asks, and the one menu text
 // set to the current page.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/menu/menu_lines.hpp"
@@ -13,13 +17,20 @@
 
 namespace torvu {
 class Font;
+class GraphicsContext;
 class UserInterface;
 }  // namespace torvu
 
+namespace varlen::client::updater {
+class Updater;
+}
+
 namespace varlen::client {
 
+class DeviceCatalog;
 struct GameSettings;
 struct LocalStats;
+struct MatchNotices;
 
 // Removes every widget the menu built and forgets their handles.
 void remove_menu(MenuState& menu, torvu::UserInterface& ui);
@@ -47,5 +58,18 @@ void show_menu_widgets(const MenuState& menu, torvu::UserInterface& ui, GameStat
 // a column with spaces drawn in `columns`, the monospaced face, when it loaded.
 void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState screen, const std::vector<MenuLine>& lines,
                     const torvu::Resource<torvu::Font>* columns = nullptr);
+
+// The menu text set to the current screen's page, with its widgets shown: the main page (or the
+// name entry), the settings with the device names the catalogs cache and the monitors of the
+// window, the crosshair editor, or the server browser with the official list fetched (from
+// `base_url`, trusting `ca_file`) and the servers' status probed at `elapsed_time`. Nothing before
+// the menu is built.
+void refresh_menu_page(MenuState& menu, GameSettings& settings, torvu::UserInterface& ui, GameState screen,
+                       bool connected, const LocalStats& local_stats, const MatchNotices& notices,
+                       const updater::Updater& updater, const std::string& ca_file, std::string_view base_url,
+                       DeviceCatalog& output_devices, DeviceCatalog& input_devices,
+                       const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
+                       game::f32 elapsed_time, torvu::GraphicsContext& graphics,
+                       const torvu::Resource<torvu::Font>* columns);
 
 }  // namespace varlen::client

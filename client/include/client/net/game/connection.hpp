@@ -1,17 +1,41 @@
 #pragma once
 
-// How the client opens its connection to a server: the conditioner the command line asks for
-// and the id it connects with.
+// How the client opens its connection to a server (the conditioner the command line asks for
+// and the id it connects with), what it takes of the acceptance, receives on it, and forgets of
+// it when it ends.
+#include <chrono>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "client/net/network_client.hpp"
+#include "game/protocol/career.hpp"
 
 namespace varlen::client {
 
 struct ClientConfig;
+struct ConnectionState;
 struct GameSettings;
+struct MapJoinState;
+struct MapScene;
+struct MatchStatus;
+struct PeerRoster;
+struct PlayerTallies;
+struct RemotePlayers;
+struct VoiceState;
+class MessageCheckWarnings;
+class OfficialServers;
+
+namespace join {
+enum class AcceptIn;
+struct AdmittedMessage;
+struct MatchTracking;
+struct ServerWarningGate;
+}  // namespace join
 
 // The conditioner seed when `--net-sim-seed` is not given.
 inline constexpr u64 kConnectionConditionerSeed = 0xc0ffee12345678ull;
@@ -22,5 +46,38 @@ std::expected<std::optional<ConditionerSettings>, std::string> connection_condit
     const ClientConfig& config);
 // `--client-id` when given, else the settings' id.
 const std::string& connection_client_id(const ClientConfig& config, const GameSettings& settings);
+
+// Everything the server sent since the last pass, each message after the envelope rule and the
+// check (its warnings made on first use) at `now`.
+std::vector<join::AdmittedMessage> receive_admitted(NetworkClient& network,
+                                                    std::shared_ptr<MessageCheckWarnings>& warnings,
+                                                    ConnectionState& connection,
+                                                    std::chrono::steady_clock::time_point now);
+
+// What belongs to one connection, forgotten when a connection is made or dropped: all of the
+// connection's record but the ping graph, the map's join, the warning gates, the match tracking,
+// the players and what is known of them; a fresh voice registry stamped `now`.
+void forget_connection(ConnectionState& connection, MapJoinState& map_join,
+                       std::shared_ptr<MessageCheckWarnings>& warnings, const join::MatchTracking& tracking,
+                       RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceState& voice,
+                       std::chrono::steady_clock::time_point now);
+
+// The map an acceptance names (`path`, checked already; `shown_map` its text for the lines): the
+// one loaded stays and is proved to the server again, any other is stored for loading, what
+// belonged to the old one forgotten (a `MapInfo` of the new connection kept during the handshake).
+void take_accepted_map(MapJoinState& map_join, MapScene& map_scene, const join::MatchTracking& tracking,
+                       const join::ServerWarningGate& gate, const std::string& path,
+                       std::string_view shown_map, join::AcceptIn where,
+                       std::chrono::steady_clock::time_point now);
+
+// The ranks, career card and ranked flag of an acceptance from `server_addr`. The official list
+// is fetched (trusting `ca_file`, from `base_url`) when not known yet; the figures are kept and
+// saved to stats.json for `player_name`, stamped by `wall_clock`, only from an official server in
+// a ranked match.
+void keep_connect_snapshot(PlayerTallies& tallies, OfficialServers& official, const MatchStatus& match,
+                           std::string_view server_addr, std::string_view player_name,
+                           const std::string& ca_file, std::string_view base_url,
+                           const proto::PlayerRanks& ranks, const proto::CareerCard& career, bool ranked,
+                           const std::function<std::chrono::system_clock::time_point()>& wall_clock);
 
 }  // namespace varlen::client

@@ -53,4 +53,9 @@ using game::protocol::view_rotation;
 // handle that names no live node stops the program with the pool's error.
 void place_camera(torvu::Graph& graph, torvu::Handle<torvu::Node> camera, glm::vec3 position, glm::quat rotation);
 
+// The first-person camera at `position`: a 75 degree perspective from 2.5 cm to 2 km, manual
+// exposure, no grading, with the sound listener riding on it (every positional sound reads the
+// listener, which moves with the node).
+torvu::Handle<torvu::Node> build_player_camera(torvu::Graph& graph, glm::vec3 position);
+
 }  // namespace varlen::client

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "client/state/connection/server_link.hpp"
 #include "client/state/match/player_tallies.hpp"
@@ -20,6 +21,10 @@ namespace torvu {
 class Graph;
 struct PluginContext;
 }  // namespace torvu
+
+namespace varlen::game::log {
+class LogGate;
+}
 
 namespace varlen::client {
 
@@ -41,6 +46,19 @@ void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state,
 // "[FPS]" line is not written (the host's script samples each bot's CPU instead).
 void update_frame_timing(FrameStats& stats, const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
                          bool shown, torvu::PluginContext& context);
+
+// One frame drawn at `now`: counted for the frame rate, its time since the last kept (the newest
+// 500, and 60 for the sparkline), and the prediction's visual correction taken back by it.
+void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction,
+                        std::chrono::steady_clock::time_point now);
+
+// A driver step begun at `start` and ended now: its time summed into the update time, and a step
+// or a gap since the last one over 50 ms told as "[SLOW_FRAME]" with the player's tick and place,
+// through `lines` under `gate_key`, a line a second.
+void measure_driver_step(FrameStats& stats, game::log::LogGate& lines, std::string_view gate_key,
+                         const game::PlayerState& state, game::u64 game_tick,
+                         std::chrono::steady_clock::time_point start,
+                         const std::function<std::chrono::steady_clock::time_point()>& clock);
 
 // What the debug overlay's views read.
 struct DebugOverlayReads {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The keys and mouse buttons while playing: what each does to the local records. The few actions
-// that read the whole client (the console's commands, the shader reload, the scoreboard's mute,
-// report and kick) come from the caller.
+// that read the whole client (the shader reload, the scoreboard's mute, report and kick) come from
+// the caller.
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,8 +20,12 @@
 #include "game/scalars.hpp"
 
 namespace torvu {
+class Window;
 struct MouseButton;
 struct PhysicalKey;
+namespace window_event {
+struct MouseWheel;
+}  // namespace window_event
 }  // namespace torvu
 
 namespace varlen::client {
@@ -49,16 +53,6 @@ struct OverlayToggles {
   const GameSettings& settings;
   DebugOverlayState& overlay;
   MapScene& map;  // holds the area overlay's switch
-};
-
-// The console's commands, which reach the tunables and the settings.
-struct ConsoleCommands {
-  std::function<std::vector<std::string>(std::string_view)> suggestions;
-  std::function<void()> accept_suggestion;
-  std::function<void(game::i32)> move_suggestion;
-  std::function<void(std::string_view)> push_history;
-  std::function<void(std::string_view)> execute;
-  std::function<void(std::string)> println;
 };
 
 // What a click on a scoreboard box does to its player.
@@ -94,7 +88,6 @@ struct InputView {
   ScenarioLink test_player;
   OverlayToggles overlays;
   game::u64 game_tick;  // named by the input trace
-  ConsoleCommands console_commands;
   ScoreboardActions scoreboard;
   // The shaders read again from disk: how many custom and map-default ones.
   std::function<std::pair<game::usize, game::usize>()> reload_shaders;
@@ -111,6 +104,22 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
 void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed);
 // Toggles the overlay bound to `name`; false when no overlay binding names it.
 bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view name);
+// The window's pointer captured for play (locked, else confined, and hidden), or given back (free
+// and shown); `controls.cursor_grabbed` says which.
+void grab_pointer(LocalControls& controls, torvu::Window& window);
+void release_pointer(LocalControls& controls, torvu::Window& window);
+// The first character of a key's text; none for no text, a broken sequence and control characters.
+std::optional<char32_t> key_text_character(const std::optional<std::string>& text);
+// The notches of one wheel event, at most 64 (a touch pad's pixels add up in `controls`, ten to a
+// notch); `up` tells their way. Zero for none, and for a delta that is not a number.
+game::u32 wheel_notches(LocalControls& controls, const torvu::window_event::MouseWheel& wheel, bool& up);
+// The notches as press and release pulses of the wheel's binding for the tick, while the queue
+// has room.
+void queue_wheel_pulses(LocalControls& controls, std::string_view binding, game::u32 notches);
+// A voice-volume drag on the scoreboard follows the pointer's height: a tenth a hundred pixels up,
+// the drag counted as moved past four pixels; the volume kept by the player's client id.
+void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRoster& roster,
+                       game::f32 cursor_y);
 // Short-match consent while Shift is held, the ready flag otherwise.
 void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network);
 

@@ -1,4 +1,4 @@
-#include "client/app/shader_watcher.hpp"
+#include "client/map/shader_watcher.hpp"
 
 #include <chrono>
 #include <string>

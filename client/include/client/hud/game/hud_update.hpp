@@ -1,0 +1,62 @@
+#pragma once
+
+// The HUD's refresh of one frame update over the records it reads and the few of other groups it
+// keeps: the areas in their order. What the caller owns comes in as callbacks: what runs before
+// the scoreboard's area (the recap's countdown, the pointer the scoreboard frees), the teammates
+// speaking and whether the server counts as official (both asked only while the scoreboard shows).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/player_id.hpp"
+#include "game/scalars.hpp"
+
+namespace torvu {
+class Graph;
+}
+
+namespace varlen::client {
+
+struct BombTracking;
+struct ChatState;
+struct ClientConfig;
+struct ConnectionState;
+struct ConsoleState;
+struct EffectsState;
+struct GameSettings;
+struct GroundWeapons;
+struct HudWidgetSet;
+struct LocalArms;
+struct LocalControls;
+struct LocalSenses;
+struct LocalView;
+struct MapScene;
+struct MatchNotices;
+struct MatchStatus;
+struct PeerRoster;
+struct PlayerController;
+struct PlayerTallies;
+struct RemotePlayers;
+struct ScenarioHarness;
+struct ShowcaseState;
+struct Spectating;
+class UserInterfaceHost;
+
+// One refresh of the HUD in `host`'s interface. `console_suggestions` are the completions of the
+// console's input line (none while the panel is not built); `scene` is the scene's graph, whose
+// weapon model the zoom hides (none without a scene); `before_scoreboard` runs just before the
+// scoreboard's area.
+void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, BombTracking& bomb, LocalArms& arms,
+                 const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
+                 const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
+                 const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
+                 const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
+                 const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
+                 const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
+                 std::vector<std::string> console_suggestions,
+                 const std::function<std::vector<game::PlayerId>()>& team_speakers,
+                 const std::function<bool()>& counts_as_official,
+                 const std::function<void()>& before_scoreboard, torvu::Graph* scene, UserInterfaceHost& host,
+                 game::f32 dt);
+
+}  // namespace varlen::client
