@@ -41,6 +41,30 @@ struct Detonations {
     for (const auto& node : s.scene.graph.pool()) n += node.base().name().as_str() == name;
     return n;
   }
+  // Two molotov fires on the floor, a second old so they burn with all their tiles; their tiles.
+  usize two_burning_fires() {
+    floor();
+    detonate(1, static_cast<u8>(WeaponType::Molotov), {4.0f, 0.6f, 4.0f});
+    detonate(2, static_cast<u8>(WeaponType::Molotov), {-4.0f, 0.6f, 4.0f});
+    run();
+    usize tiles = 0;
+    for (FireZone& zone : t.game.effects.fire_zones) {
+      zone.age = 1.0f;
+      (void)step_fire_zone(s.scene.graph, zone, 1.0f / 60.0f, std::nullopt);
+      tiles += zone.tiles.size();
+    }
+    s.update();
+    return tiles;
+  }
+  // What a pass looking down on the fires draws.
+  torvu::RenderDataBundleStorage drawn_over_the_fires(std::string_view pass) const {
+    torvu::ObserverView view;
+    view.view_matrix = glm::lookAt(glm::vec3(0.0f, 6.0f, -8.0f), glm::vec3(0.0f, 0.0f, 4.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    view.projection_matrix = glm::perspective(glm::radians(90.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+    view.view_projection_matrix = view.projection_matrix * view.view_matrix;
+    torvu::DynamicSurfaceCache cache;
+    return torvu::RenderDataBundleStorage::from_graph(s.scene.graph, torvu::BitMask::all(), view, pass, false, 0.0f, cache);
+  }
 };
 
 TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
@@ -89,28 +113,11 @@ TEST(GrenadeDetonation, EachKindBuildsItsNodesRecordsAndSound) {
 // renderer draws every burning fire's flames of a colour as one batch, not 72 draws a fire.
 TEST(GrenadeDetonation, TheFlamesOfBurningFiresDrawAsOneBatchPerColour) {
   Detonations d;
-  d.floor();
-  d.detonate(1, static_cast<u8>(WeaponType::Molotov), {4.0f, 0.6f, 4.0f});
-  d.detonate(2, static_cast<u8>(WeaponType::Molotov), {-4.0f, 0.6f, 4.0f});
-  d.run();
+  const usize tiles = d.two_burning_fires();
   ASSERT_EQ(d.t.game.effects.fire_zones.size(), 2u);
-  usize tiles = 0;
-  for (FireZone& zone : d.t.game.effects.fire_zones) {
-    zone.age = 1.0f;
-    (void)step_fire_zone(d.s.scene.graph, zone, 1.0f / 60.0f, std::nullopt);
-    tiles += zone.tiles.size();
-  }
-  d.s.update();
   ASSERT_GT(tiles, 2u);
-  torvu::ObserverView view;
-  view.view_matrix = glm::lookAt(glm::vec3(0.0f, 6.0f, -8.0f), glm::vec3(0.0f, 0.0f, 4.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-  view.projection_matrix = glm::perspective(glm::radians(90.0f), 16.0f / 9.0f, 0.1f, 100.0f);
-  view.view_projection_matrix = view.projection_matrix * view.view_matrix;
-  torvu::DynamicSurfaceCache cache;
-  const torvu::RenderDataBundleStorage storage = torvu::RenderDataBundleStorage::from_graph(
-      d.s.scene.graph, torvu::BitMask::all(), view, "GBuffer", false, 0.0f, cache);
   std::vector<usize> flame_triangles;
-  for (const torvu::RenderDataBundle& bundle : storage.bundles) {
+  for (const torvu::RenderDataBundle& bundle : d.drawn_over_the_fires("GBuffer").bundles) {
     const usize triangles = bundle.data.data_ref().get().geometry_buffer.triangles.size();
     if (bundle.instances.size() == 1 && triangles % 120 == 0 && triangles >= 2 * 120) flame_triangles.push_back(triangles);
   }
@@ -122,40 +129,22 @@ TEST(GrenadeDetonation, TheFlamesOfBurningFiresDrawAsOneBatchPerColour) {
 // kept from frame to frame.
 TEST(GrenadeDetonation, TheEmbersOfBurningFiresDrawAsOneBatchInTheViewAndOneByOneInShadowMaps) {
   Detonations d;
-  d.floor();
-  d.detonate(1, static_cast<u8>(WeaponType::Molotov), {4.0f, 0.6f, 4.0f});
-  d.detonate(2, static_cast<u8>(WeaponType::Molotov), {-4.0f, 0.6f, 4.0f});
-  d.run();
+  const usize tiles = d.two_burning_fires();
   ASSERT_EQ(d.t.game.effects.fire_zones.size(), 2u);
-  usize tiles = 0;
-  usize disc_triangles = 0;
-  for (FireZone& zone : d.t.game.effects.fire_zones) {
-    zone.age = 1.0f;
-    (void)step_fire_zone(d.s.scene.graph, zone, 1.0f / 60.0f, std::nullopt);
-    tiles += zone.tiles.size();
-    const auto* disc = d.s.scene.graph.try_get_as<torvu::Mesh>(zone.tiles.at(0).handle);
-    ASSERT_NE(disc, nullptr);
-    disc_triangles = disc->surfaces.get().at(0).data.get().data_ref().get().geometry_buffer.triangles.size();
-  }
-  d.s.update();
   ASSERT_GT(tiles, 2u);
+  const auto* disc = d.s.scene.graph.try_get_as<torvu::Mesh>(d.t.game.effects.fire_zones.at(0).tiles.at(0).handle);
+  ASSERT_NE(disc, nullptr);
+  const usize disc_triangles = disc->surfaces.get().at(0).data.get().data_ref().get().geometry_buffer.triangles.size();
   ASSERT_GT(disc_triangles, 0u);
   ASSERT_NE(disc_triangles % 120, 0u);
-  torvu::ObserverView view;
-  view.view_matrix = glm::lookAt(glm::vec3(0.0f, 6.0f, -8.0f), glm::vec3(0.0f, 0.0f, 4.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-  view.projection_matrix = glm::perspective(glm::radians(90.0f), 16.0f / 9.0f, 0.1f, 100.0f);
-  view.view_projection_matrix = view.projection_matrix * view.view_matrix;
   // The batches (one instance, many discs) and the instances (a disc each) of a pass's discs.
   struct Discs {
     usize batched = 0;
     usize single = 0;
   };
   const auto discs_of = [&](std::string_view pass) {
-    torvu::DynamicSurfaceCache cache;
-    const torvu::RenderDataBundleStorage storage =
-        torvu::RenderDataBundleStorage::from_graph(d.s.scene.graph, torvu::BitMask::all(), view, pass, false, 0.0f, cache);
     Discs found;
-    for (const torvu::RenderDataBundle& bundle : storage.bundles) {
+    for (const torvu::RenderDataBundle& bundle : d.drawn_over_the_fires(pass).bundles) {
       const usize triangles = bundle.data.data_ref().get().geometry_buffer.triangles.size();
       if (triangles == disc_triangles) found.single += bundle.instances.size();
       else if (triangles % disc_triangles == 0 && triangles % 120 != 0) found.batched += triangles / disc_triangles;
