@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,10 @@ std::vector<std::string> replace_overflowing_numbers(game::json::Value& parsed) 
   const json::Value defaults = to_json(GameSettings::make_default());
   const json::Object& fallbacks = defaults.as_object();
   for (json::Member& member : parsed.as_object_mut()) {
-    if (member.second.kind() != json::Value::Kind::Number ||
-        std::isfinite(static_cast<f32>(member.second.as_number().as_f64())))
-      continue;
+    if (member.second.kind() != json::Value::Kind::Number) continue;
+    // Compared, not converted: a double past the float range has no float to convert to.
+    const double value = member.second.as_number().as_f64();
+    if (std::isfinite(value) && std::abs(value) <= std::numeric_limits<f32>::max()) continue;
     const auto fallback = std::find_if(fallbacks.begin(), fallbacks.end(),
                                        [&](const json::Member& m) { return m.first == member.first; });
     if (fallback == fallbacks.end() || fallback->second.kind() != json::Value::Kind::Number) continue;
