@@ -181,7 +181,10 @@ void run_screen(Game& game, torvu::PluginContext& context, const StepReport& ste
     case GameState::JoiningGame:
       step(DriverStep::JoinProgression);
       game.update_join_progression(context);
-      break;
+      // The match's first frame may be drawn right after this step: the game loop builds its HUD
+      // and places its camera now.
+      if (game.game_state != GameState::Playing) break;
+      [[fallthrough]];
     case GameState::Playing:
       step(DriverStep::GameUpdate);
       game.game_update(context);

@@ -102,7 +102,12 @@ struct PhysicsReport {
 void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& report) {
   const auto& clock = game.run_services.monotonic_clock;
   const Instant start = clock();
-  if (!game.prediction.last_physics_time) game.prediction.last_physics_time = start;
+  if (!game.prediction.last_physics_time) {
+    game.prediction.last_physics_time = start;
+    // The frames before the first tick show the player where he stands, not moving in from
+    // where an earlier match or the scene's origin left him.
+    game.prediction.prev_player_position = game.player.state.position.vec();
+  }
   const u32 due = due_ticks(seconds_or_zero(start - *game.prediction.last_physics_time));
   const u32 ticks = std::min(due, kMaxTicksPerUpdate);
   game.frame_stats.perf_physics_ticks = ticks;
