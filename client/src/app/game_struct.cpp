@@ -181,10 +181,8 @@ void run_screen(Game& game, torvu::PluginContext& context, const StepReport& ste
     case GameState::JoiningGame:
       step(DriverStep::JoinProgression);
       game.update_join_progression(context);
-      // The match's first frame may be drawn right after this step: the game loop builds its HUD
-      // and places its camera now.
-      if (game.game_state != GameState::Playing) break;
-      [[fallthrough]];
+      if (game.game_state == GameState::Playing) prepare_first_match_frame(game, context);
+      break;
     case GameState::Playing:
       step(DriverStep::GameUpdate);
       game.game_update(context);
