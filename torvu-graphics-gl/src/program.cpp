@@ -13,8 +13,9 @@ namespace torvu {
 namespace program_cpp {
 
 std::string_view sampler_type(SamplerKind kind) {
-  constexpr std::array<std::string_view, 8> types{"sampler1D",  "sampler2D",  "sampler3D",  "samplerCube",
-                                                  "usampler1D", "usampler2D", "usampler3D", "usamplerCube"};
+  constexpr std::array<std::string_view, 9> types{"sampler1D",  "sampler2D",  "sampler3D",  "samplerCube",
+                                                  "usampler1D", "usampler2D", "usampler3D", "usamplerCube",
+                                                  "sampler2DArray"};
   return types[static_cast<usize>(kind)];
 }
 

@@ -798,7 +798,10 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
           tex(context.scene_color ? *context.scene_color : res.black_dummy, res.linear_clamp_sampler, r.binding);
         } else if (name == "shadowCascade0" || name == "shadowCascade1" || name == "shadowCascade2") {
           const usize c = static_cast<usize>(name.back() - '0');
-          const GpuTexture* cascade = context.cascaded_shadow_maps ? context.cascaded_shadow_maps->textures[c] : nullptr;
+          std::optional<GpuTexture> cascade;
+          if (context.cascaded_shadow_maps && context.cascaded_shadow_maps->texture)
+            cascade = context.cascaded_shadow_maps->texture(c);
+          if (cascade) held.push_back(*cascade);
           tex(cascade ? *cascade : res.black_dummy, res.nearest_clamp_sampler, r.binding);
         } else if (name.starts_with("prefilteredSpecularMap") || name.starts_with("irradianceMap")) {
           const GpuTexture* probe = nullptr;

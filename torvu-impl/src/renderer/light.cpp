@@ -280,18 +280,15 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           {ImmutableString("cascadeDistances"), MaterialPropertyRef{std::span<const f32>(distances)}},
       }};
       const PropertyGroup<24> group(join(ambient_properties, sun_properties));
-      const auto cascade = [&](usize i) -> const GpuTexture& {
-        return shadow->shadows_enabled ? directional_shadows->cascades()[i].texture() : res.white_dummy;
-      };
+      // Without shadows the shader reads no cascade.
+      const GpuTexture& cascades = shadow->shadows_enabled ? directional_shadows->cascade_layers() : res.white_dummy;
       const auto lit = join(join(gbuffer(res.nearest_clamp_sampler),
-                                 std::array<NamedValue<GpuResourceBinding>, 3>{
-                                     t("shadowCascade0", cascade(0), res.nearest_clamp_sampler),
-                                     t("shadowCascade1", cascade(1), res.nearest_clamp_sampler),
-                                     t("shadowCascade2", cascade(2), res.nearest_clamp_sampler)}),
+                                 std::array<NamedValue<GpuResourceBinding>, 1>{
+                                     t("shadowCascades", cascades, res.nearest_clamp_sampler)}),
                             group_binding(group));
       // Without sky box or probes the cube maps are not read.
-      ran = skybox_lighting ? run(shaders.ambient_sun_light, RenderMaterial<15>(join(lit, probe_maps())))
-                            : run(shaders.ambient_color_sun_light, RenderMaterial<11>(lit));
+      ran = skybox_lighting ? run(shaders.ambient_sun_light, RenderMaterial<13>(join(lit, probe_maps())))
+                            : run(shaders.ambient_color_sun_light, RenderMaterial<9>(lit));
     } else if (!skybox_lighting) {
       const PropertyGroup<5> group(first<5>(ambient_properties));
       ran = run(shaders.ambient_color_light,
@@ -370,17 +367,13 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           {ImmutableString("softShadows"), ref(shadow.soft_shadows)},
           {ImmutableString("cascadeDistances"), MaterialPropertyRef{std::span<const f32>(distances)}},
       });
-      const auto cascade = [&](usize i) -> const GpuTexture& {
-        return shadow.shadows_enabled ? directional_shadows->cascades()[i].texture() : res.white_dummy;
-      };
-      const RenderMaterial<8> material({
+      const RenderMaterial<6> material({
           gbuffer_binding("depthTexture", in.gbuffer.depth_texture()),
           gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
           gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
           gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
-          gbuffer_binding("shadowCascade0", cascade(0)),
-          gbuffer_binding("shadowCascade1", cascade(1)),
-          gbuffer_binding("shadowCascade2", cascade(2)),
+          gbuffer_binding("shadowCascades",
+                          shadow.shadows_enabled ? directional_shadows->cascade_layers() : res.white_dummy),
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.directional_lights;

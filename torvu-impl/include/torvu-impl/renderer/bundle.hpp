@@ -86,7 +86,10 @@ struct DirectionalShadowData {
 
 struct CascadedShadowMaps {
   const DirectionalShadowData* data = nullptr;
-  std::array<const GpuTexture*, 3> textures{};
+  // The depth texture of cascade 0, 1 or 2, asked for only by a draw whose shader reads it (the
+  // renderer keeps the cascades as layers of one texture and copies one out on demand); none
+  // when it cannot be had.
+  std::function<std::optional<GpuTexture>(usize)> texture;
 };
 
 // The two probe slots of the forward pass.
