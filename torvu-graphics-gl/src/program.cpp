@@ -226,7 +226,7 @@ std::expected<AssembledShader, FrameworkError> assemble_shader(std::string_view 
   if (kind == GlKind::OpenGlEs) {
     text += '\n';
     for (std::string_view type : {"float", "int", "usampler2D", "usampler3D", "usamplerCube", "sampler2D",
-                                  "sampler3D", "samplerCube"}) {
+                                  "sampler3D", "samplerCube", "sampler2DArray"}) {
       text += fmt::format(" precision highp {};\n", type);
     }
     text += ' ';
