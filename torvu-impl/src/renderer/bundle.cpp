@@ -472,9 +472,15 @@ bool turned_in_place(const glm::mat4& from, const glm::mat4& to) {
   return glm::determinant(turn) > 0.0f;
 }
 
+f32 turn_angle(const glm::mat4& from, const glm::mat4& to) {
+  const glm::mat3 turn = glm::mat3(to) * glm::inverse(glm::mat3(from));
+  const f32 cosine = (turn[0][0] + turn[1][1] + turn[2][2] - 1.0f) * 0.5f;
+  return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+}
+
 bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
                     const std::function<f32(const CasterPoses::Pose&)>& tolerance,
-                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance) {
+                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance, f32 kept_turn) {
   if (drawn.key != now.key || drawn.poses.size() != now.poses.size()) return false;
   for (usize i = 0; i < now.poses.size(); ++i) {
     const CasterPoses::Pose& was = drawn.poses[i];
@@ -484,7 +490,7 @@ bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
     const f32 moved = max_point_motion(was.world, is.world, is.local, is.radius);
     if (moved <= tolerance(is)) continue;
     if (!turn_tolerance || !turned_in_place(was.world, is.world)) return false;
-    if (!(moved <= turn_tolerance(is))) return false;
+    if (!(moved <= turn_tolerance(is)) && !(turn_angle(was.world, is.world) <= kept_turn)) return false;
   }
   return true;
 }
