@@ -256,11 +256,12 @@ f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlign
 // the shadow then trails the turn by no more than the soft lookups blur an edge over.
 inline constexpr f32 kTurnMotionTexels = 4.0f;
 
-// A shadow map is kept while every caster that turns about its own origin turned by no more
-// than this angle (radians) since the map was drawn, however far its points went: a cloud's
-// rotors turn a few hundredths of a radian a second, and their soft, many-puffed shadow a degree
-// behind shows no difference, where a map held to texels is drawn again every frame when the
-// light is among the puffs (its texels there are as small as the distance to it).
+// A point light's cube is kept while every caster that turns about its own origin turned by no
+// more than this angle (radians) since the cube was drawn, however far its points went: a
+// cloud's rotors turn a few hundredths of a radian a second, and a lamp's soft shadow among the
+// puffs a degree behind shows no difference, where a cube held to texels is drawn again every
+// frame when the lamp is among them (its texels there are as small as the distance to it).
+// The sun's cascades are not kept so: sunlit puffs turned by a degree show their own old shadow.
 inline constexpr f32 kKeptTurnRadians = 0.0175f;
 
 // Whether `to` is `from` turned about its own origin: the same place, the same size.

@@ -188,7 +188,7 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     const f32 turn_tolerance = std::min(kTurnMotionTexels * texel, bias);
     if (set.drawn[i] && casters_within(
                             *set.drawn[i], poses, [&](const CasterPoses::Pose&) { return tolerance; },
-                            [&](const CasterPoses::Pose&) { return turn_tolerance; }, kKeptTurnRadians))
+                            [&](const CasterPoses::Pose&) { return turn_tolerance; }))
       continue;
     set.drawn[i].reset();
     ++redrawn_maps_;
