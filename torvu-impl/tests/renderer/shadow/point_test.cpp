@@ -350,6 +350,39 @@ TEST_F(PointShadowTest, AFaceIsKeptWhileItsCastersDriftLessThanTheBias) {
   EXPECT_EQ(render_at({4, 0.031f, 0}, 0.0f), 1u);
 }
 
+// A lamp inside a large caster turning about its own centre (a cloud's rotor about the lamp):
+// its texels there are tiny, yet the cube is kept until the caster has turned by the kept angle
+// since the cube was drawn, counted from that drawing, not from the last frame.
+TEST_F(PointShadowTest, ALampInsideATurningCasterKeepsItsCubeForASmallTurn) {
+  auto renderer = Renderer::create(server, {16, 16}).value();
+  auto point = PointShadowMapRenderer::create(*server, 64, 1).value();
+  Scene scene = Scene::make_new();
+  const Handle<Node> rotor =
+      MeshBuilder(BaseBuilder().with_name("Rotor").with_local_transform(placed({0.5f, 0, 0}, glm::vec3(6.0f))))
+          .with_surfaces({Surface::make_default()})
+          .build(scene.graph);
+  UniformMemoryAllocator uniforms(65536, 256);
+  const auto render_turned = [&](f32 angle) {
+    scene.graph[rotor].base_mut().local_transform_mut().set_rotation(glm::angleAxis(angle, glm::vec3(0, 1, 0)));
+    scene.update(glm::vec2(16, 16), 0.0f, {});
+    uniforms.clear();
+    auto drawn = point.render({*server, scene.graph, BitMask::all(), 0.0f, renderer.geometry_cache(),
+                               renderer.shader_cache(), renderer.texture_cache(), renderer.resources(), uniforms,
+                               renderer.dynamic_surface_cache(), 0, glm::vec3(0.0f), 10.0f, 0.02f});
+    EXPECT_TRUE(drawn.has_value()) << drawn.error().to_string();
+    return drawn ? drawn->draw_calls : usize{999};
+  };
+  EXPECT_GE(render_turned(0.0f), 1u);
+  const u64 drawn = point.redrawn_maps();
+  // Step by step, each step a third of the kept angle: kept twice, drawn at the third.
+  EXPECT_EQ(render_turned(kKeptTurnRadians / 3.0f), 0u);
+  EXPECT_EQ(render_turned(kKeptTurnRadians * 2.0f / 3.0f), 0u);
+  EXPECT_EQ(point.redrawn_maps(), drawn);
+  EXPECT_GE(render_turned(kKeptTurnRadians * 1.2f), 1u);
+  EXPECT_EQ(point.redrawn_maps(), drawn + 1);
+  EXPECT_EQ(render_turned(kKeptTurnRadians * 1.8f), 0u);
+}
+
 constexpr u32 kWidth = 160;
 constexpr u32 kHeight = 90;
 
