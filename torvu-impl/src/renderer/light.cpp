@@ -309,10 +309,30 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
     return NamedValue<GpuResourceBinding>{ImmutableString(name),
                                           GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
   };
-  // Point and spot passes shade only the rectangle their range can reach.
+  // Point and spot passes shade only the rectangle their range can reach and, where their volume
+  // was marked, only the pixels whose surface lies inside it (with the marks of earlier lights,
+  // which this light's attenuation leaves unlit): elsewhere the light adds nothing, and a
+  // software rasteriser skips the shader for a block of pixels the stencil test rejects.
   std::optional<ScissorBox> box;
   DrawParameters confined_params;
+  bool marked = false;
+  const auto confine = [&](const RenderPassContainer& shader, glm::vec3 centre,
+                           f32 reach) -> const DrawParameters* {
+    const RenderPassData* pass = shader.find_pass(primary);
+    if (pass == nullptr) return nullptr;
+    box = light_screen_box(view.view_projection_matrix, centre, reach, viewport);
+    if (!box && !marked) return nullptr;
+    confined_params = pass->draw_parameters;
+    confined_params.scissor_box = box;
+    if (marked) {
+      // Tested, not written: a software rasteriser then tests before the shader, which discards.
+      confined_params.stencil_test = StencilFunc{CompareFunc::NotEqual, 0, 0xFFFF'FFFFu};
+      confined_params.stencil_op = StencilOp{StencilAction::Keep, StencilAction::Keep, StencilAction::Keep, 0u};
+    }
+    return &confined_params;
+  };
   for (const LightSource& light : in.bundle_storage.light_sources) {
+    marked = false;
     const glm::vec4 color = linear_light_color(light.color);
     const glm::vec3 direction =
         glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
@@ -339,6 +359,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
       auto lit = light_volumes->mark_and_test(volume_inputs, light, in.visibility_cache,
                                               in.settings.light_occlusion_culling_enabled, passes);
       if (!lit) return std::unexpected(lit.error());
+      marked = true;
       if (!*lit) {
         if (auto drawn = volumetric(); !drawn) return std::unexpected(drawn.error());
         continue;
@@ -432,14 +453,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.point_lights;
-      const DrawParameters* confined = nullptr;
-      if (const RenderPassData* pass = shaders.deferred_point_light.find_pass(primary);
-          pass != nullptr &&
-          (box = light_screen_box(view.view_projection_matrix, light.position, range, viewport))) {
-        confined_params = pass->draw_parameters;
-        confined_params.scissor_box = box;
-        confined = &confined_params;
-      }
+      const DrawParameters* confined = confine(shaders.deferred_point_light, light.position, range);
       auto drawn = shaders.deferred_point_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
                                                          material, in.server, in.uniform_buffer_cache,
                                                          ElementRange::full(), confined);
@@ -517,14 +531,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.spot_lights;
-      const DrawParameters* confined = nullptr;
-      if (const RenderPassData* pass = shaders.deferred_spot_light.find_pass(primary);
-          pass != nullptr &&
-          (box = light_screen_box(view.view_projection_matrix, light.position, s->distance, viewport))) {
-        confined_params = pass->draw_parameters;
-        confined_params.scissor_box = box;
-        confined = &confined_params;
-      }
+      const DrawParameters* confined = confine(shaders.deferred_spot_light, light.position, s->distance);
       auto drawn = shaders.deferred_spot_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
                                                         material, in.server, in.uniform_buffer_cache,
                                                         ElementRange::full(), confined);
