@@ -316,15 +316,19 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
   std::optional<ScissorBox> box;
   DrawParameters confined_params;
   bool marked = false;
-  const auto confine = [&](const RenderPassContainer& shader, glm::vec3 centre,
+  const auto confine = [&](const RenderPassContainer& shader, const LightSource& light,
                            f32 reach) -> const DrawParameters* {
     const RenderPassData* pass = shader.find_pass(primary);
     if (pass == nullptr) return nullptr;
-    box = light_screen_box(view.view_projection_matrix, centre, reach, viewport);
-    if (!box && !marked) return nullptr;
+    box = light_screen_box(view.view_projection_matrix, light.position, reach, viewport);
+    // A volume cut by the far plane loses back faces, and with them the marks of surfaces in it
+    // (the marker lies within the length of its scale of the light).
+    const f32 depth = -(view.view_matrix * glm::vec4(light.position, 1.0f)).z;
+    const bool tested = marked && depth + glm::length(light_marker_scale(light)) < view.z_far;
+    if (!box && !tested) return nullptr;
     confined_params = pass->draw_parameters;
     confined_params.scissor_box = box;
-    if (marked) {
+    if (tested) {
       // Tested, not written: a software rasteriser then tests before the shader, which discards.
       confined_params.stencil_test = StencilFunc{CompareFunc::NotEqual, 0, 0xFFFF'FFFFu};
       confined_params.stencil_op = StencilOp{StencilAction::Keep, StencilAction::Keep, StencilAction::Keep, 0u};
@@ -453,7 +457,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.point_lights;
-      const DrawParameters* confined = confine(shaders.deferred_point_light, light.position, range);
+      const DrawParameters* confined = confine(shaders.deferred_point_light, light, range);
       auto drawn = shaders.deferred_point_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
                                                          material, in.server, in.uniform_buffer_cache,
                                                          ElementRange::full(), confined);
@@ -531,7 +535,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.spot_lights;
-      const DrawParameters* confined = confine(shaders.deferred_spot_light, light.position, s->distance);
+      const DrawParameters* confined = confine(shaders.deferred_spot_light, light, s->distance);
       auto drawn = shaders.deferred_spot_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
                                                         material, in.server, in.uniform_buffer_cache,
                                                         ElementRange::full(), confined);

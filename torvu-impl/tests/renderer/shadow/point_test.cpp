@@ -387,7 +387,7 @@ constexpr u32 kWidth = 160;
 constexpr u32 kHeight = 90;
 
 // A ground slab with a cube on it and a point light beside the cube, seen from above.
-Scene make_point_scene() {
+Scene make_point_scene(f32 z_far = PerspectiveProjection{}.z_far) {
   Scene scene = Scene::make_new();
   scene.sky_box.get_mut().reset();
   scene.rendering_options.get_mut().environment_lighting_source = EnvironmentLightingSource::AmbientColor;
@@ -405,8 +405,11 @@ Scene make_point_scene() {
       .with_radius(7.0f)
       .with_shadow_bias(0.2f)
       .build(scene.graph);
+  PerspectiveProjection projection;
+  projection.z_far = z_far;
   CameraBuilder(BaseBuilder().with_name("Camera").with_local_transform(
                     placed({0, 4.0f, -4.5f}, glm::vec3(1.0f), glm::quat(glm::vec3(0.75f, 0, 0)))))
+      .with_projection(Projection::perspective(projection))
       .build(scene.graph);
   scene.update(glm::vec2(kWidth, kHeight), 0.0f, {});
   return scene;
@@ -445,6 +448,43 @@ TEST_F(PointShadowTest, CubeCastsAPointShadow) {
   const test::Picture unshadowed = test::read_picture(*screen, 0, kWidth, kHeight);
   EXPECT_NE(unshadowed.rgba, picture.rgba);
   EXPECT_EQ(test::write_picture(unshadowed, "point_unshadowed"), "");
+}
+
+// A lamp whose volume the far plane cuts lights the ground before that plane as one wholly in
+// view does: its volume's marks are missing there, so its pass is not held to them.
+TEST_F(PointShadowTest, ALampCutByTheFarPlaneStillLightsTheGroundBeforeIt) {
+  const auto frame = [&](f32 z_far, f32 intensity) {
+    auto renderer = Renderer::create(server, {kWidth, kHeight}).value();
+    GpuFrameBuffer screen = test::redirect_frames(*server, renderer, kWidth, kHeight);
+    QualitySettings settings;
+    settings.fxaa_enabled = false;
+    settings.ambient_occlusion_enabled = false;
+    settings.point_shadows_enabled = false;
+    settings.light_scatter_enabled = false;
+    EXPECT_TRUE(renderer.set_quality_settings(settings).has_value());
+    Scene scene = make_point_scene(z_far);
+    for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
+      if (PointLight* lamp = scene.graph.try_get_as_mut<PointLight>(handle))
+        lamp->base_light.intensity.get_mut() = intensity;
+    }
+    Pool<Scene> scenes;
+    scenes.spawn(std::move(scene));
+    EXPECT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+    return test::read_picture(*screen, 0, kWidth, kHeight);
+  };
+  // The lamp stands some 6 m from the camera with a range of 7 m: a far plane at 7 m cuts its volume.
+  const test::Picture cut = frame(7.0f, 3.0f);
+  const test::Picture whole = frame(PerspectiveProjection{}.z_far, 3.0f);
+  const test::Picture unlit = frame(7.0f, 0.0f);
+  usize lit = 0, apart = 0;
+  for (usize i = 0; i < cut.rgba.size(); i += 4) {
+    const bool drawn = unlit.rgba[i + 3] != 0 && unlit.rgba[i] + unlit.rgba[i + 1] + unlit.rgba[i + 2] > 0;
+    if (!drawn) continue;
+    lit += int(cut.rgba[i]) > int(unlit.rgba[i]) + 20 ? 1 : 0;
+    apart += std::abs(int(cut.rgba[i]) - int(whole.rgba[i])) > 2 ? 1 : 0;
+  }
+  EXPECT_GT(lit, static_cast<usize>(kWidth * kHeight / 10));
+  EXPECT_EQ(apart, 0u);
 }
 
 }  // namespace
