@@ -35,7 +35,8 @@ SettingsReach settings_reach(Game& game) {
   return {.restart_audio_output = [&game] { game.restart_audio_output(); },
           .voice_gain_changed =
               [&game] { set_voice_input_gain(game.settings, game.voice.voice_capture, game.settings.voice_input_gain); },
-          .voice_device_changed = [&game] { game.voice.voice_capture.reset(); }};
+          .voice_device_changed = [&game] { game.voice.voice_capture.reset(); },
+          .rebuild_hud = [&game] { game.hud.hud_pending_rebuild = true; }};
 }
 
 }  // namespace game_menu_parts_cpp
@@ -103,13 +104,13 @@ void Game::process_server_browser_input(torvu::KeyCode key) {
 }
 
 void Game::process_settings_menu_input(torvu::KeyCode key) {
-  client::process_settings_menu_input(menu, settings, game_state, hud, game_menu_parts_cpp::output_devices_of(*this),
+  client::process_settings_menu_input(menu, settings, game_state, game_menu_parts_cpp::output_devices_of(*this),
                                       game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
                                       game_menu_parts_cpp::settings_reach(*this), key);
 }
 
 void Game::adjust_setting_value(i32 direction) {
-  client::adjust_setting_value(menu, settings, hud, game_menu_parts_cpp::output_devices_of(*this),
+  client::adjust_setting_value(menu, settings, game_menu_parts_cpp::output_devices_of(*this),
                                game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
                                game_menu_parts_cpp::settings_reach(*this), direction);
 }
