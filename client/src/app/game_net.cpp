@@ -24,6 +24,7 @@
 #include "client/scenario/test_input.hpp"
 #include "client/state/received/peer_text.hpp"
 #include "client/tick/game/input_events.hpp"
+#include "client/tick/game/local_tick.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
 #include "torvu-core/panic.hpp"
@@ -328,20 +329,22 @@ struct PlayingDispatch {
     grenade_messages::handle_player_flashed(game.connection.my_player_id, game.harness, gate(), m);
   }
   void operator()(ServerMsg::BombStateUpdate& m) { game.handle_bomb_state_update(m.tick, m.bomb_state); }
+  // The plant or defuse the fire held is over.
   void operator()(ServerMsg::BombPlanted& m) {
-    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,
-                                       gate(), m);
+    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.harness, game.interp, gate(), m);
+    let_go_of_fire(game.controls, false);
   }
   void operator()(ServerMsg::BombDefused& m) {
-    bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,
-                                       gate(), m);
+    bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.harness, game.interp, gate(), m);
+    let_go_of_fire(game.controls, false);
   }
   void operator()(ServerMsg::BombExploded& m) {
     bomb_messages::handle_bomb_exploded(game.bomb, game.sound_cues, game.interp, gate(), m);
   }
   void operator()(ServerMsg::BombCarrierUpdate& m) {
-    bomb_messages::handle_bomb_carrier_update(game.bomb, game.controls, game.connection,
-                                              game.roster.local_team, game.player.weapons, gate(), m);
+    if (bomb_messages::handle_bomb_carrier_update(game.bomb, game.connection, game.roster.local_team,
+                                                  game.player.weapons, gate(), m))
+      let_go_of_fire(game.controls, true);
   }
   void operator()(ServerMsg::BombThrown& m) { bomb_messages::handle_bomb_thrown(game.bomb, gate(), m); }
   void operator()(ServerMsg::BombPickedUp& m) {

@@ -61,9 +61,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       .input = controls.input,
       .fire_release_required = controls.fire_release_required,
       .rmb_release_required = controls.rmb_release_required,
-      .crosshair_fire_pulse = local_view.crosshair_runtime.fire_pulse,
       .is_zoomed = local_view.is_zoomed,
-      .sniper_unscope_timer = local_view.sniper_unscope_timer,
       .frame_count = frame_stats.frame_count,
       .pending_shot = prediction.pending_shot,
       .session_shots_fired = arms.session_shots_fired,
@@ -80,7 +78,12 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
         return perform_scene_raycast_walking_wallbangs(graph, origin, direction, range, penetration);
       },
   };
-  client::attempt_weapon_fire(LocalFireRecords{arms, grenade, bomb, effects, sound_cues}, view, scene, hand);
+  const TriggerPull pull =
+      client::attempt_weapon_fire(LocalFireRecords{arms, grenade, bomb, effects, sound_cues}, view, scene, hand);
+  if (pull.latch_fire) controls.fire_release_required = true;
+  if (pull.latch_secondary) controls.rmb_release_required = true;
+  if (pull.pulse_crosshair) local_view.crosshair_runtime.fire_pulse = 1.0f;
+  if (pull.unscope) local_view.sniper_unscope_timer = 0.0f;
 }
 
 void Game::buy_weapon(u8 slot) { client::buy_weapon(network.get(), slot, controls.offhand_modifier_held); }

@@ -9,7 +9,6 @@
 #include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/state/connection/connection_state.hpp"
-#include "client/state/local/local_controls.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
@@ -57,8 +56,6 @@ void raise_bomb_tick(BombTracking& bomb, const RemoteInterpState& interp, const 
   if (!bomb_tick_older(bomb, interp, warn, tick)) bomb.last_bomb_state_tick = tick;
 }
 
-void release_fire(LocalControls& controls) { controls.input.fire = false; }
-
 }  // namespace game_net_bomb_detail
 
 using namespace game_net_bomb_detail;
@@ -84,7 +81,7 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
     raise_progress(bomb.local_defuse_progress, next.defuse_progress);
 }
 
-void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
+void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombPlanted& m) {
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
@@ -95,19 +92,17 @@ void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, LocalControl
   bomb.bomb_state.planted_by_team = m.team;
   bomb.dropped_bomb_pose.reset();
   bomb.bomb_state.timer = kPlantedBombSeconds;
-  release_fire(controls);
   if (harness.test_player) ScenarioLink(harness).record(BombEvent{m.position});
   sound_cues.pending_bomb_plant_sound = true;
 }
 
-void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
+void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombDefused& m) {
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb defused by player {}", m.defused_by.value);
   raise_bomb_tick(bomb, interp, warn, m.tick);
   const glm::vec3 where = bomb.bomb_state.position;
   bomb.bomb_state = game::protocol::BombState{};
-  release_fire(controls);
   if (harness.test_player) ScenarioLink(harness).record(BombEvent{std::nullopt});
   sound_cues.pending_bomb_defuse_sound = point(where);
 }
@@ -121,8 +116,7 @@ void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const Remot
   sound_cues.pending_bomb_explode_sound = point(m.position);
 }
 
-void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
-                                const ConnectionState& connection, game::Team local_team,
+bool handle_bomb_carrier_update(BombTracking& bomb, const ConnectionState& connection, game::Team local_team,
                                 const game::WeaponInventory& w, const join::ServerWarningGate& warn,
                                 const server_msg::BombCarrierUpdate& m) {
   auto id_text = [](game::PlayerId id) { return id.debug(); };
@@ -132,13 +126,12 @@ void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
             team_text(local_team), optional_debug(connection.my_player_id, id_text));
   bomb.bomb_carrier = m.carrier_id;
   bomb.bomb_carrier_team = m.bomb_carrier_team;
-  if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return;
+  if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return false;
   const bool holds_bomb =
       std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == game::WeaponType::Bomb; });
-  if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
-  release_fire(controls);
-  controls.fire_release_required = true;
+  if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return false;
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb handoff away from us, fire release required before shooting");
+  return true;
 }
 
 void handle_bomb_thrown(BombTracking& bomb, const join::ServerWarningGate& warn, const server_msg::BombThrown& m) {
