@@ -30,7 +30,7 @@ InputView input_view(Game& game) {
       .arms = game.arms,
       .showcases = game.showcases,
       .voice = game.voice,
-      .grenade = game.grenade,
+      .held_grenades = game.held_grenades,
       .local_view = game.local_view,
       .hud = game.hud,
       .player = game.player,

@@ -48,7 +48,8 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
   // the map's walls), and the next join loads its map anew anyway.
   if (wanted && !game.menu.menu_scene_built && game.map_scene.map_root.is_some())
     if (torvu::Scene* scene = scenes.try_get(game.scene)) {
-      reset_round_visuals(game.effects, game.grenade, game.map_scene.glass_registry, scene->graph);
+      reset_round_visuals(game.effects, game.map_scene.glass_registry, scene->graph);
+      clear_grenades(game.grenade, scene->graph);
       clear_ground_guns(game.ground, scene->graph);
       remove_previous_map(game.map_scene, game.bot_nav, *scene);
     }

@@ -89,7 +89,7 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
 
 void tick_key_edges(Game& game, game::PlayerInput& input) {
   tick_key_edges(
-      game.controls, game.player, game.local_view, game.arms, game.sound_cues, game.ground, game.grenade,
+      game.controls, game.player, game.local_view, game.arms, game.sound_cues, game.ground, game.held_grenades,
       game.match, game.spectating, game.network.get(), game.harness.test_player.get(),
       game.config.test_scenario.has_value(), [&game](u8 slot) { game.buy_weapon(slot); },
       [&game](u8 slot) { game.refund_weapon(slot); }, input);
@@ -97,7 +97,7 @@ void tick_key_edges(Game& game, game::PlayerInput& input) {
 
 void tick_grenades(Game& game, game::PlayerInput& input) {
   tick_grenades(
-      game.grenade, game.player, game.sound_cues, game.controls, game.network.get(),
+      game.held_grenades, game.player, game.sound_cues, game.controls, game.network.get(),
       [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction, bool left_hand,
               f32 fuse) { game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse); },
       [&game] { game.execute_bomb_throw(); }, input);

@@ -50,8 +50,8 @@ void Game::execute_bomb_throw() { throw_bomb(network.get(), sound_cues, player.w
 
 void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
                                  bool left_hand, f32 fuse) {
-  throw_grenade(grenade, network.get(), connection.my_player_id, player.state, type, strength, origin, direction,
-                left_hand, fuse);
+  throw_grenade(grenade, held_grenades, network.get(), connection.my_player_id, player.state, type, strength,
+                origin, direction, left_hand, fuse);
 }
 
 void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
@@ -79,7 +79,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       },
   };
   const TriggerPull pull =
-      client::attempt_weapon_fire(LocalFireRecords{arms, grenade, bomb, effects, sound_cues}, view, scene, hand);
+      client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, effects, sound_cues}, view, scene, hand);
   if (pull.latch_fire) controls.fire_release_required = true;
   if (pull.latch_secondary) controls.rmb_release_required = true;
   if (pull.pulse_crosshair) local_view.crosshair_runtime.fire_pulse = 1.0f;

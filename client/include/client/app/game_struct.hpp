@@ -33,6 +33,7 @@
 #include "client/state/field_list.hpp"
 #include "client/state/game_state.hpp"
 #include "client/state/local/grenade_state.hpp"
+#include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_prediction.hpp"

@@ -97,7 +97,7 @@ bool pull_allowed(const LocalFireRecords& records, const LocalFireView& view, u8
 // The bomb in hand: outside a site the pull starts the throw's wind-up (inside, the tick plants).
 void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& view, const torvu::Scene* scene) {
   if (scene != nullptr && in_bomb_zone(*scene, view.sites, view.state.position.vec())) return;
-  std::optional<CookingGrenade>& cooking = records.grenade.cooking_grenade;
+  std::optional<CookingGrenade>& cooking = records.held_grenades.cooking_grenade;
   if (records.bomb.is_planting || cooking) return;
   cooking = CookingGrenade{0.0f, WeaponType::Bomb, view.input.fire, view.input.secondary_fire};
   VLOG_INFO(kTarget, "Started bomb throw windup");
@@ -138,7 +138,7 @@ void show_shot_in_hand(const LocalFireRecords& records, const LocalFireView& vie
 
 // A grenade in hand: the pin pulled and the cook started, unless one is already held.
 void start_grenade_cook(const LocalFireRecords& records, const LocalFireView& view, WeaponType type) {
-  std::optional<CookingGrenade>& cooking = records.grenade.cooking_grenade;
+  std::optional<CookingGrenade>& cooking = records.held_grenades.cooking_grenade;
   if (cooking) return;
   records.cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
   send_sound(view.network, proto::PlayerSoundType::PinPull);

@@ -139,7 +139,7 @@ TEST(GrenadeThrow, AThrowSendsItsRequestAndFliesAPredictedGrenadeAtOnce) {
   EXPECT_EQ(gr.physics.fuse_timer, 2.5f);
   EXPECT_NEAR(gr.physics.position.x, -0.18f, 1e-6f) << "right of the eye: yaw 0 looks along +z, right is -x";
   EXPECT_NEAR(gr.physics.velocity.y, 15.0f * 0.25f / std::sqrt(1.0625f) + 2.0f, 0.02f);
-  EXPECT_EQ(g.grenade.grenade_throw_seq, 1u);
+  EXPECT_EQ(g.held_grenades.grenade_throw_seq, 1u);
   EXPECT_EQ(of_kind<proto::ClientMessage::ThrowGrenade>(th.t.sent()),
             (std::vector<proto::ClientMessage::ThrowGrenade>{{10, 1.0f, 0, 0}}));
   const auto lines = th.t.log.messages(Level::Info, "client::game_grenade");

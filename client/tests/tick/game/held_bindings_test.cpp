@@ -344,9 +344,9 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Digit1)});
-         g.grenade.cooking_grenade = CookingGrenade{};
+         g.held_grenades.cooking_grenade = CookingGrenade{};
          send_keys(g, {down(KeyCode::Digit3)});
-         g.grenade.cooking_grenade.reset();
+         g.held_grenades.cooking_grenade.reset();
          send_keys(g, {down(KeyCode::AltLeft), down(KeyCode::Digit3), down(KeyCode::Digit5),
                        up(KeyCode::AltLeft), down(KeyCode::KeyQ)});
        },

@@ -10,7 +10,7 @@
 
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/state/connection/server_link.hpp"
-#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
@@ -60,7 +60,7 @@ struct LocalFireView {
 // The records a trigger pull writes.
 struct LocalFireRecords {
   LocalArms& arms;
-  GrenadeState& grenade;
+  HeldGrenades& held_grenades;
   const BombTracking& bomb;
   EffectsState& effects;
   SoundCues& cues;
@@ -81,11 +81,5 @@ struct TriggerPull {
 // its request for the next input frame.
 TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene,
                                 game::u8 hand);
-
-// A grenade of `type` thrown from `origin` along `direction`: the request sent and the predicted
-// grenade added to `grenade`, which flies at once. Anything but the four grenades is refused.
-void throw_grenade(GrenadeState& grenade, ServerLink network, std::optional<game::PlayerId> me,
-                   const game::PlayerState& state, game::WeaponType type, game::f32 strength, glm::vec3 origin,
-                   glm::vec3 direction, bool left_hand, game::f32 fuse);
 
 }  // namespace varlen::client

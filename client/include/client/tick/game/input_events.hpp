@@ -34,8 +34,8 @@ struct ClientConfig;
 struct ConsoleState;
 struct DebugOverlayState;
 struct GameSettings;
-struct GrenadeState;
 struct GroundWeapons;
+struct HeldGrenades;
 struct HudWidgetSet;
 struct LocalArms;
 struct LocalView;
@@ -76,7 +76,7 @@ struct InputView {
   LocalArms& arms;
   ShowcaseState& showcases;
   VoiceState& voice;
-  const GrenadeState& grenade;
+  const HeldGrenades& held_grenades;
   LocalView& local_view;
   const HudWidgetSet& hud;  // the scoreboard's boxes
   // The weapon keys' reach: the player, the ground's weapons, the reload's sound steps, the network
