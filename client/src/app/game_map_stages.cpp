@@ -70,7 +70,7 @@ void Game::tick_capture_ibl(torvu::PluginContext& context) {
       varlen::client::tick_capture_ibl(CaptureIblFrame{.tools = map_tools,
                                                        .map = map_scene,
                                                        .hud = hud,
-                                                       .crosshair_root = local_view.crosshair.root,
+                                                       .crosshair_root = crosshair_view.crosshair.root,
                                                        .weapon_model = arms.viewmodel.weapon_model,
                                                        .player = player.state,
                                                        .camera = camera,

@@ -57,18 +57,19 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
                        scenes);
 }
 
+// A look the editor changed has the live crosshair rebuilt.
 void Game::process_crosshair_editor_input(torvu::KeyCode key) {
-  client::process_crosshair_editor_input(menu, settings, game_state, local_view, run_services.open_clipboard,
-                                         key);
+  if (client::process_crosshair_editor_input(menu, settings, game_state, run_services.open_clipboard, key))
+    crosshair_view.crosshair_pending_rebuild = true;
 }
 
 void Game::adjust_crosshair_editor(i32 step) {
-  client::adjust_crosshair_editor(menu, settings, local_view, step);
+  if (client::adjust_crosshair_editor(menu, settings, step)) crosshair_view.crosshair_pending_rebuild = true;
 }
 
 void Game::activate_crosshair_editor_option() {
-  client::activate_crosshair_editor_option(menu, settings, game_state, local_view,
-                                           run_services.open_clipboard);
+  if (client::activate_crosshair_editor_option(menu, settings, game_state, run_services.open_clipboard))
+    crosshair_view.crosshair_pending_rebuild = true;
 }
 
 void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character) {

@@ -6,7 +6,7 @@
 #include "client/net/network_client.hpp"
 #include "client/tick/game/bomb_site_actions.hpp"
 #include "client/tick/game/camera.hpp"
-#include "client/tick/game/dynamic_crosshair.hpp"
+#include "client/hud/game/dynamic_crosshair.hpp"
 #include "client/tick/game/scenario_showcases.hpp"
 #include "client/tick/game/scene_rays.hpp"
 #include "client/tick/game/spectator_director.hpp"
@@ -120,10 +120,11 @@ CameraPose alive_camera_pose(const Game& game, f32 alpha) {
 void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
   std::optional<CrosshairSlot> editor_slot;
   if (game.game_state == GameState::CrosshairEditor) editor_slot = game.menu.crosshair_editor_slot;
-  update_dynamic_crosshair(game.local_view,
+  update_dynamic_crosshair(game.crosshair_view,
                            {.state = game.player.state,
                             .weapons = game.player.weapons,
                             .loadout = game.settings.crosshair,
+                            .camera_h_fov = game.local_view.current_h_fov,
                             .fov_degrees = game.settings.fov.value,
                             .editor_slot = editor_slot},
                            context);

@@ -82,7 +82,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, effects, sound_cues}, view, scene, hand);
   if (pull.latch_fire) controls.fire_release_required = true;
   if (pull.latch_secondary) controls.rmb_release_required = true;
-  if (pull.pulse_crosshair) local_view.crosshair_runtime.fire_pulse = 1.0f;
+  if (pull.pulse_crosshair) crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
   if (pull.unscope) local_view.sniper_unscope_timer = 0.0f;
 }
 

@@ -66,6 +66,7 @@
 #include "client/state/run/voice_send_stats.hpp"
 #include "client/state/scene_hits.hpp"
 #include "client/state/shown/audio_state.hpp"
+#include "client/state/shown/crosshair_view.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
 #include "client/updater/updater.hpp"

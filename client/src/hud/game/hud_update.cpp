@@ -18,6 +18,7 @@
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/run/showcase_state.hpp"
+#include "client/state/shown/crosshair_view.hpp"
 #include "client/ui/ui_host.hpp"
 
 namespace varlen::client {
@@ -54,7 +55,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
                  const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
-                 const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
+                 const Spectating& spectating, const LocalView& local_view, const CrosshairView& crosshair_view,
+                 const MapScene& map_scene,
                  const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
                  const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,
@@ -116,7 +118,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
       .reported_players = roster.reported_players,
       .kick_tallies = roster.kick_tallies,
       .cursor_screen_pos = controls.cursor_screen_pos,
-      .crosshair_root = local_view.crosshair.root,
+      .crosshair_root = crosshair_view.crosshair.root,
       .plant_obligation_suffix = plant_obligation_suffix(bomb, match, roster.local_team),
       .comp_roster_status = comp_roster_status(remote, match, roster.local_team),
       .console_suggestions = std::move(console_suggestions),

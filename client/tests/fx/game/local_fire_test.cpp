@@ -297,7 +297,7 @@ TEST(LocalFire, AZoomedSniperShotDropsTheScopeSoon) {
     f.g().local_view.is_zoomed = zoomed;
     f.pull(0, true, false);
     EXPECT_EQ(f.g().local_view.sniper_unscope_timer.has_value(), zoomed);
-    EXPECT_EQ(f.g().local_view.crosshair_runtime.fire_pulse, 1.0f);
+    EXPECT_EQ(f.g().crosshair_view.crosshair_runtime.fire_pulse, 1.0f);
     EXPECT_EQ(f.g().arms.session_shots_fired, 1u);
   }
 }

@@ -175,7 +175,7 @@ TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_crosshair_overlays"));
 
   const CrosshairConfig& config = current_crosshair_config(t.game);
-  const crosshair::LiveValues live = crosshair::live_values(config, t.game.local_view.crosshair_runtime);
+  const crosshair::LiveValues live = crosshair::live_values(config, t.game.crosshair_view.crosshair_runtime);
   const crosshair::Picture p = crosshair::rasterize(config, live.ring, std::nullopt, live.pulse, live.centre_alpha);
   const i32 left = static_cast<i32>(std::round(kW / 2.0f - p.side / 2.0f));
   const i32 top = static_cast<i32>(std::round(kH / 2.0f - p.side / 2.0f));

@@ -22,6 +22,7 @@ struct ChatState;
 struct ClientConfig;
 struct ConnectionState;
 struct ConsoleState;
+struct CrosshairView;
 struct EffectsState;
 struct GameSettings;
 struct GroundWeapons;
@@ -50,7 +51,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
                  const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
-                 const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
+                 const Spectating& spectating, const LocalView& local_view, const CrosshairView& crosshair_view,
+                 const MapScene& map_scene,
                  const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
                  const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,

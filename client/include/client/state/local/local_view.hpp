@@ -1,16 +1,14 @@
 #pragma once
 
-// How the local player sees: the scope and the field of view, the death camera's pose, the
-// crosshair's widgets and dynamic state with its redraw flags, and the camera's aspect. The
-// frame update and the crosshair refresh write it.
+// How the local player sees: the scope and the field of view, the death camera's pose and the
+// camera's aspect. The frame update and the tick write it, the death events start the death
+// camera; the crosshair drawn is `CrosshairView`.
 #include <optional>
 
 #include <glm/vec3.hpp>
 
-#include "client/hud/crosshair.hpp"
 #include "client/state/field_list.hpp"
 #include "game/scalars.hpp"
-#include "game/weapon/weapon_type.hpp"
 
 namespace varlen::client {
 
