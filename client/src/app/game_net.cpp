@@ -23,6 +23,7 @@
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/state/received/peer_text.hpp"
+#include "client/tick/game/camera.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/tick/game/local_tick.hpp"
 #include "game/log.hpp"
@@ -257,10 +258,11 @@ struct PlayingDispatch {
                                        game.harness, players(), game.prediction.game_tick, gate(), m);
   }
   void operator()(ServerMsg::PlayerDied& m) {
-    player_messages::handle_player_died(game.roster, game.remote, game.notices, game.tallies, game.player,
-                                        game.local_view, game.arms, game.spectating, game.sound_cues,
-                                        game.harness, game.connection, game.config.player_name,
-                                        game.prediction.game_tick, gate(), m);
+    if (const std::optional<DeathCameraStart> death = player_messages::handle_player_died(
+            game.roster, game.remote, game.notices, game.tallies, game.player, game.arms, game.spectating,
+            game.sound_cues, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
+            gate(), m))
+      start_death_camera(game.local_view, *death);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
     player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.arms,

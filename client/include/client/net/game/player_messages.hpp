@@ -9,6 +9,7 @@
 
 #include "client/net/game/join_flow.hpp"
 #include "client/net/game/player_lookup.hpp"
+#include "client/state/local/local_view.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/server_message.hpp"
 #include "game/scalars.hpp"
@@ -26,7 +27,6 @@ struct EffectsState;
 struct GroundWeapons;
 struct LocalArms;
 struct LocalPrediction;
-struct LocalView;
 struct MatchNotices;
 struct PeerRoster;
 struct PlayerController;
@@ -52,12 +52,12 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
                        EffectsState& effects, PlayerController& player, ScenarioHarness& harness,
                        const match_events::PlayerLookup& players, game::u64 game_tick,
                        const join::ServerWarningGate& warn, const server_msg::PlayerDamaged& m);
-void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices,
-                        PlayerTallies& tallies, PlayerController& player, LocalView& local_view,
-                        LocalArms& arms, Spectating& spectating, SoundCues& sound_cues,
-                        ScenarioHarness& harness, const ConnectionState& connection,
-                        const std::string& local_name, game::u64 game_tick,
-                        const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
+// The local player's death gives the pose its death camera starts from, for the view's owner.
+[[nodiscard]] std::optional<DeathCameraStart> handle_player_died(
+    PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
+    PlayerController& player, LocalArms& arms, Spectating& spectating, SoundCues& sound_cues,
+    ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name,
+    game::u64 game_tick, const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
 void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
                              LocalArms& arms, LocalPrediction& prediction, Spectating& spectating,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,

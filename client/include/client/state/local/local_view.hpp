@@ -12,6 +12,15 @@
 
 namespace varlen::client {
 
+// The local player's death as a message or a snapshot told it: the eye's pose the death camera
+// holds, and for how long. The view's owner zooms out and starts the camera from it.
+struct DeathCameraStart {
+  glm::vec3 eye{0.0f};
+  game::f32 yaw = 0.0f;
+  game::f32 pitch = 0.0f;
+  game::f32 seconds = 0.0f;
+};
+
 struct LocalView {
 #define VARLEN_FIELD VARLEN_STATE_MEMBER
 #include "client/state/local/local_view_fields.inc"
