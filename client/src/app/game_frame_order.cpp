@@ -160,7 +160,7 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt, bool place_receive
 }
 
 void update_bomb_visuals(Game& game, torvu::Scene& scene) {
-  update_bomb_visuals(game.bomb, scene);
+  update_bomb_visuals(game.bomb_scene, game.bomb, scene);
   game.update_sky_labels(scene);
 }
 

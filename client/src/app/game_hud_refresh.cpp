@@ -89,7 +89,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   if (!hud.console_suggest_panel.is_none()) suggestions = console_suggestions(console.console_input);
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
   refresh_hud(
-      hud, chat, notices, bomb, arms, tallies, match, local_senses, console, controls, player, connection, remote,
+      hud, chat, notices, bomb, bomb_bars, arms, tallies, match, local_senses, console, controls, player, connection, remote,
       roster, spectating, local_view, crosshair_view, map_scene, ground, effects, showcases, harness, config, settings,
       std::move(suggestions),
       [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },

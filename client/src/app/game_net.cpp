@@ -386,7 +386,10 @@ std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
   // A connection still held says goodbye before the new one starts from nothing.
   network.reset();
   reset_connection_state();
-  forget_bomb(bomb, shown);
+  forget_bomb(bomb_scene, shown);
+  bomb = {};
+  bomb_acts = {};
+  bomb_bars = {};
   auto conditioner = connection_conditioner(config);
   if (!conditioner) return std::unexpected(std::move(conditioner.error()));
   auto client = NetworkClient::connect(

@@ -35,7 +35,9 @@ using namespace game_world_forwarders_cpp;
 void Game::update_sky_labels(torvu::Scene& scene) {
   const nameplate::Font* font =
       remote.nameplate_font && *remote.nameplate_font ? &**remote.nameplate_font : nullptr;
-  client::update_sky_labels(bomb, SkyLabelFrame{map_scene.sky_labels, roster.local_team, match.sides_swapped, camera, font}, scene);
+  client::update_sky_labels(bomb_scene, bomb,
+                            SkyLabelFrame{map_scene.sky_labels, roster.local_team, match.sides_swapped, camera, font},
+                            scene);
 }
 
 bool Game::check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const {
@@ -79,7 +81,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       },
   };
   const TriggerPull pull =
-      client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, effects, sound_cues}, view, scene, hand);
+      client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, bomb_acts, effects, sound_cues}, view, scene, hand);
   if (pull.latch_fire) controls.fire_release_required = true;
   if (pull.latch_secondary) controls.rmb_release_required = true;
   if (pull.pulse_crosshair) crosshair_view.crosshair_runtime.fire_pulse = 1.0f;

@@ -98,7 +98,7 @@ bool pull_allowed(const LocalFireRecords& records, const LocalFireView& view, u8
 void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& view, const torvu::Scene* scene) {
   if (scene != nullptr && in_bomb_zone(*scene, view.sites, view.state.position.vec())) return;
   std::optional<CookingGrenade>& cooking = records.held_grenades.cooking_grenade;
-  if (records.bomb.is_planting || cooking) return;
+  if (records.bomb_acts.is_planting || cooking) return;
   cooking = CookingGrenade{0.0f, WeaponType::Bomb, view.input.fire, view.input.secondary_fire};
   VLOG_INFO(kTarget, "Started bomb throw windup");
 }

@@ -18,6 +18,7 @@
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/run/showcase_state.hpp"
+#include "client/state/shown/bomb_bars.hpp"
 #include "client/state/shown/crosshair_view.hpp"
 #include "client/ui/ui_host.hpp"
 
@@ -51,7 +52,8 @@ void aim_at_view_target(hud_refresh::Step& step, const PlayerController& player,
 
 }  // namespace
 
-void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, BombTracking& bomb, LocalArms& arms,
+void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, const BombTracking& bomb,
+                 BombBars& bars, LocalArms& arms,
                  const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
@@ -126,8 +128,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
       .counts_as_official = counts_as_official,
   };
   HudWrites writes{
-      .local_plant_progress = bomb.local_plant_progress,
-      .local_defuse_progress = bomb.local_defuse_progress,
+      .local_plant_progress = bars.local_plant_progress,
+      .local_defuse_progress = bars.local_defuse_progress,
       .bomb_death_flash_timer = arms.bomb_death_flash_timer,
       .flash_effect = arms.flash_effect,
       .hide_viewmodel = {},

@@ -30,11 +30,6 @@ std::string optional_debug(const std::optional<T>& value, auto&& text) {
   return value ? fmt::format("Some({})", text(*value)) : std::string("None");
 }
 
-// A local progress that is not a number is replaced.
-void raise_progress(f32& local, f32 server) {
-  if (std::isnan(local) || server > local) local = server;
-}
-
 // A tick out of reach of the snapshots says nothing of the bomb's order; a kept one out of reach
 // (taken before the first snapshot) no longer holds.
 bool bomb_tick_usable(const RemoteInterpState& interp, const join::ServerWarningGate& warn, game::Tick tick) {
@@ -64,7 +59,6 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
                               const match_events::PlayerLookup& players, const RemoteInterpState& interp,
                               const join::ServerWarningGate& warn, game::Tick tick,
                               const game::protocol::BombState& next) {
-  const ConnectionState& connection = players.connection;
   if (!bomb_tick_usable(interp, warn, tick) || bomb_tick_older(bomb, interp, warn, tick)) return;
   bomb.last_bomb_state_tick = tick;
   if (!bomb.bomb_state.planter_id && next.planter_id) {
@@ -74,11 +68,6 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
   if (!bomb.bomb_state.defuser_id && next.defuser_id)
     sound_cues.pending_bomb_defuse_start_sound = point(next.position);
   bomb.bomb_state = next;
-  if (!connection.my_player_id) return;
-  if (next.planter_id == connection.my_player_id && !next.planted)
-    raise_progress(bomb.local_plant_progress, next.plant_progress);
-  if (next.defuser_id == connection.my_player_id && next.planted)
-    raise_progress(bomb.local_defuse_progress, next.defuse_progress);
 }
 
 void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues,
@@ -132,6 +121,10 @@ bool handle_bomb_carrier_update(BombTracking& bomb, const ConnectionState& conne
   if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return false;
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb handoff away from us, fire release required before shooting");
   return true;
+}
+
+void run_planted_timer(BombTracking& bomb, game::f32 dt) {
+  if (bomb.bomb_state.planted) bomb.bomb_state.timer = std::max(bomb.bomb_state.timer - dt, 0.0f);
 }
 
 void handle_bomb_thrown(BombTracking& bomb, const join::ServerWarningGate& warn, const server_msg::BombThrown& m) {

@@ -2,6 +2,8 @@
 // flash, smoke and bomb-death veils, the money line and the buy menu.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "client/fx/game_grenade.hpp"
 #include "hud/game/hud_support.hpp"
 
@@ -59,14 +61,52 @@ TEST(HudBomb, ThePlantBarGrowsWhileTheLocalPlayerPlantsAndDropsOncePlanted) {
   EXPECT_TRUE(t.at(t.game.hud.plant_progress_fill).visible);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.plant_progress_fill).width, 0.25f * 0.5f * inner);
   for (int i = 0; i < 12; ++i) t.step(0.25f);
-  EXPECT_FLOAT_EQ(t.game.bomb.local_plant_progress, 2.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb_bars.local_plant_progress, 2.0f);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.plant_progress_fill).width, inner);
   t.game.bomb.bomb_state.planted = true;
   t.game.bomb.bomb_state.planted_by_team = Team::Red;
   t.step(0.25f);
-  EXPECT_FLOAT_EQ(t.game.bomb.local_plant_progress, 0.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb_bars.local_plant_progress, 0.0f);
   EXPECT_FALSE(t.at(t.game.hud.plant_progress_bg).visible);
   EXPECT_FALSE(t.at(t.game.hud.plant_progress_fill).visible);
+}
+
+// The server's progress is where a bar behind it carries on from; one ahead of it, or a server
+// going back, is never lowered; a bar that is not a number takes the server's.
+TEST(HudBomb, TheLocalBarsCatchUpWithTheServersProgressAndNeverGoBackForIt) {
+  struct Case {
+    const char* name;
+    bool defuse;
+    f32 local;
+    f32 server;
+    f32 after;  // one step of 0.25 s
+  };
+  const Case cases[] = {
+      {"plant behind the server", false, 0.25f, 1.0f, 1.25f},
+      {"plant ahead of the server", false, 1.0f, 0.5f, 1.25f},
+      {"plant not a number", false, std::nanf(""), 0.5f, 0.75f},
+      {"defuse behind the server", true, 0.5f, 3.0f, 3.25f},
+      {"defuse ahead of the server", true, 3.0f, 0.2f, 3.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HudRig t;
+    game::protocol::BombState& bomb = t.game.bomb.bomb_state;
+    if (c.defuse) {
+      bomb.planted = true;
+      bomb.planted_by_team = Team::Red;
+      bomb.defuser_id = kFeedLocalId;
+      bomb.defuse_progress = c.server;
+      t.game.bomb_bars.local_defuse_progress = c.local;
+    } else {
+      bomb.planter_id = kFeedLocalId;
+      bomb.plant_progress = c.server;
+      t.game.bomb_bars.local_plant_progress = c.local;
+    }
+    t.step(0.25f);
+    EXPECT_FLOAT_EQ(c.defuse ? t.game.bomb_bars.local_defuse_progress : t.game.bomb_bars.local_plant_progress,
+                    c.after);
+  }
 }
 
 TEST(HudBomb, AFollowedDefuserFillsTheDefuseBarFromTheServersProgress) {
@@ -79,7 +119,7 @@ TEST(HudBomb, AFollowedDefuserFillsTheDefuseBarFromTheServersProgress) {
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.defuse_progress_fill).visible);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.defuse_progress_fill).width, 2.0f / 5.0f * 196.0f);
-  EXPECT_FLOAT_EQ(t.game.bomb.local_defuse_progress, 0.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb_bars.local_defuse_progress, 0.0f);
 }
 
 TEST(HudBomb, ThePlantedLinesTellTheSide) {

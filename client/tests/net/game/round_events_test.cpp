@@ -420,9 +420,9 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   proto::BombState defusing = s.g.bomb.bomb_state;
   defusing.defuser_id = kMe;
   defusing.defuse_progress = 0.2f;
-  s.g.bomb.local_defuse_progress = 0.5f;
+  s.g.bomb_bars.local_defuse_progress = 0.5f;
   s.g.handle_bomb_state_update(game::Tick(21), defusing);
-  EXPECT_EQ(s.g.bomb.local_defuse_progress, 0.5f) << "never lowered";
+  EXPECT_EQ(s.g.bomb_bars.local_defuse_progress, 0.5f) << "never lowered";
   EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
 
   s.g.controls.input.fire = true;

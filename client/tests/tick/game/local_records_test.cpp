@@ -101,6 +101,7 @@ TEST(LocalRecordReset, EveryRowOfEachLocalRecordStartsAfreshAtTheTablesStartValu
   check_record<"local_view">([](Game& g) { g.local_view = {}; });
   check_record<"crosshair_view">([](Game& g) { g.crosshair_view = {}; });
   check_record<"held_grenades">([](Game& g) { g.held_grenades = {}; });
+  check_record<"bomb_acts">([](Game& g) { g.bomb_acts = {}; });
   check_record<"spectating">([](Game& g) { g.spectating = {}; });
   check_record<"frame_stats">([](Game& g) { g.frame_stats = {}; });
 }

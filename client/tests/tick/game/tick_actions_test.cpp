@@ -307,7 +307,7 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   auto sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartPlant{}), 40u);
   EXPECT_EQ(t.lines("Started planting bomb"), 1u);
-  EXPECT_TRUE(g.bomb.is_planting);
+  EXPECT_TRUE(g.bomb_acts.is_planting);
   // Stopped and crouched before the server said anything.
   const glm::vec3 p = g.player.state.position.vec();
   EXPECT_NEAR(p.x, t.site.x, 1e-4f);
@@ -326,7 +326,7 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::CancelPlant{}), 1u);
   EXPECT_EQ(t.lines("Stopped planting bomb (fire released)"), 1u);
-  EXPECT_FALSE(g.bomb.is_planting);
+  EXPECT_FALSE(g.bomb_acts.is_planting);
 
   // With the knife in hand fire plants nothing and the player walks on.
   g.player.state.position = game::WorldPos(t.site);
@@ -358,7 +358,7 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartDefuse{}), 0u);
   EXPECT_EQ(t.count(sent, CM::CancelDefuse{}), 1u);
-  EXPECT_FALSE(g.bomb.is_defusing);
+  EXPECT_FALSE(g.bomb_acts.is_defusing);
 
   // Standing over it any view will do.
   g.player.state.position = game::WorldPos(bomb);

@@ -12,6 +12,7 @@
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
+#include "client/state/local/local_bomb_acts.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
@@ -62,6 +63,7 @@ struct LocalFireRecords {
   LocalArms& arms;
   HeldGrenades& held_grenades;
   const BombTracking& bomb;
+  const LocalBombActs& bomb_acts;
   EffectsState& effects;
   SoundCues& cues;
 };

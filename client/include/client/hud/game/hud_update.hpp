@@ -17,6 +17,7 @@ class Graph;
 
 namespace varlen::client {
 
+struct BombBars;
 struct BombTracking;
 struct ChatState;
 struct ClientConfig;
@@ -47,7 +48,8 @@ class UserInterfaceHost;
 // console's input line (none while the panel is not built); `scene` is the scene's graph, whose
 // weapon model the zoom hides (none without a scene); `before_scoreboard` runs just before the
 // scoreboard's area.
-void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, BombTracking& bomb, LocalArms& arms,
+void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, const BombTracking& bomb,
+                 BombBars& bars, LocalArms& arms,
                  const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,

@@ -28,7 +28,7 @@ namespace server_msg = game::protocol::server_messages;
 // nothing of the bomb's order, with a warning through `warn`.
 
 // A newer record of the bomb: the plant and defuse start sounds (the planter found through
-// `players`), and the local progress raised to the server's.
+// `players`); the HUD raises its bars to the record's progress.
 void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
                               const match_events::PlayerLookup& players, const RemoteInterpState& interp,
                               const join::ServerWarningGate& warn, game::Tick tick,
@@ -46,6 +46,8 @@ void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const Remot
 [[nodiscard]] bool handle_bomb_carrier_update(BombTracking& bomb, const ConnectionState& connection,
                                               game::Team local_team, const game::WeaponInventory& weapons, const join::ServerWarningGate& warn,
                                 const server_msg::BombCarrierUpdate& m);
+// The planted bomb's timer run down by `dt` between the server's updates, to 0 at the least.
+void run_planted_timer(BombTracking& bomb, game::f32 dt);
 void handle_bomb_thrown(BombTracking& bomb, const join::ServerWarningGate& warn, const server_msg::BombThrown& m);
 // The loose bomb gone from the ground; the caller plays the pick-up.
 void handle_bomb_picked_up(BombTracking& bomb, const join::ServerWarningGate& warn,
