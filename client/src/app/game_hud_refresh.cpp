@@ -89,14 +89,14 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   if (!hud.console_suggest_panel.is_none()) suggestions = console_suggestions(console.console_input);
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
   refresh_hud(
-      hud, chat, notices, bomb, bomb_bars, arms, tallies, match, local_senses, console, controls, player, connection, remote,
+      hud, chat, notices, bomb, bomb_bars, arms, local_inventory, flashes, tallies, match, local_senses, console, controls, player, connection, remote,
       roster, spectating, local_view, crosshair_view, map_scene, ground, effects, showcases, harness, config, settings,
       std::move(suggestions),
       [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       [this] { return counts_as_official(*this); },
       [&] {
         client::recap_countdown(
-            notices, tallies, match, arms, roster.local_team, config.player_name,
+            notices, tallies, match, local_inventory, roster.local_team, config.player_name,
             [this] { return counts_as_official(*this); },
             [this]() -> std::optional<std::string> {
               const std::optional<std::string> name = current_map_name(map_scene.current_map_path);

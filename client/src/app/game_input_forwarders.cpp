@@ -28,6 +28,7 @@ InputView input_view(Game& game) {
       .match = game.match,
       .roster = game.roster,
       .arms = game.arms,
+      .local_inventory = game.local_inventory,
       .showcases = game.showcases,
       .voice = game.voice,
       .held_grenades = game.held_grenades,

@@ -82,7 +82,7 @@ join::MatchTracking match_tracking(Game& game) {
                              .remote = game.remote,
                              .tallies = game.tallies,
                              .roster = game.roster,
-                             .arms = game.arms,
+                             .local_inventory = game.local_inventory,
                              .prediction = game.prediction,
                              .bomb = game.bomb,
                              .notices = game.notices};
@@ -109,7 +109,7 @@ const proto::ModeRank& rank_in(const proto::PlayerRanks& ranks, game::GameMode m
 }
 
 void take_weapon_career(Game& game, const ServerMsg::WeaponCareerUpdate& update) {
-  if (!update.weapons.empty()) game.arms.my_weapons = update.weapons;
+  if (!update.weapons.empty()) game.local_inventory.my_weapons = update.weapons;
 }
 
 // The roster and economy messages that may come before the baseline.
@@ -259,13 +259,13 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::PlayerDied& m) {
     if (const std::optional<DeathCameraStart> death = player_messages::handle_player_died(
-            game.roster, game.remote, game.notices, game.tallies, game.player, game.arms, game.spectating,
+            game.roster, game.remote, game.notices, game.tallies, game.player, game.flashes, game.spectating,
             game.sound_cues, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
             gate(), m))
       start_death_camera(game.local_view, *death);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
-    player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.arms,
+    player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.local_inventory,
                                              game.prediction, game.spectating, game.connection, gate(), m);
   }
   void operator()(ServerMsg::ShotFired& m) {
@@ -287,7 +287,7 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::RoundStart& m) {
     round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
-                                       game.spectating, game.harness, game.prediction, game.player, game.arms,
+                                       game.spectating, game.harness, game.prediction, game.player, game.local_inventory,
                                        game.effects, game.sound_cues, game.bots, game.grenade,
                                        game.connection, gate(), m);
   }
@@ -483,7 +483,7 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
     else
       playing = join::handle_signon_message(*this, context, std::move(admitted.message));
   }
-  forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
+  forget_departed_players(roster, tallies, interp, local_inventory, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
@@ -498,7 +498,7 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
       dispatch_server_message(std::move(admitted.message), admitted.held_players);
     }
   }
-  forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
+  forget_departed_players(roster, tallies, interp, local_inventory, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players) {

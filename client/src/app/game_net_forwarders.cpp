@@ -29,7 +29,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
                              std::span<const PlayerId> held_players) {
   const std::optional<DeathCameraStart> death = snapshot_messages::handle_game_state(
-      interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, arms,
+      interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, local_inventory,
       prediction, spectating, effects, sound_cues, local_senses, harness, config.player_name,
       join::warning_gate(*this),
       snapshot_messages::Snapshot{.players = std::move(players),
@@ -61,7 +61,7 @@ void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyR
 
 void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
                                    const std::vector<u8>& refundable) {
-  match_messages::handle_inventory_update(player.weapons, arms, ground, harness, connection, interp,
+  match_messages::handle_inventory_update(player.weapons, local_inventory, ground, harness, connection, interp,
                                           join::warning_gate(*this), id, tick, update, refundable);
 }
 

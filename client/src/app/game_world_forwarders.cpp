@@ -90,7 +90,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
 
 void Game::buy_weapon(u8 slot) { client::buy_weapon(network.get(), slot, controls.offhand_modifier_held); }
 
-void Game::refund_weapon(u8 slot) { client::refund_weapon(arms, network.get(), slot); }
+void Game::refund_weapon(u8 slot) { client::refund_weapon(local_inventory, network.get(), slot); }
 
 void Game::queue_reload_sequence(WeaponType weapon, u8, std::optional<f32>) {
   client::queue_reload_sequence(sound_cues, network.get(), harness.test_player.get(), weapon);

@@ -243,7 +243,7 @@ void fill_saved_fields(Game& g) {
   g.tallies.my_team_flashes = 13;
   g.tallies.my_enemies_flashed = 14;
   g.tallies.my_score = 15.5f;
-  g.arms.bomb_death_flash_timer = 1.5f;
+  g.flashes.bomb_death_flash_timer = 1.5f;
   g.menu.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
   g.crosshair_view.crosshair_visual_dirty = true;
 }
@@ -264,7 +264,7 @@ void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.tallies.my_team_flashes, b.tallies.my_team_flashes);
   EXPECT_EQ(a.tallies.my_enemies_flashed, b.tallies.my_enemies_flashed);
   EXPECT_EQ(a.tallies.my_score, b.tallies.my_score);
-  EXPECT_EQ(a.arms.bomb_death_flash_timer, b.arms.bomb_death_flash_timer);
+  EXPECT_EQ(a.flashes.bomb_death_flash_timer, b.flashes.bomb_death_flash_timer);
   EXPECT_EQ(a.menu.probe_sent_at, b.menu.probe_sent_at);
   EXPECT_EQ(a.crosshair_view.crosshair_visual_dirty, b.crosshair_view.crosshair_visual_dirty);
 }
@@ -361,7 +361,7 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   ASSERT_TRUE(reader);
   Game into;
   into.tallies.my_assists = 77;
-  into.arms.bomb_death_flash_timer = 9.0f;
+  into.flashes.bomb_death_flash_timer = 9.0f;
   const torvu::VisitResult result = into.visit("Game", *reader);
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().to_string().find("BombBeepElapsed"), std::string::npos)
@@ -373,7 +373,7 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   EXPECT_TRUE(into.controls.shift_held);
   EXPECT_EQ(into.audio.bomb_beep_elapsed, 0.0f);
   EXPECT_EQ(into.tallies.my_assists, 77u);
-  EXPECT_EQ(into.arms.bomb_death_flash_timer, 9.0f);
+  EXPECT_EQ(into.flashes.bomb_death_flash_timer, 9.0f);
 }
 
 TEST(GameSaving, AMissingRegionIsTheVisitorsError) {

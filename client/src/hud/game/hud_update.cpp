@@ -12,6 +12,7 @@
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/received/local_senses.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
@@ -20,6 +21,7 @@
 #include "client/state/run/showcase_state.hpp"
 #include "client/state/shown/bomb_bars.hpp"
 #include "client/state/shown/crosshair_view.hpp"
+#include "client/state/shown/screen_flashes.hpp"
 #include "client/ui/ui_host.hpp"
 
 namespace varlen::client {
@@ -53,7 +55,8 @@ void aim_at_view_target(hud_refresh::Step& step, const PlayerController& player,
 }  // namespace
 
 void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, const BombTracking& bomb,
-                 BombBars& bars, LocalArms& arms,
+                 BombBars& bars, const LocalArms& arms, const LocalInventory& local_inventory,
+                 ScreenFlashes& flashes,
                  const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
@@ -102,7 +105,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, cons
       .free_cam_position = spectating.free_cam_position,
       .local_flash_peak = local_senses.local_flash_peak,
       .local_flash_duration_remaining = local_senses.local_flash_duration_remaining,
-      .my_refundable_slots = arms.my_refundable_slots,
+      .my_refundable_slots = local_inventory.my_refundable_slots,
       .my_ranks = tallies.my_ranks,
       .my_career = tallies.my_career,
       .my_score = tallies.my_score,
@@ -130,8 +133,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, cons
   HudWrites writes{
       .local_plant_progress = bars.local_plant_progress,
       .local_defuse_progress = bars.local_defuse_progress,
-      .bomb_death_flash_timer = arms.bomb_death_flash_timer,
-      .flash_effect = arms.flash_effect,
+      .bomb_death_flash_timer = flashes.bomb_death_flash_timer,
+      .flash_effect = flashes.flash_effect,
       .hide_viewmodel = {},
   };
   if (scene != nullptr) writes.hide_viewmodel = [&arms, scene] { arms.viewmodel.hide(*scene); };

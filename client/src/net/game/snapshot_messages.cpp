@@ -16,7 +16,7 @@
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/grenade_state.hpp"
-#include "client/state/local/local_arms.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
@@ -159,7 +159,7 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
 
 // A death the snapshot shows (its message lost) gives the pose the death camera starts from.
 std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerController& player,
-                                                   LocalArms& arms, LocalPrediction& prediction, Spectating& spectating,
+                                                   LocalInventory& local_inventory, LocalPrediction& prediction, Spectating& spectating,
                                                    SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
                                                    const join::ServerWarningGate& warn, const proto::NetworkPlayer& p,
                                                    u64 tick) {
@@ -207,7 +207,7 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
-      player_messages::spawn_reset_local_player(player, arms, p.position, heading_from_rotation(p.rotation));
+      player_messages::spawn_reset_local_player(player, local_inventory, p.position, heading_from_rotation(p.rotation));
       reset_prediction(prediction);
       spectating.spectator_mode = SpectatorMode::None;
       spectating.spectated_player_id.reset();
@@ -314,7 +314,7 @@ using namespace game_net_gamestate_detail;
 std::optional<DeathCameraStart> handle_game_state(
     RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
     BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
-    PlayerTallies& tallies, PlayerController& player, LocalArms& arms, LocalPrediction& prediction,
+    PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, LocalPrediction& prediction,
     Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
     ScenarioHarness& harness, const std::string& local_name, const join::ServerWarningGate& warn,
     Snapshot snapshot) {
@@ -338,7 +338,7 @@ std::optional<DeathCameraStart> handle_game_state(
     interp.latest_server_tick = 0;
     tallies.my_last_snapshot_tick = 0;
     interp.remote_player_last_tick.clear();
-    arms.last_inventory_ticks.clear();
+    local_inventory.last_inventory_ticks.clear();
     bomb.last_bomb_state_tick = {};
     interp.last_snapshot_recv.reset();
     interp.smoothed_render_clock.reset();
@@ -371,7 +371,7 @@ std::optional<DeathCameraStart> handle_game_state(
   for (proto::NetworkPlayer& p : snapshot.players) {
     if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id) {
-      if (auto died = apply_local_player(tallies, roster, player, arms, prediction, spectating, sound_cues, senses,
+      if (auto died = apply_local_player(tallies, roster, player, local_inventory, prediction, spectating, sound_cues, senses,
                                          harness, warn, p, tick))
         death = died;
     } else

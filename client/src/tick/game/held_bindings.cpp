@@ -235,7 +235,7 @@ bool handle_buy_menu_key(const InputView& view, std::optional<KeyCode> code) {
     return true;
   const u8 item = static_cast<u8>(*digit == 0 ? 10 : *digit);
   if (view.controls.shift_held)
-    refund_weapon(view.arms, view.network, item);
+    refund_weapon(view.local_inventory, view.network, item);
   else
     buy_weapon(view.network, item, view.controls.offhand_modifier_held);
   return true;

@@ -178,12 +178,12 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
     t.game.local_senses.local_flash_duration_remaining = c.remaining;
     t.step();
     EXPECT_EQ(t.at(t.game.hud.flash_overlay).visible, c.alpha.has_value());
-    EXPECT_EQ(t.game.arms.flash_effect.has_value(), c.alpha.has_value());
+    EXPECT_EQ(t.game.flashes.flash_effect.has_value(), c.alpha.has_value());
     if (c.alpha) {
       EXPECT_EQ(t.at(t.game.hud.flash_overlay).background, (torvu::Color{0, 0, 0, *c.alpha}));
       // The strength itself is published, for the bot brain to read.
-      ASSERT_TRUE(t.game.arms.flash_effect);
-      EXPECT_EQ(static_cast<u8>(t.game.arms.flash_effect->intensity * 255.0f), *c.alpha);
+      ASSERT_TRUE(t.game.flashes.flash_effect);
+      EXPECT_EQ(static_cast<u8>(t.game.flashes.flash_effect->intensity * 255.0f), *c.alpha);
     }
   }
   HudRig followed;
@@ -199,7 +199,7 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
 
 TEST(HudOverlays, TheBombDeathFlashHoldsFadesLingersOneStepAndHides) {
   HudRig t;
-  t.game.arms.bomb_death_flash_timer = 0.9f;
+  t.game.flashes.bomb_death_flash_timer = 0.9f;
   const f32 dt = 0.1f;
   std::vector<int> alphas;
   for (int i = 0; i < 11; ++i) {
@@ -250,7 +250,7 @@ TEST(HudBuyMenu, ItemsAreAffordableRefundableOrGrey) {
   t.step();
   EXPECT_EQ(t.item_color(3), white) << "rifle at exactly its price";
   t.game.player.weapons.money = 2699;
-  t.game.arms.my_refundable_slots = {5};
+  t.game.local_inventory.my_refundable_slots = {5};
   t.step();
   EXPECT_EQ(t.item_color(3), grey);
   EXPECT_EQ(t.item_color(4), green) << "refundable though too dear";

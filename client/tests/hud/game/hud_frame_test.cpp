@@ -34,7 +34,7 @@ void fill_a_round(Game& game) {
   for (const WeaponType t : {WeaponType::Flashbang, WeaponType::Smoke, WeaponType::Smoke, WeaponType::HE})
     w.utility.push_back(game::Weapon::full(t));
   game.player.state.velocity = game::WorldVec(glm::vec3(4.0f, 0.0f, 3.0f));
-  game.arms.my_refundable_slots = {4};
+  game.local_inventory.my_refundable_slots = {4};
   game.arms.buy_menu_open = true;
   const torvu::Color red{235, 90, 80, 255}, blue{90, 150, 255, 255};
   for (int i = 0; i < 4; ++i) {

@@ -79,7 +79,7 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   const game::PlayerInput refund = with([](auto& in) { in.refund_weapon = 5; });
   const game::PlayerInput load = with([](auto& in) { in.load_offhand = 7; });
   g.config.test_scenario = "buy_weapons";
-  g.arms.my_refundable_slots = {5};
+  g.local_inventory.my_refundable_slots = {5};
   t.edges({buy, buy, buy, {}, buy, refund, refund, load, load});
   EXPECT_EQ(received(t),
             (std::vector<Sent>{reliable(CM::BuyWeapon{5, false}), reliable(CM::BuyWeapon{5, false}),

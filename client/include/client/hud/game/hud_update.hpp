@@ -30,6 +30,7 @@ struct GroundWeapons;
 struct HudWidgetSet;
 struct LocalArms;
 struct LocalControls;
+struct LocalInventory;
 struct LocalSenses;
 struct LocalView;
 struct MapScene;
@@ -40,6 +41,7 @@ struct PlayerController;
 struct PlayerTallies;
 struct RemotePlayers;
 struct ScenarioHarness;
+struct ScreenFlashes;
 struct ShowcaseState;
 struct Spectating;
 class UserInterfaceHost;
@@ -49,7 +51,8 @@ class UserInterfaceHost;
 // weapon model the zoom hides (none without a scene); `before_scoreboard` runs just before the
 // scoreboard's area.
 void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, const BombTracking& bomb,
-                 BombBars& bars, LocalArms& arms,
+                 BombBars& bars, const LocalArms& arms, const LocalInventory& local_inventory,
+                 ScreenFlashes& flashes,
                  const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,

@@ -25,7 +25,7 @@ struct ConnectionState;
 struct EffectsState;
 struct GrenadeState;
 struct GroundWeapons;
-struct LocalArms;
+struct LocalInventory;
 struct LocalPrediction;
 struct LocalSenses;
 struct MapScene;
@@ -62,7 +62,7 @@ struct Snapshot {
 [[nodiscard]] std::optional<DeathCameraStart> handle_game_state(
     RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
     BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
-    PlayerTallies& tallies, PlayerController& player, LocalArms& arms, LocalPrediction& prediction,
+    PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, LocalPrediction& prediction,
     Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
     ScenarioHarness& harness, const std::string& local_name, const join::ServerWarningGate& warn,
     Snapshot snapshot);

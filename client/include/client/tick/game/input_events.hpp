@@ -38,6 +38,7 @@ struct GroundWeapons;
 struct HeldGrenades;
 struct HudWidgetSet;
 struct LocalArms;
+struct LocalInventory;
 struct LocalView;
 struct MapScene;
 struct MatchNotices;
@@ -74,6 +75,7 @@ struct InputView {
   const MatchStatus& match;
   PeerRoster& roster;
   LocalArms& arms;
+  const LocalInventory& local_inventory;  // the refunds a shifted digit asks for
   ShowcaseState& showcases;
   VoiceState& voice;
   const HeldGrenades& held_grenades;
