@@ -61,7 +61,7 @@ void forget_hud_widgets(Game& game) {
   fresh.hud_font = std::move(game.hud.hud_font);
   game.hud = std::move(fresh);
   game.notices.halftime_announce_text = WidgetHandle();
-  game.local_view.crosshair = CrosshairWidgets{};
+  game.crosshair_view.crosshair = CrosshairWidgets{};
 }
 
 void take_down_hud(Game& game, torvu::UserInterface& ui) {
@@ -74,11 +74,11 @@ void Game::create_hud(torvu::PluginContext& context) {
   torvu::UserInterface& ui = host.user_interface();
   const glm::vec2 screen = host.screen_size();
   // A crosshair shown outside a game (the editor's, from the menus) goes before the HUD's own.
-  if (!local_view.crosshair.root.is_none()) remove_widget(ui, local_view.crosshair.root);
+  if (!crosshair_view.crosshair.root.is_none()) remove_widget(ui, crosshair_view.crosshair.root);
   build_hud_widgets(ui, hud, notices.halftime_announce_text, screen,
                     hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
-                      local_view.crosshair =
-                          crosshair::build(ui, current_crosshair_config(*this), local_view.crosshair_runtime,
+                      crosshair_view.crosshair =
+                          crosshair::build(ui, current_crosshair_config(*this), crosshair_view.crosshair_runtime,
                                            true, cx, cy, w, h);
                     });
 }
@@ -89,14 +89,14 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   if (!hud.console_suggest_panel.is_none()) suggestions = console_suggestions(console.console_input);
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
   refresh_hud(
-      hud, chat, notices, bomb, arms, tallies, match, local_senses, console, controls, player, connection, remote,
-      roster, spectating, local_view, map_scene, ground, effects, showcases, harness, config, settings,
+      hud, chat, notices, bomb, bomb_bars, arms, local_inventory, flashes, tallies, match, local_senses, console, controls, player, connection, remote,
+      roster, spectating, local_view, crosshair_view, map_scene, ground, effects, showcases, harness, config, settings,
       std::move(suggestions),
       [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       [this] { return counts_as_official(*this); },
       [&] {
         client::recap_countdown(
-            notices, tallies, match, arms, roster.local_team, config.player_name,
+            notices, tallies, match, local_inventory, roster.local_team, config.player_name,
             [this] { return counts_as_official(*this); },
             [this]() -> std::optional<std::string> {
               const std::optional<std::string> name = current_map_name(map_scene.current_map_path);

@@ -23,7 +23,9 @@
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/state/received/peer_text.hpp"
+#include "client/tick/game/camera.hpp"
 #include "client/tick/game/input_events.hpp"
+#include "client/tick/game/local_tick.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
 #include "torvu-core/panic.hpp"
@@ -80,7 +82,7 @@ join::MatchTracking match_tracking(Game& game) {
                              .remote = game.remote,
                              .tallies = game.tallies,
                              .roster = game.roster,
-                             .arms = game.arms,
+                             .local_inventory = game.local_inventory,
                              .prediction = game.prediction,
                              .bomb = game.bomb,
                              .notices = game.notices};
@@ -107,7 +109,7 @@ const proto::ModeRank& rank_in(const proto::PlayerRanks& ranks, game::GameMode m
 }
 
 void take_weapon_career(Game& game, const ServerMsg::WeaponCareerUpdate& update) {
-  if (!update.weapons.empty()) game.arms.my_weapons = update.weapons;
+  if (!update.weapons.empty()) game.local_inventory.my_weapons = update.weapons;
 }
 
 // The roster and economy messages that may come before the baseline.
@@ -256,13 +258,14 @@ struct PlayingDispatch {
                                        game.harness, players(), game.prediction.game_tick, gate(), m);
   }
   void operator()(ServerMsg::PlayerDied& m) {
-    player_messages::handle_player_died(game.roster, game.remote, game.notices, game.tallies, game.player,
-                                        game.local_view, game.arms, game.spectating, game.sound_cues,
-                                        game.harness, game.connection, game.config.player_name,
-                                        game.prediction.game_tick, gate(), m);
+    if (const std::optional<DeathCameraStart> death = player_messages::handle_player_died(
+            game.roster, game.remote, game.notices, game.tallies, game.player, game.flashes, game.spectating,
+            game.sound_cues, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
+            gate(), m))
+      start_death_camera(game.local_view, *death);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
-    player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.arms,
+    player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.local_inventory,
                                              game.prediction, game.spectating, game.connection, gate(), m);
   }
   void operator()(ServerMsg::ShotFired& m) {
@@ -284,7 +287,7 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::RoundStart& m) {
     round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
-                                       game.spectating, game.harness, game.prediction, game.player, game.arms,
+                                       game.spectating, game.harness, game.prediction, game.player, game.local_inventory,
                                        game.effects, game.sound_cues, game.bots, game.grenade,
                                        game.connection, gate(), m);
   }
@@ -328,20 +331,22 @@ struct PlayingDispatch {
     grenade_messages::handle_player_flashed(game.connection.my_player_id, game.harness, gate(), m);
   }
   void operator()(ServerMsg::BombStateUpdate& m) { game.handle_bomb_state_update(m.tick, m.bomb_state); }
+  // The plant or defuse the fire held is over.
   void operator()(ServerMsg::BombPlanted& m) {
-    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,
-                                       gate(), m);
+    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.harness, game.interp, gate(), m);
+    let_go_of_fire(game.controls, false);
   }
   void operator()(ServerMsg::BombDefused& m) {
-    bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,
-                                       gate(), m);
+    bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.harness, game.interp, gate(), m);
+    let_go_of_fire(game.controls, false);
   }
   void operator()(ServerMsg::BombExploded& m) {
     bomb_messages::handle_bomb_exploded(game.bomb, game.sound_cues, game.interp, gate(), m);
   }
   void operator()(ServerMsg::BombCarrierUpdate& m) {
-    bomb_messages::handle_bomb_carrier_update(game.bomb, game.controls, game.connection,
-                                              game.roster.local_team, game.player.weapons, gate(), m);
+    if (bomb_messages::handle_bomb_carrier_update(game.bomb, game.connection, game.roster.local_team,
+                                                  game.player.weapons, gate(), m))
+      let_go_of_fire(game.controls, true);
   }
   void operator()(ServerMsg::BombThrown& m) { bomb_messages::handle_bomb_thrown(game.bomb, gate(), m); }
   void operator()(ServerMsg::BombPickedUp& m) {
@@ -381,7 +386,10 @@ std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
   // A connection still held says goodbye before the new one starts from nothing.
   network.reset();
   reset_connection_state();
-  forget_bomb(bomb, shown);
+  forget_bomb(bomb_scene, shown);
+  bomb = {};
+  bomb_acts = {};
+  bomb_bars = {};
   auto conditioner = connection_conditioner(config);
   if (!conditioner) return std::unexpected(std::move(conditioner.error()));
   auto client = NetworkClient::connect(
@@ -475,7 +483,7 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
     else
       playing = join::handle_signon_message(*this, context, std::move(admitted.message));
   }
-  forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
+  forget_departed_players(roster, tallies, interp, local_inventory, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
@@ -490,7 +498,7 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
       dispatch_server_message(std::move(admitted.message), admitted.held_players);
     }
   }
-  forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
+  forget_departed_players(roster, tallies, interp, local_inventory, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players) {

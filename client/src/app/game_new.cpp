@@ -156,7 +156,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->map_tools.shader_watcher = std::move(watcher);
   game->tallies.my_career = stats.career;
   game->tallies.my_ranks = stats.ranks;
-  game->arms.my_weapons = stats.weapons;
+  game->local_inventory.my_weapons = stats.weapons;
   game->tallies.local_stats = std::move(stats);
   game->settings = std::move(settings);
   game->config = std::move(config);

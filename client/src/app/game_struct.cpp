@@ -69,14 +69,16 @@ f64 centre_coordinate(u32 side) {
 }  // namespace game_struct_cpp
 
 void pump_voice_send(Game& game) {
-  pump_voice_send(game.voice_send, VoiceSendSession{.network = game.network.get(),
-                                                    .capture = game.voice.voice_capture,
-                                                    .encoder = game.voice.voice_encoder,
-                                                    .playback = game.voice.voice_playback,
-                                                    .decoder = game.voice.voice_decoder,
-                                                    .ptt_held = game.controls.ptt_held,
-                                                    .seq = game.voice.voice_seq,
-                                                    .clock = game.run_services.monotonic_clock});
+  const bool released =
+      pump_voice_send(game.voice_send, VoiceSendSession{.network = game.network.get(),
+                                                        .capture = game.voice.voice_capture,
+                                                        .encoder = game.voice.voice_encoder,
+                                                        .playback = game.voice.voice_playback,
+                                                        .decoder = game.voice.voice_decoder,
+                                                        .ptt_held = game.controls.ptt_held,
+                                                        .seq = game.voice.voice_seq,
+                                                        .clock = game.run_services.monotonic_clock});
+  if (released) game.controls.ptt_held = false;
 }
 
 namespace game_struct_cpp {

@@ -143,7 +143,7 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
                         RemoteInterpState& interp, RemotePlayers& remote, Spectating& spectating,
                         ScenarioHarness& harness, LocalPrediction& prediction, PlayerController& player,
-                        LocalArms& arms, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
+                        LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m) {
   VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round {} starting!", m.round_number);
@@ -182,7 +182,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
     remote.remote_anim_states.erase(id);
     if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
-    player_messages::spawn_reset_local_player(player, arms, position, yaw);
+    player_messages::spawn_reset_local_player(player, local_inventory, position, yaw);
     VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
   if (!spectating.observer) {

@@ -19,7 +19,7 @@ namespace varlen::client {
 
 struct BombTracking;
 struct ConnectionState;
-struct LocalArms;
+struct LocalInventory;
 struct LocalPrediction;
 struct MapJoinState;
 struct MapScene;
@@ -94,7 +94,7 @@ struct MatchTracking {
   RemotePlayers& remote;  // the animation states
   PlayerTallies& tallies;
   PeerRoster& roster;
-  LocalArms& arms;
+  LocalInventory& local_inventory;
   LocalPrediction& prediction;
   BombTracking& bomb;
   MatchNotices& notices;

@@ -15,7 +15,7 @@ struct BotState;
 struct ConnectionState;
 struct EffectsState;
 struct GrenadeState;
-struct LocalArms;
+struct LocalInventory;
 struct LocalPrediction;
 struct MatchNotices;
 struct MatchStatus;
@@ -40,7 +40,7 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
                         RemoteInterpState& interp, RemotePlayers& remote, Spectating& spectating,
                         ScenarioHarness& harness, LocalPrediction& prediction, PlayerController& player,
-                        LocalArms& arms, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
+                        LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m);
 // The scores, the bomb forgotten, the run of lost rounds and the summary with the round's best.

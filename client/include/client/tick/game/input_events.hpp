@@ -34,10 +34,11 @@ struct ClientConfig;
 struct ConsoleState;
 struct DebugOverlayState;
 struct GameSettings;
-struct GrenadeState;
 struct GroundWeapons;
+struct HeldGrenades;
 struct HudWidgetSet;
 struct LocalArms;
+struct LocalInventory;
 struct LocalView;
 struct MapScene;
 struct MatchNotices;
@@ -74,9 +75,10 @@ struct InputView {
   const MatchStatus& match;
   PeerRoster& roster;
   LocalArms& arms;
+  const LocalInventory& local_inventory;  // the refunds a shifted digit asks for
   ShowcaseState& showcases;
   VoiceState& voice;
-  const GrenadeState& grenade;
+  const HeldGrenades& held_grenades;
   LocalView& local_view;
   const HudWidgetSet& hud;  // the scoreboard's boxes
   // The weapon keys' reach: the player, the ground's weapons, the reload's sound steps, the network
