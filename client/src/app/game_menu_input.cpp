@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/menu/career_text.hpp"
 #include "client/menu/game/menu_input.hpp"
@@ -59,11 +58,7 @@ void Game::process_main_menu_navigation(torvu::KeyCode key) {
       std::fflush(stderr);
       // The process ends without destructors: the server hears the leave now, not at its time-out.
       if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
-      if (run_services.end_process) {
-        run_services.end_process(0);
-        return;
-      }
-      end_process(0);
+      run_services.end_run(0);
   }
 }
 

@@ -3,7 +3,6 @@
 // rule of its kind.
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
@@ -37,7 +36,6 @@ namespace game_net_conn_detail {
 
 constexpr std::string_view kConnTarget = "client::game_net_conn";
 constexpr f32 kWatchdogSeconds = 5.0f;
-constexpr f32 kScenarioNoticeSeconds = 9999.0f;
 
 // Ends the connection (its release says `Disconnect`) and shows the main menu with `notice`; the
 // frame update gives the menu the pointer back.
@@ -61,10 +59,7 @@ void leave_removed_connection(Game& game, proto::LeaveReason reason) {
     game.network.reset();
     game.reset_connection_state();
     const int status = game.harness.test_player->connection_error();
-    if (game.run_services.end_process)
-      game.run_services.end_process(status);
-    else
-      end_process(status);
+    game.run_services.end_run(status);
     return;
   }
   return_to_main_menu(
@@ -95,17 +90,6 @@ namespace game_net_detail {
 constexpr std::string_view kNetTarget = "client::game_net";
 using ServerMsg = proto::ServerMessage;
 
-std::string optional_text(const std::optional<PlayerId>& id) {
-  return id ? fmt::format("Some({})", id->debug()) : std::string("None");
-}
-std::string optional_text(const std::optional<game::Team>& team) {
-  return team ? fmt::format("Some({})", game::team_name(*team)) : std::string("None");
-}
-
-const proto::ModeRank& rank_in(const proto::PlayerRanks& ranks, game::GameMode mode) {
-  return mode == game::GameMode::Comp ? ranks.comp : ranks.casual;
-}
-
 void take_weapon_career(Game& game, const ServerMsg::WeaponCareerUpdate& update) {
   if (!update.weapons.empty()) game.arms.my_weapons = update.weapons;
 }
@@ -122,12 +106,8 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
                            shown_text(name, message_bounds::kMaxNameChars), m.player_id.value);
           return true;
         } else if constexpr (std::is_same_v<M, ServerMsg::BombCarrierUpdate>) {
-          VLOG_SERVER_INFO(game, 0, kNetTarget,
-                           "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
-                    optional_text(m.carrier_id), optional_text(m.bomb_carrier_team),
-                    game::team_name(game.roster.local_team), optional_text(game.connection.my_player_id));
-          game.bomb.bomb_carrier = m.carrier_id;
-          game.bomb.bomb_carrier_team = m.bomb_carrier_team;
+          bomb_messages::take_signon_carrier(game.bomb, game.connection, game.roster.local_team,
+                                             join::warning_gate(game), m);
           return true;
         } else if constexpr (std::is_same_v<M, ServerMsg::MoneyUpdate>) {
           game.handle_money_update(m.player_id, m.money, m.change, m.reason);
@@ -158,21 +138,8 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
                    "Applying BaselineSnapshot: tick={} players={} grenades={} glass_panes={} fire_zones={}",
             b.tick.value, b.players.size(), b.grenades.size(), b.glass_panes.size(), b.fire_zones.size());
 
-  const proto::MatchState& m = b.match_state;
-  if (const proto::ModeRank& rank = rank_in(game.tallies.my_ranks, m.mode); rank.rank != 0)
-    match_events::push_notice_line(
-        game.chat, std::string(),
-        fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f);
-
-  const u32 previous_round = game.match.round_number;
-  game.match = match_status_of(m);
-  if (game.match.game_phase == GamePhase::Warmup ||
-      (m.round_number != 0 && m.round_number != previous_round)) {
-    game.notices.match_recap_active = false;
-    game.notices.match_recap_timer = 0.0f;
-  }
-  if (m.round_number != previous_round && game.harness.test_player)
-    game.harness.test_player->record_event(RoundChanged{m.round_number});
+  round_messages::take_baseline_match(game.match, game.notices, game.chat, game.harness, game.tallies,
+                                      b.match_state);
 
   game.handle_game_state(std::move(b.players), b.tick, {}, std::move(b.grenades), std::move(b.glass_panes),
                          std::move(b.dropped_weapons));
@@ -524,15 +491,7 @@ void fail_join(Game& game, std::string text) {
 void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& m, AcceptIn where) {
   // The check leaves this name whole (it is the path loaded): only its lines are cut.
   const std::string shown_map = shown_text(m.map_name);
-  if (where == AcceptIn::Handshake)
-    VLOG_SERVER_INFO(
-        game, 0, kNetTarget,
-        "ConnectAccepted! Player ID: {}, Team: {}, Spawn: [{}, {}, {}], Yaw: {:.2f}, Map: {}, Ranked: {}",
-        m.player_id.value, game::team_name(m.team), m.spawn_position.x, m.spawn_position.y,
-        m.spawn_position.z, m.yaw, shown_map, m.ranked);
-  else
-    VLOG_SERVER_INFO(game, 0, kConnTarget, "Connected! Player ID: {}, Team: {}, Map: {}, Ranked: {}",
-                     m.player_id.value, game::team_name(m.team), shown_map, m.ranked);
+  log_acceptance(warning_gate(game), m, shown_map, where);
 
   // The server names a file this client then reads: only a map of its own data folder will do.
   auto path = validate_server_map_path(m.map_name);
@@ -547,15 +506,7 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   if (where == AcceptIn::Playing && game.spectating.observer)
     start_directing(game.spectating, spectator_reads(game));
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
-  game.player.state.position = game::WorldPos(m.spawn_position);
-  game.player.state.yaw = m.yaw;
-  if (game.harness.test_player) {
-    game.harness.test_player->record_event(ConnectedToServer{});
-    game.harness.test_player->record_event(LocalTeamChanged{m.team});
-    if (const auto& scenario = game.harness.test_player->scenario; scenario && !scenario->name.empty())
-      match_events::push_notice_line(game.chat, std::string(), fmt::format("Scenario: {}", scenario->name),
-                                     kScenarioNoticeSeconds);
-  }
+  take_accepted_spawn(game.player, game.harness, game.chat, m);
 
   take_accepted_map(game.map_join, game.map_scene, match_tracking(game), warning_gate(game), *path, shown_map,
                     where, game.run_services.monotonic_clock());

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/config/crosshair_presets.hpp"
 #include "client/fx/game/frame_effects.hpp"
+#include "client/host/process_end.hpp"
 #include "client/map/shader_watcher.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"

@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_join.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
@@ -139,14 +138,6 @@ void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& rep
   game.prediction.render_alpha = std::min(1.0f, ahead / kTickSeconds);
 }
 
-void finish(Game& game, int status) {
-  if (game.run_services.end_process) {
-    game.run_services.end_process(status);
-    return;
-  }
-  end_process(status);
-}
-
 // The verdict once the script has ended, on every update of the grace; ends the process when it
 // is due.
 void judge_test(Game& game) {
@@ -155,7 +146,7 @@ void judge_test(Game& game) {
   GameScenarioHost host(game);
   if (const std::optional<int> status = runner.judge(
           game.prediction.game_tick, game.harness.test_complete_tick, game.config.exit_on_complete, host))
-    finish(game, *status);
+    game.run_services.end_run(*status);
 }
 
 const torvu::Graph* scene_graph(Game& game, torvu::PluginContext& context) {

@@ -174,6 +174,9 @@ struct GameRunServices {
   };
   // None: `end_process`.
   std::function<void(int status)> end_process;
+  // Ends the run with `status` by `end_process`, or the process's own end where none is given
+  // (that one does not return).
+  void end_run(int status) const;
   // None: nothing. Told of each driver step as it begins (order checks, step profiling).
   std::function<void(DriverStep)> step_observer;
   // The device lists and names the settings screen shows; null: the client's own caches.

@@ -42,6 +42,9 @@ void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControl
                          const join::ServerWarningGate& warn, const server_msg::BombDefused& m);
 void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const RemoteInterpState& interp,
                           const join::ServerWarningGate& warn, const server_msg::BombExploded& m);
+// The carrier and its team as the sign-on tells them, before this client holds anything.
+void take_signon_carrier(BombTracking& bomb, const ConnectionState& connection, game::Team local_team,
+                         const join::ServerWarningGate& warn, const server_msg::BombCarrierUpdate& m);
 // The carrier and its team; the local player who held the bomb drawn (`weapons`) lets go of fire.
 void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
                                 const ConnectionState& connection, game::Team local_team,
