@@ -163,15 +163,6 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.transition_to_gameplay_state(context);
 }
 
-void store_map_info(Game& game, const ServerMsg::MapInfo& info, std::string_view during) {
-  if (!game.map_join.server_map_sha256) {
-    const auto& h = info.map_sha256;
-    VLOG_SERVER_INFO(game, 0, kNetTarget, "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})",
-                     during, h[0], h[1], h[2], h[3]);
-  }
-  game.map_join.server_map_sha256 = info.map_sha256;
-}
-
 // The joined client's rules, one overload per message kind, each over the records it writes.
 struct PlayingDispatch {
   Game& game;
@@ -396,7 +387,7 @@ void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMe
     }
     accept_connection(game, *accepted, AcceptIn::Handshake);
   } else if (auto* info = std::get_if<ServerMsg::MapInfo>(&message.value)) {
-    store_map_info(game, *info, "Handshaking");
+    take_map_info(game.map_join, warning_gate(game), *info, "Handshaking");
   } else if (auto* rejected = std::get_if<ServerMsg::ConnectRejected>(&message.value)) {
     VLOG_ERROR(kNetTarget, "Connection rejected: {}", shown_text(rejected->reason));
     game.network.reset();
@@ -410,7 +401,7 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
   if (auto* career = std::get_if<ServerMsg::WeaponCareerUpdate>(&message.value)) {
     take_weapon_career(game, *career);
   } else if (auto* info = std::get_if<ServerMsg::MapInfo>(&message.value)) {
-    store_map_info(game, *info, "signon");
+    take_map_info(game.map_join, warning_gate(game), *info, "signon");
   } else if (auto* rejected = std::get_if<ServerMsg::ConnectRejected>(&message.value)) {
     game.handle_connect_rejected(rejected->reason);
   } else if (auto* baseline = std::get_if<proto::BaselineSnapshot>(&message.value)) {

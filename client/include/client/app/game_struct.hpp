@@ -455,8 +455,6 @@ class Game final : public torvu::PluginOf<Game> {
   void menu_click_at_cursor(torvu::UserInterface& ui);
   // The player of the scoreboard row under `cursor_screen_pos`, or none.
   std::optional<PlayerId> scoreboard_hit_test() const;
-  // The remote players' render clock at `now` and their drawn positions glided toward it.
-  void smooth_remote_players(torvu::PluginContext& context, Instant now);
   // Reloads the custom and the map_default shaders: how many of each.
   std::pair<usize, usize> reload_shaders();
   // One step of the lighting capture.

@@ -25,6 +25,7 @@
 #include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
 #include "game/net_sim.hpp"
+#include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
 
@@ -88,7 +89,7 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
   voice.voice_decoder = VoiceStreamRegistry(now);
 }
 
-void log_acceptance(const join::ServerWarningGate& gate, const proto::ServerMessage::ConnectAccepted& m,
+void log_acceptance(const join::ServerWarningGate& gate, const proto::server_messages::ConnectAccepted& m,
                     std::string_view shown_map, join::AcceptIn where) {
   using connection_cpp::kConnTarget;
   using connection_cpp::kNetTarget;
@@ -104,7 +105,7 @@ void log_acceptance(const join::ServerWarningGate& gate, const proto::ServerMess
 }
 
 void take_accepted_spawn(PlayerController& player, ScenarioHarness& harness, ChatState& chat,
-                         const proto::ServerMessage::ConnectAccepted& m) {
+                         const proto::server_messages::ConnectAccepted& m) {
   player.state.position = game::WorldPos(m.spawn_position);
   player.state.yaw = m.yaw;
   const ScenarioLink scenario(harness);
@@ -113,6 +114,17 @@ void take_accepted_spawn(PlayerController& player, ScenarioHarness& harness, Cha
   if (const std::optional<std::string> name = scenario.scenario_name())
     match_events::push_notice_line(chat, std::string(), fmt::format("Scenario: {}", *name),
                                    connection_cpp::kScenarioNoticeSeconds);
+}
+
+void take_map_info(MapJoinState& map_join, const join::ServerWarningGate& gate,
+                   const proto::server_messages::MapInfo& info, std::string_view during) {
+  if (!map_join.server_map_sha256) {
+    const auto& h = info.map_sha256;
+    VLOG_SERVER_INFO(gate, 0, connection_cpp::kNetTarget,
+                     "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})", during, h[0], h[1], h[2],
+                     h[3]);
+  }
+  map_join.server_map_sha256 = info.map_sha256;
 }
 
 void take_accepted_map(MapJoinState& map_join, MapScene& map_scene, const join::MatchTracking& tracking,

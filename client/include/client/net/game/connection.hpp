@@ -15,6 +15,11 @@
 #include "client/net/network_client.hpp"
 #include "game/protocol/career.hpp"
 
+namespace varlen::game::protocol::server_messages {
+struct ConnectAccepted;
+struct MapInfo;
+}  // namespace varlen::game::protocol::server_messages
+
 namespace varlen::client {
 
 struct ChatState;
@@ -67,11 +72,15 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
 
 // The acceptance's line, its spawn told when it came in the handshake; `shown_map` is the map's
 // text for it.
-void log_acceptance(const join::ServerWarningGate& gate, const proto::ServerMessage::ConnectAccepted& m,
+void log_acceptance(const join::ServerWarningGate& gate, const proto::server_messages::ConnectAccepted& m,
                     std::string_view shown_map, join::AcceptIn where);
 // The acceptance's spawn and facing, and for a scenario its events and the notice naming it.
 void take_accepted_spawn(PlayerController& player, ScenarioHarness& harness, ChatState& chat,
-                         const proto::ServerMessage::ConnectAccepted& m);
+                         const proto::server_messages::ConnectAccepted& m);
+
+// The server's hash of its map, told the first time it comes (`during` names the join's step).
+void take_map_info(MapJoinState& map_join, const join::ServerWarningGate& gate,
+                   const proto::server_messages::MapInfo& info, std::string_view during);
 
 // The map an acceptance names (`path`, checked already; `shown_map` its text for the lines): the
 // one loaded stays and is proved to the server again, any other is stored for loading, what
