@@ -88,23 +88,13 @@ int run_client(int argc, const char* const* argv, EntryServices services) {
     return 0;
   }
   // 10
-  if (!config.host_map) {
-    if (config.host_map_port)
-      torvu::panic("--host-port requires --host-map (it overrides the port of the embedded host-map server)");
-    if (config.host_map_bots != 0)
-      torvu::panic("--host-bots requires --host-map (bots join the embedded host-map server)");
-  }
+  config.require_host_map_for_host_options();
   // 11-14: leftovers, the check and, for a scenario, a map or hosting, the install before launch.
   // A bot started by a host (VARLEN_HOSTED_BOT=1) leaves all of it to its host: several bots
   // installing at once would replace the files under each other.
   namespace up = updater;
-  up::UpdateSetup setup;
-  setup.build_hash = std::string(game::build_id());
-  setup.transport.ca_file = config.update_ca_file;
-  // Resolved before any swap: afterwards /proc/self/exe names the file moved aside.
-  if (auto exe = up::current_executable()) setup.executable = *exe;
-  setup.args.assign(argv + 1, argv + argc);
-  setup.end_process = [](int status) { end_process(status); };
+  up::UpdateSetup setup =
+      up::UpdateSetup::for_run(config.update_ca_file, argc, argv, [](int status) { end_process(status); });
   up::BootUpdate boot{.update_url = config.update_url,
                       .test_scenario = config.test_scenario.has_value(),
                       .map_or_host = !config.map_path.empty() || config.host_map.has_value()};
