@@ -66,12 +66,23 @@ std::optional<MenuAction> Game::menu_action_under_cursor(const torvu::UserInterf
 
 void Game::menu_click_at_cursor(torvu::UserInterface& ui) {
   switch (click_menu_at_cursor(menu, settings, tallies.local_stats.ranks, ui, controls.cursor_screen_pos)) {
-    case MenuClick::None: break;
-    case MenuClick::CareerShown: tallies.stats_panel_dirty = true; break;
-    case MenuClick::Main: process_main_menu_navigation(torvu::KeyCode::Enter); break;
-    case MenuClick::Settings: process_settings_menu_input(torvu::KeyCode::Enter); break;
-    case MenuClick::Browser: process_server_browser_input(torvu::KeyCode::Enter); break;
-    case MenuClick::Crosshair: process_crosshair_editor_input(torvu::KeyCode::Enter); break;
+    case MenuClick::None:
+      break;
+    case MenuClick::CareerShown:
+      tallies.stats_panel_dirty = true;
+      break;
+    case MenuClick::Main:
+      process_main_menu_navigation(torvu::KeyCode::Enter);
+      break;
+    case MenuClick::Settings:
+      process_settings_menu_input(torvu::KeyCode::Enter);
+      break;
+    case MenuClick::Browser:
+      process_server_browser_input(torvu::KeyCode::Enter);
+      break;
+    case MenuClick::Crosshair:
+      process_crosshair_editor_input(torvu::KeyCode::Enter);
+      break;
   }
 }
 

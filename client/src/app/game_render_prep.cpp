@@ -39,12 +39,13 @@ void smooth_remote_players(Game& game, torvu::PluginContext& context, Instant no
     snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.connection, now,
                                                     /*frame_update=*/false, game.config.net_sim_trace);
   const bool has_scene = !game.scene.is_none();
-  draw_remote_players(game.remote, game.interp,
-                      RemoteDrawFrame{.graph = has_scene ? &context.scenes.pool.borrow_mut(game.scene).graph : nullptr,
-                                      .now = now,
-                                      .presents_characters = game.presents_characters,
-                                      .trace = game.config.net_sim_trace,
-                                      .diagnostic_lines = &game.diagnostic_lines});
+  draw_remote_players(
+      game.remote, game.interp,
+      RemoteDrawFrame{.graph = has_scene ? &context.scenes.pool.borrow_mut(game.scene).graph : nullptr,
+                      .now = now,
+                      .presents_characters = game.presents_characters,
+                      .trace = game.config.net_sim_trace,
+                      .diagnostic_lines = &game.diagnostic_lines});
 }
 
 }  // namespace game_render_prep_cpp

@@ -526,7 +526,8 @@ void ClientConfig::require_host_map_for_host_options() const {
   if (host_map) return;
   if (host_map_port)
     torvu::panic("--host-port requires --host-map (it overrides the port of the embedded host-map server)");
-  if (host_map_bots != 0) torvu::panic("--host-bots requires --host-map (bots join the embedded host-map server)");
+  if (host_map_bots != 0)
+    torvu::panic("--host-bots requires --host-map (bots join the embedded host-map server)");
 }
 
 ClientConfig ClientConfig::from_args(int argc, const char* const* argv) {

@@ -103,7 +103,8 @@ void on_stop_signal(int signal_number) {
 }  // namespace process_end_detail
 
 std::string fatal_error_line(std::string_view thread, std::string_view location, std::string_view message) {
-  return fmt::format("[PANIC] thread={} loc={} msg={}", process_end_detail::quoted(thread), location, message);
+  return fmt::format("[PANIC] thread={} loc={} msg={}", process_end_detail::quoted(thread), location,
+                     message);
 }
 
 void install_fatal_error_hook() {

@@ -49,14 +49,14 @@ std::expected<TestInputPlayer, std::string> start_test_scenario(
     if (!ticks)
       torvu::panic(fmt::format("scenario '{}' declares more ticks than 32 bits count", scenario->name));
     if (*ticks < kMinScenarioTicks) {
-      torvu::panic(
-          fmt::format("scenario '{}' declares only {:.1f}s ({} ticks) — under the {:.1f}s minimum. Extend "
-                      "its frames (e.g. "
-                      "trailing idle) so the declared duration hits the floor; tests are not allowed to run "
-                      "shorter than the "
-                      "minimum.",
-                      scenario->name, scenario->duration_seconds(), *ticks,
-                      static_cast<game::f32>(kMinScenarioTicks) / static_cast<game::f32>(kTestTicksPerSecond)));
+      torvu::panic(fmt::format(
+          "scenario '{}' declares only {:.1f}s ({} ticks) — under the {:.1f}s minimum. Extend "
+          "its frames (e.g. "
+          "trailing idle) so the declared duration hits the floor; tests are not allowed to run "
+          "shorter than the "
+          "minimum.",
+          scenario->name, scenario->duration_seconds(), *ticks,
+          static_cast<game::f32>(kMinScenarioTicks) / static_cast<game::f32>(kTestTicksPerSecond)));
     }
     print_stdout(fmt::format("[TEST] Duration: {:.1f}s ({} ticks)\n", scenario->duration_seconds(), *ticks));
   }

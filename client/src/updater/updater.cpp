@@ -156,7 +156,8 @@ void exit_now(int status) {
   std::_Exit(status);
 }
 
-UpdateSetup UpdateSetup::for_run(std::string ca_file, int argc, const char* const* argv, EndProcess end_process) {
+UpdateSetup UpdateSetup::for_run(std::string ca_file, int argc, const char* const* argv,
+                                 EndProcess end_process) {
   UpdateSetup setup;
   setup.build_hash = std::string(game::build_id());
   setup.transport.ca_file = std::move(ca_file);

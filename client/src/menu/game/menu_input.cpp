@@ -91,14 +91,17 @@ void hover_menu_entry(MenuState& menu, const torvu::UserInterface& ui,
   }
 }
 
-MenuClick click_menu_at_cursor(MenuState& menu, GameSettings& settings, const game::protocol::PlayerRanks& ranks,
-                               const torvu::UserInterface& ui, std::pair<game::f32, game::f32> cursor) {
+MenuClick click_menu_at_cursor(MenuState& menu, GameSettings& settings,
+                               const game::protocol::PlayerRanks& ranks, const torvu::UserInterface& ui,
+                               std::pair<game::f32, game::f32> cursor) {
   if (menu.stats_page_open) {
     menu.stats_page_open = false;
     return MenuClick::CareerShown;
   }
-  if (menu.waiting_for_keybind || menu.text_input_active || menu.pending_display_change) return MenuClick::None;
-  if (const std::optional<MenuWidgetBox> toggle = menu_widget_box(ui, menu.menu_rank_toggle); toggle && toggle->visible) {
+  if (menu.waiting_for_keybind || menu.text_input_active || menu.pending_display_change)
+    return MenuClick::None;
+  if (const std::optional<MenuWidgetBox> toggle = menu_widget_box(ui, menu.menu_rank_toggle);
+      toggle && toggle->visible) {
     const auto [x, y] = cursor;
     const glm::vec2 end = toggle->position + toggle->size;
     if (x >= toggle->position.x && x <= end.x && y >= toggle->position.y && y <= end.y) {

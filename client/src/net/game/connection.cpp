@@ -121,8 +121,8 @@ void take_map_info(MapJoinState& map_join, const join::ServerWarningGate& gate,
   if (!map_join.server_map_sha256) {
     const auto& h = info.map_sha256;
     VLOG_SERVER_INFO(gate, 0, connection_cpp::kNetTarget,
-                     "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})", during, h[0], h[1], h[2],
-                     h[3]);
+                     "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})", during, h[0],
+                     h[1], h[2], h[3]);
   }
   map_join.server_map_sha256 = info.map_sha256;
 }

@@ -31,16 +31,18 @@ using namespace join_steps_cpp;
 
 void send_connect_when_due(ConnectionState& connection, ServerLink network, const ClientConfig& config,
                            const GameSettings& settings, std::chrono::steady_clock::time_point now) {
-  if (connection.my_player_id || (connection.last_connect_sent && now - *connection.last_connect_sent < kConnectResend))
+  if (connection.my_player_id ||
+      (connection.last_connect_sent && now - *connection.last_connect_sent < kConnectResend))
     return;
-  network.send(proto::ClientMessage::Connect{config.player_name, config.preferred_team,
-                                             connection_client_id(config, settings), std::string(game::build_id()),
-                                             config.resolve_mac(), config.observer});
+  network.send(proto::ClientMessage::Connect{
+      config.player_name, config.preferred_team, connection_client_id(config, settings),
+      std::string(game::build_id()), config.resolve_mac(), config.observer});
   connection.last_connect_sent = now;
 }
 
 std::expected<bool, std::string> prove_loaded_map(MapJoinState& map_join, const MapScene& map_scene,
-                                                  ServerLink network, std::chrono::steady_clock::time_point now) {
+                                                  ServerLink network,
+                                                  std::chrono::steady_clock::time_point now) {
   if (!map_scene.map_loaded) return false;
   if (!map_join.server_map_sha256) {
     if (map_join.map_load_completed_at && now - *map_join.map_load_completed_at > kMapInfoWait)
@@ -50,16 +52,17 @@ std::expected<bool, std::string> prove_loaded_map(MapJoinState& map_join, const 
     return false;
   }
   if (map_join.client_ready_sent) return false;
-  const std::string path =
-      map_join.pending_map_path ? *map_join.pending_map_path : map_scene.current_map_path.value_or(std::string());
+  const std::string path = map_join.pending_map_path ? *map_join.pending_map_path
+                                                     : map_scene.current_map_path.value_or(std::string());
   auto local = sha256_file(path);
   if (!local)
-    return std::unexpected(
-        fmt::format("FATAL: cannot read local map '{}' for sha echo: {}", game::log::escape(path), local.error()));
+    return std::unexpected(fmt::format("FATAL: cannot read local map '{}' for sha echo: {}",
+                                       game::log::escape(path), local.error()));
   if (*local != *map_join.server_map_sha256)
-    return std::unexpected(fmt::format(
-        "FATAL: server reports map sha256 {} but local '{}' has sha256 {}. Pull the latest data/maps/ contents.",
-        hex_short(*map_join.server_map_sha256), game::log::escape(path), hex_short(*local)));
+    return std::unexpected(
+        fmt::format("FATAL: server reports map sha256 {} but local '{}' has sha256 {}. Pull the latest "
+                    "data/maps/ contents.",
+                    hex_short(*map_join.server_map_sha256), game::log::escape(path), hex_short(*local)));
   network.send(proto::ClientMessage::ClientReady{*local});
   map_join.client_ready_sent = true;
   VLOG_INFO(kInitTarget, "ClientReady sent ({}); awaiting BaselineSnapshot", hex_short(*local));

@@ -132,10 +132,11 @@ using namespace game_net_round_detail;
 void take_baseline_match(MatchStatus& match, MatchNotices& notices, ChatState& chat, ScenarioHarness& harness,
                          const PlayerTallies& tallies, const proto::MatchState& m) {
   const proto::PlayerRanks& ranks = tallies.my_ranks;
-  if (const proto::ModeRank& rank = m.mode == game::GameMode::Comp ? ranks.comp : ranks.casual; rank.rank != 0)
+  if (const proto::ModeRank& rank = m.mode == game::GameMode::Comp ? ranks.comp : ranks.casual;
+      rank.rank != 0)
     match_events::push_notice_line(
-        chat, std::string(), fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total),
-        10.0f);
+        chat, std::string(),
+        fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f);
   const u32 previous_round = match.round_number;
   match = match_status_of(m);
   if (match.game_phase == GamePhase::Warmup || (m.round_number != 0 && m.round_number != previous_round)) {

@@ -457,9 +457,11 @@ void run_due_ticks(LocalPrediction& prediction, FrameStats& stats, game::log::Lo
   using frame_update_cpp::kTickTarget;
   constexpr f32 kSlowMs = 50.0f;
   constexpr f32 kSlowTickMs = 5.0f;
-  const auto ms_between = [](std::chrono::steady_clock::time_point later, std::chrono::steady_clock::time_point earlier) {
-    return later > earlier ? static_cast<f32>(std::chrono::duration<game::f64, std::milli>(later - earlier).count())
-                           : 0.0f;
+  const auto ms_between = [](std::chrono::steady_clock::time_point later,
+                             std::chrono::steady_clock::time_point earlier) {
+    return later > earlier
+               ? static_cast<f32>(std::chrono::duration<game::f64, std::milli>(later - earlier).count())
+               : 0.0f;
   };
   const std::chrono::steady_clock::time_point start = clock();
   if (!prediction.last_physics_time) prediction.last_physics_time = start;
@@ -478,17 +480,19 @@ void run_due_ticks(LocalPrediction& prediction, FrameStats& stats, game::log::Lo
     const f32 stage_ms = ms_between(clock(), start);
     // A host's bot draws nothing: its frame rate and draws are nobody's to read.
     if (stats.frame_count % 500 == 0 && shown)
-      VLOG_INFO(kTickTarget,
-                "[PERF] fps={:.0f} frame={:.2f}ms phys_ticks={} ({:.2f}ms/tick) tex_cache={} draws={} tris={}",
-                stats.current_fps, stage_ms, ticks, stage_ms / static_cast<f32>(ticks), stats.perf_texture_cache,
-                stats.perf_draw_calls, stats.perf_triangles);
+      VLOG_INFO(
+          kTickTarget,
+          "[PERF] fps={:.0f} frame={:.2f}ms phys_ticks={} ({:.2f}ms/tick) tex_cache={} draws={} tris={}",
+          stats.current_fps, stage_ms, ticks, stage_ms / static_cast<f32>(ticks), stats.perf_texture_cache,
+          stats.perf_draw_calls, stats.perf_triangles);
     if (stage_ms > kSlowMs) {
       f32 max = 0.0f, sum = 0.0f;
       for (const f32 ms : slow_tick_ms) max = std::max(max, ms), sum += ms;
-      VARLEN_LOG_GATED(lines, gate_key, start, game::log::Level::Warn, kTickTarget,
-                       "[SLOW_PHYSICS] total={:.1f}ms ticks={} slow_ticks={} max_tick={:.1f}ms avg_slow={:.1f}ms",
-                       stage_ms, ticks, slow_tick_ms.size(), max,
-                       slow_tick_ms.empty() ? 0.0f : sum / static_cast<f32>(slow_tick_ms.size()));
+      VARLEN_LOG_GATED(
+          lines, gate_key, start, game::log::Level::Warn, kTickTarget,
+          "[SLOW_PHYSICS] total={:.1f}ms ticks={} slow_ticks={} max_tick={:.1f}ms avg_slow={:.1f}ms",
+          stage_ms, ticks, slow_tick_ms.size(), max,
+          slow_tick_ms.empty() ? 0.0f : sum / static_cast<f32>(slow_tick_ms.size()));
     }
   }
   const std::chrono::steady_clock::time_point now = clock();

@@ -50,8 +50,9 @@ enum class MenuClick : game::u8 { None, CareerShown, Main, Settings, Browser, Cr
 // A click at `cursor`: the career page closed, the home rank toggle flipped between the modes of
 // `ranks` (and saved), or the entry under the pointer selected (a new main entry asks its
 // confirmation again); nothing while a key binding, a text field or a display change waits.
-MenuClick click_menu_at_cursor(MenuState& menu, GameSettings& settings, const game::protocol::PlayerRanks& ranks,
-                               const torvu::UserInterface& ui, std::pair<game::f32, game::f32> cursor);
+MenuClick click_menu_at_cursor(MenuState& menu, GameSettings& settings,
+                               const game::protocol::PlayerRanks& ranks, const torvu::UserInterface& ui,
+                               std::pair<game::f32, game::f32> cursor);
 
 // The pointer at `cursor` over the page text picks the entry under it (a new main entry asks its
 // confirmation again); nothing while a key binding, a text field or a display change waits.

@@ -27,7 +27,8 @@ void send_connect_when_due(ConnectionState& connection, ServerLink network, cons
 // first `ClientReady` sent. True when it was sent now; the text to end the join with when the
 // server's hash does not come within 5 s of the load, the file cannot be read or the hashes differ.
 std::expected<bool, std::string> prove_loaded_map(MapJoinState& map_join, const MapScene& map_scene,
-                                                  ServerLink network, std::chrono::steady_clock::time_point now);
+                                                  ServerLink network,
+                                                  std::chrono::steady_clock::time_point now);
 
 // JoiningGame: the `ClientReady` again every 0.5 s of `dt`s while the baseline has not come.
 void resend_client_ready(MapJoinState& map_join, ServerLink network, game::f32 dt);
