@@ -110,6 +110,13 @@ const torvu::Graph* scene_graph(Game& game, torvu::PluginContext& context) {
 
 }  // namespace game_update_cpp
 
+void prepare_first_match_frame(Game& game, torvu::PluginContext& context) {
+  using namespace game_update_cpp;
+  sync_hud(game, context);
+  start_tick_clock(game.prediction, game.player.state, game.run_services.monotonic_clock());
+  if (game.hud.hud_created) game.update_hud_content(context);
+}
+
 void Game::game_update(torvu::PluginContext& context) {
   using namespace game_update_cpp;
   const auto& clock = run_services.monotonic_clock;
@@ -144,8 +151,8 @@ void Game::game_update(torvu::PluginContext& context) {
       [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::ReconcileState, held); });
   const f32 pre_physics_ms = lap();
 
-  run_due_ticks(prediction, frame_stats, diagnostic_lines, kSlowStepLines, presents_characters, clock,
-                [&] { run_single_physics_tick(context); });
+  run_due_ticks(prediction, frame_stats, diagnostic_lines, kSlowStepLines, player.state, presents_characters,
+                clock, [&] { run_single_physics_tick(context); });
   const f32 physics_ms = lap();
   update_audio_and_vfx(context);
   const f32 av_ms = lap();

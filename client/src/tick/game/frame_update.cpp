@@ -450,8 +450,15 @@ void measure_driver_step(FrameStats& stats, game::log::LogGate& lines, std::stri
   stats.last_update_wall = clock();
 }
 
+void start_tick_clock(LocalPrediction& prediction, const game::PlayerState& state,
+                      std::chrono::steady_clock::time_point now) {
+  if (prediction.last_physics_time) return;
+  prediction.last_physics_time = now;
+  prediction.prev_player_position = state.position.vec();
+}
+
 void run_due_ticks(LocalPrediction& prediction, FrameStats& stats, game::log::LogGate& lines,
-                   std::string_view gate_key, bool shown,
+                   std::string_view gate_key, const game::PlayerState& state, bool shown,
                    const std::function<std::chrono::steady_clock::time_point()>& clock,
                    const std::function<void()>& run_tick) {
   using frame_update_cpp::kTickTarget;
@@ -464,7 +471,7 @@ void run_due_ticks(LocalPrediction& prediction, FrameStats& stats, game::log::Lo
                : 0.0f;
   };
   const std::chrono::steady_clock::time_point start = clock();
-  if (!prediction.last_physics_time) prediction.last_physics_time = start;
+  start_tick_clock(prediction, state, start);
   const u32 due = due_ticks(seconds_or_zero(start - *prediction.last_physics_time));
   const u32 ticks = std::min(due, kMaxTicksPerUpdate);
   stats.perf_physics_ticks = ticks;
