@@ -16,6 +16,7 @@
 #include "client/hud/notices.hpp"
 #include "client/net/game/match_end.hpp"
 #include "client/net/network_client.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -33,24 +34,6 @@ bool counts_as_official(Game& game) {
   game.menu.official_servers.pump();
   if (game.network) return game.menu.official_servers.is_official(game.network->server_addr());
   return game.menu.official_servers.is_official(game.config.server_addr);
-}
-
-// The cursor is free while the scoreboard or the recap is up, grabbed again after.
-void scoreboard_cursor(Game& game, torvu::PluginContext& context) {
-  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
-  if (graphics == nullptr) return;
-  torvu::Window& window = *graphics->window;
-  if (game.controls.tab_held || game.notices.match_recap_active) {
-    if (game.controls.cursor_grabbed == game.controls.tab_cursor_unlocked) return;
-    const bool release = game.controls.cursor_grabbed;
-    (void)window.set_cursor_grab(release ? torvu::CursorGrabMode::None : torvu::CursorGrabMode::Locked);
-    window.set_cursor_visible(release);
-    game.controls.tab_cursor_unlocked = release;
-  } else if (game.controls.tab_cursor_unlocked) {
-    (void)window.set_cursor_grab(torvu::CursorGrabMode::Locked);
-    window.set_cursor_visible(false);
-    game.controls.tab_cursor_unlocked = false;
-  }
 }
 
 }  // namespace game_hud_refresh_cpp
@@ -104,7 +87,8 @@ void Game::update_hud_content(torvu::PluginContext& context) {
             },
             context.dt);
         if (config.permanent_scoreboard) controls.tab_held = true;
-        scoreboard_cursor(*this, context);
+        if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized())
+          free_pointer_for_scoreboard(controls, notices.match_recap_active, *graphics->window);
       },
       graph, ui_container::first_mut(context.user_interfaces), context.dt);
 }

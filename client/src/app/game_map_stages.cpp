@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/audio/game/ambient_load.hpp"
 #include "client/audio/game/map_sound_preload.hpp"
+#include "client/host/process_end.hpp"
 #include "client/map/game/capture_run.hpp"
 #include "client/map/game/map_load_finish.hpp"
 #include "client/map/game/screenshot_capture.hpp"

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <limits>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/config/display_mode.hpp"
+#include "client/host/process_end.hpp"
 #include "client/hud/game/hud_build.hpp"
 #include "client/map/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
@@ -35,6 +35,11 @@ namespace varlen::client {
 
 static_assert(field_text::kRows<Game>.size() == kGameFieldCount);
 static_assert(field_text::numbered_once_each<Game>());
+
+void GameRunServices::end_run(int status) const {
+  if (!end_process) client::end_process(status);
+  end_process(status);
+}
 
 Game::Game() = default;
 Game::~Game() = default;
@@ -124,12 +129,8 @@ bool end_when_asked(Game& game, const StepReport& step) {
   step(DriverStep::AutoExit);
   VLOG_INFO("client", "Auto-exit after {} seconds", *config.exit_after);
   if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
-  if (game.run_services.end_process) {
-    game.run_services.end_process(0);
-    return true;
-  }
-  end_process(0);
-  return false;
+  game.run_services.end_run(0);
+  return true;
 }
 
 // The pointer: released in the main menu, kept at the window's centre while playing, captured

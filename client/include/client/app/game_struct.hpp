@@ -181,6 +181,9 @@ struct GameRunServices {
   };
   // None: `end_process`.
   std::function<void(int status)> end_process;
+  // Ends the run with `status` by `end_process`, or the process's own end where none is given
+  // (that one does not return).
+  void end_run(int status) const;
   // None: nothing. Told of each driver step as it begins (order checks, step profiling).
   std::function<void(DriverStep)> step_observer;
   // The device lists and names the settings screen shows; null: the client's own caches.
@@ -460,8 +463,6 @@ class Game final : public torvu::PluginOf<Game> {
   void menu_click_at_cursor(torvu::UserInterface& ui);
   // The player of the scoreboard row under `cursor_screen_pos`, or none.
   std::optional<PlayerId> scoreboard_hit_test() const;
-  // The remote players' render clock at `now` and their drawn positions glided toward it.
-  void smooth_remote_players(torvu::PluginContext& context, Instant now);
   // Reloads the custom and the map_default shaders: how many of each.
   std::pair<usize, usize> reload_shaders();
   // One step of the lighting capture.

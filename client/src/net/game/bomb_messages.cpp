@@ -105,6 +105,18 @@ void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const Remot
   sound_cues.pending_bomb_explode_sound = point(m.position);
 }
 
+void take_signon_carrier(BombTracking& bomb, const ConnectionState& connection, game::Team local_team,
+                         const join::ServerWarningGate& warn, const server_msg::BombCarrierUpdate& m) {
+  auto id_text = [](game::PlayerId id) { return id.debug(); };
+  auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
+  VLOG_SERVER_INFO(warn, 0, "client::game_net",
+                   "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
+                   optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
+                   team_text(local_team), optional_debug(connection.my_player_id, id_text));
+  bomb.bomb_carrier = m.carrier_id;
+  bomb.bomb_carrier_team = m.bomb_carrier_team;
+}
+
 bool handle_bomb_carrier_update(BombTracking& bomb, const ConnectionState& connection, game::Team local_team,
                                 const game::WeaponInventory& w, const join::ServerWarningGate& warn,
                                 const server_msg::BombCarrierUpdate& m) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "client/net/game/player_lookup.hpp"
 #include "client/net/game/player_messages.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
@@ -12,6 +13,7 @@
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/spectating.hpp"
+#include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
@@ -126,6 +128,23 @@ RoundMvp round_mvp(const PlayerTallies& tallies, const RemotePlayers& remote,
 }  // namespace game_net_round_detail
 
 using namespace game_net_round_detail;
+
+void take_baseline_match(MatchStatus& match, MatchNotices& notices, ChatState& chat, ScenarioHarness& harness,
+                         const PlayerTallies& tallies, const proto::MatchState& m) {
+  const proto::PlayerRanks& ranks = tallies.my_ranks;
+  if (const proto::ModeRank& rank = m.mode == game::GameMode::Comp ? ranks.comp : ranks.casual;
+      rank.rank != 0)
+    match_events::push_notice_line(
+        chat, std::string(),
+        fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f);
+  const u32 previous_round = match.round_number;
+  match = match_status_of(m);
+  if (match.game_phase == GamePhase::Warmup || (m.round_number != 0 && m.round_number != previous_round)) {
+    notices.match_recap_active = false;
+    notices.match_recap_timer = 0.0f;
+  }
+  if (m.round_number != previous_round) ScenarioLink(harness).record(RoundChanged{m.round_number});
+}
 
 void handle_match_state_update(MatchStatus& match, MatchNotices& notices, ScenarioHarness& harness,
                                const server_msg::MatchStateUpdate& update) {

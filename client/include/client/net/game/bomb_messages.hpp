@@ -41,6 +41,9 @@ void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues,
                          const join::ServerWarningGate& warn, const server_msg::BombDefused& m);
 void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const RemoteInterpState& interp,
                           const join::ServerWarningGate& warn, const server_msg::BombExploded& m);
+// The carrier and its team as the sign-on tells them, before this client holds anything.
+void take_signon_carrier(BombTracking& bomb, const ConnectionState& connection, game::Team local_team,
+                         const join::ServerWarningGate& warn, const server_msg::BombCarrierUpdate& m);
 // The carrier and its team. True when the bomb went from the local player's drawn hand
 // (`weapons`), whose fire is then to be let go and latched.
 [[nodiscard]] bool handle_bomb_carrier_update(BombTracking& bomb, const ConnectionState& connection,

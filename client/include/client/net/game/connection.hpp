@@ -15,8 +15,14 @@
 #include "client/net/network_client.hpp"
 #include "game/protocol/career.hpp"
 
+namespace varlen::game::protocol::server_messages {
+struct ConnectAccepted;
+struct MapInfo;
+}  // namespace varlen::game::protocol::server_messages
+
 namespace varlen::client {
 
+struct ChatState;
 struct ClientConfig;
 struct ConnectionState;
 struct GameSettings;
@@ -24,8 +30,10 @@ struct MapJoinState;
 struct MapScene;
 struct MatchStatus;
 struct PeerRoster;
+struct PlayerController;
 struct PlayerTallies;
 struct RemotePlayers;
+struct ScenarioHarness;
 struct VoiceState;
 class MessageCheckWarnings;
 class OfficialServers;
@@ -61,6 +69,18 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
                        std::shared_ptr<MessageCheckWarnings>& warnings, const join::MatchTracking& tracking,
                        RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceState& voice,
                        std::chrono::steady_clock::time_point now);
+
+// The acceptance's line, its spawn told when it came in the handshake; `shown_map` is the map's
+// text for it.
+void log_acceptance(const join::ServerWarningGate& gate, const proto::server_messages::ConnectAccepted& m,
+                    std::string_view shown_map, join::AcceptIn where);
+// The acceptance's spawn and facing, and for a scenario its events and the notice naming it.
+void take_accepted_spawn(PlayerController& player, ScenarioHarness& harness, ChatState& chat,
+                         const proto::server_messages::ConnectAccepted& m);
+
+// The server's hash of its map, told the first time it comes (`during` names the join's step).
+void take_map_info(MapJoinState& map_join, const join::ServerWarningGate& gate,
+                   const proto::server_messages::MapInfo& info, std::string_view during);
 
 // The map an acceptance names (`path`, checked already; `shown_map` its text for the lines): the
 // one loaded stays and is proved to the server again, any other is stored for loading, what

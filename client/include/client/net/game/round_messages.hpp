@@ -12,6 +12,7 @@ namespace varlen::client {
 
 struct BombTracking;
 struct BotState;
+struct ChatState;
 struct ConnectionState;
 struct EffectsState;
 struct GrenadeState;
@@ -32,6 +33,10 @@ namespace round_messages {
 
 namespace server_msg = game::protocol::server_messages;
 
+// The baseline's match: the local player's world rank in its mode told, the match replaced, and
+// the recap ended in warm-up or on another round.
+void take_baseline_match(MatchStatus& match, MatchNotices& notices, ChatState& chat, ScenarioHarness& harness,
+                         const PlayerTallies& tallies, const game::protocol::MatchState& m);
 // The match replaced by the server's; a new round ends the recap.
 void handle_match_state_update(MatchStatus& match, MatchNotices& notices, ScenarioHarness& harness,
                                const server_msg::MatchStateUpdate& update);
