@@ -69,6 +69,19 @@ class SettingsFile : public ::testing::Test {
     return object;
   }
 
+  // `mine` saved with one key's value replaced, loaded in a fresh folder: the one warning names
+  // the key, and the file is written again with what was loaded.
+  static GameSettings load_mending(const GameSettings& mine, const std::string& key, const std::string& value,
+                                   const std::string& warning) {
+    config_test::TempWorkingDir fresh;
+    log::CaptureSink sink;
+    write_file(kFile, file_with(mine, key, value).dump(2));
+    const GameSettings loaded = GameSettings::load();
+    EXPECT_EQ(sink.messages(log::Level::Warn, kTarget), std::vector<std::string>{warning + key});
+    EXPECT_EQ(read_file(kFile), settings_file_text(loaded)) << "the file holds the mended value";
+    return loaded;
+  }
+
   config_test::TempWorkingDir dir_;
   log::CaptureSink log_;
 };
@@ -219,16 +232,11 @@ TEST_F(SettingsFile, NumbersPastTheFloatRangeTakeTheirDefaultsAndTheRestStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    config_test::TempWorkingDir fresh;
-    log::CaptureSink sink;
-    write_file(kFile, file_with(mine, c.key, c.value).dump(2));
-    const GameSettings loaded = GameSettings::load();
-    EXPECT_EQ(sink.messages(log::Level::Warn, kTarget),
-              std::vector<std::string>{"settings.json numbers past the float range take their defaults: " + c.key});
+    const GameSettings loaded =
+        load_mending(mine, c.key, c.value, "settings.json numbers past the float range take their defaults: ");
     c.check(loaded);
     EXPECT_EQ(loaded.player_name, "Zed");
     EXPECT_EQ(loaded.crosshair.saved.size(), 1u) << "the saved crosshairs stay";
-    EXPECT_EQ(read_file(kFile), settings_file_text(loaded)) << "the file holds the repaired value";
   }
 
   // The largest float itself is a float; an overflow inside a crosshair is the crosshair's own
@@ -277,16 +285,11 @@ TEST_F(SettingsFile, NumbersOutsideTheirRangeAreHeldToItAndTheRestStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    config_test::TempWorkingDir fresh;
-    log::CaptureSink sink;
-    write_file(kFile, file_with(mine, c.key, c.value).dump(2));
-    const GameSettings loaded = GameSettings::load();
-    EXPECT_EQ(sink.messages(log::Level::Warn, kTarget),
-              std::vector<std::string>{"settings.json numbers outside their range are held to it: " + c.key});
+    const GameSettings loaded =
+        load_mending(mine, c.key, c.value, "settings.json numbers outside their range are held to it: ");
     EXPECT_EQ(c.read(loaded), c.held);
     EXPECT_EQ(loaded.world_brightness, 1.7f) << "within its range";
     EXPECT_EQ(loaded.player_name, "Zed");
-    EXPECT_EQ(read_file(kFile), settings_file_text(loaded)) << "the file holds the held value";
   }
   // The page's own bounds are within range.
   config_test::TempWorkingDir fresh;

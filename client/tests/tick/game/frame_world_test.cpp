@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <stdexcept>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -586,6 +587,14 @@ TEST(MoverDetail, ACrowdOfOneKindIsDrawnAsOneUntilItIsGone) {
   }
 }
 
+// The game's character manager, with the cosmetics the crowd tests draw.
+game::CharacterManager& give_character_manager(Game& g, torvu::ResourceManager& resources) {
+  auto manager = game::CharacterManager::new_with_cosmetics(resources);
+  if (!manager) throw std::runtime_error("no character manager: " + manager.error());
+  g.remote.character_manager = std::move(*manager);
+  return *g.remote.character_manager;
+}
+
 // In a crowd, far characters are drawn as far bodies that batch (tiny ones farther off), holding
 // firearms that batch with one material as ground weapons do and are drawn as far as those; the
 // near ones keep their whole bodies and their own weapons, and once the crowd is gone every
@@ -595,10 +604,7 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
   torvu::Scene& scene = t.make_scene();
   t.enter_data();
   Game& g = t.game;
-  auto manager = game::CharacterManager::new_with_cosmetics(t.e.engine.resource_manager);
-  ASSERT_TRUE(manager) << manager.error();
-  g.remote.character_manager = std::move(*manager);
-  game::CharacterManager& characters = *g.remote.character_manager;
+  game::CharacterManager& characters = give_character_manager(g, t.e.engine.resource_manager);
   ASSERT_TRUE(characters.assets().far_body);
   ASSERT_TRUE(characters.assets().tiny_body);
   const auto spawn = [&](u32 count) {
@@ -659,10 +665,7 @@ TEST(MoverDetail, TheCrowdOutsideTheCamerasViewAndItsMarginIsOutOfView) {
   torvu::Scene& scene = t.make_scene();
   t.enter_data();
   Game& g = t.game;
-  auto manager = game::CharacterManager::new_with_cosmetics(t.e.engine.resource_manager);
-  ASSERT_TRUE(manager) << manager.error();
-  g.remote.character_manager = std::move(*manager);
-  game::CharacterManager& characters = *g.remote.character_manager;
+  game::CharacterManager& characters = give_character_manager(g, t.e.engine.resource_manager);
   // Looking along +X (a camera looks along its own +Z) from above the ground; the default lens (75 degrees tall) on a 16:9 frame
   // reaches its corners about 59 degrees off the middle, the margin 30 more.
   const glm::vec3 eye{5.0f, 1.7f, 3.0f};
