@@ -90,7 +90,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
   refresh_hud(
       hud, chat, notices, bomb, arms, tallies, match, local_senses, console, controls, player, connection, remote,
-      roster, spectating, local_view, map_scene, ground, effects, showcases, harness, config, settings,
+      roster, spectating, local_view, map_scene, area_display, ground, effects, showcases, harness, config, settings,
       std::move(suggestions),
       [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       [this] { return counts_as_official(*this); },

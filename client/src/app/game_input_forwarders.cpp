@@ -11,6 +11,7 @@ namespace game_input_forwarders_cpp {
 OverlayToggles overlay_toggles(Game& game) {
   return {.settings = game.settings,
           .overlay = game.debug_overlay,
+          .areas_shown = game.area_display,
           .map = game.map_scene};
 }
 

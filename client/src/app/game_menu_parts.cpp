@@ -49,7 +49,7 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
     if (torvu::Scene* scene = scenes.try_get(game.scene)) {
       reset_round_visuals(game.effects, game.grenade, game.map_scene.glass_registry, scene->graph);
       clear_ground_guns(game.ground, scene->graph);
-      remove_previous_map(game.map_scene, game.bot_nav, *scene);
+      remove_previous_map(game.map_scene, game.area_display, game.bot_nav, *scene);
     }
   keep_home_menu_scene(game.menu, game.arms, game.remote.character_manager.get(), game.scene, game.camera, wanted,
                        scenes);

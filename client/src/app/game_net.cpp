@@ -24,6 +24,7 @@
 #include "client/scenario/test_input.hpp"
 #include "client/state/received/peer_text.hpp"
 #include "client/tick/game/input_events.hpp"
+#include "client/tick/game/spectator_director.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
 #include "torvu-core/panic.hpp"
@@ -81,7 +82,7 @@ join::MatchTracking match_tracking(Game& game) {
                              .tallies = game.tallies,
                              .roster = game.roster,
                              .arms = game.arms,
-                             .prediction = game.prediction,
+                             .correction = game.correction,
                              .bomb = game.bomb,
                              .notices = game.notices};
 }
@@ -149,11 +150,9 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   for (const auto& [name, value] : b.cvars) take_server_tunable(name, value);
   VLOG_SERVER_INFO(game, 0, kNetTarget, "Baseline carried {} peer client_ids for cache seeding",
                    b.peer_client_ids.size());
-  for (const auto& [id, client_id] : b.peer_client_ids) {
-    if (client_id.empty()) continue;
-    game.roster.peer_client_ids[id] = client_id;
-    game.reassert_kick_vote(id, client_id);
-  }
+  roster_messages::take_baseline_peers(game.roster, b);
+  for (const auto& [id, client_id] : b.peer_client_ids)
+    if (!client_id.empty()) game.reassert_kick_vote(id, client_id);
   VLOG_SERVER_INFO(game, 0, kNetTarget,
                    "Applying BaselineSnapshot: tick={} players={} grenades={} glass_panes={} fire_zones={}",
             b.tick.value, b.players.size(), b.grenades.size(), b.glass_panes.size(), b.fire_zones.size());
@@ -179,8 +178,6 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.handle_bomb_state_update(b.tick, b.bomb_state);
   game.bomb.bomb_carrier = b.bomb_carrier;
   game.bomb.bomb_carrier_team = b.bomb_carrier_team;
-  game.roster.peer_money.clear();
-  for (const auto& [id, money] : b.peer_money) game.roster.peer_money[id] = money;
 
   if (!game.connection.my_player_id)
     torvu::panic(
@@ -257,13 +254,13 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::PlayerDied& m) {
     player_messages::handle_player_died(game.roster, game.remote, game.notices, game.tallies, game.player,
-                                        game.local_view, game.arms, game.spectating, game.sound_cues,
+                                        game.local_view, game.arms, game.correction, game.sound_cues,
                                         game.harness, game.connection, game.config.player_name,
                                         game.prediction.game_tick, gate(), m);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
     player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.arms,
-                                             game.prediction, game.spectating, game.connection, gate(), m);
+                                             game.correction, game.connection, gate(), m);
   }
   void operator()(ServerMsg::ShotFired& m) {
     player_messages::handle_shot_fired(game.remote, game.bots, game.connection, game.harness,
@@ -284,7 +281,7 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::RoundStart& m) {
     round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
-                                       game.spectating, game.harness, game.prediction, game.player, game.arms,
+                                       game.spectating, game.harness, game.correction, game.player, game.arms,
                                        game.effects, game.sound_cues, game.bots, game.grenade,
                                        game.connection, gate(), m);
   }
@@ -495,6 +492,7 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
 
 void Game::dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players) {
   std::visit(PlayingDispatch{*this, held_players}, message.value);
+  take_spectator_news(spectating, correction);
 }
 
 namespace join {
@@ -542,8 +540,7 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     return;
   }
 
-  game.connection.my_player_id = m.player_id;
-  game.roster.local_team = m.team;
+  take_accepted_identity(game.connection, game.roster, m.player_id, m.team);
   if (where == AcceptIn::Playing && game.spectating.observer)
     start_directing(game.spectating, spectator_reads(game));
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);

@@ -61,6 +61,9 @@ void Game::swap_fields(Game& other) noexcept {
   swap(frame_stats.crowd_pose_gate, other.frame_stats.crowd_pose_gate);
   swap(roster.announced_joins, other.roster.announced_joins);
   swap(grenade.shown_detonations, other.grenade.shown_detonations);
+  swap(correction.forget_predicted_ticks, other.correction.forget_predicted_ticks);
+  swap(correction.pending_spectator_mode, other.correction.pending_spectator_mode);
+  swap(showcases.spawned_foliage_materials, other.showcases.spawned_foliage_materials);
 }
 
 namespace game_object_cpp {

@@ -18,6 +18,7 @@
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/run/showcase_state.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "client/ui/ui_host.hpp"
 
 namespace varlen::client {
@@ -55,7 +56,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
                  const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
-                 const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
+                 const AreaDisplay& areas_shown, const GroundWeapons& ground, const EffectsState& effects,
+                 const ShowcaseState& showcases,
                  const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,
                  const std::function<std::vector<game::PlayerId>()>& team_speakers,
@@ -87,7 +89,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
       .scenario_player = harness.test_player.has_value(),
       .bot_player = is_bot_scenario(harness),
       .current_map_path = map_scene.current_map_path,
-      .current_area = map_scene.current_area,
+      .current_area = areas_shown.current_area,
       .areas = map_scene.areas,
       .spatial_probe_status =
           showcases.spatial_audio_probe ? &showcases.spatial_audio_probe->status : nullptr,

@@ -79,6 +79,11 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
   voice.voice_decoder = VoiceStreamRegistry(now);
 }
 
+void take_accepted_identity(ConnectionState& connection, PeerRoster& roster, game::PlayerId player, game::Team team) {
+  connection.my_player_id = player;
+  roster.local_team = team;
+}
+
 void take_accepted_map(MapJoinState& map_join, MapScene& map_scene, const join::MatchTracking& tracking,
                        const join::ServerWarningGate& gate, const std::string& path,
                        std::string_view shown_map, join::AcceptIn where,

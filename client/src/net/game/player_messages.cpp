@@ -10,7 +10,7 @@
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/local_arms.hpp"
-#include "client/state/local/local_prediction.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/match_notices.hpp"
@@ -264,7 +264,7 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
 
 void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices,
                         PlayerTallies& tallies, PlayerController& player, LocalView& local_view,
-                        LocalArms& arms, Spectating& spectating, SoundCues& sound_cues,
+                        LocalArms& arms, ServerCorrection& correction, SoundCues& sound_cues,
                         ScenarioHarness& harness, const ConnectionState& connection,
                         const std::string& local_name, u64 game_tick, const join::ServerWarningGate& warn,
                         const server_msg::PlayerDied& m) {
@@ -308,8 +308,7 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
     local_view.death_cam_yaw = s.yaw;
     local_view.death_cam_pitch = s.pitch;
     local_view.death_cam_timer = kLocalDeathCamSeconds;
-    spectating.spectator_mode = SpectatorMode::DeathCam;
-    spectating.spectated_player_id.reset();
+    correction.pending_spectator_mode = SpectatorMode::DeathCam;
   } else {
     queue_remote_ragdoll(remote, victim, m.impulse_direction, m.impulse);
   }
@@ -340,7 +339,7 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
 }
 
 void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
-                             LocalArms& arms, LocalPrediction& prediction, Spectating& spectating,
+                             LocalArms& arms, ServerCorrection& correction,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m) {
   const PlayerId id = m.player_id;
@@ -356,9 +355,8 @@ void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, Remo
   roster.last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
   spawn_reset_local_player(player, arms, m.position, m.yaw);
-  reset_prediction(prediction);
-  spectating.spectator_mode = SpectatorMode::None;
-  spectating.spectated_player_id.reset();
+  reset_prediction(correction);
+  correction.pending_spectator_mode = SpectatorMode::None;
   VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Respawned!");
 }
 

@@ -20,7 +20,7 @@
 #include "client/state/connection/server_link.hpp"
 #include "client/state/connection/voice_state.hpp"
 #include "client/state/local/local_arms.hpp"
-#include "client/state/local/local_prediction.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
@@ -74,7 +74,7 @@ void reset_match_tracking(const MatchTracking& tracking) {
   tracking.roster.last_life_event_ticks.clear();
   tracking.roster.peer_money.clear();
   tracking.arms.last_inventory_ticks.clear();
-  tracking.prediction.pending_reconcile.reset();
+  tracking.correction.pending_reconcile.reset();
   tracking.bomb.last_bomb_state_tick = {};
   tracking.roster.is_ready = false;
   tracking.roster.peer_ready.clear();
@@ -177,6 +177,13 @@ void handle_player_left(PeerRoster& roster, RemotePlayers& remote, RemoteInterpS
 void handle_spectator_economy(PeerRoster& roster, const server_msg::SpectatorEconomy& m) {
   roster.spectator_economy.clear();
   for (const proto::SpectatorEconomyEntry& entry : m.entries) roster.spectator_economy[entry.id] = entry;
+}
+
+void take_baseline_peers(PeerRoster& roster, const proto::BaselineSnapshot& b) {
+  for (const auto& [id, client_id] : b.peer_client_ids)
+    if (!client_id.empty()) roster.peer_client_ids[id] = client_id;
+  roster.peer_money.clear();
+  for (const auto& [id, money] : b.peer_money) roster.peer_money[id] = money;
 }
 
 void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const join::ServerWarningGate& warn,

@@ -17,7 +17,7 @@
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/local/local_arms.hpp"
-#include "client/state/local/local_prediction.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/player_tallies.hpp"
@@ -158,7 +158,7 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
 }
 
 void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerController& player, LocalArms& arms,
-                        LocalView& local_view, LocalPrediction& prediction, Spectating& spectating,
+                        LocalView& local_view, ServerCorrection& correction, const Spectating& spectating,
                         SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
                         const join::ServerWarningGate& warn, const proto::NetworkPlayer& p, u64 tick) {
   if (tick <= tallies.my_last_snapshot_tick) return;
@@ -203,16 +203,14 @@ void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerContro
       local_view.death_cam_yaw = state.yaw;
       local_view.death_cam_pitch = state.pitch;
       local_view.death_cam_timer = kDeathCamSeconds;
-      spectating.spectator_mode = SpectatorMode::DeathCam;
-      spectating.spectated_player_id.reset();
+      correction.pending_spectator_mode = SpectatorMode::DeathCam;
       if (harness.test_player) ScenarioLink(harness).record(Died{});
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
       player_messages::spawn_reset_local_player(player, arms, p.position, heading_from_rotation(p.rotation));
-      reset_prediction(prediction);
-      spectating.spectator_mode = SpectatorMode::None;
-      spectating.spectated_player_id.reset();
+      reset_prediction(correction);
+      correction.pending_spectator_mode = SpectatorMode::None;
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalRespawn, kTarget,
                          "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
     }
@@ -227,7 +225,7 @@ void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerContro
                        p.health);
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
-  prediction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
+  correction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
 }
 
 void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, PeerRoster& roster,
@@ -316,7 +314,7 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
                        GrenadeState& grenade, BombTracking& bomb, MapScene& map_scene,
                        ConnectionState& connection, PeerRoster& roster, PlayerTallies& tallies,
                        PlayerController& player, LocalArms& arms, LocalView& local_view,
-                       LocalPrediction& prediction, Spectating& spectating, EffectsState& effects,
+                       ServerCorrection& correction, const Spectating& spectating, EffectsState& effects,
                        SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
                        const std::string& local_name, const join::ServerWarningGate& warn,
                        Snapshot snapshot) {
@@ -372,7 +370,7 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
   for (proto::NetworkPlayer& p : snapshot.players) {
     if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id)
-      apply_local_player(tallies, roster, player, arms, local_view, prediction, spectating, sound_cues,
+      apply_local_player(tallies, roster, player, arms, local_view, correction, spectating, sound_cues,
                          senses, harness, warn, p, tick);
     else
       apply_remote_player(interp, remote, roster, player.state, warn, std::move(p), tick);

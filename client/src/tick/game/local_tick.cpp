@@ -1,3 +1,4 @@
+#include "client/state/queues/shot_requests.hpp"
 #include "client/tick/game/local_tick.hpp"
 
 #include <array>
@@ -183,7 +184,7 @@ void record_predicted_tick(LocalPrediction& prediction, const game::PlayerState&
                        weight_mult};
 }
 
-void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::PlayerState& s,
+void push_input_frame(LocalPrediction& prediction, ShotRequests& shots, LocalArms& arms, const game::PlayerState& s,
                       const game::WeaponInventory& weapons, const game::PlayerInput& in, bool offhand_held) {
   using namespace local_tick_cpp;
   proto::InputFrame frame;
@@ -198,7 +199,7 @@ void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::
   frame.crouch = in.crouch;
   frame.walk = in.walk;
   frame.fire = in.fire;
-  frame.shot = std::exchange(prediction.pending_shot, std::nullopt);
+  frame.shot = std::exchange(shots.pending_shot, std::nullopt);
   frame.offhand_shot = std::exchange(arms.pending_offhand_shot, std::nullopt);
   frame.current_weapon = game::weapon_index(held_weapon(weapons).type());
   frame.offhand_held = offhand_held;

@@ -26,7 +26,7 @@ void fill_a_round(Game& game) {
   game.bomb.bomb_carrier_team = Team::Red;
   game.match.red_score = 3;
   game.match.blue_score = 2;
-  game.map_scene.current_area = "Long A";
+  game.area_display.current_area = "Long A";
   game::WeaponInventory& w = game.player.weapons;
   w.money = 2950;
   w.primary = game::Weapon::with_ammo(WeaponType::Rifle, 27, 90, true);

@@ -363,7 +363,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
          EXPECT_TRUE(t.game.arms.viewmodel.inspect_active);
-         EXPECT_TRUE(t.game.map_scene.area_overlay_visible);
+         EXPECT_TRUE(t.game.area_display.area_overlay_visible);
          EXPECT_TRUE(t.log.contains("Area overlay: ON (0 zones)"));
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::PickupWeapon{7, 0})}));
        }},

@@ -100,6 +100,8 @@ TEST(LocalRecordReset, EveryRowOfEachLocalRecordStartsAfreshAtTheTablesStartValu
   check_record<"controls">([](Game& g) { g.controls = {}; });
   check_record<"local_view">([](Game& g) { g.local_view = {}; });
   check_record<"spectating">([](Game& g) { g.spectating = {}; });
+  check_record<"shot_requests">([](Game& g) { g.shot_requests = {}; });
+  check_record<"correction">([](Game& g) { g.correction = {}; });
   check_record<"frame_stats">([](Game& g) { g.frame_stats = {}; });
 }
 

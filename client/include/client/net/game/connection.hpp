@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "client/net/network_client.hpp"
+#include "game/player_id.hpp"
 #include "game/protocol/career.hpp"
+#include "game/team.hpp"
 
 namespace varlen::client {
 
@@ -62,6 +64,8 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
                        RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceState& voice,
                        std::chrono::steady_clock::time_point now);
 
+// Who an acceptance says this client is: its player id and its side.
+void take_accepted_identity(ConnectionState& connection, PeerRoster& roster, game::PlayerId player, game::Team team);
 // The map an acceptance names (`path`, checked already; `shown_map` its text for the lines): the
 // one loaded stays and is proved to the server again, any other is stored for loading, what
 // belonged to the old one forgotten (a `MapInfo` of the new connection kept during the handshake).

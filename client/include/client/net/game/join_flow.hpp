@@ -20,7 +20,7 @@ namespace varlen::client {
 struct BombTracking;
 struct ConnectionState;
 struct LocalArms;
-struct LocalPrediction;
+struct ServerCorrection;
 struct MapJoinState;
 struct MapScene;
 struct MatchNotices;
@@ -95,7 +95,7 @@ struct MatchTracking {
   PlayerTallies& tallies;
   PeerRoster& roster;
   LocalArms& arms;
-  LocalPrediction& prediction;
+  ServerCorrection& correction;
   BombTracking& bomb;
   MatchNotices& notices;
 };

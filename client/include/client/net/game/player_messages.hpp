@@ -25,7 +25,7 @@ struct ConnectionState;
 struct EffectsState;
 struct GroundWeapons;
 struct LocalArms;
-struct LocalPrediction;
+struct ServerCorrection;
 struct LocalView;
 struct MatchNotices;
 struct PeerRoster;
@@ -54,12 +54,12 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
                        const join::ServerWarningGate& warn, const server_msg::PlayerDamaged& m);
 void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices,
                         PlayerTallies& tallies, PlayerController& player, LocalView& local_view,
-                        LocalArms& arms, Spectating& spectating, SoundCues& sound_cues,
+                        LocalArms& arms, ServerCorrection& correction, SoundCues& sound_cues,
                         ScenarioHarness& harness, const ConnectionState& connection,
                         const std::string& local_name, game::u64 game_tick,
                         const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
 void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
-                             LocalArms& arms, LocalPrediction& prediction, Spectating& spectating,
+                             LocalArms& arms, ServerCorrection& correction,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m);
 // `has_scene`: whether a scene is loaded to show a remote shot in.

@@ -53,6 +53,8 @@ void handle_player_left(PeerRoster& roster, RemotePlayers& remote, RemoteInterpS
                         const game::PlayerState& local_state, const join::ServerWarningGate& warn,
                         const server_msg::PlayerLeft& m);
 void handle_spectator_economy(PeerRoster& roster, const server_msg::SpectatorEconomy& m);
+// The players a baseline names: their client ids (an empty one names none) and their money.
+void take_baseline_peers(PeerRoster& roster, const proto::BaselineSnapshot& b);
 void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const join::ServerWarningGate& warn,
                           const server_msg::ReadyChanged& m);
 void handle_short_start_consent_changed(PeerRoster& roster, const ConnectionState& connection,

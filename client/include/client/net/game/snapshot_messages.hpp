@@ -24,7 +24,7 @@ struct EffectsState;
 struct GrenadeState;
 struct GroundWeapons;
 struct LocalArms;
-struct LocalPrediction;
+struct ServerCorrection;
 struct LocalSenses;
 struct LocalView;
 struct MapScene;
@@ -60,7 +60,7 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
                        GrenadeState& grenade, BombTracking& bomb, MapScene& map_scene,
                        ConnectionState& connection, PeerRoster& roster, PlayerTallies& tallies,
                        PlayerController& player, LocalArms& arms, LocalView& local_view,
-                       LocalPrediction& prediction, Spectating& spectating, EffectsState& effects,
+                       ServerCorrection& correction, const Spectating& spectating, EffectsState& effects,
                        SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
                        const std::string& local_name, const join::ServerWarningGate& warn, Snapshot snapshot);
 

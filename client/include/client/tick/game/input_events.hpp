@@ -16,6 +16,7 @@
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 #include "game/player_id.hpp"
+#include "game/team.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/scalars.hpp"
 
@@ -39,6 +40,7 @@ struct GroundWeapons;
 struct HudWidgetSet;
 struct LocalArms;
 struct LocalView;
+struct AreaDisplay;
 struct MapScene;
 struct MatchNotices;
 struct MatchStatus;
@@ -52,7 +54,8 @@ struct VoiceState;
 struct OverlayToggles {
   const GameSettings& settings;
   DebugOverlayState& overlay;
-  MapScene& map;  // holds the area overlay's switch
+  AreaDisplay& areas_shown;  // holds the area overlay's switch
+  const MapScene& map;
 };
 
 // What a click on a scoreboard box does to its player.
@@ -122,5 +125,10 @@ void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRost
                        game::f32 cursor_y);
 // Short-match consent while Shift is held, the ready flag otherwise.
 void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network);
+// The local player's own side, readiness and short-match consent as the keys or a script choose
+// them; what the server is told is the caller's.
+void choose_local_team(PeerRoster& roster, game::Team team);
+void choose_ready(PeerRoster& roster, bool ready);
+void choose_short_consent(PeerRoster& roster, bool consent);
 
 }  // namespace varlen::client
