@@ -60,7 +60,6 @@ void forget_hud_widgets(Game& game) {
   HudWidgetSet fresh;
   fresh.hud_font = std::move(game.hud.hud_font);
   game.hud = std::move(fresh);
-  game.notices.halftime_announce_text = WidgetHandle();
   game.local_view.crosshair = CrosshairWidgets{};
 }
 
@@ -75,7 +74,7 @@ void Game::create_hud(torvu::PluginContext& context) {
   const glm::vec2 screen = host.screen_size();
   // A crosshair shown outside a game (the editor's, from the menus) goes before the HUD's own.
   if (!local_view.crosshair.root.is_none()) remove_widget(ui, local_view.crosshair.root);
-  build_hud_widgets(ui, hud, notices.halftime_announce_text, screen,
+  build_hud_widgets(ui, hud, screen,
                     hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
                       local_view.crosshair =
                           crosshair::build(ui, current_crosshair_config(*this), local_view.crosshair_runtime,
@@ -92,7 +91,7 @@ void Game::update_hud_content(torvu::PluginContext& context) {
       hud, chat, notices, bomb, arms, tallies, match, local_senses, console, controls, player, connection, remote,
       roster, spectating, local_view, map_scene, area_display, ground, effects, showcases, harness, config, settings,
       std::move(suggestions),
-      [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
+      [this] { return voice_streams.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       [this] { return counts_as_official(*this); },
       [&] {
         client::recap_countdown(

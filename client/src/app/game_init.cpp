@@ -62,7 +62,7 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
       game.game_state = GameState::ServerBrowser;
       return;
     }
-    game.notices.disconnect_notice.reset();
+    game.menu.disconnect_notice.reset();
     VLOG_INFO(kInitTarget, "Socket connected to server");
   }
   // No limit but the watchdog's: a server that is starting up answers when it can.

@@ -30,7 +30,7 @@ InputView input_view(Game& game) {
       .roster = game.roster,
       .arms = game.arms,
       .showcases = game.showcases,
-      .voice = game.voice,
+      .volume_drag = game.volume_drag,
       .grenade = game.grenade,
       .local_view = game.local_view,
       .hud = game.hud,

@@ -45,7 +45,7 @@ constexpr f32 kScenarioNoticeSeconds = 9999.0f;
 void return_to_main_menu(Game& game, std::optional<std::string> notice) {
   game.network.reset();
   game.reset_connection_state();
-  game.notices.disconnect_notice = std::move(notice);
+  game.menu.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
   game.menu.main_menu_selection = MainMenuOption::Play;
   game.controls.input = game::PlayerInput{};
@@ -163,13 +163,7 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
         game.chat, std::string(),
         fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f);
 
-  const u32 previous_round = game.match.round_number;
-  game.match = match_status_of(m);
-  if (game.match.game_phase == GamePhase::Warmup ||
-      (m.round_number != 0 && m.round_number != previous_round)) {
-    game.notices.match_recap_active = false;
-    game.notices.match_recap_timer = 0.0f;
-  }
+  const u32 previous_round = round_messages::take_baseline_match(game.match, game.notices, m);
   if (m.round_number != previous_round && game.harness.test_player)
     game.harness.test_player->record_event(RoundChanged{m.round_number});
 
@@ -240,7 +234,7 @@ struct PlayingDispatch {
       // A kicked scenario keeps its connection and takes the notice as any leave.
       if (!game.network) return;
     }
-    roster_messages::handle_player_left(game.roster, game.remote, game.interp, game.voice, game.chat,
+    roster_messages::handle_player_left(game.roster, game.remote, game.interp, game.voice_streams, game.chat,
                                         game.harness, game.connection, game.config.player_name,
                                         game.player.state, gate(), m);
   }
@@ -352,7 +346,7 @@ struct PlayingDispatch {
     game.handle_money_update(m.player_id, m.money, m.change, m.reason);
   }
   void operator()(ServerMsg::MapVoteStart& m) {
-    roster_messages::handle_map_vote_start(game.notices, game.harness, game.map_scene, game.network.get(),
+    roster_messages::handle_map_vote_start(game.notices, game.roster, game.harness, game.map_scene, game.network.get(),
                                            gate(), m);
   }
   void operator()(ServerMsg::MapVoteTally& m) { roster_messages::handle_map_vote_tally(game.notices, m); }
@@ -365,7 +359,7 @@ struct PlayingDispatch {
   // The envelope rule opened it before; the server never nests envelopes.
   void operator()(ServerMsg::Reliable&) {}
   void operator()(ServerMsg::VoiceFrame& m) {
-    roster_messages::handle_voice_frame(game.voice, game.remote, game.run_services.monotonic_clock,
+    roster_messages::handle_voice_frame(game.voice_streams, game.remote, game.run_services.monotonic_clock,
                                         std::move(m));
   }
 };
@@ -392,7 +386,7 @@ std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
 
 void Game::reset_connection_state() {
   forget_connection(connection, map_join, message_check_warnings, match_tracking(*this), remote, roster,
-                    tallies, voice, run_services.monotonic_clock());
+                    tallies, voice_streams, run_services.monotonic_clock());
 }
 
 namespace join {
@@ -431,7 +425,7 @@ void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMe
     VLOG_ERROR(kNetTarget, "Connection rejected: {}", shown_text(rejected->reason));
     game.network.reset();
     game.reset_connection_state();
-    game.notices.disconnect_notice = rejected->reason;
+    game.menu.disconnect_notice = rejected->reason;
     game.game_state = GameState::ServerBrowser;
   }
 }
@@ -515,7 +509,7 @@ void fail_join(Game& game, std::string text) {
   VLOG_ERROR("client::game_init", "{}", text);
   game.network.reset();
   game.reset_connection_state();
-  game.notices.disconnect_notice = std::move(text);
+  game.menu.disconnect_notice = std::move(text);
   game.game_state = GameState::ServerBrowser;
 }
 

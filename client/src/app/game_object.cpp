@@ -34,6 +34,10 @@ VoiceStreamRegistry copy_of(const VoiceStreamRegistry&, const CopyClock& clock) 
 }
 VoicePlayback copy_of(const VoicePlayback&, const CopyClock& clock) { return VoicePlayback(clock()); }
 VoiceState copy_of(const VoiceState& voice, const CopyClock& clock) { return VoiceState(voice, clock()); }
+VoiceStreams copy_of(const VoiceStreams& streams, const CopyClock& clock) {
+  return VoiceStreams{.voice_decoder = VoiceStreamRegistry(clock()),
+                      .voice_hud_last_active = streams.voice_hud_last_active};
+}
 
 }  // namespace game_object_cpp
 using namespace game_object_cpp;

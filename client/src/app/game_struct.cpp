@@ -73,7 +73,7 @@ void pump_voice_send(Game& game) {
                                                     .capture = game.voice.voice_capture,
                                                     .encoder = game.voice.voice_encoder,
                                                     .playback = game.voice.voice_playback,
-                                                    .decoder = game.voice.voice_decoder,
+                                                    .decoder = game.voice_streams.voice_decoder,
                                                     .ptt_held = game.controls.ptt_held,
                                                     .seq = game.voice.voice_seq,
                                                     .clock = game.run_services.monotonic_clock});

@@ -114,6 +114,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
       .peer_careers = tallies.peer_careers,
       .peer_client_ids = roster.peer_client_ids,
       .peer_ready = roster.peer_ready,
+      .my_map_vote = roster.my_map_vote,
       .peer_short_consent = roster.peer_short_consent,
       .reported_players = roster.reported_players,
       .kick_tallies = roster.kick_tallies,

@@ -127,6 +127,16 @@ RoundMvp round_mvp(const PlayerTallies& tallies, const RemotePlayers& remote,
 
 using namespace game_net_round_detail;
 
+u32 take_baseline_match(MatchStatus& match, MatchNotices& notices, const proto::MatchState& m) {
+  const u32 previous_round = match.round_number;
+  match = match_status_of(m);
+  if (match.game_phase == GamePhase::Warmup || (m.round_number != 0 && m.round_number != previous_round)) {
+    notices.match_recap_active = false;
+    notices.match_recap_timer = 0.0f;
+  }
+  return previous_round;
+}
+
 void handle_match_state_update(MatchStatus& match, MatchNotices& notices, ScenarioHarness& harness,
                                const server_msg::MatchStateUpdate& update) {
   const proto::MatchState& m = update.match_state;

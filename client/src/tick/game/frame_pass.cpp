@@ -1,4 +1,3 @@
-#include "client/state/shown/area_display.hpp"
 #include "client/tick/game/frame_pass.hpp"
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "client/state/received/remote_players.hpp"
 #include "client/state/received/server_rotation.hpp"
 #include "client/state/run/scenario_link.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "game/axis.hpp"
 #include "game/character/character_manager.hpp"

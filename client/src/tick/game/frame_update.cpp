@@ -1,4 +1,3 @@
-#include "client/state/received/server_correction.hpp"
 #include "client/tick/game/frame_update.hpp"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/run/debug_overlay_state.hpp"
 #include "client/state/run/frame_stats.hpp"
 #include "client/tick/tick_clock.hpp"

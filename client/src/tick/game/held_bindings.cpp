@@ -1,4 +1,3 @@
-#include "client/state/shown/area_display.hpp"
 #include "client/tick/game/held_bindings.hpp"
 
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "client/state/run/debug_overlay_state.hpp"
 #include "client/state/run/showcase_state.hpp"
 #include "client/state/run/spatial_audio_probe.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "client/tick/game/buy_and_reload.hpp"
 #include "client/tick/game/console_commands.hpp"
 #include "client/tick/game/input_events.hpp"
@@ -136,11 +136,11 @@ void cast_map_vote(const InputView& view, usize digit) {
   const usize index = digit == 0 ? 9 : digit - 1;
   if (index >= view.notices.map_vote_maps.size()) return;
   const u8 map = static_cast<u8>(index);
-  const bool approve = !view.notices.my_map_vote.contains(map);
+  const bool approve = !view.roster.my_map_vote.contains(map);
   if (approve)
-    view.notices.my_map_vote.insert(map);
+    view.roster.my_map_vote.insert(map);
   else
-    view.notices.my_map_vote.erase(map);
+    view.roster.my_map_vote.erase(map);
   if (const ServerLink network = view.network)
     network.send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
   VLOG_INFO(kInputLog, "{} map vote for index {} ({})", approve ? "Cast" : "Withdrew", index,

@@ -1,4 +1,3 @@
-#include "client/state/queues/shot_requests.hpp"
 #include "client/tick/game/local_tick.hpp"
 
 #include <array>
@@ -16,6 +15,7 @@
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/spectating.hpp"
+#include "client/state/queues/shot_requests.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"

@@ -164,7 +164,7 @@ TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   t.game.notices.map_vote_timer = 14.0f;
   t.game.notices.map_vote_maps = {"dust_two", "yard_baked", "harbour"};
   t.game.notices.map_vote_votes = {2, 1};
-  t.game.notices.my_map_vote = {1};
+  t.game.roster.my_map_vote = {1};
   t.game.chat.chat_messages = {{"rookie", "rotate B", 8.0f}, {"", "round starts soon", 8.0f}};
   t.game.notices.damage_indicators = {{t.game.player.state.yaw + 1.2f, 1.2f}};
   t.game.notices.ban_announce_timer = 3.0f;

@@ -122,7 +122,7 @@ TEST(FrameWatchdog, FiveSecondsOfSilenceAreToleratedAndAMillisecondMoreEndsTheGa
     EXPECT_EQ(t.game.prediction.game_tick, 0u) << "no tick in the call that fired";
     EXPECT_EQ(t.game.game_state, GameState::MainMenu);
     EXPECT_EQ(t.game.menu.main_menu_selection, MainMenuOption::Play);
-    EXPECT_EQ(t.game.notices.disconnect_notice,
+    EXPECT_EQ(t.game.menu.disconnect_notice,
               "CONNECTION LOST\nNo response from " + t.server.address() + " for 5s");
     EXPECT_EQ(t.game.controls.input, game::PlayerInput{});
     EXPECT_EQ(t.game.controls.input_press_latch, PlayerInputPressLatch{});

@@ -28,7 +28,7 @@ struct MatchStatus;
 struct PeerRoster;
 struct PlayerTallies;
 struct RemotePlayers;
-struct VoiceState;
+struct VoiceStreams;
 class MessageCheckWarnings;
 class OfficialServers;
 
@@ -61,9 +61,12 @@ std::vector<join::AdmittedMessage> receive_admitted(NetworkClient& network,
 // the players and what is known of them; a fresh voice registry stamped `now`.
 void forget_connection(ConnectionState& connection, MapJoinState& map_join,
                        std::shared_ptr<MessageCheckWarnings>& warnings, const join::MatchTracking& tracking,
-                       RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceState& voice,
+                       RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceStreams& streams,
                        std::chrono::steady_clock::time_point now);
 
+// The voices of a new connection, or of a new client: no stream and no speaker shown, the
+// streams stamped `now`.
+void restart_voice_streams(VoiceStreams& streams, std::chrono::steady_clock::time_point now);
 // Who an acceptance says this client is: its player id and its side.
 void take_accepted_identity(ConnectionState& connection, PeerRoster& roster, game::PlayerId player, game::Team team);
 // The map an acceptance names (`path`, checked already; `shown_map` its text for the lines): the

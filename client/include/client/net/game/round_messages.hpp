@@ -33,6 +33,9 @@ namespace round_messages {
 namespace server_msg = game::protocol::server_messages;
 
 // The match replaced by the server's; a new round ends the recap.
+// The match a baseline states: the status taken whole, and the recap of the last match ended by a
+// warm-up or another round. The round number before it, for the caller's event.
+game::u32 take_baseline_match(MatchStatus& match, MatchNotices& notices, const game::protocol::MatchState& m);
 void handle_match_state_update(MatchStatus& match, MatchNotices& notices, ScenarioHarness& harness,
                                const server_msg::MatchStateUpdate& update);
 // The figures the round starts from, the last round's queues and predicted frames forgotten, the

@@ -48,7 +48,7 @@ struct PeerRoster;
 struct PlayerController;
 struct ShowcaseState;
 struct SoundCues;
-struct VoiceState;
+struct VoiceVolumeDrag;
 
 // The debug overlays a key turns on and off.
 struct OverlayToggles {
@@ -71,14 +71,14 @@ struct InputView {
   GameSettings& settings;  // the voice drag saves them
   const ClientConfig& config;
   ConsoleState& console;
-  MatchNotices& notices;
+  const MatchNotices& notices;
   Spectating& spectating;
   SpectatorReads spectator_reads;
   const MatchStatus& match;
   PeerRoster& roster;
   LocalArms& arms;
   ShowcaseState& showcases;
-  VoiceState& voice;
+  VoiceVolumeDrag& volume_drag;
   const GrenadeState& grenade;
   LocalView& local_view;
   const HudWidgetSet& hud;  // the scoreboard's boxes
@@ -121,7 +121,7 @@ game::u32 wheel_notches(LocalControls& controls, const torvu::window_event::Mous
 void queue_wheel_pulses(LocalControls& controls, std::string_view binding, game::u32 notches);
 // A voice-volume drag on the scoreboard follows the pointer's height: a tenth a hundred pixels up,
 // the drag counted as moved past four pixels; the volume kept by the player's client id.
-void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRoster& roster,
+void drag_voice_volume(VoiceVolumeDrag& drag_state, GameSettings& settings, const PeerRoster& roster,
                        game::f32 cursor_y);
 // Short-match consent while Shift is held, the ready flag otherwise.
 void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network);
