@@ -355,7 +355,8 @@ class Game final : public torvu::PluginOf<Game> {
   // Every message received since the last call, each after the envelope rule and the check, to
   // the handler of its kind. Nothing without a connection.
   void receive_and_process_server_messages(torvu::PluginContext& context);
-  // One admitted message by the rules of the joined client (any screen but the join's).
+  // One admitted message by the rules of the joined client (any screen but the join's), then the
+  // spectator mode it asked for taken by the spectator controls.
   // `held_players`: players of a snapshot whose entry the boundary check left out.
   void dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players = {});
   // One snapshot: glass, grenades, the dropped bomb, weapons on the ground, the poses of the
