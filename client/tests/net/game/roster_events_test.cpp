@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "client/net/game/roster_messages.hpp"
 #include "client/net/map_ballot.hpp"
 #include "client/scenario/test_input.hpp"
 #include "event_support.hpp"
@@ -101,6 +102,21 @@ TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
   EXPECT_EQ(s.notice(), "gg  wp");
   EXPECT_EQ(std::get<2>(s.g.chat.chat_messages.front()), 10.0f);
   EXPECT_TRUE(s.log.contains("[(TEAM) Ann]: gg\\r\\nwp")) << "log lines escape them";
+}
+
+// A baseline names the players' client ids, an empty one naming none (a known id stays), and
+// their money, which replaces what the last baseline gave.
+TEST(RosterMessages, ABaselineNamesThePeersClientIdsAndReplacesTheirMoney) {
+  EventGame s;
+  s.g.roster.peer_client_ids[PlayerId(2)] = "known";
+  s.g.roster.peer_money[PlayerId(7)] = 300;
+  proto::BaselineSnapshot b;
+  b.peer_client_ids = {{PlayerId(2), ""}, {PlayerId(3), "c3"}};
+  b.peer_money = {{PlayerId(3), 800}};
+  roster_messages::take_baseline_peers(s.g.roster, b);
+  EXPECT_EQ(s.g.roster.peer_client_ids.at(PlayerId(2)), "known");
+  EXPECT_EQ(s.g.roster.peer_client_ids.at(PlayerId(3)), "c3");
+  EXPECT_EQ(s.g.roster.peer_money, (std::unordered_map<PlayerId, u32>{{PlayerId(3), 800}}));
 }
 
 TEST(RosterMessages, ReadinessAndConsentOfTheLocalPlayerSetItsOwnFlagsToo) {
