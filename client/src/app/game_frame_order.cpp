@@ -140,7 +140,8 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
       observe(FrameStage::MoverDetail);
       const auto camera = scene.graph.try_get_node(game.camera);
       const glm::vec3 eye = camera ? (*camera)->base().global_position() : game.player.state.position.vec();
-      update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph);
+      update_mover_detail(game.remote, game.grenade, game.ground, eye, scene.graph,
+                          view_cone_of(scene.graph, game.camera));
     }
   }
   observe(FrameStage::FrameTiming);

@@ -119,9 +119,14 @@ bool skinned(const torvu::Mesh& mesh) {
   return std::ranges::any_of(mesh.surfaces.get(), [](const torvu::Surface& s) { return !s.bones.get().empty(); });
 }
 
+// Each value written only when it changes: a crowd's outlines are refreshed on every frame.
 void write_style(torvu::Material& material, torvu::Color color, game::f32 thickness) {
-  material.set_property("outlineColor", color);
-  material.set_property("thickness", thickness);
+  const auto write = [&](std::string_view name, torvu::MaterialProperty value) {
+    if (const torvu::MaterialProperty* now = material.property(name); now == nullptr || !(*now == value))
+      material.set_property(name, std::move(value));
+  };
+  write("outlineColor", color);
+  write("thickness", thickness);
 }
 
 }  // namespace player_outline_cpp

@@ -113,6 +113,8 @@ void update_weapon_pullback(torvu::Graph& graph, game::CharacterInstance& c, f32
     c.weapon_pullback = 0.0f;
     return;
   }
+  // A weapon not drawn (a crowd's far one) shows no pull-back: it keeps the one it had.
+  if (const auto weapon = graph.try_get_node(c.weapon); weapon && !(**weapon).base().visibility()) return;
   const glm::vec3 direction(std::sin(c.aim_yaw) * std::cos(c.aim_pitch), -std::sin(c.aim_pitch),
                             std::cos(c.aim_yaw) * std::cos(c.aim_pitch));
   const glm::vec3 origin((**hand).base().global_transform()[3]);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <vector>
+
 #include <glm/geometric.hpp>
 
 #include "soldier_support.hpp"
@@ -181,6 +185,83 @@ TEST(PostUpdate, ABodyIsPosedOncePerDrawnFrameForTheTimeOwed) {
   EXPECT_EQ(snap.prev_time, posed);
   EXPECT_NEAR(body.hit_react_state.progress, 1.0f - 4.0f / 192.0f / 0.15f, 1e-5f) << "four steps' time";
   EXPECT_FALSE(machine_on());
+}
+
+// A crowd's far body out of view shows nothing: it keeps the pose last shown (no pose, recoil,
+// hit kick or blend) while its time runs on, and is posed again for all of that time on the first
+// frame it is in view. A far body in view is posed on each such frame.
+TEST(PostUpdate, AFarBodyOutOfViewKeepsItsPoseUntilItIsInView) {
+  SoldierRig r;
+  game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle);
+  body.body_drawing = game::BodyDrawing::Far;
+  const game::BoneSnapshot& snap = body.bone_snapshot;
+  // Frames three steps long: a far body is posed on each.
+  constexpr f32 kFrame = 3.0f / 192.0f;
+  const auto frame = [&] {
+    ++r.game.frame_stats.frames_drawn;
+    r.clock.advance(std::chrono::nanoseconds(15'625'000));
+    r.post_update(kFrame);
+    r.before_rendering();
+  };
+  frame();
+  frame();
+  ASSERT_TRUE(snap.prev_time);
+  const f64 seen = *snap.curr_time;
+  frame();
+  EXPECT_GT(*snap.curr_time, seen) << "in view, posed on each frame";
+
+  body.in_view = false;
+  body.recoil_progress = 0.5f;
+  body.recoil_jitter = 2.0f;
+  body.hit_react_state = {1.0f, glm::vec3(1.0f, 0.0f, 0.0f)};
+  const f64 last = *snap.curr_time;
+  std::vector<glm::quat> shown;
+  for (const NodeHandle bone : snap.bones) shown.push_back(r.rotation(bone));
+  for (int i = 0; i < 4; ++i) frame();
+  EXPECT_EQ(*snap.curr_time, last);
+  for (usize i = 0; i < snap.bones.size(); ++i)
+    EXPECT_TRUE(unchanged(r.rotation(snap.bones[i]), shown[i])) << "bone " << i;
+  EXPECT_NEAR(body.far_pose_time, 4.0f * kFrame, 1e-5f) << "owed";
+  EXPECT_NEAR(body.hit_react_state.progress, 1.0f - 4.0f * kFrame / 0.15f, 1e-5f) << "the reaction's time runs";
+
+  body.in_view = true;
+  frame();
+  EXPECT_GT(*snap.curr_time, last);
+  EXPECT_EQ(body.far_pose_time, 0.0f) << "the time owed taken";
+}
+
+// Slow frames pose a far body on each and a tiny one (a few pixels tall) on one in four, for the
+// time of all four.
+TEST(PostUpdate, SlowFramesPoseAFarBodyOnEachAndATinyOneOnOneInFour) {
+  struct Case {
+    game::BodyDrawing drawing;
+    int posed;  // of 12 frames
+  };
+  for (const Case c : {Case{game::BodyDrawing::Far, 12}, Case{game::BodyDrawing::Tiny, 3},
+                       Case{game::BodyDrawing::WholeWithFarShadow, 12}}) {
+    SCOPED_TRACE(static_cast<int>(c.drawing));
+    SoldierRig r;
+    game::CharacterInstance& body = r.spawn(1, WeaponType::Rifle);
+    body.body_drawing = c.drawing;
+    const game::BoneSnapshot& snap = body.bone_snapshot;
+    int posed = 0;
+    std::optional<f64> last;
+    std::vector<f32> owed;
+    for (int i = 0; i < 12; ++i) {
+      ++r.game.frame_stats.frames_drawn;
+      r.clock.advance(std::chrono::nanoseconds(15'625'000));
+      const f32 waiting = body.far_pose_time + 3.0f / 192.0f;
+      r.post_update(3.0f / 192.0f);
+      if (snap.curr_time != last) {
+        ++posed;
+        owed.push_back(waiting);
+      }
+      last = snap.curr_time;
+    }
+    EXPECT_EQ(posed, c.posed);
+    if (c.drawing == game::BodyDrawing::Tiny)
+      for (usize i = 1; i < owed.size(); ++i) EXPECT_NEAR(owed[i], 12.0f / 192.0f, 1e-5f) << "four frames' time";
+  }
 }
 
 // A host's bot shows its world to nobody: no recoil, grip or pose record for its characters.

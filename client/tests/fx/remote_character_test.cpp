@@ -247,6 +247,20 @@ TEST_F(RemotePullbackScene, ARifleTwentyCentimetresFromAWallPullsBackTowardThirt
   EXPECT_EQ(weapon_y(c), 0.2f);
 }
 
+// A crowd's far weapon is not drawn: no ray for it, and it pulls back once it is drawn again.
+TEST_F(RemotePullbackScene, AWeaponNotDrawnKeepsItsPullBackUntilItIsDrawn) {
+  game::CharacterInstance& c = spawn_with(WeaponType::Rifle);
+  c.aim_yaw = c.aim_pitch = 0.0f;
+  wall_ahead_of(hand(c), 0.2f);
+  scene.graph[c.weapon].base_mut().set_visibility(false);
+  update_weapon_pullback(scene.graph, c, 1.0f);
+  EXPECT_EQ(c.weapon_pullback, 0.0f);
+  EXPECT_EQ(weapon_y(c), 0.2f);
+  scene.graph[c.weapon].base_mut().set_visibility(true);
+  update_weapon_pullback(scene.graph, c, 1.0f);
+  EXPECT_NEAR(c.weapon_pullback, 0.3f, 2e-3f);
+}
+
 TEST_F(RemotePullbackScene, AKnifeAtTheWallAndAHandWithoutItsBoneStayNearRest) {
   game::CharacterInstance& c = spawn_with(WeaponType::Knife);
   c.aim_yaw = c.aim_pitch = 0.0f;

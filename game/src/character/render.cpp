@@ -224,7 +224,10 @@ void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position
       auto* ok = guard->state.as_ok();
       if (ok == nullptr || ok->data.get().type_uuid() != torvu::Material::kTypeUuid) continue;
       auto& material = static_cast<torvu::Material&>(ok->data.get());
-      material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup).set_property("diffuseColor", colour);
+      // Written only when it changes: the tint is taken on every frame.
+      torvu::MaterialPropertyGroup& group = material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup);
+      if (const torvu::MaterialProperty* now = group.property("diffuseColor"); now == nullptr || !(*now == colour))
+        group.set_property("diffuseColor", colour);
     }
   });
 }

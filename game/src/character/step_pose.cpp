@@ -60,8 +60,13 @@ const glm::mat4* global_of(const torvu::Graph& graph, NodeHandle node) {
   return found ? &(*found)->base().global_transform() : nullptr;
 }
 
+// A far body out of view: its bones keep the last pose shown until it is posed again.
+bool unseen(const CharacterInstance& c) {
+  return drawn_far(c.body_drawing) && !c.in_view && c.current_animation != AnimationState::Dead;
+}
+
 void kick_recoil(torvu::Graph& graph, const CharacterInstance& c) {
-  if (!(c.recoil_progress > 0.0f) || !c.current_weapon_type) return;
+  if (!(c.recoil_progress > 0.0f) || !c.current_weapon_type || unseen(c)) return;
   const WeaponPose& w = weapon_pose(*c.current_weapon_type);
   const f32 amount = c.recoil_progress * c.recoil_jitter;
   const f32 right = w.recoil_right * amount;
@@ -155,7 +160,7 @@ void react_to_hit(torvu::Graph& graph, CharacterInstance& c, f32 step) {
   HitReactState& state = c.hit_react_state;
   if (state.progress <= kHitReactFloor) return;
   state.progress = std::max(0.0f, state.progress - step);
-  if (state.progress <= kHitReactFloor) return;
+  if (state.progress <= kHitReactFloor || unseen(c)) return;
   const glm::vec2 horizontal(state.world_dir.x, state.world_dir.z);
   const f32 length = glm::length(horizontal);
   if (!(length > 1e-5f)) return;
@@ -252,7 +257,7 @@ void blend_recorded_poses(torvu::Graph& graph, CharacterManager& manager, f64 re
   using namespace step_pose_cpp;
   for (auto& [id, character] : manager.characters_mut()) {
     const BoneSnapshot& snap = character.bone_snapshot;
-    if (!snap.prev_time) continue;
+    if (!snap.prev_time || unseen(character)) continue;
     const f64 since = render_time - *snap.prev_time;
     const auto alpha = static_cast<f32>(since > 0.0 ? std::min(since / kStepSeconds, 1.0) : 0.0);
     for (usize i = 0; i < snap.bones.size(); ++i) {

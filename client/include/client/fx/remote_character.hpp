@@ -71,8 +71,8 @@ std::optional<PullbackRow> pullback_row(std::optional<game::WeaponType> weapon);
 f32 pullback_target(f32 reach, std::optional<f32> hit_distance);
 // The character's `weapon_pullback` moved toward the wall ahead of its hand (a ray along its aim
 // from the hand bone over the weapon's reach) by min(dt / 0.05, 1) of the gap, and the weapon
-// node's local position (0, base − pull-back, 0), written only when it changes. Global
-// transforms must be current.
+// node's local position (0, base − pull-back, 0), written only when it changes. A weapon node not
+// drawn keeps both as they are. Global transforms must be current.
 void update_weapon_pullback(torvu::Graph& graph, game::CharacterInstance& character, f32 dt);
 
 // "Idle", "Walking", ..., "Dead".

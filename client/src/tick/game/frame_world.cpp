@@ -31,6 +31,7 @@
 #include "torvu-core/panic.hpp"
 #include "torvu-core/task_pool.hpp"
 #include "torvu-impl/physics/cast.hpp"
+#include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/graph.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
 #include "torvu-impl/scene/model.hpp"
@@ -340,8 +341,30 @@ class CrowdBatches {
 
 }  // namespace frame_world_cpp
 
+bool ViewCone::holds(glm::vec3 at) const {
+  if (cos_half_angle <= -1.0f) return true;
+  const glm::vec3 d = at - eye;
+  const f32 length = glm::length(d);
+  return !(length > 1e-3f) || glm::dot(d, forward) >= cos_half_angle * length;
+}
+
+ViewCone view_cone_of(const torvu::Graph& graph, torvu::Handle<torvu::Node> camera) {
+  const auto* lens = graph.try_get_as<torvu::Camera>(camera);
+  if (lens == nullptr) return {};
+  const glm::mat4& projection = lens->projection_matrix();
+  const glm::mat4& view = lens->view_matrix();
+  // A perspective projection sends the view's depth into w; its scales are the cotangents of the
+  // half angles.
+  if (projection[2][3] != -1.0f || !(projection[0][0] > 0.0f) || !(projection[1][1] > 0.0f)) return {};
+  const f32 corner = std::atan(std::hypot(1.0f / projection[0][0], 1.0f / projection[1][1]));
+  const f32 half = corner + kViewConeMargin;
+  const glm::vec3 forward = -glm::vec3(view[0][2], view[1][2], view[2][2]);
+  if (!(half < std::numbers::pi_v<f32>) || !(glm::length(forward) > 0.5f)) return {};
+  return {lens->base.global_position(), glm::normalize(forward), std::cos(half)};
+}
+
 void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
-                         glm::vec3 eye, torvu::Graph& graph) {
+                         glm::vec3 eye, torvu::Graph& graph, const ViewCone& view) {
   using namespace frame_world_cpp;
   constexpr f32 kEverywhere = std::numeric_limits<f32>::infinity();
   // Each list on its own: a crowd of grenades leaves the characters as they are.
@@ -355,6 +378,8 @@ void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, co
     for (auto& [id, character] : characters->characters_mut()) {
       const glm::vec3 at = node_position(graph, character.root, eye);
       const bool near = within(eye, at, kMoverShadowReach);
+      // Its middle, a metre above its feet, inside the view's margin.
+      character.in_view = !crowded || view.holds(at + glm::vec3(0.0f, 0.9f, 0.0f));
       // What a character holds is drawn as far as a weapon on the ground is.
       const bool held_shown = !crowded || within(eye, at, kSmallItemReach);
       show(graph, character.weapon, held_shown);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -19,7 +20,9 @@
 #include "tick_support.hpp"
 #include "torvu-impl/physics/collider/collider.hpp"
 #include "torvu-impl/physics/rigidbody/rigid_body.hpp"
+#include "torvu-impl/scene/camera.hpp"
 #include "torvu-impl/scene/mesh/mesh.hpp"
+#include "torvu-impl/scene/pivot.hpp"
 #include "torvu-impl/scene/transform.hpp"
 
 namespace varlen::client::tick_test {
@@ -646,6 +649,65 @@ TEST(MoverDetail, ACrowdsFarCharactersAndTheirFirearmsBatch) {
     EXPECT_EQ(weapon_mesh(c)->batching_mode.get(), torvu::BatchingMode::None);
     EXPECT_TRUE(t.graph()[c.weapon].base().visibility());
   }
+}
+
+// A crowd's characters are in view within the camera's corners and the margin around them, seen
+// from where the camera stands and as it is turned; a node that is no camera sees everywhere, and so
+// does a match's few.
+TEST(MoverDetail, TheCrowdOutsideTheCamerasViewAndItsMarginIsOutOfView) {
+  TickGame t(false);
+  torvu::Scene& scene = t.make_scene();
+  t.enter_data();
+  Game& g = t.game;
+  auto manager = game::CharacterManager::new_with_cosmetics(t.e.engine.resource_manager);
+  ASSERT_TRUE(manager) << manager.error();
+  g.remote.character_manager = std::move(*manager);
+  game::CharacterManager& characters = *g.remote.character_manager;
+  // Looking along +X (a camera looks along its own +Z) from above the ground; the default lens (75 degrees tall) on a 16:9 frame
+  // reaches its corners about 59 degrees off the middle, the margin 30 more.
+  const glm::vec3 eye{5.0f, 1.7f, 3.0f};
+  t.graph()[g.camera].base_mut().local_transform_mut().set_position(eye);
+  t.graph()[g.camera].base_mut().local_transform_mut().set_rotation(
+      glm::angleAxis(std::numbers::pi_v<f32> / 2.0f, glm::vec3(0.0f, 1.0f, 0.0f)));
+  struct Case {
+    f32 degrees;  // off the view's middle, about the vertical
+    f32 distance;
+    bool in_view;
+  };
+  const Case cases[] = {{0.0f, 30.0f, true},   {45.0f, 50.0f, true},   {-80.0f, 25.0f, true},
+                        {85.0f, 60.0f, true},  {95.0f, 30.0f, false},  {-120.0f, 45.0f, false},
+                        {180.0f, 25.0f, false}, {150.0f, 5.0f, false}};
+  const auto place = [&](u32 count) {
+    for (u32 id = 1; id <= count; ++id) {
+      const Case& c = cases[(id - 1) % std::size(cases)];
+      const f32 a = glm::radians(c.degrees);
+      game::CharacterUpdate u;
+      u.player_id = game::PlayerId(id);
+      u.position = glm::vec3(eye.x, 0.0f, eye.z) + c.distance * glm::vec3(std::cos(a), 0.0f, std::sin(a));
+      u.is_red_team = true;
+      u.dt = kDt;
+      characters.update_player(scene, u);
+    }
+    t.graph().update({1280, 720}, 0.0f, {});
+  };
+  place(kCrowdedMovers + 1);
+  const ViewCone view = view_cone_of(t.graph(), g.camera);
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph(), view);
+  for (const auto& [id, c] : characters.characters()) {
+    const Case& expected = cases[(id.value - 1) % std::size(cases)];
+    EXPECT_EQ(c.in_view, expected.in_view) << expected.degrees << " degrees, " << expected.distance << " m";
+  }
+  // A node that is no camera, or no view given: everything is in view.
+  const NodeHandle pivot = torvu::PivotBuilder(torvu::BaseBuilder()).build(t.graph());
+  for (const ViewCone& everywhere : {view_cone_of(t.graph(), pivot), view_cone_of(t.graph(), NodeHandle()), ViewCone{}}) {
+    update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph(), everywhere);
+    for (const auto& [id, c] : characters.characters()) EXPECT_TRUE(c.in_view) << id.value;
+  }
+  // Out of a crowd the view leaves every body in view.
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph(), view);
+  characters.remove_stale_players(t.graph(), std::vector<game::PlayerId>{game::PlayerId(5), game::PlayerId(6)});
+  update_mover_detail(g.remote, g.grenade, g.ground, eye, t.graph(), view);
+  for (const auto& [id, c] : characters.characters()) EXPECT_TRUE(c.in_view) << id.value;
 }
 
 // A crowd's grenades cast no blob shadow; the few left once it is gone get theirs again.

@@ -100,6 +100,9 @@ constexpr bool drawn_far(BodyDrawing d) { return d == BodyDrawing::Far || d == B
 // A far body is posed at most once in this many ticks (each body on its own tick of them), a third
 // of the tick rate; a slower drawn frame poses it on each.
 inline constexpr torvu::u8 kFarPoseTicks = 3;
+// A tiny body (a few pixels tall, its limbs a pixel or two) is posed on at most one drawn frame in
+// this many, each on its own, however long the frames: a slow frame poses the far ones on each.
+inline constexpr torvu::u8 kTinyPoseFrames = 4;
 
 struct BoneSnapshot {
   std::vector<NodeHandle> bones;
@@ -195,6 +198,12 @@ struct CharacterInstance {
   bool posed_far = false;
   bool far_posed = true;
   f32 far_pose_time = 0.0f;
+  // Whether the camera may see it. A far body out of view casts no shadow and shows nothing: it
+  // is neither posed nor blended until it comes into view, and its time is owed to it till then.
+  bool in_view = true;
+  // Whether the last pose call drew it tiny; the drawn frames since its pose as such.
+  bool posed_tiny = false;
+  torvu::u8 tiny_frames_waited = 0;
 
   // A body at `position` (its feet) in `scene`. A model without a right or a left hand bone is
   // an error with its message (the nodes added so far are removed again).
@@ -216,7 +225,7 @@ struct CharacterInstance {
   // Poses the body for the `dt` since the last call, which a drawn frame makes once: its machine
   // node is off, so that the scene's update does not pose it again on every step. Drawn as the far
   // body, it is posed only once kFarPoseTicks ticks have gone by since its last pose, for their
-  // time. True when the pose is this call's.
+  // time, and not at all out of view. True when the pose is this call's.
   bool pose_at_drawn_rate(torvu::Graph& graph, f32 dt);
   // Records the state and switches the machine: off while Dead, one-shot clips restarted on entry.
   void apply_state_to_absm(torvu::Graph& graph, AnimationState new_state);

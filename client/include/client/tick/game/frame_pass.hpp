@@ -130,6 +130,21 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink tes
 void update_pickup_target(GroundWeapons& ground, const game::PlayerState& state);
 // The round's end of the weapons on the ground: their nodes out of the scene, the record afresh.
 void clear_ground_guns(GroundWeapons& ground, torvu::Graph& graph);
+// The directions a camera may see from `eye`: within the half angle whose cosine is given of
+// `forward`. The default holds every direction.
+struct ViewCone {
+  glm::vec3 eye{0.0f};
+  glm::vec3 forward{0.0f, 0.0f, -1.0f};
+  game::f32 cos_half_angle = -1.0f;
+  bool holds(glm::vec3 at) const;
+};
+// Added to a camera's view on every side: its matrices are those of the last scene update, and the
+// view may have turned this far in the frame since.
+inline constexpr game::f32 kViewConeMargin = 0.5236f;  // 30 degrees
+// The cone around the corners of the live perspective camera at `camera`, widened by
+// kViewConeMargin; every direction for any other node or none.
+ViewCone view_cone_of(const torvu::Graph& graph, torvu::Handle<torvu::Node> camera);
+
 // A match of the usual rosters is drawn whole. Past this many characters, grenades in flight or
 // weapons on the ground (a crowd a hostile server can send), the far ones of that list are cut:
 // small movers cast shadows only within kMoverShadowReach of the eye, where a character's or a
@@ -148,8 +163,9 @@ inline constexpr game::f32 kSmallItemReach = 40.0f;
 // kSmallItemReach); its grenades, weapons on the ground and the weapons its characters hold are
 // drawn within kSmallItemReach, the copies of each kind merged into one draw a pass (one shared
 // material, a grenade's coarse shape) until the list is back within kCrowdedMovers.
+// A crowd's far characters outside `view` are left unposed (see game::CharacterInstance::in_view).
 void update_mover_detail(RemotePlayers& remote, const GrenadeState& grenades, const GroundWeapons& ground,
-                         glm::vec3 eye, torvu::Graph& graph);
+                         glm::vec3 eye, torvu::Graph& graph, const ViewCone& view = {});
 // A ground gun's model instance at `position` for a knife or a firearm; the load's failure text
 // ("ground-gun model failed to load: ...") when the model cannot be had.
 std::expected<torvu::Handle<torvu::Node>, std::string> spawn_ground_gun_mesh(torvu::Scene& scene,
