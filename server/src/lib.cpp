@@ -268,12 +268,10 @@ void ServerCore::run_admin_commands() {
 }
 
 void ServerCore::load_moderation_word_list() {
-  if (!match) return;
-  const std::filesystem::path path = config.hard_slur_list
-                                         ? std::filesystem::path(*config.hard_slur_list)
-                                         : std::filesystem::path(config.data_root) / match::kHardSlurListFile;
-  // A list that cannot be read is a warning there; links and floods are still watched.
-  (void)match->moderation.load_word_list(path);
+  // Without a file of its own the server keeps its built-in list; one that cannot be read is a
+  // warning there.
+  if (!match || !config.hard_slur_list) return;
+  (void)match->moderation.load_word_list(std::filesystem::path(*config.hard_slur_list));
 }
 
 void ServerCore::stop_in_order() {

@@ -17,6 +17,7 @@
 
 #include "game/protocol/list_limits.hpp"
 #include "game/tuning.hpp"
+#include "server/match/chat_moderation.hpp"
 #include "support/log_lines.hpp"
 #include "support/server_harness.hpp"
 #include "torvu-impl/physics/rigidbody/rigid_body.hpp"
@@ -858,7 +859,7 @@ TEST_F(GameServerTest, AdminCommandsFromTheReaderRunInTheLoopInArrivalOrder) {
   EXPECT_TRUE(channel->closed());
 }
 
-TEST_F(GameServerTest, TheModerationWordListIsLoadedAtStartAndAMissingOneOnlyWarns) {
+TEST_F(GameServerTest, TheModerationWordListIsBuiltInOrLoadedAtStartAndAMissingOneOnlyWarns) {
   const auto words = folder_->path() / "words.txt";
   {
     std::ofstream out(words);
@@ -868,14 +869,18 @@ TEST_F(GameServerTest, TheModerationWordListIsLoadedAtStartAndAMissingOneOnlyWar
     std::optional<std::string> path;
     std::vector<std::string> expected;
   };
+  const std::vector<std::string> built_in(match::kHardSlurList.begin(), match::kHardSlurList.end());
+  // The folder holds only data/: the built-in list needs nothing beside it.
+  ASSERT_FALSE(std::filesystem::exists(folder_->path() / "server"));
   const Case cases[] = {
+      {std::nullopt, built_in},
       {words.string(), {"zorbquix", "flimvat"}},
-      {(folder_->path() / "missing.txt").string(), {}},
+      {(folder_->path() / "missing.txt").string(), built_in},
   };
   for (const Case& c : cases) {
     Harness h(*folder_, [&](ServerConfig& config) { config.hard_slur_list = c.path; });
     ASSERT_TRUE(h.server) << "a missing list never stops the start";
-    EXPECT_EQ(h.core().match->moderation.hard_slur_list, c.expected) << *c.path;
+    EXPECT_EQ(h.core().match->moderation.hard_slur_list, c.expected) << c.path.value_or("built in");
   }
 }
 

@@ -5,6 +5,7 @@
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/menu/game/menu_input.hpp"
+#include "client/menu/game/text_field.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/voice/game/voice_volume.hpp"
@@ -61,6 +62,15 @@ void on_key(Game& game, const torvu::window_event::KeyboardInput& key, torvu::Pl
     game.route_menu_key_input(*code, pressed);
   else if (game.game_state == GameState::Playing)
     game.process_keyboard_input(key.physical_key, pressed, character);
+}
+
+// An input method's text comes without a key: a dead key's accent, a committed word.
+void on_composed_text(Game& game, std::string_view text) {
+  if (game.menu.text_input_active) {
+    for (const char32_t c : typed_characters(text)) type_into_field(game.menu, c);
+  } else if (game.game_state == GameState::Playing) {
+    game.process_composed_text(text);
+  }
 }
 
 void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& context) {
@@ -176,6 +186,8 @@ torvu::GameResult Game::on_os_event(const torvu::Event& event, torvu::PluginCont
             release_pointer(controls, *graphics->window);
         } else if constexpr (std::is_same_v<E, torvu::window_event::KeyboardInput>) {
           on_key(*this, e, context);
+        } else if constexpr (std::is_same_v<E, torvu::window_event::Ime>) {
+          on_composed_text(*this, e.text);
         } else if constexpr (std::is_same_v<E, torvu::window_event::CursorMoved>) {
           on_cursor_moved(*this, e.position, context);
         } else if constexpr (std::is_same_v<E, torvu::window_event::MouseWheel>) {

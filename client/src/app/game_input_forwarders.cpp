@@ -57,6 +57,8 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
   client::process_keyboard_input(input_view(*this), key, pressed, text);
 }
 
+void Game::process_composed_text(std::string_view text) { client::process_composed_text(input_view(*this), text); }
+
 void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pressed) {
   client::process_mouse_button_input(input_view(*this), button, pressed);
 }

@@ -182,6 +182,7 @@ void run_screen(Game& game, torvu::PluginContext& context, const StepReport& ste
     case GameState::JoiningGame:
       step(DriverStep::JoinProgression);
       game.update_join_progression(context);
+      if (game.game_state == GameState::Playing) prepare_first_match_frame(game, context);
       break;
     case GameState::Playing:
       step(DriverStep::GameUpdate);

@@ -99,10 +99,18 @@ struct PhysicsReport {
   std::vector<f32> slow_tick_ms;
 };
 
+// The frames before the first tick show the player where he stands, not moving in from where an
+// earlier match or the scene's origin left him.
+void start_tick_clock(Game& game, Instant now) {
+  if (game.prediction.last_physics_time) return;
+  game.prediction.last_physics_time = now;
+  game.prediction.prev_player_position = game.player.state.position.vec();
+}
+
 void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& report) {
   const auto& clock = game.run_services.monotonic_clock;
   const Instant start = clock();
-  if (!game.prediction.last_physics_time) game.prediction.last_physics_time = start;
+  start_tick_clock(game, start);
   const u32 due = due_ticks(seconds_or_zero(start - *game.prediction.last_physics_time));
   const u32 ticks = std::min(due, kMaxTicksPerUpdate);
   game.frame_stats.perf_physics_ticks = ticks;
@@ -165,6 +173,13 @@ const torvu::Graph* scene_graph(Game& game, torvu::PluginContext& context) {
 }
 
 }  // namespace game_update_cpp
+
+void prepare_first_match_frame(Game& game, torvu::PluginContext& context) {
+  using namespace game_update_cpp;
+  sync_hud(game, context);
+  start_tick_clock(game, game.run_services.monotonic_clock());
+  if (game.hud.hud_created) game.update_hud_content(context);
+}
 
 void Game::game_update(torvu::PluginContext& context) {
   using namespace game_update_cpp;

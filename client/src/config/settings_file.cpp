@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/config/setting_ranges.hpp"
 #include "client/config/settings.hpp"
 #include "config/config_json.hpp"
 #include "config/replace_file.hpp"
@@ -96,10 +97,15 @@ GameSettings repair(const game::json::Value& parsed) {
   return std::move(*record);
 }
 
-// Steps after the record is read: a valid own id, overrides and kick marks keyed by valid ids,
-// the caps. True when something changed.
+// Steps after the record is read: numbers within their ranges, a valid own id, overrides and
+// kick marks keyed by valid ids, the caps. True when something changed.
 bool normalise(GameSettings& settings) {
   bool changed = false;
+  if (const std::vector<std::string_view> held = hold_to_ranges(settings); !held.empty()) {
+    std::vector<std::string> keys(held.begin(), held.end());
+    VLOG_WARN(kTarget, "settings.json numbers outside their range are held to it: {}", joined(keys));
+    changed = true;
+  }
   if (!GameSettings::is_valid_client_id(settings.client_id)) {
     VLOG_WARN(kTarget, "Invalid client_id in settings, regenerating");
     settings.client_id = generate_client_id();

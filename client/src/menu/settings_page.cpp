@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "client/config/setting_ranges.hpp"
 #include "client/hud/hud_values.hpp"
 #include "torvu-core/utf8.hpp"
 
@@ -62,49 +63,51 @@ constexpr KeyLine kKeyLines[] = {
     {O::KeyTeamSwitch, "Switch Team"},
 };
 
-// A number the arrows step within a range.
+// A number the arrows step within its range.
 struct Stepped {
   O option;
-  f32& (*field)(GameSettings&);
+  std::string_view key;
   f32 step;
-  f32 min;
-  f32 max;
 };
-#define VARLEN_FIELD(expr) [](GameSettings& s) -> f32& { return s.expr; }
 const Stepped kStepped[] = {
-    {O::FieldOfView, VARLEN_FIELD(fov.value), 5.0f, 60.0f, 120.0f},
-    {O::HudScale, VARLEN_FIELD(hud_scale), 0.05f, 0.5f, 2.0f},
-    {O::WorldSaturation, VARLEN_FIELD(world_saturation), 0.05f, 0.0f, 1.5f},
-    {O::WorldBrightness, VARLEN_FIELD(world_brightness), 0.05f, 0.3f, 2.0f},
-    {O::PlayerSaturation, VARLEN_FIELD(player_saturation), 0.05f, 0.0f, 2.0f},
-    {O::PlayerBrightness, VARLEN_FIELD(player_brightness), 0.05f, 0.3f, 2.0f},
-    {O::OutlineThickness3D, VARLEN_FIELD(outline_thickness_3d), 0.001f, 0.005f, 0.05f},
-    {O::MasterVolume, VARLEN_FIELD(master_volume), 0.1f, 0.0f, 5.0f},
-    {O::CombatVolume, VARLEN_FIELD(combat_volume), 0.1f, 0.5f, 3.0f},
-    {O::ExplosionVolume, VARLEN_FIELD(explosion_volume), 0.1f, 1.0f, 3.0f},
-    {O::AmbienceVolume, VARLEN_FIELD(ambience_volume), 0.1f, 1.0f, 3.0f},
-    {O::MovementVolume, VARLEN_FIELD(movement_volume), 0.1f, 0.0f, 3.0f},
-    {O::UiVolume, VARLEN_FIELD(ui_volume), 0.1f, 0.0f, 3.0f},
-    {O::TinnitusVolume, VARLEN_FIELD(tinnitus_volume), 0.1f, 0.0f, 3.0f},
-    {O::ReverbVolume, VARLEN_FIELD(reverb_volume), 0.1f, 0.0f, 3.0f},
-    {O::ViewmodelOffsetRight, VARLEN_FIELD(viewmodel_offset_right_cm), 0.5f, -10.0f, 10.0f},
-    {O::ViewmodelOffsetUp, VARLEN_FIELD(viewmodel_offset_up_cm), 0.5f, -10.0f, 10.0f},
-    {O::ViewmodelOffsetForward, VARLEN_FIELD(viewmodel_offset_forward_cm), 0.5f, -10.0f, 10.0f},
-    {O::ViewmodelInwardTilt, VARLEN_FIELD(viewmodel_tilt_degrees.value), 1.0f, -45.0f, 45.0f},
-    {O::ViewmodelMuzzleLift, VARLEN_FIELD(viewmodel_muzzle_lift_degrees.value), 0.5f, -10.0f, 20.0f},
-    {O::VoiceInputGain, VARLEN_FIELD(voice_input_gain), 0.1f, 0.0f, 4.0f},
-    {O::VoiceTeammateVolume, VARLEN_FIELD(voice_teammate_volume), 0.1f, 0.0f, 4.0f},
-    {O::VoiceEnemyVolume, VARLEN_FIELD(voice_enemy_volume), 0.1f, 0.0f, 4.0f},
-    {O::VoiceLevelTarget, VARLEN_FIELD(voice_level_target_dbfs), 1.0f, -40.0f, -6.0f},
-    {O::VoiceLevelSmoothing, VARLEN_FIELD(voice_level_halflife_s), 1.0f, 1.0f, 30.0f},
-    {O::MouseSensitivity, VARLEN_FIELD(mouse_sensitivity), 0.0f, 0.05f, 20.0f},
+    {O::FieldOfView, "fov", 5.0f},
+    {O::HudScale, "hud_scale", 0.05f},
+    {O::WorldSaturation, "world_saturation", 0.05f},
+    {O::WorldBrightness, "world_brightness", 0.05f},
+    {O::PlayerSaturation, "player_saturation", 0.05f},
+    {O::PlayerBrightness, "player_brightness", 0.05f},
+    {O::OutlineThickness3D, "outline_thickness_3d", 0.001f},
+    {O::MasterVolume, "master_volume", 0.1f},
+    {O::CombatVolume, "combat_volume", 0.1f},
+    {O::ExplosionVolume, "explosion_volume", 0.1f},
+    {O::AmbienceVolume, "ambience_volume", 0.1f},
+    {O::MovementVolume, "movement_volume", 0.1f},
+    {O::UiVolume, "ui_volume", 0.1f},
+    {O::TinnitusVolume, "tinnitus_volume", 0.1f},
+    {O::ReverbVolume, "reverb_volume", 0.1f},
+    {O::ViewmodelOffsetRight, "viewmodel_offset_right_cm", 0.5f},
+    {O::ViewmodelOffsetUp, "viewmodel_offset_up_cm", 0.5f},
+    {O::ViewmodelOffsetForward, "viewmodel_offset_forward_cm", 0.5f},
+    {O::ViewmodelInwardTilt, "viewmodel_tilt_degrees", 1.0f},
+    {O::ViewmodelMuzzleLift, "viewmodel_muzzle_lift_degrees", 0.5f},
+    {O::VoiceInputGain, "voice_input_gain", 0.1f},
+    {O::VoiceTeammateVolume, "voice_teammate_volume", 0.1f},
+    {O::VoiceEnemyVolume, "voice_enemy_volume", 0.1f},
+    {O::VoiceLevelTarget, "voice_level_target_dbfs", 1.0f},
+    {O::VoiceLevelSmoothing, "voice_level_halflife_s", 1.0f},
+    {O::MouseSensitivity, "mouse_sensitivity", 0.0f},
 };
-#undef VARLEN_FIELD
 
-const Stepped* stepped_of(O option) {
+const RangedSetting* ranged_of(O option) {
   for (const Stepped& s : kStepped)
-    if (s.option == option) return &s;
+    if (s.option == option) return ranged_setting(s.key);
   return nullptr;
+}
+
+f32 step_of(O option) {
+  for (const Stepped& s : kStepped)
+    if (s.option == option) return s.step;
+  return 0.0f;
 }
 
 struct Toggle {
@@ -447,10 +450,10 @@ SettingEffect setting_effect(SettingsOption option) {
 bool adjust_setting(GameSettings& s, SettingsOption option, i32 direction) {
   using namespace settings_page_cpp;
   const f32 d = static_cast<f32>(direction);
-  if (const Stepped* stepped = stepped_of(option)) {
-    f32& value = stepped->field(s);
-    const f32 step = option == O::MouseSensitivity ? sensitivity_step(value) : stepped->step;
-    value = stepped_number(value, step, d, stepped->min, stepped->max);
+  if (const RangedSetting* ranged = ranged_of(option)) {
+    f32& value = ranged->field(s);
+    const f32 step = option == O::MouseSensitivity ? sensitivity_step(value) : step_of(option);
+    value = stepped_number(value, step, d, ranged->min, ranged->max);
     return true;
   }
   for (const Toggle& t : kToggles) {
@@ -482,9 +485,9 @@ bool adjust_setting(GameSettings& s, SettingsOption option, i32 direction) {
 
 bool reset_setting(GameSettings& s, const GameSettings& defaults, SettingsOption option) {
   using namespace settings_page_cpp;
-  if (const Stepped* stepped = stepped_of(option)) {
+  if (const RangedSetting* ranged = ranged_of(option)) {
     GameSettings from = defaults;
-    stepped->field(s) = stepped->field(from);
+    ranged->field(s) = ranged->field(from);
     return true;
   }
   for (const Toggle& t : kToggles) {

@@ -391,6 +391,47 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
   }
 }
 
+// An input method's text (a dead key's accent, a committed word) comes with no key: it types into
+// whatever line is open, all of it, without control characters and broken bytes.
+TEST(InputEventKeys, ComposedTextTypesIntoTheOpenLineAndNowhereElse) {
+  enum class Line { Field, Chat, Console, None };
+  struct Case {
+    const char* name;
+    Line line;
+    const char* text;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"an accent into chat", Line::Chat, "\xc3\xa9", "\xc3\xa9"},
+      {"a committed word into chat", Line::Chat, "\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},
+      {"into a menu field", Line::Field, "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+      {"into the console", Line::Console, "\xc3\xa0", "\xc3\xa0"},
+      {"the console's own key stays out", Line::Console, "a`b", "ab"},
+      {"controls and broken bytes dropped", Line::Chat, "a\x7f\xc2\x85\xff" "b\n", "ab"},
+      {"no line open: typed nowhere", Line::None, "w", ""},
+  };
+  for (const Case& c : cases) {
+    HookRig r;
+    r.game.game_state = c.line == Line::Field ? GameState::ServerBrowser : GameState::Playing;
+    r.game.menu.text_input_active = c.line == Line::Field;
+    r.game.controls.chat_input_active = c.line == Line::Chat;
+    r.game.console.console_open = c.line == Line::Console;
+    r.send(torvu::make_window_event(torvu::window_event::Ime{c.text}));
+    const std::string typed = c.line == Line::Field     ? r.game.menu.text_input_buffer
+                              : c.line == Line::Console ? r.game.console.console_input
+                                                        : r.game.controls.chat_input_buffer;
+    EXPECT_EQ(typed, c.typed) << c.name;
+    EXPECT_FALSE(r.game.controls.input.forward) << c.name << ": no key of the match";
+  }
+  // A scenario's player types nothing of its own.
+  HookRig scenario;
+  scenario.game.game_state = GameState::Playing;
+  scenario.game.config.test_scenario = "any";
+  scenario.game.controls.chat_input_active = true;
+  scenario.send(torvu::make_window_event(torvu::window_event::Ime{"x"}));
+  EXPECT_EQ(scenario.game.controls.chat_input_buffer, "");
+}
+
 TEST(InputEventButtons, ButtonsClickMenusBindKeysOrReachTheMatch) {
   HookRig r;
   show_menu_lines(r, 1);

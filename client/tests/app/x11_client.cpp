@@ -23,7 +23,43 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 X11Client::X11Client() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(&ignore_x_error); }
 X11Client::~X11Client() {
-  if (display_) XCloseDisplay(dpy(display_));
+  if (!display_) return;
+  for (const auto& [symbol, code] : added_keys_) {
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(dpy(display_), static_cast<int>(code), 1, &none, 1);
+  }
+  XCloseDisplay(dpy(display_));
+}
+
+bool X11Client::add_key(const char* key_name) {
+  Display* d = dpy(display_);
+  const KeySym symbol = XStringToKeysym(key_name);
+  if (symbol == NoSymbol) return false;
+  int low = 0, high = 0, per_code = 0;
+  XDisplayKeycodes(d, &low, &high);
+  KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(low), high - low + 1, &per_code);
+  if (map == nullptr) return false;
+  int free_code = 0;
+  for (int code = high; code >= low && free_code == 0; --code) {
+    bool empty = true;
+    for (int i = 0; i < per_code; ++i) empty = empty && map[(code - low) * per_code + i] == NoSymbol;
+    if (empty) free_code = code;
+  }
+  XFree(map);
+  if (free_code == 0) return false;
+  KeySym both[2] = {symbol, symbol};
+  XChangeKeyboardMapping(d, free_code, 2, both, 1);
+  XSync(d, False);
+  added_keys_.emplace_back(symbol, static_cast<unsigned>(free_code));
+  return true;
+}
+
+// This client's own copy of the key map is not told of the keys it added.
+unsigned X11Client::keycode(const char* key_name) {
+  const KeySym symbol = XStringToKeysym(key_name);
+  for (const auto& [added, code] : added_keys_)
+    if (added == symbol) return code;
+  return XKeysymToKeycode(dpy(display_), symbol);
 }
 
 std::optional<X11Client::WindowId> X11Client::find(std::string_view title, long pid, double seconds) {
@@ -72,7 +108,7 @@ void X11Client::send_key(WindowId window, const char* key_name, bool pressed) {
   event.xkey.root = DefaultRootWindow(d);
   event.xkey.same_screen = True;
   event.xkey.time = CurrentTime;
-  event.xkey.keycode = XKeysymToKeycode(d, XStringToKeysym(key_name));
+  event.xkey.keycode = keycode(key_name);
   event.xkey.type = pressed ? KeyPress : KeyRelease;
   XSendEvent(d, window, True, pressed ? KeyPressMask : KeyReleaseMask, &event);
   XFlush(d);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -39,6 +40,9 @@ class X11Client {
   void tap_key(WindowId window, const char* key_name);
   // Gives the window the keyboard focus and presses or releases that key, without waiting.
   void send_key(WindowId window, const char* key_name, bool pressed);
+  // Puts a key the keyboard lacks (a dead key, "dead_acute") on a free key code of the server;
+  // false when none is free. The server's keys are as they were once this client goes.
+  bool add_key(const char* key_name);
   // RGBA, top row first.
   std::vector<torvu::u8> capture(WindowId window, glm::uvec2 size);
   // The CLIPBOARD selection as UTF-8 text, asked of its owner the way a pasting program asks;
@@ -48,7 +52,9 @@ class X11Client {
  private:
   std::optional<WindowId> search(WindowId at, std::string_view title, long pid);
   bool owned_by(WindowId window, long pid);
+  unsigned keycode(const char* key_name);
   void* display_;
+  std::vector<std::pair<unsigned long, unsigned>> added_keys_;  // key symbol, key code
 };
 
 bool write_png(const std::filesystem::path& path, const std::vector<torvu::u8>& rgba, glm::uvec2 size);

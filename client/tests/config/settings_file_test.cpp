@@ -244,9 +244,54 @@ TEST_F(SettingsFile, NumbersPastTheFloatRangeTakeTheirDefaultsAndTheRestStays) {
             if (f.first == "gap") f.second = *json::parse("1e39");
   write_file(kFile, nested.dump(2));
   const GameSettings loaded = GameSettings::load();
-  EXPECT_TRUE(sink.messages(log::Level::Warn, kTarget).empty());
-  EXPECT_EQ(loaded.fov.value, std::numeric_limits<f32>::max());
+  EXPECT_EQ(sink.messages(log::Level::Warn, kTarget),
+            std::vector<std::string>{"settings.json numbers outside their range are held to it: fov"})
+      << "a float, held to its range like any other";
+  EXPECT_EQ(loaded.fov.value, 120.0f);
   EXPECT_EQ(loaded.crosshair.saved.size(), 1u);
+}
+
+// A finite number far outside what the settings page could set (a saturation of 1e30 paints the
+// world in wild colours) is held to the page's range; the numbers within range and the rest of
+// the file stay.
+TEST_F(SettingsFile, NumbersOutsideTheirRangeAreHeldToItAndTheRestStays) {
+  const GameSettings defaults = GameSettings::make_default();
+  GameSettings mine = defaults;
+  mine.player_name = "Zed";
+  mine.world_brightness = 1.7f;
+  struct Case {
+    std::string key, value;
+    std::function<f32(const GameSettings&)> read;
+    f32 held;
+  };
+  const Case cases[] = {
+      {"world_saturation", "1e30", [](const GameSettings& s) { return s.world_saturation; }, 1.5f},
+      {"player_saturation", "-3", [](const GameSettings& s) { return s.player_saturation; }, 0.0f},
+      {"player_brightness", "0", [](const GameSettings& s) { return s.player_brightness; }, 0.3f},
+      {"hud_scale", "1e20", [](const GameSettings& s) { return s.hud_scale; }, 2.0f},
+      {"mouse_sensitivity", "0.001", [](const GameSettings& s) { return s.mouse_sensitivity; }, 0.05f},
+      {"viewmodel_offset_up_cm", "-1e9", [](const GameSettings& s) { return s.viewmodel_offset_up_cm; }, -10.0f},
+      {"voice_level_target_dbfs", "0", [](const GameSettings& s) { return s.voice_level_target_dbfs; }, -6.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    config_test::TempWorkingDir fresh;
+    log::CaptureSink sink;
+    write_file(kFile, file_with(mine, c.key, c.value).dump(2));
+    const GameSettings loaded = GameSettings::load();
+    EXPECT_EQ(sink.messages(log::Level::Warn, kTarget),
+              std::vector<std::string>{"settings.json numbers outside their range are held to it: " + c.key});
+    EXPECT_EQ(c.read(loaded), c.held);
+    EXPECT_EQ(loaded.world_brightness, 1.7f) << "within its range";
+    EXPECT_EQ(loaded.player_name, "Zed");
+    EXPECT_EQ(read_file(kFile), settings_file_text(loaded)) << "the file holds the held value";
+  }
+  // The page's own bounds are within range.
+  config_test::TempWorkingDir fresh;
+  log::CaptureSink sink;
+  write_file(kFile, file_with(mine, "world_saturation", "1.5").dump(2));
+  EXPECT_EQ(GameSettings::load().world_saturation, 1.5f);
+  EXPECT_TRUE(sink.messages(log::Level::Warn, kTarget).empty());
 }
 
 TEST_F(SettingsFile, AStrictReadOfAnUnchangedFileWritesNothing) {

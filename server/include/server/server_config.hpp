@@ -62,8 +62,8 @@ struct ServerConfig {
 
   // The folder that holds data/; map names sent to clients are relative to its data/ folder.
   std::string data_root = ".";
-  // The chat moderation's word list; none: server/data/hard_slurs.txt under `data_root`. A list
-  // that cannot be read leaves moderation without words (a warning, not a stop).
+  // A file of words for the chat moderation in place of its built-in list; one that cannot be
+  // read keeps the built-in list (a warning, not a stop).
   std::optional<std::string> hard_slur_list;
   // Addresses (IP literals, any port) allowed to change tunables besides the host itself.
   std::vector<std::string> cvar_addresses;

@@ -169,8 +169,8 @@ std::expected<std::vector<std::string>, std::string> load_hard_slur_list(const s
 bool ChatModeration::load_word_list(const std::filesystem::path& file) {
   auto words = load_hard_slur_list(file);
   if (!words) {
-    VLOG_WARN("server::match::chat_moderation", "chat moderation: {}; hard-slur check disabled", words.error());
-    hard_slur_list.clear();
+    VLOG_WARN("server::match::chat_moderation", "chat moderation: {}; the built-in hard-slur list is kept",
+              words.error());
     return false;
   }
   hard_slur_list = std::move(*words);

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "fake_services.hpp"
 #include "server/match/match.hpp"
-#include "torvu-test/source_dir.hpp"
 
 namespace varlen::server::match {
 namespace {
@@ -42,26 +42,33 @@ TEST(ChatModeration, FindsLinks) {
   for (auto [text, hit] : table) EXPECT_EQ(contains_link(text), hit) << text;
 }
 
-// The source tree's copy.
-std::filesystem::path shipped_word_list() { return torvu::test::source_dir() / "server/data/hard_slurs.txt"; }
-
-TEST(ChatModeration, TheShippedWordListLoads) {
-  const auto words = load_hard_slur_list(shipped_word_list());
-  ASSERT_TRUE(words) << words.error();
-  EXPECT_EQ(words->size(), 13u);
+// Built in: thirteen words already normalised, five of four letters, two of five, four of six
+// and two of seven; a file of the same form can stand in for them.
+TEST(ChatModeration, TheBuiltInListHasItsWordsAndAFileCanStandInForIt) {
+  std::map<usize, usize> by_length;
+  for (const std::string_view word : kHardSlurList) {
+    EXPECT_EQ(normalize_chat(word), word);
+    ++by_length[word.size()];
+  }
+  EXPECT_EQ(by_length, (std::map<usize, usize>{{4, 5}, {5, 2}, {6, 4}, {7, 2}}));
   const auto tmp = std::filesystem::temp_directory_path() / "varlen_match_words.txt";
+  std::ofstream(tmp) << "# c\nfine\n\nzorbquix\r\n";
+  const auto words = load_hard_slur_list(tmp);
+  ASSERT_TRUE(words) << words.error();
+  EXPECT_EQ(*words, (std::vector<std::string>{"fine", "zorbquix"}));
   std::ofstream(tmp) << "# c\nfine\nNotNormal\n";
   EXPECT_FALSE(load_hard_slur_list(tmp));
   std::filesystem::remove(tmp);
 }
 
-TEST(ChatModeration, TheStartUpLoadWarnsAndKeepsTheCheckOffWithoutAList) {
+TEST(ChatModeration, AMatchWatchesForTheBuiltInWordsAndAListThatCannotBeReadKeepsThem) {
   FakeServices fake;
   Match match(fake, MatchSettings{});
-  EXPECT_TRUE(match.moderation.load_word_list(shipped_word_list()));
   EXPECT_EQ(match.moderation.hard_slur_list.size(), 13u);
+  EXPECT_TRUE(contains_hard_slur("you GRALT now", match.moderation.hard_slur_list));
+  const std::vector<std::string> before = match.moderation.hard_slur_list;
   EXPECT_FALSE(match.moderation.load_word_list(std::filesystem::temp_directory_path() / "varlen-no-such-list.txt"));
-  EXPECT_TRUE(match.moderation.hard_slur_list.empty()) << "a failed reload leaves no stale list";
+  EXPECT_EQ(match.moderation.hard_slur_list, before) << "the check stays on";
 }
 
 struct Room {

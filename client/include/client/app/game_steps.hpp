@@ -4,6 +4,7 @@
 // crosshair look of the weapon in hand, the voice send pump.
 namespace torvu {
 class UserInterface;
+struct PluginContext;
 }
 
 namespace varlen::client {
@@ -24,5 +25,10 @@ const CrosshairConfig& current_crosshair_config(const Game& game);
 
 // The voice send pump over the state's own fields.
 void pump_voice_send(Game& game);
+
+// For the match's first frame, drawn after the step a join ends in and before the game loop's
+// first update: the HUD built and filled, and the tick clock started with the camera where the
+// player stands.
+void prepare_first_match_frame(Game& game, torvu::PluginContext& context);
 
 }  // namespace varlen::client

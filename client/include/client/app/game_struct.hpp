@@ -389,6 +389,7 @@ class Game final : public torvu::PluginOf<Game> {
   // ---- Input capture and player actions (tick/game: game_input*.cpp) ----
   // One physical key event while playing; `text` is the character it typed, none for a control key.
   void process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, std::optional<char32_t> text);
+  void process_composed_text(std::string_view text);
   // One mouse-button event while playing; the cursor is `cursor_screen_pos`.
   void process_mouse_button_input(const torvu::MouseButton& button, bool pressed);
   // The bindings of one key or button name.

@@ -59,9 +59,14 @@ TextFieldOutcome process_text_input_for_fields(MenuState& menu, GameSettings& se
       close_field(menu);
       return {.navigate = key};
     default:
-      if (character && menu.text_input_buffer.size() <= kMaxFieldBytes) torvu::utf8::append(menu.text_input_buffer, *character);
+      if (character) type_into_field(menu, *character);
   }
   return {};
+}
+
+void type_into_field(MenuState& menu, char32_t character) {
+  if (menu.text_input_buffer.size() <= text_field_cpp::kMaxFieldBytes)
+    torvu::utf8::append(menu.text_input_buffer, character);
 }
 
 }  // namespace varlen::client

@@ -75,6 +75,8 @@ void pop_utf8(std::string& text) {
   }
 }
 
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 usize utf8_length(std::string_view text) {
   usize n = 0;
   for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -159,6 +161,18 @@ void close_console(const InputView& view) {
   clear_held_input(view);
 }
 
+void type_into_console(ConsoleState& console, char32_t c) {
+  if (c == U'`' || utf8_length(console.console_input) > kConsoleInputLimit) return;
+  torvu::utf8::append(console.console_input, c);
+  console.console_history_pos.reset();
+  console.console_suggest_sel = 0;
+}
+
+void type_into_chat(LocalControls& controls, char32_t c) {
+  if (controls.chat_input_buffer.size() > kChatInputLimit) return;
+  torvu::utf8::append(controls.chat_input_buffer, c);
+}
+
 void edit_console(const InputView& view, std::optional<KeyCode> code, std::optional<char32_t> text) {
   if (code) switch (*code) {
       case KeyCode::Backspace:
@@ -191,10 +205,7 @@ void edit_console(const InputView& view, std::optional<KeyCode> code, std::optio
       default:
         break;
     }
-  if (!text || *text == U'`' || utf8_length(view.console.console_input) > kConsoleInputLimit) return;
-  torvu::utf8::append(view.console.console_input, *text);
-  view.console.console_history_pos.reset();
-  view.console.console_suggest_sel = 0;
+  if (text) type_into_console(view.console, *text);
 }
 
 void close_chat(const InputView& view) {
@@ -219,8 +230,7 @@ void edit_chat(const InputView& view, std::optional<KeyCode> code, std::optional
       default:
         break;
     }
-  if (!text || view.controls.chat_input_buffer.size() > kChatInputLimit) return;
-  torvu::utf8::append(view.controls.chat_input_buffer, *text);
+  if (text) type_into_chat(view.controls, *text);
 }
 
 // The buy menu's keys; false for a key it does not take.
@@ -384,6 +394,7 @@ void run_press_action(const InputView& view, std::string_view name) {
 }  // namespace held_bindings_cpp
 
 std::optional<char32_t> key_text_character(const std::optional<std::string>& text) {
+  using held_bindings_cpp::is_control;
   if (!text || text->empty()) return std::nullopt;
   const auto* s = reinterpret_cast<const unsigned char*>(text->data());
   const usize n = text->size();
@@ -406,8 +417,34 @@ std::optional<char32_t> key_text_character(const std::optional<std::string>& tex
     if ((s[i] & 0xC0) != 0x80) return std::nullopt;
     c = (c << 6) | (s[i] & 0x3F);
   }
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
+  if (is_control(c)) return std::nullopt;
   return c;
+}
+
+std::u32string typed_characters(std::string_view text) {
+  std::u32string out;
+  for (usize at = 0; at < text.size();) {
+    char32_t c = 0;
+    const usize length = torvu::utf8::decode(text, at, c);
+    if (length == 0) {
+      at += torvu::utf8::invalid_run(text, at);
+      continue;
+    }
+    at += length;
+    if (!held_bindings_cpp::is_control(c)) out.push_back(c);
+  }
+  return out;
+}
+
+void process_composed_text(const InputView& view, std::string_view text) {
+  using namespace held_bindings_cpp;
+  if (view.config.test_scenario || (!view.console.console_open && !view.controls.chat_input_active)) return;
+  for (const char32_t c : typed_characters(text)) {
+    if (view.console.console_open)
+      type_into_console(view.console, c);
+    else
+      type_into_chat(view.controls, c);
+  }
 }
 
 void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key, bool pressed,

@@ -117,6 +117,28 @@ TEST(JoinOnLoopback, AClientReachesPlayingWithTheJoinLinesAndFollowsSnapshots) {
   EXPECT_GT(g.interp.latest_server_tick, 0u) << "snapshots reach the playing client";
 }
 
+// The frame drawn right after the step the baseline arrives in is the match's first: it already
+// has the HUD, and the camera stands at the player's eyes, not where the scene left it.
+TEST(JoinOnLoopback, TheFirstFrameOfTheMatchHasItsHudAndTheCameraAtThePlayer) {
+  Loopback l;
+  l.c.e.with_window({800, 600});
+  ASSERT_NO_FATAL_FAILURE(l.handshake());
+  ASSERT_NO_FATAL_FAILURE(l.to_playing());
+  Game& g = l.c.game;
+  {
+    auto context = l.c.e.context();
+    ASSERT_TRUE(g.before_rendering(context));
+  }
+  EXPECT_TRUE(g.hud.hud_created);
+  EXPECT_FALSE(g.hud.hud_handles.empty());
+  const torvu::Graph& graph = l.c.e.engine.scenes.pool.borrow(g.scene).graph;
+  const glm::vec3 camera = (*graph.try_get_node(g.camera))->base().local_transform().position().get();
+  const glm::vec3 feet = g.player.state.position.vec();
+  ASSERT_GT(glm::length(glm::vec2(feet.x, feet.z)), 1.0f) << "the spawn is away from the scene's origin";
+  EXPECT_LT(glm::length(glm::vec2(camera.x - feet.x, camera.z - feet.z)), 0.5f);
+  EXPECT_GT(camera.y, feet.y) << "at the eyes, above the feet";
+}
+
 TEST(JoinOnLoopback, AReconnectAndAReloadOfTheSameMapProveTheMapAgainWithoutLoadingIt) {
   Loopback l;
   Game& g = l.c.game;

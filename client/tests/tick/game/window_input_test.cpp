@@ -17,6 +17,7 @@
 #include "app/hook_ui_support.hpp"
 #include "app/sdl_window_support.hpp"
 #include "app/x11_client.hpp"
+#include "client/config/settings.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_host.hpp"
 #include "tick_support.hpp"
@@ -153,25 +154,36 @@ TEST(VarlenWindowInput, TheForwardKeyHeldOnARealWindowReachesTheInputAndTheServe
   EXPECT_TRUE(held_batches.back().frames.back().forward) << "the tick's frame to the server";
 }
 
-// Typed as X delivers a keyboard's keys: the team-chat key opens the line without typing itself,
-// every key after it lands in the line (a key's text comes from SDL as an event of its own), and
-// Enter sends the whole line to the team.
-TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheServer) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+// What reached the chat line and the server from keys typed on a real window.
+struct ChatTyped {
+  std::string failure, line_before_enter;
+  bool team_before_enter = false, closed_after_enter = false;
+  std::vector<proto::ClientMessage::Chat> chats;
+};
+
+// Presses and releases each key of `typed` on a real window as X delivers a keyboard's keys, waits
+// for the chat line to read `line`, then sends it with Enter.
+ChatTyped type_chat_on_window(const std::vector<const char*>& typed, std::string_view line) {
+  ChatTyped out;
   TickGame t;
   t.ensure_user_interface();
   t.update(0ns);
-  ASSERT_EQ(t.game.settings.key_team_chat, "KeyU");
   app_test::X11Client x;
-  ASSERT_TRUE(x);
+  if (!x) {
+    out.failure = "no X server";
+    return out;
+  }
+  for (const char* key : typed)
+    if (std::string_view(key).starts_with("dead_") && !x.add_key(key)) out.failure = "no free key code";
+  if (!out.failure.empty()) return out;
   auto loop = torvu::make_sdl_event_loop();
-  ASSERT_TRUE(loop) << loop.error();
+  if (!loop) {
+    out.failure = loop.error();
+    return out;
+  }
 
-  const std::vector<const char*> typed = {"u", "h", "e", "l", "l", "o", "space", "t", "e", "a", "m"};
   torvu::Window* window = nullptr;
   std::optional<app_test::X11Client::WindowId> id;
-  std::string failure, line_before_enter;
-  bool team_before_enter = false, closed_after_enter = false;
   usize next = 0;
   bool release_next = false, enter_sent = false;
   auto last_sent = std::chrono::steady_clock::now();
@@ -179,7 +191,7 @@ TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheSer
   auto handler = [&](const torvu::Event& event, torvu::ActiveEventLoop& active) {
     active.set_poll();
     if (window == nullptr) {
-      window = app_test::open_engine_window(active, t.e, {640, 360}, "VarLen chat", failure);
+      window = app_test::open_engine_window(active, t.e, {640, 360}, "VarLen chat", out.failure);
       return;
     }
     {
@@ -188,13 +200,14 @@ TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheSer
     }
     const auto now = std::chrono::steady_clock::now();
     if (now > deadline) {
-      failure = fmt::format("the typed keys never all arrived: the line reads \"{}\"", t.game.controls.chat_input_buffer);
+      out.failure =
+          fmt::format("the typed keys never all arrived: the line reads \"{}\"", t.game.controls.chat_input_buffer);
       return active.exit();
     }
     if (!id) {
       id = x.find("VarLen chat", ::getpid(), 10.0);
       if (!id) {
-        failure = "the window is not on the X server";
+        out.failure = "the window is not on the X server";
         return active.exit();
       }
       (void)t.sent();
@@ -208,32 +221,53 @@ TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheSer
       return;
     }
     if (!enter_sent) {
-      if (t.game.controls.chat_input_buffer != "hello team") return;
-      line_before_enter = t.game.controls.chat_input_buffer;
-      team_before_enter = t.game.controls.chat_input_team;
+      if (t.game.controls.chat_input_buffer != line) return;
+      out.line_before_enter = t.game.controls.chat_input_buffer;
+      out.team_before_enter = t.game.controls.chat_input_team;
       x.send_key(*id, "Return", true);
       x.send_key(*id, "Return", false);
       enter_sent = true;
       return;
     }
     if (t.game.controls.chat_input_active) return;
-    closed_after_enter = true;
+    out.closed_after_enter = true;
     active.exit();
   };
-  ASSERT_TRUE((*loop)->run(handler));
-  ASSERT_EQ(failure, "");
-  EXPECT_EQ(line_before_enter, "hello team");
-  EXPECT_TRUE(team_before_enter);
-  EXPECT_TRUE(closed_after_enter);
+  if (auto ran = (*loop)->run(handler); !ran) out.failure = ran.error();
   // A reliable message goes out in an envelope, sent again until acknowledged.
-  std::vector<proto::ClientMessage::Chat> chats;
   std::set<u32> envelopes;
   for (const proto::ClientMessage& m : t.sent())
     if (const auto* env = std::get_if<proto::ClientMessage::Reliable>(&m.value); env && envelopes.insert(env->seq).second)
-      if (const auto* chat = std::get_if<proto::ClientMessage::Chat>(&env->message->value)) chats.push_back(*chat);
-  ASSERT_EQ(chats.size(), 1u);
-  EXPECT_EQ(chats[0].text, "hello team");
-  EXPECT_TRUE(chats[0].team_only);
+      if (const auto* chat = std::get_if<proto::ClientMessage::Chat>(&env->message->value)) out.chats.push_back(*chat);
+  return out;
+}
+
+// Typed as X delivers a keyboard's keys: the team-chat key opens the line without typing itself,
+// every key after it lands in the line (a key's text comes from SDL as an event of its own), and
+// Enter sends the whole line to the team.
+TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheServer) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  ASSERT_EQ(GameSettings::make_default().key_team_chat, "KeyU");
+  const ChatTyped typed = type_chat_on_window({"u", "h", "e", "l", "l", "o", "space", "t", "e", "a", "m"}, "hello team");
+  ASSERT_EQ(typed.failure, "");
+  EXPECT_EQ(typed.line_before_enter, "hello team");
+  EXPECT_TRUE(typed.team_before_enter);
+  EXPECT_TRUE(typed.closed_after_enter);
+  ASSERT_EQ(typed.chats.size(), 1u);
+  EXPECT_EQ(typed.chats[0].text, "hello team");
+  EXPECT_TRUE(typed.chats[0].team_only);
+}
+
+// A dead key then a letter, composed by the X input method: the accented letter comes from SDL as
+// text with no key of its own and still lands in the line and reaches the server.
+TEST(VarlenWindowInput, ALetterComposedWithADeadKeyReachesTheChatLineAndTheServer) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
+  ASSERT_EQ(GameSettings::make_default().key_chat, "KeyT");
+  const ChatTyped typed = type_chat_on_window({"t", "c", "a", "f", "dead_acute", "e"}, "caf\u00e9");
+  ASSERT_EQ(typed.failure, "");
+  EXPECT_FALSE(typed.team_before_enter);
+  ASSERT_EQ(typed.chats.size(), 1u);
+  EXPECT_EQ(typed.chats[0].text, "caf\u00e9");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // The watch on every relayed chat line: hard slurs, links and sheer volume, each with its own
 // sliding window per player; reaching a kind's limit bans on the spot. Nothing is filtered:
 // moderation acts after delivery.
+#include <array>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -23,14 +24,18 @@ class Match;
 std::string normalize_chat(std::string_view text);
 bool contains_hard_slur(std::string_view text, const std::vector<std::string>& list);
 bool contains_link(std::string_view text);
-// The word list file: one normalised word a line, "#" comments and blank lines skipped.
+// A word list file in place of the built-in one: one normalised word a line, "#" comments and
+// blank lines skipped.
 std::expected<std::vector<std::string>, std::string> load_hard_slur_list(const std::filesystem::path& path);
 // The first 256 characters.
 std::string cut_chat_line(std::string_view text);
 
 inline constexpr usize kChatLineChars = 256;
-// The shipped word list, relative to the folder that holds the server's data/ folder.
-inline constexpr std::string_view kHardSlurListFile = "server/data/hard_slurs.txt";
+// Built into the server, so that a server hosted from any folder watches for them. Made-up
+// stand-ins of the lengths of the real words, already normalised; an operator's file can replace
+// them (`ServerConfig::hard_slur_list`).
+inline constexpr std::array<std::string_view, 13> kHardSlurList = {
+    "zorp", "blet", "quix", "varn", "morf", "gralt", "snibe", "plomsh", "drevik", "quorbl", "zintek", "blarnok", "vexmoth"};
 
 class ChatModeration {
  public:
@@ -40,12 +45,10 @@ class ChatModeration {
   std::map<PlayerId, Times> slur_strikes;
   std::map<PlayerId, Times> link_strikes;
   std::map<PlayerId, Times> chat_flood;
-  // Set by the server at start from server/data/hard_slurs.txt; empty finds nothing.
-  std::vector<std::string> hard_slur_list;
+  std::vector<std::string> hard_slur_list{kHardSlurList.begin(), kHardSlurList.end()};
 
-  // added: the core calls this once at start-up, e.g. with `data_root / kHardSlurListFile`. A
-  // missing or broken list is a warning and leaves the hard-slur check off (links and floods
-  // are still watched); true when the list was read.
+  // The core calls this at start-up when the configuration names a word list file. A missing or
+  // broken file is a warning and keeps the list there was; true when the file was read.
   bool load_word_list(const std::filesystem::path& file);
 
   // `ClientMessage::Chat` from a known sender: relayed, then watched. Commands ("/...") go to

@@ -23,5 +23,7 @@ struct TextFieldOutcome {
 // to the settings.
 TextFieldOutcome process_text_input_for_fields(MenuState& menu, GameSettings& settings, torvu::KeyCode key,
                                                std::optional<char32_t> character);
+// One character typed into the active field without a key of its own (an input method's text).
+void type_into_field(MenuState& menu, char32_t character);
 
 }  // namespace varlen::client

@@ -101,6 +101,9 @@ struct InputView {
 // One physical key event; `text` is the character it typed, none for a control key.
 void process_keyboard_input(const InputView& view, const torvu::PhysicalKey& key, bool pressed,
                             std::optional<char32_t> text);
+// Text an input method composed (a dead key's accent, a committed word), which comes without a
+// key: it types into the open console or chat line.
+void process_composed_text(const InputView& view, std::string_view text);
 // One mouse-button event; the cursor is `controls.cursor_screen_pos`.
 void process_mouse_button_input(const InputView& view, const torvu::MouseButton& button, bool pressed);
 // The bindings of one key or button name.
@@ -113,6 +116,8 @@ void grab_pointer(LocalControls& controls, torvu::Window& window);
 void release_pointer(LocalControls& controls, torvu::Window& window);
 // The first character of a key's text; none for no text, a broken sequence and control characters.
 std::optional<char32_t> key_text_character(const std::optional<std::string>& text);
+// Every character of a text, without broken sequences and control characters.
+std::u32string typed_characters(std::string_view text);
 // The notches of one wheel event, at most 64 (a touch pad's pixels add up in `controls`, ten to a
 // notch); `up` tells their way. Zero for none, and for a delta that is not a number.
 game::u32 wheel_notches(LocalControls& controls, const torvu::window_event::MouseWheel& wheel, bool& up);
