@@ -141,7 +141,7 @@ void BM_MixPassWithoutProbe(benchmark::State& state) {
     y.frame();
   }
   usize winds = 0;
-  for (const auto& [id, wind] : y.game.remote.remote_wind_states) winds += y.scene.graph.is_valid_handle(wind.handle);
+  for (const auto& [id, wind] : y.game.audio.remote_wind_states) winds += y.scene.graph.is_valid_handle(wind.handle);
   state.counters["zones"] = static_cast<double>(y.game.audio.ambient_sounds->zones.size());
   state.counters["wind_loops"] = static_cast<double>(winds);
 }

@@ -133,17 +133,17 @@ void BM_CrosshairRedrawInPlace(benchmark::State& state) {
   HookWorld w;
   w.g.hud.hud_created = true;
   w.g.settings.crosshair.default_.dynamic = client::DynamicMode::ExpandOnFire;
-  w.g.local_view.crosshair_pending_rebuild = true;
-  w.g.local_view.crosshair_runtime.fire_pulse = 1.0f;
+  w.g.crosshair_view.crosshair_pending_rebuild = true;
+  w.g.crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
   w.refresh_crosshair();
   w.settle_ui();
   int frame = 0;
   for (auto _ : state) {
-    w.g.local_view.crosshair_runtime.fire_pulse = (++frame % 2 == 0) ? 0.5f : 0.25f;
-    w.g.local_view.crosshair_visual_dirty = true;
+    w.g.crosshair_view.crosshair_runtime.fire_pulse = (++frame % 2 == 0) ? 0.5f : 0.25f;
+    w.g.crosshair_view.crosshair_visual_dirty = true;
     w.refresh_crosshair();
   }
-  state.counters["side"] = static_cast<double>(w.g.local_view.crosshair.capacity);
+  state.counters["side"] = static_cast<double>(w.g.crosshair_view.crosshair.capacity);
 }
 BENCHMARK(BM_CrosshairRedrawInPlace);
 
@@ -154,16 +154,16 @@ void BM_CrosshairGrowthRebuild(benchmark::State& state) {
   w.g.settings.crosshair.default_.dynamic = client::DynamicMode::ExpandOnFire;
   for (auto _ : state) {
     state.PauseTiming();
-    w.g.local_view.crosshair_runtime.fire_pulse = 0.0f;
-    w.g.local_view.crosshair_pending_rebuild = true;
+    w.g.crosshair_view.crosshair_runtime.fire_pulse = 0.0f;
+    w.g.crosshair_view.crosshair_pending_rebuild = true;
     w.refresh_crosshair();
     w.settle_ui();
-    w.g.local_view.crosshair_runtime.fire_pulse = 1.0f;
-    w.g.local_view.crosshair_visual_dirty = true;
+    w.g.crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
+    w.g.crosshair_view.crosshair_visual_dirty = true;
     state.ResumeTiming();
     w.refresh_crosshair();
   }
-  state.counters["side"] = static_cast<double>(w.g.local_view.crosshair.capacity);
+  state.counters["side"] = static_cast<double>(w.g.crosshair_view.crosshair.capacity);
 }
 BENCHMARK(BM_CrosshairGrowthRebuild);
 

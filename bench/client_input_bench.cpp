@@ -50,7 +50,7 @@ void BM_CrosshairStage(benchmark::State& state) {
   client::update_dynamic_crosshair(g, context);
   for (auto _ : state) {
     client::update_dynamic_crosshair(g, context);
-    benchmark::DoNotOptimize(g.local_view.crosshair_runtime);
+    benchmark::DoNotOptimize(g.crosshair_view.crosshair_runtime);
   }
 }
 BENCHMARK(BM_CrosshairStage);

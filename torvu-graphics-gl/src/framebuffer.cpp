@@ -162,7 +162,7 @@ std::vector<u8> convert_read_pixels(PixelKind kind, const PixelReadPlan& plan, s
 }
 
 void set_attachment(GlGraphicsServer& server, GLenum attachment, const GlTexture& texture, usize level,
-                    std::optional<CubeMapFace> face) {
+                    std::optional<CubeMapFace> face, usize layer) {
   auto& gl = server.internals().gl;
   const auto lvl = static_cast<GLint>(level);
   std::visit(
@@ -175,6 +175,8 @@ void set_attachment(GlGraphicsServer& server, GLenum attachment, const GlTexture
         } else if constexpr (std::is_same_v<K, GpuTextureKind::Cube>) {
           const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face.value_or(CubeMapFace::PositiveX));
           gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, target, texture.name(), lvl);
+        } else if constexpr (std::is_same_v<K, GpuTextureKind::RectangleArray>) {
+          gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, attachment, texture.name(), lvl, static_cast<GLint>(layer));
         } else if (server.internals().es()) {
           // ES has no glFramebufferTexture3D: layer 0 of the volume.
           gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, attachment, texture.name(), lvl, 0);
@@ -540,17 +542,21 @@ std::optional<std::vector<u8>> GlFrameBuffer::read_pixels(ReadTarget target) {
     attachment = &*depth_;
   }
   const GpuTextureKind texture_kind = attachment->texture->kind();
+  // A rectangle, or the attached layer of an array.
+  const auto* layers = std::get_if<GpuTextureKind::RectangleArray>(&texture_kind.value);
   const auto* rect = texture_kind.as_rectangle();
-  if (rect == nullptr) return std::nullopt;
+  if (rect == nullptr && layers == nullptr) return std::nullopt;
+  const usize width = rect != nullptr ? rect->width : layers->width;
+  const usize height = rect != nullptr ? rect->height : layers->height;
   const PixelKind kind = attachment->texture->pixel_kind();
   const auto plan = plan_pixel_read(in, kind);
   if (!plan) return std::nullopt;
-  const usize pixels = checked_mul(rect->width, rect->height);
+  const usize pixels = checked_mul(width, height);
   std::vector<u8> read(checked_mul(pixels, plan->read_bytes));
   // Rows are packed tightly: the default alignment of 4 overran rows of 1, 2 and 3 bytes a pixel.
   in.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  in.gl.glReadPixels(0, 0, static_cast<GLsizei>(rect->width), static_cast<GLsizei>(rect->height), plan->format,
-                     plan->type, read.data());
+  in.gl.glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), plan->format, plan->type,
+                     read.data());
   return convert_read_pixels(kind, *plan, read, pixels);
 }
 

@@ -59,9 +59,9 @@ class GlFrameBuffer final : public GpuFrameBufferTrait {
   std::vector<Attachment> colors_;
 };
 
-// Attaches a texture to the bound frame buffer at `attachment` by its kind.
+// Attaches a texture to the bound frame buffer at `attachment` by its kind (an array by one layer).
 void set_attachment(GlGraphicsServer& server, GLenum attachment, const GlTexture& texture, usize level,
-                    std::optional<CubeMapFace> face);
+                    std::optional<CubeMapFace> face, usize layer);
 
 // Brings the context into the state one draw needs, issuing only what differs from the cache.
 void pre_draw(GLuint frame_buffer, GlGraphicsServer& server, const Rect<i32>& viewport,

@@ -130,7 +130,8 @@ const PixelFormat& pixel_format(PixelKind kind) {
 }
 
 GLenum texture_target(const GpuTextureKind& kind) {
-  constexpr std::array<GLenum, 4> targets{GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D};
+  constexpr std::array<GLenum, 5> targets{GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D,
+                                          GL_TEXTURE_2D_ARRAY};
   return targets[kind.value.index()];
 }
 

@@ -27,10 +27,10 @@ struct TextureUnitSlot {
   GLuint texture = 0;
 };
 
-// At most one texture is bound per unit, over all four targets.
+// At most one texture is bound per unit, over all five targets.
 struct TextureUnit {
-  std::array<TextureUnitSlot, 4> slots{{{GL_TEXTURE_2D, 0}, {GL_TEXTURE_3D, 0}, {GL_TEXTURE_1D, 0},
-                                        {GL_TEXTURE_CUBE_MAP, 0}}};
+  std::array<TextureUnitSlot, 5> slots{{{GL_TEXTURE_2D, 0}, {GL_TEXTURE_3D, 0}, {GL_TEXTURE_1D, 0},
+                                        {GL_TEXTURE_CUBE_MAP, 0}, {GL_TEXTURE_2D_ARRAY, 0}}};
   bool is_free() const {
     for (const auto& slot : slots)
       if (slot.texture != 0) return false;

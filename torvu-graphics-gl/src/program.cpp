@@ -13,8 +13,9 @@ namespace torvu {
 namespace program_cpp {
 
 std::string_view sampler_type(SamplerKind kind) {
-  constexpr std::array<std::string_view, 8> types{"sampler1D",  "sampler2D",  "sampler3D",  "samplerCube",
-                                                  "usampler1D", "usampler2D", "usampler3D", "usamplerCube"};
+  constexpr std::array<std::string_view, 9> types{"sampler1D",  "sampler2D",  "sampler3D",  "samplerCube",
+                                                  "usampler1D", "usampler2D", "usampler3D", "usamplerCube",
+                                                  "sampler2DArray"};
   return types[static_cast<usize>(kind)];
 }
 
@@ -225,7 +226,7 @@ std::expected<AssembledShader, FrameworkError> assemble_shader(std::string_view 
   if (kind == GlKind::OpenGlEs) {
     text += '\n';
     for (std::string_view type : {"float", "int", "usampler2D", "usampler3D", "usamplerCube", "sampler2D",
-                                  "sampler3D", "samplerCube"}) {
+                                  "sampler3D", "samplerCube", "sampler2DArray"}) {
       text += fmt::format(" precision highp {};\n", type);
     }
     text += ' ';

@@ -349,14 +349,14 @@ std::expected<GpuFrameBuffer, FrameworkError> GlGraphicsServer::create_frame_buf
       case AttachmentKind::Color: panic("Attempt to use color attachment as depth/stencil!");
     }
     set_attachment(*this, point, as_gl_texture(*depth_attachment->texture), depth_attachment->level,
-                   depth_attachment->cube_map_face);
+                   depth_attachment->cube_map_face, depth_attachment->layer);
   }
   std::vector<GLenum> draw_buffers;
   for (usize i = 0; i < color_attachments.size(); ++i) {
     const Attachment& a = color_attachments[i];
     if (a.kind != AttachmentKind::Color) panic("a colour attachment of a frame buffer must be of kind Color");
     const GLenum point = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
-    set_attachment(*this, point, as_gl_texture(*a.texture), a.level, a.cube_map_face);
+    set_attachment(*this, point, as_gl_texture(*a.texture), a.level, a.cube_map_face, a.layer);
     draw_buffers.push_back(point);
   }
   if (draw_buffers.empty()) draw_buffers.push_back(GL_NONE);

@@ -171,16 +171,22 @@ std::expected<usize, FrameworkError> GlTexture::set_data(const GpuTextureKind& k
               }
             }
           } else {
-            const usize size = image_3d_size_bytes(pixel_kind, k.width, k.height, k.depth);
+            // A volume and an array of rectangles are both given as three dimensions.
+            constexpr bool kArray = std::is_same_v<K, GpuTextureKind::RectangleArray>;
+            constexpr GLenum target = kArray ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_3D;
+            usize depth = 0;
+            if constexpr (kArray) depth = k.layers; else depth = k.depth;
+            const usize size = kArray ? checked_mul(depth, image_2d_size_bytes(pixel_kind, k.width, k.height))
+                                      : image_3d_size_bytes(pixel_kind, k.width, k.height, depth);
             const auto w = static_cast<GLsizei>(k.width);
             const auto h = static_cast<GLsizei>(k.height);
-            const auto d = static_cast<GLsizei>(k.depth);
+            const auto d = static_cast<GLsizei>(depth);
             if (compressed) {
-              in.gl.glCompressedTexImage3D(GL_TEXTURE_3D, lvl, format.internal_format, w, h, d, 0,
+              in.gl.glCompressedTexImage3D(target, lvl, format.internal_format, w, h, d, 0,
                                            static_cast<GLsizei>(size), next(size));
             } else {
-              in.gl.glTexImage3D(GL_TEXTURE_3D, lvl, format.internal_format, w, h, d, 0, format.format,
-                                 format.type, next(size));
+              in.gl.glTexImage3D(target, lvl, format.internal_format, w, h, d, 0, format.format, format.type,
+                                 next(size));
             }
           }
         },

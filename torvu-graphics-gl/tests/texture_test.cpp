@@ -65,6 +65,61 @@ std::array<u8, 8> dxt1_block(u16 color) {
   return {static_cast<u8>(color), static_cast<u8>(color >> 8), 0, 0, 0, 0, 0, 0};
 }
 
+// The layers of a depth array are drawn into one at a time (each cleared to a depth of its own)
+// and read back and sampled by layer: no layer's drawing reaches another.
+TEST_F(TextureTest, DepthArrayLayersAreDrawnAndSampledOneByOne) {
+  GpuTextureDescriptor d;
+  d.name = "Layers";
+  d.kind = GpuTextureKind::rectangle_array(4, 4, 3);
+  d.pixel_kind = PixelKind::D32F;
+  auto layers = server->create_texture(d);
+  ASSERT_TRUE(layers) << layers.error().to_string();
+  EXPECT_EQ(image_size_bytes(PixelKind::D32F, d.kind), 3u * 4u * 4u * 4u);
+  const std::array<f32, 3> depths{0.25f, 0.5f, 0.75f};
+  std::vector<GpuFrameBuffer> frame_buffers;
+  for (usize i = 0; i < depths.size(); ++i) {
+    auto fb = server->create_frame_buffer(Attachment::depth_layer(*layers, i), {});
+    ASSERT_TRUE(fb) << fb.error().to_string();
+    (*fb)->clear(test::viewport(4, 4), std::nullopt, depths[i], std::nullopt);
+    frame_buffers.push_back(*fb);
+  }
+  for (usize i = 0; i < depths.size() && !es(); ++i) {
+    const auto pixels = frame_buffers[i]->read_pixels(ReadTarget::depth());
+    ASSERT_TRUE(pixels) << i;
+    ASSERT_EQ(pixels->size(), 4u * 4u * 4u);
+    f32 value = 0.0f;
+    std::memcpy(&value, pixels->data() + 20, 4);
+    EXPECT_FLOAT_EQ(value, depths[i]) << i;
+  }
+  ShaderResourceDefinition tex;
+  tex.name = ImmutableString("tex");
+  tex.kind = ShaderResourceKind::Texture{SamplerKind::Sampler2DArray, SamplerFallback::White};
+  const std::vector<ShaderResourceDefinition> resources{tex};
+  const std::string fragment =
+      "in vec2 uv;\nout vec4 fragColor;\nvoid main() {\n"
+      "  fragColor = vec4(texture(tex, vec3(uv, 0.0)).r, texture(tex, vec3(uv, 1.0)).r,\n"
+      "                   texture(tex, vec3(uv, 2.0)).r, 1.0);\n}\n";
+  auto program = server->create_program("Layers", test::kQuadVertex, 0, fragment, 0, resources);
+  ASSERT_TRUE(program) << program.error().to_string();
+  auto target = server->create_2d_render_target("Out", PixelKind::RGBA32F, 2, 2).value();
+  auto fb = server->create_frame_buffer(std::nullopt, {Attachment::color(target)}).value();
+  GpuSamplerDescriptor nearest;
+  nearest.mag_filter = TextureMagnificationFilter::Nearest;
+  nearest.min_filter = TextureMinificationFilter::Nearest;
+  auto sampler = server->create_sampler(nearest).value();
+  auto quad = test::make_quad(*server);
+  const std::array<ResourceBinding, 1> bindings{ResourceBinding::texture(**layers, *sampler, 0)};
+  const std::array<ResourceBindGroup, 1> groups{ResourceBindGroup{bindings}};
+  DrawParameters params;
+  params.cull_face.reset();
+  params.depth_test.reset();
+  ASSERT_TRUE(fb->draw(*quad, test::viewport(2, 2), **program, params, groups, ElementRange::full()));
+  const auto pixels = fb->read_pixels(ReadTarget::color(0)).value();
+  std::array<f32, 4> out{};
+  std::memcpy(out.data(), pixels.data(), 16);
+  for (usize i = 0; i < depths.size(); ++i) EXPECT_NEAR(out[i], depths[i], 1e-6f) << i;
+}
+
 TEST_F(TextureTest, EveryPixelKindUploadsAndSamples) {
   struct Case {
     PixelKind kind;

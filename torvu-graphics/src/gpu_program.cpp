@@ -9,7 +9,7 @@
 namespace torvu {
 
 VisitResult VisitTraits<SamplerKind>::visit(std::string_view name, SamplerKind& value, Visitor& visitor) {
-  return visit_enum_id(name, value, 8, "SamplerKind", visitor);
+  return visit_enum_id(name, value, 9, "SamplerKind", visitor);
 }
 
 VisitResult VisitTraits<SamplerFallback>::visit(std::string_view name, SamplerFallback& value, Visitor& visitor) {

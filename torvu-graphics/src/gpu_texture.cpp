@@ -77,6 +77,8 @@ usize image_size_bytes(PixelKind pixel_kind, const GpuTextureKind& kind) {
           return image_2d_size_bytes(pixel_kind, k.width, k.height);
         } else if constexpr (std::is_same_v<K, GpuTextureKind::Cube>) {
           return checked_mul(6, image_2d_size_bytes(pixel_kind, k.size, k.size));
+        } else if constexpr (std::is_same_v<K, GpuTextureKind::RectangleArray>) {
+          return checked_mul(k.layers, image_2d_size_bytes(pixel_kind, k.width, k.height));
         } else {
           return image_3d_size_bytes(pixel_kind, k.width, k.height, k.depth);
         }
@@ -94,6 +96,8 @@ usize GpuTextureKind::largest_dimension() const {
           return std::max({k.width, k.height, usize{1}});
         } else if constexpr (std::is_same_v<K, Cube>) {
           return std::max<usize>(k.size, 1);
+        } else if constexpr (std::is_same_v<K, RectangleArray>) {
+          return std::max({k.width, k.height, usize{1}});
         } else {
           return std::max({k.width, k.height, k.depth, usize{1}});
         }
@@ -112,6 +116,8 @@ GpuTextureKind GpuTextureKind::level(usize m) const {
           return rectangle(shift(k.width), shift(k.height));
         } else if constexpr (std::is_same_v<K, Cube>) {
           return cube(shift(k.size));
+        } else if constexpr (std::is_same_v<K, RectangleArray>) {
+          return rectangle_array(shift(k.width), shift(k.height), k.layers);
         } else {
           return volume(shift(k.width), shift(k.height), shift(k.depth));
         }

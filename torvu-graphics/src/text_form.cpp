@@ -230,8 +230,9 @@ constexpr std::array<std::string_view, 19> kBlendFactorNames{
     "ConstantColor", "OneMinusConstantColor", "ConstantAlpha", "OneMinusConstantAlpha", "SrcAlphaSaturate",
     "Src1Color",     "OneMinusSrc1Color", "Src1Alpha",     "OneMinusSrc1Alpha"};
 constexpr std::array<std::string_view, 5> kBlendModeNames{"Add", "Subtract", "ReverseSubtract", "Min", "Max"};
-constexpr std::array<std::string_view, 8> kSamplerKindNames{"Sampler1D",  "Sampler2D",  "Sampler3D",  "SamplerCube",
-                                                            "USampler1D", "USampler2D", "USampler3D", "USamplerCube"};
+constexpr std::array<std::string_view, 9> kSamplerKindNames{"Sampler1D",  "Sampler2D",  "Sampler3D",  "SamplerCube",
+                                                            "USampler1D", "USampler2D", "USampler3D", "USamplerCube",
+                                                            "Sampler2DArray"};
 constexpr std::array<std::string_view, 4> kSamplerFallbackNames{"White", "Normal", "Black", "Volume"};
 constexpr std::array<std::string_view, 2> kResourceKindNames{"Texture", "PropertyGroup"};
 constexpr std::array<std::string_view, 20> kPropertyKindNames{

@@ -64,7 +64,7 @@ TEST(ShaderResourceVisitTest, UnknownIdsFailWithTheTypeName) {
          SamplerKind k{};
          return torvu::visit("Value", k, v);
        },
-       8, "Unknown ID for type `SamplerKind`: `8`"},
+       9, "Unknown ID for type `SamplerKind`: `9`"},
       {[](Visitor& v) {
          SamplerFallback k{};
          return torvu::visit("Value", k, v);

@@ -36,7 +36,7 @@ void tick_bot_objective(Game& game) {
 
 bot::BotContext gather_bot_context(Game& game, const torvu::Scene* scene) {
   return gather_bot_context(game.bots, brain_of(game), game.map_scene, game.roster, game.remote, game.match,
-                            game.bomb, game.player, game.arms, game.effects, game.grenade,
+                            game.bomb, game.player, game.flashes, game.effects, game.grenade,
                             game.prediction.game_tick, scene);
 }
 

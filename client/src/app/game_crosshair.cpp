@@ -14,8 +14,9 @@ const CrosshairConfig& current_crosshair_config(const Game& game) {
 }
 
 void Game::refresh_crosshair(torvu::PluginContext& context) {
-  client::refresh_crosshair(local_view, hud, current_crosshair_config(*this), spectating.spectator_mode,
-                            game_state == GameState::CrosshairEditor, context.user_interfaces);
+  client::refresh_crosshair(crosshair_view, hud, current_crosshair_config(*this), local_view.is_zoomed,
+                            spectating.spectator_mode, game_state == GameState::CrosshairEditor,
+                            context.user_interfaces);
 }
 
 }  // namespace varlen::client

@@ -10,6 +10,7 @@
 #include "client/map/custom_shaders.hpp"
 #include "client/state/received/ground_gun.hpp"
 #include "client/state/shown/sound_link.hpp"
+#include "client/tick/game/frame_pass.hpp"
 
 #include "game/glass.hpp"
 #include "game/log.hpp"
@@ -22,19 +23,6 @@ namespace varlen::client {
 namespace game_effects_frame_cpp {
 
 constexpr std::string_view kTarget = "client::game_grenade";
-
-void retire_grenade(Game& game, torvu::Graph& graph, u32 id, WeaponType type) {
-  const auto found = std::ranges::find_if(game.grenade.grenades, [&](const Grenade& g) { return g.id == id && g.grenade_type == type; });
-  if (found == game.grenade.grenades.end()) {
-    VARLEN_SERVER_WARN(game, ServerWarning::UnknownGrenade, kTarget,
-                       "GrenadeDetonated for unknown id {} type {} — likely lost GrenadeThrown", id,
-                       game::weapon_type_name(type));
-    return;
-  }
-  remove_effect_node(graph, found->handle);
-  remove_effect_node(graph, found->shadow_handle);
-  game.grenade.grenades.erase(found);
-}
 
 }  // namespace game_effects_frame_cpp
 
@@ -61,19 +49,17 @@ void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceM
 
 void Game::handle_server_grenade_detonations(torvu::Scene& scene, const torvu::ResourceManager& resources) {
   if (grenade.pending_server_detonations.empty()) return;
-  // A copy, so that the lists can change while it is walked; the queue keeps its storage.
-  thread_local std::vector<std::tuple<u32, u8, Point3>> taken;
-  taken.assign(grenade.pending_server_detonations.begin(), grenade.pending_server_detonations.end());
-  grenade.pending_server_detonations.clear();
+  // Kept between frames for its storage.
+  thread_local std::vector<ServerDetonation> taken;
   torvu::Graph& graph = scene.graph;
-  for (const auto& [id, code, where] : taken) {
-    if (code >= game::kWeaponTypeCount || !game::is_grenade(static_cast<WeaponType>(code))) continue;
-    if (!grenade.shown_detonations.first_showing(id, code)) continue;
-    const auto type = static_cast<WeaponType>(code);
-    game_effects_frame_cpp::retire_grenade(*this, graph, id, type);
+  take_server_detonations(grenade, graph, taken);
+  for (const ServerDetonation& d : taken) {
+    if (!d.known)
+      VARLEN_SERVER_WARN(*this, ServerWarning::UnknownGrenade, game_effects_frame_cpp::kTarget,
+                         "GrenadeDetonated for unknown id {} type {} — likely lost GrenadeThrown", d.id,
+                         game::weapon_type_name(d.type));
     show_detonation(effects, sound_cues, SoundLink(graph, audio.sound_tracker, resources), harness.test_player.get(),
-                    graph, type, glm::vec3(where[0], where[1], where[2]), join::server_lines(*this),
-                    join::server_now(*this));
+                    graph, d.type, d.point, join::server_lines(*this), join::server_now(*this));
   }
 }
 

@@ -107,7 +107,8 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     }
     if (game.effects.pending_clear_round_visuals) {
       observe(FrameStage::RoundVisualReset);
-      reset_round_visuals(game.effects, game.grenade, game.map_scene.glass_registry, scene.graph);
+      reset_round_visuals(game.effects, game.map_scene.glass_registry, scene.graph);
+      clear_grenades(game.grenade, scene.graph);
       clear_ground_guns(game.ground, scene.graph);
     }
     observe(FrameStage::GrenadeDetonations);
@@ -160,7 +161,7 @@ void update_grenades(Game& game, torvu::Scene& scene, f32 dt, bool place_receive
 }
 
 void update_bomb_visuals(Game& game, torvu::Scene& scene) {
-  update_bomb_visuals(game.bomb, scene);
+  update_bomb_visuals(game.bomb_scene, game.bomb, scene);
   game.update_sky_labels(scene);
 }
 

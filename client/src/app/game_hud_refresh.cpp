@@ -16,6 +16,7 @@
 #include "client/hud/notices.hpp"
 #include "client/net/game/match_end.hpp"
 #include "client/net/network_client.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
 #include "client/ui/ui_widgets.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -35,24 +36,6 @@ bool counts_as_official(Game& game) {
   return game.menu.official_servers.is_official(game.config.server_addr);
 }
 
-// The cursor is free while the scoreboard or the recap is up, grabbed again after.
-void scoreboard_cursor(Game& game, torvu::PluginContext& context) {
-  torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized();
-  if (graphics == nullptr) return;
-  torvu::Window& window = *graphics->window;
-  if (game.controls.tab_held || game.notices.match_recap_active) {
-    if (game.controls.cursor_grabbed == game.controls.tab_cursor_unlocked) return;
-    const bool release = game.controls.cursor_grabbed;
-    (void)window.set_cursor_grab(release ? torvu::CursorGrabMode::None : torvu::CursorGrabMode::Locked);
-    window.set_cursor_visible(release);
-    game.controls.tab_cursor_unlocked = release;
-  } else if (game.controls.tab_cursor_unlocked) {
-    (void)window.set_cursor_grab(torvu::CursorGrabMode::Locked);
-    window.set_cursor_visible(false);
-    game.controls.tab_cursor_unlocked = false;
-  }
-}
-
 }  // namespace game_hud_refresh_cpp
 
 void forget_hud_widgets(Game& game) {
@@ -60,7 +43,7 @@ void forget_hud_widgets(Game& game) {
   HudWidgetSet fresh;
   fresh.hud_font = std::move(game.hud.hud_font);
   game.hud = std::move(fresh);
-  game.local_view.crosshair = CrosshairWidgets{};
+  game.crosshair_view.crosshair = CrosshairWidgets{};
 }
 
 void take_down_hud(Game& game, torvu::UserInterface& ui) {
@@ -73,11 +56,11 @@ void Game::create_hud(torvu::PluginContext& context) {
   torvu::UserInterface& ui = host.user_interface();
   const glm::vec2 screen = host.screen_size();
   // A crosshair shown outside a game (the editor's, from the menus) goes before the HUD's own.
-  if (!local_view.crosshair.root.is_none()) remove_widget(ui, local_view.crosshair.root);
+  if (!crosshair_view.crosshair.root.is_none()) remove_widget(ui, crosshair_view.crosshair.root);
   build_hud_widgets(ui, hud, screen,
                     hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
-                      local_view.crosshair =
-                          crosshair::build(ui, current_crosshair_config(*this), local_view.crosshair_runtime,
+                      crosshair_view.crosshair =
+                          crosshair::build(ui, current_crosshair_config(*this), crosshair_view.crosshair_runtime,
                                            true, cx, cy, w, h);
                     });
 }
@@ -88,14 +71,15 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   if (!hud.console_suggest_panel.is_none()) suggestions = console_suggestions(console.console_input);
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
   refresh_hud(
-      hud, chat, notices, bomb, arms, tallies, match, local_senses, console, controls, player, connection, remote,
-      roster, spectating, local_view, map_scene, area_display, ground, effects, showcases, harness, config, settings,
+      hud, chat, notices, bomb, bomb_bars, arms, local_inventory, flashes, tallies, match, local_senses, console, controls,
+      player, connection, remote, roster, spectating, local_view, crosshair_view, map_scene, area_display, ground,
+      effects, showcases, harness, config, settings,
       std::move(suggestions),
       [this] { return voice_streams.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       [this] { return counts_as_official(*this); },
       [&] {
         client::recap_countdown(
-            notices, tallies, match, arms, roster.local_team, config.player_name,
+            notices, tallies, match, local_inventory, roster.local_team, config.player_name,
             [this] { return counts_as_official(*this); },
             [this]() -> std::optional<std::string> {
               const std::optional<std::string> name = current_map_name(map_scene.current_map_path);
@@ -103,7 +87,8 @@ void Game::update_hud_content(torvu::PluginContext& context) {
             },
             context.dt);
         if (config.permanent_scoreboard) controls.tab_held = true;
-        scoreboard_cursor(*this, context);
+        if (torvu::InitializedGraphicsContext* graphics = context.graphics_context.as_initialized())
+          free_pointer_for_scoreboard(controls, notices.match_recap_active, *graphics->window);
       },
       graph, ui_container::first_mut(context.user_interfaces), context.dt);
 }

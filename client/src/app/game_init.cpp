@@ -10,12 +10,12 @@
 #include "client/map/game/map_load_finish.hpp"
 #include "client/net/game/connection.hpp"
 #include "client/net/game/join_screen.hpp"
+#include "client/net/game/join_steps.hpp"
 #include "client/net/join_rules.hpp"
 #include "client/net/loading_screen.hpp"
 #include "client/net/network_client.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/ui/ui_container.hpp"
-#include "game/build_id.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
@@ -35,10 +35,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kInitTarget = "client::game_init";
 constexpr std::string_view kJoinMapLoadTarget = "client::game_map_load";
-constexpr auto kConnectResend = 250ms;
 constexpr auto kMapLoadLimit = 90s;
-constexpr auto kMapInfoWait = 5s;
-constexpr f32 kClientReadyResend = 0.5f;
 
 void begin_screen_step(Game& game, torvu::PluginContext& context) {
   game.ensure_loading_screen_image(context);
@@ -53,7 +50,6 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
   begin_screen_step(game, context);
   // A server that never answers must not hold the client on the connecting screen.
   if (game.check_connection_watchdog(context)) return;
-  const auto& clock = game.run_services.monotonic_clock;
   if (!game.network) {
     VLOG_INFO(kInitTarget, "Establishing connection to {}...", game::log::escape(game.config.server_addr));
     torvu::Graph* shown = game.scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(game.scene).graph;
@@ -65,14 +61,8 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
     game.menu.disconnect_notice.reset();
     VLOG_INFO(kInitTarget, "Socket connected to server");
   }
-  // No limit but the watchdog's: a server that is starting up answers when it can.
-  if (!game.connection.my_player_id && (!game.connection.last_connect_sent ||
-                                        clock() - *game.connection.last_connect_sent >= kConnectResend)) {
-    game.network->send(proto::ClientMessage::Connect{
-        game.config.player_name, game.config.preferred_team, connection_client_id(game.config, game.settings),
-        std::string(game::build_id()), game.config.resolve_mac(), game.config.observer});
-    game.connection.last_connect_sent = clock();
-  }
+  send_connect_when_due(game.connection, game.network.get(), game.config, game.settings,
+                        game.run_services.monotonic_clock());
   update_loading_text(game.menu, game.loading_backdrop, game.game_state, game.config, game.map_join,
                       game.map_scene, context.user_interfaces);
   for (join::AdmittedMessage& admitted : join::receive_admitted(game)) {
@@ -132,14 +122,7 @@ void joining_game_step(Game& game, torvu::PluginContext& context) {
   update_loading_text(game.menu, game.loading_backdrop, game.game_state, game.config, game.map_join,
                       game.map_scene, context.user_interfaces);
   if (game.check_connection_watchdog(context)) return;
-  game.map_join.client_ready_resend_timer -= context.dt;
-  if (game.map_join.client_ready_resend_timer <= 0.0f) {
-    game.map_join.client_ready_resend_timer = kClientReadyResend;
-    if (game.network && game.map_join.server_map_sha256) {
-      game.network->send(proto::ClientMessage::ClientReady{*game.map_join.server_map_sha256});
-      VLOG_INFO(kInitTarget, "ClientReady re-sent; still awaiting BaselineSnapshot");
-    }
-  }
+  resend_client_ready(game.map_join, game.network.get(), context.dt);
   game.drain_signon_messages(context);
 }
 
@@ -189,37 +172,11 @@ void Game::update_join_progression(torvu::PluginContext& context) {
 }
 
 void Game::tick_map_loading() {
-  if (!map_scene.map_loaded) return;
-  const Instant now = run_services.monotonic_clock();
-  if (!map_join.server_map_sha256) {
-    if (map_join.map_load_completed_at && now - *map_join.map_load_completed_at > kMapInfoWait)
-      join::fail_join(
-          *this,
-          "FATAL: server never sent MapInfo within 5 s of map-load completion — connection up but "
-          "content fingerprint never arrived. Stale server build or middlebox dropped the packet.");
-    return;
-  }
-  if (map_join.client_ready_sent) return;
-  const std::string path =
-      map_join.pending_map_path ? *map_join.pending_map_path : map_scene.current_map_path.value_or(std::string());
-  auto local = sha256_file(path);
-  if (!local) {
-    join::fail_join(*this, fmt::format("FATAL: cannot read local map '{}' for sha echo: {}",
-                                       game::log::escape(path), local.error()));
-    return;
-  }
-  if (*local != *map_join.server_map_sha256) {
-    join::fail_join(
-        *this,
-        fmt::format("FATAL: server reports map sha256 {} but local '{}' has sha256 {}. Pull the "
-                    "latest data/maps/ contents.",
-                    hex_short(*map_join.server_map_sha256), game::log::escape(path), hex_short(*local)));
-    return;
-  }
-  if (network) network->send(proto::ClientMessage::ClientReady{*local});
-  map_join.client_ready_sent = true;
-  game_state = GameState::JoiningGame;
-  VLOG_INFO(kInitTarget, "ClientReady sent ({}); awaiting BaselineSnapshot", hex_short(*local));
+  auto sent = prove_loaded_map(map_join, map_scene, network.get(), run_services.monotonic_clock());
+  if (!sent)
+    join::fail_join(*this, std::move(sent.error()));
+  else if (*sent)
+    game_state = GameState::JoiningGame;
 }
 
 void Game::transition_to_gameplay_state(torvu::PluginContext& context) {

@@ -97,24 +97,7 @@ void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::P
   if (is_menu_state(game.game_state)) {
     if (game.menu.text_input_active) return;
     const torvu::KeyCode arrow = up ? torvu::KeyCode::ArrowUp : torvu::KeyCode::ArrowDown;
-    for (u32 i = 0; i < notches; ++i) {
-      switch (game.game_state) {
-        case GameState::MainMenu:
-          game.process_main_menu_navigation(arrow);
-          break;
-        case GameState::SettingsMenu:
-          game.process_settings_menu_input(arrow);
-          break;
-        case GameState::CrosshairEditor:
-          game.process_crosshair_editor_input(arrow);
-          break;
-        case GameState::ServerBrowser:
-          game.process_server_browser_input(arrow);
-          break;
-        default:
-          break;
-      }
-    }
+    for (u32 i = 0; i < notches; ++i) game.route_menu_key_input(arrow, /*pressed=*/true);
     return;
   }
   if (game.game_state != GameState::Playing || game.config.test_scenario) return;

@@ -29,9 +29,10 @@ InputView input_view(Game& game) {
       .match = game.match,
       .roster = game.roster,
       .arms = game.arms,
+      .local_inventory = game.local_inventory,
       .showcases = game.showcases,
       .volume_drag = game.volume_drag,
-      .grenade = game.grenade,
+      .held_grenades = game.held_grenades,
       .local_view = game.local_view,
       .hud = game.hud,
       .player = game.player,
@@ -57,7 +58,9 @@ void Game::process_keyboard_input(const torvu::PhysicalKey& key, bool pressed, s
   client::process_keyboard_input(input_view(*this), key, pressed, text);
 }
 
-void Game::process_composed_text(std::string_view text) { client::process_composed_text(input_view(*this), text); }
+void Game::process_composed_text(std::string_view text) {
+  client::process_composed_text(input_view(*this), text);
+}
 
 void Game::process_mouse_button_input(const torvu::MouseButton& button, bool pressed) {
   client::process_mouse_button_input(input_view(*this), button, pressed);

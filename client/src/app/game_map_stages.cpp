@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/audio/game/ambient_load.hpp"
 #include "client/audio/game/map_sound_preload.hpp"
+#include "client/host/process_end.hpp"
 #include "client/map/game/capture_run.hpp"
 #include "client/map/game/map_load_finish.hpp"
 #include "client/map/game/screenshot_capture.hpp"
@@ -67,17 +67,20 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
 }
 
 void Game::tick_capture_ibl(torvu::PluginContext& context) {
-  varlen::client::tick_capture_ibl(CaptureIblFrame{.tools = map_tools,
-                                                   .map = map_scene,
-                                                   .hud = hud,
-                                                   .crosshair_root = local_view.crosshair.root,
-                                                   .weapon_model = arms.viewmodel.weapon_model,
-                                                   .player = player.state,
-                                                   .camera = camera,
-                                                   .scene = scene,
-                                                   .game_state = game_state,
-                                                   .run = game_map_stages_cpp::capture_arming_of(*this)},
-                                   context);
+  const CaptureHudAfter after =
+      varlen::client::tick_capture_ibl(CaptureIblFrame{.tools = map_tools,
+                                                       .map = map_scene,
+                                                       .hud = hud,
+                                                       .crosshair_root = crosshair_view.crosshair.root,
+                                                       .weapon_model = arms.viewmodel.weapon_model,
+                                                       .player = player.state,
+                                                       .camera = camera,
+                                                       .scene = scene,
+                                                       .game_state = game_state,
+                                                       .run = game_map_stages_cpp::capture_arming_of(*this)},
+                                       context);
+  if (after.resend) hud.hud_sent.clear();
+  if (after.rebuild) hud.hud_pending_rebuild = true;
 }
 
 std::pair<usize, usize> Game::reload_shaders() {

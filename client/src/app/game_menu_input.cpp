@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
-#include "client/menu/career_text.hpp"
 #include "client/menu/game/menu_input.hpp"
-#include "client/menu/menu_widgets.hpp"
 #include "client/net/network_client.hpp"
 #include "game/protocol/client_message.hpp"
 
@@ -59,11 +56,7 @@ void Game::process_main_menu_navigation(torvu::KeyCode key) {
       std::fflush(stderr);
       // The process ends without destructors: the server hears the leave now, not at its time-out.
       if (network) network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
-      if (run_services.end_process) {
-        run_services.end_process(0);
-        return;
-      }
-      end_process(0);
+      run_services.end_run(0);
   }
 }
 
@@ -72,37 +65,24 @@ std::optional<MenuAction> Game::menu_action_under_cursor(const torvu::UserInterf
 }
 
 void Game::menu_click_at_cursor(torvu::UserInterface& ui) {
-  if (menu.stats_page_open) {
-    menu.stats_page_open = false;
-    tallies.stats_panel_dirty = true;
-    return;
-  }
-  if (menu.waiting_for_keybind || menu.text_input_active || menu.pending_display_change) return;
-  if (const std::optional<MenuWidgetBox> toggle = menu_widget_box(ui, menu.menu_rank_toggle); toggle && toggle->visible) {
-    const f32 x = controls.cursor_screen_pos.first, y = controls.cursor_screen_pos.second;
-    const glm::vec2 end = toggle->position + toggle->size;
-    if (x >= toggle->position.x && x <= end.x && y >= toggle->position.y && y <= end.y) {
-      settings.home_rank_mode = toggled_rank_mode(tallies.local_stats.ranks, settings.home_rank_mode);
-      settings.save();
+  switch (click_menu_at_cursor(menu, settings, tallies.local_stats.ranks, ui, controls.cursor_screen_pos)) {
+    case MenuClick::None:
+      break;
+    case MenuClick::CareerShown:
       tallies.stats_panel_dirty = true;
-      return;
-    }
-  }
-  const std::optional<MenuAction> action = menu_action_under_cursor(ui);
-  if (!action) return;
-  if (const auto* main = std::get_if<MenuAction::Main>(&action->value)) {
-    if (main->option != menu.main_menu_selection) menu.main_menu_confirm.reset();
-    menu.main_menu_selection = main->option;
-    process_main_menu_navigation(torvu::KeyCode::Enter);
-  } else if (const auto* s = std::get_if<MenuAction::Settings>(&action->value)) {
-    menu.settings_selection = s->option;
-    process_settings_menu_input(torvu::KeyCode::Enter);
-  } else if (const auto* b = std::get_if<MenuAction::Browser>(&action->value)) {
-    menu.server_browser_selection = b->option;
-    process_server_browser_input(torvu::KeyCode::Enter);
-  } else {
-    menu.crosshair_editor_selection = std::get<MenuAction::Crosshair>(action->value).option;
-    process_crosshair_editor_input(torvu::KeyCode::Enter);
+      break;
+    case MenuClick::Main:
+      process_main_menu_navigation(torvu::KeyCode::Enter);
+      break;
+    case MenuClick::Settings:
+      process_settings_menu_input(torvu::KeyCode::Enter);
+      break;
+    case MenuClick::Browser:
+      process_server_browser_input(torvu::KeyCode::Enter);
+      break;
+    case MenuClick::Crosshair:
+      process_crosshair_editor_input(torvu::KeyCode::Enter);
+      break;
   }
 }
 

@@ -36,7 +36,8 @@ SettingsReach settings_reach(Game& game) {
   return {.restart_audio_output = [&game] { game.restart_audio_output(); },
           .voice_gain_changed =
               [&game] { set_voice_input_gain(game.settings, game.voice.voice_capture, game.settings.voice_input_gain); },
-          .voice_device_changed = [&game] { release_microphone(game.voice); }};
+          .voice_device_changed = [&game] { release_microphone(game.voice); },
+          .rebuild_hud = [&game] { game.hud.hud_pending_rebuild = true; }};
 }
 
 }  // namespace game_menu_parts_cpp
@@ -48,7 +49,8 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
   // the map's walls), and the next join loads its map anew anyway.
   if (wanted && !game.menu.menu_scene_built && game.map_scene.map_root.is_some())
     if (torvu::Scene* scene = scenes.try_get(game.scene)) {
-      reset_round_visuals(game.effects, game.grenade, game.map_scene.glass_registry, scene->graph);
+      reset_round_visuals(game.effects, game.map_scene.glass_registry, scene->graph);
+      clear_grenades(game.grenade, scene->graph);
       clear_ground_guns(game.ground, scene->graph);
       remove_previous_map(game.map_scene, game.area_display, game.bot_nav, *scene);
     }
@@ -56,18 +58,19 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
                        scenes);
 }
 
+// A look the editor changed has the live crosshair rebuilt.
 void Game::process_crosshair_editor_input(torvu::KeyCode key) {
-  client::process_crosshair_editor_input(menu, settings, game_state, local_view, run_services.open_clipboard,
-                                         key);
+  if (client::process_crosshair_editor_input(menu, settings, game_state, run_services.open_clipboard, key))
+    crosshair_view.crosshair_pending_rebuild = true;
 }
 
 void Game::adjust_crosshair_editor(i32 step) {
-  client::adjust_crosshair_editor(menu, settings, local_view, step);
+  if (client::adjust_crosshair_editor(menu, settings, step)) crosshair_view.crosshair_pending_rebuild = true;
 }
 
 void Game::activate_crosshair_editor_option() {
-  client::activate_crosshair_editor_option(menu, settings, game_state, local_view,
-                                           run_services.open_clipboard);
+  if (client::activate_crosshair_editor_option(menu, settings, game_state, run_services.open_clipboard))
+    crosshair_view.crosshair_pending_rebuild = true;
 }
 
 void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char32_t> character) {
@@ -104,13 +107,13 @@ void Game::process_server_browser_input(torvu::KeyCode key) {
 }
 
 void Game::process_settings_menu_input(torvu::KeyCode key) {
-  client::process_settings_menu_input(menu, settings, game_state, hud, game_menu_parts_cpp::output_devices_of(*this),
+  client::process_settings_menu_input(menu, settings, game_state, game_menu_parts_cpp::output_devices_of(*this),
                                       game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
                                       game_menu_parts_cpp::settings_reach(*this), key);
 }
 
 void Game::adjust_setting_value(i32 direction) {
-  client::adjust_setting_value(menu, settings, hud, game_menu_parts_cpp::output_devices_of(*this),
+  client::adjust_setting_value(menu, settings, game_menu_parts_cpp::output_devices_of(*this),
                                game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,
                                game_menu_parts_cpp::settings_reach(*this), direction);
 }

@@ -3,7 +3,6 @@
 // rule of its kind.
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_join.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
@@ -23,8 +22,10 @@
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/state/received/peer_text.hpp"
+#include "client/tick/game/camera.hpp"
 #include "client/tick/game/input_events.hpp"
 #include "client/tick/game/spectator_director.hpp"
+#include "client/tick/game/local_tick.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
 #include "torvu-core/panic.hpp"
@@ -38,7 +39,6 @@ namespace game_net_conn_detail {
 
 constexpr std::string_view kConnTarget = "client::game_net_conn";
 constexpr f32 kWatchdogSeconds = 5.0f;
-constexpr f32 kScenarioNoticeSeconds = 9999.0f;
 
 // Ends the connection (its release says `Disconnect`) and shows the main menu with `notice`; the
 // frame update gives the menu the pointer back.
@@ -62,10 +62,7 @@ void leave_removed_connection(Game& game, proto::LeaveReason reason) {
     game.network.reset();
     game.reset_connection_state();
     const int status = game.harness.test_player->connection_error();
-    if (game.run_services.end_process)
-      game.run_services.end_process(status);
-    else
-      end_process(status);
+    game.run_services.end_run(status);
     return;
   }
   return_to_main_menu(
@@ -81,7 +78,7 @@ join::MatchTracking match_tracking(Game& game) {
                              .remote = game.remote,
                              .tallies = game.tallies,
                              .roster = game.roster,
-                             .arms = game.arms,
+                             .local_inventory = game.local_inventory,
                              .correction = game.correction,
                              .bomb = game.bomb,
                              .notices = game.notices};
@@ -96,19 +93,8 @@ namespace game_net_detail {
 constexpr std::string_view kNetTarget = "client::game_net";
 using ServerMsg = proto::ServerMessage;
 
-std::string optional_text(const std::optional<PlayerId>& id) {
-  return id ? fmt::format("Some({})", id->debug()) : std::string("None");
-}
-std::string optional_text(const std::optional<game::Team>& team) {
-  return team ? fmt::format("Some({})", game::team_name(*team)) : std::string("None");
-}
-
-const proto::ModeRank& rank_in(const proto::PlayerRanks& ranks, game::GameMode mode) {
-  return mode == game::GameMode::Comp ? ranks.comp : ranks.casual;
-}
-
 void take_weapon_career(Game& game, const ServerMsg::WeaponCareerUpdate& update) {
-  if (!update.weapons.empty()) game.arms.my_weapons = update.weapons;
+  if (!update.weapons.empty()) game.local_inventory.my_weapons = update.weapons;
 }
 
 // The roster and economy messages that may come before the baseline.
@@ -123,12 +109,8 @@ bool handle_roster_message(Game& game, ServerMsg& message) {
                            shown_text(name, message_bounds::kMaxNameChars), m.player_id.value);
           return true;
         } else if constexpr (std::is_same_v<M, ServerMsg::BombCarrierUpdate>) {
-          VLOG_SERVER_INFO(game, 0, kNetTarget,
-                           "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
-                    optional_text(m.carrier_id), optional_text(m.bomb_carrier_team),
-                    game::team_name(game.roster.local_team), optional_text(game.connection.my_player_id));
-          game.bomb.bomb_carrier = m.carrier_id;
-          game.bomb.bomb_carrier_team = m.bomb_carrier_team;
+          bomb_messages::take_signon_carrier(game.bomb, game.connection, game.roster.local_team,
+                                             join::warning_gate(game), m);
           return true;
         } else if constexpr (std::is_same_v<M, ServerMsg::MoneyUpdate>) {
           game.handle_money_update(m.player_id, m.money, m.change, m.reason);
@@ -157,15 +139,8 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
                    "Applying BaselineSnapshot: tick={} players={} grenades={} glass_panes={} fire_zones={}",
             b.tick.value, b.players.size(), b.grenades.size(), b.glass_panes.size(), b.fire_zones.size());
 
-  const proto::MatchState& m = b.match_state;
-  if (const proto::ModeRank& rank = rank_in(game.tallies.my_ranks, m.mode); rank.rank != 0)
-    match_events::push_notice_line(
-        game.chat, std::string(),
-        fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f);
-
-  const u32 previous_round = round_messages::take_baseline_match(game.match, game.notices, m);
-  if (m.round_number != previous_round && game.harness.test_player)
-    game.harness.test_player->record_event(RoundChanged{m.round_number});
+  round_messages::take_baseline_match(game.match, game.notices, game.chat, game.harness, game.tallies,
+                                      b.match_state);
 
   game.handle_game_state(std::move(b.players), b.tick, {}, std::move(b.grenades), std::move(b.glass_panes),
                          std::move(b.dropped_weapons));
@@ -185,15 +160,6 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
                            "BaselineSnapshot fire zone (REVISIT-step5 visual): thrower={} tiles={} age={:.2f}s",
               zone.owner_id.value, zone.tiles.size(), zone.age);
   game.transition_to_gameplay_state(context);
-}
-
-void store_map_info(Game& game, const ServerMsg::MapInfo& info, std::string_view during) {
-  if (!game.map_join.server_map_sha256) {
-    const auto& h = info.map_sha256;
-    VLOG_SERVER_INFO(game, 0, kNetTarget, "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})",
-                     during, h[0], h[1], h[2], h[3]);
-  }
-  game.map_join.server_map_sha256 = info.map_sha256;
 }
 
 // The joined client's rules, one overload per message kind, each over the records it writes.
@@ -247,13 +213,14 @@ struct PlayingDispatch {
                                        game.harness, players(), game.prediction.game_tick, gate(), m);
   }
   void operator()(ServerMsg::PlayerDied& m) {
-    player_messages::handle_player_died(game.roster, game.remote, game.notices, game.tallies, game.player,
-                                        game.local_view, game.arms, game.correction, game.sound_cues,
-                                        game.harness, game.connection, game.config.player_name,
-                                        game.prediction.game_tick, gate(), m);
+    if (const std::optional<DeathCameraStart> death = player_messages::handle_player_died(
+            game.roster, game.remote, game.notices, game.tallies, game.player, game.flashes, game.correction,
+            game.sound_cues, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
+            gate(), m))
+      start_death_camera(game.local_view, *death);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
-    player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.arms,
+    player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.local_inventory,
                                              game.correction, game.connection, gate(), m);
   }
   void operator()(ServerMsg::ShotFired& m) {
@@ -275,7 +242,8 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::RoundStart& m) {
     round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
-                                       game.spectating, game.harness, game.correction, game.player, game.arms,
+                                       game.spectating, game.harness, game.correction, game.player,
+                                       game.local_inventory,
                                        game.effects, game.sound_cues, game.bots, game.grenade,
                                        game.connection, gate(), m);
   }
@@ -319,20 +287,22 @@ struct PlayingDispatch {
     grenade_messages::handle_player_flashed(game.connection.my_player_id, game.harness, gate(), m);
   }
   void operator()(ServerMsg::BombStateUpdate& m) { game.handle_bomb_state_update(m.tick, m.bomb_state); }
+  // The plant or defuse the fire held is over.
   void operator()(ServerMsg::BombPlanted& m) {
-    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,
-                                       gate(), m);
+    bomb_messages::handle_bomb_planted(game.bomb, game.sound_cues, game.harness, game.interp, gate(), m);
+    let_go_of_fire(game.controls, false);
   }
   void operator()(ServerMsg::BombDefused& m) {
-    bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.controls, game.harness, game.interp,
-                                       gate(), m);
+    bomb_messages::handle_bomb_defused(game.bomb, game.sound_cues, game.harness, game.interp, gate(), m);
+    let_go_of_fire(game.controls, false);
   }
   void operator()(ServerMsg::BombExploded& m) {
     bomb_messages::handle_bomb_exploded(game.bomb, game.sound_cues, game.interp, gate(), m);
   }
   void operator()(ServerMsg::BombCarrierUpdate& m) {
-    bomb_messages::handle_bomb_carrier_update(game.bomb, game.controls, game.connection,
-                                              game.roster.local_team, game.player.weapons, gate(), m);
+    if (bomb_messages::handle_bomb_carrier_update(game.bomb, game.connection, game.roster.local_team,
+                                                  game.player.weapons, gate(), m))
+      let_go_of_fire(game.controls, true);
   }
   void operator()(ServerMsg::BombThrown& m) { bomb_messages::handle_bomb_thrown(game.bomb, gate(), m); }
   void operator()(ServerMsg::BombPickedUp& m) {
@@ -372,7 +342,10 @@ std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
   // A connection still held says goodbye before the new one starts from nothing.
   network.reset();
   reset_connection_state();
-  forget_bomb(bomb, shown);
+  forget_bomb(bomb_scene, shown);
+  bomb = {};
+  bomb_acts = {};
+  bomb_bars = {};
   auto conditioner = connection_conditioner(config);
   if (!conditioner) return std::unexpected(std::move(conditioner.error()));
   auto client = NetworkClient::connect(
@@ -420,7 +393,7 @@ void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMe
     }
     accept_connection(game, *accepted, AcceptIn::Handshake);
   } else if (auto* info = std::get_if<ServerMsg::MapInfo>(&message.value)) {
-    store_map_info(game, *info, "Handshaking");
+    take_map_info(game.map_join, warning_gate(game), *info, "Handshaking");
   } else if (auto* rejected = std::get_if<ServerMsg::ConnectRejected>(&message.value)) {
     VLOG_ERROR(kNetTarget, "Connection rejected: {}", shown_text(rejected->reason));
     game.network.reset();
@@ -434,7 +407,7 @@ bool handle_signon_message(Game& game, torvu::PluginContext& context, proto::Ser
   if (auto* career = std::get_if<ServerMsg::WeaponCareerUpdate>(&message.value)) {
     take_weapon_career(game, *career);
   } else if (auto* info = std::get_if<ServerMsg::MapInfo>(&message.value)) {
-    store_map_info(game, *info, "signon");
+    take_map_info(game.map_join, warning_gate(game), *info, "signon");
   } else if (auto* rejected = std::get_if<ServerMsg::ConnectRejected>(&message.value)) {
     game.handle_connect_rejected(rejected->reason);
   } else if (auto* baseline = std::get_if<proto::BaselineSnapshot>(&message.value)) {
@@ -466,7 +439,7 @@ void Game::drain_signon_messages(torvu::PluginContext& context) {
     else
       playing = join::handle_signon_message(*this, context, std::move(admitted.message));
   }
-  forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
+  forget_departed_players(roster, tallies, interp, local_inventory, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
@@ -481,7 +454,7 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
       dispatch_server_message(std::move(admitted.message), admitted.held_players);
     }
   }
-  forget_departed_players(roster, tallies, interp, arms, remote, connection.my_player_id.value_or(PlayerId{}));
+  forget_departed_players(roster, tallies, interp, local_inventory, remote, connection.my_player_id.value_or(PlayerId{}));
 }
 
 void Game::dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players) {
@@ -516,15 +489,7 @@ void fail_join(Game& game, std::string text) {
 void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& m, AcceptIn where) {
   // The check leaves this name whole (it is the path loaded): only its lines are cut.
   const std::string shown_map = shown_text(m.map_name);
-  if (where == AcceptIn::Handshake)
-    VLOG_SERVER_INFO(
-        game, 0, kNetTarget,
-        "ConnectAccepted! Player ID: {}, Team: {}, Spawn: [{}, {}, {}], Yaw: {:.2f}, Map: {}, Ranked: {}",
-        m.player_id.value, game::team_name(m.team), m.spawn_position.x, m.spawn_position.y,
-        m.spawn_position.z, m.yaw, shown_map, m.ranked);
-  else
-    VLOG_SERVER_INFO(game, 0, kConnTarget, "Connected! Player ID: {}, Team: {}, Map: {}, Ranked: {}",
-                     m.player_id.value, game::team_name(m.team), shown_map, m.ranked);
+  log_acceptance(warning_gate(game), m, shown_map, where);
 
   // The server names a file this client then reads: only a map of its own data folder will do.
   auto path = validate_server_map_path(m.map_name);
@@ -538,15 +503,7 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
   if (where == AcceptIn::Playing && game.spectating.observer)
     start_directing(game.spectating, spectator_reads(game));
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);
-  game.player.state.position = game::WorldPos(m.spawn_position);
-  game.player.state.yaw = m.yaw;
-  if (game.harness.test_player) {
-    game.harness.test_player->record_event(ConnectedToServer{});
-    game.harness.test_player->record_event(LocalTeamChanged{m.team});
-    if (const auto& scenario = game.harness.test_player->scenario; scenario && !scenario->name.empty())
-      match_events::push_notice_line(game.chat, std::string(), fmt::format("Scenario: {}", scenario->name),
-                                     kScenarioNoticeSeconds);
-  }
+  take_accepted_spawn(game.player, game.harness, game.chat, m);
 
   take_accepted_map(game.map_join, game.map_scene, match_tracking(game), warning_gate(game), *path, shown_map,
                     where, game.run_services.monotonic_clock());

@@ -8,6 +8,7 @@
 #include "client/net/game/player_messages.hpp"
 #include "client/net/game/snapshot_messages.hpp"
 #include "client/tick/game/spectator_director.hpp"
+#include "client/tick/game/camera.hpp"
 
 namespace varlen::client {
 
@@ -28,8 +29,8 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::vector<proto::GlassPaneBaseline> glass_panes,
                              std::vector<proto::NetworkDroppedWeapon> dropped_weapons,
                              std::span<const PlayerId> held_players) {
-  snapshot_messages::handle_game_state(
-      interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, arms, local_view,
+  const std::optional<DeathCameraStart> death = snapshot_messages::handle_game_state(
+      interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, local_inventory,
       correction, spectating, effects, sound_cues, local_senses, harness, config.player_name,
       join::warning_gate(*this),
       snapshot_messages::Snapshot{.players = std::move(players),
@@ -40,6 +41,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                                   .dropped_weapons = std::move(dropped_weapons),
                                   .held_players = held_players});
   take_spectator_news(spectating, correction);
+  if (death) start_death_camera(local_view, *death);
 }
 
 void Game::push_remote_snapshot(PlayerId id, const PlayerSnapshot& sample) {
@@ -61,7 +63,7 @@ void Game::handle_money_update(PlayerId id, u32 money, i32 amount, proto::MoneyR
 
 void Game::handle_inventory_update(PlayerId id, game::Tick tick, const game::WeaponInventory& update,
                                    const std::vector<u8>& refundable) {
-  match_messages::handle_inventory_update(player.weapons, arms, ground, harness, connection, interp,
+  match_messages::handle_inventory_update(player.weapons, local_inventory, ground, harness, connection, interp,
                                           join::warning_gate(*this), id, tick, update, refundable);
 }
 

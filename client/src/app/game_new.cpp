@@ -6,12 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_struct.hpp"
 #include "client/config/crosshair_presets.hpp"
 #include "client/fx/game/frame_effects.hpp"
+#include "client/host/process_end.hpp"
 #include "client/map/shader_watcher.hpp"
 #include "client/net/game/connection.hpp"
+#include "client/scenario/scenario_start.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
@@ -23,55 +24,16 @@ namespace game_new_cpp {
 
 constexpr const char* kTarget = "client::game_new";
 
-void print_stdout(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
-// The seed of a bot's personality: nanoseconds since the Unix epoch, 42 before it.
-u64 bot_seed(std::chrono::system_clock::time_point now) {
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-  return nanos < 0 ? 42 : static_cast<u64>(nanos);
-}
-
-// `--test-scenario`: looks the scenario up, settles the map, prints the run's header and checks
-// the script's length; ends the process for an unknown name or a script that is too short.
+// `--test-scenario`: the runner of a known scenario; an unknown name ends the process.
 TestInputPlayer set_up_test_scenario(std::string_view name, ClientConfig& config,
                                      const GameNewServices& services) {
-  std::optional<TestScenario> scenario =
-      find_scenario(name, services.scenarios.empty() ? SCENARIO_REGISTRY : services.scenarios);
-  if (!scenario) {
-    const std::string lines = fmt::format(
-        "[TEST] Unknown scenario: {}\n[TEST] Use --list-scenarios to see available scenarios\n", name);
-    std::fwrite(lines.data(), 1, lines.size(), stderr);
+  auto runner = start_test_scenario(name, services.scenarios.empty() ? SCENARIO_REGISTRY : services.scenarios,
+                                    config.map_path, services.wall_clock);
+  if (!runner) {
+    std::fwrite(runner.error().data(), 1, runner.error().size(), stderr);
     end_process(1);
   }
-  if (config.map_path.empty()) {
-    config.map_path = std::string(scenario->map);
-    VLOG_INFO(kTarget, "[TEST] Using map from scenario: {}", config.map_path);
-  }
-  print_stdout(fmt::format("[TEST] Loading scenario: {}\n[TEST] Description: {}\n[TEST] Map: {}\n",
-                           scenario->name, scenario->description, scenario->map));
-  if (scenario->is_bot) {
-    print_stdout("[TEST] Mode: BOT AI (reactive input)\n");
-  } else {
-    const std::optional<u32> ticks = scenario->duration_ticks();
-    if (!ticks)
-      torvu::panic(fmt::format("scenario '{}' declares more ticks than 32 bits count", scenario->name));
-    if (*ticks < kMinScenarioTicks) {
-      torvu::panic(
-          fmt::format("scenario '{}' declares only {:.1f}s ({} ticks) — under the {:.1f}s minimum. Extend "
-                      "its frames (e.g. "
-                      "trailing idle) so the declared duration hits the floor; tests are not allowed to run "
-                      "shorter than the "
-                      "minimum.",
-                      scenario->name, scenario->duration_seconds(), *ticks,
-                      static_cast<f32>(kMinScenarioTicks) / static_cast<f32>(kTestTicksPerSecond)));
-    }
-    print_stdout(fmt::format("[TEST] Duration: {:.1f}s ({} ticks)\n", scenario->duration_seconds(), *ticks));
-  }
-  const u64 seed = scenario->is_bot ? bot_seed(services.wall_clock()) : 0;
-  return TestInputPlayer::for_scenario(std::move(*scenario), seed);
+  return std::move(*runner);
 }
 
 std::shared_ptr<proto::NetworkSocket> bind_probe_socket() {
@@ -157,7 +119,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   game->map_tools.shader_watcher = std::move(watcher);
   game->tallies.my_career = stats.career;
   game->tallies.my_ranks = stats.ranks;
-  game->arms.my_weapons = stats.weapons;
+  game->local_inventory.my_weapons = stats.weapons;
   game->tallies.local_stats = std::move(stats);
   game->settings = std::move(settings);
   game->config = std::move(config);

@@ -7,6 +7,8 @@
 #include "client/app/game_struct.hpp"
 #include "client/app/game_tick_stages.hpp"
 #include "client/map/custom_shaders.hpp"
+#include "client/net/game/snapshot_messages.hpp"
+#include "client/remote/game/remote_draw.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/frame_update.hpp"
 #include "game/character/character_manager.hpp"
@@ -29,6 +31,21 @@ f64 seconds_of(Instant t) { return std::chrono::duration<f64>(t.time_since_epoch
 
 f32 seconds_between(Instant later, Instant earlier) {
   return later > earlier ? std::chrono::duration<f32>(later - earlier).count() : 0.0f;
+}
+
+// The remote players' render clock at `now` and their drawn positions glided toward it.
+void smooth_remote_players(Game& game, torvu::PluginContext& context, Instant now) {
+  if (game.interp.last_snapshot_recv)
+    snapshot_messages::advance_remote_interpolation(game.interp, game.remote, game.connection, now,
+                                                    /*frame_update=*/false, game.config.net_sim_trace);
+  const bool has_scene = !game.scene.is_none();
+  draw_remote_players(
+      game.remote, game.interp,
+      RemoteDrawFrame{.graph = has_scene ? &context.scenes.pool.borrow_mut(game.scene).graph : nullptr,
+                      .now = now,
+                      .presents_characters = game.presents_characters,
+                      .trace = game.config.net_sim_trace,
+                      .diagnostic_lines = &game.diagnostic_lines});
 }
 
 }  // namespace game_render_prep_cpp
@@ -71,7 +88,7 @@ torvu::GameResult Game::before_rendering(torvu::PluginContext& context) {
     }
   }
 
-  smooth_remote_players(context, now);
+  smooth_remote_players(*this, context, now);
   return {};
 }
 

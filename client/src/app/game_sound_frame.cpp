@@ -9,6 +9,7 @@
 #include "client/audio/game/remote_wind.hpp"
 #include "client/fx/game/detonations.hpp"
 #include "client/map/hdri_probes.hpp"
+#include "client/net/game/bomb_messages.hpp"
 #include "client/net/network_client.hpp"
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/tick_stages.hpp"
@@ -54,12 +55,13 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
       .invisible_collider = map_scene.invisible_collider,
       .clock = run_services.monotonic_clock,
       .tell_server = tell_server,
-      .countdown = {bomb.bomb_state, bomb.bomb_beacon_light, bomb.bomb_beacon_phase},
+      .countdown = {.bomb = bomb.bomb_state, .shown = bomb_scene},
   };
   // The explosion's visuals come up in the frame that plays its sound; the pass below reads none
   // of the effects.
   if (const auto& at = sound_cues.pending_bomb_explode_sound)
     spawn_bomb_explosion_effects(effects, scene.graph, {(*at)[0], (*at)[1], (*at)[2]});
+  bomb_messages::run_planted_timer(bomb, dt);
   play_frame_sounds(audio, sound_cues, frame, scene, resources, dt);
 }
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <limits>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/config/display_mode.hpp"
+#include "client/host/process_end.hpp"
 #include "client/hud/game/hud_build.hpp"
 #include "client/map/shader_watcher.hpp"
 #include "client/net/network_client.hpp"
@@ -35,6 +35,11 @@ namespace varlen::client {
 
 static_assert(field_text::kRows<Game>.size() == kGameFieldCount);
 static_assert(field_text::numbered_once_each<Game>());
+
+void GameRunServices::end_run(int status) const {
+  if (!end_process) client::end_process(status);
+  end_process(status);
+}
 
 Game::Game() = default;
 Game::~Game() = default;
@@ -69,14 +74,16 @@ f64 centre_coordinate(u32 side) {
 }  // namespace game_struct_cpp
 
 void pump_voice_send(Game& game) {
-  pump_voice_send(game.voice_send, VoiceSendSession{.network = game.network.get(),
-                                                    .capture = game.voice.voice_capture,
-                                                    .encoder = game.voice.voice_encoder,
-                                                    .playback = game.voice.voice_playback,
-                                                    .decoder = game.voice_streams.voice_decoder,
-                                                    .ptt_held = game.controls.ptt_held,
-                                                    .seq = game.voice.voice_seq,
-                                                    .clock = game.run_services.monotonic_clock});
+  const bool released =
+      pump_voice_send(game.voice_send, VoiceSendSession{.network = game.network.get(),
+                                                        .capture = game.voice.voice_capture,
+                                                        .encoder = game.voice.voice_encoder,
+                                                        .playback = game.voice.voice_playback,
+                                                        .decoder = game.voice_streams.voice_decoder,
+                                                        .ptt_held = game.controls.ptt_held,
+                                                        .seq = game.voice.voice_seq,
+                                                        .clock = game.run_services.monotonic_clock});
+  if (released) game.controls.ptt_held = false;
 }
 
 namespace game_struct_cpp {
@@ -123,12 +130,8 @@ bool end_when_asked(Game& game, const StepReport& step) {
   step(DriverStep::AutoExit);
   VLOG_INFO("client", "Auto-exit after {} seconds", *config.exit_after);
   if (game.network) game.network->send(proto::ClientMessage{proto::ClientMessage::Disconnect{}});
-  if (game.run_services.end_process) {
-    game.run_services.end_process(0);
-    return true;
-  }
-  end_process(0);
-  return false;
+  game.run_services.end_run(0);
+  return true;
 }
 
 // The pointer: released in the main menu, kept at the window's centre while playing, captured

@@ -74,7 +74,7 @@ void tick_weapon_timers(Game& game) {
 void apply_step_damage(Game& game, const torvu::Graph& scene, const game::PlayerInput& input, f32 fall_damage) {
   const StepDamage step = game_tick_order_cpp::step_damage(game);
   apply_impact_damage(step);
-  tick_bomb_site_requests(game.bomb, game.player, game.roster, game.match, game.map_scene, game.network.get(),
+  tick_bomb_site_requests(game.bomb_acts, game.bomb, game.player, game.roster, game.match, game.map_scene, game.network.get(),
                           scene, input);
   apply_landing(step, scene, fall_damage);
 }

@@ -6,7 +6,7 @@
 #include "client/net/network_client.hpp"
 #include "client/tick/game/bomb_site_actions.hpp"
 #include "client/tick/game/camera.hpp"
-#include "client/tick/game/dynamic_crosshair.hpp"
+#include "client/hud/game/dynamic_crosshair.hpp"
 #include "client/tick/game/scenario_showcases.hpp"
 #include "client/tick/game/scene_rays.hpp"
 #include "client/tick/game/spectator_director.hpp"
@@ -89,7 +89,7 @@ void update_debug_overlay(Game& game, torvu::PluginContext& context) {
 
 void tick_key_edges(Game& game, game::PlayerInput& input) {
   tick_key_edges(
-      game.controls, game.player, game.local_view, game.arms, game.sound_cues, game.ground, game.grenade,
+      game.controls, game.player, game.local_view, game.arms, game.sound_cues, game.ground, game.held_grenades,
       game.match, game.spectating, game.network.get(), game.harness.test_player.get(),
       game.config.test_scenario.has_value(), [&game](u8 slot) { game.buy_weapon(slot); },
       [&game](u8 slot) { game.refund_weapon(slot); }, input);
@@ -97,7 +97,7 @@ void tick_key_edges(Game& game, game::PlayerInput& input) {
 
 void tick_grenades(Game& game, game::PlayerInput& input) {
   tick_grenades(
-      game.grenade, game.player, game.sound_cues, game.controls, game.network.get(),
+      game.held_grenades, game.player, game.sound_cues, game.controls, game.network.get(),
       [&game](WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction, bool left_hand,
               f32 fuse) { game.execute_grenade_throw(type, strength, origin, direction, left_hand, fuse); },
       [&game] { game.execute_bomb_throw(); }, input);
@@ -120,10 +120,11 @@ CameraPose alive_camera_pose(const Game& game, f32 alpha) {
 void update_dynamic_crosshair(Game& game, torvu::PluginContext& context) {
   std::optional<CrosshairSlot> editor_slot;
   if (game.game_state == GameState::CrosshairEditor) editor_slot = game.menu.crosshair_editor_slot;
-  update_dynamic_crosshair(game.local_view,
+  update_dynamic_crosshair(game.crosshair_view,
                            {.state = game.player.state,
                             .weapons = game.player.weapons,
                             .loadout = game.settings.crosshair,
+                            .camera_h_fov = game.local_view.current_h_fov,
                             .fov_degrees = game.settings.fov.value,
                             .editor_slot = editor_slot},
                            context);

@@ -1,15 +1,12 @@
 // The frame update as the whole `Game` runs it: the diagnostics, the HUD's size, the server's
 // messages, the due ticks, the audio, effects and HUD of the frame and a scenario's verdict, in
 // order, each stage on the records it reads.
-#include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 
-#include "client/app/end_process.hpp"
 #include "client/app/game_join.hpp"
 #include "client/app/game_steps.hpp"
 #include "client/app/game_struct.hpp"
@@ -18,7 +15,7 @@
 #include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/scenario/test_input.hpp"
-#include "client/tick/tick_clock.hpp"
+#include "client/tick/game/frame_update.hpp"
 #include "client/ui/ui_container.hpp"
 #include "game/character/character_instance.hpp"
 #include "game/log.hpp"
@@ -34,7 +31,6 @@ namespace game_update_cpp {
 
 constexpr std::string_view kTickTarget = "client::game_tick";
 constexpr f32 kSlowMs = 50.0f;
-constexpr f32 kSlowTickMs = 5.0f;
 
 f32 ms_between(Instant later, Instant earlier) {
   return later > earlier ? static_cast<f32>(std::chrono::duration<f64, std::milli>(later - earlier).count())
@@ -95,66 +91,6 @@ void log_debug_frame(const Game& game) {
             game.map_scene.spawns_red.size(), game.map_scene.spawns_blue.size());
 }
 
-struct PhysicsReport {
-  std::vector<f32> slow_tick_ms;
-};
-
-// The frames before the first tick show the player where he stands, not moving in from where an
-// earlier match or the scene's origin left him.
-void start_tick_clock(Game& game, Instant now) {
-  if (game.prediction.last_physics_time) return;
-  game.prediction.last_physics_time = now;
-  game.prediction.prev_player_position = game.player.state.position.vec();
-}
-
-void run_due_ticks(Game& game, torvu::PluginContext& context, PhysicsReport& report) {
-  const auto& clock = game.run_services.monotonic_clock;
-  const Instant start = clock();
-  start_tick_clock(game, start);
-  const u32 due = due_ticks(seconds_or_zero(start - *game.prediction.last_physics_time));
-  const u32 ticks = std::min(due, kMaxTicksPerUpdate);
-  game.frame_stats.perf_physics_ticks = ticks;
-  for (u32 i = 0; i < ticks; ++i) {
-    const Instant tick_start = clock();
-    game.run_single_physics_tick(context);
-    const f32 ms = ms_between(clock(), tick_start);
-    if (ms > kSlowTickMs) report.slow_tick_ms.push_back(ms);
-  }
-  if (due > ticks) game.prediction.last_physics_time = start;
-  if (ticks > 0) {
-    const f32 stage_ms = ms_between(clock(), start);
-    // A host's bot draws nothing: its frame rate and draws are nobody's to read.
-    if (game.frame_stats.frame_count % 500 == 0 && game.presents_characters)
-      VLOG_INFO(
-          kTickTarget,
-          "[PERF] fps={:.0f} frame={:.2f}ms phys_ticks={} ({:.2f}ms/tick) tex_cache={} draws={} tris={}",
-          game.frame_stats.current_fps, stage_ms, ticks, stage_ms / static_cast<f32>(ticks),
-          game.frame_stats.perf_texture_cache, game.frame_stats.perf_draw_calls,
-          game.frame_stats.perf_triangles);
-    if (stage_ms > kSlowMs) {
-      const auto& slow = report.slow_tick_ms;
-      f32 max = 0.0f, sum = 0.0f;
-      for (const f32 ms : slow) max = std::max(max, ms), sum += ms;
-      VARLEN_LOG_GATED(game.diagnostic_lines, Game::kSlowStepLines, start, game::log::Level::Warn, kTickTarget,
-                       "[SLOW_PHYSICS] total={:.1f}ms ticks={} slow_ticks={} max_tick={:.1f}ms avg_slow={:.1f}ms",
-                       stage_ms, ticks, slow.size(), max, slow.empty() ? 0.0f : sum / static_cast<f32>(slow.size()));
-    }
-  }
-  const Instant now = clock();
-  const f32 ahead = now > *game.prediction.last_physics_time
-                        ? seconds_or_zero(now - *game.prediction.last_physics_time)
-                        : 0.0f;
-  game.prediction.render_alpha = std::min(1.0f, ahead / kTickSeconds);
-}
-
-void finish(Game& game, int status) {
-  if (game.run_services.end_process) {
-    game.run_services.end_process(status);
-    return;
-  }
-  end_process(status);
-}
-
 // The verdict once the script has ended, on every update of the grace; ends the process when it
 // is due.
 void judge_test(Game& game) {
@@ -163,7 +99,7 @@ void judge_test(Game& game) {
   GameScenarioHost host(game);
   if (const std::optional<int> status = runner.judge(
           game.prediction.game_tick, game.harness.test_complete_tick, game.config.exit_on_complete, host))
-    finish(game, *status);
+    game.run_services.end_run(*status);
 }
 
 const torvu::Graph* scene_graph(Game& game, torvu::PluginContext& context) {
@@ -177,7 +113,7 @@ const torvu::Graph* scene_graph(Game& game, torvu::PluginContext& context) {
 void prepare_first_match_frame(Game& game, torvu::PluginContext& context) {
   using namespace game_update_cpp;
   sync_hud(game, context);
-  start_tick_clock(game, game.run_services.monotonic_clock());
+  start_tick_clock(game.prediction, game.player.state, game.run_services.monotonic_clock());
   if (game.hud.hud_created) game.update_hud_content(context);
 }
 
@@ -215,8 +151,8 @@ void Game::game_update(torvu::PluginContext& context) {
       [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::ReconcileState, held); });
   const f32 pre_physics_ms = lap();
 
-  PhysicsReport report;
-  run_due_ticks(*this, context, report);
+  run_due_ticks(prediction, frame_stats, diagnostic_lines, kSlowStepLines, player.state, presents_characters,
+                clock, [&] { run_single_physics_tick(context); });
   const f32 physics_ms = lap();
   update_audio_and_vfx(context);
   const f32 av_ms = lap();

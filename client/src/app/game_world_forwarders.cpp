@@ -35,7 +35,9 @@ using namespace game_world_forwarders_cpp;
 void Game::update_sky_labels(torvu::Scene& scene) {
   const nameplate::Font* font =
       remote.nameplate_font && *remote.nameplate_font ? &**remote.nameplate_font : nullptr;
-  client::update_sky_labels(bomb, SkyLabelFrame{map_scene.sky_labels, roster.local_team, match.sides_swapped, camera, font}, scene);
+  client::update_sky_labels(bomb_scene, bomb,
+                            SkyLabelFrame{map_scene.sky_labels, roster.local_team, match.sides_swapped, camera, font},
+                            scene);
 }
 
 bool Game::check_if_in_bomb_zone(const torvu::Scene& scene, glm::vec3 position) const {
@@ -50,8 +52,8 @@ void Game::execute_bomb_throw() { throw_bomb(network.get(), sound_cues, player.w
 
 void Game::execute_grenade_throw(WeaponType type, f32 strength, glm::vec3 origin, glm::vec3 direction,
                                  bool left_hand, f32 fuse) {
-  throw_grenade(grenade, network.get(), connection.my_player_id, player.state, type, strength, origin, direction,
-                left_hand, fuse);
+  throw_grenade(grenade, held_grenades, network.get(), connection.my_player_id, player.state, type, strength,
+                origin, direction, left_hand, fuse);
 }
 
 void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
@@ -61,9 +63,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       .input = controls.input,
       .fire_release_required = controls.fire_release_required,
       .rmb_release_required = controls.rmb_release_required,
-      .crosshair_fire_pulse = local_view.crosshair_runtime.fire_pulse,
       .is_zoomed = local_view.is_zoomed,
-      .sniper_unscope_timer = local_view.sniper_unscope_timer,
       .frame_count = frame_stats.frame_count,
       .pending_shot = shot_requests.pending_shot,
       .session_shots_fired = arms.session_shots_fired,
@@ -80,12 +80,17 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
         return perform_scene_raycast_walking_wallbangs(graph, origin, direction, range, penetration);
       },
   };
-  client::attempt_weapon_fire(LocalFireRecords{arms, grenade, bomb, effects, sound_cues}, view, scene, hand);
+  const TriggerPull pull =
+      client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, bomb_acts, effects, sound_cues}, view, scene, hand);
+  if (pull.latch_fire) controls.fire_release_required = true;
+  if (pull.latch_secondary) controls.rmb_release_required = true;
+  if (pull.pulse_crosshair) crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
+  if (pull.unscope) local_view.sniper_unscope_timer = 0.0f;
 }
 
 void Game::buy_weapon(u8 slot) { client::buy_weapon(network.get(), slot, controls.offhand_modifier_held); }
 
-void Game::refund_weapon(u8 slot) { client::refund_weapon(arms, network.get(), slot); }
+void Game::refund_weapon(u8 slot) { client::refund_weapon(local_inventory, network.get(), slot); }
 
 void Game::queue_reload_sequence(WeaponType weapon, u8, std::optional<f32>) {
   client::queue_reload_sequence(sound_cues, network.get(), harness.test_player.get(), weapon);

@@ -17,6 +17,7 @@
 #include "client/config/settings.hpp"
 #include "game/json.hpp"
 #include "game/protocol/player_name.hpp"
+#include "torvu-core/panic.hpp"
 #include "torvu-core/utf8.hpp"
 
 #ifndef VARLEN_DEFAULT_UPDATE_URL
@@ -519,6 +520,14 @@ std::expected<ClientConfig, CommandLineExit> parse_command_line(std::span<const 
   if (config.server_flag) config.server_addr = *std::exchange(config.server_flag, std::nullopt);
   if (config.name_flag) config.player_name = *std::exchange(config.name_flag, std::nullopt);
   return config;
+}
+
+void ClientConfig::require_host_map_for_host_options() const {
+  if (host_map) return;
+  if (host_map_port)
+    torvu::panic("--host-port requires --host-map (it overrides the port of the embedded host-map server)");
+  if (host_map_bots != 0)
+    torvu::panic("--host-bots requires --host-map (bots join the embedded host-map server)");
 }
 
 ClientConfig ClientConfig::from_args(int argc, const char* const* argv) {

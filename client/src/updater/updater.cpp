@@ -11,6 +11,7 @@
 #include "client/updater/background.hpp"
 #include "client/updater/https_get.hpp"
 #include "client/updater/payload.hpp"
+#include "game/build_id.hpp"
 #include "game/log.hpp"
 #include "torvu-core/panic.hpp"
 #include "torvu-core/utf8.hpp"
@@ -153,6 +154,18 @@ std::expected<Manifest, std::string> fetch_manifest(std::string_view url, const 
 void exit_now(int status) {
   std::fflush(nullptr);
   std::_Exit(status);
+}
+
+UpdateSetup UpdateSetup::for_run(std::string ca_file, int argc, const char* const* argv,
+                                 EndProcess end_process) {
+  UpdateSetup setup;
+  setup.build_hash = std::string(game::build_id());
+  setup.transport.ca_file = std::move(ca_file);
+  // Resolved before any swap: afterwards /proc/self/exe names the file moved aside.
+  if (auto exe = current_executable()) setup.executable = *exe;
+  setup.args.assign(argv + 1, argv + argc);
+  setup.end_process = end_process;
+  return setup;
 }
 
 std::expected<fs::path, std::string> current_executable() {

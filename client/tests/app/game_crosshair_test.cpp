@@ -31,11 +31,11 @@ struct CrosshairRig : HookRig {
     game.player = PlayerController::local(800);
   }
   void rebuild() {
-    game.local_view.crosshair_pending_rebuild = true;
+    game.crosshair_view.crosshair_pending_rebuild = true;
     refresh_crosshair();
   }
   void redraw() {
-    game.local_view.crosshair_visual_dirty = true;
+    game.crosshair_view.crosshair_visual_dirty = true;
     refresh_crosshair();
   }
   void hold(WeaponType weapon) {
@@ -43,7 +43,7 @@ struct CrosshairRig : HookRig {
     w.primary = game::Weapon::full(weapon);
     w.current_slot = game::WeaponSlot::Primary;
   }
-  const torvu::Texture& texture() { return *game.local_view.crosshair.texture->data_ref(); }
+  const torvu::Texture& texture() { return *game.crosshair_view.crosshair.texture->data_ref(); }
 };
 
 TEST(CrosshairRefresh, TheEditorsSlotOrTheWeaponInHandChoosesTheLook) {
@@ -72,7 +72,7 @@ TEST(CrosshairRefresh, TheEditorsSlotOrTheWeaponInHandChoosesTheLook) {
     r.game.menu.crosshair_editor_slot = c.editor_slot;
     if (c.held) r.hold(*c.held);
     r.rebuild();
-    EXPECT_EQ(r.game.local_view.crosshair.capacity, c.side) << c.name;
+    EXPECT_EQ(r.game.crosshair_view.crosshair.capacity, c.side) << c.name;
   }
   // A server's inventory update can empty the selected slot: the default look, no stop.
   CrosshairRig emptied;
@@ -80,37 +80,37 @@ TEST(CrosshairRefresh, TheEditorsSlotOrTheWeaponInHandChoosesTheLook) {
   emptied.hold(WeaponType::Rifle);
   emptied.game.player.weapons.primary.reset();
   emptied.rebuild();
-  EXPECT_EQ(emptied.game.local_view.crosshair.capacity, 22u);
+  EXPECT_EQ(emptied.game.crosshair_view.crosshair.capacity, 22u);
   emptied.redraw();
-  EXPECT_FALSE(emptied.game.local_view.crosshair_visual_dirty);
+  EXPECT_FALSE(emptied.game.crosshair_view.crosshair_visual_dirty);
 }
 
 TEST(CrosshairRefresh, GrowingSendsTheFourRequestsOnceAndSmallerFramesRedrawInPlace) {
   CrosshairRig r;
   r.game.settings.crosshair.default_.dynamic = DynamicMode::ExpandOnFire;
   r.rebuild();
-  const WidgetHandle image = r.game.local_view.crosshair.image;
+  const WidgetHandle image = r.game.crosshair_view.crosshair.image;
   ASSERT_FALSE(image.is_none());
   (void)drain_requests_to(r.ui(), image);
-  ASSERT_EQ(r.game.local_view.crosshair.capacity, 22u);
-  const Res<torvu::Texture> first = *r.game.local_view.crosshair.texture;
+  ASSERT_EQ(r.game.crosshair_view.crosshair.capacity, 22u);
+  const Res<torvu::Texture> first = *r.game.crosshair_view.crosshair.texture;
 
-  r.game.local_view.crosshair_runtime.fire_pulse = 1.0f;
+  r.game.crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
   r.redraw();
   EXPECT_EQ(drain_requests_to(r.ui(), image),
             (std::vector<std::string>{"Texture", "Width(42)", "Height(42)", "DesiredPosition(379,279)"}));
-  EXPECT_EQ(r.game.local_view.crosshair.capacity, 42u);
-  EXPECT_FALSE(r.game.local_view.crosshair_visual_dirty);
-  const Res<torvu::Texture> grown = *r.game.local_view.crosshair.texture;
+  EXPECT_EQ(r.game.crosshair_view.crosshair.capacity, 42u);
+  EXPECT_FALSE(r.game.crosshair_view.crosshair_visual_dirty);
+  const Res<torvu::Texture> grown = *r.game.crosshair_view.crosshair.texture;
   EXPECT_NE(grown, first);
   EXPECT_EQ(app_test::image_texture(r.ui(), image), std::optional(grown)) << "the image shows the new texture";
 
   // Smaller again: the same texture, drawn centred in it, counted as changed once.
   const u64 count = r.texture().modifications_counter;
-  r.game.local_view.crosshair_runtime.fire_pulse = 0.0f;
+  r.game.crosshair_view.crosshair_runtime.fire_pulse = 0.0f;
   r.redraw();
   EXPECT_TRUE(drain_requests_to(r.ui(), image).empty());
-  EXPECT_EQ(*r.game.local_view.crosshair.texture, grown);
+  EXPECT_EQ(*r.game.crosshair_view.crosshair.texture, grown);
   EXPECT_EQ(r.texture().modifications_counter, count + 1);
   const crosshair::LiveValues live = crosshair::live_values(r.game.settings.crosshair.default_, {});
   EXPECT_EQ(r.texture().bytes,
@@ -141,43 +141,43 @@ TEST(CrosshairRefresh, RebuildsReplaceTheWidgetsAndAreHiddenWhenScopedOrInDeathA
     r.game.spectating.spectator_mode = c.mode;
     r.rebuild();
     app_test::settle_ui(r.ui());
-    EXPECT_EQ(app_test::widget_visible(r.ui(), r.game.local_view.crosshair.root), c.visible) << c.name;
+    EXPECT_EQ(app_test::widget_visible(r.ui(), r.game.crosshair_view.crosshair.root), c.visible) << c.name;
   }
 
   CrosshairRig r;
   r.game.hud.hud_handles = {WidgetHandle{}};
   r.rebuild();
-  const CrosshairWidgets old = r.game.local_view.crosshair;
+  const CrosshairWidgets old = r.game.crosshair_view.crosshair;
   EXPECT_EQ(r.game.hud.hud_handles, (std::vector<WidgetHandle>{WidgetHandle{}, old.image, old.root}));
   app_test::settle_ui(r.ui());
-  r.game.local_view.crosshair_visual_dirty = true;
+  r.game.crosshair_view.crosshair_visual_dirty = true;
   r.rebuild();
-  EXPECT_FALSE(r.game.local_view.crosshair_pending_rebuild);
-  EXPECT_FALSE(r.game.local_view.crosshair_visual_dirty) << "the new widgets show the current values";
+  EXPECT_FALSE(r.game.crosshair_view.crosshair_pending_rebuild);
+  EXPECT_FALSE(r.game.crosshair_view.crosshair_visual_dirty) << "the new widgets show the current values";
   // The canvas stays, and with it its place among the widgets; a new picture takes the old one's.
-  EXPECT_EQ(r.game.local_view.crosshair.root, old.root);
-  EXPECT_NE(r.game.local_view.crosshair.image, old.image);
+  EXPECT_EQ(r.game.crosshair_view.crosshair.root, old.root);
+  EXPECT_NE(r.game.crosshair_view.crosshair.image, old.image);
   EXPECT_EQ(r.game.hud.hud_handles,
-            (std::vector<WidgetHandle>{WidgetHandle{}, r.game.local_view.crosshair.image, old.root}));
+            (std::vector<WidgetHandle>{WidgetHandle{}, r.game.crosshair_view.crosshair.image, old.root}));
   app_test::settle_ui(r.ui());
   EXPECT_FALSE(app_test::widget_alive(r.ui(), old.image));
   EXPECT_TRUE(app_test::widget_alive(r.ui(), old.root));
-  EXPECT_TRUE(app_test::widget_alive(r.ui(), r.game.local_view.crosshair.image));
-  EXPECT_EQ(app_test::widget_parent(r.ui(), r.game.local_view.crosshair.image), old.root);
+  EXPECT_TRUE(app_test::widget_alive(r.ui(), r.game.crosshair_view.crosshair.image));
+  EXPECT_EQ(app_test::widget_parent(r.ui(), r.game.crosshair_view.crosshair.image), old.root);
 }
 
 TEST(CrosshairRefresh, BeforeTheHudARebuildOnlyClearsItsFlagAndARedrawWaits) {
   CrosshairRig r;
   r.game.hud.hud_created = false;
-  r.game.local_view.crosshair_pending_rebuild = true;
-  r.game.local_view.crosshair_visual_dirty = true;
+  r.game.crosshair_view.crosshair_pending_rebuild = true;
+  r.game.crosshair_view.crosshair_visual_dirty = true;
   r.refresh_crosshair();
-  EXPECT_FALSE(r.game.local_view.crosshair_pending_rebuild);
-  EXPECT_TRUE(r.game.local_view.crosshair_visual_dirty);
-  EXPECT_TRUE(r.game.local_view.crosshair.image.is_none());
+  EXPECT_FALSE(r.game.crosshair_view.crosshair_pending_rebuild);
+  EXPECT_TRUE(r.game.crosshair_view.crosshair_visual_dirty);
+  EXPECT_TRUE(r.game.crosshair_view.crosshair.image.is_none());
   EXPECT_TRUE(r.game.hud.hud_handles.empty());
   r.refresh_crosshair();
-  EXPECT_TRUE(r.game.local_view.crosshair_visual_dirty) << "no image to draw into yet";
+  EXPECT_TRUE(r.game.crosshair_view.crosshair_visual_dirty) << "no image to draw into yet";
 }
 
 TEST(CrosshairRefresh, NoLookOrSpreadGrowsThePictureBeyondTheScreen) {
@@ -190,15 +190,15 @@ TEST(CrosshairRefresh, NoLookOrSpreadGrowsThePictureBeyondTheScreen) {
   r.rebuild();
   // Arm 30 (the editor's longest), the gap and the ring radius the built-in values 3 and 16:
   // ⌈1 + 33 + 2⌉ = 36.
-  EXPECT_EQ(r.game.local_view.crosshair.capacity, 2u * 36u) << "the look bounded to the editor's ranges";
+  EXPECT_EQ(r.game.crosshair_view.crosshair.capacity, 2u * 36u) << "the look bounded to the editor's ranges";
   // A dev server's spread tunables can make the ring any size: the picture stops at the screen.
-  r.game.local_view.crosshair_runtime.spread_ring_radius_px = 1e9f;
+  r.game.crosshair_view.crosshair_runtime.spread_ring_radius_px = 1e9f;
   r.redraw();
-  EXPECT_EQ(r.game.local_view.crosshair.capacity, 800u);
+  EXPECT_EQ(r.game.crosshair_view.crosshair.capacity, 800u);
   EXPECT_EQ(r.texture().bytes.size(), usize{800} * 800 * 4);
-  r.game.local_view.crosshair_runtime.spread_ring_radius_px = std::numeric_limits<f32>::infinity();
+  r.game.crosshair_view.crosshair_runtime.spread_ring_radius_px = std::numeric_limits<f32>::infinity();
   r.redraw();
-  EXPECT_EQ(r.game.local_view.crosshair.capacity, 800u);
+  EXPECT_EQ(r.game.crosshair_view.crosshair.capacity, 800u);
 }
 
 }  // namespace

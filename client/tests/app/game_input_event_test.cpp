@@ -407,7 +407,10 @@ TEST(InputEventKeys, ComposedTextTypesIntoTheOpenLineAndNowhereElse) {
       {"into a menu field", Line::Field, "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
       {"into the console", Line::Console, "\xc3\xa0", "\xc3\xa0"},
       {"the console's own key stays out", Line::Console, "a`b", "ab"},
-      {"controls and broken bytes dropped", Line::Chat, "a\x7f\xc2\x85\xff" "b\n", "ab"},
+      {"controls and broken bytes dropped", Line::Chat,
+       "a\x7f\xc2\x85\xff"
+       "b\n",
+       "ab"},
       {"no line open: typed nowhere", Line::None, "w", ""},
   };
   for (const Case& c : cases) {

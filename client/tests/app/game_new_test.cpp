@@ -402,9 +402,9 @@ TEST(GameNew, TheCareerPageStartsFromTheLocalStatistics) {
   EXPECT_EQ(b.game->tallies.my_ranks.comp.rank, 3u);
   EXPECT_EQ(b.game->tallies.my_ranks, b.game->tallies.local_stats.ranks);
   EXPECT_EQ(b.game->tallies.my_career, b.game->tallies.local_stats.career);
-  ASSERT_EQ(b.game->arms.my_weapons.size(), 1u);
-  EXPECT_EQ(b.game->arms.my_weapons, b.game->tallies.local_stats.weapons);
-  EXPECT_EQ(b.game->arms.my_weapons[0].damage, 812.5f);
+  ASSERT_EQ(b.game->local_inventory.my_weapons.size(), 1u);
+  EXPECT_EQ(b.game->local_inventory.my_weapons, b.game->tallies.local_stats.weapons);
+  EXPECT_EQ(b.game->local_inventory.my_weapons[0].damage, 812.5f);
 }
 
 TEST(GameNew, TheBlastIndicatorShaderIsTheEmbeddedDefinition) {

@@ -58,7 +58,7 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
   source->menu.fps_cap_handle = std::make_shared<u32>(144);
   source->map_tools.shader_watcher = std::make_shared<ShaderWatcher>();
   source->camera = NodeHandle(4, 9);
-  source->local_view.crosshair.root = WidgetHandle(2, 3);
+  source->crosshair_view.crosshair.root = WidgetHandle(2, 3);
   const long caps = source->menu.fps_cap_handle.use_count();
   const usize shaders = source->effects.blast_indicator_shader.untyped.use_count();
   const long sockets = source->menu.probe_socket.use_count();
@@ -68,7 +68,7 @@ TEST(GameCopy, ContainersAreIndependentAndSharedObjectsAreHeldOnceMore) {
     Game copy(*source, copy_clock);
     EXPECT_EQ(copy.remote.pose_twist_log, source->remote.pose_twist_log);
     EXPECT_EQ(copy.camera, source->camera);
-    EXPECT_EQ(copy.local_view.crosshair.root, source->local_view.crosshair.root);
+    EXPECT_EQ(copy.crosshair_view.crosshair.root, source->crosshair_view.crosshair.root);
     EXPECT_EQ(copy.settings, source->settings);
     EXPECT_EQ(copy.controls.wheel_pulse_queue.size(), 1u);
 
@@ -127,7 +127,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
   source.menu.fps_cap_handle = std::make_shared<u32>(60);
   source.hud.hud_font = pending<torvu::Font>();
   // Containers whose elements hold shared values.
-  source.local_view.crosshair.texture = pending<torvu::Texture>();
+  source.crosshair_view.crosshair.texture = pending<torvu::Texture>();
   source.map_scene.foliage_materials = {pending<torvu::Material>()};
   source.audio.preloaded_sound_buffers = {pending<torvu::sound::SoundBuffer>()};
   source.remote.nameplate_texture_cache[{"Dev", torvu::Color{1, 2, 3, 4}}] = pending<torvu::Texture>();
@@ -144,7 +144,7 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
       {"probe_socket", [](const Game& g) { return holders(g.menu.probe_socket); }},
       {"fps_cap_handle", [](const Game& g) { return holders(g.menu.fps_cap_handle); }},
       {"hud_font", [](const Game& g) { return holders(g.hud.hud_font); }},
-      {"crosshair", [](const Game& g) { return holders(g.local_view.crosshair.texture); }},
+      {"crosshair", [](const Game& g) { return holders(g.crosshair_view.crosshair.texture); }},
       {"map_scene.foliage_materials", [](const Game& g) { return holders(g.map_scene.foliage_materials.at(0)); }},
       {"preloaded_sound_buffers",
        [](const Game& g) { return holders(g.audio.preloaded_sound_buffers.at(0)); }},
@@ -243,9 +243,9 @@ void fill_saved_fields(Game& g) {
   g.tallies.my_team_flashes = 13;
   g.tallies.my_enemies_flashed = 14;
   g.tallies.my_score = 15.5f;
-  g.arms.bomb_death_flash_timer = 1.5f;
+  g.flashes.bomb_death_flash_timer = 1.5f;
   g.menu.probe_sent_at = {{"10.0.0.1:27015", 3.0f}, {"[::1]:27015", 4.0f}};
-  g.local_view.crosshair_visual_dirty = true;
+  g.crosshair_view.crosshair_visual_dirty = true;
 }
 
 void expect_saved_fields_equal(const Game& a, const Game& b) {
@@ -264,9 +264,9 @@ void expect_saved_fields_equal(const Game& a, const Game& b) {
   EXPECT_EQ(a.tallies.my_team_flashes, b.tallies.my_team_flashes);
   EXPECT_EQ(a.tallies.my_enemies_flashed, b.tallies.my_enemies_flashed);
   EXPECT_EQ(a.tallies.my_score, b.tallies.my_score);
-  EXPECT_EQ(a.arms.bomb_death_flash_timer, b.arms.bomb_death_flash_timer);
+  EXPECT_EQ(a.flashes.bomb_death_flash_timer, b.flashes.bomb_death_flash_timer);
   EXPECT_EQ(a.menu.probe_sent_at, b.menu.probe_sent_at);
-  EXPECT_EQ(a.local_view.crosshair_visual_dirty, b.local_view.crosshair_visual_dirty);
+  EXPECT_EQ(a.crosshair_view.crosshair_visual_dirty, b.crosshair_view.crosshair_visual_dirty);
 }
 
 torvu::Visitor saved(Game& g) {
@@ -361,7 +361,7 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   ASSERT_TRUE(reader);
   Game into;
   into.tallies.my_assists = 77;
-  into.arms.bomb_death_flash_timer = 9.0f;
+  into.flashes.bomb_death_flash_timer = 9.0f;
   const torvu::VisitResult result = into.visit("Game", *reader);
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().to_string().find("BombBeepElapsed"), std::string::npos)
@@ -373,7 +373,7 @@ TEST(GameSaving, AnyNonZeroIsSomeIsPresentAndALoadStopsAtTheFirstMissingField) {
   EXPECT_TRUE(into.controls.shift_held);
   EXPECT_EQ(into.audio.bomb_beep_elapsed, 0.0f);
   EXPECT_EQ(into.tallies.my_assists, 77u);
-  EXPECT_EQ(into.arms.bomb_death_flash_timer, 9.0f);
+  EXPECT_EQ(into.flashes.bomb_death_flash_timer, 9.0f);
 }
 
 TEST(GameSaving, AMissingRegionIsTheVisitorsError) {

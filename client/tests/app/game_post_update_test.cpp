@@ -259,8 +259,9 @@ TEST(PostUpdate, SlowFramesPoseAFarBodyOnEachAndATinyOneOnOneInFour) {
       last = snap.curr_time;
     }
     EXPECT_EQ(posed, c.posed);
-    if (c.drawing == game::BodyDrawing::Tiny)
+    if (c.drawing == game::BodyDrawing::Tiny) {
       for (usize i = 1; i < owed.size(); ++i) EXPECT_NEAR(owed[i], 12.0f / 192.0f, 1e-5f) << "four frames' time";
+    }
   }
 }
 

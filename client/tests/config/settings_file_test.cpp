@@ -270,8 +270,10 @@ TEST_F(SettingsFile, NumbersOutsideTheirRangeAreHeldToItAndTheRestStays) {
       {"player_brightness", "0", [](const GameSettings& s) { return s.player_brightness; }, 0.3f},
       {"hud_scale", "1e20", [](const GameSettings& s) { return s.hud_scale; }, 2.0f},
       {"mouse_sensitivity", "0.001", [](const GameSettings& s) { return s.mouse_sensitivity; }, 0.05f},
-      {"viewmodel_offset_up_cm", "-1e9", [](const GameSettings& s) { return s.viewmodel_offset_up_cm; }, -10.0f},
-      {"voice_level_target_dbfs", "0", [](const GameSettings& s) { return s.voice_level_target_dbfs; }, -6.0f},
+      {"viewmodel_offset_up_cm", "-1e9", [](const GameSettings& s) { return s.viewmodel_offset_up_cm; },
+       -10.0f},
+      {"voice_level_target_dbfs", "0", [](const GameSettings& s) { return s.voice_level_target_dbfs; },
+       -6.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

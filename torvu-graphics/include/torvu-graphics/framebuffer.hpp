@@ -30,11 +30,15 @@ struct Attachment {
   GpuTexture texture;
   usize level = 0;
   std::optional<CubeMapFace> cube_map_face;  // for cube textures; none counts as +X
+  usize layer = 0;                           // for array textures: the one layer drawn into
 
   static Attachment color(GpuTexture texture) { return {AttachmentKind::Color, std::move(texture), 0, {}}; }
   static Attachment depth(GpuTexture texture) { return {AttachmentKind::Depth, std::move(texture), 0, {}}; }
   static Attachment depth_stencil(GpuTexture texture) {
     return {AttachmentKind::DepthStencil, std::move(texture), 0, {}};
+  }
+  static Attachment depth_layer(GpuTexture texture, usize layer) {
+    return {AttachmentKind::Depth, std::move(texture), 0, {}, layer};
   }
 };
 

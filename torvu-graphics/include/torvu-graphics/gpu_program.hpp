@@ -53,9 +53,11 @@ enum class SamplerKind : u8 {
   USampler2D,
   USampler3D,
   USamplerCube,
+  Sampler2DArray,
 };
 TORVU_REFLECT_ENUM(SamplerKind, "torvu_graphics::gpu_program::SamplerKind", "torvu-graphics", "Sampler1D",
-                   "Sampler2D", "Sampler3D", "SamplerCube", "USampler1D", "USampler2D", "USampler3D", "USamplerCube")
+                   "Sampler2D", "Sampler3D", "SamplerCube", "USampler1D", "USampler2D", "USampler3D", "USamplerCube",
+                   "Sampler2DArray")
 
 // The dummy texture bound when a material supplies no usable texture: all white, a flat normal
 // map pointing up (+Y), all black, or the dummy volume texture.

@@ -36,18 +36,29 @@ struct GpuTextureKind {
     usize depth = 0;
     friend bool operator==(const Volume&, const Volume&) = default;
   };
+  // Layers of one size, each a rectangle of its own: read as one texture, drawn into one layer
+  // at a time.
+  struct RectangleArray {
+    usize width = 0;
+    usize height = 0;
+    usize layers = 0;
+    friend bool operator==(const RectangleArray&, const RectangleArray&) = default;
+  };
 
-  std::variant<Line, Rectangle, Cube, Volume> value{Rectangle{}};
+  std::variant<Line, Rectangle, Cube, Volume, RectangleArray> value{Rectangle{}};
 
   static GpuTextureKind line(usize length) { return {Line{length}}; }
   static GpuTextureKind rectangle(usize width, usize height) { return {Rectangle{width, height}}; }
   static GpuTextureKind cube(usize size) { return {Cube{size}}; }
   static GpuTextureKind volume(usize width, usize height, usize depth) { return {Volume{width, height, depth}}; }
+  static GpuTextureKind rectangle_array(usize width, usize height, usize layers) {
+    return {RectangleArray{width, height, layers}};
+  }
 
   const Rectangle* as_rectangle() const { return std::get_if<Rectangle>(&value); }
-  // The largest dimension (each counted as at least 1).
+  // The largest dimension (each counted as at least 1; an array's layer count is none).
   usize largest_dimension() const;
-  // The kind of mip level `level` (every dimension shifted right by it).
+  // The kind of mip level `level` (every dimension shifted right by it; an array keeps its layers).
   GpuTextureKind level(usize level) const;
   friend bool operator==(const GpuTextureKind&, const GpuTextureKind&) = default;
 };
@@ -106,7 +117,7 @@ bool is_depth(PixelKind kind);
 usize image_1d_size_bytes(PixelKind kind, usize length);
 usize image_2d_size_bytes(PixelKind kind, usize width, usize height);
 usize image_3d_size_bytes(PixelKind kind, usize width, usize height, usize depth);
-// One level of `kind` (a cube counts its six faces).
+// One level of `kind` (a cube counts its six faces, an array its layers).
 usize image_size_bytes(PixelKind pixel_kind, const GpuTextureKind& kind);
 
 enum class CubeMapFace : u8 { PositiveX, NegativeX, PositiveY, NegativeY, PositiveZ, NegativeZ };

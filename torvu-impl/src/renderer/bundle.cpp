@@ -472,9 +472,15 @@ bool turned_in_place(const glm::mat4& from, const glm::mat4& to) {
   return glm::determinant(turn) > 0.0f;
 }
 
+f32 turn_angle(const glm::mat4& from, const glm::mat4& to) {
+  const glm::mat3 turn = glm::mat3(to) * glm::inverse(glm::mat3(from));
+  const f32 cosine = (turn[0][0] + turn[1][1] + turn[2][2] - 1.0f) * 0.5f;
+  return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+}
+
 bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
                     const std::function<f32(const CasterPoses::Pose&)>& tolerance,
-                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance) {
+                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance, f32 kept_turn) {
   if (drawn.key != now.key || drawn.poses.size() != now.poses.size()) return false;
   for (usize i = 0; i < now.poses.size(); ++i) {
     const CasterPoses::Pose& was = drawn.poses[i];
@@ -484,7 +490,7 @@ bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
     const f32 moved = max_point_motion(was.world, is.world, is.local, is.radius);
     if (moved <= tolerance(is)) continue;
     if (!turn_tolerance || !turned_in_place(was.world, is.world)) return false;
-    if (!(moved <= turn_tolerance(is))) return false;
+    if (!(moved <= turn_tolerance(is)) && !(turn_angle(was.world, is.world) <= kept_turn)) return false;
   }
   return true;
 }
@@ -798,7 +804,10 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
           tex(context.scene_color ? *context.scene_color : res.black_dummy, res.linear_clamp_sampler, r.binding);
         } else if (name == "shadowCascade0" || name == "shadowCascade1" || name == "shadowCascade2") {
           const usize c = static_cast<usize>(name.back() - '0');
-          const GpuTexture* cascade = context.cascaded_shadow_maps ? context.cascaded_shadow_maps->textures[c] : nullptr;
+          std::optional<GpuTexture> cascade;
+          if (context.cascaded_shadow_maps && context.cascaded_shadow_maps->texture)
+            cascade = context.cascaded_shadow_maps->texture(c);
+          if (cascade) held.push_back(*cascade);
           tex(cascade ? *cascade : res.black_dummy, res.nearest_clamp_sampler, r.binding);
         } else if (name.starts_with("prefilteredSpecularMap") || name.starts_with("irradianceMap")) {
           const GpuTexture* probe = nullptr;

@@ -280,18 +280,15 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           {ImmutableString("cascadeDistances"), MaterialPropertyRef{std::span<const f32>(distances)}},
       }};
       const PropertyGroup<24> group(join(ambient_properties, sun_properties));
-      const auto cascade = [&](usize i) -> const GpuTexture& {
-        return shadow->shadows_enabled ? directional_shadows->cascades()[i].texture() : res.white_dummy;
-      };
+      // Without shadows the shader reads no cascade.
+      const GpuTexture& cascades = shadow->shadows_enabled ? directional_shadows->cascade_layers() : res.white_dummy;
       const auto lit = join(join(gbuffer(res.nearest_clamp_sampler),
-                                 std::array<NamedValue<GpuResourceBinding>, 3>{
-                                     t("shadowCascade0", cascade(0), res.nearest_clamp_sampler),
-                                     t("shadowCascade1", cascade(1), res.nearest_clamp_sampler),
-                                     t("shadowCascade2", cascade(2), res.nearest_clamp_sampler)}),
+                                 std::array<NamedValue<GpuResourceBinding>, 1>{
+                                     t("shadowCascades", cascades, res.nearest_clamp_sampler)}),
                             group_binding(group));
       // Without sky box or probes the cube maps are not read.
-      ran = skybox_lighting ? run(shaders.ambient_sun_light, RenderMaterial<15>(join(lit, probe_maps())))
-                            : run(shaders.ambient_color_sun_light, RenderMaterial<11>(lit));
+      ran = skybox_lighting ? run(shaders.ambient_sun_light, RenderMaterial<13>(join(lit, probe_maps())))
+                            : run(shaders.ambient_color_sun_light, RenderMaterial<9>(lit));
     } else if (!skybox_lighting) {
       const PropertyGroup<5> group(first<5>(ambient_properties));
       ran = run(shaders.ambient_color_light,
@@ -312,10 +309,34 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
     return NamedValue<GpuResourceBinding>{ImmutableString(name),
                                           GpuResourceBinding::texture(tex, res.nearest_clamp_sampler)};
   };
-  // Point and spot passes shade only the rectangle their range can reach.
+  // Point and spot passes shade only the rectangle their range can reach and, where their volume
+  // was marked, only the pixels whose surface lies inside it (with the marks of earlier lights,
+  // which this light's attenuation leaves unlit): elsewhere the light adds nothing, and a
+  // software rasteriser skips the shader for a block of pixels the stencil test rejects.
   std::optional<ScissorBox> box;
   DrawParameters confined_params;
+  bool marked = false;
+  const auto confine = [&](const RenderPassContainer& shader, const LightSource& light,
+                           f32 reach) -> const DrawParameters* {
+    const RenderPassData* pass = shader.find_pass(primary);
+    if (pass == nullptr) return nullptr;
+    box = light_screen_box(view.view_projection_matrix, light.position, reach, viewport);
+    // A volume cut by the far plane loses back faces, and with them the marks of surfaces in it
+    // (the marker lies within the length of its scale of the light).
+    const f32 depth = -(view.view_matrix * glm::vec4(light.position, 1.0f)).z;
+    const bool tested = marked && depth + glm::length(light_marker_scale(light)) < view.z_far;
+    if (!box && !tested) return nullptr;
+    confined_params = pass->draw_parameters;
+    confined_params.scissor_box = box;
+    if (tested) {
+      // Tested, not written: a software rasteriser then tests before the shader, which discards.
+      confined_params.stencil_test = StencilFunc{CompareFunc::NotEqual, 0, 0xFFFF'FFFFu};
+      confined_params.stencil_op = StencilOp{StencilAction::Keep, StencilAction::Keep, StencilAction::Keep, 0u};
+    }
+    return &confined_params;
+  };
   for (const LightSource& light : in.bundle_storage.light_sources) {
+    marked = false;
     const glm::vec4 color = linear_light_color(light.color);
     const glm::vec3 direction =
         glm::length(light.up_vector) > 0.0f ? glm::normalize(light.up_vector) : glm::vec3(0, 1, 0);
@@ -342,6 +363,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
       auto lit = light_volumes->mark_and_test(volume_inputs, light, in.visibility_cache,
                                               in.settings.light_occlusion_culling_enabled, passes);
       if (!lit) return std::unexpected(lit.error());
+      marked = true;
       if (!*lit) {
         if (auto drawn = volumetric(); !drawn) return std::unexpected(drawn.error());
         continue;
@@ -370,17 +392,13 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           {ImmutableString("softShadows"), ref(shadow.soft_shadows)},
           {ImmutableString("cascadeDistances"), MaterialPropertyRef{std::span<const f32>(distances)}},
       });
-      const auto cascade = [&](usize i) -> const GpuTexture& {
-        return shadow.shadows_enabled ? directional_shadows->cascades()[i].texture() : res.white_dummy;
-      };
-      const RenderMaterial<8> material({
+      const RenderMaterial<6> material({
           gbuffer_binding("depthTexture", in.gbuffer.depth_texture()),
           gbuffer_binding("colorTexture", in.gbuffer.diffuse_texture()),
           gbuffer_binding("normalTexture", in.gbuffer.normal_texture()),
           gbuffer_binding("materialTexture", in.gbuffer.material_texture()),
-          gbuffer_binding("shadowCascade0", cascade(0)),
-          gbuffer_binding("shadowCascade1", cascade(1)),
-          gbuffer_binding("shadowCascade2", cascade(2)),
+          gbuffer_binding("shadowCascades",
+                          shadow.shadows_enabled ? directional_shadows->cascade_layers() : res.white_dummy),
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.directional_lights;
@@ -439,14 +457,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.point_lights;
-      const DrawParameters* confined = nullptr;
-      if (const RenderPassData* pass = shaders.deferred_point_light.find_pass(primary);
-          pass != nullptr &&
-          (box = light_screen_box(view.view_projection_matrix, light.position, range, viewport))) {
-        confined_params = pass->draw_parameters;
-        confined_params.scissor_box = box;
-        confined = &confined_params;
-      }
+      const DrawParameters* confined = confine(shaders.deferred_point_light, light, range);
       auto drawn = shaders.deferred_point_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
                                                          material, in.server, in.uniform_buffer_cache,
                                                          ElementRange::full(), confined);
@@ -524,14 +535,7 @@ DeferredLightRenderer::render(const DeferredLightingInputs& in) {
           NamedValue<GpuResourceBinding>{properties, GpuResourceBinding::property_group(group)},
       });
       ++lighting.spot_lights;
-      const DrawParameters* confined = nullptr;
-      if (const RenderPassData* pass = shaders.deferred_spot_light.find_pass(primary);
-          pass != nullptr &&
-          (box = light_screen_box(view.view_projection_matrix, light.position, s->distance, viewport))) {
-        confined_params = pass->draw_parameters;
-        confined_params.scissor_box = box;
-        confined = &confined_params;
-      }
+      const DrawParameters* confined = confine(shaders.deferred_spot_light, light, s->distance);
       auto drawn = shaders.deferred_spot_light.run_pass(primary, in.frame_buffer, *res.quad, viewport,
                                                         material, in.server, in.uniform_buffer_cache,
                                                         ElementRange::full(), confined);

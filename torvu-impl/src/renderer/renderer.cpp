@@ -680,8 +680,16 @@ std::expected<RenderDataContainer*, FrameworkError> Renderer::render_scene_obser
     if (light_renderer_.directional_shadow_data && light_renderer_.directional_shadows) {
       CascadedShadowMaps maps;
       maps.data = &*light_renderer_.directional_shadow_data;
-      for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i)
-        maps.textures[i] = &light_renderer_.directional_shadows->cascades()[i].texture();
+      maps.texture = [csm = &*light_renderer_.directional_shadows, server = server_.get()](usize i)
+          -> std::optional<GpuTexture> {
+        auto copy = csm->cascade_texture(*server, i);
+        if (!copy) {
+          Log::writeln_once(reinterpret_cast<usize>(csm), LogLevel::Error,
+                            fmt::format("A shadow cascade could not be copied out: {}", copy.error().to_string()));
+          return std::nullopt;
+        }
+        return *copy;
+      };
       context.cascaded_shadow_maps = maps;
     }
     if (light_renderer_.forward_probes) context.environment_probes = &*light_renderer_.forward_probes;

@@ -167,19 +167,20 @@ constexpr std::string_view kNearestGridShadow = R"(
                 }
 )";
 
-// The sun's shadow in the pass that lights a pixel with the ambient light and the sun at once:
-// the pixel's cascade is chosen first and only its map is read, with the soft look-up's weighted
-// 5 x 5 texels (as GridShadowFactor reads them) or one texel for hard shadows.
+// The sun's shadow of a lit pixel: its cascade is chosen first and only that layer of the
+// cascades' array is read, with the soft look-up's weighted 5 x 5 texels (as GridShadowFactor
+// reads them) or one texel for hard shadows. One layer read in one loop: a software rasteriser
+// runs every branch of a pixel block, so one branch per cascade would cost it all three maps.
 constexpr std::string_view kSunCascadeShadow = R"(
-                float CascadeShadow(sampler2D map, mat4 lightViewProj, vec3 P)
+                float CascadeShadow(float layer, mat4 lightViewProj, vec3 P)
                 {
                     vec3 ls = S_Project(P, lightViewProj);
                     float depth = ls.z - properties.shadowBias;
                     if (!properties.softShadows)
                     {
-                        return depth > texture(map, ls.xy).r ? 0.0 : 1.0;
+                        return depth > texture(shadowCascades, vec3(ls.xy, layer)).r ? 0.0 : 1.0;
                     }
-                    float side = float(textureSize(map, 0).x);
+                    float side = float(textureSize(shadowCascades, 0).x);
                     float invSide = 1.0 / side;
                     vec2 texel = ls.xy * side;
                     vec2 base = floor(texel);
@@ -195,7 +196,7 @@ constexpr std::string_view kSunCascadeShadow = R"(
                         {
                             float wx = x == 0 ? firstWeight.x : (x == 4 ? lastWeight.x : 2.0);
                             vec2 at = origin + vec2(float(x), float(y)) * invSide;
-                            row += depth <= texture(map, at).r ? wx : 0.0;
+                            row += depth <= texture(shadowCascades, vec3(at, layer)).r ? wx : 0.0;
                         }
                         accumulator += row * (y == 0 ? firstWeight.y : (y == 4 ? lastWeight.y : 2.0));
                     }
@@ -205,13 +206,10 @@ constexpr std::string_view kSunCascadeShadow = R"(
                 {
                     if (!properties.shadowsEnabled) return 1.0;
                     float z = abs((properties.viewMatrix * vec4(P, 1.0)).z);
-                    if (z <= properties.cascadeDistances[0])
-                        return CascadeShadow(shadowCascade0, properties.lightViewProjMatrices[0], P);
-                    if (z <= properties.cascadeDistances[1])
-                        return CascadeShadow(shadowCascade1, properties.lightViewProjMatrices[1], P);
-                    if (z <= properties.cascadeDistances[2])
-                        return CascadeShadow(shadowCascade2, properties.lightViewProjMatrices[2], P);
-                    return 1.0;
+                    int cascade = z <= properties.cascadeDistances[0] ? 0
+                                : (z <= properties.cascadeDistances[1] ? 1 : (z <= properties.cascadeDistances[2] ? 2 : 3));
+                    if (cascade == 3) return 1.0;
+                    return CascadeShadow(float(cascade), properties.lightViewProjMatrices[cascade], P);
                 }
                 // The sun's light at a surface pixel, alpha included; none where no surface was drawn.
                 vec4 SunLight(vec3 P, vec3 albedo, float coverage, vec3 N, float metallic, float roughness)
@@ -266,8 +264,7 @@ constexpr std::string_view kAmbientProbeTextures =
     "prefilteredSpecularMap0,SamplerCube;irradianceMap0,SamplerCube;brdfLUT,Sampler2D;prefilteredSpecularMap1,"
     "SamplerCube;irradianceMap1,SamplerCube";
 constexpr std::string_view kAmbientColorTextures = "brdfLUT,Sampler2D";
-constexpr std::string_view kSunCascadeTextures =
-    ";shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D";
+constexpr std::string_view kSunCascadeTextures = ";shadowCascades,Sampler2DArray";
 
 constexpr std::string_view kAmbientSunBlend =
     "Some(BlendParameters(func: BlendFunc(sfactor: One, dfactor: OneMinusSrcAlpha, alpha_sfactor: SrcAlpha, "
@@ -523,8 +520,7 @@ std::vector<std::string> make_texts() {
   const std::string spot_textures =
       std::string(kDeferredCommonTextures) + "spotShadowTexture,Sampler2D;cookieTexture,Sampler2D";
   const std::string point_textures = std::string(kDeferredCommonTextures) + "pointShadowTexture,SamplerCube";
-  const std::string directional_textures = std::string(kDeferredCommonTextures) +
-                                           "shadowCascade0,Sampler2D;shadowCascade1,Sampler2D;shadowCascade2,Sampler2D";
+  const std::string directional_textures = std::string(kDeferredCommonTextures) + "shadowCascades,Sampler2DArray";
   // The spot and sun passes read their shadow maps with the nearest sampler.
   const std::string gbuffer_read_and_grid_shadow = std::string(kGBufferRead) + std::string(kNearestGridShadow);
   const std::string spot_light = std::string(kLocalLightStart) + std::string(lines_of(R"(
@@ -598,25 +594,11 @@ std::vector<std::string> make_texts() {
                     TSurface s = ReadSurface();
                     if (s.alpha < 0.5) discard;
                     vec3 L = properties.lightDirection;
-                    float z = abs((properties.viewMatrix * vec4(s.position, 1.0)).z);
-                    float shadow = 1.0;
-                    if (z <= properties.cascadeDistances[0]) {
-                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
-                            properties.shadowBias, s.position, properties.lightViewProjMatrices[0],
-                            1.0 / float(textureSize(shadowCascade0, 0).x), shadowCascade0);
-                    } else if (z <= properties.cascadeDistances[1]) {
-                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
-                            properties.shadowBias, s.position, properties.lightViewProjMatrices[1],
-                            1.0 / float(textureSize(shadowCascade1, 0).x), shadowCascade1);
-                    } else if (z <= properties.cascadeDistances[2]) {
-                        shadow = GridShadowFactor(properties.shadowsEnabled, properties.softShadows,
-                            properties.shadowBias, s.position, properties.lightViewProjMatrices[2],
-                            1.0 / float(textureSize(shadowCascade2, 0).x), shadowCascade2);
-                    }
+                    float shadow = SunShadow(s.position);
                     vec3 lit = Lighting(s, L, properties.lightColor.rgb);
                     FragColor = shadow * vec4(properties.lightIntensity * lit, properties.lightColor.a);
                 }
-)"}, gbuffer_read_and_grid_shadow));
+)"}, std::string(kGBufferRead) + std::string(kSunCascadeShadow)));
   texts.push_back(assemble({
       .name = "AmbientLight",
       .textures = ambient_probe_textures,

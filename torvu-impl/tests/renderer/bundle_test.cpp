@@ -331,6 +331,26 @@ TEST(CasterMotion, ACasterThatOnlyTurnsInPlaceGetsTheTurnsTolerance) {
   EXPECT_FALSE(casters_within(drawn, now(start * glm::rotate(glm::mat4(1.0f), 0.01f, axis)), within_1cm, within_4cm));
   // A move of the same size is no turn.
   EXPECT_FALSE(casters_within(drawn, now(glm::translate(start, glm::vec3(0.02f, 0, 0))), within_1cm, within_4cm));
+
+  // A caster turned by no more than the kept angle keeps the map however far its points went; a
+  // larger turn, or a move, does not.
+  struct Kept {
+    std::string name;
+    glm::mat4 to;
+    bool kept;
+  };
+  const std::vector<Kept> kept_cases{
+      {"turned half the angle", start * glm::rotate(glm::mat4(1.0f), kKeptTurnRadians * 0.5f, axis), true},
+      {"turned nearly the angle about another axis",
+       start * glm::rotate(glm::mat4(1.0f), kKeptTurnRadians * 0.95f, glm::normalize(glm::vec3(1, 1, 0))), true},
+      {"turned twice the angle", start * glm::rotate(glm::mat4(1.0f), kKeptTurnRadians * 2.0f, axis), false},
+      {"moved", glm::translate(start, glm::vec3(0.02f, 0, 0)), false},
+  };
+  EXPECT_NEAR(turn_angle(start, start * glm::rotate(glm::mat4(1.0f), 0.3f, axis)), 0.3f, 1e-4f);
+  for (const Kept& c : kept_cases) {
+    EXPECT_EQ(casters_within(drawn, now(c.to), within_1cm, within_4cm, kKeptTurnRadians), c.kept) << c.name;
+    EXPECT_FALSE(casters_within(drawn, now(c.to), within_1cm, {}, kKeptTurnRadians)) << c.name;
+  }
 }
 
 TEST(RendererResourcesTable, BrdfTableFollowsTheSplitSum) {

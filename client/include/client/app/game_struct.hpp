@@ -33,6 +33,8 @@
 #include "client/state/field_list.hpp"
 #include "client/state/game_state.hpp"
 #include "client/state/local/grenade_state.hpp"
+#include "client/state/local/held_grenades.hpp"
+#include "client/state/local/local_bomb_acts.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_prediction.hpp"
@@ -51,6 +53,7 @@
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_gun.hpp"
 #include "client/state/received/ground_weapons.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/received/local_senses.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
@@ -70,8 +73,12 @@
 #include "client/state/scene_hits.hpp"
 #include "client/state/shown/area_display.hpp"
 #include "client/state/shown/audio_state.hpp"
+#include "client/state/shown/bomb_bars.hpp"
+#include "client/state/shown/bomb_scene.hpp"
+#include "client/state/shown/crosshair_view.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
+#include "client/state/shown/screen_flashes.hpp"
 #include "client/updater/updater.hpp"
 #include "game/log_gate.hpp"
 #include "torvu-core/pool/handle.hpp"
@@ -179,6 +186,9 @@ struct GameRunServices {
   };
   // None: `end_process`.
   std::function<void(int status)> end_process;
+  // Ends the run with `status` by `end_process`, or the process's own end where none is given
+  // (that one does not return).
+  void end_run(int status) const;
   // None: nothing. Told of each driver step as it begins (order checks, step profiling).
   std::function<void(DriverStep)> step_observer;
   // The device lists and names the settings screen shows; null: the client's own caches.
@@ -459,8 +469,6 @@ class Game final : public torvu::PluginOf<Game> {
   void menu_click_at_cursor(torvu::UserInterface& ui);
   // The player of the scoreboard row under `cursor_screen_pos`, or none.
   std::optional<PlayerId> scoreboard_hit_test() const;
-  // The remote players' render clock at `now` and their drawn positions glided toward it.
-  void smooth_remote_players(torvu::PluginContext& context, Instant now);
   // Reloads the custom and the map_default shaders: how many of each.
   std::pair<usize, usize> reload_shaders();
   // One step of the lighting capture.

@@ -34,7 +34,7 @@ void apply_step_damage(Game& game, const torvu::Graph& scene, const game::Player
 void update_debug_overlay(Game& game, torvu::PluginContext& context);
 std::string debug_overlay_text(Game& game, DebugOverlay view, Instant now);
 
-// ---- Input and actions (tick/game/tick_stages.hpp, tick/game/dynamic_crosshair.hpp) ----
+// ---- Input and actions (tick/game/tick_stages.hpp, hud/game/dynamic_crosshair.hpp) ----
 // Key edges, weapon switching, the buy menu, buying, off-hand loading and zoom.
 void tick_key_edges(Game& game, game::PlayerInput& input);
 // Grenade cooking and throwing, and the bomb throw.

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/app/end_process.hpp"
 #include "client/config/client_config.hpp"
 #include "client/host/host_map.hpp"
+#include "client/host/process_end.hpp"
 #include "client/updater/updater.hpp"
 #include "torvu-impl/engine/executor.hpp"
 
@@ -53,21 +53,7 @@ struct EntryServices {
 // help or the version ends it from the parser. `argv[0]` is the program path.
 int run_client(int argc, const char* const* argv, EntryServices services);
 
-// The process-wide parts of the start-up, each also used alone by tests.
-// Fatal errors on any thread print "[PANIC] thread="name" loc=file:line:column msg=..." in one
-// write and end the process with status 1; so does an exception that nothing caught.
-void install_fatal_error_hook();
-// The hook's line for a thread name, location and message (without the newline).
-std::string fatal_error_line(std::string_view thread, std::string_view location, std::string_view message);
-// The engine log keeps its INFO messages only when TORVU_LOG_INFO is exactly "1".
-void apply_engine_log_level();
 // The frame-rate cap for the settings' cap: at most 60 for a background window, else 10 000.
 game::u32 frame_rate_cap(game::u32 settings_cap, bool background_window);
-// The first SIGTERM or SIGINT ends the process in order from a thread of its own: the game loop
-// is given a moment to send `Disconnect` (`stop_requested`), then `end_process(0, server_wait)`,
-// so the embedded server records the players' leave and the open match and the bots end. The signals then
-// have their default action again: a second one ends the process at once. Installed once; later calls do
-// nothing.
-void install_stop_signals(std::chrono::milliseconds server_wait);
 
 }  // namespace varlen::client

@@ -89,6 +89,9 @@ struct ClientConfig {
   // status 2; `--help`/`-h` and `--version`/`-V` print on standard output and end it with 0. A run
   // with `--test-scenario` also turns settings writes off (settings.hpp).
   static ClientConfig from_args(int argc, const char* const* argv);
+  // `--host-port` and `--host-bots` without `--host-map` stop the program (a fatal error, not a
+  // usage error: help and the one-shot modes answer first).
+  void require_host_map_for_host_options() const;
 
   // The machine address sent on connect: `mac_override` unchanged when given, else the first
   // interface with a non-zero link-layer address ("aa:bb:cc:dd:ee:ff"), else empty with a warning.

@@ -4,8 +4,8 @@
 // loaded file's number outside it is held to it, so that a hand-edited value draws and sounds
 // as the nearest one the page could have set.
 #include <span>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "client/config/settings.hpp"
 

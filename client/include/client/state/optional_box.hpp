@@ -39,6 +39,9 @@ class OptionalBox {
     return *fresh;
   }
   void reset() { delete std::exchange(value_, nullptr); }
+  // Swapping trades the pointers, so it needs no complete type (std::swap would destroy a
+  // temporary, deleting an incomplete type where the header is absent).
+  friend void swap(OptionalBox& a, OptionalBox& b) noexcept { std::swap(a.value_, b.value_); }
 
  private:
   T* value_ = nullptr;

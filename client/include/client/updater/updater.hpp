@@ -211,6 +211,10 @@ struct UpdateSetup {
   // that the caller sees the scenario's verdict. Otherwise the old process ends at once with 0.
   bool wait_for_relaunch = false;
   EndProcess end_process = &exit_now;
+
+  // This run's: the build identifier, the authorities of `ca_file` (empty: the system's), the
+  // executable resolved now and the command line `argv` after the program name.
+  static UpdateSetup for_run(std::string ca_file, int argc, const char* const* argv, EndProcess end_process);
 };
 
 // The running executable's path (/proc/self/exe); failure: "current_exe: {}".

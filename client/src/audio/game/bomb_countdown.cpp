@@ -94,14 +94,14 @@ void update_bomb_beep(AudioState& audio, const BombCountdown& countdown, torvu::
     audio.bomb_beep_elapsed = 0.0f;
     return;
   }
-  countdown.bomb.timer = std::max(countdown.bomb.timer - dt, 0.0f);
-  countdown.beacon_phase = std::max(countdown.beacon_phase - dt / kBeaconDecay, 0.0f);
+  BombScene& shown = countdown.shown;
+  shown.bomb_beacon_phase = std::max(shown.bomb_beacon_phase - dt / kBeaconDecay, 0.0f);
   // A world reset may have taken the beacon's node: it is then simply gone.
-  if (countdown.beacon_light.is_some()) {
-    if (!lives(countdown.beacon_light)) {
-      countdown.beacon_light = NodeHandle();
-    } else if (auto* light = graph.try_get_as_mut<torvu::PointLight>(countdown.beacon_light)) {
-      light->base_light.intensity.replace_and_mark(countdown.beacon_phase * 4.0f + 0.5f);
+  if (shown.bomb_beacon_light.is_some()) {
+    if (!lives(shown.bomb_beacon_light)) {
+      shown.bomb_beacon_light = NodeHandle();
+    } else if (auto* light = graph.try_get_as_mut<torvu::PointLight>(shown.bomb_beacon_light)) {
+      light->base_light.intensity.replace_and_mark(shown.bomb_beacon_phase * 4.0f + 0.5f);
     }
   }
   const SoundClassSpec& spec = sound_class_spec(SoundClass::Bomb);
@@ -141,7 +141,7 @@ void update_bomb_beep(AudioState& audio, const BombCountdown& countdown, torvu::
   audio.bomb_beep_phase += dt / beep_interval(audio.bomb_beep_elapsed);
   if (audio.bomb_beep_phase >= 1.0f) {
     audio.bomb_beep_phase -= 1.0f;
-    countdown.beacon_phase = 1.0f;
+    shown.bomb_beacon_phase = 1.0f;
   }
 }
 

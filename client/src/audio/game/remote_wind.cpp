@@ -55,14 +55,14 @@ NodeHandle build_wind(torvu::Graph& graph, const torvu::SoundBufferResource& buf
 
 }  // namespace remote_wind_cpp
 
-void update_remote_wind_loops(RemotePlayers& remote, AudioState& audio, std::optional<PlayerId> viewed, torvu::Scene& scene,
+void update_remote_wind_loops(const RemotePlayers& remote, AudioState& audio, std::optional<PlayerId> viewed, torvu::Scene& scene,
                               const torvu::ResourceManager& resources, f32 dt) {
   using namespace remote_wind_cpp;
   torvu::Graph& graph = scene.graph;
   const f32 base = audio_gain("fast");
   for (const auto& [id, peer] : remote.remote_players) {
     if (viewed == id) continue;
-    RemoteWindState& state = remote.remote_wind_states[id];
+    RemoteWindState& state = audio.remote_wind_states[id];
     if (!peer.is_alive) {
       remove_live(graph, state.handle);
       state.handle = {};
@@ -97,7 +97,7 @@ void update_remote_wind_loops(RemotePlayers& remote, AudioState& audio, std::opt
       if (sound->gain.get() != gain) sound->set_gain(gain);
     }
   }
-  std::erase_if(remote.remote_wind_states, [&](const auto& entry) {
+  std::erase_if(audio.remote_wind_states, [&](const auto& entry) {
     if (remote.remote_players.contains(entry.first)) return false;
     remove_live(graph, entry.second.handle);
     return true;

@@ -20,10 +20,10 @@
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/grenade_state.hpp"
-#include "client/state/local/local_arms.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/shown/effects_state.hpp"
+#include "client/state/shown/screen_flashes.hpp"
 #include "game/log.hpp"
 #include "game/time_units.hpp"
 #include "torvu-impl/scene/graph.hpp"
@@ -148,7 +148,7 @@ u8 slot_key(game::WeaponSlot slot) {
 
 // The player, the inventory and the match as the brain reads them.
 void copy_state(const PlayerController& player, const PeerRoster& peers, const MatchStatus& match,
-                const BombTracking& bomb, const LocalArms& arms, const RemotePlayers& remote,
+                const BombTracking& bomb, const ScreenFlashes& flashes, const RemotePlayers& remote,
                 bot::BotContext& ctx) {
   const game::PlayerState& s = player.state;
   const game::WeaponInventory& w = player.weapons;
@@ -215,7 +215,7 @@ void copy_state(const PlayerController& player, const PeerRoster& peers, const M
     ctx.dropped_bomb_position = glm::vec3(p[0], p[1], p[2]);
   }
   // Published by the HUD refresh of the previous step.
-  ctx.flash_intensity = arms.flash_effect ? arms.flash_effect->intensity : 0.0f;
+  ctx.flash_intensity = flashes.flash_effect ? flashes.flash_effect->intensity : 0.0f;
   i32 mates = s.is_alive ? 1 : 0, enemies = 0;
   for (const auto& [id, remote] : remote.remote_players) {
     ctx.remote_players.emplace(id, remote);
@@ -379,11 +379,11 @@ void tick_bot_objective(BotState& bots, const BotNavigation& nav, const bot::Bot
 bot::BotContext gather_bot_context(BotState& bots, const bot::BotBrain* brain, const MapScene& map_scene,
                                    const PeerRoster& peers, const RemotePlayers& remote,
                                    const MatchStatus& match, const BombTracking& bomb,
-                                   const PlayerController& player, const LocalArms& arms,
+                                   const PlayerController& player, const ScreenFlashes& flashes,
                                    const EffectsState& effects, const GrenadeState& grenade, u64 game_tick,
                                    const torvu::Scene* scene) {
   bot::BotContext ctx;
-  bot_tick_cpp::copy_state(player, peers, match, bomb, arms, remote, ctx);
+  bot_tick_cpp::copy_state(player, peers, match, bomb, flashes, remote, ctx);
   const bot::BotObjective& goal = bots.bot_objective;
   ctx.flow_direction = goal.goal_flow;
   if (goal.goal_flow) ctx.flow_action = static_cast<bot::FlowAction>(goal.goal_step_kind);

@@ -61,10 +61,10 @@ NodeHandle make_bomb_box(torvu::Graph& graph, glm::vec3 position) {
       .build(graph);
 }
 
-void remove_beacon(BombTracking& bomb, torvu::Graph& graph) {
-  if (bomb.bomb_beacon_light.is_some()) {
-    remove_if_live(graph, bomb.bomb_beacon_light);
-    bomb.bomb_beacon_phase = 0.0f;
+void remove_beacon(BombScene& shown, torvu::Graph& graph) {
+  if (shown.bomb_beacon_light.is_some()) {
+    remove_if_live(graph, shown.bomb_beacon_light);
+    shown.bomb_beacon_phase = 0.0f;
   }
 }
 
@@ -72,16 +72,16 @@ void remove_beacon(BombTracking& bomb, torvu::Graph& graph) {
 
 using namespace bomb_actions_cpp;
 
-void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Scene& scene) {
-  if (bomb.bomb_carrier_team) bomb.last_bomb_carrier_team = bomb.bomb_carrier_team;
+void update_sky_labels(BombScene& shown, const BombTracking& bomb, const SkyLabelFrame& frame, torvu::Scene& scene) {
+  if (bomb.bomb_carrier_team) shown.last_bomb_carrier_team = bomb.bomb_carrier_team;
   if (bomb.bomb_state.planted && bomb.bomb_state.planted_by_team)
-    bomb.last_bomb_carrier_team = bomb.bomb_state.planted_by_team;
+    shown.last_bomb_carrier_team = bomb.bomb_state.planted_by_team;
   torvu::Graph& graph = scene.graph;
   const std::optional<glm::vec3> eye =
       live(graph, frame.camera) ? std::optional(graph[frame.camera].base().global_position()) : std::nullopt;
   const SkyLabelView view{frame.local_team, frame.sides_swapped, bomb.bomb_state.planted,
                           bomb.bomb_state.planted_by_team,
-                          bomb.bomb_carrier_team ? bomb.bomb_carrier_team : bomb.last_bomb_carrier_team};
+                          bomb.bomb_carrier_team ? bomb.bomb_carrier_team : shown.last_bomb_carrier_team};
   for (SkyLabel& label : frame.labels) {
     const std::optional<std::string> text = sky_label_text(label, view);
     // A label whose sprite went is left without one.
@@ -100,7 +100,7 @@ void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Sc
   }
 }
 
-void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
+void update_bomb_visuals(BombScene& shown, const BombTracking& bomb, torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   std::optional<std::pair<glm::vec3, glm::quat>> pose;
   if (bomb.bomb_state.planted)
@@ -111,36 +111,36 @@ void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene) {
                      bomb.dropped_bomb_pose->second};
 
   if (!pose) {
-    if (bomb.dropped_bomb_mesh.is_some()) remove_if_live(graph, bomb.dropped_bomb_mesh);
-    remove_beacon(bomb, graph);
+    if (shown.dropped_bomb_mesh.is_some()) remove_if_live(graph, shown.dropped_bomb_mesh);
+    remove_beacon(shown, graph);
   } else {
     const glm::quat rotation = unit_rotation_or_identity(pose->second);
     // Planted and dropped share one box, so a bomb planted where it lay moves instead of being
     // made again; a box removed by other code is made again.
-    if (live(graph, bomb.dropped_bomb_mesh)) {
-      set_position(graph, bomb.dropped_bomb_mesh, pose->first);
+    if (live(graph, shown.dropped_bomb_mesh)) {
+      set_position(graph, shown.dropped_bomb_mesh, pose->first);
     } else {
-      bomb.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
+      shown.dropped_bomb_mesh = make_bomb_box(graph, pose->first);
     }
-    set_rotation(graph, bomb.dropped_bomb_mesh, rotation);
+    set_rotation(graph, shown.dropped_bomb_mesh, rotation);
     if (bomb.bomb_state.planted) {
       const glm::vec3 beacon = pose->first + glm::vec3(0.0f, kBeaconRise, 0.0f);
-      if (live(graph, bomb.bomb_beacon_light))
-        set_position(graph, bomb.bomb_beacon_light, beacon);
+      if (live(graph, shown.bomb_beacon_light))
+        set_position(graph, shown.bomb_beacon_light, beacon);
       else
-        bomb.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
+        shown.bomb_beacon_light = create_bomb_beacon_light(scene, beacon);
     } else {
-      remove_beacon(bomb, graph);
-      bomb.bomb_beacon_phase = 0.0f;
+      remove_beacon(shown, graph);
+      shown.bomb_beacon_phase = 0.0f;
     }
   }
 }
 
-void forget_bomb(BombTracking& bomb, torvu::Graph* graph) {
+void forget_bomb(BombScene& shown, torvu::Graph* graph) {
   if (graph != nullptr)
-    for (const torvu::Handle<torvu::Node> node : {bomb.dropped_bomb_mesh, bomb.bomb_beacon_light})
+    for (const torvu::Handle<torvu::Node> node : {shown.dropped_bomb_mesh, shown.bomb_beacon_light})
       if (node.is_some() && graph->try_get_node(node)) graph->remove_node(node);
-  bomb = {};
+  shown = {};
 }
 
 bool in_bomb_zone(const torvu::Scene& scene, const BombSites& sites, glm::vec3 position) {

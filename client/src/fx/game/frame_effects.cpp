@@ -179,13 +179,7 @@ void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, 
   age_all(effects.char_patches, [&](CharPatch& p) { return step_char_patch(graph, p, dt); });
 }
 
-void reset_round_visuals(EffectsState& effects, GrenadeState& grenade, game::GlassRegistry& glass,
-                         torvu::Graph& graph) {
-  for (Grenade& g : grenade.grenades) {
-    remove_effect_node(graph, g.handle);
-    remove_effect_node(graph, g.shadow_handle);
-  }
-  grenade.grenades.clear();
+void reset_round_visuals(EffectsState& effects, game::GlassRegistry& glass, torvu::Graph& graph) {
   clear_round_effects(effects, graph);
   for (game::GlassPane& pane : glass.panes) {
     if (effect_node_lives(graph, pane.mesh_handle)) graph[pane.mesh_handle].base_mut().set_visibility(true);

@@ -97,8 +97,8 @@ bool pull_allowed(const LocalFireRecords& records, const LocalFireView& view, u8
 // The bomb in hand: outside a site the pull starts the throw's wind-up (inside, the tick plants).
 void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& view, const torvu::Scene* scene) {
   if (scene != nullptr && in_bomb_zone(*scene, view.sites, view.state.position.vec())) return;
-  std::optional<CookingGrenade>& cooking = records.grenade.cooking_grenade;
-  if (records.bomb.is_planting || cooking) return;
+  std::optional<CookingGrenade>& cooking = records.held_grenades.cooking_grenade;
+  if (records.bomb_acts.is_planting || cooking) return;
   cooking = CookingGrenade{0.0f, WeaponType::Bomb, view.input.fire, view.input.secondary_fire};
   VLOG_INFO(kTarget, "Started bomb throw windup");
 }
@@ -117,17 +117,17 @@ bool dry_fire(const LocalFireRecords& records, ServerLink network, const game::W
 }
 
 // The committed shot as the hand shows it: the recoil kick, the knife's slash, the crosshair's
-// pulse, the sniper's unscope timer and the shot's sound.
-void show_shot_in_hand(const LocalFireRecords& records, LocalFireView& view, Viewmodel& vm, u8 hand, WeaponType type,
-                       const WeaponFireRow& row) {
+// pulse, the sniper's unscope and the shot's sound.
+void show_shot_in_hand(const LocalFireRecords& records, const LocalFireView& view, TriggerPull& pull, Viewmodel& vm,
+                       u8 hand, WeaponType type, const WeaponFireRow& row) {
   vm.recoil_offset = glm::vec3(0.0f, 0.014f, -0.056f);
   vm.recoil_progress = 1.0f;
   if (hand == 0) {
     vm.inspect_active = false;
     vm.inspect_time = 0.0f;
   }
-  view.crosshair_fire_pulse = 1.0f;
-  if (type == WeaponType::Sniper && view.is_zoomed) view.sniper_unscope_timer = 0.0f;
+  pull.pulse_crosshair = true;
+  pull.unscope = type == WeaponType::Sniper && view.is_zoomed;
   if (!game::is_grenade(type)) records.cues.pending_weapon_sound = std::pair{row.shot_sound, type};
   if (type == WeaponType::Knife) {
     vm.slash_active = true;
@@ -138,7 +138,7 @@ void show_shot_in_hand(const LocalFireRecords& records, LocalFireView& view, Vie
 
 // A grenade in hand: the pin pulled and the cook started, unless one is already held.
 void start_grenade_cook(const LocalFireRecords& records, const LocalFireView& view, WeaponType type) {
-  std::optional<CookingGrenade>& cooking = records.grenade.cooking_grenade;
+  std::optional<CookingGrenade>& cooking = records.held_grenades.cooking_grenade;
   if (cooking) return;
   records.cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPull, SoundClass::Reload);
   send_sound(view.network, proto::PlayerSoundType::PinPull);
@@ -261,29 +261,34 @@ void queue_pellets(const LocalFireRecords& records, const LocalFireView& view, c
 
 }  // namespace local_fire_cpp
 
-void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene, game::u8 hand) {
+TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene,
+                                game::u8 hand) {
   using namespace local_fire_cpp;
   const game::PlayerState& s = view.state;
   const bool dual = view.inventory.offhand.has_value() && view.inventory.offhand_held;
   // While dual-wielding the fire button works the off hand and the secondary button the main one.
   const bool fire_trigger = !dual || hand == 1;
-  if (!pull_allowed(records, view, hand, dual, fire_trigger)) return;
+  TriggerPull pull;
+  if (!pull_allowed(records, view, hand, dual, fire_trigger)) return pull;
   game::Weapon& weapon = view.inventory.hand_weapon_mut(hand == 1);
   const WeaponType type = weapon.type();
-  const auto latch = [&] { (fire_trigger ? view.fire_release_required : view.rmb_release_required) = true; };
-  if (type == WeaponType::Bomb) return start_bomb_windup(records, view, scene);
+  const auto latch = [&] { (fire_trigger ? pull.latch_fire : pull.latch_secondary) = true; };
+  if (type == WeaponType::Bomb) {
+    start_bomb_windup(records, view, scene);
+    return pull;
+  }
 
   const bool cooled = weapon.fire_cooldown <= 0.0f && weapon.switch_cooldown <= 0.0f;
   if (weapon.is_reloading || !cooled || (weapon.ammo == 0 && type != WeaponType::Knife)) {
     if (dry_fire(records, view.network, weapon, cooled)) latch();
-    return;
+    return pull;
   }
-  if (!weapon.fire()) return;
+  if (!weapon.fire()) return pull;
 
   // The shot is committed.
   Viewmodel& vm = hand == 0 ? records.arms.viewmodel : records.arms.offhand_viewmodel;
   const WeaponFireRow& row = weapon_fire_row(type);
-  show_shot_in_hand(records, view, vm, hand, type, row);
+  show_shot_in_hand(records, view, pull, vm, hand, type, row);
   if (!weapon.def().is_automatic) latch();
 
   const glm::vec3 forward = s.forward_vector();
@@ -294,7 +299,10 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   const u32 seed = static_cast<u32>(view.frame_count) ^ (static_cast<u32>(hand) << 31);
   const glm::vec3 direction =
       type == WeaponType::Shotgun ? forward : game::apply_movement_spread(forward, spread, seed);
-  if (game::is_grenade(type)) return start_grenade_cook(records, view, type);
+  if (game::is_grenade(type)) {
+    start_grenade_cook(records, view, type);
+    return pull;
+  }
 
   const glm::vec3 eye = eye_point(s.position.vec(), s.crouch_progress);
   const glm::vec3 right = s.right_vector();
@@ -307,6 +315,7 @@ void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, c
   }
   request_shot(records, view, hand, type, eye, forward, seed);
   if (type == WeaponType::Shotgun) queue_pellets(records, view, scene, row, muzzle, eye, forward, seed, spread, range);
+  return pull;
 }
 
 }  // namespace varlen::client

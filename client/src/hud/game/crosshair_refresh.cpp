@@ -23,12 +23,12 @@ void remove_from_hud(HudWidgetSet& hud, torvu::UserInterface& ui, WidgetHandle w
 // The HUD's crosshair keeps its canvas, built over the veils and under every line: a look
 // appended at the end of the interface would lie over the buy menu and every panel. A HUD
 // without a live canvas gets a whole new crosshair.
-void rebuild(LocalView& view, HudWidgetSet& hud, const CrosshairConfig& look, SpectatorMode mode,
+void rebuild(CrosshairView& view, HudWidgetSet& hud, const CrosshairConfig& look, bool zoomed, SpectatorMode mode,
              torvu::UiContainer& uis) {
   UserInterfaceHost& host = ui_container::first_mut(uis);
   torvu::UserInterface& ui = host.user_interface();
   const glm::vec2 screen = host.screen_size();
-  const bool visible = !view.is_zoomed && mode != SpectatorMode::DeathCam && mode != SpectatorMode::FreeRoam;
+  const bool visible = !zoomed && mode != SpectatorMode::DeathCam && mode != SpectatorMode::FreeRoam;
   CrosshairWidgets& widgets = view.crosshair;
   const WidgetHandle old_image = widgets.image;
   std::vector<WidgetHandle>& listed = hud.hud_handles;
@@ -54,7 +54,7 @@ void rebuild(LocalView& view, HudWidgetSet& hud, const CrosshairConfig& look, Sp
 
 // The crosshair editor opened from the menus, with no game and so no HUD, shows the look it
 // edits at the screen's centre, over the menu; it goes when the editor closes.
-void keep_editor_preview(LocalView& view, const CrosshairConfig& look, bool editing,
+void keep_editor_preview(CrosshairView& view, const CrosshairConfig& look, bool editing,
                          torvu::UiContainer& uis) {
   CrosshairWidgets& widgets = view.crosshair;
   if (!editing && widgets.root.is_none()) return;
@@ -76,7 +76,7 @@ void keep_editor_preview(LocalView& view, const CrosshairConfig& look, bool edit
   view.crosshair_visual_dirty = false;
 }
 
-void redraw(LocalView& view, const CrosshairConfig& look, torvu::UiContainer& uis) {
+void redraw(CrosshairView& view, const CrosshairConfig& look, torvu::UiContainer& uis) {
   UserInterfaceHost& host = ui_container::first_mut(uis);
   const glm::vec2 screen = host.screen_size();
   crosshair::refresh(host.user_interface(), view.crosshair, look, view.crosshair_runtime, screen.x, screen.y);
@@ -93,8 +93,8 @@ const CrosshairConfig& crosshair_look(const CrosshairLoadout& loadout, const gam
                          : loadout.effective(CrosshairSlot::Default);
 }
 
-void refresh_crosshair(LocalView& view, HudWidgetSet& hud, const CrosshairConfig& look, SpectatorMode mode,
-                       bool editing, torvu::UiContainer& uis) {
+void refresh_crosshair(CrosshairView& view, HudWidgetSet& hud, const CrosshairConfig& look, bool zoomed,
+                       SpectatorMode mode, bool editing, torvu::UiContainer& uis) {
   using namespace crosshair_refresh_cpp;
   if (!hud.hud_created) {
     keep_editor_preview(view, look, editing, uis);
@@ -102,7 +102,7 @@ void refresh_crosshair(LocalView& view, HudWidgetSet& hud, const CrosshairConfig
     return;
   }
   if (view.crosshair_pending_rebuild) {
-    rebuild(view, hud, look, mode, uis);
+    rebuild(view, hud, look, zoomed, mode, uis);
     return;
   }
   if (view.crosshair_visual_dirty && hud.hud_created && !view.crosshair.image.is_none())

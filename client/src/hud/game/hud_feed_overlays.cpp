@@ -67,19 +67,25 @@ struct BombActs {
   bool local_plants = false, local_defuses = false, followed_plants = false, followed_defuses = false;
 };
 
+// A local bar behind the server's progress (or not a number) takes the server's; it never goes
+// back for it.
+f32 raised(f32 local, f32 server) { return std::isnan(local) || server > local ? server : local; }
+
 BombActs bomb_timers(const Step& step) {
   const HudReads& game = step.game;
   const proto::BombState& bomb = game.bomb_state;
   BombActs acts;
   if (const auto me = game.connection.my_player_id) {
     if (bomb.planter_id == *me && !bomb.planted) {
-      step.out.local_plant_progress = std::min(step.out.local_plant_progress + step.dt, 2.0f);
+      const f32 from = raised(step.out.local_plant_progress, bomb.plant_progress);
+      step.out.local_plant_progress = std::min(from + step.dt, 2.0f);
       acts.local_plants = true;
     } else {
       step.out.local_plant_progress = 0.0f;
     }
     if (bomb.defuser_id == *me && bomb.planted) {
-      step.out.local_defuse_progress = std::min(step.out.local_defuse_progress + step.dt, 5.0f);
+      const f32 from = raised(step.out.local_defuse_progress, bomb.defuse_progress);
+      step.out.local_defuse_progress = std::min(from + step.dt, 5.0f);
       acts.local_defuses = true;
     } else {
       step.out.local_defuse_progress = 0.0f;

@@ -12,6 +12,7 @@
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/received/local_senses.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
@@ -19,6 +20,9 @@
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/run/showcase_state.hpp"
 #include "client/state/shown/area_display.hpp"
+#include "client/state/shown/bomb_bars.hpp"
+#include "client/state/shown/crosshair_view.hpp"
+#include "client/state/shown/screen_flashes.hpp"
 #include "client/ui/ui_host.hpp"
 
 namespace varlen::client {
@@ -51,13 +55,15 @@ void aim_at_view_target(hud_refresh::Step& step, const PlayerController& player,
 
 }  // namespace
 
-void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, BombTracking& bomb, LocalArms& arms,
+void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, const BombTracking& bomb,
+                 BombBars& bars, const LocalArms& arms, const LocalInventory& local_inventory,
+                 ScreenFlashes& flashes,
                  const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
-                 const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
-                 const AreaDisplay& areas_shown, const GroundWeapons& ground, const EffectsState& effects,
-                 const ShowcaseState& showcases,
+                 const Spectating& spectating, const LocalView& local_view, const CrosshairView& crosshair_view,
+                 const MapScene& map_scene, const AreaDisplay& areas_shown, const GroundWeapons& ground,
+                 const EffectsState& effects, const ShowcaseState& showcases,
                  const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,
                  const std::function<std::vector<game::PlayerId>()>& team_speakers,
@@ -100,7 +106,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
       .free_cam_position = spectating.free_cam_position,
       .local_flash_peak = local_senses.local_flash_peak,
       .local_flash_duration_remaining = local_senses.local_flash_duration_remaining,
-      .my_refundable_slots = arms.my_refundable_slots,
+      .my_refundable_slots = local_inventory.my_refundable_slots,
       .my_ranks = tallies.my_ranks,
       .my_career = tallies.my_career,
       .my_score = tallies.my_score,
@@ -119,7 +125,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
       .reported_players = roster.reported_players,
       .kick_tallies = roster.kick_tallies,
       .cursor_screen_pos = controls.cursor_screen_pos,
-      .crosshair_root = local_view.crosshair.root,
+      .crosshair_root = crosshair_view.crosshair.root,
       .plant_obligation_suffix = plant_obligation_suffix(bomb, match, roster.local_team),
       .comp_roster_status = comp_roster_status(remote, match, roster.local_team),
       .console_suggestions = std::move(console_suggestions),
@@ -127,10 +133,10 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, Bomb
       .counts_as_official = counts_as_official,
   };
   HudWrites writes{
-      .local_plant_progress = bomb.local_plant_progress,
-      .local_defuse_progress = bomb.local_defuse_progress,
-      .bomb_death_flash_timer = arms.bomb_death_flash_timer,
-      .flash_effect = arms.flash_effect,
+      .local_plant_progress = bars.local_plant_progress,
+      .local_defuse_progress = bars.local_defuse_progress,
+      .bomb_death_flash_timer = flashes.bomb_death_flash_timer,
+      .flash_effect = flashes.flash_effect,
       .hide_viewmodel = {},
   };
   if (scene != nullptr) writes.hide_viewmodel = [&arms, scene] { arms.viewmodel.hide(*scene); };

@@ -107,21 +107,21 @@ MapStage arm_capture_ibl(MapLightTools& tools, const MapScene& map, const Captur
   return {};
 }
 
-void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& context) {
+CaptureHudAfter tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& context) {
   OptionalBox<CaptureIblState>& capture_ibl_state = frame.tools.capture_ibl_state;
-  HudWidgetSet& hud = frame.hud;
+  const HudWidgetSet& hud = frame.hud;
   game::PlayerState& player = frame.player;
   const torvu::Handle<torvu::Node> camera = frame.camera;
   const torvu::Handle<torvu::Scene> scene = frame.scene;
   const MapScene& map = frame.map;
-  if (!capture_ibl_state || scene.is_none()) return;
+  if (!capture_ibl_state || scene.is_none()) return {};
   if (frame.game_state != GameState::Playing) {
     if (capture_ibl_state->started)
       torvu::panic(fmt::format(
           "FATAL: --capture-ibl left the Playing state mid-capture (now {}). Remaining cube faces would capture "
           "whatever replaced the scene and overwrite the good ones — refusing to continue.",
           game_state_name(frame.game_state)));
-    return;
+    return {};
   }
   torvu::UserInterface& ui = ui_container::first_mut(context.user_interfaces).user_interface();
   if (!capture_ibl_state->hud_before) remember_hud(*capture_ibl_state, ui, hud.hud_handles);
@@ -129,7 +129,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   set_widgets_visible(ui, overlays, false);
   set_widgets_visible(ui, hud.hud_handles, false);
   // Changed behind the HUD refresh's back: it queues every value again at its next step.
-  hud.hud_sent.clear();
+  CaptureHudAfter after{.resend = true};
 
   CaptureIblState state = std::move(*capture_ibl_state);
   capture_ibl_state.reset();
@@ -168,7 +168,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   if (state.wait_frames > 0) {
     --state.wait_frames;
     capture_ibl_state = std::move(state);
-    return;
+    return after;
   }
 
   const std::string path = capture_face_path(state.map_dir, probe_name, face.name);
@@ -194,7 +194,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   if (state.current_probe < state.probes.size()) {
     state.wait_frames = kCaptureWaitUpdates;
     capture_ibl_state = std::move(state);
-    return;
+    return after;
   }
 
   if (state.pass == 0) {
@@ -207,7 +207,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
     state.wait_frames = kCaptureWaitUpdates;
     state.pass = 1;
     capture_ibl_state = std::move(state);
-    return;
+    return after;
   }
 
   VLOG_INFO(kMiscTarget, "CAPTURE_IBL: all {} pass(es) complete ({} probes × 6 faces each). Stitching equirects...",
@@ -224,8 +224,7 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   if (state.hud_before == hud.hud_handles)
     set_widgets_visible(ui, state.hud_shown, true);
   else
-    hud.hud_pending_rebuild = true;
-  hud.hud_sent.clear();
+    after.rebuild = true;
   for (const std::vector<NodeHandle>* list :
        {&std::as_const(frame.tools.debug_ibl_balls), &map.bomb_zone_red_indicators, &map.bomb_zone_blue_indicators, &map.spawn_markers})
     set_scene_visible(graph, *list, true);
@@ -233,9 +232,10 @@ void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& contex
   if (frame.run.capture_ibl) {
     VLOG_INFO(kMiscTarget, "CAPTURE_IBL: explicit flag, done, exiting");
     frame.run.end_process(0);
-    return;
+    return after;
   }
   VLOG_INFO(kMiscTarget, "CAPTURE_IBL: auto-trigger complete, dropping into gameplay");
+  return after;
 }
 
 }  // namespace varlen::client

@@ -15,7 +15,6 @@
 #include "client/config/settings.hpp"
 #include "client/menu/clipboard.hpp"
 #include "client/menu/crosshair_editor.hpp"
-#include "client/state/local/local_view.hpp"
 
 namespace varlen::client {
 
@@ -30,10 +29,10 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-void leave(GameSettings& settings, GameState& game_state, LocalView& local_view) {
+bool leave(GameSettings& settings, GameState& game_state) {
   settings.save();
-  local_view.crosshair_pending_rebuild = true;
   game_state = GameState::SettingsMenu;
+  return true;
 }
 
 void copy_code(MenuState& menu, const GameSettings& settings, const ClipboardOpener& open_clipboard) {
@@ -44,24 +43,23 @@ void copy_code(MenuState& menu, const GameSettings& settings, const ClipboardOpe
       written ? fmt::format("Copied: {}", code) : fmt::format("Clipboard error: {}", written.error());
 }
 
-void paste_code(MenuState& menu, GameSettings& settings, LocalView& local_view,
-                const ClipboardOpener& open_clipboard) {
+bool paste_code(MenuState& menu, GameSettings& settings, const ClipboardOpener& open_clipboard) {
   const std::expected<std::string, std::string> text = read_clipboard(open_clipboard);
   if (!text) {
     menu.crosshair_editor_message = fmt::format("Clipboard error: {}", text.error());
-    return;
+    return false;
   }
   const std::optional<CrosshairConfig> decoded = crosshair::decode_share_code(trimmed(*text));
   if (!decoded) {
     menu.crosshair_editor_message = "Invalid share code in clipboard";
-    return;
+    return false;
   }
   settings.crosshair.edit(menu.crosshair_editor_slot) = *decoded;
-  local_view.crosshair_pending_rebuild = true;
   menu.crosshair_editor_message = "Pasted crosshair code";
+  return true;
 }
 
-void copy_to_all(MenuState& menu, GameSettings& settings, LocalView& local_view) {
+bool copy_to_all(MenuState& menu, GameSettings& settings) {
   CrosshairLoadout& loadout = settings.crosshair;
   const CrosshairSlot slot = menu.crosshair_editor_slot;
   loadout.default_ = CrosshairConfig(loadout.effective(slot));
@@ -70,11 +68,11 @@ void copy_to_all(MenuState& menu, GameSettings& settings, LocalView& local_view)
   loadout.sniper.reset();
   loadout.knife.reset();
   menu.crosshair_editor_slot = CrosshairSlot::Default;
-  local_view.crosshair_pending_rebuild = true;
   menu.crosshair_editor_message = fmt::format("Applied {} config to all weapons", crosshair_slot_name(slot));
+  return true;
 }
 
-void reset_slot(MenuState& menu, GameSettings& settings, LocalView& local_view) {
+bool reset_slot(MenuState& menu, GameSettings& settings) {
   const CrosshairSlot slot = menu.crosshair_editor_slot;
   if (slot == CrosshairSlot::Default) {
     settings.crosshair.default_ = crosshair::preset_classic_green();
@@ -83,14 +81,13 @@ void reset_slot(MenuState& menu, GameSettings& settings, LocalView& local_view) 
     settings.crosshair.override_mut(slot)->reset();
     menu.crosshair_editor_message = fmt::format("{} override cleared (using default)", crosshair_slot_name(slot));
   }
-  local_view.crosshair_pending_rebuild = true;
+  return true;
 }
 
 }  // namespace crosshair_editor_input_cpp
 
-void process_crosshair_editor_input(MenuState& menu, GameSettings& settings, GameState& game_state,
-                                    LocalView& local_view, const ClipboardOpener& open_clipboard,
-                                    torvu::KeyCode key) {
+bool process_crosshair_editor_input(MenuState& menu, GameSettings& settings, GameState& game_state,
+                                    const ClipboardOpener& open_clipboard, torvu::KeyCode key) {
   using namespace crosshair_editor_input_cpp;
   using torvu::KeyCode;
   const game::i32 n = static_cast<game::i32>(kCrosshairEditorOptionCount);
@@ -100,13 +97,9 @@ void process_crosshair_editor_input(MenuState& menu, GameSettings& settings, Gam
     case KeyCode::ArrowUp:
       menu.crosshair_editor_selection = static_cast<O>((at + (key == KeyCode::ArrowDown ? 1 : n - 1)) % n);
       menu.crosshair_editor_message.clear();
-      break;
-    case KeyCode::ArrowLeft:
-      adjust_crosshair_editor(menu, settings, local_view, -1);
-      break;
-    case KeyCode::ArrowRight:
-      adjust_crosshair_editor(menu, settings, local_view, 1);
-      break;
+      return false;
+    case KeyCode::ArrowLeft: return adjust_crosshair_editor(menu, settings, -1);
+    case KeyCode::ArrowRight: return adjust_crosshair_editor(menu, settings, 1);
     case KeyCode::Enter:
     case KeyCode::Space:
       switch (menu.crosshair_editor_selection) {
@@ -117,27 +110,20 @@ void process_crosshair_editor_input(MenuState& menu, GameSettings& settings, Gam
         case O::LayerRing:
         case O::HideTopArm:
         case O::Outline:
-        case O::SpreadRing:
-          adjust_crosshair_editor(menu, settings, local_view, 1);
-          break;
+        case O::SpreadRing: return adjust_crosshair_editor(menu, settings, 1);
         case O::CopyCode:
         case O::PasteCode:
         case O::CopyToAll:
         case O::Reset:
-        case O::Back:
-          activate_crosshair_editor_option(menu, settings, game_state, local_view, open_clipboard);
-          break;
-        default: break;
+        case O::Back: return activate_crosshair_editor_option(menu, settings, game_state, open_clipboard);
+        default: return false;
       }
-      break;
-    case KeyCode::Escape:
-      leave(settings, game_state, local_view);
-      break;
-    default: break;
+    case KeyCode::Escape: return leave(settings, game_state);
+    default: return false;
   }
 }
 
-void adjust_crosshair_editor(MenuState& menu, GameSettings& settings, LocalView& local_view, game::i32 step) {
+bool adjust_crosshair_editor(MenuState& menu, GameSettings& settings, game::i32 step) {
   if (menu.crosshair_editor_selection == CrosshairEditorOption::Slot) {
     menu.crosshair_editor_slot =
         static_cast<CrosshairSlot>((static_cast<game::i32>(menu.crosshair_editor_slot) + step % 5 + 5) % 5);
@@ -148,29 +134,21 @@ void adjust_crosshair_editor(MenuState& menu, GameSettings& settings, LocalView&
     if (const std::optional<std::string_view> preset = step_crosshair_option(target, menu.crosshair_editor_selection, step))
       menu.crosshair_editor_message = fmt::format("Preset: {}", *preset);
   }
-  local_view.crosshair_pending_rebuild = true;
+  return true;
 }
 
-void activate_crosshair_editor_option(MenuState& menu, GameSettings& settings, GameState& game_state,
-                                      LocalView& local_view, const ClipboardOpener& open_clipboard) {
+bool activate_crosshair_editor_option(MenuState& menu, GameSettings& settings, GameState& game_state,
+                                      const ClipboardOpener& open_clipboard) {
   using namespace crosshair_editor_input_cpp;
   switch (menu.crosshair_editor_selection) {
     case O::CopyCode:
       copy_code(menu, settings, open_clipboard);
-      break;
-    case O::PasteCode:
-      paste_code(menu, settings, local_view, open_clipboard);
-      break;
-    case O::CopyToAll:
-      copy_to_all(menu, settings, local_view);
-      break;
-    case O::Reset:
-      reset_slot(menu, settings, local_view);
-      break;
-    case O::Back:
-      leave(settings, game_state, local_view);
-      break;
-    default: break;
+      return false;
+    case O::PasteCode: return paste_code(menu, settings, open_clipboard);
+    case O::CopyToAll: return copy_to_all(menu, settings);
+    case O::Reset: return reset_slot(menu, settings);
+    case O::Back: return leave(settings, game_state);
+    default: return false;
   }
 }
 

@@ -122,7 +122,7 @@ void restore_lens(torvu::Graph& graph, NodeHandle camera) {
     perspective->value.fov = kCameraFov;
 }
 
-void build(MenuState& menu, LocalArms& arms, const game::CharacterManager* characters, NodeHandle camera,
+void build(MenuState& menu, const LocalArms& arms, const game::CharacterManager* characters, NodeHandle camera,
            torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   std::vector<NodeHandle> nodes;
@@ -159,7 +159,7 @@ void build(MenuState& menu, LocalArms& arms, const game::CharacterManager* chara
   VLOG_INFO(kTarget, "Built 3D home-menu scene (idle soldier)");
 }
 
-void tear_down(MenuState& menu, LocalArms& arms, NodeHandle camera, torvu::Scene& scene) {
+void tear_down(MenuState& menu, const LocalArms& arms, NodeHandle camera, torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   if (menu.menu_character) {
     game::CharacterInstance soldier = std::move(*menu.menu_character);
@@ -178,7 +178,7 @@ void tear_down(MenuState& menu, LocalArms& arms, NodeHandle camera, torvu::Scene
 
 }  // namespace home_scene_cpp
 
-void keep_home_menu_scene(MenuState& menu, LocalArms& arms, const game::CharacterManager* characters,
+void keep_home_menu_scene(MenuState& menu, const LocalArms& arms, const game::CharacterManager* characters,
                           torvu::Handle<torvu::Scene> scene, torvu::Handle<torvu::Node> camera, bool wanted,
                           torvu::SceneContainer& scenes) {
   if (wanted == menu.menu_scene_built) return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "client/config/settings.hpp"
+#include "client/menu/career_text.hpp"
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
 
@@ -87,6 +89,44 @@ void hover_menu_entry(MenuState& menu, const torvu::UserInterface& ui,
   } else {
     menu.crosshair_editor_selection = std::get<MenuAction::Crosshair>(action->value).option;
   }
+}
+
+MenuClick click_menu_at_cursor(MenuState& menu, GameSettings& settings,
+                               const game::protocol::PlayerRanks& ranks, const torvu::UserInterface& ui,
+                               std::pair<game::f32, game::f32> cursor) {
+  if (menu.stats_page_open) {
+    menu.stats_page_open = false;
+    return MenuClick::CareerShown;
+  }
+  if (menu.waiting_for_keybind || menu.text_input_active || menu.pending_display_change)
+    return MenuClick::None;
+  if (const std::optional<MenuWidgetBox> toggle = menu_widget_box(ui, menu.menu_rank_toggle);
+      toggle && toggle->visible) {
+    const auto [x, y] = cursor;
+    const glm::vec2 end = toggle->position + toggle->size;
+    if (x >= toggle->position.x && x <= end.x && y >= toggle->position.y && y <= end.y) {
+      settings.home_rank_mode = toggled_rank_mode(ranks, settings.home_rank_mode);
+      settings.save();
+      return MenuClick::CareerShown;
+    }
+  }
+  const std::optional<MenuAction> action = menu_action_under_cursor(menu, ui, cursor);
+  if (!action) return MenuClick::None;
+  if (const auto* main = std::get_if<MenuAction::Main>(&action->value)) {
+    if (main->option != menu.main_menu_selection) menu.main_menu_confirm.reset();
+    menu.main_menu_selection = main->option;
+    return MenuClick::Main;
+  }
+  if (const auto* s = std::get_if<MenuAction::Settings>(&action->value)) {
+    menu.settings_selection = s->option;
+    return MenuClick::Settings;
+  }
+  if (const auto* b = std::get_if<MenuAction::Browser>(&action->value)) {
+    menu.server_browser_selection = b->option;
+    return MenuClick::Browser;
+  }
+  menu.crosshair_editor_selection = std::get<MenuAction::Crosshair>(action->value).option;
+  return MenuClick::Crosshair;
 }
 
 }  // namespace varlen::client

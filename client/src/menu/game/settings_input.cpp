@@ -8,7 +8,6 @@
 #include "client/config/device_choice.hpp"
 #include "client/config/settings.hpp"
 #include "client/menu/settings_page.hpp"
-#include "client/state/shown/hud_widget_set.hpp"
 #include "game/log.hpp"
 
 namespace varlen::client {
@@ -36,16 +35,16 @@ DeviceChoice stepped_device(const std::vector<std::string>& names, const DeviceC
 }
 
 // What a changed setting reaches beyond the page: the display re-apply and the frame cap the main
-// loop reads (the menu's record), the HUD rebuild, and through `reach` the voice capture's gain
+// loop reads (the menu's record), and through `reach` the HUD rebuild, the voice capture's gain
 // or device and the audio output's restart.
-void apply_effect(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, const SettingsReach& reach,
+void apply_effect(MenuState& menu, GameSettings& settings, const SettingsReach& reach,
                   SettingsOption option) {
   switch (setting_effect(option)) {
     case SettingEffect::Apply:
       menu.pending_settings_apply = true;
       break;
     case SettingEffect::HudRebuild:
-      hud.hud_pending_rebuild = true;
+      reach.rebuild_hud();
       break;
     case SettingEffect::FpsCap:
       // Read by the main loop without ordering.
@@ -67,11 +66,11 @@ void apply_effect(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, co
   }
 }
 
-void reset_selected(MenuState& menu, GameSettings& settings, HudWidgetSet& hud, const SettingsReach& reach) {
+void reset_selected(MenuState& menu, GameSettings& settings, const SettingsReach& reach) {
   const SettingsOption option = menu.settings_selection;
   if (setting_effect(option) == SettingEffect::Display) record_display_change(menu, settings);
   if (reset_setting(settings, GameSettings{}, option))
-    apply_effect(menu, settings, hud, reach, option);
+    apply_effect(menu, settings, reach, option);
 }
 
 void save_and_leave(MenuState& menu, GameSettings& settings, GameState& game_state) {
@@ -137,7 +136,7 @@ void activate(MenuState& menu, GameSettings& settings, GameState& game_state) {
 }  // namespace settings_input_cpp
 
 void process_settings_menu_input(
-    MenuState& menu, GameSettings& settings, GameState& game_state, HudWidgetSet& hud,
+    MenuState& menu, GameSettings& settings, GameState& game_state,
     DeviceCatalog& output_devices, DeviceCatalog& input_devices,
     const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock, const SettingsReach& reach,
     torvu::KeyCode key) {
@@ -165,7 +164,7 @@ void process_settings_menu_input(
       pending_display_change.reset();
     } else if ((key == KeyCode::ArrowLeft || key == KeyCode::ArrowRight) &&
                setting_effect(menu.settings_selection) == SettingEffect::Display) {
-      adjust_setting_value(menu, settings, hud, output_devices, input_devices, monotonic_clock, reach,
+      adjust_setting_value(menu, settings, output_devices, input_devices, monotonic_clock, reach,
                            key == KeyCode::ArrowLeft ? -1 : 1);
     }
     return;
@@ -178,15 +177,15 @@ void process_settings_menu_input(
     case KeyCode::PageUp: menu.settings_selection = order[at >= 8 ? at - 8 : 0]; break;
     case KeyCode::PageDown: menu.settings_selection = order[std::min(at + 8, n - 1)]; break;
     case KeyCode::ArrowLeft:
-      adjust_setting_value(menu, settings, hud, output_devices, input_devices, monotonic_clock, reach,
+      adjust_setting_value(menu, settings, output_devices, input_devices, monotonic_clock, reach,
                            -1);
       break;
     case KeyCode::ArrowRight:
-      adjust_setting_value(menu, settings, hud, output_devices, input_devices, monotonic_clock, reach,
+      adjust_setting_value(menu, settings, output_devices, input_devices, monotonic_clock, reach,
                            1);
       break;
     case KeyCode::KeyR:
-      reset_selected(menu, settings, hud, reach);
+      reset_selected(menu, settings, reach);
       break;
     case KeyCode::Enter:
     case KeyCode::Space:
@@ -199,8 +198,8 @@ void process_settings_menu_input(
   }
 }
 
-void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet& hud,
-                          DeviceCatalog& output_devices, DeviceCatalog& input_devices,
+void adjust_setting_value(MenuState& menu, GameSettings& settings, DeviceCatalog& output_devices,
+                          DeviceCatalog& input_devices,
                           const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
                           const SettingsReach& reach, game::i32 direction) {
   using namespace settings_input_cpp;
@@ -223,7 +222,7 @@ void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet&
       if (setting_effect(option) == SettingEffect::Display) record_display_change(menu, settings);
       if (!adjust_setting(settings, option, direction)) return;
   }
-  apply_effect(menu, settings, hud, reach, option);
+  apply_effect(menu, settings, reach, option);
 }
 
 void apply_keybind(GameSettings& settings, SettingsOption option, std::string_view binding) {

@@ -9,7 +9,6 @@
 #include "client/net/game/snapshot_messages.hpp"
 #include "client/net/message_check.hpp"
 #include "client/state/connection/connection_state.hpp"
-#include "client/state/local/local_controls.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
@@ -29,11 +28,6 @@ std::array<f32, 3> point(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 template <class T>
 std::string optional_debug(const std::optional<T>& value, auto&& text) {
   return value ? fmt::format("Some({})", text(*value)) : std::string("None");
-}
-
-// A local progress that is not a number is replaced.
-void raise_progress(f32& local, f32 server) {
-  if (std::isnan(local) || server > local) local = server;
 }
 
 // A tick out of reach of the snapshots says nothing of the bomb's order; a kept one out of reach
@@ -57,8 +51,6 @@ void raise_bomb_tick(BombTracking& bomb, const RemoteInterpState& interp, const 
   if (!bomb_tick_older(bomb, interp, warn, tick)) bomb.last_bomb_state_tick = tick;
 }
 
-void release_fire(LocalControls& controls) { controls.input.fire = false; }
-
 }  // namespace game_net_bomb_detail
 
 using namespace game_net_bomb_detail;
@@ -67,7 +59,6 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
                               const match_events::PlayerLookup& players, const RemoteInterpState& interp,
                               const join::ServerWarningGate& warn, game::Tick tick,
                               const game::protocol::BombState& next) {
-  const ConnectionState& connection = players.connection;
   if (!bomb_tick_usable(interp, warn, tick) || bomb_tick_older(bomb, interp, warn, tick)) return;
   bomb.last_bomb_state_tick = tick;
   if (!bomb.bomb_state.planter_id && next.planter_id) {
@@ -77,14 +68,9 @@ void handle_bomb_state_update(BombTracking& bomb, SoundCues& sound_cues,
   if (!bomb.bomb_state.defuser_id && next.defuser_id)
     sound_cues.pending_bomb_defuse_start_sound = point(next.position);
   bomb.bomb_state = next;
-  if (!connection.my_player_id) return;
-  if (next.planter_id == connection.my_player_id && !next.planted)
-    raise_progress(bomb.local_plant_progress, next.plant_progress);
-  if (next.defuser_id == connection.my_player_id && next.planted)
-    raise_progress(bomb.local_defuse_progress, next.defuse_progress);
 }
 
-void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
+void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombPlanted& m) {
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb planted by player {} ({}) at ({:.1f}, {:.1f}, {:.1f})", m.planted_by.value,
@@ -95,19 +81,17 @@ void handle_bomb_planted(BombTracking& bomb, SoundCues& sound_cues, LocalControl
   bomb.bomb_state.planted_by_team = m.team;
   bomb.dropped_bomb_pose.reset();
   bomb.bomb_state.timer = kPlantedBombSeconds;
-  release_fire(controls);
   if (harness.test_player) ScenarioLink(harness).record(BombEvent{m.position});
   sound_cues.pending_bomb_plant_sound = true;
 }
 
-void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues, LocalControls& controls,
+void handle_bomb_defused(BombTracking& bomb, SoundCues& sound_cues,
                          ScenarioHarness& harness, const RemoteInterpState& interp,
                          const join::ServerWarningGate& warn, const server_msg::BombDefused& m) {
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb defused by player {}", m.defused_by.value);
   raise_bomb_tick(bomb, interp, warn, m.tick);
   const glm::vec3 where = bomb.bomb_state.position;
   bomb.bomb_state = game::protocol::BombState{};
-  release_fire(controls);
   if (harness.test_player) ScenarioLink(harness).record(BombEvent{std::nullopt});
   sound_cues.pending_bomb_defuse_sound = point(where);
 }
@@ -121,8 +105,19 @@ void handle_bomb_exploded(BombTracking& bomb, SoundCues& sound_cues, const Remot
   sound_cues.pending_bomb_explode_sound = point(m.position);
 }
 
-void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
-                                const ConnectionState& connection, game::Team local_team,
+void take_signon_carrier(BombTracking& bomb, const ConnectionState& connection, game::Team local_team,
+                         const join::ServerWarningGate& warn, const server_msg::BombCarrierUpdate& m) {
+  auto id_text = [](game::PlayerId id) { return id.debug(); };
+  auto team_text = [](game::Team team) { return std::string(game::team_name(team)); };
+  VLOG_SERVER_INFO(warn, 0, "client::game_net",
+                   "BombCarrierUpdate during connect: carrier={} carrier_team={}, my_team={} my_id={}",
+                   optional_debug(m.carrier_id, id_text), optional_debug(m.bomb_carrier_team, team_text),
+                   team_text(local_team), optional_debug(connection.my_player_id, id_text));
+  bomb.bomb_carrier = m.carrier_id;
+  bomb.bomb_carrier_team = m.bomb_carrier_team;
+}
+
+bool handle_bomb_carrier_update(BombTracking& bomb, const ConnectionState& connection, game::Team local_team,
                                 const game::WeaponInventory& w, const join::ServerWarningGate& warn,
                                 const server_msg::BombCarrierUpdate& m) {
   auto id_text = [](game::PlayerId id) { return id.debug(); };
@@ -132,13 +127,16 @@ void handle_bomb_carrier_update(BombTracking& bomb, LocalControls& controls,
             team_text(local_team), optional_debug(connection.my_player_id, id_text));
   bomb.bomb_carrier = m.carrier_id;
   bomb.bomb_carrier_team = m.bomb_carrier_team;
-  if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return;
+  if (!connection.my_player_id || m.carrier_id == connection.my_player_id) return false;
   const bool holds_bomb =
       std::ranges::any_of(w.utility, [](const game::Weapon& u) { return u.type() == game::WeaponType::Bomb; });
-  if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return;
-  release_fire(controls);
-  controls.fire_release_required = true;
+  if (w.current_slot != game::WeaponSlot::Bomb || !holds_bomb) return false;
   VLOG_SERVER_INFO(warn, 0, kBombTarget, "Bomb handoff away from us, fire release required before shooting");
+  return true;
+}
+
+void run_planted_timer(BombTracking& bomb, game::f32 dt) {
+  if (bomb.bomb_state.planted) bomb.bomb_state.timer = std::max(bomb.bomb_state.timer - dt, 0.0f);
 }
 
 void handle_bomb_thrown(BombTracking& bomb, const join::ServerWarningGate& warn, const server_msg::BombThrown& m) {

@@ -1,22 +1,31 @@
 #include "client/net/game/connection.hpp"
 
+#include <optional>
+#include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "client/config/client_config.hpp"
 #include "client/config/settings.hpp"
 #include "client/net/game/join_flow.hpp"
+#include "client/net/game/player_lookup.hpp"
 #include "client/net/message_check.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/map_join_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/received/voice_streams.hpp"
+#include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/player_controller.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/run/menu_state.hpp"
+#include "client/state/run/scenario_link.hpp"
 #include "game/log.hpp"
 #include "game/net_sim.hpp"
+#include "game/protocol/server_message.hpp"
 
 namespace varlen::client {
 
@@ -25,6 +34,7 @@ namespace connection_cpp {
 // The log targets of the join's lines.
 constexpr std::string_view kNetTarget = "client::game_net";
 constexpr std::string_view kConnTarget = "client::game_net_conn";
+constexpr game::f32 kScenarioNoticeSeconds = 9999.0f;
 
 }  // namespace connection_cpp
 
@@ -85,6 +95,44 @@ void restart_voice_streams(VoiceStreams& streams, std::chrono::steady_clock::tim
 void take_accepted_identity(ConnectionState& connection, PeerRoster& roster, game::PlayerId player, game::Team team) {
   connection.my_player_id = player;
   roster.local_team = team;
+}
+
+void log_acceptance(const join::ServerWarningGate& gate, const proto::server_messages::ConnectAccepted& m,
+                    std::string_view shown_map, join::AcceptIn where) {
+  using connection_cpp::kConnTarget;
+  using connection_cpp::kNetTarget;
+  if (where == join::AcceptIn::Handshake)
+    VLOG_SERVER_INFO(
+        gate, 0, kNetTarget,
+        "ConnectAccepted! Player ID: {}, Team: {}, Spawn: [{}, {}, {}], Yaw: {:.2f}, Map: {}, Ranked: {}",
+        m.player_id.value, game::team_name(m.team), m.spawn_position.x, m.spawn_position.y,
+        m.spawn_position.z, m.yaw, shown_map, m.ranked);
+  else
+    VLOG_SERVER_INFO(gate, 0, kConnTarget, "Connected! Player ID: {}, Team: {}, Map: {}, Ranked: {}",
+                     m.player_id.value, game::team_name(m.team), shown_map, m.ranked);
+}
+
+void take_accepted_spawn(PlayerController& player, ScenarioHarness& harness, ChatState& chat,
+                         const proto::server_messages::ConnectAccepted& m) {
+  player.state.position = game::WorldPos(m.spawn_position);
+  player.state.yaw = m.yaw;
+  const ScenarioLink scenario(harness);
+  scenario.record(ConnectedToServer{});
+  scenario.record(LocalTeamChanged{m.team});
+  if (const std::optional<std::string> name = scenario.scenario_name())
+    match_events::push_notice_line(chat, std::string(), fmt::format("Scenario: {}", *name),
+                                   connection_cpp::kScenarioNoticeSeconds);
+}
+
+void take_map_info(MapJoinState& map_join, const join::ServerWarningGate& gate,
+                   const proto::server_messages::MapInfo& info, std::string_view during) {
+  if (!map_join.server_map_sha256) {
+    const auto& h = info.map_sha256;
+    VLOG_SERVER_INFO(gate, 0, connection_cpp::kNetTarget,
+                     "MapInfo received during {} (sha256 prefix {:02x}{:02x}{:02x}{:02x})", during, h[0],
+                     h[1], h[2], h[3]);
+  }
+  map_join.server_map_sha256 = info.map_sha256;
 }
 
 void take_accepted_map(MapJoinState& map_join, MapScene& map_scene, const join::MatchTracking& tracking,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/state/local/local_arms.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/match/player_tallies.hpp"
 #include "client/state/received/remote_interp_state.hpp"
@@ -36,7 +36,7 @@ void forget_oldest(Keyed& keyed, const RemotePlayers& remote, game::PlayerId me)
 
 }  // namespace
 
-void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteInterpState& interp, LocalArms& arms,
+void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteInterpState& interp, LocalInventory& local_inventory,
                              RemotePlayers& remote, game::PlayerId me) {
   forget_oldest(roster.name_cache, remote, me);
   forget_oldest(roster.peer_client_ids, remote, me);
@@ -52,7 +52,7 @@ void forget_departed_players(PeerRoster& roster, PlayerTallies& tallies, RemoteI
   forget_oldest(interp.remote_player_last_tick, remote, me);
   forget_oldest(interp.interp_tracks, remote, me);
   forget_oldest(remote.remote_anim_states, remote, me);
-  forget_oldest(arms.last_inventory_ticks, remote, me);
+  forget_oldest(local_inventory.last_inventory_ticks, remote, me);
 }
 
 }  // namespace varlen::client

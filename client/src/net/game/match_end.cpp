@@ -8,8 +8,8 @@
 
 namespace varlen::client {
 
-void recap_countdown(MatchNotices& notices, PlayerTallies& tallies, MatchStatus& match, const LocalArms& arms,
-                     game::Team local_team, std::string_view player_name,
+void recap_countdown(MatchNotices& notices, PlayerTallies& tallies, MatchStatus& match,
+                     const LocalInventory& local_inventory, game::Team local_team, std::string_view player_name,
                      const std::function<bool()>& counts_as_official,
                      const std::function<std::optional<std::string>()>& map_key, game::f32 dt) {
   if (!notices.match_recap_active) {
@@ -39,7 +39,7 @@ void recap_countdown(MatchNotices& notices, PlayerTallies& tallies, MatchStatus&
   record.player_name = std::string(player_name);
   record.ranks = tallies.my_ranks;
   record.career = tallies.my_career;
-  record.weapons = arms.my_weapons;
+  record.weapons = local_inventory.my_weapons;
   record.map_key = map_key();
   record.won = notices.recap_winner != game::Team::Spectator && notices.recap_winner == local_team;
   record.now_unix = unix_seconds_now();

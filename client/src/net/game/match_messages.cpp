@@ -10,7 +10,7 @@
 #include "client/state/received/peer_text.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
-#include "client/state/local/local_arms.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
@@ -117,7 +117,7 @@ void handle_money_update(game::WeaponInventory& weapons, PeerRoster& roster, Mat
   if (harness.test_player) ScenarioLink(harness).record(MoneyChanged{static_cast<game::i64>(money) - amount, money});
 }
 
-void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWeapons& ground,
+void handle_inventory_update(game::WeaponInventory& w, LocalInventory& local_inventory, GroundWeapons& ground,
                              ScenarioHarness& harness, const ConnectionState& connection,
                              const RemoteInterpState& interp, const join::ServerWarningGate& warn,
                              game::PlayerId id, game::Tick tick, const game::WeaponInventory& update,
@@ -132,7 +132,7 @@ void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWe
                        id.value, tick.value, interp.latest_server_tick);
     return;
   }
-  auto [at, fresh] = arms.last_inventory_ticks.try_emplace(id, tick);
+  auto [at, fresh] = local_inventory.last_inventory_ticks.try_emplace(id, tick);
   if (!fresh && tick < at->second && in_reach(at->second.value)) return;
   at->second = tick;
   if (!is_local(connection, id)) return;
@@ -147,12 +147,12 @@ void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWe
   w.money = update.money;
   validate_selection(w);
 
-  if (arms.respawn_redraw_pending) {
+  if (local_inventory.respawn_redraw_pending) {
     const game::WeaponSlot best = w.primary  ? game::WeaponSlot::Primary
                                   : w.pistol ? game::WeaponSlot::Pistol
                                              : game::WeaponSlot::Knife;
     w.switch_to_slot(best);
-    arms.respawn_redraw_pending = best == game::WeaponSlot::Knife;
+    local_inventory.respawn_redraw_pending = best == game::WeaponSlot::Knife;
   }
   if (ground.pending_pickup_select) {
     w.switch_to_slot(*ground.pending_pickup_select);
@@ -163,7 +163,7 @@ void handle_inventory_update(game::WeaponInventory& w, LocalArms& arms, GroundWe
     ground.pending_drop_select.reset();
     w.switch_to_slot(slot);
   }
-  arms.my_refundable_slots = refundable;
+  local_inventory.my_refundable_slots = refundable;
 
   const std::optional<WeaponType> offhand_before = harness.test_confirmed_offhand;
   const std::optional<WeaponType> primary_before = harness.test_confirmed_primary;

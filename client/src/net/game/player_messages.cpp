@@ -9,8 +9,9 @@
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
-#include "client/state/local/local_arms.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/received/server_correction.hpp"
+#include "client/state/shown/screen_flashes.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/match_notices.hpp"
@@ -37,7 +38,7 @@ using game::u64;
 using game::usize;
 namespace proto = game::protocol;
 
-void spawn_reset_local_player(PlayerController& player, LocalArms& arms, glm::vec3 position, f32 yaw) {
+void spawn_reset_local_player(PlayerController& player, LocalInventory& local_inventory, glm::vec3 position, f32 yaw) {
   game::PlayerState& s = player.state;
   s.position = game::WorldPos(position);
   s.velocity = {};
@@ -65,7 +66,7 @@ void spawn_reset_local_player(PlayerController& player, LocalArms& arms, glm::ve
       break;
     }
   // With only the knife, the next inventory update draws the best weapon.
-  arms.respawn_redraw_pending = weapons.current_slot == game::WeaponSlot::Knife;
+  local_inventory.respawn_redraw_pending = weapons.current_slot == game::WeaponSlot::Knife;
 }
 
 void queue_remote_ragdoll(RemotePlayers& remote, PlayerId id, glm::vec3 direction, f32 strength) {
@@ -262,22 +263,22 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
     ScenarioLink(harness).bot_hit_from(attacker->second.position);
 }
 
-void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices,
-                        PlayerTallies& tallies, PlayerController& player, LocalView& local_view,
-                        LocalArms& arms, ServerCorrection& correction, SoundCues& sound_cues,
-                        ScenarioHarness& harness, const ConnectionState& connection,
-                        const std::string& local_name, u64 game_tick, const join::ServerWarningGate& warn,
-                        const server_msg::PlayerDied& m) {
+std::optional<DeathCameraStart> handle_player_died(
+    PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
+    PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, SoundCues& sound_cues,
+    ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name, u64 game_tick,
+    const join::ServerWarningGate& warn, const server_msg::PlayerDied& m) {
   const match_events::PlayerLookup players{connection, remote, roster, local_name, player.state};
   const PlayerId victim = m.victim_id;
+  std::optional<DeathCameraStart> death;
   if (auto last = roster.last_life_event_ticks.find(victim);
       last != roster.last_life_event_ticks.end() && last->second > m.tick)
-    return;
+    return death;
   const auto record = remote.remote_players.find(victim);
   if (match_events::is_local(connection, victim)
           ? !player.state.is_alive
           : record != remote.remote_players.end() && !record->second.is_alive)
-    return;
+    return death;
   roster.last_life_event_ticks[victim] = m.tick;
   push_kill_feed_line(notices, players, m);
 
@@ -290,12 +291,10 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
     game::PlayerState& s = player.state;
     s.is_alive = false;
     ++tallies.my_deaths;
-    local_view.is_zoomed = false;
-    local_view.sniper_unscope_timer.reset();
     sound_cues.pending_zoom_sound = false;
     push_combat_event(tallies, game_tick, CombatEventType::Death,
                       m.killer_id ? killer_name : std::string("world"), weapon, std::string(), 0.0f);
-    if (by_bomb) arms.bomb_death_flash_timer = kBombDeathFlash;
+    if (by_bomb) flashes.bomb_death_flash_timer = kBombDeathFlash;
     if (m.killer_id)
       VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "You were killed by {}", shown_text(killer_name, message_bounds::kMaxNameChars));
     else
@@ -304,10 +303,7 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
       ScenarioLink(harness).record(Died{});
       if (!m.killer_id || *m.killer_id == victim) ScenarioLink(harness).record(EnvironmentalDeath{});
     }
-    local_view.death_cam_position = s.eye_position();
-    local_view.death_cam_yaw = s.yaw;
-    local_view.death_cam_pitch = s.pitch;
-    local_view.death_cam_timer = kLocalDeathCamSeconds;
+    death = DeathCameraStart{s.eye_position(), s.yaw, s.pitch, kLocalDeathCamSeconds};
     correction.pending_spectator_mode = SpectatorMode::DeathCam;
   } else {
     queue_remote_ragdoll(remote, victim, m.impulse_direction, m.impulse);
@@ -324,7 +320,7 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
     push_combat_event(tallies, game_tick, CombatEventType::Kill, victim_name, weapon, std::string(), 0.0f);
     if (harness.test_player) ScenarioLink(harness).record(KillScored{});
   }
-  if (!connection.my_player_id) return;
+  if (!connection.my_player_id) return death;
   const auto assist =
       std::ranges::find(m.assisters, *connection.my_player_id, &std::pair<PlayerId, f32>::first);
   if (assist != m.assisters.end()) {
@@ -336,10 +332,11 @@ void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices&
     if (harness.test_player) ScenarioLink(harness).record(AssistScored{victim, std::nullopt});
     VLOG_SERVER_INFO(warn, victim.value, kPlayerTarget, "Flash assist on {}", shown_text(victim_name, message_bounds::kMaxNameChars));
   }
+  return death;
 }
 
 void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
-                             LocalArms& arms, ServerCorrection& correction,
+                             LocalInventory& local_inventory, ServerCorrection& correction,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m) {
   const PlayerId id = m.player_id;
@@ -354,7 +351,7 @@ void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, Remo
   if (player.state.is_alive) return;
   roster.last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
-  spawn_reset_local_player(player, arms, m.position, m.yaw);
+  spawn_reset_local_player(player, local_inventory, m.position, m.yaw);
   reset_prediction(correction);
   correction.pending_spectator_mode = SpectatorMode::None;
   VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Respawned!");

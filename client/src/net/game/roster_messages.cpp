@@ -19,7 +19,7 @@
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/server_link.hpp"
 #include "client/state/received/voice_streams.hpp"
-#include "client/state/local/local_arms.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/received/server_correction.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
@@ -73,7 +73,7 @@ void reset_match_tracking(const MatchTracking& tracking) {
   tracking.tallies.my_last_snapshot_tick = 0;
   tracking.roster.last_life_event_ticks.clear();
   tracking.roster.peer_money.clear();
-  tracking.arms.last_inventory_ticks.clear();
+  tracking.local_inventory.last_inventory_ticks.clear();
   tracking.correction.pending_reconcile.reset();
   tracking.bomb.last_bomb_state_tick = {};
   tracking.roster.is_ready = false;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "client/net/game/player_lookup.hpp"
 #include "client/net/game/player_messages.hpp"
 #include "client/state/connection/bot_state.hpp"
 #include "client/state/connection/connection_state.hpp"
@@ -12,6 +13,7 @@
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/received/server_correction.hpp"
 #include "client/state/local/spectating.hpp"
+#include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
@@ -127,14 +129,21 @@ RoundMvp round_mvp(const PlayerTallies& tallies, const RemotePlayers& remote,
 
 using namespace game_net_round_detail;
 
-u32 take_baseline_match(MatchStatus& match, MatchNotices& notices, const proto::MatchState& m) {
+void take_baseline_match(MatchStatus& match, MatchNotices& notices, ChatState& chat, ScenarioHarness& harness,
+                         const PlayerTallies& tallies, const proto::MatchState& m) {
+  const proto::PlayerRanks& ranks = tallies.my_ranks;
+  if (const proto::ModeRank& rank = m.mode == game::GameMode::Comp ? ranks.comp : ranks.casual;
+      rank.rank != 0)
+    match_events::push_notice_line(
+        chat, std::string(),
+        fmt::format("You are the #{} best player in the world (of {})", rank.rank, rank.total), 10.0f);
   const u32 previous_round = match.round_number;
   match = match_status_of(m);
   if (match.game_phase == GamePhase::Warmup || (m.round_number != 0 && m.round_number != previous_round)) {
     notices.match_recap_active = false;
     notices.match_recap_timer = 0.0f;
   }
-  return previous_round;
+  if (m.round_number != previous_round) ScenarioLink(harness).record(RoundChanged{m.round_number});
 }
 
 void handle_match_state_update(MatchStatus& match, MatchNotices& notices, ScenarioHarness& harness,
@@ -153,7 +162,7 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
                         RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
                         ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
-                        LocalArms& arms, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
+                        LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m) {
   VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Round {} starting!", m.round_number);
@@ -192,7 +201,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
     remote.remote_anim_states.erase(id);
     if (connection.my_player_id != id) continue;
     // The boundary check dropped a spawn with a non-finite position or yaw.
-    player_messages::spawn_reset_local_player(player, arms, position, yaw);
+    player_messages::spawn_reset_local_player(player, local_inventory, position, yaw);
     VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
   if (!spectating.observer) correction.pending_spectator_mode = SpectatorMode::None;

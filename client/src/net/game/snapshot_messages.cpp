@@ -16,7 +16,7 @@
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/grenade_state.hpp"
-#include "client/state/local/local_arms.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/received/server_correction.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
@@ -157,11 +157,15 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
   return PlayerSnapshot{position, rotation, velocity, intent_x, intent_z, tick};
 }
 
-void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerController& player, LocalArms& arms,
-                        LocalView& local_view, ServerCorrection& correction, const Spectating& spectating,
-                        SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
-                        const join::ServerWarningGate& warn, const proto::NetworkPlayer& p, u64 tick) {
-  if (tick <= tallies.my_last_snapshot_tick) return;
+// A death the snapshot shows (its message lost) gives the pose the death camera starts from.
+std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerController& player,
+                                                   LocalInventory& local_inventory, ServerCorrection& correction,
+                                                   const Spectating& spectating, SoundCues& sound_cues,
+                                                   LocalSenses& senses, ScenarioHarness& harness,
+                                                   const join::ServerWarningGate& warn, const proto::NetworkPlayer& p,
+                                                   u64 tick) {
+  std::optional<DeathCameraStart> death;
+  if (tick <= tallies.my_last_snapshot_tick) return death;
   tallies.my_last_snapshot_tick = tick;
 
   if (tallies.my_kd_authority_initialized && p.kills > tallies.my_kills) {
@@ -196,19 +200,14 @@ void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerContro
     roster.last_life_event_ticks[p.id] = game::Tick(tick);
     if (!p.is_alive) {
       state.is_alive = false;
-      local_view.is_zoomed = false;
-      local_view.sniper_unscope_timer.reset();
       sound_cues.pending_zoom_sound = false;
-      local_view.death_cam_position = state.eye_position();
-      local_view.death_cam_yaw = state.yaw;
-      local_view.death_cam_pitch = state.pitch;
-      local_view.death_cam_timer = kDeathCamSeconds;
+      death = DeathCameraStart{state.eye_position(), state.yaw, state.pitch, kDeathCamSeconds};
       correction.pending_spectator_mode = SpectatorMode::DeathCam;
       if (harness.test_player) ScenarioLink(harness).record(Died{});
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
-      player_messages::spawn_reset_local_player(player, arms, p.position, heading_from_rotation(p.rotation));
+      player_messages::spawn_reset_local_player(player, local_inventory, p.position, heading_from_rotation(p.rotation));
       reset_prediction(correction);
       correction.pending_spectator_mode = SpectatorMode::None;
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalRespawn, kTarget,
@@ -226,6 +225,7 @@ void apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerContro
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
   correction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
+  return death;
 }
 
 void apply_remote_player(RemoteInterpState& interp, RemotePlayers& remote, PeerRoster& roster,
@@ -310,14 +310,13 @@ std::string_view animation_state_name(game::AnimationState state) {
 
 using namespace game_net_gamestate_detail;
 
-void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground,
-                       GrenadeState& grenade, BombTracking& bomb, MapScene& map_scene,
-                       ConnectionState& connection, PeerRoster& roster, PlayerTallies& tallies,
-                       PlayerController& player, LocalArms& arms, LocalView& local_view,
-                       ServerCorrection& correction, const Spectating& spectating, EffectsState& effects,
-                       SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
-                       const std::string& local_name, const join::ServerWarningGate& warn,
-                       Snapshot snapshot) {
+std::optional<DeathCameraStart> handle_game_state(
+    RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
+    BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
+    PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, ServerCorrection& correction,
+    const Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
+    ScenarioHarness& harness, const std::string& local_name, const join::ServerWarningGate& warn,
+    Snapshot snapshot) {
   const std::function<Instant()>& clock = warn.clock;
   const u64 tick = snapshot.tick.value;
   if (!server_tick_in_reach(interp, tick, clock)) {
@@ -330,7 +329,7 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
           warn, ServerWarning::SnapshotTick, kTarget,
           "Dropped GameState from the server: tick {} is out of reach of the last accepted tick {}", tick,
           interp.latest_server_tick);
-      return;
+      return std::nullopt;
     }
     VARLEN_SERVER_WARN(warn, ServerWarning::SnapshotTick, kTarget,
                        "No GameState accepted for {:.0f}s: taking tick {} afresh (was {})",
@@ -338,7 +337,7 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
     interp.latest_server_tick = 0;
     tallies.my_last_snapshot_tick = 0;
     interp.remote_player_last_tick.clear();
-    arms.last_inventory_ticks.clear();
+    local_inventory.last_inventory_ticks.clear();
     bomb.last_bomb_state_tick = {};
     interp.last_snapshot_recv.reset();
     interp.smoothed_render_clock.reset();
@@ -367,17 +366,20 @@ void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundW
     present.insert(present.end(), snapshot.held_players.begin(), snapshot.held_players.end());
     std::ranges::sort(present);
   }
+  std::optional<DeathCameraStart> death;
   for (proto::NetworkPlayer& p : snapshot.players) {
     if (!p.name.empty()) roster.name_cache[p.id] = p.name;
-    if (connection.my_player_id == p.id)
-      apply_local_player(tallies, roster, player, arms, local_view, correction, spectating, sound_cues,
-                         senses, harness, warn, p, tick);
-    else
+    if (connection.my_player_id == p.id) {
+      if (auto died = apply_local_player(tallies, roster, player, local_inventory, correction, spectating, sound_cues,
+                                         senses, harness, warn, p, tick))
+        death = died;
+    } else
       apply_remote_player(interp, remote, roster, player.state, warn, std::move(p), tick);
   }
   if (!old)
     remove_departed(remote, interp, roster, harness, {connection, remote, roster, local_name, player.state},
                     warn, present, tick);
+  return death;
 }
 
 bool server_tick_in_reach(const RemoteInterpState& interp, u64 tick, const std::function<Instant()>& clock) {

@@ -10,6 +10,11 @@ namespace varlen::client {
 
 ScenarioLink::ScenarioLink(ScenarioHarness& harness) : runner_(harness.test_player.get()) {}
 
+std::optional<std::string> ScenarioLink::scenario_name() const {
+  if (runner_ == nullptr || !runner_->scenario || runner_->scenario->name.empty()) return std::nullopt;
+  return std::string(runner_->scenario->name);
+}
+
 bool is_bot_scenario(const ScenarioHarness& harness) { return harness.test_player && harness.test_player->bot_brain; }
 
 void ScenarioLink::record(TestEvent event) const {

@@ -7,6 +7,7 @@
 #include "client/state/connection/server_link.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
+#include "client/state/local/local_bomb_acts.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -69,29 +70,29 @@ void tick_bomb_handling_lock(PlayerController& player, const BombTracking& bomb,
   player.state.velocity.z = 0.0f;
 }
 
-void tick_bomb_site_requests(BombTracking& bomb, const PlayerController& player, const PeerRoster& roster,
-                             const MatchStatus& match, const MapScene& map_scene, ServerLink network,
-                             const torvu::Graph& scene, const game::PlayerInput& input) {
+void tick_bomb_site_requests(LocalBombActs& acts, const BombTracking& bomb, const PlayerController& player,
+                             const PeerRoster& roster, const MatchStatus& match, const MapScene& map_scene,
+                             ServerLink network, const torvu::Graph& scene, const game::PlayerInput& input) {
   using namespace bomb_site_actions_cpp;
   if (input.fire && can_plant(player.state, player.weapons, roster.local_team, match, map_scene, &scene)) {
-    if (!bomb.is_planting) {
-      bomb.is_planting = true;
+    if (!acts.is_planting) {
+      acts.is_planting = true;
       VLOG_INFO(kBombLog, "Started planting bomb");
     }
     network.send(proto::ClientMessage::StartPlant{});
-  } else if (bomb.is_planting && !input.fire) {
-    bomb.is_planting = false;
+  } else if (acts.is_planting && !input.fire) {
+    acts.is_planting = false;
     VLOG_INFO(kBombLog, "Stopped planting bomb (fire released)");
     network.send(proto::ClientMessage::CancelPlant{});
   }
   if (input.fire && in_defuse_position(bomb.bomb_state, player.state, player.weapons, roster.local_team)) {
-    if (!bomb.is_defusing) {
-      bomb.is_defusing = true;
+    if (!acts.is_defusing) {
+      acts.is_defusing = true;
       VLOG_INFO(kBombLog, "Started defusing bomb");
     }
     network.send(proto::ClientMessage::StartDefuse{});
-  } else if (bomb.is_defusing) {
-    bomb.is_defusing = false;
+  } else if (acts.is_defusing) {
+    acts.is_defusing = false;
     VLOG_INFO(kBombLog, "Stopped defusing bomb");
     network.send(proto::ClientMessage::CancelDefuse{});
   }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/audio/sfx_tables.hpp"
-#include "client/state/local/local_arms.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -27,10 +27,10 @@ void buy_weapon(ServerLink network, game::u8 slot, bool offhand) {
   network.send_reliable(proto::ClientMessage{proto::ClientMessage::BuyWeapon{slot, offhand}});
 }
 
-void refund_weapon(const LocalArms& arms, ServerLink network, game::u8 slot) {
+void refund_weapon(const LocalInventory& local_inventory, ServerLink network, game::u8 slot) {
   using namespace buy_and_reload_cpp;
   if (slot < 2 || slot > 10) return;
-  if (std::ranges::find(arms.my_refundable_slots, slot) == arms.my_refundable_slots.end()) {
+  if (std::ranges::find(local_inventory.my_refundable_slots, slot) == local_inventory.my_refundable_slots.end()) {
     VLOG_INFO(kTarget, "Refund for slot {} ignored (not refundable)", slot);
     return;
   }

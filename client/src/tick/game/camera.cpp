@@ -42,6 +42,15 @@ f32 wrapped_yaw(f32 yaw) {
 
 }  // namespace camera_cpp
 
+void start_death_camera(LocalView& view, const DeathCameraStart& death) {
+  view.is_zoomed = false;
+  view.sniper_unscope_timer.reset();
+  view.death_cam_position = death.eye;
+  view.death_cam_yaw = death.yaw;
+  view.death_cam_pitch = death.pitch;
+  view.death_cam_timer = death.seconds;
+}
+
 CameraPose alive_camera_pose(const LocalPrediction& prediction, const LocalControls& controls, const LocalView& view,
                              const CameraReads& reads, game::f32 alpha) {
   using namespace camera_cpp;

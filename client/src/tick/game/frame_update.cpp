@@ -452,4 +452,62 @@ void measure_driver_step(FrameStats& stats, game::log::LogGate& lines, std::stri
   stats.last_update_wall = clock();
 }
 
+void start_tick_clock(LocalPrediction& prediction, const game::PlayerState& state,
+                      std::chrono::steady_clock::time_point now) {
+  if (prediction.last_physics_time) return;
+  prediction.last_physics_time = now;
+  prediction.prev_player_position = state.position.vec();
+}
+
+void run_due_ticks(LocalPrediction& prediction, FrameStats& stats, game::log::LogGate& lines,
+                   std::string_view gate_key, const game::PlayerState& state, bool shown,
+                   const std::function<std::chrono::steady_clock::time_point()>& clock,
+                   const std::function<void()>& run_tick) {
+  using frame_update_cpp::kTickTarget;
+  constexpr f32 kSlowMs = 50.0f;
+  constexpr f32 kSlowTickMs = 5.0f;
+  const auto ms_between = [](std::chrono::steady_clock::time_point later,
+                             std::chrono::steady_clock::time_point earlier) {
+    return later > earlier
+               ? static_cast<f32>(std::chrono::duration<game::f64, std::milli>(later - earlier).count())
+               : 0.0f;
+  };
+  const std::chrono::steady_clock::time_point start = clock();
+  start_tick_clock(prediction, state, start);
+  const u32 due = due_ticks(seconds_or_zero(start - *prediction.last_physics_time));
+  const u32 ticks = std::min(due, kMaxTicksPerUpdate);
+  stats.perf_physics_ticks = ticks;
+  std::vector<f32> slow_tick_ms;
+  for (u32 i = 0; i < ticks; ++i) {
+    const std::chrono::steady_clock::time_point tick_start = clock();
+    run_tick();
+    const f32 ms = ms_between(clock(), tick_start);
+    if (ms > kSlowTickMs) slow_tick_ms.push_back(ms);
+  }
+  if (due > ticks) prediction.last_physics_time = start;
+  if (ticks > 0) {
+    const f32 stage_ms = ms_between(clock(), start);
+    // A host's bot draws nothing: its frame rate and draws are nobody's to read.
+    if (stats.frame_count % 500 == 0 && shown)
+      VLOG_INFO(
+          kTickTarget,
+          "[PERF] fps={:.0f} frame={:.2f}ms phys_ticks={} ({:.2f}ms/tick) tex_cache={} draws={} tris={}",
+          stats.current_fps, stage_ms, ticks, stage_ms / static_cast<f32>(ticks), stats.perf_texture_cache,
+          stats.perf_draw_calls, stats.perf_triangles);
+    if (stage_ms > kSlowMs) {
+      f32 max = 0.0f, sum = 0.0f;
+      for (const f32 ms : slow_tick_ms) max = std::max(max, ms), sum += ms;
+      VARLEN_LOG_GATED(
+          lines, gate_key, start, game::log::Level::Warn, kTickTarget,
+          "[SLOW_PHYSICS] total={:.1f}ms ticks={} slow_ticks={} max_tick={:.1f}ms avg_slow={:.1f}ms",
+          stage_ms, ticks, slow_tick_ms.size(), max,
+          slow_tick_ms.empty() ? 0.0f : sum / static_cast<f32>(slow_tick_ms.size()));
+    }
+  }
+  const std::chrono::steady_clock::time_point now = clock();
+  const f32 ahead =
+      now > *prediction.last_physics_time ? seconds_or_zero(now - *prediction.last_physics_time) : 0.0f;
+  prediction.render_alpha = std::min(1.0f, ahead / kTickSeconds);
+}
+
 }  // namespace varlen::client

@@ -248,6 +248,35 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
   }
 }
 
+void clear_grenades(GrenadeState& grenades, torvu::Graph& graph) {
+  using namespace frame_world_cpp;
+  for (Grenade& g : grenades.grenades) {
+    remove_if_live(graph, g.handle);
+    remove_if_live(graph, g.shadow_handle);
+  }
+  grenades.grenades.clear();
+}
+
+void take_server_detonations(GrenadeState& grenades, torvu::Graph& graph, std::vector<ServerDetonation>& taken) {
+  using namespace frame_world_cpp;
+  taken.clear();
+  for (const auto& [id, code, where] : grenades.pending_server_detonations) {
+    if (code >= game::kWeaponTypeCount || !game::is_grenade(static_cast<WeaponType>(code))) continue;
+    if (!grenades.shown_detonations.first_showing(id, code)) continue;
+    const auto type = static_cast<WeaponType>(code);
+    const auto found = std::ranges::find_if(
+        grenades.grenades, [&](const Grenade& g) { return g.id == id && g.grenade_type == type; });
+    const bool known = found != grenades.grenades.end();
+    if (known) {
+      remove_if_live(graph, found->handle);
+      remove_if_live(graph, found->shadow_handle);
+      grenades.grenades.erase(found);
+    }
+    taken.push_back({id, type, glm::vec3(where[0], where[1], where[2]), known});
+  }
+  grenades.pending_server_detonations.clear();
+}
+
 // ---- Shadows of small movers ----
 
 namespace frame_world_cpp {

@@ -10,7 +10,7 @@
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/server_link.hpp"
-#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/match/match_notices.hpp"
@@ -246,7 +246,7 @@ bool handle_buy_menu_key(const InputView& view, std::optional<KeyCode> code) {
     return true;
   const u8 item = static_cast<u8>(*digit == 0 ? 10 : *digit);
   if (view.controls.shift_held)
-    refund_weapon(view.arms, view.network, item);
+    refund_weapon(view.local_inventory, view.network, item);
   else
     buy_weapon(view.network, item, view.controls.offhand_modifier_held);
   return true;
@@ -303,7 +303,7 @@ void handle_spectator_key(const InputView& view, std::optional<KeyCode> code,
 }
 
 void switch_slot(const InputView& view, game::WeaponSlot slot) {
-  if (view.grenade.cooking_grenade) {
+  if (view.held_grenades.cooking_grenade) {
     VLOG_DEBUG(kInputLog, "Slot switch to {} blocked: grenade cook in progress",
                game::weapon_slot_name(slot));
     return;
@@ -384,7 +384,7 @@ void run_press_action(const InputView& view, std::string_view name) {
     return;
   }
   if (binding_matches(s.key_quick_switch, name)) {
-    if (view.grenade.cooking_grenade)
+    if (view.held_grenades.cooking_grenade)
       VLOG_DEBUG(kInputLog, "Quick switch blocked: grenade cook in progress");
     else
       view.player.weapons.quick_switch_to_last();

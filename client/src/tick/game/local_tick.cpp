@@ -145,6 +145,11 @@ void release_fire_locks(LocalControls& controls, const game::PlayerInput& in, ga
   if (controls.rmb_release_required && !in.secondary_fire) controls.rmb_release_required = false;
 }
 
+void let_go_of_fire(LocalControls& controls, bool latch) {
+  controls.input.fire = false;
+  if (latch) controls.fire_release_required = true;
+}
+
 game::f32 look_sensitivity(bool scripted, game::f32 mouse_sensitivity, bool zoomed) {
   using namespace local_tick_cpp;
   f32 sensitivity = scripted ? kScriptedSensitivity : mouse_sensitivity * kRadiansPerCount;

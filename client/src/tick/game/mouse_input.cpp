@@ -205,4 +205,18 @@ void release_pointer(LocalControls& controls, torvu::Window& window) {
   controls.cursor_grabbed = false;
 }
 
+void free_pointer_for_scoreboard(LocalControls& controls, bool recap_shown, torvu::Window& window) {
+  if (controls.tab_held || recap_shown) {
+    if (controls.cursor_grabbed == controls.tab_cursor_unlocked) return;
+    const bool release = controls.cursor_grabbed;
+    (void)window.set_cursor_grab(release ? torvu::CursorGrabMode::None : torvu::CursorGrabMode::Locked);
+    window.set_cursor_visible(release);
+    controls.tab_cursor_unlocked = release;
+  } else if (controls.tab_cursor_unlocked) {
+    (void)window.set_cursor_grab(torvu::CursorGrabMode::Locked);
+    window.set_cursor_visible(false);
+    controls.tab_cursor_unlocked = false;
+  }
+}
+
 }  // namespace varlen::client

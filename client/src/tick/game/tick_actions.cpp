@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "client/state/connection/server_link.hpp"
-#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
@@ -109,8 +109,8 @@ void run_test_client_edges(LocalControls& controls, PlayerController& player, Gr
     on_reload_key_edge(controls, player.weapons, cues, network, test_player, in.reload);
 }
 
-void request_slot(const GrenadeState& grenade, game::WeaponInventory& w, u8 n) {
-  if (grenade.cooking_grenade) {
+void request_slot(const HeldGrenades& hands, game::WeaponInventory& w, u8 n) {
+  if (hands.cooking_grenade) {
     VLOG_INFO(kTickActionsLog, "[TEST] Switch to slot {} ignored: grenade cook in progress", n);
     return;
   }
@@ -178,22 +178,22 @@ void after_main_throw(game::WeaponInventory& w, WeaponType type) {
                               : game::WeaponSlot::Knife);
 }
 
-void tick_main_hand_cook(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+void tick_main_hand_cook(HeldGrenades& hands, PlayerController& player, SoundCues& sound_cues,
                          ServerLink network, const GrenadeThrow& throw_grenade,
                          const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
   const game::PlayerState& s = player.state;
   if (!s.is_alive) {
-    grenade.cooking_grenade.reset();
+    hands.cooking_grenade.reset();
     return;
   }
-  CookingGrenade& cook = *grenade.cooking_grenade;
+  CookingGrenade& cook = *hands.cooking_grenade;
   cook.cook_elapsed += game::kTickSeconds;
   cook.fire_latched |= in.fire;
   cook.secondary_latched |= in.secondary_fire;
   const bool held = in.fire || in.secondary_fire;
   if (cook.grenade_type == WeaponType::Bomb) {
     if (held) return;
-    grenade.cooking_grenade.reset();
+    hands.cooking_grenade.reset();
     (void)s.forward_vector();  // stops the program on a broken view
     throw_bomb();
     return;
@@ -202,10 +202,10 @@ void tick_main_hand_cook(GrenadeState& grenade, PlayerController& player, SoundC
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "{} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    grenade.cooking_grenade.reset();
+    hands.cooking_grenade.reset();
     throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), false, 0.0f);
   } else if (!held) {
-    grenade.cooking_grenade.reset();
+    hands.cooking_grenade.reset();
     sound_throw(sound_cues, network);
     throw_grenade(done.grenade_type, throw_strength(done), eye_point(s), s.forward_vector(), false,
                   std::max(fuse - done.cook_elapsed, 0.0f));
@@ -215,12 +215,12 @@ void tick_main_hand_cook(GrenadeState& grenade, PlayerController& player, SoundC
   after_main_throw(player.weapons, done.grenade_type);
 }
 
-void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+void tick_offhand_cook(HeldGrenades& hands, PlayerController& player, SoundCues& sound_cues,
                        const LocalControls& controls, ServerLink network,
                        const GrenadeThrow& throw_grenade, const game::PlayerInput& in) {
   const game::PlayerState& s = player.state;
   game::WeaponInventory& w = player.weapons;
-  if (!grenade.offhand_cook) {
+  if (!hands.offhand_cook) {
     if (!s.is_alive || controls.input.drop_key || controls.input.use_key || controls.reload_chord ||
         !w.offhand || !w.offhand_held || !in.fire || !game::is_grenade(w.offhand->type()))
       return;
@@ -228,25 +228,25 @@ void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCue
     sound_cues.pending_delayed_2d_sounds.emplace_back(0.0f, kPinPullSound, SoundClass::Reload);
     network.send(proto::ClientMessage::PlayerSound{proto::PlayerSoundType::PinPull});
     network.send(proto::ClientMessage::StartCookGrenade{game::weapon_index(type)});
-    grenade.offhand_cook = CookingGrenade{0.0f, type, true, false};
+    hands.offhand_cook = CookingGrenade{0.0f, type, true, false};
     VLOG_INFO(kGrenadeTarget, "Started OFFHAND cook of {} (kamikaze grip)", game::weapon_type_name(type));
     return;
   }
   if (!s.is_alive) {
-    grenade.offhand_cook.reset();
+    hands.offhand_cook.reset();
     return;
   }
-  CookingGrenade& cook = *grenade.offhand_cook;
+  CookingGrenade& cook = *hands.offhand_cook;
   cook.cook_elapsed += game::kTickSeconds;
   const CookingGrenade done = cook;
   const f32 fuse = fuse_of(done.grenade_type);
   if (done.cook_elapsed >= fuse) {
     VLOG_INFO(kGrenadeTarget, "OFFHAND {} cooked off in hand!", game::weapon_type_name(done.grenade_type));
-    grenade.offhand_cook.reset();
+    hands.offhand_cook.reset();
     w.offhand.reset();
     throw_grenade(done.grenade_type, 0.0f, s.position.vec(), s.forward_vector(), true, 0.0f);
   } else if (!in.fire) {
-    grenade.offhand_cook.reset();
+    hands.offhand_cook.reset();
     w.offhand.reset();
     sound_throw(sound_cues, network);
     // The off hand only lobs.
@@ -258,7 +258,7 @@ void tick_offhand_cook(GrenadeState& grenade, PlayerController& player, SoundCue
 }  // namespace tick_actions_cpp
 
 void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView& local_view, LocalArms& arms,
-                    SoundCues& sound_cues, GroundWeapons& ground, const GrenadeState& grenade,
+                    SoundCues& sound_cues, GroundWeapons& ground, const HeldGrenades& hands,
                     const MatchStatus& match, const Spectating& spectating, ServerLink network,
                     ScenarioLink test_player, bool scripted, const std::function<void(u8)>& buy,
                     const std::function<void(u8)>& refund, game::PlayerInput& in) {
@@ -280,7 +280,7 @@ void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView
   controls.last_chord_fire_input = in.fire;
   controls.last_chord_secondary_input = in.secondary_fire;
 
-  if (in.weapon_slot) request_slot(grenade, player.weapons, *in.weapon_slot);
+  if (in.weapon_slot) request_slot(hands, player.weapons, *in.weapon_slot);
 
   if (in.toggle_buy_menu && !controls.last_buy_menu_input) {
     if (scripted || match.game_phase == GamePhase::Warmup || match.game_phase == GamePhase::BuyPhase) {
@@ -311,13 +311,13 @@ void tick_key_edges(LocalControls& controls, PlayerController& player, LocalView
   test_player.see_zoom(local_view.is_zoomed);
 }
 
-void tick_grenades(GrenadeState& grenade, PlayerController& player, SoundCues& sound_cues,
+void tick_grenades(HeldGrenades& hands, PlayerController& player, SoundCues& sound_cues,
                    const LocalControls& controls, ServerLink network, const GrenadeThrow& throw_grenade,
                    const std::function<void()>& throw_bomb, const game::PlayerInput& in) {
   using namespace tick_actions_cpp;
-  if (grenade.cooking_grenade)
-    tick_main_hand_cook(grenade, player, sound_cues, network, throw_grenade, throw_bomb, in);
-  tick_offhand_cook(grenade, player, sound_cues, controls, network, throw_grenade, in);
+  if (hands.cooking_grenade)
+    tick_main_hand_cook(hands, player, sound_cues, network, throw_grenade, throw_bomb, in);
+  tick_offhand_cook(hands, player, sound_cues, controls, network, throw_grenade, in);
 }
 
 void run_unscope_timer(LocalView& local_view, SoundCues& cues, ServerLink network, f32 dt) {

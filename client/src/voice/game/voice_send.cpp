@@ -32,7 +32,6 @@ void release_voice_session(const VoiceSendSession& session) {
   session.encoder.reset();
   session.playback.clear();
   session.decoder = VoiceStreamRegistry(session.clock());
-  session.ptt_held = false;
   session.seq = 0;
 }
 
@@ -68,13 +67,15 @@ void pump_voice(VoiceSendStats& stats, const VoiceSendSession& session) {
 
 }  // namespace voice_send_cpp
 
-void pump_voice_send(VoiceSendStats& stats, const VoiceSendSession& session) {
+bool pump_voice_send(VoiceSendStats& stats, const VoiceSendSession& session) {
   using namespace voice_send_cpp;
   if (!session.network.connected()) {
-    if (holds_voice_state(session)) release_voice_session(session);
-    return;
+    if (!holds_voice_state(session)) return false;
+    release_voice_session(session);
+    return true;
   }
   if (session.ptt_held && session.capture && session.encoder) pump_voice(stats, session);
+  return false;
 }
 
 }  // namespace varlen::client

@@ -8,6 +8,7 @@
 #include "client/audio/game/bomb_countdown.hpp"
 #include "client/fx/game_bomb.hpp"
 #include "client/fx/grenade_visuals.hpp"
+#include "client/net/game/bomb_messages.hpp"
 #include "fx/game/fx_game_support.hpp"
 #include "fx/game/remote_char_support.hpp"
 #include "torvu-impl/scene/light/point_light.hpp"
@@ -121,9 +122,11 @@ struct Beep {
     t.game.bomb.bomb_state.planted = true;
     t.game.bomb.bomb_state.position = {2.0f, 0.0f, 3.0f};
   }
+  // The timer's run and the beep, as the sound frame runs them.
   void run(f32 dt) {
     Game& g = t.game;
-    update_bomb_beep(g.audio, {g.bomb.bomb_state, g.bomb.bomb_beacon_light, g.bomb.bomb_beacon_phase}, s.scene,
+    bomb_messages::run_planted_timer(g.bomb, dt);
+    update_bomb_beep(g.audio, {.bomb = g.bomb.bomb_state, .shown = g.bomb_scene}, s.scene,
                      t.e.engine.resource_manager, dt);
   }
   const torvu::Sound* source() const {
@@ -134,7 +137,7 @@ struct Beep {
 TEST(BombBeep, ABombFirstSeenWith20sLeftStartsTheTrackAt15sAndTheBeaconInStep) {
   Beep b;
   b.t.game.bomb.bomb_state.timer = 20.0f + 1.0f / 64.0f;
-  b.t.game.bomb.bomb_beacon_light = create_bomb_beacon_light(b.s.scene, {2.0f, 0.15f, 3.0f});
+  b.t.game.bomb_scene.bomb_beacon_light = create_bomb_beacon_light(b.s.scene, {2.0f, 0.15f, 3.0f});
   b.run(1.0f / 64.0f);
   ASSERT_NE(b.source(), nullptr);
   EXPECT_NEAR(b.source()->playback_time.get(), 15.0f, 1e-4f);
@@ -142,17 +145,17 @@ TEST(BombBeep, ABombFirstSeenWith20sLeftStartsTheTrackAt15sAndTheBeaconInStep) {
   EXPECT_EQ(b.t.game.bomb.bomb_state.timer, 20.0f);
   ASSERT_TRUE(b.t.game.audio.bomb_beep_track);
   // The beacon flashes on the beep the track starts with, then 0.15 + 0.85 × 20 / 35 s later.
-  EXPECT_EQ(b.t.game.bomb.bomb_beacon_phase, 1.0f);
+  EXPECT_EQ(b.t.game.bomb_scene.bomb_beacon_phase, 1.0f);
   const f32 interval = 0.15f + 0.85f * 20.0f / 35.0f;
   f32 t = 0.0f;
   b.run(1.0f / 64.0f);
   t += 1.0f / 64.0f;
-  while (b.t.game.bomb.bomb_beacon_phase < 1.0f && t < 2.0f) {
+  while (b.t.game.bomb_scene.bomb_beacon_phase < 1.0f && t < 2.0f) {
     b.run(1.0f / 64.0f);
     t += 1.0f / 64.0f;
   }
   EXPECT_NEAR(t, interval, 2.0f / 64.0f);
-  const auto* light = b.s.scene.graph.try_get_as<torvu::PointLight>(b.t.game.bomb.bomb_beacon_light);
+  const auto* light = b.s.scene.graph.try_get_as<torvu::PointLight>(b.t.game.bomb_scene.bomb_beacon_light);
   ASSERT_NE(light, nullptr);
   b.run(1.0f / 64.0f);
   EXPECT_NEAR(light->base_light.intensity.get(), (1.0f - (1.0f / 64.0f) / 0.15f) * 4.0f + 0.5f, 1e-4f);
@@ -201,10 +204,10 @@ TEST(BombBeep, AWallGlidesTheGainDownOverFrames) {
 TEST(BombBeep, ABeaconWhoseNodeWentIsClearedAndNoBeaconMeansSoundOnly) {
   Beep b;
   b.t.game.bomb.bomb_state.timer = 30.0f;
-  b.t.game.bomb.bomb_beacon_light = create_bomb_beacon_light(b.s.scene, {2.0f, 0.15f, 3.0f});
-  b.s.scene.graph.remove_node(b.t.game.bomb.bomb_beacon_light);  // a world reset
+  b.t.game.bomb_scene.bomb_beacon_light = create_bomb_beacon_light(b.s.scene, {2.0f, 0.15f, 3.0f});
+  b.s.scene.graph.remove_node(b.t.game.bomb_scene.bomb_beacon_light);  // a world reset
   b.run(1.0f / 60.0f);
-  EXPECT_TRUE(b.t.game.bomb.bomb_beacon_light.is_none());
+  EXPECT_TRUE(b.t.game.bomb_scene.bomb_beacon_light.is_none());
   EXPECT_NE(b.source(), nullptr);
   b.run(1.0f / 60.0f);
   EXPECT_NE(b.source(), nullptr);

@@ -21,7 +21,7 @@ struct WindGame : MixGame {
   void step(int n = 1, f32 dt = 1.0f / 60.0f) {
     for (int i = 0; i < n; ++i) game.update_remote_wind_loops(scene, resources, dt);
   }
-  NodeHandle handle(u32 id) { return game.remote.remote_wind_states[PlayerId(id)].handle; }
+  NodeHandle handle(u32 id) { return game.audio.remote_wind_states[PlayerId(id)].handle; }
 };
 
 TEST(RemoteWind, ALoopIsBuiltAboveTwentyMetresASecondAndCappedAtTheClassCeiling) {
@@ -31,8 +31,8 @@ TEST(RemoteWind, ALoopIsBuiltAboveTwentyMetresASecondAndCappedAtTheClassCeiling)
   w.player(4, {0, -200, 0});
   // Settle on the speed directly: the accumulator is its own test's.
   w.step();
-  for (u32 id : {2u, 3u, 4u}) w.game.remote.remote_wind_states[PlayerId(id)].acc.smoothed_speed = id == 2 ? 20 : id == 3 ? 30 : 200;
-  w.game.remote.remote_wind_states[PlayerId(3)].acc.smoothed_speed = 30;
+  for (u32 id : {2u, 3u, 4u}) w.game.audio.remote_wind_states[PlayerId(id)].acc.smoothed_speed = id == 2 ? 20 : id == 3 ? 30 : 200;
+  w.game.audio.remote_wind_states[PlayerId(3)].acc.smoothed_speed = 30;
   w.step(1, 0.0f);
   EXPECT_TRUE(w.handle(2).is_none()) << "at 20 m/s no node";
   const torvu::Sound* fast = w.sound(w.handle(3));
@@ -61,23 +61,23 @@ TEST(RemoteWind, TheNodeStaysWhenSlowAndGoesWithDeathOrDeparture) {
   w.player(5, {0, -45, 0}, false);
   w.step();
   EXPECT_EQ(w.sound(five), nullptr);
-  EXPECT_EQ(w.game.remote.remote_wind_states[PlayerId(5)].acc.smoothed_speed, 0.0f);
+  EXPECT_EQ(w.game.audio.remote_wind_states[PlayerId(5)].acc.smoothed_speed, 0.0f);
   w.game.remote.remote_players.erase(PlayerId(3));
   w.step();
   EXPECT_EQ(w.sound(three), nullptr);
-  EXPECT_FALSE(w.game.remote.remote_wind_states.contains(PlayerId(3)));
+  EXPECT_FALSE(w.game.audio.remote_wind_states.contains(PlayerId(3)));
 }
 
 TEST(RemoteWind, TheFollowedPlayerIsLeftAlone) {
   WindGame w;
   w.player(3, {0, -45, 0});
   w.step(60);
-  const RemoteWindState before = w.game.remote.remote_wind_states[PlayerId(3)];
+  const RemoteWindState before = w.game.audio.remote_wind_states[PlayerId(3)];
   w.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;
   w.game.spectating.spectated_player_id = PlayerId(3);
   w.player(3, {0, 0, 0}, false);
   w.step(10);
-  EXPECT_EQ(w.game.remote.remote_wind_states[PlayerId(3)], before);
+  EXPECT_EQ(w.game.audio.remote_wind_states[PlayerId(3)], before);
   EXPECT_NE(w.sound(before.handle), nullptr);
 }
 

@@ -125,7 +125,7 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   ASSERT_EQ(t.c.game.match.game_phase, GamePhase::Playing);
   t.ticks(96);  // on its way
   ASSERT_TRUE(t.c.game.hud.hud_created);
-  ASSERT_FALSE(t.c.game.arms.flash_effect);
+  ASSERT_FALSE(t.c.game.flashes.flash_effect);
 
   // A metre and a half ahead of the eyes the server's own sums give full strength.
   const game::PlayerState& body = t.h.core().players.at(t.me).state;
@@ -142,7 +142,7 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   std::vector<Seen> seen;
   f32 peak = 0.0f;
   for (int i = 0; i < 192 * 6; ++i) {
-    const f32 given = t.c.game.arms.flash_effect ? t.c.game.arms.flash_effect->intensity : 0.0f;
+    const f32 given = t.c.game.flashes.flash_effect ? t.c.game.flashes.flash_effect->intensity : 0.0f;
     const u64 before = t.c.game.prediction.game_tick;
     t.ticks(1);
     ASSERT_EQ(t.c.game.prediction.game_tick, before + 1) << "one client tick a step";
@@ -170,7 +170,7 @@ TEST(BotOnLoopback, AFlashbangGoingOffBeforeItsEyesBlindsTheBotUntilTheFlashFade
   ASSERT_TRUE(faded) << "the flash faded within six seconds";
   EXPECT_GT(free_after, 0u) << "once the flash has faded the bot plays on";
   EXPECT_FALSE(seen.back().blinded);
-  EXPECT_FALSE(t.c.game.arms.flash_effect) << "gone after five seconds";
+  EXPECT_FALSE(t.c.game.flashes.flash_effect) << "gone after five seconds";
 }
 
 // Short rounds one after another on the gauntlet: every round starts with the bot frozen

@@ -18,7 +18,7 @@ TEST(BuyAndRefund, SlotsOutsideTheMenuAreIgnoredAndBuysGoReliablyEveryTime) {
   TickGame t;
   for (const u8 slot : {u8(1), u8(11)}) {
     t.game.buy_weapon(slot);
-    t.game.arms.my_refundable_slots = {slot};
+    t.game.local_inventory.my_refundable_slots = {slot};
     t.game.refund_weapon(slot);
   }
   EXPECT_TRUE(t.log.lines().empty());
@@ -44,7 +44,7 @@ TEST(BuyAndRefund, SlotsOutsideTheMenuAreIgnoredAndBuysGoReliablyEveryTime) {
 
 TEST(BuyAndRefund, OnlyRefundableSlotsAreAskedForAndThatUnreliably) {
   TickGame t;
-  t.game.arms.my_refundable_slots = {4, 7};
+  t.game.local_inventory.my_refundable_slots = {4, 7};
   t.game.refund_weapon(5);
   t.game.refund_weapon(7);
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_combat"),
@@ -55,7 +55,7 @@ TEST(BuyAndRefund, OnlyRefundableSlotsAreAskedForAndThatUnreliably) {
 
   TickGame offline(false);
   offline.game.refund_weapon(6);
-  offline.game.arms.my_refundable_slots = {6};
+  offline.game.local_inventory.my_refundable_slots = {6};
   offline.game.refund_weapon(6);
   offline.game.buy_weapon(6);
   EXPECT_EQ(offline.log.messages(Level::Info, "client::game_combat"),
@@ -139,7 +139,7 @@ TEST(GrenadeThrow, AThrowSendsItsRequestAndFliesAPredictedGrenadeAtOnce) {
   EXPECT_EQ(gr.physics.fuse_timer, 2.5f);
   EXPECT_NEAR(gr.physics.position.x, -0.18f, 1e-6f) << "right of the eye: yaw 0 looks along +z, right is -x";
   EXPECT_NEAR(gr.physics.velocity.y, 15.0f * 0.25f / std::sqrt(1.0625f) + 2.0f, 0.02f);
-  EXPECT_EQ(g.grenade.grenade_throw_seq, 1u);
+  EXPECT_EQ(g.held_grenades.grenade_throw_seq, 1u);
   EXPECT_EQ(of_kind<proto::ClientMessage::ThrowGrenade>(th.t.sent()),
             (std::vector<proto::ClientMessage::ThrowGrenade>{{10, 1.0f, 0, 0}}));
   const auto lines = th.t.log.messages(Level::Info, "client::game_grenade");

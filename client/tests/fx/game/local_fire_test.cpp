@@ -197,8 +197,8 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   Fire f;
   hold(f.g(), WeaponType::Smoke);
   f.pull(0, false, true);
-  ASSERT_TRUE(f.g().grenade.cooking_grenade);
-  EXPECT_EQ(*f.g().grenade.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Smoke, false, true}));
+  ASSERT_TRUE(f.g().held_grenades.cooking_grenade);
+  EXPECT_EQ(*f.g().held_grenades.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Smoke, false, true}));
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, 0u) << "the grenade's cartridge goes at once";
   EXPECT_FALSE(f.g().shot_requests.pending_shot);
   EXPECT_EQ(f.g().arms.viewmodel.recoil_progress, 1.0f);
@@ -212,7 +212,7 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   f.g().player.weapons.utility.front() = game::Weapon::full(WeaponType::Smoke);
   f.g().controls.fire_release_required = f.g().controls.rmb_release_required = false;
   f.pull(0, true, false);
-  EXPECT_EQ(f.g().grenade.cooking_grenade->fire_latched, false) << "a second press starts nothing";
+  EXPECT_EQ(f.g().held_grenades.cooking_grenade->fire_latched, false) << "a second press starts nothing";
   EXPECT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
 }
 
@@ -248,11 +248,11 @@ TEST(LocalFire, TheBombWindsUpOutsideASiteOnlyAndTheSiteQuestionsFollowTheirRays
   hold(f.g(), WeaponType::Bomb);
   f.g().player.state.position = game::WorldPos(glm::vec3(10.0f, 1.0f, 0.0f));
   f.pull(0, true, false, &scene.scene);
-  EXPECT_FALSE(f.g().grenade.cooking_grenade) << "in the site the tick plants";
+  EXPECT_FALSE(f.g().held_grenades.cooking_grenade) << "in the site the tick plants";
   f.g().player.state.position = game::WorldPos(glm::vec3(0.0f));
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().grenade.cooking_grenade);
-  EXPECT_EQ(*f.g().grenade.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Bomb, true, false}));
+  ASSERT_TRUE(f.g().held_grenades.cooking_grenade);
+  EXPECT_EQ(*f.g().held_grenades.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Bomb, true, false}));
   EXPECT_EQ(f.t.log.messages(Level::Info, "client::game_combat"),
             std::vector<std::string>{"Started bomb throw windup"});
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, game::Weapon::full(WeaponType::Bomb).ammo);
@@ -297,7 +297,7 @@ TEST(LocalFire, AZoomedSniperShotDropsTheScopeSoon) {
     f.g().local_view.is_zoomed = zoomed;
     f.pull(0, true, false);
     EXPECT_EQ(f.g().local_view.sniper_unscope_timer.has_value(), zoomed);
-    EXPECT_EQ(f.g().local_view.crosshair_runtime.fire_pulse, 1.0f);
+    EXPECT_EQ(f.g().crosshair_view.crosshair_runtime.fire_pulse, 1.0f);
     EXPECT_EQ(f.g().arms.session_shots_fired, 1u);
   }
 }

@@ -78,10 +78,11 @@ struct EffectsGame : TickGame {
   }
 };
 
-// A round's reset as the frame order runs it: the transient visuals and, beside them, the guns on
-// the ground.
+// A round's reset as the frame order runs it: the transient visuals and, beside them, the
+// grenades in flight and the guns on the ground.
 void reset_round(EffectsGame& t) {
-  reset_round_visuals(t.game.effects, t.game.grenade, t.game.map_scene.glass_registry, t.scene().graph);
+  reset_round_visuals(t.game.effects, t.game.map_scene.glass_registry, t.scene().graph);
+  clear_grenades(t.game.grenade, t.scene().graph);
   clear_ground_guns(t.game.ground, t.scene().graph);
 }
 

@@ -158,7 +158,7 @@ TEST(HudCollisions, TheReadyPromptWaitsWhileTheBuyMenuIsOpen) {
 TEST(HudCollisions, ACrosshairRebuiltForAnotherWeaponStaysUnderThePanels) {
   HudRig t(kScreen);
   t.game.arms.buy_menu_open = true;
-  t.game.local_view.crosshair_pending_rebuild = true;
+  t.game.crosshair_view.crosshair_pending_rebuild = true;
   {
     auto context = t.e.context();
     t.game.refresh_crosshair(context);
@@ -166,10 +166,10 @@ TEST(HudCollisions, ACrosshairRebuiltForAnotherWeaponStaysUnderThePanels) {
   t.step();
   const std::vector<HudWidget> order = hud_root_children(t.ui());
   const auto at = [&](HudWidget w) { return std::ranges::find(order, w) - order.begin(); };
-  ASSERT_NE(at(t.game.local_view.crosshair.root), std::ssize(order));
-  EXPECT_GT(at(t.game.local_view.crosshair.root), at(t.game.hud.bomb_death_overlay)) << "over the veils";
-  EXPECT_LT(at(t.game.local_view.crosshair.root), at(t.game.hud.health_text)) << "under every line";
-  EXPECT_LT(at(t.game.local_view.crosshair.root), at(t.game.hud.buy_menu_panel));
+  ASSERT_NE(at(t.game.crosshair_view.crosshair.root), std::ssize(order));
+  EXPECT_GT(at(t.game.crosshair_view.crosshair.root), at(t.game.hud.bomb_death_overlay)) << "over the veils";
+  EXPECT_LT(at(t.game.crosshair_view.crosshair.root), at(t.game.hud.health_text)) << "under every line";
+  EXPECT_LT(at(t.game.crosshair_view.crosshair.root), at(t.game.hud.buy_menu_panel));
 }
 
 TEST(HudCollisions, TheChatPanelRisesAboveTheStatusLinesAndTheVoicePanelAboveIt) {
@@ -222,7 +222,7 @@ TEST_F(HudCollisionsFrame, PicturesOfThePlacesThatMet) {
   write("hud_720_console_feed_overlay");
   g.console.console_open = false;
   g.arms.buy_menu_open = true;
-  g.local_view.crosshair_pending_rebuild = true;
+  g.crosshair_view.crosshair_pending_rebuild = true;
   {
     auto context = t.e.context();
     g.refresh_crosshair(context);

@@ -2,6 +2,8 @@
 // flash, smoke and bomb-death veils, the money line and the buy menu.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "client/fx/game_grenade.hpp"
 #include "hud/game/hud_support.hpp"
 
@@ -59,14 +61,52 @@ TEST(HudBomb, ThePlantBarGrowsWhileTheLocalPlayerPlantsAndDropsOncePlanted) {
   EXPECT_TRUE(t.at(t.game.hud.plant_progress_fill).visible);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.plant_progress_fill).width, 0.25f * 0.5f * inner);
   for (int i = 0; i < 12; ++i) t.step(0.25f);
-  EXPECT_FLOAT_EQ(t.game.bomb.local_plant_progress, 2.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb_bars.local_plant_progress, 2.0f);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.plant_progress_fill).width, inner);
   t.game.bomb.bomb_state.planted = true;
   t.game.bomb.bomb_state.planted_by_team = Team::Red;
   t.step(0.25f);
-  EXPECT_FLOAT_EQ(t.game.bomb.local_plant_progress, 0.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb_bars.local_plant_progress, 0.0f);
   EXPECT_FALSE(t.at(t.game.hud.plant_progress_bg).visible);
   EXPECT_FALSE(t.at(t.game.hud.plant_progress_fill).visible);
+}
+
+// The server's progress is where a bar behind it carries on from; one ahead of it, or a server
+// going back, is never lowered; a bar that is not a number takes the server's.
+TEST(HudBomb, TheLocalBarsCatchUpWithTheServersProgressAndNeverGoBackForIt) {
+  struct Case {
+    const char* name;
+    bool defuse;
+    f32 local;
+    f32 server;
+    f32 after;  // one step of 0.25 s
+  };
+  const Case cases[] = {
+      {"plant behind the server", false, 0.25f, 1.0f, 1.25f},
+      {"plant ahead of the server", false, 1.0f, 0.5f, 1.25f},
+      {"plant not a number", false, std::nanf(""), 0.5f, 0.75f},
+      {"defuse behind the server", true, 0.5f, 3.0f, 3.25f},
+      {"defuse ahead of the server", true, 3.0f, 0.2f, 3.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HudRig t;
+    game::protocol::BombState& bomb = t.game.bomb.bomb_state;
+    if (c.defuse) {
+      bomb.planted = true;
+      bomb.planted_by_team = Team::Red;
+      bomb.defuser_id = kFeedLocalId;
+      bomb.defuse_progress = c.server;
+      t.game.bomb_bars.local_defuse_progress = c.local;
+    } else {
+      bomb.planter_id = kFeedLocalId;
+      bomb.plant_progress = c.server;
+      t.game.bomb_bars.local_plant_progress = c.local;
+    }
+    t.step(0.25f);
+    EXPECT_FLOAT_EQ(c.defuse ? t.game.bomb_bars.local_defuse_progress : t.game.bomb_bars.local_plant_progress,
+                    c.after);
+  }
 }
 
 TEST(HudBomb, AFollowedDefuserFillsTheDefuseBarFromTheServersProgress) {
@@ -79,7 +119,7 @@ TEST(HudBomb, AFollowedDefuserFillsTheDefuseBarFromTheServersProgress) {
   t.step();
   EXPECT_TRUE(t.at(t.game.hud.defuse_progress_fill).visible);
   EXPECT_FLOAT_EQ(t.at(t.game.hud.defuse_progress_fill).width, 2.0f / 5.0f * 196.0f);
-  EXPECT_FLOAT_EQ(t.game.bomb.local_defuse_progress, 0.0f);
+  EXPECT_FLOAT_EQ(t.game.bomb_bars.local_defuse_progress, 0.0f);
 }
 
 TEST(HudBomb, ThePlantedLinesTellTheSide) {
@@ -138,12 +178,12 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
     t.game.local_senses.local_flash_duration_remaining = c.remaining;
     t.step();
     EXPECT_EQ(t.at(t.game.hud.flash_overlay).visible, c.alpha.has_value());
-    EXPECT_EQ(t.game.arms.flash_effect.has_value(), c.alpha.has_value());
+    EXPECT_EQ(t.game.flashes.flash_effect.has_value(), c.alpha.has_value());
     if (c.alpha) {
       EXPECT_EQ(t.at(t.game.hud.flash_overlay).background, (torvu::Color{0, 0, 0, *c.alpha}));
       // The strength itself is published, for the bot brain to read.
-      ASSERT_TRUE(t.game.arms.flash_effect);
-      EXPECT_EQ(static_cast<u8>(t.game.arms.flash_effect->intensity * 255.0f), *c.alpha);
+      ASSERT_TRUE(t.game.flashes.flash_effect);
+      EXPECT_EQ(static_cast<u8>(t.game.flashes.flash_effect->intensity * 255.0f), *c.alpha);
     }
   }
   HudRig followed;
@@ -159,7 +199,7 @@ TEST(HudOverlays, TheFlashVeilFollowsTheViewedPlayersFlash) {
 
 TEST(HudOverlays, TheBombDeathFlashHoldsFadesLingersOneStepAndHides) {
   HudRig t;
-  t.game.arms.bomb_death_flash_timer = 0.9f;
+  t.game.flashes.bomb_death_flash_timer = 0.9f;
   const f32 dt = 0.1f;
   std::vector<int> alphas;
   for (int i = 0; i < 11; ++i) {
@@ -210,7 +250,7 @@ TEST(HudBuyMenu, ItemsAreAffordableRefundableOrGrey) {
   t.step();
   EXPECT_EQ(t.item_color(3), white) << "rifle at exactly its price";
   t.game.player.weapons.money = 2699;
-  t.game.arms.my_refundable_slots = {5};
+  t.game.local_inventory.my_refundable_slots = {5};
   t.step();
   EXPECT_EQ(t.item_color(3), grey);
   EXPECT_EQ(t.item_color(4), green) << "refundable though too dear";

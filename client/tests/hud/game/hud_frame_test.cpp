@@ -34,7 +34,7 @@ void fill_a_round(Game& game) {
   for (const WeaponType t : {WeaponType::Flashbang, WeaponType::Smoke, WeaponType::Smoke, WeaponType::HE})
     w.utility.push_back(game::Weapon::full(t));
   game.player.state.velocity = game::WorldVec(glm::vec3(4.0f, 0.0f, 3.0f));
-  game.arms.my_refundable_slots = {4};
+  game.local_inventory.my_refundable_slots = {4};
   game.arms.buy_menu_open = true;
   const torvu::Color red{235, 90, 80, 255}, blue{90, 150, 255, 255};
   for (int i = 0; i < 4; ++i) {
@@ -175,7 +175,7 @@ TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   EXPECT_TRUE(test::write_frame_png(rgba, kW, kH, "hud_crosshair_overlays"));
 
   const CrosshairConfig& config = current_crosshair_config(t.game);
-  const crosshair::LiveValues live = crosshair::live_values(config, t.game.local_view.crosshair_runtime);
+  const crosshair::LiveValues live = crosshair::live_values(config, t.game.crosshair_view.crosshair_runtime);
   const crosshair::Picture p = crosshair::rasterize(config, live.ring, std::nullopt, live.pulse, live.centre_alpha);
   const i32 left = static_cast<i32>(std::round(kW / 2.0f - p.side / 2.0f));
   const i32 top = static_cast<i32>(std::round(kH / 2.0f - p.side / 2.0f));

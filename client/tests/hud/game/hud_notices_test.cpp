@@ -165,7 +165,7 @@ TEST(HudZoom, TheScopeAndTheCrosshairByZoomAndSpectatorMode) {
     t.game.spectating.spectator_mode = c.mode;
     t.step();
     EXPECT_EQ(t.at(t.game.hud.scope_overlay).visible, c.scope);
-    EXPECT_EQ(t.at(t.game.local_view.crosshair.root).visible, c.crosshair);
+    EXPECT_EQ(t.at(t.game.crosshair_view.crosshair.root).visible, c.crosshair);
   }
 }
 

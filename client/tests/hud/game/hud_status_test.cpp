@@ -386,7 +386,7 @@ TEST(HudRefresh, AnAreaWhoseHandleIsEmptyReceivesNothing) {
   t.game.update_hud_content(context);
   for (const WidgetHandle to : hud_test::drain(t.ui()))
     EXPECT_EQ(std::ranges::count(gone, to), 0) << to.debug();
-  EXPECT_TRUE(t.game.arms.flash_effect) << "the flash is published all the same";
+  EXPECT_TRUE(t.game.flashes.flash_effect) << "the flash is published all the same";
 }
 
 }  // namespace

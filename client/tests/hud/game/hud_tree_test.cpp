@@ -112,7 +112,7 @@ TEST(HudTree, TheHandlesListEveryTopLevelWidgetAndTheLogCountsThem) {
   const std::vector<HudWidget> root = hud_root_children(t.ui());
   EXPECT_EQ(t.game.hud.hud_handles, root) << "the UI held nothing before";
   EXPECT_EQ(t.game.hud.hud_text_shadows.size(), kHudLines);
-  const usize crosshair = (t.game.local_view.crosshair.root.is_none() ? 0 : 1);
+  const usize crosshair = (t.game.crosshair_view.crosshair.root.is_none() ? 0 : 1);
   EXPECT_EQ(t.game.hud.hud_handles.size(), kHudLines * 18 + kHudOtherWidgets + crosshair);
   for (const HudWidget inside : {t.game.hud.voice_speakers_text, t.game.hud.chat_display_text, t.game.hud.console_display_text,
                                  t.game.hud.console_suggest_text})

@@ -292,7 +292,7 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
       g.create_hud(context);
       g.hud.hud_created = true;
       // A weapon drawn rebuilds the crosshair, which lists its picture among the HUD's widgets.
-      g.local_view.crosshair_pending_rebuild = true;
+      g.crosshair_view.crosshair_pending_rebuild = true;
       g.refresh_crosshair(context);
     };
     // One engine update as the client runs it: the HUD refresh, then the capture, then the UI.
@@ -323,8 +323,8 @@ TEST(CaptureIblSteps, AnAutomaticCaptureLeavesTheHudAsItFoundIt) {
         {"ammunition", g.hud.ammo_text},
         {"weapon", g.hud.weapon_text},
         {"area callout", g.hud.area_callout_text},
-        {"crosshair picture", g.local_view.crosshair.image},
-        {"crosshair", g.local_view.crosshair.root}};
+        {"crosshair picture", g.crosshair_view.crosshair.image},
+        {"crosshair", g.crosshair_view.crosshair.root}};
     for (const auto& [name, w] : always) ASSERT_NE(std::ranges::find(before, w), before.end()) << name;
 
     usize updates = 0;

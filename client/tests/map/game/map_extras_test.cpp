@@ -195,7 +195,7 @@ TEST(MapExtras, SkyLabelsFollowTheViewerTheCarrierAndThePlant) {
   const NodeHandle drawn = blue_b.sprite;
   game.bomb.bomb_carrier_team.reset();
   game.update_sky_labels(scene);
-  EXPECT_EQ(game.bomb.last_bomb_carrier_team, game::Team::Red);
+  EXPECT_EQ(game.bomb_scene.last_bomb_carrier_team, game::Team::Red);
   EXPECT_EQ(blue_b.sprite, drawn);
   EXPECT_TRUE(visible(blue_b));
 

@@ -507,7 +507,7 @@ TEST(CrosshairEditor, AStepInASlotWithoutOverrideMakesOneFromTheDefault) {
     r.update();
     EXPECT_NE(r.game.menu.menu_display_text.find("Slot < Rifle >\n"), std::string::npos);
   }
-  EXPECT_TRUE(r.game.local_view.crosshair_pending_rebuild);
+  EXPECT_TRUE(r.game.crosshair_view.crosshair_pending_rebuild);
   EXPECT_FALSE(r.saved());
 }
 
@@ -518,7 +518,7 @@ TEST(CrosshairEditor, OpenedFromTheMenusItShowsItsLookOverTheMenuUntilItCloses) 
   ASSERT_FALSE(r.game.hud.hud_created);
   r.update();
   r.refresh_crosshair();
-  const CrosshairWidgets shown = r.game.local_view.crosshair;
+  const CrosshairWidgets shown = r.game.crosshair_view.crosshair;
   ASSERT_FALSE(shown.root.is_none());
   hud_test::settle(r.ui());
   EXPECT_TRUE(app_test::widget_visible(r.ui(), shown.root));
@@ -530,15 +530,15 @@ TEST(CrosshairEditor, OpenedFromTheMenusItShowsItsLookOverTheMenuUntilItCloses) 
 
   r.at(C::Gap, KeyCode::ArrowRight);
   r.refresh_crosshair();
-  EXPECT_EQ(r.game.local_view.crosshair.capacity, 24u) << "one more pixel of gap";
-  EXPECT_FALSE(r.game.local_view.crosshair_pending_rebuild);
+  EXPECT_EQ(r.game.crosshair_view.crosshair.capacity, 24u) << "one more pixel of gap";
+  EXPECT_FALSE(r.game.crosshair_view.crosshair_pending_rebuild);
 
   r.press(KeyCode::Escape);
   ASSERT_EQ(r.game.game_state, GameState::SettingsMenu);
-  const CrosshairWidgets last = r.game.local_view.crosshair;
+  const CrosshairWidgets last = r.game.crosshair_view.crosshair;
   r.refresh_crosshair();
   hud_test::settle(r.ui());
-  EXPECT_TRUE(r.game.local_view.crosshair.root.is_none());
+  EXPECT_TRUE(r.game.crosshair_view.crosshair.root.is_none());
   EXPECT_FALSE(app_test::widget_alive(r.ui(), last.root));
   EXPECT_FALSE(app_test::widget_alive(r.ui(), last.image));
 }

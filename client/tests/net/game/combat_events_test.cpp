@@ -239,7 +239,7 @@ TEST(DeathMessages, LocalDeathCausesAndKillCredit) {
     EXPECT_EQ(death.event_type, CombatEventType::Death);
     EXPECT_EQ(death.other_player, c.other);
     EXPECT_EQ(death.weapon, c.weapon);
-    EXPECT_EQ(s.g.arms.bomb_death_flash_timer, c.flash);
+    EXPECT_EQ(s.g.flashes.bomb_death_flash_timer, c.flash);
     EXPECT_EQ(s.g.tallies.my_kills, c.kills);
     EXPECT_EQ(s.g.harness.test_player->events.size(), c.events);
   }
@@ -283,7 +283,7 @@ TEST(RespawnMessages, SpawnWeaponAndRemoteTracks) {
     EXPECT_TRUE(s.g.player.state.is_alive);
     EXPECT_EQ(s.g.player.state.yaw, 0.5f);
     EXPECT_EQ(w.current_slot, c.drawn);
-    EXPECT_EQ(s.g.arms.respawn_redraw_pending, c.redraw);
+    EXPECT_EQ(s.g.local_inventory.respawn_redraw_pending, c.redraw);
     EXPECT_EQ(s.g.spectating.spectator_mode, SpectatorMode::None);
   }
   EventGame s;

@@ -65,7 +65,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
       // Without the map file here the join ends at the server browser; with it, it loads the map.
       {accepted, [](const Game& g) { return g.game_state != GameState::Playing; }},
       {SM::WeaponCareerUpdate{{proto::WeaponCareer{}}},
-       [](const Game& g) { return g.arms.my_weapons.size() == 1; }},
+       [](const Game& g) { return g.local_inventory.my_weapons.size() == 1; }},
       {SM::MapInfo{"yard", game::Tick(1), {7}},
        [](const Game& g) { return g.map_join.server_map_sha256.has_value(); }},
       {SM::TickNotice{game::Tick(5)}, {}},
@@ -88,7 +88,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
        [](const Game& g) { return g.bomb.bomb_carrier == PlayerId(4); }},
       {SM::MoneyUpdate{PlayerId(4), 950, 150, {}},
        [](const Game& g) { return g.roster.peer_money.at(PlayerId(4)) == 950; }},
-      {inventory, [](const Game& g) { return g.arms.last_inventory_ticks.at(PlayerId(4)) == game::Tick(8); }},
+      {inventory, [](const Game& g) { return g.local_inventory.last_inventory_ticks.at(PlayerId(4)) == game::Tick(8); }},
       {SM::Reliable{}, {}},
   };
   // The other kinds, at their defaults, are dispatched too: none may stop the client.

@@ -201,8 +201,8 @@ TEST(JoinOnLoopback, ABombPlantedOnTheLastServerIsGoneOnConnectingToTheNext) {
   l.c.step();
   ASSERT_EQ(g.game_state, GameState::Handshaking);
   EXPECT_FALSE(g.bomb.bomb_state.planted);
-  EXPECT_TRUE(g.bomb.dropped_bomb_mesh.is_none());
-  EXPECT_TRUE(g.bomb.bomb_beacon_light.is_none());
+  EXPECT_TRUE(g.bomb_scene.dropped_bomb_mesh.is_none());
+  EXPECT_TRUE(g.bomb_scene.bomb_beacon_light.is_none());
   EXPECT_EQ(shown("dropped_bomb"), 0u);
   EXPECT_EQ(shown("bomb_beacon"), 0u);
 

@@ -22,8 +22,7 @@ SM::MatchStateUpdate match_state(proto::RoundState state, u32 round) {
   return m;
 }
 
-// A baseline's match ends the recap as an update does (a warm-up or another round), and names the
-// round it replaces for the caller's event.
+// A baseline's match ends the recap as an update does (a warm-up or another round).
 TEST(MatchState, ABaselinesMatchEndsTheRecapOnANewRoundOrWarmupOnly) {
   struct Case {
     proto::RoundState state;
@@ -41,7 +40,7 @@ TEST(MatchState, ABaselinesMatchEndsTheRecapOnANewRoundOrWarmupOnly) {
     s.g.notices.match_recap_active = true;
     s.g.notices.match_recap_timer = 5.0f;
     const proto::MatchState m = match_state(c.state, c.round).match_state;
-    EXPECT_EQ(round_messages::take_baseline_match(s.g.match, s.g.notices, m), 3u);
+    round_messages::take_baseline_match(s.g.match, s.g.notices, s.g.chat, s.g.harness, s.g.tallies, m);
     EXPECT_EQ(s.g.notices.match_recap_active, c.recap);
     EXPECT_EQ(s.g.notices.match_recap_timer, c.recap ? 5.0f : 0.0f);
     EXPECT_EQ(s.g.match.round_number, c.round);
@@ -334,7 +333,7 @@ TEST(InventoryUpdates, MergeAndSelection) {
   EXPECT_EQ(w.primary->reload_timer, 1.25f);
   EXPECT_EQ(w.primary->ammo, 4u);
   EXPECT_EQ(w.money, 1234u);
-  EXPECT_EQ(s.g.arms.my_refundable_slots, (std::vector<u8>{2}));
+  EXPECT_EQ(s.g.local_inventory.my_refundable_slots, (std::vector<u8>{2}));
   // A shotgun in its place is the server's whole.
   update.primary = Weapon::full(WeaponType::Shotgun);
   update.primary->reload_timer = 0.5f;
@@ -379,12 +378,12 @@ TEST(InventoryUpdates, MergeAndSelection) {
   k.g.harness.test_player.emplace();
   k.g.player.weapons = inventory(std::nullopt, std::nullopt);
   k.g.harness.test_confirmed_has_pistol = false;
-  k.g.arms.respawn_redraw_pending = true;
+  k.g.local_inventory.respawn_redraw_pending = true;
   k.g.handle_inventory_update(kMe, game::Tick(1), inventory(std::nullopt, std::nullopt), {});
-  EXPECT_TRUE(k.g.arms.respawn_redraw_pending);
+  EXPECT_TRUE(k.g.local_inventory.respawn_redraw_pending);
   k.g.handle_inventory_update(kMe, game::Tick(2), inventory(WeaponType::Pistol, std::nullopt), {});
   EXPECT_EQ(k.g.player.weapons.current_slot, WeaponSlot::Pistol);
-  EXPECT_FALSE(k.g.arms.respawn_redraw_pending);
+  EXPECT_FALSE(k.g.local_inventory.respawn_redraw_pending);
   EXPECT_TRUE(k.g.harness.test_confirmed_has_pistol);
   ASSERT_FALSE(k.g.harness.test_player->events.empty());
   EXPECT_EQ(std::get<InventoryConfirmed>(k.g.harness.test_player->events.back()).slot, "Pistol");
@@ -416,7 +415,7 @@ TEST(InventoryUpdates, AnyUpdateLeavesTheSelectedSlotHoldingAWeapon) {
     // The player switches to whatever it holds, as the keys would.
     const auto slot = static_cast<WeaponSlot>(pick(8));
     w.switch_to_slot(slot);
-    if (pick(5) == 0) s.g.arms.respawn_redraw_pending = true;
+    if (pick(5) == 0) s.g.local_inventory.respawn_redraw_pending = true;
     if (pick(5) == 0) s.g.ground.pending_pickup_select = static_cast<WeaponSlot>(pick(8));
     if (pick(5) == 0) s.g.ground.pending_drop_select = static_cast<WeaponSlot>(pick(8));
     s.g.handle_inventory_update(kMe, game::Tick(tick), random_inventory(), {});
@@ -448,9 +447,9 @@ TEST(BombMessages, StateEventsAndStaleRecords) {
   proto::BombState defusing = s.g.bomb.bomb_state;
   defusing.defuser_id = kMe;
   defusing.defuse_progress = 0.2f;
-  s.g.bomb.local_defuse_progress = 0.5f;
+  s.g.bomb_bars.local_defuse_progress = 0.5f;
   s.g.handle_bomb_state_update(game::Tick(21), defusing);
-  EXPECT_EQ(s.g.bomb.local_defuse_progress, 0.5f) << "never lowered";
+  EXPECT_EQ(s.g.bomb_bars.local_defuse_progress, 0.5f) << "never lowered";
   EXPECT_EQ(*s.g.sound_cues.pending_bomb_defuse_start_sound, (Point3{2, 0, 2}));
 
   s.g.controls.input.fire = true;

@@ -203,7 +203,7 @@ TEST(HandleGameState, AMissedRespawnResetsAtTheSnapshotPoseThenTheHealthIsRepair
     EXPECT_EQ(st.crouch_progress, 0.0f);
     EXPECT_TRUE(st.wall_contact_normals.empty());
     EXPECT_EQ(w.current_slot, c.drawn);
-    EXPECT_EQ(g.arms.respawn_redraw_pending, c.redraw);
+    EXPECT_EQ(g.local_inventory.respawn_redraw_pending, c.redraw);
     EXPECT_EQ(g.spectating.spectator_mode, SpectatorMode::None);
     EXPECT_FALSE(g.spectating.spectated_player_id);
     EXPECT_EQ(st.health.get(), 80.0f);

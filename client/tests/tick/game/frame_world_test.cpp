@@ -220,49 +220,49 @@ TEST(BombVisuals, OneBoxForDroppedAndPlantedWithABeaconWhilePlanted) {
   const glm::quat turn = view_rotation(0.8f, 0.3f);
   g.bomb.dropped_bomb_pose = std::pair{Point3{1.0f, 0.1f, 2.0f}, turn * 3.0f};
   update_bomb_visuals(g, scene);
-  const NodeHandle box = g.bomb.dropped_bomb_mesh;
+  const NodeHandle box = g.bomb_scene.dropped_bomb_mesh;
   ASSERT_TRUE(t.graph().try_get_node(box));
   EXPECT_EQ(t.graph()[box].name(), "dropped_bomb");
   EXPECT_EQ(transform(box).position().get(), glm::vec3(1.0f, 0.1f, 2.0f));
   const glm::quat shown = transform(box).rotation().get();
   EXPECT_NEAR(glm::length(glm::vec4(shown.x, shown.y, shown.z, shown.w)), 1.0f, 1e-6f);
   EXPECT_NEAR(std::fabs(glm::dot(shown, turn)), 1.0f, 1e-6f);
-  EXPECT_TRUE(g.bomb.bomb_beacon_light.is_none());
+  EXPECT_TRUE(g.bomb_scene.bomb_beacon_light.is_none());
 
   // Planted where it lay: the same node moves and turns upright; the beacon hovers above it.
   g.bomb.bomb_state.planted = true;
   g.bomb.bomb_state.position = glm::vec3(5.0f, 0.0f, 6.0f);
   update_bomb_visuals(g, scene);
-  EXPECT_EQ(g.bomb.dropped_bomb_mesh, box);
+  EXPECT_EQ(g.bomb_scene.dropped_bomb_mesh, box);
   EXPECT_EQ(transform(box).position().get(), glm::vec3(5.0f, 0.0f, 6.0f));
   EXPECT_TRUE(same_turn(transform(box).rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
-  ASSERT_TRUE(t.graph().try_get_node(g.bomb.bomb_beacon_light));
-  EXPECT_EQ(transform(g.bomb.bomb_beacon_light).position().get(), glm::vec3(5.0f, 0.15f, 6.0f));
+  ASSERT_TRUE(t.graph().try_get_node(g.bomb_scene.bomb_beacon_light));
+  EXPECT_EQ(transform(g.bomb_scene.bomb_beacon_light).position().get(), glm::vec3(5.0f, 0.15f, 6.0f));
 
   // Nodes removed by other code (a map change) are made again instead of stopping the program.
-  t.graph().remove_node(g.bomb.dropped_bomb_mesh);
-  t.graph().remove_node(g.bomb.bomb_beacon_light);
+  t.graph().remove_node(g.bomb_scene.dropped_bomb_mesh);
+  t.graph().remove_node(g.bomb_scene.bomb_beacon_light);
   update_bomb_visuals(g, scene);
-  EXPECT_TRUE(t.graph().try_get_node(g.bomb.dropped_bomb_mesh));
-  EXPECT_TRUE(t.graph().try_get_node(g.bomb.bomb_beacon_light));
+  EXPECT_TRUE(t.graph().try_get_node(g.bomb_scene.dropped_bomb_mesh));
+  EXPECT_TRUE(t.graph().try_get_node(g.bomb_scene.bomb_beacon_light));
 
   // Neither planted nor lying: both go in the same frame, the beacon's phase back to 0.
-  const NodeHandle beacon = g.bomb.bomb_beacon_light;
-  const NodeHandle again = g.bomb.dropped_bomb_mesh;
-  g.bomb.bomb_beacon_phase = 0.7f;
+  const NodeHandle beacon = g.bomb_scene.bomb_beacon_light;
+  const NodeHandle again = g.bomb_scene.dropped_bomb_mesh;
+  g.bomb_scene.bomb_beacon_phase = 0.7f;
   g.bomb.bomb_state.planted = false;
   g.bomb.dropped_bomb_pose.reset();
   update_bomb_visuals(g, scene);
-  EXPECT_TRUE(g.bomb.dropped_bomb_mesh.is_none());
-  EXPECT_TRUE(g.bomb.bomb_beacon_light.is_none());
+  EXPECT_TRUE(g.bomb_scene.dropped_bomb_mesh.is_none());
+  EXPECT_TRUE(g.bomb_scene.bomb_beacon_light.is_none());
   EXPECT_FALSE(t.graph().try_get_node(beacon));
   EXPECT_FALSE(t.graph().try_get_node(again));
-  EXPECT_EQ(g.bomb.bomb_beacon_phase, 0.0f);
+  EXPECT_EQ(g.bomb_scene.bomb_beacon_phase, 0.0f);
 
   // A zero rotation is shown as none at all.
   g.bomb.dropped_bomb_pose = std::pair{Point3{0.0f, 0.0f, 0.0f}, glm::quat(0.0f, 0.0f, 0.0f, 0.0f)};
   update_bomb_visuals(g, scene);
-  EXPECT_TRUE(same_turn(transform(g.bomb.dropped_bomb_mesh).rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
+  EXPECT_TRUE(same_turn(transform(g.bomb_scene.dropped_bomb_mesh).rotation().get(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)));
 }
 
 proto::NetworkDroppedWeapon dropped(u32 id, WeaponType type, glm::vec3 position, glm::quat rotation = {1, 0, 0, 0}) {

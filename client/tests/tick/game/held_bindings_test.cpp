@@ -301,7 +301,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
       {"buy digits are blocked while Tab is held; Shift refunds; Digit0 is item 10; B closes",
        [](Game& g) {
          g.arms.buy_menu_open = true;
-         g.arms.my_refundable_slots = {4};
+         g.local_inventory.my_refundable_slots = {4};
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Tab), down(KeyCode::Digit3), up(KeyCode::Tab), down(KeyCode::Digit3),
@@ -344,9 +344,9 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) {
          send_keys(g, {down(KeyCode::Digit1)});
-         g.grenade.cooking_grenade = CookingGrenade{};
+         g.held_grenades.cooking_grenade = CookingGrenade{};
          send_keys(g, {down(KeyCode::Digit3)});
-         g.grenade.cooking_grenade.reset();
+         g.held_grenades.cooking_grenade.reset();
          send_keys(g, {down(KeyCode::AltLeft), down(KeyCode::Digit3), down(KeyCode::Digit5),
                        up(KeyCode::AltLeft), down(KeyCode::KeyQ)});
        },

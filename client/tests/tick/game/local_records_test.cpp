@@ -99,6 +99,9 @@ TEST(LocalRecordReset, EveryRowOfEachLocalRecordStartsAfreshAtTheTablesStartValu
   check_record<"prediction">([](Game& g) { g.prediction = {}; });
   check_record<"controls">([](Game& g) { g.controls = {}; });
   check_record<"local_view">([](Game& g) { g.local_view = {}; });
+  check_record<"crosshair_view">([](Game& g) { g.crosshair_view = {}; });
+  check_record<"held_grenades">([](Game& g) { g.held_grenades = {}; });
+  check_record<"bomb_acts">([](Game& g) { g.bomb_acts = {}; });
   check_record<"spectating">([](Game& g) { g.spectating = {}; });
   check_record<"shot_requests">([](Game& g) { g.shot_requests = {}; });
   check_record<"correction">([](Game& g) { g.correction = {}; });

@@ -68,18 +68,18 @@ TEST(TickKeyEdges, SlotsBuyingTheBuyMenuAndZoom) {
   EXPECT_TRUE(t.log.contains("[TEST] After switch, current weapon: Bomb"));
   t.edges({slot(9)});
   EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Bomb);
-  g.grenade.cooking_grenade = CookingGrenade{};
+  g.held_grenades.cooking_grenade = CookingGrenade{};
   t.edges({slot(2)});
   EXPECT_EQ(g.player.weapons.current_slot, WeaponSlot::Bomb);
   EXPECT_TRUE(t.log.contains("[TEST] Switch to slot 2 ignored: grenade cook in progress"));
-  g.grenade.cooking_grenade.reset();
+  g.held_grenades.cooking_grenade.reset();
 
   // A held request buys once; let go and asked again, it buys again. Refunds likewise.
   const game::PlayerInput buy = with([](auto& in) { in.buy_weapon = 5; });
   const game::PlayerInput refund = with([](auto& in) { in.refund_weapon = 5; });
   const game::PlayerInput load = with([](auto& in) { in.load_offhand = 7; });
   g.config.test_scenario = "buy_weapons";
-  g.arms.my_refundable_slots = {5};
+  g.local_inventory.my_refundable_slots = {5};
   t.edges({buy, buy, buy, {}, buy, refund, refund, load, load});
   EXPECT_EQ(received(t),
             (std::vector<Sent>{reliable(CM::BuyWeapon{5, false}), reliable(CM::BuyWeapon{5, false}),
@@ -122,12 +122,12 @@ struct CookGame : TickGame {
   }
   void cook(WeaponType type) {
     game.player.weapons.utility.push_back(Weapon::full(type));
-    game.grenade.cooking_grenade = CookingGrenade{0.0f, type, false, false};
+    game.held_grenades.cooking_grenade = CookingGrenade{0.0f, type, false, false};
   }
   // Ticks with `in` until the cook ends or `limit` ticks ran; how many ran.
   int hold(const game::PlayerInput& in, int limit) {
     int n = 0;
-    while (game.grenade.cooking_grenade && n < limit) {
+    while (game.held_grenades.cooking_grenade && n < limit) {
       game::PlayerInput copy = in;
       tick_grenades(game, copy);
       ++n;
@@ -216,10 +216,10 @@ TEST(TickGrenades, CookOffsReleasesAndStrengths) {
   {
     // The bomb's wind-up ends in a throw when both buttons are up.
     CookGame t;
-    t.game.grenade.cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, false, false};
+    t.game.held_grenades.cooking_grenade = CookingGrenade{0.0f, WeaponType::Bomb, false, false};
     t.hold(fire, 5);
     t.hold({}, 1);
-    EXPECT_FALSE(t.game.grenade.cooking_grenade);
+    EXPECT_FALSE(t.game.held_grenades.cooking_grenade);
     std::vector<Sent> throws(5, unreliable(CM::ThrowBomb{}));
     throws.push_back(unreliable(CM::PlayerSound{proto::PlayerSoundType::GrenadeThrow}));
     EXPECT_EQ(received(t), throws);
@@ -251,18 +251,18 @@ TEST(TickGrenades, TheOffHandCooksWithItsModifierAndLobs) {
     b.set(t.game);
     game::PlayerInput in = fire;
     tick_grenades(t.game, in);
-    EXPECT_FALSE(t.game.grenade.offhand_cook) << b.name;
+    EXPECT_FALSE(t.game.held_grenades.offhand_cook) << b.name;
     b.undo(t.game);
   }
   game::PlayerInput in = fire;
   tick_grenades(t.game, in);
-  ASSERT_TRUE(t.game.grenade.offhand_cook);
-  EXPECT_EQ(*t.game.grenade.offhand_cook, (CookingGrenade{0.0f, WeaponType::Flashbang, true, false}));
+  ASSERT_TRUE(t.game.held_grenades.offhand_cook);
+  EXPECT_EQ(*t.game.held_grenades.offhand_cook, (CookingGrenade{0.0f, WeaponType::Flashbang, true, false}));
   EXPECT_TRUE(t.log.contains("Started OFFHAND cook of Flashbang (kamikaze grip)"));
   for (int i = 0; i < 20; ++i) tick_grenades(t.game, in);
   game::PlayerInput up;
   tick_grenades(t.game, up);
-  EXPECT_FALSE(t.game.grenade.offhand_cook);
+  EXPECT_FALSE(t.game.held_grenades.offhand_cook);
   EXPECT_FALSE(w.offhand);
   const auto sent = received(t);
   ASSERT_EQ(sent.size(), 4u);
@@ -307,7 +307,7 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   auto sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartPlant{}), 40u);
   EXPECT_EQ(t.lines("Started planting bomb"), 1u);
-  EXPECT_TRUE(g.bomb.is_planting);
+  EXPECT_TRUE(g.bomb_acts.is_planting);
   // Stopped and crouched before the server said anything.
   const glm::vec3 p = g.player.state.position.vec();
   EXPECT_NEAR(p.x, t.site.x, 1e-4f);
@@ -326,7 +326,7 @@ TEST(TickBomb, PlantingAtTheAttackSiteLocksThePlayerUntilFireIsReleased) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::CancelPlant{}), 1u);
   EXPECT_EQ(t.lines("Stopped planting bomb (fire released)"), 1u);
-  EXPECT_FALSE(g.bomb.is_planting);
+  EXPECT_FALSE(g.bomb_acts.is_planting);
 
   // With the knife in hand fire plants nothing and the player walks on.
   g.player.state.position = game::WorldPos(t.site);
@@ -358,7 +358,7 @@ TEST(TickBomb, DefusingFacingTheBombFromNearby) {
   sent = received(t);
   EXPECT_EQ(t.count(sent, CM::StartDefuse{}), 0u);
   EXPECT_EQ(t.count(sent, CM::CancelDefuse{}), 1u);
-  EXPECT_FALSE(g.bomb.is_defusing);
+  EXPECT_FALSE(g.bomb_acts.is_defusing);
 
   // Standing over it any view will do.
   g.player.state.position = game::WorldPos(bomb);

@@ -42,7 +42,7 @@ struct CrosshairGame : TickGame {
   }
   // The angle the ring shows.
   f32 ring_angle() const {
-    return std::atan(game.local_view.crosshair_runtime.spread_ring_radius_px / 540.0f);
+    return std::atan(game.crosshair_view.crosshair_runtime.spread_ring_radius_px / 540.0f);
   }
 };
 
@@ -75,14 +75,14 @@ TEST(Crosshair, RingRadiusAndMovementFactorByWeaponAndSpeed) {
     }
     t.run(c.velocity);
     EXPECT_NEAR(t.ring_angle(), c.angle, 1e-5f);
-    EXPECT_NEAR(t.game.local_view.crosshair_runtime.move_t, c.move_t, 1e-5f);
-    EXPECT_EQ(t.game.local_view.crosshair_last_moving, glm::length(c.velocity) > 0.5f);
+    EXPECT_NEAR(t.game.crosshair_view.crosshair_runtime.move_t, c.move_t, 1e-5f);
+    EXPECT_EQ(t.game.crosshair_view.crosshair_last_moving, glm::length(c.velocity) > 0.5f);
   }
   CrosshairGame t;
   t.hold(WeaponType::Rifle);
   t.run({10.0f, 0.0f, 0.0f});
-  EXPECT_NEAR(t.game.local_view.crosshair_runtime.spread_ring_radius_px, 59.6f, 0.05f);
-  EXPECT_TRUE(t.game.local_view.crosshair_visual_dirty);
+  EXPECT_NEAR(t.game.crosshair_view.crosshair_runtime.spread_ring_radius_px, 59.6f, 0.05f);
+  EXPECT_TRUE(t.game.crosshair_view.crosshair_visual_dirty);
 }
 
 // The spread tunables may be set to anything within their bounds on a hosted server: a ceiling
@@ -99,7 +99,7 @@ TEST(Crosshair, SpreadTunablesWithTheCeilingNotAboveTheFloor) {
     game::client_apply("weapon_movement_spread_ceil", c.ceil);
     t.hold(WeaponType::Rifle);
     t.run({c.speed, 0.0f, 0.0f});
-    const CrosshairRuntime& rt = t.game.local_view.crosshair_runtime;
+    const CrosshairRuntime& rt = t.game.crosshair_view.crosshair_runtime;
     ASSERT_TRUE(std::isfinite(rt.spread_ring_radius_px));
     ASSERT_TRUE(std::isfinite(rt.move_t));
     EXPECT_NEAR(t.ring_angle(), c.angle, 1e-5f);
@@ -112,14 +112,14 @@ TEST(Crosshair, PulsesDecayAndRedraw) {
   CrosshairGame t;
   t.game.settings.crosshair.default_.dynamic = DynamicMode::ExpandOnFire;
   t.game.settings.crosshair.default_.expand_decay = 0.2f;
-  t.game.local_view.crosshair_runtime.fire_pulse = 1.0f;
+  t.game.crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
   int updates = 0;
-  while (t.game.local_view.crosshair_runtime.fire_pulse > 0.0f && updates < 100) {
-    t.game.local_view.crosshair_visual_dirty = false;
+  while (t.game.crosshair_view.crosshair_runtime.fire_pulse > 0.0f && updates < 100) {
+    t.game.crosshair_view.crosshair_visual_dirty = false;
     t.run();
     ++updates;
-    if (t.game.local_view.crosshair_runtime.fire_pulse > 0.005f) {
-      EXPECT_TRUE(t.game.local_view.crosshair_visual_dirty) << updates;
+    if (t.game.crosshair_view.crosshair_runtime.fire_pulse > 0.005f) {
+      EXPECT_TRUE(t.game.crosshair_view.crosshair_visual_dirty) << updates;
     }
   }
   EXPECT_EQ(updates, 39);
@@ -127,19 +127,19 @@ TEST(Crosshair, PulsesDecayAndRedraw) {
   // Moving holds the move pulse at 1 under ExpandOnMove; a Static crosshair never pulses.
   t.game.settings.crosshair.default_.dynamic = DynamicMode::ExpandOnMove;
   t.run({2.0f, 0.0f, 0.0f});
-  EXPECT_FLOAT_EQ(t.game.local_view.crosshair_runtime.move_pulse, 1.0f - (1.0f / 192.0f) / 0.2f);
+  EXPECT_FLOAT_EQ(t.game.crosshair_view.crosshair_runtime.move_pulse, 1.0f - (1.0f / 192.0f) / 0.2f);
   t.game.settings.crosshair.default_.dynamic = DynamicMode::Static;
-  t.game.local_view.crosshair_runtime = {};
-  t.game.local_view.crosshair_visual_dirty = false;
+  t.game.crosshair_view.crosshair_runtime = {};
+  t.game.crosshair_view.crosshair_visual_dirty = false;
   t.run({2.0f, 0.0f, 0.0f});
-  EXPECT_EQ(t.game.local_view.crosshair_runtime.move_pulse, 0.0f);
-  EXPECT_FALSE(t.game.local_view.crosshair_visual_dirty);
+  EXPECT_EQ(t.game.crosshair_view.crosshair_runtime.move_pulse, 0.0f);
+  EXPECT_FALSE(t.game.crosshair_view.crosshair_visual_dirty);
 
   // A decay of 0 counts as 0.05 s; a NaN pulse falls to 0.
   t.game.settings.crosshair.default_.expand_decay = 0.0f;
-  t.game.local_view.crosshair_runtime.fire_pulse = std::nanf("");
+  t.game.crosshair_view.crosshair_runtime.fire_pulse = std::nanf("");
   t.run({}, 0.01f);
-  EXPECT_EQ(t.game.local_view.crosshair_runtime.fire_pulse, 0.0f);
+  EXPECT_EQ(t.game.crosshair_view.crosshair_runtime.fire_pulse, 0.0f);
 }
 
 TEST(Crosshair, OneRebuildPerWeaponChangeAndTheEditorsSlot) {
@@ -150,38 +150,38 @@ TEST(Crosshair, OneRebuildPerWeaponChangeAndTheEditorsSlot) {
   set.rifle->dynamic = DynamicMode::Static;
   t.hold(WeaponType::Rifle);
   t.run();
-  EXPECT_TRUE(t.game.local_view.crosshair_pending_rebuild);
-  t.game.local_view.crosshair_pending_rebuild = false;
+  EXPECT_TRUE(t.game.crosshair_view.crosshair_pending_rebuild);
+  t.game.crosshair_view.crosshair_pending_rebuild = false;
   t.hold(WeaponType::Pistol);
   t.run();
-  EXPECT_TRUE(t.game.local_view.crosshair_pending_rebuild);
-  EXPECT_EQ(t.game.local_view.crosshair_last_weapon, WeaponType::Pistol);
-  t.game.local_view.crosshair_pending_rebuild = false;
+  EXPECT_TRUE(t.game.crosshair_view.crosshair_pending_rebuild);
+  EXPECT_EQ(t.game.crosshair_view.crosshair_last_weapon, WeaponType::Pistol);
+  t.game.crosshair_view.crosshair_pending_rebuild = false;
   t.run({3.0f, 0.0f, 0.0f});
-  EXPECT_FALSE(t.game.local_view.crosshair_pending_rebuild);
+  EXPECT_FALSE(t.game.crosshair_view.crosshair_pending_rebuild);
   // No pistol override: the default crosshair, which expands on moving.
-  EXPECT_EQ(t.game.local_view.crosshair_runtime.move_pulse, 1.0f - (1.0f / 192.0f) / 0.25f);
+  EXPECT_EQ(t.game.crosshair_view.crosshair_runtime.move_pulse, 1.0f - (1.0f / 192.0f) / 0.25f);
 
   // The editor shows its slot whatever is in hand; an absent sniper override is the default.
   t.hold(WeaponType::Rifle);
   t.game.game_state = GameState::CrosshairEditor;
   t.game.menu.crosshair_editor_slot = CrosshairSlot::Sniper;
-  t.game.local_view.crosshair_runtime = {};
+  t.game.crosshair_view.crosshair_runtime = {};
   t.run({3.0f, 0.0f, 0.0f});
-  EXPECT_GT(t.game.local_view.crosshair_runtime.move_pulse, 0.9f);
-  EXPECT_FALSE(t.game.local_view.crosshair_pending_rebuild);
-  EXPECT_EQ(t.game.local_view.crosshair_last_weapon, WeaponType::Pistol) << "left alone in the editor";
+  EXPECT_GT(t.game.crosshair_view.crosshair_runtime.move_pulse, 0.9f);
+  EXPECT_FALSE(t.game.crosshair_view.crosshair_pending_rebuild);
+  EXPECT_EQ(t.game.crosshair_view.crosshair_last_weapon, WeaponType::Pistol) << "left alone in the editor";
   t.game.menu.crosshair_editor_slot = CrosshairSlot::Rifle;
-  t.game.local_view.crosshair_runtime = {};
+  t.game.crosshair_view.crosshair_runtime = {};
   t.run({3.0f, 0.0f, 0.0f});
-  EXPECT_EQ(t.game.local_view.crosshair_runtime.move_pulse, 0.0f);
+  EXPECT_EQ(t.game.crosshair_view.crosshair_runtime.move_pulse, 0.0f);
 
   // An inventory whose selected slot the server emptied: the default crosshair and no ring.
   t.game.game_state = GameState::Playing;
   t.game.player.weapons.primary.reset();
   t.run({10.0f, 0.0f, 0.0f});
-  EXPECT_EQ(t.game.local_view.crosshair_last_weapon, std::nullopt);
-  EXPECT_EQ(t.game.local_view.crosshair_runtime.spread_ring_radius_px, 0.0f);
+  EXPECT_EQ(t.game.crosshair_view.crosshair_last_weapon, std::nullopt);
+  EXPECT_EQ(t.game.crosshair_view.crosshair_runtime.spread_ring_radius_px, 0.0f);
 }
 
 }  // namespace

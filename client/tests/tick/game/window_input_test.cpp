@@ -200,8 +200,8 @@ ChatTyped type_chat_on_window(const std::vector<const char*>& typed, std::string
     }
     const auto now = std::chrono::steady_clock::now();
     if (now > deadline) {
-      out.failure =
-          fmt::format("the typed keys never all arrived: the line reads \"{}\"", t.game.controls.chat_input_buffer);
+      out.failure = fmt::format("the typed keys never all arrived: the line reads \"{}\"",
+                                t.game.controls.chat_input_buffer);
       return active.exit();
     }
     if (!id) {
@@ -238,7 +238,8 @@ ChatTyped type_chat_on_window(const std::vector<const char*>& typed, std::string
   std::set<u32> envelopes;
   for (const proto::ClientMessage& m : t.sent())
     if (const auto* env = std::get_if<proto::ClientMessage::Reliable>(&m.value); env && envelopes.insert(env->seq).second)
-      if (const auto* chat = std::get_if<proto::ClientMessage::Chat>(&env->message->value)) out.chats.push_back(*chat);
+      if (const auto* chat = std::get_if<proto::ClientMessage::Chat>(&env->message->value))
+        out.chats.push_back(*chat);
   return out;
 }
 
@@ -248,7 +249,8 @@ ChatTyped type_chat_on_window(const std::vector<const char*>& typed, std::string
 TEST(VarlenWindowInput, KeysTypedAfterTheTeamChatKeyAllReachTheChatLineAndTheServer) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (CTest runs this suite under xvfb-run)";
   ASSERT_EQ(GameSettings::make_default().key_team_chat, "KeyU");
-  const ChatTyped typed = type_chat_on_window({"u", "h", "e", "l", "l", "o", "space", "t", "e", "a", "m"}, "hello team");
+  const ChatTyped typed =
+      type_chat_on_window({"u", "h", "e", "l", "l", "o", "space", "t", "e", "a", "m"}, "hello team");
   ASSERT_EQ(typed.failure, "");
   EXPECT_EQ(typed.line_before_enter, "hello team");
   EXPECT_TRUE(typed.team_before_enter);

@@ -35,7 +35,8 @@ inline constexpr usize kChatLineChars = 256;
 // stand-ins of the lengths of the real words, already normalised; an operator's file can replace
 // them (`ServerConfig::hard_slur_list`).
 inline constexpr std::array<std::string_view, 13> kHardSlurList = {
-    "zorp", "blet", "quix", "varn", "morf", "gralt", "snibe", "plomsh", "drevik", "quorbl", "zintek", "blarnok", "vexmoth"};
+    "zorp",   "blet",   "quix",   "varn",   "morf",    "gralt",  "snibe",
+    "plomsh", "drevik", "quorbl", "zintek", "blarnok", "vexmoth"};
 
 class ChatModeration {
  public:

@@ -86,7 +86,10 @@ struct DirectionalShadowData {
 
 struct CascadedShadowMaps {
   const DirectionalShadowData* data = nullptr;
-  std::array<const GpuTexture*, 3> textures{};
+  // The depth texture of cascade 0, 1 or 2, asked for only by a draw whose shader reads it (the
+  // renderer keeps the cascades as layers of one texture and copies one out on demand); none
+  // when it cannot be had.
+  std::function<std::optional<GpuTexture>(usize)> texture;
 };
 
 // The two probe slots of the forward pass.
@@ -253,14 +256,26 @@ f32 max_point_motion(const glm::mat4& from, const glm::mat4& to, const AxisAlign
 // the shadow then trails the turn by no more than the soft lookups blur an edge over.
 inline constexpr f32 kTurnMotionTexels = 4.0f;
 
+// A point light's cube is kept while every caster that turns about its own origin turned by no
+// more than this angle (radians) since the cube was drawn, however far its points went: a
+// cloud's rotors turn a few hundredths of a radian a second, and a lamp's soft shadow among the
+// puffs a degree behind shows no difference, where a cube held to texels is drawn again every
+// frame when the lamp is among them (its texels there are as small as the distance to it).
+// The sun's cascades are not kept so: sunlit puffs turned by a degree show their own old shadow.
+inline constexpr f32 kKeptTurnRadians = 0.0175f;
+
 // Whether `to` is `from` turned about its own origin: the same place, the same size.
 bool turned_in_place(const glm::mat4& from, const glm::mat4& to);
+// The angle of the turn that takes `from` to `to` (both the same place and size), in radians.
+f32 turn_angle(const glm::mat4& from, const glm::mat4& to);
 
 // Whether `now` draws what `drawn` drew with every caster within its tolerance of where it was:
 // the same key and casters, and no point of caster i moved farther than `tolerance(pose of now)`,
-// or, for a caster that only turned about its own origin, than `turn_tolerance(pose of now)`.
+// or, for a caster that only turned about its own origin, than `turn_tolerance(pose of now)` or
+// by an angle of at most `kept_turn`.
 bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
                     const std::function<f32(const CasterPoses::Pose&)>& tolerance,
-                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance = {});
+                    const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance = {},
+                    f32 kept_turn = 0.0f);
 
 }  // namespace torvu

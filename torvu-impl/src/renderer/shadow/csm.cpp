@@ -80,13 +80,16 @@ CascadeLightView fit_cascade_light_view(const std::array<glm::vec3, 8>& corners,
 std::expected<CsmRenderer::LightCascades, FrameworkError> CsmRenderer::make_set(GraphicsServer& server, usize size,
                                                                               u8 precision) {
   LightCascades set;
-  const PixelKind kind = precision == 0 ? PixelKind::D16 : PixelKind::D32F;
-  for (CsmCascade& cascade : set.cascades) {
-    auto texture = server.create_2d_render_target("CsmCascadeTexture", kind, size, size);
-    if (!texture) return std::unexpected(texture.error());
-    auto frame_buffer = server.create_frame_buffer(Attachment::depth(std::move(*texture)), {});
+  GpuTextureDescriptor descriptor;
+  descriptor.name = "CsmCascadeTexture";
+  descriptor.kind = GpuTextureKind::rectangle_array(size, size, kCascadeCount);
+  descriptor.pixel_kind = precision == 0 ? PixelKind::D16 : PixelKind::D32F;
+  auto texture = server.create_texture(descriptor);
+  if (!texture) return std::unexpected(texture.error());
+  for (usize i = 0; i < kCascadeCount; ++i) {
+    auto frame_buffer = server.create_frame_buffer(Attachment::depth_layer(*texture, i), {});
     if (!frame_buffer) return std::unexpected(frame_buffer.error());
-    cascade.frame_buffer = std::move(*frame_buffer);
+    set.cascades[i].frame_buffer = std::move(*frame_buffer);
   }
   return set;
 }
@@ -197,8 +200,29 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     if (!drawn) return std::unexpected(drawn.error());
     total += *drawn;
     set.drawn[i] = std::move(poses);
+    ++cascade.drawings;
   }
   return total;
+}
+
+std::expected<GpuTexture, FrameworkError> CsmRenderer::cascade_texture(GraphicsServer& server, usize i) {
+  LightCascades& set = sets_[current_];
+  const CsmCascade& cascade = set.cascades[i];
+  GpuFrameBuffer& copy = set.copies[i];
+  if (!copy) {
+    auto texture = server.create_2d_render_target("CsmCascadeCopy", cascade.texture()->pixel_kind(), size_, size_);
+    if (!texture) return std::unexpected(texture.error());
+    auto frame_buffer = server.create_frame_buffer(Attachment::depth(std::move(*texture)), {});
+    if (!frame_buffer) return std::unexpected(frame_buffer.error());
+    copy = std::move(*frame_buffer);
+    set.copied_drawings[i] = cascade.drawings + 1;
+  }
+  if (set.copied_drawings[i] != cascade.drawings) {
+    const i32 side = static_cast<i32>(size_);
+    cascade.frame_buffer->blit_to(*copy, 0, 0, side, side, 0, 0, side, side, false, true, false);
+    set.copied_drawings[i] = cascade.drawings;
+  }
+  return copy->depth_attachment()->texture;
 }
 
 }  // namespace torvu

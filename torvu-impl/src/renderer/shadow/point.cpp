@@ -157,7 +157,7 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
   const auto turn_tolerance = [&](const CasterPoses::Pose& pose) { return texels(pose, kTurnMotionTexels); };
   std::array<std::optional<CasterPoses>, 6>& held = drawn_[cascade];
   const auto kept = [&](usize i) {
-    return held[i] && casters_within(*held[i], face_poses[i], tolerance, turn_tolerance);
+    return held[i] && casters_within(*held[i], face_poses[i], tolerance, turn_tolerance, kKeptTurnRadians);
   };
   if (kept(0) && kept(1) && kept(2) && kept(3) && kept(4) && kept(5)) return total;
   ++redrawn_maps_;

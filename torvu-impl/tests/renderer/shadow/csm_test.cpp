@@ -88,9 +88,13 @@ TEST_F(CsmRendererTest, PrecisionChoosesTheDepthFormat) {
   for (const auto& [precision, kind] : {std::pair<u8, PixelKind>{0, PixelKind::D16}, {1, PixelKind::D32F}}) {
     auto csm = CsmRenderer::create(*server, 32, precision);
     ASSERT_TRUE(csm.has_value());
-    for (const CsmCascade& cascade : csm->cascades()) {
-      EXPECT_EQ(cascade.texture()->pixel_kind(), kind);
-      EXPECT_EQ(cascade.texture()->kind(), GpuTextureKind::rectangle(32, 32));
+    // One array of three layers, cascade i drawing into layer i.
+    EXPECT_EQ(csm->cascade_layers()->pixel_kind(), kind);
+    EXPECT_EQ(csm->cascade_layers()->kind(), GpuTextureKind::rectangle_array(32, 32, 3));
+    for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
+      const CsmCascade& cascade = csm->cascades()[i];
+      EXPECT_EQ(cascade.texture(), csm->cascade_layers());
+      EXPECT_EQ(cascade.frame_buffer->depth_attachment()->layer, i);
       EXPECT_TRUE(cascade.frame_buffer->color_attachments().empty());
     }
   }
@@ -275,6 +279,41 @@ TEST_F(CsmRendererTest, CascadesAreKeptWhileTheirCastersDriftLessThanATexelAndTh
   EXPECT_EQ(run_at(sun, {0.002f, 0.0f, 0.0f}), 0u);
   EXPECT_GE(run_at(unbiased, {0.002f, 0.0f, 0.0f}), 1u);
   EXPECT_GE(run_at(sun, {0.5f, 0.0f, 0.0f}), 1u);
+}
+
+// A cascade copied out as a texture of its own holds its layer's depths, and follows the layer
+// when the cascade is drawn again (not before: a kept cascade is not copied twice).
+TEST_F(CsmRendererTest, CascadeCopiesHoldTheirLayerAndFollowItsDrawings) {
+  CascadeRig rig(*server, 64);
+  const Handle<Node> cube = rig.find("Cube");
+  const LightSource sun = rig.lights().at(0);
+  ASSERT_TRUE(rig.render(*server, sun).has_value());
+  const auto depths = [&](const GpuTexture& texture) {
+    auto frame_buffer = server->create_frame_buffer(Attachment::depth(texture), {});
+    EXPECT_TRUE(frame_buffer.has_value());
+    return frame_buffer ? (*frame_buffer)->read_pixels(ReadTarget::depth()) : std::nullopt;
+  };
+  std::array<GpuTexture, CsmRenderer::kCascadeCount> copies;
+  for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
+    auto copy = rig.csm.cascade_texture(*server, i);
+    ASSERT_TRUE(copy.has_value()) << copy.error().to_string();
+    EXPECT_EQ((*copy)->kind(), GpuTextureKind::rectangle(64, 64));
+    const auto layer = rig.csm.cascades()[i].frame_buffer->read_pixels(ReadTarget::depth());
+    if (!layer) GTEST_SKIP() << "depth cannot be read back on this context";
+    EXPECT_EQ(depths(*copy), layer) << i;
+    copies[i] = *copy;
+  }
+  EXPECT_NE(depths(copies[0]), depths(copies[1]));
+
+  rig.scene.graph[cube].base_mut().local_transform_mut().set_position(glm::vec3(0.8f, 0.0f, 0.8f));
+  rig.scene.update(glm::vec2(CascadeRig::kW, CascadeRig::kH), 0.0f, {});
+  ASSERT_GE(rig.render(*server, sun).value().draw_calls, 1u);
+  for (usize i = 0; i < CsmRenderer::kCascadeCount; ++i) {
+    auto copy = rig.csm.cascade_texture(*server, i);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(*copy, copies[i]);
+    EXPECT_EQ(depths(*copy), rig.csm.cascades()[i].frame_buffer->read_pixels(ReadTarget::depth())) << i;
+  }
 }
 
 TEST_F(CsmRendererTest, ThinSliceStillDrawsItsCasters) {

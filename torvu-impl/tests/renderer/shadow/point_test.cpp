@@ -350,11 +350,44 @@ TEST_F(PointShadowTest, AFaceIsKeptWhileItsCastersDriftLessThanTheBias) {
   EXPECT_EQ(render_at({4, 0.031f, 0}, 0.0f), 1u);
 }
 
+// A lamp inside a large caster turning about its own centre (a cloud's rotor about the lamp):
+// its texels there are tiny, yet the cube is kept until the caster has turned by the kept angle
+// since the cube was drawn, counted from that drawing, not from the last frame.
+TEST_F(PointShadowTest, ALampInsideATurningCasterKeepsItsCubeForASmallTurn) {
+  auto renderer = Renderer::create(server, {16, 16}).value();
+  auto point = PointShadowMapRenderer::create(*server, 64, 1).value();
+  Scene scene = Scene::make_new();
+  const Handle<Node> rotor =
+      MeshBuilder(BaseBuilder().with_name("Rotor").with_local_transform(placed({0.5f, 0, 0}, glm::vec3(6.0f))))
+          .with_surfaces({Surface::make_default()})
+          .build(scene.graph);
+  UniformMemoryAllocator uniforms(65536, 256);
+  const auto render_turned = [&](f32 angle) {
+    scene.graph[rotor].base_mut().local_transform_mut().set_rotation(glm::angleAxis(angle, glm::vec3(0, 1, 0)));
+    scene.update(glm::vec2(16, 16), 0.0f, {});
+    uniforms.clear();
+    auto drawn = point.render({*server, scene.graph, BitMask::all(), 0.0f, renderer.geometry_cache(),
+                               renderer.shader_cache(), renderer.texture_cache(), renderer.resources(), uniforms,
+                               renderer.dynamic_surface_cache(), 0, glm::vec3(0.0f), 10.0f, 0.02f});
+    EXPECT_TRUE(drawn.has_value()) << drawn.error().to_string();
+    return drawn ? drawn->draw_calls : usize{999};
+  };
+  EXPECT_GE(render_turned(0.0f), 1u);
+  const u64 drawn = point.redrawn_maps();
+  // Step by step, each step a third of the kept angle: kept twice, drawn at the third.
+  EXPECT_EQ(render_turned(kKeptTurnRadians / 3.0f), 0u);
+  EXPECT_EQ(render_turned(kKeptTurnRadians * 2.0f / 3.0f), 0u);
+  EXPECT_EQ(point.redrawn_maps(), drawn);
+  EXPECT_GE(render_turned(kKeptTurnRadians * 1.2f), 1u);
+  EXPECT_EQ(point.redrawn_maps(), drawn + 1);
+  EXPECT_EQ(render_turned(kKeptTurnRadians * 1.8f), 0u);
+}
+
 constexpr u32 kWidth = 160;
 constexpr u32 kHeight = 90;
 
 // A ground slab with a cube on it and a point light beside the cube, seen from above.
-Scene make_point_scene() {
+Scene make_point_scene(f32 z_far = PerspectiveProjection{}.z_far) {
   Scene scene = Scene::make_new();
   scene.sky_box.get_mut().reset();
   scene.rendering_options.get_mut().environment_lighting_source = EnvironmentLightingSource::AmbientColor;
@@ -372,8 +405,11 @@ Scene make_point_scene() {
       .with_radius(7.0f)
       .with_shadow_bias(0.2f)
       .build(scene.graph);
+  PerspectiveProjection projection;
+  projection.z_far = z_far;
   CameraBuilder(BaseBuilder().with_name("Camera").with_local_transform(
                     placed({0, 4.0f, -4.5f}, glm::vec3(1.0f), glm::quat(glm::vec3(0.75f, 0, 0)))))
+      .with_projection(Projection::perspective(projection))
       .build(scene.graph);
   scene.update(glm::vec2(kWidth, kHeight), 0.0f, {});
   return scene;
@@ -412,6 +448,43 @@ TEST_F(PointShadowTest, CubeCastsAPointShadow) {
   const test::Picture unshadowed = test::read_picture(*screen, 0, kWidth, kHeight);
   EXPECT_NE(unshadowed.rgba, picture.rgba);
   EXPECT_EQ(test::write_picture(unshadowed, "point_unshadowed"), "");
+}
+
+// A lamp whose volume the far plane cuts lights the ground before that plane as one wholly in
+// view does: its volume's marks are missing there, so its pass is not held to them.
+TEST_F(PointShadowTest, ALampCutByTheFarPlaneStillLightsTheGroundBeforeIt) {
+  const auto frame = [&](f32 z_far, f32 intensity) {
+    auto renderer = Renderer::create(server, {kWidth, kHeight}).value();
+    GpuFrameBuffer screen = test::redirect_frames(*server, renderer, kWidth, kHeight);
+    QualitySettings settings;
+    settings.fxaa_enabled = false;
+    settings.ambient_occlusion_enabled = false;
+    settings.point_shadows_enabled = false;
+    settings.light_scatter_enabled = false;
+    EXPECT_TRUE(renderer.set_quality_settings(settings).has_value());
+    Scene scene = make_point_scene(z_far);
+    for (auto [handle, node] : scene.graph.pool().iter_with_handles()) {
+      if (PointLight* lamp = scene.graph.try_get_as_mut<PointLight>(handle))
+        lamp->base_light.intensity.get_mut() = intensity;
+    }
+    Pool<Scene> scenes;
+    scenes.spawn(std::move(scene));
+    EXPECT_TRUE(renderer.render_frame(scenes, 0.0f, false).has_value());
+    return test::read_picture(*screen, 0, kWidth, kHeight);
+  };
+  // The lamp stands some 6 m from the camera with a range of 7 m: a far plane at 7 m cuts its volume.
+  const test::Picture cut = frame(7.0f, 3.0f);
+  const test::Picture whole = frame(PerspectiveProjection{}.z_far, 3.0f);
+  const test::Picture unlit = frame(7.0f, 0.0f);
+  usize lit = 0, apart = 0;
+  for (usize i = 0; i < cut.rgba.size(); i += 4) {
+    const bool drawn = unlit.rgba[i + 3] != 0 && unlit.rgba[i] + unlit.rgba[i + 1] + unlit.rgba[i + 2] > 0;
+    if (!drawn) continue;
+    lit += int(cut.rgba[i]) > int(unlit.rgba[i]) + 20 ? 1 : 0;
+    apart += std::abs(int(cut.rgba[i]) - int(whole.rgba[i])) > 2 ? 1 : 0;
+  }
+  EXPECT_GT(lit, static_cast<usize>(kWidth * kHeight / 10));
+  EXPECT_EQ(apart, 0u);
 }
 
 }  // namespace

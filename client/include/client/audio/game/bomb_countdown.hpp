@@ -6,6 +6,7 @@
 #include "client/audio/bomb_beep.hpp"
 #include "client/audio/sound_class.hpp"
 #include "client/state/shown/audio_state.hpp"
+#include "client/state/shown/bomb_scene.hpp"
 #include "game/protocol/records.hpp"
 #include "torvu-impl/scene/sound/sound.hpp"
 
@@ -22,12 +23,12 @@ torvu::Handle<torvu::Node> spawn_3d_track(torvu::Graph& graph, SoundClass value,
                                           glm::vec3 position, game::f32 gain, game::f32 start_time);
 void refresh_3d_track(torvu::Graph& graph, torvu::Handle<torvu::Node> handle, game::f32 gain, game::f32 cutoff);
 
-// The planted bomb as the countdown moves it: its state, whose timer counts down here, and its
-// beacon light with the phase of its flash.
+// The planted bomb the countdown follows: the server's record, whose timer the bomb messages run
+// down between updates (`run_planted_timer`), and the bomb in the scene, whose beacon the beep
+// flashes (one whose node went is forgotten).
 struct BombCountdown {
-  game::protocol::BombState& bomb;
-  torvu::Handle<torvu::Node>& beacon_light;
-  game::f32& beacon_phase;
+  const game::protocol::BombState& bomb;
+  BombScene& shown;
 };
 
 // The beep track and the beacon light of the frame, while the bomb is planted.

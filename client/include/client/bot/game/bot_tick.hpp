@@ -27,10 +27,10 @@ struct BombTracking;
 struct ConnectionState;
 struct EffectsState;
 struct GrenadeState;
-struct LocalArms;
 struct MapScene;
 struct PeerRoster;
 struct PlayerController;
+struct ScreenFlashes;
 
 // The local team's players (the bot too), by number.
 std::vector<game::PlayerId> team_roster_sorted(const RemotePlayers& remote, const PeerRoster& peers,
@@ -56,7 +56,7 @@ void tick_bot_objective(BotState& bots, const BotNavigation& nav, const bot::Bot
 bot::BotContext gather_bot_context(BotState& bots, const bot::BotBrain* brain, const MapScene& map_scene,
                                    const PeerRoster& peers, const RemotePlayers& remote,
                                    const MatchStatus& match, const BombTracking& bomb,
-                                   const PlayerController& player, const LocalArms& arms,
+                                   const PlayerController& player, const ScreenFlashes& flashes,
                                    const EffectsState& effects, const GrenadeState& grenade,
                                    game::u64 game_tick, const torvu::Scene* scene);
 

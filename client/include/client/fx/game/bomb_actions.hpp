@@ -11,6 +11,7 @@
 #include "client/state/connection/server_link.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
+#include "client/state/shown/bomb_scene.hpp"
 #include "game/player.hpp"
 #include "game/team.hpp"
 #include "game/weapon/inventory.hpp"
@@ -47,10 +48,10 @@ bool in_defuse_position(const BombTracking& bomb, game::Team local_team, const g
 void throw_bomb(ServerLink network, SoundCues& cues, game::WeaponInventory& inventory);
 
 // The bomb of a connection that ended: its box and beacon taken out of `graph` (none without a
-// scene), then the record afresh. The record holds the only handles to those nodes.
-void forget_bomb(BombTracking& bomb, torvu::Graph* graph);
+// scene), then the scene's record afresh. The record holds the only handles to those nodes.
+void forget_bomb(BombScene& shown, torvu::Graph* graph);
 // The dropped or planted bomb's box and the planted bomb's beacon, moved with the bomb each frame.
-void update_bomb_visuals(BombTracking& bomb, torvu::Scene& scene);
+void update_bomb_visuals(BombScene& shown, const BombTracking& bomb, torvu::Scene& scene);
 
 // What the sky labels show beside the bomb's record.
 struct SkyLabelFrame {
@@ -62,7 +63,7 @@ struct SkyLabelFrame {
   const nameplate::Font* font = nullptr;
 };
 // Each label's text for this frame, redrawn on change, sized by distance and hidden when it has
-// none; the team last carrying the bomb is remembered in `bomb`.
-void update_sky_labels(BombTracking& bomb, const SkyLabelFrame& frame, torvu::Scene& scene);
+// none; the team last carrying the bomb is remembered in `shown`.
+void update_sky_labels(BombScene& shown, const BombTracking& bomb, const SkyLabelFrame& frame, torvu::Scene& scene);
 
 }  // namespace varlen::client

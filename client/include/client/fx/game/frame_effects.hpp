@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 
-#include "client/state/local/grenade_state.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_link.hpp"
@@ -33,12 +32,11 @@ void load_emission_texture(EffectsState& effects);
 // A new round's effects: every live effect's nodes taken out of `graph` (those gone already are
 // skipped), then a fresh record that keeps only the loaded texture, shader and surface.
 void clear_round_effects(EffectsState& effects, torvu::Graph& graph);
-// A new round's reset of the transient visuals: the grenades in flight taken out of `graph` and
-// forgotten, the effects cleared (`clear_round_effects`, which ends the reset asked for), and every
-// pane of `glass` whole again, shown and with its collider. The guns on the ground are the tick's
-// (`clear_ground_guns`), which the caller clears beside it.
-void reset_round_visuals(EffectsState& effects, GrenadeState& grenade, game::GlassRegistry& glass,
-                         torvu::Graph& graph);
+// A new round's reset of the transient visuals: the effects cleared (`clear_round_effects`, which
+// ends the reset asked for), and every pane of `glass` whole again, shown and with its collider.
+// The grenades in flight and the guns on the ground are the tick's (`clear_grenades`,
+// `clear_ground_guns`), which the caller clears beside it.
+void reset_round_visuals(EffectsState& effects, game::GlassRegistry& glass, torvu::Graph& graph);
 
 // Queued pane breaks of `panes` shattered, each pane once per round, with the shatter sound; then
 // the shards aged. `glass_shader` gives the map's glass shader, asked for only when a pane breaks

@@ -10,8 +10,9 @@
 
 #include "client/fx/game/bomb_actions.hpp"
 #include "client/state/connection/server_link.hpp"
-#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
+#include "client/state/local/local_bomb_acts.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
@@ -37,13 +38,10 @@ struct LocalFireView {
   game::PlayerState& state;
   game::WeaponInventory& inventory;
   const game::PlayerInput& input;
-  // Latched by a semi-automatic shot until the button is let go.
-  bool& fire_release_required;
-  bool& rmb_release_required;
-  // The crosshair's fire pulse, full again on a shot.
-  game::f32& crosshair_fire_pulse;
+  // A latched button fires nothing until it is let go.
+  bool fire_release_required = false;
+  bool rmb_release_required = false;
   bool is_zoomed = false;
-  std::optional<game::f32>& sniper_unscope_timer;
   game::u64 frame_count = 0;
   // The shot request of each hand for the next input frame.
   std::optional<game::protocol::ShotRequest>& pending_shot;
@@ -63,22 +61,27 @@ struct LocalFireView {
 // The records a trigger pull writes.
 struct LocalFireRecords {
   LocalArms& arms;
-  GrenadeState& grenade;
+  HeldGrenades& held_grenades;
   const BombTracking& bomb;
+  const LocalBombActs& bomb_acts;
   EffectsState& effects;
   SoundCues& cues;
+};
+
+// What a pull leaves for the records of the controls and the view, which their owners take: the
+// button latched until it is let go (a semi-automatic shot, an empty gun's click), and a committed
+// shot's crosshair pulse and sniper unscope.
+struct TriggerPull {
+  bool latch_fire = false;
+  bool latch_secondary = false;
+  bool pulse_crosshair = false;
+  bool unscope = false;
 };
 
 // One trigger pull of `hand` (0 main, 1 off hand); every refusal (dead, blocked, latched, not
 // ready) ends it without effect. A committed shot queues its flash, shell, tracer and impacts and
 // its request for the next input frame.
-void attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene,
-                         game::u8 hand);
-
-// A grenade of `type` thrown from `origin` along `direction`: the request sent and the predicted
-// grenade added to `grenade`, which flies at once. Anything but the four grenades is refused.
-void throw_grenade(GrenadeState& grenade, ServerLink network, std::optional<game::PlayerId> me,
-                   const game::PlayerState& state, game::WeaponType type, game::f32 strength, glm::vec3 origin,
-                   glm::vec3 direction, bool left_hand, game::f32 fuse);
+TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene,
+                                game::u8 hand);
 
 }  // namespace varlen::client

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "client/config/crosshair_config.hpp"
-#include "client/state/local/local_view.hpp"
 #include "client/state/match/round_phase.hpp"
+#include "client/state/shown/crosshair_view.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
 #include "game/weapon/inventory.hpp"
 #include "torvu-impl/engine/ui_host.hpp"
@@ -21,8 +21,8 @@ const CrosshairConfig& crosshair_look(const CrosshairLoadout& loadout, const gam
 
 // One step of the crosshair in the first user interface of `uis`: without a HUD only the
 // editor's preview (shown while `editing`, gone after); with one, a rebuild asked for, else a
-// redraw asked for. The HUD's crosshair is hidden while zoomed or in the death and free cameras.
-void refresh_crosshair(LocalView& view, HudWidgetSet& hud, const CrosshairConfig& look, SpectatorMode mode,
-                       bool editing, torvu::UiContainer& uis);
+// redraw asked for. The HUD's crosshair is hidden while `zoomed` or in the death and free cameras.
+void refresh_crosshair(CrosshairView& view, HudWidgetSet& hud, const CrosshairConfig& look, bool zoomed,
+                       SpectatorMode mode, bool editing, torvu::UiContainer& uis);
 
 }  // namespace varlen::client

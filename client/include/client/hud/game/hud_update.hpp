@@ -17,17 +17,20 @@ class Graph;
 
 namespace varlen::client {
 
+struct BombBars;
 struct BombTracking;
 struct ChatState;
 struct ClientConfig;
 struct ConnectionState;
 struct ConsoleState;
+struct CrosshairView;
 struct EffectsState;
 struct GameSettings;
 struct GroundWeapons;
 struct HudWidgetSet;
 struct LocalArms;
 struct LocalControls;
+struct LocalInventory;
 struct LocalSenses;
 struct LocalView;
 struct AreaDisplay;
@@ -39,6 +42,7 @@ struct PlayerController;
 struct PlayerTallies;
 struct RemotePlayers;
 struct ScenarioHarness;
+struct ScreenFlashes;
 struct ShowcaseState;
 struct Spectating;
 class UserInterfaceHost;
@@ -47,13 +51,15 @@ class UserInterfaceHost;
 // console's input line (none while the panel is not built); `scene` is the scene's graph, whose
 // weapon model the zoom hides (none without a scene); `before_scoreboard` runs just before the
 // scoreboard's area.
-void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, BombTracking& bomb, LocalArms& arms,
+void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, const BombTracking& bomb,
+                 BombBars& bars, const LocalArms& arms, const LocalInventory& local_inventory,
+                 ScreenFlashes& flashes,
                  const PlayerTallies& tallies, const MatchStatus& match, const LocalSenses& local_senses,
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
-                 const Spectating& spectating, const LocalView& local_view, const MapScene& map_scene,
-                 const AreaDisplay& areas_shown, const GroundWeapons& ground, const EffectsState& effects,
-                 const ShowcaseState& showcases,
+                 const Spectating& spectating, const LocalView& local_view, const CrosshairView& crosshair_view,
+                 const MapScene& map_scene, const AreaDisplay& areas_shown, const GroundWeapons& ground,
+                 const EffectsState& effects, const ShowcaseState& showcases,
                  const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,
                  const std::function<std::vector<game::PlayerId>()>& team_speakers,

@@ -39,7 +39,7 @@ MapStage arm_capture_ibl(MapLightTools& tools, const MapScene& map, const Captur
 struct CaptureIblFrame {
   MapLightTools& tools;
   const MapScene& map;
-  HudWidgetSet& hud;
+  const HudWidgetSet& hud;
   torvu::Handle<torvu::UiNode> crosshair_root;
   torvu::Handle<torvu::Node> weapon_model;
   game::PlayerState& player;
@@ -49,6 +49,13 @@ struct CaptureIblFrame {
   CaptureIblArming run;
 };
 
-void tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& context);
+// What a step changed behind the HUD refresh's back, for the HUD's owner to act on: the widgets'
+// values are to be queued again, and the HUD, rebuilt while the capture hid it, built anew.
+struct CaptureHudAfter {
+  bool resend = false;
+  bool rebuild = false;
+};
+
+CaptureHudAfter tick_capture_ibl(const CaptureIblFrame& frame, torvu::PluginContext& context);
 
 }  // namespace varlen::client

@@ -23,7 +23,7 @@ struct LocalArms;
 // Builds the set in `scene` when `wanted` (the main page without a connection) and it is down, tears
 // it down when not wanted and up; the soldier comes from `characters`, and the camera is moved and
 // the local hands' guns hidden (`arms`) while it stands.
-void keep_home_menu_scene(MenuState& menu, LocalArms& arms, const game::CharacterManager* characters,
+void keep_home_menu_scene(MenuState& menu, const LocalArms& arms, const game::CharacterManager* characters,
                           torvu::Handle<torvu::Scene> scene, torvu::Handle<torvu::Node> camera, bool wanted,
                           torvu::SceneContainer& scenes);
 

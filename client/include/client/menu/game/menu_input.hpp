@@ -14,7 +14,13 @@ namespace torvu {
 class UserInterface;
 }  // namespace torvu
 
+namespace varlen::game::protocol {
+struct PlayerRanks;
+}  // namespace varlen::game::protocol
+
 namespace varlen::client {
+
+struct GameSettings;
 
 enum class MainMenuEffect : game::u8 {
   None,
@@ -36,6 +42,17 @@ MainMenuEffect process_main_menu_navigation(MenuState& menu, torvu::KeyCode key,
 // The action of the page text line under `cursor`, or none when no line is hit.
 std::optional<MenuAction> menu_action_under_cursor(const MenuState& menu, const torvu::UserInterface& ui,
                                                    std::pair<game::f32, game::f32> cursor);
+
+// What a click left for the caller: the home panels to build again, or the page whose entry it
+// selected, to be pressed as Enter.
+enum class MenuClick : game::u8 { None, CareerShown, Main, Settings, Browser, Crosshair };
+
+// A click at `cursor`: the career page closed, the home rank toggle flipped between the modes of
+// `ranks` (and saved), or the entry under the pointer selected (a new main entry asks its
+// confirmation again); nothing while a key binding, a text field or a display change waits.
+MenuClick click_menu_at_cursor(MenuState& menu, GameSettings& settings,
+                               const game::protocol::PlayerRanks& ranks, const torvu::UserInterface& ui,
+                               std::pair<game::f32, game::f32> cursor);
 
 // The pointer at `cursor` over the page text picks the entry under it (a new main entry asks its
 // confirmation again); nothing while a key binding, a text field or a display change waits.

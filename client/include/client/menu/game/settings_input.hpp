@@ -20,31 +20,31 @@
 namespace varlen::client {
 
 struct GameSettings;
-struct HudWidgetSet;
 class DeviceCatalog;
 
-// What a changed setting reaches beyond the menu's record and the HUD, which are other
-// subsystems': the audio output, restarted on another device, and the microphone, whose new gain
-// a running capture takes at once and whose other device closes the capture (the next
-// push-to-talk press opens the new one).
+// What a changed setting reaches beyond the menu's record, in other subsystems: the audio output,
+// restarted on another device, the microphone, whose new gain a running capture takes at once and
+// whose other device closes the capture (the next push-to-talk press opens the new one), and the
+// HUD, built anew at its next frame for a new scale.
 struct SettingsReach {
   std::function<void()> restart_audio_output;
   std::function<void()> voice_gain_changed;
   std::function<void()> voice_device_changed;
+  std::function<void()> rebuild_hud;
 };
 
 // A key of the settings page. Beside the page's own record it changes the settings, the screen,
-// the display change awaiting confirmation, the display re-apply, the HUD rebuild, the frame cap
+// the display change awaiting confirmation, the display re-apply, the frame cap
 // the main loop reads, and what `reach` reaches; the device lists it steps through are read at
 // `monotonic_clock`'s now.
 void process_settings_menu_input(
-    MenuState& menu, GameSettings& settings, GameState& game_state, HudWidgetSet& hud,
+    MenuState& menu, GameSettings& settings, GameState& game_state,
     DeviceCatalog& output_devices, DeviceCatalog& input_devices,
     const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock, const SettingsReach& reach,
     torvu::KeyCode key);
 // One Left/Right step (-1 or +1) of the selected settings entry, with its effects.
-void adjust_setting_value(MenuState& menu, GameSettings& settings, HudWidgetSet& hud,
-                          DeviceCatalog& output_devices, DeviceCatalog& input_devices,
+void adjust_setting_value(MenuState& menu, GameSettings& settings, DeviceCatalog& output_devices,
+                          DeviceCatalog& input_devices,
                           const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
                           const SettingsReach& reach, game::i32 direction);
 // Stores the binding of a key entry and logs it; saves nothing.

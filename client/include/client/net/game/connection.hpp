@@ -17,8 +17,14 @@
 #include "game/protocol/career.hpp"
 #include "game/team.hpp"
 
+namespace varlen::game::protocol::server_messages {
+struct ConnectAccepted;
+struct MapInfo;
+}  // namespace varlen::game::protocol::server_messages
+
 namespace varlen::client {
 
+struct ChatState;
 struct ClientConfig;
 struct ConnectionState;
 struct GameSettings;
@@ -26,8 +32,10 @@ struct MapJoinState;
 struct MapScene;
 struct MatchStatus;
 struct PeerRoster;
+struct PlayerController;
 struct PlayerTallies;
 struct RemotePlayers;
+struct ScenarioHarness;
 struct VoiceStreams;
 class MessageCheckWarnings;
 class OfficialServers;
@@ -69,6 +77,18 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
 void restart_voice_streams(VoiceStreams& streams, std::chrono::steady_clock::time_point now);
 // Who an acceptance says this client is: its player id and its side.
 void take_accepted_identity(ConnectionState& connection, PeerRoster& roster, game::PlayerId player, game::Team team);
+// The acceptance's line, its spawn told when it came in the handshake; `shown_map` is the map's
+// text for it.
+void log_acceptance(const join::ServerWarningGate& gate, const proto::server_messages::ConnectAccepted& m,
+                    std::string_view shown_map, join::AcceptIn where);
+// The acceptance's spawn and facing, and for a scenario its events and the notice naming it.
+void take_accepted_spawn(PlayerController& player, ScenarioHarness& harness, ChatState& chat,
+                         const proto::server_messages::ConnectAccepted& m);
+
+// The server's hash of its map, told the first time it comes (`during` names the join's step).
+void take_map_info(MapJoinState& map_join, const join::ServerWarningGate& gate,
+                   const proto::server_messages::MapInfo& info, std::string_view during);
+
 // The map an acceptance names (`path`, checked already; `shown_map` its text for the lines): the
 // one loaded stays and is proved to the server again, any other is stored for loading, what
 // belonged to the old one forgotten (a `MapInfo` of the new connection kept during the handshake).

@@ -19,8 +19,7 @@ namespace varlen::client {
 
 struct BombTracking;
 struct ConnectionState;
-struct LocalArms;
-struct ServerCorrection;
+struct LocalInventory;
 struct MapJoinState;
 struct MapScene;
 struct MatchNotices;
@@ -28,6 +27,7 @@ struct PeerRoster;
 struct PlayerTallies;
 struct RemoteInterpState;
 struct RemotePlayers;
+struct ServerCorrection;
 
 namespace join {
 
@@ -94,7 +94,7 @@ struct MatchTracking {
   RemotePlayers& remote;  // the animation states
   PlayerTallies& tallies;
   PeerRoster& roster;
-  LocalArms& arms;
+  LocalInventory& local_inventory;
   ServerCorrection& correction;
   BombTracking& bomb;
   MatchNotices& notices;

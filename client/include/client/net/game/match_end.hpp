@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/state/local/local_arms.hpp"
+#include "client/state/received/local_inventory.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
@@ -20,8 +20,8 @@ namespace varlen::client {
 // ranked server that `counts_as_official` (asked only then) is recorded once into the career
 // statistics of `player_name`, which are saved, under the map's display name from `map_key` (none
 // leaves the maps' totals).
-void recap_countdown(MatchNotices& notices, PlayerTallies& tallies, MatchStatus& match, const LocalArms& arms,
-                     game::Team local_team, std::string_view player_name,
+void recap_countdown(MatchNotices& notices, PlayerTallies& tallies, MatchStatus& match,
+                     const LocalInventory& local_inventory, game::Team local_team, std::string_view player_name,
                      const std::function<bool()>& counts_as_official,
                      const std::function<std::optional<std::string>()>& map_key, game::f32 dt);
 

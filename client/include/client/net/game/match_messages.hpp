@@ -24,7 +24,7 @@ struct ChatState;
 struct ConnectionState;
 struct GameSettings;
 struct GroundWeapons;
-struct LocalArms;
+struct LocalInventory;
 struct MatchNotices;
 struct MatchStatus;
 struct PeerRoster;
@@ -46,7 +46,7 @@ void handle_money_update(game::WeaponInventory& weapons, PeerRoster& roster, Mat
 // The local inventory takes the server's weapons, keeping the timing of a weapon still held, and
 // selects what a respawn, a pick-up or a drop asked for. An update stamped out of reach of the
 // snapshots (`interp`) is dropped with a warning through `warn`.
-void handle_inventory_update(game::WeaponInventory& weapons, LocalArms& arms, GroundWeapons& ground,
+void handle_inventory_update(game::WeaponInventory& weapons, LocalInventory& local_inventory, GroundWeapons& ground,
                              ScenarioHarness& harness, const ConnectionState& connection,
                              const RemoteInterpState& interp, const join::ServerWarningGate& warn,
                              game::PlayerId id, game::Tick tick, const game::WeaponInventory& update,

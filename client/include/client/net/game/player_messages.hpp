@@ -9,6 +9,7 @@
 
 #include "client/net/game/join_flow.hpp"
 #include "client/net/game/player_lookup.hpp"
+#include "client/state/local/local_view.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/server_message.hpp"
 #include "game/scalars.hpp"
@@ -24,9 +25,8 @@ struct BotState;
 struct ConnectionState;
 struct EffectsState;
 struct GroundWeapons;
-struct LocalArms;
+struct LocalInventory;
 struct ServerCorrection;
-struct LocalView;
 struct MatchNotices;
 struct PeerRoster;
 struct PlayerController;
@@ -34,6 +34,7 @@ struct PlayerTallies;
 struct RemoteInterpState;
 struct RemotePlayers;
 struct ScenarioHarness;
+struct ScreenFlashes;
 struct SoundCues;
 struct Spectating;
 
@@ -43,7 +44,7 @@ namespace server_msg = game::protocol::server_messages;
 
 // Movement reset, 100 health, alive at `position` facing `yaw`, the best weapon drawn (with only
 // the knife, the next inventory draws the best one).
-void spawn_reset_local_player(PlayerController& player, LocalArms& arms, glm::vec3 position, game::f32 yaw);
+void spawn_reset_local_player(PlayerController& player, LocalInventory& local_inventory, glm::vec3 position, game::f32 yaw);
 // A remote player's death: the record marked dead and its ragdoll queued.
 void queue_remote_ragdoll(RemotePlayers& remote, game::PlayerId id, glm::vec3 direction, game::f32 strength);
 
@@ -52,14 +53,14 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
                        EffectsState& effects, PlayerController& player, ScenarioHarness& harness,
                        const match_events::PlayerLookup& players, game::u64 game_tick,
                        const join::ServerWarningGate& warn, const server_msg::PlayerDamaged& m);
-void handle_player_died(PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices,
-                        PlayerTallies& tallies, PlayerController& player, LocalView& local_view,
-                        LocalArms& arms, ServerCorrection& correction, SoundCues& sound_cues,
-                        ScenarioHarness& harness, const ConnectionState& connection,
-                        const std::string& local_name, game::u64 game_tick,
-                        const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
+// The local player's death gives the pose its death camera starts from, for the view's owner.
+[[nodiscard]] std::optional<DeathCameraStart> handle_player_died(
+    PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
+    PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, SoundCues& sound_cues,
+    ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name,
+    game::u64 game_tick, const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
 void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
-                             LocalArms& arms, ServerCorrection& correction,
+                             LocalInventory& local_inventory, ServerCorrection& correction,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m);
 // `has_scene`: whether a scene is loaded to show a remote shot in.

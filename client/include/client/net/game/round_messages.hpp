@@ -12,10 +12,11 @@ namespace varlen::client {
 
 struct BombTracking;
 struct BotState;
+struct ChatState;
 struct ConnectionState;
 struct EffectsState;
 struct GrenadeState;
-struct LocalArms;
+struct LocalInventory;
 struct ServerCorrection;
 struct MatchNotices;
 struct MatchStatus;
@@ -32,10 +33,11 @@ namespace round_messages {
 
 namespace server_msg = game::protocol::server_messages;
 
+// The baseline's match: the local player's world rank in its mode told, the match replaced, and
+// the recap ended in warm-up or on another round.
+void take_baseline_match(MatchStatus& match, MatchNotices& notices, ChatState& chat, ScenarioHarness& harness,
+                         const PlayerTallies& tallies, const game::protocol::MatchState& m);
 // The match replaced by the server's; a new round ends the recap.
-// The match a baseline states: the status taken whole, and the recap of the last match ended by a
-// warm-up or another round. The round number before it, for the caller's event.
-game::u32 take_baseline_match(MatchStatus& match, MatchNotices& notices, const game::protocol::MatchState& m);
 void handle_match_state_update(MatchStatus& match, MatchNotices& notices, ScenarioHarness& harness,
                                const server_msg::MatchStateUpdate& update);
 // The figures the round starts from, the last round's queues and predicted frames forgotten, the
@@ -43,7 +45,7 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
                         RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
                         ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
-                        LocalArms& arms, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
+                        LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m);
 // The scores, the bomb forgotten, the run of lost rounds and the summary with the round's best.

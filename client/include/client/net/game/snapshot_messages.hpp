@@ -5,12 +5,14 @@
 // events; and the remote players drawn between snapshots.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "client/net/game/join_flow.hpp"
 #include "client/net/remote_interp.hpp"
+#include "client/state/local/local_view.hpp"
 #include "game/player_id.hpp"
 #include "game/protocol/records.hpp"
 #include "game/scalars.hpp"
@@ -23,10 +25,9 @@ struct ConnectionState;
 struct EffectsState;
 struct GrenadeState;
 struct GroundWeapons;
-struct LocalArms;
+struct LocalInventory;
 struct ServerCorrection;
 struct LocalSenses;
-struct LocalView;
 struct MapScene;
 struct PeerRoster;
 struct PlayerController;
@@ -55,14 +56,16 @@ struct Snapshot {
 };
 
 // A tick out of reach of the last accepted one drops the whole snapshot, unless none was taken for
-// long: then it is taken afresh. The gate's clock times the snapshot's arrival.
-void handle_game_state(RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground,
-                       GrenadeState& grenade, BombTracking& bomb, MapScene& map_scene,
-                       ConnectionState& connection, PeerRoster& roster, PlayerTallies& tallies,
-                       PlayerController& player, LocalArms& arms, LocalView& local_view,
-                       ServerCorrection& correction, const Spectating& spectating, EffectsState& effects,
-                       SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
-                       const std::string& local_name, const join::ServerWarningGate& warn, Snapshot snapshot);
+// long: then it is taken afresh. The gate's clock times the snapshot's arrival. A death of the
+// local player the snapshot shows (its message lost) gives the pose its death camera starts from,
+// for the view's owner.
+[[nodiscard]] std::optional<DeathCameraStart> handle_game_state(
+    RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
+    BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
+    PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, ServerCorrection& correction,
+    const Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
+    ScenarioHarness& harness, const std::string& local_name, const join::ServerWarningGate& warn,
+    Snapshot snapshot);
 
 // Whether a tick the server stamped lies within reach of the last accepted snapshot (always,
 // before the first one); `clock` is read only when the time since that snapshot counts.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Grenades: those in flight (the local player's predicted throws and the server's), the one held
-// primed in either hand, and the detonations the server announced for the next frame.
+// Grenades in flight: the local player's predicted throws and the server's, and the detonations
+// the server announced for the next frame. The server's messages bring them; the tick flies,
+// throws, retires and clears them.
 #include <algorithm>
 #include <array>
 #include <optional>

@@ -1,8 +1,9 @@
 #pragma once
 
 // The local player's arms: the first-person weapon models, the off hand's shot waiting for the
-// next input frame, the weapons last held, the inventory's refund and buy-menu state, the weapon
-// careers, and the flash blindness the player's eyes are under.
+// next input frame, the weapons last held, whether the buy menu is open and the shots fired this
+// session. What the server said of the inventory is `LocalInventory`, the flashes on the eyes
+// `ScreenFlashes`.
 #include <optional>
 #include <unordered_map>
 #include <vector>

@@ -1,7 +1,9 @@
 #pragma once
 
-// The bomb as the client knows it: the server's bomb record and who carries it, the dropped
-// bomb's model and the planted bomb's beacon in the scene, and the local player's plant and defuse.
+// The bomb as the server told it: its record (whose planted timer runs on between updates), the
+// tick it came with, who carries it and where the dropped bomb lies. The bomb messages and the
+// game state write it; what the scene shows of it is `BombScene`, the local player's plant and
+// defuse `LocalBombActs`.
 #include <array>
 #include <optional>
 #include <utility>
@@ -14,17 +16,10 @@
 #include "game/scalars.hpp"
 #include "game/team.hpp"
 #include "game/time_units.hpp"
-#include "torvu-core/pool/handle.hpp"
-
-namespace torvu {
-class Node;
-}  // namespace torvu
 
 namespace varlen::client {
 
 struct BombTracking {
-  using NodeHandle = torvu::Handle<torvu::Node>;
-
 #define VARLEN_FIELD VARLEN_STATE_MEMBER
 #include "client/state/received/bomb_tracking_fields.inc"
 #undef VARLEN_FIELD

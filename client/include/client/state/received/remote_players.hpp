@@ -2,7 +2,7 @@
 
 // The other players: what the server last said of each (`remote_players`, written by the snapshot
 // handling only) and what the client draws of them (characters, outlines, nameplates, ragdolls,
-// wind loops, debug views), which the remote-character pass and the render smoothing write from
+// debug views), which the remote-character pass and the render smoothing write from
 // the received records and the interpolation's drawn positions, never the other way round.
 #include <array>
 #include <chrono>
@@ -16,7 +16,6 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/audio/wind.hpp"
 #include "client/fx/nameplates.hpp"
 #include "client/fx/player_outline.hpp"
 #include "client/fx/ragdoll.hpp"

@@ -32,6 +32,8 @@ class ScenarioLink {
   void see_zoom(bool zoomed) const;
   // A screenshot labelled `label` by the next frame.
   void request_screenshot(std::string label) const;
+  // The running scenario's name; none without a scenario or a name.
+  std::optional<std::string> scenario_name() const;
   // A round the local team won, counted and printed.
   void count_round_won() const;
   // A bot's brain starts a new life, or learns who hit it from where.

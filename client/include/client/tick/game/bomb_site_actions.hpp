@@ -12,6 +12,7 @@ class Graph;
 namespace varlen::client {
 
 struct BombTracking;
+struct LocalBombActs;
 struct MapScene;
 struct MatchStatus;
 struct PeerRoster;
@@ -24,8 +25,8 @@ void tick_bomb_handling_lock(PlayerController& player, const BombTracking& bomb,
                              game::PlayerInput& input);
 // One start request every tick of a plant or defuse, one cancel when it stops; the plant and
 // defuse under way last until the fire key lets go.
-void tick_bomb_site_requests(BombTracking& bomb, const PlayerController& player, const PeerRoster& roster,
-                             const MatchStatus& match, const MapScene& map_scene, ServerLink network,
-                             const torvu::Graph& scene, const game::PlayerInput& input);
+void tick_bomb_site_requests(LocalBombActs& acts, const BombTracking& bomb, const PlayerController& player,
+                             const PeerRoster& roster, const MatchStatus& match, const MapScene& map_scene,
+                             ServerLink network, const torvu::Graph& scene, const game::PlayerInput& input);
 
 }  // namespace varlen::client

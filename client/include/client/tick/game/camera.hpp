@@ -20,6 +20,9 @@ class Node;
 
 namespace varlen::client {
 
+// The scope dropped and the death camera started at the pose of the local player's death.
+void start_death_camera(LocalView& view, const DeathCameraStart& death);
+
 // The living player's eye for one frame.
 struct CameraPose {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};

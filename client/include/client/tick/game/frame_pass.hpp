@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -40,6 +41,7 @@ namespace varlen::client {
 struct GameSettings;
 struct GrenadeState;
 struct GroundWeapons;
+struct HeldGrenades;
 struct LocalArms;
 struct AreaDisplay;
 struct MapScene;
@@ -116,6 +118,26 @@ void update_camera_fov(LocalView& view, const Spectating& spectating, const Fram
 // `place_received` (on the steps a drawn frame shows); a missing node is made on any step.
 void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt, bool place_received = true);
+// A grenade of `type` thrown from `origin` along `direction` with the next number of `held`: the
+// request sent and the predicted grenade added to `grenades`, which flies at once. Anything but
+// the four grenades is refused.
+void throw_grenade(GrenadeState& grenades, HeldGrenades& held, ServerLink network, std::optional<game::PlayerId> me,
+                   const game::PlayerState& state, game::WeaponType type, game::f32 strength, glm::vec3 origin,
+                   glm::vec3 direction, bool left_hand, game::f32 fuse);
+// Every grenade in flight taken out of `graph` (those gone already are skipped) and forgotten: a
+// new round, or the world left.
+void clear_grenades(GrenadeState& grenades, torvu::Graph& graph);
+// A detonation the server announced, for the effects: the grenade's kind and point, and whether
+// its grenade was in flight here (one that was not likely lost its throw on the way).
+struct ServerDetonation {
+  game::u32 id = 0;
+  game::WeaponType type = game::WeaponType::Flashbang;
+  glm::vec3 point{0.0f};
+  bool known = false;
+};
+// The detonations announced since the last frame into `taken` (emptied first), each grenade's
+// once and of a grenade kind only; their grenades taken out of flight and out of `graph`.
+void take_server_detonations(GrenadeState& grenades, torvu::Graph& graph, std::vector<ServerDetonation>& taken);
 // The weapons on the ground of the latest snapshot mirrored as scene nodes, their impacts queued
 // as sounds and their comings and goings told to a test client. An entry this client cannot show
 // is warned of once for its id, when the connection's gate of warnings about what the server sent

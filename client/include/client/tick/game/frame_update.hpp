@@ -54,6 +54,21 @@ void update_frame_timing(FrameStats& stats, const std::function<std::chrono::ste
 void record_drawn_frame(FrameStats& stats, LocalPrediction& prediction,
                         std::chrono::steady_clock::time_point now);
 
+// The tick clock started at `now` when it has not started yet, the previous position the player's
+// own: the frames before the first tick show the player where he stands, not moving in from where
+// an earlier match or the scene's origin left him.
+void start_tick_clock(LocalPrediction& prediction, const game::PlayerState& state,
+                      std::chrono::steady_clock::time_point now);
+
+// The tick clock started (`start_tick_clock`), then the ticks due since the last one, at most
+// `kMaxTicksPerUpdate` (a longer backlog is dropped and the clock starts again), each run by `run_tick`; then
+// the render alpha of the time since. Every 500th frame of a shown client tells "[PERF]", and a stage over 50
+// ms "[SLOW_PHYSICS]" with its ticks over 5 ms, through `lines` under `gate_key`, a line a second.
+void run_due_ticks(LocalPrediction& prediction, FrameStats& stats, game::log::LogGate& lines,
+                   std::string_view gate_key, const game::PlayerState& state, bool shown,
+                   const std::function<std::chrono::steady_clock::time_point()>& clock,
+                   const std::function<void()>& run_tick);
+
 // A driver step begun at `start` and ended now: its time summed into the update time, and a step
 // or a gap since the last one over 50 ms told as "[SLOW_FRAME]" with the player's tick and place,
 // through `lines` under `gate_key`, a line a second.

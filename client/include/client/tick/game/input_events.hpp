@@ -35,10 +35,11 @@ struct ClientConfig;
 struct ConsoleState;
 struct DebugOverlayState;
 struct GameSettings;
-struct GrenadeState;
 struct GroundWeapons;
+struct HeldGrenades;
 struct HudWidgetSet;
 struct LocalArms;
+struct LocalInventory;
 struct LocalView;
 struct AreaDisplay;
 struct MapScene;
@@ -77,9 +78,10 @@ struct InputView {
   const MatchStatus& match;
   PeerRoster& roster;
   LocalArms& arms;
+  const LocalInventory& local_inventory;  // the refunds a shifted digit asks for
   ShowcaseState& showcases;
   VoiceVolumeDrag& volume_drag;
-  const GrenadeState& grenade;
+  const HeldGrenades& held_grenades;
   LocalView& local_view;
   const HudWidgetSet& hud;  // the scoreboard's boxes
   // The weapon keys' reach: the player, the ground's weapons, the reload's sound steps, the network
@@ -114,6 +116,9 @@ bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view n
 // and shown); `controls.cursor_grabbed` says which.
 void grab_pointer(LocalControls& controls, torvu::Window& window);
 void release_pointer(LocalControls& controls, torvu::Window& window);
+// The pointer freed while the scoreboard (Tab) or the match recap (`recap_shown`) is up, locked
+// again after; `controls.tab_cursor_unlocked` says whether it is freed for them.
+void free_pointer_for_scoreboard(LocalControls& controls, bool recap_shown, torvu::Window& window);
 // The first character of a key's text; none for no text, a broken sequence and control characters.
 std::optional<char32_t> key_text_character(const std::optional<std::string>& text);
 // Every character of a text, without broken sequences and control characters.

@@ -82,6 +82,9 @@ void report_measurements(ScenarioLink runner, const RemotePlayers& remote, const
 // The fire and right-button locks lifted once their button is up.
 void release_fire_locks(LocalControls& controls, const game::PlayerInput& input, game::log::LogGate& lines,
                         std::chrono::steady_clock::time_point now);
+// The fire button let go from outside the input (the bomb it held planted, defused or handed
+// away); `latch` keeps it off until the button is up again.
+void let_go_of_fire(LocalControls& controls, bool latch);
 // The look scale of the tick: scripted input turns by a fixed scale; the zoom slows it.
 game::f32 look_sensitivity(bool scripted, game::f32 mouse_sensitivity, bool zoomed);
 // The hands the tick's buttons fire through `fire` (0 main, 1 off hand), with the held input

@@ -26,14 +26,15 @@ struct VoiceSendSession {
   OptionalBox<VoiceEncoder>& encoder;
   VoicePlayback& playback;
   VoiceStreamRegistry& decoder;
-  bool& ptt_held;
+  const bool& ptt_held;
   game::u32& seq;
   // The monotonic clock: the statistics' time stamps and a released registry's.
   const std::function<std::chrono::steady_clock::time_point()>& clock;
 };
 
 // The release without a connection, or the pump while connected, talking, capturing and
-// encoding; otherwise nothing (frames wait in the channel).
-void pump_voice_send(VoiceSendStats& stats, const VoiceSendSession& session);
+// encoding; otherwise nothing (frames wait in the channel). True when it released the session:
+// the push-to-talk key, which the controls hold, is then to be let go too.
+[[nodiscard]] bool pump_voice_send(VoiceSendStats& stats, const VoiceSendSession& session);
 
 }  // namespace varlen::client

@@ -4,10 +4,14 @@
 // depth slices, and each slice gets an orthographic light-space box into which the shadow
 // casters are drawn depth-only. Each directional light keeps a set of cascades of its own, so
 // that a cascade whose light, slice and casters did not change since its last drawing is kept.
+// The three cascades of a set are the layers of one array texture: a lighting shader picks the
+// pixel's layer and filters that one map, where separate textures chosen by branches cost a
+// software rasteriser every map's reads for every pixel.
 //
 //   auto csm = CsmRenderer::create(server, 2048, 1).value();
 //   auto drawn = csm.render({server, graph, light, observer, ...});
-//   // then sample csm.cascades()[i] with its view_projection up to its far_distance
+//   // then sample layer i of csm.cascade_layers() with cascades()[i].view_projection up to
+//   // its far_distance, or csm.cascade_texture(server, i) as a texture of its own
 #include <array>
 #include <expected>
 #include <optional>
@@ -23,10 +27,14 @@ namespace torvu {
 class Graph;
 
 struct CsmCascade {
+  // Its depth attachment is this cascade's layer of the set's array texture.
   GpuFrameBuffer frame_buffer;
   glm::mat4 view_projection{0.0f};
   f32 far_distance = 0.0f;
+  // How many times this cascade was drawn anew.
+  u64 drawings = 0;
 
+  // The set's array texture, of which this cascade is layer `frame_buffer`'s attachment layer.
   const GpuTexture& texture() const { return frame_buffer->depth_attachment()->texture; }
 };
 
@@ -73,7 +81,7 @@ class CsmRenderer {
   // less than its own quantisation, and the soft lookups blur over five texels.
   static constexpr f32 kCasterMotionTexels = 1.0f;
 
-  // Three size x size depth targets: 16-bit for precision 0, 32-bit float otherwise.
+  // A size x size depth array of three layers: 16-bit for precision 0, 32-bit float otherwise.
   static std::expected<CsmRenderer, FrameworkError> create(GraphicsServer& server, usize size, u8 precision);
 
   // A light's set is freed when this many renders of other lights passed since its last one.
@@ -87,6 +95,11 @@ class CsmRenderer {
 
   // The set of the light rendered last.
   const std::array<CsmCascade, kCascadeCount>& cascades() const { return sets_[current_].cascades; }
+  // Its three cascades as the layers of one texture, layer i being cascade i.
+  const GpuTexture& cascade_layers() const { return sets_[current_].cascades[0].texture(); }
+  // Cascade i of that set as a 2D texture of its own, for shaders that read each cascade through
+  // a sampler of its own: copied from its layer when first asked for after a drawing.
+  std::expected<GpuTexture, FrameworkError> cascade_texture(GraphicsServer& server, usize i);
   usize light_set_count() const { return sets_.size(); }
   usize size() const { return size_; }
   // How many times a cascade was drawn anew (not kept) since this was made.
@@ -100,6 +113,10 @@ class CsmRenderer {
     // What each cascade's last drawing drew, none before the first.
     std::array<std::optional<CasterPoses>, kCascadeCount> drawn;
     u64 last_render = 0;
+    // The 2D copies `cascade_texture` made, none before it was asked for, and the drawing of
+    // the cascade each holds.
+    std::array<GpuFrameBuffer, kCascadeCount> copies{};
+    std::array<u64, kCascadeCount> copied_drawings{};
   };
   static std::expected<LightCascades, FrameworkError> make_set(GraphicsServer& server, usize size, u8 precision);
 

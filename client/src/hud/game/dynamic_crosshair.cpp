@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/tick/game/dynamic_crosshair.hpp"
-#include "client/tick/game/held_bindings.hpp"
+#include "client/hud/game/dynamic_crosshair.hpp"
+#include "client/hud/game/hud_build.hpp"
 #include "client/ui/ui_host.hpp"
 #include "game/tuning.hpp"
 #include "game/weapon/spread.hpp"
@@ -22,7 +22,7 @@ constexpr f32 kRadiusRedrawPx = 0.5f;
 constexpr f32 kMoveRedraw = 0.01f;
 constexpr f32 kDegreesToRadians = 0.017453292f;
 
-const CrosshairConfig& chosen_config(LocalView& view, const CrosshairReads& reads, std::optional<WeaponType> held) {
+const CrosshairConfig& chosen_config(CrosshairView& view, const CrosshairReads& reads, std::optional<WeaponType> held) {
   const CrosshairLoadout& set = reads.loadout;
   if (reads.editor_slot) return set.effective(*reads.editor_slot);
   if (held != view.crosshair_last_weapon) {
@@ -53,10 +53,10 @@ bool shows_ring(WeaponType t) {
 
 }  // namespace dynamic_crosshair_cpp
 
-void update_dynamic_crosshair(LocalView& view, const CrosshairReads& reads, torvu::PluginContext& context) {
+void update_dynamic_crosshair(CrosshairView& view, const CrosshairReads& reads, torvu::PluginContext& context) {
   using namespace dynamic_crosshair_cpp;
   const game::WeaponInventory& weapons = reads.weapons;
-  const game::Weapon* held_weapon = find_current_weapon(weapons);
+  const game::Weapon* held_weapon = selected_weapon(weapons);
   const std::optional<WeaponType> held =
       held_weapon != nullptr ? std::optional(held_weapon->type()) : std::nullopt;
   const CrosshairConfig& config = chosen_config(view, reads, held);
@@ -90,7 +90,7 @@ void update_dynamic_crosshair(LocalView& view, const CrosshairReads& reads, torv
   const glm::vec2 screen = first_screen_size(context.user_interfaces);
   const f32 height = std::max(screen.y, 1.0f);
   const f32 aspect = std::max(screen.x / height, 0.1f);
-  const f32 h_fov = view.current_h_fov > 1.0f ? view.current_h_fov : reads.fov_degrees;
+  const f32 h_fov = reads.camera_h_fov > 1.0f ? reads.camera_h_fov : reads.fov_degrees;
   const f32 v_fov = 2.0f * std::atan(std::tan(h_fov * kDegreesToRadians * 0.5f) / aspect);
   const f32 k = std::max(std::tan(std::max(v_fov, 0.001f) * 0.5f), 0.001f);
   const f32 radius = std::max(height * 0.5f * std::tan(angle) / k, 0.0f);

@@ -5,9 +5,11 @@
 
 #include <glm/vec3.hpp>
 
-#include "client/fx/game/local_fire.hpp"
+#include "client/tick/game/frame_pass.hpp"
 
 #include "client/state/connection/server_link.hpp"
+#include "client/state/local/grenade_state.hpp"
+#include "client/state/local/held_grenades.hpp"
 #include "game/grenade.hpp"
 #include "game/log.hpp"
 #include "game/protocol/client_message.hpp"
@@ -38,7 +40,7 @@ std::string_view thrown_name(WeaponType type) {
 
 }  // namespace grenade_throw_cpp
 
-void throw_grenade(GrenadeState& grenades, ServerLink network, std::optional<game::PlayerId> me,
+void throw_grenade(GrenadeState& grenades, HeldGrenades& held, ServerLink network, std::optional<game::PlayerId> me,
                    const game::PlayerState& s, game::WeaponType type, game::f32 strength, glm::vec3 origin,
                    glm::vec3 direction, bool left_hand, game::f32 fuse) {
   using namespace grenade_throw_cpp;
@@ -49,7 +51,7 @@ void throw_grenade(GrenadeState& grenades, ServerLink network, std::optional<gam
       VLOG_WARN(kTarget, "ignored a throw of {}, which is not a grenade", game::weapon_type_name(type));
     return;
   }
-  const u32 seq = grenades.grenade_throw_seq++;
+  const u32 seq = held.grenade_throw_seq++;
   // The wobble's seed: the same player and throw number always aim the same way.
   const game::u64 seed =
       (static_cast<game::u64>(me ? me->value : 0) << 32) | seq;
