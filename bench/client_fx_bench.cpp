@@ -51,11 +51,11 @@ void BM_ShotgunHundredPellets(benchmark::State& state) {
     g.effects.pending_tracers.clear();
     g.effects.pending_impact_particles.clear();
     g.effects.pending_shells.clear();
-    g.prediction.pending_shot.reset();
+    g.shot_requests.pending_shot.reset();
     g.controls.input.fire = true;
     state.ResumeTiming();
     g.attempt_weapon_fire(&scene, 0);
-    benchmark::DoNotOptimize(g.prediction.pending_shot);
+    benchmark::DoNotOptimize(g.shot_requests.pending_shot);
   }
   game::reset_tunables_to_defaults();
 }

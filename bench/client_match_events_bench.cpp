@@ -147,7 +147,7 @@ void BM_VoiceFrameIntoStream(benchmark::State& state) {
   const std::vector<u8> data = packet();
   u32 seq = 0;
   g.dispatch_server_message(SM::VoiceFrame{PlayerId(4), {}, seq++, data});
-  client::VoiceStream& stream = g.voice.voice_decoder.speakers.at(PlayerId(4));
+  client::VoiceStream& stream = g.voice_streams.voice_decoder.speakers.at(PlayerId(4));
   for (auto _ : state) {
     g.dispatch_server_message(SM::VoiceFrame{PlayerId(4), {}, seq++, data});
     // The playback pump takes the oldest out, as it does every 20 ms.
@@ -167,7 +167,7 @@ void BM_VoiceFrameOfANewSpeaker(benchmark::State& state) {
   for (auto _ : state) {
     g.dispatch_server_message(SM::VoiceFrame{PlayerId(4), {}, 1, data});
     state.PauseTiming();
-    g.voice.voice_decoder.speakers.clear();
+    g.voice_streams.voice_decoder.speakers.clear();
     state.ResumeTiming();
   }
 }

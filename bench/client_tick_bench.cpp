@@ -64,11 +64,11 @@ void BM_ReconcileReplay40(benchmark::State& state) {
     g.prediction.predicted_states = history;
     g.prediction.local_render_error = glm::vec3(0.0f);
     const client::PredictedTick& first = history.front();
-    g.prediction.pending_reconcile = client::PendingReconcile{
+    g.correction.pending_reconcile = client::PendingReconcile{
         first.client_tick, first.state_after.position.vec() + glm::vec3(0.0f, 0.0f, 1.0f),
         first.state_after.velocity.vec()};
     state.ResumeTiming();
-    client::reconcile_prediction(g.prediction, g.player.state, &graph,
+    client::reconcile_prediction(g.prediction, g.correction, g.player.state, &graph,
                                  [&g](game::u32& held) {
                                    return client::join::pass_server_warning(g, client::ServerWarning::ReconcileState, held);
                                  });

@@ -92,9 +92,9 @@ void run_frame_pass(Game& game, torvu::PluginContext& context, FrameStageObserve
     // each draw: the steps between two draws owe the characters their time, given them then.
     const std::optional<f32> crowd_dt = game.frame_stats.crowd_pass_gate.open(game.frame_stats.frames_drawn, dt);
     observe(FrameStage::AreaCallout);
-    update_area_callout(game.map_scene, game.player.state.position.vec());
+    update_area_callout(game.area_display, game.map_scene, game.player.state.position.vec());
     observe(FrameStage::AreaOverlay);
-    update_area_overlay(game.map_scene, game.settings.area_color, scene.graph);
+    update_area_overlay(game.area_display, game.map_scene, game.settings.area_color, scene.graph);
     observe(FrameStage::ReverbAndBus);
     game.update_reverb_and_audio_bus(scene, ui_container::first_mut(context.user_interfaces), resources, dt);
     observe(FrameStage::CharacterVisibility);

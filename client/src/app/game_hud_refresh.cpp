@@ -43,7 +43,6 @@ void forget_hud_widgets(Game& game) {
   HudWidgetSet fresh;
   fresh.hud_font = std::move(game.hud.hud_font);
   game.hud = std::move(fresh);
-  game.notices.halftime_announce_text = WidgetHandle();
   game.crosshair_view.crosshair = CrosshairWidgets{};
 }
 
@@ -58,7 +57,7 @@ void Game::create_hud(torvu::PluginContext& context) {
   const glm::vec2 screen = host.screen_size();
   // A crosshair shown outside a game (the editor's, from the menus) goes before the HUD's own.
   if (!crosshair_view.crosshair.root.is_none()) remove_widget(ui, crosshair_view.crosshair.root);
-  build_hud_widgets(ui, hud, notices.halftime_announce_text, screen,
+  build_hud_widgets(ui, hud, screen,
                     hud_scale_factor(screen.y, settings.hud_scale), [&](f32 cx, f32 cy, f32 w, f32 h) {
                       crosshair_view.crosshair =
                           crosshair::build(ui, current_crosshair_config(*this), crosshair_view.crosshair_runtime,
@@ -72,10 +71,11 @@ void Game::update_hud_content(torvu::PluginContext& context) {
   if (!hud.console_suggest_panel.is_none()) suggestions = console_suggestions(console.console_input);
   torvu::Graph* graph = scene.is_none() ? nullptr : &context.scenes.pool.borrow_mut(scene).graph;
   refresh_hud(
-      hud, chat, notices, bomb, bomb_bars, arms, local_inventory, flashes, tallies, match, local_senses, console, controls, player, connection, remote,
-      roster, spectating, local_view, crosshair_view, map_scene, ground, effects, showcases, harness, config, settings,
+      hud, chat, notices, bomb, bomb_bars, arms, local_inventory, flashes, tallies, match, local_senses, console, controls,
+      player, connection, remote, roster, spectating, local_view, crosshair_view, map_scene, area_display, ground,
+      effects, showcases, harness, config, settings,
       std::move(suggestions),
-      [this] { return voice.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
+      [this] { return voice_streams.voice_decoder.active_team_speakers(run_services.monotonic_clock()); },
       [this] { return counts_as_official(*this); },
       [&] {
         client::recap_countdown(

@@ -58,7 +58,7 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
       game.game_state = GameState::ServerBrowser;
       return;
     }
-    game.notices.disconnect_notice.reset();
+    game.menu.disconnect_notice.reset();
     VLOG_INFO(kInitTarget, "Socket connected to server");
   }
   send_connect_when_due(game.connection, game.network.get(), game.config, game.settings,
@@ -74,7 +74,7 @@ void handshaking_step(Game& game, torvu::PluginContext& context) {
 void begin_map_load(Game& game, torvu::PluginContext& context) {
   const std::string& path = *game.map_join.pending_map_path;
   VLOG_INFO(kJoinMapLoadTarget, "Beginning async map load: {}", game::log::escape(path));
-  if (torvu::Scene* scene = context.scenes.try_get(game.scene)) remove_previous_map(game.map_scene, game.bot_nav, *scene);
+  if (torvu::Scene* scene = context.scenes.try_get(game.scene)) remove_previous_map(game.map_scene, game.area_display, game.bot_nav, *scene);
   game.map_join.pending_map_load = context.resource_manager.request<torvu::Model>(path);
   game.map_join.map_load_started_at = game.run_services.monotonic_clock();
 }

@@ -80,7 +80,7 @@ void on_cursor_moved(Game& game, glm::dvec2 position, torvu::PluginContext& cont
       state == GameState::ServerBrowser)
     hover_menu_entry(game.menu, ui_container::first(context.user_interfaces).user_interface(),
                      game.controls.cursor_screen_pos);
-  drag_voice_volume(game.voice, game.settings, game.roster, game.controls.cursor_screen_pos.second);
+  drag_voice_volume(game.volume_drag, game.settings, game.roster, game.controls.cursor_screen_pos.second);
 }
 
 void on_wheel(Game& game, const torvu::window_event::MouseWheel& wheel, torvu::PluginContext&) {

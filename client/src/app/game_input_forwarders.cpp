@@ -11,6 +11,7 @@ namespace game_input_forwarders_cpp {
 OverlayToggles overlay_toggles(Game& game) {
   return {.settings = game.settings,
           .overlay = game.debug_overlay,
+          .areas_shown = game.area_display,
           .map = game.map_scene};
 }
 
@@ -30,7 +31,7 @@ InputView input_view(Game& game) {
       .arms = game.arms,
       .local_inventory = game.local_inventory,
       .showcases = game.showcases,
-      .voice = game.voice,
+      .volume_drag = game.volume_drag,
       .held_grenades = game.held_grenades,
       .local_view = game.local_view,
       .hud = game.hud,

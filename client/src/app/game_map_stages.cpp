@@ -46,6 +46,7 @@ std::expected<void, game::MapError> finish_map_load_for_client(Game& game, torvu
   game.map_join.pending_map_load.reset();
   const MapLoadParts parts{
       .map = game.map_scene,
+      .areas_shown = game.area_display,
       .bot_nav = game.bot_nav,
       .tools = game.map_tools,
       .label_font = game.remote.nameplate_font,

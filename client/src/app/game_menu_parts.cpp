@@ -12,6 +12,7 @@
 #include "client/menu/game/settings_input.hpp"
 #include "client/menu/game/text_field.hpp"
 #include "client/tick/game/frame_pass.hpp"
+#include "client/voice/game/microphone.hpp"
 #include "client/voice/game/voice_settings.hpp"
 #include "client/voice/voice_capture.hpp"
 #include "torvu-impl/engine/scene_container.hpp"
@@ -35,7 +36,7 @@ SettingsReach settings_reach(Game& game) {
   return {.restart_audio_output = [&game] { game.restart_audio_output(); },
           .voice_gain_changed =
               [&game] { set_voice_input_gain(game.settings, game.voice.voice_capture, game.settings.voice_input_gain); },
-          .voice_device_changed = [&game] { game.voice.voice_capture.reset(); },
+          .voice_device_changed = [&game] { release_microphone(game.voice); },
           .rebuild_hud = [&game] { game.hud.hud_pending_rebuild = true; }};
 }
 
@@ -51,7 +52,7 @@ void keep_home_menu_scene(Game& game, torvu::SceneContainer& scenes) {
       reset_round_visuals(game.effects, game.map_scene.glass_registry, scene->graph);
       clear_grenades(game.grenade, scene->graph);
       clear_ground_guns(game.ground, scene->graph);
-      remove_previous_map(game.map_scene, game.bot_nav, *scene);
+      remove_previous_map(game.map_scene, game.area_display, game.bot_nav, *scene);
     }
   keep_home_menu_scene(game.menu, game.arms, game.remote.character_manager.get(), game.scene, game.camera, wanted,
                        scenes);
@@ -96,7 +97,7 @@ void Game::process_text_input_for_fields(torvu::KeyCode key, std::optional<char3
 std::vector<std::string> Game::build_server_list() const { return client::build_server_list(menu, settings); }
 
 std::vector<MenuLine> Game::generate_server_browser_lines(std::optional<usize> line_chars) const {
-  return client::generate_server_browser_lines(menu, settings, notices, prediction.elapsed_time, line_chars);
+  return client::generate_server_browser_lines(menu, settings, prediction.elapsed_time, line_chars);
 }
 
 void Game::process_server_browser_input(torvu::KeyCode key) {
@@ -133,7 +134,7 @@ std::vector<MenuLine> Game::generate_settings_menu_lines() const {
 void Game::cycle_monitor_index(i32 step) { client::cycle_monitor_index(menu, settings, step); }
 
 void Game::refresh_menu_display_text(torvu::UserInterface& ui, torvu::GraphicsContext& graphics) {
-  refresh_menu_page(menu, settings, ui, game_state, network != nullptr, tallies.local_stats, notices, updater,
+  refresh_menu_page(menu, settings, ui, game_state, network != nullptr, tallies.local_stats, updater,
                     updater.setup.transport.ca_file, updater.base_url,
                     game_menu_parts_cpp::output_devices_of(*this),
                     game_menu_parts_cpp::input_devices_of(*this), run_services.monotonic_clock,

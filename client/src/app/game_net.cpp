@@ -24,6 +24,7 @@
 #include "client/state/received/peer_text.hpp"
 #include "client/tick/game/camera.hpp"
 #include "client/tick/game/input_events.hpp"
+#include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/local_tick.hpp"
 #include "game/log.hpp"
 #include "game/log_gate.hpp"
@@ -44,7 +45,7 @@ constexpr f32 kWatchdogSeconds = 5.0f;
 void return_to_main_menu(Game& game, std::optional<std::string> notice) {
   game.network.reset();
   game.reset_connection_state();
-  game.notices.disconnect_notice = std::move(notice);
+  game.menu.disconnect_notice = std::move(notice);
   game.game_state = GameState::MainMenu;
   game.menu.main_menu_selection = MainMenuOption::Play;
   game.controls.input = game::PlayerInput{};
@@ -78,7 +79,7 @@ join::MatchTracking match_tracking(Game& game) {
                              .tallies = game.tallies,
                              .roster = game.roster,
                              .local_inventory = game.local_inventory,
-                             .prediction = game.prediction,
+                             .correction = game.correction,
                              .bomb = game.bomb,
                              .notices = game.notices};
 }
@@ -131,11 +132,9 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   for (const auto& [name, value] : b.cvars) take_server_tunable(name, value);
   VLOG_SERVER_INFO(game, 0, kNetTarget, "Baseline carried {} peer client_ids for cache seeding",
                    b.peer_client_ids.size());
-  for (const auto& [id, client_id] : b.peer_client_ids) {
-    if (client_id.empty()) continue;
-    game.roster.peer_client_ids[id] = client_id;
-    game.reassert_kick_vote(id, client_id);
-  }
+  roster_messages::take_baseline_peers(game.roster, b);
+  for (const auto& [id, client_id] : b.peer_client_ids)
+    if (!client_id.empty()) game.reassert_kick_vote(id, client_id);
   VLOG_SERVER_INFO(game, 0, kNetTarget,
                    "Applying BaselineSnapshot: tick={} players={} grenades={} glass_panes={} fire_zones={}",
             b.tick.value, b.players.size(), b.grenades.size(), b.glass_panes.size(), b.fire_zones.size());
@@ -148,8 +147,6 @@ void apply_baseline(Game& game, torvu::PluginContext& context, proto::BaselineSn
   game.handle_bomb_state_update(b.tick, b.bomb_state);
   game.bomb.bomb_carrier = b.bomb_carrier;
   game.bomb.bomb_carrier_team = b.bomb_carrier_team;
-  game.roster.peer_money.clear();
-  for (const auto& [id, money] : b.peer_money) game.roster.peer_money[id] = money;
 
   if (!game.connection.my_player_id)
     torvu::panic(
@@ -203,7 +200,7 @@ struct PlayingDispatch {
       // A kicked scenario keeps its connection and takes the notice as any leave.
       if (!game.network) return;
     }
-    roster_messages::handle_player_left(game.roster, game.remote, game.interp, game.voice, game.chat,
+    roster_messages::handle_player_left(game.roster, game.remote, game.interp, game.voice_streams, game.chat,
                                         game.harness, game.connection, game.config.player_name,
                                         game.player.state, gate(), m);
   }
@@ -217,14 +214,14 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::PlayerDied& m) {
     if (const std::optional<DeathCameraStart> death = player_messages::handle_player_died(
-            game.roster, game.remote, game.notices, game.tallies, game.player, game.flashes, game.spectating,
+            game.roster, game.remote, game.notices, game.tallies, game.player, game.flashes, game.correction,
             game.sound_cues, game.harness, game.connection, game.config.player_name, game.prediction.game_tick,
             gate(), m))
       start_death_camera(game.local_view, *death);
   }
   void operator()(ServerMsg::PlayerRespawned& m) {
     player_messages::handle_player_respawned(game.roster, game.interp, game.remote, game.player, game.local_inventory,
-                                             game.prediction, game.spectating, game.connection, gate(), m);
+                                             game.correction, game.connection, gate(), m);
   }
   void operator()(ServerMsg::ShotFired& m) {
     player_messages::handle_shot_fired(game.remote, game.bots, game.connection, game.harness,
@@ -245,7 +242,8 @@ struct PlayingDispatch {
   }
   void operator()(ServerMsg::RoundStart& m) {
     round_messages::handle_round_start(game.match, game.notices, game.tallies, game.interp, game.remote,
-                                       game.spectating, game.harness, game.prediction, game.player, game.local_inventory,
+                                       game.spectating, game.harness, game.correction, game.player,
+                                       game.local_inventory,
                                        game.effects, game.sound_cues, game.bots, game.grenade,
                                        game.connection, gate(), m);
   }
@@ -318,7 +316,7 @@ struct PlayingDispatch {
     game.handle_money_update(m.player_id, m.money, m.change, m.reason);
   }
   void operator()(ServerMsg::MapVoteStart& m) {
-    roster_messages::handle_map_vote_start(game.notices, game.harness, game.map_scene, game.network.get(),
+    roster_messages::handle_map_vote_start(game.notices, game.roster, game.harness, game.map_scene, game.network.get(),
                                            gate(), m);
   }
   void operator()(ServerMsg::MapVoteTally& m) { roster_messages::handle_map_vote_tally(game.notices, m); }
@@ -331,7 +329,7 @@ struct PlayingDispatch {
   // The envelope rule opened it before; the server never nests envelopes.
   void operator()(ServerMsg::Reliable&) {}
   void operator()(ServerMsg::VoiceFrame& m) {
-    roster_messages::handle_voice_frame(game.voice, game.remote, game.run_services.monotonic_clock,
+    roster_messages::handle_voice_frame(game.voice_streams, game.remote, game.run_services.monotonic_clock,
                                         std::move(m));
   }
 };
@@ -361,7 +359,7 @@ std::expected<void, std::string> Game::open_connection(torvu::Graph* shown) {
 
 void Game::reset_connection_state() {
   forget_connection(connection, map_join, message_check_warnings, match_tracking(*this), remote, roster,
-                    tallies, voice, run_services.monotonic_clock());
+                    tallies, voice_streams, run_services.monotonic_clock());
 }
 
 namespace join {
@@ -400,7 +398,7 @@ void handle_handshake_message(Game& game, torvu::PluginContext&, proto::ServerMe
     VLOG_ERROR(kNetTarget, "Connection rejected: {}", shown_text(rejected->reason));
     game.network.reset();
     game.reset_connection_state();
-    game.notices.disconnect_notice = rejected->reason;
+    game.menu.disconnect_notice = rejected->reason;
     game.game_state = GameState::ServerBrowser;
   }
 }
@@ -461,6 +459,7 @@ void Game::receive_and_process_server_messages(torvu::PluginContext& context) {
 
 void Game::dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players) {
   std::visit(PlayingDispatch{*this, held_players}, message.value);
+  take_spectator_news(spectating, correction);
 }
 
 namespace join {
@@ -483,7 +482,7 @@ void fail_join(Game& game, std::string text) {
   VLOG_ERROR("client::game_init", "{}", text);
   game.network.reset();
   game.reset_connection_state();
-  game.notices.disconnect_notice = std::move(text);
+  game.menu.disconnect_notice = std::move(text);
   game.game_state = GameState::ServerBrowser;
 }
 
@@ -500,8 +499,7 @@ void accept_connection(Game& game, const proto::ServerMessage::ConnectAccepted& 
     return;
   }
 
-  game.connection.my_player_id = m.player_id;
-  game.roster.local_team = m.team;
+  take_accepted_identity(game.connection, game.roster, m.player_id, m.team);
   if (where == AcceptIn::Playing && game.spectating.observer)
     start_directing(game.spectating, spectator_reads(game));
   game.persist_connect_snapshot(m.ranks, m.career, m.ranked);

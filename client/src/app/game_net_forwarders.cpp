@@ -7,6 +7,7 @@
 #include "client/net/game/player_lookup.hpp"
 #include "client/net/game/player_messages.hpp"
 #include "client/net/game/snapshot_messages.hpp"
+#include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/camera.hpp"
 
 namespace varlen::client {
@@ -30,7 +31,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                              std::span<const PlayerId> held_players) {
   const std::optional<DeathCameraStart> death = snapshot_messages::handle_game_state(
       interp, remote, ground, grenade, bomb, map_scene, connection, roster, tallies, player, local_inventory,
-      prediction, spectating, effects, sound_cues, local_senses, harness, config.player_name,
+      correction, spectating, effects, sound_cues, local_senses, harness, config.player_name,
       join::warning_gate(*this),
       snapshot_messages::Snapshot{.players = std::move(players),
                                   .tick = tick,
@@ -39,6 +40,7 @@ void Game::handle_game_state(std::vector<proto::NetworkPlayer> players, game::Ti
                                   .glass_panes = std::move(glass_panes),
                                   .dropped_weapons = std::move(dropped_weapons),
                                   .held_players = held_players});
+  take_spectator_news(spectating, correction);
   if (death) start_death_camera(local_view, *death);
 }
 

@@ -11,6 +11,7 @@
 #include "client/fx/game/frame_effects.hpp"
 #include "client/host/process_end.hpp"
 #include "client/map/shader_watcher.hpp"
+#include "client/net/game/connection.hpp"
 #include "client/scenario/scenario_start.hpp"
 #include "client/scenario/test_scenarios.hpp"
 #include "game/log.hpp"
@@ -97,7 +98,7 @@ std::unique_ptr<Game> Game::create(ClientConfig config, const GameNewServices& s
   load_blast_indicator(game->effects);
   game->menu.probe_socket = bind_probe_socket();
   game->updater.base_url = std::move(update_url);
-  game->voice.voice_decoder = VoiceStreamRegistry(services.monotonic_clock());
+  restart_voice_streams(game->voice_streams, services.monotonic_clock());
   game->voice.voice_playback = VoicePlayback(services.monotonic_clock());
 
   const bool first_launch = !settings_existed && !config.test_scenario && !config.host_map;

@@ -35,6 +35,10 @@ VoiceStreamRegistry copy_of(const VoiceStreamRegistry&, const CopyClock& clock) 
 }
 VoicePlayback copy_of(const VoicePlayback&, const CopyClock& clock) { return VoicePlayback(clock()); }
 VoiceState copy_of(const VoiceState& voice, const CopyClock& clock) { return VoiceState(voice, clock()); }
+VoiceStreams copy_of(const VoiceStreams& streams, const CopyClock& clock) {
+  return VoiceStreams{.voice_decoder = VoiceStreamRegistry(clock()),
+                      .voice_hud_last_active = streams.voice_hud_last_active};
+}
 
 }  // namespace game_object_cpp
 using namespace game_object_cpp;
@@ -62,6 +66,9 @@ void Game::swap_fields(Game& other) noexcept {
   swap(frame_stats.crowd_pose_gate, other.frame_stats.crowd_pose_gate);
   swap(roster.announced_joins, other.roster.announced_joins);
   swap(grenade.shown_detonations, other.grenade.shown_detonations);
+  swap(correction.forget_predicted_ticks, other.correction.forget_predicted_ticks);
+  swap(correction.pending_spectator_mode, other.correction.pending_spectator_mode);
+  swap(showcases.spawned_foliage_materials, other.showcases.spawned_foliage_materials);
 }
 
 namespace game_object_cpp {

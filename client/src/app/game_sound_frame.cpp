@@ -31,11 +31,7 @@ void Game::update_reverb_and_audio_bus(torvu::Scene& scene, UserInterfaceHost& u
   mix_room_tinnitus_and_wind(audio, map_scene, spectating, local_senses, connection, player.state, remote,
                              camera, graph, dt);
   // 7-8: voice and who is talking.
-  voice.voice_playback.pump(scene, voice.voice_decoder, settings.voice_auto_level, roster.peer_client_ids,
-                            settings.voice_player_overrides, settings.voice_teammate_volume,
-                            settings.voice_enemy_volume, settings.voice_level_target_dbfs,
-                            settings.voice_level_halflife_s, dt, run_services.monotonic_clock());
-  update_speakers_panel(voice, hud, remote, ui, run_services.monotonic_clock());
+  play_heard_voices(voice, voice_streams, settings, roster, hud, remote, scene, ui, dt, run_services.monotonic_clock);
   // 10: the light probes at the listener, which the ambience and loops below leave alone; a
   // host's bot draws no scene for them to light.
   if (map_scene.hdri_probes && presents_characters)

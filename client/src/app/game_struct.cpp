@@ -79,7 +79,7 @@ void pump_voice_send(Game& game) {
                                                         .capture = game.voice.voice_capture,
                                                         .encoder = game.voice.voice_encoder,
                                                         .playback = game.voice.voice_playback,
-                                                        .decoder = game.voice.voice_decoder,
+                                                        .decoder = game.voice_streams.voice_decoder,
                                                         .ptt_held = game.controls.ptt_held,
                                                         .seq = game.voice.voice_seq,
                                                         .clock = game.run_services.monotonic_clock});
@@ -110,10 +110,11 @@ void reload_settled_shaders(Game& game, Instant start, const StepReport& step) {
 // The client clock and the foliage's sway, which runs on it.
 void advance_clock(Game& game, f32 dt) {
   game.prediction.elapsed_time += dt;
-  for (const Res<torvu::Material>& material : game.map_scene.foliage_materials) {
-    if (!material.is_ok()) continue;
-    material.data_ref()->set_property("swayTime", torvu::MaterialProperty(game.prediction.elapsed_time));
-  }
+  for (const auto* materials : {&game.map_scene.foliage_materials, &game.showcases.spawned_foliage_materials})
+    for (const Res<torvu::Material>& material : *materials) {
+      if (!material.is_ok()) continue;
+      material.data_ref()->set_property("swayTime", torvu::MaterialProperty(game.prediction.elapsed_time));
+    }
 }
 
 // A stop asked for by a signal is answered, and `--exit-after` ends the process once its time has

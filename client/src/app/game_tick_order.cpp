@@ -9,6 +9,7 @@
 #include "client/scenario/test_input.hpp"
 #include "client/tick/game/bomb_site_actions.hpp"
 #include "client/tick/game/frame_update.hpp"
+#include "client/tick/game/input_events.hpp"
 #include "client/tick/game/local_tick.hpp"
 #include "client/tick/game/tick_stages.hpp"
 #include "client/tick/tick_clock.hpp"
@@ -134,7 +135,7 @@ void Game::run_single_physics_tick(torvu::PluginContext& context) {
   tick_weapon_timers(*this);
   if (scene_ref != nullptr) apply_step_damage(*this, scene_ref->graph, in, fall_damage);
 
-  push_input_frame(prediction, arms, s, player.weapons, in, controls.offhand_modifier_held);
+  push_input_frame(prediction, shot_requests, arms, s, player.weapons, in, controls.offhand_modifier_held);
   send_input_frames(network.get(), spectating, prediction);
 
   *prediction.last_physics_time += kTickDuration;
@@ -161,11 +162,11 @@ ScriptPhase GameScenarioHost::phase() const {
       return ScriptPhase::Other;
   }
 }
-void GameScenarioHost::set_local_team(game::Team team) { game_.roster.local_team = team; }
+void GameScenarioHost::set_local_team(game::Team team) { choose_local_team(game_.roster, team); }
 bool GameScenarioHost::is_ready() const { return game_.roster.is_ready; }
-void GameScenarioHost::set_ready(bool ready) { game_.roster.is_ready = ready; }
+void GameScenarioHost::set_ready(bool ready) { choose_ready(game_.roster, ready); }
 bool GameScenarioHost::is_short_consent() const { return game_.roster.is_short_consent; }
-void GameScenarioHost::set_short_consent(bool consent) { game_.roster.is_short_consent = consent; }
+void GameScenarioHost::set_short_consent(bool consent) { choose_short_consent(game_.roster, consent); }
 void GameScenarioHost::set_pending_report(PlayerId target, proto::ReportReason reason) {
   game_.harness.pending_scripted_report = std::pair{target, reason};
 }

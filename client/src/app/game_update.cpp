@@ -147,7 +147,7 @@ void Game::game_update(torvu::PluginContext& context) {
   log_debug_frame(*this);
   receive_and_process_server_messages(context);
   reconcile_prediction(
-      prediction, player.state, scene_graph(*this, context),
+      prediction, correction, player.state, scene_graph(*this, context),
       [this](u32& held) { return join::pass_server_warning(*this, ServerWarning::ReconcileState, held); });
   const f32 pre_physics_ms = lap();
 

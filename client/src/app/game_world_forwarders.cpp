@@ -65,7 +65,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       .rmb_release_required = controls.rmb_release_required,
       .is_zoomed = local_view.is_zoomed,
       .frame_count = frame_stats.frame_count,
-      .pending_shot = prediction.pending_shot,
+      .pending_shot = shot_requests.pending_shot,
       .session_shots_fired = arms.session_shots_fired,
       .rewind_tick = interp.last_remote_render_tick,
       .sites = bomb_sites(*this),

@@ -201,10 +201,10 @@ TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pix
     VoiceRig r;
     r.game.game_state = GameState::Playing;
     r.game.settings.voice_player_overrides["abc"] = PlayerVoiceOverride{false, 1.3f};
-    r.game.voice.voice_drag = VoiceDragState{PlayerId(7), 300.0f, 1.0f, false};
+    r.game.volume_drag.voice_drag = VoiceDragState{PlayerId(7), 300.0f, 1.0f, false};
     r.cursor(10.0, 300.0 - c.rise);
-    ASSERT_TRUE(r.game.voice.voice_drag);
-    EXPECT_EQ(r.game.voice.voice_drag->moved, c.moved) << c.rise;
+    ASSERT_TRUE(r.game.volume_drag.voice_drag);
+    EXPECT_EQ(r.game.volume_drag.voice_drag->moved, c.moved) << c.rise;
     ASSERT_EQ(r.entry().has_value(), c.volume.has_value()) << c.rise;
     if (c.volume) {
       EXPECT_FLOAT_EQ(r.entry()->volume, *c.volume) << c.rise;
@@ -215,10 +215,10 @@ TEST(InputEventCursor, AVoiceDragSetsTheVolumeFromTheRiseAndMarksItMovedPast4Pix
   VoiceRig r;
   game::log::CaptureSink log;
   r.game.game_state = GameState::MainMenu;
-  r.game.voice.voice_drag = VoiceDragState{PlayerId(7), 300.0f, 1.0f, false};
+  r.game.volume_drag.voice_drag = VoiceDragState{PlayerId(7), 300.0f, 1.0f, false};
   r.cursor(0.0, 280.0);
   r.cursor(0.0, 300.0);
-  EXPECT_TRUE(r.game.voice.voice_drag->moved);
+  EXPECT_TRUE(r.game.volume_drag.voice_drag->moved);
   EXPECT_EQ(save_attempts(log), 0u);
 }
 
@@ -372,7 +372,7 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
     for (KeyCode leave : {KeyCode::Escape, KeyCode::Backspace}) {
       HookRig j;
       j.game.game_state = join;
-      j.game.notices.disconnect_notice = "an earlier one";
+      j.game.menu.disconnect_notice = "an earlier one";
       j.key(KeyCode::KeyW, true, "w");
       j.key(leave, false);
       EXPECT_FALSE(j.game.controls.input.forward);
@@ -380,7 +380,7 @@ TEST(InputEventKeys, KeysGoToTheMenusTheMatchOrNowhereByScreenAndTypingTakesPres
       j.key(leave, true);
       EXPECT_EQ(j.game.game_state, GameState::MainMenu);
       EXPECT_EQ(j.game.menu.main_menu_selection, MainMenuOption::Play);
-      EXPECT_FALSE(j.game.notices.disconnect_notice);
+      EXPECT_FALSE(j.game.menu.disconnect_notice);
 
       HookRig scenario;
       scenario.game.game_state = join;

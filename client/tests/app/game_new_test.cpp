@@ -130,9 +130,9 @@ TEST(GameNew, EveryFieldOfTheConstructionTableStartsAsGiven) {
   EXPECT_TRUE(g.menu.official_servers.addresses.empty());
   EXPECT_FALSE(g.menu.official_servers.rx);
   EXPECT_FALSE(g.menu.official_servers.requested);
-  EXPECT_EQ(g.voice.voice_decoder.last_log, kMonotonic);
+  EXPECT_EQ(g.voice_streams.voice_decoder.last_log, kMonotonic);
   EXPECT_EQ(g.voice.voice_playback.last_log, kMonotonic);
-  EXPECT_EQ(g.voice.voice_decoder.packets_received, 0u);
+  EXPECT_EQ(g.voice_streams.voice_decoder.packets_received, 0u);
   EXPECT_EQ(g.voice.voice_playback.active_speakers(), 0u);
   EXPECT_EQ(g.audio.room_estimator, RoomEstimator{});
   EXPECT_EQ(g.audio.room_estimator.current.pre_delay_samples, 441.0f);

@@ -165,14 +165,14 @@ TEST(GameCopy, EverySharedValueIsTheSameObjectHeldOnceMore) {
 
 TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
   Game source;
-  source.voice.voice_decoder.packets_received = 5;
-  source.voice.voice_decoder.packets_received_team = 2;
+  source.voice_streams.voice_decoder.packets_received = 5;
+  source.voice_streams.voice_decoder.packets_received_team = 2;
   source.voice.voice_playback.speakers.emplace(PlayerId(3), VoiceSpeaker{});
   source.voice.voice_playback.blocks_pushed = 9;
   const Game copy(source, copy_clock);
-  EXPECT_EQ(copy.voice.voice_decoder.last_log, kCopyInstant);
-  EXPECT_EQ(copy.voice.voice_decoder.packets_received, 0u);
-  EXPECT_EQ(copy.voice.voice_decoder.packets_received_team, 0u);
+  EXPECT_EQ(copy.voice_streams.voice_decoder.last_log, kCopyInstant);
+  EXPECT_EQ(copy.voice_streams.voice_decoder.packets_received, 0u);
+  EXPECT_EQ(copy.voice_streams.voice_decoder.packets_received_team, 0u);
   EXPECT_EQ(copy.voice.voice_playback.last_log, kCopyInstant);
   EXPECT_EQ(copy.voice.voice_playback.active_speakers(), 0u);
   EXPECT_EQ(copy.voice.voice_playback.blocks_pushed, 0u);
@@ -188,7 +188,7 @@ TEST(GameCopy, VoiceRecordsAreNewAndStampedAtTheCopy) {
   // The plain copy takes the moment from the monotonic clock.
   const Instant before = std::chrono::steady_clock::now();
   const Game plain(source);
-  EXPECT_GE(plain.voice.voice_decoder.last_log, before);
+  EXPECT_GE(plain.voice_streams.voice_decoder.last_log, before);
   EXPECT_LE(plain.voice.voice_playback.last_log, std::chrono::steady_clock::now());
 }
 

@@ -40,6 +40,7 @@
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
+#include "client/state/local/voice_volume_drag.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
@@ -47,6 +48,7 @@
 #include "client/state/match/round_phase.hpp"
 #include "client/state/optional_box.hpp"
 #include "client/state/player_controller.hpp"
+#include "client/state/queues/shot_requests.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_gun.hpp"
@@ -55,6 +57,8 @@
 #include "client/state/received/local_senses.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
+#include "client/state/received/server_correction.hpp"
+#include "client/state/received/voice_streams.hpp"
 #include "client/state/run/console_state.hpp"
 #include "client/state/run/debug_overlay_state.hpp"
 #include "client/state/run/debug_screenshots.hpp"
@@ -67,6 +71,7 @@
 #include "client/state/run/spatial_audio_probe.hpp"
 #include "client/state/run/voice_send_stats.hpp"
 #include "client/state/scene_hits.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "client/state/shown/audio_state.hpp"
 #include "client/state/shown/bomb_bars.hpp"
 #include "client/state/shown/bomb_scene.hpp"
@@ -360,7 +365,8 @@ class Game final : public torvu::PluginOf<Game> {
   // Every message received since the last call, each after the envelope rule and the check, to
   // the handler of its kind. Nothing without a connection.
   void receive_and_process_server_messages(torvu::PluginContext& context);
-  // One admitted message by the rules of the joined client (any screen but the join's).
+  // One admitted message by the rules of the joined client (any screen but the join's), then the
+  // spectator mode it asked for taken by the spectator controls.
   // `held_players`: players of a snapshot whose entry the boundary check left out.
   void dispatch_server_message(proto::ServerMessage message, std::span<const PlayerId> held_players = {});
   // One snapshot: glass, grenades, the dropped bomb, weapons on the ground, the poses of the

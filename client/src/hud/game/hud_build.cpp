@@ -49,11 +49,10 @@ constexpr std::array<BuyItem, 10> kBuyItems{{
 }};
 constexpr std::array<std::string_view, 3> kBuyCaptions{"PISTOLS", "PRIMARY", "GRENADES"};
 
-// Builds into the widget set; the half-time line is the one widget it makes for another group.
+// Builds into the widget set.
 struct Builder {
   torvu::UserInterface& ui;
   HudWidgetSet& hud;
-  WidgetHandle& halftime_announce_text;
   f32 W, H, scale, cx, cy;
 
   HudWidget line(HudTextSpec spec) {
@@ -262,7 +261,7 @@ struct Builder {
     hud.map_vote_panel =
         box({cx - 250 * scale, cy + 50 * scale}, {500 * scale, 200 * scale}, {10, 10, 10, 220});
     hud.map_vote_text = line({cx - 230 * scale, cy + 70 * scale}, 460 * scale, 18 * scale, kWhite, "", false);
-    halftime_announce_text = line({cx - 400 * scale, 80 * scale}, 800 * scale, 36 * scale,
+    hud.halftime_announce_text = line({cx - 400 * scale, 80 * scale}, 800 * scale, 36 * scale,
                                   {255, 220, 80, 255}, "", false, HorizontalAlignment::Center);
     hud.ban_announce_text = line({cx - 400 * scale, 130 * scale}, 800 * scale, 30 * scale, {255, 80, 40, 255},
                                  "", false, HorizontalAlignment::Center);
@@ -367,7 +366,7 @@ const std::optional<torvu::Resource<torvu::Font>>& ensure_hud_font(
   return hud.hud_font;
 }
 
-void build_hud_widgets(torvu::UserInterface& ui, HudWidgetSet& hud, WidgetHandle& halftime_announce_text,
+void build_hud_widgets(torvu::UserInterface& ui, HudWidgetSet& hud,
                        glm::vec2 screen, f32 scale,
                        const std::function<void(f32 cx, f32 cy, f32 w, f32 h)>& between) {
   using namespace hud_build_cpp;
@@ -375,7 +374,7 @@ void build_hud_widgets(torvu::UserInterface& ui, HudWidgetSet& hud, WidgetHandle
   const std::vector<HudWidget> before = hud_root_children(ui);
   const std::unordered_set<HudWidget> existing(before.begin(), before.end());
   ensure_hud_font(hud, ensure_fallback_font());
-  Builder build{ui, hud, halftime_announce_text, screen.x, screen.y, scale, screen.x / 2, screen.y / 2};
+  Builder build{ui, hud, screen.x, screen.y, scale, screen.x / 2, screen.y / 2};
   build.overlays();
   // Over the veils, under every line.
   if (between) between(build.cx, build.cy, build.W, build.H);

@@ -98,10 +98,10 @@ void match_flow_notices(const Step& step) {
       // Built again only when what it shows changed: the seconds, a count, a mark.
       if (step.hud.hud_sent.source(step.hud.map_vote_text, map_vote_key(step.notices.map_vote_timer, rows,
                                                                         step.notices.map_vote_votes,
-                                                                        step.notices.my_map_vote, current)))
+                                                                        step.game.my_map_vote, current)))
         step.set_text(step.hud.map_vote_text,
                       map_vote_text(step.notices.map_vote_timer, rows, step.notices.map_vote_votes,
-                                    step.notices.my_map_vote, current));
+                                    step.game.my_map_vote, current));
       if (!step.hud.map_vote_text.is_none()) {
         // The last layout's height: one frame behind the text.
         const f32 h = hud_measured_height(step.ui, step.hud.map_vote_text);
@@ -115,8 +115,8 @@ void match_flow_notices(const Step& step) {
       }
     }
   }
-  if (!step.notices.halftime_announce_text.is_none())
-    step.set_visibility(step.notices.halftime_announce_text,
+  if (!step.hud.halftime_announce_text.is_none())
+    step.set_visibility(step.hud.halftime_announce_text,
                         tick_timer(step.notices.halftime_announce_timer, step.dt));
   if (!step.hud.ban_announce_text.is_none()) {
     const bool shown = tick_timer(step.notices.ban_announce_timer, step.dt);

@@ -19,6 +19,7 @@
 #include "client/state/run/scenario_harness.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/run/showcase_state.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "client/state/shown/bomb_bars.hpp"
 #include "client/state/shown/crosshair_view.hpp"
 #include "client/state/shown/screen_flashes.hpp"
@@ -61,8 +62,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, cons
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
                  const Spectating& spectating, const LocalView& local_view, const CrosshairView& crosshair_view,
-                 const MapScene& map_scene,
-                 const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
+                 const MapScene& map_scene, const AreaDisplay& areas_shown, const GroundWeapons& ground,
+                 const EffectsState& effects, const ShowcaseState& showcases,
                  const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,
                  const std::function<std::vector<game::PlayerId>()>& team_speakers,
@@ -94,7 +95,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, cons
       .scenario_player = harness.test_player.has_value(),
       .bot_player = is_bot_scenario(harness),
       .current_map_path = map_scene.current_map_path,
-      .current_area = map_scene.current_area,
+      .current_area = areas_shown.current_area,
       .areas = map_scene.areas,
       .spatial_probe_status =
           showcases.spatial_audio_probe ? &showcases.spatial_audio_probe->status : nullptr,
@@ -119,6 +120,7 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, cons
       .peer_careers = tallies.peer_careers,
       .peer_client_ids = roster.peer_client_ids,
       .peer_ready = roster.peer_ready,
+      .my_map_vote = roster.my_map_vote,
       .peer_short_consent = roster.peer_short_consent,
       .reported_players = roster.reported_players,
       .kick_tallies = roster.kick_tallies,

@@ -20,6 +20,7 @@
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/run/map_light_tools.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "game/log.hpp"
 #include "game/mesh_fixups.hpp"
 #include "game/player.hpp"
@@ -186,11 +187,9 @@ Stage run_stages(const MapLoadParts& parts, torvu::Scene& scene, torvu::Resource
   map.bomb_zone_blue_collider = result.bomb_zone_blue_collider;
   map.invisible_collider = result.invisible_col_collider;
 
-  for (NodeHandle h : map.area_overlay_handles) remove_live(graph, h);
-  map.area_overlay_handles.clear();
-  map.area_overlay_visible = false;
-  map.current_area.reset();
-  if (auto areas = build_areas(map, result); !areas) return areas;
+  for (NodeHandle h : parts.areas_shown.area_overlay_handles) remove_live(graph, h);
+  parts.areas_shown = {};
+  if (auto areas = build_areas(map, parts.areas_shown, result); !areas) return areas;
 
   const std::vector<glb_lights::LightInfo> lights = glb_lights::read_map_lights(map_path);
   const glb_lights::MapSun sun = glb_lights::choose_sun(lights);
@@ -246,7 +245,7 @@ std::expected<void, MapError> finish_client_map_load(const MapLoadParts& parts, 
   // A refused map leaves the scene as it was: what the stages recorded goes with the removal,
   // and whatever the loader built before it gave up (it has no handles to give back) is what
   // sits under the root and was not there before.
-  remove_previous_map(parts.map, parts.bot_nav, *scene);
+  remove_previous_map(parts.map, parts.areas_shown, parts.bot_nav, *scene);
   const std::unordered_set<NodeHandle> kept(before.begin(), before.end());
   const std::vector<NodeHandle> now(graph[graph.root()].children().begin(),
                                     graph[graph.root()].children().end());
@@ -256,7 +255,7 @@ std::expected<void, MapError> finish_client_map_load(const MapLoadParts& parts, 
   return done;
 }
 
-void remove_previous_map(MapScene& map, BotNavigation& bot_nav, torvu::Scene& scene) {
+void remove_previous_map(MapScene& map, AreaDisplay& areas_shown, BotNavigation& bot_nav, torvu::Scene& scene) {
   torvu::Graph& graph = scene.graph;
   if (map.map_root.is_some() && graph.try_get_node(map.map_root)) {
     VLOG_INFO(kTarget, "Removing previous map subtree before reload");
@@ -264,7 +263,7 @@ void remove_previous_map(MapScene& map, BotNavigation& bot_nav, torvu::Scene& sc
   }
   for (const std::vector<NodeHandle>* list : {&map.map_collision_bodies, &map.bomb_zone_red_indicators,
                                               &map.bomb_zone_blue_indicators, &map.spawn_markers,
-                                              &map.area_overlay_handles, &map.map_runtime_lights})
+                                              &areas_shown.area_overlay_handles, &map.map_runtime_lights})
     for (NodeHandle h : *list) remove_live(graph, h);
   for (const SkyLabel& label : map.sky_labels) remove_live(graph, label.sprite);
   remove_live(graph, map.map_sun_light);
@@ -277,6 +276,7 @@ void remove_previous_map(MapScene& map, BotNavigation& bot_nav, torvu::Scene& sc
   }
   // Everything the record holds came from the removed map; the next load fills it again.
   map = {};
+  areas_shown = {};
   bot_nav = {};
 }
 

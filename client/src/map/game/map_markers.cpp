@@ -9,6 +9,7 @@
 #include "client/hud/nameplate.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/run/scenario_link.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "game/log.hpp"
 #include "game/scene_loader.hpp"
 #include "torvu-core/utf8.hpp"
@@ -88,7 +89,7 @@ usize live_count(const torvu::Graph& graph, const std::vector<NodeHandle>& handl
 
 using namespace map_markers_cpp;
 
-MapStage build_areas(MapScene& map, const game::LoadedMapHandles& result) {
+MapStage build_areas(MapScene& map, AreaDisplay& shown, const game::LoadedMapHandles& result) {
   map.areas.clear();
   for (const auto& [callout, box] : result.area_callouts) {
     const glm::vec3 d = glm::max(box.max - box.min, glm::vec3(0.0f));
@@ -96,8 +97,8 @@ MapStage build_areas(MapScene& map, const game::LoadedMapHandles& result) {
     std::replace(text.begin(), text.end(), '_', ' ');
     map.areas.push_back(Area{box, d.x * d.y * d.z, std::move(text)});
   }
-  map.current_area.reset();
-  map.area_overlay_visible = false;
+  shown.current_area.reset();
+  shown.area_overlay_visible = false;
   return {};
 }
 

@@ -16,7 +16,6 @@
 #include "client/menu/menu_lines.hpp"
 #include "client/menu/menu_widgets.hpp"
 #include "client/menu/settings_page.hpp"
-#include "client/state/match/match_notices.hpp"
 #include "game/log.hpp"
 #include "torvu-impl/engine/graphics_context.hpp"
 
@@ -190,7 +189,7 @@ void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState S, cons
 }
 
 void refresh_menu_page(MenuState& menu, GameSettings& settings, torvu::UserInterface& ui, GameState screen,
-                       bool connected, const LocalStats& local_stats, const MatchNotices& notices,
+                       bool connected, const LocalStats& local_stats,
                        const updater::Updater& updater, const std::string& ca_file, std::string_view base_url,
                        DeviceCatalog& output_devices, DeviceCatalog& input_devices,
                        const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,
@@ -216,7 +215,7 @@ void refresh_menu_page(MenuState& menu, GameSettings& settings, torvu::UserInter
     if (menu.force_name_entry)
       lines = name_entry_lines(menu.text_input_buffer);
     else {
-      MainPageInput input{connected, &notices.disconnect_notice, menu.main_menu_selection,
+      MainPageInput input{connected, &menu.disconnect_notice, menu.main_menu_selection,
                           menu.main_menu_confirm, &updater};
       // The type size follows the number of lines, which no label's length changes.
       const game::usize count = main_page_lines(input).size();
@@ -235,9 +234,9 @@ void refresh_menu_page(MenuState& menu, GameSettings& settings, torvu::UserInter
     // The notice's rows follow the type size, which the page's length sets; wrapping only
     // lengthens the page, so the size of the unwrapped page leaves every row room.
     const game::usize count =
-        generate_server_browser_lines(menu, settings, notices, elapsed_time, std::nullopt).size();
+        generate_server_browser_lines(menu, settings, elapsed_time, std::nullopt).size();
     lines = generate_server_browser_lines(
-        menu, settings, notices, elapsed_time,
+        menu, settings, elapsed_time,
         menu_line_chars(W, menu_text_left(W, H, true), menu_type_size(H, true, count)));
   }
   // The menu's build loaded the monospaced face, when it could.

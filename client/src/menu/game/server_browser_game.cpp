@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "client/config/settings.hpp"
-#include "client/state/match/match_notices.hpp"
 #include "game/log.hpp"
 #include "game/protocol/network_socket.hpp"
 #include "torvu-core/panic.hpp"
@@ -16,11 +15,11 @@ std::vector<std::string> build_server_list(const MenuState& menu, const GameSett
 }
 
 std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const GameSettings& settings,
-                                                    const MatchNotices& notices, game::f32 elapsed_time,
+                                                    game::f32 elapsed_time,
                                                     std::optional<game::usize> line_chars) {
   const std::vector<std::string> list = build_server_list(menu, settings);
   server_browser::PageInput in;
-  in.notice = &notices.disconnect_notice;
+  in.notice = &menu.disconnect_notice;
   in.line_chars = line_chars;
   in.selection = menu.server_browser_selection;
   in.editing = menu.text_input_active;

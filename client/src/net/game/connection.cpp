@@ -15,7 +15,7 @@
 #include "client/state/connection/map_join_state.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
-#include "client/state/connection/voice_state.hpp"
+#include "client/state/received/voice_streams.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/match/player_tallies.hpp"
@@ -68,7 +68,7 @@ std::vector<join::AdmittedMessage> receive_admitted(NetworkClient& network,
 
 void forget_connection(ConnectionState& connection, MapJoinState& map_join,
                        std::shared_ptr<MessageCheckWarnings>& warnings, const join::MatchTracking& tracking,
-                       RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceState& voice,
+                       RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceStreams& streams,
                        std::chrono::steady_clock::time_point now) {
   // The network overlay's ping graph runs on across connections, as it always has.
   game::VecDeque<u32> pings = std::move(connection.ping_history);
@@ -85,8 +85,16 @@ void forget_connection(ConnectionState& connection, MapJoinState& map_join,
   tallies.peer_careers.clear();
   roster.kick_tallies.clear();
   roster.reported_players.clear();
-  voice.voice_hud_last_active.clear();
-  voice.voice_decoder = VoiceStreamRegistry(now);
+  restart_voice_streams(streams, now);
+}
+
+void restart_voice_streams(VoiceStreams& streams, std::chrono::steady_clock::time_point now) {
+  streams = VoiceStreams{.voice_decoder = VoiceStreamRegistry(now)};
+}
+
+void take_accepted_identity(ConnectionState& connection, PeerRoster& roster, game::PlayerId player, game::Team team) {
+  connection.my_player_id = player;
+  roster.local_team = team;
 }
 
 void log_acceptance(const join::ServerWarningGate& gate, const proto::server_messages::ConnectAccepted& m,

@@ -10,8 +10,8 @@
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/received/local_inventory.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/shown/screen_flashes.hpp"
-#include "client/state/local/local_prediction.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/match_notices.hpp"
@@ -265,7 +265,7 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
 
 std::optional<DeathCameraStart> handle_player_died(
     PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
-    PlayerController& player, ScreenFlashes& flashes, Spectating& spectating, SoundCues& sound_cues,
+    PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, SoundCues& sound_cues,
     ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name, u64 game_tick,
     const join::ServerWarningGate& warn, const server_msg::PlayerDied& m) {
   const match_events::PlayerLookup players{connection, remote, roster, local_name, player.state};
@@ -304,8 +304,7 @@ std::optional<DeathCameraStart> handle_player_died(
       if (!m.killer_id || *m.killer_id == victim) ScenarioLink(harness).record(EnvironmentalDeath{});
     }
     death = DeathCameraStart{s.eye_position(), s.yaw, s.pitch, kLocalDeathCamSeconds};
-    spectating.spectator_mode = SpectatorMode::DeathCam;
-    spectating.spectated_player_id.reset();
+    correction.pending_spectator_mode = SpectatorMode::DeathCam;
   } else {
     queue_remote_ragdoll(remote, victim, m.impulse_direction, m.impulse);
   }
@@ -337,7 +336,7 @@ std::optional<DeathCameraStart> handle_player_died(
 }
 
 void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
-                             LocalInventory& local_inventory, LocalPrediction& prediction, Spectating& spectating,
+                             LocalInventory& local_inventory, ServerCorrection& correction,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m) {
   const PlayerId id = m.player_id;
@@ -353,9 +352,8 @@ void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, Remo
   roster.last_life_event_ticks[id] = m.tick;
   // The boundary check refused a non-finite position or yaw.
   spawn_reset_local_player(player, local_inventory, m.position, m.yaw);
-  reset_prediction(prediction);
-  spectating.spectator_mode = SpectatorMode::None;
-  spectating.spectated_player_id.reset();
+  reset_prediction(correction);
+  correction.pending_spectator_mode = SpectatorMode::None;
   VLOG_SERVER_INFO(warn, 0, kPlayerTarget, "Respawned!");
 }
 

@@ -18,9 +18,9 @@
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/server_link.hpp"
-#include "client/state/connection/voice_state.hpp"
+#include "client/state/received/voice_streams.hpp"
 #include "client/state/received/local_inventory.hpp"
-#include "client/state/local/local_prediction.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
@@ -74,7 +74,7 @@ void reset_match_tracking(const MatchTracking& tracking) {
   tracking.roster.last_life_event_ticks.clear();
   tracking.roster.peer_money.clear();
   tracking.local_inventory.last_inventory_ticks.clear();
-  tracking.prediction.pending_reconcile.reset();
+  tracking.correction.pending_reconcile.reset();
   tracking.bomb.last_bomb_state_tick = {};
   tracking.roster.is_ready = false;
   tracking.roster.peer_ready.clear();
@@ -152,7 +152,7 @@ void handle_player_joined(PeerRoster& roster, PlayerTallies& tallies, ChatState&
 }
 
 void handle_player_left(PeerRoster& roster, RemotePlayers& remote, RemoteInterpState& interp,
-                        VoiceState& voice, ChatState& chat, ScenarioHarness& harness,
+                        VoiceStreams& streams, ChatState& chat, ScenarioHarness& harness,
                         const ConnectionState& connection, const std::string& local_name,
                         const game::PlayerState& local_state, const join::ServerWarningGate& warn,
                         const server_msg::PlayerLeft& m) {
@@ -170,13 +170,20 @@ void handle_player_left(PeerRoster& roster, RemotePlayers& remote, RemoteInterpS
   roster.peer_money.erase(id);
   roster.kick_tallies.erase(id);
   // Its decoder and waiting frames go with it.
-  voice.voice_decoder.remove_stream(id);
+  streams.voice_decoder.remove_stream(id);
   match_events::push_notice_line(chat, std::string(), proto::leave_notice(m.reason, name), kRosterNoticeSeconds);
 }
 
 void handle_spectator_economy(PeerRoster& roster, const server_msg::SpectatorEconomy& m) {
   roster.spectator_economy.clear();
   for (const proto::SpectatorEconomyEntry& entry : m.entries) roster.spectator_economy[entry.id] = entry;
+}
+
+void take_baseline_peers(PeerRoster& roster, const proto::BaselineSnapshot& b) {
+  for (const auto& [id, client_id] : b.peer_client_ids)
+    if (!client_id.empty()) roster.peer_client_ids[id] = client_id;
+  roster.peer_money.clear();
+  for (const auto& [id, money] : b.peer_money) roster.peer_money[id] = money;
 }
 
 void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const join::ServerWarningGate& warn,
@@ -210,7 +217,7 @@ void handle_chat(ChatState& chat, const join::ServerWarningGate& warn, const ser
   match_events::push_notice_line(chat, peer_text(shown), peer_text(m.text), kChatSeconds);
 }
 
-void handle_map_vote_start(MatchNotices& notices, ScenarioHarness& harness, const MapScene& map_scene,
+void handle_map_vote_start(MatchNotices& notices, PeerRoster& roster, ScenarioHarness& harness, const MapScene& map_scene,
                            NetworkClient* network, const join::ServerWarningGate& warn,
                            const server_msg::MapVoteStart& m) {
   VLOG_SERVER_INFO(warn, 0, kConnTarget, "Map vote started! {} maps, {}s", m.maps.size(), m.seconds);
@@ -218,7 +225,7 @@ void handle_map_vote_start(MatchNotices& notices, ScenarioHarness& harness, cons
   for (const std::string& map : m.maps) notices.map_vote_maps.push_back(peer_text(map));
   notices.map_vote_votes.assign(notices.map_vote_maps.size(), 0);
   notices.map_vote_timer = static_cast<f32>(m.seconds);
-  notices.my_map_vote.clear();
+  roster.my_map_vote.clear();
   notices.map_vote_active = true;
 
   const ScenarioLink runner(harness);
@@ -232,7 +239,7 @@ void handle_map_vote_start(MatchNotices& notices, ScenarioHarness& harness, cons
   if (map_scene.current_map_path)
     current = std::filesystem::path(*map_scene.current_map_path).parent_path().filename().string();
   for (const u8 index : bot_map_ballot(*seed, notices.map_vote_maps, current)) {
-    notices.my_map_vote.insert(index);
+    roster.my_map_vote.insert(index);
     if (network) network->send(proto::ClientMessage::MapVote{index, true});
     VLOG_INFO(kConnTarget, "[BOT] Approved map vote index {} ({})", index,
               game::log::escape(notices.map_vote_maps[index]));
@@ -249,11 +256,11 @@ void handle_map_vote_result(MatchNotices& notices, ScenarioHarness& harness, con
   ScenarioLink(harness).set_bot_ballot_cast(false);
 }
 
-void handle_voice_frame(VoiceState& voice, const RemotePlayers& remote,
+void handle_voice_frame(VoiceStreams& streams, const RemotePlayers& remote,
                         const std::function<std::chrono::steady_clock::time_point()>& clock, server_msg::VoiceFrame m) {
   // Only players of this match have a stream: a speaker id of nobody would cost a decoder each.
   if (!remote.remote_players.contains(m.speaker_id)) return;
-  voice.voice_decoder.push_frame(m.speaker_id, m.channel, m.sequence, std::move(m.data), clock());
+  streams.voice_decoder.push_frame(m.speaker_id, m.channel, m.sequence, std::move(m.data), clock());
 }
 
 }  // namespace roster_messages

@@ -11,7 +11,7 @@
 #include "client/state/connection/connection_state.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/grenade_state.hpp"
-#include "client/state/local/local_prediction.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/chat_state.hpp"
 #include "client/state/match/match_notices.hpp"
@@ -160,8 +160,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 }
 
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
-                        RemoteInterpState& interp, RemotePlayers& remote, Spectating& spectating,
-                        ScenarioHarness& harness, LocalPrediction& prediction, PlayerController& player,
+                        RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
+                        ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
                         LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m) {
@@ -190,7 +190,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
   clear_round_queues(effects, sound_cues, remote, bots, grenade);
   remote.pending_clear_ragdolls = true;
   // Every frame predicted before the reset answers from the old places and health.
-  reset_prediction(prediction);
+  reset_prediction(correction);
 
   if (harness.test_player) {
     ScenarioLink(harness).record(RoundStarted{m.round_number});
@@ -204,10 +204,7 @@ void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies
     player_messages::spawn_reset_local_player(player, local_inventory, position, yaw);
     VLOG_SERVER_INFO(warn, 0, kRoundTarget, "Respawned at [{}, {}, {}] yaw={:.2f}", position.x, position.y, position.z, yaw);
   }
-  if (!spectating.observer) {
-    spectating.spectator_mode = SpectatorMode::None;
-    spectating.spectated_player_id.reset();
-  }
+  if (!spectating.observer) correction.pending_spectator_mode = SpectatorMode::None;
 }
 
 void handle_round_end(MatchStatus& match, MatchNotices& notices, PeerRoster& roster, BombTracking& bomb,

@@ -17,7 +17,7 @@
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/local/grenade_state.hpp"
 #include "client/state/received/local_inventory.hpp"
-#include "client/state/local/local_prediction.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/local/local_view.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/match/player_tallies.hpp"
@@ -159,8 +159,9 @@ PlayerSnapshot sample_of(const glm::vec3& position, const glm::quat& rotation, c
 
 // A death the snapshot shows (its message lost) gives the pose the death camera starts from.
 std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerRoster& roster, PlayerController& player,
-                                                   LocalInventory& local_inventory, LocalPrediction& prediction, Spectating& spectating,
-                                                   SoundCues& sound_cues, LocalSenses& senses, ScenarioHarness& harness,
+                                                   LocalInventory& local_inventory, ServerCorrection& correction,
+                                                   const Spectating& spectating, SoundCues& sound_cues,
+                                                   LocalSenses& senses, ScenarioHarness& harness,
                                                    const join::ServerWarningGate& warn, const proto::NetworkPlayer& p,
                                                    u64 tick) {
   std::optional<DeathCameraStart> death;
@@ -201,16 +202,14 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
       state.is_alive = false;
       sound_cues.pending_zoom_sound = false;
       death = DeathCameraStart{state.eye_position(), state.yaw, state.pitch, kDeathCamSeconds};
-      spectating.spectator_mode = SpectatorMode::DeathCam;
-      spectating.spectated_player_id.reset();
+      correction.pending_spectator_mode = SpectatorMode::DeathCam;
       if (harness.test_player) ScenarioLink(harness).record(Died{});
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalDeath, kTarget,
                          "Recovered missed PlayerDied via GameState ({})", "packet loss");
     } else {
       player_messages::spawn_reset_local_player(player, local_inventory, p.position, heading_from_rotation(p.rotation));
-      reset_prediction(prediction);
-      spectating.spectator_mode = SpectatorMode::None;
-      spectating.spectated_player_id.reset();
+      reset_prediction(correction);
+      correction.pending_spectator_mode = SpectatorMode::None;
       VARLEN_SERVER_WARN(warn, ServerWarning::LocalRespawn, kTarget,
                          "Recovered missed PlayerRespawned via GameState ({})", "packet loss");
     }
@@ -225,7 +224,7 @@ std::optional<DeathCameraStart> apply_local_player(PlayerTallies& tallies, PeerR
                        p.health);
     state.health = game::Hp(std::max(p.health, 0.0f));
   }
-  prediction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
+  correction.pending_reconcile = PendingReconcile{p.acked_client_tick, p.position, p.velocity};
   return death;
 }
 
@@ -314,8 +313,8 @@ using namespace game_net_gamestate_detail;
 std::optional<DeathCameraStart> handle_game_state(
     RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
     BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
-    PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, LocalPrediction& prediction,
-    Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
+    PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, ServerCorrection& correction,
+    const Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
     ScenarioHarness& harness, const std::string& local_name, const join::ServerWarningGate& warn,
     Snapshot snapshot) {
   const std::function<Instant()>& clock = warn.clock;
@@ -371,8 +370,8 @@ std::optional<DeathCameraStart> handle_game_state(
   for (proto::NetworkPlayer& p : snapshot.players) {
     if (!p.name.empty()) roster.name_cache[p.id] = p.name;
     if (connection.my_player_id == p.id) {
-      if (auto died = apply_local_player(tallies, roster, player, local_inventory, prediction, spectating, sound_cues, senses,
-                                         harness, warn, p, tick))
+      if (auto died = apply_local_player(tallies, roster, player, local_inventory, correction, spectating, sound_cues,
+                                         senses, harness, warn, p, tick))
         death = died;
     } else
       apply_remote_player(interp, remote, roster, player.state, warn, std::move(p), tick);

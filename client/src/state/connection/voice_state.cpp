@@ -15,13 +15,10 @@ VoiceState& VoiceState::operator=(VoiceState&&) noexcept = default;
 VoiceState::~VoiceState() = default;
 
 VoiceState::VoiceState(const VoiceState& source, std::chrono::steady_clock::time_point now)
-    : voice_decoder(now),
-      voice_playback(now),
+    : voice_playback(now),
       voice_capture(source.voice_capture),
       voice_encoder(source.voice_encoder),
       voice_seq(source.voice_seq),
-      voice_audio_io(source.voice_audio_io),
-      voice_hud_last_active(source.voice_hud_last_active),
-      voice_drag(source.voice_drag) {}
+      voice_audio_io(source.voice_audio_io) {}
 
 }  // namespace varlen::client

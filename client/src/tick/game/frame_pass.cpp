@@ -16,6 +16,7 @@
 #include "client/state/received/remote_players.hpp"
 #include "client/state/received/server_rotation.hpp"
 #include "client/state/run/scenario_link.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "client/tick/game/spectator_director.hpp"
 #include "game/axis.hpp"
 #include "game/character/character_manager.hpp"
@@ -275,26 +276,26 @@ void report_switch(const WeaponSync& sync, const torvu::Graph& graph, WeaponType
 
 // ---- Areas ----
 
-void update_area_callout(MapScene& map, glm::vec3 feet) {
+void update_area_callout(AreaDisplay& shown, const MapScene& map, glm::vec3 feet) {
   using namespace frame_pass_cpp;
   const glm::vec3 point = feet + glm::vec3(0.0f, kCalloutRise, 0.0f);
   const std::string* callout = resolve_callout(point, map.areas);
   if (callout == nullptr)
-    map.current_area.reset();
-  else if (!map.current_area || *map.current_area != *callout)
-    map.current_area = *callout;
+    shown.current_area.reset();
+  else if (!shown.current_area || *shown.current_area != *callout)
+    shown.current_area = *callout;
 }
 
-void update_area_overlay(MapScene& map, const Rgba& c, torvu::Graph& graph) {
+void update_area_overlay(AreaDisplay& shown, const MapScene& map, const Rgba& c, torvu::Graph& graph) {
   using namespace frame_pass_cpp;
-  if (!map.area_overlay_visible && !map.area_overlay_handles.empty()) {
-    for (const NodeHandle h : map.area_overlay_handles)
+  if (!shown.area_overlay_visible && !shown.area_overlay_handles.empty()) {
+    for (const NodeHandle h : shown.area_overlay_handles)
       if (graph.try_get_node(h)) graph.remove_node(h);
-    map.area_overlay_handles.clear();
+    shown.area_overlay_handles.clear();
     VLOG_INFO(kAreasTarget, "Area overlay torn down");
     return;
   }
-  if (!map.area_overlay_visible || !map.area_overlay_handles.empty() || map.areas.empty()) return;
+  if (!shown.area_overlay_visible || !shown.area_overlay_handles.empty() || map.areas.empty()) return;
   for (const Area& area : map.areas) {
     torvu::Material material = torvu::Material::from_shader(torvu::standard_shader().resource);
     material.try_get_or_insert_property_group(torvu::kMaterialPropertiesGroup)
@@ -303,12 +304,12 @@ void update_area_overlay(MapScene& map, const Rgba& c, torvu::Graph& graph) {
     torvu::Surface surface(
         torvu::SurfaceResource::new_embedded(area_wireframe(area.aabb)),
         torvu::UntypedResource::new_embedded(std::make_unique<torvu::Material>(std::move(material))));
-    map.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
+    shown.area_overlay_handles.push_back(torvu::MeshBuilder(torvu::BaseBuilder().with_name("AreaWireframe"))
                                            .with_surfaces({std::move(surface)})
                                            .build(graph));
   }
   VLOG_INFO(kAreasTarget, "Area overlay built: {} wireframe(s) at color [{},{},{},{}]",
-            map.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
+            shown.area_overlay_handles.size(), c[0], c[1], c[2], c[3]);
 }
 
 // ---- Cameras ----

@@ -11,6 +11,7 @@
 #include "client/state/connection/server_link.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/match/player_tallies.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "client/state/run/debug_overlay_state.hpp"
 #include "client/state/run/frame_stats.hpp"
 #include "client/tick/tick_clock.hpp"
@@ -67,10 +68,11 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 
 }  // namespace frame_update_cpp
 
-void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
-                          const std::function<bool(game::u32& held)>& pass_warning) {
+void reconcile_prediction(LocalPrediction& prediction, ServerCorrection& correction, game::PlayerState& state,
+                          const torvu::Graph* scene, const std::function<bool(game::u32& held)>& pass_warning) {
   using namespace frame_update_cpp;
-  std::optional<PendingReconcile> pending = std::exchange(prediction.pending_reconcile, std::nullopt);
+  if (std::exchange(correction.forget_predicted_ticks, false)) prediction.predicted_states.clear();
+  std::optional<PendingReconcile> pending = std::exchange(correction.pending_reconcile, std::nullopt);
   if (!pending) return;
   const PendingReconcile& server = *pending;
   game::u32 held = 0;

@@ -21,6 +21,7 @@
 #include "client/state/run/debug_overlay_state.hpp"
 #include "client/state/run/showcase_state.hpp"
 #include "client/state/run/spatial_audio_probe.hpp"
+#include "client/state/shown/area_display.hpp"
 #include "client/tick/game/buy_and_reload.hpp"
 #include "client/tick/game/console_commands.hpp"
 #include "client/tick/game/input_events.hpp"
@@ -137,11 +138,11 @@ void cast_map_vote(const InputView& view, usize digit) {
   const usize index = digit == 0 ? 9 : digit - 1;
   if (index >= view.notices.map_vote_maps.size()) return;
   const u8 map = static_cast<u8>(index);
-  const bool approve = !view.notices.my_map_vote.contains(map);
+  const bool approve = !view.roster.my_map_vote.contains(map);
   if (approve)
-    view.notices.my_map_vote.insert(map);
+    view.roster.my_map_vote.insert(map);
   else
-    view.notices.my_map_vote.erase(map);
+    view.roster.my_map_vote.erase(map);
   if (const ServerLink network = view.network)
     network.send(proto::ClientMessage{proto::ClientMessage::MapVote{map, approve}});
   VLOG_INFO(kInputLog, "{} map vote for index {} ({})", approve ? "Cast" : "Withdrew", index,
@@ -334,7 +335,7 @@ void request_team_switch(const InputView& view) {
   const game::Team team = view.roster.local_team == game::Team::Red ? game::Team::Blue : game::Team::Red;
   if (const ServerLink network = view.network)
     network.send(proto::ClientMessage{proto::ClientMessage::ChangeTeam{team}});
-  view.roster.local_team = team;
+  choose_local_team(view.roster, team);
   VLOG_INFO(kInputLog, "Requested team switch to {}", game::team_name(team));
 }
 
@@ -576,26 +577,30 @@ bool try_toggle_debug_overlay(const OverlayToggles& overlays, std::string_view n
       return true;
     }
   if (binding_matches(settings.key_area_overlay, name)) {
-    MapScene& map = overlays.map;
-    map.area_overlay_visible = !map.area_overlay_visible;
-    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", map.area_overlay_visible ? "ON" : "OFF",
-              map.areas.size());
+    AreaDisplay& shown = overlays.areas_shown;
+    shown.area_overlay_visible = !shown.area_overlay_visible;
+    VLOG_INFO(kInputLog, "Area overlay: {} ({} zones)", shown.area_overlay_visible ? "ON" : "OFF",
+              overlays.map.areas.size());
     return true;
   }
   return false;
 }
 
+void choose_local_team(PeerRoster& roster, game::Team team) { roster.local_team = team; }
+void choose_ready(PeerRoster& roster, bool ready) { roster.is_ready = ready; }
+void choose_short_consent(PeerRoster& roster, bool consent) { roster.is_short_consent = consent; }
+
 void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network) {
   using namespace held_bindings_cpp;
   if (shift_held) {
-    roster.is_short_consent = !roster.is_short_consent;
+    choose_short_consent(roster, !roster.is_short_consent);
     if (network)
       network.send_reliable(
           proto::ClientMessage{proto::ClientMessage::SetShortStartConsent{roster.is_short_consent}});
     VLOG_INFO(kInputLog, "Short-match consent: {}", roster.is_short_consent);
     return;
   }
-  roster.is_ready = !roster.is_ready;
+  choose_ready(roster, !roster.is_ready);
   if (network) network.send_reliable(proto::ClientMessage{proto::ClientMessage::SetReady{roster.is_ready}});
   VLOG_INFO(kInputLog, "Ready: {}", roster.is_ready);
 }

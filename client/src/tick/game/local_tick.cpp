@@ -15,6 +15,7 @@
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/spectating.hpp"
+#include "client/state/queues/shot_requests.hpp"
 #include "client/state/queues/sound_cues.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
@@ -188,7 +189,7 @@ void record_predicted_tick(LocalPrediction& prediction, const game::PlayerState&
                        weight_mult};
 }
 
-void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::PlayerState& s,
+void push_input_frame(LocalPrediction& prediction, ShotRequests& shots, LocalArms& arms, const game::PlayerState& s,
                       const game::WeaponInventory& weapons, const game::PlayerInput& in, bool offhand_held) {
   using namespace local_tick_cpp;
   proto::InputFrame frame;
@@ -203,7 +204,7 @@ void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::
   frame.crouch = in.crouch;
   frame.walk = in.walk;
   frame.fire = in.fire;
-  frame.shot = std::exchange(prediction.pending_shot, std::nullopt);
+  frame.shot = std::exchange(shots.pending_shot, std::nullopt);
   frame.offhand_shot = std::exchange(arms.pending_offhand_shot, std::nullopt);
   frame.current_weapon = game::weapon_index(held_weapon(weapons).type());
   frame.offhand_held = offhand_held;

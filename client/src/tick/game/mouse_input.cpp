@@ -11,9 +11,9 @@
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/server_link.hpp"
 #include "client/state/connection/voice_drag.hpp"
-#include "client/state/connection/voice_state.hpp"
 #include "client/state/local/local_controls.hpp"
 #include "client/state/local/local_view.hpp"
+#include "client/state/local/voice_volume_drag.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/player_controller.hpp"
 #include "client/state/queues/sound_cues.hpp"
@@ -65,7 +65,7 @@ bool press_on_scoreboard(const InputView& view) {
     }
   for (const auto& [player, x, y, w, h] : view.hud.scoreboard_row_hits)
     if (inside(cursor, x, y, w, h)) {
-      view.voice.voice_drag =
+      view.volume_drag.voice_drag =
           VoiceDragState{player, cursor.second, current_voice_volume(view, player), false};
       return true;
     }
@@ -95,7 +95,7 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
   if (left && (controls.tab_held || view.notices.match_recap_active)) {
     if (pressed && press_on_scoreboard(view)) return;
     if (!pressed)
-      if (const std::optional<VoiceDragState> drag = std::exchange(view.voice.voice_drag, std::nullopt)) {
+      if (const std::optional<VoiceDragState> drag = std::exchange(view.volume_drag.voice_drag, std::nullopt)) {
         if (drag->moved)
           view.settings.save();
         else
@@ -182,10 +182,10 @@ void queue_wheel_pulses(LocalControls& controls, std::string_view binding, u32 n
   }
 }
 
-void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRoster& roster, f32 cursor_y) {
+void drag_voice_volume(VoiceVolumeDrag& drag_state, GameSettings& settings, const PeerRoster& roster, f32 cursor_y) {
   using namespace mouse_input_cpp;
-  if (!voice.voice_drag) return;
-  VoiceDragState& drag = *voice.voice_drag;
+  if (!drag_state.voice_drag) return;
+  VoiceDragState& drag = *drag_state.voice_drag;
   const f32 dy = drag.initial_y - cursor_y;
   if (std::abs(dy) > kDragMovedPixels) drag.moved = true;
   if (const auto id = roster.peer_client_ids.find(drag.player_id); id != roster.peer_client_ids.end())

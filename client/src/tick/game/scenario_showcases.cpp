@@ -171,7 +171,7 @@ void fire_beacon(SoundLink sounds, torvu::Handle<torvu::Node> camera, SpatialAud
 
 }  // namespace scenario_showcases_cpp
 
-void run_scenario_showcases(ShowcaseState& showcases, MapScene& map_scene, SoundLink sounds,
+void run_scenario_showcases(ShowcaseState& showcases, const MapScene& map_scene, SoundLink sounds,
                             const game::PlayerState& s, const std::optional<std::string>& scenario,
                             const std::function<std::chrono::steady_clock::time_point()>& clock,
                             torvu::Scene& scene) {
@@ -189,10 +189,11 @@ void run_scenario_showcases(ShowcaseState& showcases, MapScene& map_scene, Sound
     showcases.foliage_showcase_spawned = true;
     const glm::vec3 f = s.forward_vector();
     for (auto& material : spawn_foliage_showcase(scene.graph, p, f, s.right_vector()))
-      map_scene.foliage_materials.push_back(std::move(material));
+      showcases.spawned_foliage_materials.push_back(std::move(material));
     VLOG_INFO(scenario_showcases_cpp::kCameraTarget,
               "FOLIAGE_SWAY player=({:.1f},{:.1f},{:.1f}) fwd=({:.2f},{:.2f},{:.2f}) total_foliage_mats={}",
-              p.x, p.y, p.z, f.x, f.y, f.z, map_scene.foliage_materials.size());
+              p.x, p.y, p.z, f.x, f.y, f.z,
+              map_scene.foliage_materials.size() + showcases.spawned_foliage_materials.size());
   }
   if (name == "hrtf_lr_test") scenario_showcases_cpp::run_hrtf_test(showcases, sounds, s, clock());
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -190,6 +191,13 @@ void toggle_free_cam_mode(Spectating& spectating, const SpectatorReads& reads) {
     cycle_spectated_player(spectating, reads, true);
     VLOG_INFO(kDirectorTarget, "Follow player (LMB=next, RMB=prev, SPACE=free roam)");
   }
+}
+
+void take_spectator_news(Spectating& spectating, ServerCorrection& correction) {
+  const std::optional<SpectatorMode> mode = std::exchange(correction.pending_spectator_mode, std::nullopt);
+  if (!mode) return;
+  spectating.spectator_mode = *mode;
+  spectating.spectated_player_id.reset();
 }
 
 void tick_spectator_controls(Spectating& spectating, const SpectatorReads& reads, const game::PlayerInput& input,

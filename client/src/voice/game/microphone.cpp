@@ -46,4 +46,6 @@ void set_microphone_held(VoiceState& voice, const GameSettings& settings, bool p
   voice.voice_capture->discard_queued();
 }
 
+void release_microphone(VoiceState& voice) { voice.voice_capture.reset(); }
+
 }  // namespace varlen::client

@@ -220,7 +220,7 @@ TEST(AudioBusUpdate, TheSpeakersPanelShowsWhoTalksAndLogsEachChangeOnce) {
     ASSERT_TRUE(stream.has_value());
     stream->spatial = spatial;
     stream->last_arrival = m.clock.fn()();
-    m.game.voice.voice_decoder.speakers.insert_or_assign(PlayerId(id), std::move(*stream));
+    m.game.voice_streams.voice_decoder.speakers.insert_or_assign(PlayerId(id), std::move(*stream));
   };
   talk(3, false);
   talk(9, false);

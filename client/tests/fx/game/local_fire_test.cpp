@@ -86,7 +86,7 @@ TEST(LocalFire, AnEmptyMagazineClicksOnceForSemiAutomaticsAndEveryQuarterSecondF
     EXPECT_EQ(f.g().controls.fire_release_required, weapon == WeaponType::Pistol);
     const auto sounds = player_sounds(f.t.sent());
     EXPECT_EQ(sounds, std::vector<PlayerSoundType>(clicks, PlayerSoundType::DryFire));
-    EXPECT_FALSE(f.g().prediction.pending_shot);
+    EXPECT_FALSE(f.g().shot_requests.pending_shot);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(LocalFire, AReloadingOrDrawingWeaponNeitherFiresNorClicks) {
       rifle.ammo = 0;
     }
     f.pull(0, true, false);
-    EXPECT_FALSE(f.g().prediction.pending_shot) << variant;
+    EXPECT_FALSE(f.g().shot_requests.pending_shot) << variant;
     EXPECT_FALSE(f.g().sound_cues.pending_dryfire_sound) << variant;
     EXPECT_TRUE(f.t.sent().empty()) << variant;
   }
@@ -115,8 +115,8 @@ TEST(LocalFire, TheKnifeStabsWithoutAmmunitionNeverClicksAndMarksTheWallItHits) 
   f.g().map_scene.surface_colliders[wall] = game::SurfaceMaterial::Wood;
   hold(f.g(), WeaponType::Knife).ammo = 0;
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().prediction.pending_shot);
-  EXPECT_EQ(f.g().prediction.pending_shot->weapon_id, 0);
+  ASSERT_TRUE(f.g().shot_requests.pending_shot);
+  EXPECT_EQ(f.g().shot_requests.pending_shot->weapon_id, 0);
   EXPECT_TRUE(f.g().arms.viewmodel.slash_active);
   EXPECT_EQ(f.g().sound_cues.pending_weapon_sound->first, "data/sounds/weapons/knife_slash1.ogg");
   ASSERT_EQ(f.g().sound_cues.pending_knife_wall_hits.size(), 1u);
@@ -166,9 +166,9 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   w.offhand = game::Weapon::full(WeaponType::Pistol);
   w.offhand_held = true;
   f.pull(0, false, true);  // the secondary button works the main hand
-  ASSERT_TRUE(f.g().prediction.pending_shot);
-  EXPECT_EQ(f.g().prediction.pending_shot->hand, 0);
-  EXPECT_EQ(f.g().prediction.pending_shot->shot_seed, 0x5678'9ABCu);
+  ASSERT_TRUE(f.g().shot_requests.pending_shot);
+  EXPECT_EQ(f.g().shot_requests.pending_shot->hand, 0);
+  EXPECT_EQ(f.g().shot_requests.pending_shot->shot_seed, 0x5678'9ABCu);
   EXPECT_TRUE(f.g().controls.rmb_release_required);
   EXPECT_FALSE(f.g().controls.fire_release_required);
   EXPECT_FALSE(f.g().arms.pending_offhand_shot);
@@ -181,16 +181,16 @@ TEST(LocalFire, DualWieldingGivesEachButtonItsHandLatchAndSeed) {
   EXPECT_EQ(w.pistol->ammo, 11u);
   // Each latch holds its own hand only.
   w.pistol->fire_cooldown = w.offhand->fire_cooldown = 0.0f;
-  f.g().prediction.pending_shot.reset();
+  f.g().shot_requests.pending_shot.reset();
   f.pull(0, false, true);
-  EXPECT_FALSE(f.g().prediction.pending_shot);
+  EXPECT_FALSE(f.g().shot_requests.pending_shot);
   // Not dual-wielding, the off hand never fires and the secondary button alone fires no gun.
   w.offhand_held = false;
   f.g().controls.rmb_release_required = false;
   f.pull(1, true, false);
   f.pull(0, false, true);
   EXPECT_FALSE(f.g().arms.pending_offhand_shot.has_value() && f.g().arms.pending_offhand_shot->shot_seed == 0);
-  EXPECT_FALSE(f.g().prediction.pending_shot);
+  EXPECT_FALSE(f.g().shot_requests.pending_shot);
 }
 
 TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothing) {
@@ -200,7 +200,7 @@ TEST(LocalFire, GrenadesCookFromEitherButtonAfterThePinAndASecondPressDoesNothin
   ASSERT_TRUE(f.g().held_grenades.cooking_grenade);
   EXPECT_EQ(*f.g().held_grenades.cooking_grenade, (CookingGrenade{0.0f, WeaponType::Smoke, false, true}));
   EXPECT_EQ(f.g().player.weapons.utility.front().ammo, 0u) << "the grenade's cartridge goes at once";
-  EXPECT_FALSE(f.g().prediction.pending_shot);
+  EXPECT_FALSE(f.g().shot_requests.pending_shot);
   EXPECT_EQ(f.g().arms.viewmodel.recoil_progress, 1.0f);
   ASSERT_EQ(f.g().sound_cues.pending_delayed_2d_sounds.size(), 1u);
   EXPECT_EQ(std::get<1>(f.g().sound_cues.pending_delayed_2d_sounds[0]), "data/sounds/grenades/pinpull.ogg");
@@ -286,7 +286,7 @@ TEST(LocalFire, TheDefusePositionNeedsTheEnemyBombNearAndAhead) {
     if (!c.in || c.holding_bomb) continue;
     hold(f.g(), WeaponType::Rifle);
     f.pull(0, true, false);
-    EXPECT_FALSE(f.g().prediction.pending_shot) << "no shot while starting a defuse";
+    EXPECT_FALSE(f.g().shot_requests.pending_shot) << "no shot while starting a defuse";
   }
 }
 
@@ -315,8 +315,8 @@ TEST(LocalFire, TheShotRequestCarriesTheUnspreadAimFromTheEye) {
   f.g().harness.test_player.emplace();
   f.g().config.screenshot_interval = 2.0f;
   f.pull(0, true, false);
-  ASSERT_TRUE(f.g().prediction.pending_shot);
-  const proto::ShotRequest& shot = *f.g().prediction.pending_shot;
+  ASSERT_TRUE(f.g().shot_requests.pending_shot);
+  const proto::ShotRequest& shot = *f.g().shot_requests.pending_shot;
   EXPECT_EQ(shot.weapon_id, 5);
   EXPECT_EQ(shot.origin, glm::vec3(3.0f, 2.1f, -2.0f)) << "1.1 m up fully crouched";
   EXPECT_EQ(shot.direction, s.forward_vector());
@@ -360,7 +360,7 @@ TEST(LocalFire, TheSpreadIsTheServersBitForBit) {
         f.g().player.weapons.offhand_held = true;
       }
       f.pull(hand, hand == 1 || !c.dual, hand == 0 && c.dual);
-      const auto& shot = hand == 0 ? f.g().prediction.pending_shot : f.g().arms.pending_offhand_shot;
+      const auto& shot = hand == 0 ? f.g().shot_requests.pending_shot : f.g().arms.pending_offhand_shot;
       ASSERT_TRUE(shot);
       // The server's recomputation (its resolve_shot, from the request and the shooter's speed).
       const f32 mult = c.dual ? game::tuned(game::TunableId::weapon_dual_wield_spread_mult) : 1.0f;
@@ -389,9 +389,9 @@ TEST(LocalFire, AShotgunBlastTracesEveryOtherPelletAndMarksOneInFive) {
   f.g().map_scene.surface_colliders[wall] = game::SurfaceMaterial::Metal;
   hold(f.g(), WeaponType::Shotgun);
   f.pull(0, true, false, &scene.scene);
-  ASSERT_TRUE(f.g().prediction.pending_shot);
+  ASSERT_TRUE(f.g().shot_requests.pending_shot);
   EXPECT_EQ(f.g().effects.pending_tracers.size(), 50u);
-  const u32 seed = f.g().prediction.pending_shot->shot_seed;
+  const u32 seed = f.g().shot_requests.pending_shot->shot_seed;
   usize marked = 0;
   for (u32 i = 0; i < 100; ++i) {
     // mix(x) = MurmurHash3's finaliser of x + 0x9E3779B9, written out here.

@@ -26,7 +26,7 @@ void fill_a_round(Game& game) {
   game.bomb.bomb_carrier_team = Team::Red;
   game.match.red_score = 3;
   game.match.blue_score = 2;
-  game.map_scene.current_area = "Long A";
+  game.area_display.current_area = "Long A";
   game::WeaponInventory& w = game.player.weapons;
   w.money = 2950;
   w.primary = game::Weapon::with_ammo(WeaponType::Rifle, 27, 90, true);
@@ -164,7 +164,7 @@ TEST_F(HudFrame, TheCrosshairKeepsItsRasterisedColoursAndTheOverlaysShow) {
   t.game.notices.map_vote_timer = 14.0f;
   t.game.notices.map_vote_maps = {"dust_two", "yard_baked", "harbour"};
   t.game.notices.map_vote_votes = {2, 1};
-  t.game.notices.my_map_vote = {1};
+  t.game.roster.my_map_vote = {1};
   t.game.chat.chat_messages = {{"rookie", "rotate B", 8.0f}, {"", "round starts soon", 8.0f}};
   t.game.notices.damage_indicators = {{t.game.player.state.yaw + 1.2f, 1.2f}};
   t.game.notices.ban_announce_timer = 3.0f;

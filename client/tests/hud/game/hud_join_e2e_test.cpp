@@ -79,9 +79,9 @@ TEST_F(HudOnLoopback, TheHudOfALostConnectionIsTakenDownWithTheReturnToTheMainMe
   h.reset();
   c.step(5001ms);
   ASSERT_EQ(g.game_state, GameState::MainMenu);
-  ASSERT_TRUE(g.notices.disconnect_notice);
-  EXPECT_TRUE(g.notices.disconnect_notice->starts_with("CONNECTION LOST\nNo response from "))
-      << *g.notices.disconnect_notice;
+  ASSERT_TRUE(g.menu.disconnect_notice);
+  EXPECT_TRUE(g.menu.disconnect_notice->starts_with("CONNECTION LOST\nNo response from "))
+      << *g.menu.disconnect_notice;
   c.step();
   hud_test::settle(ui);
   EXPECT_FALSE(g.hud.hud_created);

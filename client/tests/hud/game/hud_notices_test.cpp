@@ -15,7 +15,7 @@ TEST(HudMapVote, HiddenUnderTheScoreboardWhileItsTimerRunsAndNeverWithAPermanent
   t.game.notices.map_vote_timer = 10.0f;
   t.game.notices.map_vote_maps = {"dust_two", "yard_baked"};
   t.game.notices.map_vote_votes = {2};
-  t.game.notices.my_map_vote = {1};
+  t.game.roster.my_map_vote = {1};
   t.game.map_scene.current_map_path = "data/maps/dust_two/dust_two.glb";
   t.step(0.5f);
   EXPECT_TRUE(t.at(t.game.hud.map_vote_panel).visible);
@@ -45,7 +45,7 @@ TEST(HudMapVote, AVoteOfManyMapsListsTheTenAKeyCanPickAndStaysOnTheScreen) {
     t.game.notices.map_vote_active = true;
     t.game.notices.map_vote_timer = 20.0f;
     for (int i = 0; i < 256; ++i) t.game.notices.map_vote_maps.push_back("map_" + std::to_string(i));
-    t.game.notices.my_map_vote = {9, 10};
+    t.game.roster.my_map_vote = {9, 10};
     t.step();
     t.step();
     t.step();
@@ -90,7 +90,7 @@ TEST(HudAnnouncements, TimersAreTestedBeforeTheyAreCountedDown) {
   EXPECT_TRUE(t.at(t.game.hud.ban_announce_text).visible);
   EXPECT_EQ(t.text(t.game.hud.ban_announce_text), "cheater banned");
   EXPECT_TRUE(t.at(t.game.hud.round_bonus_text).visible);
-  EXPECT_FALSE(t.at(t.game.notices.halftime_announce_text).visible);
+  EXPECT_FALSE(t.at(t.game.hud.halftime_announce_text).visible);
   EXPECT_EQ(t.game.notices.halftime_announce_timer, 0.0f) << "exactly 0 hides without counting down";
   t.step(0.02f);
   EXPECT_FALSE(t.at(t.game.hud.ban_announce_text).visible);

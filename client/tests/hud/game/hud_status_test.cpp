@@ -350,7 +350,7 @@ TEST(HudRound, TheRosterCheckCountsBothSidesWithTheLocalPlayer) {
 
 TEST(HudRound, TheCalloutOfTheViewedPlayersArea) {
   HudRig t;
-  t.game.map_scene.current_area = "Long A";
+  t.game.area_display.current_area = "Long A";
   t.step();
   EXPECT_EQ(t.text(t.game.hud.area_callout_text), "Long A");
   t.game.spectating.spectator_mode = SpectatorMode::FollowPlayer;

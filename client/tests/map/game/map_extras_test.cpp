@@ -99,7 +99,7 @@ TEST(MapExtras, YardHoldsItsProbesLabelsAndSounds) {
       sounds)));
   EXPECT_TRUE(game.audio.bomb_beep_track);
 
-  remove_previous_map(game.map_scene, game.bot_nav, scene);
+  remove_previous_map(game.map_scene, game.area_display, game.bot_nav, scene);
   EXPECT_TRUE(game.map_scene.sky_labels.empty());
   ASSERT_TRUE(load.load(map_test::kYard));
   EXPECT_EQ(game.audio.preloaded_sound_buffers.size(), sounds);

@@ -169,7 +169,7 @@ TEST(ClientMapLoad, TwoLoadsLeaveOneSunAndOneSetOfLamps) {
   MapLoad load;
   ASSERT_TRUE(load.load(kYard));
   const u32 nodes_after_first = load.graph().node_count();
-  remove_previous_map(load.game.map_scene, load.game.bot_nav, load.scene());
+  remove_previous_map(load.game.map_scene, load.game.area_display, load.game.bot_nav, load.scene());
   EXPECT_TRUE(load.game.map_scene.map_runtime_lights.empty());
   EXPECT_TRUE(load.game.map_scene.spawns_red.empty());
   load.game.map_scene.map_loaded = false;
@@ -222,7 +222,7 @@ TEST(ClientMapLoad, EveryRowOfTheBotNavigationStartsAfreshWithTheNextMap) {
       g.map_scene.map_loaded = false;
       ASSERT_TRUE(load.load(kYard));
     } else {
-      remove_previous_map(g.map_scene, g.bot_nav, load.scene());
+      remove_previous_map(g.map_scene, g.area_display, g.bot_nav, load.scene());
     }
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_fresh_if<std::string_view(#owner) == "bot_nav">(g.VARLEN_GAME_PATH(owner, name), #name);
@@ -260,10 +260,10 @@ TEST(ClientMapLoad, RemovalStartsEveryRowOfTheMapAfreshAndTakesItsNodes) {
   ASSERT_TRUE(load.load(kYard));
   Game& g = load.game;
   Graph& graph = load.graph();
-  g.map_scene.area_overlay_visible = true;
-  g.map_scene.area_overlay_handles.push_back(
+  g.area_display.area_overlay_visible = true;
+  g.area_display.area_overlay_handles.push_back(
       torvu::PivotBuilder(torvu::BaseBuilder().with_name("AreaOverlay")).build(graph));
-  g.map_scene.current_area = "Long A";
+  g.area_display.current_area = "Long A";
   g.map_scene.sun_dir = glm::vec3(0.0f, -0.6f, 0.8f);
   // The yard has neither a kill zone nor foliage.
   g.map_scene.kill_zone_collider = torvu::PivotBuilder(torvu::BaseBuilder().with_name("KillZone")).build(graph);
@@ -278,13 +278,13 @@ TEST(ClientMapLoad, RemovalStartsEveryRowOfTheMapAfreshAndTakesItsNodes) {
   std::vector<NodeHandle> nodes{g.map_scene.map_root, g.map_scene.map_sun_light};
   for (const std::vector<NodeHandle>* list :
        {&g.map_scene.map_collision_bodies, &g.map_scene.bomb_zone_red_indicators,
-        &g.map_scene.bomb_zone_blue_indicators, &g.map_scene.spawn_markers, &g.map_scene.area_overlay_handles,
+        &g.map_scene.bomb_zone_blue_indicators, &g.map_scene.spawn_markers, &g.area_display.area_overlay_handles,
         &g.map_scene.map_runtime_lights})
     nodes.insert(nodes.end(), list->begin(), list->end());
   for (const SkyLabel& label : g.map_scene.sky_labels) nodes.push_back(label.sprite);
   for (NodeHandle h : nodes) ASSERT_TRUE(graph.try_get_node(h));
 
-  remove_previous_map(g.map_scene, g.bot_nav, load.scene());
+  remove_previous_map(g.map_scene, g.area_display, g.bot_nav, load.scene());
 #define VARLEN_GAME_FIELD(number, owner, name, ...) \
   expect_map_row<std::string_view(#owner) == "map_scene">(g.VARLEN_GAME_PATH(owner, name), \
                                                           fresh.VARLEN_GAME_PATH(owner, name), true, #name);

@@ -478,7 +478,7 @@ TEST(MenuMouse, ClicksMapToThePageLineUnderTheCursor) {
 
 TEST(MenuMouse, ALineBreakInANoticeDoesNotShiftTheLinesBelowIt) {
   MenuRig r;
-  r.game.notices.disconnect_notice = "Kicked by admin:\nspamming\n\nfor real";
+  r.game.menu.disconnect_notice = "Kicked by admin:\nspamming\n\nfor real";
   r.update();
   EXPECT_EQ(std::ranges::count(r.game.menu.menu_display_text, '\n') + 1,
             static_cast<long>(r.game.menu.menu_line_actions.size()));
@@ -498,7 +498,7 @@ TEST(MenuPage, ALongNoticeOnTheBrowserWrapsInsideTheScreen) {
   const std::string notice =
       "client_id 'cfdc0a81e8429a75-f37c25bba2a6d182' is already in use by another active client. Two processes are "
       "sharing the same client_id — each client must have a unique id.";
-  r.game.notices.disconnect_notice = notice;
+  r.game.menu.disconnect_notice = notice;
   r.game.game_state = GameState::ServerBrowser;
   r.update();
   r.update();

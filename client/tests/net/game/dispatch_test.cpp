@@ -74,7 +74,7 @@ TEST(DispatchServerMessage, EveryKindChangesItsFieldOrLeavesTheGameAsItWas) {
        [&](const Game&) { return game::tunable_listing() != tunables_before; }},
       {SM::ConnectRejected{"full"},
        [](const Game& g) {
-         return g.notices.disconnect_notice == "full" && g.game_state == GameState::MainMenu;
+         return g.menu.disconnect_notice == "full" && g.game_state == GameState::MainMenu;
        }},
       {pong_sent_at(1'000), [](const Game& g) { return g.connection.ping_history.size() == 1; }},
       {state, [](const Game& g) { return g.interp.latest_server_tick == 33; }},

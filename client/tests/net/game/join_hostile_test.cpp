@@ -179,8 +179,8 @@ TEST(JoinHostile, AServerNamedPathOutsideTheMapsIsRefusedWithItsReason) {
     EXPECT_EQ(g.game_state, GameState::ServerBrowser);
     EXPECT_FALSE(g.network);
     EXPECT_FALSE(g.map_join.pending_map_path);
-    ASSERT_TRUE(g.notices.disconnect_notice);
-    EXPECT_NE(g.notices.disconnect_notice->find(c.reason), std::string::npos) << *g.notices.disconnect_notice;
+    ASSERT_TRUE(g.menu.disconnect_notice);
+    EXPECT_NE(g.menu.disconnect_notice->find(c.reason), std::string::npos) << *g.menu.disconnect_notice;
     EXPECT_EQ(x.c.count("Server named a map this client will not load"), 1u);
   }
 }
@@ -198,9 +198,9 @@ TEST(JoinHostile, AMapPathOf64KiBIsCutInEveryLineAndInTheNotice) {
   usize longest = 0;
   for (const auto& line : x.c.log.lines()) longest = std::max(longest, line.message.size());
   EXPECT_LT(longest, 1024u);
-  ASSERT_TRUE(x.c.game.notices.disconnect_notice);
-  EXPECT_LT(x.c.game.notices.disconnect_notice->size(), 1024u);
-  EXPECT_NE(x.c.game.notices.disconnect_notice->find("aaaa…"), std::string::npos);
+  ASSERT_TRUE(x.c.game.menu.disconnect_notice);
+  EXPECT_LT(x.c.game.menu.disconnect_notice->size(), 1024u);
+  EXPECT_NE(x.c.game.menu.disconnect_notice->find("aaaa…"), std::string::npos);
 }
 
 TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) {
@@ -296,8 +296,8 @@ TEST(JoinHostile, ABrokenOrMismatchedJoinReturnsAPlayerToTheMenusWithTheReason) 
     EXPECT_EQ(g.game_state, c.state);
     EXPECT_FALSE(g.network);
     EXPECT_FALSE(g.connection.my_player_id) << "the connection's state went with it";
-    ASSERT_TRUE(g.notices.disconnect_notice);
-    EXPECT_TRUE(g.notices.disconnect_notice->starts_with(c.notice)) << *g.notices.disconnect_notice;
+    ASSERT_TRUE(g.menu.disconnect_notice);
+    EXPECT_TRUE(g.menu.disconnect_notice->starts_with(c.notice)) << *g.menu.disconnect_notice;
   }
 }
 
@@ -342,7 +342,7 @@ TEST(JoinHostile, EscapeOrBackspaceOnAJoinScreenLeavesForTheMainMenuAndSaysGoodb
     EXPECT_FALSE(g.network);
     EXPECT_FALSE(g.connection.my_player_id);
     EXPECT_FALSE(g.map_join.pending_map_load) << "the map load is let go";
-    EXPECT_FALSE(g.notices.disconnect_notice) << "the player chose to leave";
+    EXPECT_FALSE(g.menu.disconnect_notice) << "the player chose to leave";
     ASSERT_TRUE(testing::readable(x.s.socket->native_handle(), 2000ms));
     std::this_thread::sleep_for(5ms);
     x.collect();

@@ -419,8 +419,8 @@ TEST(JoinOnLoopback, AClientTheServerRemovedIsToldAndEndsItsConnection) {
     EXPECT_EQ(g.connection.my_player_id.has_value(), plays_on);
     if (c.notice) {
       EXPECT_EQ(g.game_state, GameState::MainMenu);
-      ASSERT_TRUE(g.notices.disconnect_notice);
-      EXPECT_TRUE(g.notices.disconnect_notice->starts_with(*c.notice)) << *g.notices.disconnect_notice;
+      ASSERT_TRUE(g.menu.disconnect_notice);
+      EXPECT_TRUE(g.menu.disconnect_notice->starts_with(*c.notice)) << *g.menu.disconnect_notice;
     } else if (plays_on) {
       EXPECT_EQ(g.game_state, GameState::Playing);
       EXPECT_EQ(l.c.count(" left (Kicked)"), 1u) << "the notice of any leave";

@@ -143,8 +143,8 @@ TEST(MatchEventsOnLoopback, APeersVoiceRelayedByTheServerWaitsInSequenceOrder) {
     auto context = m.c.e.context();
     g.receive_and_process_server_messages(context);
   }
-  ASSERT_TRUE(g.voice.voice_decoder.speakers.contains(speaker_id));
-  VoiceStream& stream = g.voice.voice_decoder.speakers.at(speaker_id);
+  ASSERT_TRUE(g.voice_streams.voice_decoder.speakers.contains(speaker_id));
+  VoiceStream& stream = g.voice_streams.voice_decoder.speakers.at(speaker_id);
   std::vector<u32> order;
   while (!stream.reorder.empty()) {
     std::ranges::pop_heap(stream.reorder, VoiceStream::later);

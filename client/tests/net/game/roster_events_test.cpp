@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "client/net/game/roster_messages.hpp"
 #include "client/net/map_ballot.hpp"
 #include "client/scenario/test_input.hpp"
 #include "event_support.hpp"
@@ -103,6 +104,21 @@ TEST(RosterMessages, PeerTextsReachNoticesAndTheCacheWithoutControlCharacters) {
   EXPECT_TRUE(s.log.contains("[(TEAM) Ann]: gg\\r\\nwp")) << "log lines escape them";
 }
 
+// A baseline names the players' client ids, an empty one naming none (a known id stays), and
+// their money, which replaces what the last baseline gave.
+TEST(RosterMessages, ABaselineNamesThePeersClientIdsAndReplacesTheirMoney) {
+  EventGame s;
+  s.g.roster.peer_client_ids[PlayerId(2)] = "known";
+  s.g.roster.peer_money[PlayerId(7)] = 300;
+  proto::BaselineSnapshot b;
+  b.peer_client_ids = {{PlayerId(2), ""}, {PlayerId(3), "c3"}};
+  b.peer_money = {{PlayerId(3), 800}};
+  roster_messages::take_baseline_peers(s.g.roster, b);
+  EXPECT_EQ(s.g.roster.peer_client_ids.at(PlayerId(2)), "known");
+  EXPECT_EQ(s.g.roster.peer_client_ids.at(PlayerId(3)), "c3");
+  EXPECT_EQ(s.g.roster.peer_money, (std::unordered_map<PlayerId, u32>{{PlayerId(3), 800}}));
+}
+
 TEST(RosterMessages, ReadinessAndConsentOfTheLocalPlayerSetItsOwnFlagsToo) {
   EventGame s;
   s.deliver(SM::ReadyChanged{kMe, true});
@@ -164,19 +180,19 @@ TEST(MapVoteMessages, ABotVotesOncePerMatchAndAHumanNever) {
     EXPECT_EQ(w.g.notices.map_vote_timer, 20.0f);
     const std::vector<u8> ballot = bot_map_ballot(7, w.g.notices.map_vote_maps, "yard");
     if (!bot) {
-      EXPECT_TRUE(w.g.notices.my_map_vote.empty());
+      EXPECT_TRUE(w.g.roster.my_map_vote.empty());
       EXPECT_FALSE(w.sent());
       continue;
     }
-    EXPECT_EQ(w.g.notices.my_map_vote, std::unordered_set<u8>(ballot.begin(), ballot.end()));
+    EXPECT_EQ(w.g.roster.my_map_vote, std::unordered_set<u8>(ballot.begin(), ballot.end()));
     for (const u8 index : ballot) {
       auto vote = w.sent();
       ASSERT_TRUE(vote);
       EXPECT_EQ(std::get<proto::ClientMessage::MapVote>(vote->value).map_index, index);
     }
-    w.g.notices.my_map_vote.clear();
+    w.g.roster.my_map_vote.clear();
     w.deliver(start);
-    EXPECT_TRUE(w.g.notices.my_map_vote.empty()) << "one ballot per match";
+    EXPECT_TRUE(w.g.roster.my_map_vote.empty()) << "one ballot per match";
     w.deliver(SM::MapVoteTally{{1, 0, 2}});
     EXPECT_EQ(w.g.notices.map_vote_votes, (std::vector<u32>{1, 0, 2}));
     w.deliver(SM::MapVoteResult{"dock"});
@@ -218,7 +234,7 @@ TEST(VoiceFrames, AReorderedStreamComesOutInSequenceOrderWithinItsLimits) {
   s.remote(4);
   const std::vector<u8> packet = opus_packet();
   s.deliver(voice(4, 3, packet));
-  VoiceStream& stream = s.g.voice.voice_decoder.speakers.at(PlayerId(4));
+  VoiceStream& stream = s.g.voice_streams.voice_decoder.speakers.at(PlayerId(4));
   EXPECT_NE(stream.decoder(), nullptr);
   EXPECT_EQ(stream.expected_seq, 3u) << "the first frame fixes it";
   stream.reorder.clear();  // as the playback pump takes it
@@ -232,19 +248,19 @@ TEST(VoiceFrames, AReorderedStreamComesOutInSequenceOrderWithinItsLimits) {
   w.deliver(voice(4, 0xFFFF'FFFDu, packet));
   w.deliver(voice(4, 1u, packet));
   w.deliver(voice(4, 0xFFFF'FFFFu, packet));
-  EXPECT_EQ(popped_order(std::move(w.g.voice.voice_decoder.speakers.at(PlayerId(4)))),
+  EXPECT_EQ(popped_order(std::move(w.g.voice_streams.voice_decoder.speakers.at(PlayerId(4)))),
             (std::vector<u32>{0xFFFF'FFFEu, 0xFFFF'FFFFu, 1u}));
-  EXPECT_EQ(w.g.voice.voice_decoder.packets_received, 4u);
+  EXPECT_EQ(w.g.voice_streams.voice_decoder.packets_received, 4u);
 
   EventGame full;
   full.remote(4);
   for (u32 seq = 0; seq < 51; ++seq) full.deliver(voice(4, seq, packet));
-  EXPECT_EQ(full.g.voice.voice_decoder.speakers.at(PlayerId(4)).reorder.size(), 50u) << "the 51st waits for room";
+  EXPECT_EQ(full.g.voice_streams.voice_decoder.speakers.at(PlayerId(4)).reorder.size(), 50u) << "the 51st waits for room";
 
   full.deliver(voice(4, 60, opus_packet(401)));
-  EXPECT_EQ(full.g.voice.voice_decoder.packets_received, 51u) << "a 401-byte frame changes no counter";
-  EXPECT_EQ(full.g.voice.voice_decoder.packet_counter, 51u);
-  EXPECT_EQ(full.g.voice.voice_decoder.packets_received_team, 51u);
+  EXPECT_EQ(full.g.voice_streams.voice_decoder.packets_received, 51u) << "a 401-byte frame changes no counter";
+  EXPECT_EQ(full.g.voice_streams.voice_decoder.packet_counter, 51u);
+  EXPECT_EQ(full.g.voice_streams.voice_decoder.packets_received_team, 51u);
 }
 
 TEST(VoiceFrames, OnlyConnectedPlayersHaveStreamsAndALeaverTakesItsStreamAlong) {
@@ -253,13 +269,13 @@ TEST(VoiceFrames, OnlyConnectedPlayersHaveStreamsAndALeaverTakesItsStreamAlong) 
   const std::vector<u8> packet = opus_packet();
   // A flood of made-up speaker ids costs no decoder.
   for (u32 id = 100; id < 100'100; ++id) s.deliver(voice(id, 1, packet));
-  EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty());
+  EXPECT_TRUE(s.g.voice_streams.voice_decoder.speakers.empty());
   s.deliver(voice(4, 1, packet));
-  EXPECT_EQ(s.g.voice.voice_decoder.speakers.size(), 1u);
+  EXPECT_EQ(s.g.voice_streams.voice_decoder.speakers.size(), 1u);
   s.deliver(SM::PlayerLeft{PlayerId(4), proto::LeaveReason::Disconnected});
-  EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty());
+  EXPECT_TRUE(s.g.voice_streams.voice_decoder.speakers.empty());
   s.deliver(voice(4, 2, packet));
-  EXPECT_TRUE(s.g.voice.voice_decoder.speakers.empty()) << "a frame after the leave is dropped";
+  EXPECT_TRUE(s.g.voice_streams.voice_decoder.speakers.empty()) << "a frame after the leave is dropped";
 }
 
 }  // namespace

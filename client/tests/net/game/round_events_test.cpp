@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "client/net/game/round_messages.hpp"
 #include "client/scenario/test_input.hpp"
 #include "event_support.hpp"
 
@@ -19,6 +20,32 @@ SM::MatchStateUpdate match_state(proto::RoundState state, u32 round) {
   m.match_state.round_number = round;
   m.match_state.mode = game::GameMode::Comp;
   return m;
+}
+
+// A baseline's match ends the recap as an update does (a warm-up or another round).
+TEST(MatchState, ABaselinesMatchEndsTheRecapOnANewRoundOrWarmupOnly) {
+  struct Case {
+    proto::RoundState state;
+    u32 round;
+    bool recap;
+  };
+  const Case cases[] = {{proto::RoundState::Playing, 3, true},
+                        {proto::RoundState::Warmup, 0, false},
+                        {proto::RoundState::Playing, 4, false},
+                        {proto::RoundState::MatchEnd, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.round);
+    EventGame s;
+    s.g.match.round_number = 3;
+    s.g.notices.match_recap_active = true;
+    s.g.notices.match_recap_timer = 5.0f;
+    const proto::MatchState m = match_state(c.state, c.round).match_state;
+    round_messages::take_baseline_match(s.g.match, s.g.notices, s.g.chat, s.g.harness, s.g.tallies, m);
+    EXPECT_EQ(s.g.notices.match_recap_active, c.recap);
+    EXPECT_EQ(s.g.notices.match_recap_timer, c.recap ? 5.0f : 0.0f);
+    EXPECT_EQ(s.g.match.round_number, c.round);
+    EXPECT_EQ(s.g.match.mode, game::GameMode::Comp);
+  }
 }
 
 TEST(MatchState, TheRecapEndsOnANewRoundOrWarmupOnly) {

@@ -74,9 +74,9 @@ TEST(HandleGameState, EachReceiverTakesOnlyWhatIsNewToIt) {
 
     EXPECT_EQ(g.ground.latest_dropped_weapons.at(0).id, c.world ? 2u : 1u);
     EXPECT_EQ(g.grenade.grenades[0].physics.position, c.world ? glm::vec3(5, 5, 5) : glm::vec3(0, 0, 0));
-    ASSERT_TRUE(g.prediction.pending_reconcile);
-    EXPECT_EQ(g.prediction.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
-    EXPECT_EQ(g.prediction.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
+    ASSERT_TRUE(g.correction.pending_reconcile);
+    EXPECT_EQ(g.correction.pending_reconcile->position, c.local ? glm::vec3(9, 9, 9) : glm::vec3(0, 0, 0));
+    EXPECT_EQ(g.correction.pending_reconcile->acked_tick, game::Tick(c.local ? 77 : 0));
     EXPECT_EQ(g.tallies.my_last_snapshot_tick, c.local ? 110u : 100u);
     EXPECT_EQ(g.remote.remote_players.at(PlayerId(2)).position, c.remote ? glm::vec3(2, 0, 0) : glm::vec3(1, 0, 0));
     EXPECT_EQ(g.remote.remote_players.contains(PlayerId(3)), !c.departures);

@@ -433,9 +433,9 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
   TickGame t(false);
   torvu::Scene& scene = t.make_scene();
   Game& g = t.game;
-  g.map_scene.area_overlay_visible = true;
+  g.area_display.area_overlay_visible = true;
   pass(t);
-  EXPECT_TRUE(g.map_scene.area_overlay_handles.empty());  // no areas: nothing built, nothing logged
+  EXPECT_TRUE(g.area_display.area_overlay_handles.empty());  // no areas: nothing built, nothing logged
   EXPECT_TRUE(t.log.messages(Level::Info, "client::game_areas").empty());
 
   const auto area = [](std::string callout, glm::vec3 lo, glm::vec3 hi) {
@@ -446,7 +446,7 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
              area("Point", {20, 1, 20}, {20, 1, 20})};
   g.settings.area_color = {10, 20, 30, 255};
   pass(t);
-  ASSERT_EQ(g.map_scene.area_overlay_handles.size(), 3u);
+  ASSERT_EQ(g.area_display.area_overlay_handles.size(), 3u);
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_areas").back(),
             "Area overlay built: 3 wireframe(s) at color [10,20,30,255]");
   const auto colour_of = [&](NodeHandle h) {
@@ -454,7 +454,7 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
     const auto material = torvu::Resource<torvu::Material>(mesh->surfaces.get()[0].material.get());
     return *material.data_ref()->property("diffuseColor")->as<torvu::Color>();
   };
-  for (const NodeHandle h : g.map_scene.area_overlay_handles) {
+  for (const NodeHandle h : g.area_display.area_overlay_handles) {
     const auto* mesh = scene.graph.try_get_as<torvu::Mesh>(h);
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(scene.graph[h].name(), "AreaWireframe");
@@ -469,7 +469,7 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
   }
   // The first edge of the hall runs along x at the origin: its beam's corners lie 0.01 off it.
   {
-    const auto data = scene.graph.try_get_as<torvu::Mesh>(g.map_scene.area_overlay_handles[0])
+    const auto data = scene.graph.try_get_as<torvu::Mesh>(g.area_display.area_overlay_handles[0])
                           ->surfaces.get()[0].data.get().data_ref();
     const glm::vec3 first = data->vertex_buffer.read_vec3(0, torvu::VertexAttributeUsage::Position).value();
     const glm::vec3 fifth = data->vertex_buffer.read_vec3(4, torvu::VertexAttributeUsage::Position).value();
@@ -480,27 +480,27 @@ TEST(AreaOverlay, OneBeamBoxPerAreaInTheColourOfItsBuilding) {
   // A new colour shows only after the overlay is hidden and shown again.
   g.settings.area_color = {200, 0, 0, 255};
   pass(t);
-  EXPECT_EQ(colour_of(g.map_scene.area_overlay_handles[0]), torvu::Color::from_rgba(10, 20, 30, 255));
-  const std::vector<NodeHandle> old = g.map_scene.area_overlay_handles;
-  g.map_scene.area_overlay_visible = false;
+  EXPECT_EQ(colour_of(g.area_display.area_overlay_handles[0]), torvu::Color::from_rgba(10, 20, 30, 255));
+  const std::vector<NodeHandle> old = g.area_display.area_overlay_handles;
+  g.area_display.area_overlay_visible = false;
   pass(t);
-  EXPECT_TRUE(g.map_scene.area_overlay_handles.empty());
+  EXPECT_TRUE(g.area_display.area_overlay_handles.empty());
   for (const NodeHandle h : old) EXPECT_FALSE(scene.graph.try_get_node(h));
   EXPECT_EQ(t.log.messages(Level::Info, "client::game_areas").back(), "Area overlay torn down");
-  g.map_scene.area_overlay_visible = true;
+  g.area_display.area_overlay_visible = true;
   pass(t);
-  EXPECT_EQ(colour_of(g.map_scene.area_overlay_handles[0]), torvu::Color::from_rgba(200, 0, 0, 255));
+  EXPECT_EQ(colour_of(g.area_display.area_overlay_handles[0]), torvu::Color::from_rgba(200, 0, 0, 255));
 
   // The callout: from 0.9 m above the feet, the smaller of two nested areas.
   g.player.state.position = game::WorldPos(3.0f, 0.0f, 3.0f);
   pass(t);
-  EXPECT_EQ(g.map_scene.current_area, "Nook");
+  EXPECT_EQ(g.area_display.current_area, "Nook");
   g.player.state.position = game::WorldPos(3.0f, 1.5f, 3.0f);  // the probe is above the nook
   pass(t);
-  EXPECT_EQ(g.map_scene.current_area, "Hall");
+  EXPECT_EQ(g.area_display.current_area, "Hall");
   g.player.state.position = game::WorldPos(30.0f, 0.0f, 3.0f);
   pass(t);
-  EXPECT_EQ(g.map_scene.current_area, std::nullopt);
+  EXPECT_EQ(g.area_display.current_area, std::nullopt);
 }
 
 TEST(FieldOfView, SmoothsTowardZoomWidensWithSpeedAndFollowsTheWindow) {

@@ -122,7 +122,7 @@ TEST(FrameWatchdog, FiveSecondsOfSilenceAreToleratedAndAMillisecondMoreEndsTheGa
     EXPECT_EQ(t.game.prediction.game_tick, 0u) << "no tick in the call that fired";
     EXPECT_EQ(t.game.game_state, GameState::MainMenu);
     EXPECT_EQ(t.game.menu.main_menu_selection, MainMenuOption::Play);
-    EXPECT_EQ(t.game.notices.disconnect_notice,
+    EXPECT_EQ(t.game.menu.disconnect_notice,
               "CONNECTION LOST\nNo response from " + t.server.address() + " for 5s");
     EXPECT_EQ(t.game.controls.input, game::PlayerInput{});
     EXPECT_EQ(t.game.controls.input_press_latch, PlayerInputPressLatch{});
@@ -160,7 +160,7 @@ TEST(TickDatagrams, EveryTickSendsItsFrameWithTheFifteenBeforeItOldestFirst) {
   TickGame t;
   t.update(0ns);
   t.ticks(2);
-  t.game.prediction.pending_shot = proto::ShotRequest{.weapon_id = 1};
+  t.game.shot_requests.pending_shot = proto::ShotRequest{.weapon_id = 1};
   t.ticks(15);
   const auto batches = t.batches();
   ASSERT_EQ(batches.size(), 17u);
@@ -177,7 +177,7 @@ TEST(TickDatagrams, EveryTickSendsItsFrameWithTheFifteenBeforeItOldestFirst) {
   for (const auto& batch : batches)
     for (const auto& f : batch.frames)
       EXPECT_EQ(f.shot.has_value(), f.client_tick.value == 3) << f.client_tick.value;
-  EXPECT_FALSE(t.game.prediction.pending_shot.has_value());
+  EXPECT_FALSE(t.game.shot_requests.pending_shot.has_value());
   EXPECT_EQ(t.game.prediction.predicted_states.size(), 17u);
   EXPECT_EQ(t.game.prediction.predicted_states.front().client_tick, game::Tick(1));
 }
@@ -236,7 +236,7 @@ proto::NetworkPlayer local_player(glm::vec3 position, glm::vec3 velocity, u64 ac
 // The reconciliation as the frame update runs it, over the game's prediction and player.
 void reconcile_prediction(Game& game, const torvu::Graph* scene) {
   client::reconcile_prediction(
-      game.prediction, game.player.state, scene,
+      game.prediction, game.correction, game.player.state, scene,
       [&game](u32& held) { return join::pass_server_warning(game, ServerWarning::ReconcileState, held); });
 }
 
@@ -271,7 +271,7 @@ class Reconcile : public ::testing::Test {
   // The server's answer for `tick`: the predicted state moved by the offsets.
   void answer(u64 tick, glm::vec3 position_offset, glm::vec3 velocity_offset = glm::vec3(0.0f)) {
     const PredictedTick& e = entry(tick);
-    t->game.prediction.pending_reconcile =
+    t->game.correction.pending_reconcile =
         PendingReconcile{game::Tick(tick), e.state_after.position.vec() + position_offset,
                          e.state_after.velocity.vec() + velocity_offset};
     reconcile_prediction(t->game, &graph());
@@ -308,7 +308,27 @@ TEST_F(Reconcile, SmallErrorsAreAcceptedAndLargerOnesCorrectAndReplayTheUnacknow
                 t->game.player.state.position);
     }
     EXPECT_EQ(t->game.player.state.position.vec() != before, c.moved);
-    EXPECT_FALSE(t->game.prediction.pending_reconcile.has_value());
+    EXPECT_FALSE(t->game.correction.pending_reconcile.has_value());
+  }
+}
+
+// A respawn's placement (asked for by the message pass) forgets the ticks predicted before it
+// before the answer that came with it is compared: a history of the old place would snap.
+TEST_F(Reconcile, APlacementAnewForgetsThePredictedTicksBeforeTheAnswerIsCompared) {
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "placed anew" : "not placed");
+    restore();
+    const glm::vec3 before = t->game.player.state.position.vec();
+    if (placed) reset_prediction(t->game.correction);
+    EXPECT_FALSE(t->game.correction.pending_reconcile.has_value());
+    t->game.correction.pending_reconcile =
+        PendingReconcile{game::Tick(20), entry(20).state_after.position.vec() + glm::vec3(0, 0, 3.0f), {}};
+    reconcile_prediction(t->game, &graph());
+    EXPECT_FALSE(t->game.correction.forget_predicted_ticks);
+    EXPECT_FALSE(t->game.correction.pending_reconcile.has_value());
+    EXPECT_EQ(t->game.prediction.predicted_states.size(), placed ? 0u : 20u);
+    EXPECT_EQ(t->game.prediction.reconcile_snap_count, placed ? 0u : 1u);
+    EXPECT_EQ(t->game.player.state.position.vec() == before, placed);
   }
 }
 
@@ -316,7 +336,7 @@ TEST_F(Reconcile, SpawnFallDriftIsIgnoredAboveTwentyFiveMetresAndBigCorrectionsK
   // Predicted 14 m above a server in the void at −12: ignored, counted, not moved.
   const_cast<PredictedTick&>(entry(10)).state_after.position.y = 14.0f;
   const glm::vec3 before = t->game.player.state.position.vec();
-  t->game.prediction.pending_reconcile = PendingReconcile{
+  t->game.correction.pending_reconcile = PendingReconcile{
       game::Tick(10), {entry(10).state_after.position.x, -12.0f, entry(10).state_after.position.z}, {}};
   reconcile_prediction(t->game, &graph());
   EXPECT_EQ(t->game.prediction.reconcile_snap_count, 1u);
@@ -328,7 +348,7 @@ TEST_F(Reconcile, SpawnFallDriftIsIgnoredAboveTwentyFiveMetresAndBigCorrectionsK
 
   // 24 m is corrected; neither it nor 7 m counts as the largest correction below 5 m.
   const_cast<PredictedTick&>(entry(20)).state_after.position.y = 12.0f;
-  t->game.prediction.pending_reconcile = PendingReconcile{
+  t->game.correction.pending_reconcile = PendingReconcile{
       game::Tick(20), {entry(20).state_after.position.x, -12.0f, entry(20).state_after.position.z}, {}};
   reconcile_prediction(t->game, &graph());
   EXPECT_EQ(t->game.prediction.reconcile_snap_count, 2u);
@@ -415,7 +435,7 @@ TEST_F(Reconcile, ANonFiniteServerStateIsDroppedWithTheHistoryUnchanged) {
     const proto::NetworkPlayer me = local_player(position, velocity, 10);
     t->game.tallies.my_last_snapshot_tick = 0;
     t->game.handle_game_state({me}, game::Tick(500 + t->game.prediction.game_tick), {}, {}, {}, {});
-    ASSERT_TRUE(t->game.prediction.pending_reconcile.has_value());
+    ASSERT_TRUE(t->game.correction.pending_reconcile.has_value());
     const glm::vec3 before = t->game.player.state.position.vec();
     reconcile_prediction(t->game, &graph());
     EXPECT_TRUE(t->game.prediction.predicted_states == start_history);
@@ -467,7 +487,7 @@ TEST(PredictionReset, ARoundStartOrOwnRespawnForgetsTicksPredictedAtTheOldPlace)
     EXPECT_EQ(t.game.prediction.reconcile_snap_count, 0u) << "no entry of before the reset is compared";
     EXPECT_EQ(t.game.player.state.position.vec(), at);
     EXPECT_TRUE(t.game.prediction.predicted_states.empty());
-    EXPECT_FALSE(t.game.prediction.pending_reconcile.has_value());
+    EXPECT_FALSE(t.game.correction.pending_reconcile.has_value());
   }
 }
 

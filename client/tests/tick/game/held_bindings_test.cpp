@@ -88,7 +88,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
                        down(KeyCode::Digit2), down(KeyCode::Digit9)});
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_EQ(t.game.notices.my_map_vote, (std::unordered_set<u8>{0}));
+         EXPECT_EQ(t.game.roster.my_map_vote, (std::unordered_set<u8>{0}));
          EXPECT_EQ(t.game.console.console_input, "");
          EXPECT_EQ(sent,
                    (std::vector<Sent>{unreliable(CM::MapVote{1, true}), unreliable(CM::MapVote{0, true}),
@@ -104,7 +104,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](Game& g) { send_keys(g, {down(KeyCode::Digit1)}); },
        [](TickGame& t, const std::vector<Sent>& sent) {
-         EXPECT_TRUE(t.game.notices.my_map_vote.empty());
+         EXPECT_TRUE(t.game.roster.my_map_vote.empty());
          EXPECT_TRUE(sent.empty());
        }},
       {"Backquote while chatting opens the console over the chat line, clearing held input",
@@ -363,7 +363,7 @@ TEST(KeyboardInput, EventSequencesInTheirOrderOfHandling) {
        },
        [](TickGame& t, const std::vector<Sent>& sent) {
          EXPECT_TRUE(t.game.arms.viewmodel.inspect_active);
-         EXPECT_TRUE(t.game.map_scene.area_overlay_visible);
+         EXPECT_TRUE(t.game.area_display.area_overlay_visible);
          EXPECT_TRUE(t.log.contains("Area overlay: ON (0 zones)"));
          EXPECT_EQ(sent, (std::vector<Sent>{reliable(CM::PickupWeapon{7, 0})}));
        }},
@@ -515,14 +515,14 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   // A drag that moved saves and leaves the mute alone; a click on the row toggles it.
   g.controls.cursor_screen_pos = {50.0f, 30.0f};
   mouse(g, Button::Left, true);
-  ASSERT_TRUE(g.voice.voice_drag);
-  EXPECT_EQ(g.voice.voice_drag->player_id, other);
-  EXPECT_FLOAT_EQ(g.voice.voice_drag->initial_y, 30.0f);
-  EXPECT_FLOAT_EQ(g.voice.voice_drag->initial_volume, g.settings.player_voice_volume(client));
-  g.voice.voice_drag->moved = true;
+  ASSERT_TRUE(g.volume_drag.voice_drag);
+  EXPECT_EQ(g.volume_drag.voice_drag->player_id, other);
+  EXPECT_FLOAT_EQ(g.volume_drag.voice_drag->initial_y, 30.0f);
+  EXPECT_FLOAT_EQ(g.volume_drag.voice_drag->initial_volume, g.settings.player_voice_volume(client));
+  g.volume_drag.voice_drag->moved = true;
   std::filesystem::remove(dir.path() / "settings.json");
   mouse(g, Button::Left, false);
-  EXPECT_FALSE(g.voice.voice_drag);
+  EXPECT_FALSE(g.volume_drag.voice_drag);
   EXPECT_NE(g.settings.voice_playback_factor(client), 0.0f);
   // Saved through the settings file's writer: the owner alone may read it. An earlier scenario
   // run in this process may have turned writes off for good.

@@ -103,6 +103,8 @@ TEST(LocalRecordReset, EveryRowOfEachLocalRecordStartsAfreshAtTheTablesStartValu
   check_record<"held_grenades">([](Game& g) { g.held_grenades = {}; });
   check_record<"bomb_acts">([](Game& g) { g.bomb_acts = {}; });
   check_record<"spectating">([](Game& g) { g.spectating = {}; });
+  check_record<"shot_requests">([](Game& g) { g.shot_requests = {}; });
+  check_record<"correction">([](Game& g) { g.correction = {}; });
   check_record<"frame_stats">([](Game& g) { g.frame_stats = {}; });
 }
 

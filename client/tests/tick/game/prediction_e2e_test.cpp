@@ -57,7 +57,7 @@ struct LockstepWalk {
   bool join() {
     if (!c.join_in_lockstep(h, [this] { server_step(); })) {
       ADD_FAILURE() << "the join ended in state " << static_cast<int>(c.game.game_state) << ": "
-                    << c.game.notices.disconnect_notice.value_or("");
+                    << c.game.menu.disconnect_notice.value_or("");
       return false;
     }
     me = *c.game.connection.my_player_id;

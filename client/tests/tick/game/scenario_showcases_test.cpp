@@ -47,15 +47,17 @@ TEST(ScenarioShowcases, EachIsPlacedOncePerRunEvenAcrossADeath) {
   EXPECT_FALSE(none.game.showcases.axis_test_spawned) << "without a scenario nothing happens";
 }
 
-// The showcase's foliage sways only as the map's foliage materials, which the frame's clock drives.
-TEST(ScenarioShowcases, TheFoliageShowcaseKeepsItsMaterialsWithTheMaps) {
+// The showcase's foliage sways only through the materials it keeps, which the frame's clock
+// drives with the map's; the map's own list is the map load's alone.
+TEST(ScenarioShowcases, TheFoliageShowcaseKeepsItsMaterialsForTheSway) {
   TickGame t(false);
   t.make_scene();
   t.game.config.test_scenario = "foliage_sway";
   const usize before = t.game.map_scene.foliage_materials.size();
   run_scenario_showcases(t.game, t.scene(), t.e.engine.resource_manager);
   EXPECT_TRUE(t.game.showcases.foliage_showcase_spawned);
-  EXPECT_GT(t.game.map_scene.foliage_materials.size(), before);
+  EXPECT_FALSE(t.game.showcases.spawned_foliage_materials.empty());
+  EXPECT_EQ(t.game.map_scene.foliage_materials.size(), before);
   EXPECT_FALSE(t.game.showcases.axis_test_spawned);
 }
 

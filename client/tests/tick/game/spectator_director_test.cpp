@@ -15,6 +15,37 @@ using game::Team;
 
 void add(Game& g, const proto::NetworkPlayer& p) { g.remote.remote_players[p.id] = p; }
 
+// The mode the server's news asks for is taken once, the followed player forgotten with it; no
+// news leaves the watching as it is.
+TEST(SpectatorNews, TheAskedModeIsTakenOnceAndForgetsTheFollowedPlayer) {
+  struct Case {
+    const char* name;
+    std::optional<SpectatorMode> asked;
+    SpectatorMode mode;
+    bool still_followed;
+  };
+  const Case cases[] = {
+      {"no news", std::nullopt, SpectatorMode::FollowPlayer, true},
+      {"a death", SpectatorMode::DeathCam, SpectatorMode::DeathCam, false},
+      {"a new life", SpectatorMode::None, SpectatorMode::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spectating spectating;
+    spectating.spectator_mode = SpectatorMode::FollowPlayer;
+    spectating.spectated_player_id = PlayerId{4};
+    ServerCorrection correction;
+    correction.pending_spectator_mode = c.asked;
+    take_spectator_news(spectating, correction);
+    EXPECT_EQ(spectating.spectator_mode, c.mode);
+    EXPECT_EQ(spectating.spectated_player_id.has_value(), c.still_followed);
+    EXPECT_FALSE(correction.pending_spectator_mode);
+    spectating.spectator_mode = SpectatorMode::FreeRoam;
+    take_spectator_news(spectating, correction);
+    EXPECT_EQ(spectating.spectator_mode, SpectatorMode::FreeRoam) << "taken once";
+  }
+}
+
 TEST(Director, PicksTheCandidateNearestAnEnemyWithTiesToTheLowerId) {
   TickGame t(false);
   Game& g = t.game;  // on Red

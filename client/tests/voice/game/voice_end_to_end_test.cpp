@@ -77,9 +77,9 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
     // The first frames come as one late batch: the queue keeps that margin.
     if (seq < 50) speak(step == 0 ? 5 : 1);
     receive();
-    g.voice.voice_playback.pump(scene, g.voice.voice_decoder, false, g.roster.peer_client_ids, g.settings.voice_player_overrides,
+    g.voice.voice_playback.pump(scene, g.voice_streams.voice_decoder, false, g.roster.peer_client_ids, g.settings.voice_player_overrides,
                           1.0f, 1.0f, -24.0f, 5.0f, 0.02f, g.run_services.monotonic_clock());
-    if (const auto s = g.voice.voice_decoder.speakers.find(speaker_id); s != g.voice.voice_decoder.speakers.end())
+    if (const auto s = g.voice_streams.voice_decoder.speakers.find(speaker_id); s != g.voice_streams.voice_decoder.speakers.end())
       played = std::max(played, s->second.expected_seq.value_or(0));
     scene.graph.update(glm::vec2(1.0f), 0.02f, {});
     std::thread mixer([&] {
@@ -90,7 +90,7 @@ TEST(VoiceEndToEnd, ASecondOfToneFromOnePeersMicrophoneIsHeardByItsTeammate) {
     mixer.join();
   }
   EXPECT_EQ(seq, 50u);
-  EXPECT_EQ(g.voice.voice_decoder.packets_received, 50u);
+  EXPECT_EQ(g.voice_streams.voice_decoder.packets_received, 50u);
   EXPECT_EQ(played, 50u) << "frames 0 to 49 played in order";
 
   std::vector<f32> original(45000);

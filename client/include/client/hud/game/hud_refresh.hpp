@@ -111,6 +111,8 @@ struct HudReads {
   const std::unordered_map<PlayerId, proto::CareerCard>& peer_careers;
   const std::unordered_map<PlayerId, std::string>& peer_client_ids;
   const std::unordered_set<PlayerId>& peer_ready;
+  // The maps the local player picks in the map vote.
+  const std::unordered_set<u8>& my_map_vote;
   const std::unordered_set<PlayerId>& peer_short_consent;
   const std::unordered_map<PlayerId, u8>& reported_players;
   const std::unordered_map<PlayerId, std::pair<u16, u16>>& kick_tallies;
@@ -229,7 +231,7 @@ bool buy_menu_shown(const Step& step);
 // Builds every HUD widget into `hud` for a `screen` of the given size at HUD scale `scale`, and the
 // half-time line; `between` runs after the full-screen veils and before every line (the
 // crosshair goes there) and gets the screen's centre and size.
-void build_hud_widgets(torvu::UserInterface& ui, HudWidgetSet& hud, WidgetHandle& halftime_announce_text,
+void build_hud_widgets(torvu::UserInterface& ui, HudWidgetSet& hud,
                        glm::vec2 screen, f32 scale,
                        const std::function<void(f32 cx, f32 cy, f32 w, f32 h)>& between);
 

@@ -33,6 +33,7 @@ struct LocalControls;
 struct LocalInventory;
 struct LocalSenses;
 struct LocalView;
+struct AreaDisplay;
 struct MapScene;
 struct MatchNotices;
 struct MatchStatus;
@@ -57,8 +58,8 @@ void refresh_hud(HudWidgetSet& hud, ChatState& chat, MatchNotices& notices, cons
                  const ConsoleState& console, const LocalControls& controls, const PlayerController& player,
                  const ConnectionState& connection, const RemotePlayers& remote, const PeerRoster& roster,
                  const Spectating& spectating, const LocalView& local_view, const CrosshairView& crosshair_view,
-                 const MapScene& map_scene,
-                 const GroundWeapons& ground, const EffectsState& effects, const ShowcaseState& showcases,
+                 const MapScene& map_scene, const AreaDisplay& areas_shown, const GroundWeapons& ground,
+                 const EffectsState& effects, const ShowcaseState& showcases,
                  const ScenarioHarness& harness, const ClientConfig& config, const GameSettings& settings,
                  std::vector<std::string> console_suggestions,
                  const std::function<std::vector<game::PlayerId>()>& team_speakers,

@@ -26,6 +26,7 @@ namespace varlen::client {
 struct BotNavigation;
 struct ClientConfig;
 struct LocalArms;
+struct AreaDisplay;
 struct MapScene;
 
 // What the load builds into and reads: the map's record, the navigation of the map, the capture,
@@ -34,6 +35,7 @@ struct MapScene;
 // subsystems' (the sky labels' texts, the sounds).
 struct MapLoadParts {
   MapScene& map;
+  AreaDisplay& areas_shown;
   BotNavigation& bot_nav;
   MapLightTools& tools;
   LabelFont& label_font;
@@ -62,7 +64,7 @@ std::expected<void, game::MapError> finish_client_map_load(const MapLoadParts& p
 // What a map leaves in the client scene, taken away before the next load: the map subtree, the
 // collision bodies, outlines, area overlays, spawn markers, sky labels and the map's lights; the
 // map's record and its navigation start afresh.
-void remove_previous_map(MapScene& map, BotNavigation& bot_nav, torvu::Scene& scene);
+void remove_previous_map(MapScene& map, AreaDisplay& areas_shown, BotNavigation& bot_nav, torvu::Scene& scene);
 
 // A map fault ends the program when the map was asked for on the command line (a scenario,
 // --map, --host-map); otherwise the join is dropped and the text shown.

@@ -14,13 +14,15 @@ class Font;
 
 namespace varlen::client {
 
+struct AreaDisplay;
+
 // The font of the floating labels once read, or why it could not be.
 using LabelFont = std::optional<std::expected<nameplate::Font, std::string>>;
 // Whether the font was read and can draw labels.
 bool label_font_read(const LabelFont& font);
 
 // The callout areas of the map, from the loader's list.
-MapStage build_areas(MapScene& map, const game::LoadedMapHandles& result);
+MapStage build_areas(MapScene& map, AreaDisplay& shown, const game::LoadedMapHandles& result);
 // Bomb-site outlines and centres, spawn outlines and the sky labels, drawn with the label font
 // (read on first use; a font that cannot be read leaves the map without labels). The caller
 // gives the labels their first texts.

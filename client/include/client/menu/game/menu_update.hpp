@@ -30,7 +30,6 @@ namespace varlen::client {
 class DeviceCatalog;
 struct GameSettings;
 struct LocalStats;
-struct MatchNotices;
 
 // Removes every widget the menu built and forgets their handles.
 void remove_menu(MenuState& menu, torvu::UserInterface& ui);
@@ -65,7 +64,7 @@ void show_menu_page(MenuState& menu, torvu::UserInterface& ui, GameState screen,
 // `base_url`, trusting `ca_file`) and the servers' status probed at `elapsed_time`. Nothing before
 // the menu is built.
 void refresh_menu_page(MenuState& menu, GameSettings& settings, torvu::UserInterface& ui, GameState screen,
-                       bool connected, const LocalStats& local_stats, const MatchNotices& notices,
+                       bool connected, const LocalStats& local_stats,
                        const updater::Updater& updater, const std::string& ca_file, std::string_view base_url,
                        DeviceCatalog& output_devices, DeviceCatalog& input_devices,
                        const std::function<std::chrono::steady_clock::time_point()>& monotonic_clock,

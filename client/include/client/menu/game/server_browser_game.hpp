@@ -16,14 +16,13 @@
 namespace varlen::client {
 
 struct GameSettings;
-struct MatchNotices;
 
 // The browser's rows: favourites, official and recent servers, the online ones first.
 std::vector<std::string> build_server_list(const MenuState& menu, const GameSettings& settings);
 // The page at the client clock's `elapsed_time`, with the notice of the last disconnection in lines
 // of `line_chars` characters (none: no limit).
 std::vector<MenuLine> generate_server_browser_lines(const MenuState& menu, const GameSettings& settings,
-                                                    const MatchNotices& notices, game::f32 elapsed_time,
+                                                    game::f32 elapsed_time,
                                                     std::optional<game::usize> line_chars);
 // Probes the listed servers when the interval has passed and reads the answers come in; the
 // saved server lists follow the answers.

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "client/net/network_client.hpp"
+#include "game/player_id.hpp"
 #include "game/protocol/career.hpp"
+#include "game/team.hpp"
 
 namespace varlen::game::protocol::server_messages {
 struct ConnectAccepted;
@@ -34,7 +36,7 @@ struct PlayerController;
 struct PlayerTallies;
 struct RemotePlayers;
 struct ScenarioHarness;
-struct VoiceState;
+struct VoiceStreams;
 class MessageCheckWarnings;
 class OfficialServers;
 
@@ -67,9 +69,14 @@ std::vector<join::AdmittedMessage> receive_admitted(NetworkClient& network,
 // the players and what is known of them; a fresh voice registry stamped `now`.
 void forget_connection(ConnectionState& connection, MapJoinState& map_join,
                        std::shared_ptr<MessageCheckWarnings>& warnings, const join::MatchTracking& tracking,
-                       RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceState& voice,
+                       RemotePlayers& remote, PeerRoster& roster, PlayerTallies& tallies, VoiceStreams& streams,
                        std::chrono::steady_clock::time_point now);
 
+// The voices of a new connection, or of a new client: no stream and no speaker shown, the
+// streams stamped `now`.
+void restart_voice_streams(VoiceStreams& streams, std::chrono::steady_clock::time_point now);
+// Who an acceptance says this client is: its player id and its side.
+void take_accepted_identity(ConnectionState& connection, PeerRoster& roster, game::PlayerId player, game::Team team);
 // The acceptance's line, its spawn told when it came in the handshake; `shown_map` is the map's
 // text for it.
 void log_acceptance(const join::ServerWarningGate& gate, const proto::server_messages::ConnectAccepted& m,

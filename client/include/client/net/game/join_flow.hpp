@@ -20,7 +20,6 @@ namespace varlen::client {
 struct BombTracking;
 struct ConnectionState;
 struct LocalInventory;
-struct LocalPrediction;
 struct MapJoinState;
 struct MapScene;
 struct MatchNotices;
@@ -28,6 +27,7 @@ struct PeerRoster;
 struct PlayerTallies;
 struct RemoteInterpState;
 struct RemotePlayers;
+struct ServerCorrection;
 
 namespace join {
 
@@ -95,7 +95,7 @@ struct MatchTracking {
   PlayerTallies& tallies;
   PeerRoster& roster;
   LocalInventory& local_inventory;
-  LocalPrediction& prediction;
+  ServerCorrection& correction;
   BombTracking& bomb;
   MatchNotices& notices;
 };

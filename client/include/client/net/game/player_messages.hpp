@@ -26,7 +26,7 @@ struct ConnectionState;
 struct EffectsState;
 struct GroundWeapons;
 struct LocalInventory;
-struct LocalPrediction;
+struct ServerCorrection;
 struct MatchNotices;
 struct PeerRoster;
 struct PlayerController;
@@ -56,11 +56,11 @@ void handle_player_hit(PlayerTallies& tallies, MatchNotices& notices, SoundCues&
 // The local player's death gives the pose its death camera starts from, for the view's owner.
 [[nodiscard]] std::optional<DeathCameraStart> handle_player_died(
     PeerRoster& roster, RemotePlayers& remote, MatchNotices& notices, PlayerTallies& tallies,
-    PlayerController& player, ScreenFlashes& flashes, Spectating& spectating, SoundCues& sound_cues,
+    PlayerController& player, ScreenFlashes& flashes, ServerCorrection& correction, SoundCues& sound_cues,
     ScenarioHarness& harness, const ConnectionState& connection, const std::string& local_name,
     game::u64 game_tick, const join::ServerWarningGate& warn, const server_msg::PlayerDied& m);
 void handle_player_respawned(PeerRoster& roster, RemoteInterpState& interp, RemotePlayers& remote, PlayerController& player,
-                             LocalInventory& local_inventory, LocalPrediction& prediction, Spectating& spectating,
+                             LocalInventory& local_inventory, ServerCorrection& correction,
                              const ConnectionState& connection, const join::ServerWarningGate& warn,
                              const server_msg::PlayerRespawned& m);
 // `has_scene`: whether a scene is loaded to show a remote shot in.

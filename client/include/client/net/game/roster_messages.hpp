@@ -31,7 +31,7 @@ struct PlayerTallies;
 struct RemoteInterpState;
 struct RemotePlayers;
 struct ScenarioHarness;
-struct VoiceState;
+struct VoiceStreams;
 
 namespace roster_messages {
 
@@ -48,11 +48,13 @@ void handle_player_joined(PeerRoster& roster, PlayerTallies& tallies, ChatState&
 // Another player's records and voice stream forgotten (this client's own leave the caller handles
 // first).
 void handle_player_left(PeerRoster& roster, RemotePlayers& remote, RemoteInterpState& interp,
-                        VoiceState& voice, ChatState& chat, ScenarioHarness& harness,
+                        VoiceStreams& streams, ChatState& chat, ScenarioHarness& harness,
                         const ConnectionState& connection, const std::string& local_name,
                         const game::PlayerState& local_state, const join::ServerWarningGate& warn,
                         const server_msg::PlayerLeft& m);
 void handle_spectator_economy(PeerRoster& roster, const server_msg::SpectatorEconomy& m);
+// The players a baseline names: their client ids (an empty one names none) and their money.
+void take_baseline_peers(PeerRoster& roster, const proto::BaselineSnapshot& b);
 void handle_ready_changed(PeerRoster& roster, const ConnectionState& connection, const join::ServerWarningGate& warn,
                           const server_msg::ReadyChanged& m);
 void handle_short_start_consent_changed(PeerRoster& roster, const ConnectionState& connection,
@@ -60,14 +62,14 @@ void handle_short_start_consent_changed(PeerRoster& roster, const ConnectionStat
                                         const server_msg::ShortStartConsentChanged& m);
 void handle_chat(ChatState& chat, const join::ServerWarningGate& warn, const server_msg::Chat& m);
 // The vote shown; a bot client casts its ballot once a match.
-void handle_map_vote_start(MatchNotices& notices, ScenarioHarness& harness, const MapScene& map_scene,
+void handle_map_vote_start(MatchNotices& notices, PeerRoster& roster, ScenarioHarness& harness, const MapScene& map_scene,
                            NetworkClient* network, const join::ServerWarningGate& warn,
                            const server_msg::MapVoteStart& m);
 void handle_map_vote_tally(MatchNotices& notices, const server_msg::MapVoteTally& m);
 void handle_map_vote_result(MatchNotices& notices, ScenarioHarness& harness, const join::ServerWarningGate& warn,
                             const server_msg::MapVoteResult& m);
 // A frame of a player of this match into its stream.
-void handle_voice_frame(VoiceState& voice, const RemotePlayers& remote,
+void handle_voice_frame(VoiceStreams& streams, const RemotePlayers& remote,
                         const std::function<std::chrono::steady_clock::time_point()>& clock, server_msg::VoiceFrame m);
 
 }  // namespace roster_messages

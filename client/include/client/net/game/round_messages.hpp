@@ -17,7 +17,7 @@ struct ConnectionState;
 struct EffectsState;
 struct GrenadeState;
 struct LocalInventory;
-struct LocalPrediction;
+struct ServerCorrection;
 struct MatchNotices;
 struct MatchStatus;
 struct PeerRoster;
@@ -43,8 +43,8 @@ void handle_match_state_update(MatchStatus& match, MatchNotices& notices, Scenar
 // The figures the round starts from, the last round's queues and predicted frames forgotten, the
 // local player put alive at its spawn.
 void handle_round_start(MatchStatus& match, MatchNotices& notices, PlayerTallies& tallies,
-                        RemoteInterpState& interp, RemotePlayers& remote, Spectating& spectating,
-                        ScenarioHarness& harness, LocalPrediction& prediction, PlayerController& player,
+                        RemoteInterpState& interp, RemotePlayers& remote, const Spectating& spectating,
+                        ScenarioHarness& harness, ServerCorrection& correction, PlayerController& player,
                         LocalInventory& local_inventory, EffectsState& effects, SoundCues& sound_cues, BotState& bots,
                         GrenadeState& grenade, const ConnectionState& connection,
                         const join::ServerWarningGate& warn, const server_msg::RoundStart& m);

@@ -26,7 +26,7 @@ struct EffectsState;
 struct GrenadeState;
 struct GroundWeapons;
 struct LocalInventory;
-struct LocalPrediction;
+struct ServerCorrection;
 struct LocalSenses;
 struct MapScene;
 struct PeerRoster;
@@ -62,8 +62,8 @@ struct Snapshot {
 [[nodiscard]] std::optional<DeathCameraStart> handle_game_state(
     RemoteInterpState& interp, RemotePlayers& remote, GroundWeapons& ground, GrenadeState& grenade,
     BombTracking& bomb, MapScene& map_scene, ConnectionState& connection, PeerRoster& roster,
-    PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, LocalPrediction& prediction,
-    Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
+    PlayerTallies& tallies, PlayerController& player, LocalInventory& local_inventory, ServerCorrection& correction,
+    const Spectating& spectating, EffectsState& effects, SoundCues& sound_cues, LocalSenses& senses,
     ScenarioHarness& harness, const std::string& local_name, const join::ServerWarningGate& warn,
     Snapshot snapshot);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The map the client has loaded: its subtree and the nodes built beside it (outlines, markers,
-// sky labels, lights), its colliders and their surfaces, spawn points and sites, call-out areas,
-// materials, light probes and custom shaders. The map load fills it; removing a map takes its
+// sky labels, lights), its colliders and their surfaces, spawn points and sites, call-out areas
+// (what is shown of them is `AreaDisplay`'s), materials, light probes and custom shaders. The map load fills it; removing a map takes its
 // nodes out of the scene and starts it afresh (`map_scene = {}`).
 #include <optional>
 #include <string>

@@ -2,8 +2,8 @@
 
 // Who is in the match as the server tells it: each player's client id, name, readiness and
 // short-match consent, money or spectator economy, the report marks and kick tallies, the tick
-// of each one's last life event; and the local player's own team, readiness, consent and run of
-// lost rounds.
+// of each one's last life event; and the local player's own team, readiness, consent, run of
+// lost rounds and map-vote picks.
 #include <string>
 #include <unordered_map>
 #include <unordered_set>

@@ -1,18 +1,16 @@
 #pragma once
 
-// Voice chat's part of `Game`: the streams heard and their playback, the microphone and its
-// encoder with the sequence of the frames sent, the audio layer the microphone opens on, the
-// speakers the HUD last showed, and a voice-volume drag on the scoreboard. The network handlers
-// feed the streams, the push-to-talk key starts the microphone, the send pump drains it.
+// Voice chat's own part of `Game`: the playback of the streams heard (`VoiceStreams`), the
+// microphone and its encoder with the sequence of the frames sent, and the audio layer the
+// microphone opens on. The push-to-talk key starts the microphone, the send pump drains it, the
+// sound frame plays the streams; all of it voice chat's.
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "client/state/connection/voice_drag.hpp"
 #include "client/state/field_list.hpp"
 #include "client/state/optional_box.hpp"
-#include "client/voice/voice_decoder.hpp"
 #include "client/voice/voice_playback.hpp"
 #include "game/player_id.hpp"
 #include "game/scalars.hpp"
@@ -31,8 +29,7 @@ struct VoiceState {
   VoiceState& operator=(const VoiceState&);
   VoiceState& operator=(VoiceState&&) noexcept;
   ~VoiceState();
-  // A copy whose streams and playback are new ones stamped `now`: it reads nothing of the
-  // source's decoders. A present microphone stops the program, as its own copy does.
+  // A copy whose playback is a new one stamped `now`: it reads nothing of the source's. A present microphone stops the program, as its own copy does.
   VoiceState(const VoiceState& source, std::chrono::steady_clock::time_point now);
 
 #define VARLEN_FIELD VARLEN_STATE_MEMBER

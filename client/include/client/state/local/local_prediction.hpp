@@ -2,8 +2,8 @@
 
 // The local player's clock and prediction: the tick counter and the time between ticks, the
 // state of the previous tick that the camera blends from, the input frames sent again with every
-// datagram, the predicted ticks waiting for the server's answer, and the landing the camera dips
-// for. The tick writes it; the server's answers correct it.
+// datagram, the predicted ticks waiting for the server's answer (`ServerCorrection`), and the
+// landing the camera dips for. The tick and its driver write it.
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -23,12 +23,5 @@ struct LocalPrediction {
 #include "client/state/local/local_prediction_fields.inc"
 #undef VARLEN_FIELD
 };
-
-// Forgets every predicted tick and the server answer waiting for them: the local player was put
-// somewhere else by the server (a respawn, a round start, a repaired missed respawn).
-inline void reset_prediction(LocalPrediction& prediction) {
-  prediction.predicted_states.clear();
-  prediction.pending_reconcile.reset();
-}
 
 }  // namespace varlen::client

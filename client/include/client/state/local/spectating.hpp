@@ -1,8 +1,8 @@
 #pragma once
 
 // How a dead player or an observer watches: the mode, the director's choice and its dwell, the
-// followed player, and the free camera's pose. The spectator controls and the round's messages
-// write it.
+// followed player, and the free camera's pose. The spectator controls write it, taking what the
+// server's news of the local player's life asks for from `ServerCorrection`.
 #include <optional>
 
 #include <glm/vec3.hpp>

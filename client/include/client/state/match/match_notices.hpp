@@ -2,11 +2,10 @@
 
 // What the HUD announces about the match: the round summary and its stat rows, the round bonus
 // banner and the bonuses waiting for it, the match recap, the map vote, the half-time, overtime
-// and ban notices, the notice of a lost connection, the kill feed and this frame's damage arcs.
+// and ban notices, the kill feed and this frame's damage arcs.
 // The server's messages set them; the HUD refresh counts their timers down and draws them.
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The front end: the page selections and the text being typed, the server browser's probes, the
-// menu widgets and the 3D home scene behind them and the crosshair editor's page. The menu code
-// writes it; the join flow hides its widgets when a match starts.
+// menu widgets and the 3D home scene behind them, the crosshair editor's page, and why the last
+// connection ended. The menu code writes it; the join flow hides its widgets when a match starts
+// and leaves the notice of its end.
 #include <memory>
 #include <optional>
 #include <string>

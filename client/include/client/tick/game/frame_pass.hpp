@@ -43,6 +43,7 @@ struct GrenadeState;
 struct GroundWeapons;
 struct HeldGrenades;
 struct LocalArms;
+struct AreaDisplay;
 struct MapScene;
 struct RemotePlayers;
 struct SoundCues;
@@ -51,9 +52,9 @@ struct SpectatorReads;
 
 // ---- Areas ----
 // `current_area` from the point 0.9 m above the player's feet.
-void update_area_callout(MapScene& map, glm::vec3 feet);
+void update_area_callout(AreaDisplay& shown, const MapScene& map, glm::vec3 feet);
 // The wireframe overlay of every area built or torn down as `area_overlay_visible` asks.
-void update_area_overlay(MapScene& map, const Rgba& color, torvu::Graph& graph);
+void update_area_overlay(AreaDisplay& shown, const MapScene& map, const Rgba& color, torvu::Graph& graph);
 
 // ---- Cameras and the first-person view ----
 // The camera node and what the camera stages read of the local player and the settings.

@@ -33,13 +33,15 @@ struct DebugOverlayState;
 struct FrameStats;
 struct LocalPrediction;
 struct PlayerTallies;
+struct ServerCorrection;
 
-// Compares the newest server answer with the predicted tick it names and, when they differ,
+// Forgets the predicted ticks when the server placed the player anew, then compares the newest
+// server answer with the predicted tick it names and, when they differ,
 // moves `state` to the server's and runs the unacknowledged ticks again. An answer refused is
 // warned of when `pass_warning` (the connection's gate of warnings about what the server sent, for
 // a refused answer) lets a line through, with the count it held back.
-void reconcile_prediction(LocalPrediction& prediction, game::PlayerState& state, const torvu::Graph* scene,
-                          const std::function<bool(game::u32& held)>& pass_warning);
+void reconcile_prediction(LocalPrediction& prediction, ServerCorrection& correction, game::PlayerState& state,
+                          const torvu::Graph* scene, const std::function<bool(game::u32& held)>& pass_warning);
 
 // The frame's measurements after the per-frame pass: update and frame rates, the "[FPS]" line
 // and the renderer's counters. `shown` is false in a host's bot: nobody sees its frames, so its

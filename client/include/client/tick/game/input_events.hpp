@@ -16,6 +16,7 @@
 #include "client/tick/game/spectator_director.hpp"
 #include "client/tick/game/weapon_key_actions.hpp"
 #include "game/player_id.hpp"
+#include "game/team.hpp"
 #include "game/protocol/enums.hpp"
 #include "game/scalars.hpp"
 
@@ -40,6 +41,7 @@ struct HudWidgetSet;
 struct LocalArms;
 struct LocalInventory;
 struct LocalView;
+struct AreaDisplay;
 struct MapScene;
 struct MatchNotices;
 struct MatchStatus;
@@ -47,13 +49,14 @@ struct PeerRoster;
 struct PlayerController;
 struct ShowcaseState;
 struct SoundCues;
-struct VoiceState;
+struct VoiceVolumeDrag;
 
 // The debug overlays a key turns on and off.
 struct OverlayToggles {
   const GameSettings& settings;
   DebugOverlayState& overlay;
-  MapScene& map;  // holds the area overlay's switch
+  AreaDisplay& areas_shown;  // holds the area overlay's switch
+  const MapScene& map;
 };
 
 // What a click on a scoreboard box does to its player.
@@ -69,7 +72,7 @@ struct InputView {
   GameSettings& settings;  // the voice drag saves them
   const ClientConfig& config;
   ConsoleState& console;
-  MatchNotices& notices;
+  const MatchNotices& notices;
   Spectating& spectating;
   SpectatorReads spectator_reads;
   const MatchStatus& match;
@@ -77,7 +80,7 @@ struct InputView {
   LocalArms& arms;
   const LocalInventory& local_inventory;  // the refunds a shifted digit asks for
   ShowcaseState& showcases;
-  VoiceState& voice;
+  VoiceVolumeDrag& volume_drag;
   const HeldGrenades& held_grenades;
   LocalView& local_view;
   const HudWidgetSet& hud;  // the scoreboard's boxes
@@ -128,9 +131,14 @@ game::u32 wheel_notches(LocalControls& controls, const torvu::window_event::Mous
 void queue_wheel_pulses(LocalControls& controls, std::string_view binding, game::u32 notches);
 // A voice-volume drag on the scoreboard follows the pointer's height: a tenth a hundred pixels up,
 // the drag counted as moved past four pixels; the volume kept by the player's client id.
-void drag_voice_volume(VoiceState& voice, GameSettings& settings, const PeerRoster& roster,
+void drag_voice_volume(VoiceVolumeDrag& drag_state, GameSettings& settings, const PeerRoster& roster,
                        game::f32 cursor_y);
 // Short-match consent while Shift is held, the ready flag otherwise.
 void toggle_ready_or_short_consent(PeerRoster& roster, bool shift_held, ServerLink network);
+// The local player's own side, readiness and short-match consent as the keys or a script choose
+// them; what the server is told is the caller's.
+void choose_local_team(PeerRoster& roster, game::Team team);
+void choose_ready(PeerRoster& roster, bool ready);
+void choose_short_consent(PeerRoster& roster, bool consent);
 
 }  // namespace varlen::client

@@ -37,6 +37,7 @@ struct LocalPrediction;
 struct MapScene;
 struct RemoteInterpState;
 struct RemotePlayers;
+struct ShotRequests;
 struct SoundCues;
 struct Spectating;
 
@@ -95,7 +96,7 @@ void fire_weapons(LocalControls& controls, const game::WeaponInventory& weapons,
 void record_predicted_tick(LocalPrediction& prediction, const game::PlayerState& state, const game::PlayerInput& input,
                            game::f32 sensitivity, bool invert_y, game::f32 weight_mult);
 // The tick's input frame in the backup ring, carrying the shots waiting for it.
-void push_input_frame(LocalPrediction& prediction, LocalArms& arms, const game::PlayerState& state,
+void push_input_frame(LocalPrediction& prediction, ShotRequests& shots, LocalArms& arms, const game::PlayerState& state,
                       const game::WeaponInventory& weapons, const game::PlayerInput& input, bool offhand_held);
 // The backup ring's frames (none for an observer) with the spectator's view, sent in the
 // prediction's batch buffer, which comes back to it.

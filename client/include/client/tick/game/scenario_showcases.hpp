@@ -24,7 +24,7 @@ struct ShowcaseState;
 // The named `scenario`'s showcase (none when unscripted), spawned once in front of the player and
 // marked spawned in `showcases`; the foliage's materials join the map's so the frame's clock sways
 // them too. The HRTF test's shots go off through `sounds` as `clock` reaches them.
-void run_scenario_showcases(ShowcaseState& showcases, MapScene& map_scene, SoundLink sounds,
+void run_scenario_showcases(ShowcaseState& showcases, const MapScene& map_scene, SoundLink sounds,
                             const game::PlayerState& state, const std::optional<std::string>& scenario,
                             const std::function<std::chrono::steady_clock::time_point()>& clock,
                             torvu::Scene& scene);

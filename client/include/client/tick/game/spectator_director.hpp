@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/state/local/spectating.hpp"
+#include "client/state/received/server_correction.hpp"
 #include "game/game_mode.hpp"
 #include "game/player.hpp"
 #include "game/player_id.hpp"
@@ -38,6 +39,9 @@ void start_directing(Spectating& spectating, const SpectatorReads& reads);
 void cycle_spectated_player(Spectating& spectating, const SpectatorReads& reads, bool forward);
 // Between following a player and the free camera, for observers and casual matches.
 void toggle_free_cam_mode(Spectating& spectating, const SpectatorReads& reads);
+// The mode the server's news of the local player's life asks for (the death camera on a death,
+// none on a respawn or a round start), taken with the followed player forgotten.
+void take_spectator_news(Spectating& spectating, ServerCorrection& correction);
 // The free camera and the director on the tick, with the tick's look scale.
 void tick_spectator_controls(Spectating& spectating, const SpectatorReads& reads, const game::PlayerInput& input,
                              game::f32 sensitivity, bool invert_y);

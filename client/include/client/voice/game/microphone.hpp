@@ -11,5 +11,7 @@ struct VoiceState;
 // warned of, the next press trying again), makes the encoder when there is none, and starts
 // transmitting; a release pauses the capture and drops what it queued.
 void set_microphone_held(VoiceState& voice, const GameSettings& settings, bool pressed);
+// Another input device was chosen: the capture closes, and the next press opens the new one.
+void release_microphone(VoiceState& voice);
 
 }  // namespace varlen::client
