@@ -22,18 +22,20 @@ SM::MatchStateUpdate match_state(proto::RoundState state, u32 round) {
   return m;
 }
 
+// A match in round 3 showing its recap, then told of a round state: whether the recap stays.
+struct RecapCase {
+  proto::RoundState state;
+  u32 round;
+  bool recap;
+};
+constexpr RecapCase kRecapCases[] = {{proto::RoundState::Playing, 3, true},
+                                     {proto::RoundState::Warmup, 0, false},
+                                     {proto::RoundState::Playing, 4, false},
+                                     {proto::RoundState::MatchEnd, 0, true}};
+
 // A baseline's match ends the recap as an update does (a warm-up or another round).
 TEST(MatchState, ABaselinesMatchEndsTheRecapOnANewRoundOrWarmupOnly) {
-  struct Case {
-    proto::RoundState state;
-    u32 round;
-    bool recap;
-  };
-  const Case cases[] = {{proto::RoundState::Playing, 3, true},
-                        {proto::RoundState::Warmup, 0, false},
-                        {proto::RoundState::Playing, 4, false},
-                        {proto::RoundState::MatchEnd, 0, true}};
-  for (const Case& c : cases) {
+  for (const RecapCase& c : kRecapCases) {
     SCOPED_TRACE(c.round);
     EventGame s;
     s.g.match.round_number = 3;
@@ -49,16 +51,7 @@ TEST(MatchState, ABaselinesMatchEndsTheRecapOnANewRoundOrWarmupOnly) {
 }
 
 TEST(MatchState, TheRecapEndsOnANewRoundOrWarmupOnly) {
-  struct Case {
-    proto::RoundState state;
-    u32 round;
-    bool recap;
-  };
-  const Case cases[] = {{proto::RoundState::Playing, 3, true},
-                        {proto::RoundState::Warmup, 0, false},
-                        {proto::RoundState::Playing, 4, false},
-                        {proto::RoundState::MatchEnd, 0, true}};
-  for (const Case& c : cases) {
+  for (const RecapCase& c : kRecapCases) {
     EventGame s;
     s.g.match.round_number = 3;
     s.g.notices.match_recap_active = true;

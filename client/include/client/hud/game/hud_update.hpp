@@ -17,6 +17,7 @@ class Graph;
 
 namespace varlen::client {
 
+struct AreaDisplay;
 struct BombBars;
 struct BombTracking;
 struct ChatState;
@@ -33,7 +34,6 @@ struct LocalControls;
 struct LocalInventory;
 struct LocalSenses;
 struct LocalView;
-struct AreaDisplay;
 struct MapScene;
 struct MatchNotices;
 struct MatchStatus;

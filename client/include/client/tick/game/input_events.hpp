@@ -31,6 +31,7 @@ struct MouseWheel;
 
 namespace varlen::client {
 
+struct AreaDisplay;
 struct ClientConfig;
 struct ConsoleState;
 struct DebugOverlayState;
@@ -41,7 +42,6 @@ struct HudWidgetSet;
 struct LocalArms;
 struct LocalInventory;
 struct LocalView;
-struct AreaDisplay;
 struct MapScene;
 struct MatchNotices;
 struct MatchStatus;
