@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
@@ -79,10 +80,11 @@ void ClusterOcclusion::prepare() {
     return glm::vec3(p) / p.w;
   };
   corners_.reserve((kCells + 1) * (kCells + 1));
+  const glm::vec2 span = grid_hi_ - grid_lo_;
   for (usize j = 0; j <= kCells; ++j) {
     for (usize i = 0; i <= kCells; ++i) {
-      const f32 x = -1.0f + 2.0f * static_cast<f32>(i) / static_cast<f32>(kCells);
-      const f32 y = -1.0f + 2.0f * static_cast<f32>(j) / static_cast<f32>(kCells);
+      const f32 x = grid_lo_.x + span.x * static_cast<f32>(i) / static_cast<f32>(kCells);
+      const f32 y = grid_lo_.y + span.y * static_cast<f32>(j) / static_cast<f32>(kCells);
       const glm::vec3 near = unproject(x, y, -1.0f);
       const glm::vec3 far = unproject(x, y, 1.0f);
       const glm::vec3 along = far - near;
@@ -103,6 +105,18 @@ f32 ClusterOcclusion::nearest(glm::vec3 centre, f32 radius) const {
 }
 
 std::optional<ClusterOcclusion::Cells> ClusterOcclusion::footprint(glm::vec3 centre, f32 radius) const {
+  const std::optional<Box> box = ndc_box(centre, radius);
+  if (!box) return std::nullopt;
+  // The grid covers every box the view met; rounding may still place an edge a hair outside.
+  const glm::vec2 span = grid_hi_ - grid_lo_;
+  const auto cell = [&](f32 ndc, usize axis) {
+    const f32 at = std::floor((ndc - grid_lo_[axis]) / span[axis] * static_cast<f32>(kCells));
+    return std::min(static_cast<usize>(std::max(at, 0.0f)), kCells - 1);
+  };
+  return Cells{cell(box->lo.x, 0), cell(box->lo.y, 1), cell(box->hi.x, 0), cell(box->hi.y, 1)};
+}
+
+std::optional<ClusterOcclusion::Box> ClusterOcclusion::ndc_box(glm::vec3 centre, f32 radius) const {
   // The box around the ball holds it, so the box of its projected corners holds the ball's.
   glm::vec2 lo(std::numeric_limits<f32>::max());
   glm::vec2 hi(std::numeric_limits<f32>::lowest());
@@ -116,11 +130,7 @@ std::optional<ClusterOcclusion::Cells> ClusterOcclusion::footprint(glm::vec3 cen
     hi = glm::max(hi, ndc);
   }
   if (!(hi.x >= -1.0f && hi.y >= -1.0f && lo.x <= 1.0f && lo.y <= 1.0f)) return std::nullopt;
-  const auto cell = [](f32 ndc) {
-    const f32 at = std::floor((std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<f32>(kCells));
-    return std::min(static_cast<usize>(std::max(at, 0.0f)), kCells - 1);
-  };
-  return Cells{cell(lo.x), cell(lo.y), cell(hi.x), cell(hi.y)};
+  return Box{glm::clamp(lo, -1.0f, 1.0f), glm::clamp(hi, -1.0f, 1.0f)};
 }
 
 void ClusterOcclusion::fill(std::vector<f32>& depth, const Ball& ball) const {
@@ -164,7 +174,25 @@ std::vector<std::vector<bool>> ClusterOcclusion::seen() {
   for (const Candidate& c : candidates_) out.emplace_back(c.clusters.size(), true);
   // The grid's rays only for a view that met clusters.
   if (candidates_.empty()) return out;
-  if (corners_.empty()) prepare();
+  if (corners_.empty()) {
+    // The grid spans only the part of the view the clusters and solids cover: a cloud far off
+    // or small in a wide view (a sun's cascade) gets cells as fine as one that fills the view,
+    // fine enough for its puffs to hide one another.
+    std::optional<Box> covered;
+    const auto cover = [&](glm::vec3 centre, f32 radius) {
+      const std::optional<Box> box = ndc_box(centre, radius);
+      if (!box) return;
+      covered = covered ? Box{glm::min(covered->lo, box->lo), glm::max(covered->hi, box->hi)} : *box;
+    };
+    for (const Ball& solid : solids_) cover(solid.centre, solid.radius);
+    for (const Candidate& c : candidates_)
+      for (const Cluster& cluster : c.clusters) cover(cluster.centre, cluster.radius);
+    // Nothing in view: nothing to hide.
+    if (!covered) return out;
+    grid_lo_ = covered->lo;
+    grid_hi_ = glm::max(covered->hi, covered->lo + 1e-6f);
+    prepare();
+  }
   if (!usable_) return out;
   // Nearest first: a body can hide only what lies wholly beyond its own nearest point.
   struct Item {

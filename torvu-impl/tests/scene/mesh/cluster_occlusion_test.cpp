@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,11 +26,12 @@ ObserverView perspective_view(glm::vec3 eye, glm::vec3 target, f32 far = 200.0f)
   return view;
 }
 
-ObserverView orthographic_view(glm::vec3 eye, glm::vec3 target) {
+// Looking from `eye` at `target` over a square `half_side` each way of the line of sight.
+ObserverView orthographic_view(glm::vec3 eye, glm::vec3 target, f32 half_side = 20.0f) {
   ObserverView view;
   view.translation = eye;
   view.view_matrix = glm::lookAtRH(eye, target, glm::vec3(0.0f, 0.0f, 1.0f));
-  view.projection_matrix = glm::orthoRH_NO(-20.0f, 20.0f, -20.0f, 20.0f, 0.0f, 100.0f);
+  view.projection_matrix = glm::orthoRH_NO(-half_side, half_side, -half_side, half_side, 0.0f, 100.0f);
   view.view_projection_matrix = view.projection_matrix * view.view_matrix;
   return view;
 }
@@ -127,9 +129,8 @@ TEST(ClusterOcclusion, ACoreAndTheNearPlaneAndAnOrthographicView) {
   }
 }
 
-// A cloud of overlapping puffs on a shell around a core, seen from near and far, perspective and
-// orthographic: every puff left out must be unreachable by any line from the eye.
-TEST(ClusterOcclusion, NoPuffLeftOutIsReachableFromTheEye) {
+// Puffs on a shell of radius 6 about the origin, as a smoke cloud places them.
+std::vector<ClusterOcclusion::Cluster> cloud_puffs() {
   std::vector<ClusterOcclusion::Cluster> puffs;
   u32 state = 12345;
   const auto next = [&] {
@@ -144,6 +145,13 @@ TEST(ClusterOcclusion, NoPuffLeftOutIsReachableFromTheEye) {
     const f32 scale = 0.5f + next();
     puffs.push_back(ball(6.0f * d, scale, 0.9f * scale));
   }
+  return puffs;
+}
+
+// A cloud of overlapping puffs on a shell around a core, seen from near and far, perspective and
+// orthographic: every puff left out must be unreachable by any line from the eye.
+TEST(ClusterOcclusion, NoPuffLeftOutIsReachableFromTheEye) {
+  const std::vector<ClusterOcclusion::Cluster> puffs = cloud_puffs();
   const ClusterOcclusion::Cluster core = ball(glm::vec3(0.0f), 5.7f, 5.7f);
   std::vector<ClusterOcclusion::Cluster> solids = puffs;
   solids.push_back(core);
@@ -157,6 +165,9 @@ TEST(ClusterOcclusion, NoPuffLeftOutIsReachableFromTheEye) {
       {"far", perspective_view({0, 1, 25}, glm::vec3(0.0f)), glm::vec3(0, 1, 25), {}},
       {"near the shell", perspective_view({2, 8.5f, 0}, glm::vec3(0.0f)), glm::vec3(2, 8.5f, 0), {}},
       {"orthographic", orthographic_view({0, 50, 0}, glm::vec3(0.0f)), std::nullopt, glm::vec3(0, -1, 0)},
+      {"orthographic, wide and off to a side", orthographic_view({30, 50, -40}, glm::vec3(30, 0, -40), 100.0f),
+       std::nullopt, glm::vec3(0, -1, 0)},
+      {"far off in a wide view", perspective_view({0, 1, 120}, glm::vec3(0.0f), 400.0f), glm::vec3(0, 1, 120), {}},
   };
   for (const Case& c : cases) {
     ClusterOcclusion occlusion(c.view);
@@ -175,6 +186,31 @@ TEST(ClusterOcclusion, NoPuffLeftOutIsReachableFromTheEye) {
     // Much of the far side lies behind the core and its neighbours.
     EXPECT_GT(hidden, puffs.size() / 5) << c.name;
   }
+}
+
+// A cloud that fills a small part of a wide view (a sun's cascade many times its size) loses as
+// many hidden puffs as in a view that it fills: the grid spans the cloud, not the whole view.
+TEST(ClusterOcclusion, ASmallCloudInAWideViewHidesAsMuchAsInATightOne) {
+  const std::vector<ClusterOcclusion::Cluster> puffs = cloud_puffs();
+  const auto hidden = [&](const ObserverView& view) {
+    ClusterOcclusion occlusion(view);
+    occlusion.add_solid(glm::vec3(0.0f), 5.7f);
+    occlusion.add_candidate({{}, nullptr, puffs.size(), puffs.size(), puffs});
+    const auto seen = occlusion.seen()[0];
+    return static_cast<usize>(std::ranges::count(seen, false));
+  };
+  const usize tight = hidden(orthographic_view({0, 50, 0}, glm::vec3(0.0f), 8.0f));
+  EXPECT_GT(tight, puffs.size() / 4);
+  struct Case {
+    std::string name;
+    ObserverView view;
+  };
+  const std::vector<Case> cases{
+      {"centred, ten times as wide", orthographic_view({0, 50, 0}, glm::vec3(0.0f), 80.0f)},
+      {"in a corner of a view thirty times as wide",
+       orthographic_view({-200, 50, -200}, glm::vec3(-200, 0, -200), 240.0f)},
+  };
+  for (const Case& c : cases) EXPECT_GE(hidden(c.view) * 10, tight * 9) << c.name;
 }
 
 TEST(ClusterOcclusion, KeptRangeDrawsTheKeptClustersRuns) {

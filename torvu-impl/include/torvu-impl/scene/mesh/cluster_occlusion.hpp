@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "torvu-core/pool/handle.hpp"
@@ -81,11 +82,18 @@ class ClusterOcclusion {
   struct Cells {
     usize x0, y0, x1, y1;  // inclusive
   };
+  // A rectangle of normalised device coordinates.
+  struct Box {
+    glm::vec2 lo;
+    glm::vec2 hi;
+  };
 
   // Along the view's rays: the distance from the eye, or in an orthographic view the depth
   // from its near plane.
   // The rays through the grid's corners.
   void prepare();
+  // The view's part of the box of the ball's projection, or none when it lies outside or behind.
+  std::optional<Box> ndc_box(glm::vec3 centre, f32 radius) const;
   f32 nearest(glm::vec3 centre, f32 radius) const;
   std::optional<Cells> footprint(glm::vec3 centre, f32 radius) const;
   void fill(std::vector<f32>& depth, const Ball& ball) const;
@@ -97,6 +105,9 @@ class ClusterOcclusion {
   glm::vec3 forward_{0.0f, 0.0f, -1.0f};
   // How far from the eye the near plane cuts (an orthographic view: 0).
   f32 near_reach_ = 0.0f;
+  // The part of the view the grid covers.
+  glm::vec2 grid_lo_{-1.0f};
+  glm::vec2 grid_hi_{1.0f};
   std::vector<Ray> corners_;  // (kCells + 1)^2, row by row
   std::vector<Candidate> candidates_;
   std::vector<Ball> solids_;
