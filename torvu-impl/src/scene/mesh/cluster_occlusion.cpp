@@ -75,18 +75,19 @@ void ClusterOcclusion::prepare() {
   const f32 det = glm::determinant(view_projection_);
   if (!(std::abs(det) > 0.0f) || !std::isfinite(det)) return;
   const glm::mat4 inverse = glm::inverse(view_projection_);
-  const auto unproject = [&](f32 x, f32 y, f32 z) {
-    const glm::vec4 p = inverse * glm::vec4(x, y, z, 1.0f);
-    return glm::vec3(p) / p.w;
-  };
+  // The unprojected homogeneous point is linear in x and y: each is the corner's plus steps.
+  const glm::vec4 near_origin = inverse * glm::vec4(grid_lo_, -1.0f, 1.0f);
+  const glm::vec4 far_origin = inverse * glm::vec4(grid_lo_, 1.0f, 1.0f);
   corners_.reserve((kCells + 1) * (kCells + 1));
   const glm::vec2 span = grid_hi_ - grid_lo_;
   for (usize j = 0; j <= kCells; ++j) {
+    const glm::vec4 row = inverse[1] * (span.y * static_cast<f32>(j) / static_cast<f32>(kCells));
     for (usize i = 0; i <= kCells; ++i) {
-      const f32 x = grid_lo_.x + span.x * static_cast<f32>(i) / static_cast<f32>(kCells);
-      const f32 y = grid_lo_.y + span.y * static_cast<f32>(j) / static_cast<f32>(kCells);
-      const glm::vec3 near = unproject(x, y, -1.0f);
-      const glm::vec3 far = unproject(x, y, 1.0f);
+      const glm::vec4 step = inverse[0] * (span.x * static_cast<f32>(i) / static_cast<f32>(kCells)) + row;
+      const glm::vec4 n = near_origin + step;
+      const glm::vec4 f = far_origin + step;
+      const glm::vec3 near = glm::vec3(n) / n.w;
+      const glm::vec3 far = glm::vec3(f) / f.w;
       const glm::vec3 along = far - near;
       const f32 length = glm::length(along);
       if (!finite(near) || !finite(far) || !(length > 0.0f) || !std::isfinite(length)) return;
@@ -107,13 +108,17 @@ f32 ClusterOcclusion::nearest(glm::vec3 centre, f32 radius) const {
 std::optional<ClusterOcclusion::Cells> ClusterOcclusion::footprint(glm::vec3 centre, f32 radius) const {
   const std::optional<Box> box = ndc_box(centre, radius);
   if (!box) return std::nullopt;
+  return cells_of(*box);
+}
+
+ClusterOcclusion::Cells ClusterOcclusion::cells_of(const Box& box) const {
   // The grid covers every box the view met; rounding may still place an edge a hair outside.
   const glm::vec2 span = grid_hi_ - grid_lo_;
   const auto cell = [&](f32 ndc, usize axis) {
     const f32 at = std::floor((ndc - grid_lo_[axis]) / span[axis] * static_cast<f32>(kCells));
     return std::min(static_cast<usize>(std::max(at, 0.0f)), kCells - 1);
   };
-  return Cells{cell(box->lo.x, 0), cell(box->lo.y, 1), cell(box->hi.x, 0), cell(box->hi.y, 1)};
+  return Cells{cell(box.lo.x, 0), cell(box.lo.y, 1), cell(box.hi.x, 0), cell(box.hi.y, 1)};
 }
 
 std::optional<ClusterOcclusion::Box> ClusterOcclusion::ndc_box(glm::vec3 centre, f32 radius) const {
@@ -174,40 +179,48 @@ std::vector<std::vector<bool>> ClusterOcclusion::seen() {
   for (const Candidate& c : candidates_) out.emplace_back(c.clusters.size(), true);
   // The grid's rays only for a view that met clusters.
   if (candidates_.empty()) return out;
-  if (corners_.empty()) {
-    // The grid spans only the part of the view the clusters and solids cover: a cloud far off
-    // or small in a wide view (a sun's cascade) gets cells as fine as one that fills the view,
-    // fine enough for its puffs to hide one another.
-    std::optional<Box> covered;
-    const auto cover = [&](glm::vec3 centre, f32 radius) {
-      const std::optional<Box> box = ndc_box(centre, radius);
-      if (!box) return;
-      covered = covered ? Box{glm::min(covered->lo, box->lo), glm::max(covered->hi, box->hi)} : *box;
-    };
-    for (const Ball& solid : solids_) cover(solid.centre, solid.radius);
-    for (const Candidate& c : candidates_)
-      for (const Cluster& cluster : c.clusters) cover(cluster.centre, cluster.radius);
-    // Nothing in view: nothing to hide.
-    if (!covered) return out;
-    grid_lo_ = covered->lo;
-    grid_hi_ = glm::max(covered->hi, covered->lo + 1e-6f);
-    prepare();
-  }
-  if (!usable_) return out;
   // Nearest first: a body can hide only what lies wholly beyond its own nearest point.
   struct Item {
     f32 nearest;
     usize candidate;  // of candidates_, or candidates_.size() + i for solids_[i]
     usize cluster;
+    std::optional<Box> box;  // of a cluster
   };
   std::vector<Item> items;
-  for (usize i = 0; i < solids_.size(); ++i)
-    items.push_back({nearest(solids_[i].centre, solids_[i].radius), candidates_.size() + i, 0});
+  // The grid spans only the part of the view the clusters and solids cover: a cloud far off or
+  // small in a wide view (a sun's cascade) gets cells as fine as one that fills the view, fine
+  // enough for its puffs to hide one another.
+  std::optional<Box> covered;
+  const auto cover = [&](const std::optional<Box>& box) {
+    if (box) covered = covered ? Box{glm::min(covered->lo, box->lo), glm::max(covered->hi, box->hi)} : *box;
+  };
+  for (usize i = 0; i < solids_.size(); ++i) {
+    items.push_back({0.0f, candidates_.size() + i, 0, std::nullopt});
+    cover(ndc_box(solids_[i].centre, solids_[i].radius));
+  }
   for (usize c = 0; c < candidates_.size(); ++c)
     for (usize k = 0; k < candidates_[c].clusters.size(); ++k) {
       const Cluster& cluster = candidates_[c].clusters[k];
-      items.push_back({nearest(cluster.centre, cluster.radius), c, k});
+      items.push_back({0.0f, c, k, ndc_box(cluster.centre, cluster.radius)});
+      cover(items.back().box);
     }
+  // Nothing in view: nothing to hide.
+  if (!covered) return out;
+  if (corners_.empty()) {
+    grid_lo_ = covered->lo;
+    grid_hi_ = glm::max(covered->hi, covered->lo + 1e-6f);
+    prepare();
+  }
+  if (!usable_) return out;
+  // Distances once the grid placed an orthographic view's eye.
+  for (Item& item : items) {
+    const bool solid = item.candidate >= candidates_.size();
+    const glm::vec3 centre = solid ? solids_[item.candidate - candidates_.size()].centre
+                                   : candidates_[item.candidate].clusters[item.cluster].centre;
+    const f32 radius = solid ? solids_[item.candidate - candidates_.size()].radius
+                             : candidates_[item.candidate].clusters[item.cluster].radius;
+    item.nearest = nearest(centre, radius);
+  }
   std::ranges::sort(items, {}, &Item::nearest);
   std::vector<f32> depth(kCells * kCells, kFar);
   for (const Item& item : items) {
@@ -217,12 +230,13 @@ std::vector<std::vector<bool>> ClusterOcclusion::seen() {
       continue;
     }
     const Cluster& cluster = candidates_[item.candidate].clusters[item.cluster];
-    if (const std::optional<Cells> cells = footprint(cluster.centre, cluster.radius)) {
+    if (item.box) {
+      const Cells cells = cells_of(*item.box);
       // What rounding may take from the solid surfaces' distances is given back.
       const f32 margin = 1e-4f * (1.0f + std::abs(item.nearest));
       bool hidden = true;
-      for (usize y = cells->y0; hidden && y <= cells->y1; ++y)
-        for (usize x = cells->x0; hidden && x <= cells->x1; ++x) hidden = depth[y * kCells + x] + margin < item.nearest;
+      for (usize y = cells.y0; hidden && y <= cells.y1; ++y)
+        for (usize x = cells.x0; hidden && x <= cells.x1; ++x) hidden = depth[y * kCells + x] + margin < item.nearest;
       if (hidden) {
         out[item.candidate][item.cluster] = false;
         continue;

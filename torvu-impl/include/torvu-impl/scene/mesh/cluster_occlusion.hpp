@@ -96,6 +96,7 @@ class ClusterOcclusion {
   std::optional<Box> ndc_box(glm::vec3 centre, f32 radius) const;
   f32 nearest(glm::vec3 centre, f32 radius) const;
   std::optional<Cells> footprint(glm::vec3 centre, f32 radius) const;
+  Cells cells_of(const Box& box) const;
   void fill(std::vector<f32>& depth, const Ball& ball) const;
 
   bool usable_ = false;
