@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <variant>
@@ -573,7 +574,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
                                                             std::string_view render_pass_name, bool collect_lights,
                                                             f32 elapsed_time,
                                                             DynamicSurfaceCache& dynamic_surface_cache,
-                                                            const std::optional<ShadowReceivers>& shadow_receivers) {
+                                                            const std::optional<ShadowReceivers>& shadow_receivers,
+                                                            bool defer_hidden_clusters) {
   RenderDataBundleStorage storage(view);
   storage.bundles.reserve(graph.node_count());
   const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
@@ -645,8 +647,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
   context.shadow_receivers = shadow_receivers;
   // A point light's shadow holds only what lies within its range, which ends each face.
   if (render_pass_name == kPointShadowPassName) context.reach = view.z_far;
-  ClusterOcclusion occlusion(view);
-  context.cluster_occlusion = &occlusion;
+  auto occlusion = std::make_shared<ClusterOcclusion>(view);
+  context.cluster_occlusion = occlusion.get();
   std::vector<Handle<Node>> stack;
   if (pool.try_borrow(graph.root())) stack.push_back(graph.root());
   while (!stack.empty()) {
@@ -665,12 +667,26 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
     const auto children = node.children();
     for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
   }
-  bundle_cpp::leave_out_hidden_clusters(storage, occlusion);
+  if (!occlusion->candidates().empty()) {
+    if (defer_hidden_clusters) {
+      storage.deferred_occlusion = std::move(occlusion);
+    } else {
+      bundle_cpp::leave_out_hidden_clusters(storage, *occlusion);
+    }
+  }
   if (storage.bundles.size() >= 2) {
     std::stable_sort(storage.bundles.begin(), storage.bundles.end(),
                      [](const RenderDataBundle& a, const RenderDataBundle& b) { return a.sort_index < b.sort_index; });
   }
   return storage;
+}
+
+bool RenderDataBundleStorage::leave_out_hidden_clusters() {
+  if (!deferred_occlusion) return false;
+  const std::shared_ptr<ClusterOcclusion> occlusion = std::move(deferred_occlusion);
+  deferred_occlusion.reset();
+  bundle_cpp::leave_out_hidden_clusters(*this, *occlusion);
+  return true;
 }
 
 AxisAlignedBoundingBox RenderDataBundleStorage::drawn_bounds(const Graph& graph) const {

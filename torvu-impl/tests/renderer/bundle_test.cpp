@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -121,6 +124,62 @@ TEST(Bundles, SameSurfaceAndMaterialShareABundle) {
   storage.push(surface, material, RenderPath::Forward, 1, {});
   ASSERT_EQ(storage.bundles.size(), 2u);
   EXPECT_EQ(storage.bundles[0].instances.size(), 2u);
+}
+
+// A view down -Z at three puffs of one surface (a tiny triangle each): the first hides the one
+// right behind it, the third stands beside them.
+TEST(Bundles, ADeferringCollectionLeavesTheHiddenClustersForLater) {
+  const std::array<SurfaceCluster, 3> clusters{{{0, 1, {{0, 0, -5}, 1.0f}, 0.9f},
+                                                {1, 1, {{0, 0, -10}, 0.5f}, 0.45f},
+                                                {2, 1, {{6, 0, -10}, 0.5f}, 0.45f}}};
+  std::vector<StaticVertex> vertices;
+  std::vector<TriangleDefinition> triangles;
+  for (u32 i = 0; i < clusters.size(); ++i) {
+    for (const glm::vec3 d : {glm::vec3(-0.1f, 0, 0), glm::vec3(0.1f, 0, 0), glm::vec3(0, 0.1f, 0)})
+      vertices.push_back({clusters[i].ball.centre + d});
+    triangles.push_back({{3 * i, 3 * i + 1, 3 * i + 2}});
+  }
+  SurfaceData data(*VertexBuffer::from_vertices<StaticVertex>(vertices), TriangleBuffer{triangles, 0});
+  data.clusters.assign(clusters.begin(), clusters.end());
+  Graph graph;
+  MeshBuilder(BaseBuilder())
+      .with_surfaces({Surface(SurfaceResource::new_embedded(std::move(data)),
+                              UntypedResource::new_embedded(std::make_unique<Material>()))})
+      .build(graph);
+  graph.update({1, 1}, 0.0f, {});
+  ObserverView view;
+  view.z_near = 0.1f;
+  view.z_far = 100.0f;
+  view.projection_matrix = glm::perspective(1.0f, 1.0f, 0.1f, 100.0f);
+  view.view_projection_matrix = view.projection_matrix;
+  DynamicSurfaceCache cache;
+  const auto collect = [&](bool defer) {
+    return RenderDataBundleStorage::from_graph(graph, BitMask::all(), view, "DirectionalShadow", false, 0.0f, cache,
+                                               std::nullopt, defer);
+  };
+  const auto range_of = [](const RenderDataBundleStorage& storage) {
+    EXPECT_EQ(storage.bundles.size(), 1u);
+    EXPECT_EQ(storage.bundles.empty() ? 0u : storage.bundles[0].instances.size(), 1u);
+    return storage.bundles.empty() || storage.bundles[0].instances.empty() ? ElementRange::full()
+                                                                          : storage.bundles[0].instances[0].element_range;
+  };
+  const auto runs = [](const ElementRange& range) {
+    std::vector<std::pair<usize, usize>> out;
+    if (const auto* several = std::get_if<ElementRange::Several>(&range.value))
+      for (const ElementRange::Specific& run : several->runs) out.emplace_back(run.offset, run.count);
+    return out;
+  };
+  const std::vector<std::pair<usize, usize>> unhidden{{0, 1}, {2, 1}};
+
+  RenderDataBundleStorage now = collect(false);
+  EXPECT_EQ(runs(range_of(now)), unhidden);
+  EXPECT_FALSE(now.leave_out_hidden_clusters());
+
+  RenderDataBundleStorage later = collect(true);
+  EXPECT_TRUE(std::holds_alternative<ElementRange::Full>(range_of(later).value));
+  EXPECT_TRUE(later.leave_out_hidden_clusters());
+  EXPECT_EQ(runs(range_of(later)), unhidden);
+  EXPECT_FALSE(later.leave_out_hidden_clusters());
 }
 
 TEST(Bundles, PushedTrianglesAccumulateInOneDynamicSurface) {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -26,6 +27,7 @@
 
 namespace torvu {
 
+class ClusterOcclusion;
 class GeometryCache;
 class ShaderCache;
 class TextureCache;
@@ -165,6 +167,8 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   usize push_count = 0;
   // This storage's number among the frame's collections that batch; 0 until its first batch.
   u64 dynamic_collection = 0;
+  // The clusters a collection gathered when it left hiding them to `leave_out_hidden_clusters`.
+  std::shared_ptr<ClusterOcclusion> deferred_occlusion;
 
   RenderDataBundleStorage() = default;
   // The world box of `drawn_nodes` (the empty box when there are none).
@@ -174,10 +178,17 @@ class RenderDataBundleStorage final : public RenderDataBundleStorageTrait {
   // Walks the graph once: level-of-detail flags, the probe environment, the lights in the
   // frustum, then every node's render data from the root down; bundles sorted by sort index.
   // A shadow pass may name the receivers it shadows: casters that cannot reach them are left out.
+  // Clusters hidden behind nearer ones are left out too, or with `defer_hidden_clusters` only by
+  // `leave_out_hidden_clusters`: a shadow map kept from an earlier frame draws nothing, and the
+  // culling costs more than the walk.
   static RenderDataBundleStorage from_graph(const Graph& graph, BitMask render_mask, const ObserverView& observer,
                                             std::string_view render_pass_name, bool collect_lights,
                                             f32 elapsed_time, DynamicSurfaceCache& dynamic_surface_cache,
-                                            const std::optional<ShadowReceivers>& shadow_receivers = std::nullopt);
+                                            const std::optional<ShadowReceivers>& shadow_receivers = std::nullopt,
+                                            bool defer_hidden_clusters = false);
+  // Leaves out the clusters a deferring collection found hidden; whether it changed anything
+  // (uniform data written before then must be written again).
+  bool leave_out_hidden_clusters();
 
   void push_triangles(DynamicSurfaceCache& cache, std::span<const VertexAttributeDescriptor> layout,
                       const MaterialResource& material, RenderPath render_path, u64 sort_index,

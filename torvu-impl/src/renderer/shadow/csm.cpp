@@ -164,10 +164,10 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
     const f32 texel = std::max(2.0f / std::abs(ortho[0][0]), 2.0f / std::abs(ortho[1][1])) / static_cast<f32>(size_);
     const ShadowReceivers receivers{frustum, -up, 2.0f / std::abs(ortho[2][2]), kSoftShadowReachTexels * texel,
                                      in.receiver_bounds};
-    const RenderDataBundleStorage storage =
+    RenderDataBundleStorage storage =
         RenderDataBundleStorage::from_graph(in.graph, in.observer.render_mask, light_observer,
                                             kDirectionalShadowPassName, false, in.elapsed_time,
-                                            in.dynamic_surface_cache, receivers);
+                                            in.dynamic_surface_cache, receivers, true);
     BundlePassContext context;
     context.texture_cache = &in.texture_cache;
     context.render_pass_name = ImmutableString(kDirectionalShadowPassName);
@@ -192,6 +192,10 @@ std::expected<RenderPassStatistics, FrameworkError> CsmRenderer::render(const Ca
       continue;
     set.drawn[i].reset();
     ++redrawn_maps_;
+    // The poses above are those of every caster met; what hides from the light goes only now.
+    if (storage.leave_out_hidden_clusters())
+      for (usize b = 0; b < storage.bundles.size(); ++b)
+        uniforms[b] = write_bundle_uniforms(storage.bundles[b], cascade.view_projection, context);
     cascade.frame_buffer->clear(viewport, std::nullopt, 1.0f, std::nullopt);
     if (auto up_done = in.uniform_memory_allocator.upload(in.server); !up_done) return std::unexpected(up_done.error());
     const auto every_bundle = [](const RenderDataBundle&) { return true; };

@@ -1,6 +1,7 @@
 #include "torvu-impl/renderer/shadow/point.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -117,7 +118,8 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
       light_observer.z_far = radius;
       Face& f = faces.emplace_back(Face{RenderDataBundleStorage::from_graph(in.graph, in.render_mask, light_observer,
                                                                            kPointShadowPassName, false,
-                                                                           in.elapsed_time, in.dynamic_surface_cache),
+                                                                           in.elapsed_time, in.dynamic_surface_cache,
+                                                                           std::nullopt, true),
                                         {}, {}, {}});
       f.context.texture_cache = &in.texture_cache;
       f.context.render_pass_name = pass_name;
@@ -159,14 +161,25 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
   const auto kept = [&](usize i) {
     return held[i] && casters_within(*held[i], face_poses[i], tolerance, turn_tolerance, kKeptTurnRadians);
   };
-  if (kept(0) && kept(1) && kept(2) && kept(3) && kept(4) && kept(5)) return total;
+  std::array<bool, 6> keep{};
+  for (usize i = 0; i < keep.size(); ++i) keep[i] = kept(i);
+  if (std::ranges::all_of(keep, [](bool k) { return k; })) return total;
   ++redrawn_maps_;
+  // The poses above are those of every caster met; what hides from the light goes only from the
+  // faces drawn now.
+  for (usize i = 0; i < faces.size(); ++i) {
+    Face& f = faces[i];
+    if (keep[i] || !f.storage.leave_out_hidden_clusters()) continue;
+    for (usize b = 0; b < f.storage.bundles.size(); ++b)
+      f.uniforms[b] =
+          write_bundle_uniforms(f.storage.bundles[b], f.storage.observer.view_projection_matrix, f.context);
+  }
   if (!faces.empty()) {
     if (auto uploaded = in.uniform_memory_allocator.upload(in.server); !uploaded)
       return std::unexpected(uploaded.error());
   }
   for (usize i = 0; i < cube_face_views().size(); ++i) {
-    if (kept(i)) continue;
+    if (keep[i]) continue;
     held[i].reset();
     const CubeFaceView& face = cube_face_views()[i];
     auto face_scope = in.server.begin_scope(fmt::format("Face {}", cube_map_face_name(face.face)));
