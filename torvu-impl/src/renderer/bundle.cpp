@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -683,8 +684,7 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
 
 bool RenderDataBundleStorage::leave_out_hidden_clusters() {
   if (!deferred_occlusion) return false;
-  const std::shared_ptr<ClusterOcclusion> occlusion = std::move(deferred_occlusion);
-  deferred_occlusion.reset();
+  const std::shared_ptr<ClusterOcclusion> occlusion = std::exchange(deferred_occlusion, nullptr);
   bundle_cpp::leave_out_hidden_clusters(*this, *occlusion);
   return true;
 }
