@@ -480,6 +480,19 @@ f32 turn_angle(const glm::mat4& from, const glm::mat4& to) {
   return std::acos(std::clamp(cosine, -1.0f, 1.0f));
 }
 
+f32 turn_motion(const glm::mat4& from, const glm::mat4& to, f32 radius) {
+  // A point p of the ball goes from M p to Q M p, Q the turn: it moves by the chord of the turn's
+  // angle at |M p|, at most the largest stretch of M (the root of Gershgorin's bound on the
+  // largest eigenvalue of M^T M, exact for a turn times a scale) times the radius.
+  const glm::mat3 m(from);
+  const glm::mat3 square = glm::transpose(m) * m;
+  f32 row_sum = 0.0f;
+  for (int r = 0; r < 3; ++r)
+    row_sum = std::max(row_sum, std::abs(square[0][r]) + std::abs(square[1][r]) + std::abs(square[2][r]));
+  const f32 bound = 2.0f * std::sin(0.5f * turn_angle(from, to)) * std::sqrt(row_sum) * radius;
+  return radius >= 0.0f && std::isfinite(bound) ? bound : std::numeric_limits<f32>::infinity();
+}
+
 bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
                     const std::function<f32(const CasterPoses::Pose&)>& tolerance,
                     const std::function<f32(const CasterPoses::Pose&)>& turn_tolerance, f32 kept_turn) {
@@ -492,7 +505,8 @@ bool casters_within(const CasterPoses& drawn, const CasterPoses& now,
     const f32 moved = max_point_motion(was.world, is.world, is.local, is.radius);
     if (moved <= tolerance(is)) continue;
     if (!turn_tolerance || !turned_in_place(was.world, is.world)) return false;
-    if (!(moved <= turn_tolerance(is)) && !(turn_angle(was.world, is.world) <= kept_turn)) return false;
+    const f32 turned = std::min(moved, turn_motion(was.world, is.world, is.radius));
+    if (!(turned <= turn_tolerance(is)) && !(turn_angle(was.world, is.world) <= kept_turn)) return false;
   }
   return true;
 }

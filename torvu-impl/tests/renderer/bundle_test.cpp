@@ -388,6 +388,27 @@ TEST(CasterMotion, ACasterThatOnlyTurnsInPlaceGetsTheTurnsTolerance) {
   EXPECT_FALSE(casters_within(drawn, now(turned), within_1cm));
   EXPECT_TRUE(casters_within(drawn, now(turned), within_1cm, within_4cm));
   EXPECT_FALSE(casters_within(drawn, now(start * glm::rotate(glm::mat4(1.0f), 0.01f, axis)), within_1cm, within_4cm));
+  // The turn's own chord at the radius decides, not a bound of any motion: about 3.6 cm is kept,
+  // about 4.2 cm is not.
+  EXPECT_TRUE(casters_within(drawn, now(start * glm::rotate(glm::mat4(1.0f), 0.003f, axis)), within_1cm, within_4cm));
+  EXPECT_FALSE(
+      casters_within(drawn, now(start * glm::rotate(glm::mat4(1.0f), 0.0035f, axis)), within_1cm, within_4cm));
+  // The chord holds every point of the ball, of a scaled caster too.
+  for (const f32 scale : {1.0f, 2.5f}) {
+    const glm::mat4 from = glm::scale(start, glm::vec3(scale));
+    const glm::mat4 to = from * glm::rotate(glm::mat4(1.0f), 0.05f, axis);
+    const f32 chord = turn_motion(from, to, radius);
+    f32 farthest = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec4 p((k & 1) ? 7.0f : -7.0f, (k & 2) ? 7.0f : -7.0f, (k & 4) ? 7.0f : -7.0f, 1.0f);
+      farthest = std::max(farthest, glm::distance(glm::vec3(from * p), glm::vec3(to * p)));
+    }
+    EXPECT_GE(chord, farthest * (1.0f - 1e-4f)) << scale;
+    // A point at the radius square to the axis moves by the whole chord.
+    const glm::vec4 square_to_axis(radius * glm::normalize(glm::cross(axis, glm::vec3(1, 0, 0))), 1.0f);
+    EXPECT_LE(chord, glm::distance(glm::vec3(from * square_to_axis), glm::vec3(to * square_to_axis)) * 1.001f)
+        << scale;
+  }
   // A move of the same size is no turn.
   EXPECT_FALSE(casters_within(drawn, now(glm::translate(start, glm::vec3(0.02f, 0, 0))), within_1cm, within_4cm));
 

@@ -279,6 +279,9 @@ inline constexpr f32 kKeptTurnRadians = 0.0175f;
 bool turned_in_place(const glm::mat4& from, const glm::mat4& to);
 // The angle of the turn that takes `from` to `to` (both the same place and size), in radians.
 f32 turn_angle(const glm::mat4& from, const glm::mat4& to);
+// How far a point within `radius` of the origin of `from` moves with that turn (`from` to `to`
+// turned in place): the chord of its angle, where `max_point_motion` bounds any motion looser.
+f32 turn_motion(const glm::mat4& from, const glm::mat4& to, f32 radius);
 
 // Whether `now` draws what `drawn` drew with every caster within its tolerance of where it was:
 // the same key and casters, and no point of caster i moved farther than `tolerance(pose of now)`,
