@@ -610,7 +610,8 @@ RenderDataBundleStorage RenderDataBundleStorage::from_graph(const Graph& graph, 
                                                             const std::optional<ShadowReceivers>& shadow_receivers,
                                                             const RenderWalk* walk) {
   RenderDataBundleStorage storage(view);
-  storage.bundles.reserve(graph.node_count());
+  // Room for a bundle per node that may draw: a crowd's bones never do.
+  storage.bundles.reserve(walk != nullptr ? walk->steps.size() : graph.node_count());
   const Frustum frustum = frustum_or_default(view.projection_matrix * view.view_matrix);
   const NodePool& pool = graph.pool();
 
