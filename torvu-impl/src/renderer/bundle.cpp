@@ -28,6 +28,9 @@ namespace torvu {
 
 namespace bundle_cpp {
 
+// Triangles of one draw from which it is handed to the GPU at once.
+constexpr usize kHandOverTriangles = 10000;
+
 template <usize N>
 using Block = UniformBuffer<StaticUniformStorage<N>>;
 
@@ -905,6 +908,9 @@ std::expected<RenderPassStatistics, FrameworkError> RenderDataBundleStorage::dra
                                               pass->draw_parameters, groups, instance.element_range);
       if (!drawn) return std::unexpected(drawn.error());
       stats += *drawn;
+      // A software rasteriser starts on a pass only when it is handed over: a large draw handed
+      // over at once is drawn by its threads while the next ones are set up.
+      if (drawn->triangles >= bundle_cpp::kHandOverTriangles) server.flush();
     }
   }
   return stats;
