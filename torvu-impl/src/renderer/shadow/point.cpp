@@ -119,7 +119,7 @@ std::expected<RenderPassStatistics, FrameworkError> PointShadowMapRenderer::rend
       Face& f = faces.emplace_back(Face{RenderDataBundleStorage::from_graph(in.graph, in.render_mask, light_observer,
                                                                            kPointShadowPassName, false,
                                                                            in.elapsed_time, in.dynamic_surface_cache,
-                                                                           std::nullopt, true),
+                                                                           std::nullopt, in.walk, true),
                                         {}, {}, {}});
       f.context.texture_cache = &in.texture_cache;
       f.context.render_pass_name = pass_name;
