@@ -1,18 +1,23 @@
 #include "client/tick/game/held_bindings.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "client/audio/sound_class.hpp"
 #include "client/config/client_config.hpp"
 #include "client/config/key_bindings.hpp"
+#include "client/config/settings.hpp"
 #include "client/state/connection/map_scene.hpp"
 #include "client/state/connection/peer_roster.hpp"
 #include "client/state/connection/server_link.hpp"
+#include "client/state/connection/voice_drag.hpp"
 #include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_controls.hpp"
+#include "client/state/local/voice_volume_drag.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/match/match_status.hpp"
 #include "client/state/player_controller.hpp"
@@ -512,6 +517,10 @@ void let_go_of_held_keys(const InputView& view) {
   view.controls.shift_held = false;
   view.controls.offhand_modifier_held = false;
   if (view.controls.ptt_held) set_push_to_talk(view, false);
+  // A voice drag whose button the screen will take: it ends where it is, as its release would.
+  if (const std::optional<VoiceDragState> drag = std::exchange(view.volume_drag.voice_drag, std::nullopt);
+      drag && drag->moved)
+    view.settings.save();
 }
 
 void dispatch_bound_input_event(const InputView& view, std::string_view name, bool pressed) {
