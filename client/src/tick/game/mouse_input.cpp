@@ -122,7 +122,7 @@ void process_mouse_button_input(const InputView& view, const torvu::MouseButton&
                                 view.test_player, true))
       return;
     else
-      controls.input.fire = true;
+      controls.input.fire = controls.input_press_latch.fire = true;
   } else if (right) {
     if (!pressed) {
       controls.input.secondary_fire = false;

@@ -1,7 +1,9 @@
 // The input capture: key events in their order of handling (probe, scenario, shader reload, map
 // vote, console, spectating, chat, buy menu, bindings) and mouse buttons (scoreboard, spectating,
 // fire, chords, the sniper zoom).
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "client/audio/fake_audio_io.hpp"
 #include "client/audio/sound_class.hpp"
@@ -559,6 +561,37 @@ TEST(MouseInput, ScoreboardBoxesAndTheVoiceDrag) {
   EXPECT_EQ(received(t),
             (std::vector<Sent>{reliable(CM::KickVote{other, true}), reliable(CM::KickVote{other, false})}));
   EXPECT_FALSE(g.controls.input.fire);
+}
+
+// A click whose press and release come in one frame (a touchpad's tap, a slow frame) still reaches
+// the server as fire for one tick, as a tap of a movement key does; a held button fires on.
+TEST(MouseInput, AClickPressedAndReleasedBetweenTwoTicksFiresForOneTick) {
+  TickGame t;
+  Game& g = t.game;
+  g.player = PlayerController::local(800);
+  // Each tick's fire as the server reads it (a batch repeats the last ticks' frames).
+  const auto fire_by_tick = [&t] {
+    std::map<u64, bool> fire;
+    for (const auto& batch : t.batches())
+      for (const auto& frame : batch.frames) fire[frame.client_tick.value] = frame.fire;
+    return fire;
+  };
+  t.ticks(2);
+  (void)fire_by_tick();
+  mouse(g, Button::Left, true);
+  mouse(g, Button::Left, false);
+  t.ticks(3);
+  std::map<u64, bool> fired = fire_by_tick();
+  ASSERT_GE(fired.size(), 3u);
+  EXPECT_EQ(std::ranges::count_if(fired, [](const auto& tick) { return tick.second; }), 1) << "one tick of fire";
+  EXPECT_FALSE(fired.rbegin()->second);
+
+  mouse(g, Button::Left, true);
+  t.ticks(3);
+  fired = fire_by_tick();
+  ASSERT_FALSE(fired.empty());
+  EXPECT_TRUE(fired.rbegin()->second) << "held, it fires on";
+  mouse(g, Button::Left, false);
 }
 
 // A drag on a scoreboard row ends with its button even when the scoreboard went first (the key
