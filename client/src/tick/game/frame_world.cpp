@@ -316,6 +316,22 @@ void meshes_under(torvu::Graph& graph, NodeHandle root, std::vector<torvu::Mesh*
   }
 }
 
+// The first mesh of the subtree at `root` in the order of `meshes_under`: the one whose batching
+// tells whether a copy is already as wanted, found without a walk of the rest.
+torvu::Mesh* first_mesh_under(torvu::Graph& graph, NodeHandle root) {
+  std::vector<NodeHandle> stack{root};
+  while (!stack.empty()) {
+    const NodeHandle handle = stack.back();
+    stack.pop_back();
+    auto node = graph.try_get_node_mut(handle);
+    if (!node) continue;
+    if (auto* mesh = (*node)->cast<torvu::Mesh>()) return mesh;
+    const auto children = (*node)->base().children();
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(*c);
+  }
+  return nullptr;
+}
+
 // The copies of one kind in a crowd draw as one: their meshes batch dynamically, so that the
 // renderer merges the small surfaces of one material into one draw a pass, and take the
 // materials of `donor` (the first copy of the kind met, which keeps its own), equal to their own
@@ -328,10 +344,8 @@ class CrowdBatches {
     if (k >= donors_.size() || !live(graph, root)) return;
     const bool first = donors_[k].is_none();
     if (first) donors_[k] = root;
-    // A single mesh (a grenade's) is read without a walk.
-    if (const auto* mesh = graph.try_get_as<torvu::Mesh>(root);
-        mesh != nullptr && mesh->base.children().empty() && batched(*mesh) == crowded)
-      return;
+    // Every frame meets the copies as the last one left them: one mesh tells.
+    if (const torvu::Mesh* mesh = first_mesh_under(graph, root); mesh == nullptr || batched(*mesh) == crowded) return;
     meshes_under(graph, root, meshes_);
     if (meshes_.empty() || batched(*meshes_.front()) == crowded) return;
     const bool grenade =
