@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -168,8 +167,11 @@ NodeHandle make_blob_shadow(torvu::Graph& graph, const torvu::Resource<torvu::Sh
 
 // Whether this dropped-weapon id was reported before; reports it once otherwise.
 bool refuse_once(GroundGunRefusals& refusals, u32 id) {
-  if (std::ranges::find(refusals.refused_ids, id) != refusals.refused_ids.end()) return true;
-  refusals.refused_ids.push_back(id);
+  // Kept in order: a server naming a thousand fresh ones a snapshot gets them searched.
+  std::vector<u32>& ids = refusals.refused_ids;
+  const auto at = std::ranges::lower_bound(ids, id);
+  if (at != ids.end() && *at == id) return true;
+  ids.insert(at, id);
   return false;
 }
 
@@ -562,17 +564,20 @@ void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink tes
     if (test_player) test_player.record(GroundGunAppeared{std::string(game::weapon_type_name(type))});
   }
 
-  std::unordered_set<u32> present;
+  // The ids listed, ordered and searched: a set of a thousand would be a thousand allocations a frame.
+  std::vector<u32> present;
   present.reserve(ground.latest_dropped_weapons.size());
-  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) present.insert(w.id);
+  for (const proto::NetworkDroppedWeapon& w : ground.latest_dropped_weapons) present.push_back(w.id);
+  std::ranges::sort(present);
+  const auto listed = [&](u32 id) { return std::ranges::binary_search(present, id); };
   std::vector<WeaponType> gone;
   std::erase_if(ground.ground_guns, [&](GroundGun& gun) {
-    if (present.contains(gun.id)) return false;
+    if (listed(gun.id)) return false;
     if (gun.handle.is_some()) remove_if_live(graph, gun.handle);
     gone.push_back(gun.weapon_type);
     return true;
   });
-  std::erase_if(refusals.refused_ids, [&](u32 id) { return !present.contains(id); });
+  std::erase_if(refusals.refused_ids, [&](u32 id) { return !listed(id); });
   if (test_player)
     for (const WeaponType type : gone) test_player.record(GroundGunGone{std::string(game::weapon_type_name(type))});
 }
