@@ -159,7 +159,8 @@ TEST_F(PlayerOutlineTest, EachRefreshLeavesTheShellsInItsStyle) {
   ASSERT_TRUE(outline);
   const player_outline::OutlineStyle a{torvu::Color{10, 20, 30, 255}, 0.04f, true};
   const player_outline::OutlineStyle b{torvu::Color{200, 0, 200, 255}, 0.01f, true};
-  const player_outline::OutlineStyle styles[] = {a, a, {a.color, a.thickness, false}, b, a, {a.color, 0.02f, false}, b, b};
+  const player_outline::OutlineStyle styles[] = {
+      a, a, {a.color, a.thickness, false}, b, a, {a.color, 0.02f, false}, b, b};
   for (const player_outline::OutlineStyle& style : styles) {
     player_outline::refresh(graph, *outline, style);
     for (const player_outline::Shell& shell : outline->shells) {

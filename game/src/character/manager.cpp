@@ -159,7 +159,8 @@ void CharacterManager::remove_stale_players(torvu::Graph& graph, std::span<const
   // A crowd's list comes in id order: searched, not walked, for each character.
   const bool ordered = std::ranges::is_sorted(present);
   const auto listed = [&](PlayerId id) {
-    return ordered ? std::ranges::binary_search(present, id) : std::ranges::find(present, id) != present.end();
+    return ordered ? std::ranges::binary_search(present, id)
+                   : std::ranges::find(present, id) != present.end();
   };
   std::vector<PlayerId> stale;
   for (const auto& [id, character] : characters_)

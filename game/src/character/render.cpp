@@ -199,8 +199,8 @@ torvu::UntypedResource FarBodyMaterials::of(torvu::Color colour) {
   return materials_.back().second;
 }
 
-void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation, f32 brightness,
-                                         FarBodyMaterials* far_materials) {
+void CharacterInstance::update_team_tint(torvu::Graph& graph, glm::vec3 position, f32 saturation,
+                                         f32 brightness, FarBodyMaterials* far_materials) {
   if (!ceiling_probed_at || glm::distance(*ceiling_probed_at, position) >= kCeilingProbeStep) {
     const auto hit = raycast_scene_and_get_hit_details(graph, position + glm::vec3(0.0f, 1.7f, 0.0f),
                                                        glm::vec3(0.0f, 1.0f, 0.0f), 20.0f);

@@ -88,9 +88,10 @@ TEST_F(CharacterTest, EachBodyGetsItsOwnTintedMaterialsAndTheTintReachesOnlyIt) 
 TEST_F(CharacterTest, TheTintFollowsTheCeilingAsTheBodyWalksInShortSteps) {
   torvu::TransformBuilder at;
   at.with_local_position({0.0f, 3.5f, 0.0f});
-  const NodeHandle roof = torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name("Roof").with_local_transform(at.build()))
-                              .with_body_type(torvu::RigidBodyType::Static)
-                              .build(scene.graph);
+  const NodeHandle roof =
+      torvu::RigidBodyBuilder(torvu::BaseBuilder().with_name("Roof").with_local_transform(at.build()))
+          .with_body_type(torvu::RigidBodyType::Static)
+          .build(scene.graph);
   const NodeHandle slab = torvu::ColliderBuilder(torvu::BaseBuilder().with_name("RoofSlab"))
                               .with_shape(torvu::ColliderShape::cuboid({2.0f, 0.25f, 2.0f}))
                               .build(scene.graph);
@@ -102,7 +103,8 @@ TEST_F(CharacterTest, TheTintFollowsTheCeilingAsTheBodyWalksInShortSteps) {
   red->update_team_tint(scene.graph, glm::vec3(0.0f), 1.0f, 1.0f);
   const torvu::Color under = tint();
   EXPECT_NE(under, kRedTeamTint);
-  for (f32 x = 0.0f; x <= 4.0f; x += 0.1f) red->update_team_tint(scene.graph, glm::vec3(x, 0.0f, 0.0f), 1.0f, 1.0f);
+  for (f32 x = 0.0f; x <= 4.0f; x += 0.1f)
+    red->update_team_tint(scene.graph, glm::vec3(x, 0.0f, 0.0f), 1.0f, 1.0f);
   EXPECT_EQ(tint(), kRedTeamTint);
   red->update_team_tint(scene.graph, glm::vec3(0.0f), 1.0f, 1.0f);
   EXPECT_EQ(tint(), under);

@@ -347,7 +347,8 @@ class CrowdBatches {
     const bool first = donors_[k].is_none();
     if (first) donors_[k] = root;
     // Every frame meets the copies as the last one left them: one mesh tells.
-    if (const torvu::Mesh* mesh = first_mesh_under(graph, root); mesh == nullptr || batched(*mesh) == crowded) return;
+    if (const torvu::Mesh* mesh = first_mesh_under(graph, root); mesh == nullptr || batched(*mesh) == crowded)
+      return;
     meshes_under(graph, root, meshes_);
     if (meshes_.empty() || batched(*meshes_.front()) == crowded) return;
     const bool grenade =
