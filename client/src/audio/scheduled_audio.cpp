@@ -22,6 +22,13 @@ void ScheduledAudio::schedule(ScheduledSound sound, AudioInstant now) {
   queue.push_back(std::move(sound));
 }
 
+void ScheduledAudio::take(const ScheduledAudio& asked) {
+  for (const ScheduledSound& sound : asked.queue) {
+    if (queue.size() >= kScheduledAudioCap) queue.erase(queue.begin());
+    queue.push_back(sound);
+  }
+}
+
 void ScheduledAudio::fire_due(torvu::Graph& graph, SoundTracker& tracker, AudioInstant now) {
   using namespace scheduled_audio_cpp;
   for (game::usize i = 0; i < queue.size();) {

@@ -37,6 +37,9 @@ struct ScheduledAudio {
 
   // Appends `sound`; a full queue drops its oldest entry first. `now` only dates the debug line.
   void schedule(ScheduledSound sound, AudioInstant now = std::chrono::steady_clock::now());
+  // Appends a copy of each of `asked`'s entries in order, as `schedule` would, without the debug
+  // lines, which `asked` wrote when each was scheduled there.
+  void take(const ScheduledAudio& asked);
   // Starts every entry due at `now` or earlier (positional or 2D), removing it by moving the last
   // entry into its place.
   void fire_due(torvu::Graph& graph, SoundTracker& tracker, AudioInstant now);

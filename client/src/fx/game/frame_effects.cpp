@@ -68,7 +68,7 @@ void shatter(EffectsState& effects, SoundLink sounds, game::GlassRegistry& regis
                  glass::pane_point(*pane, pending.impact_local_xy));
 }
 
-ShuffleBag& shell_bank(SoundCues& cues, WeaponType weapon, std::string_view& family) {
+ShuffleBag& shell_bank(FxSoundBanks& cues, WeaponType weapon, std::string_view& family) {
   switch (weapon) {
     case WeaponType::Pistol:
     case WeaponType::SMG:
@@ -91,10 +91,10 @@ ShuffleBag& shell_bank(SoundCues& cues, WeaponType weapon, std::string_view& fam
   }
 }
 
-void play_shell_drops(SoundCues& cues, SoundLink sounds, const std::vector<ShellContact>& contacts) {
+void play_shell_drops(FxSoundBanks& banks, SoundLink sounds, const std::vector<ShellContact>& contacts) {
   for (const ShellContact& contact : contacts) {
     std::string_view family;
-    ShuffleBag& bag = shell_bank(cues, contact.weapon_type, family);
+    ShuffleBag& bag = shell_bank(banks, contact.weapon_type, family);
     const std::string path = fmt::format("data/sounds/weapons/shell_{}_{}.ogg", family, bag.pick(5) + 1);
     const f32 gain = SoundLink::loudness(path) * kShellGain * (contact.is_local ? 0.5f : 1.0f);
     sounds.play_3d_at(SoundClass::SurfaceImpact, path, contact.point, gain, 1.0);
@@ -161,7 +161,7 @@ void update_smoke_blast_and_fire(EffectsState& effects, SoundLink sounds, const 
   for (const glm::vec3 p : ticks) sounds.play_3d(SoundClass::Grenade, kFireTick, p);
 }
 
-void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, torvu::Scene& scene, f32 dt) {
+void age_shot_effects(EffectsState& effects, FxSoundBanks& banks, SoundLink sounds, torvu::Scene& scene, f32 dt) {
   using namespace frame_effects_cpp;
   torvu::Graph& graph = scene.graph;
   age_all(effects.muzzle_flashes, [&](MuzzleFlash& f) { return step_muzzle_flash(graph, f, dt); });
@@ -174,7 +174,7 @@ void age_shot_effects(EffectsState& effects, SoundCues& cues, SoundLink sounds, 
     if (contact) contacts.push_back(*contact);
     return live;
   });
-  play_shell_drops(cues, sounds, contacts);
+  play_shell_drops(banks, sounds, contacts);
   age_all(effects.bullet_holes, [&](BulletHole& h) { return step_bullet_hole(graph, h, dt); });
   age_all(effects.char_patches, [&](CharPatch& p) { return step_char_patch(graph, p, dt); });
 }

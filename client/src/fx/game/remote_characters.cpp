@@ -101,7 +101,7 @@ void clean_up_after_departures(RemotePlayers& remote, torvu::Scene& scene) {
   std::erase_if(remote.player_outlines, [&](const auto& entry) { return !present(entry.first); });
 }
 
-std::string_view impact_file(SoundCues& cues, ImpactBank bank) {
+std::string_view impact_file(FxSoundBanks& cues, ImpactBank bank) {
   static constexpr std::string_view kChest[] = {
       "data/sounds/impacts/ragdoll_chest1.ogg", "data/sounds/impacts/ragdoll_chest2.ogg",
       "data/sounds/impacts/ragdoll_chest3.ogg", "data/sounds/impacts/ragdoll_chest4.ogg",
@@ -143,7 +143,7 @@ void run_ragdolls(RemotePlayers& remote, const RemoteCharacterFrame& f, torvu::S
     VLOG_INFO_GATED(f.diagnostic_lines, "Ragdoll impact", f.clock(), kRemoteCharTarget,
                     "Ragdoll impact: bank={} gain={:.2f} pos=[{:.1f},{:.1f},{:.1f}]", impact_bank_name(impact.bank),
                     impact.gain, impact.position.x, impact.position.y, impact.position.z);
-    const std::string_view file = impact_file(f.cues, impact.bank);
+    const std::string_view file = impact_file(f.banks, impact.bank);
     f.sounds.play_3d_at(SoundClass::Movement, file, impact.position, SoundLink::loudness(file) * impact.gain, 1.0);
   }
   if (f.test_player)

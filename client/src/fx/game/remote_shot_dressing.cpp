@@ -52,10 +52,10 @@ glm::vec3 global_position(const torvu::Graph& graph, NodeHandle node) {
 glm::vec3 listener_position(torvu::Graph& graph) { return graph.sound_context.native().state()->listener.position; }
 
 // A sound `delay` seconds from `now`; a delay that is not a finite non-negative number is dropped.
-void schedule_after(SoundCues& cues, ScheduledSound sound, Instant now, f32 delay) {
+void schedule_after(FxSoundCues& cues, ScheduledSound sound, Instant now, f32 delay) {
   if (!std::isfinite(delay) || delay < 0.0f || !finite(sound.position)) return;
   sound.play_at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  cues.scheduled_audio.schedule(std::move(sound), now);
+  cues.scheduled.schedule(std::move(sound), now);
 }
 
 Res<torvu::sound::SoundBuffer> buffer_of(const torvu::ResourceManager& resources, std::string_view path) {
@@ -85,7 +85,7 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
   const Instant now = frame.clock();
   if (crack) {
     const std::string path =
-        fmt::format("data/sounds/flyby/crack_{}.ogg", frame.cues.crack_rr.pick(3) + 1);
+        fmt::format("data/sounds/flyby/crack_{}.ogg", frame.banks.crack_rr.pick(3) + 1);
     const FlybyVoice v = crack_voice(*flyby, speed);
     schedule_after(frame.cues,
                    ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, buffer_of(resources, path),
@@ -94,7 +94,7 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, const tor
     VLOG_INFO_GATED(frame.server_lines, "[FLYBY] CRACK", now, kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);
   }
-  const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", frame.cues.whiz_rr.pick(4) + 1);
+  const std::string path = fmt::format("data/sounds/flyby/whiz_{}.ogg", frame.banks.whiz_rr.pick(4) + 1);
   const FlybyVoice v = whiz_voice(*flyby, speed);
   schedule_after(frame.cues,
                  ScheduledSound{{}, flyby->closest, SoundClass::FlybyWhiz, buffer_of(resources, path),
@@ -117,7 +117,7 @@ void schedule_report(const RemoteShotFrame& frame, torvu::Scene& scene, const to
   const f32 gain = kReportGain * SoundLink::loudness(*path);
   schedule_after(frame.cues, ScheduledSound{{}, p, SoundClass::RemoteGunshot, buffer, gain, 1.0, true, "thump"}, now, delay);
   const Instant at = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<f64>(delay));
-  schedule_for_source(frame.cues.scheduled_audio, scene.graph, frame.surfaces, at, buffer, p,
+  schedule_for_source(frame.cues.scheduled, scene.graph, frame.surfaces, at, buffer, p,
                       listener, gain, "thump-er");
 }
 

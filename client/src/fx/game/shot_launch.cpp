@@ -58,7 +58,7 @@ void launch_queued_shells(EffectsState& effects, torvu::Scene& scene) {
   effects.pending_shells.clear();
 }
 
-ShuffleBag& surface_bank(SoundCues& cues, game::SurfaceMaterial material) {
+ShuffleBag& surface_bank(FxSoundBanks& cues, game::SurfaceMaterial material) {
   using M = game::SurfaceMaterial;
   switch (material) {
     case M::Concrete:
@@ -90,7 +90,7 @@ ShuffleBag& surface_bank(SoundCues& cues, game::SurfaceMaterial material) {
   return cues.surface_impact_rr_cardboard;
 }
 
-void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactLaunch& launch, torvu::Scene& scene,
+void launch_queued_impacts(EffectsState& effects, FxSoundBanks& banks, FxSoundCues& cues, const ImpactLaunch& launch, torvu::Scene& scene,
                            const torvu::ResourceManager& resources) {
   if (effects.pending_impact_particles.empty()) return;
   torvu::Graph& graph = scene.graph;
@@ -106,7 +106,7 @@ void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactL
     effects.impact_clusters.push_back(impact_vfx::spawn(graph, point, impact_profile(material),
                                                      impact_seed(point, launch.game_tick), texture, n, launch.sun_dir));
     effects.bullet_holes.push_back(spawn_bullet_hole(graph, point, n, bullet_hole_colour(material)));
-    const std::string path = surface_impact_sound_path(material, surface_bank(cues, material).pick(
+    const std::string path = surface_impact_sound_path(material, surface_bank(banks, material).pick(
                                                                      surface_impact_variants(material)));
     const auto now = launch.clock();
     ScheduledSound sound{now + std::chrono::duration_cast<AudioInstant::duration>(std::chrono::duration<f64>(travel)),
@@ -117,7 +117,7 @@ void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactL
                          1.0,
                          true,
                          "surface_impact"};
-    cues.scheduled_audio.schedule(std::move(sound), now);
+    cues.scheduled.schedule(std::move(sound), now);
     if (launch.observer) launch.observer.record(SurfaceImpact{std::string(game::surface_material_tag(material))});
   }
   effects.pending_impact_particles.clear();

@@ -13,7 +13,8 @@
 #include "client/state/local/held_grenades.hpp"
 #include "client/state/local/local_arms.hpp"
 #include "client/state/local/local_bomb_acts.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/fx_sound_cues.hpp"
+#include "client/state/shown/fx_sound_banks.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/run/scenario_link.hpp"
@@ -65,7 +66,9 @@ struct LocalFireRecords {
   const BombTracking& bomb;
   const LocalBombActs& bomb_acts;
   EffectsState& effects;
-  SoundCues& cues;
+  FxSoundCues& cues;
+  // The dry fire's cooldown.
+  FxSoundBanks& banks;
 };
 
 // What a pull leaves for the records of the controls and the view, which their owners take: the
@@ -83,5 +86,8 @@ struct TriggerPull {
 // its request for the next input frame.
 TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& view, const torvu::Scene* scene,
                                 game::u8 hand);
+
+// The dry fire's cooldown run down by a frame of `dt` seconds.
+void cool_dry_fire(FxSoundBanks& banks, game::f32 dt);
 
 }  // namespace varlen::client

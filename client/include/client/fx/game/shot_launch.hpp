@@ -8,7 +8,8 @@
 #include <glm/vec3.hpp>
 
 #include "client/fx/effect_mesh.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/fx_sound_cues.hpp"
+#include "client/state/shown/fx_sound_banks.hpp"
 #include "client/state/run/scenario_link.hpp"
 #include "client/state/shown/effects_state.hpp"
 #include "game/scalars.hpp"
@@ -42,7 +43,7 @@ void launch_queued_shells(EffectsState& effects, torvu::Scene& scene);
 // Each impact bursts, leaves a decal and is heard (a variant of its surface's sound, from `cues`)
 // once the bullet got there and the sound came back; an impact whose point or delay is not finite
 // is skipped.
-void launch_queued_impacts(EffectsState& effects, SoundCues& cues, const ImpactLaunch& launch, torvu::Scene& scene,
+void launch_queued_impacts(EffectsState& effects, FxSoundBanks& banks, FxSoundCues& cues, const ImpactLaunch& launch, torvu::Scene& scene,
                            const torvu::ResourceManager& resources);
 // Blood where players were hit, with sparks for head hits.
 void launch_queued_blood(EffectsState& effects, const ImpactLaunch& launch, torvu::Scene& scene);
