@@ -39,8 +39,7 @@ void update_glass(Game& game, torvu::Scene& scene, const torvu::ResourceManager&
 }
 
 void update_shot_effects(Game& game, torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
-  age_shot_effects(game.effects, game.fx_sound_banks, SoundLink(scene.graph, game.audio.sound_tracker, resources), scene,
-                   dt);
+  age_shot_effects(game.effects, game.fx_sounds, scene, dt);
   launch_queued_shells(game.effects, scene);
   launch_queued_muzzle_flash(game.effects, scene, game.prediction.game_tick);
   game.update_sfx(scene, resources, dt);

@@ -170,7 +170,7 @@ void drop_round_sounds(Game& game) {
   game.fx_sounds.pending_knife_wall_hits.clear();
   game.fx_sounds.pending_grenade_sounds.clear();
   game.fx_sounds.delayed_2d.clear();
-  game.fx_sounds.scheduled.queue.clear();
+  game.fx_sounds.scheduled.clear();
   game.net_sounds.pending_remote_player_sounds.clear();
   game.net_sounds.pending_grenade_bounces.clear();
   game.net_sounds.pending_bystander_flesh_impact.clear();

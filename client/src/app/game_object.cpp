@@ -73,6 +73,7 @@ void Game::swap_fields(Game& other) noexcept {
   swap(tick_sounds.delayed_2d, other.tick_sounds.delayed_2d);
   swap(tick_sounds.grenade_bounces, other.tick_sounds.grenade_bounces);
   swap(fx_sounds.delayed_2d, other.fx_sounds.delayed_2d);
+  swap(fx_sounds.picked, other.fx_sounds.picked);
   swap(fx_sounds.scheduled, other.fx_sounds.scheduled);
 }
 

@@ -69,7 +69,7 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   net_sounds = {};
   tick_sounds = {};
   fx_sounds = {};
-  cool_dry_fire(fx_sound_banks, dt);
+  cool_dry_fire(shot_requests, dt);
 }
 
 void Game::update_remote_wind_loops(torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {

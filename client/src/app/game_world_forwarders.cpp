@@ -66,6 +66,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       .is_zoomed = local_view.is_zoomed,
       .frame_count = frame_stats.frame_count,
       .pending_shot = shot_requests.pending_shot,
+      .dryfire_cooldown = shot_requests.dryfire_cooldown,
       .session_shots_fired = arms.session_shots_fired,
       .rewind_tick = interp.last_remote_render_tick,
       .sites = bomb_sites(*this),
@@ -81,7 +82,7 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
       },
   };
   const TriggerPull pull =
-      client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, bomb_acts, effects, fx_sounds, fx_sound_banks}, view, scene, hand);
+      client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, bomb_acts, effects, fx_sounds}, view, scene, hand);
   if (pull.latch_fire) controls.fire_release_required = true;
   if (pull.latch_secondary) controls.rmb_release_required = true;
   if (pull.pulse_crosshair) crosshair_view.crosshair_runtime.fire_pulse = 1.0f;
@@ -103,7 +104,7 @@ void Game::update_remote_characters(torvu::Scene& scene, const torvu::ResourceMa
                                    RemoteCharacterFrame{
                                        .interp = interp,
                                        .sounds = SoundLink(scene.graph, audio.sound_tracker, resources),
-                                       .banks = fx_sound_banks,
+                                       .cues = fx_sounds,
                                        .bomb = bomb,
                                        .settings = settings,
                                        .local_team = roster.local_team,
@@ -139,7 +140,6 @@ void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torv
                      RemoteShotFrame{
                          .effects = game.effects,
                          .cues = game.fx_sounds,
-                         .banks = game.fx_sound_banks,
                          .arms = game.arms,
                          .followed = followed_player(game),
                          .surfaces = game.map_scene.surface_colliders,
@@ -152,7 +152,7 @@ void update_remote_shots_and_impacts(Game& game, torvu::Scene& scene, const torv
                          .server_lines = join::server_lines(game),
                      },
                      scene, resources);
-  launch_queued_impacts(game.effects, game.fx_sound_banks, game.fx_sounds, impact_launch(game), scene, resources);
+  launch_queued_impacts(game.effects, game.fx_sounds, impact_launch(game), scene);
   launch_queued_blood(game.effects, impact_launch(game), scene);
 }
 

@@ -79,7 +79,6 @@
 #include "client/state/shown/bomb_scene.hpp"
 #include "client/state/shown/crosshair_view.hpp"
 #include "client/state/shown/effects_state.hpp"
-#include "client/state/shown/fx_sound_banks.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
 #include "client/state/shown/screen_flashes.hpp"
 #include "client/state/shown/sound_schedule.hpp"

@@ -9,6 +9,7 @@
 
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/early_reflections.hpp"
+#include "client/audio/game/sound_picks.hpp"
 #include "client/audio/sfx_tables.hpp"
 #include "client/audio/sound_playback.hpp"
 #include "game/scene_util.hpp"
@@ -89,12 +90,34 @@ void play_bounces(const FrameSoundCues& cues, torvu::Graph& graph, SoundTracker&
 }
 
 // The producers' new requests taken in: their delayed 2D sounds beside those counting down, the
-// effects' scheduled sounds after those already waiting, in the order asked.
-void take_new_requests(SoundSchedule& schedule, const FrameSoundCues& cues) {
+// effects' scheduled sounds after those already waiting, in the order asked, each variant picked
+// as it comes.
+void take_new_requests(SoundSchedule& schedule, const FrameSoundCues& cues, const torvu::ResourceManager& resources,
+                       AudioInstant now) {
   for (const std::vector<Delayed2dSound>* delayed : {&cues.net.delayed_2d, &cues.tick.delayed_2d, &cues.fx.delayed_2d})
     schedule.pending_delayed_2d_sounds.insert(schedule.pending_delayed_2d_sounds.end(), delayed->begin(),
                                               delayed->end());
-  schedule.scheduled_audio.take(cues.fx.scheduled);
+  for (const ScheduledCue& cue : cues.fx.scheduled) {
+    if (!cue.pick) {
+      schedule.scheduled_audio.take(cue.sound);
+      continue;
+    }
+    ScheduledSound sound = cue.sound;
+    const std::string path = picked_file(schedule, *cue.pick);
+    sound.buffer = buffer(resources, path);
+    sound.gain *= stem_gain(path);
+    schedule.scheduled_audio.schedule(std::move(sound), now);
+  }
+}
+
+// The ragdolls' impacts and the casings' drops of this frame, in the order the effects met them.
+void play_picked(SoundSchedule& schedule, const FxSoundCues& fx, torvu::Graph& graph, SoundTracker& tracker,
+                 const torvu::ResourceManager& resources) {
+  for (const PickedSound& sound : fx.picked) {
+    const std::string path = picked_file(schedule, sound.pick);
+    spawn_3d(graph, tracker, sound.sound_class, buffer(resources, path), sound.at,
+             stem_gain(path) * sound.gain, 1.0);
+  }
 }
 
 // The delayed 2D sounds counted down by `dt`; a due entry makes way for the last one, which is
@@ -262,11 +285,13 @@ void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const FrameSo
   using namespace frame_sounds_cpp;
   torvu::Graph& graph = scene.graph;
   SoundTracker& tracker = audio.sound_tracker;
-  tracker.occlusion.clear();
   const NetSoundCues& net = cues.net;
   const TickSoundCues& tick = cues.tick;
   const FxSoundCues& fx = cues.fx;
-  take_new_requests(schedule, cues);
+  // Heard as the effects met them, before the frame's own occlusion is measured.
+  play_picked(schedule, fx, graph, tracker, resources);
+  tracker.occlusion.clear();
+  take_new_requests(schedule, cues, resources, frame.clock());
 
   // 1. A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
   if (const auto& shot = fx.pending_weapon_sound) {

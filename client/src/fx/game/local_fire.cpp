@@ -105,14 +105,14 @@ void start_bomb_windup(const LocalFireRecords& records, const LocalFireView& vie
 
 // A weapon that may not fire yet: an empty gun clicks (at most every 0.25 s), told to the others.
 // Returns whether the trigger is to be latched.
-bool dry_fire(const LocalFireRecords& records, ServerLink network, const game::Weapon& weapon, bool cooled) {
+bool dry_fire(const LocalFireRecords& records, LocalFireView& view, const game::Weapon& weapon, bool cooled) {
   const WeaponType type = weapon.type();
   if (weapon.ammo != 0 || weapon.is_reloading || !cooled || type == WeaponType::Knife ||
-      game::is_grenade(type) || !(records.banks.dryfire_cooldown <= 0.0f))
+      game::is_grenade(type) || !(view.dryfire_cooldown <= 0.0f))
     return false;
   records.cues.pending_dryfire_sound = type;
-  records.banks.dryfire_cooldown = 0.25f;
-  send_sound(network, proto::PlayerSoundType::DryFire);
+  view.dryfire_cooldown = 0.25f;
+  send_sound(view.network, proto::PlayerSoundType::DryFire);
   return !weapon.def().is_automatic;
 }
 
@@ -280,7 +280,7 @@ TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& 
 
   const bool cooled = weapon.fire_cooldown <= 0.0f && weapon.switch_cooldown <= 0.0f;
   if (weapon.is_reloading || !cooled || (weapon.ammo == 0 && type != WeaponType::Knife)) {
-    if (dry_fire(records, view.network, weapon, cooled)) latch();
+    if (dry_fire(records, view, weapon, cooled)) latch();
     return pull;
   }
   if (!weapon.fire()) return pull;
@@ -318,8 +318,8 @@ TriggerPull attempt_weapon_fire(const LocalFireRecords& records, LocalFireView& 
   return pull;
 }
 
-void cool_dry_fire(FxSoundBanks& banks, f32 dt) {
-  if (banks.dryfire_cooldown > 0.0f) banks.dryfire_cooldown -= dt;
+void cool_dry_fire(ShotRequests& shots, f32 dt) {
+  if (shots.dryfire_cooldown > 0.0f) shots.dryfire_cooldown -= dt;
 }
 
 }  // namespace varlen::client

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "client/audio/audio_gains.hpp"
 #include "client/audio/sfx_tables.hpp"
 #include "client/audio/sound_class.hpp"
@@ -180,40 +182,70 @@ TEST(SoundPass, ADelayedSoundStartsInTheFrameItsDelayRunsOut) {
 }
 
 // Each producer asks in its own cues; the pass counts their delays down from the frame it takes
-// them, puts the effects' scheduled sounds after those already waiting, and the cues are empty
-// after it.
+// them, puts the effects' scheduled sounds after those already waiting (a picked one with its
+// variant's file and loudness), and the cues are empty after it.
 TEST(SoundPass, TheProducersDelayedAndScheduledSoundsJoinTheSchedule) {
   Sfx f;
   Game& g = f.t.game;
   const AudioInstant later = *f.t.clock.now + std::chrono::seconds(30);
-  const auto waiting = [&](std::string_view tag) {
+  const auto waiting = [&](std::string_view tag, f32 gain) {
     return ScheduledSound{later, glm::vec3(1.0f), SoundClass::Reload, f.file("data/sounds/weapons/zoom.ogg"),
-                          1.0f, 1.0, true, tag};
+                          gain, 1.0, true, tag};
   };
-  g.sound_schedule.scheduled_audio.schedule(waiting("waiting"));
-  g.fx_sounds.scheduled.schedule(waiting("first"));
-  g.fx_sounds.scheduled.schedule(waiting("second"));
+  g.sound_schedule.scheduled_audio.schedule(waiting("waiting", 1.0f));
+  g.fx_sounds.scheduled.push_back({waiting("whole", 1.0f), std::nullopt});
+  g.fx_sounds.scheduled.push_back({waiting("picked", 0.5f), FlybyPick{true}});
   g.net_sounds.delayed_2d.emplace_back(0.0f, "data/sounds/player/weapon_pickup.ogg", SoundClass::Reload);
   g.tick_sounds.delayed_2d.emplace_back(0.15f, "data/sounds/player/jump.ogg", SoundClass::Movement);
   g.fx_sounds.delayed_2d.emplace_back(0.3f, "data/sounds/grenades/pinpull.ogg", SoundClass::Reload);
+  ShuffleBag crack = g.sound_schedule.crack_rr;
+  const std::string crack_file = fmt::format("data/sounds/flyby/crack_{}.ogg", crack.pick(3) + 1);
   f.run(0.1f);
   ASSERT_EQ(f.sounds().size(), 1u);
   EXPECT_EQ(f.sounds()[0].buffer, f.file("data/sounds/player/weapon_pickup.ogg"));
-  std::vector<std::string_view> tags;
-  for (const ScheduledSound& s : g.sound_schedule.scheduled_audio.queue) tags.push_back(s.tag);
-  EXPECT_EQ(tags, (std::vector<std::string_view>{"waiting", "first", "second"}));
-  EXPECT_TRUE(g.fx_sounds.scheduled.queue.empty());
+  const auto& queue = g.sound_schedule.scheduled_audio.queue;
+  ASSERT_EQ(queue.size(), 3u);
+  EXPECT_EQ(queue[0].tag, "waiting");
+  EXPECT_EQ(queue[1].tag, "whole");
+  EXPECT_EQ(queue[1].buffer, f.file("data/sounds/weapons/zoom.ogg"));
+  EXPECT_EQ(queue[2].tag, "picked");
+  EXPECT_EQ(queue[2].buffer, f.file(crack_file));
+  EXPECT_FLOAT_EQ(queue[2].gain, 0.5f * audio_gain(sound_stem_of_path(crack_file)));
+  EXPECT_EQ(g.sound_schedule.crack_rr.rng, crack.rng);
+  EXPECT_TRUE(g.fx_sounds.scheduled.empty());
   EXPECT_TRUE(g.net_sounds.delayed_2d.empty());
   EXPECT_TRUE(g.tick_sounds.delayed_2d.empty());
   EXPECT_TRUE(g.fx_sounds.delayed_2d.empty());
   f.run(0.1f);  // taken once: the second pass plays the jump alone
   ASSERT_EQ(f.sounds().size(), 2u);
   EXPECT_EQ(f.sounds()[1].buffer, f.file("data/sounds/player/jump.ogg"));
-  EXPECT_EQ(g.sound_schedule.scheduled_audio.queue.size(), 3u);
+  EXPECT_EQ(queue.size(), 3u);
   f.run(0.1f);
   ASSERT_EQ(f.sounds().size(), 3u);
   EXPECT_EQ(f.sounds()[2].buffer, f.file("data/sounds/grenades/pinpull.ogg"));
   EXPECT_TRUE(g.sound_schedule.pending_delayed_2d_sounds.empty());
+}
+
+// The ragdolls' impacts and the casings' drops start in the frame they were met, each bag drawn in
+// the order asked: two drops of one family take that bag's next two variants.
+TEST(SoundPass, PickedSoundsTakeTheirBagsVariantsInTheOrderAsked) {
+  Sfx f;
+  Game& g = f.t.game;
+  const glm::vec3 at{2.0f, 0.0f, 1.0f};
+  g.fx_sounds.picked.push_back({RagdollImpactPick{RagdollImpactPick::Part::Head}, SoundClass::Movement, at, 0.5f});
+  g.fx_sounds.picked.push_back({ShellDropPick{WeaponType::SMG}, SoundClass::SurfaceImpact, at, 0.25f});
+  g.fx_sounds.picked.push_back({ShellDropPick{WeaponType::Pistol}, SoundClass::SurfaceImpact, at, 0.25f});
+  ShuffleBag head = g.sound_schedule.head_impact_rr, small = g.sound_schedule.shell_hit_rr_small;
+  const usize face = head.pick(3) + 1, first = small.pick(5) + 1, second = small.pick(5) + 1;
+  f.run();
+  EXPECT_TRUE(g.fx_sounds.picked.empty());
+  const auto live = f.sounds();
+  ASSERT_EQ(live.size(), 3u);
+  EXPECT_EQ(live[1].buffer, f.file(fmt::format("data/sounds/weapons/shell_small_{}.ogg", first)));
+  EXPECT_EQ(live[2].buffer, f.file(fmt::format("data/sounds/weapons/shell_small_{}.ogg", second)));
+  EXPECT_EQ(live[0].buffer, f.file(fmt::format("data/sounds/impacts/ragdoll_head{}.ogg", face)));
+  EXPECT_GT(live[0].spatial_blend, 0.0f);
+  EXPECT_EQ(g.sound_schedule.shell_hit_rr_small.rng, small.rng);
 }
 
 TEST(SoundPass, RemoteSoundsUseTheirOwnGainsAndReloadsAreScheduled) {

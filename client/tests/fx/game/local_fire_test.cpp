@@ -80,7 +80,7 @@ TEST(LocalFire, AnEmptyMagazineClicksOnceForSemiAutomaticsAndEveryQuarterSecondF
     for (int tick = 0; tick < 192; ++tick) {
       f.pull(0, true, false);
       if (std::exchange(f.g().fx_sounds.pending_dryfire_sound, std::nullopt)) ++heard;
-      if (f.g().fx_sound_banks.dryfire_cooldown > 0.0f) f.g().fx_sound_banks.dryfire_cooldown -= 1.0f / 192.0f;
+      if (f.g().shot_requests.dryfire_cooldown > 0.0f) f.g().shot_requests.dryfire_cooldown -= 1.0f / 192.0f;
     }
     EXPECT_EQ(heard, clicks);
     EXPECT_EQ(f.g().controls.fire_release_required, weapon == WeaponType::Pistol);

@@ -68,7 +68,7 @@ TEST_F(WorldEffectsFrame, TracersFlashBurstsExplosionAndSmokeAreDrawnInTheYard) 
   }
   launch_queued_muzzle_flash(t.game.effects, t.scene(), t.game.prediction.game_tick);
   launch_queued_tracers(t.game.effects, t.scene());
-  launch_queued_impacts(t.game.effects, t.game.fx_sound_banks, t.game.fx_sounds, impact_launch(t.game), t.scene(), t.e.engine.resource_manager);
+  launch_queued_impacts(t.game.effects, t.game.fx_sounds, impact_launch(t.game), t.scene());
   launch_queued_shells(t.game.effects, t.scene());
   // An HE grenade and a smoke grenade go off ahead.
   const glm::vec3 he = spawn + forward * 14.0f - side * 3.0f + glm::vec3(4.0f, 0.3f, 0.0f);

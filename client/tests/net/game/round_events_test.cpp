@@ -103,7 +103,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     g.bots.bot_recent_sounds.emplace_back();
     g.sound_schedule.scheduled_audio.queue.emplace_back();
     // And what the producers asked for that no pass has taken yet.
-    g.fx_sounds.scheduled.queue.emplace_back();
+    g.fx_sounds.scheduled.emplace_back();
     g.fx_sounds.delayed_2d.emplace_back();
     g.net_sounds.delayed_2d.emplace_back();
     g.tick_sounds.delayed_2d.emplace_back();
@@ -129,7 +129,7 @@ TEST(RoundStart, BonusBannerSpawnAndEveryQueueEmptied) {
     EXPECT_TRUE(g.sound_schedule.pending_delayed_2d_sounds.empty());
     EXPECT_TRUE(g.bots.bot_recent_sounds.empty());
     EXPECT_TRUE(g.sound_schedule.scheduled_audio.queue.empty());
-    EXPECT_TRUE(g.fx_sounds.scheduled.queue.empty());
+    EXPECT_TRUE(g.fx_sounds.scheduled.empty());
     EXPECT_TRUE(g.fx_sounds.delayed_2d.empty());
     EXPECT_TRUE(g.net_sounds.delayed_2d.empty());
     EXPECT_TRUE(g.tick_sounds.delayed_2d.empty());

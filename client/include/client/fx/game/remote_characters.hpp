@@ -10,7 +10,6 @@
 
 #include "client/state/local/local_arms.hpp"
 #include "client/state/queues/fx_sound_cues.hpp"
-#include "client/state/shown/fx_sound_banks.hpp"
 #include "client/state/received/bomb_tracking.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
@@ -37,8 +36,8 @@ struct RemoteCharacterFrame {
   // The drawn positions and the newest server tick.
   const RemoteInterpState& interp;
   SoundLink sounds;
-  // The variants of the ragdolls' impacts.
-  FxSoundBanks& banks;
+  // The ragdolls' impacts are asked for here.
+  FxSoundCues& cues;
   // Who plants, defuses and carries the bomb.
   const BombTracking& bomb;
   const GameSettings& settings;
@@ -78,9 +77,8 @@ void update_nameplates(RemotePlayers& remote, const NameplateFrame& frame, torvu
 // What dressing the other players' shots reads and writes beside the remote players' record.
 struct RemoteShotFrame {
   EffectsState& effects;
-  // The shots' sounds are asked for in `cues`, their variants picked from `banks`.
+  // The shots' sounds are asked for here.
   FxSoundCues& cues;
-  FxSoundBanks& banks;
   // The viewed player's first-person models, which a watched shooter's shot recoils.
   LocalArms& arms;
   // The player followed by the spectator camera.
