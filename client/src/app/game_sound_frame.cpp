@@ -1,6 +1,7 @@
 // The frame's sound passes as `Game` runs them: each pass gets the audio state and the effects it
-// writes, the producers' sound cues to read (emptied after the pass) and a view of the rest; what is not sound (voice and its speakers panel,
-// the light probes, the messages to the server) runs here between them.
+// writes, the producers' sound cues to read (emptied after the pass) and a view of the rest; what
+// is not sound (voice and its speakers panel, the light probes, the messages to the server) runs
+// here between them.
 #include "client/app/game_struct.hpp"
 
 #include "client/audio/game/audio_bus_update.hpp"
@@ -48,6 +49,9 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
     if (network) network->send(proto::ClientMessage{proto::ClientMessage::PlayerSound{sound}});
   };
   const SfxFrame frame{
+      .net = net_sounds,
+      .tick = tick_sounds,
+      .fx = fx_sounds,
       .local_player = player.state,
       .spectator_mode = spectating.spectator_mode,
       .elapsed_time = prediction.elapsed_time,
@@ -63,8 +67,7 @@ void Game::update_sfx(torvu::Scene& scene, const torvu::ResourceManager& resourc
   if (const auto& at = net_sounds.pending_bomb_explode_sound)
     spawn_bomb_explosion_effects(effects, scene.graph, {(*at)[0], (*at)[1], (*at)[2]});
   bomb_messages::run_planted_timer(bomb, dt);
-  play_frame_sounds(audio, sound_schedule, {.net = net_sounds, .tick = tick_sounds, .fx = fx_sounds}, frame, scene,
-                    resources, dt);
+  play_frame_sounds(audio, sound_schedule, frame, scene, resources, dt);
   // Each request is heard once; what is asked after the pass waits for the next.
   net_sounds = {};
   tick_sounds = {};

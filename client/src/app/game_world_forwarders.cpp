@@ -81,8 +81,8 @@ void Game::attempt_weapon_fire(const torvu::Scene* scene, u8 hand) {
         return perform_scene_raycast_walking_wallbangs(graph, origin, direction, range, penetration);
       },
   };
-  const TriggerPull pull =
-      client::attempt_weapon_fire(LocalFireRecords{arms, held_grenades, bomb, bomb_acts, effects, fx_sounds}, view, scene, hand);
+  const LocalFireRecords records{arms, held_grenades, bomb, bomb_acts, effects, fx_sounds};
+  const TriggerPull pull = client::attempt_weapon_fire(records, view, scene, hand);
   if (pull.latch_fire) controls.fire_release_required = true;
   if (pull.latch_secondary) controls.rmb_release_required = true;
   if (pull.pulse_crosshair) crosshair_view.crosshair_runtime.fire_pulse = 1.0f;

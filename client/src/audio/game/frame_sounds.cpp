@@ -82,7 +82,7 @@ std::string_view flesh_file(SoundSchedule& cues, Hitbox zone) {
 f32 stem_gain(std::string_view path) { return audio_gain(sound_stem_of_path(path)); }
 
 // The bounces of grenades (the received ones, then those flown here) and of dropped guns.
-void play_bounces(const FrameSoundCues& cues, torvu::Graph& graph, SoundTracker& tracker,
+void play_bounces(const SfxFrame& cues, torvu::Graph& graph, SoundTracker& tracker,
                   const torvu::ResourceManager& resources) {
   for (const std::vector<glm::vec3>* bounces :
        {&cues.net.pending_grenade_bounces, &cues.tick.grenade_bounces, &cues.tick.pending_ground_gun_impacts})
@@ -92,7 +92,7 @@ void play_bounces(const FrameSoundCues& cues, torvu::Graph& graph, SoundTracker&
 // The producers' new requests taken in: their delayed 2D sounds beside those counting down, the
 // effects' scheduled sounds after those already waiting, in the order asked, each variant picked
 // as it comes.
-void take_new_requests(SoundSchedule& schedule, const FrameSoundCues& cues, const torvu::ResourceManager& resources,
+void take_new_requests(SoundSchedule& schedule, const SfxFrame& cues, const torvu::ResourceManager& resources,
                        AudioInstant now) {
   for (const std::vector<Delayed2dSound>* delayed : {&cues.net.delayed_2d, &cues.tick.delayed_2d, &cues.fx.delayed_2d})
     schedule.pending_delayed_2d_sounds.insert(schedule.pending_delayed_2d_sounds.end(), delayed->begin(),
@@ -142,7 +142,7 @@ void play_due_delayed(SoundSchedule& cues, torvu::Graph& graph, SoundTracker& tr
 }
 
 // The player's own impact, the hit feedback, the hits taken and the flesh hits on others.
-void play_hit_feedback(SoundSchedule& schedule, const FrameSoundCues& cues, torvu::Graph& graph,
+void play_hit_feedback(SoundSchedule& schedule, const SfxFrame& cues, torvu::Graph& graph,
                        SoundTracker& tracker, const torvu::ResourceManager& resources) {
   const NetSoundCues& net = cues.net;
   if (cues.tick.pending_impact_sound)
@@ -280,18 +280,18 @@ void play_grenade_detonations(AudioState& audio, SoundSchedule& cues, const FxSo
 
 }  // namespace frame_sounds_cpp
 
-void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const FrameSoundCues& cues, const SfxFrame& frame,
-                       torvu::Scene& scene, const torvu::ResourceManager& resources, f32 dt) {
+void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const SfxFrame& frame, torvu::Scene& scene,
+                       const torvu::ResourceManager& resources, f32 dt) {
   using namespace frame_sounds_cpp;
   torvu::Graph& graph = scene.graph;
   SoundTracker& tracker = audio.sound_tracker;
-  const NetSoundCues& net = cues.net;
-  const TickSoundCues& tick = cues.tick;
-  const FxSoundCues& fx = cues.fx;
+  const NetSoundCues& net = frame.net;
+  const TickSoundCues& tick = frame.tick;
+  const FxSoundCues& fx = frame.fx;
   // Heard as the effects met them, before the frame's own occlusion is measured.
   play_picked(schedule, fx, graph, tracker, resources);
   tracker.occlusion.clear();
-  take_new_requests(schedule, cues, resources, frame.clock());
+  take_new_requests(schedule, frame, resources, frame.clock());
 
   // 1. A new shot cuts off the last one of the same weapon; another weapon's keeps playing.
   if (const auto& shot = fx.pending_weapon_sound) {
@@ -311,7 +311,7 @@ void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const FrameSo
   if (tick.pending_zoom_sound)
     (void)play_2d(graph, tracker, resources, SoundClass::Ui, "data/sounds/weapons/zoom.ogg");
   // 6
-  play_bounces(cues, graph, tracker, resources);
+  play_bounces(frame, graph, tracker, resources);
   // 7
   update_bomb_beep(audio, frame.countdown, scene, resources, dt);
   // 8
@@ -345,7 +345,7 @@ void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const FrameSo
     }
   }
   // 12-17
-  play_hit_feedback(schedule, cues, graph, tracker, resources);
+  play_hit_feedback(schedule, frame, graph, tracker, resources);
   // 18-19
   if (net.pending_bomb_plant_sound)
     play_3d(graph, tracker, resources, SoundClass::Bomb, "data/sounds/bomb/c4_plant.ogg", frame.countdown.bomb.position);
@@ -359,8 +359,8 @@ void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const FrameSo
     play_3d(graph, tracker, resources, SoundClass::SurfaceImpact, "data/sounds/weapons/knife_hitwall1.ogg", at);
   // 20-21
   if (const auto& at = net.pending_bomb_explode_sound) {
-    play_with_echoes(audio, schedule, frame, graph, resources, SoundClass::BombExplode, "data/sounds/bomb/c4_explode1.ogg",
-                     2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
+    play_with_echoes(audio, schedule, frame, graph, resources, SoundClass::BombExplode,
+                     "data/sounds/bomb/c4_explode1.ogg", 2.0f * audio_gain("c4_explode1"), vec(*at), "bomb-er");
   }
   play_grenade_detonations(audio, schedule, fx, frame, graph, resources);
   // 22-23

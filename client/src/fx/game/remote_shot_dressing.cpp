@@ -85,7 +85,8 @@ void schedule_flyby(const RemoteShotFrame& frame, torvu::Scene& scene, PlayerId 
   const Instant now = frame.clock();
   if (crack) {
     const FlybyVoice v = crack_voice(*flyby, speed);
-    schedule_after(frame.cues, ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, {}, v.gain, v.pitch, true, "crack"},
+    schedule_after(frame.cues,
+                   ScheduledSound{{}, flyby->closest, SoundClass::FlybyCrack, {}, v.gain, v.pitch, true, "crack"},
                    FlybyPick{true}, now, flyby->delay);
     VLOG_INFO_GATED(frame.server_lines, "[FLYBY] CRACK", now, kRemoteShotsTarget, "[FLYBY] CRACK shooter={} miss={:.2f}m t*={:.1f}m delay={:.3f}s", shooter.value,
               flyby->miss, flyby->t_star, flyby->delay);

@@ -29,6 +29,10 @@ namespace varlen::client {
 // What the pass reads of the rest of the game, and what it moves beside the sound state: the
 // planted bomb's countdown.
 struct SfxFrame {
+  // The sounds the producers asked for since the last pass.
+  const NetSoundCues& net;
+  const TickSoundCues& tick;
+  const FxSoundCues& fx;
   const game::PlayerState& local_player;
   SpectatorMode spectator_mode = SpectatorMode::None;
   // The game clock at this frame, and the phase of the walking bob, whose sign changes are steps.
@@ -43,16 +47,9 @@ struct SfxFrame {
   BombCountdown countdown;
 };
 
-// The sounds the frame's producers asked for since the last pass.
-struct FrameSoundCues {
-  const NetSoundCues& net;
-  const TickSoundCues& tick;
-  const FxSoundCues& fx;
-};
-
 // Plays the frame's requests in their fixed order, taking the new delayed and scheduled sounds into
 // `schedule`. `dt` is the frame time in seconds.
-void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const FrameSoundCues& cues, const SfxFrame& frame,
-                       torvu::Scene& scene, const torvu::ResourceManager& resources, game::f32 dt);
+void play_frame_sounds(AudioState& audio, SoundSchedule& schedule, const SfxFrame& frame, torvu::Scene& scene,
+                       const torvu::ResourceManager& resources, game::f32 dt);
 
 }  // namespace varlen::client
