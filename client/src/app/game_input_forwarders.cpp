@@ -37,7 +37,7 @@ InputView input_view(Game& game) {
       .hud = game.hud,
       .player = game.player,
       .ground = game.ground,
-      .sound_cues = game.sound_cues,
+      .sound_cues = game.tick_sounds,
       .network = game.network.get(),
       .test_player = game.harness.test_player.get(),
       .overlays = overlay_toggles(game),

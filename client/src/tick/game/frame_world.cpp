@@ -14,7 +14,7 @@
 #include "client/fx/effect_mesh.hpp"
 #include "client/fx/grenade_visuals.hpp"
 #include "client/state/local/grenade_state.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/tick_sound_cues.hpp"
 #include "client/state/received/ground_weapons.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/received/server_rotation.hpp"
@@ -179,7 +179,7 @@ bool refuse_once(GroundGunRefusals& refusals, u32 id) {
 
 // ---- Grenades ----
 
-void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
+void update_grenades(GrenadeState& grenades, TickSoundCues& cues, const RemotePlayers& remote, glm::vec3 sun_dir,
                      torvu::Scene& scene, game::f32 dt, bool place_received) {
   using namespace frame_world_cpp;
   torvu::Graph& graph = scene.graph;
@@ -241,7 +241,7 @@ void update_grenades(GrenadeState& grenades, SoundCues& cues, const RemotePlayer
     set_rotation(graph, g.handle, g.rotation);
     blob_shadow(g);
   }
-  cues.pending_grenade_bounces.insert(cues.pending_grenade_bounces.end(), bounces.begin(), bounces.end());
+  cues.grenade_bounces.insert(cues.grenade_bounces.end(), bounces.begin(), bounces.end());
   for (auto it = expired.rbegin(); it != expired.rend(); ++it) {
     Grenade& g = grenades.grenades[*it];
     remove_if_live(graph, g.handle);
@@ -490,7 +490,7 @@ void clear_ground_guns(GroundWeapons& ground, torvu::Graph& graph) {
   ground = {};
 }
 
-void update_ground_guns(GroundWeapons& ground, SoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
+void update_ground_guns(GroundWeapons& ground, TickSoundCues& cues, ScenarioLink test_player, torvu::Scene& scene,
                         const torvu::ResourceManager& resources,
                         const std::function<bool(game::u32& held)>& pass_unknown_warning,
                         const std::function<bool(game::u32& held)>& pass_bomb_warning) {

@@ -16,7 +16,7 @@
 #include "client/state/local/local_prediction.hpp"
 #include "client/state/local/spectating.hpp"
 #include "client/state/queues/shot_requests.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/tick_sound_cues.hpp"
 #include "client/state/received/remote_interp_state.hpp"
 #include "client/state/received/remote_players.hpp"
 #include "client/state/shown/audio_state.hpp"

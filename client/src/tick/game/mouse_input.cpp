@@ -16,7 +16,7 @@
 #include "client/state/local/voice_volume_drag.hpp"
 #include "client/state/match/match_notices.hpp"
 #include "client/state/player_controller.hpp"
-#include "client/state/queues/sound_cues.hpp"
+#include "client/state/queues/tick_sound_cues.hpp"
 #include "client/state/shown/hud_widget_set.hpp"
 #include "client/tick/game/held_bindings.hpp"
 #include "game/log.hpp"

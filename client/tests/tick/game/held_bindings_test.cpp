@@ -437,7 +437,7 @@ TEST(MouseInput, ChordsFireAndTheSniperZoom) {
   mouse(g, Button::Right, true);
   EXPECT_TRUE(g.controls.input.secondary_fire);
   EXPECT_TRUE(g.local_view.is_zoomed);
-  EXPECT_TRUE(g.sound_cues.pending_zoom_sound);
+  EXPECT_TRUE(g.tick_sounds.pending_zoom_sound);
   mouse(g, Button::Right, false);
   EXPECT_EQ(received(t), (std::vector<Sent>{unreliable(CM::PlayerSound{proto::PlayerSoundType::Zoom})}));
   EXPECT_TRUE(t.log.contains("Sniper zoom: ON"));

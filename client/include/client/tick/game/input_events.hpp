@@ -48,7 +48,7 @@ struct MatchStatus;
 struct PeerRoster;
 struct PlayerController;
 struct ShowcaseState;
-struct SoundCues;
+struct TickSoundCues;
 struct VoiceVolumeDrag;
 
 // The debug overlays a key turns on and off.
@@ -88,7 +88,7 @@ struct InputView {
   // (none when not connected) and a scenario's runner, told of reloads.
   PlayerController& player;
   GroundWeapons& ground;
-  SoundCues& sound_cues;
+  TickSoundCues& sound_cues;
   ServerLink network;
   ScenarioLink test_player;
   OverlayToggles overlays;
